@@ -1,6 +1,6 @@
 #include "Game/Components/PanelToggle.h"
 
-#include "Game/Rooms/StaticInstancePanel.h"
+#include "Game/Shared/StaticInstancePanel.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 

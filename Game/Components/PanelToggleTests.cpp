@@ -3,7 +3,7 @@
 #include "Game/Components/PanelToggle.h"
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
-#include "Game/Rooms/StaticInstancePanel.h"
+#include "Game/Shared/StaticInstancePanel.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/MediaComponents.h"

@@ -1,7 +1,7 @@
 // The amount pop-up's confirm against the game server on 127.0.0.1, and the panel closer's scene.
 #include "Game/Helpers/AmountSendPanel.h"
 
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"

@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/HelpersLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Table/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Common/KitScripts.h"

@@ -8,7 +8,7 @@
 
 #include "Game/Helpers/EffectBrowserLiterals.h"
 #include "Game/Helpers/MotionBehaviours.h"
-#include "Game/Rooms/RoomSceneComponents.h"
+#include "Game/Rooms/Shared/RoomSceneComponents.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/InputScope.h"
 #include "Game/UIFramework/Core/Messaging.h"

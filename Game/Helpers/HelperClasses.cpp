@@ -13,8 +13,8 @@
 #include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Helpers/WebLoginPanel.h"
-#include "Game/Rooms/RoomSceneComponents.h"
-#include "Game/Rooms/WalletScreenScene.h"
+#include "Game/Rooms/Shared/RoomSceneComponents.h"
+#include "Game/Wallet/WalletScreenScene.h"
 
 namespace Game
 {

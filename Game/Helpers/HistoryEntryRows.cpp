@@ -4,7 +4,7 @@
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/GameUtilityLiterals.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"

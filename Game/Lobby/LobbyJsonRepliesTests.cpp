@@ -2,15 +2,15 @@
 // players of a room being joined, the jackpot reply that enters a kind 1 to 3 table, the kinds 4
 // to 7 entering on the details alone, and the balance update.
 #include "Game/Lobby/LobbyController.h"
-#include "Game/Rooms/RoomController2.h"
+#include "Game/Rooms/Room2/RoomController2.h"
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/ViewerLiterals.h"
 #include "Game/Network/NetworkEvents.h"
-#include "Game/Rooms/RoomController3Literals.h"
-#include "Game/Rooms/RoomController4Scene.h"
-#include "Game/Rooms/TableSeat.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Game/Rooms/Room4/RoomController4Scene.h"
+#include "Game/Rooms/Shared/TableSeat.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ServerClient/Legacy/LegacyJson.h"

@@ -9,7 +9,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/UIFramework/Components/BuyInPanel.h"
 #include "Game/UIFramework/Core/Messaging.h"

@@ -9,7 +9,7 @@
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"

@@ -10,7 +10,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Network/ConnectionHandOver.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"

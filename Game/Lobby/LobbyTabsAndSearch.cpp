@@ -7,7 +7,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"

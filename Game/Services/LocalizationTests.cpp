@@ -1,7 +1,7 @@
 #include "Game/Services/Localization.h"
 
 #include "Game/Literals/ServicesLiterals.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Testing/TextResources.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"

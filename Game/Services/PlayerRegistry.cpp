@@ -1,7 +1,7 @@
 #include "Game/Services/PlayerRegistry.h"
 
 #include "Game/Literals/ServicesLiterals.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "ScriptApi/Core/Logging.h"
 
 #include <vector>

@@ -5,7 +5,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"

@@ -2,7 +2,7 @@
 
 #include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "ScriptApi/Core/Logging.h"

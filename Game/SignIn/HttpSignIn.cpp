@@ -5,7 +5,7 @@
 #include "Game/Helpers/QueryString.h"
 #include "Game/Literals/SignInLiterals.h"
 #include "Game/Lobby/LobbyController.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"

@@ -8,7 +8,7 @@
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/SignInLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SceneLoading.h"

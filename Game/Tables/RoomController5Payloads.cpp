@@ -1,7 +1,7 @@
 #include "Game/Tables/RoomController5Payloads.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Rooms/RoomController1Payloads.h"
+#include "Game/Rooms/Room1/RoomController1Payloads.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 

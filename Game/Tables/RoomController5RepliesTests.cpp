@@ -14,7 +14,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/CredentialStore.h"
-#include "Game/Rooms/RoomController4.h"
+#include "Game/Rooms/Room4/RoomController4.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/SeatOffsetTables.h"

@@ -4,7 +4,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"

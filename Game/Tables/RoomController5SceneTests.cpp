@@ -3,7 +3,7 @@
 // back, and none for a code past it.
 #include "Game/Tables/RoomController5Scene.h"
 
-#include "Game/Rooms/RoomController4.h"
+#include "Game/Rooms/Room4/RoomController4.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/RoomController5Literals.h"

@@ -5,7 +5,7 @@
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/OlderTablesLiterals.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Table/Effects/TableEases.h"

@@ -4,7 +4,7 @@
 #include "Game/Tables/SeatView.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"

@@ -5,7 +5,7 @@
 #include "Game/Literals/TablesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"

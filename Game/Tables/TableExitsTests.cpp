@@ -4,7 +4,7 @@
 
 #include "Game/Literals/TablesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"

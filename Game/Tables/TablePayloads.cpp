@@ -4,7 +4,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/TablesLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"

@@ -2,7 +2,7 @@
 // replies as the login flow dispatches them, locally and from the local game server's answers.
 #include "Game/Tables/TablePayloads.h"
 
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Testing/GameTestSupport.h"

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "Game/Network/NetworkEvents.h"
-#include "Game/Rooms/CardRoomsLiterals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Shared/CardRoomsLiterals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Game/Testing/LobbySession.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/CardRoomLimits.h"

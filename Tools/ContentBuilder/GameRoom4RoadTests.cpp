@@ -9,9 +9,9 @@
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 
-#include "Game/Rooms/RoomController3Literals.h"
-#include "Game/Rooms/RoomController4Literals.h"
-#include "Game/Rooms/RoomController4Scene.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Game/Rooms/Room4/RoomController4Literals.h"
+#include "Game/Rooms/Room4/RoomController4Scene.h"
 #include "Tools/GameServer/Dealer/FourthRoomRules.h"
 #include "Tools/GameServer/FourthRoomTable.h"
 #include "Tools/GameServer/GameServer.h"

@@ -5,7 +5,7 @@
 // reference.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
-#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/RoomController5Scene.h"
 #include "Tools/GameServer/FifthRoomTable.h"

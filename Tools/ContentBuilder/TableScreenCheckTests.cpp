@@ -8,7 +8,7 @@
 // timer, a bet and the pot (TableTurn.png), the raise panel open over it (TableRaise.png), and a
 // showdown with a side pot and a chat line (TableShowdown.png).
 #include "Game/Helpers/Table/HandRankView.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/RaiseSliderPanel.h"

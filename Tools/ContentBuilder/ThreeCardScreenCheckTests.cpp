@@ -4,7 +4,7 @@
 // filled for them, against its reference image (Content/Reference/ThreeCard.png). The seats and
 // cards are shown through the controller's and the seat views' own operations, as the replies'
 // handling ends in them; the screen is still when the shot is taken.
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/AltTableController.h"
 #include "Game/Table/Screens/AltTableView.h"

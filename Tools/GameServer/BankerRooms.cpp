@@ -1,7 +1,7 @@
 #include "Tools/GameServer/BankerRooms.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "Tools/GameServer/Testing/BankerFuzzing.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 
 #include <gtest/gtest.h>
 

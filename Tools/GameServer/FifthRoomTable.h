@@ -21,7 +21,7 @@
 // round's go to the seated player through Tick. Runs on the server's event-loop thread only.
 #pragma once
 
-#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Tools/GameServer/Dealer/Deck.h"
 
 #include <array>

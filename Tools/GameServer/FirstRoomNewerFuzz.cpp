@@ -4,7 +4,7 @@
 // six seats, the house at the dealer's seat, each user at one seat at most, no negative chips or
 // stakes, and the turn at nobody yet, at the dealer or at a seat that holds cards.
 #include "Game/Literals/RoomsLiterals.h"
-#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/FirstRoomNewerScript.h"

@@ -2,7 +2,7 @@
 
 #include "Game/Literals/RoomsLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
-#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/RequestValues.h"

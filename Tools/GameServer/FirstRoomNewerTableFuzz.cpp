@@ -6,8 +6,8 @@
 // seats with the house at its seat and each user at one seat at most, no negative chips or stakes,
 // a turn at nobody, the house or a seat with cards; every settled round adds up.
 #include "Game/Literals/RoomsLiterals.h"
-#include "Game/Rooms/RoomController1Literals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/FirstRoomNewerTable.h"

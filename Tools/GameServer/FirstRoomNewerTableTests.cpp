@@ -6,8 +6,8 @@
 #include "Tools/GameServer/FirstRoomNewerTable.h"
 
 #include "Game/Literals/RoomsLiterals.h"
-#include "Game/Rooms/RoomController1Literals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/Dealer/TwentyOneRules.h"

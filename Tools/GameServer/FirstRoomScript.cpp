@@ -1,7 +1,7 @@
 #include "Tools/GameServer/FirstRoomScript.h"
 
-#include "Game/Rooms/CardRoomsLiterals.h"
-#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/Shared/CardRoomsLiterals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"
 

@@ -4,8 +4,8 @@
 // no chip is lost or made: the users' balances and the stakes the tables hold of them, the bots'
 // and the houses' add up to what there was; nobody's chips are negative and every reply is a
 // JSON object with its command.
-#include "Game/Rooms/RoomController1Literals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Tools/GameServer/FirstRoomTable.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"

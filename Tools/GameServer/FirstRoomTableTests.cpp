@@ -4,8 +4,8 @@
 // chip lost or made, one seed one run, and leaving in a round playing it out.
 #include "Tools/GameServer/FirstRoomTable.h"
 
-#include "Game/Rooms/RoomController1Literals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"
 

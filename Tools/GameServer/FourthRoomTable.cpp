@@ -1,7 +1,7 @@
 #include "Tools/GameServer/FourthRoomTable.h"
 
 #include "Game/Literals/NetworkLiterals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Tools/GameServer/Dealer/FourthRoomRules.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"

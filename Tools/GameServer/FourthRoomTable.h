@@ -27,7 +27,7 @@
 // through Tick. Runs on the server's event-loop thread only.
 #pragma once
 
-#include "Game/Rooms/RoomController4Literals.h"
+#include "Game/Rooms/Room4/RoomController4Literals.h"
 #include "Tools/GameServer/Dealer/Deck.h"
 
 #include <array>

@@ -7,7 +7,7 @@
 
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ViewerLiterals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Tools/GameServer/Dealer/FourthRoomRules.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"

@@ -12,7 +12,7 @@
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyJson.h"

@@ -6,7 +6,7 @@
 #include "Tools/GameServer/JsonReplyText.h"
 
 #include "Game/Literals/TablesLiterals.h"
-#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 
 #include <gtest/gtest.h>

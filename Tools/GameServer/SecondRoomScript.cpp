@@ -1,6 +1,6 @@
 #include "Tools/GameServer/SecondRoomScript.h"
 
-#include "Game/Rooms/RoomController2Literals.h"
+#include "Game/Rooms/Room2/RoomController2Literals.h"
 #include "Tools/GameServer/JsonReplyText.h"
 
 #include <charconv>

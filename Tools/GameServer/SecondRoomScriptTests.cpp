@@ -3,7 +3,7 @@
 #include "Tools/GameServer/SecondRoomScript.h"
 #include "Tools/GameServer/JsonReplyText.h"
 
-#include "Game/Rooms/RoomController2Literals.h"
+#include "Game/Rooms/Room2/RoomController2Literals.h"
 
 #include <gtest/gtest.h>
 

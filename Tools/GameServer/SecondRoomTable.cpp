@@ -2,8 +2,8 @@
 
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
-#include "Game/Rooms/RoomController2Literals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room2/RoomController2Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/LobbyServerReplies.h"

@@ -36,7 +36,7 @@
 // Runs on the server's event-loop thread only.
 #pragma once
 
-#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Tools/GameServer/CardRoomLimits.h"
 #include "Tools/GameServer/Dealer/Deck.h"
 #include "Tools/GameServer/Dealer/ThirteenCardRules.h"

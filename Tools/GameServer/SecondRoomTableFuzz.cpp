@@ -7,8 +7,8 @@
 // and every reply is a JSON object with its command.
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
-#include "Game/Rooms/RoomController2Literals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room2/RoomController2Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/SecondRoomTable.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"

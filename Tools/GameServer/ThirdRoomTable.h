@@ -23,7 +23,7 @@
 // thread only.
 #pragma once
 
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Tools/GameServer/Dealer/Deck.h"
 
 #include <array>

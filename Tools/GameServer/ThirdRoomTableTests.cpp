@@ -4,7 +4,7 @@
 // lost or made, one seed one run, and leaving in a round playing it out.
 #include "Tools/GameServer/ThirdRoomTable.h"
 
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Tools/GameServer/Dealer/TwentyOneRules.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/JsonReplyText.h"

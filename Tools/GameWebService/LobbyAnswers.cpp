@@ -3,7 +3,7 @@
 
 #include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
-#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 
 #include <cstdio>

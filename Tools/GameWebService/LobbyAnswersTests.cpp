@@ -4,7 +4,7 @@
 
 #include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
-#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/TableListAnswers.h"

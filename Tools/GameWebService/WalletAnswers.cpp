@@ -1,7 +1,7 @@
 #include "Tools/GameWebService/WalletAnswers.h"
 
 #include "Game/Literals/ServicesLiterals.h"
-#include "Game/Rooms/WalletLiterals.h"
+#include "Game/Wallet/WalletLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Events.h"

@@ -10,7 +10,7 @@
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"

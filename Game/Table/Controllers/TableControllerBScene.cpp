@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/OlderTablesLiterals.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableSceneKit.h"

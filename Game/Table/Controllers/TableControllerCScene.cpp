@@ -2,9 +2,9 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/OlderTablesLiterals.h"
-#include "Game/Rooms/BetAmountView.h"
-#include "Game/Rooms/ResourceUtil.h"
-#include "Game/Rooms/RoomController1Scene.h"
+#include "Game/Rooms/Shared/BetAmountView.h"
+#include "Game/Shared/ResourceUtil.h"
+#include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableControllerC.h"

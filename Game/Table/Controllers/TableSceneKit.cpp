@@ -2,7 +2,7 @@
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
-#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"

@@ -25,7 +25,7 @@
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/TableCScript.h"
-#include "Game/Rooms/BetAmountView.h"
+#include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "UI/Core/Button.h"

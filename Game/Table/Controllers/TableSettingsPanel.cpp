@@ -5,7 +5,7 @@
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/TablePeripheryLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/StaticInstancePanel.h"
+#include "Game/Shared/StaticInstancePanel.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"

@@ -6,7 +6,7 @@
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/TablePeripheryLiterals.h"
-#include "Game/Rooms/StaticInstancePanel.h"
+#include "Game/Shared/StaticInstancePanel.h"
 #include "Game/Table/Controllers/SmallTableBehaviours.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/SceneLoading.h"

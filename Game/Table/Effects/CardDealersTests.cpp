@@ -6,7 +6,7 @@
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/SharedLiterals.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Testing/GameTestSupport.h"

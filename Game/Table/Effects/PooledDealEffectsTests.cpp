@@ -6,7 +6,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Lobby/LobbyController.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Controllers/TableControllerC.h"

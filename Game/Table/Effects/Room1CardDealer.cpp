@@ -4,7 +4,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/UIFramework/Core/Messaging.h"

@@ -5,7 +5,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"

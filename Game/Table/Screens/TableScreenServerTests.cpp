@@ -7,7 +7,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Network/ServerClientAdapter.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/TableScreenScene.h"

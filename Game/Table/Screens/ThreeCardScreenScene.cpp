@@ -6,7 +6,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
 #include "Game/Table/Screens/AltChipFlyer.h"

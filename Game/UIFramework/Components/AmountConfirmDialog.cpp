@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -5,7 +5,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/NetworkEvents.h"
-#include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"

@@ -4,7 +4,7 @@
 #include "Game/UIFramework/Components/TabBarView.h"
 
 #include "Game/Literals/UIFrameworkLiterals.h"
-#include "Game/Rooms/StaticInstancePanel.h"
+#include "Game/Shared/StaticInstancePanel.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/ScreenAdapter.h"

@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/ScreenAdapter.h"

@@ -6,7 +6,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"

@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
-#include "Game/Rooms/StaticInstancePanel.h"
+#include "Game/Shared/StaticInstancePanel.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/TabMarks.h"

@@ -1,6 +1,6 @@
 #include "Game/UIFramework/Core/IndexedCollection.h"
 
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/UIFramework/Core/DataHelpers.h"
 #include "ScriptApi/Core/Logging.h"
 

@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/TweenPreset.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

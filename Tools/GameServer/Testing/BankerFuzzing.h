@@ -8,7 +8,7 @@
 #pragma once
 
 #include "Game/Literals/OlderTablesLiterals.h"
-#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Tools/GameServer/BankerRooms.h"
 #include "Tools/GameServer/Testing/BankerTestRules.h"

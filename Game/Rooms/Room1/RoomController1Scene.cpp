@@ -1,0 +1,261 @@
+#include "Game/Rooms/Room1/RoomController1Scene.h"
+
+#include "Content/Scripts/ContentGameScreens.h"
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
+#include "Game/Network/ConnectionHandOver.h"
+#include "Game/Rooms/Shared/BetAmountView.h"
+#include "Game/Shared/ResourceUtil.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LoginFlow.h"
+#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Table/Effects/Room1CardDealer.h"
+#include "Game/Tables/RoomController5Scene.h"
+#include "Game/Tables/SeatView.h"
+#include "Game/UIFramework/Components/BubbleView.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Platform/GameKits/Common/KitScripts.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Transform.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace Game
+{
+namespace room1scene
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+using tablescenekit::Hidden;
+using tablescenekit::Style;
+using tablescenekit::TextPlate;
+
+// A plate whose text is two levels down (the room's bet node: plate, frame, amount).
+ScriptRef<api::GameObject> DeepTextPlate(const char* name, api::GameObject* parent, const Kit::Place& place, const Kit::TextStyle& style)
+{
+    ScriptRef<api::GameObject> plate = Kit::Node(name, parent, place);
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    Kit::AddText(Kit::FillNode("Amount", Kit::FillNode("Frame", plate.Get()).Get(), 2.0f).Get(), "", style);
+    return plate;
+}
+
+// One seat: the kit's seat with the room's parts: both hands' card rows, the two hand values, the
+// bet node, the result and the turn mark.
+SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::ChipParts& chips)
+{
+    const api::Vector3 at{ kRoom1SeatPlaces[index][0], kRoom1SeatPlaces[index][1], 0.0f };
+    tablescenekit::SeatLook look;
+    look.cards = 0; // the rows take the dealt cards
+    look.timerNode = true;
+    const api::Vector3 toward = tablescenekit::TowardCentre({ at })[0];
+    SeatView* seat = tablescenekit::Seat(parent, index, at, toward, chips, look);
+    api::GameObject* node = seat->get_gameObject().Get();
+    seat->cardRowA = Kit::Node("RowA", node, Kit::Centre(0.0f, kRoom1RowY, kRoom1RowSize[0], kRoom1RowSize[1]));
+    seat->cardRowB = Kit::Node("RowB", node, Kit::Centre(0.0f, kRoom1SecondRowY, kRoom1RowSize[0], kRoom1RowSize[1]));
+    seat->labelledMarkers[0] = Hidden(TextPlate("Value", node, Kit::Place{ 0.0f, 1.0f, -24.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
+    seat->labelledMarkers[1] = Hidden(TextPlate("SplitValue", node, Kit::Place{ 1.0f, 1.0f, 24.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
+    api::Object::DestroyImmediate(seat->betLabel.Get());
+    const api::Vector3 bet{ toward.x * 70.0f, toward.y * 52.0f, 0.0f };
+    seat->betLabel = Hidden(DeepTextPlate("Bet", node, Kit::Centre(bet.x, bet.y - 16.0f, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
+    ScriptRef<api::GameObject> result = Kit::Node("Result", node, Kit::Centre(0.0f, -34.0f, 90.0f, 18.0f));
+    Kit::AddImage(result.Get(), Kit::kBadge, Kit::kGold);
+    seat->resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(12, Kit::kTextOnGold, true));
+    seat->resultObject = Hidden(result);
+    ScriptRef<api::GameObject> turn = Kit::FillNode("Turn", node, -4.0f);
+    Kit::AddImage(turn.Get(), Kit::kBadge, Kit::kGold);
+    turn->get_transform()->SetAsFirstSibling();
+    seat->turnHighlight = Hidden(turn);
+    // The bust and 21 badges over the first hand's row, which the card dealer plays when a dealt
+    // card breaks 21 or makes it.
+    const char* badges[2][2] = { { "Bust", "room3_bust" }, { "TwentyOne", "room1_twenty_one" } };
+    for (int32_t b = 0; b < 2; ++b)
+    {
+        ScriptRef<api::GameObject> badge = Kit::Node(badges[b][0], node, Kit::Centre(0.0f, kRoom1RowY + 26.0f, 64.0f, 20.0f));
+        Kit::AddImage(badge.Get(), Kit::kBadge, b == 0 ? Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f } : Kit::kGold);
+        Kit::AddLabel(Kit::FillNode("Text", badge.Get(), 2.0f).Get(), badges[b][1], Style(11, b == 0 ? Kit::kText : Kit::kTextOnGold, true));
+        (b == 0 ? seat->bustAnimator : seat->total21Animator) = badge->AddComponent<api::Animator>();
+        Hidden(badge);
+    }
+    return seat;
+}
+
+ScriptRef<ui::Button> ActionButton(api::GameObject* bar, const char* name, float x, const char* frame, const char* key, ScriptObject* room, const char* method)
+{
+    ScriptRef<ui::Button> button = Kit::AddButton(bar, name, Kit::Place{ 0.0f, 0.5f, x, 0.0f, 74.0f, 38.0f }, frame, key, Style(13, Kit::kText, true));
+    Kit::OnClick(button.Get(), room, method);
+    return button;
+}
+} // namespace room1scene
+
+RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace rs = room1scene;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace TCL = GameLiterals::TableControllers;
+    const bool wasActive = root->get_activeSelf();
+    // The controller's references are wired before its start-up runs.
+    root->SetActive(false);
+    ScriptRef<RoomController1> room = root->AddComponent<RoomController1>();
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    // The dealt cards' pool, and the pools the seats' chips take in a scene of this name (a bet
+    // or insurance moves chips from them).
+    for (const char* pool : { TCL::PoolDealtCards, TCL::PoolTableCards, TCL::PoolChipsB })
+        GameKits::PoolRegistry::Create(Kit::Node(pool, root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), pool);
+    const tablescenekit::ChipParts chips = tablescenekit::AddChipParts(parts.Get());
+
+    ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
+    // A free seat's button asks for it by its number.
+    for (int32_t i = 0; i < kRoom1SeatCount; ++i)
+    {
+        room->seats.emplace_back(rs::Seat(felt.Get(), i, chips));
+        tablescenekit::OnClickWithSeat(room->seats.back()->sitButton.Get(), room.Get(), "RequestSeat", i + 1);
+    }
+
+    // The card faces by the dealt names, the face-down one beside them; the pooled card; the
+    // dealer that lays and flies them, over the felt's centre.
+    ScriptRef<api::GameObject> faces = Kit::Node("CardFaces", parts.Get(), Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0], Kit::kCardSize[1]));
+    // The room's codes count a suit's ranks from the ace (code mod 13: 0 the ace, 1 the two ... 12
+    // the king), the kit's from the two (1) to the ace (13): each kit face is named as the code
+    // whose card it shows.
+    Kit::AddCardFaces(faces.Get(), dealsteps::KitCardDealtName);
+    Kit::AddImage(Kit::Node(GameLiterals::DealEffects::ChildHiddenCardFace, faces.Get(), Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0], Kit::kCardSize[1])).Get(),
+                  Kit::kCardBack);
+    room->cardFaces = faces;
+    room->cardPrefab = Kit::Node("Card", parts.Get(), Kit::Centre(0.0f, 0.0f, kRoom1Card[0], kRoom1Card[1]));
+    Kit::AddImage(room->cardPrefab.Get(), Kit::kCardBack);
+    ScriptRef<api::GameObject> dealerNode = Kit::Node("CardDealer", felt.Get(), Kit::Centre(0.0f, 60.0f, 1.0f, 1.0f));
+    room->cardDealer = dealerNode->AddComponent<Room1CardDealer>();
+    room->cardDealer->cardPrefab = room->cardPrefab;
+
+    // The room's lines at the upper left; the round, the bet countdown and the balance at the right.
+    // The room shows the player header's balance line there (the account's chips): the name
+    // above it, the other lines below it, so neither covers the other.
+    const float belowHeader = -(kContentHeaderBalanceTop + kContentHeaderBalanceHeight + 3.0f);
+    room->roomNameText = tablescenekit::Line(canvas, "RoomName", -12.0f, 18.0f, 16, Kit::kGold, true);
+    room->minBetText = tablescenekit::Line(canvas, "MinBet", belowHeader, 16.0f, 11, Kit::kText, false);
+    room->maxBetText = tablescenekit::Line(canvas, "MaxBet", belowHeader - 16.0f, 16.0f, 11, Kit::kText, false);
+    room->playerNameText = tablescenekit::Line(canvas, "PlayerName", belowHeader - 32.0f, 16.0f, 11, Kit::kTextMuted, false);
+    room->infoColumnTextA = Kit::AddText(Kit::Node("InfoA", canvas, Kit::Place{ 0.0f, 0.0f, 12.0f, 100.0f, 120.0f, 70.0f }).Get(), "", rs::Style(10, Kit::kTextMuted, false, 3));
+    room->infoColumnTextB = Kit::AddText(Kit::Node("InfoB", canvas, Kit::Place{ 0.0f, 0.0f, 136.0f, 100.0f, 120.0f, 70.0f }).Get(), "", rs::Style(10, Kit::kTextMuted, false, 3));
+    room->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    room->roundNumberText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", rs::Style(11, Kit::kTextMuted, false, 5));
+    room->seatInfoText = Kit::AddText(Kit::Node("SeatInfo", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -62.0f, 170.0f, 16.0f }).Get(), "", rs::Style(11, Kit::kGold, true, 5));
+    room->betTimerText = Kit::AddText(Kit::Node("BetTimer", felt.Get(), Kit::Centre(0.0f, 10.0f, 60.0f, 26.0f)).Get(), "", rs::Style(18, Kit::kGold, true));
+    Kit::AddText(Kit::Node("Caption", room->betTimerText->get_gameObject().Get(), Kit::Centre(0.0f, -20.0f, 200.0f, 16.0f)).Get(), "", rs::Style(11, Kit::kText, false));
+    tablescenekit::SoundButton(canvas, room.Get(), "ToggleSound", room->effectsOnIcon, room->effectsOffIcon);
+    room->extraPanel = rs::Hidden(Kit::Node("Extra", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -170.0f, 60.0f, 44.0f }));
+    Kit::AddImage(room->extraPanel.Get(), Kit::kGameEmblems[0]);
+
+    // The action bar at the bottom right (two cards A, stand B, insurance, split, double down),
+    // the seated player's button at the bottom left.
+    ScriptRef<api::GameObject> bar = Kit::Node("Actions", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 10.0f, 400.0f, 44.0f });
+    room->twoCardButtonA = rs::ActionButton(bar.Get(), "ActionA", 2.0f, Kit::kButtonGreen, "room1_action_a", room.Get(), "SendActionA");
+    room->twoCardButtonB = rs::ActionButton(bar.Get(), "ActionB", 82.0f, Kit::kButtonDark, "room1_action_b", room.Get(), "SendActionB");
+    room->insuranceButton = rs::ActionButton(bar.Get(), "Insurance", 162.0f, Kit::kButtonDark, "room1_insurance", room.Get(), "SendActionC");
+    room->splitButton = rs::ActionButton(bar.Get(), "Split", 242.0f, Kit::kButtonDark, "room1_split", room.Get(), "SendActionD");
+    rs::ActionButton(bar.Get(), "DoubleDown", 322.0f, Kit::kButtonGold, "room1_double_down", room.Get(), "SendDoubleDown");
+    room->actionPanel = rs::Hidden(bar);
+    room->seatedButton = Kit::AddButton(canvas, "Seated", Kit::Place{ 0.0f, 0.0f, 60.0f, 30.0f, 100.0f, 36.0f }, Kit::kButtonDark, "room1_stand_up",
+                                        rs::Style(13, Kit::kText, true));
+
+    // The winner banner over the felt, the notice bubble under the room's lines.
+    ScriptRef<api::GameObject> banner = Kit::Node("Banner", felt.Get(), Kit::Centre(0.0f, 90.0f, 300.0f, 30.0f));
+    Kit::AddImage(banner.Get(), Kit::kPlate);
+    Kit::AddText(Kit::FillNode(Room1Literals::kBannerTextChild, banner.Get(), 2.0f).Get(), "", rs::Style(14, Kit::kGold, true));
+    room->bannerObject = rs::Hidden(banner);
+    room->noticeBubble = tablescenekit::NoticeBubble(canvas);
+    BuildRoomBetPanel(canvas, Room1Literals::kBetPanel);
+
+    root->SetActive(wasActive);
+    return room.Get();
+}
+
+void BuildRoomBetPanel(OrvexEngine::GameObject* canvas, int32_t panelId)
+{
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    using tablescenekit::Style;
+    const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BetPanel", 340.0f, 170.0f);
+    ScriptRef<BetAmountView> view = parts.node->AddComponent<BetAmountView>();
+    api::GameObject* window = parts.window.Get();
+    view->amountText = Kit::AddText(Kit::Node("Amount", window, Kit::Centre(0.0f, 52.0f, 200.0f, 28.0f)).Get(), "", Style(20, Kit::kGold, true));
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const int32_t value = Kit::kChipValues[3 + k];
+        ScriptRef<ui::Button> chip = Kit::AddIconButton(window, ("Chip" + std::to_string(value)).c_str(), Kit::Centre(-105.0f + 70.0f * float(k), 2.0f, 52.0f, 52.0f),
+                                                        Kit::ChipPath(value));
+        tablescenekit::OnClickWithSeat(chip->get_gameObject().Get(), view.Get(), "AddAmount", value);
+        if (k == 0)
+            view->firstControl = chip;
+    }
+    Kit::OnClick(Kit::AddIconButton(window, "Clear", Kit::Centre(-90.0f, -56.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), view.Get(), "Clear");
+    Kit::OnClick(Kit::AddIconButton(window, "Repeat", Kit::Centre(0.0f, -56.0f, 40.0f, 40.0f), Kit::kIconRefresh).Get(), view.Get(), "RepeatLast");
+    Kit::OnClick(Kit::AddIconButton(window, "Confirm", Kit::Centre(90.0f, -56.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), view.Get(), "Confirm");
+    Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -6.0f, 28.0f, 28.0f }, Kit::kIconClose).Get(), view.Get(), "Close");
+    view->viewRoot = parts.root;
+    tablescenekit::RegisterDialogPanel(parts, panelId, view.Get());
+}
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together. A scene opened without the sign-in before it has no texts loaded.
+void Room1Scene::Start()
+{
+    if (!Localization::CurrentTable)
+        ResourceUtil::LoadLocalization();
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kRoom1CanvasName);
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    room = BuildRoom1Screen(self, canvas ? canvas.Get() : self);
+    if (port > 0.0f)
+    {
+        RoomController1::UseNewerClient = false;
+        StartCoroutine(SignInToLocalLobby(int32_t(port), "player", &signedIn));
+    }
+    else if (RoomController1::UseNewerClient)
+        TakeOverNewerConnection();
+}
+
+// The lobby's join signed in and entered the room on the newer client and handed the client over:
+// the scene's login flow takes it, and the room's kinds are in its reply table before the flow's
+// first drain (the room itself registers them again as it starts, a frame later).
+void Room1Scene::TakeOverNewerConnection()
+{
+    LoginFlow* flow = LoginFlow::FindInstance();
+    if (flow == nullptr)
+        return;
+    if (ConnectionHandOver::Waiting() != nullptr)
+        flow->Adopt(ConnectionHandOver::Take());
+    if (IsAlive(room))
+        room->RegisterNewerClientHandlers();
+}
+
+void Room1Scene::Update()
+{
+    if (port > 0.0f)
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+}
+
+void RegisterRoom1SceneClass()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "Room1Scene") != nullptr)
+        return;
+    ScriptClass* scene = api::RegisterScriptClassOf<Room1Scene>(image, "", "Room1Scene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(scene, "port", ScriptTypeOf(ScriptGetCorlibClasses().single), kScriptFieldPublic, GameKits::ScriptFieldOffset(&Room1Scene::port));
+    ScriptAddVoidMethod<Room1Scene, &Room1Scene::Start>(scene, "Start");
+    ScriptAddVoidMethod<Room1Scene, &Room1Scene::Update>(scene, "Update");
+}
+} // namespace Game

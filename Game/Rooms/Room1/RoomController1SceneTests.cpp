@@ -1,0 +1,334 @@
+// The first room's scene built from the kit, with its room at work over a local game server on
+// 127.0.0.1: every seat carries the parts the room reaches, and a tap on a free seat's button
+// sits the player there, whose two dealt faces and the dealer's up and face-down cards arrive in
+// the hands' rows.
+#include "Game/Rooms/Room1/RoomController1Scene.h"
+
+#include "Game/Helpers/GameUtility.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/Shared/BetAmountView.h"
+#include "Game/Rooms/Shared/CardRoomsLiterals.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/SeatOffsetTables.h"
+#include "Game/Tables/SeatView.h"
+#include "Game/Testing/LobbySession.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/ServedLobby.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/FirstRoomScript.h"
+#include "Tools/GameServer/GameServer.h"
+#include "UI/Core/Button.h"
+#include "UI/EventSystem/StandaloneInputModule.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+namespace room1scenetests
+{
+using namespace Game;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace TCL = GameLiterals::TableControllers;
+using gameserver::FirstRoomScript;
+
+// The scene's root built inactive; the faces get pictures of their own (the unit tests have no
+// content); the input module's object the start-up looks for.
+struct Room1SceneFixture
+{
+    gametest::GameScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Room1 Screen");
+    RoomController1* room = nullptr;
+    std::vector<ScriptRef<api::Sprite>> faces;
+
+    Room1SceneFixture()
+    {
+        PlayerRegistry::GetInstance()->SetLocalPlayer("ann", "");
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->Number = -1;
+        scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+        root->SetActive(false);
+        room = BuildRoom1Screen(root.Get(), root.Get());
+        ScriptRef<api::Transform> library = room->cardFaces->get_transform();
+        for (int32_t i = 0; i < library->get_childCount(); ++i)
+        {
+            faces.push_back(api::NewScriptObject<api::Sprite>());
+            library->GetChild(i)->GetComponent<ui::Image>()->set_sprite(faces.back().Get());
+        }
+    }
+    ~Room1SceneFixture()
+    {
+        GameKits::KillAllTweens();
+        for (const char* pool : { TCL::PoolDealtCards, TCL::PoolTableCards, TCL::PoolChipsB })
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(pool))
+                GameKits::PoolRegistry::Remove(made);
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = false;
+        local->Number = -1;
+        UIManager::GetInstance()->HideLoading(true);
+    }
+    api::Sprite* Face(int32_t code) const
+    {
+        ScriptRef<api::Transform> face = room->cardFaces->get_transform()->Find(ScriptStringNew(dealsteps::DealtFaceName(code).c_str()).Get());
+        return face ? face->GetComponent<ui::Image>()->get_sprite().Get() : nullptr;
+    }
+    // The sprites of the cards laid in the seat's first hand's row, in order.
+    std::vector<api::Sprite*> RowSprites(int32_t seat) const
+    {
+        std::vector<api::Sprite*> shown;
+        ScriptRef<api::Transform> row = room->seats[size_t(seat)]->cardRowA->get_transform();
+        for (int32_t i = 0; i < row->get_childCount(); ++i)
+            if (ScriptRef<api::GameObject> card = row->GetChild(i)->get_gameObject(); card->get_activeSelf())
+                shown.push_back(card->GetComponent<ui::Image>()->get_sprite().Get());
+        return shown;
+    }
+};
+
+// A dealt code shows its own card: the room counts a suit's ranks from the ace (code mod 13 = 0)
+// to the king (12), so the first code of a suit is the kit's ace and the thirteenth its king.
+TEST(Room1Scene, ADealtCodesFaceIsTheCardTheCodeNames)
+{
+    Room1SceneFixture f;
+    struct Case
+    {
+        int32_t code;
+        int32_t kitSuit;
+        int32_t kitRank; // 1 the two ... 13 the ace
+    } cases[] = { { 0, 1, 13 }, { 1, 1, 1 }, { 9, 1, 9 }, { 12, 1, 12 }, { 13, 2, 13 }, { 51, 4, 12 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        api::Sprite* shown = f.Face(c.code);
+        ASSERT_NE(shown, nullptr);
+        // The fixture gives the kit's faces their own sprites in the kit's order (by suit, then
+        // rank from the two).
+        EXPECT_EQ(shown, f.faces[size_t((c.kitSuit - 1) * 13 + c.kitRank - 1)].Get());
+    }
+    EXPECT_NE(f.Face(0), f.Face(1)) << "the ace and the two";
+}
+
+TEST(Room1Scene, EverySeatCarriesThePartsTheRoomReaches)
+{
+    Room1SceneFixture f;
+    ASSERT_EQ(f.room->seats.size(), size_t(kRoom1SeatCount));
+    EXPECT_EQ(f.room->cardFaces->get_transform()->get_childCount(), 53) << "the 52 faces and the face-down one";
+    EXPECT_TRUE(f.room->cardFaces->get_transform()->Find(ScriptStringNew(GameLiterals::DealEffects::ChildHiddenCardFace).Get()));
+    for (const ScriptRef<SeatView>& seat : f.room->seats)
+    {
+        SCOPED_TRACE(seat->seatIndex);
+        for (api::GameObject* part : { seat->cardRowA.Get(), seat->cardRowB.Get(), seat->labelledMarkers[0].Get(), seat->labelledMarkers[1].Get(),
+                                       seat->betLabel.Get(), seat->chipStack.Get(), seat->sitButton.Get(), seat->occupiedMarker.Get(),
+                                       seat->resultObject.Get(), seat->turnHighlight.Get() })
+            EXPECT_TRUE(IsAlive(part));
+        EXPECT_TRUE(IsAlive(seat->nameLabel.Get()));
+        EXPECT_TRUE(IsAlive(seat->amountLabel.Get()));
+        EXPECT_TRUE(IsAlive(seat->resultText.Get()));
+        // The bet's amount is two levels down, the hand values' one.
+        EXPECT_TRUE(IsAlive(seat->betLabel->get_transform()->GetChild(0)->GetChild(0)->GetComponent<ui::Text>().Get()));
+        for (const auto& value : seat->labelledMarkers)
+            EXPECT_TRUE(IsAlive(FirstChildText(value.Get()).Get()));
+    }
+    for (const ScriptRef<ui::Selectable>* button :
+         { &f.room->seatedButton, &f.room->twoCardButtonA, &f.room->twoCardButtonB, &f.room->insuranceButton, &f.room->splitButton })
+        EXPECT_TRUE(IsAlive(button->Get()));
+    EXPECT_TRUE(IsAlive(FirstChildText(f.room->betTimerText->get_gameObject().Get()).Get()));
+    EXPECT_TRUE(f.room->bannerObject->get_transform()->Find(ScriptStringNew(Room1Literals::kBannerTextChild).Get()));
+}
+
+TEST(Room1Scene, ATappedFreeSeatIsTakenAndTheServedDealArrivesInTheRows)
+{
+    Room1SceneFixture f;
+    gametest::ServedLobby lobby(f.scope, "ann");
+    ASSERT_TRUE(lobby.server);
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+
+    f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    const int32_t dealer = RoomController1::DealerSeat;
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.RowSprites(1).size() == 2 && f.RowSprites(dealer).size() == 2; }));
+    const std::vector<gameserver::GameCommandRecord> sits = lobby.Sent("ann", Room1Literals::Requests::kSitDown);
+    ASSERT_EQ(sits.size(), 1u);
+    EXPECT_EQ(sits[0].params.at(Room1Literals::Requests::kKeySeatNumber), "2");
+    EXPECT_TRUE(f.room->seats[1]->occupiedMarker->get_activeSelf());
+    EXPECT_FALSE(f.room->seats[1]->sitButton->get_activeSelf());
+    EXPECT_EQ(f.RowSprites(1), (std::vector<api::Sprite*>{ f.Face(FirstRoomScript::kOwnCards[0]), f.Face(FirstRoomScript::kOwnCards[1]) }));
+    ScriptRef<api::Transform> hidden = f.room->cardFaces->get_transform()->Find(ScriptStringNew(GameLiterals::DealEffects::ChildHiddenCardFace).Get());
+    EXPECT_EQ(f.RowSprites(dealer), (std::vector<api::Sprite*>{ f.Face(FirstRoomScript::kDealerCard), hidden->GetComponent<ui::Image>()->get_sprite().Get() }));
+    for (int32_t s : { 0, 2, 4, 5, 6, 7 })
+        EXPECT_TRUE(f.RowSprites(s).empty()) << s;
+}
+
+// A bet placed at a seat stacks its chips there: the scene has the pools the seats' chips come
+// from (without them the chips' move failed on its first step, and a bet never showed its chips).
+TEST(Room1Scene, APlacedBetStacksItsChipsAtTheSeat)
+{
+    Room1SceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    LogCapture logs;
+    f.room->PlaceBet(5, 300);
+    api::Transform* stack = f.room->seats[4]->chipStack->get_transform().Get();
+    const auto failed = [&] {
+        for (const CapturedLog& entry : logs.Entries())
+            if (entry.type == kLogTypeException)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return dealsteps::ActiveChildCount(stack) > 0 || failed(); }));
+    EXPECT_GT(dealsteps::ActiveChildCount(stack), 0) << "no chips at the seat";
+    EXPECT_FALSE(failed()) << (logs.Entries().empty() ? std::string() : logs.Entries().back().message);
+    EXPECT_TRUE(f.room->seats[4]->betLabel->get_activeSelf());
+}
+
+// The room's bet panel in the card room on the older server, with the limits the room's details
+// gave (the lobby's entry puts them in the room's settings): the seat opens the bets (the panel
+// opens); one over the maximum is refused by the panel (nothing sent), one over the balance by the
+// server (the room's error), neither moving a chip; one within them goes out, comes back as the
+// seat's bet and the balance after it, and the dealer deals the seat its two cards.
+TEST(Room1Scene, ABetWithinTheLimitsGoesOutAndARefusedOneMovesNoChip)
+{
+    Room1SceneFixture f;
+    gametest::ServedCardRoom served(f.scope, "ann", 0);
+    ASSERT_TRUE(served.server);
+    gameserver::GameServer* server = served.server.get();
+    server->SetBalance("ann", 25000);
+    gametest::ServedCardRoom::UseServerLimits()->Name = served.room;
+    gametest::ActiveSceneNamed scene(GameLiterals::CardRooms::kRooms[0].scene);
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    BetAmountView* panel = f.root->GetComponentInChildren<BetAmountView>(true).Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return panel->viewRoot->get_activeInHierarchy(); })) << "seated, the bets open";
+
+    auto bets = [&] { return served.Bets("ann"); };
+    struct Step
+    {
+        const char* label;
+        int64_t balance; // the server's balance before the bet
+        int32_t amount;  // added on the panel
+        bool sent;       // the panel lets it go
+    } steps[] = {
+        { "over the maximum", 24000, 25000, false },
+        { "over the balance", 1500, 2000, true },
+        { "within the limits", 25000, 1000, true },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.label);
+        server->SetBalance("ann", step.balance);
+        const size_t before = bets().size();
+        panel->Clear();
+        panel->AddAmount(step.amount);
+        panel->Confirm();
+        if (!step.sent)
+        {
+            f.scope.Frames(10, 0.02);
+            EXPECT_EQ(bets().size(), before) << "the panel refused it";
+            EXPECT_EQ(server->Balance("ann"), step.balance);
+            continue;
+        }
+        ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return bets().size() == before + 1; }));
+        EXPECT_EQ(bets().back().params.at(RoomLiterals::kParamSeatNumber), "2");
+        EXPECT_EQ(bets().back().params.at(RoomLiterals::kParamBetAmount), std::to_string(step.amount));
+        f.scope.Frames(10, 0.02);
+    }
+    EXPECT_EQ(bets().size(), 2u);
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.RowSprites(1).size() == 2; })) << "dealt";
+    EXPECT_TRUE(f.room->seats[1]->betLabel->get_activeSelf());
+    // Unless a natural settled the round at once, the table holds the bet.
+    const auto rounds = server->FirstRoomRounds(served.room);
+    const std::string expected = rounds.empty() ? "24,000" : GameUtility::FormatNumber(double(server->Balance("ann")));
+    const auto balanceShown = [&] { return ScriptStringToUtf8(f.room->balanceText->get_text().Get()); };
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return balanceShown() == expected; })) << balanceShown();
+    NetworkEvents::GetInstance()->Settings.reset();
+}
+
+// A seat's bet and insurance chips fly to the seat's point of the first room's offset table (the
+// chips land at its x, risen by their stack's height), each seat its own point; the seats the table
+// has no point for (and indexes outside it) use the seat's own place.
+TEST(Room1Scene, BetAndInsuranceChipsFlyToTheSeatsPointOfTheOffsetTable)
+{
+    for (int32_t s = -1; s <= 8; ++s)
+    {
+        SCOPED_TRACE(s);
+        const api::Vector3 expected = s < 0 ? api::Vector3(0.0f, 0.0f, 0.0f) : SeatOffsetTableC::GetOffset(uint32_t(s));
+        const api::Vector3 target = RoomController1::SeatChipTarget(s);
+        EXPECT_EQ(target.x, expected.x);
+        EXPECT_EQ(target.y, expected.y);
+        EXPECT_EQ(target.z, 0.0f);
+    }
+    EXPECT_EQ(RoomController1::SeatChipTarget(6).y, 182.0f) << "a seat of the table's own point";
+    struct Case
+    {
+        int32_t seat; // index
+        bool insurance;
+    };
+    for (const Case c : { Case{ 0, false }, Case{ 4, false }, Case{ 5, false }, Case{ 6, false }, Case{ 7, false }, Case{ 1, false }, Case{ 7, true },
+                          Case{ 0, true } })
+    {
+        SCOPED_TRACE(std::to_string(c.seat) + (c.insurance ? " insurance" : " bet"));
+        Room1SceneFixture f;
+        f.root->SetActive(true);
+        f.scope.Frames(2, 0.02);
+        if (c.insurance)
+            f.room->ShowInsurance(c.seat + 1, 200.0);
+        else
+            f.room->PlaceBet(c.seat + 1, 300);
+        f.scope.Frames(60, 0.02);
+        const api::Vector3 target = RoomController1::SeatChipTarget(c.seat);
+        api::Transform* stack = f.room->seats[size_t(c.seat)]->chipStack->get_transform().Get();
+        int32_t landed = 0;
+        for (int32_t i = 0; i < stack->get_childCount(); ++i)
+        {
+            ScriptRef<api::Transform> chip = stack->GetChild(i);
+            if (!chip->get_gameObject()->get_activeSelf())
+                continue;
+            ++landed;
+            EXPECT_FLOAT_EQ(chip->get_localPosition().x, target.x);
+            EXPECT_GE(chip->get_localPosition().y, target.y);
+        }
+        EXPECT_GT(landed, 0) << "no chips at the seat";
+    }
+}
+
+// The bet panel's close button closes the panel (the view hidden, the panel no longer open), as
+// the panel opened it; without it a player who opened the panel could only leave by betting.
+TEST(Room1Scene, TheBetPanelsCloseButtonClosesIt)
+{
+    Room1SceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    UIManager* ui = UIManager::GetInstance();
+    ui->OpenPanel(Room1Literals::kBetPanel, nullptr);
+    f.scope.Frames(30, 0.02);
+    ASSERT_TRUE(ui->IsPanelOpen(Room1Literals::kBetPanel));
+    BetAmountView* view = f.root->GetComponentInChildren<BetAmountView>(true).Get();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->viewRoot->get_activeSelf());
+    ScriptRef<api::Transform> close;
+    ScriptRef<ScriptArray> buttons = view->get_gameObject()->GetComponentsInChildren<ui::Button>(true);
+    for (size_t i = 0; i < ScriptArrayLength(buttons.Get()); ++i)
+        if (ScriptStringToUtf8(buttons->At<ui::Button*>(i)->get_gameObject()->get_name().Get()) == "Close")
+            close = buttons->At<ui::Button*>(i)->get_transform();
+    ASSERT_TRUE(close) << "the panel has no close button";
+    close->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    f.scope.Frames(30, 0.02);
+    EXPECT_FALSE(ui->IsPanelOpen(Room1Literals::kBetPanel));
+    EXPECT_FALSE(view->viewRoot->get_activeSelf());
+}
+} // namespace room1scenetests

@@ -1,0 +1,429 @@
+// Room controller 1 over the older client: which replies are its commands, what a command does to
+// the seats, the turn and the buttons, and that a command addressing a seat or a list entry the
+// room does not have ends with one error line after the steps before it.
+#include "Game/Rooms/Shared/RoomControllers.h"
+
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
+#include "Game/Rooms/Room1/Testing/Room1Table.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+namespace roomcontroller1tests
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace R1 = Game::Room1Literals;
+namespace DE = GameLiterals::DealEffects;
+namespace TCL = GameLiterals::TableControllers;
+using Game::RoomController1;
+using Game::SeatView;
+
+using room1testing::Errors;
+using room1testing::Room1Table;
+
+TEST(RoomController1, OnlyItsOwnJsonCommandsReachTheTable)
+{
+    Room1Table t;
+    struct Case
+    {
+        const char* name;
+        std::string json;
+        const char* format;
+        bool seated;
+    };
+    const Case cases[] = {
+        { "the command", "{\"_cmd\":\"SeatTaken\",\"seat\":5,\"amount\":300,\"name\":\"bob\"}", LegacyLiterals::kJsonFormat, true },
+        { "another format", "{\"_cmd\":\"SeatTaken\",\"seat\":5,\"amount\":300,\"name\":\"bob\"}", LegacyLiterals::kXmlFormat, false },
+        { "another letter case", "{\"_cmd\":\"seatTaken\",\"seat\":5,\"amount\":300,\"name\":\"bob\"}", LegacyLiterals::kJsonFormat, false },
+        { "no command", "{\"seat\":5,\"amount\":300,\"name\":\"bob\"}", LegacyLiterals::kJsonFormat, false },
+        { "an unknown command", "{\"_cmd\":\"Unknown\",\"seat\":5}", LegacyLiterals::kJsonFormat, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        t.seats[4]->ResetSeat();
+        Game::PlayerRegistry::GetInstance()->GetPlayers().clear();
+        LogCapture logs;
+        t.Reply(c.json, c.format);
+        EXPECT_EQ(t.seats[4]->storedName, c.seated ? "bob" : "");
+        EXPECT_EQ(Errors(logs), 0u) << "an ignored reply logs nothing";
+        if (c.seated)
+        {
+            EXPECT_EQ(Room1Table::Shown(t.seats[4]->amountLabel), "300");
+            EXPECT_FALSE(t.seats[4]->sitButton->get_activeSelf());
+            ASSERT_NE(Game::PlayerRegistry::GetInstance()->FindPlayerByNumber(4), nullptr);
+        }
+    }
+}
+
+TEST(RoomController1, ACommandOutsideTheRoomsSeatsOrListsEndsWithOneError)
+{
+    Room1Table t;
+    struct Case
+    {
+        const char* name;
+        std::string json;
+    };
+    const Case cases[] = {
+        { "a seat past the list", "{\"_cmd\":\"SeatSettled\",\"seat\":9,\"amount\":50}" },
+        { "seat 0", "{\"_cmd\":\"ActionShownA\",\"seat\":0}" },
+        { "a negative seat", "{\"_cmd\":\"SeatTaken\",\"seat\":-3,\"amount\":5,\"name\":\"x\"}" },
+        { "a list shorter than the seat", "{\"_cmd\":\"BetPlaced\",\"seat\":6,\"amounts\":[1,2]}" },
+        { "a missing list", "{\"_cmd\":\"BetsOpened\",\"names\":[\"a\"]}" },
+        { "an opening deal without the dealer's card", "{\"_cmd\":\"InitialDeal\",\"values\":[1],\"first\":[1],\"second\":[2]}" },
+        { "a card list shorter than the hand", "{\"_cmd\":\"CardDealt\",\"seat\":1,\"turn\":1,\"hand\":0,\"firstCards\":[]}" },
+    };
+    ASSERT_TRUE(t.room->DealCardToSeat(3, 0, true, true)); // the next card of seat 1 is entry 1
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture logs;
+        t.Reply(c.json);
+        EXPECT_EQ(Errors(logs), 1u);
+    }
+    {
+        LogCapture logs;
+        t.room->OnExtensionResponse(std::any(std::string("{}")), LegacyLiterals::kJsonFormat);
+        EXPECT_EQ(Errors(logs), 1u) << "JSON-format data that is no JSON object";
+    }
+    // The steps before the failing one stay: the dealer total is reset before the lists are read.
+    t.room->dealerRoundTotal = 70.0;
+    LogCapture logs;
+    t.Reply("{\"_cmd\":\"BetsOpened\",\"amounts\":[0],\"names\":[\"\"]}");
+    EXPECT_EQ(Errors(logs), 1u) << "seat 1's entry is past the lists";
+    EXPECT_EQ(t.room->dealerRoundTotal, 0.0);
+}
+
+TEST(RoomController1, ACardForAFullOrEmptyHandOnlyMovesTheTurn)
+{
+    Room1Table t;
+    const std::string cards = "[1,2,3,4,5,6,7]";
+    struct Case
+    {
+        const char* name;
+        int32_t cardsBefore;
+        int32_t cardsAfter;
+    };
+    const Case cases[] = {
+        { "an empty hand", 0, 0 },
+        { "one card", 1, 2 },
+        { "six cards", 6, 7 },
+        { "seven cards", 7, 7 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Game::RoomController1::ReturnToPool(t.seats[0]->cardRowA.Get(), true);
+        for (int32_t i = 0; i < c.cardsBefore; ++i)
+            ASSERT_TRUE(t.room->DealCardToSeat(i, 0, true, true));
+        ASSERT_EQ(t.Cards(0), c.cardsBefore);
+        t.Reply("{\"_cmd\":\"CardDealt\",\"seat\":1,\"turn\":5,\"hand\":0,\"firstValue\":12,\"firstCards\":" + cards + ",\"secondCards\":" + cards +
+                "}");
+        EXPECT_EQ(t.TurnAt(), 4) << "the turn moves in every case";
+        EXPECT_EQ(t.Cards(0) > c.cardsBefore, c.cardsAfter > c.cardsBefore) << "the dealer lays the next card";
+    }
+}
+
+TEST(RoomController1, DealtCardsAreNamedAndSpacedInTheirHand)
+{
+    Room1Table t;
+    EXPECT_TRUE(t.room->DealCardToSeat(5, 2, true, true));
+    EXPECT_TRUE(t.room->DealCardToSeat(6, 2, true, true));
+    EXPECT_TRUE(t.room->DealCardToSeat(7, 2, true, true));
+    ScriptRef<api::Transform> third = t.seats[2]->cardRowA->get_transform()->Find(ScriptStringNew((std::string(R1::kCardNamePrefix) + "3").c_str()).Get());
+    ASSERT_TRUE(third);
+    EXPECT_FLOAT_EQ(third->get_localPosition().x, 40.0f);
+    EXPECT_FALSE(t.room->DealCardToSeat(52, RoomController1::DealerSeat, false, true)) << "the dealer's face-down card";
+    EXPECT_EQ(t.seats[size_t(RoomController1::DealerSeat)]->cardRowA->get_transform()->get_childCount(), 1);
+    EXPECT_FALSE(t.room->DealCardToSeat(52, 2, true, true)) << "no face named from rank 0 and suit 4";
+    EXPECT_FALSE(t.room->DealCardToSeat(40, 2, true, true)) << "no template: nothing spawned";
+    EXPECT_EQ(t.seats[2]->cardRowA->get_transform()->get_childCount(), 3);
+}
+
+TEST(RoomController1, PairsPointsAndSeatNumbers)
+{
+    struct Pair
+    {
+        std::vector<int32_t> cards;
+        bool pair;
+    };
+    for (const Pair& p : std::vector<Pair>{ { { 12, 25 }, true }, { { 0, 12 }, false }, { { 0, 52 }, true }, { {}, false }, { { 7 }, false } })
+        EXPECT_EQ(RoomController1::HasPair(p.cards), p.pair);
+    struct Points
+    {
+        int32_t card;
+        int32_t points;
+    };
+    for (const Points& p : std::vector<Points>{ { 0, 1 }, { 13, 1 }, { 39, 1 }, { 1, 2 }, { 9, 10 }, { 12, 10 }, { 51, 10 } })
+    {
+        SCOPED_TRACE(p.card);
+        EXPECT_EQ(RoomController1::CardPoints(p.card), p.points);
+    }
+    struct Seat
+    {
+        int32_t server;
+        int32_t local;
+    };
+    const Seat seats[] = { { 0, RoomController1::SeatTable[0] }, { 1, RoomController1::SeatTable[0] }, { 6, RoomController1::SeatTable[5] },
+                           { 7, -1 },   { -1, -1 },  { -5, -1 } };
+    for (const Seat& s : seats)
+    {
+        SCOPED_TRACE(s.server);
+        EXPECT_EQ(RoomController1::ToLocalSeat(s.server), s.local);
+    }
+    EXPECT_EQ(RoomController1::ToServerSeat(RoomController1::SeatTable[2]), 3);
+    EXPECT_EQ(RoomController1::ToServerSeat(99), -1);
+}
+
+TEST(RoomController1, ServerErrorsShowTheirTexts)
+{
+    Room1Table t;
+    struct Case
+    {
+        int32_t code;
+        std::string text;
+    };
+    const Case cases[] = {
+        { 301, Game::Localization::Get(R1::kErrorKeys[0]) }, { 303, Game::Localization::Get(R1::kErrorKeys[2]) },
+        { 304, Game::Localization::Get(R1::kGeneralErrorKey) }, { 305, R1::kError305 }, { 306, R1::kError306 },
+        { 0, Game::Localization::Get(R1::kGeneralErrorKey) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        Game::UIManager::GetInstance()->messages.clear();
+        RoomController1::ShowServerError(c.code);
+        ASSERT_EQ(Game::UIManager::GetInstance()->messages.size(), 1u);
+        EXPECT_EQ(Game::UIManager::GetInstance()->messages[0], c.text);
+    }
+}
+
+TEST(RoomController1, ABetTimerOfZeroHidesTheCountdownAndStillOpensTheBetPanel)
+{
+    Room1Table t;
+    t.SeatLocalPlayer(4);
+    ASSERT_EQ(t.room->localSeat, 4);
+    ASSERT_TRUE(Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->seated);
+    struct Case
+    {
+        int32_t seconds;
+        bool shown;
+    };
+    for (const Case& c : { Case{ 0, false }, Case{ 12, true } })
+    {
+        SCOPED_TRACE(c.seconds);
+        LogCapture logs;
+        t.Reply("{\"_cmd\":\"BetTimerStarted\",\"seconds\":" + std::to_string(c.seconds) + "}");
+        EXPECT_TRUE(t.room->bettingOpen);
+        EXPECT_EQ(t.room->betTimerText->get_gameObject()->get_activeSelf(), c.shown);
+        EXPECT_EQ(Room1Table::Shown(t.room->betTimerText), std::to_string(c.seconds));
+        EXPECT_EQ(logs.Count(GameLiterals::UIFramework::kManagerNoPanel), 1u) << "the bet panel was asked for";
+    }
+    t.Reply("{\"_cmd\":\"BetTimerStopped\",\"seconds\":0}");
+    EXPECT_FALSE(t.room->bettingOpen);
+    EXPECT_FALSE(t.room->betTimerText->get_gameObject()->get_activeSelf());
+}
+
+TEST(RoomController1, TheTurnShowsTheLocalPlayersButtonsByItsCards)
+{
+    Room1Table t;
+    t.SeatLocalPlayer(4);
+    ASSERT_TRUE(t.room->DealCardToSeat(0, 4, true, true));
+    ASSERT_TRUE(t.room->DealCardToSeat(1, 4, true, true));
+    t.room->SetTurn(4, nullptr);
+    EXPECT_TRUE(t.room->actionPanel->get_activeSelf());
+    EXPECT_TRUE(t.room->twoCardButtonA->get_interactable());
+    EXPECT_TRUE(t.room->twoCardButtonB->get_interactable());
+    ASSERT_TRUE(t.room->DealCardToSeat(2, 4, true, true));
+    t.room->SetTurn(4, nullptr);
+    EXPECT_TRUE(t.room->twoCardButtonA->get_interactable()) << "hit and stand still serve a third card";
+    EXPECT_TRUE(t.room->twoCardButtonB->get_interactable());
+    EXPECT_FALSE(t.room->splitButton->get_interactable());
+    EXPECT_FALSE(t.room->insuranceButton->get_interactable());
+
+    t.SeatLocalPlayer(RoomController1::DealerSeat);
+    t.room->SetTurn(RoomController1::DealerSeat, nullptr);
+    EXPECT_FALSE(t.room->actionPanel->get_activeSelf()) << "never at the dealer seat";
+}
+
+TEST(RoomController1, TheWinnerBannerFadesAndGoesNearZero)
+{
+    Room1Table t;
+    ScriptRef<ui::Text> text = t.room->bannerObject->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>();
+    struct Case
+    {
+        float value;
+        bool shown;
+    };
+    for (const Case& c : { Case{ 0.06f, true }, Case{ 0.05f, false } })
+    {
+        SCOPED_TRACE(c.value);
+        t.room->bannerObject->SetActive(true);
+        t.room->FadeBanner(text.Get(), c.value);
+        EXPECT_FLOAT_EQ(text->get_color().a, c.value);
+        EXPECT_EQ(t.room->bannerObject->get_activeSelf(), c.shown);
+    }
+    t.Reply("{\"_cmd\":\"WinnerShown\",\"names\":[\"\",\"bob\"],\"amounts\":[5,250]}");
+    EXPECT_EQ(Room1Table::Shown(text), std::string("bob") + R1::kWinnerSeparator + "250");
+    EXPECT_TRUE(t.room->bannerObject->get_activeSelf());
+}
+} // namespace roomcontroller1tests
+
+namespace roomcontroller1tests
+{
+TEST(RoomController1, ASplitClearsTheHandsOnlyOnce)
+{
+    Room1Table t;
+    t.SeatLocalPlayer(4);
+    ASSERT_TRUE(t.room->DealCardToSeat(5, 4, true, true));
+    ASSERT_TRUE(t.room->DealCardToSeat(5, 4, true, true));
+    t.room->splitButton->set_interactable(true);
+    t.room->ShowDealtCard(5, 0, 0, 5, 6, 1, 2); // the turn goes to seat 2: no buttons change there
+    EXPECT_TRUE(t.seats[4]->isSplit);
+    EXPECT_FALSE(t.room->splitButton->get_interactable());
+    EXPECT_EQ(t.Cards(4), 1) << "the split card alone stays in the first hand";
+    EXPECT_EQ(Room1Table::Shown(Game::FirstChildText(t.seats[4]->labelledMarkers[0].Get())), "6");
+    EXPECT_EQ(Room1Table::Shown(Game::FirstChildText(t.seats[4]->labelledMarkers[1].Get())), "6");
+    const int32_t second = t.Cards(4, false);
+    EXPECT_GE(second, 1) << "the dealer laid the second hand's card";
+
+    t.room->splitButton->set_interactable(true);
+    t.room->ShowDealtCard(5, 0, 0, 7, 14, 1, 2);
+    EXPECT_TRUE(t.room->splitButton->get_interactable()) << "an already split seat is not split again";
+    EXPECT_EQ(t.Cards(4), 1);
+    EXPECT_GT(t.Cards(4, false), second);
+}
+
+TEST(RoomController1, SettlingWritesTheLocalAmountLineOnlyForItsSeats)
+{
+    Room1Table t;
+    t.SeatLocalPlayer(4);
+    struct Case
+    {
+        const char* name;
+        int32_t a, b;
+        double newAmount;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "the local seat against the dealer", 5, 4, 900.0, "900" },
+        { "another seat", 6, 4, 800.0, "unchanged" },
+        { "the local seat with -1", 5, 4, -1.0, "unchanged" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        t.room->seatInfoText->set_text(ScriptStringNew("unchanged").Get());
+        t.room->SettleSeat(c.a, c.b, 300, 100, 1000, c.newAmount);
+        EXPECT_EQ(Room1Table::Shown(t.room->seatInfoText), c.line);
+        EXPECT_EQ(Room1Table::Shown(t.seats[size_t(c.a - 1)]->resultText), "200");
+        EXPECT_TRUE(t.seats[size_t(c.a - 1)]->resultObject->get_activeSelf());
+    }
+}
+
+TEST(RoomController1, ChatLinesAndNoticesReachTheirViews)
+{
+    Room1Table t;
+    t.SeatLocalPlayer(4);
+    t.Reply("{\"_cmd\":\"SeatTaken\",\"seat\":6,\"amount\":300,\"name\":\"bob\"}");
+    ASSERT_TRUE(RoomController1::ShowChat) << "the loaded room takes the chat lines";
+    struct Case
+    {
+        const char* sender;
+        int32_t seat; // -1: no seat shows it
+    };
+    for (const ScriptRef<SeatView>& seat : t.seats)
+    {
+        seat->chatBubble = t.Child("Bubble", seat->get_gameObject().Get())->AddComponent<ui::Image>();
+        seat->chatText = t.TextOn("Chat", seat->chatBubble->get_gameObject().Get());
+    }
+    for (const Case& c : { Case{ "ann", 4 }, Case{ "bob", 5 }, Case{ "nobody", -1 } })
+    {
+        SCOPED_TRACE(c.sender);
+        for (const ScriptRef<SeatView>& seat : t.seats)
+            seat->chatText->set_text(ScriptStringNew("").Get());
+        RoomController1::ShowChat("hello", c.sender);
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(Room1Table::Shown(t.seats[size_t(i)]->chatText), i == c.seat ? "hello" : "") << "seat " << i;
+    }
+    EXPECT_EQ(scriptapitest::Catch([&] { t.room->ShowNotice("line one\nline two"); }).className, "System.NullReferenceException")
+        << "no notice bubble in this layout";
+    t.room->ShowNotice(""); // an empty notice is ignored
+}
+} // namespace roomcontroller1tests
+
+namespace roomcontroller1tests
+{
+// Over the older client the opening deal lays the dealer's face-down card in its second slot; the
+// dealer's card shown afterwards turns that card over with the shown card's face and value.
+TEST(RoomController1, TheDealersCardShownTurnsOverTheFaceDownCardOfTheOpeningDeal)
+{
+    Room1Table t;
+    ASSERT_FALSE(RoomController1::UseNewerClient);
+    auto faceOf = [&](const std::string& name) {
+        return t.faces->get_transform()->Find(ScriptStringNew(name.c_str()).Get())->get_gameObject()->GetComponent<ui::Image>()->get_sprite().Get();
+    };
+    auto dealerFaces = [&] {
+        std::vector<api::Sprite*> shown;
+        api::Transform* row = t.seats[size_t(RoomController1::DealerSeat)]->cardRowA->get_transform().Get();
+        for (int32_t i = 0; i < row->get_childCount(); ++i)
+            if (api::GameObject* card = row->GetChild(i)->get_gameObject().Get(); card->get_activeSelf())
+                shown.push_back(card->GetComponent<ui::Image>()->get_sprite().Get());
+        return shown;
+    };
+    t.Reply("{\"_cmd\":\"InitialDeal\",\"dealerValue\":10,\"turn\":1,\"values\":[17,0,0,0,0,0,0,0],"
+            "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]}");
+    ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return dealerFaces().size() == 2 && t.Cards(0) == 2; })) << "the opening deal lands";
+    ASSERT_EQ(dealerFaces()[0], faceOf(Game::dealsteps::DealtFaceName(12))) << "the dealer's up card";
+    ASSERT_EQ(dealerFaces()[1], faceOf(DE::ChildHiddenCardFace)) << "face down";
+
+    LogCapture logs;
+    t.Reply("{\"_cmd\":\"BankerCardShown\",\"card\":8,\"value\":19}");
+    EXPECT_EQ(Errors(logs), 0u);
+    EXPECT_EQ(dealerFaces(), (std::vector<api::Sprite*>{ faceOf(Game::dealsteps::DealtFaceName(12)), faceOf(Game::dealsteps::DealtFaceName(8)) }))
+        << "the face-down card shows the shown card";
+    EXPECT_EQ(Room1Table::Shown(t.seats[size_t(RoomController1::DealerSeat)]->labelledMarkers[0]->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>()),
+              "19");
+}
+} // namespace roomcontroller1tests
+
+// The opening deal lays the dealer's second card face down (52): the insurance is offered by the
+// card the dealer shows, its first.
+TEST(RoomController1, TheDealersShownAceOffersInsurance)
+{
+    using Game::RoomController1;
+    struct Case
+    {
+        const char* name;
+        const char* deal;
+        bool offered;
+    };
+    const Case cases[] = {
+        { "an ace up, the second face down", "\"first\":[9,-1,-1,0,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]", true },
+        { "a king up, the second face down", "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]", false },
+        { "an ace as the second card shown", "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,13,-1,-1,-1,-1]", true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        room1testing::Room1Table t;
+        t.Reply(std::string("{\"_cmd\":\"InitialDeal\",\"dealerValue\":11,\"turn\":1,\"values\":[15,0,0,0,0,0,0,0],") + c.deal + "}");
+        EXPECT_EQ(t.room->insuranceButton->get_interactable(), c.offered);
+    }
+}

@@ -1,0 +1,272 @@
+#include "Game/Rooms/Room2/Room2Scene.h"
+
+#include "Content/Scripts/ContentGameScreens.h"
+#include "Game/GameScripts.h"
+#include "Game/Rooms/Room1/RoomController1Scene.h"
+#include "Game/Rooms/Room2/RoomController2.h"
+#include "Game/Rooms/Room2/RoomController2Literals.h"
+#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Rendering/Canvas.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <string>
+
+namespace Game
+{
+namespace room2scene
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace R2 = Room2Literals;
+using tablescenekit::Style;
+
+constexpr float kSlot[2] = { 22.0f, 30.0f };
+constexpr const auto& kSeatPlaces = kRoom2SeatPlaces;
+
+ScriptRef<api::GameObject> Hidden(ScriptRef<api::GameObject> node)
+{
+    node->SetActive(false);
+    return node;
+}
+
+// A row of card slots showing the empty slot's look.
+ScriptRef<api::GameObject> CardRow(const char* name, api::GameObject* seat, float y, int32_t slots)
+{
+    ScriptRef<api::GameObject> row = Kit::Node(name, seat, Kit::Centre(-14.0f, y, 5.0f * (kSlot[0] + 2.0f), kSlot[1]));
+    for (int32_t i = 0; i < slots; ++i)
+        Kit::AddImage(Kit::Node("Slot", row.Get(), Kit::Centre(-2.0f * (kSlot[0] + 2.0f) + float(i) * (kSlot[0] + 2.0f), 0.0f, kSlot[0], kSlot[1])).Get(),
+                      Kit::kCardBack, Kit::Colour{ 0.35f, 0.4f, 0.5f, 0.55f });
+    return row;
+}
+
+// A label on a hidden badge beside its row.
+ScriptRef<ui::Text> RowLabel(const char* name, api::GameObject* seat, float y)
+{
+    ScriptRef<api::GameObject> plate = Kit::Node(name, seat, Kit::Centre(86.0f, y, 64.0f, 18.0f));
+    Kit::AddImage(plate.Get(), Kit::kBadge);
+    ScriptRef<ui::Text> text = Kit::AddText(Kit::FillNode("Text", plate.Get()).Get(), "", Style(9, Kit::kText, true));
+    plate->SetActive(false);
+    return text;
+}
+
+AmountSendPanel* Offer(api::GameObject* panel, float y)
+{
+    ScriptRef<api::GameObject> node = Kit::Node("Offer", panel, Kit::Centre(0.0f, y, 120.0f, 20.0f));
+    ScriptRef<AmountSendPanel> offer = node->AddComponent<AmountSendPanel>();
+    offer->OtherNameText = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(-30.0f, 0.0f, 60.0f, 18.0f)).Get(), "", Style(9, Kit::kText, false));
+    offer->AmountText = Kit::AddText(Kit::Node("Amount", node.Get(), Kit::Centre(20.0f, 0.0f, 40.0f, 18.0f)).Get(), "", Style(9, Kit::kGold, true));
+    ScriptRef<ui::Button> send = Kit::AddIconButton(node.Get(), "Send", Kit::Centre(52.0f, 0.0f, 18.0f, 18.0f), Kit::kIconPlus);
+    // The send button offers the side bet to the other seat.
+    Kit::OnClick(send.Get(), offer.Get(), "Confirm");
+    offer->ConfirmButton = send;
+    node->SetActive(false);
+    return offer.Get();
+}
+
+AmountConfirmDialog* SideBet(api::GameObject* area, float y)
+{
+    ScriptRef<api::GameObject> node = Kit::Node("SideBet", area, Kit::Centre(0.0f, y, 120.0f, 20.0f));
+    ScriptRef<AmountConfirmDialog> slot = node->AddComponent<AmountConfirmDialog>();
+    slot->OtherNameText = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(-30.0f, 0.0f, 60.0f, 18.0f)).Get(), "", Style(9, Kit::kText, false));
+    slot->AmountText = Kit::AddText(Kit::Node("Amount", node.Get(), Kit::Centre(30.0f, 0.0f, 50.0f, 18.0f)).Get(), "", Style(9, Kit::kGold, true));
+    slot->PendingA = Kit::Node("PendingA", node.Get(), Kit::Centre(20.0f, 0.0f, 8.0f, 8.0f));
+    slot->PendingB = Kit::Node("PendingB", node.Get(), Kit::Centre(32.0f, 0.0f, 8.0f, 8.0f));
+    // The accept button takes the other seat's offer.
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Accept", Kit::Centre(52.0f, 0.0f, 18.0f, 18.0f), Kit::kIconCheck).Get(), slot.Get(), "Confirm");
+    node->SetActive(false);
+    return slot.Get();
+}
+
+ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api::GameObject* prefab, api::GameObject* chipFaces)
+{
+    const float x = kSeatPlaces[index][0], y = kSeatPlaces[index][1];
+    ScriptRef<api::GameObject> node = Kit::Node(("Seat" + std::to_string(index + 1)).c_str(), canvas, Kit::Centre(x, y, 200.0f, 150.0f));
+    ScriptRef<ArrangeSeatView> seat = node->AddComponent<ArrangeSeatView>();
+    seat->seatIndex = index;
+    api::GameObject* at = node.Get();
+    seat->rowCards1 = CardRow("Row1", at, 64.0f, 5);
+    seat->rowCards2 = CardRow("Row2", at, 30.0f, 5);
+    seat->rowCards3 = CardRow("Row3", at, -4.0f, 3);
+    seat->rowLabel1 = RowLabel("Row1Label", at, 64.0f);
+    seat->rowLabel2 = RowLabel("Row2Label", at, 30.0f);
+    seat->rowLabel3 = RowLabel("Row3Label", at, -4.0f);
+    seat->cardsShownObject = Hidden(Kit::Node("CardsShown", at, Kit::Centre(86.0f, -40.0f, kSlot[0], kSlot[1])));
+    Kit::AddImage(seat->cardsShownObject.Get(), Kit::kCardBack);
+
+    ScriptRef<api::GameObject> plate = Kit::Node("Plate", at, Kit::Centre(-14.0f, -42.0f, 112.0f, 40.0f));
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    seat->nameText = Kit::AddText(Kit::Node("Name", plate.Get(), Kit::Centre(0.0f, 8.0f, 100.0f, 16.0f)).Get(), "", Style(11, Kit::kText, true));
+    seat->amountText = Kit::AddText(Kit::Node("Amount", plate.Get(), Kit::Centre(0.0f, -8.0f, 100.0f, 16.0f)).Get(), "", Style(11, Kit::kGold, false));
+    seat->occupiedObject = Hidden(Kit::Node("Occupied", plate.Get(), Kit::Centre(-48.0f, 0.0f, 8.0f, 8.0f)));
+    Kit::AddImage(seat->occupiedObject.Get(), Kit::kBadge, Kit::kGold);
+    seat->emptySeatObject = Kit::Node("FreeSeat", at, Kit::Centre(kRoom2FreeSeat[0], kRoom2FreeSeat[1], 36.0f, 36.0f));
+    ScriptRef<ui::Image> plus = Kit::AddImage(seat->emptySeatObject.Get(), Kit::kIconPlus);
+    plus->set_raycastTarget(true);
+    seat->emptySeatObject->AddComponent<ui::Button>()->set_targetGraphic(plus.Get());
+    if (index == RoomController2::DealerSeatIndex)
+        Kit::AddImage(Kit::Node("BankerMark", at, Kit::Centre(48.0f, -42.0f, 14.0f, 14.0f)).Get(), Kit::kBadge, Kit::kGold);
+
+    ScriptRef<api::GameObject> status = Kit::Node("Status", at, Kit::Centre(-14.0f, 20.0f, 112.0f, 18.0f));
+    seat->statusText = Kit::AddText(status.Get(), "", Style(12, Kit::kGold, true));
+    status->SetActive(false);
+    ScriptRef<api::GameObject> result = Kit::Node("Result", at, Kit::Centre(-14.0f, 46.0f, 70.0f, 20.0f));
+    Kit::AddImage(result.Get(), Kit::kBadge);
+    seat->resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(11, Kit::kText, true));
+    result->SetActive(false);
+
+    // The bet: its amount two levels down, on a pill beside the plate.
+    seat->betObject = Hidden(Kit::Node("Bet", at, Kit::Centre(66.0f, -66.0f, 60.0f, 18.0f)));
+    ScriptRef<api::GameObject> frame = Kit::FillNode("Frame", seat->betObject.Get());
+    Kit::AddImage(frame.Get(), Kit::kPlate);
+    Kit::AddText(Kit::FillNode("Text", frame.Get()).Get(), "", Style(10, Kit::kGold, true));
+    seat->chipContainer = Kit::Node("Chips", at, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    seat->chipPrefab = ScriptRef<api::GameObject>(prefab);
+    seat->chipFaces = ScriptRef<api::GameObject>(chipFaces);
+
+    ScriptRef<api::GameObject> bubble = Hidden(Kit::Node("Bubble", at, Kit::Centre(0.0f, 0.0f, 120.0f, 22.0f)));
+    seat->bubble = Kit::AddImage(bubble.Get(), Kit::kPanel);
+    seat->bubbleText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 3.0f).Get(), "", Style(10, Kit::kText, false));
+    // A graphic draws through its node's canvas renderer (without one every canvas update fails).
+    ScriptRef<api::GameObject> avatar = Kit::Node("DefaultAvatar", at, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    avatar->AddComponent<api::CanvasRenderer>();
+    seat->defaultAvatarImage = avatar->AddComponent<ui::RawImage>();
+
+    seat->sideBetPanel = Hidden(Kit::Node("SideBetOffers", at, Kit::Centre(0.0f, -96.0f, 120.0f, 44.0f)));
+    seat->sideBetOffer1 = ScriptRef<AmountSendPanel>(Offer(seat->sideBetPanel.Get(), 11.0f));
+    seat->sideBetOffer2 = ScriptRef<AmountSendPanel>(Offer(seat->sideBetPanel.Get(), -11.0f));
+    seat->sideBetArea = Hidden(Kit::Node("SideBets", at, Kit::Centre(0.0f, 96.0f, 120.0f, 44.0f)));
+    seat->sideBetSlot1 = ScriptRef<AmountConfirmDialog>(SideBet(seat->sideBetArea.Get(), 11.0f));
+    seat->sideBetSlot2 = ScriptRef<AmountConfirmDialog>(SideBet(seat->sideBetArea.Get(), -11.0f));
+    return seat;
+}
+
+// The arrange panel: the hand along the bottom, the thirteen slots in three rows, submit and sort.
+ScriptRef<CardArrangePanel> MakeArrangePanel(api::GameObject* canvas, api::GameObject* faces)
+{
+    ScriptRef<api::GameObject> node = Kit::Node("ArrangePanel", canvas, Kit::Centre(0.0f, kRoom2PanelY, 560.0f, 300.0f));
+    node->SetActive(false);
+    Kit::AddImage(node.Get(), Kit::kPanel);
+    ScriptRef<CardArrangePanel> panel = node->AddComponent<CardArrangePanel>();
+    panel->slotImage = Kit::AddImage(Hidden(Kit::Node("SlotLook", node.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardBack,
+                                     Kit::Colour{ 0.35f, 0.4f, 0.5f, 0.55f });
+    panel->selectedSlotImage = Kit::AddImage(Hidden(Kit::Node("SelectedLook", node.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardBack, Kit::kGold);
+    const float w = Kit::kCardSize[0] * 0.5f, h = Kit::kCardSize[1] * 0.5f;
+    for (int32_t i = 0; i < 13; ++i)
+    {
+        const int32_t row = i < 5 ? 0 : (i < 10 ? 1 : 2);
+        const int32_t column = row == 2 ? i - 10 + 1 : i % 5;
+        // The slots and the hand's cards are their pictures: the panel sets their sprites to the
+        // empty look or a face, which an icon over them (a back's motif) would cover.
+        ScriptRef<ui::Button> slot = Kit::AddImageButton(node.Get(), "Slot", Kit::Centre(-100.0f + float(column) * (w + 4.0f), 100.0f - float(row) * (h + 6.0f), w, h),
+                                                         Kit::kCardBack);
+        Kit::OnClick(slot.Get(), panel.Get(), "SelectSlotText", std::to_string(i));
+        panel->slots.push_back(slot->get_gameObject()->GetComponent<ui::Image>());
+    }
+    // The hand's row is drawn at kRoom2HandScale: opening lays the cards out in the panel's own
+    // steps, which the row shows kRoom2HandStep apart at the cards' size.
+    ScriptRef<api::GameObject> hand = Kit::Node("Hand", node.Get(), Kit::Centre(0.0f, kRoom2HandY - kRoom2PanelY, 13.0f * kRoom2HandStep / kRoom2HandScale, h / kRoom2HandScale));
+    hand->get_transform()->set_localScale(api::Vector3(kRoom2HandScale, kRoom2HandScale, 1.0f));
+    for (int32_t i = 0; i < 13; ++i)
+    {
+        ScriptRef<ui::Button> card = Kit::AddImageButton(hand.Get(), "HandCard",
+                                                         Kit::Centre(CardArrangePanel::kHandFirstX + CardArrangePanel::kHandStep * float(i), 0.0f, w / kRoom2HandScale, h / kRoom2HandScale),
+                                                         Kit::kCardBack);
+        Kit::OnClick(card.Get(), panel.Get(), "PlaceCardText", std::to_string(i));
+        panel->handCards.push_back(card->get_gameObject()->GetComponent<ui::Image>());
+    }
+    ScriptRef<ui::Button> submit =
+        Kit::AddButton(node.Get(), "Submit", Kit::Centre(200.0f, 40.0f, 100.0f, 30.0f), Kit::kButtonGold, R2::kSubmitKey, Style(13, Kit::kTextOnGold, true));
+    Kit::OnClick(submit.Get(), panel.Get(), "Submit");
+    panel->submitButton = submit;
+    Kit::OnClick(Kit::AddButton(node.Get(), "ByRank", Kit::Centre(200.0f, 0.0f, 100.0f, 26.0f), Kit::kButtonDark, R2::kSortRankKey, Style(12, Kit::kText, true)).Get(), panel.Get(), "SortByRank");
+    Kit::OnClick(Kit::AddButton(node.Get(), "BySuit", Kit::Centre(200.0f, -32.0f, 100.0f, 26.0f), Kit::kButtonDark, R2::kSortSuitKey, Style(12, Kit::kText, true)).Get(), panel.Get(), "SortBySuit");
+    panel->timerText = Kit::AddText(Kit::Node("Timer", node.Get(), Kit::Centre(200.0f, 90.0f, 80.0f, 24.0f)).Get(), "", Style(16, Kit::kGold, true));
+    panel->cardFaces = ScriptRef<api::GameObject>(faces);
+    return panel;
+}
+} // namespace room2scene
+
+RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace d = room2scene;
+    namespace api = OrvexEngine;
+    namespace R2 = Room2Literals;
+    const bool wasActive = root->get_activeSelf();
+    // The room's parts are all wired before its start runs.
+    root->SetActive(false);
+    ScriptRef<RoomController2> room = root->AddComponent<RoomController2>();
+    Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);
+    Kit::AddImage(Kit::Node("Felt", canvas, Kit::Centre(0.0f, -20.0f, 600.0f, 320.0f)).Get(), Kit::kTableFelt);
+
+    // The faces, named as the room names them (rank name, separator, suit name), and the banker's
+    // face-down card.
+    ScriptRef<api::GameObject> faces = d::Hidden(Kit::Node("CardFaces", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)));
+    static const int32_t kSuitOfKit[5] = { -1, 2, 3, 1, 0 }; // the kit's clubs, diamonds, hearts, spades
+    Kit::AddCardFaces(faces.Get(), [](int32_t suit, int32_t rank) {
+        return std::string(R2::kRankNames[rank % 13]) + R2::kFaceSeparator + R2::kSuitNames[kSuitOfKit[suit]];
+    });
+    Kit::AddImage(Kit::Node(R2::kHiddenFace, faces.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), Kit::kCardBack);
+    room->cardFaces = faces;
+
+    ScriptRef<api::GameObject> chip = d::Hidden(Kit::Node("Chip", root, Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f)));
+    Kit::AddImage(chip.Get(), Kit::ChipPath(Kit::kChipValues[3]));
+    ScriptRef<api::GameObject> chipFaces = d::Hidden(Kit::Node("ChipFaces", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)));
+    for (int32_t k = 0; k < 3; ++k)
+        Kit::AddImage(Kit::Node("Face", chipFaces.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), Kit::ChipPath(Kit::kChipValues[2 + k]));
+
+    std::vector<ScriptRef<ArrangeSeatView>> seats;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        seats.push_back(d::MakeSeat(canvas, i, chip.Get(), chipFaces.Get()));
+        // A free seat's tap asks for it.
+        tablescenekit::OnClickWithSeat(seats.back()->emptySeatObject.Get(), room.Get(), "RequestSeat", i);
+    }
+    room->seatViews = seats;
+
+    const float top = -kContentHeaderHeight - 4.0f;
+    room->roomNameText = Kit::AddText(Kit::Node("RoomName", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 300.0f, 18.0f }).Get(), "", d::Style(13, Kit::kGold, true));
+    room->roundNumberText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 0.0f, 1.0f, 64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false, 3));
+    room->seatInfoText = Kit::AddText(Kit::Node("SeatInfo", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kGold, true, 5));
+    room->playerNameText = Kit::AddText(Kit::Node("PlayerName", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top - 18.0f, 110.0f, 18.0f }).Get(), "", d::Style(11, Kit::kText, false, 5));
+    ScriptRef<api::GameObject> timer = d::Hidden(Kit::Node("BetTimer", canvas, Kit::Centre(0.0f, -20.0f, 60.0f, 40.0f)));
+    room->betTimerText = Kit::AddText(timer.Get(), "", d::Style(24, Kit::kGold, true));
+    room->cardBackImage = Kit::AddImage(d::Hidden(Kit::Node("CardBack", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardBack);
+    room->emptyCardImage = Kit::AddImage(d::Hidden(Kit::Node("EmptyCard", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardBack, Kit::Colour{ 0.35f, 0.4f, 0.5f, 0.55f });
+    room->handIndicator = d::Hidden(Kit::Node("HandIndicator", canvas, Kit::Centre(0.0f, 60.0f, 24.0f, 24.0f)));
+    Kit::AddImage(room->handIndicator.Get(), Kit::kBadge, Kit::kGold);
+    room->gameKindBadge = d::Hidden(Kit::Node("KindBadge", canvas, Kit::Place{ 0.0f, 1.0f, 40.0f, top - 20.0f, 24.0f, 24.0f }));
+    Kit::AddImage(room->gameKindBadge.Get(), Kit::kBadge);
+    room->navigationRoot = ScriptRef<api::Component>(canvas->get_transform().Get());
+    ScriptRef<api::GameObject> toggle = d::Hidden(Kit::Node("AutoSideBets", canvas, Kit::Place{ 0.0f, 0.0f, 60.0f, 20.0f, 24.0f, 24.0f }));
+    Kit::AddImage(toggle.Get(), Kit::kRound);
+    room->autoToggle = toggle->AddComponent<OrvexEngine::UI::Toggle>();
+    room->noticeBubble = tablescenekit::NoticeBubble(canvas);
+    BuildRoomBetPanel(canvas, R2::kBetPanel);
+    // The sound switch the room's start sets from the stored setting.
+    tablescenekit::SoundButton(canvas, room.Get(), "ToggleSound", room->effectsOnIcon, room->effectsOffIcon);
+    room->arrangePanel = d::MakeArrangePanel(canvas, faces.Get());
+    root->SetActive(wasActive);
+    return room.Get();
+}
+
+void Room2Scene::Start()
+{
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas("Room2 Canvas");
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    BuildRoom2(self, canvas ? canvas.Get() : self);
+}
+
+void RegisterRoom2SceneClass(ScriptImage* image, ScriptClass* behaviour)
+{
+    ScriptClass* scene = OrvexEngine::RegisterScriptClassOf<Room2Scene>(image, "", "Room2Scene", behaviour);
+    ScriptAddVoidMethod<Room2Scene, &Room2Scene::Start>(scene, "Start");
+}
+} // namespace Game

@@ -1,0 +1,310 @@
+#include "Game/Rooms/Room3/RoomController3Scene.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
+#include "Game/Shared/ResourceUtil.h"
+#include "Game/Rooms/Room3/RoomController3.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Game/Wallet/WalletLiterals.h"
+#include "Game/Wallet/WalletScreenScene.h"
+#include "Game/Services/Localization.h"
+#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Table/Effects/Room3CardDealer.h"
+#include "Game/Tables/SeatView.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <string>
+#include <vector>
+
+namespace Game
+{
+namespace room3scene
+{
+namespace kit = tablescenekit;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+
+// A bet stack, hidden: the room writes its amount on the first child's first child (the plate,
+// its amount node, the text).
+ScriptRef<api::GameObject> Stack(const char* name, api::GameObject* seat, float x, float y)
+{
+    ScriptRef<api::GameObject> plate = Kit::Node(name, seat, Kit::Centre(x, y, 64.0f, 20.0f));
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    Kit::AddText(Kit::FillNode("Text", Kit::FillNode("Amount", plate.Get()).Get(), 2.0f).Get(), "", kit::Style(12, Kit::kGold, true));
+    return kit::Hidden(plate);
+}
+
+ScriptRef<ui::Button> Action(api::GameObject* parent, const char* name, float x, const char* key, ScriptObject* target, const char* method)
+{
+    ScriptRef<ui::Button> button =
+        Kit::AddButton(parent, name, Kit::Place{ 0.5f, 0.0f, x, kRoom3TurnButtonsY, 96.0f, 36.0f }, Kit::kButtonGold, key, kit::Style(13, Kit::kTextOnGold, true));
+    Kit::OnClick(button.Get(), target, method);
+    return button;
+}
+
+// The room's part of a seat over the kit's seat: the card row, the side stack, the payout popup,
+// the turn marks.
+void AddRoomParts(SeatView& seat, int32_t index)
+{
+    api::GameObject* node = seat.get_gameObject().Get();
+    // The house's cards lie beside its plate at the top, clear of the header; a player's over
+    // his plate.
+    const bool house = index == RoomController3::DealerSeat;
+    seat.cardRowA = Kit::Node("CardRow", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 1.0f, 1.0f) : Kit::Centre(0.0f, 40.0f, 1.0f, 1.0f));
+    // The kit's bet plate holds its text one level down: the room's main stack takes its place.
+    const api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
+    api::Object::DestroyImmediate(seat.betLabel.Get());
+    seat.betLabel = Stack("Bet", node, bet.x, bet.y);
+    seat.extraNode2 = Stack("Side", node, bet.x + 66.0f, bet.y);
+    ScriptRef<api::GameObject> popup = Kit::Node("PayoutPopup", node, Kit::Centre(0.0f, -34.0f, 90.0f, 22.0f));
+    Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
+    seat.payoutText = Kit::AddText(Kit::FillNode("Text", popup.Get(), 2.0f).Get(), "", kit::Style(12, Kit::kTextOnGold, true));
+    seat.resultObject = kit::Hidden(popup);
+    ScriptRef<api::GameObject> turn = Kit::FillNode("Turn", node, -4.0f);
+    Kit::AddImage(turn.Get(), Kit::kBadge, Kit::kGold);
+    turn->get_transform()->SetAsFirstSibling();
+    seat.turnHighlight = kit::Hidden(turn);
+    ScriptRef<api::GameObject> acting = Kit::Node("Acting", node, Kit::Place{ 1.0f, 0.5f, 4.0f, 0.0f, 18.0f, 18.0f });
+    Kit::AddImage(acting.Get(), Kit::kIconClock, Kit::kGold);
+    seat.actionImage = kit::Hidden(acting);
+    // The bust badge over the card row, which the dealt card that breaks 21 shows.
+    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 64.0f, 20.0f) : Kit::Centre(0.0f, 40.0f, 64.0f, 20.0f));
+    Kit::AddImage(bust.Get(), Kit::kBadge, Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f });
+    Kit::AddLabel(Kit::FillNode("Text", bust.Get(), 2.0f).Get(), "room3_bust", kit::Style(11, Kit::kText, true));
+    seat.bustAnimator = bust->AddComponent<api::Animator>();
+    kit::Hidden(bust);
+    if (index == RoomController3::DealerSeat)
+    {
+        // The dealer's plate stands: nobody takes his seat.
+        seat.sitButton->SetActive(false);
+        seat.occupiedMarker->SetActive(true);
+        seat.nameLabel->set_text(ScriptStringNew("Dealer").Get());
+    }
+}
+
+// The bet panel: its chip buttons, totals and buttons at the bottom right, the piles and area
+// markers on the felt before each seat, the chip templates among the hidden parts.
+ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas, api::GameObject* felt, api::GameObject* parts,
+                                 const std::vector<api::Vector3>& places, const std::vector<api::Vector3>& toward)
+{
+    namespace R3 = Room3Literals;
+    ScriptRef<RoomBetPanel> panel = root->AddComponent<RoomBetPanel>();
+    ScriptRef<api::GameObject> box = Kit::Node("BetPanel", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 76.0f, 236.0f, 110.0f });
+    Kit::AddImage(box.Get(), Kit::kPanel);
+    panel->totalText = Kit::AddText(Kit::Node("Total", box.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 200.0f, 22.0f }).Get(), R3::kZeroAmountText,
+                                    kit::Style(16, Kit::kGold, true));
+    for (size_t k = 0; k < std::size(kRoom3ChipValues); ++k)
+    {
+        const int32_t value = kRoom3ChipValues[k];
+        ScriptRef<ui::Button> chip = Kit::AddIconButton(box.Get(), ("ChipButton" + std::to_string(value)).c_str(),
+                                                        Kit::Place{ 0.0f, 0.5f, 30.0f + 44.0f * float(k), 4.0f, 38.0f, 38.0f }, Kit::ChipPath(value));
+        kit::OnClickWithSeat(chip->get_gameObject().Get(), panel.Get(), "AddChip", value);
+    }
+    struct Press
+    {
+        const char* name;
+        const char* key;
+        const char* method;
+        float x;
+    };
+    for (const Press& p : { Press{ "SendBet", "room3_send_bet", "SendBet", -78.0f }, Press{ "RepeatBet", "room3_repeat_bet", "RepeatBet", 0.0f },
+                            Press{ "ClearBet", "room3_clear_bet", "ClearBet", 78.0f } })
+        Kit::OnClick(Kit::AddButton(box.Get(), p.name, Kit::Place{ 0.5f, 0.0f, p.x, 18.0f, 72.0f, 26.0f }, Kit::kButtonDark, p.key, kit::Style(11, Kit::kText, true)).Get(),
+                     panel.Get(), p.method);
+    panel->panelRoot = box;
+
+    // The chip templates: a chip picture per value, named prefix, thousands, suffix.
+    for (ScriptRef<api::GameObject>* templates : { &panel->mainChipTemplates, &panel->sideChipTemplates })
+    {
+        *templates = Kit::Node("ChipTemplates", parts, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+        for (int32_t value : kRoom3ChipValues)
+            Kit::AddImage(Kit::Node((std::string(R3::kChipNamePrefix) + std::to_string(value / 1000) + R3::kChipNameSuffix).c_str(), templates->Get(),
+                                    Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f))
+                              .Get(),
+                          Kit::ChipPath(value));
+    }
+    // The piles before the seats: a tap on one chooses where the next chip goes.
+    ScriptRef<api::GameObject> piles = Kit::Node("BetPiles", felt, Kit::Centre(0.0f, 0.0f, 600.0f, 320.0f));
+    for (int32_t i = 0; i < kRoom3SeatCount; ++i)
+    {
+        const api::Vector3 at = places[size_t(i)] + api::Vector3{ toward[size_t(i)].x * 70.0f, toward[size_t(i)].y * 58.0f, 0.0f };
+        for (const bool side : { false, true })
+        {
+            const float x = at.x + (side ? 34.0f : 0.0f);
+            ScriptRef<ui::Button> pile = Kit::AddIconButton(piles.Get(), (std::string(side ? "SidePile" : "MainPile") + std::to_string(i)).c_str(),
+                                                            Kit::Centre(x, at.y, 26.0f, 26.0f), Kit::kIconPlus);
+            kit::OnClickWithSeat(pile->get_gameObject().Get(), panel.Get(), side ? "SelectSideArea" : "SelectMainArea", i);
+            (side ? panel->sidePiles : panel->mainPiles).push_back(kit::Hidden(pile->get_gameObject()));
+        }
+    }
+    for (ScriptRef<api::GameObject>* marker : { &panel->mainAreaMarker, &panel->sideAreaMarker })
+    {
+        *marker = Kit::Node(marker == &panel->mainAreaMarker ? "MainArea" : "SideArea", piles.Get(), Kit::Centre(0.0f, 0.0f, 34.0f, 34.0f));
+        Kit::AddImage(marker->Get(), Kit::kBadge, Kit::kGold);
+        (*marker)->get_transform()->SetAsFirstSibling();
+        kit::Hidden(*marker);
+    }
+    box->SetActive(false);
+    return panel;
+}
+} // namespace room3scene
+
+RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace kit = tablescenekit;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace S = room3scene;
+    namespace R3 = Room3Literals;
+    namespace TCL = GameLiterals::TableControllers;
+    const bool wasActive = root->get_activeSelf();
+    // The controller's references are wired before its start-up runs.
+    root->SetActive(false);
+    ScriptRef<RoomController3> room = root->AddComponent<RoomController3>();
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    // The seats' chips and the dealt cards of this scene's pools.
+    for (const char* pool : { TCL::PoolTableCards, TCL::PoolChipsB })
+        GameKits::PoolRegistry::Create(Kit::Node(pool, root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), pool);
+    const kit::ChipParts chips = kit::AddChipParts(parts.Get());
+    ScriptRef<api::GameObject> felt = kit::Table(canvas);
+
+    // The eight seats; a free seat's button takes it (the seat's index).
+    std::vector<api::Vector3> places;
+    for (const auto& at : kRoom3SeatPlaces)
+        places.push_back(api::Vector3{ at[0], at[1], 0.0f });
+    const std::vector<api::Vector3> toward = kit::TowardCentre(places);
+    kit::SeatLook look;
+    look.cards = 0;
+    // The chips a seat throws by value (the dealer's payouts): one template per denomination,
+    // from the largest; without them a payout's chips failed on their first step.
+    ScriptRef<api::GameObject> denominations = Kit::Node("Denominations", parts.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    const std::pair<const char*, int32_t> denominationLooks[5] = {
+        { TCL::ChildChip100k, 5000 }, { TCL::ChildChip50k, 5000 }, { TCL::ChildChip10k, 5000 }, { TCL::ChildChip5k, 5000 }, { TCL::ChildChip1k, 1000 } };
+    for (const auto& [name, value] : denominationLooks)
+        Kit::AddImage(Kit::Node(name, denominations.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f)).Get(), Kit::ChipPath(value));
+    for (int32_t i = 0; i < kRoom3SeatCount; ++i)
+    {
+        SeatView* seat = kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look);
+        seat->denominationTemplates = denominations;
+        S::AddRoomParts(*seat, i);
+        kit::OnClickWithSeat(seat->sitButton.Get(), room.Get(), "SitDown", i);
+        room->seats.emplace_back(seat);
+    }
+
+    // The room's texts: its info line and limits at the upper left, the history below them, the
+    // round and the pot over the felt, the count-down with its label.
+    room->roomInfoText = kit::Line(canvas, "RoomInfo", -14.0f, 18.0f, 16, Kit::kGold, true);
+    room->minBetText = kit::Line(canvas, "MinBet", -34.0f, 16.0f, 11, Kit::kTextMuted, false);
+    room->maxBetText = kit::Line(canvas, "MaxBet", -50.0f, 16.0f, 11, Kit::kTextMuted, false);
+    room->historyFirstText = kit::Line(canvas, "HistoryFirst", -90.0f, 60.0f, 10, Kit::kTextMuted, false);
+    room->historySecondText = kit::Line(canvas, "HistorySecond", -150.0f, 60.0f, 10, Kit::kTextMuted, false);
+    room->roundText = Kit::AddText(Kit::Node("Round", felt.Get(), Kit::Centre(0.0f, 70.0f, 140.0f, 18.0f)).Get(), "", kit::Style(12, Kit::kTextMuted, true));
+    ScriptRef<api::GameObject> pot = Kit::Node("Pot", felt.Get(), Kit::Centre(0.0f, 40.0f, 120.0f, 24.0f));
+    Kit::AddImage(pot.Get(), Kit::kPlate);
+    room->potText = Kit::AddText(Kit::FillNode("Amount", pot.Get(), 2.0f).Get(), R3::kZeroAmountText, kit::Style(14, Kit::kGold, true));
+    room->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 0.0f, 80.0f, 40.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
+    Kit::AddText(Kit::Node("Label", room->countdownText->get_gameObject().Get(), Kit::Centre(0.0f, -26.0f, 160.0f, 16.0f)).Get(), "",
+                 kit::Style(11, Kit::kText, false));
+    room->countdownText->get_gameObject()->SetActive(false);
+
+    // The player's own line and balance, the sound switch, the info bubble.
+    room->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    kit::SoundButton(canvas, room.Get(), "ToggleSound", room->soundOnIcon, room->soundOffIcon);
+    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 190.0f, 40.0f });
+    Kit::AddImage(own.Get(), Kit::kPlate);
+    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 170.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    ScriptRef<api::GameObject> bubble = Kit::Node("InfoBubble", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 260.0f, 22.0f });
+    Kit::AddImage(bubble.Get(), Kit::kPlate);
+    room->infoBubble = bubble->AddComponent<BubbleView>();
+    room->infoBubble->label = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 3.0f).Get(), "", kit::Style(11, Kit::kText, false));
+    ScriptRef<api::GameObject> special = Kit::Node("Special", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
+    Kit::AddImage(special.Get(), Kit::kGameEmblems[0]);
+    room->specialKindObject = kit::Hidden(special);
+
+    // The turn: the own-turn mark and the two turn buttons, the leave button beside them.
+    ScriptRef<api::GameObject> turn = Kit::Node("OwnTurn", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 70.0f, 180.0f, 18.0f });
+    Kit::AddText(turn.Get(), "", kit::Style(12, Kit::kGold, true));
+    room->turnMarker = kit::Hidden(turn);
+    room->actionButton = S::Action(canvas, "TurnAction", kRoom3TurnButtonsX[0], "room3_turn_action", room.Get(), "SendTurnAction");
+    room->actionButton->set_interactable(false);
+    S::Action(canvas, "EndTurn", kRoom3TurnButtonsX[1], "room3_end_turn", room.Get(), "SendEndTurn");
+    S::Action(canvas, "LeaveSeat", kRoom3TurnButtonsX[2], "room3_leave_seat", room.Get(), "LeaveSeat");
+
+    // The winner panel over the felt with its text.
+    ScriptRef<api::GameObject> winner = Kit::Node("Winner", felt.Get(), Kit::Centre(0.0f, 0.0f, 220.0f, 44.0f));
+    Kit::AddImage(winner.Get(), Kit::kPanel);
+    Kit::AddText(Kit::FillNode(R3::kWinnerTextChild, winner.Get(), 4.0f).Get(), "", kit::Style(16, Kit::kGold, true));
+    room->winnerPanel = kit::Hidden(winner);
+
+    // The chat fields.
+    ScriptRef<api::GameObject> chat = kit::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 60.0f, 220.0f, 40.0f }));
+    room->quickChatInput = Kit::AddField(chat.Get(), "QuickChat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
+    room->chatInput = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
+
+    // The parts the room copies from: the card atlas (and the dealer's hidden card), the card.
+    ScriptRef<api::GameObject> atlas = Kit::Node("CardAtlas", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
+    Kit::AddCardFaces(atlas.Get(), dealsteps::KitCardDealtName);
+    Kit::AddImage(Kit::Node(GameLiterals::DealEffects::ChildHiddenCardFace, atlas.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f)).Get(), Kit::kCardBack);
+    room->cardFaces = atlas;
+    room->cardPrefab = Kit::Node("Card", parts.Get(), Kit::Centre(0.0f, 0.0f, kit::kSeatCard[0], kit::kSeatCard[1]));
+    Kit::AddImage(room->cardPrefab.Get(), Kit::kCardBack);
+    ScriptRef<api::GameObject> deal = Kit::Node("Deal", felt.Get(), Kit::Centre(places[size_t(RoomController3::DealerSeat)].x, places[size_t(RoomController3::DealerSeat)].y, 1.0f, 1.0f));
+    room->cardDealView = deal->AddComponent<Room3CardDealer>();
+    room->cardDealView->cardPrefab = room->cardPrefab;
+    deal->SetActive(false);
+
+    room->betPanel = S::BetPanel(root, canvas, felt.Get(), parts.Get(), places, toward);
+    // The exit dialog the routed dialog buttons reach, its open button above the own line.
+    room->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 56.0f, 34.0f, 34.0f });
+    root->SetActive(wasActive);
+    return room.Get();
+}
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together. A scene opened without the sign-in before it has no texts loaded.
+// The wallet panel goes over the room, closed; its open button stands below the balance (the
+// upper left holds the room's lines).
+void Room3Scene::Start()
+{
+    namespace api = OrvexEngine;
+    if (!Localization::CurrentTable)
+        ResourceUtil::LoadLocalization();
+    ScriptRef<api::GameObject> canvas = Kit::PrepareCanvas(kRoom3CanvasName);
+    api::GameObject* self = get_gameObject().Get();
+    api::GameObject* parent = canvas ? canvas.Get() : self;
+    room = BuildRoom3Screen(self, parent);
+    wallet = BuildWalletPanel(parent, false);
+    ScriptRef<api::Transform> opener = parent->get_transform()->Find(ScriptStringNew(WalletLiterals::kButtonOpen).Get());
+    ScriptRef<api::RectTransform> place = opener ? opener->get_gameObject()->GetComponent<api::RectTransform>() : nullptr;
+    if (!place)
+        RaiseNullReferenceError();
+    const api::Vector2 corner(1.0f, 1.0f);
+    place->set_anchorMin(corner);
+    place->set_anchorMax(corner);
+    place->set_pivot(corner);
+    place->set_anchoredPosition(api::Vector2(kRoom3WalletOpener[0], kRoom3WalletOpener[1]));
+    place->set_sizeDelta(api::Vector2(kRoom3WalletOpener[2], kRoom3WalletOpener[2]));
+}
+
+void RegisterRoom3SceneClass()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "Room3Scene") != nullptr)
+        return;
+    ScriptClass* scene = api::RegisterScriptClassOf<Room3Scene>(image, "", "Room3Scene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<Room3Scene, &Room3Scene::Start>(scene, "Start");
+}
+} // namespace Game

@@ -1,0 +1,156 @@
+// Room 3's scene as the content builds it: every part the room, its card dealer and its bet
+// panel use is wired, the room starts on it without an error line, and its buttons reach the
+// room: a free seat's button asks for that seat, the bet panel's chip buttons stack chips of
+// their value on the own seat's pile.
+#include "Game/Rooms/Room3/RoomController3Scene.h"
+
+#include "Game/Literals/SharedLiterals.h"
+#include "Game/Rooms/Room3/Testing/Room3Table.h"
+#include "Game/Table/Effects/DealSteps.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+namespace roomcontroller3scenetests
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+using room3testing::Errors;
+
+struct BuiltRoom
+{
+    gametest::InputScope keys;
+    gametest::GameScope scope;
+    Game::RoomController3* room = nullptr;
+    BuiltRoom()
+    {
+        room3testing::Room3Table::Reset();
+        // The scene's input module, as the content's canvas preparation makes it.
+        scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+        LogCapture logs;
+        root = scope.MakeObject("Room3");
+        room = Game::BuildRoom3Screen(root.Get(), root.Get());
+        scope.Frame(0.02);
+        startErrors = Errors(logs);
+    }
+    ~BuiltRoom()
+    {
+        // The room goes with the scene, so that no later test's frames run its update.
+        api::Object::DestroyImmediate(root.Get());
+        room3testing::Room3Table::Reset();
+    }
+    static void Click(api::GameObject* button) { button->GetComponent<ui::Button>()->get_onClick()->Invoke(); }
+    ScriptRef<api::GameObject> root;
+    size_t startErrors = 0;
+};
+
+TEST(Room3Scene, EveryPartTheRoomUsesIsWiredAndItStartsWithoutAnError)
+{
+    BuiltRoom b;
+    EXPECT_EQ(b.startErrors, 0u);
+    Game::RoomController3* room = b.room;
+    ASSERT_EQ(room->seats.size(), size_t(Game::kRoom3SeatCount));
+    for (size_t i = 0; i < room->seats.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        Game::SeatView* seat = room->seats[i].Get();
+        ASSERT_TRUE(IsAlive(seat));
+        for (api::Object* part : { (api::Object*)seat->nameLabel.Get(), (api::Object*)seat->amountLabel.Get(), (api::Object*)seat->occupiedMarker.Get(),
+                                   (api::Object*)seat->sitButton.Get(), (api::Object*)seat->betLabel.Get(), (api::Object*)seat->extraNode2.Get(),
+                                   (api::Object*)seat->chipStack.Get(), (api::Object*)seat->cardRowA.Get(), (api::Object*)seat->resultObject.Get(),
+                                   (api::Object*)seat->payoutText.Get(), (api::Object*)seat->turnHighlight.Get(), (api::Object*)seat->actionImage.Get() })
+            EXPECT_TRUE(IsAlive(part));
+        EXPECT_EQ(seat->occupiedMarker->get_activeSelf(), int32_t(i) == Game::RoomController3::DealerSeat) << "only the dealer's plate stands";
+    }
+    for (api::Object* part : { (api::Object*)room->potText.Get(), (api::Object*)room->historyFirstText.Get(), (api::Object*)room->historySecondText.Get(),
+                               (api::Object*)room->roomInfoText.Get(), (api::Object*)room->roundText.Get(), (api::Object*)room->countdownText.Get(),
+                               (api::Object*)room->minBetText.Get(), (api::Object*)room->maxBetText.Get(), (api::Object*)room->playerNameText.Get(),
+                               (api::Object*)room->balanceText.Get(), (api::Object*)room->turnMarker.Get(), (api::Object*)room->cardFaces.Get(),
+                               (api::Object*)room->winnerPanel.Get(), (api::Object*)room->soundOnIcon.Get(), (api::Object*)room->soundOffIcon.Get(),
+                               (api::Object*)room->cardPrefab.Get(), (api::Object*)room->actionButton.Get(), (api::Object*)room->cardDealView.Get(),
+                               (api::Object*)room->betPanel.Get(), (api::Object*)room->infoBubble.Get(), (api::Object*)room->chatInput.Get() })
+        EXPECT_TRUE(IsAlive(part));
+    // The atlas has every face the room and its dealer name, and the hidden card.
+    for (int32_t code : { 0, 12, 13, 51 })
+        EXPECT_NE(Game::dealsteps::FindFace(room->cardFaces.Get(), Game::dealsteps::DealtFaceName(code)), nullptr) << code;
+    EXPECT_NE(Game::dealsteps::FindFace(room->cardFaces.Get(), GameLiterals::DealEffects::ChildHiddenCardFace), nullptr);
+    Game::RoomBetPanel* panel = room->betPanel.Get();
+    EXPECT_EQ(panel->mainPiles.size(), size_t(Game::kRoom3SeatCount));
+    EXPECT_EQ(panel->sidePiles.size(), size_t(Game::kRoom3SeatCount));
+    EXPECT_FALSE(panel->IsShown());
+}
+
+// A dealt code shows its own card: the room counts a suit's ranks from the ace (code mod 13 = 0)
+// to the king (12), so a served 9 is the kit's ten and 23 the next suit's jack.
+TEST(Room3Scene, ADealtCodesFaceIsTheCardTheCodeNames)
+{
+    BuiltRoom b;
+    // The atlas's faces get pictures of their own in the kit's order (by suit, then rank from the
+    // two; the unit tests have no content).
+    std::vector<ScriptRef<api::Sprite>> kit;
+    api::Transform* atlas = b.room->cardFaces->get_transform().Get();
+    for (int32_t i = 0; i < 52; ++i)
+    {
+        kit.push_back(api::NewScriptObject<api::Sprite>());
+        atlas->GetChild(i)->GetComponent<ui::Image>()->set_sprite(kit.back().Get());
+    }
+    for (int32_t code = 0; code < 52; ++code)
+    {
+        SCOPED_TRACE(code);
+        // The kit's rank 1 is the two, 13 the ace.
+        const int32_t kitRank = code % 13 == 0 ? 13 : code % 13;
+        api::GameObject* face = Game::dealsteps::FindFace(b.room->cardFaces.Get(), Game::dealsteps::DealtFaceName(code));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->GetComponent<ui::Image>()->get_sprite().Get(), kit[size_t(code / 13 * 13 + kitRank - 1)].Get());
+    }
+}
+
+TEST(Room3Scene, TheSeatAndChipButtonsReachTheRoomAndItsPanel)
+{
+    BuiltRoom b;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    BuiltRoom::Click(b.room->seats[5]->sitButton.Get());
+    EXPECT_TRUE(Game::UIManager::GetInstance()->IsLoadingShown()) << "the free seat is asked for";
+    Game::UIManager::GetInstance()->HideLoading(true);
+
+    // Seated at seat 5 (the server's answer), the countdown opens the panel; the chip buttons
+    // stack their chips on the own pile.
+    room3testing::Room3Table::Reset();
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":6,\"amount\":1000,\"playerName\":\"ann\"}");
+    b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    ASSERT_EQ(b.room->ownSeat, 5);
+    b.room->betPanel->Open();
+    api::Transform* box = b.room->betPanel->panelRoot->get_transform().Get();
+    for (int32_t value : Game::kRoom3ChipValues)
+        BuiltRoom::Click(box->Find(scriptapitest::Text(("ChipButton" + std::to_string(value)).c_str()).Get())->get_gameObject().Get());
+    EXPECT_EQ(b.room->betPanel->mainAmount, 6000.0);
+    EXPECT_EQ(b.room->betPanel->mainPiles[5]->get_transform()->get_childCount(), 2);
+    BuiltRoom::Click(b.room->betPanel->sidePiles[5].Get());
+    EXPECT_TRUE(b.room->betPanel->sideAreaMarker->get_activeSelf());
+}
+// The server's confirmed bet writes its amounts on the seat's two stacks, whose texts the scene
+// holds where the room writes them; the command runs to its end without an error line.
+TEST(Room3Scene, AConfirmedBetShowsItsAmountsOnTheSeatsStacks)
+{
+    BuiltRoom b;
+    room3testing::Room3Table::Reset();
+    const auto send = [&b](const char* json) {
+        auto reply = std::make_shared<LegacyJsonObject>();
+        reply->document.Parse(json);
+        b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    };
+    send("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":1,\"amount\":1000,\"playerName\":\"ann\"}");
+    ASSERT_EQ(b.room->ownSeat, 0);
+    LogCapture logs;
+    send("{\"_cmd\":\"PlayerBet\",\"seatNumber\":1,\"mainBets\":[1000,0,0,0,0,0,0,0],\"sideBets\":[200,0,0,0,0,0,0,0]}");
+    EXPECT_EQ(Errors(logs), 0u);
+    Game::SeatView* seat = b.room->seats[0].Get();
+    EXPECT_TRUE(seat->betLabel->get_activeSelf());
+    EXPECT_EQ(room3testing::Room3Table::StackText(seat->betLabel), "1,000");
+    EXPECT_TRUE(seat->extraNode2->get_activeSelf());
+    EXPECT_EQ(room3testing::Room3Table::StackText(seat->extraNode2), "200");
+}
+} // namespace roomcontroller3scenetests

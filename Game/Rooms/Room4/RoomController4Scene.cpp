@@ -1,0 +1,347 @@
+#include "Game/Rooms/Room4/RoomController4Scene.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Lobby/LobbyController.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Network/RoomJoinFlows.h"
+#include "Game/Rooms/Shared/BetAmountView.h"
+#include "Game/Rooms/Room4/CaptureListView.h"
+#include "Game/Shared/ResourceUtil.h"
+#include "Game/Rooms/Room1/RoomController1Scene.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Game/Rooms/Room4/RoomController4.h"
+#include "Game/Rooms/Room4/RoomController4Literals.h"
+#include "Game/Services/Localization.h"
+#include "Game/Table/Controllers/TableControllerAScenes.h"
+#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/BetPanel.h"
+#include "Game/Tables/SeatView.h"
+#include "Game/Tables/TableExits.h"
+#include "Game/UIFramework/Components/BuyInPanel.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Animation/Animator.h"
+#include "ScriptApi/Core/Transform.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Game
+{
+namespace room4scene
+{
+namespace kit = tablescenekit;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+
+ScriptRef<ui::Button> Press(api::GameObject* parent, const char* name, const Kit::Place& place, const char* frame, const char* key, ScriptObject* target,
+                            const char* method)
+{
+    const Kit::TextStyle style = kit::Style(12, frame == Kit::kButtonGold ? Kit::kTextOnGold : Kit::kText, true);
+    ScriptRef<ui::Button> button = Kit::AddButton(parent, name, place, frame, key, style);
+    Kit::OnClick(button.Get(), target, method);
+    return button;
+}
+
+// The room's part of a seat over the kit's seat: the card places over their backs, the side
+// stack, the payout popup (its text the seat's payout text) and the round marker.
+void AddRoomParts(SeatView& seat, TableViewB* info)
+{
+    api::GameObject* node = seat.get_gameObject().Get();
+    // The faces a reveal shows lie over the backs the deal leaves.
+    seat.cardBacks->get_transform()->SetAsFirstSibling();
+    const api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
+    seat.extraNode2 = kit::Hidden(kit::TextPlate("Side", node, Kit::Centre(bet.x, bet.y - 22.0f, 70.0f, 20.0f), kit::Style(12, Kit::kText, true)));
+    ScriptRef<api::GameObject> popup = Kit::Node("PayoutPopup", node, Kit::Centre(0.0f, -36.0f, 90.0f, 22.0f));
+    Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
+    seat.payoutText = Kit::AddText(Kit::FillNode("Text", popup.Get(), 2.0f).Get(), "", kit::Style(12, Kit::kTextOnGold, true));
+    seat.resultObject = kit::Hidden(popup);
+    ScriptRef<api::GameObject> round = Kit::Node("RoundMarker", node, Kit::Place{ 1.0f, 0.5f, 4.0f, 0.0f, 18.0f, 18.0f });
+    Kit::AddImage(round.Get(), Kit::kIconStar, Kit::kGold);
+    seat.extraBadge = kit::Hidden(round);
+    seat.infoView = ScriptRef<TableViewB>(info);
+}
+
+// The seat information popup every seat shows its player in (the tables' popup).
+ScriptRef<TableViewB> SeatInfo(api::GameObject* canvas) { return kit::SeatInfoPopup(canvas); }
+
+// The bet rows at the felt's centre, free (index -1) and hidden until a round uses them.
+ScriptRef<api::GameObject> BetRows(api::GameObject* felt)
+{
+    ScriptRef<api::GameObject> rows = Kit::Node("BetRows", felt, Kit::Centre(0.0f, -20.0f, 240.0f, 72.0f));
+    for (int32_t r = 0; r < 3; ++r)
+    {
+        ScriptRef<api::GameObject> node = Kit::Node(("BetRow" + std::to_string(r)).c_str(), rows.Get(), Kit::Centre(0.0f, 24.0f - 24.0f * float(r), 120.0f, 22.0f));
+        Kit::AddImage(node.Get(), Kit::kPlate);
+        ScriptRef<Room4BetRowView> row = node->AddComponent<Room4BetRowView>();
+        row->chipContainer = Kit::Node("Chips", node.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, 20.0f, 20.0f });
+        row->amountText = Kit::AddText(Kit::Node("Amount", node.Get(), Kit::Place{ 0.0f, 0.5f, 28.0f, 0.0f, 86.0f, 20.0f }).Get(), Room4Literals::kZeroAmountText,
+                                       kit::Style(12, Kit::kGold, true, 3));
+        node->SetActive(false);
+    }
+    return rows;
+}
+
+// The bar shown while the player holds a seat: the three bet options with their amounts, the
+// bet and the leave.
+ScriptRef<api::GameObject> SeatedBar(api::GameObject* canvas, RoomController4* room)
+{
+    ScriptRef<api::GameObject> bar = Kit::Node("Seated", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 30.0f, 400.0f, 40.0f });
+    Kit::AddImage(bar.Get(), Kit::kPanel);
+    ScriptRef<ui::Toggle>* toggles[3] = { &room->optionToggle1, &room->optionToggle2, &room->optionToggle3 };
+    for (int32_t k = 0; k < 3; ++k)
+        *toggles[k] = kit::Switch(bar.Get(), Room4Literals::kButtonNames[8 + k], Kit::Centre(kRoom4OptionX[k], 0.0f, 66.0f, 24.0f), nullptr, kRoom4OptionAmounts[k]);
+    Press(bar.Get(), "Bet", Kit::Centre(70.0f, 0.0f, 80.0f, 30.0f), Kit::kButtonGold, "room4_bet", room, "ConfirmBetOption");
+    Press(bar.Get(), "Leave", Kit::Centre(154.0f, 0.0f, 72.0f, 30.0f), Kit::kButtonDark, "room4_leave", room, "LeaveSeat");
+    return kit::Hidden(bar);
+}
+
+// Panel 11, the buy-in a free seat's tap opens in mode 3: the own amount, the minimum and the
+// room's third figure over the amount field (the own amount written in at opening), buy and
+// close.
+void BuyInDialog(api::GameObject* canvas)
+{
+    const kit::DialogParts parts = kit::DialogPanel(canvas, "BuyInPanel", 300.0f, 190.0f);
+    ScriptRef<BuyInPanel> view = parts.node->AddComponent<BuyInPanel>();
+    api::GameObject* window = parts.window.Get();
+    view->amountAText = Kit::AddText(Kit::Node("Balance", window, Kit::Centre(0.0f, 68.0f, 260.0f, 20.0f)).Get(), "", kit::Style(15, Kit::kGold, true));
+    Kit::AddLabel(Kit::Node("MinimumLabel", window, Kit::Centre(-70.0f, 44.0f, 110.0f, 16.0f)).Get(), "tablebuyin_min_caption", kit::Style(11, Kit::kTextMuted, false));
+    Kit::AddLabel(Kit::Node("MinimumBetLabel", window, Kit::Centre(70.0f, 44.0f, 110.0f, 16.0f)).Get(), "room4_min_bet_caption", kit::Style(11, Kit::kTextMuted, false));
+    view->minimumText = Kit::AddText(Kit::Node("Minimum", window, Kit::Centre(-70.0f, 26.0f, 110.0f, 18.0f)).Get(), "", kit::Style(13, Kit::kText, true));
+    view->amountDText = Kit::AddText(Kit::Node("MinimumBet", window, Kit::Centre(70.0f, 26.0f, 110.0f, 18.0f)).Get(), "", kit::Style(13, Kit::kText, true));
+    view->amountField = Kit::AddField(window, "Amount", Kit::Centre(0.0f, -8.0f, 200.0f, 30.0f), "table_amount", "", false);
+    view->popupTarget = view->amountField;
+    Kit::OnChange(view->amountField->get_onEndEdit().Get(), view.Get(), "OnAmountEdited");
+    Kit::OnClick(Kit::AddIconButton(window, "Buy", Kit::Centre(50.0f, -60.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), view.Get(), "OnBuy");
+    Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Centre(-50.0f, -60.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), view.Get(), "OnClose");
+    view->dialogRoot = parts.root;
+    kit::RegisterDialogPanel(parts, Room4Literals::kBuyInPanel, view.Get());
+}
+
+// Panel 12, the capture list the captures button opens: the room's captured hands in a row,
+// a line while there are none, and the close.
+void CaptureList(api::GameObject* canvas)
+{
+    const float width = float(5) * (kCapturePictureSize[0] + kCapturePictureGap) + 34.0f;
+    const kit::DialogParts parts = kit::DialogPanel(canvas, "CapturePanel", width, 150.0f);
+    ScriptRef<CaptureListView> view = parts.node->AddComponent<CaptureListView>();
+    api::GameObject* window = parts.window.Get();
+    Kit::AddLabel(Kit::Node("Title", window, Kit::Centre(0.0f, 50.0f, width - 60.0f, 22.0f)).Get(), "room4_captures_title", kit::Style(15, Kit::kGold, true));
+    view->pictureRow = Kit::Node("Pictures", window, Kit::Place{ 0.0f, 0.5f, 20.0f, 0.0f, width - 40.0f, kCapturePictureSize[1] })->get_transform();
+    view->emptyLine = Kit::Node("Empty", window, Kit::Centre(0.0f, 0.0f, width - 40.0f, 20.0f));
+    Kit::AddLabel(view->emptyLine.Get(), "room4_captures_empty", kit::Style(12, Kit::kTextMuted, false));
+    Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -6.0f, 28.0f, 28.0f }, Kit::kIconClose).Get(), view.Get(), "Close");
+    view->viewRoot = parts.root;
+    kit::RegisterDialogPanel(parts, Room4Literals::kCapturePanel, view.Get());
+}
+} // namespace room4scene
+
+bool EnterRoom4(const std::string& roomName, const TableRecord4& room)
+{
+    // The name the kind-4 join sends: the server's room 4 rooms are named by it.
+    if (roomName.empty() || RoomJoinFlowSupport::NormaliseName(roomName, false, false).rfind(Room4Literals::kRoomLabelText, 0) != 0)
+        return false;
+    LobbyController::RoomMode = 2;
+    auto state = std::make_shared<RoomInfo>();
+    state->minBuyIn = room.amountA;
+    state->maxBuyIn = room.amountB;
+    state->minBet = room.amountC;
+    state->seatCountText = room.maxPlayers;
+    NetworkEvents* network = NetworkEvents::GetInstance();
+    network->RoomInfo = state;
+    network->RoomCaption = roomName;
+    // The bet entry checks its bets against the room's settings and sends none without them:
+    // the server's details carry the room's limits (the first two settings).
+    auto settings = std::make_shared<RoomSettings>();
+    settings->Name = roomName;
+    settings->FirstLow = room.settingA;
+    settings->FirstHigh = room.settingB;
+    network->Settings = settings;
+    network->SettingsFromLobby = false;
+    return true;
+}
+
+RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace kit = tablescenekit;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace S = room4scene;
+    namespace R4 = Room4Literals;
+    namespace TCL = GameLiterals::TableControllers;
+    const bool wasActive = root->get_activeSelf();
+    // The controller's references are wired before its start-up runs.
+    root->SetActive(false);
+    ScriptRef<RoomController4> room = root->AddComponent<RoomController4>();
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    // The seats' chips (the room's pool) and the dealt cards (the deal's).
+    for (const char* pool : { R4::kChipPoolName, TCL::PoolChipsB })
+        GameKits::PoolRegistry::Create(Kit::Node(pool, root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), pool);
+    const kit::ChipParts chips = kit::AddChipParts(parts.Get());
+    ScriptRef<api::GameObject> felt = kit::Table(canvas);
+    ScriptRef<TableViewB> info = S::SeatInfo(canvas);
+
+    // The eight seats; a free seat's button asks for it (the seat's index).
+    std::vector<api::Vector3> places;
+    for (const auto& at : kRoom4SeatPlaces)
+        places.push_back(api::Vector3{ at[0], at[1], 0.0f });
+    const std::vector<api::Vector3> toward = kit::TowardCentre(places);
+    kit::SeatLook look;
+    look.cards = 2;
+    look.valueBadge = true;
+    for (int32_t i = 0; i < kRoom4SeatCount; ++i)
+    {
+        SeatView* seat = kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look);
+        S::AddRoomParts(*seat, info.Get());
+        kit::OnClickWithSeat(seat->sitButton.Get(), room.Get(), "SeatClicked", i);
+        // A tap on a taken seat's plate shows its player.
+        ScriptRef<ui::Button> plate = seat->occupiedMarker->AddComponent<ui::Button>();
+        plate->set_targetGraphic(seat->occupiedMarker->GetComponent<ui::Image>().Get());
+        kit::OnClickWithSeat(seat->occupiedMarker.Get(), room.Get(), "SeatClicked", i);
+        room->seats.emplace_back(seat);
+    }
+    // The dealer marker, in the space its places are given in, at the dealer's seat.
+    ScriptRef<api::GameObject> markerSpace = Kit::Node("MarkerSpace", felt.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    markerSpace->get_transform()->set_localScale(api::Vector3{ kRoom4MarkerScale, kRoom4MarkerScale, 1.0f });
+    room->dealerMarker = Kit::Node("DealerMarker", markerSpace.Get(), Kit::Centre(0.0f, 0.0f, 22.0f / kRoom4MarkerScale, 22.0f / kRoom4MarkerScale));
+    Kit::AddImage(room->dealerMarker.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddText(Kit::FillNode("Text", room->dealerMarker.Get()).Get(), "D", kit::Style(40, Kit::kTextOnGold, true));
+    room->dealerMarker->get_transform()->set_localPosition(SeatMarkerPosition(RoomController4::BankerSeat));
+    room->betRowContainer = S::BetRows(felt.Get());
+
+    // The room's texts: its label and info line between the top seats (the shared header covers
+    // the screen's top), the rules at the upper left below the header, the round, the pot, the
+    // count-down and the result over the felt.
+    room->roomLabelText = Kit::AddText(Kit::Node("RoomLabel", felt.Get(), Kit::Centre(0.0f, 134.0f, 180.0f, 18.0f)).Get(), "", kit::Style(16, Kit::kGold, true));
+    room->roomInfoText = Kit::AddText(Kit::Node("RoomInfo", felt.Get(), Kit::Centre(0.0f, 114.0f, 180.0f, 16.0f)).Get(), "", kit::Style(11, Kit::kText, false));
+    room->rulesText = kit::Line(canvas, "Rules", -62.0f, 40.0f, 9, Kit::kTextMuted, false);
+    room->roundText = Kit::AddText(Kit::Node("Round", felt.Get(), Kit::Centre(0.0f, 84.0f, 140.0f, 18.0f)).Get(), "", kit::Style(12, Kit::kTextMuted, true));
+    ScriptRef<api::GameObject> pot = Kit::Node("Pot", felt.Get(), Kit::Centre(0.0f, 58.0f, 120.0f, 24.0f));
+    Kit::AddImage(pot.Get(), Kit::kPlate);
+    room->potText = Kit::AddText(Kit::FillNode("Amount", pot.Get(), 2.0f).Get(), R4::kZeroAmountText, kit::Style(14, Kit::kGold, true));
+    room->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 22.0f, 80.0f, 40.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
+    room->countdownText->get_gameObject()->SetActive(false);
+    room->resultText = Kit::AddText(Kit::Node("Result", felt.Get(), Kit::Centre(0.0f, -64.0f, 260.0f, 36.0f)).Get(), "", kit::Style(13, Kit::kGold, true));
+    room->resultText->get_gameObject()->SetActive(false);
+
+    // The player's own line and balance, the sound, captures and menu buttons, the info bubble,
+    // the special game kinds' emblem.
+    room->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    kit::SoundButton(canvas, room.Get(), "ToggleSound", room->soundOnIcon, room->soundOffIcon);
+    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 80.0f, 150.0f, 30.0f });
+    Kit::AddImage(own.Get(), Kit::kPlate);
+    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 130.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    Kit::OnClick(Kit::AddIconButton(canvas, "Captures", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconCards).Get(), room.Get(), "OpenCaptures");
+    // The menu button: its animator takes the menu's open and close triggers and plays the
+    // content's menu controller (its icon turns open and back), loaded by its resource path. A
+    // content without it leaves the animator with no controller: the triggers then play nothing.
+    ScriptRef<ui::Button> menu = Kit::AddIconButton(canvas, "MenuButton", Kit::Place{ 0.0f, 0.0f, 10.0f, 40.0f, 34.0f, 34.0f }, Kit::kIconMenu);
+    Kit::OnClick(menu.Get(), room.Get(), "ToggleMenu");
+    room->menuAnimator = menu->get_gameObject()->AddComponent<api::Animator>();
+    if (ScriptRef<api::RuntimeAnimatorController> controller = api::Resources::Load<api::RuntimeAnimatorController>(ScriptStringNew(kRoom4MenuController).Get()))
+        room->menuAnimator->set_runtimeAnimatorController(controller.Get());
+    ScriptRef<api::GameObject> bubble = Kit::Node("InfoBubble", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 260.0f, 22.0f });
+    Kit::AddImage(bubble.Get(), Kit::kPlate);
+    room->infoBubble = bubble->AddComponent<BubbleView>();
+    room->infoBubble->label = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 3.0f).Get(), "", kit::Style(11, Kit::kText, false));
+    ScriptRef<api::GameObject> special = Kit::Node("Special", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -110.0f, 60.0f, 44.0f });
+    Kit::AddImage(special.Get(), Kit::kGameEmblems[4]);
+    room->specialKindObject = kit::Hidden(special);
+
+    // The seated bar, the own card with its flip and the show-hand button at the bottom right,
+    // the room command's bet panel.
+    room->seatedPanel = S::SeatedBar(canvas, room.Get());
+    ScriptRef<api::GameObject> ownCard = Kit::Node("OwnCard", canvas, Kit::Place{ 1.0f, 0.0f, kRoom4OwnCardPlace[0], kRoom4OwnCardPlace[1], 60.0f, 84.0f });
+    room->ownCardImage = Kit::AddImage(ownCard.Get(), Kit::kCardBack);
+    room->handAnimator = ownCard->AddComponent<api::Animator>();
+    ScriptRef<ui::Button> flip = ownCard->AddComponent<ui::Button>();
+    flip->set_targetGraphic(room->ownCardImage.Get());
+    Kit::OnClick(flip.Get(), room.Get(), "FlipOwnCard");
+    room->ownCardBacksObject = kit::Hidden(S::Press(canvas, "ShowHand", Kit::Place{ 1.0f, 0.0f, kRoom4ShowHandPlace[0], kRoom4ShowHandPlace[1], 96.0f, 30.0f },
+                                                    Kit::kButtonGold, "room4_show_hand", room.Get(), "ShowHand")
+                                                 ->get_gameObject());
+    room->roomCommandButton = kit::RaisePanel(canvas);
+    room->roomCommandButton->get_gameObject()->SetActive(false);
+
+    // The winner panel over the felt with its text.
+    ScriptRef<api::GameObject> winner = Kit::Node("Winner", felt.Get(), Kit::Centre(0.0f, 0.0f, 220.0f, 44.0f));
+    Kit::AddImage(winner.Get(), Kit::kPanel);
+    Kit::AddText(Kit::FillNode(Room3Literals::kWinnerTextChild, winner.Get(), 4.0f).Get(), "", kit::Style(16, Kit::kGold, true));
+    room->winnerPanel = kit::Hidden(winner);
+
+    // The chat fields.
+    ScriptRef<api::GameObject> chat = kit::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 150.0f, 220.0f, 40.0f }));
+    room->quickChatInput = Kit::AddField(chat.Get(), "QuickChat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
+    room->chatInput = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
+
+    // The parts the room copies from: the deck's faces (table A's cards) and the dealt card; the
+    // deal flies from the felt's centre to every seat that bet.
+    ScriptRef<api::GameObject> faces = Kit::Node("DeckFaces", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
+    tablecontrollerascenes::AddACardLibrary(faces.Get());
+    room->deckFaces = faces;
+    ScriptRef<api::GameObject> deal = Kit::Node("Deal", felt.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    Kit::AddImage(Kit::Node("Deck", deal.Get(), Kit::Centre(0.0f, 30.0f, 30.0f, 42.0f)).Get(), Kit::kCardBack);
+    room->handDealView = deal->AddComponent<Room4DealEffect>();
+    room->handDealView->cardPrefab = Kit::Node("DealtCard", parts.Get(), Kit::Centre(0.0f, 0.0f, kit::kSeatCard[0], kit::kSeatCard[1]));
+    Kit::AddImage(room->handDealView->cardPrefab.Get(), Kit::kCardBack);
+    deal->SetActive(false);
+
+    // The exit dialog, the chip spots at the scene's scale, and the room's three panels over
+    // everything.
+    room->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, kRoom4ExitPlace[0], kRoom4ExitPlace[1], 34.0f, 34.0f });
+    room->chipSpotScale = kRoom4ChipSpotScale;
+    BuildRoomBetPanel(canvas, R4::kBetPanel);
+    S::BuyInDialog(canvas);
+    S::CaptureList(canvas);
+
+    root->SetActive(wasActive);
+    return room.Get();
+}
+
+namespace room4scene
+{
+// The table shows once the controller has started (a six-place table has lost its two seats).
+ScriptCoroutine RestoreAfterStart(ScriptRef<RoomController4> room)
+{
+    co_yield ScriptRef<ScriptObject>();
+    if (IsAlive(room.Get()))
+        room->RestoreTable();
+}
+} // namespace room4scene
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together. A scene opened without the sign-in before it has no texts loaded.
+void Room4Scene::Start()
+{
+    if (!Localization::CurrentTable)
+        ResourceUtil::LoadLocalization();
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kRoom4CanvasName);
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    room = BuildRoom4Screen(self, canvas ? canvas.Get() : self);
+    StartCoroutine(room4scene::RestoreAfterStart(ScriptRef<RoomController4>(room)));
+}
+
+void RegisterRoom4SceneClass()
+{
+    namespace api = OrvexEngine;
+    // The views the scene builds its panels of (each registers once).
+    RegisterBetAmountViewClass();
+    RegisterBuyInPanelClasses();
+    RegisterCaptureListViewClass();
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "Room4Scene") != nullptr)
+        return;
+    ScriptClass* scene = api::RegisterScriptClassOf<Room4Scene>(image, "", "Room4Scene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<Room4Scene, &Room4Scene::Start>(scene, "Start");
+}
+} // namespace Game

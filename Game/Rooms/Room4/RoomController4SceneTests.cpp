@@ -1,0 +1,318 @@
+// Room 4's scene as the content builds it: every part the room and its deal use is wired, the
+// room starts and shows its table on it without an error line, and its buttons reach the room: a
+// free seat's button asks for that seat, the seated bar's option and bet send the chosen option,
+// the deal leaves the show-hand button on the own seat, and the shown hand's faces lie over the
+// seat's card backs. The room's three panels open where the room opens them, and a committed
+// bet's chips land by the seat's bet.
+#include "Game/Rooms/Room4/RoomController4Scene.h"
+
+#include "Game/Rooms/Room3/Testing/Room3Table.h"
+#include "Game/Rooms/Room4/RoomController4.h"
+#include "Game/Rooms/Room4/RoomController4Literals.h"
+#include "Game/Rooms/Shared/BetAmountView.h"
+#include "Game/Rooms/Room4/CaptureListView.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/UIFramework/Components/BuyInPanel.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "UI/Graphics/Image.h"
+#include "Game/Lobby/LobbyController.h"
+#include "Game/Table/Controllers/TableControllerA.h"
+#include "Game/Table/Effects/DealSteps.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace roomcontroller4scenetests
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace L = Game::RoomLiterals;
+namespace R4 = Game::Room4Literals;
+using room3testing::Errors;
+
+struct BuiltRoom
+{
+    gametest::InputScope keys;
+    gametest::GameScope scope;
+    Game::RoomController4* room = nullptr;
+    ScriptRef<api::GameObject> root;
+    size_t startErrors = 0;
+    BuiltRoom()
+    {
+        room3testing::Room3Table::Reset();
+        Game::LobbyController::RoomMode = 2;
+        Game::RoomController4::BankerSeat = 3;
+        // The scene's input module, as the content's canvas preparation makes it.
+        scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+        LogCapture logs;
+        root = scope.MakeObject("Room4");
+        room = Game::BuildRoom4Screen(root.Get(), root.Get());
+        scope.Frame(0.02);
+        room->RestoreTable();
+        startErrors = Errors(logs);
+    }
+    ~BuiltRoom()
+    {
+        GameKits::KillAllTweens();
+        room->OnDestroy();
+        // The room goes with the scene, so that no later test's frames run its steps.
+        api::Object::DestroyImmediate(root.Get());
+        room3testing::Room3Table::Reset();
+        Game::LobbyController::RoomMode = 0;
+        Game::UIManager::GetInstance()->HideLoading(true);
+    }
+    static void Click(api::GameObject* button) { button->GetComponent<ui::Button>()->get_onClick()->Invoke(); }
+    void Reply(const std::string& json)
+    {
+        auto reply = std::make_shared<LegacyJsonObject>();
+        reply->document.Parse(json.c_str());
+        room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    }
+    void Run(double seconds)
+    {
+        for (double t = 0.0; t < seconds; t += 0.05)
+            scope.Frame(0.05);
+    }
+};
+
+TEST(Room4Scene, EveryPartTheRoomUsesIsWiredAndItStartsWithoutAnError)
+{
+    BuiltRoom b;
+    EXPECT_EQ(b.startErrors, 0u);
+    Game::RoomController4* room = b.room;
+    ASSERT_EQ(room->seats.size(), size_t(Game::kRoom4SeatCount));
+    for (size_t i = 0; i < room->seats.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        Game::SeatView* seat = room->seats[i].Get();
+        ASSERT_TRUE(IsAlive(seat));
+        for (api::Object* part : { (api::Object*)seat->nameLabel.Get(), (api::Object*)seat->amountLabel.Get(), (api::Object*)seat->occupiedMarker.Get(),
+                                   (api::Object*)seat->sitButton.Get(), (api::Object*)seat->betLabel.Get(), (api::Object*)seat->extraNode2.Get(),
+                                   (api::Object*)seat->chipStack.Get(), (api::Object*)seat->chipSprites.Get(), (api::Object*)seat->resultObject.Get(),
+                                   (api::Object*)seat->payoutText.Get(), (api::Object*)seat->cards[0].Get(), (api::Object*)seat->cards[1].Get(),
+                                   (api::Object*)seat->labelledMarkers[0].Get(), (api::Object*)seat->extraBadge.Get(), (api::Object*)seat->avatar.Get(),
+                                   (api::Object*)seat->infoView.Get(), (api::Object*)seat->cardBacks.Get() })
+            EXPECT_TRUE(IsAlive(part));
+        EXPECT_TRUE(seat->sitButton->get_activeSelf()) << "every seat is free";
+        EXPECT_FALSE(seat->cards[0]->get_activeSelf());
+        EXPECT_TRUE(IsAlive(seat->cards[0]->GetComponent<ui::Image>().Get())) << "the card places show a face's sprite";
+    }
+    for (api::Object* part :
+         { (api::Object*)room->potText.Get(), (api::Object*)room->roomLabelText.Get(), (api::Object*)room->rulesText.Get(), (api::Object*)room->resultText.Get(),
+           (api::Object*)room->roomInfoText.Get(), (api::Object*)room->roundText.Get(), (api::Object*)room->countdownText.Get(),
+           (api::Object*)room->playerNameText.Get(), (api::Object*)room->balanceText.Get(), (api::Object*)room->roomCommandButton.Get(),
+           (api::Object*)room->optionToggle1.Get(), (api::Object*)room->optionToggle2.Get(), (api::Object*)room->optionToggle3.Get(),
+           (api::Object*)room->quickChatInput.Get(), (api::Object*)room->chatInput.Get(), (api::Object*)room->ownCardBacksObject.Get(),
+           (api::Object*)room->seatedPanel.Get(), (api::Object*)room->deckFaces.Get(), (api::Object*)room->betRowContainer.Get(),
+           (api::Object*)room->winnerPanel.Get(), (api::Object*)room->dealerMarker.Get(), (api::Object*)room->soundOnIcon.Get(),
+           (api::Object*)room->soundOffIcon.Get(), (api::Object*)room->specialKindObject.Get(), (api::Object*)room->ownCardImage.Get(),
+           (api::Object*)room->handDealView.Get(), (api::Object*)room->infoBubble.Get() })
+        EXPECT_TRUE(IsAlive(part));
+    // The deck has a face for every card code, the no-card code's too.
+    for (int32_t code = 0; code <= R4::kNoCard; ++code)
+        EXPECT_NE(Game::dealsteps::FindFace(room->deckFaces.Get(), Game::Room4FaceName(code)), nullptr) << code;
+    // The bet rows were read, the toggles' labels hold their amounts, the marker stands at the dealer's.
+    EXPECT_EQ(room->betRows.size(), 3u);
+    ui::Toggle* toggles[3] = { room->optionToggle1.Get(), room->optionToggle2.Get(), room->optionToggle3.Get() };
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        ScriptRef<api::Transform> label = toggles[k]->get_transform()->Find(scriptapitest::Text(R4::kToggleLabelName).Get());
+        ASSERT_TRUE(label) << k;
+        EXPECT_EQ(room3testing::Room3Table::Shown(label->get_gameObject()->GetComponent<ui::Text>()), Game::kRoom4OptionAmounts[k]);
+    }
+    EXPECT_EQ(room->dealerMarker->get_transform()->get_localPosition(), Game::SeatMarkerPosition(3));
+    EXPECT_FALSE(room->seatedPanel->get_activeSelf());
+    EXPECT_FALSE(room->ownCardBacksObject->get_activeSelf());
+}
+
+TEST(Room4Scene, TheSeatOptionAndShowHandButtonsPlayARound)
+{
+    BuiltRoom b;
+    Game::RoomController4* room = b.room;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    BuiltRoom::Click(room->seats[5]->sitButton.Get());
+    EXPECT_TRUE(Game::UIManager::GetInstance()->IsLoadingShown()) << "the free seat is asked for";
+
+    // Seated at seat 5 (the server's answer): the seated bar shows; the second option and the bet
+    // button choose it.
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
+    LogCapture logs;
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdPlayerSeated + "\",\"seatNumber\":6,\"amount\":2000,\"playerName\":\"ann\",\"avatarId\":\"\"}");
+    ASSERT_EQ(room->ownSeat, 5);
+    EXPECT_TRUE(room->seatedPanel->get_activeSelf());
+    room->optionToggle2->set_isOn(true);
+    BuiltRoom::Click(room->seatedPanel->get_transform()->Find(scriptapitest::Text("Bet").Get())->get_gameObject().Get());
+    EXPECT_EQ(room->optionChosen, 1);
+
+    // The bets are in and the deal flies to the own seat: its backs and the show-hand button show.
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdBetsCommitted + "\",\"playerNames\":[\"\",\"\",\"\",\"\",\"\",\"ann\"],\"amounts\":[0,0,0,0,0,500]}");
+    Game::SeatView* seat = room->seats[5].Get();
+    for (int frame = 0; frame < 400 && !room->ownCardBacksObject->get_activeSelf(); ++frame)
+        b.scope.Frame(0.05);
+    EXPECT_TRUE(room->ownCardBacksObject->get_activeSelf()) << "the dealt card landed";
+    EXPECT_TRUE(seat->cardBacks->get_activeSelf());
+
+    // The show-hand button asks; the answer turns the tiles face up over their backs.
+    BuiltRoom::Click(room->ownCardBacksObject.Get());
+    b.Reply(std::string("{\"_cmd\":\"") + R4::kRoomCmdRevealSeatCards + "\",\"seatNumber\":6,\"card1\":23,\"card2\":7,\"points\":11}");
+    EXPECT_FALSE(room->ownCardBacksObject->get_activeSelf());
+    for (int32_t card = 0; card < 2; ++card)
+    {
+        SCOPED_TRACE(card);
+        api::GameObject* image = seat->cards[size_t(card)].Get();
+        EXPECT_TRUE(image->get_activeSelf());
+        api::GameObject* face = Game::dealsteps::FindFace(room->deckFaces.Get(), Game::CardFaceName(card == 0 ? 23 : 7));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(image->GetComponent<ui::Image>()->get_sprite().Get(), face->GetComponent<ui::Image>()->get_sprite().Get());
+        EXPECT_GT(image->get_transform()->GetSiblingIndex(), seat->cardBacks->get_transform()->GetSiblingIndex()) << "the face is drawn over the backs";
+    }
+    EXPECT_EQ(room3testing::Room3Table::Shown(seat->labelledMarkers[0]->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>()), "1");
+    EXPECT_EQ(Errors(logs), 0u);
+}
+
+// The panel registered under the id: its view's behaviour.
+template<class View>
+View* PanelView(int32_t panelId)
+{
+    Game::UIPanel* panel = Game::UIManager::GetInstance()->FindPanel(panelId);
+    if (panel == nullptr || !IsAlive(panel->viewBehaviour.Get()) || panel->viewBehaviour->m_Class != api::ScriptClassOf<View>())
+        return nullptr;
+    return static_cast<View*>(panel->viewBehaviour.Get());
+}
+
+api::GameObject* Named(api::GameObject* under, const char* path)
+{
+    ScriptRef<api::Transform> found = under->get_transform()->Find(scriptapitest::Text(path).Get());
+    return found ? found->get_gameObject().Get() : nullptr;
+}
+
+TEST(Room4Scene, TheCaptureListOpensOnItsButtonWithTheRoomsCapturesAndClosesOnItsOwn)
+{
+    BuiltRoom b;
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    auto* view = PanelView<Game::CaptureListView>(R4::kCapturePanel);
+    ASSERT_NE(view, nullptr) << "panel 12 is registered";
+    EXPECT_FALSE(view->viewRoot->get_activeSelf());
+    LogCapture logs;
+    api::GameObject* captures = Named(b.root.Get(), "Captures");
+    ASSERT_NE(captures, nullptr);
+    BuiltRoom::Click(captures);
+    b.Run(0.5);
+    EXPECT_TRUE(ui->IsPanelOpen(R4::kCapturePanel));
+    EXPECT_TRUE(view->viewRoot->get_activeSelf());
+    EXPECT_TRUE(view->emptyLine->get_activeSelf()) << "no hand was captured yet";
+    EXPECT_EQ(view->pictureRow->get_childCount(), 0);
+    api::GameObject* close = Named(view->viewRoot.Get(), "Window/Close");
+    ASSERT_NE(close, nullptr);
+    BuiltRoom::Click(close);
+    b.Run(0.5);
+    EXPECT_FALSE(ui->IsPanelOpen(R4::kCapturePanel));
+    EXPECT_FALSE(view->viewRoot->get_activeSelf());
+
+    // Three captures, one destroyed since: the row shows the two left, newest first, and a
+    // second opening makes the row anew rather than adding to it.
+    std::vector<ScriptRef<api::Texture2D>> made = { api::Texture2D::New(2, 2), api::Texture2D::New(2, 2), api::Texture2D::New(2, 2) };
+    b.room->captures = made;
+    api::Object::DestroyImmediate(made[1].Get());
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE(opening);
+        BuiltRoom::Click(captures);
+        b.Run(0.5);
+        ASSERT_EQ(view->pictureRow->get_childCount(), 2);
+        EXPECT_EQ(view->pictureRow->GetChild(0)->GetComponent<ui::RawImage>()->get_texture().Get(), made[0].Get());
+        EXPECT_EQ(view->pictureRow->GetChild(1)->GetComponent<ui::RawImage>()->get_texture().Get(), made[2].Get());
+        EXPECT_FALSE(view->emptyLine->get_activeSelf());
+        BuiltRoom::Click(close);
+        b.Run(0.5);
+    }
+    EXPECT_EQ(Errors(logs), 0u);
+    b.room->captures.clear();
+    for (const ScriptRef<api::Texture2D>& texture : made)
+        if (IsAlive(texture.Get()))
+            api::Object::DestroyImmediate(texture.Get());
+}
+
+TEST(Room4Scene, AFreeSeatInModeThreeOpensTheBuyInWithTheOwnAmountAndTheRoomsLimits)
+{
+    BuiltRoom b;
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    auto* view = PanelView<Game::BuyInPanel>(R4::kBuyInPanel);
+    ASSERT_NE(view, nullptr) << "panel 11 is registered";
+    Game::LobbyController::RoomMode = 3;
+    auto state = std::make_shared<Game::RoomInfo>();
+    state->minBuyIn = 1000.0;
+    state->maxBuyIn = 5000.0;
+    state->minBet = 100.0;
+    Game::NetworkEvents::GetInstance()->RoomInfo = state;
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(3000.0);
+    LogCapture logs;
+    BuiltRoom::Click(b.room->seats[2]->sitButton.Get());
+    b.Run(0.5);
+    EXPECT_TRUE(ui->IsPanelOpen(R4::kBuyInPanel));
+    EXPECT_TRUE(view->dialogRoot->get_activeSelf());
+    EXPECT_EQ(room3testing::Room3Table::Shown(view->amountAText), "3,000");
+    EXPECT_EQ(room3testing::Room3Table::Shown(view->minimumText), "1,000");
+    EXPECT_EQ(room3testing::Room3Table::Shown(view->amountDText), "100");
+    EXPECT_EQ(view->tableId, 3) << "the seat's number goes with the buy-in";
+    EXPECT_FALSE(ui->IsLoadingShown()) << "the tap sends nothing";
+    BuiltRoom::Click(Named(view->dialogRoot.Get(), "Window/Close"));
+    b.Run(0.5);
+    EXPECT_FALSE(ui->IsPanelOpen(R4::kBuyInPanel));
+    EXPECT_FALSE(view->dialogRoot->get_activeSelf());
+    EXPECT_EQ(Errors(logs), 0u);
+    Game::NetworkEvents::GetInstance()->RoomInfo.reset();
+}
+
+TEST(Room4Scene, TheBetCountdownOpensTheBetEntryForASeatedPlayerWhoIsNotTheDealer)
+{
+    BuiltRoom b;
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    auto* view = PanelView<Game::BetAmountView>(R4::kBetPanel);
+    ASSERT_NE(view, nullptr) << "panel 9 is registered";
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdPlayerSeated + "\",\"seatNumber\":6,\"amount\":2000,\"playerName\":\"ann\",\"avatarId\":\"\"}");
+    ASSERT_EQ(b.room->ownSeat, 5);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetOption2(true);
+    LogCapture logs;
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdBetCountdown + "\",\"value\":9,\"dealerSeatNumber\":4}");
+    b.Run(0.5);
+    EXPECT_TRUE(ui->IsPanelOpen(R4::kBetPanel));
+    EXPECT_TRUE(view->viewRoot->get_activeSelf());
+    EXPECT_EQ(Errors(logs), 0u);
+    ui->ClosePanel(R4::kBetPanel, nullptr);
+    b.Run(0.5);
+    EXPECT_FALSE(view->viewRoot->get_activeSelf());
+}
+
+TEST(Room4Scene, ACommittedBetsChipsLandBesideTheSeatsBetInModeTwo)
+{
+    BuiltRoom b;
+    Game::RoomController4* room = b.room;
+    std::string names, amounts;
+    for (int32_t i = 0; i < Game::kRoom4SeatCount; ++i)
+    {
+        names += std::string(i == 0 ? "" : ",") + "\"p" + std::to_string(i) + "\"";
+        amounts += std::string(i == 0 ? "" : ",") + "500";
+    }
+    LogCapture logs;
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdBetsCommitted + "\",\"playerNames\":[" + names + "],\"amounts\":[" + amounts + "]}");
+    b.Run(3.0);
+    EXPECT_EQ(Errors(logs), 0u);
+    for (int32_t i = 0; i < Game::kRoom4SeatCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        api::Transform* chips = room->seats[size_t(i)]->chipStack->get_transform().Get();
+        ASSERT_GT(chips->get_childCount(), 0) << "the bet's chips are on the seat's row";
+        for (int32_t k = 0; k < chips->get_childCount(); ++k)
+        {
+            const api::Vector3 at = chips->GetChild(k)->get_localPosition();
+            // Table A's spots unscaled put them up to 272 pixels off, above the top seats.
+            EXPECT_LE(std::hypot(at.x, at.y), 48.0f) << "chip " << k << " at " << at.x << ", " << at.y;
+        }
+    }
+}
+} // namespace roomcontroller4scenetests

@@ -1,0 +1,250 @@
+#include "Game/Shared/StaticInstancePanel.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Components/GameWebRequests.h"
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Helpers/WebLoginPanel.h"
+#include "Game/Literals/WebPagesLiterals.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/SoundController.h"
+#include "Game/Services/UIManager.h"
+#include "Platform/WebView/Plugin/WebViewPlugin.h"
+#include "Runtime/Core/PercentEncoding.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/StringDictionary.h"
+#include "ScriptApi/Web/TextEncoding.h"
+#include "ScriptApi/Web/WWW.h"
+#include "UI/Graphics/Text.h"
+
+#include <algorithm>
+
+namespace Game
+{
+namespace api = OrvexEngine;
+
+namespace staticinstancepanel
+{
+// The text as a JSON string's content.
+std::string JsonEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20)
+        {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(c));
+            out += buffer;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+} // namespace staticinstancepanel
+
+namespace
+{
+ScriptStatic<StaticInstancePanel> s_StaticPanelInstance; // never released at exit: the runtime may be gone
+
+ScriptRef<StaticInstancePanel>& InstanceSlot() { return s_StaticPanelInstance.ref; }
+} // namespace
+
+StaticInstancePanel* StaticInstancePanel::Instance()
+{
+    ScriptRef<StaticInstancePanel>& slot = InstanceSlot();
+    if (slot && !api::Object::op_Implicit(slot.Get()))
+        slot = ScriptRef<StaticInstancePanel>();
+    return slot.Get();
+}
+
+// The first panel that wakes stays the instance while it lives; later ones do not replace it.
+void StaticInstancePanel::Awake()
+{
+    if (Instance() == nullptr)
+        InstanceSlot() = ScriptRef<StaticInstancePanel>(this);
+}
+
+void StaticInstancePanel::OnDestroy()
+{
+    if (InstanceSlot().Get() == this)
+        InstanceSlot() = ScriptRef<StaticInstancePanel>();
+}
+
+void StaticInstancePanel::Construct()
+{
+    pageBase = GameLiterals::AccountPage::kAccountPageBase17;
+    requestUrl = GameLiterals::AccountPage::kAccountRequestPath17;
+}
+
+webviewplugin::WebViewObject* StaticInstancePanel::View() const
+{
+    webviewplugin::WebViewObject* view = webView.Get();
+    return api::Object::op_Implicit(view) ? view : nullptr;
+}
+
+void StaticInstancePanel::OnEnable()
+{
+    StartCoroutine(PageRoutine());
+}
+
+void StaticInstancePanel::OnDisable()
+{
+    if (webviewplugin::WebViewObject* view = View())
+        view->Hide(false, 0, 0.4f, nullptr);
+}
+
+std::string StaticInstancePanel::PathSegment(const std::string& value)
+{
+    if (value == "." || value == "..")
+        return value == "." ? "%2E" : "%2E%2E";
+    return PercentEncode(value);
+}
+
+std::string StaticInstancePanel::PathFromReply(const std::string& reply)
+{
+    auto removeEvery = [](std::string text, char c) {
+        text.erase(std::remove(text.begin(), text.end(), c), text.end());
+        return text;
+    };
+    if (reply.empty())
+        return std::string();
+    const std::string t = removeEvery(reply, reply.back());
+    const std::vector<std::string> pieces = SplitFields(t, ':');
+    // No second piece: no path.
+    if (pieces.size() < 2 || pieces[1].empty())
+        return std::string();
+    return TrimBlanks(removeEvery(pieces[1], pieces[1].back()));
+}
+
+ScriptCoroutine StaticInstancePanel::PageRoutine()
+{
+    namespace lit = GameLiterals::AccountPage;
+    ScriptRef<StaticInstancePanel> self(this);
+    if (!WebLoginPanel::accountPagePath.empty())
+    {
+        OpenPage(WebLoginPanel::accountPagePath);
+        co_return;
+    }
+    UIManager* ui = UIManager::GetInstance();
+    std::string name = api::Object::op_Implicit(ui->nameText.Get()) ? ScriptStringToUtf8(ui->nameText->get_text().Get()) : std::string();
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const int32_t kind = SessionManager::GetInstance()->GetGameKind();
+    if (kind == 17)
+        requestUrl = lit::kAccountRequestPath17;
+    else if (kind == 21)
+        requestUrl = lit::kAccountRequestPath21;
+    const std::string body = std::string("{\"") + lit::kAccountKeyA + "\":\"" + lit::kAccountValueA + "\",\"" + lit::kAccountKeyName + "\":\"" +
+                             staticinstancepanel::JsonEscaped(name) + "\"}";
+    const std::string base = SessionManager::GetInstance()->GetUrl();
+    // Without the service's address there is nothing to ask.
+    if (base.empty())
+    {
+        api::Debug::LogWarning(ScriptStringNew((std::string(lit::kAccountErrorLog) + lit::kAccountNoService).c_str()).Get());
+        co_return;
+    }
+    const std::string address = base + requestUrl;
+    ScriptRef<api::WWW> request = api::WWW::New(ScriptStringNew(address.c_str()).Get(),
+                                                api::NewByteArray(reinterpret_cast<const uint8_t*>(body.data()), body.size()).Get(),
+                                                api::StringDictionary::New().Get());
+    while (!request->get_isDone())
+        co_yield nullptr;
+    const std::string error = RequestError(request.Get());
+    const std::string reply = RequestText(request.Get());
+    // The answer is read; the request's connection and buffers go now, not with the collector.
+    request->Dispose();
+    if (!api::Object::op_Implicit(self.Get()))
+        co_return;
+    if (!error.empty())
+    {
+        api::Debug::LogError(ScriptStringNew((std::string(lit::kAccountErrorLog) + ErrorForLog(error, address)).c_str()).Get());
+        co_return;
+    }
+    api::Debug::Log(ScriptStringNew((std::string(lit::kAccountReplyLog) + reply).c_str()).Get());
+    const std::string path = PathFromReply(reply);
+    if (path.empty())
+        co_return;
+    OpenPage(path);
+}
+
+void StaticInstancePanel::OpenPage(const std::string& path)
+{
+    namespace lit = GameLiterals::AccountPage;
+    api::Debug::Log(ScriptStringNew(lit::kAccountOpenLog).Get());
+    webviewplugin::WebViewObject* view = View();
+    if (view == nullptr)
+    {
+        const ScriptRef<ScriptString> name = ScriptStringNew(GameLiterals::WebLoginTexts::kWebViewObjectName);
+        ScriptRef<api::GameObject> holder = api::GameObject::Find(name.Get());
+        if (!api::Object::op_Implicit(holder.Get()))
+            holder = api::GameObject::New(name.Get());
+        ScriptRef<webviewplugin::WebViewObject> created = holder->AddComponent<webviewplugin::WebViewObject>();
+        created->toolbarShown = false;
+        view = created.Get();
+        webView = created;
+        heldBehaviour = ScriptRef<api::Behaviour>(view);
+        const int32_t kind = SessionManager::GetInstance()->GetGameKind();
+        if (kind == 17)
+            pageBase = lit::kAccountPageBase17;
+        else if (kind == 21)
+            pageBase = lit::kAccountPageBase21;
+        else if (kind == 24)
+            pageBase = lit::kAccountPageBase24;
+        const std::string address = SessionManager::GetInstance()->GetUrl() + pageBase + PathSegment(path);
+        view->url = address;
+        view->SetInsets(webviewplugin::Insets{ webviewplugin::WebViewObject::ScreenHeight() / 4, 0, 0, 0 });
+        view->Load(address);
+    }
+    view->Show(false, 0, 0.4f, nullptr);
+}
+
+void StaticInstancePanel::Close()
+{
+    get_gameObject()->SetActive(false);
+    if (api::Object::op_Implicit(heldTarget.Get()))
+        heldTarget->SetActive(false);
+    SoundController::GetInstance()->PlaySound(1, false, 0.0f);
+    UIManager* ui = UIManager::GetInstance();
+    ui->popupOpen = false;
+    if (restoreHeader && api::Object::op_Implicit(ui->headerObject1.Get()))
+        ui->headerObject1->SetActive(true);
+}
+
+bool StaticInstancePanel::IsHeldBehaviourActive()
+{
+    return api::Object::op_Implicit(heldBehaviour.Get()) && heldBehaviour->get_isActiveAndEnabled();
+}
+
+void StaticInstancePanel::HideSelfAndTarget()
+{
+    get_gameObject()->SetActive(false);
+    if (api::Object::op_Implicit(heldTarget.Get()))
+        heldTarget->SetActive(false);
+}
+
+void RegisterStaticInstancePanelClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "StaticInstancePanel") != nullptr)
+        return;
+    ScriptClass* panel = api::RegisterScriptClassOf<StaticInstancePanel>(image, "", "StaticInstancePanel", api::ScriptClassOf<api::MonoBehaviour>());
+    const uint32_t pub = kScriptFieldPublic;
+    ScriptAddField(panel, "heldBehaviour", ScriptTypeOf(api::ScriptClassOf<api::Behaviour>()), pub, ScriptFieldOffset(&StaticInstancePanel::heldBehaviour));
+    ScriptAddField(panel, "heldTarget", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), pub, ScriptFieldOffset(&StaticInstancePanel::heldTarget));
+    ScriptAddVoidMethod<StaticInstancePanel, &StaticInstancePanel::Awake>(panel, "Awake");
+    ScriptAddVoidMethod<StaticInstancePanel, &StaticInstancePanel::OnDestroy>(panel, "OnDestroy");
+    api::AddScriptMethod<&StaticInstancePanel::IsHeldBehaviourActive>(panel, "IsHeldBehaviourActive");
+    ScriptAddVoidMethod<StaticInstancePanel, &StaticInstancePanel::HideSelfAndTarget>(panel, "HideSelfAndTarget");
+    ScriptAddVoidMethod<StaticInstancePanel, &StaticInstancePanel::Construct>(panel, ".ctor");
+    ScriptAddVoidMethod<StaticInstancePanel, &StaticInstancePanel::OnEnable>(panel, "OnEnable");
+    ScriptAddVoidMethod<StaticInstancePanel, &StaticInstancePanel::OnDisable>(panel, "OnDisable");
+    ScriptAddVoidMethod<StaticInstancePanel, &StaticInstancePanel::Close>(panel, "Close");
+    ScriptAddField(panel, "restoreHeader", ScriptTypeOf(ScriptGetCorlibClasses().boolean), pub, ScriptFieldOffset(&StaticInstancePanel::restoreHeader));
+}
+} // namespace Game
