@@ -11,7 +11,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Tables/RoomController5.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -1,7 +1,7 @@
 // The game utility helpers' literals: amount patterns, messages, colour and path texts, log pieces.
 #pragma once
 
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 
 namespace GameLiterals
 {

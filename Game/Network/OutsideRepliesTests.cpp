@@ -7,7 +7,7 @@
 #include "Game/Home/Notices.h"
 #include "Game/Network/PayloadReader.h"
 #include "Game/Services/SessionAnswers.h"
-#include "Game/Tables/FifthRoomCommands.h"
+#include "Game/Rooms/Room5/FifthRoomCommands.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/HostileInput.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -13,7 +13,7 @@
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Game/Rooms/Room1/RoomController1Commands.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
-#include "Game/Tables/TablePayloads.h"
+#include "Game/Network/TablePayloads.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"

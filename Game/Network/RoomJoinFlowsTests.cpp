@@ -14,7 +14,7 @@
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
-#include "Game/Tables/TableCommand.h"
+#include "Game/Network/TableCommand.h"
 #include "ServerClient/Data/ServerRoom.h"
 #include "ServerClient/Transport/ServerClientFacade.h"
 #include "Game/Services/SessionManager.h"

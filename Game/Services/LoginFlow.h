@@ -9,7 +9,7 @@
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/PendingCalls.h"
-#include "Game/Tables/TableCommand.h"
+#include "Game/Network/TableCommand.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Transport/Requests.h"

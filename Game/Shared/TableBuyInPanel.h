@@ -8,7 +8,7 @@
 // with the chosen amount, in place of the older client's command. Main thread.
 #pragma once
 
-#include "Game/Tables/RoomController5.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"

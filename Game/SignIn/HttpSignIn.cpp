@@ -13,7 +13,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/SignIn/WebForms.h"
-#include "Game/Tables/TablePayloads.h"
+#include "Game/Network/TablePayloads.h"
 #include "Game/UIFramework/Core/IndexedCollection.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"

@@ -11,7 +11,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
-#include "Game/Tables/TablePayloads.h"
+#include "Game/Network/TablePayloads.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Core/IndexedCollection.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -13,7 +13,7 @@
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
-#include "Game/Tables/TableCommand.h"
+#include "Game/Network/TableCommand.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"

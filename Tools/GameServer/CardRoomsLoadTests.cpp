@@ -12,7 +12,7 @@
 #include "Game/Rooms/Room2/RoomController2Literals.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Game/Rooms/Room4/RoomController4Literals.h"
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"

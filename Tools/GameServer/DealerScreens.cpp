@@ -3,7 +3,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/RequestValues.h"

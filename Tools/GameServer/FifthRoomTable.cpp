@@ -1,7 +1,7 @@
 #include "Tools/GameServer/FifthRoomTable.h"
 
 #include "Game/Literals/TablesLiterals.h"
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Tools/GameServer/Dealer/FifthRoomRules.h"
 #include "Tools/GameServer/Dealer/PotBuilder.h"
 #include "Tools/GameServer/JsonReplyText.h"

@@ -5,7 +5,7 @@
 // is lost or made: the users' and the bots' balances and the chips the table holds of them add up
 // to what there was; nobody's chips are negative and every reply is a JSON object with its
 // command.
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Tools/GameServer/FifthRoomTable.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"

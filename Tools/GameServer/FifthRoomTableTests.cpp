@@ -4,7 +4,7 @@
 // seed one run, and leaving in a round; the game's values and order of hands.
 #include "Tools/GameServer/FifthRoomTable.h"
 
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Tools/GameServer/Dealer/FifthRoomRules.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"

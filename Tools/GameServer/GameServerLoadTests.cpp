@@ -13,7 +13,7 @@
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"

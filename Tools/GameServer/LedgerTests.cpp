@@ -1,7 +1,7 @@
 #include "Tools/GameServer/Ledger.h"
 
 #include "Game/Literals/TablesLiterals.h"
-#include "Game/Tables/TableCommand.h"
+#include "Game/Network/TableCommand.h"
 #include "Tools/GameServer/GameExtension.h"
 
 #include <gtest/gtest.h>

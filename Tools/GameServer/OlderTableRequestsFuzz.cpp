@@ -4,7 +4,7 @@
 // and clock steps. After every request the room's chips (its users' balances and the chips on
 // the table) stay what they were, and every answer goes to the user who asked or a watcher.
 #include "Game/Literals/OlderTablesLiterals.h"
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableHouse.h"

@@ -7,7 +7,7 @@
 
 #include "Game/Literals/TablesLiterals.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Tools/GameServer/TableA2Speaker.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Legacy/Testing/LegacyTestSupport.h"

@@ -6,7 +6,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Table/Controllers/CardNames.h"
 #include "Game/Table/Controllers/TableControllerB.h"
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableA2Speaker.h"

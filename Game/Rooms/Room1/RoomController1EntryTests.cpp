@@ -3,7 +3,7 @@
 // and what the player's buttons send.
 #include "Game/Rooms/Room1/RoomController1Commands.h"
 #include "Game/Rooms/Room1/Testing/Room1Table.h"
-#include "Game/Tables/TableCommand.h"
+#include "Game/Network/TableCommand.h"
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Network/NetworkEvents.h"
@@ -13,7 +13,7 @@
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
-#include "Game/Tables/RoomController5.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"

@@ -9,7 +9,7 @@
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/SessionManager.h"
-#include "Game/Tables/RoomController5.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Data/TypedObject.h"

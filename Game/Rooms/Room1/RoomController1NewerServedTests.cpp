@@ -5,7 +5,7 @@
 #include "Game/Rooms/Room1/RoomController1Commands.h"
 #include "Game/Literals/RoomsLiterals.h"
 #include "Game/Rooms/Room1/Testing/Room1Table.h"
-#include "Game/Tables/TableCommand.h"
+#include "Game/Network/TableCommand.h"
 
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/LoginFlow.h"

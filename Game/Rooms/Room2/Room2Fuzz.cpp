@@ -14,7 +14,7 @@
 #include "Game/Network/PayloadReader.h"
 #include "Game/Rooms/Room1/RoomController1Payloads.h"
 #include "Game/Rooms/Room2/RoomController2Payloads.h"
-#include "Game/Tables/RoomController5Payloads.h"
+#include "Game/Rooms/Room5/RoomController5Payloads.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Logging.h"
 

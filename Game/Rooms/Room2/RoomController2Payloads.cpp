@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Rooms/Room1/RoomController1Payloads.h"
-#include "Game/Tables/RoomController5Payloads.h"
+#include "Game/Rooms/Room5/RoomController5Payloads.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 

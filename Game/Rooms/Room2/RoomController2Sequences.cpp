@@ -15,7 +15,7 @@
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
-#include "Game/Tables/RoomController5.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "Game/Rooms/Shared/RoomFamily.h"
-#include "Game/Tables/SeatView.h"
-#include "Game/Tables/TableExits.h"
+#include "Game/Tables/Shared/SeatView.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"

@@ -13,7 +13,7 @@
 #include "Game/Table/Controllers/TableSceneKit.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Table/Effects/Room3CardDealer.h"
-#include "Game/Tables/SeatView.h"
+#include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

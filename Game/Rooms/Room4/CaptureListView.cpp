@@ -4,7 +4,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Tables/RoomController5.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -8,8 +8,8 @@
 
 #include "Game/Rooms/Shared/RoomFamily.h"
 #include "Game/Table/Effects/PooledDealEffects.h"
-#include "Game/Tables/SeatView.h"
-#include "Game/Tables/TableExits.h"
+#include "Game/Tables/Shared/SeatView.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"

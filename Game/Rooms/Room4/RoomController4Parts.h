@@ -7,7 +7,7 @@
 #include "Game/Rooms/Room3/RoomController3Payloads.h"
 #include "Game/Rooms/Room4/RoomController4Payloads.h"
 #include "Game/Rooms/Shared/RoomFamily.h"
-#include "Game/Tables/SeatView.h"
+#include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Graphics/Text.h"

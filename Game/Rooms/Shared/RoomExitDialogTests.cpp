@@ -11,7 +11,7 @@
 #include "Game/Rooms/Room4/RoomController4.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
-#include "Game/Tables/TableExits.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "UI/EventSystem/EventSystem.h"
 
 #include <gtest/gtest.h>

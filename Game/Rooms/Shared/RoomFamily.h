@@ -5,7 +5,7 @@
 
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/PayloadReader.h"
-#include "Game/Tables/SeatView.h"
+#include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "UI/Graphics/Text.h"

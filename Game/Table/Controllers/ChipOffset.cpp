@@ -1,6 +1,6 @@
 #include "Game/Table/Controllers/ChipOffset.h"
 
-#include "Game/Tables/SeatOffsetTables.h"
+#include "Game/Tables/Shared/SeatOffsetTables.h"
 
 namespace Game
 {

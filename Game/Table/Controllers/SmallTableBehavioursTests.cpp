@@ -4,7 +4,7 @@
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Literals/TablePeripheryLiterals.h"
-#include "Game/Tables/RoomController5.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"

@@ -10,7 +10,7 @@
 #include "Game/Network/PayloadReader.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
-#include "Game/Tables/TableExits.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"

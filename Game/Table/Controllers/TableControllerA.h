@@ -11,10 +11,10 @@
 // Names: docs/game-table-a.md.
 #pragma once
 
-#include "Game/Tables/BetPanel.h"
-#include "Game/Tables/PotView.h"
-#include "Game/Tables/RoomController5.h"
-#include "Game/Tables/SeatView.h"
+#include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/PotView.h"
+#include "Game/Rooms/Room5/RoomController5.h"
+#include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Animation/Animator.h"

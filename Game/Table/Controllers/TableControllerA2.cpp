@@ -18,7 +18,7 @@
 #include "Game/Table/Controllers/TableControllerA2Parts.h"
 #include "Game/Table/Controllers/TableControllerAParts.h"
 #include "Game/Table/Controllers/TableControllerB.h"
-#include "Game/Tables/FifthRoomCommands.h"
+#include "Game/Rooms/Room5/FifthRoomCommands.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"

@@ -10,10 +10,10 @@
 // state and the jackpot). Field names and the shared seat's names: docs/game-table-a2.md.
 #pragma once
 
-#include "Game/Tables/BetPanel.h"
-#include "Game/Tables/PotView.h"
-#include "Game/Tables/RoomController5.h"
-#include "Game/Tables/SeatView.h"
+#include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/PotView.h"
+#include "Game/Rooms/Room5/RoomController5.h"
+#include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Rendering/Texture.h"

@@ -3,7 +3,7 @@
 // object is the null-reference failure). Main thread.
 #pragma once
 
-#include "Game/Tables/PotView.h"
+#include "Game/Tables/Shared/PotView.h"
 
 #include <cstdint>
 #include <string>

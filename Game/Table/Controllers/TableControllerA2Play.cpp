@@ -14,7 +14,7 @@
 #include "Game/Table/Controllers/CardNames.h"
 #include "Game/Table/Controllers/TableControllerA2Parts.h"
 #include "Game/Table/Controllers/TableControllerB.h"
-#include "Game/Tables/FifthRoomCommands.h"
+#include "Game/Rooms/Room5/FifthRoomCommands.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Math/Mathf.h"

@@ -14,7 +14,7 @@
 #include "Game/Table/Controllers/TableControllerA2Parts.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Effects/TableEases.h"
-#include "Game/Tables/FifthRoomCommands.h"
+#include "Game/Rooms/Room5/FifthRoomCommands.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/TableTween.h"

@@ -8,7 +8,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/TableControllerAParts.h"
 #include "Game/Table/Effects/TableEases.h"
-#include "Game/Tables/TableExits.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/TableTween.h"

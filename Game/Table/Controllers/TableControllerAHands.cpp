@@ -12,7 +12,7 @@
 #include "Game/Table/Controllers/ChipOffset.h"
 #include "Game/Table/Controllers/TableControllerAParts.h"
 #include "Game/Table/Effects/PooledDealEffects.h"
-#include "Game/Tables/TableExits.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Logging.h"

@@ -9,7 +9,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Table/Controllers/TableBSteps.h"
-#include "Game/Tables/SeatView.h"
+#include "Game/Tables/Shared/SeatView.h"
 #include "ServerClient/Legacy/LegacyRoom.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 

@@ -16,9 +16,9 @@
 #pragma once
 
 #include "Game/Components/OrientationSwitcher.h"
-#include "Game/Tables/BetPanel.h"
-#include "Game/Tables/PotView.h"
-#include "Game/Tables/SeatView.h"
+#include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/PotView.h"
+#include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "ScriptApi/Rendering/Texture.h"

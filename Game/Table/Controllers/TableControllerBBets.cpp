@@ -11,7 +11,7 @@
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Tables/FifthRoomCommands.h"
+#include "Game/Rooms/Room5/FifthRoomCommands.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"

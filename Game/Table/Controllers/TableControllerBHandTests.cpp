@@ -14,7 +14,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Tables/RoomController5.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Table/Controllers/CardNames.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Rendering/Texture.h"

@@ -15,7 +15,7 @@
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/AvatarAddresses.h"
-#include "Game/Tables/FifthRoomCommands.h"
+#include "Game/Rooms/Room5/FifthRoomCommands.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"

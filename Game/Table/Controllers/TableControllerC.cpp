@@ -19,7 +19,7 @@
 #include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Effects/PooledDealEffects.h"
-#include "Game/Tables/TableExits.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"

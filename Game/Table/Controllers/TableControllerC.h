@@ -9,8 +9,8 @@
 // and the round-over sequence).
 #pragma once
 
-#include "Game/Tables/BetPanel.h"
-#include "Game/Tables/SeatView.h"
+#include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "UI/Controls/InputField.h"

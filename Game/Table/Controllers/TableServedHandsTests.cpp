@@ -26,8 +26,8 @@
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/TableCScript.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
-#include "Game/Tables/BetPanel.h"
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 

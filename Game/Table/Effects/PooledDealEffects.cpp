@@ -12,7 +12,7 @@
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableControllerC.h"
 #include "Game/Table/Effects/DealSteps.h"
-#include "Game/Tables/RoomController5.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -9,7 +9,7 @@
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
-#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Tools/GameServer/BankerRooms.h"
 #include "Tools/GameServer/Testing/BankerTestRules.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"

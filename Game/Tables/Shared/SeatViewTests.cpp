@@ -1,0 +1,414 @@
+// The shared seat: its reset (the small sit label of language 5, badges, chips by scene), the fold
+// label, the tweened countdown and its warning threshold, the chip placed 6 above the last, the
+// thrown chips' landing and their data, the chat bubble's life and the info view's picture.
+#include "Game/Tables/Shared/SeatView.h"
+
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Core/UIPanel.h"
+#include "UI/Core/Button.h"
+#include "UI/EventSystem/EventSystem.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "ScriptApi/Core/Transform.h"
+
+#include <gtest/gtest.h>
+
+namespace seatviewtests
+{
+using namespace Game;
+using namespace gametest;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace TCL = GameLiterals::TableControllers;
+
+struct SeatFixture
+{
+    GameScope scope;
+    SeatView* seat = nullptr;
+    std::shared_ptr<LocalizationTable> texts = std::make_shared<LocalizationTable>();
+    int32_t language = Localization::CurrentLanguage;
+
+    SeatFixture()
+    {
+        GameKits::KillAllTweens();
+        texts->LoadText("key,a,b,c,d,e,f,g,h\nfold,Fold,,,,,,,\n");
+        Localization::CurrentTable = texts;
+        Localization::CurrentLanguage = 0;
+        seat = scope.AddScript<SeatView>(GameClass("SeatView"));
+        seat->sitButton = scope.MakeObject("Sit");
+        ScriptRef<api::GameObject> label = scope.MakeObject("SitLabel");
+        label->AddComponent<ui::Text>()->set_fontSize(30);
+        label->get_transform()->SetParent(seat->sitButton->get_transform().Get(), false);
+        seat->occupiedMarker = scope.MakeObject("Player");
+        seat->chipStack = scope.MakeObject("Chips");
+        seat->nameLabel = scope.MakeObject("Name")->AddComponent<ui::Text>();
+        seat->amountLabel = scope.MakeObject("Stack")->AddComponent<ui::Text>();
+        seat->timerRing = scope.MakeObject("Ring")->AddComponent<ui::Image>();
+        seat->chatBubble = scope.MakeObject("Bubble")->AddComponent<ui::Image>();
+        seat->chatText = scope.MakeObject("Chat")->AddComponent<ui::Text>();
+        seat->chipPrefab = scope.MakeObject("ChipPrefab");
+        seat->chipPrefab->AddComponent<ui::Image>();
+        seat->chipPrefab->SetActive(false);
+        seat->chipSprites = scope.MakeObject("Looks");
+        for (int i = 0; i < 3; ++i)
+        {
+            ScriptRef<api::GameObject> look = scope.MakeObject("Look");
+            look->AddComponent<ui::Image>();
+            look->get_transform()->SetParent(seat->chipSprites->get_transform().Get(), false);
+        }
+        scope.Frame(0.02);
+    }
+    ~SeatFixture()
+    {
+        GameKits::KillAllTweens();
+        Localization::CurrentTable.reset();
+        Localization::CurrentLanguage = language;
+    }
+
+    GameKits::SpawnPool* MakePool(const char* name)
+    {
+        return GameKits::PoolRegistry::Create(scope.MakeObject("Pool").Get(), name);
+    }
+};
+
+TEST(SeatView, ResetSetsTheSmallSitLabelOnlyInLanguageFiveAndClearsTheSeat)
+{
+    for (const int32_t language : { 0, 5 })
+    {
+        SCOPED_TRACE(language);
+        SeatFixture f;
+        Localization::CurrentLanguage = language;
+        f.seat->storedName = "alice";
+        f.seat->hasFolded = true;
+        f.seat->nameLabel->set_text(ScriptStringNew("alice").Get());
+        f.seat->labelledMarkers[0] = f.scope.MakeObject("Badge");
+        ScriptRef<api::GameObject> badgeText = f.scope.MakeObject("BadgeText");
+        badgeText->AddComponent<ui::Text>()->set_text(ScriptStringNew("D").Get());
+        badgeText->get_transform()->SetParent(f.seat->labelledMarkers[0]->get_transform().Get(), false);
+        f.seat->winnerNode = f.scope.MakeObject("Winner");
+        f.seat->ResetSeat();
+        EXPECT_EQ(FirstChildText(f.seat->sitButton.Get())->get_fontSize(), language == 5 ? 24 : 30);
+        EXPECT_TRUE(f.seat->storedName.empty());
+        EXPECT_FALSE(f.seat->hasFolded);
+        EXPECT_EQ(Utf8(f.seat->nameLabel->get_text()), "");
+        EXPECT_EQ(Utf8(badgeText->GetComponent<ui::Text>()->get_text()), "");
+        EXPECT_FALSE(f.seat->labelledMarkers[0]->get_activeSelf());
+        EXPECT_FALSE(f.seat->winnerNode->get_activeSelf());
+        EXPECT_TRUE(f.seat->sitButton->get_activeSelf());
+        EXPECT_FALSE(f.seat->occupiedMarker->get_activeSelf());
+    }
+}
+
+TEST(SeatView, FoldedShowsTheFoldLabelAndHidesTheMarks)
+{
+    SeatFixture f;
+    f.seat->winnerNode = f.scope.MakeObject("Winner");
+    f.seat->cardBacks = f.scope.MakeObject("Backs");
+    f.seat->ShowFolded();
+    EXPECT_EQ(Utf8(f.seat->nameLabel->get_text()), std::string(TCL::LabelStyleFold) + "Fold" + TCL::LabelStyleEnd);
+    EXPECT_TRUE(f.seat->hasFolded);
+    EXPECT_FALSE(f.seat->winnerNode->get_activeSelf());
+    EXPECT_FALSE(f.seat->cardBacks->get_activeSelf());
+}
+
+TEST(SeatView, CountdownThresholdRingAndReset)
+{
+    struct Case
+    {
+        float seconds;
+        float threshold;
+    };
+    const Case cases[] = { { 10.0f, 0.5714f }, { 10.5f, 0.3888f }, { 3.0f, 0.5714f } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.seconds);
+        SeatFixture f;
+        f.seat->StartCountdown(c.seconds);
+        EXPECT_FLOAT_EQ(f.seat->countdownThreshold, c.threshold);
+        EXPECT_EQ(f.seat->timerRing->get_fillAmount(), 1.0f);
+        EXPECT_TRUE(f.seat->timerRing->get_gameObject()->get_activeSelf());
+        // Half way: the fill has run down by about half, the ring turned towards red.
+        f.scope.Frames(int(c.seconds * 10.0f / 2.0f), 0.1);
+        EXPECT_NEAR(f.seat->timerRing->get_fillAmount(), 0.5f, 0.05f);
+        EXPECT_GT(f.seat->timerRing->get_color().r, 0.0f);
+        EXPECT_LT(f.seat->timerRing->get_color().g, 1.0f);
+        f.seat->ResetTimer();
+        f.scope.Frames(3, 0.1);
+        EXPECT_EQ(f.seat->timerRing->get_fillAmount(), 0.0f) << "the reset stops the ring's tweens";
+        EXPECT_EQ(f.seat->timerRing->get_color().g, 1.0f);
+    }
+}
+
+TEST(SeatView, CountdownWarnsOnceOnlyOnTheLocalPlayersSeat)
+{
+    for (const int32_t number : { 4, 1 })
+    {
+        SCOPED_TRACE(number);
+        SeatFixture f;
+        LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        const int32_t before = player->Number;
+        player->Number = number;
+        f.seat->seatIndex = 4;
+        f.seat->StartCountdown(2.0f);
+        f.seat->OnCountdownFill(0.9f);
+        EXPECT_FALSE(f.seat->countdownWarned);
+        f.seat->OnCountdownFill(0.5f);
+        EXPECT_EQ(f.seat->countdownWarned, number == 4);
+        player->Number = before;
+    }
+}
+
+TEST(SeatView, PlacedChipsRiseSixAboveTheLastActiveOne)
+{
+    SeatFixture f;
+    f.MakePool(TCL::PoolTableCards);
+    for (int i = 0; i < 3; ++i)
+        f.seat->PlaceChip(0, 5.0f, 10.0f, 0.0f);
+    ScriptRef<api::Transform> stack = f.seat->chipStack->get_transform();
+    ASSERT_EQ(stack->get_childCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stack->GetChild(i)->get_localPosition().x, 5.0f);
+        EXPECT_EQ(stack->GetChild(i)->get_localPosition().y, 10.0f + 6.0f * float(i));
+        EXPECT_TRUE(stack->GetChild(i)->get_gameObject()->get_activeSelf());
+    }
+    // An inactive chip on the stack does not count.
+    stack->GetChild(2)->get_gameObject()->SetActive(false);
+    f.seat->PlaceChip(0, 5.0f, 10.0f, 0.0f);
+    EXPECT_EQ(stack->GetChild(3)->get_localPosition().y, 22.0f);
+    // The reset returns the pooled chips (outside the scenes that keep them).
+    f.seat->ResetSeat();
+    for (int i = 0; i < stack->get_childCount(); ++i)
+        EXPECT_FALSE(stack->GetChild(i)->get_gameObject()->get_activeSelf());
+}
+
+TEST(SeatView, AThrownChipLandsAtItsPointRaisedByItsHeight)
+{
+    SeatFixture f;
+    f.seat->ThrowChipToPoint(f.seat->chipPrefab.Get(), 40.0f, 50.0f, 0.0f);
+    ScriptRef<api::Transform> stack = f.seat->chipStack->get_transform();
+    ASSERT_EQ(stack->get_childCount(), 1);
+    f.scope.Frames(5, 0.1);
+    const api::Vector3 at = stack->GetChild(0)->get_localPosition();
+    EXPECT_FLOAT_EQ(at.x, 40.0f);
+    EXPECT_FLOAT_EQ(at.y, 50.0f + 8.0f) << "8 per chip on the stack";
+    // Data of another kind is the invalid-cast error.
+    EXPECT_THROW(SeatView::OnChipLanded(f.seat->chipPrefab.Get()), ScriptExceptionError);
+}
+
+TEST(SeatView, TheBubbleFadesInStaysAndGoes)
+{
+    SeatFixture f;
+    f.seat->ShowAndTweenNode("hello");
+    EXPECT_EQ(Utf8(f.seat->chatText->get_text()), "hello");
+    EXPECT_TRUE(f.seat->chatBubble->get_gameObject()->get_activeSelf());
+    f.scope.Frames(3, 0.1);
+    EXPECT_FLOAT_EQ(f.seat->chatBubble->get_color().a, 1.0f);
+    f.scope.Frames(60, 0.1);
+    EXPECT_LT(f.seat->chatBubble->get_color().a, 1.0f) << "fading after 5 s";
+    f.scope.Frames(20, 0.1);
+    EXPECT_FALSE(f.seat->chatBubble->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Utf8(f.seat->chatText->get_text()), "");
+    // A second bubble stops the first one's fades.
+    f.seat->ShowAndTweenNode("one");
+    f.scope.Frames(55, 0.1);
+    f.seat->ShowAndTweenNode("two");
+    f.scope.Frames(30, 0.1);
+    EXPECT_TRUE(f.seat->chatBubble->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Utf8(f.seat->chatText->get_text()), "two");
+    f.seat->HideBubbleAndStop();
+    EXPECT_FALSE(f.seat->chatBubble->get_gameObject()->get_activeSelf());
+}
+
+struct PopupFixture : SeatFixture
+{
+    TableViewB* view = nullptr;
+    ScriptRef<api::Texture> defaultTexture = api::Texture2D::New(2, 2);
+
+    PopupFixture()
+    {
+        view = scope.AddScript<TableViewB>(GameClass("TableViewB"));
+        view->infoNameText = scope.MakeObject("InfoName")->AddComponent<ui::Text>();
+        view->infoBalanceText = scope.MakeObject("InfoAmount")->AddComponent<ui::Text>();
+        view->infoAvatarImage = scope.MakeObject("InfoPicture")->AddComponent<ui::RawImage>();
+        view->defaultAvatarImage = scope.MakeObject("DefaultPicture")->AddComponent<ui::RawImage>();
+        view->defaultAvatarImage->set_texture(defaultTexture.Get());
+    }
+    ~PopupFixture() { GlobalSettings::inputFlag = false; }
+};
+
+TEST(SeatView, SeatInfoWithADestroyedTextureShowsTheDefaultPicture)
+{
+    PopupFixture f;
+    ScriptRef<api::Texture> gone = api::Texture2D::New(2, 2);
+    api::Object::DestroyImmediate(gone.Get());
+    f.view->SetSeatInfo("bob", "1,000", gone.Get());
+    EXPECT_EQ(f.view->infoAvatarImage->get_texture().Get(), f.defaultTexture.Get());
+    EXPECT_EQ(Utf8(f.view->infoNameText->get_text()), "bob");
+    EXPECT_EQ(Utf8(f.view->infoBalanceText->get_text()), "1,000");
+    ScriptRef<api::Texture> picture = api::Texture2D::New(2, 2);
+    f.view->SetSeatInfo("bob", "1,000", picture.Get());
+    EXPECT_EQ(f.view->infoAvatarImage->get_texture().Get(), picture.Get());
+}
+
+TEST(SeatView, ThePopupsCloseClearsHidesAndFocusesOnlyInRemoteControlMode)
+{
+    struct Case
+    {
+        const char* name;
+        bool remote;
+        int32_t number; // the player's seat; -1: stood up
+        const char* selected; // the selected control's name after the close
+    };
+    const Case cases[] = {
+        { "touch mode: clear and hide only", false, 1, "<none>" },
+        { "remote control, seated player: the seat", true, 1, "Seat1" },
+        { "remote control, stood up: nothing", true, -1, "<none>" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PopupFixture f;
+        ScriptRef<api::GameObject> events = f.scope.MakeObject("EventSystem");
+        events->AddComponent<api::EventSystems::EventSystem>();
+        f.scope.Frame(0.02);
+        GlobalSettings::inputFlag = c.remote;
+        TableControllerB* table = f.scope.AddScript<TableControllerB>(GameClass("TableControllerB"));
+        for (int i = 0; i < 2; ++i)
+        {
+            SeatView* seat = f.scope.AddScript<SeatView>(GameClass("SeatView"));
+            seat->get_gameObject()->AddComponent<ui::Button>();
+            seat->get_gameObject()->set_name(ScriptStringNew(("Seat" + std::to_string(i)).c_str()).Get());
+            seat->occupiedMarker = f.scope.MakeObject("Player");
+            table->seats.emplace_back(seat);
+        }
+        ScriptRef<api::GameObject> target = f.scope.MakeObject(TCL::ChildFocusTargetB);
+        target->AddComponent<ui::Button>();
+        auto player = std::make_shared<PlayerInfo>("dora");
+        player->Number = c.number;
+        PlayerRegistry::GetInstance()->AddPlayer(player);
+        f.view->SetSeatInfo("dora", "5", nullptr);
+        f.view->Close();
+        EXPECT_EQ(Utf8(f.view->infoNameText->get_text()), "");
+        EXPECT_EQ(Utf8(f.view->infoBalanceText->get_text()), "");
+        EXPECT_EQ(f.view->infoAvatarImage->get_texture().Get(), f.defaultTexture.Get());
+        EXPECT_FALSE(f.view->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(SelectedControlName().value_or("<none>"), c.selected);
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+    }
+}
+
+TEST(SeatView, AmountsBreakIntoDenominationChips)
+{
+    struct Case
+    {
+        double amount;
+        std::array<int32_t, 5> counts;
+    };
+    const Case cases[] = {
+        { 167500.0, { 1, 1, 1, 1, 3 } }, { 1000.0, { 0, 0, 0, 0, 1 } }, { 999.0, { 0, 0, 0, 0, 1 } },
+        { 0.0, { 0, 0, 0, 0, 0 } },      { 250000.0, { 2, 1, 0, 0, 0 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(ChipBreakdown(c.amount), c.counts);
+    }
+}
+
+TEST(SeatView, OnlyTheBankerSeatThrowsFiveChips)
+{
+    struct Case
+    {
+        const char* scene; // null: a scene of no table
+        int32_t seat;
+        int32_t chips;
+    };
+    const Case cases[] = { { nullptr, 3, 5 }, { nullptr, 2, 0 }, { nullptr, 4, 0 }, { "C", 4, 5 }, { "C", 3, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.scene ? c.scene : "other") << " seat " << c.seat);
+        SeatFixture f;
+        std::unique_ptr<ActiveSceneNamed> scene;
+        if (c.scene != nullptr)
+            scene = std::make_unique<ActiveSceneNamed>(TCL::SceneTableC);
+        GameKits::SpawnPool* pool = f.MakePool(c.scene != nullptr ? TCL::PoolDealtCards : TCL::PoolChipsB);
+        ASSERT_EQ(RoomController4::BankerSeat, 3);
+        f.seat->seatIndex = c.seat;
+        f.seat->StartMoveCoroutine(100.0f, 50.0f, 0.0f);
+        f.scope.Frames(10, 0.05);
+        EXPECT_EQ(f.seat->chipStack->get_transform()->get_childCount(), c.chips);
+        // In the three-card table each lands at the point and goes back to the pool it came from
+        // (elsewhere the five come from the chip pool B and are released into the scene's own).
+        f.scope.Frames(20, 0.1);
+        for (int i = 0; c.scene != nullptr && i < f.seat->chipStack->get_transform()->get_childCount(); ++i)
+            EXPECT_TRUE(pool->IsDespawned(f.seat->chipStack->get_transform()->GetChild(i).Get()));
+    }
+}
+
+TEST(SeatView, ValueThrowsSkipMissingTemplatesAndZeroThrowsNothing)
+{
+    struct Case
+    {
+        double amount;
+        bool withHundredK;
+        int32_t chips;
+    };
+    const Case cases[] = { { 0.0, true, 0 }, { 167500.0, true, 7 }, { 167500.0, false, 6 }, { 999.0, true, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.amount << (c.withHundredK ? "" : " without the 100k template"));
+        SeatFixture f;
+        f.seat->denominationTemplates = f.scope.MakeObject("Denominations");
+        for (const char* name : { TCL::ChildChip100k, TCL::ChildChip50k, TCL::ChildChip10k, TCL::ChildChip5k, TCL::ChildChip1k })
+        {
+            if (!c.withHundredK && std::string(name) == TCL::ChildChip100k)
+                continue;
+            ScriptRef<api::GameObject> chip = f.scope.MakeObject(name);
+            chip->get_transform()->SetParent(f.seat->denominationTemplates->get_transform().Get(), false);
+        }
+        f.seat->StartValueRoutine(c.amount, 10.0f, 10.0f, 0.0f);
+        f.scope.Frames(40, 0.05);
+        EXPECT_EQ(f.seat->chipStack->get_transform()->get_childCount(), c.chips);
+    }
+}
+
+TEST(SeatView, BetChipsStackAtTheTargetAndReturnChipsHideTheBet)
+{
+    for (const int32_t many : { 0, 1 })
+    {
+        SCOPED_TRACE(many);
+        SeatFixture f;
+        f.MakePool(TCL::PoolTableCards);
+        f.seat->betLabel = f.scope.MakeObject("Bet");
+        f.seat->MoveChipsTo(many, 20.0f, 30.0f, 0.0f, 500.0);
+        f.scope.Frames(30, 0.05);
+        ScriptRef<api::Transform> stack = f.seat->chipStack->get_transform();
+        ASSERT_EQ(stack->get_childCount(), many != 0 ? 5 : 2);
+        for (int i = 0; i < stack->get_childCount(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_FLOAT_EQ(stack->GetChild(i)->get_localPosition().x, 20.0f);
+            EXPECT_FLOAT_EQ(stack->GetChild(i)->get_localPosition().y, 30.0f + 6.0f * float(i));
+        }
+        f.seat->StartTweenCoroutine(0.0f, 0.0f, 0.0f, 0.2f);
+        f.scope.Frames(30, 0.05);
+        EXPECT_FALSE(f.seat->betLabel->get_activeSelf());
+        for (int i = 0; i < stack->get_childCount(); ++i)
+            EXPECT_FALSE(stack->GetChild(i)->get_gameObject()->get_activeSelf()) << "returned to the pool";
+    }
+    // An empty stack hides the bet at once.
+    SeatFixture f;
+    f.seat->betLabel = f.scope.MakeObject("Bet");
+    f.seat->StartTweenCoroutine(0.0f, 0.0f, 0.0f, 0.2f);
+    EXPECT_FALSE(f.seat->betLabel->get_activeSelf());
+}
+} // namespace seatviewtests
