@@ -13,7 +13,7 @@
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
-#include "Game/UIFramework/Table/AmountLabel.h"
+#include "Game/UIFramework/CardsAndChips/AmountLabel.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"

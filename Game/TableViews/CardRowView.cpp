@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Table/Screens/TableScreenElements.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -5,7 +5,7 @@
 
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Testing/LogCapture.h"

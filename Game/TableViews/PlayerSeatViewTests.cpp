@@ -7,7 +7,7 @@
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Game/Testing/GameTestSupport.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Input/Time.h"

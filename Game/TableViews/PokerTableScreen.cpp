@@ -17,7 +17,7 @@
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Core/UIEventSources.h"
 #include "Game/UIFramework/Core/UIPanel.h"
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Animation/Animator.h"

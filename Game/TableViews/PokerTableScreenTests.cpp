@@ -12,7 +12,7 @@
 #include "Game/TableViews/SeatModel.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"

@@ -23,7 +23,7 @@
 #include "Game/TableViews/TableRecordPanels.h"
 #include "Game/TableViews/TopUpPanel.h"
 #include "Game/UIFramework/Core/UiContext.h"
-#include "Game/UIFramework/Table/HandPatterns.h"
+#include "Game/UIFramework/CardsAndChips/HandPatterns.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 

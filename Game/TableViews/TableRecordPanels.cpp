@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/TableViews/PlayerSeatView.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/ScriptBinding.h"

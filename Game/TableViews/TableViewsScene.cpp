@@ -21,7 +21,7 @@
 #include "Game/TableViews/TableNetController.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Events.h"

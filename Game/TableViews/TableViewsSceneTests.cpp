@@ -18,7 +18,7 @@
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/UiContext.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -6,7 +6,7 @@
 // colour. The other resources load by their paths as their types.
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Core/Messaging.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Audio/Audio.h"

@@ -11,7 +11,7 @@
 #include "Game/Table/Screens/ThreeCardScreenScene.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/Testing/GameTestSupport.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Tools/ContentBuilder/Testing/CanvasPixels.h"

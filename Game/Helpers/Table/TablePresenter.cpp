@@ -25,7 +25,7 @@
 #include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UiContext.h"
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"

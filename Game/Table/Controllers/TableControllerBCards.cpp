@@ -12,7 +12,7 @@
 #include "Game/Table/Controllers/CardNames.h"
 #include "Game/Table/Effects/TableEases.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -12,7 +12,7 @@
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/Table/Screens/TableView.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -8,7 +8,7 @@
 
 #include "Game/Table/Screens/SceneArray.h"
 #include "Game/UIFramework/Core/Messaging.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 
 #include <algorithm>

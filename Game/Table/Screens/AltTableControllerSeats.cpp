@@ -11,7 +11,7 @@
 #include "Game/Table/Controllers/AvatarAddresses.h"
 #include "Game/Table/Screens/AltTableNetView.h"
 #include "Game/Table/Screens/TableScreenElements.h"
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Core/PercentEncoding.h"
 

@@ -16,7 +16,7 @@
 #include "Game/UIFramework/Components/FadePanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"

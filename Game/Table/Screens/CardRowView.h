@@ -3,7 +3,7 @@
 // empties it back into the pool, and flies a card to another parent. Main thread.
 #pragma once
 
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 namespace GameKits

@@ -11,7 +11,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/Table/Screens/TableView.h"
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Animation/Animator.h"

@@ -11,7 +11,7 @@
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/Table/Screens/TableView.h"
 #include "Game/UIFramework/Core/UiContext.h"
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 
 namespace Game
 {

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Game/UIFramework/Core/Messaging.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 
 #include <cstdint>
 #include <optional>

@@ -9,7 +9,7 @@
 
 #include "Game/UIFramework/Core/ConnectedView.h"
 #include "Game/UIFramework/Core/Messaging.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 
 #include <optional>

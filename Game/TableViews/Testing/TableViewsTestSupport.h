@@ -14,7 +14,7 @@
 #include "Game/TableViews/TableNetController.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/Messaging.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "UI/Graphics/Image.h"
 #include "ScriptApi/Core/GameObject.h"
 

@@ -21,7 +21,7 @@
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Rooms/Room5/FifthRoomCommands.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
-#include "Game/UIFramework/Table/HandPatterns.h"
+#include "Game/UIFramework/CardsAndChips/HandPatterns.h"
 #include "Game/Testing/FuzzGameScripts.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "Runtime/Core/Logging.h"

@@ -1,7 +1,7 @@
 #include "Game/UIFramework/Kit/ArtKit.h"
 
 #include "Game/UIFramework/Components/SmallUIComponents.h"
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Game/Services/Localization.h"
 #include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/Logging.h"

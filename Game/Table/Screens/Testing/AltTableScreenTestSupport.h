@@ -20,7 +20,7 @@
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "UI/Controls/Toggle.h"

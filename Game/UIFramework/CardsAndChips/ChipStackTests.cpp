@@ -1,7 +1,7 @@
 // Chip piles: the split of an amount into chips, the plain count, the sprite sets, the amount
 // animation over the object pool, and the amount label counting after it.
-#include "Game/UIFramework/Table/AmountLabel.h"
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/AmountLabel.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Tween/Tweens.h"

@@ -1,7 +1,7 @@
 // Card entries, card sets and card views against the script host: the set's lookup, which face
 // changes set the picture and which raise the view's change event, and the hide and reveal
 // helpers.
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Testing/GameTestSupport.h"

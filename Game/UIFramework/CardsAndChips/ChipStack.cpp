@@ -1,4 +1,4 @@
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"

@@ -6,7 +6,7 @@
 // patterns is in docs/game-ui-framework.md. Plain C++ over the script-side CardEntry; main thread.
 #pragma once
 
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"

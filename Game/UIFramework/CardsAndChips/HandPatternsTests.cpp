@@ -1,6 +1,6 @@
 // The hand evaluator on lists of cards: which pattern names the hand and which cards it gives,
 // best first, with the kicker reading of the pair patterns; and the base's grouping helpers.
-#include "Game/UIFramework/Table/HandPatterns.h"
+#include "Game/UIFramework/CardsAndChips/HandPatterns.h"
 
 #include "Game/Testing/GameTestSupport.h"
 

@@ -3,7 +3,7 @@
 // the amount is zero unless alwaysShow is set. Main thread.
 #pragma once
 
-#include "Game/UIFramework/Table/ChipStack.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <string>

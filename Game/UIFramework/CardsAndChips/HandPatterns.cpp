@@ -1,4 +1,4 @@
-#include "Game/UIFramework/Table/HandPatterns.h"
+#include "Game/UIFramework/CardsAndChips/HandPatterns.h"
 
 #include "Game/Literals/UIFrameworkLiterals.h"
 

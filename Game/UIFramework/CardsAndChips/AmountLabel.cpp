@@ -1,4 +1,4 @@
-#include "Game/UIFramework/Table/AmountLabel.h"
+#include "Game/UIFramework/CardsAndChips/AmountLabel.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
