@@ -86,8 +86,8 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/TableTween.h"
 #include "Game/Shared/SharedScripts.h"
-#include "Game/TableViews/TableNetController.h"
-#include "Game/TableViews/TableBrowser.h"
+#include "Game/Tables/PokerScreen/TableNetController.h"
+#include "Game/Tables/PokerScreen/TableBrowser.h"
 // The table periphery's scene behaviours, settings, web page, list cells, chat line and stickers.
 #include "Game/Table/Controllers/OrientationSetting.h"
 #include "Game/Table/Controllers/SmallTableBehaviours.h"

@@ -10,7 +10,7 @@
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/Table/Screens/ThreeCardScreenScene.h"
-#include "Game/TableViews/TableViewsScene.h"
+#include "Game/Tables/PokerScreen/TableViewsScene.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"

@@ -55,7 +55,7 @@
 #include "Tools/GameWebService/LobbyAnswers.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Game/Home/HomeScreenScene.h"
-#include "Game/TableViews/TableViewsScene.h"
+#include "Game/Tables/PokerScreen/TableViewsScene.h"
 #include "Tools/GameServer/Table2ScreenScript.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,309 @@
+#include "Game/Tables/PokerScreen/TableViewsScene.h"
+
+#include "Content/Scripts/ContentGameScreens.h"
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Shared/TableBuyInPanel.h"
+#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Screens/TableScreenScene.h"
+#include "Game/Tables/PokerScreen/IndexedPressElement.h"
+#include "Game/Tables/PokerScreen/PlayerSeatView.h"
+#include "Game/Tables/PokerScreen/PokerCardDealer.h"
+#include "Game/Tables/PokerScreen/TableRecordPanels.h"
+#include "Game/Tables/PokerScreen/PokerTableModel.h"
+#include "Game/Tables/PokerScreen/PokerTableScreen.h"
+#include "Game/Tables/PokerScreen/PokerTableView.h"
+#include "Game/Tables/PokerScreen/RaiseSliderPanel.h"
+#include "Game/Tables/PokerScreen/SeatModel.h"
+#include "Game/Tables/PokerScreen/TableNetController.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Events.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Transform.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <string>
+
+namespace Game::TableViews
+{
+namespace table2scene_detail
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace lit = GameLiterals::TableViews;
+
+constexpr float kSeatWidth = 110.0f;
+constexpr float kSeatHeight = 46.0f;
+constexpr float kSlotScale = 0.42f;
+
+using tablescenekit::Style;
+
+ScriptRef<CardView> CardSlot(api::GameObject* parent, const std::string& name, const Kit::Place& place, CardSet* deck)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name.c_str(), parent, place);
+    ScriptRef<ui::Image> image = Kit::AddImage(node.Get(), Kit::kCardBack);
+    ScriptRef<CardView> view = node->AddComponent<CardView>();
+    view->cardSet = ScriptRef<CardSet>(deck);
+    view->image = image;
+    // A face shown over the back comes through the view's change event: the flip turns the slot
+    // over and puts the face on (without a listener the back stayed on every dealt card).
+    node->AddComponent<CardFlip>();
+    node->SetActive(false);
+    return view;
+}
+
+// One seat: its view (hidden while the seat is free) and the free seat's anchor where it shows.
+void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck, std::vector<ScriptRef<PlayerSeatView>>& views,
+              std::vector<ScriptRef<api::GameObject>>& anchors)
+{
+    const float x = kSecondTableSeatPositions[number - 1][0];
+    const float y = kSecondTableSeatPositions[number - 1][1];
+    ScriptRef<api::GameObject> node = Kit::Node(("Seat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, kSeatWidth, kSeatHeight));
+    const float cardWidth = Kit::kCardSize[0] * kSlotScale, cardHeight = Kit::kCardSize[1] * kSlotScale;
+    ScriptRef<api::GameObject> target = Kit::Node("CardTarget", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 4.0f, 1.0f, 1.0f));
+    std::vector<ScriptRef<CardView>> cards;
+    for (int slot = 0; slot < 2; ++slot)
+        cards.push_back(CardSlot(node.Get(), "Card" + std::to_string(slot + 1),
+                                 Kit::Centre(-9.0f + float(slot) * 18.0f, kSeatHeight / 2.0f + 4.0f, cardWidth, cardHeight), deck));
+    Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
+    ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(0.0f, 9.0f, kSeatWidth - 12.0f, 18.0f)).Get(), "", Style(11, Kit::kText, true));
+    ScriptRef<ui::Text> stack = Kit::AddText(Kit::Node("Stack", node.Get(), Kit::Centre(0.0f, -9.0f, kSeatWidth - 12.0f, 18.0f)).Get(), "", Style(11, Kit::kGold, false));
+    ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 12.0f, 0.0f, 1.0f, 1.0f));
+    // The action bubble and the chat balloon above the plate, hidden until used.
+    ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, 80.0f, 22.0f));
+    Kit::AddImage(bubble.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddText(Kit::FillNode("Text", bubble.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
+    bubble->SetActive(false);
+    // A won pot's result under the plate and the shown hand's name where the bubble was (the
+    // showdown hides the bubbles first): without them an award drew nothing, not even the
+    // winner's cards.
+    ScriptRef<api::GameObject> result = Kit::Node("Result", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 11.0f, kSeatWidth, 20.0f));
+    Kit::AddImage(result.Get(), Kit::kPanel);
+    ScriptRef<ui::Text> resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(11, Kit::kGold, true));
+    result->SetActive(false);
+    ScriptRef<api::GameObject> handName = Kit::Node("HandName", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, kSeatWidth, 20.0f));
+    Kit::AddImage(handName.Get(), Kit::kPanel);
+    Kit::AddText(Kit::FillNode("Text", handName.Get()).Get(), "", Style(11, Kit::kGold, true));
+    handName->SetActive(false);
+    ScriptRef<api::GameObject> balloon = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 30.0f, 120.0f, 22.0f));
+    ScriptRef<ui::Image> balloonImage = Kit::AddImage(balloon.Get(), Kit::kPanel);
+    ScriptRef<ui::Text> chat = Kit::AddText(Kit::FillNode("Text", balloon.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
+    balloon->SetActive(false);
+
+    node->SetActive(false);
+    ScriptRef<PlayerSeatView> view = node->AddComponent<PlayerSeatView>();
+    view->nameLabel = name;
+    view->stackLabel = stack;
+    view->resultLabel = resultText;
+    view->resultPanel = result->get_transform();
+    view->handNameLabel = handName->get_transform();
+    view->cardTarget = target->get_transform();
+    view->cards = cards;
+    view->dealerAnchor = dealer->get_transform();
+    view->bubble = bubble->get_transform();
+    view->chatBalloon = balloonImage;
+    view->chatLabel = chat;
+    views.push_back(view);
+
+    ScriptRef<api::GameObject> anchor = Kit::Node(("FreeSeat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, 40.0f, 40.0f));
+    // The kit's images let taps through: the free seat's plus is what a tap on the seat hits.
+    Kit::AddImage(anchor.Get(), Kit::kIconPlus)->set_raycastTarget(true);
+    // A tap on the free seat asks for it: the view tells the seats apart by the element's number.
+    ScriptRef<IndexedPressElement> press = anchor->AddComponent<IndexedPressElement>();
+    press->index = number;
+    press->messagePrefix = ScriptStringNew(table2scene_detail::lit::kSeatPressPrefix);
+    // The table's own hub: looked up in the whole scene, the first hub found may be another
+    // screen's (the persistent interface's), which never hears of the table's seats.
+    press->hub = ScriptRef<MessageHub>(hub);
+    anchors.push_back(anchor);
+}
+// A detail panel: a plate with the player's name over two face-up card slots, hidden until a
+// record shows in it.
+ScriptRef<TableDetailPanel> MakeDetailPanel(api::GameObject* canvas, const char* name, float x, float y, CardSet* deck)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name, canvas, Kit::Centre(x, y, 120.0f, 70.0f));
+    Kit::AddImage(node.Get(), Kit::kPlate);
+    ScriptRef<TableDetailPanel> panel = node->AddComponent<TableDetailPanel>();
+    panel->nameLabel = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(0.0f, 24.0f, 110.0f, 16.0f)).Get(), "", Style(11, Kit::kText, true));
+    const float cardWidth = Kit::kCardSize[0] * kSlotScale, cardHeight = Kit::kCardSize[1] * kSlotScale;
+    std::vector<ScriptRef<CardView>> cards;
+    for (int slot = 0; slot < 2; ++slot)
+        cards.push_back(CardSlot(node.Get(), "Card" + std::to_string(slot + 1), Kit::Centre(-14.0f + float(slot) * 28.0f, -8.0f, cardWidth, cardHeight), deck));
+    panel->cards = cards;
+    node->SetActive(false);
+    return panel;
+}
+
+// The buy-in dialog: the shared buy-in panel as the scene's panel 13, registered with the UI
+// manager. The panel's object stays active (its opening runs there); its root holds the dimmed
+// screen and the window with the balance, the maximum, the lower limit, the amount field, the
+// slider, confirm and close, hidden until the table opens it.
+void MakeBuyInDialog(api::GameObject* canvas)
+{
+    const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BuyInDialog", 300.0f, 200.0f);
+    ScriptRef<TableBuyInPanel> dialog = parts.node->AddComponent<TableBuyInPanel>();
+    ScriptRef<api::GameObject> window = parts.window;
+    dialog->balanceText = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(0.0f, 70.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
+    dialog->maximumText = Kit::AddText(Kit::Node("Maximum", window.Get(), Kit::Centre(0.0f, 46.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
+    dialog->lowerLimitText = Kit::AddText(Kit::Node("LowerLimit", window.Get(), Kit::Centre(0.0f, 26.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
+    dialog->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(0.0f, -4.0f, 200.0f, 30.0f), "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", window.Get(), Kit::Centre(0.0f, -36.0f, 200.0f, 16.0f));
+    Kit::AddImage(slider.Get(), Kit::kBar);
+    dialog->amountSlider = slider->AddComponent<ui::Slider>();
+    Kit::OnChange(dialog->amountSlider->get_onValueChanged().Get(), dialog.Get(), "OnSliderChanged");
+    Kit::OnChange(dialog->amountInput->get_onEndEdit().Get(), dialog.Get(), "OnAmountEdited");
+    Kit::OnClick(Kit::AddIconButton(window.Get(), "Confirm", Kit::Centre(50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), dialog.Get(), "OnConfirmClicked");
+    Kit::OnClick(Kit::AddIconButton(window.Get(), "Close", Kit::Centre(-50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), dialog.Get(), "OnCloseClicked");
+    dialog->panelRoot = parts.root;
+    tablescenekit::RegisterDialogPanel(parts, kTableBuyInPanelId, dialog.Get());
+}
+// The player's turn: the action panel at the lower right (fold, the check-or-call button and the
+// raise button, the two the options label), hidden until the options come; the pre-selected
+// automatic actions (call, fold) at the lower left.
+void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* screen)
+{
+    namespace ts = tablescreenscene;
+    namespace tl = GameLiterals::TableScreen;
+    ScriptRef<api::GameObject> panel = Kit::FillNode("Actions", canvas);
+    ScriptRef<ui::Button> fold = Kit::AddButton(panel.Get(), "Fold", Kit::Place{ 1.0f, 0.0f, -306.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonDark,
+                                                tl::kLocFold, Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> call = Kit::AddButton(panel.Get(), "CheckOrCall", Kit::Place{ 1.0f, 0.0f, -186.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGreen,
+                                                tl::kLocCheck, Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> raise = Kit::AddButton(panel.Get(), "Raise", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
+                                                 tl::kLocRaise, Style(14, Kit::kTextOnGold, true));
+    ts::RaiseOnClick(fold.Get(), hub, lit::kEvtFold);
+    ts::RaiseOnClick(call.Get(), hub, lit::kEvtCall);
+    ts::RaiseOnClick(raise.Get(), hub, lit::kEvtRaisePanel);
+    // The raise button opens the raise panel above the buttons: slider, amount field, confirm
+    // (the raise event with the amount) and cancel.
+    ScriptRef<api::GameObject> raiseNode = Kit::Node("RaisePanel", panel.Get(), Kit::Place{ 1.0f, 0.0f, -126.0f, 110.0f, 240.0f, 96.0f });
+    Kit::AddImage(raiseNode.Get(), Kit::kPanel);
+    ScriptRef<RaiseSliderPanel> raisePanel = raiseNode->AddComponent<RaiseSliderPanel>();
+    raisePanel->elementName = ScriptStringNew(lit::kRaisePanelElement);
+    raisePanel->amountField = Kit::AddField(raiseNode.Get(), "Amount", Kit::Centre(0.0f, 24.0f, 200.0f, 28.0f), "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", raiseNode.Get(), Kit::Centre(0.0f, -4.0f, 200.0f, 14.0f));
+    // The bar takes the taps that move the slider (the kit's images let taps through).
+    Kit::AddImage(slider.Get(), Kit::kBar)->set_raycastTarget(true);
+    raisePanel->amountSlider = slider->AddComponent<ui::Slider>();
+    Kit::OnClick(Kit::AddIconButton(raiseNode.Get(), "Confirm", Kit::Centre(40.0f, -32.0f, 30.0f, 30.0f), Kit::kIconCheck).Get(), raisePanel.Get(), "Confirm");
+    Kit::OnClick(Kit::AddIconButton(raiseNode.Get(), "Cancel", Kit::Centre(-40.0f, -32.0f, 30.0f, 30.0f), Kit::kIconClose).Get(), raisePanel.Get(), "Cancel");
+    raisePanel->BindControls();
+    // Its confirmation goes to the table's own hub (a lookup in the whole scene may find another
+    // screen's first).
+    raisePanel->hub = ScriptRef<MessageHub>(hub);
+    raiseNode->SetActive(false);
+    screen->raisePanel = raisePanel;
+    screen->actionPanel = panel->get_transform();
+    screen->resultWidgetA = call->get_transform();
+    screen->resultWidgetB = raise->get_transform();
+    raise->get_gameObject()->SetActive(false);
+    panel->SetActive(false);
+    ScriptRef<api::GameObject> automatic = Kit::Node("AutoActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 260.0f, 26.0f });
+    screen->actionToggles = std::vector<ScriptRef<NamedToggleItem>>{ ts::PreAction(automatic.Get(), lit::kPreActionCall, tl::kLocCallAny, 0.0f),
+                                                                    ts::PreAction(automatic.Get(), lit::kPreActionFold, tl::kLocFold, 124.0f) };
+}
+} // namespace table2scene_detail
+
+PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace d = table2scene_detail;
+    namespace api = OrvexEngine;
+    const bool wasActive = root->get_activeSelf();
+    // The table's parts find each other through the context as they start: all are wired first.
+    root->SetActive(false);
+    ScriptRef<MessageHub> hub = root->AddComponent<MessageHub>();
+    root->AddComponent<LazyComponentsBehaviour>();
+    ScriptRef<PokerTableModel> model = root->AddComponent<PokerTableModel>();
+    ScriptRef<PokerTableScreen> screen = root->AddComponent<PokerTableScreen>();
+    root->AddComponent<PokerTableView>();
+    ScriptRef<CardSet> deck = Kit::AddCardSet(root);
+    for (int32_t number = 1; number <= kSecondTableSeats; ++number)
+    {
+        ScriptRef<SeatModel> seat = root->AddComponent<SeatModel>();
+        seat->seatNumber = number;
+        model->seats.push_back(seat);
+    }
+
+    Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);
+    Kit::AddImage(Kit::Node("Felt", canvas, Kit::Centre(0.0f, -8.0f, 600.0f, 320.0f)).Get(), Kit::kTableFelt);
+    const float top = -kContentHeaderHeight - 4.0f;
+    screen->captionText =
+        Kit::AddText(Kit::Node("Caption", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 360.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false));
+    screen->numberText = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.0f, 1.0f, 64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false, 3));
+    screen->amountText = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kGold, true, 5));
+    screen->infoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Centre(0.0f, 40.0f, 360.0f, 18.0f)).Get(), "", d::Style(13, Kit::kGold, true));
+    screen->counterText = Kit::AddText(Kit::Node("Counter", canvas, Kit::Centre(0.0f, -40.0f, 200.0f, 18.0f)).Get(), "", d::Style(13, Kit::kText, true));
+
+    std::vector<ScriptRef<PlayerSeatView>> views;
+    std::vector<ScriptRef<api::GameObject>> anchors;
+    for (int32_t number = 1; number <= kSecondTableSeats; ++number)
+        d::MakeSeat(canvas, hub.Get(), number, deck.Get(), views, anchors);
+    screen->seatViews = views;
+    // The local player's shown cards at the upper left; the record panel's shown record at the
+    // upper right.
+    screen->detailPanel = d::MakeDetailPanel(canvas, "Detail", -250.0f, 200.0f, deck.Get());
+    ScriptRef<api::GameObject> records = Kit::Node("Records", canvas, Kit::Centre(250.0f, 200.0f, 1.0f, 1.0f));
+    ScriptRef<TableRecordPanel> recordPanel = records->AddComponent<TableRecordPanel>();
+    recordPanel->detail = d::MakeDetailPanel(canvas, "Record", 250.0f, 200.0f, deck.Get());
+    screen->recordPanel = recordPanel;
+    screen->seatAnchors = anchors;
+    screen->playerCount = kSecondTableSeats;
+
+    ScriptRef<api::GameObject> button = Kit::Node("DealerButton", canvas, Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    Kit::AddImage(button.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddText(Kit::FillNode("Label", button.Get()).Get(), "D", d::Style(11, Kit::kTextOnGold, true));
+    button->SetActive(false);
+    screen->dealerButton = button->get_transform();
+
+    // The dealer flies the kit's card back from the middle of the table; its pool holds them.
+    ScriptRef<api::GameObject> point = Kit::Node("DealerPoint", canvas, Kit::Centre(0.0f, 64.0f, 1.0f, 1.0f));
+    const float cardWidth = Kit::kCardSize[0] * d::kSlotScale, cardHeight = Kit::kCardSize[1] * d::kSlotScale;
+    ScriptRef<api::GameObject> flying = Kit::Node("FlyingCard", canvas, Kit::Centre(0.0f, 64.0f, cardWidth, cardHeight));
+    Kit::AddImage(flying.Get(), Kit::kCardBack);
+    flying->SetActive(false);
+    ScriptRef<api::GameObject> pool = Kit::Node("DealtCards", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    if (GameKits::PoolRegistry::TryGet(d::lit::kDealerCardPool) == nullptr)
+        GameKits::PoolRegistry::Create(pool.Get(), d::lit::kDealerCardPool);
+    ScriptRef<PokerCardDealer> dealer = pool->AddComponent<PokerCardDealer>();
+    dealer->dealerPoint = point->get_transform();
+    dealer->cardPrefab = flying;
+    dealer->poolName = ScriptStringNew(d::lit::kDealerCardPool);
+
+    d::MakeActions(canvas, hub.Get(), screen.Get());
+    d::MakeBuyInDialog(canvas);
+
+    // The link finds the scene's connection and the context as it wakes.
+    Kit::Node("Network", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))->AddComponent<TableNetController>();
+    root->SetActive(wasActive);
+    return screen.Get();
+}
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while its transforms are still
+// being tied together.
+void SecondTableScene::Start()
+{
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(GameLiterals::TableViews::kSceneTable2Canvas);
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    screen = BuildSecondTable(self, canvas ? canvas.Get() : self);
+}
+
+void RegisterSecondTableSceneClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "SecondTableScene") != nullptr)
+        return;
+    ScriptClass* scene = OrvexEngine::RegisterScriptClassOf<SecondTableScene>(image, "", "SecondTableScene", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    ScriptAddVoidMethod<SecondTableScene, &SecondTableScene::Start>(scene, "Start");
+}
+} // namespace Game::TableViews

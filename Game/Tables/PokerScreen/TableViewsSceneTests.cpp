@@ -1,0 +1,162 @@
+// The second table's scene as the content builds it: six seats with their views and free-seat
+// anchors on the screen, the context's parts finding each other, and a hole-card deal through
+// the scene's own dealer landing face down on the seats with chips and face up on the dealt one.
+#include "Game/Tables/PokerScreen/TableViewsScene.h"
+
+#include "Game/Literals/TablePokerScreenLiterals.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Shared/TableBuyInPanel.h"
+#include "Game/Tables/PokerScreen/IndexedPressElement.h"
+#include "Game/UIFramework/Core/UIPanel.h"
+#include "Game/Tables/PokerScreen/PlayerSeatView.h"
+#include "Game/Tables/PokerScreen/RaiseSliderPanel.h"
+#include "Game/Tables/PokerScreen/PokerCardDealer.h"
+#include "Game/Tables/PokerScreen/PokerTableModel.h"
+#include "Game/Tables/PokerScreen/PokerTableScreen.h"
+#include "Game/Tables/PokerScreen/PokerTableView.h"
+#include "Game/Tables/PokerScreen/TableNetController.h"
+#include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Core/UiContext.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "UI/Core/Button.h"
+#include "UI/EventSystem/EventData.h"
+#include "UI/EventSystem/EventInterfaces.h"
+
+#include <gtest/gtest.h>
+
+namespace table2scenetests
+{
+namespace api = OrvexEngine;
+using Game::TableViews::BuildSecondTable;
+using Game::TableViews::kSecondTableSeats;
+using Game::TableViews::PlayerSeatView;
+using Game::TableViews::PlayingCard;
+using Game::TableViews::PokerTableModel;
+using Game::TableViews::PokerTableScreen;
+using Game::TableViews::PokerTableView;
+
+std::vector<std::string> Slots(PlayerSeatView* seat) { return tableviewstest::SlotsOf(seat->cards); }
+
+TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
+{
+    gametest::GameScope scope;
+    LogCapture quiet; // the kit's pictures are not in the tests' content, and the link has no connection
+    Game::TableViews::RegisterTableViewsClasses();
+    ScriptRef<api::GameObject> root = scope.MakeObject("SecondTable");
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    PokerTableScreen* screen = BuildSecondTable(root.Get(), canvas.Get());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->SeatViews().size(), size_t(kSecondTableSeats));
+    ASSERT_EQ(screen->SeatAnchors().size(), size_t(kSecondTableSeats));
+    ScriptRef<Game::MessageHub> hub = root->GetComponent<Game::MessageHub>();
+    EXPECT_EQ(Game::ContextView<PokerTableScreen>(hub.Get()).Get(), screen);
+    PokerTableView* view = root->GetComponent<PokerTableView>().Get();
+    PokerTableModel* model = view->GetModel();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->seats.size(), size_t(kSecondTableSeats));
+    EXPECT_EQ(model->seats[2]->GetSeatView(), screen->GetSeatView(3)) << "the records find their views through the context";
+
+    view->SeatPlayer(1, "dana", "", "", 2, 1500.0, 0.0, 0.0);
+    view->SeatPlayer(3, "erin", "", "", 2, 2200.0, 0.0, 0.0);
+    view->RefreshSeats();
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+        EXPECT_EQ(screen->GetSeatView(seat)->get_gameObject()->get_activeSelf(), seat == 1 || seat == 3) << "seat " << seat;
+    view->MoveDealer(2);
+    EXPECT_TRUE(screen->IsDealerButtonShown());
+    ASSERT_NE(view->GetDealer(), nullptr);
+    view->Deal(1, { PlayingCard{ 1, 1 }, PlayingCard{ 2, 13 } });
+    scope.Frames(100, 0.02);
+    EXPECT_FALSE(view->GetDealer()->busy);
+    EXPECT_EQ(Slots(screen->GetSeatView(1)), (std::vector<std::string>{ "13", "12" })) << "the dealt seat's own cards, face up";
+    EXPECT_EQ(Slots(screen->GetSeatView(3)), (std::vector<std::string>{ "down", "down" })) << "the other seat's backs";
+    EXPECT_NEAR(screen->dealerButton->get_transform()->get_position().x, screen->GetSeatView(2)->GetDealerAnchorPosition().x, 1e-3);
+
+    // A tap on a free seat's anchor asks for that seat (the request itself needs the connection
+    // this scene lacks: the link's send raises the null-reference error).
+    namespace es = OrvexEngine::EventSystems;
+    ScriptRef<Game::TableViews::IndexedPressElement> press = screen->SeatAnchors()[3]->GetComponent<Game::TableViews::IndexedPressElement>();
+    ASSERT_TRUE(press);
+    EXPECT_EQ(press->GetIndex(), 4);
+    ScriptRef<es::PointerEventData> data = es::PointerEventData::New(nullptr);
+    const bindingstest::Raised raised =
+        bindingstest::Catch([&] { es::InterfaceOpsFor<es::IPointerClickHandler>(press.Get())->OnPointerClick(press.Get(), data.Get()); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    EXPECT_EQ(view->pendingSeat, 4);
+    EXPECT_TRUE(view->seatRequestPending);
+
+    // The seat's reply opens the scene's buy-in dialog at the minimum buy-in; its slider moves
+    // the amount, its close button closes it.
+    model->minBuyIn = 1000;
+    model->maxBuyIn = 5000;
+    model->balance = 3000;
+    view->ShowBuyInDialog();
+    scope.Frames(3, 0.02);
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    ASSERT_TRUE(ui->IsPanelOpen(Game::kTableBuyInPanelId));
+    auto* dialog = static_cast<Game::TableBuyInPanel*>(ui->FindPanel(Game::kTableBuyInPanelId)->viewBehaviour.Get());
+    EXPECT_TRUE(dialog->panelRoot->get_activeInHierarchy());
+    EXPECT_EQ(gametest::Utf8(dialog->amountInput->get_text()), "1000");
+    EXPECT_EQ(dialog->amountSlider->get_maxValue(), 3000.0f) << "capped at the balance";
+    dialog->amountSlider->set_value(2000.0f);
+    EXPECT_EQ(gametest::Utf8(dialog->amountInput->get_text()), "2000");
+    EXPECT_EQ(gametest::Utf8(dialog->chosenAmount), "2000");
+    dialog->OnCloseClicked();
+    scope.Frames(3, 0.02);
+    EXPECT_FALSE(ui->IsPanelOpen(Game::kTableBuyInPanelId));
+    EXPECT_FALSE(dialog->panelRoot->get_activeInHierarchy());
+
+    // The options of a raise show the action panel with the raise button, whose press opens the
+    // raise panel set up with the limits; its confirmation is the view's raise event.
+    view->ShowOptions(9, 1500.0, 0.0, 100.0, 1500.0);
+    ASSERT_TRUE(screen->actionPanel->get_gameObject()->get_activeSelf());
+    ASSERT_TRUE(screen->resultWidgetB->get_gameObject()->get_activeSelf());
+    screen->resultWidgetB->GetComponent<OrvexEngine::UI::Button>()->get_onClick()->Invoke();
+    EXPECT_TRUE(screen->IsRaisePanelShown());
+    EXPECT_EQ(screen->raisePanel->maxRaise, 1500.0);
+    EXPECT_EQ(gametest::Utf8(screen->raisePanel->elementName) + ".submit", GameLiterals::TableViews::kEvtRaise);
+}
+
+// A won pot at a shown hand: the winner's seat, dealt backs, turns them up beside its result and
+// the hand's name; a shown hand that lost turns up too. Without the seats' result label the award
+// drew nothing, and the winner's backs stayed down at the showdown.
+TEST(Table2Scene, AShowdownTurnsUpTheWinnersBacksBesideHisResult)
+{
+    gametest::GameScope scope;
+    LogCapture quiet;
+    Game::TableViews::RegisterTableViewsClasses();
+    ScriptRef<api::GameObject> root = scope.MakeObject("SecondTable");
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    PokerTableScreen* screen = BuildSecondTable(root.Get(), canvas.Get());
+    ASSERT_NE(screen, nullptr);
+    PokerTableView* view = root->GetComponent<PokerTableView>().Get();
+    view->SeatPlayer(1, "dana", "", "", 2, 1500.0, 0.0, 0.0);
+    view->SeatPlayer(3, "erin", "", "", 2, 2200.0, 0.0, 0.0);
+    view->RefreshSeats();
+    view->Deal(1, { PlayingCard{ 1, 1 }, PlayingCard{ 2, 13 } });
+    scope.Frames(100, 0.02);
+    PlayerSeatView* winner = screen->GetSeatView(3);
+    ASSERT_EQ(Slots(winner), (std::vector<std::string>{ "down", "down" }));
+
+    // Her two cards, then the board, as the showdown sends a shown hand.
+    const Game::TableViews::CardList board = { PlayingCard{ 3, 12 }, PlayingCard{ 4, 12 }, PlayingCard{ 1, 5 }, PlayingCard{ 2, 7 }, PlayingCard{ 3, 9 } };
+    Game::TableViews::CardList erin = { PlayingCard{ 1, 1 }, PlayingCard{ 2, 13 } };
+    erin.insert(erin.end(), board.begin(), board.end());
+    view->AwardPot(1, 3, erin, 400.0, 400.0, 2600.0);
+    view->ShowHandName(3, erin);
+    EXPECT_EQ(Slots(winner), (std::vector<std::string>{ "13", "12" })) << "the winner's cards face up, the board left out";
+    ASSERT_TRUE(winner->resultPanel);
+    EXPECT_TRUE(winner->resultPanel->get_gameObject()->get_activeSelf());
+    EXPECT_NE(gametest::Utf8(winner->resultLabel->get_text()).find("2,600"), std::string::npos);
+    ASSERT_TRUE(winner->handNameLabel);
+    EXPECT_TRUE(winner->handNameLabel->get_gameObject()->get_activeSelf());
+
+    // The next hand's step clears the result, the name and the cards again.
+    view->ClearSeatMarks();
+    EXPECT_FALSE(winner->resultPanel->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(winner->handNameLabel->get_gameObject()->get_activeSelf());
+}
+} // namespace table2scenetests
