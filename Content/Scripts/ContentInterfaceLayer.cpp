@@ -8,7 +8,7 @@
 
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Controllers/OrientationSettingScene.h"
+#include "Game/Tables/OlderClient/OrientationSettingScene.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
 #include "Game/UIFramework/Kit/ArtKit.h"

@@ -15,7 +15,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Controllers/TableBSteps.h"
+#include "Game/Tables/OlderClient/TableBSteps.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "ServerClient/Legacy/LegacyJson.h"

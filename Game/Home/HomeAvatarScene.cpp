@@ -5,7 +5,7 @@
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/AvatarScreen.h"
-#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/UIFramework/Components/ImagePickerBridge.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/UIFramework/Kit/ArtKit.h"

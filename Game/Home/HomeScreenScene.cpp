@@ -18,7 +18,7 @@
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Common/KitScripts.h"

@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Shared/WebPageTestScreen.h"
-#include "Game/Table/Controllers/WebPageView.h"
+#include "Game/Tables/OlderClient/WebPageView.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/WebView/Plugin/WebViewPlugin.h"

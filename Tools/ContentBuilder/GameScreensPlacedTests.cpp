@@ -9,8 +9,8 @@
 #include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Shared/StreamingPagesPanel.h"
-#include "Game/Table/Controllers/TableControllerCScene.h"
-#include "Game/Table/Controllers/TableSettingsPanelScene.h"
+#include "Game/Tables/OlderClient/TableControllerCScene.h"
+#include "Game/Tables/OlderClient/TableSettingsPanelScene.h"
 #include "Tools/GameServer/GameServer.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "Tools/GameServer/OlderTableWords.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
-#include "Game/Table/Controllers/CardNames.h"
-#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Tables/OlderClient/CardNames.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/Ledger.h"

@@ -14,7 +14,7 @@
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
-#include "Game/Table/Controllers/TableBSteps.h"
+#include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"

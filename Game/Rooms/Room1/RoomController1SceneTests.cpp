@@ -16,7 +16,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/Tables/Shared/SeatView.h"

@@ -5,7 +5,7 @@
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Rooms/Room2/RoomController2.h"
 #include "Game/Rooms/Room2/RoomController2Literals.h"
-#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"

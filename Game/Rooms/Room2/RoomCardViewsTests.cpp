@@ -12,8 +12,8 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SoundController.h"
-#include "Game/Table/Controllers/TableControllerA.h"
-#include "Game/Table/Controllers/TableControllerA2.h"
+#include "Game/Tables/OlderClient/TableControllerA.h"
+#include "Game/Tables/OlderClient/TableControllerA2.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "UI/Controls/Slider.h"
 

@@ -14,7 +14,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
-#include "Game/Table/Controllers/TableBSteps.h"
+#include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Rooms/Room5/RoomController5Payloads.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Core/Logging.h"

@@ -16,7 +16,7 @@
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
-#include "Game/Table/Controllers/TableControllerA.h"
+#include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/UIFramework/Components/BuyInPanel.h"

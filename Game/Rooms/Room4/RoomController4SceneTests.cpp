@@ -16,7 +16,7 @@
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Graphics/Image.h"
 #include "Game/Lobby/LobbyController.h"
-#include "Game/Table/Controllers/TableControllerA.h"
+#include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"

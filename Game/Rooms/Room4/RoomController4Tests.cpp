@@ -5,7 +5,7 @@
 #include "Game/Rooms/Room4/Testing/Room4Table.h"
 
 #include "Game/UIFramework/Core/GlobalSettings.h"
-#include "Game/Table/Controllers/TableControllerA.h"
+#include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"

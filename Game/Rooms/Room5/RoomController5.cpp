@@ -9,7 +9,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Controllers/TableBSteps.h"
+#include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Rooms/Room5/RoomController5Scene.h"
 #include "Game/Rooms/Room5/RoomController5BuyInPanel.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"

@@ -7,7 +7,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
-#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"

@@ -5,7 +5,7 @@
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/SoundController.h"
-#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Table/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"

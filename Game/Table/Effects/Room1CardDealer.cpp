@@ -5,7 +5,7 @@
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
-#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"

@@ -6,7 +6,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
-#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -5,7 +5,7 @@
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
-#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"

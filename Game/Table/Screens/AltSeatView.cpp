@@ -8,7 +8,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Controllers/AvatarAddresses.h"
+#include "Game/Tables/OlderClient/AvatarAddresses.h"
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/Table/Screens/TableView.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"

@@ -8,7 +8,7 @@
 #include "Game/Table/Screens/AmountChoicePanel.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Controllers/AvatarAddresses.h"
+#include "Game/Tables/OlderClient/AvatarAddresses.h"
 #include "Game/Table/Screens/AltTableNetView.h"
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/UIFramework/CardsAndChips/ChipStack.h"

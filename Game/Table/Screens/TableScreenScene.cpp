@@ -7,7 +7,7 @@
 #include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Literals/TableScreenLiterals.h"
-#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Table/Screens/AmountChoicePanel.h"
 #include "Game/Table/Screens/CardDealer.h"
 #include "Game/Table/Screens/ChatInputElement.h"

@@ -8,7 +8,7 @@
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
-#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Table/Screens/AltChipFlyer.h"
 #include "Game/Table/Screens/AltTableController.h"
 #include "Game/Table/Screens/AltTableNetView.h"

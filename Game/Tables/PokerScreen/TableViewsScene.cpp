@@ -7,7 +7,7 @@
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
-#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/Tables/PokerScreen/IndexedPressElement.h"
 #include "Game/Tables/PokerScreen/PlayerSeatView.h"

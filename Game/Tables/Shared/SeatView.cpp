@@ -8,7 +8,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
-#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Table/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"

@@ -8,7 +8,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
-#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "UI/Core/Button.h"

@@ -1,0 +1,457 @@
+#include "Game/Tables/OlderClient/TableControllerAScenes.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Shared/ResourceUtil.h"
+#include "Game/Services/Localization.h"
+#include "Game/Tables/OlderClient/CardNames.h"
+#include "Game/Tables/OlderClient/TableControllerA.h"
+#include "Game/Tables/OlderClient/TableControllerA2.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Rooms/Room1/RoomController1Scene.h"
+#include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatView.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/MediaPlayer/MediaPlayer.h"
+#include "ScriptApi/Animation/Animator.h"
+#include "UI/Controls/Selectable.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Events.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Rendering/Canvas.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <string>
+#include <vector>
+
+namespace Game
+{
+namespace tablecontrollerascenes
+{
+namespace api = OrvexEngine;
+// The scene kit's parts, under the names the builders below use.
+using tablescenekit::AddChipParts;
+using tablescenekit::ChipParts;
+using tablescenekit::Hidden;
+using tablescenekit::OnClickWithSeat;
+using tablescenekit::SoundButton;
+using tablescenekit::Style;
+using tablescenekit::Switch;
+using tablescenekit::Table;
+using tablescenekit::TextPlate;
+
+// The card library of A2's replies: a child per card named by CardNames (rank 2 ... 14, suit 0 ...
+// 3), showing the kit's face of that card.
+void AddA2CardLibrary(api::GameObject* holder)
+{
+    Kit::AddCardFaces(holder, [](int32_t suit, int32_t rank) { return CardNames::Build(rank + 1, suit - 1); });
+}
+
+// Table A's card library: its 28 card numbers are the kit's Two to Eight of the four suits (card
+// c: rank c / 4 + 1, suit c % 4 + 1), and the no-card face is the back.
+void AddACardLibrary(api::GameObject* holder)
+{
+    Kit::AddCardFaces(holder, [](int32_t suit, int32_t rank) {
+        const int32_t card = (rank - 1) * 4 + (suit - 1);
+        return card < GameLiterals::TableA::kNoCard ? CardFaceName(card) : "Unused" + std::to_string(card);
+    });
+    ScriptRef<api::GameObject> none = Kit::Node(CardFaceName(GameLiterals::TableA::kNoCard).c_str(), holder, Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
+    Kit::AddImage(none.Get(), Kit::kCardBack);
+}
+
+// One seat of A or A2, with the hand value's badge; its name written at nameSize.
+SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vector3 toward, const ChipParts& chips, int32_t cards, int32_t nameSize)
+{
+    tablescenekit::SeatLook look;
+    look.cards = cards;
+    look.nameSize = nameSize;
+    look.valueBadge = true;
+    return tablescenekit::Seat(parent, index, at, toward, chips, look);
+}
+
+ScriptRef<api::GameObject> Pots(api::GameObject* table, int32_t count, float y) { return tablescenekit::Pots(table, count, y, GameLiterals::TableA2::LitEmptyAmount); }
+
+ScriptRef<OrvexEngine::UI::Text> Line(api::GameObject* canvas, const char* name, float y, int32_t size, Kit::Colour colour, bool bold)
+{
+    return tablescenekit::Line(canvas, name, y, 18.0f, size, colour, bold);
+}
+
+ScriptRef<OrvexEngine::UI::Text> Jackpot(api::GameObject* canvas) { return tablescenekit::AmountPlate(canvas, "Jackpot", Kit::kIconTrophy); }
+
+// The seat positions round the felt, from the first seat at the bottom going clockwise; with
+// their unit step toward the table's centre.
+std::vector<api::Vector3> SeatPlaces(const std::vector<api::Vector3>& places, std::vector<api::Vector3>& toward)
+{
+    toward = tablescenekit::TowardCentre(places);
+    return places;
+}
+} // namespace tablecontrollerascenes
+
+TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace ts = tablecontrollerascenes;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    const bool wasActive = root->get_activeSelf();
+    // The controller's references are wired before its start-up runs.
+    root->SetActive(false);
+    ScriptRef<TableControllerA2> table = root->AddComponent<TableControllerA2>();
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    GameKits::PoolRegistry::Create(Kit::Node("ChipPool", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), GameLiterals::TableA2::LitChipPool);
+    const ts::ChipParts chips = ts::AddChipParts(parts.Get());
+    ScriptRef<api::GameObject> felt = ts::Table(canvas);
+
+    // The six seats: the local player's usual seat at the bottom, then round the table.
+    std::vector<api::Vector3> toward;
+    const std::vector<api::Vector3> places = ts::SeatPlaces(
+        { { 0.0f, -150.0f, 0.0f }, { -236.0f, -96.0f, 0.0f }, { -236.0f, 96.0f, 0.0f }, { 0.0f, 150.0f, 0.0f }, { 236.0f, 96.0f, 0.0f }, { 236.0f, -96.0f, 0.0f } },
+        toward);
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 4, GameLiterals::TableA2::kNameFontSize));
+        SeatView* seat = table->seatViews.back().Get();
+        // The table writes its action words on the name in colour marks.
+        seat->nameLabel->set_supportRichText(true);
+        ts::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatTapped", int32_t(i));
+        // A tap on a taken seat's plate opens its player's popup.
+        ScriptRef<ui::Button> plate = seat->occupiedMarker->AddComponent<ui::Button>();
+        ts::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatTapped", int32_t(i));
+        // The turn frame round the plate, drawn only while the seat acts.
+        ScriptRef<api::GameObject> frame = Kit::FillNode("TurnFrame", seat->get_gameObject().Get(), -4.0f);
+        frame->get_transform()->SetAsFirstSibling();
+        ScriptRef<ui::Image> frameImage = Kit::AddImage(frame.Get(), Kit::kPlate);
+        frameImage->set_enabled(false);
+        table->seatFrames.push_back(frameImage);
+    }
+
+    // The board: five slots named as the cards they show, hidden until dealt.
+    ScriptRef<api::GameObject> board = Kit::Node(kTableBoardName, felt.Get(), Kit::Centre(0.0f, kTableBoardY, 280.0f, kTableBoardCard[1]));
+    for (int32_t j = 0; j < 5; ++j)
+    {
+        ScriptRef<api::GameObject> slot = Kit::Node(("Board" + std::to_string(j)).c_str(), board.Get(), Kit::Centre(kTableBoardX[j], 0.0f, kTableBoardCard[0], kTableBoardCard[1]));
+        Kit::AddImage(slot.Get(), Kit::kCardBack);
+        slot->SetActive(false);
+    }
+    table->boardCards = board;
+    table->potArea = ts::Pots(felt.Get(), 3, -38.0f);
+    ScriptRef<api::GameObject> collect = Kit::Node("Collect", felt.Get(), Kit::Centre(0.0f, -38.0f, 24.0f, 24.0f));
+    Kit::AddImage(collect.Get(), Kit::ChipPath(Kit::kChipValues[4]));
+    table->collectEffect = ts::Hidden(collect);
+    ScriptRef<api::GameObject> dealer = Kit::Node("Dealer", felt.Get(), Kit::Centre(60.0f, -110.0f, 22.0f, 22.0f));
+    Kit::AddImage(dealer.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddText(Kit::FillNode("Text", dealer.Get()).Get(), "D", ts::Style(12, Kit::kTextOnGold, true));
+    table->dealerButton = dealer->get_transform();
+
+    // The room's texts, the round and the result line, the jackpot, the sound switch.
+    table->roomTitleText = ts::Line(canvas, "RoomTitle", -14.0f, 16, Kit::kGold, true);
+    table->stakesText = ts::Line(canvas, "Stakes", -34.0f, 12, Kit::kText, false);
+    table->infoText = ts::Line(canvas, "Info", -52.0f, 10, Kit::kTextMuted, false);
+    table->roundText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", ts::Style(11, Kit::kTextMuted, false, 5));
+    table->jackpotText = ts::Jackpot(canvas);
+    ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
+    table->resultText = Kit::AddText(Kit::Node("Result", felt.Get(), Kit::Centre(0.0f, 66.0f, 300.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kGold, true));
+    // Where folded cards are thrown: the felt's centre, under the pots.
+    table->muckPoint = Kit::Node("Muck", felt.Get(), Kit::Centre(0.0f, -70.0f, 1.0f, 1.0f));
+    table->resultText->get_gameObject()->SetActive(false);
+    ScriptRef<api::GameObject> badge = Kit::Node("KindBadge", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
+    Kit::AddImage(badge.Get(), Kit::kGameEmblems[1]);
+    table->kindBadge = ts::Hidden(badge);
+
+    // The hand's name and the jackpot winner's banner, faded in and out over the board.
+    table->handNamePanel = ts::Hidden(ts::TextPlate("HandName", felt.Get(), Kit::Centre(0.0f, 66.0f, 220.0f, 28.0f), ts::Style(16, Kit::kGold, true)));
+    ScriptRef<api::GameObject> jackpotWin = Kit::Node("JackpotWin", canvas, Kit::Centre(0.0f, 120.0f, 360.0f, 44.0f));
+    Kit::AddImage(jackpotWin.Get(), Kit::kPanel);
+    Kit::AddText(Kit::FillNode(GameLiterals::TableA2::ObjWinnerText, jackpotWin.Get(), 6.0f).Get(), "", ts::Style(16, Kit::kGold, true));
+    table->jackpotWinPanel = ts::Hidden(jackpotWin);
+
+    // The answers at the bottom right: the action buttons (fold, call, raise), the choices made
+    // before the turn, and the panel of a seated player.
+    ScriptRef<api::GameObject> actions = Kit::Node("Actions", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 10.0f, 330.0f, 44.0f });
+    ScriptRef<ui::Button> foldButton = Kit::AddButton(actions.Get(), "Fold", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 100.0f, 40.0f }, Kit::kButtonDark, "table_fold", ts::Style(14, Kit::kText, true));
+    Kit::OnClick(foldButton.Get(), table.Get(), "OnFoldButton");
+    ScriptRef<ui::Button> callButton = Kit::AddButton(actions.Get(), "Call", Kit::Place{ 0.5f, 0.5f, 0.0f, 0.0f, 110.0f, 40.0f }, Kit::kButtonGreen, "table_call", ts::Style(14, Kit::kWhite, true));
+    Kit::OnClick(callButton.Get(), table.Get(), "OnCallButton");
+    if (ScriptRef<api::Transform> label = callButton->get_transform()->Find(ScriptStringNew("Label").Get()))
+        table->callButtonLabel = label->GetComponent<ui::Text>();
+    ScriptRef<ui::Button> raiseButton = Kit::AddButton(actions.Get(), "Raise", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 100.0f, 40.0f }, Kit::kButtonGold, "table_raise", ts::Style(14, Kit::kTextOnGold, true));
+    Kit::OnClick(raiseButton.Get(), table.Get(), "OpenRaisePanel");
+    table->raiseControl = raiseButton->get_transform();
+    table->actionPanel = ts::Hidden(actions);
+    ScriptRef<api::GameObject> pre = Kit::Node("PreActions", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 10.0f, 330.0f, 44.0f });
+    table->autoOption1Toggle = ts::Switch(pre.Get(), "CheckFold", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 110.0f, 22.0f }, "table_check_fold");
+    table->autoOption2Toggle = ts::Switch(pre.Get(), "Check", Kit::Place{ 0.0f, 0.5f, 114.0f, 0.0f, 100.0f, 22.0f }, "table_check");
+    table->autoOption3Toggle = ts::Switch(pre.Get(), "CallAny", Kit::Place{ 0.0f, 0.5f, 218.0f, 0.0f, 110.0f, 22.0f }, "table_call_any");
+    table->preActionPanel = ts::Hidden(pre);
+    ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 180.0f, 44.0f });
+    table->autoActionToggle = ts::Switch(seated.Get(), "AutoAction", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 170.0f, 22.0f }, "table_auto_action");
+    table->seatedPanel = ts::Hidden(seated);
+
+    // The buy-in choices and the raise panel (the shared bet panel: its presets, amount and slider).
+    ScriptRef<api::GameObject> buyIn = Kit::Node("BuyIn", canvas, Kit::Centre(0.0f, 0.0f, 300.0f, 120.0f));
+    Kit::AddImage(buyIn.Get(), Kit::kPanel);
+    table->buyInOption1Toggle = ts::Switch(buyIn.Get(), "BuyIn1", Kit::Centre(0.0f, 30.0f, 200.0f, 22.0f), nullptr);
+    table->buyInOption2Toggle = ts::Switch(buyIn.Get(), "BuyIn2", Kit::Centre(0.0f, 0.0f, 200.0f, 22.0f), nullptr);
+    table->buyInOption3Toggle = ts::Switch(buyIn.Get(), "BuyIn3", Kit::Centre(0.0f, -30.0f, 200.0f, 22.0f), nullptr);
+    table->buyInPanel = ts::Hidden(buyIn);
+    Kit::OnClick(Kit::AddButton(buyIn.Get(), "TopUp", Kit::Place{ 0.5f, 0.0f, -52.0f, -18.0f, 96.0f, 28.0f }, Kit::kButtonGold, "table_top_up",
+                                ts::Style(12, Kit::kTextOnGold, true)).Get(),
+                 table.Get(), "SendAutoTopUp");
+    Kit::OnClick(Kit::AddButton(buyIn.Get(), "Close", Kit::Place{ 0.5f, 0.0f, 52.0f, -18.0f, 96.0f, 28.0f }, Kit::kButtonDark, "table_close",
+                                ts::Style(12, Kit::kText, true)).Get(),
+                 table.Get(), "OnBuyInClose");
+    for (ui::Toggle* toggle : { table->buyInOption1Toggle.Get(), table->buyInOption2Toggle.Get(), table->buyInOption3Toggle.Get() })
+        Kit::OnChange(toggle->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
+    table->betPanel = tablescenekit::RaisePanel(canvas);
+    // The top-up's message above the own seat.
+    table->chargeText = Kit::AddText(Kit::Node("Charge", felt.Get(), Kit::Centre(0.0f, -100.0f, 220.0f, 16.0f)).Get(), "", ts::Style(11, Kit::kGold, true));
+    table->chargeText->get_gameObject()->SetActive(false);
+
+    // The table menu at the upper right, under its button: the chat line, the media switch with
+    // its caption, and the focus place the buy-in panel's close returns to.
+    Kit::OnClick(Kit::AddIconButton(canvas, "MenuButton", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconMenu).Get(), table.Get(), "ToggleMenu");
+    ScriptRef<api::GameObject> menu = Kit::Node("Menu", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -48.0f, 250.0f, 110.0f });
+    Kit::AddImage(menu.Get(), Kit::kPanel);
+    table->menuAnimator = menu->AddComponent<api::Animator>();
+    table->menuRoot = menu->get_transform();
+    Kit::FillNode(GameLiterals::TableControllers::ChildFocusTargetB, menu.Get())->AddComponent<ui::Selectable>();
+    table->chatInput = Kit::AddField(menu.Get(), "Chat", Kit::Place{ 0.0f, 1.0f, 8.0f, -8.0f, 170.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddButton(menu.Get(), "Send", Kit::Place{ 1.0f, 1.0f, -8.0f, -8.0f, 56.0f, 30.0f }, Kit::kButtonGold, "table_send",
+                                ts::Style(12, Kit::kTextOnGold, true)).Get(),
+                 table.Get(), "SendChatFromInput");
+    ScriptRef<ui::Button> media = Kit::AddButton(menu.Get(), "Media", Kit::Place{ 0.0f, 0.0f, 8.0f, 8.0f, 110.0f, 30.0f }, Kit::kButtonDark, "table_media",
+                                                 ts::Style(12, Kit::kText, true));
+    Kit::OnClick(media.Get(), table.Get(), "ToggleMedia");
+    ScriptRef<api::GameObject> caption = Kit::Node("MediaCaption", menu.Get(), Kit::Place{ 1.0f, 0.0f, -8.0f, 8.0f, 110.0f, 30.0f });
+    Kit::AddImage(caption.Get(), Kit::kPlate);
+    table->mediaLabel = Kit::AddText(Kit::FillNode("Text", caption.Get(), 3.0f).Get(), GameLiterals::TableA2::TextMediaOn, ts::Style(12, Kit::kGold, true));
+    table->mediaLabelHolder = caption->get_transform();
+    caption->SetActive(false);
+    menu->SetActive(false);
+    // The stream's surface over the felt's top and its frame, shown while the switch is used.
+    ScriptRef<api::GameObject> surface = Kit::Node("MediaSurface", felt.Get(), Kit::Centre(0.0f, 110.0f, 160.0f, 90.0f));
+    surface->AddComponent<api::CanvasRenderer>();
+    table->mediaImage = surface->AddComponent<ui::RawImage>();
+    table->mediaImage->set_color(api::Color{ 0.0f, 0.0f, 0.0f, 0.0f });
+    ScriptRef<api::GameObject> mediaFrame = Kit::FillNode("MediaFrame", surface.Get(), -3.0f);
+    Kit::AddImage(mediaFrame.Get(), Kit::kPlate);
+    table->mediaFrame = ts::Hidden(mediaFrame);
+    ScriptRef<mediaplayer::MediaPlayer> stream = surface->AddComponent<mediaplayer::MediaPlayer>();
+    table->mediaPlayer = stream;
+
+    // The card back a fold throws to the muck (the chip pool spawns it), and the popup a taken
+    // seat opens, over everything else.
+    table->cardBackPrefab = Kit::Node("MuckCard", parts.Get(), Kit::Centre(0.0f, 0.0f, tablescenekit::kSeatCard[0], tablescenekit::kSeatCard[1]));
+    Kit::AddImage(table->cardBackPrefab.Get(), Kit::kCardBack);
+    ScriptRef<TableViewB> popup = tablescenekit::SeatInfoPopup(canvas);
+    for (const ScriptRef<SeatView>& seat : table->seatViews)
+        seat->infoView = popup;
+
+    // The parts the controller copies from: the card library, the seat frames.
+    ScriptRef<api::GameObject> library = Kit::Node("CardSprites", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
+    ts::AddA2CardLibrary(library.Get());
+    table->cardSprites = library;
+    table->idleFrame = Kit::AddImage(Kit::Node("IdleFrame", parts.Get(), Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), Kit::kPlate);
+    table->ownTurnFrame = Kit::AddImage(Kit::Node("OwnTurnFrame", parts.Get(), Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), Kit::kButtonGold);
+    table->otherTurnFrame = Kit::LoadSprite(Kit::kButtonGreen);
+
+    root->SetActive(wasActive);
+    return table.Get();
+}
+
+TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace ts = tablecontrollerascenes;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace AL = GameLiterals::TableA;
+    const bool wasActive = root->get_activeSelf();
+    root->SetActive(false);
+    ScriptRef<TableControllerA> table = root->AddComponent<TableControllerA>();
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    // The seats' chips come from the table's pool, the thrown ones from the chip pool.
+    GameKits::PoolRegistry::Create(Kit::Node("TablePool", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), AL::LitTablePool);
+    GameKits::PoolRegistry::Create(Kit::Node("ChipPool", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), GameLiterals::TableA2::LitChipPool);
+    const ts::ChipParts chips = ts::AddChipParts(parts.Get());
+    table->chipPrefab = chips.prefab;
+    table->chipSprites = chips.looks;
+    ScriptRef<api::GameObject> felt = ts::Table(canvas);
+
+    // Eight seats (the server counts them from 1); the banker's seat is the fourth, at the top.
+    std::vector<api::Vector3> toward;
+    const std::vector<api::Vector3> places =
+        ts::SeatPlaces({ { 0.0f, -150.0f, 0.0f },
+                         { -180.0f, -136.0f, 0.0f },
+                         { -250.0f, 12.0f, 0.0f },
+                         { 0.0f, 150.0f, 0.0f },
+                         { -170.0f, 136.0f, 0.0f },
+                         { 170.0f, 136.0f, 0.0f },
+                         { 250.0f, 12.0f, 0.0f },
+                         { 180.0f, -136.0f, 0.0f } },
+                       toward);
+    // A free seat's button is named as the shared button handler reads it: the seat prefix and
+    // the seat's number. A tap clicks its own seat: a touch selects no control (the table turns
+    // their navigation off), so the handler's reading of the selection would find none.
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 2, 12));
+        api::GameObject* sit = table->seatViews.back()->sitButton.Get();
+        sit->set_name(ScriptStringNew((std::string(AL::ObjSeatPrefix) + std::to_string(i)).c_str()).Get());
+        ts::OnClickWithSeat(sit, table.Get(), "OnSeatClicked", int32_t(i));
+    }
+    ScriptRef<api::GameObject> banker = Kit::Node("BankerMark", table->seatViews[size_t(TableControllerA::bankerSeatIndex)]->get_gameObject().Get(),
+                                                  Kit::Place{ 0.0f, 1.0f, -8.0f, 8.0f, 22.0f, 22.0f });
+    Kit::AddImage(banker.Get(), Kit::kIconStar, Kit::kGold);
+
+    table->potArea = ts::Pots(felt.Get(), 2, -20.0f);
+    // The deal: its deck above the pots; its cards fly in the seats' space (the felt's, from its
+    // centre) to every seat that bet and the banker's.
+    ScriptRef<api::GameObject> deal = Kit::Node("DealEffect", felt.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    Kit::AddImage(Kit::Node("Deck", deal.Get(), Kit::Centre(0.0f, 40.0f, 40.0f, 56.0f)).Get(), Kit::kCardBack);
+    ScriptRef<Room4DealEffect> dealing = deal->AddComponent<Room4DealEffect>();
+    dealing->seatSource = ScriptRef<api::MonoBehaviour>(table.Get());
+    dealing->cardPrefab = Kit::Node("FlyingCard", parts.Get(), Kit::Centre(0.0f, 0.0f, 30.0f, 42.0f));
+    Kit::AddImage(dealing->cardPrefab.Get(), Kit::kCardBack);
+    deal->SetActive(false);
+    table->dealEffect = deal->get_transform();
+
+    table->roomTitleText = ts::Line(canvas, "RoomTitle", -14.0f, 16, Kit::kGold, true);
+    table->infoCaptionText = ts::Line(canvas, "InfoCaption", -34.0f, 11, Kit::kText, true);
+    table->infoText = ts::Line(canvas, "Info", -50.0f, 10, Kit::kTextMuted, false);
+    table->roundText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", ts::Style(11, Kit::kTextMuted, false, 5));
+    table->jackpotText = ts::Jackpot(canvas);
+    ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
+    table->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 40.0f, 80.0f, 40.0f)).Get(), "", ts::Style(28, Kit::kGold, true));
+    table->resultText = Kit::AddText(Kit::Node("Result", felt.Get(), Kit::Centre(0.0f, 76.0f, 300.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kGold, true));
+    table->resultText->get_gameObject()->SetActive(false);
+    ScriptRef<api::GameObject> badge = Kit::Node("KindBadge", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
+    Kit::AddImage(badge.Get(), Kit::kGameEmblems[0]);
+    table->kindBadge = ts::Hidden(badge);
+
+    // The local player's line at the bottom left: name and balance, and the stand-up button.
+    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 190.0f, 40.0f });
+    Kit::AddImage(own.Get(), Kit::kPlate);
+    table->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 8.0f, 170.0f, 16.0f }).Get(), "", ts::Style(12, Kit::kText, true, 3));
+    table->balanceText = Kit::AddText(Kit::Node("Balance", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, -9.0f, 170.0f, 16.0f }).Get(), "", ts::Style(12, Kit::kGold, true, 3));
+    ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 10.0f, 330.0f, 44.0f });
+    ScriptRef<ui::Button> stand = Kit::AddButton(seated.Get(), "StandUp", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 110.0f, 40.0f }, Kit::kButtonDark, "table_stand_up",
+                                                 ts::Style(14, Kit::kText, true), Kit::kIconExit);
+    Kit::OnClick(stand.Get(), table.Get(), "RequestStandUp");
+    table->autoOption1Toggle = ts::Switch(seated.Get(), "Auto1", Kit::Place{ 0.0f, 0.5f, 0.0f, 12.0f, 100.0f, 20.0f }, nullptr);
+    table->autoOption2Toggle = ts::Switch(seated.Get(), "Auto2", Kit::Place{ 0.0f, 0.5f, 0.0f, -12.0f, 100.0f, 20.0f }, nullptr);
+    table->autoOption3Toggle = ts::Switch(seated.Get(), "Auto3", Kit::Place{ 0.0f, 0.5f, 104.0f, 12.0f, 100.0f, 20.0f }, nullptr);
+    table->seatedPanel = ts::Hidden(seated);
+    // The slide panel at the upper right, under its button: the chat line with its send button;
+    // its animator takes the panel's show and hide triggers.
+    Kit::OnClick(Kit::AddIconButton(canvas, "SlidePanelButton", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconChat).Get(), table.Get(),
+                 "ToggleSlidePanel");
+    ScriptRef<api::GameObject> slide = Kit::Node("SlidePanel", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -48.0f, 250.0f, 46.0f });
+    Kit::AddImage(slide.Get(), Kit::kPanel);
+    table->slidePanelAnimator = slide->AddComponent<api::Animator>();
+    table->chatInput = Kit::AddField(slide.Get(), "Chat", Kit::Place{ 0.0f, 0.5f, 8.0f, 0.0f, 170.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddButton(slide.Get(), "Send", Kit::Place{ 1.0f, 0.5f, -8.0f, 0.0f, 56.0f, 30.0f }, Kit::kButtonGold, "table_send",
+                                ts::Style(12, Kit::kTextOnGold, true)).Get(),
+                 table.Get(), "SendChat");
+    slide->SetActive(false);
+    table->desktopChatInput = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
+
+    // The table's stream over the felt's top, its cover, the loading icon and the media button
+    // with its caption (the stream stays dark without an address).
+    ScriptRef<api::GameObject> surface = Kit::Node("MediaSurface", felt.Get(), Kit::Centre(0.0f, 92.0f, 120.0f, 68.0f));
+    surface->AddComponent<api::CanvasRenderer>();
+    table->mediaImage = surface->AddComponent<ui::RawImage>();
+    table->mediaImage->set_color(api::Color{ 0.0f, 0.0f, 0.0f, 0.0f });
+    ScriptRef<api::GameObject> cover = Kit::FillNode("MediaCover", surface.Get());
+    Kit::AddImage(cover.Get(), Kit::kPlate);
+    table->mediaCover = ts::Hidden(cover);
+    ScriptRef<api::GameObject> loading = Kit::Node("MediaLoading", surface.Get(), Kit::Centre(0.0f, 0.0f, 24.0f, 24.0f));
+    table->mediaLoadingIcon = Kit::AddImage(loading.Get(), Kit::kIconSpinner);
+    loading->SetActive(false);
+    table->mediaPlayer = surface->AddComponent<mediaplayer::MediaPlayer>();
+    ScriptRef<ui::Button> media = Kit::AddButton(canvas, "Media", Kit::Place{ 1.0f, 1.0f, -268.0f, -8.0f, 64.0f, 34.0f }, Kit::kButtonDark, "table_media",
+                                                 ts::Style(11, Kit::kText, true));
+    Kit::OnClick(media.Get(), table.Get(), "ToggleMedia");
+    if (ScriptRef<api::Transform> label = media->get_transform()->Find(ScriptStringNew("Label").Get()))
+    {
+        table->mediaButtonLabel = label->GetComponent<ui::Text>();
+        table->mediaButtonLabel->set_text(ScriptStringNew(AL::LitMediaOnLabel).Get());
+    }
+
+    // The table dialog (the way back to the lobby and the stand-up) behind its exit button.
+    table->tableDialog = tablescenekit::RoomExitDialog(canvas, Kit::Place{ 1.0f, 1.0f, -340.0f, -8.0f, 34.0f, 34.0f });
+
+    // The winner's banner and the player's own card, shown large.
+    ScriptRef<api::GameObject> bannerNode = Kit::Node("WinnerBanner", canvas, Kit::Centre(0.0f, 110.0f, 360.0f, 44.0f));
+    Kit::AddImage(bannerNode.Get(), Kit::kPanel);
+    Kit::AddText(Kit::FillNode(AL::ObjWinnerText, bannerNode.Get(), 6.0f).Get(), "", ts::Style(16, Kit::kGold, true));
+    table->winnerBanner = ts::Hidden(bannerNode);
+    ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 1.0f, 0.5f, -20.0f, 0.0f, 72.0f, 100.0f });
+    table->ownCardImage = Kit::AddImage(ownCards.Get(), Kit::kCardBack);
+    // A tap flips it to the other card; its animator takes the flip's trigger.
+    table->ownCardAnimator = ownCards->AddComponent<api::Animator>();
+    ScriptRef<ui::Button> flip = ownCards->AddComponent<ui::Button>();
+    flip->set_targetGraphic(table->ownCardImage.Get());
+    Kit::OnClick(flip.Get(), table.Get(), "FlipOwnCard");
+    table->ownCardPanel = ts::Hidden(ownCards);
+
+    // The betting panel (the rooms' bet entry): the countdown's ticks open it while the player
+    // sits, and its confirm sends the bet to the table.
+    BuildRoomBetPanel(canvas, AL::kBettingPanel);
+
+    ScriptRef<api::GameObject> library = Kit::Node("CardSprites", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
+    ts::AddACardLibrary(library.Get());
+    table->cardSprites = library;
+
+    root->SetActive(wasActive);
+    return table.Get();
+}
+
+namespace tablecontrollerascenes
+{
+// A table scene opened without the sign-in before it (a check of the screen alone) has no texts
+// loaded yet: the labels read the table when they start.
+void EnsureTexts()
+{
+    if (!Localization::CurrentTable)
+        ResourceUtil::LoadLocalization();
+}
+} // namespace tablecontrollerascenes
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together.
+void TableA2Scene::Start()
+{
+    tablecontrollerascenes::EnsureTexts();
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kTableA2CanvasName);
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    table = BuildTableA2Screen(self, canvas ? canvas.Get() : self);
+}
+
+void TableAScene::Start()
+{
+    tablecontrollerascenes::EnsureTexts();
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kTableACanvasName);
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    table = BuildTableAScreen(self, canvas ? canvas.Get() : self);
+}
+
+void RegisterTableSceneClasses()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "TableA2Scene") != nullptr)
+        return;
+    ScriptClass* a2 = api::RegisterScriptClassOf<TableA2Scene>(image, "", "TableA2Scene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<TableA2Scene, &TableA2Scene::Start>(a2, "Start");
+    ScriptClass* a = api::RegisterScriptClassOf<TableAScene>(image, "", "TableAScene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<TableAScene, &TableAScene::Start>(a, "Start");
+}
+} // namespace Game

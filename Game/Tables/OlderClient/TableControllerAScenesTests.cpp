@@ -1,0 +1,284 @@
+// The two table scenes the game builds from its kit, with their controllers at work: the hold'em
+// table seats a player, deals the flop onto its board, fills a pot and sends it to the seat that
+// collects; the banker table plays the local game server's scripted hand to the banker's payout.
+#include "Game/Tables/OlderClient/TableControllerAScenes.h"
+
+#include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Tables/OlderClient/CardNames.h"
+#include "Game/Tables/OlderClient/TableControllerA.h"
+#include "Game/Tables/OlderClient/TableControllerA2.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/LobbySession.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
+#include "ServerClient/Legacy/LegacyRoom.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/HoldemTableScript.h"
+#include "UI/Core/Button.h"
+#include "UI/EventSystem/EventSystem.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tablecontrollerascenestests
+{
+using namespace Game;
+using namespace gametest;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace A2L = GameLiterals::TableA2;
+namespace AL = GameLiterals::TableA;
+
+std::string TextOf(ui::Text* text) { return Utf8(text->get_text().Get()); }
+
+// A scene's root, built inactive; the card library's faces get pictures of their own (the unit
+// tests have no content), then the root wakes and starts with the next frame.
+struct SceneFixture
+{
+    GameScope scope;
+    std::vector<ScriptRef<api::Sprite>> faces;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+
+    void GivePictures(api::GameObject* library)
+    {
+        ScriptRef<api::Transform> holder = library->get_transform();
+        for (int32_t i = 0; i < holder->get_childCount(); ++i)
+        {
+            faces.push_back(api::NewScriptObject<api::Sprite>());
+            holder->GetChild(i)->GetComponent<ui::Image>()->set_sprite(faces.back().Get());
+        }
+    }
+    ~SceneFixture()
+    {
+        GameKits::KillAllTweens();
+        for (const char* pool : { A2L::LitChipPool, AL::LitTablePool })
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(pool))
+                GameKits::PoolRegistry::Remove(made);
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+        NetworkEvents::GetInstance()->currentRoom.reset();
+        TableControllerA2::BoardStage = 0;
+        UIManager::GetInstance()->HideLoading(true);
+    }
+};
+
+LegacyDataObjectPtr Command(const char* command)
+{
+    auto data = std::make_shared<LegacyDataObject>();
+    data->Put(std::string(A2L::LitEmptyAmount), std::string(command));
+    return data;
+}
+
+TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheCollector)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    auto room = std::make_shared<TableRecord0>();
+    room->Label = "Table 7";
+    room->RoomName = "t7";
+    NetworkEvents::GetInstance()->currentRoom = room;
+    f.root->SetActive(false);
+    TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->seatViews.size(), 6u);
+    f.GivePictures(table->cardSprites.Get());
+    EXPECT_EQ(table->cardSprites->get_transform()->get_childCount(), 52);
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    EXPECT_EQ(TextOf(table->roomTitleText.Get()), "Table 7");
+    ASSERT_EQ(table->potViews.size(), 3u);
+    EXPECT_EQ(Utf8(table->potViews[0]->chipHolder->get_name().Get()), GameLiterals::TableControllers::ChildPotChips);
+
+    // A player sits at seat 4: his plate shows, the seat's button goes.
+    auto seated = Command(A2L::CmdSeated);
+    seated->Put(std::string(A2L::KeySeatEvent), std::string(A2L::CmdSitDownReply));
+    seated->Put(std::string(A2L::Key2), std::string("bob"));
+    seated->Put(std::string(A2L::Key4), 700.0);
+    seated->Put(std::string(A2L::Key5), std::string("4"));
+    seated->Put(std::string(A2L::Key6), std::string(""));
+    seated->Put(std::string(A2L::Key8), 5000.0);
+    table->OnExtensionResponse(std::any(seated), A2L::LitFormatDataObject);
+    SeatView* seat = table->seatViews[4].Get();
+    EXPECT_TRUE(seat->occupiedMarker->get_activeSelf());
+    EXPECT_FALSE(seat->sitButton->get_activeSelf());
+    EXPECT_EQ(TextOf(seat->nameLabel.Get()), "bob");
+
+    // His chat line shows in his seat's bubble as he typed it, tags and all, not as markup.
+    const std::string typed = "<size=80><color=red>hi</color></size>";
+    table->OnRoomMessage(typed, std::make_shared<LegacyUser>(1, "bob"), 1);
+    EXPECT_TRUE(seat->chatBubble->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(TextOf(seat->chatText.Get()), typed);
+    EXPECT_FALSE(seat->chatText->get_supportRichText()) << "a chat line drawn as markup";
+
+    // The flop: board positions 0 to 2 show the library's faces of its cards, 3 and 4 stay hidden.
+    auto flop = Command(A2L::CmdFlop);
+    const char* const cards[6] = { "14", "0", "13", "1", "2", "3" };
+    for (int k = 0; k < 6; ++k)
+        flop->Put(std::to_string(k + 2), std::string(cards[k]));
+    table->OnExtensionResponse(std::any(flop), A2L::LitFormatDataObject);
+    ScriptRef<api::Transform> board = table->boardCards->get_transform();
+    ScriptRef<api::Transform> library = table->cardSprites->get_transform();
+    const std::string names[3] = { CardNames::Build(14, 0), CardNames::Build(13, 1), CardNames::Build(2, 3) };
+    for (int j = 0; j < 5; ++j)
+    {
+        SCOPED_TRACE(j);
+        ScriptRef<api::GameObject> slot = board->GetChild(j)->get_gameObject();
+        EXPECT_EQ(slot->get_activeSelf(), j < 3);
+        if (j >= 3)
+            continue;
+        ScriptRef<api::Transform> face = library->Find(ScriptStringNew(names[j].c_str()).Get());
+        ASSERT_TRUE(face);
+        EXPECT_EQ(slot->GetComponent<ui::Image>()->get_sprite().Get(), face->GetComponent<ui::Image>()->get_sprite().Get());
+    }
+
+    // One pot of 300 shows after the bets flew; the round end sends it whole to seat 4.
+    auto pots = Command(A2L::CmdPots);
+    pots->Put(std::string(A2L::Key2), 1.0);
+    pots->Put(std::string(A2L::Key3), 300.0);
+    table->OnExtensionResponse(std::any(pots), A2L::LitFormatDataObject);
+    f.scope.Frames(20, 0.1);
+    PotView* pot = table->potViews[0].Get();
+    EXPECT_TRUE(pot->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(TextOf(pot->amountText.Get()), GameUtility::FormatNumber(300.0));
+    auto roundEnd = Command(A2L::CmdRoundEnd);
+    roundEnd->Put(std::string(A2L::Key2), 4.0);
+    roundEnd->Put(std::string(A2L::Key3), 1000.0);
+    roundEnd->Put(std::string(A2L::Key4), 300.0);
+    roundEnd->Put(std::string(A2L::Key5), 300.0);
+    table->OnExtensionResponse(std::any(roundEnd), A2L::LitFormatDataObject);
+    EXPECT_TRUE(pot->moveRoutine) << "the pot flies to the collecting seat";
+    EXPECT_TRUE(seat->winnerNode->get_activeSelf());
+    EXPECT_EQ(TextOf(seat->amountLabel.Get()), GameUtility::FormatNumber(1000.0));
+    f.scope.Frames(15, 0.1);
+    EXPECT_FALSE(pot->moveRoutine);
+}
+
+// The hold'em scene signed in to the local game server: a tap on seat 0's free-seat button asks
+// for the seat, and the server's scripted hand seats the player there, deals his two cards and
+// the flop: board positions 0 to 2 show the library's faces of the flop, 3 and 4 stay hidden.
+TEST(TableScenes, TheHoldemScenePlaysTheServedHandFromASeatTap)
+{
+    using Hand = gameserver::HoldemScriptHand;
+    SceneFixture f;
+    ActiveSceneNamed scene{ A2L::SceneTable0 };
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string extension = session->ExtensionName;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(20000.0);
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    auto room = std::make_shared<TableRecord0>();
+    room->RoomName = "Royal Flush";
+    NetworkEvents::GetInstance()->currentRoom = room;
+    SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
+    f.root->SetActive(false);
+    TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
+    f.GivePictures(table->cardSprites.Get());
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+
+    table->seatViews[0]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_EQ(table->localSeatIndex, 0);
+    ScriptRef<api::Transform> board = table->boardCards->get_transform();
+    EXPECT_TRUE(FramesUntil(f.scope, [&] { return board->GetChild(2)->get_gameObject()->get_activeSelf(); }));
+    SeatView* own = table->seatViews[size_t(Hand::kUserSeat)].Get();
+    EXPECT_TRUE(own->occupiedMarker->get_activeSelf());
+    EXPECT_EQ(TextOf(own->nameLabel.Get()), "alice");
+    EXPECT_TRUE(PlayerRegistry::GetInstance()->GetLocalPlayer()->seated);
+    EXPECT_TRUE(table->seatViews[size_t(Hand::kOtherSeat)]->occupiedMarker->get_activeSelf());
+    ScriptRef<api::Transform> library = table->cardSprites->get_transform();
+    auto face = [&](const int32_t (&card)[2]) {
+        ScriptRef<api::Transform> found = library->Find(ScriptStringNew(CardNames::Build(card[0], card[1]).c_str()).Get());
+        return found ? found->GetComponent<ui::Image>()->get_sprite().Get() : nullptr;
+    };
+    for (int32_t c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(own->cards[c]->GetComponent<ui::Image>()->get_sprite().Get(), face(Hand::kHoleCards[c]));
+    }
+    for (int32_t j = 0; j < 5; ++j)
+    {
+        SCOPED_TRACE(j);
+        ScriptRef<api::GameObject> slot = board->GetChild(j)->get_gameObject();
+        EXPECT_EQ(slot->get_activeSelf(), j < 3);
+        if (j < 3)
+        {
+            EXPECT_EQ(slot->GetComponent<ui::Image>()->get_sprite().Get(), face(Hand::kFlop[j]));
+        }
+    }
+    std::vector<std::string> commands;
+    for (const auto& record : server->GameRecords("alice"))
+        if (record.kind == "command")
+            commands.push_back(record.detail);
+    EXPECT_EQ(commands, std::vector<std::string>{ GameLiterals::TableControllers::CmdSitDown2 });
+    session->GetClient().Disconnect();
+    session->ExtensionName = extension;
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->seated = false;
+}
+
+// The banker scene signed in to the local game server: a tap on seat 3's button takes the seat,
+// and the server's scripted hand runs to the banker's payout at that seat.
+TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
+{
+    SceneFixture f;
+    ActiveSceneNamed scene{ AL::SceneTable2 };
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string extension = session->ExtensionName;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(20000.0);
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
+    f.root->SetActive(false);
+    TableControllerA* table = BuildTableAScreen(f.root.Get(), f.root.Get());
+    ASSERT_EQ(table->seatViews.size(), 8u);
+    f.GivePictures(table->cardSprites.Get());
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    EXPECT_EQ(TextOf(table->playerNameText.Get()), "alice");
+    // The scene's stream, its button and the table dialog: the media button stops the stream,
+    // its caption reads off and the cover shows; the dialog is laid out behind its exit button.
+    ASSERT_TRUE(IsAlive(table->mediaPlayer.Get()));
+    ASSERT_TRUE(IsAlive(table->tableDialog.Get()));
+    EXPECT_FALSE(table->mediaCover->get_activeSelf());
+    table->mediaOn = true;
+    table->ToggleMedia();
+    EXPECT_EQ(TextOf(table->mediaButtonLabel.Get()), AL::LitMediaOffLabel);
+    EXPECT_TRUE(table->mediaCover->get_activeSelf());
+    table->ToggleMedia();
+    EXPECT_EQ(TextOf(table->mediaButtonLabel.Get()), AL::LitMediaOnLabel);
+    // The tap on seat 3's free-seat button: the button the event system selected names the seat.
+    ScriptRef<api::GameObject> events = f.scope.MakeObject("EventSystem");
+    events->AddComponent<api::EventSystems::EventSystem>();
+    api::GameObject* sit = table->seatViews[2]->sitButton.Get();
+    EXPECT_EQ(Utf8(sit->get_name().Get()), std::string(AL::ObjSeatPrefix) + "2");
+    api::EventSystems::EventSystem::get_current()->SetSelectedGameObject(sit);
+    sit->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    SeatView* seat = table->seatViews[2].Get();
+    EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(seat->payoutText.Get()) == GameUtility::FormatNumber(900.0); }));
+    EXPECT_EQ(table->localSeatIndex, 2);
+    EXPECT_TRUE(seat->occupiedMarker->get_activeSelf());
+    EXPECT_TRUE(seat->cards[0]->get_activeSelf());
+    session->GetClient().Disconnect();
+    session->ExtensionName = extension;
+}
+} // namespace tablecontrollerascenestests

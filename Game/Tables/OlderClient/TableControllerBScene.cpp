@@ -1,0 +1,218 @@
+#include "Game/Tables/OlderClient/TableControllerBScene.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Shared/ResourceUtil.h"
+#include "Game/Services/Localization.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Table/Effects/TableBDealEffect.h"
+#include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatView.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/GameScripts.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Transform.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <string>
+
+namespace Game
+{
+namespace tablecontrollerbscene
+{
+namespace api = OrvexEngine;
+// The scene kit's parts, under the names the builder below uses.
+using tablescenekit::ChipParts;
+using tablescenekit::Hidden;
+using tablescenekit::Style;
+using tablescenekit::TextPlate;
+
+ScriptRef<OrvexEngine::UI::Toggle> Choice(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text = "")
+{
+    return tablescenekit::Switch(parent, name, place, key, text);
+}
+
+// One seat at its place, its bet, chips and dealer anchor toward the table's centre.
+SeatView* Seat(api::GameObject* parent, int32_t index, const ChipParts& chips)
+{
+    const api::Vector3 at{ kTableBSeatPlaces[index][0], kTableBSeatPlaces[index][1], 0.0f };
+    tablescenekit::SeatLook look;
+    look.cards = 4; // the controller hides all four; hold'em shows the first two
+    look.timerNode = true;
+    look.dealerAnchor = true;
+    look.winBadgeName = "Trophy";
+    return tablescenekit::Seat(parent, index, at, tablescenekit::TowardCentre({ at })[0], chips, look);
+}
+
+ScriptRef<OrvexEngine::UI::Text> Line(api::GameObject* canvas, const char* name, float y, float height, int32_t size, Kit::Colour colour, bool bold)
+{
+    return tablescenekit::Line(canvas, name, y, height, size, colour, bold);
+}
+} // namespace tablecontrollerbscene
+
+TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace bs = tablecontrollerbscene;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace TCL = GameLiterals::TableControllers;
+    const bool wasActive = root->get_activeSelf();
+    // The controller's references are wired before its start-up runs.
+    root->SetActive(false);
+    ScriptRef<TableControllerB> table = root->AddComponent<TableControllerB>();
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    // The seats' chips and the flying cards come from the scene's pools.
+    for (const char* pool : { TCL::PoolChipsA, TCL::PoolTableCards })
+        GameKits::PoolRegistry::Create(Kit::Node(pool, root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), pool);
+    const bs::ChipParts chips = tablescenekit::AddChipParts(parts.Get());
+
+    ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
+    // A free seat's button takes it.
+    for (int32_t i = 0; i < kTableBSeatCount; ++i)
+    {
+        table->seats.emplace_back(bs::Seat(felt.Get(), i, chips));
+        tablescenekit::OnClickWithSeat(table->seats.back()->sitButton.Get(), table.Get(), "OnSeatTapped", i);
+    }
+
+    // The board's slots, hidden until dealt; the pots under them; the dealer button.
+    ScriptRef<api::GameObject> board = Kit::Node("Board", felt.Get(), Kit::Centre(0.0f, kTableBBoardY, 280.0f, kTableBBoardCard[1]));
+    for (int32_t j = 0; j < 5; ++j)
+    {
+        ScriptRef<api::GameObject> slot = Kit::Node(("Board" + std::to_string(j)).c_str(), board.Get(), Kit::Centre(kTableBBoardX[j], 0.0f, kTableBBoardCard[0], kTableBBoardCard[1]));
+        Kit::AddImage(slot.Get(), Kit::kCardBack);
+        slot->SetActive(false);
+    }
+    table->boardCards = board;
+    table->potViewsParent = tablescenekit::Pots(felt.Get(), 3, -38.0f, TCL::TextZeroAmount);
+    ScriptRef<api::GameObject> potChips = Kit::Node("PotChips", felt.Get(), Kit::Centre(0.0f, -38.0f, 24.0f, 24.0f));
+    Kit::AddImage(potChips.Get(), Kit::ChipPath(Kit::kChipValues[4]));
+    table->potChipsObject = bs::Hidden(potChips);
+    ScriptRef<api::GameObject> dealer = Kit::Node("Dealer", felt.Get(), Kit::Centre(60.0f, -110.0f, 22.0f, 22.0f));
+    Kit::AddImage(dealer.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddText(Kit::FillNode("Text", dealer.Get()).Get(), "D", bs::Style(12, Kit::kTextOnGold, true));
+    table->dealerButton = bs::Hidden(dealer);
+    table->muckPoint = Kit::Node("Muck", felt.Get(), Kit::Centre(0.0f, 60.0f, 10.0f, 10.0f))->get_transform();
+
+    // The room's texts at the upper left, the hand's number and the balance at the upper right.
+    table->titleText = bs::Line(canvas, "Title", -14.0f, 18.0f, 16, Kit::kGold, true);
+    table->tableNameText = bs::Line(canvas, "TableName", -34.0f, 16.0f, 12, Kit::kText, true);
+    table->stakesText = bs::Line(canvas, "Stakes", -52.0f, 32.0f, 11, Kit::kText, false);
+    table->tableInfoText = bs::Line(canvas, "Info", -86.0f, 80.0f, 10, Kit::kTextMuted, false);
+    table->handNumberText = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", bs::Style(11, Kit::kTextMuted, false, 5));
+    table->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    tablescenekit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
+    table->chargeText = Kit::AddText(Kit::Node("Charge", felt.Get(), Kit::Centre(0.0f, 96.0f, 300.0f, 16.0f)).Get(), "", bs::Style(11, Kit::kTextMuted, false));
+    table->turnPromptText = Kit::AddText(Kit::Node("TurnPrompt", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 58.0f, 330.0f, 18.0f }).Get(), "", bs::Style(13, Kit::kGold, true, 5));
+    ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -170.0f, 60.0f, 44.0f });
+    Kit::AddImage(variant.Get(), Kit::kGameEmblems[1]);
+    table->variantObject = bs::Hidden(variant);
+
+    // The hand's name and the bonus line over the board; the waiting line of a folded player.
+    table->handNameObject = bs::Hidden(bs::TextPlate("HandName", felt.Get(), Kit::Centre(0.0f, 66.0f, 220.0f, 28.0f), bs::Style(16, Kit::kGold, true)));
+    ScriptRef<api::GameObject> bonus = Kit::Node("Bonus", felt.Get(), Kit::Centre(0.0f, 96.0f, 260.0f, 24.0f));
+    Kit::AddImage(bonus.Get(), Kit::kPlate);
+    Kit::AddText(Kit::FillNode(TCL::ChildBonusText, bonus.Get(), 2.0f).Get(), "", bs::Style(13, Kit::kGold, true));
+    table->bonusObject = bs::Hidden(bonus);
+    ScriptRef<ui::Text> wait = Kit::AddLabel(Kit::Node("WaitNextHand", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 64.0f, 300.0f, 18.0f }).Get(), "table_wait_next_hand",
+                                             bs::Style(12, Kit::kTextMuted, false));
+    wait->get_gameObject()->SetActive(false);
+    table->waitNextHandObject = wait;
+
+    // The turn's buttons (fold, call, raise) and the choices before the turn, at the bottom right;
+    // the seated player's controls (away, top-ups) at the bottom left; the own cards' panel.
+    ScriptRef<api::GameObject> actions = Kit::Node("Actions", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 10.0f, 330.0f, 44.0f });
+    ScriptRef<ui::Button> foldButton = Kit::AddButton(actions.Get(), "Fold", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 100.0f, 40.0f }, Kit::kButtonDark, "table_fold", bs::Style(14, Kit::kText, true));
+    Kit::OnClick(foldButton.Get(), table.Get(), "OnFoldButton");
+    ScriptRef<ui::Button> callButton = Kit::AddButton(actions.Get(), "Call", Kit::Place{ 0.5f, 0.5f, 0.0f, 0.0f, 110.0f, 40.0f }, Kit::kButtonGreen, "table_call", bs::Style(14, Kit::kWhite, true));
+    Kit::OnClick(callButton.Get(), table.Get(), "OnCallButton");
+    ScriptRef<ui::Button> raiseButton = Kit::AddButton(actions.Get(), "Raise", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 100.0f, 40.0f }, Kit::kButtonGold, "table_raise", bs::Style(14, Kit::kTextOnGold, true));
+    Kit::OnClick(raiseButton.Get(), table.Get(), "OpenRaisePanel");
+    table->betOptionsObject = raiseButton;
+    table->actionPanel = bs::Hidden(actions);
+    ScriptRef<api::GameObject> pre = Kit::Node("PreActions", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 10.0f, 330.0f, 44.0f });
+    table->autoCheckFoldToggle = bs::Choice(pre.Get(), "CheckFold", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 110.0f, 22.0f }, "table_check_fold");
+    table->autoCheckToggle = bs::Choice(pre.Get(), "Check", Kit::Place{ 0.0f, 0.5f, 114.0f, 0.0f, 100.0f, 22.0f }, "table_check");
+    table->autoCallToggle = bs::Choice(pre.Get(), "CallAny", Kit::Place{ 0.0f, 0.5f, 218.0f, 0.0f, 110.0f, 22.0f }, "table_call_any");
+    table->preActionPanel = bs::Hidden(pre);
+    ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 180.0f, 44.0f });
+    table->awayToggle = bs::Choice(seated.Get(), "Away", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 170.0f, 22.0f }, "table_auto_action");
+    table->seatedControls = bs::Hidden(seated);
+    // The top-up choices at the top right, under the hand number (at the lower left they hid the
+    // seat there, its result included).
+    ScriptRef<api::GameObject> topUps = Kit::Node("TopUps", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -62.0f, 150.0f, 64.0f });
+    Kit::AddImage(topUps.Get(), Kit::kPanel);
+    ScriptRef<ui::Toggle>* levels[3] = { &table->topUpToggle1, &table->topUpToggle2, &table->topUpToggle3 };
+    for (int32_t i = 0; i < 3; ++i)
+        *levels[i] = bs::Choice(topUps.Get(), ("TopUp" + std::to_string(i + 1)).c_str(), Kit::Place{ 0.0f, 1.0f, 6.0f, -4.0f - 19.0f * float(i), 138.0f, 18.0f }, nullptr,
+                                TCL::TextZeroAmount);
+    table->topUpPanel = bs::Hidden(topUps);
+    ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
+    table->ownCardsPanel = ownCards;
+
+    // The raise panel (the shared bet panel: its presets, amount and slider), with the button that
+    // sends the slider's amount as the raise (between the presets and the slider, at the right).
+    table->raisePanel = tablescenekit::RaisePanel(canvas);
+    ScriptRef<ui::Button> raiseConfirm = Kit::AddButton(table->raisePanel->get_gameObject().Get(), "Confirm", Kit::Place{ 1.0f, 0.0f, -8.0f, 44.0f, 100.0f, 28.0f },
+                                                        Kit::kButtonGold, "table_raise", bs::Style(13, Kit::kTextOnGold, true));
+    Kit::OnClick(raiseConfirm.Get(), table->raisePanel.Get(), "SendRoomCommand");
+
+    // The parts the controller copies from: the card library, the flying card; the chat.
+    ScriptRef<api::GameObject> library = Kit::Node("CardLibrary", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
+    Kit::AddCardFaces(library.Get(), [](int32_t suit, int32_t rank) { return CardFaceName(rank, suit); });
+    table->cardLibrary = library;
+    table->cardBackPrefab = Kit::Node("FlyingCard", parts.Get(), Kit::Centre(0.0f, 0.0f, kTableBSeatCard[0], kTableBSeatCard[1]));
+    Kit::AddImage(table->cardBackPrefab.Get(), Kit::kCardBack);
+
+    // The hole-card deal flies in the seats' own space (the felt's, from above its centre); the
+    // own cards' panel cues it each hand.
+    ScriptRef<api::GameObject> deal = Kit::Node("HoleCardDeal", felt.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    deal->AddComponent<TableBDealEffect>()->cardPrefab = table->cardBackPrefab;
+    ownCards->SetActive(false);
+    ownCards->AddComponent<TableBDealCue>()->target = deal;
+    table->chatPanel = bs::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 150.0f, 220.0f, 40.0f }));
+    table->chatInput = Kit::AddField(table->chatPanel.Get(), "Chat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
+
+    root->SetActive(wasActive);
+    return table.Get();
+}
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together. A scene opened without the sign-in before it has no texts loaded.
+void TableBScene::Start()
+{
+    if (!Localization::CurrentTable)
+        ResourceUtil::LoadLocalization();
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kTableBCanvasName);
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    table = BuildTableBScreen(self, canvas ? canvas.Get() : self);
+}
+
+void TableBDealCue::OnEnable()
+{
+    if (IsAlive(target.Get()))
+        target->SendMessage(ScriptStringNew("StartDeal").Get());
+}
+
+void RegisterTableBSceneClass()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "TableBScene") != nullptr)
+        return;
+    ScriptClass* scene = api::RegisterScriptClassOf<TableBScene>(image, "", "TableBScene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<TableBScene, &TableBScene::Start>(scene, "Start");
+    RegisterTableBDealEffectClass();
+    ScriptClass* cue = api::RegisterScriptClassOf<TableBDealCue>(image, "", "TableBDealCue", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(cue, "target", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, ScriptFieldOffset(&TableBDealCue::target));
+    ScriptAddVoidMethod<TableBDealCue, &TableBDealCue::OnEnable>(cue, "OnEnable");
+}
+} // namespace Game

@@ -1,0 +1,167 @@
+// The hold'em table B's scene built from the kit, with its controller at work: it starts on the
+// room's texts, seats the local player at the bottom seat, shows the own cards and the flop from
+// its card library, and every seat carries the parts the controller reaches.
+#include "Game/Tables/OlderClient/TableControllerBScene.h"
+
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
+#include "UI/EventSystem/StandaloneInputModule.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+namespace tablecontrollerbscenetests
+{
+using namespace Game;
+using namespace gametest;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace TCL = GameLiterals::TableControllers;
+
+std::string TextOf(ui::Text* text) { return Utf8(text->get_text().Get()); }
+
+LegacyDataObjectPtr Command(const char* command)
+{
+    auto data = std::make_shared<LegacyDataObject>();
+    data->Put(std::string(TCL::TextZeroAmount), std::string(command));
+    return data;
+}
+
+// The scene's root built inactive; the library's faces get pictures of their own (the unit tests
+// have no content); the input module's object the start-up looks for.
+struct BSceneFixture
+{
+    GameScope scope;
+    std::vector<ScriptRef<api::Sprite>> faces;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table1 Screen");
+    TableControllerB* table = nullptr;
+
+    BSceneFixture()
+    {
+        PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->Number = -1;
+        scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+        auto room = std::make_shared<RoomSettings>();
+        room->Name = "Room";
+        room->FirstLow = 10;
+        room->FirstHigh = 20;
+        NetworkEvents::GetInstance()->Settings = room;
+        root->SetActive(false);
+        table = BuildTableBScreen(root.Get(), root.Get());
+        ScriptRef<api::Transform> library = table->cardLibrary->get_transform();
+        for (int32_t i = 0; i < library->get_childCount(); ++i)
+        {
+            faces.push_back(api::NewScriptObject<api::Sprite>());
+            library->GetChild(i)->GetComponent<ui::Image>()->set_sprite(faces.back().Get());
+        }
+    }
+    ~BSceneFixture()
+    {
+        table->RemoveServerListeners();
+        GameKits::KillAllTweens();
+        for (const char* pool : { TCL::PoolChipsA, TCL::PoolTableCards })
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(pool))
+                GameKits::PoolRegistry::Remove(made);
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = false;
+        local->Number = -1;
+        NetworkEvents::GetInstance()->Settings.reset();
+        UIManager::GetInstance()->HideLoading(true);
+        UIManager::GetInstance()->screenCounter = 0;
+    }
+    api::Sprite* Face(int32_t rank, int32_t suit)
+    {
+        ScriptRef<api::Transform> face = table->cardLibrary->get_transform()->Find(ScriptStringNew(CardFaceName(rank, suit).c_str()).Get());
+        return face ? face->GetComponent<ui::Image>()->get_sprite().Get() : nullptr;
+    }
+};
+
+TEST(TableBScene, EverySeatCarriesThePartsTheControllerReaches)
+{
+    BSceneFixture f;
+    ASSERT_EQ(f.table->seats.size(), size_t(kTableBSeatCount));
+    EXPECT_EQ(f.table->cardLibrary->get_transform()->get_childCount(), 52);
+    EXPECT_EQ(f.table->boardCards->get_transform()->get_childCount(), 5);
+    for (const ScriptRef<SeatView>& seat : f.table->seats)
+    {
+        SCOPED_TRACE(seat->seatIndex);
+        for (api::GameObject* part : { seat->cards[0].Get(), seat->cards[1].Get(), seat->cards[2].Get(), seat->cards[3].Get(), seat->cardBacks.Get(), seat->sitButton.Get(), seat->occupiedMarker.Get(),
+                                       seat->timerNode.Get(), seat->winnerNode.Get(), seat->winnerBadge.Get(), seat->foldMarker.Get(), seat->betLabel.Get(),
+                                       seat->chipStack.Get(), seat->chipPrefab.Get(), seat->chipSprites.Get() })
+            EXPECT_TRUE(IsAlive(part));
+        EXPECT_TRUE(IsAlive(seat->dealerAnchor.Get()));
+        EXPECT_TRUE(IsAlive(seat->timerRing.Get()));
+        EXPECT_TRUE(IsAlive(seat->avatar.Get()));
+        EXPECT_EQ(seat->cardBacks->get_transform()->get_childCount(), 2);
+        EXPECT_TRUE(IsAlive(FirstChildText(seat->betLabel.Get()).Get()));
+        EXPECT_TRUE(IsAlive(FirstChildText(seat->sitButton.Get()).Get()));
+    }
+    // The top-up choices' amounts are on their label children.
+    for (ui::Toggle* toggle : { f.table->topUpToggle1.Get(), f.table->topUpToggle2.Get(), f.table->topUpToggle3.Get() })
+        EXPECT_TRUE(toggle->get_transform()->Find(ScriptStringNew(TCL::ChildLabel).Get()));
+}
+
+TEST(TableBScene, TheSceneStartsSeatsTheLocalPlayerAndShowsTheOwnCardsAndTheFlop)
+{
+    BSceneFixture f;
+    LogCapture log;
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    EXPECT_EQ(TextOf(f.table->tableNameText.Get()), "Room");
+    EXPECT_EQ(f.table->potViews.size(), 3u);
+
+    auto seated = Command(TCL::CmdPlayerSat);
+    seated->Put(std::string(TCL::KeyEvent), std::string(TCL::KeySeatNumber));
+    seated->Put(std::string(TCL::CardRank2), std::string("me"));
+    seated->Put(std::string(TCL::CardRank4), 1000.0);
+    seated->Put(std::string(TCL::CardRank5), std::string("0"));
+    seated->Put(std::string(TCL::CardRank8), 9000.0);
+    f.table->OnExtensionResponse(std::any(seated), TCL::ExtMessageFormat);
+    SeatView* own = f.table->seats[0].Get();
+    EXPECT_TRUE(own->occupiedMarker->get_activeSelf());
+    EXPECT_EQ(TextOf(own->nameLabel.Get()), "me");
+
+    auto cards = Command(TCL::CmdOwnCards);
+    const char* const ownCards[5] = { "0", "13", "4", "12", "3" };
+    for (int k = 0; k < 5; ++k)
+        cards->Put(std::to_string(k + 2), std::string(ownCards[k]));
+    f.table->OnExtensionResponse(std::any(cards), TCL::ExtMessageFormat);
+    EXPECT_EQ(own->cards[0]->GetComponent<ui::Image>()->get_sprite().Get(), f.Face(13, 4));
+    EXPECT_EQ(own->cards[1]->GetComponent<ui::Image>()->get_sprite().Get(), f.Face(12, 3));
+
+    auto flop = Command(TCL::CmdFlop);
+    const char* const board[6] = { "1", "1", "6", "2", "11", "4" };
+    for (int k = 0; k < 6; ++k)
+        flop->Put(std::to_string(k + 2), std::string(board[k]));
+    f.table->OnExtensionResponse(std::any(flop), TCL::ExtMessageFormat);
+    ScriptRef<api::Transform> slots = f.table->boardCards->get_transform();
+    const int32_t ranks[3] = { 1, 6, 11 }, suits[3] = { 1, 2, 4 };
+    for (int j = 0; j < 5; ++j)
+    {
+        SCOPED_TRACE(j);
+        ScriptRef<api::GameObject> slot = slots->GetChild(j)->get_gameObject();
+        EXPECT_EQ(slot->get_activeSelf(), j < 3);
+        if (j < 3)
+        {
+            EXPECT_EQ(slot->GetComponent<ui::Image>()->get_sprite().Get(), f.Face(ranks[j], suits[j]));
+        }
+    }
+    std::vector<std::string> failures;
+    for (const CapturedLog& entry : log.Entries())
+        if (entry.type == kLogTypeException || entry.message.find("Exception") != std::string::npos)
+            failures.push_back(entry.message);
+    EXPECT_EQ(failures, std::vector<std::string>{});
+}
+} // namespace tablecontrollerbscenetests

@@ -1,0 +1,159 @@
+#include "Game/Tables/OlderClient/TableControllerCScene.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Rooms/Shared/BetAmountView.h"
+#include "Game/Shared/ResourceUtil.h"
+#include "Game/Rooms/Room1/RoomController1Scene.h"
+#include "Game/Services/Localization.h"
+#include "Game/Tables/OlderClient/TableControllerB.h"
+#include "Game/Tables/OlderClient/TableControllerC.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Tables/OlderClient/TableSettingsPanelScene.h"
+#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatView.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Transform.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <string>
+#include <vector>
+
+namespace Game
+{
+TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace kit = tablescenekit;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace TCL = GameLiterals::TableControllers;
+    const bool wasActive = root->get_activeSelf();
+    // The controller's references are wired before its start-up runs.
+    root->SetActive(false);
+    ScriptRef<TableControllerC> table = root->AddComponent<TableControllerC>();
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    // The seats' chips (the seat view's pool of this scene) and the dealt cards (the deal's).
+    for (const char* pool : { TCL::PoolDealtCards, TCL::PoolChipsD })
+        GameKits::PoolRegistry::Create(Kit::Node(pool, root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), pool);
+    const kit::ChipParts chips = kit::AddChipParts(parts.Get());
+    ScriptRef<api::GameObject> felt = kit::Table(canvas);
+
+    // The six seats; a free seat's button takes it (the seat's number is its index + 1).
+    std::vector<api::Vector3> places;
+    for (const auto& at : kTableCSeatPlaces)
+        places.push_back(api::Vector3{ at[0], at[1], 0.0f });
+    const std::vector<api::Vector3> toward = kit::TowardCentre(places);
+    kit::SeatLook look;
+    look.cards = 3;
+    look.valueBadge = true;
+    look.timerNode = true;
+    for (int32_t i = 0; i < kTableCSeatCount; ++i)
+    {
+        table->seats.emplace_back(kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look));
+        kit::OnClickWithSeat(table->seats.back()->sitButton.Get(), table.Get(), "OnSeatClicked", i);
+    }
+    // The banker's mark at the top seat's lower left corner: the upper left one is the hand
+    // value's, which the showdown shows for the bank as for every seat.
+    ScriptRef<api::GameObject> banker = Kit::Node("Banker", table->seats[size_t(TableControllerC::BankerSeat)]->get_gameObject().Get(),
+                                                  Kit::Place{ 0.0f, 0.0f, -6.0f, -6.0f, 26.0f, 22.0f });
+    Kit::AddImage(banker.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddText(Kit::FillNode("Text", banker.Get()).Get(), "B", kit::Style(12, Kit::kTextOnGold, true));
+
+    // The bet spots between the seats and the table's centre, free (number -1) until a bet.
+    ScriptRef<api::GameObject> spots = Kit::Node("BetSpots", felt.Get(), Kit::Centre(0.0f, 0.0f, 640.0f, 480.0f));
+    for (int32_t i = 0; i < kTableCSeatCount; ++i)
+    {
+        const api::Vector3 at{ places[size_t(i)].x * 0.55f, places[size_t(i)].y * 0.45f, 0.0f };
+        ScriptRef<api::GameObject> node = Kit::Node(("BetSpot" + std::to_string(i)).c_str(), spots.Get(), Kit::Centre(at.x, at.y, 70.0f, 22.0f));
+        ScriptRef<TableCBetSpot> spot = node->AddComponent<TableCBetSpot>();
+        spot->chipParent = Kit::Node("Chips", node.Get(), Kit::Place{ 0.0f, 0.5f, 2.0f, 0.0f, 20.0f, 20.0f });
+        spot->amountText = Kit::AddText(Kit::Node("Amount", node.Get(), Kit::Place{ 0.0f, 0.5f, 24.0f, 0.0f, 46.0f, 20.0f }).Get(), "", kit::Style(12, Kit::kGold, true, 3));
+        node->SetActive(false);
+    }
+    table->betSpotContainer = spots;
+
+    // The room's texts at the upper left, the count-down over the felt, the balance plate and the
+    // sound switch at the upper right.
+    table->tableNameText = kit::Line(canvas, "TableName", -14.0f, 18.0f, 16, Kit::kGold, true);
+    table->infoText = kit::Line(canvas, "Info", -34.0f, 32.0f, 11, Kit::kTextMuted, false);
+    table->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 40.0f, 80.0f, 40.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
+    table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    kit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
+    table->soundOnIcon->get_transform()->get_parent()->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildSoundButton).Get());
+    BuildTableSettingsPanel(canvas);
+    ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
+    Kit::AddImage(variant.Get(), Kit::kGameEmblems[4]);
+    table->variantObject = kit::Hidden(variant);
+
+    // The local player's line at the bottom left, its three cards shown large at the bottom right
+    // (their backs over them until they are dealt) with the count-down's mirror over them.
+    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 190.0f, 40.0f });
+    Kit::AddImage(own.Get(), Kit::kPlate);
+    table->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 8.0f, 170.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
+    ScriptRef<ui::Image>* images[3] = { &table->ownCardImage1, &table->ownCardImage2, &table->ownCardImage3 };
+    for (int32_t k = 0; k < 3; ++k)
+        *images[k] = Kit::AddImage(Kit::Node(("Own" + std::to_string(k + 1)).c_str(), ownCards.Get(),
+                                             Kit::Centre(kTableCOwnCardX[k], kTableCOwnCardY, kTableCOwnCard[0], kTableCOwnCard[1]))
+                                       .Get(),
+                                   Kit::kCardBack);
+    ScriptRef<api::GameObject> backs = Kit::Node("OwnBacks", ownCards.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    for (int32_t k = 0; k < 3; ++k)
+        Kit::AddImage(Kit::Node("Back", backs.Get(), Kit::Centre(kTableCOwnCardX[k], kTableCOwnCardY, kTableCOwnCard[0], kTableCOwnCard[1])).Get(), Kit::kCardBack);
+    table->ownCardBacksObject = kit::Hidden(backs);
+    table->countdownMirrorText = Kit::AddText(Kit::Node("CountdownMirror", ownCards.Get(), Kit::Centre(kTableCOwnCardX[1], kTableCOwnCardY + 46.0f, 60.0f, 20.0f)).Get(),
+                                              "", kit::Style(14, Kit::kGold, true));
+
+    // The betting panel (the rooms' bet entry, the table's panel 9): the betting count-down opens
+    // it for a seated player off the bank's seat, and its confirm sends the bet to the table. The
+    // raise panel beside it is the room command the remote control's key sends. Then the chat.
+    BuildRoomBetPanel(canvas, GameLiterals::TableC::kBetPanel);
+    table->roomCommandPanel = kit::RaisePanel(canvas);
+    table->roomCommandPanel->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildRoomCommand).Get());
+    ScriptRef<api::GameObject> chat = kit::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 60.0f, 220.0f, 40.0f }));
+    table->chatInput = Kit::AddField(chat.Get(), "Chat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
+    table->chatInputAlt = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
+
+    // The parts the controller copies from: the card library; the deal and its flying card.
+    ScriptRef<api::GameObject> library = Kit::Node("CardLibrary", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
+    Kit::AddCardFaces(library.Get(), [](int32_t suit, int32_t rank) { return CardFaceName(rank, suit); });
+    table->cardLibrary = library;
+    ScriptRef<api::GameObject> deal = Kit::Node("Deal", felt.Get(), Kit::Centre(0.0f, 60.0f, 1.0f, 1.0f));
+    table->dealEffect = deal->AddComponent<TableCDealEffect>();
+    table->dealEffect->cardPrefab = Kit::Node("DealtCard", parts.Get(), Kit::Centre(0.0f, 0.0f, kit::kSeatCard[0], kit::kSeatCard[1]));
+    Kit::AddImage(table->dealEffect->cardPrefab.Get(), Kit::kCardBack);
+    deal->SetActive(false);
+
+    root->SetActive(wasActive);
+    return table.Get();
+}
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together. A scene opened without the sign-in before it has no texts loaded.
+void TableCScene::Start()
+{
+    if (!Localization::CurrentTable)
+        ResourceUtil::LoadLocalization();
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kTableCCanvasName);
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    table = BuildTableCScreen(self, canvas ? canvas.Get() : self);
+}
+
+void RegisterTableCSceneClass()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "TableCScene") != nullptr)
+        return;
+    RegisterBetAmountViewClass();
+    ScriptClass* scene = api::RegisterScriptClassOf<TableCScene>(image, "", "TableCScene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<TableCScene, &TableCScene::Start>(scene, "Start");
+}
+} // namespace Game

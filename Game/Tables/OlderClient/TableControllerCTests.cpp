@@ -1,0 +1,298 @@
+// Table C on a table built in code: the exact command match, seating (one seat per name), the own
+// cards with no card, the bet panel's count-down, the remote control's keys and named seat taps,
+// and the round-over sequence's clean table.
+#include "Game/Tables/OlderClient/TableControllerC.h"
+
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Core/UIPanel.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+namespace tablecontrollerctests
+{
+using namespace Game;
+using namespace gametest;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace TC = GameLiterals::TableC;
+namespace TCL = GameLiterals::TableControllers;
+
+// Six seats (the banker at 3), a card library with two faces, the chip pool, the bet panel (9).
+struct TableCFixture
+{
+    GameScope scope;
+    TableControllerC* table = nullptr;
+    LocalPlayerInfo* local = nullptr;
+    ScriptRef<UIPanel> betPanel;
+    std::vector<ScriptRef<api::Sprite>> faces;
+
+    ScriptRef<api::GameObject> Child(const std::string& name, api::GameObject* parent)
+    {
+        ScriptRef<api::GameObject> child = scope.MakeObject(name.c_str());
+        if (parent != nullptr)
+            child->get_transform()->SetParent(parent->get_transform().Get(), false);
+        return child;
+    }
+    ScriptRef<ui::Text> TextObject(const std::string& name, api::GameObject* parent = nullptr)
+    {
+        return Child(name, parent)->AddComponent<ui::Text>();
+    }
+    ScriptRef<api::GameObject> Labelled(const std::string& name)
+    {
+        ScriptRef<api::GameObject> object = Child(name, nullptr);
+        TextObject(name + "Text", object.Get());
+        return object;
+    }
+
+    TableCFixture()
+    {
+        PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+        local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->Number = -1;
+        // The table's object is active for its coroutines; the behaviour itself stays off (no
+        // start, no key polling: the test program has no input manager).
+        table = scope.AddScript<TableControllerC>(GameClass("TableControllerC"), false);
+        table->set_enabled(false);
+        table->get_gameObject()->SetActive(true);
+        for (int i = 0; i < 6; ++i)
+        {
+            SeatView* seat = scope.AddScript<SeatView>(GameClass("SeatView"));
+            seat->nameLabel = TextObject("Name");
+            seat->amountLabel = TextObject("Stack");
+            seat->payoutText = TextObject("Payout");
+            seat->avatar = Child("Avatar", nullptr)->AddComponent<ui::RawImage>();
+            for (auto& card : seat->cards)
+            {
+                card = Child("Card", nullptr);
+                card->AddComponent<ui::Image>();
+            }
+            seat->betLabel = Labelled("Bet");
+            seat->labelledMarkers[0] = Labelled("Score");
+            seat->chipStack = Child("Chips", nullptr);
+            for (auto* object : { &seat->occupiedMarker, &seat->sitButton, &seat->cardBacks, &seat->winnerNode, &seat->winnerBadge, &seat->timerNode })
+                *object = Child("Node", nullptr);
+            seat->occupiedMarker->SetActive(false);
+            seat->infoView = ScriptRef<TableViewB>(scope.AddScript<TableViewB>(GameClass("TableViewB"), false));
+            table->seats.emplace_back(seat);
+        }
+        table->cardLibrary = Child("Library", nullptr);
+        // Code 0 is the two of clubs, code 51 the ace of spades.
+        for (const char* face : { "Two_Clubs", "Ace_Spades" })
+        {
+            ScriptRef<ui::Image> image = Child(face, table->cardLibrary.Get())->AddComponent<ui::Image>();
+            faces.push_back(api::NewScriptObject<api::Sprite>());
+            image->set_sprite(faces.back().Get());
+        }
+        table->ownCardImage1 = Child("Own1", nullptr)->AddComponent<ui::Image>();
+        table->ownCardImage2 = Child("Own2", nullptr)->AddComponent<ui::Image>();
+        table->ownCardImage3 = Child("Own3", nullptr)->AddComponent<ui::Image>();
+        table->ownCardBacksObject = Child("OwnBacks", nullptr);
+        table->countdownText = TextObject("Countdown");
+        table->countdownMirrorText = TextObject("Mirror");
+        table->dealEffect = Child("Deal", nullptr)->AddComponent<TableCDealEffect>();
+        table->dealEffect->cardPrefab = Child("DealtCard", nullptr);
+        table->dealEffect->cardPrefab->AddComponent<ui::Image>();
+        table->dealEffect->cardPrefab->SetActive(false);
+        table->betSpotContainer = Child("Spots", nullptr);
+        for (int i = 0; i < 2; ++i)
+        {
+            ScriptRef<api::GameObject> spot = Child("Spot", table->betSpotContainer.Get());
+            TableCBetSpot* bet = spot->AddComponent<TableCBetSpot>().Get();
+            bet->number = 4;
+            bet->amountText = TextObject("Amount", spot.Get());
+            bet->chipParent = Child("SpotChips", spot.Get());
+            table->betSpots.emplace_back(bet);
+        }
+        GameKits::PoolRegistry::Create(Child("Pool", nullptr).Get(), TCL::PoolChipsD);
+        betPanel = Child("BetPanel", nullptr)->AddComponent<UIPanel>();
+        betPanel->panelId = TC::kBetPanel;
+        betPanel->state = int32_t(PanelState::Loaded); // the panel's view is in the scene
+        UIManager::GetInstance()->RegisterPanel(betPanel.Get());
+    }
+    ~TableCFixture()
+    {
+        UIManager::GetInstance()->openPanels.clear();
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+        local->seated = false;
+        local->Number = -1;
+        local->Option2 = false;
+        GlobalSettings::inputFlag = false;
+        UIManager::GetInstance()->HideLoading(true);
+    }
+    SeatView* Seat(size_t i) { return table->seats[i].Get(); }
+    static std::string TextOf(ui::Text* text) { return Utf8(text->get_text().Get()); }
+    void SeatLocal(int32_t seat)
+    {
+        local->seated = true;
+        local->Number = seat;
+        local->Option2 = true;
+        table->mySeat = seat;
+    }
+    void Command(const char* command, const std::string& payload) { table->HandleCommand(command, payload); }
+    bool BetPanelOpen() const { return UIManager::GetInstance()->IsPanelOpen(TC::kBetPanel); }
+};
+
+std::string Sat(int seat, const char* name) { return std::string("{\"seat\":") + std::to_string(seat) + ",\"amount\":500,\"name\":\"" + name + "\",\"avatar\":\"a b?.png\"}"; }
+
+TEST(TableControllerC, CommandsMatchExactlyAndOnlyTheJsonFormatIsRead)
+{
+    TableCFixture f;
+    f.Command("SeatTaken", Sat(2, "bob"));
+    f.Command("seattaken", Sat(2, "bob"));
+    EXPECT_EQ(f.Seat(1)->storedName, "") << "another letter case is another command";
+    auto payload = std::make_shared<LegacyJsonObject>();
+    const std::string text = std::string("{\"_cmd\":\"") + TC::CmdSeatTaken + "\",\"seat\":2,\"amount\":500,\"name\":\"bob\"}";
+    payload->document.Parse(text.c_str());
+    f.table->OnExtensionResponse(std::any(payload), TCL::ExtMessageFormat);
+    EXPECT_EQ(f.Seat(1)->storedName, "") << "a reply in another format changes nothing";
+    f.table->OnExtensionResponse(std::any(payload), TC::FormatJson);
+    EXPECT_EQ(f.Seat(1)->storedName, "bob");
+    EXPECT_THROW(f.table->OnExtensionResponse(std::any(std::string("text")), TC::FormatJson), ScriptExceptionError);
+}
+
+TEST(TableControllerC, ANameSeatedElsewhereEmptiesThatSeat)
+{
+    TableCFixture f;
+    f.Command(TC::CmdSeatTaken, Sat(2, "bob"));
+    EXPECT_EQ(TableCFixture::TextOf(f.Seat(1)->amountLabel.Get()), "500");
+    EXPECT_TRUE(f.Seat(1)->occupiedMarker->get_activeSelf());
+    f.Command(TC::CmdSeatTaken, Sat(5, "bob"));
+    EXPECT_EQ(f.Seat(4)->storedName, "bob");
+    EXPECT_EQ(f.Seat(1)->storedName, "") << "the earlier seat is emptied";
+    EXPECT_EQ(PlayerRegistry::GetInstance()->FindPlayerByName("bob")->Number, 4) << "one record, at the new seat";
+    // A seat number past the list is the index failure.
+    EXPECT_THROW(f.Command(TC::CmdSeatTaken, Sat(7, "carol")), ScriptExceptionError);
+}
+
+// The player's own seat: the first seat reply moves the buy-in from her balance to the table; the
+// same seat named again after a round shows its new stack and leaves her balance alone. A reply
+// naming her on another seat is a move, which the balance pays as a sit-down.
+TEST(TableControllerC, HerOwnSeatNamedAgainShowsItsStackWithoutChargingHerBalance)
+{
+    TableCFixture f;
+    f.local->Amount = 2000.0;
+    f.Command(TC::CmdSeatTaken, Sat(2, "me"));
+    EXPECT_EQ(f.table->mySeat, 1);
+    EXPECT_EQ(f.local->Amount, 1500.0);
+    f.Command(TC::CmdSeatTaken, "{\"seat\":2,\"amount\":900,\"name\":\"me\",\"avatar\":\"\"}");
+    EXPECT_EQ(TableCFixture::TextOf(f.Seat(1)->amountLabel.Get()), "900");
+    EXPECT_EQ(f.local->Amount2, 900.0);
+    EXPECT_EQ(f.local->Amount, 1500.0) << "the stack's chips were charged twice";
+    f.Command(TC::CmdSeatTaken, Sat(5, "me"));
+    EXPECT_EQ(f.table->mySeat, 4);
+    EXPECT_EQ(f.local->Amount, 1000.0);
+    EXPECT_EQ(f.Seat(1)->storedName, "") << "the earlier seat is emptied";
+}
+
+TEST(TableControllerC, NoCardOnAllThreeOwnCardsLeavesTheLargeDisplay)
+{
+    TableCFixture f;
+    f.SeatLocal(1);
+    f.Command(TC::CmdMyCards, "{\"cards1\":[0,52],\"cards2\":[0,52],\"cards3\":[0,52],\"names\":[\"a\",\"me\"]}");
+    EXPECT_EQ(f.table->ownCardImage1->get_sprite().Get(), nullptr);
+    f.Command(TC::CmdMyCards, "{\"cards1\":[0,51],\"cards2\":[0,52],\"cards3\":[0,0],\"names\":[\"a\",\"me\"]}");
+    EXPECT_EQ(f.table->ownCardImage1->get_sprite().Get(), f.faces[1].Get());
+    EXPECT_EQ(f.table->ownCardImage3->get_sprite().Get(), f.faces[0].Get());
+}
+
+TEST(TableControllerC, TheBetCountdownOpensThePanelOnlyForASeatedPlayerOffTheBankerSeat)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t seat; // -1: not seated
+        bool opens;
+    };
+    const Case cases[] = { { "a seated player", 1, true }, { "the banker seat", 3, false }, { "not seated", -1, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TableCFixture f;
+        if (c.seat >= 0)
+            f.SeatLocal(c.seat);
+        f.Command(TC::CmdBetCountdown, "{\"value\":9}");
+        EXPECT_EQ(TableCFixture::TextOf(f.table->countdownText.Get()), "9");
+        EXPECT_TRUE(f.table->countdownText->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(f.BetPanelOpen(), c.opens);
+        f.Command(TC::CmdBetCountdown, "{\"value\":0}");
+        EXPECT_FALSE(f.table->countdownText->get_gameObject()->get_activeSelf());
+    }
+}
+
+TEST(TableControllerC, RemoteKeysAndNamedSeatButtons)
+{
+    struct Case
+    {
+        int32_t key; // 0: a key outside the list
+        bool activates;
+    };
+    for (const Case& c : { Case{ 273, false }, Case{ 274, false }, Case{ 275, false }, Case{ 276, false }, Case{ 319, false }, Case{ 13, false },
+                           Case{ 27, false }, Case{ 0, true } })
+    {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(TableControllerC::RemoteKeyActivates([&](int32_t key) { return key == c.key; }, true), c.activates);
+    }
+    EXPECT_FALSE(TableControllerC::RemoteKeyActivates([](int32_t) { return false; }, false)) << "no key, nothing";
+
+    TableCFixture f;
+    auto bob = std::make_shared<PlayerInfo>("bob");
+    bob->Number = 5;
+    PlayerRegistry::GetInstance()->AddPlayer(bob);
+    f.Seat(5)->occupiedMarker->SetActive(true);
+    f.Seat(5)->sitButton->SetActive(false);
+    GlobalSettings::inputFlag = false; // the popup's focus target is not in this scene
+    f.table->ActivateNamed(std::string(TC::SeatButtonPrefix) + "x");
+    EXPECT_FALSE(f.Seat(5)->infoView->get_gameObject()->get_activeSelf()) << "no number, no tap";
+    f.table->ActivateNamed(std::string(TC::SeatButtonPrefix) + "5");
+    EXPECT_TRUE(f.Seat(5)->infoView->get_gameObject()->get_activeSelf()) << "a tap on seat 5 opens its player's information";
+}
+
+TEST(TableControllerC, TheRoundOverLeavesFreeSeatsEmptyAndTheBetSpotsCleared)
+{
+    TableCFixture f;
+    f.Command(TC::CmdSeatTaken, Sat(1, "bob"));
+    f.Seat(2)->storedName = "gone";
+    f.Seat(0)->cards[0]->set_name(ScriptStringNew("Ace_Spades").Get());
+    f.table->cardsRevealed = true;
+    f.Command(TC::CmdRoundOver, "{}");
+    f.scope.Frame(0.02);
+    EXPECT_FALSE(f.table->cardsRevealed);
+    EXPECT_EQ(f.Seat(0)->storedName, "bob") << "a registered player keeps the seat";
+    EXPECT_EQ(f.Seat(2)->storedName, "");
+    const char* names[3] = { TCL::NameHoleCard1, TCL::NameHoleCard2, TCL::NameShowCard1 };
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Utf8(f.Seat(0)->cards[size_t(c)]->get_name().Get()), names[c]);
+    for (const auto& spot : f.table->betSpots)
+    {
+        EXPECT_EQ(spot->number, -1);
+        EXPECT_FALSE(spot->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(TableCFixture::TextOf(spot->amountText.Get()), TCL::TextZeroAmount);
+    }
+    EXPECT_FALSE(f.table->dealEffect->get_gameObject()->get_activeSelf());
+}
+TEST(TableControllerC, PlacedBetsShowTheDealWhichServesTheBankerWithoutABet)
+{
+    TableCFixture f;
+    SeatView* banker = f.Seat(3);
+    banker->storedName = "bank";
+    banker->seatIndex = TableControllerC::BankerSeat;
+    for (int c = 0; c < 3; ++c)
+        f.Child("Back", banker->cardBacks.Get());
+    banker->cardBacks->SetActive(true);
+    f.table->dealEffect->get_gameObject()->SetActive(false);
+    f.Command(TC::CmdBetsPlaced, R"({"names":["","","","","",""],"amounts":[0,0,0,0,0,0]})");
+    EXPECT_TRUE(f.table->dealEffect->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(banker->cardBacks->get_activeSelf()) << "the deal hides the seats' cards first";
+    f.scope.Frames(8, 0.05);
+    EXPECT_TRUE(banker->cardBacks->get_activeSelf()) << "the banker's first card landed";
+}
+} // namespace tablecontrollerctests

@@ -1,0 +1,364 @@
+#include "Game/Tables/OlderClient/TableSceneKit.h"
+
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
+#include "Game/Tables/Shared/TableExits.h"
+#include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatView.h"
+#include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Components/BubbleView.h"
+#include "Game/UIFramework/Core/UIPanel.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Events.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
+#include "ScriptApi/Rendering/Canvas.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Selectable.h"
+#include "UI/Controls/Slider.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <string>
+
+namespace Game::tablescenekit
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+
+ScriptRef<api::GameObject> Hidden(ScriptRef<api::GameObject> node)
+{
+    node->SetActive(false);
+    return node;
+}
+
+ScriptRef<api::GameObject> TextPlate(const char* name, api::GameObject* parent, const Kit::Place& place, const Kit::TextStyle& style)
+{
+    ScriptRef<api::GameObject> plate = Kit::Node(name, parent, place);
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    Kit::AddText(Kit::FillNode("Text", plate.Get(), 2.0f).Get(), "", style);
+    return plate;
+}
+
+namespace tablescenekit_detail
+{
+ScriptRef<ui::Toggle> BoxedSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text,
+                                  const std::string& boxSprite, Kit::Colour tick)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name, parent, place);
+    ScriptRef<api::GameObject> box = Kit::Node("Box", node.Get(), Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 20.0f, 20.0f });
+    ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), boxSprite);
+    frame->set_raycastTarget(true);
+    ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 2.0f).Get(), Kit::kIconCheck, tick);
+    ScriptRef<api::GameObject> caption =
+        Kit::Node(GameLiterals::TableControllers::ChildLabel, node.Get(), Kit::Place{ 0.0f, 0.5f, 26.0f, 0.0f, place.width - 26.0f, 18.0f });
+    if (key != nullptr)
+        Kit::AddLabel(caption.Get(), key, Style(12, Kit::kText, false, 3));
+    else
+        Kit::AddText(caption.Get(), text, Style(12, Kit::kText, false, 3));
+    ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
+    toggle->set_targetGraphic(frame.Get());
+    toggle->graphic = check;
+    toggle->set_isOn(false);
+    return toggle;
+}
+} // namespace tablescenekit_detail
+
+ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text)
+{
+    return tablescenekit_detail::BoxedSwitch(parent, name, place, key, text, Kit::kField, Kit::kTextDark);
+}
+
+ScriptRef<ui::Toggle> ChipSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, int32_t chipValue)
+{
+    return tablescenekit_detail::BoxedSwitch(parent, name, place, nullptr, "", Kit::ChipPath(chipValue), Kit::kWhite);
+}
+
+ChipParts AddChipParts(api::GameObject* parts)
+{
+    ChipParts chips;
+    chips.prefab = Kit::Node("ChipPrefab", parts, Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    Kit::AddImage(chips.prefab.Get(), Kit::ChipPath(Kit::kChipValues[2]));
+    chips.looks = Kit::Node("ChipLooks", parts, Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    for (int32_t look : { 1, 3, 5 })
+        Kit::AddImage(Kit::Node("Look", chips.looks.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f)).Get(), Kit::ChipPath(Kit::kChipValues[look]));
+    return chips;
+}
+
+SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vector3 toward, const ChipParts& chips, const SeatLook& look)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(("Seat" + std::to_string(index)).c_str(), parent, Kit::Centre(at.x, at.y, kSeatWidth, kSeatHeight));
+    ScriptRef<SeatView> seat = node->AddComponent<SeatView>();
+    seat->seatIndex = index;
+
+    // Behind the plate: the cards the player holds, their backs and the face-up pair.
+    for (int32_t c = 0; c < look.cards; ++c)
+    {
+        // Two cards (or four, two face-up pairs) lie as a pair; three lie in a row, each one seen.
+        const float x = look.cards == 3 ? (float(c) - 1.0f) * 26.0f : (c % 2 == 0 ? -17.0f : 17.0f);
+        ScriptRef<api::GameObject> card = Kit::Node(("Card" + std::to_string(c + 1)).c_str(), node.Get(), Kit::Centre(x, 36.0f, kSeatCard[0], kSeatCard[1]));
+        Kit::AddImage(card.Get(), Kit::kCardBack);
+        seat->cards[c] = Hidden(card);
+    }
+    ScriptRef<api::GameObject> backs = Kit::Node("Backs", node.Get(), Kit::Centre(0.0f, 34.0f, 60.0f, kSeatCard[1]));
+    for (float x : { -9.0f, 9.0f })
+        Kit::AddImage(Kit::Node("Back", backs.Get(), Kit::Centre(x, 0.0f, kSeatCard[0], kSeatCard[1])).Get(), Kit::kCardBack);
+    seat->cardBacks = Hidden(backs);
+
+    // The free seat's button (its label on its first child).
+    ScriptRef<ui::Button> sit = Kit::AddButton(node.Get(), "Sit", Kit::Centre(0.0f, 0.0f, 96.0f, 34.0f), Kit::kButtonDark, "table_seat_free", Style(13, Kit::kText, true));
+    seat->sitButton = sit->get_gameObject();
+
+    // The winner's frame behind the plate (its rim shows round it: over the plate it hid the
+    // name and stack), with the win and gain lines under the plate, shown and hidden with it
+    // (left shown they read as the next hand's figures).
+    ScriptRef<api::GameObject> winner = Kit::FillNode("Winner", node.Get(), -3.0f);
+    Kit::AddImage(winner.Get(), Kit::kBadge, Kit::kGold);
+    seat->winnerNode = Hidden(winner);
+    seat->winText = Kit::AddText(Kit::Node("Win", winner.Get(), Kit::Centre(0.0f, -34.0f, 110.0f, 16.0f)).Get(), "", Style(12, Kit::kGold, true));
+    seat->thirdText = Kit::AddText(Kit::Node("Gain", winner.Get(), Kit::Centre(0.0f, -48.0f, 110.0f, 14.0f)).Get(), "", Style(11, Kit::kTextMuted, false));
+
+    // The player's plate: ring, avatar, name and stack.
+    ScriptRef<api::GameObject> player = Kit::FillNode("Player", node.Get());
+    Kit::AddImage(player.Get(), Kit::kPlate);
+    ScriptRef<api::GameObject> avatar = Kit::Node("Avatar", player.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, 40.0f, 40.0f });
+    // A graphic draws through its node's canvas renderer.
+    avatar->AddComponent<api::CanvasRenderer>();
+    seat->avatar = avatar->AddComponent<ui::RawImage>();
+    ScriptRef<api::Sprite> face = Kit::LoadSprite(Kit::AvatarPath(1 + index % Kit::kAvatarCount));
+    Kit::ShowSprite(seat->avatar.Get(), face.Get());
+    seat->defaultAvatar = seat->avatar->get_texture();
+    ScriptRef<api::GameObject> timer = Kit::Node("Timer", player.Get(), Kit::Place{ 0.0f, 0.5f, 2.0f, 0.0f, 44.0f, 44.0f });
+    ScriptRef<ui::Image> ring = Kit::AddImage(timer.Get(), Kit::kAvatarRing);
+    ring->set_type(ui::Image::Type::Filled);
+    ring->set_fillMethod(ui::Image::FillMethod::Radial360);
+    ring->set_fillAmount(0.0f);
+    seat->timerRing = ring;
+    if (look.timerNode)
+        seat->timerNode = timer;
+    // The name at the size the table writes it, drawn scaled to the plate's 12 pixels.
+    const float nameScale = 12.0f / float(look.nameSize);
+    ScriptRef<api::GameObject> nameNode = Kit::Node("Name", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 10.0f, 60.0f / nameScale, 18.0f / nameScale });
+    nameNode->get_transform()->set_localScale(api::Vector3{ nameScale, nameScale, 1.0f });
+    seat->nameLabel = Kit::AddText(nameNode.Get(), "", Style(look.nameSize, Kit::kText, true, 3));
+    seat->amountLabel = Kit::AddText(Kit::Node("Amount", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, -10.0f, 60.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
+    seat->occupiedMarker = Hidden(player);
+
+    // The marks over the plate: the winner's badge, the fold veil.
+    ScriptRef<api::GameObject> badge = Kit::Node(look.winBadgeName, node.Get(), Kit::Place{ 1.0f, 1.0f, 6.0f, 6.0f, 22.0f, 22.0f });
+    Kit::AddImage(badge.Get(), Kit::kIconTrophy, Kit::kGold);
+    seat->winnerBadge = Hidden(badge);
+    ScriptRef<api::GameObject> fold = Kit::FillNode("Fold", node.Get());
+    Kit::AddImage(fold.Get(), Kit::kDim);
+    seat->foldMarker = Hidden(fold);
+    seat->payoutText = Kit::AddText(Kit::Node("PayoutText", node.Get(), Kit::Centre(0.0f, -48.0f, 110.0f, 14.0f)).Get(), "", Style(11, Kit::kGold, true));
+
+    // The hand value's badge (table A) and the chat bubble.
+    if (look.valueBadge)
+        seat->labelledMarkers[0] = Hidden(TextPlate("Value", node.Get(), Kit::Place{ 0.0f, 1.0f, -6.0f, 6.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true)));
+    ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, 62.0f, 130.0f, 30.0f));
+    seat->chatBubble = Kit::AddImage(bubble.Get(), Kit::kField);
+    seat->chatText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 4.0f).Get(), "", Style(11, Kit::kTextDark, false));
+    // A chat line is what another player typed: drawn as typed, never as markup (a sender's tags
+    // would otherwise colour, size or hide the words at everyone's table).
+    seat->chatText->set_supportRichText(false);
+    bubble->SetActive(false);
+
+    // The bet and the chips, toward the table's centre.
+    const api::Vector3 bet{ toward.x * 70.0f, toward.y * 52.0f, 0.0f };
+    seat->betLabel = Hidden(TextPlate("Bet", node.Get(), Kit::Centre(bet.x, bet.y - 16.0f, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
+    ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(bet.x, bet.y, 20.0f, 20.0f));
+    seat->chipStack = Kit::Node("Chips", anchor.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    seat->chipPrefab = chips.prefab;
+    seat->chipSprites = chips.looks;
+    if (look.dealerAnchor)
+        seat->dealerAnchor = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(toward.x * 40.0f + 44.0f, toward.y * 30.0f, 22.0f, 22.0f))->get_transform();
+    return seat.Get();
+}
+
+std::vector<api::Vector3> TowardCentre(const std::vector<api::Vector3>& places)
+{
+    std::vector<api::Vector3> toward;
+    for (const api::Vector3& at : places)
+    {
+        const float x = at.x == 0.0f ? 0.0f : (at.x > 0.0f ? -1.0f : 1.0f);
+        const float y = at.y > 40.0f ? -1.0f : (at.y < -40.0f ? 1.0f : 0.0f);
+        toward.push_back(api::Vector3{ x, y, 0.0f });
+    }
+    return toward;
+}
+
+void OnClickWithSeat(api::GameObject* button, ScriptObject* target, const char* method, int32_t seat)
+{
+    const ScriptCorlibClasses& corlib = ScriptGetCorlibClasses();
+    ScriptRef<api::BoundArgumentCall> call =
+        api::BoundArgumentCall::New(corlib.int32, target, api::FindOwnMethod(target->m_Class, method, 1), ScriptValueBox(corlib.int32, &seat).Get());
+    button->GetComponent<ui::Button>()->get_onClick()->AddCall(call.Get());
+}
+
+ScriptRef<api::GameObject> Table(api::GameObject* canvas)
+{
+    Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);
+    ScriptRef<api::GameObject> felt = Kit::Node("Felt", canvas, Kit::Centre(0.0f, 0.0f, 600.0f, 320.0f));
+    Kit::AddImage(felt.Get(), Kit::kTableFelt);
+    return Kit::Node("Table", canvas, Kit::Centre(0.0f, 0.0f, 640.0f, 480.0f));
+}
+
+ScriptRef<api::GameObject> Pots(api::GameObject* table, int32_t count, float y, const char* emptyText)
+{
+    ScriptRef<api::GameObject> pots = Kit::Node("Pots", table, Kit::Centre(0.0f, y, 300.0f, 30.0f));
+    for (int32_t p = 0; p < count; ++p)
+    {
+        const float x = (float(p) - float(count - 1) / 2.0f) * 92.0f;
+        ScriptRef<api::GameObject> pot = Kit::Node(("Pot" + std::to_string(p)).c_str(), pots.Get(), Kit::Centre(x, 0.0f, 84.0f, 24.0f));
+        Kit::AddImage(Kit::Node("Chip", pot.Get(), Kit::Place{ 0.0f, 0.5f, 2.0f, 0.0f, 20.0f, 20.0f }).Get(), Kit::ChipPath(Kit::kChipValues[4]));
+        Kit::Node(GameLiterals::TableControllers::ChildPotChips, pot.Get(), Kit::Place{ 0.0f, 0.5f, 2.0f, 0.0f, 20.0f, 20.0f });
+        Kit::AddText(Kit::Node(GameLiterals::TableControllers::ChildPotAmount, pot.Get(), Kit::Place{ 0.0f, 0.5f, 26.0f, 0.0f, 56.0f, 20.0f }).Get(), emptyText,
+                     Style(13, Kit::kGold, true, 3));
+        pot->SetActive(false);
+    }
+    return pots;
+}
+
+ScriptRef<ui::Text> Line(api::GameObject* canvas, const char* name, float y, float height, int32_t size, Kit::Colour colour, bool bold)
+{
+    return Kit::AddText(Kit::Node(name, canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, y, 300.0f, height }).Get(), "", Style(size, colour, bold, 3));
+}
+
+ScriptRef<ui::Text> AmountPlate(api::GameObject* canvas, const char* name, const char* icon)
+{
+    ScriptRef<api::GameObject> plate = Kit::Node(name, canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -10.0f, 170.0f, 30.0f });
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    Kit::AddImage(Kit::Node("Icon", plate.Get(), Kit::Place{ 0.0f, 0.5f, 6.0f, 0.0f, 22.0f, 22.0f }).Get(), icon, Kit::kGold);
+    return Kit::AddText(Kit::Node("Amount", plate.Get(), Kit::Place{ 0.0f, 0.5f, 32.0f, 0.0f, 128.0f, 22.0f }).Get(), "0", Style(14, Kit::kGold, true, 5));
+}
+
+void SoundButton(api::GameObject* canvas, ScriptObject* table, const char* method, ScriptRef<api::GameObject>& on, ScriptRef<api::GameObject>& off)
+{
+    ScriptRef<ui::Button> button = Kit::AddIconButton(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -188.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconSoundOn);
+    if (method != nullptr)
+        Kit::OnClick(button.Get(), table, method);
+    ScriptRef<api::Transform> icon = button->get_transform()->Find(ScriptStringNew("Icon").Get());
+    on = icon ? icon->get_gameObject() : button->get_gameObject();
+    off = Kit::FillNode("Off", button->get_gameObject().Get(), 7.0f);
+    Kit::AddImage(off.Get(), Kit::kIconSoundOff);
+    off->SetActive(false);
+}
+
+ScriptRef<BetPanel> RaisePanel(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> raise = Kit::Node("RaisePanel", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 60.0f, 330.0f, 110.0f });
+    Kit::AddImage(raise.Get(), Kit::kPanel);
+    ScriptRef<BetPanel> bets = raise->AddComponent<BetPanel>();
+    const char* presets[4] = { "Pot", "HalfPot", "ThreeQuarters", "ThreeStakes" };
+    const char* presetKeys[4] = { "table_raise_pot", "table_raise_half", "table_raise_three_quarters", "table_raise_three_stakes" };
+    ScriptRef<api::GameObject>* options[4] = { &bets->potOption, &bets->halfPotOption, &bets->threeQuarterOption, &bets->threeStakeOption };
+    for (int32_t i = 0; i < 4; ++i)
+        *options[i] = Kit::AddButton(raise.Get(), presets[i], Kit::Place{ 0.0f, 1.0f, 8.0f + float(i) * 80.0f, -8.0f, 74.0f, 28.0f }, Kit::kButtonDark, presetKeys[i],
+                                     Style(12, Kit::kText, true))
+                          ->get_gameObject();
+    bets->amountInput = Kit::AddField(raise.Get(), "Amount", Kit::Place{ 0.0f, 0.0f, 8.0f, 8.0f, 150.0f, 32.0f }, "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", raise.Get(), Kit::Place{ 1.0f, 0.0f, -8.0f, 14.0f, 150.0f, 20.0f });
+    Kit::AddImage(slider.Get(), Kit::kBar);
+    bets->slider = slider->AddComponent<ui::Slider>();
+    raise->SetActive(false);
+    return bets;
+}
+
+ScriptRef<BubbleView> NoticeBubble(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> notice = Kit::Node("Notice", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -20.0f, 300.0f, 22.0f });
+    Kit::AddImage(notice.Get(), Kit::kField);
+    ScriptRef<BubbleView> bubble = notice->AddComponent<BubbleView>();
+    bubble->root = notice->get_transform();
+    ScriptRef<api::GameObject> viewport = Kit::FillNode("Viewport", notice.Get(), 4.0f);
+    bubble->viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(viewport->get_transform().Get()));
+    bubble->label = Kit::AddText(Kit::FillNode("Text", viewport.Get()).Get(), "", Style(11, Kit::kTextDark, false));
+    bubble->textRect = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(bubble->label->get_transform().Get()));
+    notice->SetActive(false);
+    return bubble;
+}
+
+DialogParts DialogPanel(api::GameObject* canvas, const char* name, float width, float height)
+{
+    DialogParts parts;
+    parts.node = Kit::FillNode(name, canvas);
+    parts.panel = parts.node->AddComponent<UIPanel>();
+    parts.root = Kit::FillNode("Root", parts.node.Get());
+    Kit::AddImage(Kit::FillNode("Backdrop", parts.root.Get()).Get(), Kit::kDim)->set_raycastTarget(true);
+    parts.window = Kit::Node("Window", parts.root.Get(), Kit::Centre(0.0f, 0.0f, width, height));
+    Kit::AddImage(parts.window.Get(), Kit::kPanel);
+    return parts;
+}
+
+void RegisterDialogPanel(const DialogParts& parts, int32_t panelId, ViewBehaviour* view)
+{
+    parts.root->SetActive(false);
+    parts.panel->panelId = panelId;
+    parts.panel->view = parts.root;
+    parts.panel->viewBehaviour = ScriptRef<ViewBehaviour>(view);
+    parts.panel->state = int32_t(PanelState::Loaded);
+    UIManager::GetInstance()->RegisterPanel(parts.panel.Get());
+}
+
+ScriptRef<RoomDialog> RoomExitDialog(api::GameObject* canvas, const Kit::Place& openPlace)
+{
+    namespace R1 = Room1Literals;
+    namespace X = GameLiterals::TableExits;
+    RegisterTableExitClasses();
+    ScriptRef<api::GameObject> node = Kit::FillNode("RoomDialog", canvas);
+    ScriptRef<RoomDialog> dialog = node->AddComponent<RoomDialog>();
+    Kit::OnClick(Kit::AddIconButton(node.Get(), R1::kButtonNames[0], openPlace, Kit::kIconExit).Get(), dialog.Get(), "Open");
+
+    // The hint beside the open button, folded flat and transparent until it is shown.
+    ScriptRef<api::GameObject> hint = Kit::Node("Hint", node.Get(), Kit::Place{ openPlace.anchorX, openPlace.anchorY, openPlace.x + openPlace.width + 8.0f,
+                                                                                 openPlace.y, 150.0f, 24.0f });
+    Kit::AddImage(hint.Get(), Kit::kPlate);
+    Kit::AddLabel(Kit::FillNode("Text", hint.Get(), 3.0f).Get(), "room_dialog_hint", Style(11, Kit::kText, false));
+    hint->AddComponent<api::CanvasGroup>()->set_alpha(0.0f);
+    hint->get_transform()->set_localScale(api::Vector3{ 1.0f, 0.0f, 1.0f });
+    dialog->hint = Hidden(hint);
+
+    ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(0.0f, 0.0f, 260.0f, 170.0f));
+    Kit::AddImage(window.Get(), Kit::kPanel);
+    Kit::AddLabel(Kit::Node("Title", window.Get(), Kit::Centre(0.0f, 58.0f, 220.0f, 22.0f)).Get(), "room_dialog_title", Style(15, Kit::kGold, true));
+    const Kit::TextStyle onGold = Style(13, Kit::kTextOnGold, true), onDark = Style(13, Kit::kText, true);
+    dialog->topButton = Kit::AddButton(window.Get(), R1::kButtonNames[5], Kit::Centre(0.0f, 18.0f, 200.0f, 34.0f), Kit::kButtonGold, "room_dialog_lobby", onGold);
+    Kit::OnClick(dialog->topButton.Get(), dialog.Get(), "SendAndReturn");
+    dialog->middleButton = Kit::AddButton(window.Get(), R1::kButtonNames[6], Kit::Centre(0.0f, -24.0f, 200.0f, 34.0f), Kit::kButtonDark, "room_dialog_stand", onDark);
+    Kit::OnClick(dialog->middleButton.Get(), dialog.Get(), "SendCommand");
+    dialog->bottomButton = Kit::AddButton(window.Get(), R1::kButtonNames[4], Kit::Centre(0.0f, -64.0f, 120.0f, 30.0f), Kit::kButtonDark, "room_dialog_close", onDark);
+    Kit::OnClick(dialog->bottomButton.Get(), dialog.Get(), "Close");
+    // The places key navigation starts from when the dialog opens and closes: plain selectables
+    // over the lobby and close buttons (the buttons keep the names the routing reads).
+    for (const auto& [name, over] : { std::pair{ X::kFocusName, dialog->topButton.Get() }, std::pair{ X::kCloseFocusName, dialog->bottomButton.Get() } })
+        Kit::FillNode(name, over->get_gameObject().Get())->AddComponent<ui::Selectable>();
+    window->get_transform()->set_localScale(api::Vector3{ 0.0f, 0.0f, 1.0f });
+    dialog->dialog = Hidden(window);
+    return dialog;
+}
+
+ScriptRef<TableViewB> SeatInfoPopup(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> box = Kit::Node("SeatInfo", canvas, Kit::Centre(0.0f, 0.0f, 220.0f, 84.0f));
+    Kit::AddImage(box.Get(), Kit::kPanel);
+    ScriptRef<TableViewB> info = box->AddComponent<TableViewB>();
+    ScriptRef<api::GameObject> avatar = Kit::Node("Avatar", box.Get(), Kit::Place{ 0.0f, 0.5f, 12.0f, 0.0f, 56.0f, 56.0f });
+    avatar->AddComponent<api::CanvasRenderer>();
+    info->infoAvatarImage = avatar->AddComponent<ui::RawImage>();
+    Kit::ShowSprite(info->infoAvatarImage.Get(), Kit::LoadSprite(Kit::AvatarPath(1)).Get());
+    ScriptRef<api::GameObject> fallback = Kit::Node("DefaultAvatar", box.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    fallback->AddComponent<api::CanvasRenderer>();
+    info->defaultAvatarImage = fallback->AddComponent<ui::RawImage>();
+    Kit::ShowSprite(info->defaultAvatarImage.Get(), Kit::LoadSprite(Kit::AvatarPath(1)).Get());
+    fallback->SetActive(false);
+    info->infoNameText = Kit::AddText(Kit::Node("Name", box.Get(), Kit::Place{ 0.0f, 0.5f, 78.0f, 12.0f, 120.0f, 18.0f }).Get(), "", Style(13, Kit::kText, true, 3));
+    info->infoBalanceText = Kit::AddText(Kit::Node("Amount", box.Get(), Kit::Place{ 0.0f, 0.5f, 78.0f, -10.0f, 120.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
+    Kit::OnClick(Kit::AddIconButton(box.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -4.0f, -4.0f, 22.0f, 22.0f }, Kit::kIconClose).Get(), info.Get(), "Close");
+    box->SetActive(false);
+    return info;
+}
+} // namespace Game::tablescenekit

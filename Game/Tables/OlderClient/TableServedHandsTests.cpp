@@ -1,0 +1,545 @@
+// Tables B and C against the local game server on 127.0.0.1: a tapped free seat takes the seat,
+// and the server's scripted hand (B: the own cards, the flop, turn and river, each answered by a
+// check; C: one round to the round's end) runs on a table built in code, with every request the
+// server recorded in order and no failure on the way. Table B also plays a dealer room's real
+// hands with its buttons, and table C a dealer room's rounds with its betting panel, their seats'
+// figures following the dealer's and the ledger whole.
+#include "Game/Tables/OlderClient/Testing/BuiltTables.h"
+#include "Game/Helpers/GameUtility.h"
+#include "Game/Tables/OlderClient/TableControllerBScene.h"
+#include "Game/Tables/OlderClient/TableControllerCScene.h"
+
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Testing/LobbySession.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/Dealer/BankerTable.h"
+#include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/Dealer/Testing/HandRecordChips.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/TableBScript.h"
+#include "Tools/GameServer/TableCScript.h"
+#include "Game/Rooms/Shared/BetAmountView.h"
+#include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
+#include "UI/Core/Button.h"
+#include "UI/EventSystem/StandaloneInputModule.h"
+
+#include <gtest/gtest.h>
+
+namespace tableservedhandstests
+{
+using namespace Game;
+using namespace gametest;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace TCL = GameLiterals::TableControllers;
+namespace TC = GameLiterals::TableC;
+using gameserver::TableBScript;
+using gameserver::TableCScript;
+
+// "alice" signed in on a local server (with one three-card room) and in the lobby's room; the
+// session's settings, the registry and the scene's pools are put back afterwards.
+struct ServedSession
+{
+    GameScope& scope;
+    std::unique_ptr<gameserver::GameServer> server;
+    SessionManager* session = SessionManager::GetInstance();
+    LocalPlayerInfo* local = nullptr;
+    const std::string extension = session->ExtensionName;
+
+    // More rooms (a dealer room among them) may be added to the server's.
+    explicit ServedSession(GameScope& inScope, const std::vector<gameserver::RoomConfig>& more = {}) : scope(inScope)
+    {
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        options.rooms.push_back({ "Three Card 1", "tables", 9, "" });
+        options.rooms.insert(options.rooms.end(), more.begin(), more.end());
+        server = clienttest::StartServer(options);
+        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+        local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->SessionKey = "alice-key";
+        local->Amount = 10000.0;
+        local->Number = -1;
+        session->ExtensionName = "game";
+        SignInToLobbyRoom(scope, session, server->LegacyPort(), "alice");
+    }
+    ~ServedSession()
+    {
+        session->GetClient().Disconnect();
+        session->ExtensionName = extension;
+        GameKits::KillAllTweens();
+        for (const char* pool : { TCL::PoolChipsA, TCL::PoolChipsB, TCL::PoolChipsD, TCL::PoolTableCards })
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(pool))
+                GameKits::PoolRegistry::Remove(made);
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+        local->seated = false;
+        local->Number = -1;
+        local->Option1 = false;
+        local->Option2 = false;
+        NetworkEvents::GetInstance()->Settings.reset();
+        UIManager::GetInstance()->HideLoading(true);
+        UIManager::GetInstance()->openPanels.clear();
+        UIManager::GetInstance()->screenCounter = 0;
+    }
+    std::vector<gameserver::GameCommandRecord> Commands()
+    {
+        std::vector<gameserver::GameCommandRecord> commands;
+        for (const auto& record : gameserver::CommandRecords(server->GameRecords("alice")))
+            if (record.detail != GameLiterals::Network::kSessionStartCommand)
+                commands.push_back(record);
+        return commands;
+    }
+};
+
+// A free seat: its sit button shown, nobody's marker.
+void Free(SeatView* seat)
+{
+    seat->sitButton->SetActive(true);
+    seat->occupiedMarker->SetActive(false);
+}
+
+// The failures of replies among the captured lines (the runtime's exceptions; the test program's
+// missing sound players and panels are error lines of another kind).
+std::vector<std::string> Failures(const LogCapture& log)
+{
+    std::vector<std::string> failures;
+    for (const CapturedLog& entry : log.Entries())
+        if (entry.type == kLogTypeException || entry.message.find("Exception") != std::string::npos)
+            failures.push_back(entry.message);
+    return failures;
+}
+
+api::Sprite* SpriteOf(api::GameObject* object) { return object->GetComponent<ui::Image>()->get_sprite().Get(); }
+
+// Table B's own scene (built from the kit, its library's faces given pictures of their own: the
+// unit tests have no content) plays the hand.
+// Table C's scene as the table screens build it, still hidden; outside the table scenes (the
+// test's scene has another name) the seats' chips and the banker's five come from the pools made
+// here, and the dealt-cards pool the scene makes goes with it.
+struct TableCScene
+{
+    struct Pools
+    {
+        ~Pools()
+        {
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(TCL::PoolDealtCards))
+                GameKits::PoolRegistry::Remove(made);
+        }
+    } pools;
+    ScriptRef<api::GameObject> root;
+    TableControllerC* controller = nullptr;
+
+    explicit TableCScene(GameScope& scope) : root(scope.MakeObject("Table4 Screen"))
+    {
+        root->SetActive(false);
+        controller = BuildTableCScreen(root.Get(), root.Get());
+        for (const char* pool : { TCL::PoolTableCards, TCL::PoolChipsB })
+            GameKits::PoolRegistry::Create(scope.MakeObject(pool).Get(), pool);
+    }
+};
+
+TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    ServedSession f(scope);
+    // In table B's own scene: its pools and chip looks go by the scene's name.
+    ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
+    // The server plays table B's hand in its table rooms only.
+    JoinTableRoom(scope, f.session, "Table 1");
+    auto room = std::make_shared<RoomSettings>();
+    room->Name = "Room";
+    room->FirstLow = 10;
+    room->FirstHigh = 20;
+    NetworkEvents::GetInstance()->Settings = room;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table1 Screen");
+    root->SetActive(false);
+    TableControllerB* b = BuildTableBScreen(root.Get(), root.Get());
+    std::vector<ScriptRef<api::Sprite>> pictures;
+    api::Transform* library = b->cardLibrary->get_transform().Get();
+    for (int32_t i = 0; i < library->get_childCount(); ++i)
+    {
+        pictures.push_back(api::NewScriptObject<api::Sprite>());
+        library->GetChild(i)->GetComponent<ui::Image>()->set_sprite(pictures.back().Get());
+    }
+    auto face = [&](const TableBScript::Card& card) {
+        ScriptRef<api::Transform> found = library->Find(ScriptStringNew(CardFaceName(card.rank, card.suit).c_str()).Get());
+        return found ? found->GetComponent<ui::Image>()->get_sprite().Get() : nullptr;
+    };
+    LogCapture log;
+    root->SetActive(true);
+    scope.Frames(1, 0.02);
+    const int32_t own = TableBScript::kUserSeat;
+    SeatView* seat = b->seats[size_t(own)].Get();
+    // The seat's own free-seat button, as a tap.
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ui::Image* ownImages[2] = { seat->cards[0]->GetComponent<ui::Image>().Get(), seat->cards[1]->GetComponent<ui::Image>().Get() };
+    EXPECT_TRUE(FramesUntil(scope, [&] { return ownImages[1]->get_sprite().Get() == face(TableBScript::kOwnCards[1]); }))
+        << ::testing::PrintToString(Failures(log));
+    EXPECT_EQ(ownImages[0]->get_sprite().Get(), face(TableBScript::kOwnCards[0]));
+    // The deal's flights land and show them.
+    EXPECT_TRUE(FramesUntil(scope, [&] { return ownImages[0]->get_gameObject()->get_activeSelf() && ownImages[1]->get_gameObject()->get_activeSelf(); }))
+        << ::testing::PrintToString(Failures(log));
+    EXPECT_TRUE(f.local->seated);
+    EXPECT_EQ(f.local->Number, own);
+    EXPECT_EQ(Utf8(b->seats[size_t(TableBScript::kBotSeat)]->nameLabel->get_text().Get()), TableBScript::kBotName);
+
+    // Each own turn is answered with a check: the flop's three board cards, then the turn and
+    // river cards, then the hand won at the own seat.
+    api::Transform* board = b->boardCards->get_transform().Get();
+    const size_t boardAfter[3] = { 3, 4, 5 };
+    for (int street = 0; street < 4; ++street)
+    {
+        SCOPED_TRACE(street);
+        ASSERT_TRUE(FramesUntil(scope, [&] { return b->actionPanel->get_activeSelf(); })) << "no own turn";
+        b->actionPanel->SetActive(false);
+        b->SendCall();
+        if (street == 3)
+            break;
+        EXPECT_TRUE(FramesUntil(scope, [&] {
+            return SpriteOf(board->GetChild(int32_t(boardAfter[street]) - 1)->get_gameObject().Get()) == face(TableBScript::kBoard[boardAfter[street] - 1]);
+        }));
+        for (size_t slot = 0; slot < boardAfter[street]; ++slot)
+            EXPECT_EQ(SpriteOf(board->GetChild(int32_t(slot))->get_gameObject().Get()), face(TableBScript::kBoard[slot])) << slot;
+    }
+    EXPECT_TRUE(FramesUntil(scope, [&] { return seat->winnerBadge->get_activeSelf(); }));
+
+    std::vector<std::string> names, codes;
+    for (const auto& record : f.Commands())
+    {
+        names.push_back(record.detail);
+        if (record.detail == TCL::KeyAction)
+            codes.push_back(record.params.at(TCL::KeyActionCode));
+    }
+    // The start-up's join notice comes first, then the sit and the four checks.
+    EXPECT_EQ(names, (std::vector<std::string>{ TCL::CmdJoinNotice, TCL::CmdSitDown2, TCL::KeyAction, TCL::KeyAction, TCL::KeyAction, TCL::KeyAction }));
+    EXPECT_EQ(codes, std::vector<std::string>(4, TCL::ActionCall));
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+    b->RemoveServerListeners();
+}
+
+// Table C on a table built in code (its scene is not made yet) plays the round.
+TEST(TableServedHands, TableCsRoundRunsFromTheTakenSeatToTheRoundsEnd)
+{
+    builttables::Tables tables;
+    ServedSession f(tables.scope);
+    TableControllerC* c = tables.c;
+    // Outside the table scenes the banker's five chips come from this pool.
+    GameKits::PoolRegistry::Create(tables.Child("Pool").Get(), TCL::PoolChipsB);
+    JoinTableRoom(tables.scope, f.session, "Three Card 1");
+    LogCapture log;
+    c->AddServerListeners();
+    const int32_t index = 1; // seat number 2
+    SeatView* seat = c->seats[size_t(index)].Get();
+    Free(seat);
+    c->OnSeatClicked(index);
+    EXPECT_TRUE(FramesUntil(tables.scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout); }))
+        << ::testing::PrintToString(Failures(log));
+    EXPECT_TRUE(f.local->seated);
+    EXPECT_EQ(c->mySeat, index);
+    // The own three cards reached the big display from the library.
+    ui::Image* own[3] = { c->ownCardImage1.Get(), c->ownCardImage2.Get(), c->ownCardImage3.Get() };
+    for (int k = 0; k < 3; ++k)
+    {
+        const int32_t code = TableCScript::kOwnCards[k];
+        EXPECT_EQ(own[k]->get_sprite().Get(), tables.FaceSprite(c->cardLibrary.Get(), code % 13 + 1, code / 13 + 1)) << k;
+    }
+    // The round's end: the cards carry their idle names again.
+    EXPECT_TRUE(FramesUntil(tables.scope, [&] { return Utf8(seat->cards[0]->get_name().Get()) == TCL::NameHoleCard1; }));
+    EXPECT_EQ(Utf8(seat->cards[2]->get_name().Get()), TCL::NameShowCard1);
+
+    const auto commands = f.Commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].detail, TC::CmdTakeSeat);
+    EXPECT_EQ(commands[0].params.at(TC::KeyChosenSeat), "2");
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+}
+
+// Table C's own scene (built from the kit, its library's faces given pictures of their own) in
+// the three-card room: a tap on seat number 2's free-seat button takes it, and the served round
+// runs to its end on the scene's seats, own cards and deal.
+TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    ServedSession f(scope);
+    TableCScene scene(scope);
+    ScriptRef<api::GameObject>& root = scene.root;
+    TableControllerC* c = scene.controller;
+    std::vector<ScriptRef<api::Sprite>> pictures;
+    api::Transform* library = c->cardLibrary->get_transform().Get();
+    for (int32_t i = 0; i < library->get_childCount(); ++i)
+    {
+        pictures.push_back(api::NewScriptObject<api::Sprite>());
+        library->GetChild(i)->GetComponent<ui::Image>()->set_sprite(pictures.back().Get());
+    }
+    JoinTableRoom(scope, f.session, "Three Card 1");
+    LogCapture log;
+    // The controller itself stays off (no start, no key polling: the test program has no input
+    // manager); its listeners go on by hand.
+    c->set_enabled(false);
+    root->SetActive(true);
+    c->AddServerListeners();
+    scope.Frames(1, 0.02);
+    ASSERT_EQ(c->seats.size(), size_t(kTableCSeatCount));
+    const int32_t index = 1; // seat number 2
+    SeatView* seat = c->seats[size_t(index)].Get();
+    EXPECT_TRUE(seat->sitButton->get_activeSelf());
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_TRUE(FramesUntil(scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout); }))
+        << ::testing::PrintToString(Failures(log));
+    EXPECT_EQ(c->mySeat, index);
+    ui::Image* own[3] = { c->ownCardImage1.Get(), c->ownCardImage2.Get(), c->ownCardImage3.Get() };
+    for (int k = 0; k < 3; ++k)
+    {
+        const int32_t code = TableCScript::kOwnCards[k];
+        ScriptRef<api::Transform> face = library->Find(ScriptStringNew(CardFaceName(code % 13 + 1, code / 13 + 1).c_str()).Get());
+        ASSERT_TRUE(face) << k;
+        EXPECT_EQ(own[k]->get_sprite().Get(), SpriteOf(face->get_gameObject().Get())) << k;
+    }
+    EXPECT_TRUE(FramesUntil(scope, [&] { return Utf8(seat->cards[0]->get_name().Get()) == TCL::NameHoleCard1; }));
+    const auto commands = f.Commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].detail, TC::CmdTakeSeat);
+    EXPECT_EQ(commands[0].params.at(TC::KeyChosenSeat), "2");
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+    c->RemoveServerListeners();
+}
+// A child button of the table's screen, pressed as a tap would.
+void Press(api::GameObject* parent, const char* name)
+{
+    ScriptRef<api::Transform> found = parent->get_transform()->Find(ScriptStringNew(name).Get());
+    ASSERT_TRUE(found) << name;
+    found->GetComponent<ui::Button>()->get_onClick()->Invoke();
+}
+
+std::string ShownText(ui::Text* text) { return Utf8(text->get_text().Get()); }
+
+// Table C's own scene in a dealer room of its game (the house's bank and two bots): a tap on seat
+// number 2 sits the player at the top buy-in; each round the betting count-down opens the
+// betting panel (panel 9), whose 500 chip and confirm bet, in the seat-form zone and out of it
+// (the panel's bet is the same JSON request in both). After each round the dealer's record has
+// her bet and its settlement, her stack is the one before and what it earned and her seat shows
+// it (her balance charged once), the bank's seat shows what it collected, no chip of the room's came or went, and the next round opens the
+// panel again.
+TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    gameserver::RoomConfig dealerRoom{ "Three Card Dealer", "tables", 9, "" };
+    dealerRoom.dealer = true;
+    dealerRoom.table.kind = gameserver::TableKind::BankerThree;
+    dealerRoom.table.bots = 2;
+    dealerRoom.table.minBet = 100;
+    dealerRoom.table.maxBet = 5000;
+    dealerRoom.table.minBuyIn = 2000;
+    dealerRoom.table.maxBuyIn = 10000;
+    dealerRoom.table.turnMs = 1500;
+    dealerRoom.table.botDelayMs = 0;
+    dealerRoom.table.handPauseMs = 300;
+    dealerRoom.table.seed = 3;
+    ServedSession f(scope, { dealerRoom });
+    const std::string zone = f.session->Zone;
+    struct ZoneBack
+    {
+        SessionManager* session;
+        std::string zone;
+        ~ZoneBack() { session->Zone = zone; }
+    } zoneBack{ f.session, zone };
+    TableCScene scene(scope);
+    ScriptRef<api::GameObject>& root = scene.root;
+    TableControllerC* c = scene.controller;
+    JoinTableRoom(scope, f.session, dealerRoom.name);
+    LogCapture log;
+    c->set_enabled(false);
+    root->SetActive(true);
+    c->AddServerListeners();
+    scope.Frames(1, 0.02);
+    const int64_t chips = f.server->TableChips(dealerRoom.name) + f.server->Balance("alice");
+    const int32_t own = 1; // seat number 2
+    SeatView* seat = c->seats[size_t(own)].Get();
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return c->mySeat == own; })) << ::testing::PrintToString(Failures(log));
+    UIManager* manager = UIManager::GetInstance();
+    BetAmountView* panel = root->GetComponentInChildren<BetAmountView>(true).Get();
+    ASSERT_NE(panel, nullptr);
+    SeatView* bank = c->seats[size_t(TableControllerC::BankerSeat)].Get();
+    int64_t stack = 10000;
+    for (size_t round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        ASSERT_TRUE(FramesUntil(scope, [&] { return manager->IsPanelOpen(TC::kBetPanel); })) << ::testing::PrintToString(Failures(log));
+        EXPECT_TRUE(FramesUntil(scope, [&] { return panel->viewRoot->get_activeSelf(); })) << "the panel's view is not shown";
+        f.session->Zone = round % 2 == 0 ? std::string(GameLiterals::FifthRoom::kSeatFormZone) : zone;
+        Press(panel->viewRoot.Get(), "Window/Chip500");
+        Press(panel->viewRoot.Get(), "Window/Confirm");
+        // Her bet closes the panel; the round settles.
+        ASSERT_TRUE(FramesUntil(scope, [&] { return f.server->BankerRounds(dealerRoom.name).size() > round; })) << ::testing::PrintToString(Failures(log));
+        const gameserver::BankerRound record = f.server->BankerRounds(dealerRoom.name)[round];
+        EXPECT_EQ(record.bets[size_t(own)], 500);
+        EXPECT_EQ(std::abs(record.earned[size_t(own)]), 500);
+        stack += record.earned[size_t(own)];
+        EXPECT_EQ(record.stacksAfter[size_t(own)], stack);
+        int64_t collected = 0;
+        for (size_t i = 0; i < record.earned.size(); ++i)
+            if (int32_t(i) != TableControllerC::BankerSeat)
+                collected += record.earned[i] < 0 ? -record.earned[i] : 0;
+        if (collected > 0)
+        {
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(bank->payoutText.Get()) == GameUtility::FormatNumber(double(collected)); }))
+                << ShownText(bank->payoutText.Get()) << " for " << collected;
+        }
+        if (record.earned[size_t(own)] > 0)
+        {
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->payoutText.Get()) == "500"; })) << ShownText(seat->payoutText.Get());
+        }
+        EXPECT_EQ(f.server->TableChips(dealerRoom.name) + f.server->Balance("alice"), chips);
+        // The next round opens with her seat's new stack, her balance as it was once she sat.
+        EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->amountLabel.Get()) == GameUtility::FormatNumber(double(stack)); }))
+            << ShownText(seat->amountLabel.Get()) << " for " << stack;
+        EXPECT_EQ(f.local->Amount, 0.0);
+    }
+    EXPECT_TRUE(FramesUntil(scope, [&] { return manager->IsPanelOpen(TC::kBetPanel); })) << "no next round";
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+    c->RemoveServerListeners();
+}
+
+// Table B's own scene in a dealer room of its kind (two bots, the lobby row's stakes): a tap on
+// the first free seat sits the player at the top buy-in; he plays each turn with the table's
+// buttons (a raise from the raise panel, calls, a fold in turn) for six hands. After each hand
+// the seats show the stacks the dealer's record ends with, the winner's line shows what the
+// record paid, the ledger and the table hold every chip they held, and the next hand starts.
+TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    gameserver::RoomConfig dealerRoom{ "Dealer B", "tables", 9, "" };
+    dealerRoom.dealer = true;
+    dealerRoom.olderTable = gameserver::OlderTable::B;
+    dealerRoom.table.bots = 2;
+    dealerRoom.table.smallBlind = 50;
+    dealerRoom.table.bigBlind = 100;
+    dealerRoom.table.minBuyIn = 2000;
+    dealerRoom.table.maxBuyIn = 10000;
+    dealerRoom.table.botDelayMs = 0;
+    dealerRoom.table.handPauseMs = 2500;
+    dealerRoom.table.seed = 3;
+    ServedSession f(scope, { dealerRoom });
+    f.server->SetBalance("alice", 15000);
+    ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
+    JoinTableRoom(scope, f.session, dealerRoom.name);
+    auto room = std::make_shared<RoomSettings>();
+    room->Name = dealerRoom.name;
+    room->FirstLow = 50;
+    room->FirstHigh = 100;
+    room->SecondLow = 2000;
+    room->Count = 6;
+    NetworkEvents::GetInstance()->Settings = room;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table1 Screen");
+    root->SetActive(false);
+    TableControllerB* b = BuildTableBScreen(root.Get(), root.Get());
+    LogCapture log;
+    root->SetActive(true);
+    scope.Frames(1, 0.02);
+    // The join notice's answer seats the two bots at 0 and 1; seat 2 is the first free one.
+    ASSERT_TRUE(FramesUntil(scope, [&] { return b->seats[1]->occupiedMarker->get_activeSelf(); })) << ::testing::PrintToString(Failures(log));
+    const int32_t own = 2;
+    SeatView* seat = b->seats[size_t(own)].Get();
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return f.local->seated; })) << ::testing::PrintToString(Failures(log));
+    EXPECT_EQ(f.local->Number, own);
+    EXPECT_EQ(ShownText(seat->amountLabel.Get()), "10,000");
+    EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->balanceText.Get()) == "5,000"; })) << ShownText(b->balanceText.Get());
+    // The room's chips from here on: the bots' and the player's, stacks and balances.
+    const int64_t chipsAtStart = f.server->TableChips(dealerRoom.name);
+    EXPECT_EQ(chipsAtStart, 35000);
+
+    UIManager* manager = UIManager::GetInstance();
+    size_t checked = 0;
+    size_t skipped = 0;
+    int ownTurns = 0;
+    std::vector<std::string> pressed;
+    while (checked - skipped < 6)
+    {
+        SCOPED_TRACE("hand " + std::to_string(checked + 1));
+        std::vector<gameserver::HandRecord> hands;
+        // Each own turn is played once with the buttons: the turn's lock (the screen counter the
+        // buttons raise) says whether it is played yet.
+        ASSERT_TRUE(FramesUntil(scope, [&] {
+            if (b->actionPanel->get_activeSelf() && manager->screenCounter == 0 && !b->raisePanel->get_gameObject()->get_activeSelf())
+            {
+                const char* choice = (ownTurns % 4 == 1 && b->maxRaise > 0.0) ? "Raise" : (ownTurns % 4 == 3 ? "Fold" : "Call");
+                ++ownTurns;
+                pressed.push_back(choice);
+                Press(b->actionPanel.Get(), choice);
+                if (std::string(choice) == "Raise")
+                {
+                    // The panel opens at the smallest raise; its raise sends the slider's amount.
+                    EXPECT_TRUE(b->raisePanel->get_gameObject()->get_activeSelf());
+                    EXPECT_EQ(double(b->raisePanel->slider->get_value()), b->minRaise);
+                    Press(b->raisePanel->get_gameObject().Get(), "Confirm");
+                    ++manager->screenCounter;
+                }
+            }
+            hands = f.server->TableHands(dealerRoom.name);
+            return hands.size() > checked;
+        })) << ::testing::PrintToString(Failures(log));
+        const gameserver::HandRecord& hand = hands[checked];
+        ++checked;
+        // The bots play hands of their own until the player sits (as many as the machine's
+        // speed lets them): only the hands he sat through count.
+        if (hand.stacksAfter[size_t(own)] == 0 && hand.contributions[size_t(own)] == 0)
+        {
+            ++skipped;
+            continue;
+        }
+        // The hand's end on the screen: every seat of the hand shows the stack it ended with.
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            const std::string after = GameUtility::FormatNumber(double(hand.stacksAfter[size_t(i)]));
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->seats[size_t(i)]->amountLabel.Get()) == after ||
+                                                        ShownText(b->handNumberText.Get()) != std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber); }));
+            EXPECT_EQ(ShownText(b->seats[size_t(i)]->amountLabel.Get()), after);
+        }
+        // The last pot's winner shows what it took: that pot's share at a showdown, everything
+        // it won when the others folded.
+        ASSERT_FALSE(hand.payouts.empty());
+        const gameserver::PotPayout& last = hand.payouts.back();
+        const int64_t total = dealertesting::LastWinnersTake(hand);
+        SeatView* winner = b->seats[size_t(last.seat)].Get();
+        EXPECT_TRUE(winner->winnerNode->get_activeSelf());
+        const std::string won = ShownText(winner->winText.Get());
+        EXPECT_TRUE(won == TCL::WinPrefix + GameUtility::FormatNumber(double(last.amount)) || won == TCL::WinPrefix + GameUtility::FormatNumber(double(total)))
+            << won << " for " << last.amount << " of " << total;
+        dealertesting::ExpectHandChipsAddUp(hand);
+        EXPECT_EQ(f.server->TableChips(dealerRoom.name), chipsAtStart);
+        EXPECT_EQ(f.server->Balance("alice"), 5000) << "the stack stays on the table";
+        // The next hand starts on the screen.
+        EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->handNumberText.Get()) == std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber + 1); }))
+            << ShownText(b->handNumberText.Get());
+        if (hand.stacksAfter[size_t(own)] == 0)
+            break;
+    }
+    EXPECT_EQ(checked - skipped, 6u) << "the player's stack ran out";
+    // Each of the buttons played.
+    for (const char* choice : { "Call", "Raise", "Fold" })
+        EXPECT_NE(std::find(pressed.begin(), pressed.end(), choice), pressed.end()) << choice;
+    // Every action the player sent was his own by a tap, none refused or timed out.
+    for (const gameserver::HandRecord& hand : f.server->TableHands(dealerRoom.name))
+        for (const gameserver::HandAction& act : hand.actions)
+            EXPECT_FALSE(act.seat == own && act.timedOut) << "hand " << hand.handNumber;
+    // The test program has no screen for the hand history's captures (their one failure).
+    std::vector<std::string> failures = Failures(log);
+    std::erase_if(failures, [](const std::string& line) { return line.find("Failed to create texture") != std::string::npos; });
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    b->RemoveServerListeners();
+}
+} // namespace tableservedhandstests
