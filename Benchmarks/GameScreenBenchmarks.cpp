@@ -25,7 +25,7 @@
 #include "Classes/OrvexAppController.h"
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Services/SceneLoading.h"
-#include "Game/Table/Screens/TableNetView.h"
+#include "Game/Tables/FirstScreen/TableNetView.h"
 #include "Game/SignIn/SignInConfiguration.h"
 #include "Plugins/CustomUrlScheme.h"
 #include "Runtime/Core/Logging.h"

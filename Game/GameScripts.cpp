@@ -20,8 +20,8 @@
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Tables/OlderClient/TableControllerC.h"
 #include "Game/Tables/Shared/BetPanel.h"
-#include "Game/Table/Screens/TableNetView.h"
-#include "Game/Table/Screens/AltTableNetView.h"
+#include "Game/Tables/FirstScreen/TableNetView.h"
+#include "Game/Tables/ThreeCardScreen/AltTableNetView.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Tables/Shared/ChipPile.h"
 #include "Game/Table/Effects/TableBDealEffect.h"
@@ -95,8 +95,8 @@
 #include "Game/Tables/OlderClient/WebPageView.h"
 #include "Game/Table/Effects/CameraDragRotate.h"
 #include "Game/Table/Effects/PoolDemoSpawner.h"
-#include "Game/Table/Screens/ChatInputElement.h"
-#include "Game/Table/Screens/StickerPanel2.h"
+#include "Game/Tables/FirstScreen/ChatInputElement.h"
+#include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
 
 void RegisterGameScriptClasses()
 {

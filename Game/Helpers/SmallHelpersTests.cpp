@@ -8,7 +8,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/SignIn/LoginScreen.h"
-#include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
+#include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/LegacyNetworking/Ping.h"
 #include "UI/Controls/InputField.h"

@@ -13,7 +13,7 @@
 #include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
-#include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
+#include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"

@@ -6,7 +6,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Screens/AltTableController.h"
+#include "Game/Tables/ThreeCardScreen/AltTableController.h"
 
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Literals/ServicesLiterals.h"

@@ -6,9 +6,9 @@
 // handling ends in them; the screen is still when the shot is taken.
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
-#include "Game/Table/Screens/AltTableController.h"
-#include "Game/Table/Screens/AltTableView.h"
-#include "Game/Table/Screens/ThreeCardScreenScene.h"
+#include "Game/Tables/ThreeCardScreen/AltTableController.h"
+#include "Game/Tables/ThreeCardScreen/AltTableView.h"
+#include "Game/Tables/ThreeCardScreen/ThreeCardScreenScene.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"

@@ -5,7 +5,7 @@
 // StickerButton is the grid button's own behaviour. Main thread.
 #pragma once
 
-#include "Game/Table/Screens/StickerSetRecord.h"
+#include "Game/Tables/Shared/StickerSetRecord.h"
 #include "Game/UIFramework/Core/Messaging.h"
 
 #include <optional>

@@ -7,8 +7,8 @@
 // view's (docs/game-table-presenter.md maps them). Main thread.
 #pragma once
 
-#include "Game/Table/Screens/TableSeatModel.h"
-#include "Game/Table/Screens/TableView.h"
+#include "Game/Tables/FirstScreen/TableSeatModel.h"
+#include "Game/Tables/FirstScreen/TableView.h"
 #include "Game/UIFramework/Core/Messaging.h"
 
 #include <map>

@@ -5,9 +5,9 @@
 #include "Game/Helpers/Table/TablePresenter.h"
 
 #include "Game/Literals/TableScreenLiterals.h"
-#include "Game/Table/Screens/SeatPlayerState.h"
-#include "Game/Table/Screens/SitInDialog.h"
-#include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
+#include "Game/Tables/FirstScreen/SeatPlayerState.h"
+#include "Game/Tables/FirstScreen/SitInDialog.h"
+#include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/RequestValues.h"

@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
-#include "Game/Table/Screens/TableScreenElements.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"

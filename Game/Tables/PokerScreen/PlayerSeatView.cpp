@@ -12,7 +12,7 @@
 #include "Game/Tables/PokerScreen/PokerTableModel.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "ScriptApi/Animation/Animator.h"
-#include "Game/Table/Screens/TableScreenElements.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Game/UIFramework/CardsAndChips/ChipStack.h"

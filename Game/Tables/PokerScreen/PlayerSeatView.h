@@ -5,7 +5,7 @@
 // skipped or, where named, logged once per call. Main thread.
 #pragma once
 
-#include "Game/Table/Screens/SceneArray.h"
+#include "Game/Tables/Shared/SceneArray.h"
 #include "Game/Tables/PokerScreen/PlayingCard.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Tween/Tweens.h"

@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Table/Screens/TableScreenElements.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Tables/PokerScreen/PlayerSeatView.h"
 #include "Game/Tables/PokerScreen/PokerTableScreen.h"
 #include "Game/UIFramework/Core/UiContext.h"

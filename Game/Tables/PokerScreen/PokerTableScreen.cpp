@@ -8,7 +8,7 @@
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
-#include "Game/Table/Screens/TableScreenElements.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Tables/PokerScreen/AnnouncementBanner.h"
 #include "Game/Tables/PokerScreen/RaiseSliderPanel.h"
 #include "Game/Tables/PokerScreen/TableRecordPanels.h"

@@ -6,7 +6,7 @@
 // answers false, null or the empty text). Main thread.
 #pragma once
 
-#include "Game/Table/Screens/SceneArray.h"
+#include "Game/Tables/Shared/SceneArray.h"
 #include "Game/Tables/PokerScreen/PlayerSeatView.h"
 
 #include <functional>

@@ -9,7 +9,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/SoundController.h"
 #include "Game/SignIn/LoginScreen.h"
-#include "Game/Table/Screens/TableScreenElements.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
-#include "Game/Table/Screens/SeatPlayerState.h"
+#include "Game/Tables/FirstScreen/SeatPlayerState.h"
 #include "Game/Tables/PokerScreen/PokerTableScreen.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -12,7 +12,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
-#include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
+#include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/Tables/PokerScreen/TableBrowser.h"
 #include "Game/Tables/PokerScreen/TableListView.h"
 #include "Game/Testing/GameTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Table/Screens/TableScreenElements.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Tables/PokerScreen/PlayerSeatView.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -5,7 +5,7 @@
 // keeps the records added to it and shows one of them, or none. Main thread.
 #pragma once
 
-#include "Game/Table/Screens/SceneArray.h"
+#include "Game/Tables/Shared/SceneArray.h"
 #include "Game/Tables/PokerScreen/PlayingCard.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 

@@ -8,7 +8,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
-#include "Game/Table/Screens/TableScreenScene.h"
+#include "Game/Tables/FirstScreen/TableScreenScene.h"
 #include "Game/Tables/PokerScreen/IndexedPressElement.h"
 #include "Game/Tables/PokerScreen/PlayerSeatView.h"
 #include "Game/Tables/PokerScreen/PokerCardDealer.h"

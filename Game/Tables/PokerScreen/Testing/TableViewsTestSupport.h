@@ -6,7 +6,7 @@
 #include "Game/Network/ConnectionManager.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
+#include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/Tables/PokerScreen/PlayerSeatView.h"
 #include "Game/Tables/PokerScreen/PokerTableModel.h"
 #include "Game/Tables/PokerScreen/PokerTableScreen.h"

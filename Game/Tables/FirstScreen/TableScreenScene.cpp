@@ -1,0 +1,623 @@
+#include "Game/Tables/FirstScreen/TableScreenScene.h"
+
+#include "Content/Scripts/ContentGameScreens.h"
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Helpers/Table/StickerPanel.h"
+#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Tables/FirstScreen/AmountChoicePanel.h"
+#include "Game/Tables/FirstScreen/CardDealer.h"
+#include "Game/Tables/FirstScreen/ChatInputElement.h"
+#include "Game/Tables/FirstScreen/ExpandMenuPanel.h"
+#include "Game/Tables/FirstScreen/PlayerSeatView.h"
+#include "Game/Tables/FirstScreen/RaiseSliderPanel.h"
+#include "Game/Tables/FirstScreen/SeatPlayerState.h"
+#include "Game/Tables/FirstScreen/SitInDialog.h"
+#include "Game/Tables/FirstScreen/TableBanners.h"
+#include "Game/Tables/FirstScreen/TableNetView.h"
+#include "Game/Tables/FirstScreen/TableSeatModel.h"
+#include "Game/Tables/FirstScreen/TableView.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/CardsAndChips/AmountLabel.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Transform.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+#include "UI/Layout/LayoutGroup.h"
+
+#include <string>
+
+namespace Game
+{
+namespace tablescreenscene
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace lit = GameLiterals::TableScreen;
+
+constexpr float kSeatWidth = kTableScreenSeatPlate[0];
+constexpr float kSeatHeight = kTableScreenSeatPlate[1];
+constexpr float kSlotScale = 0.42f; // a seat's card slots: the deck's cards at this size
+constexpr float kBoardScale = kTableScreenBoardScale;
+
+using tablescenekit::Style;
+
+ScriptRef<CardView> CardSlot(api::GameObject* parent, const std::string& name, const Kit::Place& place, CardSet* deck)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name.c_str(), parent, place);
+    ScriptRef<ui::Image> image = Kit::AddImage(node.Get(), Kit::kCardBack);
+    ScriptRef<CardView> view = node->AddComponent<CardView>();
+    view->cardSet = ScriptRef<CardSet>(deck);
+    view->image = image;
+    // The flip turns the slot over when its card changes or shows (it finds the view as it is enabled).
+    node->AddComponent<CardFlip>();
+    node->SetActive(false);
+    return view;
+}
+
+// A chip pile on the node: its chips come from the screen's pool, a little apart, in the kit's chip
+// values (largest first).
+ScriptRef<ChipStack> ChipPile(api::GameObject* node, api::Component* chipPrefab)
+{
+    ScriptRef<ChipStack> stack = node->AddComponent<ChipStack>();
+    stack->container = node->get_transform();
+    stack->chipPrefab = ScriptRef<api::Component>(chipPrefab);
+    stack->poolName = ScriptStringNew(kTableScreenChipPool);
+    stack->stackOffset = api::Vector2(0.0f, 3.0f);
+    constexpr size_t kValues = sizeof(Kit::kChipValues) / sizeof(Kit::kChipValues[0]);
+    ScriptRef<ScriptArray> denominations = ScriptArrayNew(ScriptGetCorlibClasses().single, kValues);
+    for (size_t i = 0; i < kValues; ++i)
+        denominations->At<float>(i) = float(Kit::kChipValues[kValues - 1 - i]);
+    stack->denominations = denominations;
+    return stack;
+}
+
+// One seat: the seat view (hidden while the seat is free) and the empty-seat button over it.
+struct Seat
+{
+    ScriptRef<PlayerSeatView> view;
+    ScriptRef<api::Component> emptyButton;
+};
+
+Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck, api::Transform* dealPoint, api::Component* chipPrefab)
+{
+    const float x = kTableScreenSeatPositions[number - 1][0];
+    const float y = kTableScreenSeatPositions[number - 1][1];
+    Seat seat;
+    ScriptRef<api::GameObject> node = Kit::Node(("Seat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, kSeatWidth, kSeatHeight));
+    // The cards sit behind the plate, their upper halves showing above it.
+    std::vector<ScriptRef<CardView>> slots;
+    const float cardWidth = Kit::kCardSize[0] * kSlotScale, cardHeight = Kit::kCardSize[1] * kSlotScale;
+    for (int slot = 0; slot < 2; ++slot)
+        slots.push_back(CardSlot(node.Get(), "Card" + std::to_string(slot + 1),
+                                 Kit::Centre(-8.0f + float(slot) * 18.0f, kSeatHeight / 2.0f + 4.0f, cardWidth, cardHeight), deck));
+    Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
+    ScriptRef<api::GameObject> avatar = Kit::Node("Avatar", node.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, 38.0f, 38.0f });
+    ScriptRef<ui::Image> avatarPicture = Kit::AddImage(avatar.Get(), Kit::AvatarPath((number - 1) % Kit::kAvatarCount + 1));
+    ScriptRef<api::GameObject> ring = Kit::FillNode("Ring", avatar.Get());
+    Kit::AddImage(ring.Get(), Kit::kAvatarRing, Kit::kGold);
+    // The turn timer: a ring round the avatar that empties as the seat's turn runs out.
+    ScriptRef<api::GameObject> timer = Kit::FillNode("Timer", avatar.Get(), -3.0f);
+    ScriptRef<ui::Image> timerImage = Kit::AddImage(timer.Get(), Kit::kAvatarRing, Kit::kWhite);
+    timerImage->set_type(ui::Image::Type::Filled);
+    timerImage->set_fillMethod(ui::Image::FillMethod::Radial360);
+    ScriptRef<FillBar> timerFill = timer->AddComponent<FillBar>();
+    timerFill->Fill = timerImage;
+    // The turn's seconds left, on a dark disc at the avatar's upper left while the ring runs (clear of the name and chips).
+    ScriptRef<api::GameObject> seconds = Kit::Node("Seconds", timer.Get(), Kit::Centre(-14.0f, 14.0f, 20.0f, 20.0f));
+    Kit::AddImage(seconds.Get(), Kit::kBadge, Kit::kTextDark);
+    ScriptRef<ui::Text> secondsLabel = Kit::AddText(Kit::FillNode("Text", seconds.Get()).Get(), "", Style(12, Kit::kWhite, true));
+    timer->SetActive(false);
+    ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
+    ScriptRef<ui::Text> chips = Kit::AddText(Kit::Node("Chips", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, false, 3));
+    // Bets land between the seat and the middle of the table.
+    ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(-x * 0.35f, -y * 0.35f, 1.0f, 1.0f));
+    ScriptRef<api::GameObject> bet = Kit::Node("Bet", anchor.Get(), Kit::Centre(0.0f, 0.0f, kTableScreenChipSize, kTableScreenChipSize));
+    ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 10.0f, 0.0f, 1.0f, 1.0f));
+    // The bet's amount on a dark badge just past the pile, on the table's side of it; hidden
+    // while the seat has no bet.
+    ScriptRef<api::GameObject> betBadge = Kit::Node("BetAmount", anchor.Get(), Kit::Centre(0.0f, -kTableScreenChipSize, 56.0f, 16.0f));
+    Kit::AddImage(betBadge.Get(), Kit::kBadge, Kit::kTextDark);
+    ScriptRef<ui::Text> betText = Kit::AddText(Kit::FillNode("Text", betBadge.Get()).Get(), "", Style(11, Kit::kGold, true));
+    // The last action over the plate, the chat bubble above the cards, the win badge and the
+    // seat's info line under the plate; all hidden until used.
+    ScriptRef<api::GameObject> action = Kit::Node("Action", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 10.0f, kSeatWidth, 18.0f));
+    Kit::AddText(Kit::FillNode("Text", action.Get()).Get(), "", Style(13, Kit::kWhite, true));
+    action->SetActive(false);
+    ScriptRef<api::GameObject> bubble = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 26.0f, kTableScreenSeatBubble[0], kTableScreenSeatBubble[1]));
+    ScriptRef<ui::Image> bubbleImage = Kit::AddImage(bubble.Get(), Kit::kPanel);
+    ScriptRef<ui::Text> bubbleText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
+    bubble->SetActive(false);
+    ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 10.0f, kSeatWidth + 20.0f, 18.0f));
+    Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
+    ScriptRef<ui::Text> winText = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
+    win->SetActive(false);
+    ScriptRef<api::GameObject> info = Kit::Node("Info", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 10.0f, kSeatWidth, 16.0f));
+    Kit::AddText(Kit::FillNode("Text", info.Get()).Get(), "", Style(11, Kit::kGold, true));
+    info->SetActive(false);
+
+    node->SetActive(false);
+    seat.view = node->AddComponent<PlayerSeatView>();
+    seat.view->context = ScriptRef<MessageHub>(hub);
+    seat.view->nameLabel = name;
+    seat.view->chipsLabel = chips;
+    seat.view->cardViews = slots;
+    seat.view->chipAnchor = anchor->get_transform();
+    seat.view->dealerAnchor = dealer->get_transform();
+    seat.view->avatarImage = avatar->get_transform();
+    seat.view->avatarPlaceholder = avatarPicture->get_sprite();
+    seat.view->foldTarget = ScriptRef<api::Transform>(dealPoint);
+    seat.view->betStack = ChipPile(bet.Get(), chipPrefab);
+    seat.view->timerRing = timerFill;
+    seat.view->timerLabel = secondsLabel;
+    seat.view->timerRoot = timer->get_transform();
+    seat.view->floatingText = action->get_transform();
+    seat.view->bubble = ScriptRef<ui::Graphic>(bubbleImage.Get());
+    seat.view->bubbleLabel = bubbleText;
+    seat.view->resultRoot = win->get_transform();
+    seat.view->resultLabel = winText;
+    seat.view->infoRoot = info->get_transform();
+    ScriptRef<AmountLabel> betLabel = betBadge->AddComponent<AmountLabel>();
+    betLabel->stack = seat.view->betStack;
+    betLabel->label = betText;
+    betLabel->useFormatA = true;
+
+    // The free seat: a round plus button where the seat view shows.
+    ScriptRef<ui::Button> button = Kit::AddIconButton(canvas, ("EmptySeat" + std::to_string(number)).c_str(), Kit::Centre(x, y, 40.0f, 40.0f), Kit::kIconPlus);
+    ScriptRef<EmptySeatButton> empty = button->get_gameObject()->AddComponent<EmptySeatButton>();
+    empty->seatNumber = number;
+    empty->hub = ScriptRef<MessageHub>(hub);
+    Kit::OnClick(button.Get(), empty.Get(), "OnClicked");
+    seat.emptyButton = button->get_transform();
+    return seat;
+}
+
+ScriptRef<NamedToggleItem> PreAction(api::GameObject* parent, const char* name, const char* key, float x)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name, parent, Kit::Place{ 0.0f, 0.5f, x, 0.0f, 118.0f, 24.0f });
+    ScriptRef<api::GameObject> box = Kit::Node("Box", node.Get(), Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 22.0f, 22.0f });
+    ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), Kit::kField);
+    frame->set_raycastTarget(true);
+    ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 3.0f).Get(), Kit::kIconCheck, Kit::kTextDark);
+    Kit::AddLabel(Kit::Node("Label", node.Get(), Kit::Place{ 0.0f, 0.5f, 28.0f, 0.0f, 90.0f, 20.0f }).Get(), key, Style(12, Kit::kText, false, 3));
+    ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
+    toggle->set_targetGraphic(frame.Get());
+    toggle->graphic = check;
+    toggle->set_isOn(false);
+    ScriptRef<NamedToggleItem> item = node->AddComponent<NamedToggleItem>();
+    item->itemName = ScriptStringNew(name);
+    item->toggle = toggle;
+    return item;
+}
+
+// The buy-in dialog a free seat's tap opens once the balance is in: the dimmed screen, and a
+// window with the balance, the allowed range, the amount field and its slider, confirm and cancel.
+// Closed until the presenter shows it.
+ScriptRef<SitInDialog> MakeSitInDialog(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> node = Kit::FillNode("SitInDialog", canvas);
+    ScriptRef<SitInDialog> dialog = node->AddComponent<SitInDialog>();
+    ScriptRef<api::GameObject> backdrop = Kit::FillNode("Backdrop", node.Get());
+    Kit::AddImage(backdrop.Get(), Kit::kDim)->set_raycastTarget(true);
+    const float* at = kTableScreenSitInWindow;
+    ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(at[0], at[1], at[2], at[3]));
+    Kit::AddImage(window.Get(), Kit::kPanel);
+    dialog->backdrop = backdrop->get_transform();
+    dialog->window = window->get_transform();
+    dialog->balanceLabel = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(0.0f, 56.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
+    dialog->rangeLabel = Kit::AddText(Kit::Node("Range", window.Get(), Kit::Centre(0.0f, 32.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
+    dialog->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(kTableScreenSitInAmount[0], kTableScreenSitInAmount[1], kTableScreenSitInAmount[2], kTableScreenSitInAmount[3]),
+                                         "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", window.Get(), Kit::Centre(0.0f, -28.0f, 200.0f, 16.0f));
+    Kit::AddImage(slider.Get(), Kit::kBar);
+    dialog->amountSlider = slider->AddComponent<ui::Slider>();
+    ScriptRef<api::GameObject> countdown = Kit::Node("Countdown", window.Get(), Kit::Place{ 1.0f, 1.0f, -22.0f, -18.0f, 30.0f, 20.0f });
+    dialog->countdownNode = countdown->get_transform();
+    dialog->countdownLabel = Kit::AddText(countdown.Get(), "", Style(13, Kit::kText, true));
+    countdown->SetActive(false);
+    const float* confirm = kTableScreenSitInConfirm;
+    Kit::OnClick(Kit::AddIconButton(window.Get(), "Confirm", Kit::Centre(confirm[0], confirm[1], confirm[2], confirm[3]), Kit::kIconCheck).Get(), dialog.Get(),
+                 "Confirm");
+    Kit::OnClick(Kit::AddIconButton(window.Get(), "Cancel", Kit::Centre(-confirm[0], confirm[1], confirm[2], confirm[3]), Kit::kIconClose).Get(), dialog.Get(),
+                 "Cancel");
+    node->SetActive(false);
+    return dialog;
+}
+
+ScriptRef<WinBanner> MakeWinBanner(api::GameObject* canvas, float y)
+{
+    ScriptRef<api::GameObject> banner = Kit::Node("WinBanner", canvas, Kit::Centre(0.0f, y, 260.0f, 44.0f));
+    ScriptRef<WinBanner> win = banner->AddComponent<WinBanner>();
+    ScriptRef<api::GameObject> bannerPanel = Kit::FillNode("Panel", banner.Get());
+    Kit::AddImage(bannerPanel.Get(), Kit::kPanel);
+    win->panel = bannerPanel->get_transform();
+    win->label = Kit::AddText(Kit::Node("Text", bannerPanel.Get(), Kit::Centre(0.0f, 8.0f, 240.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    win->amountLabel = Kit::AddText(Kit::Node("Amount", bannerPanel.Get(), Kit::Centre(0.0f, -10.0f, 240.0f, 18.0f)).Get(), "", Style(13, Kit::kGold, true));
+    bannerPanel->SetActive(false);
+    return win;
+}
+
+Kit::Place Corner(const float (&at)[4])
+{
+    return Kit::Place{ 0.0f, 0.0f, at[0], at[1], at[2], at[3] };
+}
+
+// The local player's hand strength: the caption over a track whose bar fills from the left.
+ScriptRef<HandRankView> MakeHandMeter(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> node = Kit::Node("HandStrength", canvas, Corner(kTableScreenMeterPlace));
+    ScriptRef<HandRankView> meter = node->AddComponent<HandRankView>();
+    meter->captionLabel =
+        Kit::AddText(Kit::Node("Caption", node.Get(), Kit::Place{ 0.0f, 1.0f, 0.0f, 0.0f, kTableScreenMeterPlace[2], 18.0f }).Get(), "", Style(12, Kit::kText, true, 3));
+    ScriptRef<api::GameObject> track = Kit::Node("Track", node.Get(), Kit::Place{ 0.0f, 0.0f, 0.0f, 0.0f, kTableScreenMeterPlace[2], 12.0f });
+    Kit::AddImage(track.Get(), Kit::kField, Kit::kTextDark);
+    ScriptRef<ui::Image> bar = Kit::AddImage(Kit::FillNode("Bar", track.Get(), 2.0f).Get(), Kit::kField, Kit::kGold);
+    bar->set_type(ui::Image::Type::Filled);
+    bar->set_fillMethod(ui::Image::FillMethod::Horizontal);
+    bar->set_fillAmount(0.0f);
+    meter->bar = bar;
+    return meter;
+}
+
+// The button's click raises the named event through the hub.
+void RaiseOnClick(ui::Button* button, MessageHub* hub, const char* eventName)
+{
+    ScriptRef<TableEventButton> raise = button->get_gameObject()->AddComponent<TableEventButton>();
+    raise->hub = ScriptRef<MessageHub>(hub);
+    Kit::OnClick(button, raise.Get(), "Raise", eventName);
+}
+
+// The sticker button and the panel it opens: a row of the kit's icons, one button each, built
+// from the template the first time the panel opens.
+ScriptRef<StickerPanel> MakeStickers(api::GameObject* canvas, MessageHub* hub)
+{
+    ScriptRef<ui::Button> open = Kit::AddIconButton(canvas, "Stickers", Corner(kTableScreenStickerButtonPlace), Kit::kIconStar);
+    RaiseOnClick(open.Get(), hub, GameLiterals::TablePresenterTexts::kTableEventOpenStickers);
+
+    const float* at = kTableScreenStickerPanelPlace;
+    ScriptRef<api::GameObject> node = Kit::Node("StickerPanel", canvas, Kit::Centre(at[0], at[1], at[2], at[3]));
+    Kit::AddImage(node.Get(), Kit::kPanel);
+    ScriptRef<StickerPanel> panel = node->AddComponent<StickerPanel>();
+    panel->hub = ScriptRef<MessageHub>(hub);
+    ScriptRef<api::GameObject> grid = Kit::FillNode("Grid", node.Get(), 8.0f);
+    ScriptRef<ui::HorizontalLayoutGroup> row = grid->AddComponent<ui::HorizontalLayoutGroup>();
+    row->set_spacing(8.0f);
+    row->set_childAlignment(api::TextAnchor::MiddleCenter);
+    row->set_childForceExpandWidth(false);
+    row->set_childForceExpandHeight(false);
+    panel->gridParent = grid->get_transform();
+    ScriptRef<ui::Button> item = Kit::AddIconButton(node.Get(), "StickerTemplate", Kit::Centre(0.0f, 0.0f, 44.0f, 44.0f), Kit::kIconStar);
+    ScriptRef<StickerButton> button = item->get_gameObject()->AddComponent<StickerButton>();
+    button->hub = ScriptRef<MessageHub>(hub);
+    item->get_gameObject()->SetActive(false);
+    panel->itemTemplate = item->get_transform();
+    for (const auto& sticker : kTableScreenStickers)
+        panel->stickers.push_back(StickerEntry{ sticker[0], Kit::LoadTexture(sticker[1]), ScriptRef<api::Object>(Kit::LoadSprite(sticker[1]).Get()) });
+    node->SetActive(false);
+    return panel;
+}
+Kit::Place LowerRight(const float (&at)[4])
+{
+    return Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] };
+}
+
+Kit::Place Centred(const float (&at)[4])
+{
+    return Kit::Centre(at[0], at[1], at[2], at[3]);
+}
+
+// The raise panel over the action bar: the amount field and the slider that follow each other,
+// the half, three-quarter and full pot presets, confirm (the raise with the amount) and cancel.
+// Closed until the raise button opens it.
+ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent)
+{
+    namespace lit = GameLiterals::TableScreen;
+    ScriptRef<api::GameObject> node = Kit::Node("RaisePanel", parent, LowerRight(kTableScreenRaisePanelPlace));
+    Kit::AddImage(node.Get(), Kit::kPanel);
+    ScriptRef<RaiseSliderPanel> panel = node->AddComponent<RaiseSliderPanel>();
+    panel->eventName = ScriptStringNew(GameLiterals::TablePresenterTexts::kRaisePanelPrefix);
+    panel->amountInput = Kit::AddField(node.Get(), "Amount", Centred(kTableScreenRaiseField), lit::kLocRaise, "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", node.Get(), Centred(kTableScreenRaiseSlider));
+    Kit::AddImage(slider.Get(), Kit::kField, Kit::kTextDark);
+    // The track fills in gold up to the amount; the knob sits at its end.
+    ScriptRef<api::GameObject> fillArea = Kit::FillNode("FillArea", slider.Get(), 2.0f);
+    ScriptRef<api::GameObject> fill = Kit::FillNode("Fill", fillArea.Get());
+    Kit::AddImage(fill.Get(), Kit::kField, Kit::kGold);
+    ScriptRef<api::GameObject> handleArea = Kit::FillNode("HandleArea", slider.Get());
+    ScriptRef<api::GameObject> handle = Kit::Node("Handle", handleArea.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    Kit::AddImage(handle.Get(), Kit::kBadge, Kit::kWhite)->set_raycastTarget(true);
+    panel->amountSlider = slider->AddComponent<ui::Slider>();
+    panel->amountSlider->set_fillRect(static_cast<api::RectTransform*>(fill->get_transform().Get()));
+    panel->amountSlider->set_handleRect(static_cast<api::RectTransform*>(handle->get_transform().Get()));
+    struct Preset
+    {
+        const char* name;
+        const char* preset;
+        const char* key;
+        float x;
+        ScriptRef<api::Component> RaiseSliderPanel::*button;
+    };
+    const Preset presets[] = {
+        { "HalfPot", lit::kPresetHalfPot, kTableScreenLocHalfPot, -76.0f, &RaiseSliderPanel::halfPotButton },
+        { "ThreeQuarterPot", lit::kPresetThreeQuarterPot, kTableScreenLocThreeQuarterPot, 0.0f, &RaiseSliderPanel::threeQuarterPotButton },
+        { "Pot", lit::kPresetPot, kTableScreenLocPot, 76.0f, &RaiseSliderPanel::potButton },
+    };
+    for (const Preset& preset : presets)
+    {
+        ScriptRef<ui::Button> button = Kit::AddButton(node.Get(), preset.name, Kit::Centre(preset.x, kTableScreenRaisePresetsY, 70.0f, 24.0f), Kit::kButtonDark, preset.key,
+                                                      Style(11, Kit::kWhite, true));
+        Kit::OnClick(button.Get(), panel.Get(), "ApplyPreset", preset.preset);
+        panel.Get()->*preset.button = button->get_transform();
+    }
+    const float* confirm = kTableScreenRaiseConfirm;
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Confirm", Kit::Centre(confirm[0], confirm[1], confirm[2], confirm[3]), Kit::kIconCheck).Get(), panel.Get(), "Confirm");
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Cancel", Kit::Centre(-confirm[0], confirm[1], confirm[2], confirm[3]), Kit::kIconClose).Get(), panel.Get(), "Cancel");
+    node->SetActive(false);
+    return panel;
+}
+
+// The action bar for the player's turn: fold, the first button (check, call with its amount, or
+// all in) and the second (raise or bet, shown when the options allow one), the raise panel over
+// them. Hidden until the turn.
+void MakeActionBar(api::GameObject* canvas, MessageHub* hub, TableView& view)
+{
+    namespace lit = GameLiterals::TableScreen;
+    namespace tp = GameLiterals::TablePresenterTexts;
+    ScriptRef<api::GameObject> actionBar = Kit::FillNode("ActionBar", canvas);
+    ScriptRef<ui::Button> fold = Kit::AddButton(actionBar.Get(), "Fold", LowerRight(kTableScreenFoldPlace), Kit::kButtonDark, lit::kLocFold, Style(14, Kit::kWhite, true));
+    // The two buttons' labels are plain texts: the view writes them for each turn's options (a
+    // localised label would put its key's text back over them as the bar shows).
+    ScriptRef<ui::Button> first = Kit::AddButton(actionBar.Get(), "FirstAction", LowerRight(kTableScreenFirstActionPlace), Kit::kButtonGreen, "", Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> second = Kit::AddButton(actionBar.Get(), "SecondAction", LowerRight(kTableScreenSecondActionPlace), Kit::kButtonGold, "", Style(14, Kit::kTextOnGold, true));
+    for (const auto& [button, colour] : { std::pair{ first, Kit::kWhite }, std::pair{ second, Kit::kTextOnGold } })
+        Kit::AddText(button->get_transform()->Find(ScriptStringNew(lit::kChildButtonLabel).Get())->get_gameObject().Get(), "", Style(14, colour, true));
+    RaiseOnClick(fold.Get(), hub, tp::kTableEventFold);
+    RaiseOnClick(first.Get(), hub, tp::kTableEventCheckCall);
+    RaiseOnClick(second.Get(), hub, tp::kTableEventOpenRaise);
+    view.firstActionButton = first->get_transform();
+    view.secondActionButton = second->get_transform();
+    view.myTurnNode = actionBar->get_transform();
+    view.raisePanel = MakeRaisePanel(actionBar.Get());
+    second->get_gameObject()->SetActive(false);
+    actionBar->SetActive(false);
+}
+
+// Leave (always there) and the menu beside it, whose items drop below: stand up while seated
+// and playing, sit back while sitting out.
+void MakeSeatControls(api::GameObject* canvas, MessageHub* hub, TableView& view)
+{
+    namespace tp = GameLiterals::TablePresenterTexts;
+    RaiseOnClick(Kit::AddIconButton(canvas, "Leave", Kit::Place{ 0.0f, 1.0f, kTableScreenLeavePlace[0], kTableScreenLeavePlace[1], kTableScreenLeavePlace[2], kTableScreenLeavePlace[3] },
+                                    Kit::kIconBack)
+                     .Get(),
+                 hub, tp::kTableEventLeaveTable);
+    ScriptRef<ui::Button> menuButton =
+        Kit::AddIconButton(canvas, "Menu", Kit::Place{ 0.0f, 1.0f, kTableScreenMenuPlace[0], kTableScreenMenuPlace[1], kTableScreenMenuPlace[2], kTableScreenMenuPlace[3] }, Kit::kIconMenu);
+    // The open menu turns its button half round: about the button's centre, so that it stays in
+    // its place (about its corner it went up over the player header, out of the tap's reach).
+    {
+        auto* rect = static_cast<api::RectTransform*>(menuButton->get_transform().Get());
+        rect->set_pivot(api::Vector2(0.5f, 0.5f));
+        rect->set_anchoredPosition(api::Vector2(kTableScreenMenuPlace[0] + kTableScreenMenuPlace[2] / 2.0f, kTableScreenMenuPlace[1] - kTableScreenMenuPlace[3] / 2.0f));
+    }
+    const float* item = kTableScreenMenuItemPlace;
+    ScriptRef<api::GameObject> items = Kit::Node("MenuItems", canvas, Kit::Place{ 0.0f, 1.0f, 0.0f, item[1], 120.0f, 34.0f });
+    ScriptRef<ui::Button> standUp = Kit::AddButton(items.Get(), "StandUp", Kit::Place{ 0.0f, 1.0f, item[0], 0.0f, item[2], item[3] }, Kit::kButtonGold, kTableScreenLocStandUp,
+                                                   Style(12, Kit::kTextOnGold, true));
+    RaiseOnClick(standUp.Get(), hub, tp::kTableEventStandUp);
+    ScriptRef<ui::Button> sitBack = Kit::AddButton(items.Get(), "SitBack", Kit::Place{ 0.0f, 1.0f, item[0], 0.0f, item[2], item[3] }, Kit::kButtonGreen, kTableScreenLocSitBack,
+                                                   Style(12, Kit::kWhite, true));
+    RaiseOnClick(sitBack.Get(), hub, tp::kTableEventCancelStandUp);
+    view.seatedNodeB = standUp->get_transform();
+    view.spareNode = sitBack->get_transform();
+    standUp->get_gameObject()->SetActive(false);
+    sitBack->get_gameObject()->SetActive(false);
+    ScriptRef<ExpandMenuPanel> menu = menuButton->get_gameObject()->AddComponent<ExpandMenuPanel>();
+    menu->toggleButton = menuButton->get_transform();
+    menu->container = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(items->get_transform().Get()));
+    menu->mode = 0;
+    menu->slideOffset = -140.0f;
+}
+
+// The chat button beside the sticker button and the line it opens: the field, send and close.
+// A sent line reaches the table through the presenter; the seats' bubbles show the lines.
+void MakeChat(api::GameObject* canvas, MessageHub* hub)
+{
+    namespace tp = GameLiterals::TablePresenterTexts;
+    RaiseOnClick(Kit::AddIconButton(canvas, "ChatButton", Corner(kTableScreenChatButtonPlace), Kit::kIconChat).Get(), hub, tp::kTableEventOpenChat);
+    ScriptRef<api::GameObject> node = Kit::Node("ChatLine", canvas, Centred(kTableScreenChatLine));
+    Kit::AddImage(node.Get(), Kit::kPanel);
+    ScriptRef<ChatInputElement> chat = node->AddComponent<ChatInputElement>();
+    chat->hub = ScriptRef<MessageHub>(hub);
+    chat->notifyPrefix = ScriptStringNew(tp::kChatLinePrefix);
+    chat->panel = node->get_transform();
+    chat->inputField = Kit::AddField(node.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, kTableScreenChatLine[2] - 76.0f, 28.0f }, kTableScreenLocChat, Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Send", Kit::Place{ 1.0f, 0.5f, -38.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Close", Kit::Place{ 1.0f, 0.5f, -4.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconClose).Get(), chat.Get(), "Close");
+    node->SetActive(false);
+}
+
+// The top-up offer after a hand when the stack is below the table's top buy-in: a window over
+// the table's upper middle with the three amounts and close; a pick tops up from the balance.
+ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas)
+{
+    namespace tp = GameLiterals::TablePresenterTexts;
+    ScriptRef<api::GameObject> node = Kit::Node("TopUp", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    ScriptRef<AmountChoicePanel> offer = node->AddComponent<AmountChoicePanel>();
+    offer->notifyPrefix = ScriptStringNew(tp::kTopUpPanelPrefix);
+    ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(0.0f, 70.0f, 280.0f, 76.0f));
+    Kit::AddImage(window.Get(), Kit::kPanel);
+    Kit::AddLabel(Kit::Node("Caption", window.Get(), Kit::Centre(0.0f, 22.0f, 240.0f, 18.0f)).Get(), kTableScreenLocTopUp, Style(12, Kit::kText, true));
+    ScriptRef<ui::Button> AmountChoicePanel::*buttons[3] = { &AmountChoicePanel::buttonLow, &AmountChoicePanel::buttonMid, &AmountChoicePanel::buttonHigh };
+    const char* names[3] = { "Low", "Middle", "High" };
+    for (int i = 0; i < 3; ++i)
+    {
+        // Each button's amount is a plain text the panel writes.
+        ScriptRef<ui::Button> button =
+            Kit::AddButton(window.Get(), names[i], Kit::Centre(-84.0f + 84.0f * float(i), -10.0f, 76.0f, 28.0f), Kit::kButtonGold, "", Style(12, Kit::kTextOnGold, true));
+        Kit::AddText(button->get_transform()->Find(ScriptStringNew(GameLiterals::TableScreen::kChildButtonLabel).Get())->get_gameObject().Get(), "",
+                     Style(12, Kit::kTextOnGold, true));
+        offer.Get()->*buttons[i] = button;
+    }
+    offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, 10.0f, 10.0f, 24.0f, 24.0f }, Kit::kIconClose);
+    offer->panelRoot = window;
+    window->SetActive(false);
+    return offer;
+}
+} // namespace tablescreenscene
+
+TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace ts = tablescreenscene;
+    namespace lit = GameLiterals::TableScreen;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    const bool wasActive = root->get_activeSelf();
+    // The screen's parts find each other through the context as they start: all are wired first.
+    root->SetActive(false);
+    ScriptRef<MessageHub> hub = root->AddComponent<MessageHub>();
+    root->AddComponent<LazyComponentsBehaviour>();
+    root->AddComponent<TableSeatModel>();
+    ScriptRef<TableView> view = root->AddComponent<TableView>();
+    ScriptRef<TablePresenter> presenter = root->AddComponent<TablePresenter>();
+    presenter->context = hub;
+    ScriptRef<CardSet> deck = Kit::AddCardSet(root);
+
+    Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);
+    Kit::AddImage(Kit::Node("Felt", canvas, Kit::Centre(0.0f, -8.0f, 600.0f, 320.0f)).Get(), Kit::kTableFelt);
+    const float top = -kContentHeaderHeight - 4.0f;
+    view->titleLabel = Kit::AddText(Kit::Node("Title", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 360.0f, 20.0f }).Get(), "", ts::Style(14, Kit::kGold, true));
+    view->handNumberLabel = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 0.0f, 1.0f, 84.0f, top, 90.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kTextMuted, false, 3));
+    // The account's balance (what is not at the table), said so beside its amount; the seats'
+    // plates show the chips at the table.
+    Kit::AddLabel(Kit::Node("BalanceCaption", canvas, Kit::Place{ 1.0f, 1.0f, -126.0f, top, 70.0f, 18.0f }).Get(), kTableScreenLocBalance,
+                  ts::Style(12, Kit::kTextMuted, false, 5));
+    view->balanceLabel = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -14.0f, top, 110.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kGold, true, 3));
+
+    // The deal point in the middle of the table, where dealt and folded cards fly from and to.
+    ScriptRef<api::GameObject> dealPoint = Kit::Node("DealPoint", canvas, Kit::Centre(0.0f, 64.0f, 1.0f, 1.0f));
+    std::vector<ScriptRef<CardView>> board;
+    const float boardWidth = Kit::kCardSize[0] * ts::kBoardScale, boardHeight = Kit::kCardSize[1] * ts::kBoardScale;
+    ScriptRef<api::GameObject> boardNode = Kit::Node("Board", canvas, Kit::Centre(0.0f, kTableScreenBoardY, 5.0f * (boardWidth + 6.0f), boardHeight));
+    for (int32_t i = 0; i < kTableScreenBoardSlots; ++i)
+        board.push_back(ts::CardSlot(boardNode.Get(), "Board" + std::to_string(i + 1),
+                                     Kit::Centre((float(i) - 2.0f) * (boardWidth + 6.0f), 0.0f, boardWidth, boardHeight), deck.Get()));
+    view->boardCards = board;
+    // The chips of the pots and the bets: one pool and one chip picture for every pile.
+    ScriptRef<api::GameObject> chipPool = Kit::Node("ChipPool", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    GameKits::PoolRegistry::Create(chipPool.Get(), kTableScreenChipPool);
+    ScriptRef<api::GameObject> chipPrefab = Kit::Node("ChipPrefab", chipPool.Get(), Kit::Centre(0.0f, 0.0f, kTableScreenChipSize, kTableScreenChipSize));
+    Kit::AddImage(chipPrefab.Get(), Kit::ChipPath(Kit::kChipValues[3]));
+    chipPrefab->SetActive(false);
+    std::vector<ScriptRef<ChipStack>> pots;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        ScriptRef<api::GameObject> pot = Kit::Node(("Pot" + std::to_string(i + 1)).c_str(), canvas,
+                                                   Kit::Centre(kTableScreenPotPositions[i][0], kTableScreenPotPositions[i][1], 40.0f, 24.0f));
+        pots.push_back(ts::ChipPile(pot.Get(), chipPrefab->get_transform().Get()));
+    }
+    view->potNodes = pots;
+
+    std::vector<ScriptRef<PlayerSeatView>> seatViews;
+    std::vector<ScriptRef<api::Component>> emptyButtons;
+    for (int32_t number = 1; number <= kTableScreenSeats; ++number)
+    {
+        const ts::Seat seat = ts::MakeSeat(canvas, hub.Get(), number, deck.Get(), dealPoint->get_transform().Get(), chipPrefab->get_transform().Get());
+        seatViews.push_back(seat.view);
+        emptyButtons.push_back(seat.emptyButton);
+    }
+    view->seatViews = seatViews;
+    view->emptySeatButtons = emptyButtons;
+    // Each pot's total under its pile on a dark badge, made after every pile so no chip covers
+    // it; counted up once the pile shows it, hidden while the pot is empty. Beside the pile, not
+    // in it, as the pile's chips are its children.
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const std::string name = "Pot" + std::to_string(i + 1) + "Amount";
+        ScriptRef<api::GameObject> badge =
+            Kit::Node((name + "Badge").c_str(), canvas, Kit::Centre(kTableScreenPotPositions[i][0], kTableScreenPotPositions[i][1] - 26.0f, 76.0f, 18.0f));
+        Kit::AddImage(badge.Get(), Kit::kBadge, Kit::kTextDark);
+        ScriptRef<ui::Text> amount = Kit::AddText(Kit::FillNode(name.c_str(), badge.Get()).Get(), "", ts::Style(12, Kit::kGold, true));
+        ScriptRef<AmountLabel> label = badge->AddComponent<AmountLabel>();
+        label->stack = pots[size_t(i)];
+        label->label = amount;
+        label->useFormatA = true;
+    }
+
+    ScriptRef<api::GameObject> marker = Kit::Node("DealerMarker", canvas, Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    Kit::AddImage(marker.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddText(Kit::FillNode("Label", marker.Get()).Get(), "D", ts::Style(11, Kit::kTextOnGold, true));
+    marker->SetActive(false);
+    view->dealerMarker = marker->get_transform();
+
+    ts::MakeActionBar(canvas, hub.Get(), *view.Get());
+    ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 380.0f, 26.0f });
+    view->preActionPanel = preActions->get_transform();
+    view->preActionCheck = ts::PreAction(preActions.Get(), "CheckFold", lit::kLocCheckFold, 0.0f);
+    view->preActionCall = ts::PreAction(preActions.Get(), "CallAny", lit::kLocCallAny, 124.0f);
+    view->preActionItems = std::vector<ScriptRef<NamedToggleItem>>{ view->preActionCheck, view->preActionCall };
+    preActions->SetActive(false);
+
+    // The hand's winner.
+    view->winBanner = ts::MakeWinBanner(canvas, 70.0f);
+
+    view->handStrength = ts::MakeHandMeter(canvas);
+    view->stickerPanel = ts::MakeStickers(canvas, hub.Get());
+    ts::MakeChat(canvas, hub.Get());
+    ts::MakeSeatControls(canvas, hub.Get(), *view.Get());
+    view->amountChoicePanel = ts::MakeTopUpOffer(canvas);
+    view->sitInDialog = ts::MakeSitInDialog(canvas);
+
+    ScriptRef<CardDealer> dealer = root->AddComponent<CardDealer>();
+    dealer->dealPoint = dealPoint->get_transform();
+
+    // The network view finds the scene's connection and the context as it wakes.
+    ScriptRef<api::GameObject> network = Kit::Node("Network", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    ScriptRef<TableNetView> net = network->AddComponent<TableNetView>();
+    net->context = hub;
+    presenter->network = net;
+    root->SetActive(wasActive);
+    return view.Get();
+}
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together.
+void TableScreenScene::Start()
+{
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kTableScreenCanvasName);
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    view = BuildTableScreen(self, canvas ? canvas.Get() : self);
+}
+
+void TableEventButton::Raise(ScriptString* eventName)
+{
+    Send(eventName, nullptr);
+}
+
+void RegisterTableScreenSceneClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "TableScreenScene") != nullptr)
+        return;
+    ScriptClass* button = OrvexEngine::RegisterScriptClassOf<TableEventButton>(image, "", "TableEventButton", MessagingBehaviourClass());
+    ScriptAddMethod(button, "Raise", { ScriptTypeOf(ScriptGetCorlibClasses().string) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
+                    [](void* target, void** args) {
+                        static_cast<TableEventButton*>(target)->Raise(static_cast<ScriptString*>(args[0]));
+                        return ScriptRef<ScriptObject>();
+                    });
+    ScriptClass* scene = OrvexEngine::RegisterScriptClassOf<TableScreenScene>(image, "", "TableScreenScene", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    ScriptAddVoidMethod<TableScreenScene, &TableScreenScene::Start>(scene, "Start");
+}
+} // namespace Game

@@ -1,0 +1,334 @@
+// The first table screen's scene as the art kit lays it out: the context and its three parts
+// found through the hub, nine seats each with its view and empty-seat button, the board, the
+// pots and the action bar in the view's fields, and the network view awake on a scene's
+// connection (or warning without one); the turn's controls (fold, call, the raise panel with its
+// slider) reach the server with the amount chosen, the acting seat's timer runs and every seat
+// lies on the screen.
+#include "Game/Tables/FirstScreen/TableScreenScene.h"
+
+#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Helpers/Table/StickerPanel.h"
+#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Services/Localization.h"
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Tables/FirstScreen/PlayerSeatView.h"
+#include "Content/Scripts/ContentGameScreens.h"
+#include "Game/Tables/FirstScreen/RaiseSliderPanel.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
+#include "Game/Tables/FirstScreen/SeatPlayerState.h"
+#include "Game/Tables/FirstScreen/TableNetView.h"
+#include "Game/Tables/FirstScreen/TableSeatModel.h"
+#include "Game/Tables/FirstScreen/TableView.h"
+#include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Core/UiContext.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace tablescreenscenetests
+{
+namespace api = OrvexEngine;
+namespace lit = GameLiterals::TableScreen;
+
+struct BuiltScreen
+{
+    tablescreentest::SceneLoadRecorder loads;
+    gametest::GameScope scope;
+    ScriptRef<api::GameObject> root;
+    ScriptRef<api::GameObject> canvas;
+    Game::TableView* view = nullptr;
+    Game::MessageHub* hub = nullptr;
+
+    // ownCanvas: the controls on a canvas object of their own beside the screen's root, as the
+    // game's scene builds them (a closed control there is found by the presenter only through
+    // the view).
+    explicit BuiltScreen(bool withConnection, bool ownCanvas = false)
+    {
+        Game::UIManager::GetInstance()->HideLoading(true);
+        if (withConnection)
+        {
+            manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
+            auto recorder = std::make_unique<tablescreentest::RequestRecorder>();
+            client = recorder.get();
+            manager->client = std::move(recorder);
+            manager->SetConnectionKind(Game::kConnectionKindServerClient);
+        }
+        root = scope.MakeObject("Table Screen");
+        canvas = ownCanvas ? scope.MakeObject("Table Canvas") : root;
+        view = Game::BuildTableScreen(root.Get(), canvas.Get());
+        hub = root->GetComponent<Game::MessageHub>().Get();
+        scope.Frame(0.02); // the parts start
+    }
+    Game::ConnectionManager* manager = nullptr;
+    tablescreentest::RequestRecorder* client = nullptr;
+};
+
+TEST(TableScreenScene, TheScreensPartsAreWiredToTheContextAndTheView)
+{
+    BuiltScreen screen(true);
+    ASSERT_NE(screen.view, nullptr);
+    ASSERT_NE(screen.hub, nullptr);
+    EXPECT_EQ(Game::ContextView<Game::TableView>(screen.hub).Get(), screen.view);
+    EXPECT_TRUE(Game::ContextModel<Game::TableSeatModel>(screen.hub));
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+
+    ASSERT_EQ(screen.view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+    ASSERT_EQ(screen.view->GetEmptySeatButtons().size(), size_t(Game::kTableScreenSeats));
+    for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        Game::PlayerSeatView* seatView = screen.view->GetSeatView(seat);
+        ASSERT_NE(seatView, nullptr);
+        EXPECT_FALSE(seatView->get_gameObject()->get_activeSelf()) << "a free seat shows its button, not its view";
+        EXPECT_EQ(seatView->GetCardViews().size(), 2u);
+        EXPECT_TRUE(seatView->nameLabel && seatView->chipsLabel);
+        api::Component* button = screen.view->GetEmptySeatButton(seat);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->get_gameObject()->get_activeSelf());
+        ScriptRef<Game::EmptySeatButton> empty = button->get_gameObject()->GetComponent<Game::EmptySeatButton>();
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->GetSeatNumber(), seat);
+    }
+    EXPECT_EQ(screen.view->GetBoardCards().size(), size_t(Game::kTableScreenBoardSlots));
+    for (const auto& slot : screen.view->GetBoardCards())
+        EXPECT_TRUE(slot->cardSet) << "every slot shows the deck's faces";
+    EXPECT_NE(screen.view->GetPotNode(1), nullptr);
+    EXPECT_TRUE(screen.view->firstActionButton && screen.view->secondActionButton);
+    EXPECT_FALSE(screen.view->firstActionButton->get_gameObject()->get_activeInHierarchy()) << "the action bar waits for the turn";
+    EXPECT_TRUE(screen.view->myTurnNode);
+    // Every chip pile (the pots, the seats' bets) draws from the screen's one pool.
+    EXPECT_TRUE(GameKits::PoolRegistry::Contains(Game::kTableScreenChipPool));
+    for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+    {
+        Game::ChipStack* bet = screen.view->GetSeatView(seat)->GetBetStack();
+        ASSERT_NE(bet, nullptr) << seat;
+        EXPECT_EQ(gametest::Utf8(bet->poolName.Get()), Game::kTableScreenChipPool);
+    }
+    EXPECT_EQ(gametest::Utf8(screen.view->GetPotNode(1)->poolName.Get()), Game::kTableScreenChipPool);
+
+    // The network view found the scene's connection and asked for the table's state.
+    ASSERT_NE(screen.client, nullptr);
+    EXPECT_EQ(screen.client->Of(lit::kCmdTableState).size(), 1u);
+    // A snapshot's seat count lays the nine seats out and seats the players in the records.
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SeatPlayer(2, "ann", "Ann", "", 2, 3200, 0, 0);
+    EXPECT_EQ(presenter->Seat(2).playerName.value_or(""), "ann");
+    EXPECT_EQ(presenter->Seat(2).GetSeatView(screen.hub), screen.view->GetSeatView(2));
+
+    // Collected pots clear the player's pre-selected action on the view.
+    screen.view->preActionCheck->SetOn(true);
+    ASSERT_TRUE(screen.view->HasSelectedPreAction());
+    TypedObjectRef data = TypedObject::NewInstance();
+    data->PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 400 });
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyStatus, 0);
+    reply->PutObject(lit::kKeyData, data);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    net->OnExtensionReply(lit::kCmdCollectPots, reply);
+    EXPECT_FALSE(screen.view->HasSelectedPreAction());
+}
+
+TEST(TableScreenScene, WithoutAConnectionTheNetworkViewWarnsAndTheScreenStillBuilds)
+{
+    LogCapture log;
+    BuiltScreen screen(false);
+    ASSERT_NE(screen.view, nullptr);
+    EXPECT_TRUE(log.Contains("ConnectionManager"));
+    EXPECT_EQ(screen.view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+}
+
+// The screen's button and the named child's click, as a finger's tap would press it.
+void Click(api::GameObject* root, const char* name)
+{
+    ScriptRef<api::Transform> at = root->get_transform()->Find(ScriptStringNew(name).Get());
+    ASSERT_TRUE(at) << name;
+    ScriptRef<api::UI::Button> button = at->GetComponent<api::UI::Button>();
+    ASSERT_TRUE(button) << name;
+    button->get_onClick()->Invoke();
+}
+
+// The meter, the sticker button and panel and the empty seats are the screen's own: the
+// controller fills the meter, the sticker button opens the panel whose tap sends the sticker,
+// and a free seat's tap asks for the balance to sit down with.
+TEST(TableScreenScene, TheMeterTheStickersAndTheFreeSeatsReachTheController)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    ScriptRef<Game::HandRankView> meter = screen.root->GetComponentInChildren<Game::HandRankView>(true);
+    ASSERT_TRUE(meter);
+    ASSERT_TRUE(meter->bar && meter->captionLabel);
+    EXPECT_EQ(meter->bar->get_type(), api::UI::Image::Type::Filled);
+    presenter->ShowBestHand(5, {});
+    screen.scope.Frames(30, 0.05); // the bar's one-second fill
+    EXPECT_EQ(ScriptStringToUtf8(meter->captionLabel->get_text().Get()), Game::Localization::Get(Game::HandRankView::NameKey(5)));
+    EXPECT_NEAR(meter->bar->get_fillAmount(), 0.5f, 1e-3f);
+    presenter->ShowBestHand(-999, {});
+    EXPECT_EQ(meter->bar->get_fillAmount(), 0.0f);
+
+    ScriptRef<Game::StickerPanel> panel = screen.root->GetComponentInChildren<Game::StickerPanel>(true);
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->get_gameObject()->get_activeSelf());
+    std::vector<std::string> expected;
+    for (const auto& sticker : Game::kTableScreenStickers)
+        expected.push_back(sticker[0]);
+    ASSERT_EQ(panel->stickers.size(), expected.size());
+    // The test program has no art kit: small pictures stand in for the kit's icons.
+    for (Game::StickerEntry& entry : panel->stickers)
+        entry.texture = api::Texture2D::New(4, 4);
+    Click(screen.root.Get(), "Stickers");
+    ASSERT_TRUE(panel->get_gameObject()->get_activeSelf());
+    ASSERT_TRUE(panel->gridParent);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < panel->gridParent->get_transform()->get_childCount(); ++i)
+        names.push_back(ScriptStringToUtf8(panel->gridParent->get_transform()->GetChild(i)->get_gameObject()->get_name().Get()));
+    EXPECT_EQ(names, expected);
+    screen.client->sent.clear();
+    Click(screen.root.Get(), "StickerPanel/Grid/Trophy");
+    const auto stickers = screen.client->Of(lit::kCmdSticker);
+    ASSERT_EQ(stickers.size(), 1u);
+    EXPECT_EQ(stickers[0]->Parameters->GetText(lit::kKeySticker).value_or(""), panel->StickerId("Trophy"));
+    EXPECT_FALSE(panel->get_gameObject()->get_activeSelf());
+
+    screen.client->sent.clear();
+    Click(screen.root.Get(), "EmptySeat4");
+    EXPECT_TRUE(presenter->IsSitPending());
+    EXPECT_EQ(presenter->pendingSeat, 4);
+    EXPECT_EQ(screen.client->Of(lit::kCmdGetBalance).size(), 1u);
+}
+// A turn of the signed-in player at seat 3 of nine: the action bar shows fold, call and raise;
+// raise opens the raise panel bounded by the turn's raises, the slider's amount is the raise
+// sent, and the bar closes so a second tap sends nothing; the acting seat's timer ring runs.
+TEST(TableScreenScene, TheTurnsControlsSendTheActionChosenOnce)
+{
+    BuiltScreen screen(true);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SetTurnSeconds(20);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
+    presenter->StartTurnTimer(3, 0.0f);
+    presenter->ShowActionOptions(9, 1000, 20, 40, 1000);
+    ASSERT_TRUE(screen.view->myTurnNode->get_gameObject()->get_activeSelf());
+    for (const char* button : { "ActionBar/Fold", "ActionBar/FirstAction", "ActionBar/SecondAction" })
+        EXPECT_TRUE(screen.root->get_transform()->Find(ScriptStringNew(button).Get())->get_gameObject()->get_activeSelf()) << button;
+
+    Game::PlayerSeatView* seat = screen.view->GetSeatView(3);
+    ASSERT_TRUE(seat->timerRing && seat->timerRoot);
+    EXPECT_TRUE(seat->timerRoot->get_gameObject()->get_activeSelf());
+    const float full = seat->timerRing->GetFill();
+    screen.scope.Frames(20, 0.1); // 2 of the turn's 20 s
+    EXPECT_LT(seat->timerRing->GetFill(), full) << "the ring empties as the turn runs";
+    EXPECT_GT(seat->timerRing->GetFill(), 0.0f);
+
+    screen.client->sent.clear();
+    Click(screen.root.Get(), "ActionBar/SecondAction");
+    Game::RaiseSliderPanel* panel = screen.view->raisePanel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->get_gameObject()->get_activeInHierarchy()) << "raise opens the panel";
+    screen.scope.Frame(0.02); // the panel's first showing binds its slider and field
+    EXPECT_EQ(panel->amountSlider->get_minValue(), 40.0f);
+    EXPECT_EQ(panel->amountSlider->get_maxValue(), 1000.0f);
+    panel->amountSlider->set_value(300.0f);
+    EXPECT_EQ(gametest::Utf8(panel->amountInput->get_text().Get()), "300");
+    Click(screen.root.Get(), "ActionBar/RaisePanel/Confirm");
+    const auto actions = screen.client->Of(lit::kCmdPlayerAction);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]->Parameters->GetText(lit::kKeyAction).value_or(""), lit::kActionRaise);
+    EXPECT_EQ(actions[0]->Parameters->GetInt(lit::kKeyActionAmount), 300);
+    EXPECT_FALSE(screen.view->myTurnNode->get_gameObject()->get_activeSelf()) << "the bar closes once the action is out";
+    Click(screen.root.Get(), "ActionBar/FirstAction");
+    Click(screen.root.Get(), "ActionBar/Fold");
+    EXPECT_EQ(screen.client->Of(lit::kCmdPlayerAction).size(), 1u) << "nothing more this turn";
+}
+
+// Every seat's plate, and the cards above it, lie inside the 640 x 480 canvas.
+// Each seat whole inside the canvas at rest and on its turn, when it is highlighted at a larger
+// scale about its centre: its plate, its chat bubble (the widest part) and its cards above.
+TEST(TableScreenScene, EverySeatLiesInsideTheScreen)
+{
+    const float halfWidth = 320.0f, halfHeight = 240.0f;
+    const float cardsTop = Game::kTableScreenSeatPlate[1] / 2.0f + 4.0f + Game::Kit::kCardSize[1] * 0.42f / 2.0f;
+    const float widest = std::max(Game::kTableScreenSeatPlate[0], Game::kTableScreenSeatBubble[0]) / 2.0f;
+    for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        const float x = Game::kTableScreenSeatPositions[seat - 1][0], y = Game::kTableScreenSeatPositions[seat - 1][1];
+        EXPECT_LE(std::abs(x) + Game::kTableScreenSeatPlate[0] / 2.0f, halfWidth);
+        EXPECT_LE(std::abs(x) + widest * Game::PlayerSeatView::kHighlightScale, halfWidth) << "the highlighted seat's bubble past the side";
+        // The top bar's labels lie under the player header, 20 high: a highlighted seat's cards
+        // stay below them.
+        EXPECT_LE(y + cardsTop * Game::PlayerSeatView::kHighlightScale, halfHeight - (::kContentHeaderHeight + 4.0f + 20.0f)) << "the seat's cards over the top bar";
+        EXPECT_GE(y - Game::kTableScreenSeatPlate[1] / 2.0f, -halfHeight);
+        EXPECT_LE(y + cardsTop, halfHeight);
+    }
+}
+// The seated player's other controls: the chat line opens from its button and sends what is
+// typed, the top-up offer after a hand shows the three amounts and sends the one picked, stand up
+// and sit back come from the menu as the seat plays or sits out.
+TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
+{
+    BuiltScreen screen(true, true);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(6);
+    presenter->SetMinBuyIn(200);
+    presenter->SetMaxBuyIn(2000);
+    presenter->SetBalance(8000);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 600, 0, 0);
+    screen.scope.Frame(0.02);
+    screen.client->sent.clear();
+
+    Click(screen.canvas.Get(), "ChatButton");
+    ScriptRef<api::Transform> line = screen.canvas->get_transform()->Find(ScriptStringNew("ChatLine").Get());
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(line->get_gameObject()->get_activeSelf()) << "the button opens the chat line";
+    ScriptRef<api::UI::InputField> field = line->Find(ScriptStringNew("Line").Get())->GetComponent<api::UI::InputField>();
+    field->set_text(ScriptStringNew("nice hand").Get());
+    Click(screen.canvas.Get(), "ChatLine/Send");
+    const auto chats = screen.client->Of(lit::kCmdChat);
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0]->Parameters->GetText(lit::kKeyChatText).value_or(""), "nice hand");
+
+    presenter->OfferTopUpIfShort();
+    ScriptRef<api::Transform> offer = screen.canvas->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
+    ASSERT_TRUE(offer);
+    ASSERT_TRUE(offer->get_gameObject()->get_activeSelf()) << "600 of a 2,000 top buy-in: the offer shows";
+    std::vector<std::string> amounts;
+    for (const char* button : { "Low", "Middle", "High" })
+        amounts.push_back(gametest::Utf8(offer->Find(ScriptStringNew(button).Get())->GetComponentInChildren<api::UI::Text>(true)->get_text().Get()));
+    EXPECT_EQ(amounts, (std::vector<std::string>{ "200", "1,100", "2,000" }));
+    Click(screen.canvas.Get(), "TopUp/Window/Middle");
+    const auto topUps = screen.client->Of(lit::kCmdTopUp);
+    ASSERT_EQ(topUps.size(), 1u);
+    EXPECT_EQ(topUps[0]->Parameters->GetInt(lit::kKeyChips), 1100);
+    EXPECT_FALSE(offer->get_gameObject()->get_activeSelf());
+
+    // Playing: stand up offered; sitting out: sit back instead.
+    presenter->RefreshActionControls();
+    EXPECT_TRUE(screen.view->seatedNodeB->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(screen.view->spareNode->get_gameObject()->get_activeSelf());
+    presenter->SetSittingOut(3, "dana", true);
+    presenter->RefreshActionControls();
+    EXPECT_FALSE(screen.view->seatedNodeB->get_gameObject()->get_activeSelf());
+    ASSERT_TRUE(screen.view->spareNode->get_gameObject()->get_activeSelf());
+    screen.client->sent.clear();
+    Click(screen.canvas.Get(), "MenuItems/SitBack");
+    EXPECT_EQ(screen.client->Of(lit::kCmdSitBack).size(), 1u);
+}
+} // namespace tablescreenscenetests

@@ -1,0 +1,268 @@
+// The three-card table screen's reply dispatch: each command read from the reply envelope
+// (status, message, data) and turned into the controller operation that names it. Failures on a
+// bad reply are the runtime's errors: the handler stops there and what it changed stays.
+#include "Game/Tables/ThreeCardScreen/AltTableNetView.h"
+
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
+#include "Game/Network/GameErrors.h"
+#include "Game/Network/GameRequest.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Tables/ThreeCardScreen/AltTableController.h"
+#include "Game/Tables/FirstScreen/TableNetView.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+
+#include <unordered_map>
+
+namespace Game
+{
+namespace alttablereplies
+{
+namespace lit = GameLiterals::ThreeCardTable;
+
+const TypedObject& Require(const TypedObject* object)
+{
+    if (object == nullptr)
+        RaiseNullReferenceError();
+    return *object;
+}
+
+// The envelope's data after a zero status; a failing status shows the server's message and gives
+// null.
+TypedObjectRef DataOf(const TypedObject* reply)
+{
+    const TypedObject& r = Require(reply);
+    if (RequestParameters::EnumFromValue(&r, lit::kKeyStatus) != 0)
+    {
+        UIManager::GetInstance()->HideLoading(true);
+        UIManager::GetInstance()->ShowMessage(r.GetText(GameLiterals::TableScreen::kKeyMessage).value_or(""));
+        return nullptr;
+    }
+    TypedObjectRef data = r.GetObject(lit::kKeyData);
+    if (!data)
+        RaiseNullReferenceError();
+    return data;
+}
+
+std::string Text(const TypedObject& data, const char* key)
+{
+    return data.GetText(key).value_or("");
+}
+
+int32_t Int(const TypedObject& data, const char* key)
+{
+    return RequestParameters::EnumFromValue(&data, key);
+}
+
+double Number(const TypedObject& data, const char* key)
+{
+    return RequestParameters::ReadNumber(&data, key);
+}
+
+std::vector<int32_t> Ints(const TypedObject& data, const char* key)
+{
+    IntArrayRef values = data.GetIntArray(key);
+    if (!values)
+        RaiseNullReferenceError();
+    return *values;
+}
+
+AltCardList Cards(const TypedObject& data)
+{
+    return TableNetView::ParseCards(Ints(data, lit::kKeyCards));
+}
+
+std::vector<TypedObjectRef> Objects(const TypedObject& data, const char* key)
+{
+    TypedArrayRef list = data.GetArray(key);
+    if (!list)
+        RaiseNullReferenceError();
+    std::vector<TypedObjectRef> out;
+    for (int32_t i = 0; i < list->Size(); ++i)
+    {
+        TypedObjectRef item = list->GetObject(i);
+        if (!item)
+            RaiseNullReferenceError();
+        out.push_back(item);
+    }
+    return out;
+}
+
+void SeatFrom(AltTableController& c, const TypedObject& p)
+{
+    c.SeatPlayer(Int(p, lit::kKeySeat), Text(p, lit::kKeyUserName), Text(p, lit::kKeyDisplayName), Text(p, lit::kKeyAvatar), Int(p, lit::kKeyState),
+                 Number(p, lit::kKeyChips), Number(p, lit::kKeyBet), Number(p, lit::kKeyWon));
+}
+
+using Handler = void (*)(AltTableController& c, const TypedObject& data);
+
+void TableState(AltTableController& c, const TypedObject& d)
+{
+    c.SetSeatCount(Int(d, lit::kKeySeatCount));
+    c.SetMinBuyIn(Number(d, lit::kKeyMinBuyIn));
+    c.SetMaxBuyIn(Number(d, lit::kKeyMaxBuyIn));
+    c.SetBuyInStepBase(Number(d, lit::kKeyStepBase));
+    c.SetTurnSeconds(Number(d, lit::kKeyTurnSeconds));
+    std::vector<double> amounts;
+    if (IntArrayRef values = d.GetIntArray(lit::kKeyAutoRebuyAmounts))
+        amounts.assign(values->begin(), values->end());
+    c.SetAutoRebuyAmounts(&amounts);
+    for (const TypedObjectRef& player : Objects(d, lit::kKeyPlayers))
+        SeatFrom(c, *player);
+    if (const int32_t dealer = Int(d, lit::kKeyDealerSeat); dealer > 0)
+        c.MoveDealerButton(dealer);
+    UIManager::GetInstance()->HideLoading(true);
+}
+
+void Balance(AltTableController& c, const TypedObject& d)
+{
+    c.SetBalance(Number(d, lit::kKeyBalance));
+    UIManager::GetInstance()->HideLoading(true);
+    c.OfferSitDown(0);
+}
+
+void Seated(AltTableController& c, const TypedObject& d)
+{
+    SeatFrom(c, d);
+}
+
+void StoodUp(AltTableController& c, const TypedObject& d)
+{
+    c.UnseatPlayer(Int(d, lit::kKeySeat), Text(d, lit::kKeyUserName));
+}
+
+void PlayerAction(AltTableController& c, const TypedObject& d)
+{
+    c.StopTurnTimer();
+    c.ApplyPlayerAction(Int(d, lit::kKeyType), Int(d, lit::kKeySeat), Number(d, lit::kKeyAmount));
+}
+
+void HideLoading(AltTableController&, const TypedObject&)
+{
+    UIManager::GetInstance()->HideLoading(true);
+}
+
+void SeatChips(AltTableController& c, const TypedObject& d)
+{
+    UIManager::GetInstance()->HideLoading(true);
+    c.SetSeatChips(Int(d, lit::kKeySeat), true, Number(d, lit::kKeyChips));
+}
+
+void Sticker(AltTableController& c, const TypedObject& d)
+{
+    c.ShowSeatSticker(Int(d, lit::kKeySeat), Text(d, lit::kKeySticker));
+}
+
+void Chat(AltTableController& c, const TypedObject& d)
+{
+    c.ShowTicker(Text(d, lit::kKeyUserName) + lit::kTextSeparator + Text(d, lit::kKeyChatText));
+}
+
+void RebuyOffer(AltTableController& c, const TypedObject&)
+{
+    c.OfferRebuy();
+}
+
+void HandStart(AltTableController& c, const TypedObject& d)
+{
+    c.ResetHand();
+    if (const int32_t dealer = Int(d, lit::kKeyDealerSeat); dealer > 0)
+        c.MoveDealerButton(dealer);
+    c.DealHoleCards();
+}
+
+void MyCards(AltTableController& c, const TypedObject& d)
+{
+    c.ShowMyCardsAfterDeal(Int(d, lit::kKeySeat), Cards(d));
+}
+
+void ThirdCard(AltTableController& c, const TypedObject& d)
+{
+    c.DealThirdCard(Int(d, lit::kKeySeat), Cards(d));
+}
+
+void TurnStart(AltTableController& c, const TypedObject& d)
+{
+    c.StopTurnTimer();
+    c.StartTurnTimer(Int(d, lit::kKeySeat), float(Number(d, lit::kKeySeconds)));
+}
+
+void ActionOptions(AltTableController& c, const TypedObject& d)
+{
+    c.StartMyTurn(Int(d, lit::kKeyType), Number(d, lit::kKeyStack), Number(d, lit::kKeyToCall), Number(d, lit::kKeyRaiseMin), Number(d, lit::kKeyRaiseMax));
+}
+
+void CollectBets(AltTableController& c, const TypedObject& d)
+{
+    c.ClearRoundActions();
+    c.CollectBets(1);
+    const std::vector<int32_t> pots = Ints(d, lit::kKeyPots);
+    for (size_t i = 0; i < pots.size(); ++i)
+        c.SetPot(int32_t(i) + 1, pots[i]);
+    c.ClearBets();
+}
+
+void Reveal(AltTableController& c, const TypedObject& d)
+{
+    AltCardsBySeat cards;
+    for (const TypedObjectRef& hand : Objects(d, lit::kKeyHands))
+        cards.emplace_back(Int(*hand, lit::kKeySeat), Cards(*hand));
+    c.RevealCards(&cards);
+}
+
+void Winners(AltTableController& c, const TypedObject& d)
+{
+    for (const TypedObjectRef& winner : Objects(d, GameLiterals::TableScreen::kTextWinners))
+    {
+        const TypedObject& w = *winner;
+        const AltCardList cards = w.GetIntArray(lit::kKeyCards) ? Cards(w) : AltCardList();
+        c.AwardPot(Int(w, lit::kKeyPot), Int(w, lit::kKeySeat), &cards, Number(w, lit::kKeyTaken), Number(w, lit::kKeyWinAmount),
+                   Number(w, lit::kKeySecondAmount));
+    }
+}
+
+void Ticker(AltTableController& c, const TypedObject& d)
+{
+    c.ShowTicker(Text(d, lit::kKeyTickerText));
+}
+
+const std::unordered_map<std::string, Handler>& Handlers()
+{
+    static const std::unordered_map<std::string, Handler> handlers = {
+        { lit::kCmdTableState, &TableState },   { lit::kCmdGetBalance, &Balance },       { lit::kCmdSitDown, &Seated },
+        { lit::kCmdStandUp, &StoodUp },         { lit::kCmdPlayerAction, &PlayerAction }, { lit::kCmdAutoRebuy, &HideLoading },
+        { lit::kCmdChat, &Chat },               { lit::kCmdTopUp, &SeatChips },          { lit::kCmdSticker, &Sticker },
+        { lit::kCmdRebuy, &SeatChips },         { lit::kCmdSeatChips, &SeatChips },      { lit::kCmdRebuyOffer, &RebuyOffer },
+        { lit::kCmdHandStart, &HandStart },     { lit::kCmdMyCards, &MyCards },          { lit::kCmdThirdCard, &ThirdCard },
+        { lit::kCmdTurnStart, &TurnStart },     { lit::kCmdActionOptions, &ActionOptions }, { lit::kCmdCollectBets, &CollectBets },
+        { lit::kCmdRevealCards, &Reveal },      { lit::kCmdWinners, &Winners },          { lit::kCmdTicker, &Ticker },
+    };
+    return handlers;
+}
+} // namespace alttablereplies
+
+void AltTableNetView::OnExtensionReply(const std::string& command, const std::shared_ptr<TypedObject>& reply)
+{
+    namespace ar = alttablereplies;
+    const auto found = ar::Handlers().find(command);
+    if (found == ar::Handlers().end())
+    {
+        OrvexEngine::Debug::Log(ScriptStringNew(FormatComposite(ar::lit::kUnknownCommandFormat, { command, reply ? "data" : "null" }).c_str()).Get());
+        return;
+    }
+    AltTableController& controller = GetController();
+    if (command == ar::lit::kCmdSitDown)
+    {
+        // A refused seat ends the pending choice, so the player can choose again.
+        const TypedObject& r = ar::Require(reply.get());
+        if (RequestParameters::EnumFromValue(&r, ar::lit::kKeyStatus) != 0)
+            controller.CancelSitIn();
+    }
+    TypedObjectRef data = ar::DataOf(reply.get());
+    if (data)
+        found->second(controller, *data);
+}
+} // namespace Game

@@ -1,0 +1,141 @@
+// The three-card table's reply dispatch: a scripted hand from the table state to the winner
+// through the network view's replies, and bad replies failing with the runtime's errors.
+#include "Game/Tables/ThreeCardScreen/AltTableNetView.h"
+
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
+#include "Game/Tables/ThreeCardScreen/Testing/AltTableScreenTestSupport.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace alttablerepliestests
+{
+using altscreentest::AltScreen;
+namespace lit = GameLiterals::ThreeCardTable;
+
+TypedObjectRef Reply(int32_t status, TypedObjectRef data = nullptr)
+{
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyStatus, status);
+    if (data)
+        reply->PutObject(lit::kKeyData, data);
+    return reply;
+}
+
+TypedObjectRef Data(const std::function<void(TypedObject&)>& fill)
+{
+    TypedObjectRef data = TypedObject::NewInstance();
+    fill(*data);
+    return data;
+}
+
+TypedObjectRef Player(int32_t seat, const char* name, int32_t chips)
+{
+    return Data([&](TypedObject& p) {
+        p.PutInt(lit::kKeySeat, seat);
+        p.PutText(lit::kKeyUserName, std::string(name));
+        p.PutInt(lit::kKeyState, 2);
+        p.PutInt(lit::kKeyChips, chips);
+    });
+}
+
+TypedArrayRef List(std::vector<TypedObjectRef> items)
+{
+    TypedArrayRef list = TypedArray::NewInstance();
+    for (const TypedObjectRef& item : items)
+        list->AddObject(item);
+    return list;
+}
+
+TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner)
+{
+    AltScreen s(3);
+    Game::AltTableNetView& net = *s.net;
+    net.OnExtensionReply(lit::kCmdTableState, Reply(0, Data([](TypedObject& d) {
+                                                        d.PutInt(lit::kKeySeatCount, 3);
+                                                        d.PutInt(lit::kKeyMinBuyIn, 100);
+                                                        d.PutInt(lit::kKeyMaxBuyIn, 1000);
+                                                        d.PutInt(lit::kKeyTurnSeconds, 10);
+                                                        d.PutArray(lit::kKeyPlayers, List({ Player(3, "erin", 800) }));
+                                                    })));
+    EXPECT_EQ(s.model->maxBuyIn, 1000.0);
+    EXPECT_EQ(s.model->seats[2]->name.value_or(""), "erin");
+    EXPECT_TRUE(s.view->emptySeatButtons[0]->get_gameObject()->get_activeSelf());
+    s.Notify(lit::kEvtSeatChosen, nullptr, s.view->emptySeatButtons[0].Get());
+    net.OnExtensionReply(lit::kCmdGetBalance, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyBalance, 5000); })));
+    EXPECT_EQ(s.model->balance, 5000.0);
+    net.OnExtensionReply(lit::kCmdSitDown, Reply(0, Player(1, "dana", 300)));
+    EXPECT_TRUE(s.model->HasMySeat());
+    EXPECT_FALSE(s.view->emptySeatButtons[1]->get_gameObject()->get_activeSelf()) << "no empty seat offered once seated";
+    net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyDealerSeat, 3); })));
+    net.OnExtensionReply(lit::kCmdMyCards, Reply(0, Data([](TypedObject& d) {
+                                                     d.PutInt(lit::kKeySeat, 1);
+                                                     d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100007, 200003 });
+                                                 })));
+    s.Frames(1.0);
+    ASSERT_TRUE(s.controller->dealDone);
+    EXPECT_FALSE(s.Seat(1)->cardSlots[0]->IsFaceDown());
+    EXPECT_TRUE(s.Seat(3)->cardSlots[1]->get_gameObject()->get_activeSelf()) << "the other seat's backs";
+    net.OnExtensionReply(lit::kCmdThirdCard, Reply(0, Data([](TypedObject& d) {
+                                                       d.PutInt(lit::kKeySeat, 1);
+                                                       d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100007, 200003, 300013 });
+                                                   })));
+    s.Frames(0.5);
+    EXPECT_FALSE(s.Seat(1)->cardSlots[2]->IsFaceDown());
+    EXPECT_EQ(s.model->seats[0]->Cards().size(), 5u) << "the two hole cards, then the three of the third-card reply";
+    net.OnExtensionReply(lit::kCmdPlayerAction, Reply(0, Data([](TypedObject& d) {
+                                                          d.PutInt(lit::kKeyType, 10);
+                                                          d.PutInt(lit::kKeySeat, 3);
+                                                          d.PutInt(lit::kKeyAmount, 50);
+                                                      })));
+    EXPECT_EQ(s.model->seats[2]->chips, 750.0);
+    EXPECT_EQ(s.model->outstandingBet, 50.0);
+    net.OnExtensionReply(lit::kCmdCollectBets, Reply(0, Data([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 50 }); })));
+    EXPECT_EQ(s.model->GetPot(1), 50.0);
+    net.OnExtensionReply(lit::kCmdWinners, Reply(0, Data([](TypedObject& d) {
+                                                     d.PutArray(GameLiterals::TableScreen::kTextWinners, List({ Data([](TypedObject& w) {
+                                                                    w.PutInt(lit::kKeyPot, 1);
+                                                                    w.PutInt(lit::kKeySeat, 1);
+                                                                    w.PutInt(lit::kKeyTaken, 50);
+                                                                    w.PutInt(lit::kKeyWinAmount, 50);
+                                                                }) }));
+                                                 })));
+    EXPECT_EQ(s.model->seats[0]->chips, 350.0);
+    EXPECT_EQ(s.view->GetPotNode(1)->amount, 0.0) << "the pot's stack keeps what the winner did not take";
+}
+
+TEST(AltTableReplies, BadRepliesFailWithTheRuntimesErrorsAndRefusalsShowTheMessage)
+{
+    struct Case
+    {
+        const char* name;
+        const char* command;
+        TypedObjectRef reply;
+        const char* failure; // the exception class; empty for none
+    };
+    const Case cases[] = {
+        { "no reply", lit::kCmdTableState, nullptr, "NullReferenceException" },
+        { "no data", lit::kCmdTicker, Reply(0), "NullReferenceException" },
+        { "a seat outside the table", lit::kCmdPlayerAction, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeySeat, 9); })), "IndexOutOfRangeException" },
+        { "no card list", lit::kCmdMyCards, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeySeat, 1); })), "NullReferenceException" },
+        { "a refused seat", lit::kCmdSitDown, Reply(501), "" },
+        { "an unknown command", "threecard.nothing", Reply(0), "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AltScreen s(3);
+        s.controller->sitPending = true;
+        const std::string failure = altscreentest::FailureOf([&] { s.net->OnExtensionReply(c.command, c.reply); });
+        EXPECT_EQ(failure.substr(0, failure.find(':')), c.failure) << failure;
+    }
+    AltScreen s(3);
+    s.controller->sitPending = true;
+    s.net->OnExtensionReply(lit::kCmdSitDown, Reply(501));
+    EXPECT_FALSE(s.controller->sitPending) << "a refused seat can be chosen again";
+}
+} // namespace alttablerepliestests

@@ -1,0 +1,376 @@
+#include "Game/Tables/ThreeCardScreen/ThreeCardScreenScene.h"
+
+#include "Game/UIFramework/Components/WebPagePanel.h"
+
+#include "Content/Scripts/ContentGameScreens.h"
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
+#include "Game/Shared/ResourceUtil.h"
+#include "Game/Services/Localization.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Tables/ThreeCardScreen/AltChipFlyer.h"
+#include "Game/Tables/ThreeCardScreen/AltTableController.h"
+#include "Game/Tables/ThreeCardScreen/AltTableNetView.h"
+#include "Game/Tables/ThreeCardScreen/AltTableSeatModel.h"
+#include "Game/Tables/ThreeCardScreen/AltTableView.h"
+#include "Game/Tables/FirstScreen/ChatInputElement.h"
+#include "Game/Tables/FirstScreen/SitInDialog.h"
+#include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
+#include "Game/Tables/FirstScreen/TableBanners.h"
+#include "Game/Tables/FirstScreen/TableScreenScene.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "Game/UIFramework/Components/WebPagePanel.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Transform.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/MeshEffects.h"
+#include "UI/Graphics/Text.h"
+#include "UI/Layout/LayoutGroup.h"
+
+#include <string>
+#include <vector>
+
+namespace Game
+{
+namespace threecardscene
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace lit = GameLiterals::ThreeCardTable;
+using tablescenekit::Style;
+
+Kit::Place Corner(const float (&at)[4])
+{
+    return Kit::Place{ 0.0f, 0.0f, at[0], at[1], at[2], at[3] };
+}
+
+// A click on the button raises the named event through the screen's hub.
+void RaiseOnClick(ui::Button* button, MessageHub* hub, const char* eventName)
+{
+    ScriptRef<TableEventButton> raise = button->get_gameObject()->AddComponent<TableEventButton>();
+    raise->hub = ScriptRef<MessageHub>(hub);
+    Kit::OnClick(button, raise.Get(), "Raise", eventName);
+}
+
+// A node with its text on the first child, hidden (the seat's status and action labels).
+ScriptRef<api::GameObject> TextNode(const char* name, api::GameObject* parent, const Kit::Place& place, const Kit::TextStyle& style)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name, parent, place);
+    Kit::AddText(Kit::FillNode("Text", node.Get()).Get(), "", style);
+    node->SetActive(false);
+    return node;
+}
+
+// The chip piles' pool, and a pile there: the kit's chip values, largest first, from the pool's
+// chip.
+constexpr const char kChipPool[] = "ThreeCardChips";
+ScriptRef<ChipStack> Pile(api::GameObject* node, api::GameObject* chipPrefab)
+{
+    ScriptRef<ChipStack> stack = node->AddComponent<ChipStack>();
+    stack->container = node->get_transform();
+    stack->chipPrefab = ScriptRef<api::Component>(chipPrefab->get_transform().Get());
+    stack->poolName = ScriptStringNew(kChipPool);
+    ScriptRef<ScriptArray> values = ScriptArrayNew(ScriptGetCorlibClasses().single, std::size(Kit::kChipValues));
+    for (size_t i = 0; i < std::size(Kit::kChipValues); ++i)
+        values->At<float>(i) = float(Kit::kChipValues[std::size(Kit::kChipValues) - 1 - i]);
+    stack->denominations = values;
+    return stack;
+}
+
+struct Seat
+{
+    ScriptRef<AltSeatView> view;
+    ScriptRef<api::Component> emptyButton;
+};
+
+Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck, api::GameObject* chipPrefab)
+{
+    const float x = kThreeCardSeatPositions[number - 1][0];
+    const float y = kThreeCardSeatPositions[number - 1][1];
+    const float width = kThreeCardSeatPlate[0], height = kThreeCardSeatPlate[1];
+    ScriptRef<api::GameObject> node = Kit::Node(("Seat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, width, height));
+    // The three cards behind the plate, their upper parts showing above it.
+    std::vector<ScriptRef<CardView>> slots;
+    for (int32_t slot = 0; slot < 3; ++slot)
+        slots.push_back(tablescreenscene::CardSlot(node.Get(), "Card" + std::to_string(slot + 1),
+                                                   Kit::Centre(kThreeCardSlotX[slot], kThreeCardSlotY, kThreeCardSlot[0], kThreeCardSlot[1]), deck));
+    Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
+    ScriptRef<api::GameObject> avatar = Kit::Node("Avatar", node.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, 40.0f, 40.0f });
+    ScriptRef<ui::Image> picture = Kit::AddImage(avatar.Get(), Kit::AvatarPath((number - 1) % Kit::kAvatarCount + 1));
+    // The turn timer: the ring round the avatar, filled while the seat's time runs.
+    ScriptRef<api::GameObject> timer = Kit::FillNode("Timer", avatar.Get(), -3.0f);
+    ScriptRef<ui::Image> ring = Kit::AddImage(timer.Get(), Kit::kAvatarRing, Kit::kGold);
+    ring->set_type(ui::Image::Type::Filled);
+    ring->set_fillMethod(ui::Image::FillMethod::Radial360);
+    ScriptRef<FillBar> fill = timer->AddComponent<FillBar>();
+    fill->Fill = ring;
+    timer->SetActive(false);
+
+    node->SetActive(false);
+    ScriptRef<AltSeatView> view = node->AddComponent<AltSeatView>();
+    view->hub = ScriptRef<MessageHub>(hub);
+    view->avatarImage = picture;
+    view->defaultAvatar = picture->get_sprite();
+    view->timerRing = fill;
+    view->timerNode = timer->get_transform();
+    view->nameLabel = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 9.0f, 60.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
+    view->chipsLabel = Kit::AddText(Kit::Node("Chips", node.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, -9.0f, 60.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, false, 3));
+    view->cardSlots = slots;
+    // The hand's name under the plate, the last action over it, the win beside the cards.
+    view->statusNode = TextNode("Status", node.Get(), Kit::Centre(0.0f, -height / 2.0f - 9.0f, width, 16.0f), Style(11, Kit::kGold, true))->get_transform();
+    view->actionLabelNode = TextNode("Action", node.Get(), Kit::Centre(0.0f, height / 2.0f + 10.0f, width, 18.0f), Style(13, Kit::kWhite, true))->get_transform();
+    ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(0.0f, 0.0f, width, 20.0f));
+    Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
+    view->winLabel = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(12, Kit::kTextOnGold, true));
+    view->winNode = win->get_transform();
+    win->SetActive(false);
+    // The received sticker over the avatar, its name under it.
+    ScriptRef<api::GameObject> sticker = Kit::Node("Sticker", node.Get(), Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 48.0f, 48.0f });
+    view->stickerImage = ScriptRef<ui::Graphic>(Kit::AddImage(sticker.Get(), Kit::kIconStar).Get());
+    view->stickerLabel = Kit::AddText(Kit::Node("Name", sticker.Get(), Kit::Centre(0.0f, -30.0f, 60.0f, 14.0f)).Get(), "", Style(10, Kit::kText, false));
+    sticker->SetActive(false);
+    // Bets land between the seat and the middle of the table.
+    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * 0.4f, 30.0f, 20.0f));
+    view->betChips = Pile(bet.Get(), chipPrefab);
+    view->dealerAnchor = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(width / 2.0f + 12.0f, 0.0f, 1.0f, 1.0f))->get_transform();
+
+    // The free seat: a round plus button where the seat view shows.
+    Seat seat;
+    seat.view = view;
+    ScriptRef<ui::Button> button = Kit::AddIconButton(canvas, ("EmptySeat" + std::to_string(number)).c_str(), Kit::Centre(x, y, 40.0f, 40.0f), Kit::kIconPlus);
+    ScriptRef<AltEmptySeatButton> empty = button->get_gameObject()->AddComponent<AltEmptySeatButton>();
+    empty->seatNumber = number;
+    empty->hub = ScriptRef<MessageHub>(hub);
+    Kit::OnClick(button.Get(), empty.Get(), "OnClicked");
+    seat.emptyButton = ScriptRef<api::Component>(empty.Get());
+    return seat;
+}
+
+// The local player's hand strength: the hand's name over a track whose bar fills from the left.
+ScriptRef<HandStrengthMeter> MakeMeter(api::GameObject* canvas)
+{
+    const float* at = kThreeCardMeterPlace;
+    ScriptRef<api::GameObject> node = Kit::Node("HandStrength", canvas, Corner(kThreeCardMeterPlace));
+    ScriptRef<HandStrengthMeter> meter = node->AddComponent<HandStrengthMeter>();
+    meter->nameLabel = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 1.0f, 0.0f, 0.0f, at[2], 18.0f }).Get(), "", Style(12, Kit::kText, true, 3));
+    ScriptRef<api::GameObject> track = Kit::Node("Track", node.Get(), Kit::Place{ 0.0f, 0.0f, 0.0f, 0.0f, at[2], 12.0f });
+    Kit::AddImage(track.Get(), Kit::kField, Kit::kTextDark);
+    ScriptRef<ui::Image> bar = Kit::AddImage(Kit::FillNode("Bar", track.Get(), 2.0f).Get(), Kit::kField, Kit::kGold);
+    bar->set_type(ui::Image::Type::Filled);
+    bar->set_fillMethod(ui::Image::FillMethod::Horizontal);
+    bar->set_fillAmount(0.0f);
+    meter->fillImage = bar;
+    return meter;
+}
+
+// The sticker button and the panel it opens: one button per sticker of the kit's pictures, made
+// from the template the first time the panel opens; a seat shows the sticker's picture.
+ScriptRef<ThreeCard::StickerPanel> MakeStickers(api::GameObject* canvas, MessageHub* hub)
+{
+    ScriptRef<ui::Button> open = Kit::AddIconButton(canvas, "Stickers", Kit::Place{ 0.0f, 0.0f, 176.0f, 64.0f, 34.0f, 34.0f }, Kit::kIconStar);
+    RaiseOnClick(open.Get(), hub, lit::kEvtShowStickers);
+    const float* at = kTableScreenStickerPanelPlace;
+    ScriptRef<api::GameObject> node = Kit::Node("StickerPanel", canvas, Kit::Centre(at[0], at[1], at[2], at[3]));
+    Kit::AddImage(node.Get(), Kit::kPanel);
+    ScriptRef<api::GameObject> grid = Kit::FillNode("Grid", node.Get(), 8.0f);
+    ScriptRef<ui::HorizontalLayoutGroup> row = grid->AddComponent<ui::HorizontalLayoutGroup>();
+    row->set_spacing(8.0f);
+    row->set_childAlignment(api::TextAnchor::MiddleCenter);
+    row->set_childForceExpandWidth(false);
+    row->set_childForceExpandHeight(false);
+    // The template: an image, its button and the element a tap notifies through.
+    ScriptRef<api::GameObject> item = Kit::Node("StickerTemplate", node.Get(), Kit::Centre(0.0f, 0.0f, 44.0f, 44.0f));
+    Kit::AddImage(item.Get(), Kit::kIconStar);
+    item->AddComponent<ui::Button>();
+    ScriptRef<MessagingComponent> element = item->AddComponent<MessagingComponent>();
+    element->hub = ScriptRef<MessageHub>(hub);
+    item->SetActive(false);
+    node->SetActive(false);
+    ScriptRef<ThreeCard::StickerPanel> panel = node->AddComponent<ThreeCard::StickerPanel>();
+    panel->hub = ScriptRef<MessageHub>(hub);
+    panel->buttonParent = grid->get_transform();
+    panel->buttonPrefab = item->get_transform();
+    for (const auto& sticker : kTableScreenStickers)
+        panel->stickers.push_back(ThreeCard::StickerDefinition{ std::string(sticker[0]), ScriptRef<api::Object>(Kit::LoadTexture(sticker[1]).Get()),
+                                                                ScriptRef<api::Object>(Kit::LoadSprite(sticker[1]).Get()) });
+    return panel;
+}
+
+// The seated bar at the bottom left: stand up (its outline lit while it can be pressed), the
+// three auto-rebuy toggles and the amount to call.
+void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
+{
+    ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 0.0f, 1.0f, 10.0f, -kContentHeaderHeight - 30.0f, 200.0f, 90.0f });
+    view.seatedNode = seated->get_transform();
+    ScriptRef<ui::Button> standUp =
+        Kit::AddButton(seated.Get(), "StandUp", Kit::Place{ 0.0f, 1.0f, 0.0f, 0.0f, 96.0f, 28.0f }, Kit::kButtonGold, GameLiterals::ThreeCardScene::kLocStandUp, Style(12, Kit::kTextOnGold, true));
+    ScriptRef<ui::Outline> outline = standUp->get_gameObject()->AddComponent<ui::Outline>();
+    outline->set_effectColor(api::Color(1.0f, 1.0f, 1.0f, 0.6f));
+    RaiseOnClick(standUp.Get(), hub, lit::kEvtStandUp);
+    view.seatedButton = ScriptRef<ui::Selectable>(standUp.Get());
+    // The three rebuy amounts are chips of the kit, smallest first (their amounts come with the
+    // seat), each ticked when chosen.
+    std::vector<ScriptRef<ui::Toggle>> rebuys;
+    for (int32_t i = 0; i < 3; ++i)
+        rebuys.push_back(tablescenekit::ChipSwitch(seated.Get(), ("AutoRebuy" + std::to_string(i + 1)).c_str(),
+                                                   Kit::Place{ 0.0f, 1.0f, 0.0f, -34.0f - 18.0f * float(i), 120.0f, 18.0f }, Kit::kChipValues[4 + i]));
+    view.autoRebuyToggles = rebuys;
+    seated->SetActive(false);
+}
+} // namespace threecardscene
+
+AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace tc = threecardscene;
+    namespace lit = GameLiterals::ThreeCardTable;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    using tablescenekit::Style;
+    const bool wasActive = root->get_activeSelf();
+    // The screen's parts find each other through the context as they start: all are wired first.
+    root->SetActive(false);
+    ScriptRef<MessageHub> hub = root->AddComponent<MessageHub>();
+    root->AddComponent<LazyComponentsBehaviour>();
+    root->AddComponent<AltTableSeatModel>();
+    ScriptRef<AltTableView> view = root->AddComponent<AltTableView>();
+    ScriptRef<AltTableController> controller = root->AddComponent<AltTableController>();
+    controller->chipFlyer = root->AddComponent<AltChipFlyer>();
+    ScriptRef<CardSet> deck = Kit::AddCardSet(root);
+    // The chips' pool, and the hidden parts it copies from.
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    const tablescenekit::ChipParts chipParts = tablescenekit::AddChipParts(parts.Get());
+    GameKits::PoolRegistry::Create(Kit::Node(tc::kChipPool, root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), tc::kChipPool);
+
+    ScriptRef<api::GameObject> table = tablescenekit::Table(canvas);
+    const float top = -kContentHeaderHeight - 4.0f;
+    view->numberLabel = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 240.0f, 18.0f }).Get(), "", Style(13, Kit::kGold, true));
+    view->infoLabel = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 18.0f, 320.0f, 16.0f }).Get(), "", Style(11, Kit::kTextMuted, false));
+    view->balanceLabel = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top, 110.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 5));
+    view->noteLabel = Kit::AddText(Kit::Node("Note", table.Get(), Kit::Centre(0.0f, -26.0f, 300.0f, 16.0f)).Get(), "", Style(11, Kit::kTextMuted, false));
+    view->countingAmountLabel = Kit::AddText(Kit::Node("Counting", table.Get(), Kit::Centre(0.0f, 30.0f, 160.0f, 20.0f)).Get(), "", Style(14, Kit::kGold, true));
+    ScriptRef<api::GameObject> message = tc::TextNode("Message", table.Get(), Kit::Centre(0.0f, 52.0f, 300.0f, 18.0f), Style(12, Kit::kText, true));
+    view->messageNode = message->get_transform();
+
+    // Three pots in the middle of the felt.
+    std::vector<ScriptRef<ChipStack>> pots;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ScriptRef<api::GameObject> pot = Kit::Node(("Pot" + std::to_string(i + 1)).c_str(), table.Get(), Kit::Centre(-70.0f + float(i) * 70.0f, 4.0f, 40.0f, 24.0f));
+        pots.push_back(tc::Pile(pot.Get(), chipParts.prefab.Get()));
+    }
+    view->potNodes = pots;
+
+    std::vector<ScriptRef<AltSeatView>> seatViews;
+    std::vector<ScriptRef<api::Component>> emptyButtons;
+    for (int32_t number = 1; number <= kThreeCardSeats; ++number)
+    {
+        const tc::Seat seat = tc::MakeSeat(table.Get(), hub.Get(), number, deck.Get(), chipParts.prefab.Get());
+        seatViews.push_back(seat.view);
+        emptyButtons.push_back(seat.emptyButton);
+    }
+    view->seatViews = seatViews;
+    view->emptySeatButtons = emptyButtons;
+
+    ScriptRef<api::GameObject> dealer = Kit::Node("DealerButton", table.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    Kit::AddImage(dealer.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddText(Kit::FillNode("Label", dealer.Get()).Get(), "D", Style(11, Kit::kTextOnGold, true));
+    view->dealerButton = dealer->get_transform();
+
+    // The turn's action bar at the bottom right: check or call, raise or bet, fold.
+    ScriptRef<api::GameObject> turn = Kit::Node("MyTurn", canvas, Kit::Place{ 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
+    const float* first = kThreeCardFirstAction;
+    ScriptRef<ui::Button> check = Kit::AddButton(turn.Get(), "FirstAction", Kit::Place{ 1.0f, 0.0f, first[0], first[1], first[2], first[3] }, Kit::kButtonGreen,
+                                                 lit::kLocCheck, Style(14, Kit::kWhite, true));
+    tc::RaiseOnClick(check.Get(), hub.Get(), lit::kEvtCheckCall);
+    ScriptRef<ui::Button> raise = Kit::AddButton(turn.Get(), "SecondAction", Kit::Place{ 1.0f, 0.0f, first[0] + 120.0f, first[1], first[2], first[3] },
+                                                 Kit::kButtonGold, lit::kLocRaise, Style(14, Kit::kTextOnGold, true));
+    tc::RaiseOnClick(raise.Get(), hub.Get(), lit::kEvtShowRaisePanel);
+    ScriptRef<ui::Button> fold = Kit::AddButton(turn.Get(), "Fold", Kit::Place{ 1.0f, 0.0f, first[0] - 120.0f, first[1], first[2], first[3] }, Kit::kButtonGreen,
+                                                lit::kLocFold, Style(14, Kit::kWhite, true));
+    tc::RaiseOnClick(fold.Get(), hub.Get(), lit::kEvtFold);
+    view->firstActionButton = check->get_transform();
+    view->secondActionButton = raise->get_transform();
+    view->myTurnNode = turn->get_transform();
+    turn->SetActive(false);
+    view->callAmountLabel =
+        Kit::AddText(Kit::Node("CallAmount", canvas, Kit::Place{ 1.0f, 0.0f, -130.0f, 76.0f, 220.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 5));
+
+    // The pre-actions while another player acts.
+    ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 500.0f, 26.0f });
+    view->preActionPanel = preActions->get_transform();
+    view->checkItem = tablescreenscene::PreAction(preActions.Get(), "check", lit::kLocCheck, 0.0f);
+    ScriptRef<NamedToggleItem> checkFold = tablescreenscene::PreAction(preActions.Get(), "checkFold", lit::kLocCheckFold, 124.0f);
+    ScriptRef<NamedToggleItem> callAny = tablescreenscene::PreAction(preActions.Get(), "callAny", lit::kLocCallAny, 248.0f);
+    view->callItem = tablescreenscene::PreAction(preActions.Get(), "callFixed", lit::kLocCall, 372.0f);
+    view->foldItem = checkFold->get_transform();
+    view->callAnyItem = callAny->get_transform();
+    view->preActionItems = std::vector<ScriptRef<NamedToggleItem>>{ view->checkItem, checkFold, callAny, view->callItem };
+    preActions->SetActive(false);
+
+    tc::MakeSeatedBar(canvas, hub.Get(), *view.Get());
+    view->winBanner = tablescreenscene::MakeWinBanner(canvas, 70.0f);
+    view->handStrength = tc::MakeMeter(canvas);
+    view->stickerPanel = tc::MakeStickers(canvas, hub.Get());
+
+    // The chat line at the bottom left over the pre-actions, and the leave button at the top left.
+    ScriptRef<api::GameObject> chatNode = Kit::Node("Chat", canvas, Kit::Place{ 0.0f, 0.0f, 220.0f, 64.0f, 200.0f, 30.0f });
+    ScriptRef<ChatInputElement> chat = chatNode->AddComponent<ChatInputElement>();
+    chat->hub = hub;
+    chat->notifyPrefix = ScriptStringNew(GameLiterals::ThreeCardScene::kNotifyPrefix);
+    chat->panel = chatNode->get_transform();
+    chat->inputField = Kit::AddField(chatNode.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 164.0f, 30.0f }, GameLiterals::ThreeCardScene::kLocChatPlaceholder, Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddIconButton(chatNode.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
+    ScriptRef<ui::Button> leave = Kit::AddIconButton(canvas, "Leave", Kit::Place{ 0.0f, 1.0f, 10.0f, top, 30.0f, 30.0f }, Kit::kIconBack);
+    tc::RaiseOnClick(leave.Get(), hub.Get(), lit::kEvtLeaveTable);
+    // The help page beside it, in the web page panel (kept hidden: the panel loads only the
+    // address the help asks for).
+    ScriptRef<ui::Button> help = Kit::AddIconButton(canvas, "Help", Kit::Place{ 0.0f, 1.0f, 46.0f, top, 30.0f, 30.0f }, Kit::kIconHelp);
+    tc::RaiseOnClick(help.Get(), hub.Get(), lit::kEvtOpenHelp);
+    ScriptRef<api::GameObject> webPage = Kit::Node("WebPage", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    webPage->SetActive(false);
+    view->webPagePanel = webPage->AddComponent<WebPagePanel>();
+    view->soundToggle = tablescenekit::Switch(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -190.0f, top, 70.0f, 20.0f }, nullptr, "");
+
+    view->sitInDialog = tablescreenscene::MakeSitInDialog(canvas);
+
+    // The network view finds the scene's connection and the context as it wakes.
+    ScriptRef<api::GameObject> network = Kit::Node("Network", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    ScriptRef<AltTableNetView> net = network->AddComponent<AltTableNetView>();
+    net->context = hub;
+    controller->netView = net;
+    root->SetActive(wasActive);
+    return view.Get();
+}
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together. A scene opened without the sign-in before it has no texts loaded.
+void ThreeCardScreenScene::Start()
+{
+    if (!Localization::CurrentTable)
+        ResourceUtil::LoadLocalization();
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kThreeCardCanvasName);
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    view = BuildThreeCardScreen(self, canvas ? canvas.Get() : self);
+}
+
+void RegisterThreeCardScreenSceneClass()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "ThreeCardScreenScene") != nullptr)
+        return;
+    ScriptClass* scene = api::RegisterScriptClassOf<ThreeCardScreenScene>(image, "", "ThreeCardScreenScene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<ThreeCardScreenScene, &ThreeCardScreenScene::Start>(scene, "Start");
+}
+} // namespace Game

@@ -1,0 +1,158 @@
+// The three-card table screen's scene as the art kit lays it out: the context's parts found
+// through the hub, six seats with three card slots and an empty-seat button each, and the
+// screen's buttons, the sticker panel and the chat line reaching the server as the requests the
+// controller makes of them.
+#include "Game/Tables/ThreeCardScreen/ThreeCardScreenScene.h"
+
+#include "Game/Literals/ThreeCardTableLiterals.h"
+#include "Game/Tables/ThreeCardScreen/AltTableController.h"
+#include "Game/Tables/ThreeCardScreen/AltTableNetView.h"
+#include "Game/Tables/ThreeCardScreen/AltTableSeatModel.h"
+#include "Game/Tables/ThreeCardScreen/AltTableView.h"
+#include "Game/Tables/FirstScreen/ChatInputElement.h"
+#include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
+#include "Game/Tables/FirstScreen/TableScreenScene.h"
+#include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
+#include "Game/UIFramework/Core/UiContext.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+namespace threecardscreenscenetests
+{
+namespace api = OrvexEngine;
+namespace lit = GameLiterals::ThreeCardTable;
+
+struct BuiltScreen
+{
+    tablescreentest::SceneLoadRecorder loads;
+    gametest::GameScope scope;
+    ScriptRef<api::GameObject> root;
+    Game::AltTableView* view = nullptr;
+    Game::MessageHub* hub = nullptr;
+    Game::ConnectionManager* manager = nullptr;
+    tablescreentest::RequestRecorder* client = nullptr;
+
+    BuiltScreen()
+    {
+        Game::UIManager::GetInstance()->HideLoading(true);
+        manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
+        auto recorder = std::make_unique<tablescreentest::RequestRecorder>();
+        client = recorder.get();
+        manager->client = std::move(recorder);
+        manager->SetConnectionKind(Game::kConnectionKindServerClient);
+        root = scope.MakeObject("ThreeCard Screen");
+        view = Game::BuildThreeCardScreen(root.Get(), root.Get());
+        hub = root->GetComponent<Game::MessageHub>().Get();
+        scope.Frame(0.02); // the parts start
+    }
+    // The named child's button, clicked as a finger's tap would.
+    void Click(const char* path)
+    {
+        ScriptRef<api::Transform> at = root->get_transform()->Find(ScriptStringNew(path).Get());
+        ASSERT_TRUE(at) << path;
+        ScriptRef<api::UI::Button> button = at->GetComponent<api::UI::Button>();
+        ASSERT_TRUE(button) << path;
+        button->get_onClick()->Invoke();
+    }
+};
+
+TEST(ThreeCardScreenScene, TheContextsPartsAndTheSixSeatsAreWired)
+{
+    BuiltScreen screen;
+    ASSERT_NE(screen.view, nullptr);
+    EXPECT_TRUE(Game::ContextController<Game::AltTableController>(screen.hub));
+    EXPECT_TRUE(Game::ContextModel<Game::AltTableSeatModel>(screen.hub));
+    EXPECT_EQ(Game::ContextView<Game::AltTableView>(screen.hub).Get(), screen.view);
+    ScriptRef<Game::AltTableNetView> net = screen.root->GetComponentInChildren<Game::AltTableNetView>(true);
+    ASSERT_TRUE(net);
+    EXPECT_EQ(net->context.Get(), screen.hub);
+    EXPECT_TRUE(screen.client->Of(lit::kCmdTableState).size() == 1u) << "the network view asks for the table as it starts";
+    ASSERT_EQ(screen.view->GetSeatViews().size(), size_t(Game::kThreeCardSeats));
+    ASSERT_EQ(screen.view->GetEmptySeatButtons().size(), size_t(Game::kThreeCardSeats));
+    for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
+    {
+        SCOPED_TRACE(n);
+        Game::AltSeatView* seat = screen.view->GetSeatView(n);
+        ASSERT_NE(seat, nullptr);
+        ASSERT_EQ(seat->GetCardSlots().size(), 3u);
+        for (const auto& slot : seat->GetCardSlots())
+            EXPECT_TRUE(slot->cardSet && slot->image);
+        EXPECT_TRUE(seat->nameLabel && seat->chipsLabel && seat->timerRing && seat->statusNode && seat->actionLabelNode && seat->stickerImage && seat->betChips);
+        EXPECT_FALSE(seat->get_gameObject()->get_activeSelf()) << "a free seat shows its button only";
+        auto* button = static_cast<Game::AltEmptySeatButton*>(screen.view->GetEmptySeatButtons()[size_t(n) - 1].Get());
+        EXPECT_EQ(button->SeatNumber(), n);
+    }
+    EXPECT_TRUE(screen.view->handStrength && screen.view->handStrength->fillImage && screen.view->handStrength->nameLabel);
+    EXPECT_EQ(screen.view->handStrength->fillImage->get_type(), api::UI::Image::Type::Filled);
+    EXPECT_TRUE(screen.view->sitInDialog && screen.view->winBanner && screen.view->seatedButton && screen.view->stickerPanel);
+    EXPECT_EQ(screen.view->preActionItems.size(), 4u);
+    EXPECT_EQ(screen.view->autoRebuyToggles.size(), 3u);
+    // Seated, the stand-up button and its outline are lit; not seated, both are off.
+    screen.view->SetSeatedButtonEnabled(false);
+    EXPECT_FALSE(screen.view->seatedButton->get_gameObject()->GetComponent<api::UI::Outline>()->get_enabled());
+}
+
+// Each of the screen's buttons sends what the controller makes of its event.
+TEST(ThreeCardScreenScene, TheScreensButtonsReachTheServerAsTheControllersRequests)
+{
+    BuiltScreen screen;
+    screen.view->SetSeatCount(Game::kThreeCardSeats);
+    struct Case
+    {
+        const char* button;
+        const char* command;
+    };
+    const Case cases[] = {
+        { "Table/EmptySeat3", lit::kCmdGetBalance },
+        { "MyTurn/FirstAction", lit::kCmdPlayerAction },
+        { "MyTurn/Fold", lit::kCmdPlayerAction },
+        { "Seated/StandUp", lit::kCmdStandUp },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        screen.client->sent.clear();
+        screen.Click(c.button);
+        std::vector<std::string> commands;
+        for (const auto& request : screen.client->sent)
+            if (request->Command.value_or("") != lit::kCmdKeepAlive)
+                commands.push_back(request->Command.value_or(""));
+        EXPECT_EQ(commands, std::vector<std::string>{ c.command });
+    }
+
+    // The sticker button opens the panel; a tap on a sticker sends its text and closes it.
+    ScriptRef<Game::ThreeCard::StickerPanel> panel = screen.view->stickerPanel;
+    ASSERT_EQ(panel->stickers.size(), std::size(Game::kTableScreenStickers));
+    // The test program has no art kit: small pictures stand in for the kit's icons.
+    for (Game::ThreeCard::StickerDefinition& entry : panel->stickers)
+        entry.picture = ScriptRef<api::Object>(api::Texture2D::New(4, 4).Get());
+    screen.Click("Stickers");
+    ASSERT_TRUE(panel->get_gameObject()->get_activeSelf());
+    screen.client->sent.clear();
+    screen.Click("StickerPanel/Grid/Trophy");
+    const auto stickers = screen.client->Of(lit::kCmdSticker);
+    ASSERT_EQ(stickers.size(), 1u);
+    EXPECT_EQ(stickers[0]->Parameters->GetText(lit::kKeySticker).value_or(""), panel->stickerSet->StickerText("Trophy"));
+    EXPECT_FALSE(panel->get_gameObject()->get_activeSelf());
+
+    // The chat line sends what was typed.
+    ScriptRef<Game::ChatInputElement> chat = screen.root->GetComponentInChildren<Game::ChatInputElement>(true);
+    ASSERT_TRUE(chat);
+    chat->SetText("hello");
+    screen.client->sent.clear();
+    screen.Click("Chat/Send");
+    const auto lines = screen.client->Of(lit::kCmdChat);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->Parameters->GetText(lit::kKeyChatText).value_or(""), "hello");
+
+    // Leaving while unseated goes back to the lobby.
+    screen.Click("Leave");
+    EXPECT_EQ(tablescreentest::LoadedScenes(), std::vector<std::string>{ lit::kSceneLobby });
+}
+} // namespace threecardscreenscenetests
