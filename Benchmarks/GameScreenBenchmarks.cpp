@@ -23,7 +23,7 @@
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Benchmarks/Common/AllocationCounter.h"
 #include "Classes/OrvexAppController.h"
-#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Tables/Shared/TablePresenter.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Tables/FirstScreen/TableNetView.h"
 #include "Game/SignIn/SignInConfiguration.h"

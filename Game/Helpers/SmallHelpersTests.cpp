@@ -2,7 +2,7 @@
 // indicator's bands and its loop without a host, the host resolver.
 #include "Game/Helpers/SmallHelpers.h"
 
-#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Tables/Shared/HandRankView.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/HelpersLiterals.h"
 #include "Game/Services/Localization.h"

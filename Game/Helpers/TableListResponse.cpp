@@ -1,6 +1,6 @@
 #include "Game/Helpers/TableListResponse.h"
 
-#include "Game/Helpers/Table/NumberText.h"
+#include "Game/Tables/Shared/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/WebListClient.h"
 #include "Game/Literals/WebPagesLiterals.h"

@@ -7,7 +7,7 @@
 // bar half filled in the gold); the screen is still when the shot is taken. Then a turn with its
 // timer, a bet and the pot (TableTurn.png), the raise panel open over it (TableRaise.png), and a
 // showdown with a side pot and a chat line (TableShowdown.png).
-#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Tables/Shared/HandRankView.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/FirstScreen/PlayerSeatView.h"

@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Helpers/Table/NumberText.h"
+#include "Game/Tables/Shared/NumberText.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Tables/Shared/TableScreenElements.h"
 #include "ScriptApi/Core/Events.h"

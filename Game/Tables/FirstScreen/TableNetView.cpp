@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Tables/Shared/TablePresenter.h"
 #include "Game/Tables/FirstScreen/HandStrengthMeter.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/TableScreenLiterals.h"

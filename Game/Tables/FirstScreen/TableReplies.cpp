@@ -3,8 +3,8 @@
 // reply are the runtime's errors: the handler stops there and what it changed stays.
 #include "Game/Tables/FirstScreen/TableNetView.h"
 
-#include "Game/Helpers/Table/NumberText.h"
-#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Tables/Shared/NumberText.h"
+#include "Game/Tables/Shared/TablePresenter.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Network/GameErrors.h"

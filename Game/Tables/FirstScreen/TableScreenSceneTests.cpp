@@ -6,9 +6,9 @@
 // lies on the screen.
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
 
-#include "Game/Helpers/Table/HandRankView.h"
-#include "Game/Helpers/Table/StickerPanel.h"
-#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Tables/Shared/HandRankView.h"
+#include "Game/Tables/Shared/StickerPanel.h"
+#include "Game/Tables/Shared/TablePresenter.h"
 #include "Game/Services/Localization.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Tables/FirstScreen/PlayerSeatView.h"

@@ -4,9 +4,9 @@
 #include "Game/Tables/FirstScreen/CardDealer.h"
 #include "Game/Tables/FirstScreen/TableView.h"
 
-#include "Game/Helpers/Table/HandRankView.h"
-#include "Game/Helpers/Table/LayoutPresetSwitcher.h"
-#include "Game/Helpers/Table/StickerPanel.h"
+#include "Game/Tables/Shared/HandRankView.h"
+#include "Game/Tables/Shared/LayoutPresetSwitcher.h"
+#include "Game/Tables/Shared/StickerPanel.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/FirstScreen/PlayerSeatView.h"

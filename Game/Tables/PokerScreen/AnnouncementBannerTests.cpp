@@ -2,7 +2,7 @@
 // announcements and missing parts showing nothing, and a hide of a hidden banner.
 #include "Game/Tables/PokerScreen/AnnouncementBanner.h"
 
-#include "Game/Helpers/Table/NumberText.h"
+#include "Game/Tables/Shared/NumberText.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Input/Time.h"

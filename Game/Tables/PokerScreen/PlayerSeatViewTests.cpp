@@ -3,7 +3,7 @@
 // card target and the result.
 #include "Game/Tables/PokerScreen/PlayerSeatView.h"
 
-#include "Game/Helpers/Table/NumberText.h"
+#include "Game/Tables/Shared/NumberText.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
 #include "Game/Testing/GameTestSupport.h"

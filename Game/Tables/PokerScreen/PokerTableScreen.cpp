@@ -2,8 +2,8 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Helpers/Table/LayoutPresetSwitcher.h"
-#include "Game/Helpers/Table/NumberText.h"
+#include "Game/Tables/Shared/LayoutPresetSwitcher.h"
+#include "Game/Tables/Shared/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Network/GameErrors.h"

@@ -3,8 +3,8 @@
 // option kind, the notice, the counter and a destroyed dealer button.
 #include "Game/Tables/PokerScreen/PokerTableScreen.h"
 
-#include "Game/Helpers/Table/LayoutPresetSwitcher.h"
-#include "Game/Helpers/Table/NumberText.h"
+#include "Game/Tables/Shared/LayoutPresetSwitcher.h"
+#include "Game/Tables/Shared/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/Localization.h"

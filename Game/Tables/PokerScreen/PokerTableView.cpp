@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Tables/Shared/HandRankView.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"

@@ -7,7 +7,7 @@
 #include "Game/Network/GameRequest.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Helpers/Table/NumberText.h"
+#include "Game/Tables/Shared/NumberText.h"
 #include "Game/Tables/PokerScreen/PokerTableModel.h"
 #include "Game/Tables/PokerScreen/PokerTableScreen.h"
 #include "Game/Tables/PokerScreen/PokerTableView.h"

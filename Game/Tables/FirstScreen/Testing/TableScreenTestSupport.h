@@ -4,7 +4,7 @@
 // one object) and the network view, awake and started.
 #pragma once
 
-#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Tables/Shared/TablePresenter.h"
 #include "Game/Network/ConnectionManager.h"
 #include "Game/Network/GameRequest.h"
 #include "Game/Network/Testing/FakeClient.h"

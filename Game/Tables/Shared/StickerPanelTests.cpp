@@ -1,7 +1,7 @@
 // The sticker panel: the grid built once, a sticker without a picture left out, a tap raising
 // the send-sticker event with the sticker's id through the hub and closing the panel at once,
 // and the pictures of received stickers.
-#include "Game/Helpers/Table/StickerPanel.h"
+#include "Game/Tables/Shared/StickerPanel.h"
 
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Testing/GameTestSupport.h"

@@ -2,9 +2,9 @@
 // a recording client): view events become requests (seat clicks while a buy-in runs, leaving,
 // auto top-up, a wrongly typed raise), the buy-in answers' amounts, seats taken and left, board
 // cards, the reveal after the deal, the pre-selected actions, and pots paid out.
-#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Tables/Shared/TablePresenter.h"
 
-#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Tables/Shared/HandRankView.h"
 #include "Classes/OrvexAppController.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/NetworkLiterals.h"

@@ -1,4 +1,4 @@
-#include "Game/Helpers/Table/StickerPanel.h"
+#include "Game/Tables/Shared/StickerPanel.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"

@@ -1,7 +1,7 @@
 // The layout switcher: a preset's templates copied onto the targets they pair with, targets past
 // the templates hidden, an unknown name warned about without a change, and the targets a preset
 // cannot apply to (gone, of another transform type, an empty template) left alone.
-#include "Game/Helpers/Table/LayoutPresetSwitcher.h"
+#include "Game/Tables/Shared/LayoutPresetSwitcher.h"
 
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/Messaging.h"

@@ -2,7 +2,7 @@
 // balance, the buy-in confirm sits the player down, the scripted hand deals the player's cards
 // and turn, and the player's action leads to the showdown that pays the pot to its winner.
 // Every wait is bounded in wall-clock time.
-#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Tables/Shared/TablePresenter.h"
 
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Tables/FirstScreen/SeatPlayerState.h"

@@ -1,4 +1,4 @@
-#include "Game/Helpers/Table/NumberText.h"
+#include "Game/Tables/Shared/NumberText.h"
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"

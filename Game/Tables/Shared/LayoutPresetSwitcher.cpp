@@ -1,4 +1,4 @@
-#include "Game/Helpers/Table/LayoutPresetSwitcher.h"
+#include "Game/Tables/Shared/LayoutPresetSwitcher.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/TextHelpers.h"

@@ -1,7 +1,7 @@
 // Short and full amount texts, typed amounts read back, and the hand rank view's descriptions,
 // bar and caption.
-#include "Game/Helpers/Table/HandRankView.h"
-#include "Game/Helpers/Table/NumberText.h"
+#include "Game/Tables/Shared/HandRankView.h"
+#include "Game/Tables/Shared/NumberText.h"
 
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Literals/TableScreenLiterals.h"

@@ -1,4 +1,4 @@
-#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Tables/Shared/HandRankView.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
