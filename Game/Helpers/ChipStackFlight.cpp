@@ -4,7 +4,7 @@
 #include "Game/Literals/HelpersLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Shared/ResourceUtil.h"
-#include "Game/Table/Effects/TableEases.h"
+#include "Game/Tables/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Common/KitScripts.h"
 #include "Platform/GameKits/Tween/TableTween.h"

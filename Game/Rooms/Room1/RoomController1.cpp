@@ -17,7 +17,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room5/FifthRoomCommands.h"
 #include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"

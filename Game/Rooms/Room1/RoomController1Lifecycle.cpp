@@ -15,7 +15,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Input/Time.h"

@@ -17,7 +17,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Testing/LobbySession.h"

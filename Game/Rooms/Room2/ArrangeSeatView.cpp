@@ -6,7 +6,7 @@
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Shared/ResourceUtil.h"
-#include "Game/Table/Effects/TableEases.h"
+#include "Game/Tables/Effects/TableEases.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Platform/GameKits/Tween/TableTween.h"
 #include "ScriptApi/Core/Transform.h"

@@ -7,7 +7,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/OlderClient/TableControllerA2.h"
-#include "Game/Table/Effects/TableEases.h"
+#include "Game/Tables/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Platform/GameKits/Tween/TableTween.h"

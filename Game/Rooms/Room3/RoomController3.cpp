@@ -15,7 +15,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Tables/OlderClient/TableControllerA2.h"
-#include "Game/Table/Effects/Room3CardDealer.h"
+#include "Game/Rooms/Room3/Room3CardDealer.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Data/ServerUser.h"

@@ -11,7 +11,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/SoundController.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "UI/EventSystem/EventSystem.h"
 
 #include <gtest/gtest.h>

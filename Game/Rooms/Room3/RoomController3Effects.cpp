@@ -16,7 +16,7 @@
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
-#include "Game/Table/Effects/Room3CardDealer.h"
+#include "Game/Rooms/Room3/Room3CardDealer.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"

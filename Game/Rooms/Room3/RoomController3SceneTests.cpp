@@ -6,7 +6,7 @@
 
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"

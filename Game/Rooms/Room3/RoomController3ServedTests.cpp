@@ -11,7 +11,7 @@
 #include "Game/Helpers/GameUtility.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
 
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>

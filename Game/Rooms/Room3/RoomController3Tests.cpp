@@ -6,7 +6,7 @@
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Shared/ResourceUtil.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Services/SessionManager.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Game/Rooms/Shared/RoomFamily.h"
-#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Components/BubbleView.h"

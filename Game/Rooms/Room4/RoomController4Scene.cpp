@@ -15,7 +15,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Tables/OlderClient/TableControllerAScenes.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
-#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableExits.h"

@@ -17,7 +17,7 @@
 #include "UI/Graphics/Image.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Tables/OlderClient/TableControllerA.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 

@@ -15,7 +15,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Rooms/Room4/RoomController4.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/Testing/GameTestSupport.h"

@@ -4,7 +4,7 @@
 #include "Game/Rooms/Room5/RoomController5Scene.h"
 
 #include "Game/Rooms/Room4/RoomController4.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Game/Testing/GameTestSupport.h"

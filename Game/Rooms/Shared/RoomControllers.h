@@ -9,7 +9,7 @@
 #include "Game/Rooms/Room2/RoomController2.h"
 #include "Game/Rooms/Room3/RoomController3.h"
 #include "Game/Rooms/Room4/RoomController4.h"
-#include "Game/Table/Effects/Room1CardDealer.h"
+#include "Game/Rooms/Room1/Room1CardDealer.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Components/BubbleView.h"

@@ -5,7 +5,7 @@
 #include "Game/Rooms/Room1/RoomController1Parts.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Game/Services/SessionManager.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableExits.h"

@@ -13,7 +13,7 @@
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Tables/OlderClient/TableControllerA2Parts.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
-#include "Game/Table/Effects/TableEases.h"
+#include "Game/Tables/Effects/TableEases.h"
 #include "Game/Rooms/Room5/FifthRoomCommands.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"

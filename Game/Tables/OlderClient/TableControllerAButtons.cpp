@@ -7,7 +7,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/OlderClient/TableControllerAParts.h"
-#include "Game/Table/Effects/TableEases.h"
+#include "Game/Tables/Effects/TableEases.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"

@@ -11,7 +11,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableControllerAParts.h"
-#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"

@@ -8,7 +8,7 @@
 #include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/OlderClient/TableControllerA2.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
-#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Tables/Shared/SeatView.h"

@@ -10,7 +10,7 @@
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Tables/OlderClient/CardNames.h"
-#include "Game/Table/Effects/TableEases.h"
+#include "Game/Tables/Effects/TableEases.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"

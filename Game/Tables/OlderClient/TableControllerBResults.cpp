@@ -12,7 +12,7 @@
 #include "Game/Tables/OlderClient/CardNames.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Tables/OlderClient/TableControllerA2.h"
-#include "Game/Table/Effects/TableEases.h"
+#include "Game/Tables/Effects/TableEases.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"

@@ -6,7 +6,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
-#include "Game/Table/Effects/TableBDealEffect.h"
+#include "Game/Tables/OlderClient/TableBDealEffect.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Core/Messaging.h"

@@ -18,7 +18,7 @@
 #include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
-#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"

@@ -17,7 +17,7 @@
 #include "Game/Tables/OlderClient/AvatarAddresses.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
-#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"

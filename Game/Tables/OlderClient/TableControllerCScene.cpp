@@ -10,7 +10,7 @@
 #include "Game/Tables/OlderClient/TableControllerC.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/OlderClient/TableSettingsPanelScene.h"
-#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"

@@ -6,7 +6,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UIPanel.h"

@@ -4,7 +4,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Table/Effects/TableEases.h"
+#include "Game/Tables/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"

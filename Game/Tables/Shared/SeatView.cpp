@@ -10,7 +10,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
-#include "Game/Table/Effects/TableEases.h"
+#include "Game/Tables/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/TableTween.h"

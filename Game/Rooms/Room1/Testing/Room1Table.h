@@ -11,7 +11,7 @@
 #include "Game/Rooms/Shared/Testing/RoomTableScope.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"

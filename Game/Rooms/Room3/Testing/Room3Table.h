@@ -11,7 +11,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
-#include "Game/Table/Effects/Room3CardDealer.h"
+#include "Game/Rooms/Room3/Room3CardDealer.h"
 #include "Game/Rooms/Shared/Testing/RoomTableScope.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -9,7 +9,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Tables/OlderClient/TableControllerC.h"
-#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Transform.h"

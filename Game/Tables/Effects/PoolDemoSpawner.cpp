@@ -1,4 +1,4 @@
-#include "Game/Table/Effects/PoolDemoSpawner.h"
+#include "Game/Tables/Effects/PoolDemoSpawner.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"

@@ -1,14 +1,14 @@
 // The card dealers of rooms 1 and 3: the seats each deal serves and in what order, the waits
 // between cards, where the laid cards sit and what they are named, the hidden dealer card, the
 // slots a landing reveals, the totals and the bust and 21 animations.
-#include "Game/Table/Effects/Room1CardDealer.h"
-#include "Game/Table/Effects/Room3CardDealer.h"
+#include "Game/Rooms/Room1/Room1CardDealer.h"
+#include "Game/Rooms/Room3/Room3CardDealer.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "Game/Table/Effects/TableBDealEffect.h"
+#include "Game/Tables/OlderClient/TableBDealEffect.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/OlderTablesLiterals.h"

@@ -1,4 +1,4 @@
-#include "Game/Table/Effects/Room3CardDealer.h"
+#include "Game/Rooms/Room3/Room3CardDealer.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/OlderTablesLiterals.h"
@@ -7,7 +7,7 @@
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"

@@ -1,7 +1,7 @@
 // The table's two message records: the request writes exactly its three keys, text first, and
 // the reply reads its fields, the first numbered key present, the low 32 bits of its integers,
 // and refuses no data object.
-#include "Game/Table/Effects/TableMessageRecords.h"
+#include "Game/Tables/Effects/TableMessageRecords.h"
 
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Testing/GameTestSupport.h"

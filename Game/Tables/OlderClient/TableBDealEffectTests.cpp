@@ -1,7 +1,7 @@
 // Table B's hole-card deal: the rounds start at seat 3 and serve only occupied seats, one card
 // every 0.15 s; a landing card shows the backs, or the local seated player's own cards; a table
 // of fewer than three seats starts at seat 0; the stop sends no further card.
-#include "Game/Table/Effects/TableBDealEffect.h"
+#include "Game/Tables/OlderClient/TableBDealEffect.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Services/PlayerRegistry.h"

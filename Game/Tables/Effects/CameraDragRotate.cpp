@@ -1,4 +1,4 @@
-#include "Game/Table/Effects/CameraDragRotate.h"
+#include "Game/Tables/Effects/CameraDragRotate.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"

@@ -1,6 +1,6 @@
 // The camera drag on faked mouse input and the test's frame clock: the button's first frame only
 // records, sub-pixel moves add up, the directions, the release, and a scene without a camera.
-#include "Game/Table/Effects/CameraDragRotate.h"
+#include "Game/Tables/Effects/CameraDragRotate.h"
 
 #include "Game/Carousel/Testing/MainCameraFake.h"
 #include "Game/Components/Testing/GameComponentTestSupport.h"

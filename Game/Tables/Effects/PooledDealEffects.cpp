@@ -1,4 +1,4 @@
-#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Effects/PooledDealEffects.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/OlderTablesLiterals.h"
@@ -11,7 +11,7 @@
 #include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Tables/OlderClient/TableControllerC.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"

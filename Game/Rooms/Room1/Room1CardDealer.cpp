@@ -1,4 +1,4 @@
-#include "Game/Table/Effects/Room1CardDealer.h"
+#include "Game/Rooms/Room1/Room1CardDealer.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/OlderTablesLiterals.h"
@@ -6,7 +6,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -1,7 +1,7 @@
 // The pooled deal effects of rooms 4 and 5 (room 4's also table A's) and table C: which seats take part and in what order,
 // the waits, the targets of the further rounds, what a landing shows on the own seat and on the
 // others, and table C's own card backs a second after the last card.
-#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Tables/Effects/PooledDealEffects.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/SharedLiterals.h"

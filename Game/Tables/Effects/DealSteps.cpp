@@ -1,4 +1,4 @@
-#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/Effects/DealSteps.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/OlderTablesLiterals.h"
@@ -6,7 +6,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
-#include "Game/Table/Effects/TableEases.h"
+#include "Game/Tables/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Platform/GameKits/Tween/TableTween.h"

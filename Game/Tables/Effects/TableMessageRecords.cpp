@@ -1,4 +1,4 @@
-#include "Game/Table/Effects/TableMessageRecords.h"
+#include "Game/Tables/Effects/TableMessageRecords.h"
 
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Network/GameErrors.h"

@@ -1,4 +1,4 @@
-#include "Game/Table/Effects/TableEases.h"
+#include "Game/Tables/Effects/TableEases.h"
 
 namespace Game
 {

@@ -1,7 +1,7 @@
 // The pool demonstration on the test's frame clock: the row's places and rhythm, the returns in
 // snapshot order and the new row, an empty row, no particle loop without its pool's name, and the
 // particle loop's watch (the particle systems' alive answer set by the test).
-#include "Game/Table/Effects/PoolDemoSpawner.h"
+#include "Game/Tables/Effects/PoolDemoSpawner.h"
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
