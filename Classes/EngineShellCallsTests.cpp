@@ -3,15 +3,15 @@
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
 #include "Platform/GameKit/GameKit.h"
-#include "Runtime/Platform/iOS/GameCenter.h"
+#include "Runtime/PlatformLayer/iOS/GameCenter.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Platform/UIKit/NotificationCenter.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Window.h"
 #include "Platform/UserNotifications/UserNotifications.h"
-#include "Runtime/Platform/iOS/LocalNotifications.h"
-#include "Runtime/Platform/iOS/RemoteNotifications.h"
-#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/PlatformLayer/iOS/LocalNotifications.h"
+#include "Runtime/PlatformLayer/iOS/RemoteNotifications.h"
+#include "Runtime/PlatformLayer/iOS/TouchInput.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/Window.h"
-#include "Runtime/Platform/iOS/GLESContextHooks.h"
+#include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
 
 namespace orvexappcontrollerrendering_detail
 {

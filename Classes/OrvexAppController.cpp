@@ -15,8 +15,8 @@
 #include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/NotificationCenter.h"
 #include "Platform/UIKit/Window.h"
-#include "Runtime/Platform/iOS/EngineInterface.h"
-#include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
+#include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 #include "Runtime/Player/PlayerStartup.h"
 
 #include <csignal>

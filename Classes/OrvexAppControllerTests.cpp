@@ -6,7 +6,7 @@
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
 #include "Platform/UIKit/NotificationCenter.h"
 #include "Platform/UIKit/Window.h"
-#include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 
 #include <gtest/gtest.h>
 

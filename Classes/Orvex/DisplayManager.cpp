@@ -9,9 +9,9 @@
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Platform/iOS/EngineInterface.h"
-#include "Runtime/Platform/iOS/GLESContextHooks.h"
-#include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
+#include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
+#include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 
 #include <algorithm>
 #include <cassert>

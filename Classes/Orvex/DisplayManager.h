@@ -9,7 +9,7 @@
 
 #include "Platform/UIKit/DisplayScreen.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 
 #include <cstdint>
 #include <functional>

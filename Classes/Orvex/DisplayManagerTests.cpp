@@ -6,9 +6,9 @@
 #include "Classes/Orvex/DisplayTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
-#include "Runtime/Platform/iOS/EngineInterface.h"
-#include "Runtime/Platform/iOS/GLESContextHooks.h"
-#include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
+#include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
+#include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 #include "Runtime/Renderers/LowerResBlitTexture.h"
 
 #include <gtest/gtest.h>

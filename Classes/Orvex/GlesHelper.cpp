@@ -7,8 +7,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Platform/iOS/GLESContextHooks.h"
-#include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
+#include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 
 #include <GLES2/gl2ext.h>
 

@@ -6,7 +6,7 @@
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/Platform/iOS/EngineInterface.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>

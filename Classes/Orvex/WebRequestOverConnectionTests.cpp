@@ -9,7 +9,7 @@
 #include "Platform/Foundation/URLConnection.h"
 #include "Runtime/Core/Version.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
-#include "Runtime/Platform/iOS/StreamedBundleDownload.h"
+#include "Runtime/PlatformLayer/iOS/StreamedBundleDownload.h"
 #include "Runtime/Testing/HttpFixture.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "Runtime/WebRequest/WWW.h"

@@ -1,7 +1,7 @@
 #include "Classes/UI/KeyEvents.h"
 
 #include "Platform/UIKit/UIKit.h"
-#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 
 #include <SDL.h>

@@ -24,13 +24,13 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/ApplicationInfo.h"
 #include "Runtime/Objects/RendererBounds.h"
-#include "Runtime/Platform/iOS/EngineInterface.h"
-#include "Runtime/Platform/iOS/GLESContextHooks.h"
-#include "Runtime/Platform/iOS/KeyboardBridge.h"
-#include "Runtime/Platform/iOS/RenderingSurfaces.h"
-#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
-#include "Runtime/Platform/iOS/ShellSettings.h"
-#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
+#include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
+#include "Runtime/PlatformLayer/iOS/KeyboardBridge.h"
+#include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
+#include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
+#include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/SceneManager/AsyncOperation.h"
@@ -172,18 +172,18 @@ std::vector<Table> Tables()
     return {
         Of("PlayerServices", "Runtime/Player/PlayerStartup.h", GetPlayerServices()),
         Of("PlayerLoopServices", "Runtime/PlayerLoop/CorePlayerLoop.h", GetPlayerLoopServices()),
-        Of("EngineShellServices", "Runtime/Platform/iOS/EngineInterface.h", GetEngineShellServices()),
+        Of("EngineShellServices", "Runtime/PlatformLayer/iOS/EngineInterface.h", GetEngineShellServices()),
         Of("GfxDeviceSetupServices", "Runtime/GfxDevice/GfxDeviceSetup.h", GetGfxDeviceSetupServices()),
         Of("GfxDeviceServices", "Runtime/GfxDevice/GfxDevice.h", GetGfxDeviceServices()),
-        Of("RenderingSurfaceServices", "Runtime/Platform/iOS/RenderingSurfaces.h", GetRenderingSurfaceServices()),
-        Of("GLESShellDisplay", "Runtime/Platform/iOS/GLESContextHooks.h", GetGLESShellDisplay()),
+        Of("RenderingSurfaceServices", "Runtime/PlatformLayer/iOS/RenderingSurfaces.h", GetRenderingSurfaceServices()),
+        Of("GLESShellDisplay", "Runtime/PlatformLayer/iOS/GLESContextHooks.h", GetGLESShellDisplay()),
         Of("GLESShellHooks", "Runtime/GfxDevice/opengles/GfxDeviceGLES.h", GetGLESShellHooks()),
         Of("MetalShellServices", "Runtime/GfxDevice/metal/GfxDeviceMetal.h", GetMetalShellServices()),
-        Of("TouchInputServices", "Runtime/Platform/iOS/TouchInput.h", GetTouchInputServices()),
+        Of("TouchInputServices", "Runtime/PlatformLayer/iOS/TouchInput.h", GetTouchInputServices()),
         Of("PlatformInputServices", "Runtime/Bindings/PlatformInputServices.h", GetPlatformInputServices()),
-        Of("KeyboardShellServices", "Runtime/Platform/iOS/KeyboardBridge.h", GetKeyboardShellServices()),
-        Of("ScreenShellServices", "Runtime/Platform/iOS/ScreenManagerIPhone.h", GetScreenShellServices()),
-        Of("ShellDeviceServices", "Runtime/Platform/iOS/ShellSettings.h", GetShellDeviceServices()),
+        Of("KeyboardShellServices", "Runtime/PlatformLayer/iOS/KeyboardBridge.h", GetKeyboardShellServices()),
+        Of("ScreenShellServices", "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h", GetScreenShellServices()),
+        Of("ShellDeviceServices", "Runtime/PlatformLayer/iOS/ShellSettings.h", GetShellDeviceServices()),
         Of("QualitySettingsServices", "Runtime/Renderers/QualitySettings.h", GetQualitySettingsServices()),
         Of("RuntimeInitializeOnLoadServices", "Runtime/Settings/RuntimeInitializeOnLoadManager.h", GetRuntimeInitializeOnLoadServices()),
         Of("SceneLoadingHooks", "Runtime/SceneManager/SceneLoading.h", GetSceneLoadingHooks()),

@@ -9,8 +9,8 @@
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Platform/iOS/EngineInterface.h"
-#include "Runtime/Platform/iOS/ShellSettings.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 

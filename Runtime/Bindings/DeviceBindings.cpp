@@ -2,7 +2,7 @@
 #include "Runtime/Bindings/IOSNotificationBindings.h"
 
 #include "Runtime/Bindings/EngineBindings.h"
-#include "Runtime/Platform/iOS/ShellSettings.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 
 namespace device_bindings
 {

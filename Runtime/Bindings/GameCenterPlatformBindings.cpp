@@ -4,7 +4,7 @@
 #include "Runtime/Bindings/EngineBindings.h"
 
 #include "Runtime/Bindings/BindingsCommon.h"
-#include "Runtime/Platform/iOS/GameCenter.h"
+#include "Runtime/PlatformLayer/iOS/GameCenter.h"
 
 namespace gamecenterplatform_bindings
 {

@@ -3,8 +3,8 @@
 // achievement progress cache, the score halves and the leaderboard object's calls.
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Platform/GameKit/GameKit.h"
-#include "Runtime/Platform/iOS/GameCenter.h"
-#include "Runtime/Platform/iOS/Testing/GameCenterTestSupport.h"
+#include "Runtime/PlatformLayer/iOS/GameCenter.h"
+#include "Runtime/PlatformLayer/iOS/Testing/GameCenterTestSupport.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "Runtime/Platform/iOS/LocalNotifications.h"
-#include "Runtime/Platform/iOS/RemoteNotifications.h"
+#include "Runtime/PlatformLayer/iOS/LocalNotifications.h"
+#include "Runtime/PlatformLayer/iOS/RemoteNotifications.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Bindings/IOSNotificationBindings.h"
 #include "Platform/UserNotifications/UserNotifications.h"
-#include "Runtime/Platform/iOS/NotificationUserInfo.h"
-#include "Runtime/Platform/iOS/RemoteNotifications.h"
-#include "Runtime/Platform/iOS/ShellSettings.h"
+#include "Runtime/PlatformLayer/iOS/NotificationUserInfo.h"
+#include "Runtime/PlatformLayer/iOS/RemoteNotifications.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 
 namespace iosnotificationbindingstest
 {

@@ -5,7 +5,7 @@
 
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Bindings/EngineBindings.h"
-#include "Runtime/Platform/iOS/LocalNotifications.h"
+#include "Runtime/PlatformLayer/iOS/LocalNotifications.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
 
-#include "Runtime/Platform/iOS/KeyboardBridge.h"
-#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
-#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/PlatformLayer/iOS/KeyboardBridge.h"
+#include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
+#include "Runtime/PlatformLayer/iOS/TouchInput.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Runtime/Bindings/PlatformInputServices.h"
-#include "Runtime/Platform/iOS/KeyboardBridge.h"
+#include "Runtime/PlatformLayer/iOS/KeyboardBridge.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
-#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
-#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
+#include "Runtime/PlatformLayer/iOS/TouchInput.h"
 
 #include <cstring>
 #include <string>

@@ -2,7 +2,7 @@
 #include "Runtime/Bindings/EngineBindings.h"
 
 #include "Runtime/Bindings/BindingsCommon.h"
-#include "Runtime/Platform/iOS/PlayerPrefsStore.h"
+#include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 
 namespace playerprefs_bindings
 {

@@ -4,7 +4,7 @@
 
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Bindings/EngineBindings.h"
-#include "Runtime/Platform/iOS/RemoteNotifications.h"
+#include "Runtime/PlatformLayer/iOS/RemoteNotifications.h"
 
 namespace remotenotification_bindings
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Connect/AppInfoProvider.h"
 
 #include "Runtime/Core/LocalFileSystem.h"
-#include "Runtime/Platform/iOS/DeviceQueries.h"
+#include "Runtime/PlatformLayer/iOS/DeviceQueries.h"
 #include "Runtime/Settings/PlayerSettings.h"
 
 const core::string& AppInfoProvider::GetBundleIdentifier()

@@ -5,7 +5,7 @@
 #include "Runtime/Connect/OrvexConnectSettings.h"
 #include "Runtime/Core/Identifiers.h"
 #include "Runtime/Core/Logging.h"
-#include "Runtime/Platform/iOS/PlayerPrefsStore.h"
+#include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 #include "Runtime/Serialize/JsonReadTransfer.h"
 #include "Runtime/Serialize/JsonWriteTransfer.h"
 #include "Runtime/Settings/PlayerSettings.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Connect/OrvexConnectSettings.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Platform/iOS/PlayerPrefsStore.h"
+#include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 #include "Runtime/Serialize/JsonReadTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Settings/Testing/SettingsTestSupport.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/StaticInitialize.h"
-#include "Runtime/Platform/iOS/ShellSettings.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Serialize/JsonWriteTransfer.h"
 #include "Runtime/Settings/BuildSettings.h"

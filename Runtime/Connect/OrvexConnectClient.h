@@ -13,7 +13,7 @@
 #include "Runtime/CloudServices/CloudServiceHandler.h"
 #include "Runtime/Connect/ConnectConfig.h"
 #include "Runtime/Connect/RemoteSettings.h"
-#include "Runtime/Platform/iOS/DeviceQueries.h"
+#include "Runtime/PlatformLayer/iOS/DeviceQueries.h"
 
 #include <atomic>
 #include <mutex>

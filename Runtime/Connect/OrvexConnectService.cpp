@@ -3,7 +3,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/StaticInitialize.h"
-#include "Runtime/Platform/iOS/PlayerPrefsStore.h"
+#include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Version.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
-#include "Runtime/Platform/iOS/PlayerEngineServices.h"
+#include "Runtime/PlatformLayer/iOS/PlayerEngineServices.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"

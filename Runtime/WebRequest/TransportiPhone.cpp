@@ -1,7 +1,7 @@
 #include "Runtime/WebRequest/TransportiPhone.h"
 
 #include "Runtime/Core/DynamicArray.h"
-#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/FileAddress.h"
 #include "Runtime/WebRequest/HeaderHelper.h"

@@ -2,8 +2,8 @@
 
 #include "Runtime/Core/Version.h"
 #include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Platform/iOS/StreamedBundleDownload.h"
-#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/PlatformLayer/iOS/StreamedBundleDownload.h"
+#include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/Threads/JobSystem.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
-#include "Runtime/Platform/iOS/StreamedBundleDownload.h"
+#include "Runtime/PlatformLayer/iOS/StreamedBundleDownload.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "Runtime/WebRequest/WebRequestModule.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptingBridge.h"
-#include "Runtime/Platform/iOS/PlayerEngineServices.h"
+#include "Runtime/PlatformLayer/iOS/PlayerEngineServices.h"
 #include "Runtime/WebRequest/OrvexWebRequest.h"
 #include "Runtime/WebRequest/WWW.h"
 

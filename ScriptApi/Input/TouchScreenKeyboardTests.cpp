@@ -3,7 +3,7 @@
 #include "ScriptApi/Input/TouchScreenKeyboard.h"
 
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
-#include "Runtime/Platform/iOS/KeyboardBridge.h"
+#include "Runtime/PlatformLayer/iOS/KeyboardBridge.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <string>

@@ -8,8 +8,8 @@
 #include "Platform/UserNotifications/UserNotifications.h"
 #include "Runtime/Bindings/IOSNotificationBindings.h"
 #include "Runtime/LegacyNetworking/Ping.h"
-#include "Runtime/Platform/iOS/LocalNotifications.h"
-#include "Runtime/Platform/iOS/RemoteNotifications.h"
+#include "Runtime/PlatformLayer/iOS/LocalNotifications.h"
+#include "Runtime/PlatformLayer/iOS/RemoteNotifications.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <cstdlib>

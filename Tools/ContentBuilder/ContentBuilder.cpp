@@ -52,7 +52,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics3D/HingeJoint.h"
 #include "Runtime/Physics3D/Physics3D.h"
-#include "Runtime/Platform/iOS/PlayerEngineServices.h"
+#include "Runtime/PlatformLayer/iOS/PlayerEngineServices.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"

@@ -44,7 +44,7 @@
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
-#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Core/ScriptText.h"

@@ -8,7 +8,7 @@
 #include "Game/Helpers/TextPic.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "UI/Graphics/Image.h"
-#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/Object.h"

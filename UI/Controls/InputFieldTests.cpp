@@ -1,5 +1,5 @@
 #include "Runtime/PlayerLoop/InputEvents.h"
-#include "Runtime/Platform/iOS/KeyboardBridge.h"
+#include "Runtime/PlatformLayer/iOS/KeyboardBridge.h"
 #include "Runtime/TextRendering/Testing/FontTestSupport.h"
 #include "ScriptApi/Imgui/GUIUtility.h"
 #include "UI/Graphics/Text.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Bindings/PlatformInputServices.h"
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
-#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include "Game/GameScripts.h"
 #include "Game/Literals/TablePeripheryLiterals.h"
-#include "Runtime/Platform/iOS/ShellSettings.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 #include "ScriptApi/Imgui/GUILayoutUtility.h"
 #include "ScriptApi/Imgui/GUI.h"
 #include "ScriptApi/Imgui/GUISkin.h"

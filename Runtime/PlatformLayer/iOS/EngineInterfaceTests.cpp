@@ -1,0 +1,410 @@
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
+
+#include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Serialize/AsyncOperation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace engineinterfaceTests
+{
+std::vector<std::string> s_ShellEvents;
+int32_t s_SurfaceRequests = 0;
+
+// A fresh interface and player over recording shell services.
+struct ShellFixture
+{
+    ShellFixture() : savedTable(GetPlayerLoopCallbacks()), savedPlayer(GetPlayerServices())
+    {
+        ResetEngineInterfaceForTests();
+        ResetPlayerStateForTests();
+        s_ShellEvents.clear();
+        s_SurfaceRequests = 0;
+        EngineShellServices shell;
+        shell.sendApplicationPause = [](bool paused) { s_ShellEvents.push_back(paused ? "OnApplicationPause true" : "OnApplicationPause false"); };
+        shell.createDisplaySurface = [](void*, int32_t* width, int32_t* height) {
+            ++s_SurfaceRequests;
+            *width = 640;
+            *height = 480;
+        };
+        SetEngineShellServices(shell);
+        PlayerServices player;
+        player.buildSettingsLoaded = [] { return true; };
+        player.sendMessageToEveryone = [](const char* message, bool, bool argument) {
+            s_ShellEvents.push_back(std::string(message) + (argument ? " true" : " false"));
+        };
+        SetPlayerServices(player);
+    }
+    ~ShellFixture()
+    {
+        SetEngineShellServices(EngineShellServices());
+        SetPlayerServices(savedPlayer);
+        GetPlayerLoopCallbacks() = savedTable;
+        ResetEngineInterfaceForTests();
+        ResetPlayerStateForTests();
+    }
+    PlayerLoopCallbacks savedTable;
+    PlayerServices savedPlayer;
+};
+
+// The console text goes to standard error in the child, where the death test reads it.
+bool ConsoleToStandardError(int32_t, const char* format, va_list arguments)
+{
+    vfprintf(stderr, format, arguments);
+    return false;
+}
+} // namespace engineinterfaceTests
+
+using namespace engineinterfaceTests;
+
+TEST(EngineInterfaceDeathTest, StartUpWithoutGlobalGameManagersQuitsWithExitCode1)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path bundle = std::filesystem::temp_directory_path() / "orvex-engine-interface-bundle";
+    std::filesystem::create_directories(bundle / "Data");
+    const std::string data = (bundle / "Data").string();
+    EXPECT_EXIT(
+        {
+            ShellFixture fixture;
+            SetConsoleHook(&ConsoleToStandardError);
+            EngineInitApplication(bundle.string().c_str());
+        },
+        testing::ExitedWithCode(1),
+        "No GlobalGameManagers file was found at " + data + ", quitting player!\n   engine intialization failed\n");
+    std::filesystem::remove_all(bundle);
+}
+
+TEST(EngineInterfaceDeathTest, EachFatalStartUpFailureHasItsText)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* name;
+        bool runtimeStarts;
+        bool deviceCreated;
+        bool graphicsStarts;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "script runtime", false, true, true, "   Krenal intialization failed\n" },
+        { "device", true, false, true, "   gfx device intialization failed\n" },
+        { "graphics", true, true, false, "   gfx intialization failed\n" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                ShellFixture fixture;
+                SetConsoleHook(&ConsoleToStandardError);
+                static Case current;
+                current = c;
+                EngineShellServices shell;
+                shell.startScriptRuntime = [](const char*) { return current.runtimeStarts; };
+                shell.createMainGfxDevice = [] { return current.deviceCreated; };
+                SetEngineShellServices(shell);
+                PlayerServices player;
+                player.initializeEngineGraphics = [] { return current.graphicsStarts; };
+                SetPlayerServices(player);
+                if (!current.runtimeStarts)
+                    EngineInitApplication("/nonexistent");
+                EngineInitGraphics(false);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(1), c.expected);
+    }
+}
+
+TEST(EngineInterface, RenderingAPIsFollowTheBuildSettingsList)
+{
+    static std::vector<int32_t> list;
+    struct Case
+    {
+        std::vector<int32_t> list;
+        int maxCount;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        { { 16, 11, 8, 16 }, 3, { 4, 3, 2 } },
+        { { 5, 7 }, 3, { 2 } },
+        { {}, 3, { 2 } },
+        { { 7, 11 }, 3, { 3 } },
+        { { 7, 7, 7, 16 }, 3, { 2 } }, // only the first maxCount entries count
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.list.size() << " entries");
+        ShellFixture fixture;
+        list = c.list;
+        EngineShellServices shell;
+        shell.graphicsAPIList = [](int32_t* out, int32_t maxCount) {
+            int32_t n = 0;
+            for (; n < static_cast<int32_t>(list.size()) && n < maxCount; ++n)
+                out[n] = list[n];
+            return n;
+        };
+        SetEngineShellServices(shell);
+        int out[3] = { -1, -1, -1 };
+        const int written = EngineSelectRenderingAPIs(c.maxCount, out);
+        EXPECT_EQ(std::vector<int>(out, out + written), c.expected);
+    }
+}
+
+TEST(EngineInterface, DisplayTableKeepsEightAndReusesFreedEntries)
+{
+    ShellFixture fixture;
+    int handles[10];
+    void* displays[10];
+    for (int i = 0; i < 10; ++i)
+        displays[i] = &handles[i];
+
+    EngineUpdateDisplayList(displays, 9);
+    EXPECT_EQ(EngineDisplayCount(), 8);
+    EXPECT_EQ(EngineActivateDisplay(7)->display, displays[7]);
+    EXPECT_EQ(EngineActivateDisplay(8), nullptr);
+
+    // Display 2 goes away; a new one takes its entry.
+    void* fewer[8] = { displays[0], displays[1], displays[3], displays[4], displays[5], displays[6], displays[7], displays[9] };
+    EngineUpdateDisplayList(fewer, 8);
+    EXPECT_EQ(EngineDisplayCount(), 8);
+    EXPECT_EQ(EngineActivateDisplay(2)->display, displays[9]);
+    EXPECT_EQ(EngineActivateDisplay(0)->display, displays[0]);
+    EXPECT_EQ(EngineActivateDisplay(-1), nullptr);
+}
+
+TEST(EngineInterface, DisplaySurfaceIsAskedForOnceUntilRecreated)
+{
+    ShellFixture fixture;
+    int handle = 0;
+    void* displays[1] = { &handle };
+    EngineUpdateDisplayList(displays, 1);
+    EngineDisplayEntry* entry = EngineActivateDisplay(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->renderingWidth, 640);
+    EngineActivateDisplay(0);
+    EXPECT_EQ(s_SurfaceRequests, 1);
+    EngineDisplaySurfaceRecreated(&handle);
+    EngineActivateDisplay(0);
+    EXPECT_EQ(s_SurfaceRequests, 2);
+    EXPECT_TRUE(EngineIsDisplayRendered(0));
+    EXPECT_FALSE(EngineIsDisplayRendered(1));
+}
+
+TEST(EngineInterface, FocusChangesDeferOnePauseNotice)
+{
+    struct Case
+    {
+        const char* name;
+        bool pausedFirst;
+        std::vector<std::string> steps; // "resign", "become", "pause", "resume", "frame"
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "resign, then the shell pauses", false, { "resign", "frame", "pause" }, { "OnApplicationPause true" } },
+        { "resign while a resume is pending", true, { "become", "resume", "resign", "frame" }, { "OnApplicationPause false" } },
+        { "become active while running", false, { "become", "frame" }, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShellFixture fixture;
+        if (c.pausedFirst)
+        {
+            SetPlayerPause(kPlayerPaused, false);
+            s_ShellEvents.clear();
+        }
+        for (const std::string& step : c.steps)
+        {
+            if (step == "resign")
+                EngineWillResignActive();
+            else if (step == "become")
+                EngineDidBecomeActive();
+            else if (step == "pause")
+                OrvexPause(1);
+            else if (step == "resume")
+                OrvexPause(0);
+            else if (step == "frame")
+                DispatchDeferredShellMessages();
+        }
+        EXPECT_EQ(s_ShellEvents, c.expected);
+    }
+}
+
+TEST(EngineInterface, TargetFrameRateIsLimitedTo60AndDefaultsTo30)
+{
+    ShellFixture fixture;
+    struct Case
+    {
+        int32_t set;
+        int expected;
+    };
+    const Case cases[] = { { 120, 60 }, { 0, 30 }, { 45, 45 }, { -1, 30 }, { 60, 60 } };
+    static int32_t s_Told = 0;
+    SetTargetFrameRateListener([](int32_t rate) { s_Told = rate; });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.set);
+        SetTargetFrameRate(c.set);
+        EXPECT_EQ(EngineGetTargetFrameRate(), c.expected);
+        EXPECT_EQ(s_Told, c.set) << "the shell hears the rate scripts set";
+    }
+}
+
+TEST(EngineInterface, FrameDriverKeepsBatchModeFromTheCommandLine)
+{
+    struct Case
+    {
+        bool commandLineBatchmode;
+        bool headless;
+        bool expected;
+    };
+    const Case cases[] = { { true, false, true }, { false, true, true }, { false, false, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.commandLineBatchmode << c.headless);
+        ShellFixture fixture;
+        GetPlayerLoopCallbacks().Clear();
+        // The engine keeps the arguments for the life of the process.
+        static const char* const withBatch[] = { "Player", "-batchmode" };
+        static const char* const without[] = { "Player" };
+        EngineInitRuntime(c.commandLineBatchmode ? 2 : 1, c.commandLineBatchmode ? withBatch : without);
+        EngineRunFrame(c.headless);
+        EXPECT_EQ(IsBatchmode(), c.expected);
+        EXPECT_EQ(IsRenderingFrame(), !c.headless);
+        SetBatchmode(false);
+    }
+}
+
+TEST(EngineInterface, ShellEntriesLeftEmptyAreAnsweredByTheEngineDefaults)
+{
+    ShellFixture fixture;
+    static std::vector<std::string> calls;
+    calls.clear();
+    EngineShellServices defaults;
+    defaults.sendApplicationPause = [](bool) { calls.push_back("default pause"); };
+    defaults.graphicsAPIList = [](int32_t* out, int32_t) {
+        out[0] = 16;
+        return 1;
+    };
+    SetEngineDefaultShellServices(defaults);
+    EngineShellServices shell;
+    shell.sendApplicationPause = [](bool) { calls.push_back("shell pause"); };
+    SetEngineShellServices(shell);
+    int apis[3] = {};
+    EXPECT_EQ(EngineSelectRenderingAPIs(3, apis), 1) << "the default's list";
+    EXPECT_EQ(apis[0], 4);
+    EngineWillResignActive();
+    DispatchDeferredShellMessages();
+    EXPECT_EQ(calls, std::vector<std::string>{ "shell pause" }) << "the shell's own entry wins";
+    SetEngineDefaultShellServices(EngineShellServices());
+}
+
+namespace engineinterfaceTests
+{
+// A first-scene load the test finishes by hand; counts its references.
+struct PendingSceneLoad : AsyncOperation
+{
+    bool done = false;
+    bool allow = true;
+    bool IsDone() const override { return done; }
+    bool GetAllowSceneActivation() const override { return allow; }
+    void SetAllowSceneActivation(bool value) override { allow = value; }
+    void Release() override { ++releases; }
+    int releases = 0;
+};
+PendingSceneLoad* s_Load = nullptr;
+int32_t s_SplashState = 0;
+} // namespace engineinterfaceTests
+
+TEST(EngineInterface, TheFirstSceneActivatesBehindTheSplashOnceItLeavesItsFirstStage)
+{
+    ShellFixture fixture;
+    GetPlayerLoopCallbacks().Clear();
+    PendingSceneLoad load;
+    s_Load = &load;
+    s_SplashState = 0;
+    EngineShellServices shell;
+    shell.splashScreenEnabled = [] { return true; };
+    shell.splashScreenState = [] { return s_SplashState; };
+    shell.startSplashFadeOut = [] { s_ShellEvents.push_back("fade out"); };
+    shell.pauseSplashTiming = [] { s_ShellEvents.push_back("pause timing"); };
+    shell.resumeSplashTiming = [] { s_ShellEvents.push_back("resume timing"); };
+    SetEngineShellServices(shell);
+    PlayerServices player = GetPlayerServices();
+    player.loadFirstScene = [](bool asynchronous) -> void* {
+        EXPECT_TRUE(asynchronous);
+        return static_cast<AsyncOperation*>(s_Load);
+    };
+    SetPlayerServices(player);
+
+    EngineLoadApplication();
+    EXPECT_FALSE(load.allow) << "the scene waits for the splash";
+    EngineRunFrame(true);
+    EXPECT_FALSE(load.allow);
+    EXPECT_TRUE(s_ShellEvents.empty());
+
+    s_SplashState = 1; // fading
+    EngineRunFrame(true);
+    EXPECT_TRUE(load.allow);
+    EXPECT_EQ(s_ShellEvents, (std::vector<std::string>{ "fade out", "pause timing" }));
+    EngineRunFrame(true); // still loading: nothing more
+    EXPECT_EQ(s_ShellEvents.size(), 2u);
+
+    load.done = true;
+    EngineRunFrame(true);
+    EXPECT_EQ(load.releases, 1);
+    EXPECT_EQ(s_ShellEvents.back(), "resume timing");
+    EngineRunFrame(true);
+    EXPECT_EQ(load.releases, 1) << "released once";
+    s_Load = nullptr;
+}
+
+// The frame driver ends the run once the frame that saw a quit request is done: the terminate
+// request ends the application through the shell's quit, the quit request only the engine's
+// run (the display link goes, the process stays).
+TEST(EngineInterface, AQuitRequestEndsTheRunOnceTheFrameIsDone)
+{
+    struct Case
+    {
+        bool terminate;
+        bool quit;
+        std::vector<std::string> expected;
+    };
+    static bool s_Terminate = false, s_Quit = false;
+    const Case cases[] = {
+        { true, true, { "frame", "cleanup", "quit application" } },
+        { true, false, { "frame", "cleanup", "quit application" } },
+        { false, true, { "frame", "cleanup", "destroy display link" } },
+        { false, false, { "frame" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.terminate << c.quit);
+        ShellFixture fixture;
+        GetPlayerLoopCallbacks().Clear();
+        GetPlayerLoopCallbacks().entries[0] = [] { s_ShellEvents.push_back("frame"); };
+        s_Terminate = c.terminate;
+        s_Quit = c.quit;
+        EngineShellServices shell;
+        shell.terminateRequested = [] { return s_Terminate; };
+        shell.quitRequested = [] { return s_Quit; };
+        shell.quitApplication = [] { s_ShellEvents.push_back("quit application"); };
+        shell.destroyDisplayLink = [] { s_ShellEvents.push_back("destroy display link"); };
+        SetEngineShellServices(shell);
+        PlayerServices player = GetPlayerServices();
+        player.cleanupEngine = [] { s_ShellEvents.push_back("cleanup"); };
+        SetPlayerServices(player);
+        EngineRunFrame(true);
+        EXPECT_EQ(s_ShellEvents, c.expected);
+        SetBatchmode(false);
+    }
+}

@@ -1,0 +1,179 @@
+#include "Runtime/PlatformLayer/iOS/PlayerEngineServices.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
+#include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
+#include "Runtime/RenderGlue/Screenshot.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using cameratest::RegisterTestCameraClasses;
+ORVEX_TEST_CLASS_REGISTRATION(RegisterTestCameraClasses);
+
+namespace playerengineservicestests
+{
+ScriptClass* OrderedClass(const char* name)
+{
+    static std::map<std::string, ScriptClass*> made;
+    ScriptClass*& klass = made[name];
+    if (klass == nullptr)
+        klass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), name);
+    return klass;
+}
+
+// The quality and surface services as the Player installs them, over managers of the test's
+// own in the two game manager slots; everything back as it was afterwards.
+struct RenderingSettingsScope
+{
+    RenderingSettingsScope() : quality(GetQualitySettingsServices()), surfaces(GetRenderingSurfaceServices())
+    {
+        {
+            LogCapture quiet;
+            EnsureObjectModel();
+        }
+        savedPlayer = FindGameManager(kPlayerSettingsSlot);
+        savedQuality = FindGameManager(kQualitySettingsSlot);
+        SetGameManager(kPlayerSettingsSlot, nullptr);
+        SetGameManager(kQualitySettingsSlot, nullptr);
+        InstallRenderingSettingsServices();
+        // Only the preference is wanted here: the level's values (the textures' state, the
+        // upload budget, and the LOD bias and maximum level when an earlier install put the
+        // LOD entries in) stay out of the process-wide state that outlives this scope.
+        QualitySettingsServices services;
+        services.readIntPreference = GetQualitySettingsServices().readIntPreference;
+        services.isWorldPlaying = GetQualitySettingsServices().isWorldPlaying;
+        SetQualitySettingsServices(services);
+        char pattern[] = "/tmp/orvex-quality-prefs-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        foundation::UserDefaults::Standard().SetFolder(folder);
+    }
+    ~RenderingSettingsScope()
+    {
+        foundation::UserDefaults::Standard().SetFolder(folder + "/unused");
+        std::system(("rm -rf '" + folder + "'").c_str());
+        SetGameManager(kPlayerSettingsSlot, savedPlayer);
+        SetGameManager(kQualitySettingsSlot, savedQuality);
+        for (Object* made : objects)
+            Object::DestroyAndFree(made);
+        SetQualitySettingsServices(quality);
+        GetRenderingSurfaceServices() = surfaces;
+        renderglue::RequestScreenshot(nullptr, 0);
+    }
+    template<class T>
+    T* Make()
+    {
+        T* object = Object::Produce<T>();
+        object->ResetToDefaults();
+        objects.push_back(object);
+        return object;
+    }
+
+    QualitySettingsServices quality;
+    RenderingSurfaceServices surfaces;
+    Object* savedPlayer = nullptr;
+    Object* savedQuality = nullptr;
+    std::vector<Object*> objects;
+    std::string folder;
+};
+} // namespace playerengineservicestests
+
+using namespace playerengineservicestests;
+
+// Only an integer under "OrvexGraphicsQuality" in the real store chooses the level at load.
+TEST(PlayerRenderingSettings, TheStoredQualityPreferenceIsReadFromThePlayerPreferences)
+{
+    struct Case
+    {
+        const char* name;
+        bool asString;
+        int32_t stored;
+        int32_t expected;
+    };
+    const Case cases[] = { { "an integer", false, 4, 4 }, { "a string", true, 4, 2 }, { "nothing stored", false, -100, 2 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderingSettingsScope scope;
+        if (c.asString)
+            PlayerPrefsStore::SetString(QualitySettings::kQualityPreferenceKey, std::to_string(c.stored).c_str());
+        else if (c.stored != -100)
+            PlayerPrefsStore::SetInt(QualitySettings::kQualityPreferenceKey, c.stored);
+        QualitySettings* settings = scope.Make<QualitySettings>();
+        settings->m_CurrentQuality = 2;
+        settings->AwakeAfterLoad(0);
+        EXPECT_EQ(settings->m_CurrentQuality, c.expected);
+    }
+}
+
+// The shell's surface queries answer from the level in force and the screenshot request; with
+// no player settings the depth buffers stay and the colour space is gamma. (The player
+// settings' answers are checked in the Player's own run, where the real settings load.)
+TEST(PlayerRenderingSettings, SurfaceQueriesAnswerFromTheirOwners)
+{
+    struct Case
+    {
+        const char* name;
+        bool quality;
+        int32_t antiAliasing;
+        bool screenshot;
+        int expectedSamples; // default 2
+    };
+    const Case cases[] = {
+        { "no quality settings keep the default", false, 0, false, 2 },
+        { "anti-aliasing 8 is clamped to 4", true, 8, false, 4 },
+        { "anti-aliasing -1 gives 0", true, -1, true, 0 },
+        { "anti-aliasing 0 replaces the default", true, 0, false, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderingSettingsScope scope;
+        if (c.quality)
+        {
+            QualitySettings* settings = scope.Make<QualitySettings>();
+            settings->m_QualitySettings[static_cast<size_t>(settings->m_CurrentQuality)].antiAliasing = c.antiAliasing;
+            SetGameManager(kQualitySettingsSlot, settings);
+        }
+        if (c.screenshot)
+            renderglue::RequestScreenshot("/tmp/orvex-unused-screenshot.png", 1);
+        EXPECT_EQ(EngineDesiredMSAASampleCount(2), c.expectedSamples);
+        EXPECT_EQ(EngineIsScreenshotRequested(), c.screenshot);
+        EXPECT_FALSE(EngineDisableDepthAndStencilBuffers());
+        EXPECT_FALSE(EngineSRGBRequested());
+    }
+}
+
+// A display going away: the cameras drawing into its colour or depth surface go back to the
+// back buffer, the others keep their targets.
+TEST(PlayerRenderingSettings, CamerasOnASurfaceThatGoesAwayDrawToTheBackBuffer)
+{
+    RenderingSettingsScope scope;
+    cameratest::ScopedScreen screen(64, 32);
+    cameratest::CameraObjects cameras;
+    RenderSurfaceBase colorA{}, depthA{}, colorB{}, depthB{};
+    RenderSurfaceBase* const colorsA[1] = { &colorA };
+    RenderSurfaceBase* const colorsB[1] = { &colorB };
+    Camera& onColor = cameras.Make(0);
+    Camera& onDepth = cameras.Make(1);
+    Camera& elsewhere = cameras.Make(2);
+    onColor.SetTargetBuffers(colorsA, 1, &depthB, nullptr);
+    onDepth.SetTargetBuffers(colorsB, 1, &depthA, nullptr);
+    elsewhere.SetTargetBuffers(colorsB, 1, &depthB, nullptr);
+    EngineReleaseSurfaceFromCameras(&colorA, &depthA);
+    EXPECT_EQ(onColor.GetTargetColorBuffer(0), nullptr);
+    EXPECT_EQ(onColor.GetTargetDepthBuffer(), nullptr);
+    EXPECT_EQ(onDepth.GetTargetColorBuffer(0), nullptr);
+    EXPECT_EQ(elsewhere.GetTargetColorBuffer(0), &colorB);
+    EXPECT_EQ(elsewhere.GetTargetDepthBuffer(), &depthB);
+}

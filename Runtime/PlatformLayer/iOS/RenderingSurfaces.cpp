@@ -1,0 +1,208 @@
+#include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
+
+#include <algorithm>
+
+namespace renderingsurfaces_detail
+{
+int SelectedAPI()
+{
+    const GfxDeviceSetupServices& s = GetGfxDeviceSetupServices();
+    return s.selectedRenderingAPI != nullptr ? s.selectedRenderingAPI() : 0;
+}
+
+// The screen manager's lower-resolution blit texture; 0 when none is installed.
+TextureID BlitTexture()
+{
+    const RenderingSurfaceServices& s = GetRenderingSurfaceServices();
+    return s.lowerResBlitTexture != nullptr ? s.lowerResBlitTexture() : 0;
+}
+
+void ResetDummy(RenderSurfaceBase* s, bool color, const RenderSurfaceDesc& desc)
+{
+    s->textureID = 0;
+    s->width = desc.width;
+    s->height = desc.height;
+    s->samples = 1;
+    s->flags = kSurfaceCreateNeverUsed;
+    s->dim = kTexDim2D;
+    s->colorSurface = color ? 1 : 0;
+    s->backBuffer = desc.backBuffer ? 1 : 0;
+}
+} // namespace renderingsurfaces_detail
+
+RenderingSurfaceServices& GetRenderingSurfaceServices()
+{
+    static RenderingSurfaceServices services;
+    return services;
+}
+
+bool EngineDisableDepthAndStencilBuffers()
+{
+    const RenderingSurfaceServices& s = GetRenderingSurfaceServices();
+    return s.disableDepthAndStencilBuffers != nullptr && s.disableDepthAndStencilBuffers();
+}
+
+int EngineDesiredMSAASampleCount(int defaultSamples)
+{
+    const RenderingSurfaceServices& s = GetRenderingSurfaceServices();
+    int samples = defaultSamples;
+    if (s.hasQualitySettings != nullptr && s.hasQualitySettings() && s.qualityAntiAliasing != nullptr)
+        samples = s.qualityAntiAliasing();
+    return std::max(0, std::min(samples, 4));
+}
+
+bool EngineSRGBRequested()
+{
+    const RenderingSurfaceServices& s = GetRenderingSurfaceServices();
+    return s.linearColorSpace != nullptr && s.linearColorSpace();
+}
+
+bool EngineIsScreenshotRequested()
+{
+    const RenderingSurfaceServices& s = GetRenderingSurfaceServices();
+    return s.screenshotRequested != nullptr && s.screenshotRequested();
+}
+
+void EngineCaptureScreenshot()
+{
+    const RenderingSurfaceServices& s = GetRenderingSurfaceServices();
+    if (s.captureScreenshot != nullptr)
+        s.captureScreenshot();
+}
+
+RenderSurfaceBase* EngineCreateRenderSurfaceGLES(RenderSurfaceBase* surface, bool color, uint32_t glTexture, uint32_t glRenderbuffer, int format,
+                                                 const RenderSurfaceDesc& desc)
+{
+    GfxDeviceGLES* device = GetExecutingGfxDeviceGLES();
+    if (device == nullptr)
+        return nullptr;
+    RenderSurfaceBase* s = device->CreateBackBufferSurface(surface, color, glTexture, glRenderbuffer, format, desc.width, desc.height, desc.samples);
+    s->backBuffer = desc.backBuffer ? 1 : 0;
+    return s;
+}
+
+RenderSurfaceBase* EngineCreateDummySurface(RenderSurfaceBase* surface, bool color, const RenderSurfaceDesc& desc)
+{
+    using namespace renderingsurfaces_detail;
+    GfxDevice* executing = GetExecutingGfxDevice();
+    if (surface != nullptr)
+    {
+        if (surface->textureID != 0 && executing != nullptr)
+            executing->DeleteTexture(surface->textureID);
+        ResetDummy(surface, color, desc);
+        return surface;
+    }
+    const int api = SelectedAPI();
+    if (api == 2 || api == 3)
+    {
+        GfxDeviceGLES* device = GetExecutingGfxDeviceGLES();
+        if (device == nullptr)
+            return nullptr;
+        RenderSurfaceBase* s = device->CreatePlaceholderSurface(color, desc.width, desc.height);
+        ResetDummy(s, color, desc);
+        return s;
+    }
+    if (api == 4)
+    {
+        const RenderingSurfaceServices& services = GetRenderingSurfaceServices();
+        return services.createMetalDummySurface != nullptr ? services.createMetalDummySurface(color, desc) : nullptr;
+    }
+    return nullptr;
+}
+
+void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    GfxDevice* executing = GetExecutingGfxDevice();
+    if (surface->textureID != 0 && executing != nullptr)
+        executing->DeleteTexture(surface->textureID);
+    if (GfxDeviceGLES* device = GetExecutingGfxDeviceGLES())
+    {
+        // The GL objects are the shell's; only the record's shared counter is ours.
+        RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(surface);
+        delete s->refCount;
+        s->refCount = nullptr;
+        (void)device;
+    }
+    if (GfxDevice* main = GetMainGfxDevice())
+        main->FreeSurfaceRecord(surface);
+}
+
+void EngineSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxDeviceGLES* device = GetExecutingGfxDeviceGLES();
+    if (device == nullptr)
+        return;
+    RenderTargetBinding binding;
+    binding.color[0] = color;
+    binding.colorCount = color != nullptr ? 1 : 0;
+    binding.depth = depth;
+    binding.cubemapFace = -1;
+    device->GetFramebufferCache().RequestSetup(binding);
+}
+
+void EngineReleaseSurfaceFromCameras(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (GfxDeviceGLES* device = GetExecutingGfxDeviceGLES())
+        device->GetGL().gl.glFinish();
+    const RenderingSurfaceServices& s = GetRenderingSurfaceServices();
+    if (s.releaseCamerasTargeting != nullptr)
+        s.releaseCamerasTargeting(color, depth);
+}
+
+void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
+{
+    using namespace renderingsurfaces_detail;
+    GfxDeviceGLES* device = GetExecutingGfxDeviceGLES();
+    GfxDevice* main = GetMainGfxDevice();
+    if (device == nullptr || main == nullptr || source == nullptr)
+        return;
+    source = main->GetDeviceSurface(source);
+    systemColor = main->GetDeviceSurface(systemColor);
+    systemDepth = main->GetDeviceSurface(systemDepth);
+    // Without the blit texture there is nothing to sample the source through.
+    const TextureID blit = BlitTexture();
+    if (blit == 0)
+        return;
+    TextureRecordGLES* blitRecord = QueryTextureRecordAs<TextureRecordGLES>(blit);
+    if (blitRecord == nullptr)
+    {
+        blitRecord = new TextureRecordGLES();
+        blitRecord->adopted = true; // borrows the source surface's GL texture
+        SetTextureRecord(blit, blitRecord);
+    }
+    const TextureRecordGLES* sourceRecord = QueryTextureRecordAs<TextureRecordGLES>(source->textureID);
+    blitRecord->texture = sourceRecord != nullptr ? sourceRecord->texture : 0;
+    blitRecord->target = GL_TEXTURE_2D;
+    blitRecord->width = source->width;
+    blitRecord->height = source->height;
+    const RenderingSurfaceServices& services = GetRenderingSurfaceServices();
+    if (services.setBlitTextureSize != nullptr && source->width > 0 && source->height > 0)
+        services.setBlitTextureSize(source->width, source->height, 1.0f / source->width, 1.0f / source->height);
+
+    RenderTargetBinding binding;
+    binding.color[0] = systemColor;
+    binding.colorCount = 1;
+    binding.depth = systemDepth;
+    binding.cubemapFace = -1;
+    binding.colorLoadAction[0] = 2;
+    binding.depthLoadAction = 2;
+    // Bound again even when it is the setup already requested: the frame since the last blit
+    // drew elsewhere with its own viewport.
+    binding.flags = 0x10;
+    device->SetRenderTargets(binding);
+    FramebufferCacheGLES& fb = device->GetFramebufferCache();
+    fb.ApplyPending();
+    const float clear[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    device->ClearThroughState(true, false, false, clear, 1.0f, 0);
+    const float uv[4] = { 0.0f, 0.0f, 1.0f, 1.0f };
+    if (BlitProgramGLES* program = GLESGetBackBufferBlitProgram())
+        program->Draw(*device, blit, uv);
+}
