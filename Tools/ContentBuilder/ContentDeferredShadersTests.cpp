@@ -332,7 +332,7 @@ TEST_F(DeferredGLES3, ForwardAndDeferredReadBackTheSameImage)
     const int centre = DeferredScene::kSize / 2;
     // Until the forward loop lights its passes the lit test shader draws black there.
     if (At(forward, centre, centre)[0] == 0 && At(forward, centre, centre)[1] == 0 && At(forward, centre, centre)[2] == 0)
-        GTEST_SKIP() << "forward lights not built: the forward loop draws the lit shader without its light";
+        GTEST_SKIP() << "the forward loop drew the lit shader without its light";
     scene.camera->SetRenderingPath(kRenderPathDeferred);
     const std::vector<uint8_t> deferred = scene.Render(device);
     for (size_t i = 0; i < forward.size(); i += 4)
