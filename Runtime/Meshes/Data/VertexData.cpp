@@ -543,21 +543,6 @@ void VertexData::SwapEndianess()
     }
 }
 
-uint8_t* VertexData::GetChannelPointer(int channel, uint32_t vertex, uint32_t* stride) const
-{
-    if (channel < 0 || channel >= kShaderChannelCount || m_Channels[channel].dimension == 0 || m_Data == nullptr)
-    {
-        if (stride != nullptr)
-            *stride = 1;
-        return nullptr;
-    }
-    const ChannelInfo& ch = m_Channels[channel];
-    const VertexStreamInfo& s = m_Streams[ch.stream];
-    if (stride != nullptr)
-        *stride = s.stride;
-    return m_Data + s.offset + ch.offset + size_t(vertex) * s.stride;
-}
-
 void VertexData::GetChannelFormats(VertexChannelFormatPair out[kShaderChannelCount]) const
 {
     for (int c = 0; c < kShaderChannelCount; ++c)

@@ -87,8 +87,22 @@ public:
     void SwapEndianess();
 
     // The channel's data for a vertex and the distance to the next vertex; (null, 1) for
-    // channel -1, an absent channel or no block.
-    uint8_t* GetChannelPointer(int channel, uint32_t vertex, uint32_t* stride) const;
+    // channel -1, an absent channel or no block. Inline: the batching loops ask per mesh and
+    // channel.
+    uint8_t* GetChannelPointer(int channel, uint32_t vertex, uint32_t* stride) const
+    {
+        if (channel < 0 || channel >= kShaderChannelCount || m_Channels[channel].dimension == 0 || m_Data == nullptr)
+        {
+            if (stride != nullptr)
+                *stride = 1;
+            return nullptr;
+        }
+        const ChannelInfo& ch = m_Channels[channel];
+        const VertexStreamInfo& s = m_Streams[ch.stream];
+        if (stride != nullptr)
+            *stride = s.stride;
+        return m_Data + s.offset + ch.offset + size_t(vertex) * s.stride;
+    }
     void GetChannelFormats(VertexChannelFormatPair out[kShaderChannelCount]) const;
     VertexStreamMasks GetStreamChannelMasks() const;
 
