@@ -6,6 +6,7 @@
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #elif defined(__ARM_NEON)
 #include <arm_neon.h>
 #endif
@@ -196,6 +197,60 @@ inline void LoadFieldPair(const AABB* b, size_t field, __m128& first, __m128& se
     second = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
 }
 static_assert(sizeof(AABB) == 6 * sizeof(float), "the box is its centre and extent, packed");
+
+// The same test eight boxes at a time in 256-bit lanes, for processors with AVX (the same
+// single-precision multiplies and adds in the same order, so the same answers): two groups
+// of four boxes are moved into lanes as above and joined.
+__attribute__((target("avx"))) inline __m256 Join(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+__attribute__((target("avx"))) size_t CullEightAtATime(const AABB* boxes, size_t count, const PlaneBroadcastSSE* planes, int planeCount,
+                                                       uint8_t* visible)
+{
+    struct PlaneAVX
+    {
+        __m256 nx, ny, nz, d, ax, ay, az;
+    };
+    PlaneAVX plane[32];
+    for (int k = 0; k < planeCount; ++k)
+    {
+        const PlaneBroadcastSSE& p = planes[k];
+        plane[k] = PlaneAVX{ Join(p.nx, p.nx), Join(p.ny, p.ny), Join(p.nz, p.nz), Join(p.d, p.d), Join(p.ax, p.ax), Join(p.ay, p.ay), Join(p.az, p.az) };
+    }
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128 f[2][6];
+        for (int h = 0; h < 2; ++h)
+        {
+            LoadFieldPair(boxes + i + 4 * h, 0, f[h][0], f[h][1]);
+            LoadFieldPair(boxes + i + 4 * h, 2, f[h][2], f[h][3]);
+            LoadFieldPair(boxes + i + 4 * h, 4, f[h][4], f[h][5]);
+        }
+        const __m256 cx = Join(f[0][0], f[1][0]), cy = Join(f[0][1], f[1][1]), cz = Join(f[0][2], f[1][2]);
+        const __m256 ex = Join(f[0][3], f[1][3]), ey = Join(f[0][4], f[1][4]), ez = Join(f[0][5], f[1][5]);
+        __m256 outside = _mm256_setzero_ps();
+        for (int k = 0; k < planeCount; ++k)
+        {
+            const PlaneAVX& p = plane[k];
+            __m256 dist = _mm256_add_ps(p.d, _mm256_mul_ps(p.nx, cx));
+            __m256 radius = _mm256_mul_ps(p.ax, ex);
+            dist = _mm256_add_ps(dist, _mm256_mul_ps(p.ny, cy));
+            radius = _mm256_add_ps(radius, _mm256_mul_ps(p.ay, ey));
+            dist = _mm256_add_ps(dist, _mm256_mul_ps(p.nz, cz));
+            radius = _mm256_add_ps(radius, _mm256_mul_ps(p.az, ez));
+            outside = _mm256_or_ps(outside, _mm256_cmp_ps(_mm256_add_ps(dist, radius), _mm256_setzero_ps(), _CMP_LT_OQ));
+        }
+        const int mask = _mm256_movemask_ps(outside);
+        for (int b = 0; b < 8; ++b)
+            visible[i + b] = ((mask >> b) & 1) == 0;
+    }
+    return i;
+}
+
+const bool s_HasAVX = __builtin_cpu_supports("avx");
 } // namespace intersection_detail
 
 void CullAABBsWithPackedPlanes(const AABB* boxes, size_t count, const PackedPlanes4* planes, int roundedCount, uint8_t* visible)
@@ -233,7 +288,7 @@ void CullAABBsWithPackedPlanes(const AABB* boxes, size_t count, const PackedPlan
             p.ay = _mm_and_ps(p.ny, signMask);
             p.az = _mm_and_ps(p.nz, signMask);
         }
-    size_t i = 0;
+    size_t i = s_HasAVX ? CullEightAtATime(boxes, count, plane, planeCount, visible) : 0;
     for (; i + 4 <= count; i += 4)
     {
         __m128 cx, cy, cz, ex, ey, ez;
