@@ -14,7 +14,7 @@
 //   and their objects destroyed), and each screen's ratio to it;
 // - the heap allocations the main thread makes a frame in steady state on the table screen and
 //   in the empty frame (Common/AllocationCounter.h: global new and the memory manager's general
-//   path).
+//   path); the program exits with status 1 when the table screen's frame allocated.
 // The sequence is stateful (one screen leads to the next), so it runs before the benchmark
 // library's runs, which only time the bare frame call of the empty player as a check.
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
@@ -376,5 +376,13 @@ int main(int argc, char** argv)
             std::filesystem::remove_all(s_BundleFolder);
         RemoveLogListener(&Silence, nullptr);
     };
-    return RunBenchmarkProgram(argc, argv, &PrintRatios, options);
+    const int status = RunBenchmarkProgram(argc, argv, &PrintRatios, options);
+    // An allocation in the table screen's steady-state frame fails the run, so that a change
+    // bringing one back is seen where the benchmarks run, not only in the figures.
+    if (status == 0 && s_Results.table.allocations > 0.0)
+    {
+        std::fprintf(stderr, "the table screen's steady-state frame allocated (%.4f a frame)\n", s_Results.table.allocations);
+        return 1;
+    }
+    return status;
 }

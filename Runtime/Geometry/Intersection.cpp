@@ -6,6 +6,7 @@
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #elif defined(__ARM_NEON)
 #include <arm_neon.h>
 #endif
@@ -175,55 +176,145 @@ bool AABBInsidePackedPlanes(const AABB& box, const PackedPlanes4* planes, int ro
 
 namespace intersection_detail
 {
-struct PlaneGroupSSE
+
+// One plane's lanes spread over four boxes: the plane's normal, distance and the normal's
+// magnitudes, each broadcast.
+struct PlaneBroadcastSSE
 {
     __m128 nx, ny, nz, d, ax, ay, az;
 };
 
-inline __m128 OutsideMask(const PlaneGroupSSE& g, __m128 cx, __m128 cy, __m128 cz, __m128 ex, __m128 ey, __m128 ez)
+// Two fields of four consecutive boxes (the pair at float offset `field` of each 24-byte box)
+// turned into one lane a box each: (first of box 0..3), (second of box 0..3).
+inline void LoadFieldPair(const AABB* b, size_t field, __m128& first, __m128& second)
 {
-    __m128 dist = _mm_add_ps(g.d, _mm_mul_ps(g.nx, cx));
-    __m128 radius = _mm_mul_ps(g.ax, ex);
-    dist = _mm_add_ps(dist, _mm_mul_ps(g.ny, cy));
-    radius = _mm_add_ps(radius, _mm_mul_ps(g.ay, ey));
-    dist = _mm_add_ps(dist, _mm_mul_ps(g.nz, cz));
-    radius = _mm_add_ps(radius, _mm_mul_ps(g.az, ez));
-    return _mm_cmplt_ps(_mm_add_ps(dist, radius), _mm_setzero_ps());
+    const float* f0 = reinterpret_cast<const float*>(b) + field;
+    constexpr size_t kStride = sizeof(AABB) / sizeof(float);
+    const __m128 low = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(f0))), reinterpret_cast<const __m64*>(f0 + kStride));
+    const __m128 high = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(f0 + 2 * kStride))),
+                                     reinterpret_cast<const __m64*>(f0 + 3 * kStride));
+    first = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    second = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
 }
+static_assert(sizeof(AABB) == 6 * sizeof(float), "the box is its centre and extent, packed");
+
+// The same test eight boxes at a time in 256-bit lanes, for processors with AVX (the same
+// single-precision multiplies and adds in the same order, so the same answers): two groups
+// of four boxes are moved into lanes as above and joined.
+__attribute__((target("avx"))) inline __m256 Join(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+__attribute__((target("avx"))) size_t CullEightAtATime(const AABB* boxes, size_t count, const PlaneBroadcastSSE* planes, int planeCount,
+                                                       uint8_t* visible)
+{
+    struct PlaneAVX
+    {
+        __m256 nx, ny, nz, d, ax, ay, az;
+    };
+    PlaneAVX plane[32];
+    for (int k = 0; k < planeCount; ++k)
+    {
+        const PlaneBroadcastSSE& p = planes[k];
+        plane[k] = PlaneAVX{ Join(p.nx, p.nx), Join(p.ny, p.ny), Join(p.nz, p.nz), Join(p.d, p.d), Join(p.ax, p.ax), Join(p.ay, p.ay), Join(p.az, p.az) };
+    }
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128 f[2][6];
+        for (int h = 0; h < 2; ++h)
+        {
+            LoadFieldPair(boxes + i + 4 * h, 0, f[h][0], f[h][1]);
+            LoadFieldPair(boxes + i + 4 * h, 2, f[h][2], f[h][3]);
+            LoadFieldPair(boxes + i + 4 * h, 4, f[h][4], f[h][5]);
+        }
+        const __m256 cx = Join(f[0][0], f[1][0]), cy = Join(f[0][1], f[1][1]), cz = Join(f[0][2], f[1][2]);
+        const __m256 ex = Join(f[0][3], f[1][3]), ey = Join(f[0][4], f[1][4]), ez = Join(f[0][5], f[1][5]);
+        __m256 outside = _mm256_setzero_ps();
+        for (int k = 0; k < planeCount; ++k)
+        {
+            const PlaneAVX& p = plane[k];
+            __m256 dist = _mm256_add_ps(p.d, _mm256_mul_ps(p.nx, cx));
+            __m256 radius = _mm256_mul_ps(p.ax, ex);
+            dist = _mm256_add_ps(dist, _mm256_mul_ps(p.ny, cy));
+            radius = _mm256_add_ps(radius, _mm256_mul_ps(p.ay, ey));
+            dist = _mm256_add_ps(dist, _mm256_mul_ps(p.nz, cz));
+            radius = _mm256_add_ps(radius, _mm256_mul_ps(p.az, ez));
+            outside = _mm256_or_ps(outside, _mm256_cmp_ps(_mm256_add_ps(dist, radius), _mm256_setzero_ps(), _CMP_LT_OQ));
+        }
+        const int mask = _mm256_movemask_ps(outside);
+        for (int b = 0; b < 8; ++b)
+            visible[i + b] = ((mask >> b) & 1) == 0;
+    }
+    return i;
+}
+
+const bool s_HasAVX = __builtin_cpu_supports("avx");
 } // namespace intersection_detail
 
 void CullAABBsWithPackedPlanes(const AABB* boxes, size_t count, const PackedPlanes4* planes, int roundedCount, uint8_t* visible)
 {
-    using intersection_detail::PlaneGroupSSE;
+    using namespace intersection_detail;
     const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const int groupCount = roundedCount / 4;
-    PlaneGroupSSE groups[8];
-    for (int g = 0; g < groupCount && g < 8; ++g)
-    {
-        groups[g].nx = _mm_load_ps(planes[g].nx);
-        groups[g].ny = _mm_load_ps(planes[g].ny);
-        groups[g].nz = _mm_load_ps(planes[g].nz);
-        groups[g].d = _mm_load_ps(planes[g].d);
-        groups[g].ax = _mm_and_ps(groups[g].nx, signMask);
-        groups[g].ay = _mm_and_ps(groups[g].ny, signMask);
-        groups[g].az = _mm_and_ps(groups[g].nz, signMask);
-    }
     if (groupCount > 8)
     {
         for (size_t i = 0; i < count; ++i)
             visible[i] = AABBInsidePackedPlanes(boxes[i], planes, roundedCount);
         return;
     }
-    for (size_t i = 0; i < count; ++i)
+    // Four boxes at a time, one plane a step: the boxes' centres and extents are moved into
+    // lanes once, and each plane is then multiplies and adds with no shuffle. A lane that
+    // repeats the one before (the padding PackPlanes fills the last group with) is tested once.
+    PlaneBroadcastSSE plane[32];
+    int planeCount = 0;
+    for (int g = 0; g < groupCount; ++g)
+        for (int l = 0; l < 4; ++l)
+        {
+            const float nx = planes[g].nx[l], ny = planes[g].ny[l], nz = planes[g].nz[l], d = planes[g].d[l];
+            if (planeCount > 0)
+            {
+                const int pg = (g * 4 + l - 1) / 4, pl = (g * 4 + l - 1) % 4;
+                if (planes[pg].nx[pl] == nx && planes[pg].ny[pl] == ny && planes[pg].nz[pl] == nz && planes[pg].d[pl] == d)
+                    continue;
+            }
+            PlaneBroadcastSSE& p = plane[planeCount++];
+            p.nx = _mm_set1_ps(nx);
+            p.ny = _mm_set1_ps(ny);
+            p.nz = _mm_set1_ps(nz);
+            p.d = _mm_set1_ps(d);
+            p.ax = _mm_and_ps(p.nx, signMask);
+            p.ay = _mm_and_ps(p.ny, signMask);
+            p.az = _mm_and_ps(p.nz, signMask);
+        }
+    size_t i = s_HasAVX ? CullEightAtATime(boxes, count, plane, planeCount, visible) : 0;
+    for (; i + 4 <= count; i += 4)
     {
-        const AABB& b = boxes[i];
-        const __m128 cx = _mm_set1_ps(b.m_Center.x), cy = _mm_set1_ps(b.m_Center.y), cz = _mm_set1_ps(b.m_Center.z);
-        const __m128 ex = _mm_set1_ps(b.m_Extent.x), ey = _mm_set1_ps(b.m_Extent.y), ez = _mm_set1_ps(b.m_Extent.z);
+        __m128 cx, cy, cz, ex, ey, ez;
+        LoadFieldPair(boxes + i, 0, cx, cy);
+        LoadFieldPair(boxes + i, 2, cz, ex);
+        LoadFieldPair(boxes + i, 4, ey, ez);
         __m128 outside = _mm_setzero_ps();
-        for (int g = 0; g < groupCount; ++g)
-            outside = _mm_or_ps(outside, intersection_detail::OutsideMask(groups[g], cx, cy, cz, ex, ey, ez));
-        visible[i] = _mm_movemask_ps(outside) == 0;
+        for (int k = 0; k < planeCount; ++k)
+        {
+            const PlaneBroadcastSSE& p = plane[k];
+            __m128 dist = _mm_add_ps(p.d, _mm_mul_ps(p.nx, cx));
+            __m128 radius = _mm_mul_ps(p.ax, ex);
+            dist = _mm_add_ps(dist, _mm_mul_ps(p.ny, cy));
+            radius = _mm_add_ps(radius, _mm_mul_ps(p.ay, ey));
+            dist = _mm_add_ps(dist, _mm_mul_ps(p.nz, cz));
+            radius = _mm_add_ps(radius, _mm_mul_ps(p.az, ez));
+            outside = _mm_or_ps(outside, _mm_cmplt_ps(_mm_add_ps(dist, radius), _mm_setzero_ps()));
+        }
+        const int mask = _mm_movemask_ps(outside);
+        visible[i] = (mask & 1) == 0;
+        visible[i + 1] = (mask & 2) == 0;
+        visible[i + 2] = (mask & 4) == 0;
+        visible[i + 3] = (mask & 8) == 0;
     }
+    for (; i < count; ++i)
+        visible[i] = AABBInsidePackedPlanes(boxes[i], planes, roundedCount);
 }
 
 bool SphereInsidePackedPlanes(const Sphere& sphere, const PackedPlanes4* planes, int roundedCount)

@@ -105,6 +105,15 @@ TEST(Intersection, PackedAndScalarCullingAgreeOnManyBoxes)
     EXPECT_EQ(visible.back(), 0xEE);
     EXPECT_GT(inside, 0);
     EXPECT_LT(inside, 2000);
+    // Runs that do not fill the last group of four boxes, and a run shorter than one group.
+    for (size_t count : { size_t(1999), size_t(1998), size_t(1997), size_t(3) })
+    {
+        std::vector<uint8_t> some(count + 1, 0xEE);
+        CullAABBsWithPackedPlanes(boxes.data(), count, packed, rounded, some.data());
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(some[i], visible[i]) << count << " boxes, box " << i;
+        EXPECT_EQ(some.back(), 0xEE) << count;
+    }
 }
 
 TEST(Intersection, SphereAgainstBoxes)

@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Shading/Material.h"
@@ -12,10 +13,20 @@
 namespace rendernodequeue_detail
 {
 constexpr uint32_t kMinPageSize = 32768;
+
+// The queues live a cull each (with the cull's shared scene), and each takes a page at once and
+// one per preparation job: their pages of the usual size are kept here between frames, and
+// released at the engine's shutdown.
+PagePool& NodePagePool()
+{
+    static PagePool pool(kMemRenderer, kMinPageSize);
+    return pool;
 }
+const StaticInitCleanupRegistration s_NodePagePoolCleanup(nullptr, [](void*) { NodePagePool().ReleaseAll(); }, 0);
+} // namespace rendernodequeue_detail
 
 RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label)
-    : m_Nodes(label), m_Entries(label), m_PageAllocator(label, "RenderNodeQueue"), m_Pages(m_PageAllocator)
+    : m_Nodes(label), m_Entries(label), m_PageAllocator(label, "RenderNodeQueue", &rendernodequeue_detail::NodePagePool()), m_Pages(m_PageAllocator)
 {
 }
 

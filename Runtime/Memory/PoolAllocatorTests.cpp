@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 TEST(PoolAllocator, BlockAndBubbleSizesAreRounded)
 {
@@ -162,4 +163,46 @@ TEST(PageAllocator, PageBufferTakesAFirstPage)
     EXPECT_EQ(0u, buffer.used);
     EXPECT_EQ(4096u, buffer.pageSize);
     EXPECT_EQ(2, pages.GetPageCount());
+}
+
+TEST(PagePool, PagesOfItsSizeGoBackToThePoolAndComeOutAgain)
+{
+    PagePool pool(kMemDefault, 4096);
+    std::set<void*> first;
+    {
+        PageAllocator pages(kMemDefault, "Test", &pool);
+        for (int i = 0; i < 3; ++i)
+            first.insert(pages.AllocatePage(4096));
+        void* other = pages.AllocatePage(8192); // another size: the label's heap, freed there
+        ASSERT_NE(nullptr, other);
+        EXPECT_EQ(0, pool.GetKeptCount());
+        pages.FreeAll();
+        EXPECT_EQ(3, pool.GetKeptCount());
+        // The next allocator (a render list of the next frame) gets the same pages back.
+        for (int i = 0; i < 3; ++i)
+        {
+            void* page = pages.AllocatePage(4096);
+            EXPECT_EQ(1u, first.count(page));
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(page) % 128);
+        }
+        EXPECT_EQ(0, pool.GetKeptCount());
+    } // the allocator's destructor gives them back
+    EXPECT_EQ(3, pool.GetKeptCount());
+    pool.ReleaseAll();
+    EXPECT_EQ(0, pool.GetKeptCount());
+}
+
+TEST(PagePool, KeepsAtMostItsLimitAndFreesTheRest)
+{
+    PagePool pool(kMemDefault, 256);
+    const int live = GetMemoryManager().GetAllocator(kMemDefault)->GetNumberOfAllocations();
+    std::vector<void*> taken;
+    for (int i = 0; i < PagePool::kMaxKeptPages + 5; ++i)
+        taken.push_back(pool.Take());
+    for (void* page : taken)
+        pool.GiveBack(page);
+    EXPECT_EQ(PagePool::kMaxKeptPages, pool.GetKeptCount());
+    EXPECT_EQ(live + PagePool::kMaxKeptPages, GetMemoryManager().GetAllocator(kMemDefault)->GetNumberOfAllocations());
+    pool.ReleaseAll();
+    EXPECT_EQ(live, GetMemoryManager().GetAllocator(kMemDefault)->GetNumberOfAllocations());
 }

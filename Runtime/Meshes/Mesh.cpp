@@ -52,7 +52,7 @@ void RegisterMeshClasses()
 // ---- Construction and sharing ------------------------------------------------------------------------
 
 Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_Shapes(label), m_BoneNameHashes(label), m_CachedBoneBounds(label), m_ObjectUsers(this, label), m_Listeners(label)
+    : NamedObject(label, mode), m_SpareMeshData(label), m_Shapes(label), m_BoneNameHashes(label), m_CachedBoneBounds(label), m_ObjectUsers(this, label), m_Listeners(label)
 {
     m_SharedMeshData = ORVEX_NEW(SharedMeshData, label)(label);
     m_RenderingData = ORVEX_NEW(SharedMeshRenderingData, label)(label);
@@ -65,8 +65,16 @@ Mesh::~Mesh()
     ReleaseCollisionMeshes();
     if (m_SharedMeshData != nullptr)
         m_SharedMeshData->Release();
+    ReleaseSpareMeshData();
     if (m_RenderingData != nullptr)
         m_RenderingData->Release();
+}
+
+void Mesh::ReleaseSpareMeshData()
+{
+    for (SharedMeshData* spare : m_SpareMeshData)
+        spare->Release();
+    m_SpareMeshData.clear_dealloc();
 }
 
 void Mesh::CleanupBeforeDestroy()
@@ -80,6 +88,7 @@ void Mesh::CleanupBeforeDestroy()
     ReleaseRenderingData();
     if (m_SharedMeshData != nullptr)
         m_SharedMeshData->Release();
+    ReleaseSpareMeshData();
     m_SharedMeshData = ORVEX_NEW(SharedMeshData, GetMemoryLabel())(GetMemoryLabel());
     if (m_RenderingData != nullptr)
         m_RenderingData->Release();
@@ -866,17 +875,50 @@ void Mesh::Clear(bool keepVertexLayout)
         // Still shared (a renderer holds the last contents, as a canvas renderer holds the mesh a
         // graphic refills every frame): fresh data instead of a copy of everything about to be
         // cleared, with what a clear keeps carried over (the bind poses and their influences,
-        // and the vertex layout where the vertices go but it stays).
+        // and the vertex layout where the vertices go but it stays). The fresh data is a spare
+        // record whose holders have all let go of it (a count of one is the mesh's own
+        // reference), so that a mesh refilled again and again cycles through a few records;
+        // the old contents become a spare, the mesh keeping its reference.
         const SharedMeshData& old = *m_SharedMeshData;
         const bool layoutStays = old.GetVertexCount() == 0 || keepVertexLayout;
         VertexChannelFormatPair formats[kShaderChannelCount];
         old.m_VertexData.GetChannelFormats(formats);
         const VertexStreamMasks streams = old.m_VertexData.GetStreamChannelMasks();
-        SharedMeshData* fresh = ORVEX_NEW(SharedMeshData, GetMemoryLabel())(GetMemoryLabel());
+        SharedMeshData* fresh = nullptr;
+        size_t freeKept = 0;
+        for (size_t i = 0; i < m_SpareMeshData.size(); ++i)
+        {
+            if (m_SpareMeshData[i]->GetRefCount() != 1 || (fresh != nullptr && ++freeKept <= kMaxFreeSpareMeshData))
+                continue;
+            if (fresh == nullptr)
+                fresh = m_SpareMeshData[i];
+            else
+                m_SpareMeshData[i]->Release(); // more free records than a refill pattern needs
+            m_SpareMeshData.erase(m_SpareMeshData.begin() + i);
+            --i;
+        }
+        if (fresh != nullptr)
+        {
+            // Emptied as a fresh record is, the vertex block kept aside for the refill.
+            const uint32_t keptChannels = layoutStays ? oldChannels : 0;
+            fresh->m_VertexData.Resize(0, keptChannels, kShaderChannelsAll & ~keptChannels, streams, formats, true);
+            fresh->m_IndexBuffer.clear();
+            fresh->m_SubMeshes.clear();
+            fresh->m_Skin.clear();
+        }
+        else
+        {
+            if (m_SpareMeshData.size() >= kMaxSpareMeshData)
+            {
+                m_SpareMeshData.front()->Release();
+                m_SpareMeshData.erase(m_SpareMeshData.begin());
+            }
+            fresh = ORVEX_NEW(SharedMeshData, GetMemoryLabel())(GetMemoryLabel());
+        }
         fresh->m_BindPose = old.m_BindPose;
         fresh->m_TwoBoneInfluences = old.m_TwoBoneInfluences;
         fresh->m_OneBoneIndices = old.m_OneBoneIndices;
-        m_SharedMeshData->Release();
+        m_SpareMeshData.push_back(m_SharedMeshData);
         m_SharedMeshData = fresh;
         if (layoutStays && oldChannels != 0)
             ResizeVertices(0, oldChannels, 0, formats, streams);

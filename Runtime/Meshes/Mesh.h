@@ -215,6 +215,17 @@ private:
     void TransferGeometry(TransferFunction& transfer, uint8_t compression);
 
     SharedMeshData* m_SharedMeshData;
+    // The contents clears of shared data left to their holders, still referenced here (oldest
+    // first): once a record's holders have let go, a later such clear refills it (its vertex
+    // block and arrays keeping their room) instead of making one. A mesh that several
+    // renderers take snapshots of (one filled for each graphic in turn) needs one record per
+    // holder and one more, and a spare or two while a holder has yet to let go of the contents
+    // it is replacing; past kMaxSpareMeshData the oldest reference is dropped, and free records
+    // past kMaxFreeSpareMeshData (besides the one a clear takes) are freed.
+    static constexpr size_t kMaxSpareMeshData = 64;
+    static constexpr size_t kMaxFreeSpareMeshData = 4;
+    dynamic_array<SharedMeshData*> m_SpareMeshData;
+    void ReleaseSpareMeshData();
     SharedMeshRenderingData* m_RenderingData;
     uint8_t m_MeshCompression = 0;
     bool m_IsReadable = true;

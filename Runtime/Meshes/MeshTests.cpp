@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 using meshtest::MeshDeviceScope;
@@ -271,6 +272,58 @@ TEST(Mesh, ASnapshotHeldElsewhereIsNotChangedByAnEdit)
     EXPECT_NE(&mesh->GetMeshData(), snapshot);
     EXPECT_EQ(snapshot->GetRefCount(), 1);
     snapshot->Release();
+}
+
+TEST(Mesh, ARefilledMeshReusesOnlyRecordsNoOtherHolderHolds)
+{
+    // As a canvas renderer holds the contents a graphic filled while the graphic refills the
+    // mesh: every fill is a new snapshot; the holders' snapshots never change, and a record is
+    // refilled only once its holder has let go of it.
+    MeshScope mesh;
+    const auto fill = [&](float x, uint32_t count) {
+        mesh->Clear(true);
+        std::vector<Vector3f> p(count, Vector3f(x, x, x));
+        mesh->SetVertices(p.data(), count);
+    };
+    const auto firstX = [](const SharedMeshData* d) {
+        return reinterpret_cast<const float*>(d->m_VertexData.GetChannelPointer(kShaderChannelVertex, 0, nullptr))[0];
+    };
+    fill(1.0f, 8);
+    SharedMeshData* held = mesh->AcquireSharedMeshData();
+    std::set<const SharedMeshData*> records{ held };
+    float heldX = 1.0f;
+    for (int frame = 2; frame < 8; ++frame)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        // Alternating sizes: a record refilled with more vertices than it held before.
+        fill(float(frame), frame % 2 == 0 ? 4 : 8);
+        EXPECT_NE(&mesh->GetMeshData(), held);
+        EXPECT_EQ(firstX(held), heldX) << "the holder's snapshot changed";
+        EXPECT_EQ(held->GetVertexCount(), frame % 2 == 0 ? 8u : 4u);
+        EXPECT_EQ(firstX(&mesh->GetMeshData()), float(frame));
+        records.insert(&mesh->GetMeshData());
+        // The holder moves to the new contents and lets go of the old.
+        SharedMeshData* next = mesh->AcquireSharedMeshData();
+        held->Release();
+        held = next;
+        heldX = float(frame);
+        // Writing the held contents through the mesh copies them first.
+        if (frame == 5)
+        {
+            const std::vector<Vector3f> moved(8, Vector3f(50.0f, 0.0f, 0.0f));
+            mesh->SetVertices(moved.data(), 8);
+            EXPECT_EQ(firstX(held), 5.0f);
+            EXPECT_NE(&mesh->GetMeshData(), held);
+            SharedMeshData* copy = mesh->AcquireSharedMeshData();
+            held->Release();
+            held = copy;
+            heldX = 50.0f;
+            records.insert(held);
+        }
+    }
+    // Two records serve a single holder (plus the copy made for the write).
+    EXPECT_LE(records.size(), 3u);
+    held->Release();
 }
 
 TEST(Mesh, CopyTransformedMovesPositionsAndTurnsNormals)

@@ -26,15 +26,16 @@ enum QuadKind
     kQuadVertical,
 };
 
-// Sine and cosine of one odd polynomial over turns.
-inline float PolySin01(float t)
+// Sine and cosine of one odd polynomial over turns. Always inline, branch-free: the quad
+// lanes compute four at once, which the compiler then does in vector lanes.
+[[gnu::always_inline]] inline float PolySin01(float t)
 {
     const float t2 = t * t;
     return t * (6.283185f + t2 * (-41.34166f + t2 * (81.60182f + t2 * (-76.56862f + t2 * 39.657032f))));
 }
 // The nearest whole number by truncation (no library call on any target); ties may go either
 // way, which the sine below does not see. From 2^23 on a float holds no fraction.
-inline float NearestWhole(float a)
+[[gnu::always_inline]] inline float NearestWhole(float a)
 {
     const bool small = std::fabs(a) < 8388608.0f;
     const float clamped = small ? a : 0.0f;
@@ -44,7 +45,7 @@ inline float NearestWhole(float a)
     return small ? r : a;
 }
 
-inline void SinCos(float angle, float& s, float& c)
+[[gnu::always_inline]] inline void SinCos(float angle, float& s, float& c)
 {
     const float a = angle * 0.15915494f;
     c = PolySin01(0.25f - std::fabs(a - NearestWhole(a)));

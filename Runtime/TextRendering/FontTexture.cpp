@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ReusedVector.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -296,14 +297,26 @@ bool Font::PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint
     if (core.GetGlyphTexture() == nullptr && !core.ResetGlyphTexture())
         return false;
 
-    std::set<CharacterInfo, GlyphKeyLess> needed;
+    // The glyphs the text needs, each key once in key order: collected, then sorted and made
+    // unique, in a list the thread keeps between calls (a text is prepared each time it changes).
+    ReusedVector<std::vector<CharacterInfo>> neededList;
+    std::vector<CharacterInfo>& needed = neededList.Items();
     double sizeSquares = 0.0;
     int32_t largest = 0;
-    auto need = [&](const CharacterInfo& key) {
-        if (!needed.insert(key).second)
-            return;
-        sizeSquares += double(key.size) * double(key.size);
-        largest = std::max(largest, key.size);
+    auto need = [&](const CharacterInfo& key) { needed.push_back(key); };
+    const auto makeUnique = [&] {
+        const GlyphKeyLess less;
+        std::sort(needed.begin(), needed.end(), less);
+        needed.erase(std::unique(needed.begin(), needed.end(),
+                                 [&](const CharacterInfo& a, const CharacterInfo& b) { return !less(a, b) && !less(b, a); }),
+                     needed.end());
+        sizeSquares = 0.0;
+        largest = 0;
+        for (const CharacterInfo& key : needed)
+        {
+            sizeSquares += double(key.size) * double(key.size);
+            largest = std::max(largest, key.size);
+        }
     };
     // The format stack of the markup: (size, style) in force; an opening change pushes, a
     // closing one pops.
@@ -344,6 +357,7 @@ bool Font::PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint
         key.scale = scale;
         need(key);
     }
+    makeUnique();
 
     const int32_t frame = CurrentFrame();
     const uint32_t maximum = MaximumAtlasSize();
@@ -370,6 +384,7 @@ bool Font::PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint
             for (const CharacterInfo& glyph : core.m_GlyphLookup)
                 if (glyph.lastUsedFrame == frame)
                     need(glyph);
+            makeUnique();
             double total = 0.0;
             for (const CharacterInfo& glyph : core.m_GlyphLookup)
                 total += double(glyph.size) * double(glyph.size);

@@ -222,7 +222,7 @@ void CopyVertexChannels(uint32_t vertexCount, uint32_t channelMask, const Channe
 
 VertexData::VertexData(MemLabelIdentifier ownerLabel)
     : m_VertexSize(0), m_Data(nullptr), m_CurrentChannels(0), m_VertexCount(0), m_DataSize(0), m_IsFloatLayout(true), m_OwnsData(true),
-      m_OwnerLabel(ownerLabel)
+      m_OwnerLabel(ownerLabel), m_BlockCapacity(0), m_KeptBlock(nullptr)
 {
     std::memset(m_Channels, 0, sizeof(m_Channels));
     std::memset(m_Streams, 0, sizeof(m_Streams));
@@ -239,6 +239,7 @@ VertexData::VertexData(const VertexData& source, uint32_t channelMask, MemLabelI
     m_Data = AllocateBlock(m_DataSize);
     if (m_Data == nullptr)
         return;
+    m_BlockCapacity = m_DataSize;
     if (m_DataSize == source.m_DataSize)
         std::memcpy(m_Data, source.m_Data, m_DataSize);
     else
@@ -264,7 +265,11 @@ void VertexData::FreeBlock()
 {
     if (m_Data != nullptr && m_OwnsData)
         FreeMemory(m_Data, kMemVertexData);
+    if (m_KeptBlock != nullptr)
+        FreeMemory(m_KeptBlock, kMemVertexData);
     m_Data = nullptr;
+    m_KeptBlock = nullptr;
+    m_BlockCapacity = 0;
     m_OwnsData = true;
 }
 
@@ -287,6 +292,8 @@ void VertexData::Swap(VertexData& other)
     std::swap(m_IsFloatLayout, other.m_IsFloatLayout);
     std::swap(m_OwnsData, other.m_OwnsData);
     std::swap(m_OwnerLabel, other.m_OwnerLabel);
+    std::swap(m_BlockCapacity, other.m_BlockCapacity);
+    std::swap(m_KeptBlock, other.m_KeptBlock);
 }
 
 void VertexData::ClearLayout()
@@ -372,7 +379,7 @@ void VertexData::UpdateLayout(uint32_t vertexCount, uint32_t channelsToSet, uint
 }
 
 void VertexData::Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t channelsToRemove, const VertexStreamMasks& streams,
-                        const VertexChannelFormatPair formats[kShaderChannelCount])
+                        const VertexChannelFormatPair formats[kShaderChannelCount], bool keepBlock)
 {
     ChannelInfo oldChannels[kShaderChannelCount];
     VertexStreamInfo oldStreams[kMaxVertexStreams];
@@ -383,17 +390,44 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t c
     const uint32_t oldMask = m_CurrentChannels, oldCount = m_VertexCount;
     const uint64_t oldSize = m_DataSize;
 
+    // The old owned block is ours to free, keep or reuse from here on; caller memory is only
+    // copied from.
+    uint8_t* const oldBlock = oldOwned ? oldData : nullptr;
     UpdateLayout(vertexCount, channelsToAdd, channelsToRemove, streams, formats);
-    // The old block is ours to free from here on.
     m_Data = nullptr;
     m_OwnsData = true;
-    const auto freeOld = [&] {
-        if (oldData != nullptr && oldOwned)
-            FreeMemory(oldData, kMemVertexData);
+    const auto freeBlocks = [&] {
+        if (oldBlock != nullptr)
+            FreeMemory(oldBlock, kMemVertexData);
+        if (m_KeptBlock != nullptr)
+            FreeMemory(m_KeptBlock, kMemVertexData);
+        m_KeptBlock = nullptr;
+        m_BlockCapacity = 0;
     };
     if (vertexCount == 0 || m_DataSize == 0)
     {
-        freeOld();
+        if (!keepBlock)
+            freeBlocks();
+        else if (oldBlock != nullptr)
+            m_KeptBlock = oldBlock;
+        return;
+    }
+    // The block already holds the new size in the same layout: the old values stay where they
+    // are, the bytes past the old size are zeroed (a shrink before may have left values there)
+    // and the spare bytes past the new end are zeroed again.
+    if (oldBlock != nullptr && m_DataSize <= m_BlockCapacity && vertexdata_detail::SameLayout(oldChannels, oldStreams, m_Channels, m_Streams))
+    {
+        m_Data = oldBlock;
+        if (m_DataSize > oldSize)
+            std::memset(m_Data + oldSize, 0, size_t(m_DataSize - oldSize));
+        std::memset(m_Data + m_DataSize, 0, kSpareBytes);
+        return;
+    }
+    if (oldData == nullptr && m_KeptBlock != nullptr && m_DataSize <= m_BlockCapacity)
+    {
+        m_Data = m_KeptBlock;
+        m_KeptBlock = nullptr;
+        std::memset(m_Data, 0, size_t(m_DataSize) + kSpareBytes);
         return;
     }
     m_Data = AllocateBlock(m_DataSize);
@@ -405,7 +439,8 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t c
             CopyVertexChannels(std::min(oldCount, vertexCount), oldMask & m_CurrentChannels, oldChannels, oldStreams, oldData, m_Channels, m_Streams,
                                m_Data);
     }
-    freeOld();
+    freeBlocks();
+    m_BlockCapacity = m_Data != nullptr ? m_DataSize : 0;
 }
 
 void VertexData::InitSingleChannel(void* memory, uint32_t vertexCount, int channel, uint8_t format, uint8_t dimension)
@@ -506,21 +541,6 @@ void VertexData::SwapEndianess()
             }
         }
     }
-}
-
-uint8_t* VertexData::GetChannelPointer(int channel, uint32_t vertex, uint32_t* stride) const
-{
-    if (channel < 0 || channel >= kShaderChannelCount || m_Channels[channel].dimension == 0 || m_Data == nullptr)
-    {
-        if (stride != nullptr)
-            *stride = 1;
-        return nullptr;
-    }
-    const ChannelInfo& ch = m_Channels[channel];
-    const VertexStreamInfo& s = m_Streams[ch.stream];
-    if (stride != nullptr)
-        *stride = s.stride;
-    return m_Data + s.offset + ch.offset + size_t(vertex) * s.stride;
 }
 
 void VertexData::GetChannelFormats(VertexChannelFormatPair out[kShaderChannelCount]) const
@@ -653,6 +673,7 @@ void VertexData::Transfer(TransferFunction& transfer)
         {
             m_DataSize = size;
             m_Data = AllocateBlock(size, false); // every byte is read below
+            m_BlockCapacity = m_Data != nullptr ? size : 0;
         }
         if (!valid || (size != 0 && m_Data == nullptr))
         {

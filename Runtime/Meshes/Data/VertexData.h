@@ -66,9 +66,12 @@ public:
     void UpdateLayout(uint32_t vertexCount, uint32_t channelsToSet, uint32_t channelsToRemove, const VertexStreamMasks& streams,
                       const VertexChannelFormatPair formats[kShaderChannelCount]);
     // Changes the vertex count and channel set, keeping the values of the channels that stay
-    // (converted when their format changes); new channels and vertices are zero.
+    // (converted when their format changes); new channels and vertices are zero. An owned block
+    // is reused in place when the layout stays and the new size fits it. A resize to no vertices
+    // frees the block, unless keepBlock: then it is kept aside (the data pointer is null all the
+    // same) for the next resize it fits, as a mesh refilled every frame wants.
     void Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t channelsToRemove, const VertexStreamMasks& streams,
-                const VertexChannelFormatPair formats[kShaderChannelCount]);
+                const VertexChannelFormatPair formats[kShaderChannelCount], bool keepBlock = false);
     // Makes an empty store a view of one tightly packed channel in caller memory (not owned).
     void InitSingleChannel(void* memory, uint32_t vertexCount, int channel, uint8_t format, uint8_t dimension);
     // Makes an empty store a view of caller memory in the given layout (not owned); the stream
@@ -84,8 +87,22 @@ public:
     void SwapEndianess();
 
     // The channel's data for a vertex and the distance to the next vertex; (null, 1) for
-    // channel -1, an absent channel or no block.
-    uint8_t* GetChannelPointer(int channel, uint32_t vertex, uint32_t* stride) const;
+    // channel -1, an absent channel or no block. Inline: the batching loops ask per mesh and
+    // channel.
+    uint8_t* GetChannelPointer(int channel, uint32_t vertex, uint32_t* stride) const
+    {
+        if (channel < 0 || channel >= kShaderChannelCount || m_Channels[channel].dimension == 0 || m_Data == nullptr)
+        {
+            if (stride != nullptr)
+                *stride = 1;
+            return nullptr;
+        }
+        const ChannelInfo& ch = m_Channels[channel];
+        const VertexStreamInfo& s = m_Streams[ch.stream];
+        if (stride != nullptr)
+            *stride = s.stride;
+        return m_Data + s.offset + ch.offset + size_t(vertex) * s.stride;
+    }
     void GetChannelFormats(VertexChannelFormatPair out[kShaderChannelCount]) const;
     VertexStreamMasks GetStreamChannelMasks() const;
 
@@ -99,6 +116,8 @@ public:
     uint64_t GetVertexSize() const { return m_VertexSize; }
     uint8_t* GetDataPtr() const { return m_Data; }
     uint64_t GetDataSize() const { return m_DataSize; }
+    // The bytes the owned block (or the block kept aside) holds without reallocating.
+    uint64_t GetBlockCapacity() const { return m_BlockCapacity; }
     bool IsFloatLayout() const { return m_IsFloatLayout; }
     bool OwnsData() const { return m_OwnsData; }
     MemLabelIdentifier GetOwnerLabel() const { return m_OwnerLabel; }
@@ -127,6 +146,11 @@ private:
     bool m_IsFloatLayout;
     bool m_OwnsData;
     MemLabelIdentifier m_OwnerLabel;
+    // The size of the owned block (of m_Data, or of m_KeptBlock while the store has no
+    // vertices); zero for caller memory.
+    uint64_t m_BlockCapacity;
+    // An owned block kept by a resize to no vertices (keepBlock), else null.
+    uint8_t* m_KeptBlock;
 };
 
 // Copies the channels of the mask for vertexCount vertices from one layout to another,

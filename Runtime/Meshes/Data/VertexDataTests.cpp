@@ -224,6 +224,73 @@ TEST(VertexData, ResizeKeepsValuesOfChannelsThatStayAndZeroesNewOnes)
     EXPECT_EQ(stride, 1u);
 }
 
+TEST(VertexData, AResizeWithinTheBlockKeepsTheValuesThatStayAndZeroesTheRest)
+{
+    // Positions only: vertex v holds (v + 1, 0, 0). Each step resizes and then checks every
+    // vertex and the spare bytes past the end; a shrink must not leave its old values for a
+    // later grow to bring back.
+    struct Step
+    {
+        uint32_t count;
+        bool keepBlock;
+        uint32_t keptValues; // vertices still holding v + 1 afterwards
+        bool sameBlock;      // the block of the step before serves
+    };
+    const Step steps[] = {
+        { 8, false, 0, false }, { 3, false, 3, true }, { 6, false, 3, true }, { 12, false, 6, false },
+        { 0, true, 0, false },  { 5, false, 0, true }, { 0, false, 0, false }, { 4, false, 0, false },
+    };
+    VertexData v;
+    uint8_t* lastBlock = nullptr;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "resize to " << step.count << (step.keepBlock ? " keeping the block" : ""));
+        v.Resize(step.count, 0x01, 0, kSingleStreamLayout, GetDefaultChannelFormats(), step.keepBlock);
+        ASSERT_EQ(v.GetVertexCount(), step.count);
+        if (step.count == 0)
+        {
+            EXPECT_EQ(v.GetDataPtr(), nullptr);
+            EXPECT_EQ(v.GetBlockCapacity() != 0, step.keepBlock);
+            continue;
+        }
+        if (step.sameBlock)
+        {
+            EXPECT_EQ(v.GetDataPtr(), lastBlock);
+        }
+        EXPECT_GE(v.GetBlockCapacity(), v.GetDataSize());
+        for (uint32_t i = 0; i < step.count; ++i)
+        {
+            const float* p = Channel<float>(v, 0, i);
+            EXPECT_EQ(p[0], i < step.keptValues ? float(i + 1) : 0.0f) << "vertex " << i;
+            EXPECT_EQ(p[1], 0.0f) << "vertex " << i;
+        }
+        for (size_t b = 0; b < VertexData::kSpareBytes; ++b)
+            EXPECT_EQ(v.GetDataPtr()[v.GetDataSize() + b], 0) << "spare byte " << b;
+        for (uint32_t i = 0; i < step.count; ++i)
+            Channel<float>(v, 0, i)[0] = float(i + 1);
+        lastBlock = v.GetDataPtr();
+    }
+}
+
+TEST(VertexData, ResizingAViewCopiesTheCallersMemoryAndNeverWritesIt)
+{
+    float caller[3 * 4];
+    for (int i = 0; i < 12; ++i)
+        caller[i] = float(i);
+    VertexData v;
+    v.InitSingleChannel(caller, 4, kShaderChannelVertex, kChannelFormatFloat, 3);
+    v.Resize(2, 0, 0, kSingleStreamLayout, GetDefaultChannelFormats());
+    ASSERT_TRUE(v.OwnsData());
+    EXPECT_NE(v.GetDataPtr(), reinterpret_cast<uint8_t*>(caller));
+    EXPECT_EQ(Channel<float>(v, 0, 1)[2], 5.0f);
+    Channel<float>(v, 0, 1)[2] = 50.0f;
+    v.Resize(4, 0, 0, kSingleStreamLayout, GetDefaultChannelFormats());
+    EXPECT_EQ(Channel<float>(v, 0, 1)[2], 50.0f);
+    EXPECT_EQ(Channel<float>(v, 0, 3)[0], 0.0f);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(caller[i], float(i)) << i;
+}
+
 TEST(VertexData, TheCopyingConstructorKeepsTheChosenChannelsInTheSourceLayout)
 {
     VertexData source;
