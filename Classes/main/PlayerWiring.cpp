@@ -215,13 +215,17 @@ void VisitActiveTexts(Visit&& visit)
     }
 }
 
-// A hold on an object path ("/path" or "/path=TEXT"), which only the screen releases.
-bool IsPathHold(const std::string& wanted) { return !wanted.empty() && wanted[0] == '/'; }
+// A hold on an object path ("/path" or "/path=TEXT"), which only the screen releases; "!/path"
+// (or "!/path=TEXT") is released once that text is no longer shown.
+bool IsGoneHold(const std::string& wanted) { return wanted.size() > 1 && wanted[0] == '!' && wanted[1] == '/'; }
+bool IsPathHold(const std::string& wanted) { return (!wanted.empty() && wanted[0] == '/') || IsGoneHold(wanted); }
 
 // Whether an active UI text holds the text; for a path hold, whether the text at that path is
 // shown (holding the part after '=').
 bool ActiveTextHolds(const std::string& wanted)
 {
+    if (IsGoneHold(wanted))
+        return !ActiveTextHolds(wanted.substr(1));
     bool found = false;
     if (IsPathHold(wanted))
     {

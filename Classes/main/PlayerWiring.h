@@ -46,8 +46,9 @@ struct PlayerHold
 };
 // A text that begins with '/' names a UI text by its object path, as the snapshots list them:
 // "/Canvas/Button/Label" holds until that text is shown (active), "/Canvas/Label=Call" until it
-// is shown holding "Call". Only the screen releases such a hold, never a logged message, so a
-// hold due each turn waits for that turn's controls and not for any earlier one's.
+// is shown holding "Call"; "!/Canvas/Button/Label" until that text is no longer shown (a turn's
+// controls gone once the server has its answer). Only the screen releases such a hold, never a
+// logged message, so a hold due each turn waits for that turn's controls and not for any earlier one's.
 inline constexpr double kPlayerHoldSeconds = 60.0;
 // "TEXT@FRAME" or "TEXT@SCENE+N" (the moment after the last '@', the text not empty). False with
 // the reason otherwise.

@@ -1784,9 +1784,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     const std::string allInWord = "ALL IN";
     const std::string firstShown = "/" + std::string(Game::kTableScreenCanvasName) + "/ActionBar/FirstAction/Label";
     const std::string sitBackShown = "/" + std::string(Game::kTableScreenCanvasName) + "/MenuItems/SitBack/Label";
-    // After a turn's taps the frames wait this long before the next turn's hold looks for the
-    // bar: the server's answer hides the bar in real time, and frames that run far ahead of it
-    // (an unloaded machine draws some 270 a second) would find the last turn's bar still up.
+    // After a turn's taps the count stands still until the bar is gone (the server's answer hides
+    // it in real time, and frames run far ahead of a loaded server: an unloaded machine draws some
+    // 270 a second), then these frames pass before the next turn's hold looks for the bar.
     constexpr int kTurnSettle = 30;
     int frame = 70;
     for (const screens::DealerTurn turn : screens::kDealerTurns)
@@ -1833,6 +1833,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             frame += 24 + kTurnSettle;
             break;
         }
+        hold("!" + turnShown, frame - kTurnSettle);
     }
     // The last turn's all in ends its hand soon; a player left without chips is offered a rebuy
     // in the sit-in dialog, over the leave. The leave is tapped while the table shows, a few

@@ -94,6 +94,8 @@ std::string Formatted(const std::function<std::string(double)>& formatter, doubl
 }
 constexpr float kTimerStartFill = 0.75f;
 constexpr float kTimerWarningFill = 0.32f;
+// The longest countdown whose texts are kept (a longer turn writes its first seconds as made).
+constexpr float kTimerTextsKept = 120.0f;
 constexpr int32_t kTimerWarningSound = 0;
 } // namespace playerseatview
 
@@ -546,6 +548,9 @@ void PlayerSeatView::StartTimer(float seconds)
     timerSeconds = seconds;
     timerStartedAt = OrvexEngine::Time::get_time();
     timerShown = -1;
+    const size_t texts = size_t(std::clamp(std::ceil(seconds), 0.0f, playerseatview::kTimerTextsKept)) + 1;
+    while (timerTexts.size() < texts)
+        timerTexts.push_back(ScriptRef<ScriptString>(ScriptStringNew(std::to_string(timerTexts.size()).c_str()).Get()));
     ScriptRef<PlayerSeatView> self(this);
     ScriptRef<FillBar> ring = timerRing;
     timerTween = GameKits::TweenFloat([ring] { return IsAlive(ring.Get()) ? ring->GetFill() : 0.0f; },
@@ -570,7 +575,10 @@ void PlayerSeatView::SetTimerFill(float value)
         if (shown != timerShown)
         {
             timerShown = shown;
-            playerseatview::SetText(timerLabel.Get(), shown >= 0 ? std::to_string(shown) : std::string());
+            if (shown >= 0 && size_t(shown) < timerTexts.size())
+                timerLabel->set_text(timerTexts[size_t(shown)].Get());
+            else
+                playerseatview::SetText(timerLabel.Get(), shown >= 0 ? std::to_string(shown) : std::string());
         }
     }
     // The model is looked up only once the warning is due: the tween steps this every frame, and

@@ -59,6 +59,9 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::UI::Text> timerLabel;
     float timerSeconds = 0.0f, timerStartedAt = 0.0f;
     int timerShown = -1;
+    // The countdown's texts ("0", "1", ...), made as a turn's timer starts and kept for later
+    // turns, so that a second ticking by writes a kept string rather than making one.
+    std::vector<ScriptRef<ScriptString>> timerTexts;
     ScriptRef<OrvexEngine::Transform> chipAnchor; // where chips and dealt cards fly; empty: the view's own
     ScriptRef<OrvexEngine::Component> avatarImage; // an image on its object
     ScriptRef<OrvexEngine::Sprite> avatarPlaceholder; // shown while an avatar loads and when it fails
