@@ -94,8 +94,9 @@ std::string Formatted(const std::function<std::string(double)>& formatter, doubl
 }
 constexpr float kTimerStartFill = 0.75f;
 constexpr float kTimerWarningFill = 0.32f;
-// The longest countdown whose texts are kept (a longer turn writes its first seconds as made).
-constexpr float kTimerTextsKept = 120.0f;
+// The longest countdown whose texts are kept, ten minutes (a longer turn writes its first
+// seconds as it reaches them); a turn keeps only as many as it counts down.
+constexpr float kTimerTextsKept = 600.0f;
 constexpr int32_t kTimerWarningSound = 0;
 } // namespace playerseatview
 
