@@ -147,6 +147,9 @@ TEST(GameServerLoad, TwentyCardRoomTablesPlayRoundsSideBySide)
     stopping = true;
     // A round already under way ends with the client's next turn; none opens after it.
     pump([] { return false; }, std::chrono::milliseconds(500));
+    // Each settled round's result reaches its player over the link, later on a loaded machine.
+    pump([&] { return std::all_of(players.begin(), players.end(), [&](const t::Player& p) { return server->ThirdRoomRounds(p.room).size() == size_t(p.rounds); }); },
+         t::kPhaseLimit);
     int rounds = 0;
     for (const t::Player& p : players)
     {
@@ -288,6 +291,9 @@ TEST(GameServerLoad, TwentyFirstCardRoomTablesPlayRoundsSideBySide)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     stopping = true;
     pump([] { return false; }, std::chrono::milliseconds(500));
+    // Each settled round's result reaches its player over the link, later on a loaded machine.
+    pump([&] { return std::all_of(players.begin(), players.end(), [&](const t::Player& p) { return server->FirstRoomRounds(p.room).size() == size_t(p.rounds); }); },
+         t::kPhaseLimit);
     int rounds = 0;
     for (const t::Player& p : players)
     {
@@ -442,6 +448,9 @@ TEST(GameServerLoad, TwentyFifthRoomTablesPlayRoundsSideBySide)
         p.Send(t::X::kStandUpCommand, p.Seat());
     }
     pump([] { return false; }, std::chrono::milliseconds(500));
+    // Each settled round's result reaches its player over the link, later on a loaded machine.
+    pump([&] { return std::all_of(players.begin(), players.end(), [&](const t::Player& p) { return server->FifthRoomRounds(p.room).size() == size_t(p.rounds); }); },
+         t::kPhaseLimit);
     int rounds = 0;
     for (const t::Player& p : players)
     {
@@ -587,6 +596,9 @@ TEST(GameServerLoad, TwentySecondCardRoomTablesPlayRoundsSideBySide)
     stopping = true;
     // A round already dealt ends with the client's submission; none opens after it.
     pump([] { return false; }, std::chrono::milliseconds(500));
+    // Each settled round's result reaches its player over the link, later on a loaded machine.
+    pump([&] { return std::all_of(players.begin(), players.end(), [&](const t::Player& p) { return server->SecondRoomRounds(p.room).size() == size_t(p.rounds); }); },
+         t::kPhaseLimit);
     int rounds = 0;
     const int64_t buyIn = std::min(SecondRoomTable::kBuyIn, gameserver::Ledger::kDefaultBalance);
     for (const t::Player& p : players)
@@ -891,6 +903,9 @@ TEST(GameServerLoad, TwentyFourthRoomTablesPlayRoundsSideBySide)
     stopping = true;
     // A round dealt already is shown and settled; the next opens without a bet.
     pump([] { return false; }, std::chrono::milliseconds(500));
+    // Each settled round's result reaches its player over the link, later on a loaded machine.
+    pump([&] { return std::all_of(players.begin(), players.end(), [&](const t::Player& p) { return server->FourthRoomRounds(p.room).size() == size_t(p.rounds); }); },
+         t::kPhaseLimit);
     int rounds = 0;
     for (const t::Player& p : players)
     {
