@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
@@ -383,11 +384,22 @@ private:
 class CustomRenderTextureDrawing : public testing::Test
 {
 protected:
-    void SetUp() override { environment.reset(new blittest::BlitEnvironment(device, objects)); }
+    // The device these tests draw on renders to cubes and volumes; a device test run before in
+    // the same process may have left the capabilities of a smaller one.
+    void SetUp() override
+    {
+        GraphicsCaps& caps = GetGraphicsCapabilities();
+        savedCaps = caps;
+        caps.hasRenderToCubemap = true;
+        caps.hasRenderTo3D = true;
+        caps.hasRenderTo3DOnlyRandomWrite = false;
+        environment.reset(new blittest::BlitEnvironment(device, objects));
+    }
     void TearDown() override
     {
         made.reset();
         environment.reset();
+        GetGraphicsCapabilities() = savedCaps;
     }
     Material* UpdateMaterial()
     {
@@ -405,6 +417,7 @@ protected:
     }
     static void Frame() { GetCustomRenderTextureManagerPtr()->Update(true); }
 
+    GraphicsCaps savedCaps;
     DrawRecordingDevice device;
     shadertest::Objects objects;
     std::unique_ptr<blittest::BlitEnvironment> environment;

@@ -7,6 +7,7 @@
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -35,11 +36,13 @@ inline EAGLContext* ContextFor(int api)
     return c;
 }
 
-// Makes the context of the API current and creates the main device; destroys it at the end.
+// Makes the context of the API current and creates the main device; destroys it at the end,
+// and gives the process back the capabilities it had (the device writes its own, an ES 2
+// device's without volume targets, which later tests in the process would otherwise see).
 class DeviceScope
 {
 public:
-    explicit DeviceScope(int api)
+    explicit DeviceScope(int api) : m_SavedCaps(GetGraphicsCapabilities())
     {
         SelectedAPI() = api;
         GetGfxDeviceSetupServices().selectedRenderingAPI = &SelectedAPIHook;
@@ -55,11 +58,13 @@ public:
         if (m_Device != nullptr)
             DestroyMainGfxDevice();
         GetGfxDeviceSetupServices().selectedRenderingAPI = nullptr;
+        GetGraphicsCapabilities() = m_SavedCaps;
     }
     GfxDeviceGLES* Device() const { return m_Device; }
     const std::string& StartupText() const { return m_StartupText; }
 
 private:
+    GraphicsCaps m_SavedCaps;
     GfxDeviceGLES* m_Device = nullptr;
     std::string m_StartupText;
 };
