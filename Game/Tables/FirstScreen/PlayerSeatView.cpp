@@ -549,7 +549,8 @@ void PlayerSeatView::StartTimer(float seconds)
     timerSeconds = seconds;
     timerStartedAt = OrvexEngine::Time::get_time();
     timerShown = -1;
-    const size_t texts = size_t(std::clamp(std::ceil(seconds), 0.0f, playerseatview::kTimerTextsKept)) + 1;
+    // A turn of no number (from a server's bad value) keeps no texts.
+    const size_t texts = size_t(seconds > 0.0f ? std::min(std::ceil(seconds), playerseatview::kTimerTextsKept) : 0.0f) + 1;
     while (timerTexts.size() < texts)
         timerTexts.push_back(ScriptRef<ScriptString>(ScriptStringNew(std::to_string(timerTexts.size()).c_str()).Get()));
     ScriptRef<PlayerSeatView> self(this);

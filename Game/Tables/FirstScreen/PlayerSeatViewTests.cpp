@@ -18,6 +18,7 @@
 #include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace playerseatviewtests
 {
@@ -192,6 +193,16 @@ TEST(PlayerSeatView, TheTimersLabelCountsTheTurnsSecondsDown)
     EXPECT_EQ(shown(), "1");
     f.seat->StopTimer();
     EXPECT_EQ(shown(), "");
+    // A turn longer than the texts the view keeps writes its seconds as it reaches them; a turn of
+    // no number (a server's bad value) keeps none and counts nothing down.
+    f.seat->StartTimer(700.0f);
+    f.screen.scope.Frame(0.05);
+    EXPECT_EQ(shown(), "700");
+    f.seat->StopTimer();
+    f.seat->StartTimer(std::numeric_limits<float>::quiet_NaN());
+    f.screen.scope.Frame(0.05);
+    EXPECT_TRUE(shown().empty() || shown() == "0") << shown();
+    f.seat->StopTimer();
     f.seat->timerRing = nullptr;
     f.seat->timerLabel = nullptr;
     api::Object::DestroyImmediate(ring.Get());
