@@ -363,9 +363,12 @@ bool CustomRenderTextureManager::GetUpdateIndexRange(const CustomRenderTexture& 
                 // Truncation toward zero, in double so that no stored value overflows the cast.
                 const double startValue = std::trunc(double(zone.updateZoneCenter.z - zone.updateZoneSize.z / 2) * scale);
                 const double lengthValue = std::trunc(double(zone.updateZoneSize.z) * scale);
-                if (std::isnan(startValue) || std::isnan(lengthValue))
-                    continue; // a zone of no number covers no slice
-                const double zoneStart = std::clamp(startValue, -1e9, 1e9), zoneEnd = std::clamp(startValue + lengthValue, -1e9, 1e9);
+                const double endValue = startValue + lengthValue;
+                // A zone of no number covers no slice, nor one whose infinite start and length
+                // cancel out.
+                if (std::isnan(startValue) || std::isnan(endValue))
+                    continue;
+                const double zoneStart = std::clamp(startValue, -1e9, 1e9), zoneEnd = std::clamp(endValue, -1e9, 1e9);
                 begin = std::min(begin, static_cast<int32_t>(zoneStart));
                 end = std::max(end, static_cast<int32_t>(zoneEnd));
             }

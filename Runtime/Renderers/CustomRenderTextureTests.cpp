@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -484,6 +485,21 @@ TEST_F(CustomRenderTextureDrawing, ZonesDrawInBatchesAndVolumeSlicesFollowTheZon
     const std::vector<std::pair<int32_t, int32_t>> expected = { { 2, 96 }, { 2, 6 }, { 3, 96 }, { 3, 6 }, { 4, 96 }, { 4, 6 }, { 5, 96 }, { 5, 6 } };
     EXPECT_EQ(drawn, expected);
     EXPECT_TRUE(device.clears.empty()) << "initialised only on request";
+}
+
+// A stored zone of no number covers no slice of a volume, nor one whose endless start and length
+// cancel out (their sum, cast to a slice, was no number); the finite zone beside them still counts.
+TEST_F(CustomRenderTextureDrawing, ZonesOfNoNumberOrOfEndlessExtentCoverNoSlice)
+{
+    CustomRenderTexture* volume = Loaded(CustomRenderTexture::kUpdateOnDemand, CustomRenderTexture::kUpdateRealtime, kTexDim3D, 8);
+    const float endless = std::numeric_limits<float>::infinity();
+    volume->m_UpdateZones.push_back(Zone(0.5f, 0.5f, -endless, 1, 1, endless));
+    volume->m_UpdateZones.push_back(Zone(0.5f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 1, 1, 0.5f));
+    volume->m_UpdateZones.push_back(Zone(0.5f, 0.5f, 0.5f, 1, 1, 0.25f));
+    int32_t begin = 0, end = 0;
+    EXPECT_TRUE(CustomRenderTextureManager::GetUpdateIndexRange(*volume, begin, end));
+    EXPECT_EQ(begin, 3);
+    EXPECT_EQ(end, 5);
 }
 
 TEST_F(CustomRenderTextureDrawing, ARealtimeTextureWithAPeriodUpdatesOnceItsTimeHasAccumulated)
