@@ -63,6 +63,7 @@ tool_usage() {
     "Player|--frames|--frames 3"
     "Player|--seconds|--seconds 2"
     "Player|--quit-on|--quit-on done"
+    "Player|--quit-when|--quit-when done.flag"
     "Player|--frame-time|--frame-time 0.5"
     "Player|--screenshot|--screenshot a.png@Home+3"
     "Player|--tap|--tap 1,2@3"

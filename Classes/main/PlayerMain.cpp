@@ -2,7 +2,7 @@
 // and drives it with the frame driver, in an SDL2 window when a display is present, otherwise
 // headless (surfaceless OpenGL ES).
 //
-//   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S]
+//   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--quit-when FILE] [--frame-time S]
 //          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
 //          [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>]
 //          [--newer-game-port <port>] [--snapshot-every N <folder>] [--hold TEXT@<when>]... [--type TEXT@<when>]...
@@ -11,8 +11,8 @@
 //
 // --frames N runs N frames and quits with status 0; --seconds S ends the run with the first frame
 // that begins S seconds of real time after the first one; --quit-on TEXT ends it with the frame
-// after a logged message holds TEXT (it may be repeated; whichever limit comes first ends the
-// run); --frame-time S advances the game clock S
+// after a logged message holds TEXT (it may be repeated), --quit-when FILE with the first frame once
+// FILE exists (whichever limit comes first ends the run); --frame-time S advances the game clock S
 // seconds each frame, however long it took (a run that shows the same on any machine);
 // --screenshot writes what the window shows after the last frame, with @N after frame N, or with
 // @SCENE+N N frames after the scene of that name loaded (it may be repeated); --tap touches the
@@ -97,6 +97,7 @@ struct Options
     double pauseSeconds = 0.0;
     double seconds = 0.0;
     std::vector<std::string> quitOnTexts;
+    std::string quitWhenFile;
     std::vector<const char*> engineArguments;
     bool help = false;
     bool verbose = false;
@@ -115,6 +116,7 @@ void PrintUsage(std::FILE* out)
                  "  --frames N                    quit after N frames\n"
                  "  --seconds S                   quit with the first frame S seconds of real time in (up to 3600)\n"
                  "  --quit-on TEXT                quit the frame after a logged message holds TEXT (may be repeated)\n"
+                 "  --quit-when <file>            quit with the first frame once that file exists\n"
                  "  --frame-time S                advance the game clock S seconds a frame (above 0, at most 1)\n"
                  "  --random-seed N               the engine's random numbers from seed N instead of the clock\n"
                  "  --screenshot <file.png>[@N|@SCENE+N]  write what is shown: after the last frame, after frame N or N\n"
@@ -183,6 +185,15 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
             options.quitOnTexts.push_back(argv[i]);
+        }
+        else if (std::strcmp(a, "--quit-when") == 0 && hasValue)
+        {
+            if (argv[++i][0] == '\0')
+            {
+                std::fprintf(stderr, "Player: --quit-when takes a file name that is not empty\n");
+                return false;
+            }
+            options.quitWhenFile = argv[i];
         }
         else if (std::strcmp(a, "--random-seed") == 0 && hasValue)
         {
@@ -340,7 +351,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
             return false;
         }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--seconds") == 0 ||
-                 std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--random-seed") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 || std::strcmp(a, "--drag") == 0 ||
+                 std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--quit-when") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--random-seed") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 || std::strcmp(a, "--drag") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
                  std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0 || std::strcmp(a, "--window") == 0)
@@ -435,6 +446,7 @@ int main(int argc, char** argv)
     wiring.pauseSeconds = options.pauseSeconds;
     wiring.seconds = options.seconds;
     wiring.quitOnTexts = options.quitOnTexts;
+    wiring.quitWhenFile = options.quitWhenFile;
     wiring.holds = options.holds;
     wiring.typing = options.typing;
     PlayerBundle bundle;

@@ -103,9 +103,12 @@ bool WatchForQuitTexts(const LogEntry& entry, void*)
     return true;
 }
 
-// The budget's last frame: the frame count, the real time, or a quit text seen in a frame before.
+// The budget's last frame: the frame count, the real time, or a quit text or file seen in a frame
+// before.
 bool IsLastFrame()
 {
+    if (!s_Options.quitWhenFile.empty() && access(s_Options.quitWhenFile.c_str(), F_OK) == 0)
+        s_QuitTextSeen.store(true, std::memory_order_relaxed);
     if (s_Options.frames > 0 && s_FramesRun + 1 >= s_Options.frames)
         return true;
     const auto now = std::chrono::steady_clock::now();
@@ -292,12 +295,18 @@ void TypeDueTexts()
     }
 }
 
+// A hold gives the game this many frames of its own before its frames are paced (PaceHeldFrame):
+// at a road's step of 1/10 s, three seconds of the game clock, time for any of the game's own
+// animations to end, so that what the hold still waits for comes from outside.
+constexpr long kHeldFramesUnpaced = 30;
+
 // Before a frame runs: a hold due in it whose text has not come keeps it out of the count, so
 // everything still due from that frame on moves one frame later, the frame budget with it.
-void ApplyHolds()
+// Whether the frame is held longer than kHeldFramesUnpaced frames.
+bool ApplyHolds()
 {
     const long next = s_FramesRun + 1;
-    bool holding = false;
+    bool holding = false, heldLong = false;
     for (size_t i = 0; i < s_Holds.size(); ++i)
     {
         PendingHold& pending = s_Holds[i];
@@ -320,9 +329,10 @@ void ApplyHolds()
         }
         ++pending.framesHeld;
         holding = true;
+        heldLong = heldLong || pending.framesHeld > kHeldFramesUnpaced;
     }
     if (!holding)
-        return;
+        return false;
     for (PendingShot& pending : s_Shots)
     {
         if (pending.done)
@@ -343,6 +353,21 @@ void ApplyHolds()
             ++pending.dueFrame;
     if (s_Options.frames > 0)
         ++s_Options.frames;
+    return heldLong;
+}
+
+// A long-held frame waits on something outside the Player (a server's answer, a peer) that comes
+// in real time; drawing such frames as fast as the machine can only burns it, and on a small
+// machine starves the very servers the hold waits for. With a fixed frame time, a long-held frame
+// lasts at least this share of the clock step in real time (a quarter: the game clock still
+// runs ahead of the real one, and a snapshot every N frames still comes every N/4 steps).
+constexpr double kHeldFramePace = 0.25;
+void PaceHeldFrame(std::chrono::steady_clock::time_point began)
+{
+    if (s_Options.frameTime <= 0.0)
+        return;
+    std::this_thread::sleep_until(began + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(s_Options.frameTime * kHeldFramePace)));
 }
 
 // Before the run: the holds' frames (a scene's once it loads) and the watch for their texts.
@@ -675,7 +700,8 @@ void RunEngineFrame()
 {
     // The last frame of the budget asks the engine to quit as a script's quit does: the engine
     // ends its run itself once that frame is done (cleanup, then the shell's quit).
-    ApplyHolds();
+    const auto began = std::chrono::steady_clock::now();
+    const bool heldLong = ApplyHolds();
     const bool lastFrame = IsLastFrame();
     if (lastFrame)
         if (InputManager* input = GetInputManagerIfExists())
@@ -698,6 +724,8 @@ void RunEngineFrame()
     TakeDueSnapshot();
     if (s_EngineEndedRun)
         return;
+    if (heldLong && !lastFrame)
+        PaceHeldFrame(began);
     if (s_Options.pauseAfterFrame > 0 && s_FramesRun == s_Options.pauseAfterFrame && s_Window != nullptr)
         // Outside the frame: the shell's pause repaints.
         uikit::RunLoop::Main().DispatchAsync([] {

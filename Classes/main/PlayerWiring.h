@@ -138,6 +138,9 @@ struct PlayerWiringOptions
     // holding one of these texts was dispatched (a run that waits on a peer ends once it is done,
     // the frame budget staying the limit).
     std::vector<std::string> quitOnTexts;
+    // Not empty: the run also ends with the first frame that begins once this file exists
+    // (a test that watches its own server ends the run once the server has what it checks).
+    std::string quitWhenFile;
     std::vector<PlayerHold> holds;
     std::vector<PlayerTyping> typing;
 };

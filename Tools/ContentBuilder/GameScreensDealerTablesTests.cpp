@@ -169,7 +169,15 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
                                        "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
                                        "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
     screens::AddTurnPlays(extra, "SecondTable", d::kSecondTableTurnShown, d::SecondTablePlays(), 40, 200);
-    const screens::DealerRoad run = screens::RunDealerRoad(server, d::kSecondTableRoom, folder, extra, {}, webOptions);
+    // It ends once the dealer has the hands it checks and a raise the panel confirmed.
+    const screens::RoadDone handsAndRaise = [&server, hands = screens::TappedHandsRecorded(server, d::kSecondTableRoom, d::kSecondTableTappedSeat - 1,
+                                                                                            d::kSecondTableHands)] {
+        for (const gameserver::GameCommandRecord& request : gameserver::CommandRecords(server.GameRecords("ANN"), lit::kCmdPlayerAction))
+            if (request.params.count(lit::kKeyAction) && request.params.at(lit::kKeyAction) == lit::kActionRaise)
+                return hands();
+        return false;
+    };
+    const screens::DealerRoad run = screens::RunDealerRoad(server, d::kSecondTableRoom, folder, extra, {}, webOptions, handsAndRaise);
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     const std::string seatPath = "/SecondTable Canvas/Seat" + std::to_string(d::kSecondTableTappedSeat);
@@ -247,7 +255,9 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
     const int resultAt = screens::AddTurnPlays(extra, "SecondTable", d::kSecondTableTurnShown, { call }, 40, d::kSecondTableResultTurns) - call.frames + 3;
     extra.insert(extra.end(), { "--hold", std::string(d::kSecondTableResultShown) + "@SecondTable+" + std::to_string(resultAt) });
     const int shotAt = resultAt + d::kSecondTableShotAfter;
-    const screens::DealerRoad run = screens::RunDealerRoad(server, d::kSecondTableRoom, folder, extra, { "@SecondTable+" + std::to_string(shotAt) }, webOptions);
+    // It ends once the first hand is recorded and its result shot.
+    const screens::DealerRoad run = screens::RunDealerRoad(server, d::kSecondTableRoom, folder, extra, { "@SecondTable+" + std::to_string(shotAt) }, webOptions,
+                                                           [&server] { return !server.TableHands(d::kSecondTableRoom).empty(); });
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_TRUE(screens::DealerRoadSeated(run, "/SecondTable Canvas/Seat" + std::to_string(d::kSecondTableTappedSeat) + "/Name"));
@@ -316,8 +326,9 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     extra.insert(extra.end(), { "--hold", std::string(d::kThreeCardResultShown) + "@ThreeCardScreen+" + std::to_string(resultAt) });
     const int shotAt = resultAt + d::kThreeCardShotAfter;
     screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, d::ThreeCardPlays(), shotAt + 2, 200);
-    const screens::DealerRoad run = screens::RunDealerRoad(server, gamewebservice::kNewerThreeCardRoom, folder, extra,
-                                                           { "@ThreeCardScreen+" + std::to_string(shotAt) }, webOptions);
+    const screens::DealerRoad run =
+        screens::RunDealerRoad(server, gamewebservice::kNewerThreeCardRoom, folder, extra, { "@ThreeCardScreen+" + std::to_string(shotAt) }, webOptions,
+                               screens::TappedHandsRecorded(server, gamewebservice::kNewerThreeCardRoom, d::kThreeCardTappedSeat - 1, d::kThreeCardHands));
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     const std::string seatPath = "/ThreeCard Canvas/Table/Seat" + std::to_string(d::kThreeCardTappedSeat);

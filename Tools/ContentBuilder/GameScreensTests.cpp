@@ -656,6 +656,8 @@ constexpr const char* kTableCConfirmTap = "410,296";
 constexpr const char* kTableCRepeatTap = "320,296";
 constexpr int kTableCSeat = 1;
 constexpr int kTableCRounds = 5;
+// The road's real-time bound: it usually ends once the bank has settled kTableCRounds rounds.
+constexpr const char* kTableCSeconds = "100";
 constexpr int kTableCResultShotAfter = 12;
 const std::vector<std::string> kTableCTopBar = { "/Table4 Canvas/TableName", "/Table4 Canvas/Info", "/Table4 Canvas/Balance", "/Table4 Canvas/SoundButton" };
 
@@ -714,7 +716,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     std::filesystem::remove_all(folder);
     const float* seat = Game::kTableCSeatPlaces[screens::kTableCSeat];
     const std::string at = "@Table4+";
-    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", "85", "--snapshot-every", "5", folder,
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kTableCSeconds, "--snapshot-every", "5", folder,
                                        "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment,
                                        "--tap", screens::Kind4RowTap(gamewebservice::kThreeCardRoom, server.LegacyPort(), "@Lobby+20"),
                                        "--hold", std::string(gamewebservice::kThreeCardRoom) + screens::kLobbyRowsHold,
@@ -727,7 +729,10 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     // Every later round: the repeat, whenever the panel shows.
     for (int frame = shot + 4; frame < 24000; frame += 4)
         extra.insert(extra.end(), { "--tap-if", std::string(screens::kTableCBetAmount) + "@" + screens::kTableCRepeatTap + at + std::to_string(frame) });
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 100000, { at + std::to_string(shot) }, extra, nullptr, webOptions);
+    // It ends once the bank has settled the rounds it checks and opened the next.
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 100000, { at + std::to_string(shot) }, extra, nullptr, webOptions, [&server] {
+        return server.BankerRounds(gamewebservice::kThreeCardRoom).size() > size_t(screens::kTableCRounds);
+    });
     const std::vector<gameserver::BankerRound> rounds = server.BankerRounds(gamewebservice::kThreeCardRoom);
     const int64_t after = server.TableChips(gamewebservice::kThreeCardRoom);
     server.Stop();
@@ -2298,7 +2303,9 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         extra.push_back("--tap");
         extra.push_back("465,448@Table+" + std::to_string(frame));
     }
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions);
+    // It ends once the dealer has recorded the hands it checks (the player took seat 2).
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions,
+                                                   screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, 2, 3));
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
     std::string steps;
     for (const auto& record : server.GameRecords("ANN"))
@@ -2356,14 +2363,15 @@ namespace gamescreenstests
 // Table B's dealer road: the lobby row's stakes, a bot at seat 0 (seat 1 the first free one: a
 // second bot would play hands alone before the player sits, as many as the machine's speed lets
 // it, and the seed would no longer fix the hands the player gets), a snapshot every
-// kTableBDealerSnapshotEvery frames for kTableBDealerSeconds of real time (the dealer's clocks
-// run in real time, the frames as fast as the machine draws them).
+// kTableBDealerSnapshotEvery frames until the dealer has recorded the hands the road checks, at
+// most kTableBDealerSeconds of real time (the dealer's clocks run in real time, the frames as
+// fast as the machine draws them).
 constexpr int kTableBDealerSnapshotEvery = 10;
 // Table B's top bar: the room's lines at the upper left, the hand's number, the balance and the
 // sound switch at the upper right.
 const std::vector<std::string> kTableBTopBar = { "/Table1 Canvas/Title", "/Table1 Canvas/TableName", "/Table1 Canvas/Stakes",
                                                  "/Table1 Canvas/HandNumber", "/Table1 Canvas/Balance", "/Table1 Canvas/Sound" };
-constexpr const char* kTableBDealerSeconds = "60";
+constexpr const char* kTableBDealerSeconds = "90";
 constexpr int kTableBDealerFrames = 40000;
 constexpr int kTableBDealerSeat = 1;
 constexpr int kTableBDealerHands = 5;
@@ -2444,7 +2452,9 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         else
             extra.push_back((choice == screens::TableBChoice::Call ? screens::kTableBCallTapTop : screens::kTableBFoldTapTop) + at);
     }
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kTableBDealerFrames, {}, extra, nullptr, webOptions);
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kTableBDealerFrames, {}, extra, nullptr, webOptions,
+                                                   screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, screens::kTableBDealerSeat,
+                                                                                screens::kTableBDealerHands));
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
     const int64_t chipsAtEnd = server.TableChips(gamewebservice::kQuickJoinRoom);
     server.Stop();

@@ -2,7 +2,7 @@
 // messages with the server. Every client must get every answer, in the order it sent them.
 // And 50 dealer tables of five bots and one seated test client each, ten at each table the dealer
 // speaks to (the first table screen, the second table screen and the three-card screen on the
-// newer protocol, tables A2 and B on the older one), play for a minute: every hand a client saw
+// newer protocol, tables A2 and B on the older one), play for twenty seconds: every hand a client saw
 // start ends once, hand numbers run on, the chips of every table stay the same and no link drops.
 // Fifty banker rooms, half of them table C's three-card rooms, play twenty seconds of rounds
 // alike. The rates are printed for the record; nothing is asserted about speed.
@@ -164,7 +164,9 @@ struct ClientSteps
 
 constexpr int kDealerTables = 50;
 constexpr int kBotsPerTable = 5;
-constexpr std::chrono::seconds kPlayTime{60};
+// Long enough for hundreds of hands at every table (their pauses are a tenth of a second), the
+// chips looked at four times on the way.
+constexpr std::chrono::seconds kPlayTime{20};
 
 // The table each dealer room's client sits at: table t is of kind t % 5.
 enum class LoadTable
@@ -394,7 +396,7 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayAtEveryTableTheDea
                                        LegacyLiterals::kXmlFormat, older[i]->GetActiveRoomId());
     ASSERT_TRUE(pump([&] { return std::all_of(views.begin(), views.end(), [](const TableView& v) { return v.seated; }); }, kPhaseLimit));
 
-    // A minute of play, the chips of every table looked at every few seconds.
+    // The play, the chips of every table looked at every few seconds.
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < kPlayTime)
     {

@@ -20,11 +20,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -119,10 +122,65 @@ struct RoadRun
     bool shown = true;
 };
 
+// What a road that waits on its own server has to see before it may end: true once the server
+// has recorded everything the road checks (asked from the road's watcher thread while the
+// Player runs, so only through the server's thread-safe queries).
+using RoadDone = std::function<bool()>;
+// How long a road runs on once its server has what the road checks and its screenshots are
+// written: the snapshots then show what the last checked record left on the screen.
+constexpr auto kRoadDoneLinger = std::chrono::seconds(3);
+
+// While the Player runs: once done() holds and every screenshot file exists, waits
+// kRoadDoneLinger and makes the Player's quit file (its --quit-when), unless the run ended first.
+class RoadDoneWatch
+{
+public:
+    RoadDoneWatch(RoadDone done, std::vector<std::string> shots, std::string quitFile)
+        : m_Done(std::move(done)), m_Shots(std::move(shots)), m_QuitFile(std::move(quitFile)), m_Thread([this] { Watch(); })
+    {
+    }
+    ~RoadDoneWatch()
+    {
+        m_Stop = true;
+        m_Thread.join();
+        std::filesystem::remove(m_QuitFile);
+    }
+
+private:
+    bool WaitOrStop(std::chrono::milliseconds span)
+    {
+        for (auto waited = std::chrono::milliseconds(0); waited < span && !m_Stop; waited += std::chrono::milliseconds(50))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return !m_Stop;
+    }
+    void Watch()
+    {
+        while (WaitOrStop(std::chrono::milliseconds(250)))
+        {
+            const bool shotsWritten = std::all_of(m_Shots.begin(), m_Shots.end(), [](const std::string& shot) { return std::filesystem::exists(shot); });
+            if (!shotsWritten || !m_Done())
+                continue;
+            if (WaitOrStop(kRoadDoneLinger))
+                std::ofstream(m_QuitFile) << "done\n";
+            return;
+        }
+    }
+
+    RoadDone m_Done;
+    std::vector<std::string> m_Shots;
+    std::string m_QuitFile;
+    std::atomic<bool> m_Stop{ false };
+    std::thread m_Thread;
+};
+
 // Runs the Player on the data folder for `frames` frames, taking a screenshot at each moment
-// (the extra arguments go to the Player; the service's requests are kept when asked for).
+// (the extra arguments go to the Player; the service's requests are kept when asked for). Given
+// `done`, the run also ends once done() holds and the screenshots are written (RoadDoneWatch):
+// a road that waits on its server in real time ends when it has what it checks, its frame and
+// time limits staying the bound for a machine too loaded to get there.
 inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::string>& moments, const std::vector<std::string>& extra = {},
-                std::vector<gamewebservice::WebRequest>* requests = nullptr, const gamewebservice::GameWebServiceOptions& serviceOptions = {})
+                       std::vector<gamewebservice::WebRequest>* requests = nullptr, const gamewebservice::GameWebServiceOptions& serviceOptions = {},
+                       const RoadDone& done = {})
 {
     RoadRun road;
     gamewebservice::GameWebService service(serviceOptions);
@@ -159,7 +217,17 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
         arguments.push_back("--tap");
         arguments.push_back(extra[i].substr(split + 1));
     }
-    road.run = programrun::Spawn(arguments);
+    if (done)
+    {
+        static std::atomic<int> runs{ 0 };
+        const std::string quitFile = folder + "/quit-" + std::to_string(::getpid()) + "-" + std::to_string(runs++);
+        std::filesystem::remove(quitFile);
+        arguments.insert(arguments.end(), { "--quit-when", quitFile });
+        RoadDoneWatch watch(done, files, quitFile);
+        road.run = programrun::Spawn(arguments);
+    }
+    else
+        road.run = programrun::Spawn(arguments);
     service.Stop();
     // A script call that found no method ends its road unnoticed otherwise: the Player logs the
     // exception and runs on. Every road fails on one.
@@ -431,12 +499,13 @@ inline int64_t LabelAmount(const std::string& text)
 // them (4 times slower under the sanitizers), so a road plays each turn once the table shows it:
 // the frame count stands still until the turn's controls show, then the turn's taps follow at
 // fixed frames after it (a road that taps on a fixed beat instead taps every kDealerActionEvery
-// frames). A snapshot every kDealerSnapshotEvery frames; the run ends after kDealerSeconds of real
-// time (enough for several hands whatever the frames cost) or kDealerFrames.
+// frames). A snapshot every kDealerSnapshotEvery frames; the run ends once the server has
+// recorded what the road checks (its RoadDone), or at the latest after kDealerSeconds of real
+// time (enough for several hands on a loaded machine) or kDealerFrames.
 constexpr int kDealerSnapshotEvery = 20;
 constexpr int kDealerActionEvery = 10;
 constexpr int kDealerFrames = 20000;
-constexpr const char* kDealerSeconds = "45";
+constexpr const char* kDealerSeconds = "90";
 
 // One tap of a turn: the frames after its controls showed, the screen point (640 x 480 from the
 // top left) and, when not empty, the text (as a hold's TEXT) that must show in that frame for the
@@ -494,13 +563,13 @@ struct DealerRoad
 // The Player's sign-out leaves the table: a hand the player was in gives his stack back when it
 // ends, which the run waits for (ten seconds at most) before it stops the server.
 inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::string& room, const std::string& folder, std::vector<std::string> extra,
-                                const std::vector<std::string>& moments, const gamewebservice::GameWebServiceOptions& webOptions)
+                                const std::vector<std::string>& moments, const gamewebservice::GameWebServiceOptions& webOptions, const RoadDone& done)
 {
     DealerRoad run;
     std::filesystem::remove_all(folder);
     run.chipsBefore = server.TableChips(room) + server.Balance("ANN");
     extra.insert(extra.end(), { "--seconds", kDealerSeconds, "--snapshot-every", std::to_string(kDealerSnapshotEvery), folder });
-    run.road = RunRoad(RoadContent(), kDealerFrames, moments, extra, nullptr, webOptions);
+    run.road = RunRoad(RoadContent(), kDealerFrames, moments, extra, nullptr, webOptions, done);
     run.requests = server.GameRecords("ANN");
     for (int wait = 0; wait < 100 && server.TableChips(room) != run.chipsBefore; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -538,6 +607,32 @@ struct TappedHands
     bool brokeEarly = false;                     // he ran out of chips before `wanted` hands
 };
 
+// Whether the action is the seat's own tap (its forced bets and timed-out turns left out).
+inline bool IsOwnTap(const gameserver::HandAction& act, int seat)
+{
+    namespace gs = gameserver;
+    return act.seat == seat && !act.timedOut && act.action != gs::ActionKind::SmallBlind && act.action != gs::ActionKind::BigBlind &&
+           act.action != gs::ActionKind::Ante;
+}
+inline bool PlayedByOwnTaps(const gameserver::HandRecord& hand, int seat)
+{
+    return std::any_of(hand.actions.begin(), hand.actions.end(), [seat](const gameserver::HandAction& act) { return IsOwnTap(act, seat); });
+}
+
+// A dealer road's end (ExpectTappedHands' `wanted`): the room's server has recorded `wanted` hands
+// the seat played by its own taps and a hand after the last of them.
+inline RoadDone TappedHandsRecorded(gameserver::GameServer& server, const std::string& room, int ownSeat, int wanted)
+{
+    return [&server, room, ownSeat, wanted] {
+        const std::vector<gameserver::HandRecord> hands = server.TableHands(room);
+        int played = 0;
+        for (size_t h = 0; h < hands.size(); ++h)
+            if (PlayedByOwnTaps(hands[h], ownSeat) && ++played == wanted)
+                return h + 1 < hands.size();
+        return false;
+    };
+}
+
 // The room's hands he played by his own taps (his forced bets and timed-out turns left out), the
 // first `wanted` of them each checked: the hand's chips add up, his seat's stack label
 // (stackPath) showed the stack the hand left in a snapshot, and a next hand followed (the run's
@@ -550,12 +645,10 @@ inline TappedHands ExpectTappedHands(const DealerRoad& run, int ownSeat, const s
     for (size_t h = 0; h < run.hands.size(); ++h)
     {
         const gs::HandRecord& hand = run.hands[h];
-        bool own = false;
+        const bool own = PlayedByOwnTaps(hand, ownSeat);
         for (const gs::HandAction& act : hand.actions)
-            if (act.seat == ownSeat && !act.timedOut && act.action != gs::ActionKind::SmallBlind && act.action != gs::ActionKind::BigBlind &&
-                act.action != gs::ActionKind::Ante)
+            if (IsOwnTap(act, ownSeat))
             {
-                own = true;
                 ++tapped.kinds[act.action];
                 if (act.action == gs::ActionKind::Bet || act.action == gs::ActionKind::Raise || act.action == gs::ActionKind::AllIn)
                     tapped.raised.push_back(act.amount);
