@@ -673,7 +673,7 @@ gameserver::RoomConfig TableCRoom()
     room.table.maxBuyIn = 10000;
     room.table.turnMs = 3000;
     room.table.botDelayMs = 1000;
-    room.table.handPauseMs = 4000;
+    room.table.handPauseMs = 2000;
     return room;
 }
 
@@ -2638,7 +2638,7 @@ gameserver::RoomConfig BankerRoom(const char* name)
     room.table.maxBet = 5000;
     room.table.minBuyIn = 2000;
     room.table.maxBuyIn = 10000;
-    room.table.turnMs = 6000;
+    room.table.turnMs = 3000;
     room.table.botDelayMs = 300;
     room.table.handPauseMs = 1500;
     return room;
