@@ -102,6 +102,26 @@ TEST(PlayerProgram, RunsTheBuiltContentHeadlessFor120Frames)
     EXPECT_EQ(CountOf(run.output, "GPU not supported"), 0u) << run.output;
 }
 
+// A run whose quit file exists ends with its first frame, whatever frame budget it was given;
+// while the file is absent the run keeps to its budget (a road's watcher makes the file once its
+// server has what the road checks).
+TEST(PlayerProgram, AQuitFileEndsTheRunWithTheFirstFrameOnceItExists)
+{
+    const Paths paths;
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    ASSERT_TRUE(access((paths.data + "/globalgamemanagers").c_str(), R_OK) == 0) << "no built content at " << paths.data;
+    const std::string file = BuildFolder() + "/player-quit-" + std::to_string(::getpid());
+    std::filesystem::remove(file);
+    const ProgramRun absent = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "6", "--quit-when", file });
+    EXPECT_EQ(absent.status, 0) << absent.output;
+    EXPECT_EQ(CountOf(absent.output, "Player: 6 frames, main-thread CPU a frame "), 1u) << absent.output;
+    std::ofstream(file) << "done\n";
+    const ProgramRun present = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "100000", "--quit-when", file });
+    std::filesystem::remove(file);
+    EXPECT_EQ(present.status, 0) << present.output;
+    EXPECT_EQ(CountOf(present.output, "Player: 1 frames, main-thread CPU a frame "), 1u) << present.output;
+}
+
 TEST(PlayerProgram, DataFolderWithoutManagersEndsStartUpWithExitCode1)
 {
     const Paths paths;
