@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace gamescreenstests
@@ -48,6 +50,30 @@ constexpr int64_t kLedgerBalance = 12500;
 constexpr const char* kLedgerBalanceShown = "12,500";
 
 std::string At(int frame) { return "@Room5+" + std::to_string(frame); }
+
+// Every seat figure's caption in the snapshots sits just after its figure's last digit, on its
+// row, whatever the figure counted to; the number of captions seen beside a figure.
+size_t ExpectCaptionsAfterTheirFigures(const std::vector<gamescreenstests::Snapshot>& shots)
+{
+    const std::string suffix = "/Caption";
+    size_t seen = 0;
+    for (const gamescreenstests::Snapshot& shot : shots)
+        for (const auto& [path, caption] : shot.rects)
+        {
+            if (path.size() <= suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const std::string figurePath = path.substr(0, path.size() - suffix.size());
+            const auto figure = shot.rects.find(figurePath);
+            if (figure == shot.rects.end() || shot.Text(figurePath).empty())
+                continue;
+            ++seen;
+            const std::array<int, 4>& f = figure->second;
+            EXPECT_GE(caption[0], f[2] - 1) << path << " covers its figure at frame " << shot.frame;
+            EXPECT_LE(caption[0], f[2] + 6) << path << " is far from its figure at frame " << shot.frame;
+            EXPECT_LT(std::abs((caption[1] + caption[3]) - (f[1] + f[3])), 4) << path << " is off its figure's row at frame " << shot.frame;
+        }
+    return seen;
+}
 // A tap on the canvas point (from its centre) made only while the UI text at path shows.
 std::string TapIf(const char* path, float x, float y, int frame)
 {
@@ -207,5 +233,6 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     ASSERT_NE(last, nullptr) << "no snapshot of the room's texts";
     EXPECT_EQ(last->Text(canvas + "Balance/Amount"), R::kLedgerBalanceShown);
     screens::ExpectLayoutInPlace(shots);
+    EXPECT_GT(R::ExpectCaptionsAfterTheirFigures(shots), 0u) << "no seat figure with its caption in the snapshots";
     std::filesystem::remove_all(snapshots);
 }

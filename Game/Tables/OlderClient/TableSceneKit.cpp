@@ -5,6 +5,7 @@
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/BubbleView.h"
@@ -144,7 +145,7 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     ScriptRef<api::GameObject> nameNode = Kit::Node("Name", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 10.0f, 60.0f / nameScale, 18.0f / nameScale });
     nameNode->get_transform()->set_localScale(api::Vector3{ nameScale, nameScale, 1.0f });
     seat->nameLabel = Kit::AddText(nameNode.Get(), "", Style(look.nameSize, Kit::kText, true, 3));
-    seat->amountLabel = Kit::AddText(Kit::Node("Amount", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, -10.0f, 60.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
+    seat->amountLabel = tableparts::AddSeatChipsFigure(player.Get(), "Amount", Kit::Place{ 0.0f, 0.5f, 48.0f, -10.0f, 60.0f, 18.0f }, Style(12, Kit::kGold, true, 3));
     seat->occupiedMarker = Hidden(player);
 
     // The marks over the plate: the winner's badge, the fold veil.

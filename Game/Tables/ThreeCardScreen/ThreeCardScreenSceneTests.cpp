@@ -13,6 +13,7 @@
 #include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
+#include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -84,6 +85,7 @@ TEST(ThreeCardScreenScene, TheContextsPartsAndTheSixSeatsAreWired)
         for (const auto& slot : seat->GetCardSlots())
             EXPECT_TRUE(slot->cardSet && slot->image);
         EXPECT_TRUE(seat->nameLabel && seat->chipsLabel && seat->timerRing && seat->statusNode && seat->actionLabelNode && seat->stickerImage && seat->betChips);
+        EXPECT_TRUE(tabletest::HasChipsCaption(seat->chipsLabel.Get()));
         EXPECT_FALSE(seat->get_gameObject()->get_activeSelf()) << "a free seat shows its button only";
         auto* button = static_cast<Game::AltEmptySeatButton*>(screen.view->GetEmptySeatButtons()[size_t(n) - 1].Get());
         EXPECT_EQ(button->SeatNumber(), n);
