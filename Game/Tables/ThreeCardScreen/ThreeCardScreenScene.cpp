@@ -341,7 +341,9 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     ScriptRef<api::GameObject> webPage = Kit::Node("WebPage", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     webPage->SetActive(false);
     view->webPagePanel = webPage->AddComponent<WebPagePanel>();
-    view->soundToggle = tablescenekit::Switch(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -190.0f, top, 70.0f, 20.0f }, nullptr, "");
+    // The sound switch: ticked, the table's sounds and music are muted, so its caption is the
+    // kit's muted speaker.
+    view->soundToggle = tablescenekit::IconSwitch(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -190.0f, top, 70.0f, 20.0f }, Kit::kIconSoundOff);
 
     view->sitInDialog = tablescreenscene::MakeSitInDialog(canvas);
 
