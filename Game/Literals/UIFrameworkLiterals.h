@@ -358,4 +358,7 @@ namespace GameLiterals
 // The caption before the header's balance line: that figure is the account's balance, not the
 // chips a seat holds at a table nor a buy-in.
 inline constexpr const char kHeaderBalanceCaption[] = "Balance";
+// The text-table key of the caption before a seat's chip figure: those are the chips the player
+// has at the table.
+inline constexpr const char kSeatChipsCaptionKey[] = "table_seat_chips_caption";
 } // namespace GameLiterals

@@ -203,20 +203,25 @@ void UIManager::RefreshPlayerHeader()
     {
         const LocalPlayerInfo* player = registry->GetLocalPlayer();
         SetHeaderLabel(nameText, player->Name);
-        std::string label;
-        double rate = 1.0;
-        if (SessionManager::HasInstance())
-        {
-            label = SessionManager::GetInstance()->webText;
-            rate = SessionManager::GetInstance()->webAmount;
-        }
-        std::optional<double> converted;
-        const std::string line = BalanceLine(player->GetAmount(), label, rate, converted);
-        lastBalance = converted ? *converted : player->GetAmount();
-        SetHeaderLabel(balanceText, line);
+        WriteBalanceLine(player->GetAmount());
     }
     if (OrvexEngine::Object::op_Implicit(secondaryObject.Get()))
         secondaryObject->SetActive(true);
+}
+
+void UIManager::WriteBalanceLine(double amount)
+{
+    std::string label;
+    double rate = 1.0;
+    if (SessionManager::HasInstance())
+    {
+        label = SessionManager::GetInstance()->webText;
+        rate = SessionManager::GetInstance()->webAmount;
+    }
+    std::optional<double> converted;
+    const std::string line = BalanceLine(amount, label, rate, converted);
+    lastBalance = converted ? *converted : amount;
+    SetHeaderLabel(balanceText, line);
 }
 
 void UIManager::ShowServerBalance(double balance)
@@ -225,7 +230,9 @@ void UIManager::ShowServerBalance(double balance)
     if (!registry->HasLocalPlayer())
         return;
     registry->GetLocalPlayer()->SetAmount(balance);
-    RefreshPlayerHeader();
+    // Only the balance line: a room that hid the avatar holder for its own caption keeps it
+    // hidden, and the name has not changed.
+    WriteBalanceLine(balance);
 }
 
 void UIManager::SetBoardSharedObjectActive(bool active)

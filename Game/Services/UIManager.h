@@ -111,9 +111,12 @@ struct UIManager : PersistentSingleton<UIManager>
     // holder is shown (also without a local player).
     void RefreshPlayerHeader();
     // A balance the game server answered at a table: the local player's amount becomes it and
-    // the header is rewritten, so that the header shows the server's figure, not the one the
-    // web service gave at sign-in. Without a local player nothing changes.
+    // the header's balance line is rewritten (the rest of the header stays as it is), so that
+    // the header shows the server's figure, not the one the web service gave at sign-in. Without
+    // a local player nothing changes.
     void ShowServerBalance(double balance);
+    // The balance line for the amount into balanceText (lastBalance remembers its figure).
+    void WriteBalanceLine(double amount);
     // A downloaded avatar onto avatarImage: the image's animator (when it has one) stops, its
     // rotation is reset, and it shows the texture. A missing texture changes nothing.
     void SetAvatarTexture(OrvexEngine::Texture2D* texture);

@@ -150,6 +150,30 @@ TEST(UIManagerHeader, RefreshShowsTheLocalPlayerAndAlwaysShowsTheAvatarHolder)
     EXPECT_EQ(UIManager::lastBalance, 4200.0);
 }
 
+// A table's balance answer rewrites the balance line only: a room that hid the avatar holder for
+// its own caption keeps it hidden, and a name written since stays.
+TEST(UIManagerHeader, AServerBalanceRewritesOnlyTheBalanceLine)
+{
+    HeaderFixture f;
+    f.session->webText.clear();
+    f.session->webAmount = 1.0;
+    f.registry->hasLocalPlayer = false;
+    f.ui->ShowServerBalance(900.0);
+    EXPECT_EQ(f.Balance(), "") << "no local player: nothing changes";
+
+    f.registry->SetLocalPlayer("ann", "");
+    f.registry->GetLocalPlayer()->SetAmount(10000.0);
+    f.ui->RefreshPlayerHeader();
+    f.ui->secondaryObject->SetActive(false);
+    f.ui->nameText->set_text(ScriptStringNew("Card room").Get());
+    f.ui->ShowServerBalance(9600.0);
+    EXPECT_EQ(f.Balance(), "9,600" + std::string(L::kBalanceSuffix7));
+    EXPECT_EQ(f.registry->GetLocalPlayer()->GetAmount(), 9600.0);
+    EXPECT_EQ(UIManager::lastBalance, 9600.0);
+    EXPECT_FALSE(f.ui->secondaryObject->get_activeSelf());
+    EXPECT_EQ(f.Name(), "Card room");
+}
+
 TEST(UIManagerHeader, VersionLineAtStartAndWithoutConfiguration)
 {
     HeaderFixture f;

@@ -2,9 +2,11 @@
 // lobby's card room 5 row, a free seat and the buy-in, then five rounds in which the player acts
 // through the action bar (checks and calls, a fold at his first turn of the second and fourth
 // rounds, a raise through the raise panel at his first turn of the fifth); each round's record adds up with the ledger, and the first round's result matches its
-// reference.
+// reference. The ledger holds another figure for the player than the web service's sign-in gives,
+// and the header and the room's line show the ledger's once the room opens.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Game/Rooms/Room5/RoomController5Scene.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace gamescreenstests
@@ -41,8 +45,35 @@ constexpr float kRaiseX = kBarRight - 50.0f;
 // The raise panel over the bar and its confirm (100 x 28, 8 in from the panel's right, 44 up).
 constexpr const char* kRaiseConfirmLabel = "/Room5 Canvas/RaisePanel/Confirm/Label";
 constexpr float kRaiseConfirm[2] = { kBarRight - 8.0f - 50.0f, -240.0f + 60.0f + 44.0f + 14.0f };
+// The player's balance in the game server's ledger, and as the header and the room show it.
+constexpr int64_t kLedgerBalance = 12500;
+constexpr const char* kLedgerBalanceShown = "12,500";
 
 std::string At(int frame) { return "@Room5+" + std::to_string(frame); }
+
+// Every seat figure's caption in the snapshots sits just after its figure's last digit, on its
+// row, whatever the figure counted to; the number of captions seen beside a figure.
+size_t ExpectCaptionsAfterTheirFigures(const std::vector<gamescreenstests::Snapshot>& shots)
+{
+    const std::string suffix = "/Caption";
+    size_t seen = 0;
+    for (const gamescreenstests::Snapshot& shot : shots)
+        for (const auto& [path, caption] : shot.rects)
+        {
+            if (path.size() <= suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const std::string figurePath = path.substr(0, path.size() - suffix.size());
+            const auto figure = shot.rects.find(figurePath);
+            if (figure == shot.rects.end() || shot.Text(figurePath).empty())
+                continue;
+            ++seen;
+            const std::array<int, 4>& f = figure->second;
+            EXPECT_GE(caption[0], f[2] - 1) << path << " covers its figure at frame " << shot.frame;
+            EXPECT_LE(caption[0], f[2] + 6) << path << " is far from its figure at frame " << shot.frame;
+            EXPECT_LT(std::abs((caption[1] + caption[3]) - (f[1] + f[3])), 4) << path << " is off its figure's row at frame " << shot.frame;
+        }
+    return seen;
+}
 // A tap on the canvas point (from its centre) made only while the UI text at path shows.
 std::string TapIf(const char* path, float x, float y, int frame)
 {
@@ -70,6 +101,8 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
+    ASSERT_NE(R::kLedgerBalance, gameserver::Ledger::kDefaultBalance) << "the sign-in's figure would hide whose the header shows";
+    server.SetBalance("ANN", R::kLedgerBalance);
     const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
     const float* seat = Game::kRoom5SeatPlaces[2];
     std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
@@ -172,8 +205,8 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     // The buy-in left the ledger's balance for the table and what the rounds left of it came back
     // (the Player's end is the seat's: a round it left is played out and recorded); the bots' and
     // the player's chips together are what they had.
-    EXPECT_EQ(balance + held, gameserver::Ledger::kDefaultBalance - buyIn + chips);
-    EXPECT_EQ(everyone, 3 * gameserver::Ledger::kDefaultBalance);
+    EXPECT_EQ(balance + held, R::kLedgerBalance - buyIn + chips);
+    EXPECT_EQ(everyone, R::kLedgerBalance + 2 * gameserver::Ledger::kDefaultBalance);
 
     // The first round's result: the revealed hands, the winner's mark and banner, the pots.
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[1], "Room5Result", screens::OutputFolder(), imagecheck::Tolerance());
@@ -184,6 +217,22 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     const std::string canvas = std::string("/") + Game::kRoom5CanvasName + "/";
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectApart(shots, screens::HeaderBalanceParts(), { canvas + "RoomCaption", canvas + "Caption", canvas + "Legend" });
+    // The room's balance message reached the header and the room's line: the header shows the
+    // ledger's figure (the seat's buy-in is off it only once the seat goes), not the sign-in's, in
+    // every snapshot of the room; the room's line counts up to it (the latest snapshot of its
+    // texts).
+    const screens::Snapshot* last = nullptr;
+    for (const screens::Snapshot& shot : shots)
+        if (!shot.Text(canvas + "Balance/Amount").empty())
+        {
+            EXPECT_EQ(shot.Text("/Interface/Balance/Amount"), std::string(R::kLedgerBalanceShown) + GameLiterals::Services::kBalanceSuffix7)
+                << "frame " << shot.frame;
+            if (last == nullptr || shot.frame > last->frame)
+                last = &shot;
+        }
+    ASSERT_NE(last, nullptr) << "no snapshot of the room's texts";
+    EXPECT_EQ(last->Text(canvas + "Balance/Amount"), R::kLedgerBalanceShown);
     screens::ExpectLayoutInPlace(shots);
+    EXPECT_GT(R::ExpectCaptionsAfterTheirFigures(shots), 0u) << "no seat figure with its caption in the snapshots";
     std::filesystem::remove_all(snapshots);
 }

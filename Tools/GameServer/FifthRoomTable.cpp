@@ -25,6 +25,7 @@ const char* Reply(int32_t index) { return FR::kReplyCommands[index]; }
 const char* const kSeatTaken = Reply(0);
 const char* const kSeatLeft = Reply(1);
 const char* const kRoundNumber = Reply(3);
+const char* const kBalanceChanged = Reply(4);
 const char* const kRoundStarted = Reply(5);
 const char* const kRoundReset = Reply(6);
 const char* const kInitialDeal = Reply(9);
@@ -58,6 +59,12 @@ uint64_t NameHash(const std::string& name)
 }
 
 std::string Notice(const char* text) { return JsonReplyText(kRoomNotice).Text("text", text).Done(); }
+// The user's balance in the ledger (what he holds off the table), as the room reads it: a number's
+// text.
+std::string Balance(Ledger& ledger, const std::string& user)
+{
+    return JsonReplyText(kBalanceChanged).Text("balance", std::to_string(ledger.Balance(user))).Done();
+}
 
 bool IsBotSeat(int32_t index)
 {
@@ -589,7 +596,8 @@ std::vector<std::string> FifthRoomTable::Replies(Ledger& ledger, const std::stri
     if (!IsRoom(room) || !IsCommand(command))
         return replies;
     Table& table = TableOf(ledger, room);
-    // The room asks for its notice as it opens: the bots' seats come with it.
+    // The room asks for its notice as it opens: the bots' seats and the user's balance come with
+    // it.
     if (command == FR::kRoomNoticeRequest)
     {
         replies.push_back(D::Notice(kNoticeText));
@@ -597,6 +605,7 @@ std::vector<std::string> FifthRoomTable::Replies(Ledger& ledger, const std::stri
             if (const std::optional<Hand>& hand = table.seats[size_t(i)]; hand && hand->bot)
                 replies.push_back(
                     JsonReplyText(D::kSeatTaken).Whole("seat", i + 1).Number("amount", double(hand->chips)).Text("name", hand->name).Text("avatar", "").Done());
+        replies.push_back(D::Balance(ledger, user));
         return replies;
     }
     // The pre-selected action the room sends at each showdown: the room plays it itself when
@@ -629,6 +638,9 @@ std::vector<std::string> FifthRoomTable::Replies(Ledger& ledger, const std::stri
         const int32_t seat = table.userSeat;
         Stand(ledger, table, replies);
         replies.push_back(JsonReplyText(D::kSeatLeft).Whole("seat", seat + 1).Done());
+        // After the seat went (the room adds the chips it showed to its own figure): the ledger's
+        // balance with the chips back.
+        replies.push_back(D::Balance(ledger, user));
         return replies;
     }
     const bool running = table.phase == Phase::First || table.phase == Phase::Second;

@@ -2,7 +2,10 @@
 // round after round in the room kRoomName (and its kind's other rooms, IsRoom), one player beside two seeded bots (seats 2 and 5; the
 // player takes seat 1, 3, 4 or 6). A seat brings its buy-in (the buy-in panel's amount: whole,
 // within kMinBuyIn..kMaxBuyIn, covered by the balance) from the ledger to the table; it goes back
-// when the seat goes. A bot short of the ante buys in again from its balance between rounds.
+// when the seat goes. A bot short of the ante buys in again from its balance between rounds. The
+// user's ledger balance goes to him (BalanceChanged) as the room opens and after his seat went
+// with its chips, so the room's line and the header show the ledger's figure; while he sits they
+// keep the figure he sat down from.
 //
 // A round: the round number, RoundStarted (every seat's ante on the table), the first deal of
 // three cards (InitialDeal, each player sees his own), a betting round, the fourth card

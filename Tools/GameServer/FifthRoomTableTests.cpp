@@ -257,6 +257,38 @@ TEST(FifthRoomTable, OneSeedPlaysOneRun)
     EXPECT_NE(run(5), run(6));
 }
 
+// The user's ledger balance reaches him as the room reads it (its balance-changed command, a
+// number's text) as the room opens and after his seat went with its chips, after the seat's own
+// reply (the room adds the chips the seat showed to its figure there); taking the seat sends none.
+TEST(FifthRoomTable, TheLedgersBalanceGoesToTheUserAsTheRoomOpensAndAfterHisSeatWent)
+{
+    Fixture f;
+    f.ledger.SetBalance(f.user, 5000);
+    // The last balance among the replies (-1 without one) and whether it follows the seat's reply.
+    auto balance = [](const std::vector<std::string>& replies, const char* after) {
+        std::pair<int64_t, bool> found{ -1, false };
+        bool seen = after == nullptr;
+        for (const std::string& reply : replies)
+        {
+            seen = seen || CommandOf(reply) == after;
+            if (CommandOf(reply) != FR::kReplyCommands[4])
+                continue;
+            const rapidjson::Document d = Parsed(reply);
+            EXPECT_TRUE(d["balance"].IsString()) << reply;
+            found = { d["balance"].IsString() ? std::stoll(d["balance"].GetString()) : -2, seen };
+        }
+        return found;
+    };
+    EXPECT_EQ(balance(f.Ask(FR::kRoomNoticeRequest), nullptr), std::make_pair(int64_t(5000), true));
+    EXPECT_EQ(balance(f.Sit("4", "1200"), nullptr).first, -1);
+    EXPECT_EQ(f.ledger.Balance(f.user), 3800);
+    const std::vector<std::string> left = f.Act(X::kStandUpCommand, 4);
+    EXPECT_GT(f.ledger.Balance(f.user), 3800) << "the seat's chips came back";
+    EXPECT_EQ(balance(left, FR::kReplyCommands[1]), std::make_pair(f.ledger.Balance(f.user), true));
+    // A refused request carries no balance.
+    EXPECT_EQ(balance(f.Sit("4", "9000"), nullptr).first, -1);
+}
+
 // The player leaving in a round: his hand folds, the bots play it out, his chips at the table go
 // back and what he put in stays in the pot; no round opens without him.
 TEST(FifthRoomTable, LeavingInARoundFoldsAndPlaysItOut)

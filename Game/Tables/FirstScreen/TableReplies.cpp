@@ -176,7 +176,10 @@ void GetBalance(TableNetView& view, const TypedObject* reply)
     if (Failed(e))
         return;
     TablePresenter& c = view.GetController();
-    c.SetBalance(Number(e.data.get(), lit::kKeyBalance));
+    const double balance = Number(e.data.get(), lit::kKeyBalance);
+    c.SetBalance(balance);
+    // The server's figure for the account: the header follows it as well as the table's line.
+    UIManager::GetInstance()->ShowServerBalance(balance);
     if (c.IsSitPending())
         c.OpenSitInDialog();
 }

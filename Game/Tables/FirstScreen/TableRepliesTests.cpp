@@ -6,6 +6,7 @@
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
+#include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -299,14 +300,18 @@ TEST(TableScreenReplies, AReturnedPotGoesBackWithoutShowdownAndWinnersAreNotReve
     EXPECT_EQ(screen.model->MyStatus(), 2);
 }
 
+// The balance is the server's figure for the account: the header follows it too.
 TEST(TableScreenReplies, ABalanceReplyOpensTheSitInDialogOnlyWhileASitIsPending)
 {
     TableScreen screen;
+    tabletest::HeaderBalanceProbe header(screen.scope);
     screen.Seats(3);
     screen.presenter->seatPending = true;
     screen.presenter->pendingSeat = 2;
     screen.view->OnExtensionReply(lit::kCmdGetBalance, Reply(0, Data([](TypedObject& d) { d.PutDouble(lit::kKeyBalance, 7000); })));
     EXPECT_EQ(screen.model->balance, 7000.0);
+    EXPECT_EQ(header.Shown(), header.LineFor(7000.0));
+    EXPECT_EQ(header.registry->GetLocalPlayer()->GetAmount(), 7000.0);
     EXPECT_EQ(screen.presenter->sitInDialogSeat, 2);
     EXPECT_FALSE(screen.presenter->IsSitPending());
 }

@@ -4,6 +4,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Tables/Shared/HandRankView.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/StickerPanel.h"
 #include "Game/Tables/Shared/TablePresenter.h"
 #include "Game/Literals/TableScreenLiterals.h"
@@ -121,7 +122,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Text> secondsLabel = Kit::AddText(Kit::FillNode("Text", seconds.Get()).Get(), "", Style(12, Kit::kWhite, true));
     timer->SetActive(false);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
-    ScriptRef<ui::Text> chips = Kit::AddText(Kit::Node("Chips", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, false, 3));
+    ScriptRef<ui::Text> chips = tableparts::AddSeatChipsFigure(node.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }, Style(11, Kit::kGold, false, 3));
     // Bets land between the seat and the middle of the table.
     ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(-x * 0.35f, -y * 0.35f, 1.0f, 1.0f));
     ScriptRef<api::GameObject> bet = Kit::Node("Bet", anchor.Get(), Kit::Centre(0.0f, 0.0f, kTableScreenChipSize, kTableScreenChipSize));

@@ -9,6 +9,7 @@
 #include "Game/Tables/Shared/HandRankView.h"
 #include "Game/Tables/Shared/StickerPanel.h"
 #include "Game/Tables/Shared/TablePresenter.h"
+#include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/Services/Localization.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Tables/FirstScreen/PlayerSeatView.h"
@@ -94,6 +95,7 @@ TEST(TableScreenScene, TheScreensPartsAreWiredToTheContextAndTheView)
         EXPECT_FALSE(seatView->get_gameObject()->get_activeSelf()) << "a free seat shows its button, not its view";
         EXPECT_EQ(seatView->GetCardViews().size(), 2u);
         EXPECT_TRUE(seatView->nameLabel && seatView->chipsLabel);
+        EXPECT_TRUE(tabletest::HasChipsCaption(seatView->chipsLabel.Get()));
         api::Component* button = screen.view->GetEmptySeatButton(seat);
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->get_gameObject()->get_activeSelf());

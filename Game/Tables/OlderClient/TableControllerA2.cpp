@@ -347,14 +347,15 @@ void TableControllerA2::OnExtensionResponse(const std::any& reply, const std::st
         }
     }
 
-    // The balance prompt: the player chose a seat; his balance opens the buy-in panel.
+    // The balance prompt: the player chose a seat; his balance opens the buy-in panel. It is the
+    // server's figure for his account, so the header follows it too.
     const std::string* again = data.GetString(A2L::LitEmptyAmount);
     if (!balancePromptPending || again == nullptr || *again != A2L::CmdBalance || !tablea2::Has(data, A2L::Key2))
         return;
     const double amount = ReplyFlexibleNumber(data, A2L::Key2);
     if (!(amount > 0.0))
         return;
-    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(amount);
+    UIManager::GetInstance()->ShowServerBalance(amount);
     TableRecord* room = tablecontrollera2::CurrentRoom();
     if (room == nullptr)
         RaiseNullReferenceError();

@@ -19,6 +19,7 @@
 #include "Game/Tables/OlderClient/CardNames.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Tables/OlderClient/TableControllerA2Parts.h"
+#include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -280,10 +281,13 @@ TEST(TableControllerA2, DispatchFamiliesAndTheBalancePrompt)
     {
         SCOPED_TRACE(c.name);
         A2Fixture f;
+        tabletest::HeaderBalanceProbe header(f.scope);
         f.table->balancePromptPending = c.promptPending;
         // No panels are registered here: an opening is the manager's one line for panel 1.
         LogCapture log;
         f.Reply(c.reply(), c.format);
+        // The prompt's balance is the server's figure for the account: the header follows it.
+        EXPECT_EQ(header.Shown(), header.LineFor(c.panelOpened ? 900.0 : header.kSignInFigure));
         EXPECT_EQ(f.table->currentBet, c.currentBet);
         EXPECT_EQ(f.table->handRunning, c.handRunning);
         EXPECT_EQ(f.table->balancePromptPending, c.promptPendingAfter);

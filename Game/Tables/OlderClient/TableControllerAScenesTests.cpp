@@ -13,6 +13,7 @@
 #include "Game/Tables/OlderClient/CardNames.h"
 #include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/OlderClient/TableControllerA2.h"
+#include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
@@ -164,6 +165,7 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     EXPECT_TRUE(pot->moveRoutine) << "the pot flies to the collecting seat";
     EXPECT_TRUE(seat->winnerNode->get_activeSelf());
     EXPECT_EQ(TextOf(seat->amountLabel.Get()), GameUtility::FormatNumber(1000.0));
+    EXPECT_TRUE(tabletest::HasChipsCaption(seat->amountLabel.Get()));
     f.scope.Frames(15, 0.1);
     EXPECT_FALSE(pot->moveRoutine);
 }

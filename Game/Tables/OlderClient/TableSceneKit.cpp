@@ -5,6 +5,7 @@
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/BubbleView.h"
@@ -46,19 +47,27 @@ ScriptRef<api::GameObject> TextPlate(const char* name, api::GameObject* parent, 
 namespace tablescenekit_detail
 {
 ScriptRef<ui::Toggle> BoxedSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text,
-                                  const std::string& boxSprite, Kit::Colour tick)
+                                  const std::string& boxSprite, Kit::Colour tick, const std::string& iconPath = std::string())
 {
     ScriptRef<api::GameObject> node = Kit::Node(name, parent, place);
     ScriptRef<api::GameObject> box = Kit::Node("Box", node.Get(), Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 20.0f, 20.0f });
     ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), boxSprite);
     frame->set_raycastTarget(true);
     ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 2.0f).Get(), Kit::kIconCheck, tick);
-    ScriptRef<api::GameObject> caption =
-        Kit::Node(GameLiterals::TableControllers::ChildLabel, node.Get(), Kit::Place{ 0.0f, 0.5f, 26.0f, 0.0f, place.width - 26.0f, 18.0f });
-    if (key != nullptr)
-        Kit::AddLabel(caption.Get(), key, Style(12, Kit::kText, false, 3));
+    if (!iconPath.empty())
+    {
+        // An icon for a caption: the kit's picture where the box's text would start.
+        Kit::AddImage(Kit::Node("Icon", node.Get(), Kit::Place{ 0.0f, 0.5f, 26.0f, 0.0f, 20.0f, 20.0f }).Get(), iconPath, Kit::kText);
+    }
     else
-        Kit::AddText(caption.Get(), text, Style(12, Kit::kText, false, 3));
+    {
+        ScriptRef<api::GameObject> caption =
+            Kit::Node(GameLiterals::TableControllers::ChildLabel, node.Get(), Kit::Place{ 0.0f, 0.5f, 26.0f, 0.0f, place.width - 26.0f, 18.0f });
+        if (key != nullptr)
+            Kit::AddLabel(caption.Get(), key, Style(12, Kit::kText, false, 3));
+        else
+            Kit::AddText(caption.Get(), text, Style(12, Kit::kText, false, 3));
+    }
     ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
     toggle->set_targetGraphic(frame.Get());
     toggle->graphic = check;
@@ -70,6 +79,11 @@ ScriptRef<ui::Toggle> BoxedSwitch(api::GameObject* parent, const char* name, con
 ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text)
 {
     return tablescenekit_detail::BoxedSwitch(parent, name, place, key, text, Kit::kField, Kit::kTextDark);
+}
+
+ScriptRef<ui::Toggle> IconSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, const std::string& iconPath)
+{
+    return tablescenekit_detail::BoxedSwitch(parent, name, place, nullptr, "", Kit::kField, Kit::kTextDark, iconPath);
 }
 
 ScriptRef<ui::Toggle> ChipSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, int32_t chipValue)
@@ -144,7 +158,7 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     ScriptRef<api::GameObject> nameNode = Kit::Node("Name", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 10.0f, 60.0f / nameScale, 18.0f / nameScale });
     nameNode->get_transform()->set_localScale(api::Vector3{ nameScale, nameScale, 1.0f });
     seat->nameLabel = Kit::AddText(nameNode.Get(), "", Style(look.nameSize, Kit::kText, true, 3));
-    seat->amountLabel = Kit::AddText(Kit::Node("Amount", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, -10.0f, 60.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
+    seat->amountLabel = tableparts::AddSeatChipsFigure(player.Get(), "Amount", Kit::Place{ 0.0f, 0.5f, 48.0f, -10.0f, 60.0f, 18.0f }, Style(12, Kit::kGold, true, 3));
     seat->occupiedMarker = Hidden(player);
 
     // The marks over the plate: the winner's badge, the fold veil.

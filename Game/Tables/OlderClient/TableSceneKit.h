@@ -43,6 +43,9 @@ ScriptRef<OrvexEngine::GameObject> TextPlate(const char* name, OrvexEngine::Game
 // A switch of the answer panels: the box with its check mark and the caption on the child
 // "Label" the controllers read: a key's text, or (key null) the given text.
 ScriptRef<OrvexEngine::UI::Toggle> Switch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text = "");
+// The same switch with the kit's icon at the path for its caption, on the child "Icon" (no
+// "Label").
+ScriptRef<OrvexEngine::UI::Toggle> IconSwitch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, const std::string& iconPath);
 // The same switch on a chip of the kit (the chip of that value), its tick drawn over the chip:
 // a choice of an amount.
 ScriptRef<OrvexEngine::UI::Toggle> ChipSwitch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, int32_t chipValue);

@@ -212,7 +212,10 @@ void TableNetController::OnSeatRequestReply(const std::shared_ptr<TypedObject>& 
     if (data == nullptr)
         return;
     PokerTableView& view = GetView();
-    view.SetBalance(RequestParameters::ReadNumber(data, d::lit::kKeyBalance));
+    const double balance = RequestParameters::ReadNumber(data, d::lit::kKeyBalance);
+    view.SetBalance(balance);
+    // The server's figure for the account: the header follows it as well as the table's line.
+    UIManager::GetInstance()->ShowServerBalance(balance);
     if (view.seatRequestPending)
         view.ShowBuyInDialog();
 }

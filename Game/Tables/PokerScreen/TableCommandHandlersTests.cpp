@@ -10,6 +10,7 @@
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
+#include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
 #include "Game/Tables/PokerScreen/TopUpPanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "UI/Controls/Toggle.h"
@@ -295,14 +296,17 @@ TEST(Table2Handlers, SeatAndStackEventsChangeTheirSeatsRecord)
     EXPECT_EQ(SeatOf(table, 1).stack, 0) << "never below 0";
 }
 
+// The balance is the server's figure for the account: the header follows it too.
 TEST(Table2Handlers, TheSeatReplyStoresTheBalanceAndEndsTheRequestInFlight)
 {
     Table2 table;
+    tabletest::HeaderBalanceProbe header(table.scope);
     table.Seats(4);
     table.view->RequestSeatAt(3);
     TypedObjectRef data = Data([](TypedObject& d) { d.PutDouble(lit::kKeyBalance, 7200); });
     table.controller->OnCommand(std::string(lit::kCmdSeatRequest), Reply(0, data));
     EXPECT_EQ(table.model->balance, 7200);
+    EXPECT_EQ(header.Shown(), header.LineFor(7200.0));
     EXPECT_FALSE(table.view->seatRequestPending);
     EXPECT_EQ(table.view->pendingSeat, 3) << "kept for the buy-in's confirmation";
 }

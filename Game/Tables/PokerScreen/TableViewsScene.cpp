@@ -7,6 +7,7 @@
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
 #include "Game/Tables/PokerScreen/IndexedPressElement.h"
@@ -78,7 +79,7 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
                                  Kit::Centre(-9.0f + float(slot) * 18.0f, kSeatHeight / 2.0f + 4.0f, cardWidth, cardHeight), deck));
     Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(0.0f, 9.0f, kSeatWidth - 12.0f, 18.0f)).Get(), "", Style(11, Kit::kText, true));
-    ScriptRef<ui::Text> stack = Kit::AddText(Kit::Node("Stack", node.Get(), Kit::Centre(0.0f, -9.0f, kSeatWidth - 12.0f, 18.0f)).Get(), "", Style(11, Kit::kGold, false));
+    ScriptRef<ui::Text> stack = tableparts::AddSeatChipsFigure(node.Get(), "Stack", Kit::Centre(0.0f, -9.0f, kSeatWidth - 12.0f, 18.0f), Style(11, Kit::kGold, false));
     ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 12.0f, 0.0f, 1.0f, 1.0f));
     // The action bubble and the chat balloon above the plate, hidden until used.
     ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, 80.0f, 22.0f));

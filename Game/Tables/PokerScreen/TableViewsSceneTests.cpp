@@ -16,6 +16,7 @@
 #include "Game/Tables/PokerScreen/PokerTableView.h"
 #include "Game/Tables/PokerScreen/TableNetController.h"
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
+#include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
@@ -64,7 +65,10 @@ TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
     view->SeatPlayer(3, "erin", "", "", 2, 2200.0, 0.0, 0.0);
     view->RefreshSeats();
     for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
         EXPECT_EQ(screen->GetSeatView(seat)->get_gameObject()->get_activeSelf(), seat == 1 || seat == 3) << "seat " << seat;
+        EXPECT_TRUE(tabletest::HasChipsCaption(screen->GetSeatView(seat)->stackLabel.Get())) << "seat " << seat;
+    }
     view->MoveDealer(2);
     EXPECT_TRUE(screen->IsDealerButtonShown());
     ASSERT_NE(view->GetDealer(), nullptr);

@@ -119,7 +119,10 @@ void TableState(AltTableController& c, const TypedObject& d)
 
 void Balance(AltTableController& c, const TypedObject& d)
 {
-    c.SetBalance(Number(d, lit::kKeyBalance));
+    const double balance = Number(d, lit::kKeyBalance);
+    c.SetBalance(balance);
+    // The server's figure for the account: the header follows it as well as the table's line.
+    UIManager::GetInstance()->ShowServerBalance(balance);
     UIManager::GetInstance()->HideLoading(true);
     c.OfferSitDown(0);
 }

@@ -5,6 +5,7 @@
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Tables/ThreeCardScreen/Testing/AltTableScreenTestSupport.h"
+#include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 
@@ -66,8 +67,13 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
     EXPECT_EQ(s.model->seats[2]->name.value_or(""), "erin");
     EXPECT_TRUE(s.view->emptySeatButtons[0]->get_gameObject()->get_activeSelf());
     s.Notify(lit::kEvtSeatChosen, nullptr, s.view->emptySeatButtons[0].Get());
-    net.OnExtensionReply(lit::kCmdGetBalance, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyBalance, 5000); })));
-    EXPECT_EQ(s.model->balance, 5000.0);
+    {
+        // The balance is the server's figure for the account: the header follows it too.
+        tabletest::HeaderBalanceProbe header(s.scope);
+        net.OnExtensionReply(lit::kCmdGetBalance, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyBalance, 5000); })));
+        EXPECT_EQ(s.model->balance, 5000.0);
+        EXPECT_EQ(header.Shown(), header.LineFor(5000.0));
+    }
     net.OnExtensionReply(lit::kCmdSitDown, Reply(0, Player(1, "dana", 300)));
     EXPECT_TRUE(s.model->HasMySeat());
     EXPECT_FALSE(s.view->emptySeatButtons[1]->get_gameObject()->get_activeSelf()) << "no empty seat offered once seated";

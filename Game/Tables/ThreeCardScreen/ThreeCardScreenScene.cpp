@@ -7,6 +7,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Shared/ResourceUtil.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/ThreeCardScreen/AltChipFlyer.h"
@@ -124,7 +125,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     view->timerRing = fill;
     view->timerNode = timer->get_transform();
     view->nameLabel = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 9.0f, 60.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
-    view->chipsLabel = Kit::AddText(Kit::Node("Chips", node.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, -9.0f, 60.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, false, 3));
+    view->chipsLabel = tableparts::AddSeatChipsFigure(node.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 48.0f, -9.0f, 60.0f, 18.0f }, Style(11, Kit::kGold, false, 3));
     view->cardSlots = slots;
     // The hand's name under the plate, the last action over it, the win beside the cards.
     view->statusNode = TextNode("Status", node.Get(), Kit::Centre(0.0f, -height / 2.0f - 9.0f, width, 16.0f), Style(11, Kit::kGold, true))->get_transform();
@@ -340,7 +341,9 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     ScriptRef<api::GameObject> webPage = Kit::Node("WebPage", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     webPage->SetActive(false);
     view->webPagePanel = webPage->AddComponent<WebPagePanel>();
-    view->soundToggle = tablescenekit::Switch(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -190.0f, top, 70.0f, 20.0f }, nullptr, "");
+    // The sound switch: ticked, the table's sounds and music are muted, so its caption is the
+    // kit's muted speaker.
+    view->soundToggle = tablescenekit::IconSwitch(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -190.0f, top, 70.0f, 20.0f }, Kit::kIconSoundOff);
 
     view->sitInDialog = tablescreenscene::MakeSitInDialog(canvas);
 

@@ -13,7 +13,9 @@
 #include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
+#include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/UIFramework/Core/UiContext.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -84,6 +86,7 @@ TEST(ThreeCardScreenScene, TheContextsPartsAndTheSixSeatsAreWired)
         for (const auto& slot : seat->GetCardSlots())
             EXPECT_TRUE(slot->cardSet && slot->image);
         EXPECT_TRUE(seat->nameLabel && seat->chipsLabel && seat->timerRing && seat->statusNode && seat->actionLabelNode && seat->stickerImage && seat->betChips);
+        EXPECT_TRUE(tabletest::HasChipsCaption(seat->chipsLabel.Get()));
         EXPECT_FALSE(seat->get_gameObject()->get_activeSelf()) << "a free seat shows its button only";
         auto* button = static_cast<Game::AltEmptySeatButton*>(screen.view->GetEmptySeatButtons()[size_t(n) - 1].Get());
         EXPECT_EQ(button->SeatNumber(), n);
@@ -93,6 +96,16 @@ TEST(ThreeCardScreenScene, TheContextsPartsAndTheSixSeatsAreWired)
     EXPECT_TRUE(screen.view->sitInDialog && screen.view->winBanner && screen.view->seatedButton && screen.view->stickerPanel);
     EXPECT_EQ(screen.view->preActionItems.size(), 4u);
     EXPECT_EQ(screen.view->autoRebuyToggles.size(), 3u);
+    // The sound switch is the kit's box with its tick, captioned by the muted speaker (ticked, the
+    // table is muted), with no empty text beside it.
+    ASSERT_TRUE(screen.view->soundToggle);
+    ScriptRef<api::Transform> sound = screen.view->soundToggle->get_transform();
+    ScriptRef<api::Transform> icon = sound->Find(ScriptStringNew("Icon").Get());
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->GetComponent<api::UI::Image>());
+    EXPECT_EQ(icon->GetComponent<api::UI::Image>()->get_sprite().Get(), Game::Kit::LoadSprite(Game::Kit::kIconSoundOff).Get());
+    EXPECT_FALSE(sound->Find(ScriptStringNew("Label").Get())) << "an empty caption beside the box";
+    EXPECT_TRUE(screen.view->soundToggle->graphic) << "no tick";
     // Seated, the stand-up button and its outline are lit; not seated, both are off.
     screen.view->SetSeatedButtonEnabled(false);
     EXPECT_FALSE(screen.view->seatedButton->get_gameObject()->GetComponent<api::UI::Outline>()->get_enabled());
