@@ -64,6 +64,7 @@ tool_usage() {
     "Player|--seconds|--seconds 2"
     "Player|--quit-on|--quit-on done"
     "Player|--quit-when|--quit-when done.flag"
+    "Player|--pace-holds|--pace-holds"
     "Player|--frame-time|--frame-time 0.5"
     "Player|--screenshot|--screenshot a.png@Home+3"
     "Player|--tap|--tap 1,2@3"

@@ -2,7 +2,7 @@
 // and drives it with the frame driver, in an SDL2 window when a display is present, otherwise
 // headless (surfaceless OpenGL ES).
 //
-//   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--quit-when FILE] [--frame-time S]
+//   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--quit-when FILE] [--frame-time S] [--pace-holds]
 //          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
 //          [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>]
 //          [--newer-game-port <port>] [--snapshot-every N <folder>] [--hold TEXT@<when>]... [--type TEXT@<when>]...
@@ -13,7 +13,9 @@
 // that begins S seconds of real time after the first one; --quit-on TEXT ends it with the frame
 // after a logged message holds TEXT (it may be repeated), --quit-when FILE with the first frame once
 // FILE exists (whichever limit comes first ends the run); --frame-time S advances the game clock S
-// seconds each frame, however long it took (a run that shows the same on any machine);
+// seconds each frame, however long it took (a run that shows the same on any machine), and with
+// it --pace-holds makes a hold that has kept 30 frames out of the count wait a quarter of S of
+// real time in each further frame it holds;
 // --screenshot writes what the window shows after the last frame, with @N after frame N, or with
 // @SCENE+N N frames after the scene of that name loaded (it may be repeated); --tap touches the
 // window at X,Y (pixels from its upper left corner) down during the frame of that moment (the
@@ -98,6 +100,7 @@ struct Options
     double seconds = 0.0;
     std::vector<std::string> quitOnTexts;
     std::string quitWhenFile;
+    bool paceHolds = false;
     std::vector<const char*> engineArguments;
     bool help = false;
     bool verbose = false;
@@ -118,6 +121,7 @@ void PrintUsage(std::FILE* out)
                  "  --quit-on TEXT                quit the frame after a logged message holds TEXT (may be repeated)\n"
                  "  --quit-when <file>            quit with the first frame once that file exists\n"
                  "  --frame-time S                advance the game clock S seconds a frame (above 0, at most 1)\n"
+                 "  --pace-holds                  with --frame-time, a long hold's frames last S/4 of real time each\n"
                  "  --random-seed N               the engine's random numbers from seed N instead of the clock\n"
                  "  --screenshot <file.png>[@N|@SCENE+N]  write what is shown: after the last frame, after frame N or N\n"
                  "                                frames after SCENE loaded (may be repeated)\n"
@@ -157,6 +161,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.data = argv[++i];
         else if (std::strcmp(a, "--headless") == 0)
             options.headless = true;
+        else if (std::strcmp(a, "--pace-holds") == 0)
+            options.paceHolds = true;
         else if (std::strcmp(a, "--frames") == 0 && hasValue)
         {
             char* end = nullptr;
@@ -447,6 +453,7 @@ int main(int argc, char** argv)
     wiring.seconds = options.seconds;
     wiring.quitOnTexts = options.quitOnTexts;
     wiring.quitWhenFile = options.quitWhenFile;
+    wiring.paceHolds = options.paceHolds;
     wiring.holds = options.holds;
     wiring.typing = options.typing;
     PlayerBundle bundle;

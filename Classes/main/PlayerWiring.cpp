@@ -364,7 +364,7 @@ bool ApplyHolds()
 constexpr double kHeldFramePace = 0.25;
 void PaceHeldFrame(std::chrono::steady_clock::time_point began)
 {
-    if (s_Options.frameTime <= 0.0)
+    if (!s_Options.paceHolds || s_Options.frameTime <= 0.0)
         return;
     std::this_thread::sleep_until(began + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                               std::chrono::duration<double>(s_Options.frameTime * kHeldFramePace)));

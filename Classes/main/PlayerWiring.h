@@ -141,6 +141,10 @@ struct PlayerWiringOptions
     // Not empty: the run also ends with the first frame that begins once this file exists
     // (a test that watches its own server ends the run once the server has what it checks).
     std::string quitWhenFile;
+    // With a fixed frame time: a hold that has kept many frames out of the count makes each
+    // further frame it holds last a share of the frame time in real time (a run that waits on a
+    // server need not draw hundreds of frames a second meanwhile).
+    bool paceHolds = false;
     std::vector<PlayerHold> holds;
     std::vector<PlayerTyping> typing;
 };

@@ -109,9 +109,11 @@ TEST(RequiredValuePanel, AnAcceptedValueMovesOnAndNoLogLineHoldsIt)
     f.Open(0);
     RequiredValueFixture::Type(f.panel->numberInput.Get(), "1234567890");
     f.panel->Submit();
-    // Shown while the request runs; the local service may have answered before Submit returned.
-    EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown() || !Scenes().empty());
+    // Shown while the request runs. The local service may have answered before Submit returned:
+    // then the overlay may be gone already, before the next scene's load is asked for (a loaded
+    // machine showed that moment), but the request has reached the service.
     const std::string path = f.Path(S::kRequiredValuePath);
+    EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown() || !Scenes().empty() || !f.service->RequestsFor(path).empty());
     ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
     EXPECT_EQ(Scenes(), std::vector<std::string>{ S::kNextScene });
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());

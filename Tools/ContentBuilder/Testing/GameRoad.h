@@ -222,7 +222,8 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
         static std::atomic<int> runs{ 0 };
         const std::string quitFile = folder + "/quit-" + std::to_string(::getpid()) + "-" + std::to_string(runs++);
         std::filesystem::remove(quitFile);
-        arguments.insert(arguments.end(), { "--quit-when", quitFile });
+        // Its holds wait on the server too: their long waits need not draw at full speed.
+        arguments.insert(arguments.end(), { "--quit-when", quitFile, "--pace-holds" });
         RoadDoneWatch watch(done, files, quitFile);
         road.run = programrun::Spawn(arguments);
     }
