@@ -657,7 +657,7 @@ constexpr const char* kTableCRepeatTap = "320,296";
 constexpr int kTableCSeat = 1;
 constexpr int kTableCRounds = 5;
 // The road's real-time bound: it usually ends once the bank has settled kTableCRounds rounds.
-constexpr const char* kTableCSeconds = "100";
+constexpr const char* kTableCSeconds = "90";
 constexpr int kTableCResultShotAfter = 12;
 const std::vector<std::string> kTableCTopBar = { "/Table4 Canvas/TableName", "/Table4 Canvas/Info", "/Table4 Canvas/Balance", "/Table4 Canvas/SoundButton" };
 
