@@ -13,13 +13,8 @@
 
 define_property(GLOBAL PROPERTY ORVEX_TEST_AREAS BRIEF_DOCS "test programs" FULL_DOCS "test programs")
 
-# orvex_library(<name> [AREA <TestProgram>] [DIRS <dir>...] [DEPS ...] [PACKAGES ...] [TEST_LIBS ...]
-#               [SPLIT_AREA <TestProgram> SPLIT_PATTERN <regex>]): the library of the directories'
-# sources; their *Tests.cpp join AREA's test program, those whose path matches SPLIT_PATTERN
-# SPLIT_AREA's instead (a program whose tests run long enough to be the test step's longest,
-# cut in two so that a 2-core machine runs the halves side by side).
 function(orvex_library name)
-  cmake_parse_arguments(ARG "" "AREA;SPLIT_AREA;SPLIT_PATTERN" "DIRS;DEPS;PACKAGES;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "AREA" "DIRS;DEPS;PACKAGES;TEST_LIBS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -57,18 +52,7 @@ function(orvex_library name)
   endif()
   if(tests AND ARG_AREA)
     list(SORT tests)
-    set(split)
-    if(ARG_SPLIT_AREA)
-      set(split ${tests})
-      list(FILTER split INCLUDE REGEX "${ARG_SPLIT_PATTERN}")
-      list(FILTER tests EXCLUDE REGEX "${ARG_SPLIT_PATTERN}")
-    endif()
-    if(tests)
-      orvex_add_tests(AREA ${ARG_AREA} FILES ${tests} LIBS ${name} ${ARG_TEST_LIBS})
-    endif()
-    if(split)
-      orvex_add_tests(AREA ${ARG_SPLIT_AREA} FILES ${split} LIBS ${name} ${ARG_TEST_LIBS})
-    endif()
+    orvex_add_tests(AREA ${ARG_AREA} FILES ${tests} LIBS ${name} ${ARG_TEST_LIBS})
   endif()
 endfunction()
 
