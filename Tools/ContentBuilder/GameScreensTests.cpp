@@ -1789,14 +1789,18 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     const std::string allInWord = "ALL IN";
     const std::string firstShown = "/" + std::string(Game::kTableScreenCanvasName) + "/ActionBar/FirstAction/Label";
     const std::string sitBackShown = "/" + std::string(Game::kTableScreenCanvasName) + "/MenuItems/SitBack/Label";
-    // After a turn's taps the count stands still until the bar is gone (the server's answer hides
-    // it in real time, and frames run far ahead of a loaded server: an unloaded machine draws some
-    // 270 a second), then these frames pass before the next turn's hold looks for the bar.
+    // After a turn's taps the count stands still until the bar is gone, then these frames pass
+    // before the next turn's hold looks for the bar. A button acts on the frame after its tap
+    // (the touch ends there) and closes the bar at once as its action goes out, so the hold
+    // looks the frame after that: later, the server's answer may already have brought the next
+    // turn's bar (a call that closes a round deals the next street, where the player may be
+    // first to act). The stand-up's fold comes from the server, whose answer closes the bar.
     constexpr int kTurnSettle = 30;
     int frame = 70;
     for (const screens::DealerTurn turn : screens::kDealerTurns)
     {
         hold(turnShown, frame);
+        int gone = frame + 3;
         switch (turn)
         {
         case screens::DealerTurn::Call:
@@ -1804,18 +1808,16 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             // that one bot's all in does not end the road early.
             tapIf(firstShown + "=C", call, frame + 1);
             tapIf(firstShown + "=" + allInWord, fold, frame + 1);
-            frame += 12 + kTurnSettle;
             break;
         case screens::DealerTurn::Fold:
             tap(fold, frame + 1);
-            frame += 12 + kTurnSettle;
             break;
         case screens::DealerTurn::Raise:
             // A share along the slider's track, the knob's half width in from its ends.
             tap(raise, frame + 1);
             tap({ panel.first + slider[0] - slider[2] / 2.0f + 10.0f + (slider[2] - 20.0f) * screens::kDealerSliderShare, panel.second + slider[1] }, frame + 4);
             tap({ panel.first + confirmRaise[0], panel.second + confirmRaise[1] }, frame + 7);
-            frame += 18 + kTurnSettle;
+            gone = frame + 9;
             break;
         case screens::DealerTurn::AllIn:
             // More than any stack typed into the amount field: the panel keeps it to the largest
@@ -1825,7 +1827,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             extra.push_back("--type");
             extra.push_back("100000@TableScreen+" + std::to_string(frame + 6));
             tap({ panel.first + confirmRaise[0], panel.second + confirmRaise[1] }, frame + 9);
-            frame += 18 + kTurnSettle;
+            gone = frame + 11;
             break;
         case screens::DealerTurn::SitOutAndBack:
             // The menu slides out (half a second); its stand-up in the hand sits the seat out
@@ -1835,10 +1837,11 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             hold(sitBackShown, frame + 10);
             tap(menuItem, frame + 11);
             tap(menu, frame + 16);
-            frame += 24 + kTurnSettle;
+            gone = frame + 24;
             break;
         }
-        hold("!" + turnShown, frame - kTurnSettle);
+        hold("!" + turnShown, gone);
+        frame = gone + kTurnSettle;
     }
     // The last turn's all in ends its hand soon; a player left without chips is offered a rebuy
     // in the sit-in dialog, over the leave. The leave is tapped while the table shows, a few

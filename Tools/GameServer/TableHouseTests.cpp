@@ -91,7 +91,7 @@ TEST(GameServerTableHouse, BotsAndAPlayerKeepEveryChipAndEachHandIsRecorded)
                 paid += p.amount;
             EXPECT_EQ(put, paid);
         }
-    // A drop: the stack comes back to the balance, at once or once the hand ends.
+    // A drop: the stack comes back to the balance, at once or after the pause that follows the hand.
     const int64_t before = ledger->Balance("ann");
     house.Drop("ann", now);
     for (int step = 0; step < 400 && house.Dealer("Dealer 1")->SeatOf("ann") >= 0; ++step)

@@ -1084,7 +1084,9 @@ void TablePresenter::ShowActionOptions(int32_t status, double ownChips, double c
     model->raiseMin = raiseMin;
     model->raiseMax = raiseMax;
     actionBarStatus = status;
-    // New options: the turn may be acted on again (a pre-action below takes the lock again).
+    // New options: the turn may be acted on again. A pre-action that sends takes the lock again;
+    // one that does not fit these options (a check when a bet is to call, a call of another
+    // amount) sends nothing and leaves the turn to the player's own taps.
     actionSent = false;
     ScriptRef<TableView> view = View();
     if (view && view->HasSelectedPreAction())
@@ -1094,28 +1096,38 @@ void TablePresenter::ShowActionOptions(int32_t status, double ownChips, double c
         const double toCallFloor = std::floor(double(float(callAmount)));
         if (net != nullptr && !selected.empty())
         {
-            actionSent = true;
             if (tablepresenter::IsPreAction(selected, lit::kAutoCheck))
             {
                 if (toCallFloor == 0.0)
+                {
+                    actionSent = true;
                     net->ActCall(0.0);
+                }
             }
             else if (tablepresenter::IsPreAction(selected, lit::kAutoCheckFold))
             {
+                actionSent = true;
                 if (toCallFloor == 0.0)
                     net->ActCall(0.0);
                 else
                     net->ActFold();
             }
             else if (tablepresenter::IsPreAction(selected, lit::kAutoCallAny))
+            {
+                actionSent = true;
                 net->ActCall(callAmount);
+            }
             else if (tablepresenter::IsPreAction(selected, lit::kAutoCallExact))
             {
                 if (model->currentBet - model->MyBet() == toCallFloor)
+                {
+                    actionSent = true;
                     net->ActCall(callAmount);
+                }
             }
             else if (tablepresenter::IsPreAction(selected, lit::kAutoRaise))
             {
+                actionSent = true;
                 if (raiseMax > 0.0)
                     net->ActRaise(raiseMax);
                 else

@@ -151,6 +151,9 @@ void TableDealer::Advance(int64_t now)
             if (started || now < nextHandAt)
                 return;
             started = true;
+            for (size_t i = 0; i < seats.size(); ++i)
+                if (seats[i].occupied && seats[i].leaving)
+                    StandUp(int(i));
             StartHand(now);
             if (!InHand())
                 return;
@@ -643,9 +646,9 @@ void TableDealer::Finish(int64_t now)
     {
         seats[i].inHand = false;
         seats[i].needsAct = false;
-        if (seats[i].occupied && seats[i].leaving)
-            StandUp(int(i));
     }
+    // A seat that asked to stand up in the hand keeps it through the pause after it, so that a
+    // sit back sent as the hand ended (a fold that ends it ends it at once) still calls it off.
     nextHandAt = now + rules.handPauseMs;
 }
 

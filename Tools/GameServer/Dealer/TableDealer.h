@@ -144,7 +144,8 @@ public:
     // buy-ins). The chips come from the caller's ledger.
     int Sit(const std::string& name, int64_t stack, bool bot, int64_t now, int wanted = -1);
     // Leaves at once between hands; in a hand the seat folds at its turn and stands up, its
-    // stack going back, when the hand ends. A dropped connection is the same.
+    // stack going back, once the pause after the hand is over (a sit back until then calls it
+    // off). A dropped connection is the same.
     void Leave(const std::string& name, int64_t now);
     // false (and an ActionRefused event) unless it is this seat's turn and the request legal.
     bool Act(const std::string& name, const ActionRequest& request, int64_t now);

@@ -341,11 +341,13 @@ TEST(DealerTable, ALeaverFoldsAtHisTurnAndHisStackGoesBackAfterTheHand)
     {
         const char* name;
         bool onTurn;
-        bool sitsBack; // calls the stand-up off before the hand ends
+        bool sitsBack; // calls the stand-up off before the next deal
+        bool inPause;  // ... in the pause after the hand rather than in it
     };
-    const Case cases[] = { { "leaves while another acts", false, false },
-                           { "leaves on his turn", true, false },
-                           { "leaves on his turn and sits back in the hand", true, true } };
+    const Case cases[] = { { "leaves while another acts", false, false, false },
+                           { "leaves on his turn", true, false, false },
+                           { "leaves on his turn and sits back in the hand", true, true, false },
+                           { "leaves on his turn and sits back in the pause after the hand", true, true, true } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -369,27 +371,35 @@ TEST(DealerTable, ALeaverFoldsAtHisTurnAndHisStackGoesBackAfterTheHand)
             folded = folded || (a.seat == seat && a.action == gameserver::ActionKind::Fold);
         EXPECT_TRUE(folded);
         EXPECT_TRUE(table.Of(gameserver::DealerEventType::StoodUp).empty());
-        if (c.sitsBack)
-        {
+        const auto sitBack = [&] {
             table.dealer.SitBack(leaver);
             table.Pump();
             EXPECT_EQ(table.Of(gameserver::DealerEventType::SatBack).size(), 1u);
-        }
+        };
+        if (c.sitsBack && !c.inPause)
+            sitBack();
         while (table.dealer.InHand())
         {
             const std::string& name = table.dealer.Seats()[size_t(table.dealer.TurnSeat())].name;
             ASSERT_TRUE(table.Act(name, t::RequestKind::Call));
         }
+        // The seat is kept through the pause after the hand.
+        table.Step(table.dealer.Rules().handPauseMs - 1);
+        EXPECT_TRUE(table.Of(gameserver::DealerEventType::StoodUp).empty());
+        EXPECT_EQ(table.dealer.SeatOf(leaver), seat);
+        if (c.sitsBack && c.inPause)
+            sitBack();
         if (c.sitsBack)
         {
             // He kept his seat (his fold stands) and is dealt into the next hand.
             EXPECT_TRUE(table.Of(gameserver::DealerEventType::StoodUp).empty());
             ASSERT_EQ(table.dealer.SeatOf(leaver), seat);
             const size_t mark = table.log.size();
-            table.Step(table.dealer.Rules().handPauseMs);
+            table.Step(1);
             EXPECT_EQ(table.Of(gameserver::DealerEventType::HoleCards, mark).size(), 3u);
             continue;
         }
+        table.Step(1);
         const auto up = table.Of(gameserver::DealerEventType::StoodUp);
         ASSERT_EQ(up.size(), 1u);
         EXPECT_EQ(up[0].name, leaver);
