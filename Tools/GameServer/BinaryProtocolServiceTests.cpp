@@ -477,7 +477,7 @@ TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
 }
 
 // A player whose link drops mid-hand folds at his turn; his stack goes back to the ledger once
-// the hand ends.
+// the pause after the hand is over.
 TEST(GameServerProtocol, ADroppedDealerRoomPlayersStackGoesBackAfterTheHand)
 {
     namespace lit = GameLiterals::TableScreen;
@@ -521,7 +521,9 @@ TEST(GameServerProtocol, ADroppedDealerRoomPlayersStackGoesBackAfterTheHand)
     }
     ASSERT_NE(his, nullptr);
     const int64_t stackAfter = his->stacksAfter[2];
-    for (int i = 0; i < 100 && server->Balance("kim") == gameserver::Ledger::kDefaultBalance - 500; ++i)
+    // The seat stands up once the pause after the hand is over.
+    const int64_t waits = (dealerRoom.first.rooms[0].table.handPauseMs + 2000) / 20;
+    for (int64_t i = 0; i < waits && server->Balance("kim") == gameserver::Ledger::kDefaultBalance - 500; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500 + stackAfter);
     bool folded = false;
