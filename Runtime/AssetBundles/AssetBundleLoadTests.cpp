@@ -159,8 +159,12 @@ TEST(AssetBundleLoad, BytesInMemoryAndAStreamFedBlockByBlockLoadTheSameBundle)
     const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("m", "CAB-mem"));
     AssetBundle* bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size());
     ASSERT_NE(nullptr, bundle);
-    EXPECT_EQ(102, ProbeByFileName(*bundle, "probe2.asset")->m_Value);
+    StoredProbe* probe = ProbeByFileName(*bundle, "probe2.asset");
+    EXPECT_EQ(102, probe->m_Value);
     UnloadAssetBundle(bundle, false);
+    // Unloaded without its objects, the bundle leaves the probe it loaded alive: a later test's
+    // file would otherwise find the probe under the instance identifier it is given.
+    Object::DestroyAndFree(probe);
 }
 
 TEST(AssetBundleLoad, LoadingTheSameFilesTwiceRecordsCodeSevenWithTheSecondName)
