@@ -6,6 +6,7 @@
 #include "Game/Rooms/Room2/RoomController2.h"
 #include "Game/Rooms/Room2/RoomController2Literals.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -30,6 +31,9 @@ using tablescenekit::Style;
 
 constexpr float kSlot[2] = { 22.0f, 30.0f };
 constexpr const auto& kSeatPlaces = kRoom2SeatPlaces;
+// The chip figure sits left of the plate's middle by about half its caption, so that the figure
+// and the caption after it are centred together.
+constexpr float kRoom2ChipsFigureShift = -12.0f;
 
 ScriptRef<api::GameObject> Hidden(ScriptRef<api::GameObject> node)
 {
@@ -104,7 +108,9 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     ScriptRef<api::GameObject> plate = Kit::Node("Plate", at, Kit::Centre(-14.0f, -42.0f, 112.0f, 40.0f));
     Kit::AddImage(plate.Get(), Kit::kPlate);
     seat->nameText = Kit::AddText(Kit::Node("Name", plate.Get(), Kit::Centre(0.0f, 8.0f, 100.0f, 16.0f)).Get(), "", Style(11, Kit::kText, true));
-    seat->amountText = Kit::AddText(Kit::Node("Amount", plate.Get(), Kit::Centre(0.0f, -8.0f, 100.0f, 16.0f)).Get(), "", Style(11, Kit::kGold, false));
+    // The figure with its caption after it ("10,000 chips"), the pair about the plate's middle;
+    // the room reads the figure back as the seat's amount, so the caption keeps a text of its own.
+    seat->amountText = tableparts::AddSeatChipsFigure(plate.Get(), "Amount", Kit::Centre(kRoom2ChipsFigureShift, -8.0f, 100.0f, 16.0f), Style(11, Kit::kGold, false));
     seat->occupiedObject = Hidden(Kit::Node("Occupied", plate.Get(), Kit::Centre(-48.0f, 0.0f, 8.0f, 8.0f)));
     Kit::AddImage(seat->occupiedObject.Get(), Kit::kBadge, Kit::kGold);
     seat->emptySeatObject = Kit::Node("FreeSeat", at, Kit::Centre(kRoom2FreeSeat[0], kRoom2FreeSeat[1], 36.0f, 36.0f));

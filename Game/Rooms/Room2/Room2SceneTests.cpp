@@ -5,6 +5,7 @@
 #include "Game/Rooms/Room2/Testing/Room2Table.h"
 
 #include "Game/Literals/UIFrameworkLiterals.h"
+#include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ TEST(Room2Scene, TheSceneWiresTheRoomAndItsDealReachesThePanelAndTheRows)
         EXPECT_EQ(seat->rowCards2->get_transform()->get_childCount(), 5);
         EXPECT_EQ(seat->rowCards3->get_transform()->get_childCount(), 3);
         EXPECT_TRUE(seat->get_gameObject()->get_activeSelf());
+        EXPECT_TRUE(tabletest::HasChipsCaption(seat->amountText.Get()));
     }
     EXPECT_EQ(room->cardFaces->get_transform()->get_childCount(), 53) << "52 faces and the banker's hidden card";
     for (const char* face : { "Ace_Spades", "King_Diamonds", "Two_Hearts", "Ten_Clubs", R2::kHiddenFace })

@@ -34,6 +34,10 @@ namespace tablescenekit
 inline constexpr float kSeatWidth = 112.0f;
 inline constexpr float kSeatHeight = 52.0f;
 inline constexpr float kSeatCard[2] = { 30.0f, 42.0f };
+// Where the plate's chip figure starts (right of the avatar) and its type size: the figure and
+// its caption end inside the plate up to six digits.
+inline constexpr float kSeatFigureLeft = 46.0f;
+inline constexpr int32_t kSeatFigureSize = 11;
 
 using Kit::Style;
 // The node, hidden.

@@ -5,7 +5,9 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Shared/ResourceUtil.h"
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
@@ -30,6 +32,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
+#include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
@@ -47,6 +50,8 @@ namespace lit = GameLiterals::TableViews;
 constexpr float kSeatWidth = 110.0f;
 constexpr float kSeatHeight = 46.0f;
 constexpr float kSlotScale = 0.42f;
+// A pre-selected action's plate: room for the box and the longest caption at the kit's size.
+constexpr float kPreActionPlate[2] = { 124.0f, 30.0f };
 
 using tablescenekit::Style;
 
@@ -169,6 +174,20 @@ void MakeBuyInDialog(api::GameObject* canvas)
     dialog->panelRoot = parts.root;
     tablescenekit::RegisterDialogPanel(parts, kTableBuyInPanelId, dialog.Get());
 }
+// A pre-selected action: the kit's switch (box, tick and caption) on the kit's plate, so that it
+// reads as a control of the table rather than a loose square on the dark floor; named for the
+// screen's pre-action lookups.
+ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* name, const char* key, float x)
+{
+    ScriptRef<api::GameObject> plate = Kit::Node((std::string(name) + ".plate").c_str(), parent, Kit::Place{ 0.0f, 0.5f, x, 0.0f, kPreActionPlate[0], kPreActionPlate[1] });
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    ScriptRef<ui::Toggle> toggle = tablescenekit::Switch(plate.Get(), name, Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, kPreActionPlate[0] - 18.0f, 20.0f }, key);
+    ScriptRef<NamedToggleItem> item = toggle->get_gameObject()->AddComponent<NamedToggleItem>();
+    item->itemName = ScriptStringNew(name);
+    item->toggle = toggle;
+    return item;
+}
+
 // The player's turn: the action panel at the lower right (fold, the check-or-call button and the
 // raise button, the two the options label), hidden until the options come; the pre-selected
 // automatic actions (call, fold) at the lower left.
@@ -210,9 +229,9 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
     screen->resultWidgetB = raise->get_transform();
     raise->get_gameObject()->SetActive(false);
     panel->SetActive(false);
-    ScriptRef<api::GameObject> automatic = Kit::Node("AutoActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 260.0f, 26.0f });
-    screen->actionToggles = std::vector<ScriptRef<NamedToggleItem>>{ ts::PreAction(automatic.Get(), lit::kPreActionCall, tl::kLocCallAny, 0.0f),
-                                                                    ts::PreAction(automatic.Get(), lit::kPreActionFold, tl::kLocFold, 124.0f) };
+    ScriptRef<api::GameObject> automatic = Kit::Node("AutoActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 22.0f, 260.0f, 32.0f });
+    screen->actionToggles = std::vector<ScriptRef<NamedToggleItem>>{ PreActionSwitch(automatic.Get(), lit::kPreActionCall, tl::kLocCallAny, 0.0f),
+                                                                    PreActionSwitch(automatic.Get(), lit::kPreActionFold, tl::kLocFold, 132.0f) };
 }
 } // namespace table2scene_detail
 
@@ -291,9 +310,12 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
 }
 
 // Built at Start, not Awake: a loaded scene's behaviours wake while its transforms are still
-// being tied together.
+// being tied together. A scene opened without the sign-in before it has no texts loaded (its
+// captions would read as the placeholder).
 void SecondTableScene::Start()
 {
+    if (!Localization::CurrentTable)
+        ResourceUtil::LoadLocalization();
     ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(GameLiterals::TableViews::kSceneTable2Canvas);
     OrvexEngine::GameObject* self = get_gameObject().Get();
     screen = BuildSecondTable(self, canvas ? canvas.Get() : self);

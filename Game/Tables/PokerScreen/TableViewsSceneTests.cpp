@@ -18,7 +18,13 @@
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Core/UiContext.h"
+#include "Game/Literals/TableScreenLiterals.h"
+#include "ScriptApi/Input/RectTransform.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Graphics/Image.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -122,6 +128,64 @@ TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
     EXPECT_TRUE(screen->IsRaisePanelShown());
     EXPECT_EQ(screen->raisePanel->maxRaise, 1500.0);
     EXPECT_EQ(gametest::Utf8(screen->raisePanel->elementName) + ".submit", GameLiterals::TableViews::kEvtRaise);
+}
+
+// The pre-selected actions at the lower left are the kit's switches, each on the kit's plate with
+// its box, its tick and its caption's key inside the plate: a tap on a box ticks that action, and
+// the screen's choice names it.
+TEST(Table2Scene, ThePreActionsAreTheKitsSwitchesOnPlatesWithTheirCaptions)
+{
+    namespace lit = GameLiterals::TableViews;
+    namespace tl = GameLiterals::TableScreen;
+    gametest::GameScope scope;
+    LogCapture quiet; // the kit's pictures are not in the tests' content, and the link has no connection
+    Game::TableViews::RegisterTableViewsClasses();
+    ScriptRef<api::GameObject> root = scope.MakeObject("SecondTable");
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    PokerTableScreen* screen = BuildSecondTable(root.Get(), canvas.Get());
+    ASSERT_NE(screen, nullptr);
+    struct Case
+    {
+        const char* name;
+        const char* key;
+    };
+    const Case cases[] = { { lit::kPreActionCall, tl::kLocCallAny }, { lit::kPreActionFold, tl::kLocFold } };
+    ASSERT_EQ(screen->actionToggles.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        Game::NamedToggleItem* item = screen->actionToggles[i].Get();
+        ASSERT_EQ(item->GetName(), c.name);
+        ScriptRef<api::Transform> node = item->get_transform();
+        ScriptRef<api::Transform> plate = node->get_parent();
+        ASSERT_TRUE(plate && plate->GetComponent<api::UI::Image>()) << "the switch lies on a plate";
+        ScriptRef<api::Transform> box = node->Find(ScriptStringNew("Box").Get());
+        ASSERT_TRUE(box && box->GetComponent<api::UI::Image>());
+        ScriptRef<api::Transform> tick = box->Find(ScriptStringNew("Check").Get());
+        ASSERT_TRUE(tick);
+        EXPECT_EQ(item->toggle->graphic.Get(), tick->GetComponent<api::UI::Image>().Get()) << "the tick shows the toggle's state";
+        ScriptRef<api::Transform> caption = node->Find(ScriptStringNew("Label").Get());
+        ASSERT_TRUE(caption);
+        ScriptRef<Game::LocalizedText> localized = caption->GetComponent<Game::LocalizedText>();
+        ASSERT_TRUE(localized);
+        EXPECT_EQ(gametest::Utf8(localized->Key), c.key);
+        // The box and the caption lie inside the plate.
+        const float plateWidth = static_cast<api::RectTransform*>(plate.Get())->get_rect().get_width();
+        const float plateHeight = static_cast<api::RectTransform*>(plate.Get())->get_rect().get_height();
+        for (api::Transform* part : { box.Get(), caption.Get() })
+        {
+            auto* rect = static_cast<api::RectTransform*>(part);
+            const float left = static_cast<api::RectTransform*>(node.Get())->get_anchoredPosition().x + rect->get_anchoredPosition().x;
+            EXPECT_GE(left, 0.0f);
+            EXPECT_LE(left + rect->get_rect().get_width(), plateWidth);
+            EXPECT_LE(rect->get_rect().get_height(), plateHeight);
+        }
+    }
+    screen->actionToggles[1]->toggle->set_isOn(true);
+    EXPECT_EQ(screen->GetActionToggleEvent(), std::string(lit::kPreActionFold) + lit::kScreenActionEventSuffix);
+    screen->ClearActionToggles();
+    EXPECT_FALSE(screen->IsAnyActionToggleOn());
 }
 
 // A won pot at a shown hand: the winner's seat, dealt backs, turns them up beside its result and

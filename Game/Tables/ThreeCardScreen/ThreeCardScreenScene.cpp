@@ -28,6 +28,7 @@
 #include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Controls/InputField.h"
@@ -61,6 +62,17 @@ void RaiseOnClick(ui::Button* button, MessageHub* hub, const char* eventName)
     ScriptRef<TableEventButton> raise = button->get_gameObject()->AddComponent<TableEventButton>();
     raise->hub = ScriptRef<MessageHub>(hub);
     Kit::OnClick(button, raise.Get(), "Raise", eventName);
+}
+
+// A change of the switch raises the named event through the screen's hub (either way: the
+// controller reads the switches' state itself).
+void RaiseOnToggle(ui::Toggle* toggle, MessageHub* hub, const char* eventName)
+{
+    ScriptRef<TableEventButton> raise = toggle->get_gameObject()->AddComponent<TableEventButton>();
+    raise->hub = ScriptRef<MessageHub>(hub);
+    ScriptRef<api::BoundArgumentCall> call = api::BoundArgumentCall::New(ScriptGetCorlibClasses().string, raise.Get(),
+                                                                         api::FindOwnMethod(raise->m_Class, "Raise", 1), ScriptStringNew(eventName).Get());
+    toggle->onValueChanged->AddCall(call.Get());
 }
 
 // A node with its text on the first child, hidden (the seat's status and action labels).
@@ -225,6 +237,9 @@ void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
     for (int32_t i = 0; i < 3; ++i)
         rebuys.push_back(tablescenekit::ChipSwitch(seated.Get(), ("AutoRebuy" + std::to_string(i + 1)).c_str(),
                                                    Kit::Place{ 0.0f, 1.0f, 0.0f, -34.0f - 18.0f * float(i), 120.0f, 18.0f }, Kit::kChipValues[4 + i]));
+    // A choice changed asks the server for the first ticked amount's rebuy, or none.
+    for (const auto& rebuy : rebuys)
+        RaiseOnToggle(rebuy.Get(), hub, lit::kEvtAutoRebuyChanged);
     view.autoRebuyToggles = rebuys;
     seated->SetActive(false);
 }
@@ -344,6 +359,7 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     // The sound switch: ticked, the table's sounds and music are muted, so its caption is the
     // kit's muted speaker.
     view->soundToggle = tablescenekit::IconSwitch(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -190.0f, top, 70.0f, 20.0f }, Kit::kIconSoundOff);
+    tc::RaiseOnToggle(view->soundToggle.Get(), hub.Get(), lit::kEvtSoundToggled);
 
     view->sitInDialog = tablescreenscene::MakeSitInDialog(canvas);
 

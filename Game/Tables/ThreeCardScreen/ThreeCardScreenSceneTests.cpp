@@ -9,6 +9,7 @@
 #include "Game/Tables/ThreeCardScreen/AltTableNetView.h"
 #include "Game/Tables/ThreeCardScreen/AltTableSeatModel.h"
 #include "Game/Tables/ThreeCardScreen/AltTableView.h"
+#include "Game/Services/SoundController.h"
 #include "Game/Tables/FirstScreen/ChatInputElement.h"
 #include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
@@ -167,5 +168,44 @@ TEST(ThreeCardScreenScene, TheScreensButtonsReachTheServerAsTheControllersReques
     // Leaving while unseated goes back to the lobby.
     screen.Click("Leave");
     EXPECT_EQ(tablescreentest::LoadedScenes(), std::vector<std::string>{ lit::kSceneLobby });
+}
+// The switches tell the controller when they change: the sound switch mutes the table's effects
+// and music while ticked; a rebuy chip ticked asks the server for that amount's rebuy, and
+// unticked with none left withdraws it.
+TEST(ThreeCardScreenScene, TheSoundAndRebuySwitchesRaiseTheirEventsWhenFlipped)
+{
+    BuiltScreen screen;
+    Game::SoundController* sounds = Game::SoundController::GetInstance();
+    ASSERT_NE(sounds, nullptr);
+    for (const bool ticked : { true, false })
+    {
+        SCOPED_TRACE(ticked);
+        screen.view->soundToggle->set_isOn(ticked);
+        EXPECT_EQ(sounds->effectsMuted, ticked);
+        EXPECT_EQ(sounds->musicMuted, ticked);
+    }
+
+    Game::AltTableSeatModel* model = Game::ContextModel<Game::AltTableSeatModel>(screen.hub).Get();
+    ASSERT_NE(model, nullptr);
+    model->autoRebuyAmounts = { 500.0, 1000.0, 5000.0 };
+    struct Case
+    {
+        size_t toggle;
+        bool on;
+        bool enabled;
+        int32_t amount;
+    };
+    // The first ticked chip names the amount, whichever chip changed.
+    const Case cases[] = { { 1, true, true, 1000 }, { 0, true, true, 500 }, { 0, false, true, 1000 }, { 1, false, false, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "chip " << c.toggle + 1 << (c.on ? " ticked" : " unticked"));
+        screen.client->sent.clear();
+        screen.view->autoRebuyToggles[c.toggle]->set_isOn(c.on);
+        const auto sent = screen.client->Of(lit::kCmdAutoRebuy);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0]->Parameters->GetBool(lit::kKeyEnabled), c.enabled);
+        EXPECT_EQ(sent[0]->Parameters->GetInt(lit::kKeyAmount), c.amount);
+    }
 }
 } // namespace threecardscreenscenetests
