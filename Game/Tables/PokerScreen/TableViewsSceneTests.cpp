@@ -48,14 +48,30 @@ using Game::TableViews::PokerTableView;
 
 std::vector<std::string> Slots(PlayerSeatView* seat) { return tableviewstest::SlotsOf(seat->cards); }
 
+// The second table's scene built under a root and a canvas of a game scope; the kit's pictures
+// are not in the tests' content, and the link has no connection (their log lines kept out).
+struct BuiltSecondTable
+{
+    BuiltSecondTable()
+    {
+        Game::TableViews::RegisterTableViewsClasses();
+        root = scope.MakeObject("SecondTable");
+        canvas = scope.MakeObject("Canvas");
+        screen = BuildSecondTable(root.Get(), canvas.Get());
+    }
+    gametest::GameScope scope;
+    LogCapture quiet;
+    ScriptRef<api::GameObject> root;
+    ScriptRef<api::GameObject> canvas;
+    PokerTableScreen* screen = nullptr;
+};
+
 TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
 {
-    gametest::GameScope scope;
-    LogCapture quiet; // the kit's pictures are not in the tests' content, and the link has no connection
-    Game::TableViews::RegisterTableViewsClasses();
-    ScriptRef<api::GameObject> root = scope.MakeObject("SecondTable");
-    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
-    PokerTableScreen* screen = BuildSecondTable(root.Get(), canvas.Get());
+    BuiltSecondTable built;
+    gametest::GameScope& scope = built.scope;
+    ScriptRef<api::GameObject> root = built.root;
+    PokerTableScreen* screen = built.screen;
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->SeatViews().size(), size_t(kSecondTableSeats));
     ASSERT_EQ(screen->SeatAnchors().size(), size_t(kSecondTableSeats));
@@ -137,12 +153,8 @@ TEST(Table2Scene, ThePreActionsAreTheKitsSwitchesOnPlatesWithTheirCaptions)
 {
     namespace lit = GameLiterals::TableViews;
     namespace tl = GameLiterals::TableScreen;
-    gametest::GameScope scope;
-    LogCapture quiet; // the kit's pictures are not in the tests' content, and the link has no connection
-    Game::TableViews::RegisterTableViewsClasses();
-    ScriptRef<api::GameObject> root = scope.MakeObject("SecondTable");
-    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
-    PokerTableScreen* screen = BuildSecondTable(root.Get(), canvas.Get());
+    BuiltSecondTable built;
+    PokerTableScreen* screen = built.screen;
     ASSERT_NE(screen, nullptr);
     struct Case
     {
@@ -193,12 +205,10 @@ TEST(Table2Scene, ThePreActionsAreTheKitsSwitchesOnPlatesWithTheirCaptions)
 // drew nothing, and the winner's backs stayed down at the showdown.
 TEST(Table2Scene, AShowdownTurnsUpTheWinnersBacksBesideHisResult)
 {
-    gametest::GameScope scope;
-    LogCapture quiet;
-    Game::TableViews::RegisterTableViewsClasses();
-    ScriptRef<api::GameObject> root = scope.MakeObject("SecondTable");
-    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
-    PokerTableScreen* screen = BuildSecondTable(root.Get(), canvas.Get());
+    BuiltSecondTable built;
+    gametest::GameScope& scope = built.scope;
+    ScriptRef<api::GameObject> root = built.root;
+    PokerTableScreen* screen = built.screen;
     ASSERT_NE(screen, nullptr);
     PokerTableView* view = root->GetComponent<PokerTableView>().Get();
     view->SeatPlayer(1, "dana", "", "", 2, 1500.0, 0.0, 0.0);
