@@ -56,14 +56,6 @@ Kit::Place Corner(const float (&at)[4])
     return Kit::Place{ 0.0f, 0.0f, at[0], at[1], at[2], at[3] };
 }
 
-// A click on the button raises the named event through the screen's hub.
-void RaiseOnClick(ui::Button* button, MessageHub* hub, const char* eventName)
-{
-    ScriptRef<TableEventButton> raise = button->get_gameObject()->AddComponent<TableEventButton>();
-    raise->hub = ScriptRef<MessageHub>(hub);
-    Kit::OnClick(button, raise.Get(), "Raise", eventName);
-}
-
 // A change of the switch raises the named event through the screen's hub (either way: the
 // controller reads the switches' state itself).
 void RaiseOnToggle(ui::Toggle* toggle, MessageHub* hub, const char* eventName)
@@ -191,7 +183,7 @@ ScriptRef<HandStrengthMeter> MakeMeter(api::GameObject* canvas)
 ScriptRef<ThreeCard::StickerPanel> MakeStickers(api::GameObject* canvas, MessageHub* hub)
 {
     ScriptRef<ui::Button> open = Kit::AddIconButton(canvas, "Stickers", Kit::Place{ 0.0f, 0.0f, 176.0f, 64.0f, 34.0f, 34.0f }, Kit::kIconStar);
-    RaiseOnClick(open.Get(), hub, lit::kEvtShowStickers);
+    tablescreenscene::RaiseOnClick(open.Get(), hub, lit::kEvtShowStickers);
     const float* at = kTableScreenStickerPanelPlace;
     ScriptRef<api::GameObject> node = Kit::Node("StickerPanel", canvas, Kit::Centre(at[0], at[1], at[2], at[3]));
     Kit::AddImage(node.Get(), Kit::kPanel);
@@ -229,7 +221,7 @@ void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
         Kit::AddButton(seated.Get(), "StandUp", Kit::Place{ 0.0f, 1.0f, 0.0f, 0.0f, 96.0f, 28.0f }, Kit::kButtonGold, GameLiterals::ThreeCardScene::kLocStandUp, Style(12, Kit::kTextOnGold, true));
     ScriptRef<ui::Outline> outline = standUp->get_gameObject()->AddComponent<ui::Outline>();
     outline->set_effectColor(api::Color(1.0f, 1.0f, 1.0f, 0.6f));
-    RaiseOnClick(standUp.Get(), hub, lit::kEvtStandUp);
+    tablescreenscene::RaiseOnClick(standUp.Get(), hub, lit::kEvtStandUp);
     view.seatedButton = ScriptRef<ui::Selectable>(standUp.Get());
     // The three rebuy amounts are chips of the kit, smallest first (their amounts come with the
     // seat), each ticked when chosen.
@@ -308,13 +300,13 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     const float* first = kThreeCardFirstAction;
     ScriptRef<ui::Button> check = Kit::AddButton(turn.Get(), "FirstAction", Kit::Place{ 1.0f, 0.0f, first[0], first[1], first[2], first[3] }, Kit::kButtonGreen,
                                                  lit::kLocCheck, Style(14, Kit::kWhite, true));
-    tc::RaiseOnClick(check.Get(), hub.Get(), lit::kEvtCheckCall);
+    tablescreenscene::RaiseOnClick(check.Get(), hub.Get(), lit::kEvtCheckCall);
     ScriptRef<ui::Button> raise = Kit::AddButton(turn.Get(), "SecondAction", Kit::Place{ 1.0f, 0.0f, first[0] + 120.0f, first[1], first[2], first[3] },
                                                  Kit::kButtonGold, lit::kLocRaise, Style(14, Kit::kTextOnGold, true));
-    tc::RaiseOnClick(raise.Get(), hub.Get(), lit::kEvtShowRaisePanel);
+    tablescreenscene::RaiseOnClick(raise.Get(), hub.Get(), lit::kEvtShowRaisePanel);
     ScriptRef<ui::Button> fold = Kit::AddButton(turn.Get(), "Fold", Kit::Place{ 1.0f, 0.0f, first[0] - 120.0f, first[1], first[2], first[3] }, Kit::kButtonGreen,
                                                 lit::kLocFold, Style(14, Kit::kWhite, true));
-    tc::RaiseOnClick(fold.Get(), hub.Get(), lit::kEvtFold);
+    tablescreenscene::RaiseOnClick(fold.Get(), hub.Get(), lit::kEvtFold);
     view->firstActionButton = check->get_transform();
     view->secondActionButton = raise->get_transform();
     view->myTurnNode = turn->get_transform();
@@ -348,11 +340,11 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     chat->inputField = Kit::AddField(chatNode.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 164.0f, 30.0f }, GameLiterals::ThreeCardScene::kLocChatPlaceholder, Kit::kIconChat, false);
     Kit::OnClick(Kit::AddIconButton(chatNode.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
     ScriptRef<ui::Button> leave = Kit::AddIconButton(canvas, "Leave", Kit::Place{ 0.0f, 1.0f, 10.0f, top, 30.0f, 30.0f }, Kit::kIconBack);
-    tc::RaiseOnClick(leave.Get(), hub.Get(), lit::kEvtLeaveTable);
+    tablescreenscene::RaiseOnClick(leave.Get(), hub.Get(), lit::kEvtLeaveTable);
     // The help page beside it, in the web page panel (kept hidden: the panel loads only the
     // address the help asks for).
     ScriptRef<ui::Button> help = Kit::AddIconButton(canvas, "Help", Kit::Place{ 0.0f, 1.0f, 46.0f, top, 30.0f, 30.0f }, Kit::kIconHelp);
-    tc::RaiseOnClick(help.Get(), hub.Get(), lit::kEvtOpenHelp);
+    tablescreenscene::RaiseOnClick(help.Get(), hub.Get(), lit::kEvtOpenHelp);
     ScriptRef<api::GameObject> webPage = Kit::Node("WebPage", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     webPage->SetActive(false);
     view->webPagePanel = webPage->AddComponent<WebPagePanel>();
