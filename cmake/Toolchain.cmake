@@ -47,6 +47,12 @@ elseif(ORVEX_SANITIZE STREQUAL "address")
   # UBSAN_OPTIONS=halt_on_error=1, the fuzz runs only print them.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Clang compiles every function's stack-use-after-return check by default but runs it only
+    # when ASAN_OPTIONS asks (detect_stack_use_after_return=1), which no run does: the unused
+    # check is a sixteenth of an optimised library's compile (docs/ci-costs.md).
+    add_compile_options(-fsanitize-address-use-after-return=never)
+  endif()
   if(ORVEX_FUZZ)
     # One build for the tests and the fuzz targets: every library gets the fuzzer's coverage
     # instrumentation; each fuzz target links the fuzzer driver itself (orvex_fuzz_target).
