@@ -87,6 +87,10 @@ step install
 bash scripts/install-packages.sh
 
 jobs=${ORVEX_JOBS:-$(nproc)}
+# Mesa's software rasteriser draws in the thread that asks: its own worker threads (one per core)
+# only contend with the test programs and Players running side by side, and cost a road's Player
+# a tenth more CPU for the same pixels (docs/ci-costs.md).
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 quick=0
 plain=0
 headers=0
