@@ -214,7 +214,7 @@ function(orvex_finish_test_programs)
     get_property(libs GLOBAL PROPERTY ORVEX_TESTLIBS_${area})
     # The test programs' batches are twice the libraries': test code is compiled at -O0 and its
     # time is in the headers, which a batch parses once for all its files, so batches of 64 cut
-    # the test programs' compile by about a quarter; a library's time is in generating code,
+    # the test programs' compile by about a seventh; a library's time is in generating code,
     # which larger batches do not share, so the libraries keep ORVEX_JUMBO_BATCH and the fewer
     # neighbours it gives (docs/ci-costs.md). The batches are cut here, from the whole program's
     # list, before any selection; orvex_executable keeps them.
