@@ -117,17 +117,18 @@ function(orvex_fuzz_target library file)
 endfunction()
 
 # Jumbo batches: a target's sources, in their order, are cut into batches before each file
-# whose path (from the source root) hashes to a multiple of ORVEX_JUMBO_BATCH, so a batch holds
-# ORVEX_JUMBO_BATCH files on average (at least a quarter of that and at most twice). Where a cut
+# whose path (from the source root) hashes to a multiple of the batch size given (the libraries'
+# ORVEX_JUMBO_BATCH, the test programs' twice that), so a batch holds that many files on average
+# (at least a quarter of that and at most twice). Files already given a batch keep it. Where a cut
 # falls depends only on the file there, not on how many files come before it: a file added to
 # a target, or taken out, changes its own batch (rarely the next one), and files that never met
 # in one batch do not meet because files elsewhere came or went. With batches of fixed size,
 # every file added shifted every later batch, and each merge of several branches put files of
 # different areas side by side for the first time (docs/ci-costs.md says what that costs and
 # the rule that keeps a file's names to itself).
-function(orvex_unity_groups)
-  math(EXPR least "${ORVEX_JUMBO_BATCH} / 4")
-  math(EXPR most "${ORVEX_JUMBO_BATCH} * 2")
+function(orvex_unity_groups batchSize)
+  math(EXPR least "${batchSize} / 4")
+  math(EXPR most "${batchSize} * 2")
   set(size 0)
   set(batch 0)
   foreach(f IN LISTS ARGN)
@@ -139,7 +140,7 @@ function(orvex_unity_groups)
     file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${path}")
     string(MD5 hash "${path}")
     string(SUBSTRING "${hash}" 24 8 tail)
-    math(EXPR cut "0x${tail} % ${ORVEX_JUMBO_BATCH}")
+    math(EXPR cut "0x${tail} % ${batchSize}")
     if(size GREATER_EQUAL most OR (size GREATER_EQUAL least AND cut EQUAL 0))
       math(EXPR batch "${batch} + 1")
       set(size 0)
@@ -152,7 +153,7 @@ endfunction()
 function(orvex_jumbo target)
   if(ORVEX_JUMBO)
     get_target_property(sources ${target} SOURCES)
-    orvex_unity_groups(${sources})
+    orvex_unity_groups(${ORVEX_JUMBO_BATCH} ${sources})
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endif()
 endfunction()
@@ -233,10 +234,17 @@ function(orvex_finish_test_programs)
   foreach(area IN LISTS areas)
     get_property(tests GLOBAL PROPERTY ORVEX_TESTS_${area})
     get_property(libs GLOBAL PROPERTY ORVEX_TESTLIBS_${area})
+    # The test programs' batches are twice the libraries': test code is compiled at -O0 and its
+    # time is in the headers, which a batch parses once for all its files, so batches of 64 cut
+    # the test programs' compile by about a seventh; a library's time is in generating code,
+    # which larger batches do not share, so the libraries keep ORVEX_JUMBO_BATCH and the fewer
+    # neighbours it gives (docs/ci-costs.md). The batches are cut here, from the whole program's
+    # list, before any selection; orvex_executable keeps them.
+    math(EXPR testBatch "${ORVEX_JUMBO_BATCH} * 2")
+    orvex_unity_groups(${testBatch} ${tests})
     if(pattern)
       # Each kept file stays in the jumbo batch it has in the whole program (a group of the
       # files kept from that batch): new neighbours could clash where the whole build does not.
-      orvex_unity_groups(${tests})
       orvex_selected_test_files(tests libs "${tests}" "${pattern}")
       if(NOT tests)
         continue()

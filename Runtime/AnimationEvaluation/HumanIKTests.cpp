@@ -24,10 +24,6 @@ struct Posed
     SkeletonPose* local;
     SkeletonPose* global;
 };
-} // namespace vudarav::humaniktests
-
-using namespace vudarav;
-using namespace vudarav::humaniktests;
 
 TEST(HumanIK, TheTestRigIsAUsableHuman)
 {
@@ -79,3 +75,5 @@ TEST(HumanIK, AFullWeightGoalWithinReachPutsTheLimbEndOnIt)
     SkeletonPoseComputeGlobal(*posed.rig.humanSkeleton, *posed.local, *posed.global);
     EXPECT_LT(length3(posed.Position(human::kLeftHand) - before), 1e-6f);
 }
+
+} // namespace vudarav::humaniktests

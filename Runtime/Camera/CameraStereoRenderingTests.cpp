@@ -36,9 +36,6 @@ Matrix4x4f Translation(float x)
     m.SetTranslate(Vector3f(x, 0, 0));
     return m;
 }
-} // namespace camerastereotests
-
-using namespace camerastereotests;
 
 TEST(CameraStereoRendering, TheTargetEyesRenderWithTheDevicesMatricesAndTheCameraGetsItsOwnBack)
 {
@@ -128,3 +125,5 @@ TEST(CameraStereoRendering, NothingHappensWithoutADeviceOrAnEyeFunction)
     EXPECT_TRUE(vr.device.eyes.empty());
     EXPECT_FALSE(camera.IsRenderingStereo());
 }
+
+} // namespace camerastereotests

@@ -85,8 +85,6 @@ IDecompressor* MakeFakeLzma(MemLabelIdentifier label)
     g_LzmaLabel = label;
     return ORVEX_NEW(FakeLzma, label)();
 }
-}
-using namespace compression_test;
 
 TEST(CompressionFactoryTest, LzmaComesFromTheRegisteredFactory)
 {
@@ -122,8 +120,6 @@ TEST(Lz4CompressorTest, MaxCompressedSizeIsTheLz4Bound)
     }
 }
 
-namespace compression_test
-{
 std::vector<uint8_t> MakeData(size_t size, bool compressible)
 {
     std::vector<uint8_t> data(size);
@@ -135,8 +131,6 @@ std::vector<uint8_t> MakeData(size_t size, bool compressible)
     }
     return data;
 }
-}
-using namespace compression_test;
 
 TEST(Lz4CompressorTest, RoundTrips)
 {
@@ -238,3 +232,5 @@ TEST(Lz4CompressorTest, RefusesWhatCannotBeDoneSafely)
         EXPECT_FALSE(decompressor.DecompressStream(nullptr, nullptr, a, nullptr, b));
     }
 }
+
+} // namespace compression_test

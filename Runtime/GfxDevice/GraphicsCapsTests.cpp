@@ -42,9 +42,6 @@ private:
 int s_CapsReadyCalls = 0;
 int s_MemoryMB = 0;
 void CountCapsReady() { ++s_CapsReadyCalls; }
-} // namespace graphicscapstests_detail
-
-using namespace graphicscapstests_detail;
 
 TEST(GraphicsCaps, ARecordStartsWithTheDefaultsTheShaderCodeReads)
 {
@@ -188,3 +185,5 @@ TEST(GraphicsCaps, ProgramKindsAreSkippedAsTheDeviceAndItsTargetsSay)
         EXPECT_EQ(IsGpuProgramKindSkipped(c.kind), c.skipped);
     }
 }
+
+} // namespace graphicscapstests_detail

@@ -64,9 +64,6 @@ struct Collect : QueryDetailBVTreeCallback
     std::vector<int> batches;
     std::vector<int32_t> seen;
 };
-}
-
-using namespace carvehulls_tests;
 
 TEST(NavMeshCarveHulls, ZeroThicknessBoxCarvesARectangle)
 {
@@ -242,3 +239,5 @@ TEST(NavMeshCarveHulls, DetailHullsFollowTheSurfaceTheyCover)
     EXPECT_FALSE(Inside(hulls[0].planes, Vector3f(2, 0, 1.1f)));
     EXPECT_TRUE(hulls[1].polygons.empty());
 }
+
+} // namespace carvehulls_tests

@@ -45,9 +45,6 @@ protected:
     ParticleSystem* m_System;
     ParticleUpdateJob m_Job;
 };
-} // namespace trailmodule_tests
-
-using namespace trailmodule_tests;
 
 TEST(TrailModule, ValidationClampsItsRanges)
 {
@@ -291,3 +288,5 @@ TEST(TrailModule, AnimatableProperties)
     EXPECT_EQ(trail.widthOverTrail.GetScalar(), 0.1f);
     EXPECT_EQ(trail.widthOverTrail.Evaluate(0.5f, 0.5f), 0.1f) << "what the trail geometry evaluates";
 }
+
+} // namespace trailmodule_tests

@@ -82,9 +82,6 @@ int32_t NoteMode(Object*, void* userData)
     s_Events.push_back(static_cast<const char*>(userData));
     return 0;
 }
-} // namespace coreloopTests
-
-using namespace coreloopTests;
 
 TEST(CorePlayerLoop, DelayedCallsRunInTheSlotsOfTheirModes)
 {
@@ -163,3 +160,5 @@ TEST(CorePlayerLoop, InputIsUpdatedClearedAndResetOnRequest)
     EXPECT_EQ(0.0f, loop.input.GetAxis("Horizontal"));
     EXPECT_FALSE(loop.input.GetKey(InputManager::GetKeyCode("right")));
 }
+
+} // namespace coreloopTests

@@ -424,9 +424,6 @@ protected:
     std::unique_ptr<blittest::BlitEnvironment> environment;
     std::unique_ptr<Made> made{ new Made() };
 };
-} // namespace crtdrawingtests
-
-using namespace crtdrawingtests;
 
 TEST_F(CustomRenderTextureDrawing, ACubeInitialisesAndUpdatesOnlyTheFacesOfItsMask)
 {
@@ -708,3 +705,5 @@ TEST(CustomRenderTextureGLES, ANewDeviceInitialisesTheTexturesAgain)
     SCOPED_TRACE("the next device");
     expectBlue();
 }
+
+} // namespace crtdrawingtests

@@ -34,9 +34,6 @@ const char* const kBillboardShader = "#version 300 es\nuniform highp mat4 orvex_
                                      "#ifdef FRAGMENT\nout lowp vec4 fragColor;\nvoid main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n#endif\n";
 
 const uint8_t* Pixel(const std::vector<uint8_t>& pixels, int width, int x, int y) { return pixels.data() + (y * width + x) * 4; }
-} // namespace linesgles_detail
-
-using namespace linesgles_detail;
 
 class LinesAndBillboardsGLES : public gfxtest::ProgramDrawingGLES
 {
@@ -156,3 +153,5 @@ TEST_F(LinesAndBillboardsGLES, ARowOfBillboardsDrawsInOneBatchAtTheirPlaces)
         EXPECT_NEAR(gap[1], 128, 2);
     }
 }
+
+} // namespace linesgles_detail

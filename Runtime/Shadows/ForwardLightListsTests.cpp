@@ -15,12 +15,12 @@
 #include <cmath>
 #include <vector>
 
+namespace forwardlightliststests
+{
 using forwardlighttest::BoxNode;
 using forwardlighttest::BuildActiveLights;
 using forwardlighttest::LightDesc;
 
-namespace forwardlightliststests
-{
 struct Entry
 {
     int32_t light;
@@ -69,9 +69,6 @@ LightDesc Spot(const Vector3f& position, float range, float angle, float intensi
     s.intensity = intensity;
     return s;
 }
-} // namespace forwardlightliststests
-
-using namespace forwardlightliststests;
 
 TEST(ForwardLightLists, ImportanceFallsWithDistanceOverRangeAndTheRenderModeShiftsIt)
 {
@@ -454,3 +451,5 @@ TEST(ForwardLightListsThreads, ListsBuiltOnWorkersMatchTheListsOfOneThread)
         }
     }
 }
+
+} // namespace forwardlightliststests

@@ -41,9 +41,6 @@ void ExpectNear(const Vector3f& expected, const Vector3f& actual)
     EXPECT_NEAR(expected.y, actual.y, 1e-5f);
     EXPECT_NEAR(expected.z, actual.z, 1e-5f);
 }
-} // namespace windzonetests
-
-using namespace windzonetests;
 
 TEST(WindZone, ListHoldsTheEnabledZonesOldestFirst)
 {
@@ -140,3 +137,5 @@ TEST(WindZone, LegacyForcePulses)
         EXPECT_EQ(force, zone->ComputeWindForce(tree, 123.0f));
     }
 }
+
+} // namespace windzonetests

@@ -58,9 +58,6 @@ PlatformFontServices FakeServices(std::vector<FakeFamily> families)
 class FontFaces : public DynamicFontFixture
 {
 };
-} // namespace fontfacestests
-
-using namespace fontfacestests;
 
 TEST(FontFaceKey, OrdersByBytesThenLengthThenStyle)
 {
@@ -290,3 +287,5 @@ TEST(FontFreeType, DefaultFamilyListWrapsThePlatformList)
     DestroyDefaultFamilyNames();
     CreateDefaultFamilyNames();
 }
+
+} // namespace fontfacestests

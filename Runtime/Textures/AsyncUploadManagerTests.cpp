@@ -153,9 +153,6 @@ protected:
     ResourceFile file;
     std::vector<uint32_t> offsets;
 };
-} // namespace asyncuploadtests_detail
-
-using namespace asyncuploadtests_detail;
 
 TEST(AsyncUploadRing, ReservationsNeverStraddleTheEndAndReleaseInOrder)
 {
@@ -462,3 +459,5 @@ TEST(AsyncUploadManagerThreads, QueuedFromTheLoadingThreadUploadedOnTheDeviceThr
     GetGfxDeviceServices() = savedServices;
     SetAsyncUploadManager(nullptr);
 }
+
+} // namespace asyncuploadtests_detail

@@ -100,9 +100,6 @@ std::vector<uint32_t> SubBatchVertexCounts(const UI::CanvasBatchData& data)
         counts.push_back(data.subBatches[i].vertexCount);
     return counts;
 }
-} // namespace canvasbatchtests
-
-using namespace canvasbatchtests;
 
 // Layouts of images: one material gives one batch; state changes and the 16-bit vertex limit
 // open new sub-batches; clip rects count as equal within 0.000001.
@@ -585,15 +582,12 @@ TEST_F(CanvasBatchJobs, GeometryJobFillsTheCanvasBuffers)
     SetMainGfxDevice(previous);
 }
 
-namespace canvasbatchtests
-{
 class HookScreen : public ScreenManager
 {
 public:
     int32_t GetWidth() const override { return 640; }
     int32_t GetHeight() const override { return 480; }
 };
-} // namespace canvasbatchtests
 
 // The canvas class fills its player-loop entries: slot 23 lays overlays over the screen, and
 // slot 71's second hook builds the root canvases' batches.
@@ -729,14 +723,11 @@ TEST_F(CanvasBatchJobs, DeviceDestructionReleasesEveryCanvasBuffer)
     SetMainGfxDevice(previous);
 }
 
-namespace canvasbatchtests
-{
 bool ReportContextLost(bool* lost)
 {
     *lost = true;
     return true;
 }
-} // namespace canvasbatchtests
 
 // A real device tells the canvases itself: a lost context and the device's destruction each
 // leave no canvas holding a buffer, and the next update builds them again on the device.
@@ -776,8 +767,6 @@ TEST_F(CanvasBatchJobs, ALostContextAndTheDevicesDestructionTakeEveryCanvasBuffe
     SetMainGfxDevice(previous);
 }
 
-namespace canvasbatchtests
-{
 class DrawingDevice : public gfxtest::CountingGfxDevice
 {
 public:
@@ -788,7 +777,6 @@ public:
     }
     RectInt viewport;
 };
-} // namespace canvasbatchtests
 
 // The render step's hook draws the overlays of its display only: a display without any keeps
 // its stencil and viewport; one with an overlay is prepared once (stencil cleared, viewport
@@ -861,3 +849,5 @@ TEST(CanvasDrawing, OverlayProjectionCoversTheDisplay)
     DestroyObjectHighLevel(root, true);
     DestroyScreenManager();
 }
+
+} // namespace canvasbatchtests
