@@ -210,8 +210,11 @@ if [ $quick -eq 0 ]; then
   export -f fuzz_one
   export ORVEX_FUZZ_SECONDS ORVEX_FUZZ_RUNS ORVEX_FUZZ_SEED root
   if [ -s build/asan/fuzz-targets.txt ]; then
+    # Last listed first: the list ends with the game's and the servers' targets, which play whole
+    # tables an input and take the longest; started first, the quick ones fill in after them and
+    # no core is left waiting on one long target at the end.
     # shellcheck disable=SC2016
-    xargs -P "$jobs" -L 1 bash -c 'fuzz_one "$@"' _ < build/asan/fuzz-targets.txt \
+    tac build/asan/fuzz-targets.txt | xargs -P "$jobs" -L 1 bash -c 'fuzz_one "$@"' _ \
       || { echo "fuzz runs: a target failed" >&2; exit 1; }
   fi
 fi
