@@ -1565,8 +1565,9 @@ constexpr int32_t kDealerOwnSeat = 3;
 constexpr const char* kDealerBuyIn = "2000";
 // The dealer road's turns, in order, each played by the taps of its kind once its action bar
 // shows: mostly folds (a hand each), calls that play a hand on, raises a tenth along the
-// slider, a stand-up called off by the sit back in the middle, and an all in last. A turn whose
-// options lack a raise leaves the raise's taps on nothing and is played by the next entry.
+// slider, a stand-up called off by the sit back in the middle, and an all in last. Where a bot's
+// bet takes the player's whole stack there is no raise to tap: a raise entry then folds, the all
+// in calls (the call is the all in).
 enum class DealerTurn
 {
     Call,
@@ -1813,16 +1814,21 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             tap(fold, frame + 1);
             break;
         case screens::DealerTurn::Raise:
-            // A share along the slider's track, the knob's half width in from its ends.
+            // A share along the slider's track, the knob's half width in from its ends. Facing
+            // a bet of the whole stack there is no raise, only the all in or the fold: the
+            // fold, so that the turn does not wait out its time on taps that hit nothing.
             tap(raise, frame + 1);
+            tapIf(firstShown + "=" + allInWord, fold, frame + 2);
             tap({ panel.first + slider[0] - slider[2] / 2.0f + 10.0f + (slider[2] - 20.0f) * screens::kDealerSliderShare, panel.second + slider[1] }, frame + 4);
             tap({ panel.first + confirmRaise[0], panel.second + confirmRaise[1] }, frame + 7);
             gone = frame + 9;
             break;
         case screens::DealerTurn::AllIn:
             // More than any stack typed into the amount field: the panel keeps it to the largest
-            // raise, the whole stack (a tap on the track's end stops a step short of it).
+            // raise, the whole stack (a tap on the track's end stops a step short of it). Facing
+            // a bet of the whole stack, the call is the all in.
             tap(raise, frame + 1);
+            tapIf(firstShown + "=" + allInWord, call, frame + 2);
             tap({ panel.first + amountField[0], panel.second + amountField[1] }, frame + 4);
             extra.push_back("--type");
             extra.push_back("100000@TableScreen+" + std::to_string(frame + 6));
