@@ -50,7 +50,7 @@ elseif(ORVEX_SANITIZE STREQUAL "address")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Clang compiles every function's stack-use-after-return check by default but runs it only
     # when ASAN_OPTIONS asks (detect_stack_use_after_return=1), which no run does: the unused
-    # check is a sixteenth of an optimised library's compile (docs/ci-costs.md).
+    # check is 4-6% of an optimised library batch's compile (docs/ci-costs.md).
     add_compile_options(-fsanitize-address-use-after-return=never)
   endif()
   if(ORVEX_FUZZ)
