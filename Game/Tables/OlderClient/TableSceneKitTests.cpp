@@ -58,12 +58,11 @@ protected:
     void SetUp() override
     {
         DynamicFontFixture::SetUp();
-        const std::vector<char> bold = fonttest::ReadFile(kBoldFontFile);
-        ASSERT_FALSE(bold.empty()) << "the test needs " << kBoldFontFile << " (fonts-liberation2)";
+        const std::vector<char> bold = fonttest::ReadFile(fonttest::kLiberationSansBold);
+        ASSERT_FALSE(bold.empty()) << "the test needs " << fonttest::kLiberationSansBold << " (fonts-liberation2)";
         Load(16, bold);
     }
     api::Font* Font() { return static_cast<api::Font*>(GetOrCreateScriptingWrapper(font.object)); }
-    static constexpr const char* kBoldFontFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
 };
 
 TEST_F(TableSceneKit, ASeatPlatesFigureAndCaptionStayInsideThePlateUpToSixDigits)

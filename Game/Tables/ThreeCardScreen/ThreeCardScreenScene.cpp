@@ -28,7 +28,6 @@
 #include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Controls/InputField.h"
@@ -62,9 +61,7 @@ void RaiseOnToggle(ui::Toggle* toggle, MessageHub* hub, const char* eventName)
 {
     ScriptRef<TableEventButton> raise = toggle->get_gameObject()->AddComponent<TableEventButton>();
     raise->hub = ScriptRef<MessageHub>(hub);
-    ScriptRef<api::BoundArgumentCall> call = api::BoundArgumentCall::New(ScriptGetCorlibClasses().string, raise.Get(),
-                                                                         api::FindOwnMethod(raise->m_Class, "Raise", 1), ScriptStringNew(eventName).Get());
-    toggle->onValueChanged->AddCall(call.Get());
+    Kit::OnChange(toggle->onValueChanged.Get(), raise.Get(), "Raise", eventName);
 }
 
 // A node with its text on the first child, hidden (the seat's status and action labels).

@@ -357,14 +357,19 @@ void OnClick(ui::Button* button, ScriptObject* target, const char* method)
 
 void OnClick(ui::Button* button, ScriptObject* target, const char* method, const std::string& argument)
 {
-    ScriptClass* text = ScriptGetCorlibClasses().string;
-    ScriptRef<api::BoundArgumentCall> call =
-        api::BoundArgumentCall::New(text, target, api::FindOwnMethod(target->m_Class, method, 1), ScriptStringNew(argument.c_str()).Get());
-    button->get_onClick()->AddCall(call.Get());
+    OnChange(button->get_onClick().Get(), target, method, argument);
 }
 
 void OnChange(api::OrvexEventBase* event, ScriptObject* target, const char* method)
 {
     event->AddCall(api::CallbackCall::New(api::events_detail::CallbackCallClassFor({}), target, api::FindOwnMethod(target->m_Class, method, 0)).Get());
+}
+
+void OnChange(api::OrvexEventBase* event, ScriptObject* target, const char* method, const std::string& argument)
+{
+    ScriptClass* text = ScriptGetCorlibClasses().string;
+    ScriptRef<api::BoundArgumentCall> call =
+        api::BoundArgumentCall::New(text, target, api::FindOwnMethod(target->m_Class, method, 1), ScriptStringNew(argument.c_str()).Get());
+    event->AddCall(call.Get());
 }
 } // namespace Game::Kit

@@ -219,7 +219,9 @@ ScriptRef<OrvexEngine::UI::Dropdown> AddDropdown(OrvexEngine::GameObject* parent
 void OnClick(OrvexEngine::UI::Button* button, ScriptObject* target, const char* method);
 void OnClick(OrvexEngine::UI::Button* button, ScriptObject* target, const char* method, const std::string& argument);
 // Each call of the event calls target's method without arguments (a slider's or a field's
-// handler then reads its control).
+// handler then reads its control), or with the text as its one argument when given (whatever
+// the event carries).
 void OnChange(OrvexEngine::OrvexEventBase* event, ScriptObject* target, const char* method);
+void OnChange(OrvexEngine::OrvexEventBase* event, ScriptObject* target, const char* method, const std::string& argument);
 } // namespace Kit
 } // namespace Game

@@ -21,6 +21,8 @@ namespace fonttest
 {
 inline const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const char* kDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The game's bold weight (fonts-liberation2), for measuring the game's own layouts.
+inline const char* kLiberationSansBold = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
 
 inline std::vector<char> ReadFile(const char* path)
 {
