@@ -43,8 +43,9 @@ if(ORVEX_SANITIZE STREQUAL "thread")
     add_compile_options(-Wno-tsan)
   endif()
 elseif(ORVEX_SANITIZE STREQUAL "address")
-  # UBSan checks recover (compiled so); the test run makes every report fatal with
-  # UBSAN_OPTIONS=halt_on_error=1, the fuzz runs only print them.
+  # UBSan checks recover (compiled so, which lets scripts/ubsan-suppressions.txt pass the reports
+  # that are not ours); the test runs and the fuzz runs make every other report fatal with
+  # UBSAN_OPTIONS=halt_on_error=1 (scripts/test.sh, scripts/fuzz-run.sh).
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

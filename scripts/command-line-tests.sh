@@ -6,6 +6,8 @@
 #   scripts/command-line-tests.sh RunPlayer <build dir>   scripts/run-player.sh's help, bad options,
 #                                                          taken ports, failing servers, run folders
 #                                                          and the missing display
+#   scripts/command-line-tests.sh FuzzRun <build dir>     scripts/fuzz-run.sh fails a search that
+#                                                          meets a UBSan report (the fuzz build)
 # Ports: only 127.0.0.1, each one the system picked free (port 0).
 set -uo pipefail
 case_name=$1
@@ -190,9 +192,26 @@ time.sleep(60)' > "$work/holder" &
   [ -d "$work/runs/latest" ] || fail "no runs/latest after two runs"
 }
 
+# scripts/fuzz-run.sh as the fuzz step runs it: a clean search passes, and one that meets
+# undefined behaviour fails, names the target and keeps the input that did it.
+fuzz_run() {
+  local fixture=$build/Classes/FuzzRunFixture
+  mkdir -p "$work/clean" "$work/bad" "$work/logs"
+  printf 'fine' > "$work/clean/seed"
+  printf 'UB!!' > "$work/bad/seed"
+  ORVEX_FUZZ_LOGS=$work/logs ORVEX_FUZZ_RUNS=2 bash "$root/scripts/fuzz-run.sh" "$fixture" "$work/clean" > "$work/clean.out" 2>&1
+  expect "a clean fuzz run" 0 "$?" "$work/clean.out" "fuzzing FuzzRunFixture: 2 inputs"
+  ORVEX_FUZZ_LOGS=$work/logs ORVEX_FUZZ_RUNS=2 bash "$root/scripts/fuzz-run.sh" "$fixture" "$work/bad" > "$work/bad.out" 2>&1
+  expect "a fuzz run that meets undefined behaviour" 1 "$?" "$work/bad.out" "runtime error: signed integer overflow" \
+    "fuzz target FuzzRunFixture failed (log: $work/logs/FuzzRunFixture.log)"
+  local kept=("$work"/logs/FuzzRunFixture-crash-*)
+  [ -f "${kept[0]}" ] && [ "$(cat "${kept[0]}")" = "UB!!" ] || fail "the failing input was not kept in $work/logs"
+}
+
 case $case_name in
   ToolUsage) tool_usage ;;
   RunPlayer) run_player ;;
+  FuzzRun) fuzz_run ;;
   *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
 [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }

@@ -185,36 +185,16 @@ if [ $quick -eq 0 ]; then
   window_check build/asan
   unset ASAN_OPTIONS UBSAN_OPTIONS
 
-  # The fuzz targets run side by side, one per job, each its own fixed search: CI replays the
-  # search the last local run made, so a failure there is one a developer can run again. The
-  # scheduler's rare features are those seen fewer than 32 times (not 255): as many edges
-  # reached, in three quarters of the time (docs/ci-costs.md).
+  # The fuzz targets run side by side, one per job, each its own fixed search
+  # (scripts/fuzz-run.sh): CI replays the search the last local run made, so a failure there is
+  # one a developer can run again.
   step "fuzz runs"
-  fuzz_one() { # target corpora...
-    local target=$1; shift
-    local work log
-    work=$(mktemp -d)
-    log="build/asan/$(basename "$target").log"
-    echo "fuzzing $(basename "$target"): ${ORVEX_FUZZ_RUNS:-10000} inputs from seed ${ORVEX_FUZZ_SEED:-1}, at most ${ORVEX_FUZZ_SECONDS:-120}s"
-    if ! UBSAN_OPTIONS="suppressions=$root/scripts/ubsan-suppressions.txt" "$target" -seed="${ORVEX_FUZZ_SEED:-1}" \
-        -runs="${ORVEX_FUZZ_RUNS:-10000}" -max_total_time="${ORVEX_FUZZ_SECONDS:-120}" -rss_limit_mb=2048 -print_final_stats=1 \
-        -entropic_feature_frequency_threshold=32 -artifact_prefix="build/asan/$(basename "$target")-" \
-        "$work" "$@" > "$log" 2>&1; then
-      tail -60 "$log"
-      echo "fuzz target $(basename "$target") failed (log: $log)" >&2
-      rm -rf "$work"
-      return 1
-    fi
-    rm -rf "$work"
-  }
-  export -f fuzz_one
-  export ORVEX_FUZZ_SECONDS ORVEX_FUZZ_RUNS ORVEX_FUZZ_SEED root
+  export ORVEX_FUZZ_SECONDS ORVEX_FUZZ_RUNS ORVEX_FUZZ_SEED
   if [ -s build/asan/fuzz-targets.txt ]; then
     # Last listed first: the list ends with the game's and the servers' targets, which play whole
     # tables an input and take the longest; started first, the quick ones fill in after them and
     # no core is left waiting on one long target at the end.
-    # shellcheck disable=SC2016
-    tac build/asan/fuzz-targets.txt | xargs -P "$jobs" -L 1 bash -c 'fuzz_one "$@"' _ \
+    tac build/asan/fuzz-targets.txt | xargs -P "$jobs" -L 1 bash scripts/fuzz-run.sh \
       || { echo "fuzz runs: a target failed" >&2; exit 1; }
   fi
 fi
