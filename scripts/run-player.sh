@@ -27,9 +27,9 @@ The default (--game), in order: the build (a few seconds when nothing changed, a
 minutes on 4 cores from nothing); the two servers (about a second); the Player's first road, about a minute: the
 sign-in screen, which signs the demo account "ANN" in; the home screen, whose first game tile it
 taps; that game's lobby with its room list, where it taps quick join; the hold'em table of a
-dealer room, where it takes the bottom seat and answers every turn with the call button for a
-minute of real hands against two bots (screenshots sign-in.png, home.png, lobby.png, table.png,
-snapshots in table-a2/), ending with the Player's summary line; then the dealer road
+dealer room, where it takes the first free seat (the upper left one: the two bots sit at the
+bottom) and answers every turn with the call button for a minute of real hands against them
+(screenshots sign-in.png, home.png, lobby.png, table.png, snapshots in table-a2/), ending with the Player's summary line; then the dealer road
 (--dealer, below), ending with its own summary line.
 
 Modes (one):
@@ -589,9 +589,10 @@ game | dealer)
     --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,329@Lobby+210"
     "${dealer_taps[@]}")
   if [ "$mode" = game ]; then
-    # The taps: the first tile's centre, quick join, the bottom seat's button and the buy-in
-    # panel's close; then the call button every 10 frames for a minute of real hands against the
-    # dealer room's bots (a snapshot every 60 frames in table-a2/).
+    # The taps: the first tile's centre, quick join, the upper left seat's button (the first free
+    # one: the bots sit at the bottom and the lower left) and the buy-in panel's close; then the
+    # call button every 10 frames for a minute of real hands against the dealer room's bots (a
+    # snapshot every 60 frames in table-a2/).
     calls=()
     for ((frame = 60; frame < 20000; frame += 10)); do calls+=(--tap "465,448@Table+$frame"); done
     # The buy-in panel opens when the seat's answer comes, in real time: its close is tapped a few
@@ -601,7 +602,7 @@ game | dealer)
     run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 \
       --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
       --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
-      --tap "545,428@Lobby+200" --tap "320,390@Table+30" "${close_taps[@]}" --screenshot "$shots/table.png@Table+1500" \
+      --tap "545,428@Lobby+200" --tap "84,143@Table+30" "${close_taps[@]}" --screenshot "$shots/table.png@Table+1500" \
       --snapshot-every 60 "$shots/table-a2" "${calls[@]}" "${player_args[@]}"
     echo "run-player: the dealer road, real hands played turn by turn (snapshots in $shots/dealer)"
   fi

@@ -9,6 +9,7 @@
 #include "Game/Services/LocalizationTable.h"
 #include "Tools/ContentBuilder/ContentText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace contenttextkeys_detail
@@ -120,10 +122,12 @@ std::map<std::string, std::set<std::string>> TextConstants(const std::vector<fs:
 // The calls whose argument (by position) is a localisation key.
 struct Lookup
 {
-    const char* call;
+    std::string call;
     size_t argument;
+    std::string folder = {}; // a helper's: the folder of its definition, where its calls are
+    bool operator==(const Lookup&) const = default;
 };
-constexpr Lookup kLookups[] = {
+const Lookup kLookups[] = {
     { "Localization::Get(", 0 }, // the lookup itself
     { "UpperLocalised(", 0 },    // the fifth room's upper-cased labels
     { "AddLabel(", 1 },          // the art kit's localised labels
@@ -178,6 +182,75 @@ std::vector<std::string> Arguments(const std::string& source, size_t open)
     return arguments;
 }
 
+// Where a call of that name starts in source at `at`: the name stands alone ("AddField(" is not
+// "ScriptAddField(").
+bool CallAt(const std::string& source, size_t at)
+{
+    return at == 0 || !(std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_');
+}
+
+bool InFolder(const fs::path& file, const Lookup& lookup) { return lookup.folder.empty() || file.parent_path().string() == lookup.folder; }
+
+// The helpers that pass one of their parameters on whole as a lookup's key (the tables' action
+// words, a room's labels): the function whose definition holds the lookup, by the line that opens
+// it at the start of a line, and the parameter's place; a call of the helper in the folder of its
+// definition is a lookup too (helpers of one name in other folders take texts of their own).
+std::vector<Lookup> ForwardingHelpers(const std::vector<std::pair<fs::path, std::string>>& sources, const std::vector<Lookup>& lookups)
+{
+    static const std::regex bare(R"(^\s*([A-Za-z_]\w*)\s*$)");
+    static const std::regex header(R"(^[A-Za-z_][\w:<>,\s\*&]*?([A-Za-z_]\w*)\()");
+    std::vector<Lookup> helpers;
+    for (const auto& [file, source] : sources)
+    {
+        for (const Lookup& lookup : lookups)
+            for (size_t at = source.find(lookup.call); at != std::string::npos; at = source.find(lookup.call, at + 1))
+            {
+                if (!CallAt(source, at) || !InFolder(file, lookup))
+                    continue;
+                const std::vector<std::string> arguments = Arguments(source, at + lookup.call.size());
+                std::smatch parameter;
+                if (lookup.argument >= arguments.size() || !std::regex_match(arguments[lookup.argument], parameter, bare))
+                    continue;
+                // The definition: the last line before the call that starts with a type at its
+                // first column (the sources define functions there, and indent everything else).
+                size_t line = source.rfind('\n', at);
+                line = line == std::string::npos ? 0 : line + 1;
+                std::string text;
+                std::smatch opened;
+                while (true)
+                {
+                    text = source.substr(line, source.find('\n', line) - line);
+                    if (std::regex_search(text, opened, header) && text.rfind("//", 0) != 0)
+                        break;
+                    if (line == 0)
+                        break;
+                    const size_t previous = line >= 2 ? source.rfind('\n', line - 2) : std::string::npos;
+                    line = previous == std::string::npos ? 0 : previous + 1;
+                }
+                if (opened.empty())
+                    continue;
+                const std::string name = opened[1];
+                const size_t open = line + size_t(opened.position(0) + opened.length(0));
+                if (open >= at || name == lookup.call.substr(0, lookup.call.size() - 1))
+                    continue;
+                const std::vector<std::string> parameters = Arguments(source, open);
+                for (size_t i = 0; i < parameters.size(); ++i)
+                {
+                    const std::regex named("\\b" + parameter[1].str() + R"(\s*(=.*)?$)");
+                    const Lookup helper{ name + "(", i, file.parent_path().string() };
+                    const auto known = [&helper](const std::vector<Lookup>& list) {
+                        return std::any_of(list.begin(), list.end(), [&helper](const Lookup& l) {
+                            return l.call == helper.call && l.argument == helper.argument && (l.folder.empty() || l.folder == helper.folder);
+                        });
+                    };
+                    if (std::regex_search(parameters[i], named) && !known(lookups) && !known(helpers))
+                        helpers.push_back(helper);
+                }
+            }
+    }
+    return helpers;
+}
+
 } // namespace contenttextkeys_detail
 
 namespace fs = std::filesystem;
@@ -188,18 +261,22 @@ ContentTextKeys ContentTextKeysTheCodeNames(const std::string& sourceRoot)
     const std::vector<fs::path> files = Sources(fs::path(sourceRoot));
     const std::map<std::string, std::set<std::string>> constants = TextConstants(files);
     ContentTextKeys named;
+    std::vector<std::pair<fs::path, std::string>> sources;
+    for (const fs::path& file : files)
+        sources.emplace_back(file, ReadFile(file));
+    std::vector<Lookup> lookups(std::begin(kLookups), std::end(kLookups));
+    for (std::vector<Lookup> more = ForwardingHelpers(sources, lookups); !more.empty(); more = ForwardingHelpers(sources, lookups))
+        lookups.insert(lookups.end(), more.begin(), more.end());
     // Any name the sources declare as a text constant (kName, LocName, LitName ...); a bare local
     // name (a loop's variable) is followed to the list it runs over.
     const std::regex identifier(R"(\b([A-Za-z_]\w*)\b)");
     const std::regex literal(R"re(^\s*"((?:[^"\\]|\\.)*)"\s*$)re");
-    for (const fs::path& file : files)
+    for (const auto& [file, source] : sources)
     {
-        const std::string source = ReadFile(file);
-        for (const Lookup& lookup : kLookups)
+        for (const Lookup& lookup : lookups)
             for (size_t at = source.find(lookup.call); at != std::string::npos; at = source.find(lookup.call, at + 1))
             {
-                // Only the call of that name ("AddField(" is not "ScriptAddField(").
-                if (at > 0 && (std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_'))
+                if (!CallAt(source, at) || !InFolder(file, lookup))
                     continue;
                 // Declarations and definitions of the call's own function are no lookups: a type
                 // right before the name, nothing assigned, passed or returned.
@@ -209,7 +286,7 @@ ContentTextKeys ContentTextKeysTheCodeNames(const std::string& sourceRoot)
                 const bool typed = !before.empty() && (before.back() == ' ' || before.back() == '*' || before.back() == '&');
                 if (typed && before.find_first_of("=(,") == std::string::npos && before != "return " && before != "else ")
                     continue;
-                const std::vector<std::string> arguments = Arguments(source, at + std::string(lookup.call).size());
+                const std::vector<std::string> arguments = Arguments(source, at + lookup.call.size());
                 if (lookup.argument >= arguments.size())
                     continue;
                 const std::string& argument = arguments[lookup.argument];

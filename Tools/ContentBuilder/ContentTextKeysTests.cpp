@@ -19,6 +19,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace localizationkeystests
 {
 namespace fs = std::filesystem;
@@ -123,6 +125,40 @@ TEST(LocalizationKeys, TheBuilderRefusesATableWithoutAKeyTheGameLooksUp)
     }
     EXPECT_NE(error.find("best_hands"), std::string::npos) << error;
     EXPECT_TRUE(CheckContentTextKeys((lk::fs::temp_directory_path() / "no-game-sources-here").string(), lacking, &error));
+}
+
+// A helper that passes its parameter on to the lookup (the tables' action words) looks its
+// callers' keys up, through a helper of its own too; a helper of the same name in another folder
+// takes texts of its own.
+TEST(LocalizationKeys, TheKeysAHelperPassesOnAreLookedUp)
+{
+    namespace lk = localizationkeystests;
+    const lk::fs::path root = lk::fs::temp_directory_path() / ("text-keys-helpers-" + std::to_string(::getpid()));
+    lk::fs::remove_all(root);
+    lk::fs::create_directories(root / "Game/Tables/Seats");
+    lk::fs::create_directories(root / "Game/Other");
+    lk::fs::create_directories(root / "Content/Scripts");
+    std::ofstream(root / "Game/Tables/Seats/SeatWords.cpp") << "namespace seatwords\n{\n"
+                                                               "constexpr const char kBetWord[] = \"seat_bet\";\n"
+                                                               "constexpr const char kFoldWord[] = \"seat_fold\";\n"
+                                                               "std::string Word(const char* key) { return Upper(Localization::Get(key)); }\n"
+                                                               "void ShowActionWord(SeatView* seat, const char* mark,\n"
+                                                               "                    const char* wordKey)\n"
+                                                               "{\n"
+                                                               "    Write(seat, std::string(mark) + Word(wordKey));\n"
+                                                               "}\n"
+                                                               "} // namespace seatwords\n"
+                                                               "void Seat::OnBet() { seatwords::ShowActionWord(this, kMark, seatwords::kBetWord); }\n"
+                                                               "void Seat::OnFold() { Write(this, seatwords::Word(seatwords::kFoldWord)); }\n";
+    std::ofstream(root / "Game/Other/Other.cpp") << "constexpr const char kShown[] = \"Shown as it stands\";\n"
+                                                     "std::string Word(const std::string& text) { return text; }\n"
+                                                     "void Show() { Write(Word(kShown)); }\n";
+    const ContentTextKeys named = ContentTextKeysTheCodeNames(root.string());
+    lk::fs::remove_all(root);
+    EXPECT_EQ(named.keys.count("seat_bet"), 1u);
+    EXPECT_EQ(named.keys.count("seat_fold"), 1u);
+    EXPECT_EQ(named.keys.count("Shown as it stands"), 0u);
+    EXPECT_TRUE(named.unresolved.empty()) << named.unresolved.front();
 }
 
 // A key the table lacks shows as the fixed format of the key, as it did without the table.

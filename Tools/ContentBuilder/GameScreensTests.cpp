@@ -2273,10 +2273,13 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapsho
     EXPECT_TRUE(screens::PaperIn(dealt, row(6))) << "the other player's faces went";
 }
 
-// The hold'em table's quick join into a dealer room: the lobby's quick join, the bottom seat's
-// tap and then a tap on the call button every few frames for a bounded real time, against the
-// room's two bots. At least three hands end with the player's own answers, each sent by a tap
-// (none timed out), and no output line holds a script failure.
+// The hold'em table's quick join into a dealer room: the lobby's quick join, the free seat's tap
+// and then a tap on the call button every few frames for a bounded real time, against the room's
+// bot. At least three hands end with the player's own answers, each sent by a tap (none timed
+// out), and no output line holds a script failure. One bot, as at table B: a second would play
+// hands alone before the player sits, as many as the machine's speed lets it, and the seed would
+// no longer fix the hands the player gets (on a slow machine he called his whole stack away in
+// his second hand).
 TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCallButton)
 {
     namespace screens = gamescreenstests;
@@ -2285,7 +2288,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     options.seed = 4;
     gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
     room.dealer = true;
-    room.table.bots = 2;
+    room.table.bots = 1;
     room.table.turnMs = 30000;
     room.table.botDelayMs = 300;
     room.table.handPauseMs = 1500;
@@ -2295,13 +2298,18 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     ASSERT_TRUE(server.Start(&why)) << why;
     const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
     const std::string folder = screens::OutputFolder() + "/table-a2-road-" + std::to_string(::getpid());
+    constexpr int kOwnSeat = 1;
+    constexpr const char* kFreeSeatTap = "84,337";
     std::filesystem::remove_all(folder);
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kDealerSeconds,
                                        "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
                                        "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20",
                                        // The seat's tap comes well after the table scene starts: under load a tap in
-                                       // its first frames, before the room's join answer, sent no sit.
-                                       "--tap", std::string(screens::kTableSeatTap) + "@Table+30",
+                                       // its first frames, before the room's join answer, sent no sit. It is the
+                                       // lower left seat's button (seat 1, the first the bot leaves free): the
+                                       // bottom seat's is the bot's once the join answer has shown the room's
+                                       // seats, and a tap there opens that player's card.
+                                       "--tap", std::string(kFreeSeatTap) + "@Table+30",
                                        "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
                                        // The top-up choices the seat opens, closed in the frame of the first call
                                        // tap, as the main command's road taps both (two fingers at once).
@@ -2312,9 +2320,9 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         extra.push_back("--tap");
         extra.push_back("465,448@Table+" + std::to_string(frame));
     }
-    // It ends once the dealer has recorded the hands it checks (the player took seat 2).
+    // It ends once the dealer has recorded the hands it checks.
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions,
-                                                   screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, 2, 3));
+                                                   screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, kOwnSeat, 3));
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
     std::string steps;
     for (const auto& record : server.GameRecords("ANN"))
@@ -2324,27 +2332,37 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
-    // The bots are seats 0 and 1 (seated when the room is made); the player took the next one.
     int played = 0;
+    std::string own; // his actions (kind = amount) and stack, hand by hand, for a failure's message
     for (const gameserver::HandRecord& hand : hands)
     {
         int tapped = 0;
         bool timedOut = false;
+        own += "hand " + std::to_string(hand.handNumber) + ":";
         for (const gameserver::HandAction& act : hand.actions)
-            if (act.seat >= 2 && act.action != gameserver::ActionKind::SmallBlind && act.action != gameserver::ActionKind::BigBlind)
+            if (act.seat == kOwnSeat)
             {
+                own += " " + std::to_string(int(act.action)) + (act.timedOut ? " timed out" : "") + " = " + std::to_string(act.amount);
+                if (act.action == gameserver::ActionKind::SmallBlind || act.action == gameserver::ActionKind::BigBlind)
+                    continue;
                 tapped += act.timedOut ? 0 : 1;
                 timedOut = timedOut || act.timedOut;
             }
+        if (size_t(kOwnSeat) < hand.stacksAfter.size())
+            own += ", stack after " + std::to_string(hand.stacksAfter[size_t(kOwnSeat)]);
+        own += "\n";
         if (tapped == 0)
             continue;
         EXPECT_FALSE(timedOut) << "hand " << hand.handNumber << ": a turn went by without its tap";
         ++played;
     }
-    EXPECT_GE(played, 3) << "hands: " << hands.size() << "\n" << steps;
+    EXPECT_GE(played, 3) << "hands: " << hands.size() << "\n" << steps << own;
     // The table's own top bar takes the player header's place in every snapshot of the table, and
-    // the top-up choices closed stay closed.
+    // the top-up choices closed stay closed. The bot sits at seat 0 from the table's first frame
+    // (the join's players list him): his name shows there and no free seat's button under him.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    const std::string botSeat = "/Table Canvas/Table/Seat0";
+    int botNamed = 0;
     // The close is tapped 60 frames into the table scene (whose frame the Player's output says):
     // the choices are gone by the snapshot after it.
     const size_t loaded = road.run.output.find("scene Table (frame ");
@@ -2357,12 +2375,15 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
             continue;
         ++tableShots;
         EXPECT_EQ(snapshot.texts.count("/Interface/Header Bar/Name"), 0u) << "frame " << snapshot.frame << ": the player header over the table's top bar";
+        EXPECT_EQ(snapshot.texts.count(botSeat + "/Sit/Label"), 0u) << "frame " << snapshot.frame << ": a free seat's button at the bot's seat";
+        botNamed += snapshot.Text(botSeat + "/Player/Name").rfind("bot1", 0) == 0 ? 1 : 0;
         if (snapshot.frame > closedBy)
         {
             EXPECT_EQ(snapshot.texts.count("/Table Canvas/BuyIn/BuyIn1/Label"), 0u) << "frame " << snapshot.frame;
         }
     }
     EXPECT_GT(tableShots, 10);
+    EXPECT_GT(botNamed, 0) << "the bot's name never showed at his seat";
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }

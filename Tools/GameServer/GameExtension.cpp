@@ -1,6 +1,7 @@
 #include "Tools/GameServer/GameExtension.h"
 
 #include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
@@ -258,7 +259,7 @@ std::vector<LegacyDataObject> GameExtension::ObjectReplies(const std::string& us
     // carry no such key.
     if (params.find(GameLiterals::TableA2::KeyTableRef) != params.end())
     {
-        std::vector<LegacyDataObject> replies = LobbyObjectReplies(user, LegacyBalance(user), command, params);
+        std::vector<LegacyDataObject> replies = LobbyObjectReplies(user, LegacyBalance(user), command, params, SeatedAtJoin(command, params));
         for (LegacyDataObject& reply : HoldemTableReplies(user, LegacyBalance(user), command, params))
             replies.push_back(std::move(reply));
         return replies;
@@ -268,9 +269,17 @@ std::vector<LegacyDataObject> GameExtension::ObjectReplies(const std::string& us
     std::vector<LegacyDataObject> replies;
     if (InTableBRoom(user))
         replies = m_TableB.Answer(user, LegacyBalance(user), command, params);
-    for (LegacyDataObject& reply : LobbyObjectReplies(user, LegacyBalance(user), command, params))
+    for (LegacyDataObject& reply : LobbyObjectReplies(user, LegacyBalance(user), command, params, SeatedAtJoin(command, params)))
         replies.push_back(std::move(reply));
     return replies;
+}
+
+std::vector<LobbySeatedPlayer> GameExtension::SeatedAtJoin(const std::string& command, const std::map<std::string, std::string>& params) const
+{
+    if (command != GameLiterals::Lobby::kJoinReply || !m_SeatedAt)
+        return {};
+    const std::string room = LobbyRoomNameOfJoin(params);
+    return room.empty() ? std::vector<LobbySeatedPlayer>() : m_SeatedAt(room);
 }
 
 std::vector<std::string> GameExtension::ObjectCommandJsonReplies(const std::string& user, const std::string& command,

@@ -18,10 +18,12 @@
 #include "Tools/GameServer/FourthRoomTable.h"
 #include "Tools/GameServer/FirstRoomTable.h"
 #include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameServer/SecondRoomTable.h"
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -172,8 +174,14 @@ public:
     std::vector<std::pair<std::string, std::string>> TickFourthRoom(int64_t now) { return m_FourthRoom.Tick(*m_Ledger, now); }
     void LeaveFourthRoom(const std::string& user) { m_FourthRoom.Leave(*m_Ledger, user); }
     void SetTurn(const std::string& user, const TurnTerms& terms);
+    // Who sits at a room's table (a dealer room's, by its name) when a kind-0 join names it: the
+    // join's players list them. Unset, or an empty answer: the joining user alone.
+    using SeatedLookup = std::function<std::vector<LobbySeatedPlayer>(const std::string& room)>;
+    void SetSeatedLookup(SeatedLookup lookup) { m_SeatedAt = std::move(lookup); }
 
 private:
+    std::vector<LobbySeatedPlayer> SeatedAtJoin(const std::string& command, const std::map<std::string, std::string>& params) const;
+
     std::map<std::string, std::vector<GameCommandRecord>> m_Records;
     std::map<std::string, std::vector<std::string>> m_KeepAlives;
     std::map<std::string, bool> m_InTableRoom; // the last join's tableRoom, by user
@@ -187,5 +195,6 @@ private:
     FifthRoomTable m_FifthRoom;
     SecondRoomTable m_SecondRoom;
     FourthRoomTable m_FourthRoom;
+    SeatedLookup m_SeatedAt;
 };
 } // namespace gameserver

@@ -50,6 +50,18 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     for (const RoomConfig& room : m_Options.rooms)
         if (room.dealer && room.olderTable != OlderTable::A2)
             m_Screens->SpeakOlderTable(room.name, room.olderTable);
+    // The hold'em table learns who sits at a dealer room from its join's players.
+    m_Legacy->Extension().SetSeatedLookup([this](const std::string& room) {
+        std::vector<LobbySeatedPlayer> seated;
+        if (const TableDealer* dealer = m_House->Dealer(room))
+            for (size_t i = 0; i < dealer->Seats().size(); ++i)
+            {
+                const DealerSeat& seat = dealer->Seats()[i];
+                if (seat.occupied)
+                    seated.push_back({ seat.name, int(i), seat.stack, m_Ledger->Balance(seat.name) });
+            }
+        return seated;
+    });
     const auto started = std::chrono::steady_clock::now();
     auto since = [started](std::chrono::steady_clock::time_point now) {
         return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());

@@ -199,7 +199,7 @@ LegacyDataObject LobbyListReply()
 std::string LobbyPlayerReference(const std::string& user) { return "ref-" + user; }
 
 std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_t balance, const std::string& command,
-                                                 const std::map<std::string, std::string>& params)
+                                                 const std::map<std::string, std::string>& params, const std::vector<LobbySeatedPlayer>& seated)
 {
     namespace lsr = lobbyserverreplies;
     namespace LL = GameLiterals::Lobby;
@@ -232,19 +232,23 @@ std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_
         refusal.Put(replyTo, std::string(LL::kJoinReply));
         return { refusal };
     }
-    // One player group (keys 2 to 24 of 0 to 24): the joining player in seat 1 with the balance.
+    // One player group each (keys 2 to 24 of group g, counted from 23 g): the joining player in
+    // seat 1 with the balance, then each seated one at his seat with his chips and balance.
+    const int32_t group = LL::kPlayerGroupSize;
+    std::vector<std::string> values(size_t(group) * (seated.size() + 1) + 2);
+    auto put = [&values, group](size_t g, const std::string& seat, const std::string& name, int64_t chips, int64_t total) {
+        const size_t base = size_t(group) * g;
+        values[base + 2] = seat;
+        values[base + 3] = name;
+        values[base + 4] = std::to_string(chips);
+        values[base + 7] = std::to_string(total);
+    };
+    put(0, "1", user, balance, balance);
+    for (size_t i = 0; i < seated.size(); ++i)
+        put(i + 1, std::to_string(seated[i].seat), seated[i].name, seated[i].chips, seated[i].balance);
     LegacyTable players;
-    for (int32_t key = 0; key <= 24; ++key)
-    {
-        std::string value;
-        if (key == 2)
-            value = "1";
-        else if (key == 3)
-            value = user;
-        else if (key == 4 || key == 7)
-            value = std::to_string(balance);
-        players.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::in_place_index<1>, std::to_string(key)), std::forward_as_tuple(value));
-    }
+    for (size_t key = 0; key < values.size(); ++key)
+        players.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::in_place_index<1>, std::to_string(key)), std::forward_as_tuple(values[key]));
     LegacyTable settings = {
         { LegacyKey(std::string(LL::kKey4)), LegacyValue(lsr::Number(room->smallBlind)) },
         { LegacyKey(std::string(LL::kKey3)), LegacyValue(lsr::Number(room->bigBlind)) },

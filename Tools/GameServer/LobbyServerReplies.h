@@ -28,8 +28,20 @@ std::string LobbyPlayerReference(const std::string& user);
 // id the lobby does not list.
 std::string LobbyRoomNameOfJoin(const std::map<std::string, std::string>& params);
 
+// A player seated at the joined room's table before the join (a dealer room's bots): his seat
+// (0-based, as the dealer counts), the chips before him and his balance.
+struct LobbySeatedPlayer
+{
+    std::string name;
+    int seat = 0;
+    int64_t chips = 0;
+    int64_t balance = 0;
+};
+// The kind-0 join's players list the joining user first, then those seated (the table shows them
+// from the list: it asks the table's state only when it knows of two players besides its own).
 std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_t balance, const std::string& command,
-                                                 const std::map<std::string, std::string>& params);
+                                                 const std::map<std::string, std::string>& params,
+                                                 const std::vector<LobbySeatedPlayer>& seated = {});
 // The room details in JSON form (the table-details reply every kind's entry reads), with the
 // joining user alone at the table. A room with bet limits sends them as settingA (the minimum
 // bet) and settingB (the maximum), and a room with a side bet its amount as settingC; the other

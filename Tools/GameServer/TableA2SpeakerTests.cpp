@@ -1,11 +1,14 @@
 #include "Tools/GameServer/TableA2Speaker.h"
 
+#include "Game/Literals/LobbyLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Legacy/Testing/LegacyTestSupport.h"
 #include "Tools/GameServer/DealerScreens.h"
+#include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/Ledger.h"
 
@@ -443,6 +446,47 @@ TEST(DealerTableA2Speaker, AnOlderClientPlaysDealerHandsOverTheWire)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GT(server.Balance("ann"), 8000);
     server.Stop();
+}
+
+// The lobby's join by id into a room whose table has seated players (a dealer room's bots)
+// lists them after the joining user, each at his seat with his chips and balance: the table
+// shows them from the list. A room nobody sits at lists the joining user alone.
+TEST(DealerTableA2Speaker, TheJoinByIdListsThePlayersSeatedAtTheRoomsTable)
+{
+    namespace LL = GameLiterals::Lobby;
+    gameserver::GameExtension extension;
+    extension.SetSeatedLookup([](const std::string& room) {
+        std::vector<gameserver::LobbySeatedPlayer> seated;
+        if (room == "Royal Flush")
+            seated = { { "bot1@Royal Flush", 0, 1990, 8000 }, { "bot2@Royal Flush", 3, 2010, 7500 } };
+        return seated;
+    });
+    struct Case
+    {
+        const char* id;
+        std::vector<std::vector<std::string>> groups; // seat, name, chips, balance
+    };
+    const Case cases[] = {
+        { "101", { { "1", "ann", "10000", "10000" }, { "0", "bot1@Royal Flush", "1990", "8000" }, { "3", "bot2@Royal Flush", "2010", "7500" } } },
+        { "102", { { "1", "ann", "10000", "10000" } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const std::vector<LegacyDataObject> replies = extension.ObjectReplies("ann", LL::kJoinReply, { { LL::kRoomIdKey, c.id } });
+        ASSERT_FALSE(replies.empty());
+        ASSERT_EQ(tablea2speakertests::Text(replies[0], GameLiterals::Server::kReplyCommandKey), LL::kRoomPlayersCommand);
+        const LegacyDataObjectPtr players = replies[0].GetObject(std::string(LL::kRankAliasTarget));
+        ASSERT_TRUE(players);
+        ASSERT_EQ(players->GetCount() / LL::kPlayerGroupSize, int32_t(c.groups.size()));
+        for (size_t g = 0; g < c.groups.size(); ++g)
+        {
+            const int32_t base = LL::kPlayerGroupSize * int32_t(g);
+            const int32_t keys[4] = { 2, 3, 4, 7 };
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_EQ(tablea2speakertests::Text(*players, std::to_string(base + keys[k]).c_str()), c.groups[g][k]) << "group " << g << ", key " << keys[k];
+        }
+    }
 }
 
 // Table A2's requests in a dealer room, without the wire: the refusals are notices, the auto
