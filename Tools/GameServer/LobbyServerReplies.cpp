@@ -234,10 +234,10 @@ std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_
     }
     // One player group each (keys 2 to 24 of group g, counted from 23 g): the joining player in
     // seat 1 with the balance, then each seated one at his seat with his chips and balance.
-    const int32_t group = LL::kPlayerGroupSize;
-    std::vector<std::string> values(size_t(group) * (seated.size() + 1) + 2);
-    auto put = [&values, group](size_t g, const std::string& seat, const std::string& name, int64_t chips, int64_t total) {
-        const size_t base = size_t(group) * g;
+    constexpr size_t kGroup = size_t(LL::kPlayerGroupSize);
+    std::vector<std::string> values(kGroup * (seated.size() + 1) + 2);
+    auto put = [&values](size_t g, const std::string& seat, const std::string& name, int64_t chips, int64_t total) {
+        const size_t base = kGroup * g;
         values[base + 2] = seat;
         values[base + 3] = name;
         values[base + 4] = std::to_string(chips);
