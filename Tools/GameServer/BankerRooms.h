@@ -12,6 +12,7 @@
 #include "Tools/GameServer/BankerTableSpeaker.h"
 #include "Tools/GameServer/Dealer/BankerTable.h"
 #include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameServer/TableCSpeaker.h"
 
 #include <functional>
@@ -46,7 +47,7 @@ public:
     int64_t ChipsInPlay(const std::string& room) const;
 
     static constexpr int64_t kBankroll = 1000000; // the house's balance for each bank
-    static constexpr int64_t kJackpot = 1250000;
+    static constexpr int64_t kJackpot = kHouseJackpot;
 
 private:
     struct Room

@@ -31,7 +31,6 @@ constexpr ServerRoom kRooms[] = {
     { "Lucky Seven", 102, 10, 20, 400, 2000, 6, 3 },
     { "Golden River", 104, 25, 50, 1000, 5000, 6, 1 },
 };
-constexpr double kJackpot = 1250000.0;
 
 std::string Number(double value)
 {
@@ -287,7 +286,7 @@ std::vector<std::string> LobbyJsonReplies(const std::string& user, int64_t balan
         // The details, then the jackpot: kinds 1 to 3 enter with the second, the others with the first.
         return { lsr::RoomDetails(user, balance), lsr::JsonReply(LL::kJackpotAmountCommand, [](lsr::Writer& w) {
                      w.Key("jackpot");
-                     w.String(lsr::Grouped(int64_t(lsr::kJackpot)).c_str());
+                     w.String(lsr::Grouped(kHouseJackpot).c_str());
                  }) };
     }
     if (command == LL::kRoomListJsonCommand)

@@ -2,6 +2,7 @@
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/LobbyServerReplies.h"
 
 #include <algorithm>
 #include <memory>
@@ -294,7 +295,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
                         out.push_back({ user, winner(m_Ledger ? m_Ledger->Balance(user) : int64_t(0)) });
                 }
                 else
-                    t::ToAll(out, watchers, winner(0)); // no jackpot
+                    t::ToAll(out, watchers, winner(kHouseJackpot)); // the jackpot the table shows after the hand
             }
             auto shown = std::make_shared<LegacyDataObject>();
             int key = 2;

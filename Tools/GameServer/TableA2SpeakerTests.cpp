@@ -11,6 +11,7 @@
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/LobbyServerReplies.h"
 
 #include "Tools/GameServer/Dealer/Testing/DealerPlay.h"
 
@@ -256,6 +257,8 @@ TEST(DealerTableA2Speaker, AHandIsSpokenInTheTablesOrderWithItsFiguresAndTheStat
             ASSERT_TRUE(detail);
             const int seat = int(detail->GetNumber(A2L::Key4));
             won += detail->GetNumber(A2L::KeyWinAmount);
+            // The table shows the winner reply's jackpot from then on: the house's, not a zero.
+            EXPECT_EQ(t::Number(r, A2L::Key4), double(gameserver::kHouseJackpot));
             EXPECT_EQ(detail->GetNumber(A2L::Key5), double(record.stacksAfter[size_t(seat)]));
             EXPECT_EQ(detail->GetNumber(A2L::Key2), 3.0) << "pot 0's key";
             const std::string* hand = detail->GetString(std::string(A2L::Key3));
