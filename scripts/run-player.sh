@@ -309,8 +309,9 @@ case "$mode" in
     --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
   second-table) server_rooms=(--room "Three card 2" --room "Royal Flush" --dealer-room "Second table:holdem,10,20,1000,5000"
     --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
-  # The default road's quick join lands in a dealer room: real hold'em hands with two bots.
-  game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
+  # The default road's quick join lands in a dealer room: real hold'em hands with two bots, at
+  # the stakes and buy-ins the lobby's row and the table's title show.
+  game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem,50,100,2000,10000" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
     --bot-delay 100 --hand-pause 800) ;;
 esac
 start_server "$run/web.log" "$web_service" "${web_args[@]}"

@@ -2289,6 +2289,11 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
     room.dealer = true;
     room.table.bots = 1;
+    // The stakes and buy-ins the lobby's row and the table's title show.
+    room.table.smallBlind = 50;
+    room.table.bigBlind = 100;
+    room.table.minBuyIn = 2000;
+    room.table.maxBuyIn = 10000;
     room.table.turnMs = 30000;
     room.table.botDelayMs = 300;
     room.table.handPauseMs = 1500;
