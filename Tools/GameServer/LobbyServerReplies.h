@@ -41,7 +41,7 @@ struct LobbySeatedPlayer
     int64_t balance = 0;
 };
 // The kind-0 join's players list the joining user first, then those seated (the table shows them
-// from the list: it asks the table's state only when it knows of two players besides its own).
+// from the list: it asks the table's state only when it knows of more than two players).
 std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_t balance, const std::string& command,
                                                  const std::map<std::string, std::string>& params,
                                                  const std::vector<LobbySeatedPlayer>& seated = {});
