@@ -29,8 +29,9 @@ sign-in screen, which signs the demo account "ANN" in; the home screen, whose fi
 taps; that game's lobby with its room list, where it taps quick join; the hold'em table of a
 dealer room, where it takes the first free seat (the upper left one: the two bots sit at the
 bottom) and answers every turn with the call button for a minute of real hands against them
-(screenshots sign-in.png, home.png, lobby.png, table.png, snapshots in table-a2/), ending with the Player's summary line; then the dealer road
-(--dealer, below), ending with its own summary line.
+(screenshots sign-in.png, home.png, lobby.png, table.png, snapshots in table-a2/), ending with
+the Player's summary line; then the dealer road (--dealer, below), ending with its own summary
+line.
 
 Modes (one):
   --game          the default road, then the dealer road (as above)

@@ -76,12 +76,15 @@ std::vector<std::string> Texts(const std::string& source, size_t at)
 
 // Every text constant the sources declare (constexpr char arrays and arrays of texts), by name;
 // a name declared in several namespaces keeps all its texts.
-std::map<std::string, std::set<std::string>> TextConstants(const std::vector<fs::path>& files)
+// The sources: each file with its text, read once.
+using SourceFiles = std::vector<std::pair<fs::path, std::string>>;
+
+std::map<std::string, std::set<std::string>> TextConstants(const SourceFiles& sources)
 {
     std::map<std::string, std::set<std::string>> constants;
-    for (const fs::path& file : files)
+    for (const auto& entry : sources)
     {
-        const std::string source = ReadFile(file);
+        const std::string& source = entry.second;
         for (size_t at = source.find("constexpr "); at != std::string::npos; at = source.find("constexpr ", at + 1))
         {
             // constexpr [const] char [const] [*] kName[[n]]... = "text" | { "text", ... }
@@ -125,7 +128,6 @@ struct Lookup
     std::string call;
     size_t argument;
     std::string folder = {}; // a helper's: the folder of its definition, where its calls are
-    bool operator==(const Lookup&) const = default;
 };
 const Lookup kLookups[] = {
     { "Localization::Get(", 0 }, // the lookup itself
@@ -195,7 +197,7 @@ bool InFolder(const fs::path& file, const Lookup& lookup) { return lookup.folder
 // words, a room's labels): the function whose definition holds the lookup, by the line that opens
 // it at the start of a line, and the parameter's place; a call of the helper in the folder of its
 // definition is a lookup too (helpers of one name in other folders take texts of their own).
-std::vector<Lookup> ForwardingHelpers(const std::vector<std::pair<fs::path, std::string>>& sources, const std::vector<Lookup>& lookups)
+std::vector<Lookup> ForwardingHelpers(const SourceFiles& sources, const std::vector<Lookup>& lookups)
 {
     static const std::regex bare(R"(^\s*([A-Za-z_]\w*)\s*$)");
     static const std::regex header(R"(^[A-Za-z_][\w:<>,\s\*&]*?([A-Za-z_]\w*)\()");
@@ -258,12 +260,11 @@ namespace fs = std::filesystem;
 ContentTextKeys ContentTextKeysTheCodeNames(const std::string& sourceRoot)
 {
     using namespace contenttextkeys_detail;
-    const std::vector<fs::path> files = Sources(fs::path(sourceRoot));
-    const std::map<std::string, std::set<std::string>> constants = TextConstants(files);
-    ContentTextKeys named;
-    std::vector<std::pair<fs::path, std::string>> sources;
-    for (const fs::path& file : files)
+    SourceFiles sources;
+    for (const fs::path& file : Sources(fs::path(sourceRoot)))
         sources.emplace_back(file, ReadFile(file));
+    const std::map<std::string, std::set<std::string>> constants = TextConstants(sources);
+    ContentTextKeys named;
     std::vector<Lookup> lookups(std::begin(kLookups), std::end(kLookups));
     for (std::vector<Lookup> more = ForwardingHelpers(sources, lookups); !more.empty(); more = ForwardingHelpers(sources, lookups))
         lookups.insert(lookups.end(), more.begin(), more.end());

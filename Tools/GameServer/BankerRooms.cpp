@@ -77,7 +77,7 @@ void BankerRooms::Watch(Room& room, const std::string& user)
     if (std::find(room.watchers.begin(), room.watchers.end(), user) != room.watchers.end())
         return;
     room.watchers.push_back(user);
-    for (const std::string& reply : room.three ? TableCSpeaker::State(*room.table) : BankerTableSpeaker::State(*room.table, kJackpot))
+    for (const std::string& reply : room.three ? TableCSpeaker::State(*room.table) : BankerTableSpeaker::State(*room.table, kHouseJackpot))
         m_Push(user, reply);
 }
 

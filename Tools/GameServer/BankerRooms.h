@@ -12,7 +12,6 @@
 #include "Tools/GameServer/BankerTableSpeaker.h"
 #include "Tools/GameServer/Dealer/BankerTable.h"
 #include "Tools/GameServer/Ledger.h"
-#include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameServer/TableCSpeaker.h"
 
 #include <functional>
@@ -47,7 +46,6 @@ public:
     int64_t ChipsInPlay(const std::string& room) const;
 
     static constexpr int64_t kBankroll = 1000000; // the house's balance for each bank
-    static constexpr int64_t kJackpot = kHouseJackpot;
 
 private:
     struct Room

@@ -10,6 +10,10 @@
 
 namespace gameserver
 {
+// The house's jackpot: the lobby's (its web answers and the game server's), and every table's
+// that shows it.
+inline constexpr int64_t kHouseJackpot = 1250000;
+
 class Ledger
 {
 public:

@@ -3,6 +3,7 @@
 #include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ViewerLiterals.h"
+#include "Tools/GameServer/Ledger.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -16,9 +16,6 @@
 
 namespace gameserver
 {
-// The house's jackpot: the lobby's, and every table's that shows it.
-inline constexpr int64_t kHouseJackpot = 1250000;
-
 // The reply after a successful sign-in that tells the lobby the session is ready.
 LegacyDataObject LobbySessionFlagReply();
 // The lobby-list reply (also the room list of the game kind that reads it from the server).

@@ -2,7 +2,6 @@
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Tools/GameServer/Ledger.h"
-#include "Tools/GameServer/LobbyServerReplies.h"
 
 #include <algorithm>
 #include <memory>

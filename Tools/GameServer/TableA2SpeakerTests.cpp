@@ -11,7 +11,6 @@
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/Ledger.h"
-#include "Tools/GameServer/LobbyServerReplies.h"
 
 #include "Tools/GameServer/Dealer/Testing/DealerPlay.h"
 

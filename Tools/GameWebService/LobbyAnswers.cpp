@@ -28,10 +28,7 @@ constexpr DemoRoom kRooms[] = {
     { "Ace Lounge", "100,200", "4000/20000", 4, 9 },
 };
 
-// The lobby's jackpot every account line carries.
-constexpr double kJackpot = 1250000.0;
-
-// "name,id,0,0,<id>,<balance>,0,0,0,<jackpot>": field 4 the account number, 5 the balance and 9
+// "name,id,0,0,<id>,<balance>,0,0,0,<jackpot>" (the house's jackpot): field 4 the account number, 5 the balance and 9
 // the jackpot are what the lobby reads. An unknown account answers one field, which changes
 // nothing there.
 WebAnswer AccountLine(const std::string& userName, ServiceState& state)
@@ -40,7 +37,7 @@ WebAnswer AccountLine(const std::string& userName, ServiceState& state)
     if (account == nullptr)
         return WebAnswer::Text("0");
     char amounts[96];
-    std::snprintf(amounts, sizeof amounts, "%.17g,0,0,0,%.17g", account->balance, kJackpot);
+    std::snprintf(amounts, sizeof amounts, "%.17g,0,0,0,%.17g", account->balance, double(gameserver::kHouseJackpot));
     const std::string id = std::to_string(account->id);
     return WebAnswer::Text(account->name + "," + id + ",0,0," + id + "," + amounts);
 }
