@@ -224,6 +224,31 @@ TEST_F(OfflineClient, RoomsUsersAndPlayerSwitches)
     EXPECT_TRUE(toSpectator[0].success);
 }
 
+// A user-enter notice without its user element reads its values as absent ones: it neither
+// throws (which would end the connection) nor drops what the room check lets through.
+TEST_F(OfflineClient, AUserEnterWithoutItsUserReadsAbsentValuesAndChecksTheRoom)
+{
+    client.Debug = true;
+    std::vector<std::string> notices;
+    client.Handlers().DebugMessage().Add([&](const std::string& text) { notices.push_back(text); });
+    std::vector<std::pair<int32_t, LegacyUserPtr>> entered;
+    client.Handlers().UserEnteredRoom().Add(
+        [&](int32_t room, const LegacyUserPtr& user) { entered.emplace_back(room, user); });
+    client.HandleMessage(System("roomList", "", kRoomList));
+
+    EXPECT_NO_THROW(client.HandleMessage(System("userEnter", " room='9'", "")));
+    EXPECT_TRUE(entered.empty());
+    EXPECT_NE(std::find(notices.begin(), notices.end(), "User entered an unknown room"), notices.end());
+
+    EXPECT_NO_THROW(client.HandleMessage(System("userEnter", " room='3'", "")));
+    ASSERT_EQ(entered.size(), 1u);
+    EXPECT_EQ(entered[0].first, 3);
+    EXPECT_EQ(entered[0].second->GetId(), -1);
+    EXPECT_EQ(entered[0].second->GetName(), "");
+    EXPECT_EQ(entered[0].second->GetPlayerId(), -1);
+    EXPECT_FALSE(entered[0].second->IsSpectator());
+}
+
 TEST_F(OfflineClient, NoticesAreUnescapedAndABadIdListIsDroppedAlone)
 {
     std::vector<std::string> notices;

@@ -232,14 +232,15 @@ void LegacySystemHandler::RunAction(int32_t index, const pugi::xml_node& body)
     case 9: // user entered
     {
         const int32_t roomId = ReadInt(body, kBodyRoomId);
+        // A message without its user element reads as absent values, as every value here does
+        // (-1, the empty text, false): it is the room that decides whether anything happens, and
+        // a failure here would end the whole connection over one odd notice.
         const pugi::xml_node entry = SelectNode(body, kUserEntry);
-        if (!entry)
-            throw LegacyError(LegacyErrorKind::NullValue, "User-enter message without a user");
-        const int32_t userId = ReadInt(entry, kEntryId);
-        const std::string name = ReadText(entry, kEntryName);
-        const bool extra = ReadBool(entry, kEntryExtra);
-        const bool spectator = ReadBool(entry, kEntrySpectator);
-        const int32_t playerId = ReadInt(entry, kEntryPlayerId);
+        const int32_t userId = entry ? ReadInt(entry, kEntryId) : -1;
+        const std::string name = entry ? ReadText(entry, kEntryName) : std::string();
+        const bool extra = entry && ReadBool(entry, kEntryExtra);
+        const bool spectator = entry && ReadBool(entry, kEntrySpectator);
+        const int32_t playerId = entry ? ReadInt(entry, kEntryPlayerId) : -1;
         LegacyRoomPtr room = c.GetRoom(roomId);
         if (!room)
         {
@@ -251,7 +252,7 @@ void LegacySystemHandler::RunAction(int32_t index, const pugi::xml_node& body)
         user->SetSpectator(spectator);
         user->SetPlayerId(playerId);
         room->AddUser(user, userId);
-        if (SelectNode(entry, kVariablesElementPath))
+        if (entry && SelectNode(entry, kVariablesElementPath))
             LegacyVariableReader::Read(user->GetVariables(), entry);
         auto p = NewParams();
         (*p)[kRoomId] = roomId;
