@@ -53,6 +53,25 @@ struct Connection
     std::string password;
     uint32_t attemptsLeft = 0;
     uint32_t intervalMs = 500;
+    // The transport layer's record of the connection: stamped when the connection is reset (made),
+    // then again when it goes live; the counters count message bytes each way.
+    uint32_t lastReceiveMs = 0;
+    uint32_t lastSendMs = 0;
+    uint32_t randomValue = 0;
+    TrafficCounters traffic{};
+
+    // A new connection counts as heard from 1.5 s ago, so that a time-out measured from its
+    // last receive starts at once rather than at the first packet.
+    void Reset()
+    {
+        lastReceiveMs = lastSendMs = TransportTimeMs() - 1500u;
+        randomValue = TransportRandom();
+        ResetTrafficCounters(traffic);
+    }
+    ConnectionTraffic Snapshot() const
+    {
+        return ConnectionTraffic{ lastReceiveMs, lastSendMs, randomValue, traffic.Get(0), traffic.Get(1) };
+    }
 };
 
 struct Command
@@ -122,6 +141,7 @@ struct Peer::State
     std::deque<Command> commands;
     std::deque<Packet*> incoming;
     std::map<SystemAddress, KitGUID> connected;
+    std::map<SystemAddress, ConnectionTraffic> traffic; // the live connections' records, as last published
     std::string incomingPassword;
 
     // Service thread only.
@@ -142,10 +162,12 @@ struct Peer::State
         std::lock_guard<std::mutex> guard(lock);
         incoming.push_back(packet);
     }
-    void PostData(const Connection& c, const uint8_t* data, size_t length)
+    void PostData(Connection& c, const uint8_t* data, size_t length)
     {
         if (length == 0)
             return;
+        c.lastReceiveMs = TransportTimeMs();
+        c.traffic.Add(1, length);
         Packet* packet = new Packet;
         packet->systemAddress = c.address;
         packet->guid = c.guid;
@@ -155,6 +177,7 @@ struct Peer::State
         std::memcpy(packet->data, data, length);
         std::lock_guard<std::mutex> guard(lock);
         incoming.push_back(packet);
+        traffic[c.address] = c.Snapshot();
     }
     void PostFailure(uint8_t id, const SystemAddress& address)
     {
@@ -189,6 +212,7 @@ struct Peer::State
         {
             std::lock_guard<std::mutex> guard(lock);
             connected.erase(c->address);
+            traffic.erase(c->address);
         }
         for (size_t i = 0; i < connections.size(); ++i)
             if (connections[i] == c)
@@ -204,8 +228,10 @@ struct Peer::State
     {
         c.authenticated = true;
         enet_peer_timeout(c.peer, 0, 0, 0); // the default time-outs for a live connection
+        c.lastReceiveMs = c.lastSendMs = TransportTimeMs();
         std::lock_guard<std::mutex> guard(lock);
         connected[c.address] = c.guid;
+        traffic[c.address] = c.Snapshot();
     }
     size_t IncomingCount() const
     {
@@ -233,6 +259,7 @@ struct Peer::State
         c->password = password;
         c->attemptsLeft = attemptsLeft;
         c->intervalMs = intervalMs;
+        c->Reset();
         peer->data = c;
         connections.push_back(c);
     }
@@ -258,6 +285,10 @@ struct Peer::State
                 if (command.broadcast ? match : !match)
                     continue;
                 SendRaw(c->peer, kMessageChannel, command.data.data(), command.data.size(), command.flags);
+                c->lastSendMs = TransportTimeMs();
+                c->traffic.Add(0, command.data.size());
+                std::lock_guard<std::mutex> guard(lock);
+                traffic[c->address] = c->Snapshot();
             }
             return;
         case Command::kClose:
@@ -283,6 +314,7 @@ struct Peer::State
         Connection* c = new Connection;
         c->peer = e.peer;
         c->address = FromEnet(e.peer->address);
+        c->Reset();
         e.peer->data = c;
         connections.push_back(c);
         if (IncomingCount() > maxConnections)
@@ -631,6 +663,18 @@ bool Peer::Connect(const char* host, uint16_t port, const char* password, uint32
     command.intervalMs = intervalMs == 0 ? 500 : intervalMs;
     std::lock_guard<std::mutex> guard(m_State->lock);
     m_State->commands.push_back(std::move(command));
+    return true;
+}
+
+bool Peer::GetConnectionTraffic(const SystemAddress& address, ConnectionTraffic& out) const
+{
+    if (m_State == nullptr)
+        return false;
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    const auto found = m_State->traffic.find(address);
+    if (found == m_State->traffic.end())
+        return false;
+    out = found->second;
     return true;
 }
 

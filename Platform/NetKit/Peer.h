@@ -82,6 +82,17 @@ struct Packet
 };
 
 class Peer;
+
+// A live connection's transport record: when it last received and sent (TransportTimeMs), the
+// random value drawn when it was made, and the message bytes each way.
+struct ConnectionTraffic
+{
+    uint32_t lastReceiveMs;
+    uint32_t lastSendMs;
+    uint32_t randomValue;
+    uint64_t bytesSent;
+    uint64_t bytesReceived;
+};
 // A named call's handler: the parameter bytes and their bit count, the sender, the peer and
 // the sender's time stamp in ms (0 without one).
 typedef std::function<void(const uint8_t* parameters, uint32_t bitCount, const SystemAddress& sender, Peer& peer, uint64_t timestamp)>
@@ -105,6 +116,8 @@ public:
     // Starts a connection attempt; its outcome arrives as 14, 15, 16, 18 or 23.
     bool Connect(const char* host, uint16_t port, const char* password, uint32_t attempts = 12, uint32_t intervalMs = 500);
     bool IsConnected(const SystemAddress& address) const;
+    // The record of the live connection to address; false when there is none.
+    bool GetConnectionTraffic(const SystemAddress& address, ConnectionTraffic& out) const;
     uint32_t GetConnectionCount() const;
     uint32_t GetMaximumConnections() const { return m_MaximumConnections; }
     SystemAddress GetOwnAddress() const;

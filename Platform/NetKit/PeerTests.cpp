@@ -1,6 +1,7 @@
 #include "Platform/NetKit/Peer.h"
 
 #include "Platform/NetKit/KitClock.h"
+#include "Platform/NetKit/TransportClock.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,10 @@ TEST(NetKitPeer, MessagesNamedCallsAndDisconnects)
     ASSERT_EQ(kKitNewIncomingConnection, incoming.id);
 
     // A plain message keeps its first byte and bytes.
+    ConnectionTraffic atStart{}, sent{}, received{};
+    ASSERT_TRUE(pair.server.GetConnectionTraffic(incoming.from, atStart));
+    EXPECT_EQ(0u, atStart.bytesReceived);
+    const uint32_t beforeSend = TransportTimeMs();
     BitStream message;
     message.WriteUInt8(130);
     message.WriteUInt32(0xA1B2C3D4u);
@@ -116,6 +121,18 @@ TEST(NetKitPeer, MessagesNamedCallsAndDisconnects)
     ASSERT_EQ(5u, got.bytes.size());
     EXPECT_EQ(0xA1, got.bytes[1]);
     EXPECT_EQ(0xD4, got.bytes[4]);
+
+    // Each side's record counts the message's bytes and stamps it with the transport clock; the
+    // two connections drew their own random values.
+    ASSERT_TRUE(pair.client.GetConnectionTraffic(accepted.from, sent));
+    ASSERT_TRUE(pair.server.GetConnectionTraffic(incoming.from, received));
+    EXPECT_EQ(5u, sent.bytesSent);
+    EXPECT_EQ(0u, sent.bytesReceived);
+    EXPECT_EQ(5u, received.bytesReceived);
+    EXPECT_GE(sent.lastSendMs, beforeSend);
+    EXPECT_GE(received.lastReceiveMs, beforeSend);
+    EXPECT_LE(received.lastReceiveMs, TransportTimeMs());
+    EXPECT_NE(sent.randomValue, received.randomValue);
 
     // A named call with a time stamp: the handler gets the parameters and the stamp.
     uint32_t seenBits = 0;
@@ -152,6 +169,7 @@ TEST(NetKitPeer, MessagesNamedCallsAndDisconnects)
     pair.client.CloseConnection(accepted.from, true);
     EXPECT_EQ(kKitDisconnected, Next(pair.server).id);
     EXPECT_EQ(0u, pair.server.GetConnectionCount());
+    EXPECT_FALSE(pair.server.GetConnectionTraffic(incoming.from, received));
 }
 
 TEST(NetKitPeer, ConnectAttemptsEndInFailureOrRefusal)
