@@ -27,6 +27,8 @@ std::string OutsideJsonCodeText(int code)
     case kOutsideJsonTooLarge: return "text larger than " + std::to_string(kOutsideJsonSizeLimit) + " bytes";
     case kOutsideJsonTooDeep: return "nesting deeper than " + std::to_string(kOutsideJsonDepthLimit) + " levels";
     case kOutsideJsonPartialMark: return "a partial byte-order mark";
+    case kOutsideJsonTooManyElements:
+        return "more than " + std::to_string(kOutsideJsonElementLimit) + " elements and members";
     default: break;
     }
     if (code < 0 || code > rapidjson::kParseErrorTermination)
@@ -45,8 +47,9 @@ OutsideJsonStatus CheckOutsideJsonText(std::string_view text, const char* reader
     else if (byte(0) == 0xEF || byte(0) == 0xBB || byte(0) == 0xBF)
         return OutsideJsonFailure(kOutsideJsonPartialMark, 0, reader, OutsideJsonCodeText(kOutsideJsonPartialMark));
 
-    // Brackets inside strings do not nest; the parse itself judges whether the text is well formed.
-    size_t depth = 0;
+    // Brackets and commas inside strings count for nothing; the parse itself judges whether the
+    // text is well formed.
+    size_t depth = 0, elements = 0;
     bool inString = false, escaped = false;
     for (size_t i = begin; i < text.size(); ++i)
     {
@@ -67,6 +70,13 @@ OutsideJsonStatus CheckOutsideJsonText(std::string_view text, const char* reader
         {
             if (++depth > kOutsideJsonDepthLimit)
                 return OutsideJsonFailure(kOutsideJsonTooDeep, i, reader, OutsideJsonCodeText(kOutsideJsonTooDeep));
+            if (++elements > kOutsideJsonElementLimit)
+                return OutsideJsonFailure(kOutsideJsonTooManyElements, i, reader, OutsideJsonCodeText(kOutsideJsonTooManyElements));
+        }
+        else if (c == ',')
+        {
+            if (++elements > kOutsideJsonElementLimit)
+                return OutsideJsonFailure(kOutsideJsonTooManyElements, i, reader, OutsideJsonCodeText(kOutsideJsonTooManyElements));
         }
         else if ((c == '}' || c == ']') && depth > 0)
             --depth;

@@ -14,6 +14,12 @@ constexpr size_t kOutsideJsonDepthLimit = 128;
 // The largest outside text read at all; the largest real one (a remote configuration) is a few
 // kilobytes.
 constexpr size_t kOutsideJsonSizeLimit = size_t(16) << 20;
+// The most array elements and object members (counted as separators and opening brackets) a
+// text may hold. A value costs a reader far more than the two bytes "0," take: a parsed value is
+// 16 bytes and a reader's own tree of it ten times that, so 16 MiB of "[0,0,..." would swell a
+// hundredfold. At this bound a reader's copy stays within a few times the largest text; the
+// largest real reply (a lobby list) holds a few thousand.
+constexpr size_t kOutsideJsonElementLimit = size_t(1) << 18;
 
 // Refusals past the library's own parse error codes.
 enum OutsideJsonError : int
@@ -21,6 +27,7 @@ enum OutsideJsonError : int
     kOutsideJsonTooLarge = 100,
     kOutsideJsonTooDeep,
     kOutsideJsonPartialMark,
+    kOutsideJsonTooManyElements,
 };
 
 // What a check or a parse found. code is 0 when the text was read, else a parse error code of the

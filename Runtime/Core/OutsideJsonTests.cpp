@@ -31,6 +31,9 @@ TEST(OutsideJson, RefusalsNameTheirBound)
     const std::string large(kOutsideJsonSizeLimit + 1, ' ');
     EXPECT_EQ(CheckOutsideJsonText(large, "Remote config", begin).message,
               "Remote config: text larger than 16777216 bytes at offset 16777216");
+    const std::string wide = "[" + std::string(kOutsideJsonElementLimit, ',') + "]";
+    EXPECT_EQ(ParseOutsideJson(document, wide, "Lobby reply").message,
+              "Lobby reply: more than 262144 elements and members at offset 262144");
     EXPECT_EQ(ParseOutsideJson(document, "{} x", "Reply").message, "Reply: The document root must not be followed by other values at offset 3");
 }
 
@@ -46,6 +49,13 @@ TEST(OutsideJson, TextsOnTheEdgesOfTheRuleAreRead)
     const std::string deeper = std::string(kOutsideJsonDepthLimit + 1, '[') + std::string(kOutsideJsonDepthLimit + 1, ']');
     // Closing brackets past the opening ones must not make room for deeper nesting later.
     const std::string unbalanced = "]]]]" + deeper;
+    // An array whose bracket and commas make count elements.
+    const auto zeros = [](size_t count) {
+        std::string text = "[0";
+        for (size_t i = 1; i < count; ++i)
+            text += ",0";
+        return text + "]";
+    };
     const Case cases[] = {
         {"a whole byte-order mark", "\xEF\xBB\xBF{\"a\":1}", true},
         {"a mark, then a stray byte of another", "\xEF\xBB\xBF\xBF{\"a\":1}", false},
@@ -58,6 +68,9 @@ TEST(OutsideJson, TextsOnTheEdgesOfTheRuleAreRead)
         {"closing brackets before nesting past the bound", unbalanced, false},
         {"a NUL inside a string", std::string("{\"a\":\"x\0y\"}", 11), false},
         {"a scalar root", "12", true},
+        {"elements at the bound", zeros(kOutsideJsonElementLimit), true},
+        {"elements one past the bound", zeros(kOutsideJsonElementLimit + 1), false},
+        {"commas inside a string", "[\"" + std::string(kOutsideJsonElementLimit + 1, ',') + "\"]", true},
     };
     for (const Case& c : cases)
     {

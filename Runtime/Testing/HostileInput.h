@@ -34,12 +34,21 @@ inline std::vector<HostileJsonShape> HostileJsonShapes(const std::string& good =
         deepObjects += "{\"a\":";
     deepObjects += "1" + std::string(kDeep, '}') + rest;
     std::string huge = head + "\"" + std::string(kOutsideJsonSizeLimit, 'x') + "\"" + rest;
+    // One element past the bound, each "0," two bytes: the outer object's bracket and the array's
+    // count too, so the refusal comes at the comma that makes the bound's count plus one.
+    std::string wide = head + "[0";
+    wide.reserve(head.size() + 2 * kOutsideJsonElementLimit + good.size() + 4);
+    for (size_t i = 0; i < kOutsideJsonElementLimit; ++i)
+        wide += ",0";
+    wide += "]" + rest;
+    const size_t wideAt = head.size() + 2 + 2 * (kOutsideJsonElementLimit - 2);
     // The outer object is the first level: the first refused bracket is the bound's.
     const size_t deepAt = head.size() + kOutsideJsonDepthLimit - 1;
     return {
         {"nesting 1,000,000 arrays deep", std::move(deepArrays), kOutsideJsonTooDeep, deepAt},
         {"nesting 1,000,000 objects deep", std::move(deepObjects), kOutsideJsonTooDeep, head.size() + (kOutsideJsonDepthLimit - 1) * 5},
         {"a text over the size bound", std::move(huge), kOutsideJsonTooLarge, kOutsideJsonSizeLimit},
+        {"more elements than the bound", std::move(wide), kOutsideJsonTooManyElements, wideAt},
         {"a value, a NUL and garbage", good + std::string("\0garbage", 8), rapidjson::kParseErrorDocumentRootNotSingular, good.size()},
         {"a value and a NUL", good + std::string(1, '\0'), rapidjson::kParseErrorDocumentRootNotSingular, good.size()},
         {"a lone last byte of a byte-order mark", "\xBF" + good, kOutsideJsonPartialMark, 0},
