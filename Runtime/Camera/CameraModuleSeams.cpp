@@ -38,6 +38,7 @@ void CollectTerrainTreeLODGroups(Camera& camera, LODGroupManager** managers, int
 namespace cameramoduleseams_detail
 {
 CameraGUILayerRenderer s_GUILayerRenderer = nullptr;
+CameraGIOverlayRenderer s_GIOverlayRenderer = nullptr;
 } // namespace cameramoduleseams_detail
 
 void SetCameraGUILayerRenderer(CameraGUILayerRenderer renderer) { cameramoduleseams_detail::s_GUILayerRenderer = renderer; }
@@ -46,4 +47,12 @@ void RenderCameraGUILayerIfInstalled(Camera& camera)
 {
     if (cameramoduleseams_detail::s_GUILayerRenderer != nullptr)
         cameramoduleseams_detail::s_GUILayerRenderer(camera);
+}
+
+void SetCameraGIOverlayRenderer(CameraGIOverlayRenderer renderer) { cameramoduleseams_detail::s_GIOverlayRenderer = renderer; }
+
+void RenderCameraGIOverlayIfInstalled()
+{
+    if (cameramoduleseams_detail::s_GIOverlayRenderer != nullptr)
+        cameramoduleseams_detail::s_GIOverlayRenderer();
 }

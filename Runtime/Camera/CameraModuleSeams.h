@@ -43,3 +43,8 @@ void CollectTerrainTreeLODGroups(Camera& camera, LODGroupManager** managers, int
 typedef void (*CameraGUILayerRenderer)(Camera& camera);
 void SetCameraGUILayerRenderer(CameraGUILayerRenderer renderer);
 void RenderCameraGUILayerIfInstalled(Camera& camera);
+// The realtime GI module's inspection overlay, drawn after a camera has rendered; installed by
+// that module while it runs; nothing without it.
+typedef void (*CameraGIOverlayRenderer)();
+void SetCameraGIOverlayRenderer(CameraGIOverlayRenderer renderer);
+void RenderCameraGIOverlayIfInstalled();

@@ -17,6 +17,7 @@
 #include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
@@ -273,11 +274,12 @@ int32_t CalculateCameraDepthTextures(const Camera& camera, const DepthTextureReq
         return wanted;
     }
     const GraphicsSettings* settings = GetGraphicsSettings();
-    const QualitySettings* quality = GetQualitySettingsIfExists();
     const bool cascades = settings != nullptr && settings->GetCurrentTierSettings().useCascadedShadowMaps;
     const bool screenSpaceShadows = settings != nullptr && settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Mode != 0 &&
                                     settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.IsValid();
-    const bool shadows = quality != nullptr && quality->GetCurrent().shadows != 0;
+    // A device that cannot make the mask, shadows off or a shadow distance of 0: no mask reads
+    // the depth, so none is rendered for it.
+    const bool shadows = CameraNeedsShadowDepth(true);
     if (cascades && screenSpaceShadows && shadows && request.anyVisibleShadowCastingLight && !request.replacementSuppressesScreenSpaceShadows)
         wanted |= kDepthTextureDepth;
     return wanted;

@@ -176,8 +176,10 @@ TEST_F(CameraRenderTexturesFixture, ADepthTextureIsAddedForScreenSpaceShadowsAnd
     SetGameManager(kQualitySettingsSlot, quality);
     const bool shadowsOn = quality->GetCurrent().shadows != 0;
     GraphicsCaps& caps = GetGraphicsCapabilities();
-    const bool deferredSupported = caps.hasRenderingPath3;
+    const GraphicsCaps savedCaps = caps;
     caps.hasRenderingPath3 = true;
+    caps.hasRenderTextures = true;
+    caps.npotRenderTextureSupport = 2;
 
     Camera& camera = cameras.Make(0);
     struct Case
@@ -185,24 +187,30 @@ TEST_F(CameraRenderTexturesFixture, ADepthTextureIsAddedForScreenSpaceShadowsAnd
         const char* what;
         int32_t path, mode;
         DepthTextureRequest request;
+        bool nativeShadowMaps;
+        float shadowDistance;
         int32_t expected;
     };
     const Case cases[] = {
-        { "forward, no request, a shadowed light", kRenderPathForward, 0, { true, false, false }, shadowsOn ? kDepthTextureDepth : 0 },
-        { "forward, no request, no shadowed light", kRenderPathForward, 0, { false, false, false }, 0 },
-        { "forward, a replacement shader suppresses it", kRenderPathForward, 0, { true, true, false }, 0 },
-        { "forward, depth-normals asked", kRenderPathForward, kDepthTextureDepthNormals, { false, false, false }, kDepthTextureDepthNormals },
-        { "deferred, depth-normals asked", kRenderPathDeferred, kDepthTextureDepthNormals, { false, false, false }, kDepthTextureDepth },
-        { "deferred, the G-buffer gives depth", kRenderPathDeferred, kDepthTextureDepth, { false, false, true }, 0 },
+        { "forward, no request, a shadowed light", kRenderPathForward, 0, { true, false, false }, true, 40.0f, shadowsOn ? kDepthTextureDepth : 0 },
+        { "forward, a shadowed light, shadow distance 0", kRenderPathForward, 0, { true, false, false }, true, 0.0f, 0 },
+        { "forward, a shadowed light, no comparison sampling", kRenderPathForward, 0, { true, false, false }, false, 40.0f, 0 },
+        { "forward, no request, no shadowed light", kRenderPathForward, 0, { false, false, false }, true, 40.0f, 0 },
+        { "forward, a replacement shader suppresses it", kRenderPathForward, 0, { true, true, false }, true, 40.0f, 0 },
+        { "forward, depth-normals asked", kRenderPathForward, kDepthTextureDepthNormals, { false, false, false }, true, 40.0f, kDepthTextureDepthNormals },
+        { "deferred, depth-normals asked", kRenderPathDeferred, kDepthTextureDepthNormals, { false, false, false }, true, 40.0f, kDepthTextureDepth },
+        { "deferred, the G-buffer gives depth", kRenderPathDeferred, kDepthTextureDepth, { false, false, true }, true, 40.0f, 0 },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        caps.hasNativeShadowMap = c.nativeShadowMaps;
+        quality->SetShadowDistance(c.shadowDistance);
         camera.SetRenderingPath(c.path);
         camera.SetDepthTextureMode(c.mode);
         EXPECT_EQ(CalculateCameraDepthTextures(camera, c.request), c.expected);
     }
-    caps.hasRenderingPath3 = deferredSupported;
+    caps = savedCaps;
     SetGameManager(kQualitySettingsSlot, previousQuality);
     SetGameManager(kGraphicsSettingsSlot, previousSettings);
 }

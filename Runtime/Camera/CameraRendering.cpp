@@ -681,6 +681,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         if (messages)
             RenderCameraGUILayerIfInstalled(*this);
         ExecuteCameraCommandBuffers(*this, kCameraEventAfterEverything);
+        RenderCameraGIOverlayIfInstalled();
     }
     ReleaseCameraCommandBuffers(*this);
     m_ShadowMapCache->Clear();

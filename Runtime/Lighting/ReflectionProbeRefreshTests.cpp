@@ -4,8 +4,12 @@
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/Testing/ReflectionProbeTestSupport.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shadows/Skybox.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -251,4 +255,42 @@ TEST_F(ProbeScene, ACardProbeRendersItsCaptureIntoATwoDimensionalTarget)
     EXPECT_EQ(card->GetRealtimeCubemap()->GetDimension(), kTexDim2D);
     EXPECT_TRUE(card->IsRealtimeCubemapValid());
     EXPECT_TRUE(manager->GetProbeData().empty()) << "and it has no data entry to show";
+}
+
+// The sky a probe's camera draws gets no sun colour; the same sky drawn outside a probe render
+// gets the sun's.
+TEST_F(ProbeScene, AProbesSkyIsDrawnWithoutTheSunsColour)
+{
+    Shader* skyShader = objects.MakeShader(shadertest::ShaderWith("Test/Sky", { { shadertest::SimplePass("") } }));
+    settings->m_SkyboxMaterial = PPtr<Material>(objects.MakeMaterial(skyShader));
+    GameObject* go = CreateGameObject("Sun", "Transform", nullptr);
+    Light* sun = static_cast<Light*>(AddComponent(*go, Light::GetTypeStatic()));
+    sun->GetLightDataForWrite().m_Type = kLightDirectional;
+    sun->SetColor(ColorRGBA(1, 0.5f, 0.25f, 1));
+    sun->SetIntensity(1.0f);
+    sun->Precalc();
+    settings->m_Sun = PPtr<Light>(sun);
+    int index = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("_LightColor0", &index));
+    auto lightColor = [&]() {
+        const float* v = device.GetBuiltinParamValues().GetVector(index);
+        return Vector4f(v[0], v[1], v[2], v[3]);
+    };
+    for (int i = 0; i < 4; ++i)
+        device.GetBuiltinParamValues().GetVector(index)[i] = 9.0f; // a value no sky writes
+
+    ReflectionProbe* probe = AddRealtimeProbe("sky", ReflectionProbe::kRefreshViaScripting, ReflectionProbe::kNoTimeSlicing);
+    probe->m_ClearFlags = 1; // skybox
+    probe->RequestRefresh();
+    Frame();
+    EXPECT_EQ(device.TakeCubeFaces(), kAllFaces);
+    EXPECT_EQ(GetReflectionProbeRenderCount(), 0);
+    EXPECT_EQ(lightColor(), Vector4f(0, 0, 0, 0)) << "the probe's sky set its lighting, without the sun";
+
+    SetupSkyboxLighting(device);
+    const ColorRGBA& expected = sun->GetLightData().m_ShaderData.color;
+    EXPECT_NE(expected.r, 0.0f);
+    EXPECT_EQ(lightColor(), Vector4f(expected.r, expected.g, expected.b, expected.a));
+    settings->m_Sun = PPtr<Light>();
+    DestroyObjectHighLevel(go, true);
 }

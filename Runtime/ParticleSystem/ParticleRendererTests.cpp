@@ -3,6 +3,7 @@
 // records the geometry jobs copy into vertices.
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
+#include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Geometry/Hash.h"
@@ -13,9 +14,12 @@
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -370,4 +374,45 @@ TEST(ParticleVertexStreams, RecordsHoldEachListedStreamOncePerParticle)
     EXPECT_TRUE(where.Has(kParticleStreamNormal));
     EXPECT_TRUE(where.Has(kParticleStreamColor));
     EXPECT_FALSE(where.Has(kParticleStreamTangent));
+}
+
+// Particle renderers become nodes on the job threads: each renderer with prepared particles gets
+// exactly one node, most of them made by the jobs, and one with nothing prepared gets none.
+TEST(ParticleRenderer, RenderNodePreparationJobsFillParticleNodesOnWorkers)
+{
+    const int previousWorkers = HasJobQueue() ? GetJobWorkerCount() : 0;
+    if (HasJobQueue())
+        DestroyJobQueue();
+    CreateJobQueue("Particle renderer test jobs", "Worker Thread", 3);
+    Systems scope;
+    std::vector<BaseRenderer*> visible;
+    std::vector<BaseRenderer*> prepared;
+    for (int i = 0; i < 300; ++i)
+    {
+        ParticleSystemRenderer* renderer = scope.Make("prepared")->GetRenderer();
+        renderer->ResizeMaterials(0);
+        // Every tenth renderer's last preparation drew nothing.
+        renderer->GetNodeDataForWrite().particleCount = i % 10 == 0 ? 0u : 4u;
+        visible.push_back(renderer);
+        if (i % 10 != 0)
+            prepared.push_back(renderer);
+    }
+    {
+        LogCapture quiet;
+        RenderNodeQueue queue(kMemDefault);
+        queue.AddVisibleRenderers(visible.data(), nullptr, visible.size());
+        ASSERT_EQ(queue.GetNodeCount(), prepared.size());
+        EXPECT_EQ(queue.GetJobNodeCount(), prepared.size()) << "no particle renderer waited for the main thread";
+        std::vector<int> seen(prepared.size(), 0);
+        for (size_t n = 0; n < queue.GetNodeCount(); ++n)
+        {
+            const auto it = std::find(prepared.begin(), prepared.end(), queue.GetNode(n).renderer);
+            ASSERT_NE(it, prepared.end());
+            ++seen[static_cast<size_t>(it - prepared.begin())];
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(prepared.size()));
+    }
+    DestroyJobQueue();
+    if (previousWorkers > 0)
+        CreateJobQueue("Particle renderer test jobs", "Worker Thread", previousWorkers);
 }

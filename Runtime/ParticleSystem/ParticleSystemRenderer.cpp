@@ -12,6 +12,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleVertexStreams.h"
+#include "Runtime/Renderers/DynamicGeometryNodes.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -447,10 +448,26 @@ void ParticleSystemRenderer::ApplyTransformUpdate(const RendererUpdateData& data
     StoreNodeBounds(data);
 }
 
+namespace particlerenderer_detail
+{
+// A renderer's node copies what its last preparation left (the chunk ranges and the batch plan),
+// which job threads may read as the main thread does; one with nothing prepared has no node.
+void PrepareNodes(RenderNodePrepareContext& context, bool onJob)
+{
+    PrepareDynamicGeometryNodes<ParticleSystemRenderer>(
+        context, kRendererParticleSystem, onJob,
+        [](const ParticleSystemRenderer& renderer) { return renderer.GetNodeData().particleCount != 0 || renderer.GetNodeData().trailVertexCount != 0; },
+        [&](ParticleSystemRenderer& renderer, const VisibleRendererRecord& record) { return renderer.AddAsRenderNode(context.nodes, record); });
+}
+void PrepareNodesMainThread(RenderNodePrepareContext& context) { PrepareNodes(context, false); }
+void PrepareNodesJob(RenderNodePrepareContext& context) { PrepareNodes(context, true); }
+} // namespace particlerenderer_detail
+
 void ParticleSystemRenderer::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMeshDelete, &particlerenderer_detail::OnMeshDeleteMessage,
                                                 Mesh::GetTypeStatic());
+    RegisterRenderNodeKindCallbacks(kRendererParticleSystem, &particlerenderer_detail::PrepareNodesMainThread, &particlerenderer_detail::PrepareNodesJob);
 }
 
-void ParticleSystemRenderer::CleanupClass() {}
+void ParticleSystemRenderer::CleanupClass() { RegisterRenderNodeKindCallbacks(kRendererParticleSystem, nullptr, nullptr); }

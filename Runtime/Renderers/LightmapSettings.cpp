@@ -57,6 +57,7 @@ void EraseRange(dynamic_array<T>& array, size_t first, size_t count)
     count = std::min(count, array.size() - first);
     array.erase(array.begin() + first, array.begin() + first + count);
 }
+RealtimeLightmapsRGB9e5Query s_RealtimeRGB9e5 = nullptr;
 } // namespace lightmapsettings_detail
 
 using namespace lightmapsettings_detail;
@@ -725,10 +726,12 @@ void LightmapSettings::GetLightmapDecodeValues(float out[4]) const
     GetTextureDecodeValues(first->GetUsageMode(), GetColorSpace() == 1 && first->GetStoredColorSpace() != 0, out);
 }
 
+void SetRealtimeLightmapsRGB9e5Query(RealtimeLightmapsRGB9e5Query query) { s_RealtimeRGB9e5 = query; }
+
 void LightmapSettings::GetRealtimeLightmapDecodeValues(float out[4]) const
 {
-    // Without the realtime GI runtime there is no high-dynamic-range store: the 8-bit fallback.
-    out[0] = 5.0f;
+    // 1 for the runtime's shared-exponent store; 5 for the 8-bit fallback (and without a runtime).
+    out[0] = s_RealtimeRGB9e5 != nullptr && s_RealtimeRGB9e5() ? 1.0f : 5.0f;
     out[1] = GetColorSpace() == 1 ? 1.0f : 0.45454547f;
     out[2] = 0.0f;
     out[3] = 0.0f;

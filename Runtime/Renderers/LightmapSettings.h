@@ -312,6 +312,12 @@ LightmapSettings* FindLightmapSettings();
 // The GI settings of the current lightmap settings; the defaults without any.
 const GISettings& GetGISettings();
 
+// Whether the realtime GI runtime stores its lightmaps in texture format 22 (shared-exponent
+// high dynamic range) rather than the 8-bit fallback; installed by that runtime while it
+// exists (null: no runtime, the fallback).
+typedef bool (*RealtimeLightmapsRGB9e5Query)();
+void SetRealtimeLightmapsRGB9e5Query(RealtimeLightmapsRGB9e5Query query);
+
 // The texture's ID, or the built-in black texture's for null.
 TextureID GetTextureIDOrBlack(const Texture* texture);
 // "Non-Directional" (0), "Directional" (1).

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Lighting/ForwardLightSetup.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Math/Color.h"
@@ -342,8 +343,12 @@ void SetupSkyboxLighting(GfxDevice& device)
     if (sun != nullptr)
     {
         const SharedLightData& data = sun->GetLightData();
-        const ColorRGBA& c = data.m_ShaderData.color;
-        color = Vector4f(c.r, c.g, c.b, c.a);
+        // While a reflection probe's camera renders, the sky shaders get no sun colour.
+        if (GetReflectionProbeRenderCount() == 0)
+        {
+            const ColorRGBA& c = data.m_ShaderData.color;
+            color = Vector4f(c.r, c.g, c.b, c.a);
+        }
         const Vector3f forward = data.GetForward(); // the light shines along its +z
         direction = Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
     }

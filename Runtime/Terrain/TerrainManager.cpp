@@ -7,10 +7,12 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Terrain/SplatMaterials.h"
@@ -38,13 +40,21 @@ bool DrawsTrees(const Terrain& terrain)
     return (terrain.GetDrawFlags() & kTerrainDrawTrees) != 0 && terrain.GetDrawTreesAndFoliage() && double(terrain.GetTreeDistance()) > 0.001;
 }
 
-// The baked light-probe range of a terrain's trees: the scene's lightmap data records none per
-// terrain in this build, so a terrain that bakes its trees' probes finds (-1, 0) like one that
-// does not.
-void FindBakedTreeProbeRange(const Terrain&, int32_t& first, int32_t& count)
+// The baked light-probe range of a terrain's trees: the scene mapping names the terrain's probe
+// set by its instance hash, and the probe set keeps the trees' probes out of the
+// tetrahedralization under that hash. (-1, 0) when either has no entry.
+void FindBakedTreeProbeRange(const Terrain& terrain, int32_t& first, int32_t& count)
 {
     first = -1;
     count = 0;
+    LightmapSettings* lightmaps = GetLightmapSettings();
+    const LightProbes* probes = GetCurrentLightProbes();
+    if (lightmaps == nullptr || probes == nullptr)
+        return;
+    const Hash128 hash = lightmaps->GetSceneMapping().GetInstanceHash(terrain.GetInstanceID());
+    if (!hash.IsValid())
+        return;
+    probes->FindNonTetrahedralizedProbeSet(hash, first, count);
 }
 
 // A 16-bit lightmap index moved by the shift (threshold low, delta high) when it lies in
@@ -239,6 +249,9 @@ void TerrainManager::CullAllTerrains(Camera& camera, const CameraCullingParamete
                 render.baseMapMaterial = materials->GetBaseMapMaterial();
             }
             render.passMaterials = passes;
+            // The splat and base-map passes read the scene's ambient from the built-in vectors.
+            if (const RenderSettings* settings = GetRenderSettings())
+                settings->SetupAmbient();
             entry.set->terrainRenderer->Render(entry.set->terrainRenderer->GetRoot(), terrain.GetTerrainData()->GetHeightmap(), render);
         }
         if (DrawsDetails(terrain))

@@ -5,15 +5,23 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/ReflectionProbeBlending.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderSet.h"
 #include "Runtime/Terrain/Testing/TerrainTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -255,4 +263,84 @@ TEST(TerrainManager, TheTerrainGameObjectGetsItsDataAndItsCollider)
     ASSERT_EQ(1u, physics.asked.size());
     EXPECT_EQ(go, physics.asked[0].first);
     EXPECT_EQ(data, physics.asked[0].second);
+}
+
+// A terrain named by the scene's realtime GI mapping gets, for its trees, the probe range the
+// probe set keeps untetrahedralized under its instance hash; once the mapping no longer names it,
+// none.
+TEST(TerrainManager, TreesGetTheProbeRangeBakedForTheirTerrain)
+{
+    PassScope pass;
+    TerrainScope& scope = pass.scope;
+    Terrain* terrain = scope.MakeTerrain(scope.MakeData(1), Vector3f(0, 0, 0));
+    Camera* camera = scope.MakeCamera(Vector3f(16, 10, -20));
+
+    const Hash128 treesHash(7, 9);
+    LightProbes* probes = scope.Keep(Object::Produce<LightProbes>());
+    LightProbeData& data = probes->GetDataForWrite();
+    data.m_ProbeSets.push_back(ProbeSetIndex{ Hash128(1, 1), 0, 3 });
+    data.m_ProbeSets.push_back(ProbeSetIndex{ treesHash, 3, 5 });
+    data.m_NonTetrahedralizedProbeSetIndexMap.push_back(ProbeSetMapEntry{ treesHash, 1 });
+    LightmapSettings* lightmaps = scope.Keep(Object::Produce<LightmapSettings>());
+    lightmaps->SetLightProbesID(probes->GetInstanceID());
+    EnlightenSceneMapping& mapping = lightmaps->GetSceneMapping();
+    EnlightenRendererInformation entry;
+    entry.renderer = PPtr<Object>(terrain);
+    entry.systemId = -1;
+    entry.instanceHash = treesHash;
+    mapping.m_Renderers.push_back(entry);
+    mapping.RebuildRendererLookup();
+    Object* previous = GetGameManager(kLightmapSettingsSlot);
+    SetGameManager(kLightmapSettingsSlot, lightmaps);
+
+    struct Case
+    {
+        const char* what;
+        bool named;
+        int32_t first, count;
+    };
+    const Case cases[] = { { "named by the mapping", true, 3, 5 }, { "not named", false, -1, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mapping.m_Renderers.clear();
+        if (c.named)
+            mapping.m_Renderers.push_back(entry);
+        mapping.RebuildRendererLookup();
+        scope.manager.CullAllTerrains(*camera, Everything());
+        camera->GetIntermediateRenderers().Clear(0);
+        const TerrainCameraRenderers* renderers = terrain->GetCameraRenderers(*camera, false);
+        ASSERT_NE(nullptr, renderers);
+        ASSERT_NE(nullptr, renderers->treeRenderer);
+        EXPECT_EQ(c.first, renderers->treeRenderer->GetBakedLightProbeFirst());
+        EXPECT_EQ(c.count, renderers->treeRenderer->GetBakedLightProbeCount());
+    }
+    SetGameManager(kLightmapSettingsSlot, previous);
+}
+
+// Drawing a terrain's patches uploads the scene's ambient for their passes.
+TEST(TerrainManager, DrawnPatchesSetTheScenesAmbient)
+{
+    PassScope pass;
+    TerrainScope& scope = pass.scope;
+    scope.MakeTerrain(scope.MakeData(1), Vector3f(0, 0, 0));
+    Camera* camera = scope.MakeCamera(Vector3f(16, 10, -20));
+    RenderSettings* settings = scope.Keep(Object::Produce<RenderSettings>());
+    settings->ResetToDefaults();
+    settings->m_AmbientSkyColor = ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f);
+    Object* previous = GetGameManager(kRenderSettingsSlot);
+    SetGameManager(kRenderSettingsSlot, settings);
+    GfxDevice* device = GetMainGfxDevice();
+    ASSERT_NE(nullptr, device);
+    int index = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("glstate_lightmodel_ambient", &index));
+    float* ambient = device->GetBuiltinParamValues().GetVector(index);
+    std::fill(ambient, ambient + 4, 0.0f);
+
+    scope.manager.CullAllTerrains(*camera, Everything());
+    camera->GetIntermediateRenderers().Clear(0);
+    SetGameManager(kRenderSettingsSlot, previous);
+    EXPECT_GT(ambient[0], 0.0f) << "the sky colour, halved";
+    EXPECT_GT(ambient[2], ambient[0]);
+    EXPECT_LE(ambient[2], 0.5f);
 }

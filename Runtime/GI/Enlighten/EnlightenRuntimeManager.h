@@ -354,6 +354,11 @@ EnlightenRuntimeManager* GetEnlightenRuntimeManager();
 
 void InitializeGIModule();
 void CleanupGIModule();
+// The module's answers to the lighting code (whether its systems are up to date, for the
+// reflection probes that refresh on awake; whether its lightmaps are stored in format 22, for
+// the realtime decode values) and its overlay after each camera render, installed while it runs
+// (false removes them). They ask the current manager, so a test's own manager answers too.
+void InstallGIRuntimeQueries(bool install);
 // Player-loop slot 82.
 void GlobalIlluminationUpdate();
 // Tests: a manager of their own as the current one (null restores none), without the module's

@@ -2,13 +2,16 @@
 // GI interface, the per-frame slot, the meta-pass services and the output-format update.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GI/Enlighten/GIDebugView.h"
 #include "Runtime/GI/Enlighten/MetaPass.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/RenderGlue/MetaPassReadback.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 
 #include <new>
 
@@ -23,6 +26,26 @@ using namespace gimodule_detail;
 EnlightenRuntimeManager* GetEnlightenRuntimeManager() { return s_Manager; }
 
 void SetEnlightenRuntimeManagerForTests(EnlightenRuntimeManager* manager) { s_Manager = manager; }
+
+namespace gimodule_detail
+{
+// What the lighting code asks of the runtime, answered by the current manager (none: nothing to
+// wait for, the 8-bit store).
+bool SystemsUpToDate() { return s_Manager == nullptr || s_Manager->AreAllSystemsReady(); }
+bool LightmapsUseRGB9e5() { return s_Manager != nullptr && IsOutputFormatRGB9e5(); }
+void DrawOverlayAfterCamera()
+{
+    if (HasGIOverlay())
+        DrawGIOverlay(GetGIOverlay());
+}
+} // namespace gimodule_detail
+
+void InstallGIRuntimeQueries(bool install)
+{
+    SetGlobalIlluminationSystemsUpToDateQuery(install ? &SystemsUpToDate : nullptr);
+    SetRealtimeLightmapsRGB9e5Query(install ? &LightmapsUseRGB9e5 : nullptr);
+    SetCameraGIOverlayRenderer(install ? &DrawOverlayAfterCamera : nullptr);
+}
 
 void GlobalIlluminationUpdate()
 {
@@ -54,6 +77,7 @@ void InitializeGIModule()
     GetEngineCallbacks().cleanupModules.Register(&CleanupGIModule);
     GetPlayerLoopCallbacks()[kPlayerLoopGlobalIlluminationUpdate] = &GlobalIlluminationUpdate;
     GetGraphicsCapsFinishedCallbacks().Register(&UpdateGIOutputFormat);
+    InstallGIRuntimeQueries(true);
 }
 
 void CleanupGIModule()
@@ -67,6 +91,7 @@ void CleanupGIModule()
     if (GetPlayerLoopCallbacks()[kPlayerLoopGlobalIlluminationUpdate] == &GlobalIlluminationUpdate)
         GetPlayerLoopCallbacks()[kPlayerLoopGlobalIlluminationUpdate] = nullptr;
     GetEngineCallbacks().cleanupModules.Unregister(&CleanupGIModule);
+    InstallGIRuntimeQueries(false);
     DestroyGIOverlay();
     s_Manager->EnlightenRuntimeManager::~EnlightenRuntimeManager();
     FreeMemory(s_Manager, kMemGI);

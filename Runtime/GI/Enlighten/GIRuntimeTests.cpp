@@ -8,8 +8,14 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GI/Enlighten/Testing/GITestSupport.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/LightmapSettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Textures/Textures.h"
 
 #include <gtest/gtest.h>
@@ -451,4 +457,93 @@ TEST(GIRuntime, AProbeSetIsSolvedIntoTheScenesProbesOnlyWhenItsCountFitsThem)
             EXPECT_NEAR((*realtime)[static_cast<size_t>(p)].GetCoefficient(0, 0), lit ? 0.21404f : 0.0f, 1e-4f) << "probe " << p;
         }
     }
+}
+
+// While the module runs, the realtime lightmap decode values say how it stores its lightmaps:
+// 1 for the shared-exponent format 22, 5 for the 8-bit fallback; without the module, 5.
+TEST(GIRuntime, TheRealtimeDecodeValuesFollowTheModulesLightmapFormat)
+{
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    lightmaps->ResetToDefaults();
+    Object* previous = GetGameManager(kLightmapSettingsSlot);
+    SetGameManager(kLightmapSettingsSlot, lightmaps);
+    const int32_t savedFormat = GetGIOutputFormats()[0];
+    ASSERT_EQ(GetEnlightenRuntimeManager(), nullptr);
+    InitializeGIModule();
+    struct Case
+    {
+        const char* what;
+        int32_t format;
+        float expected;
+    };
+    const Case cases[] = { { "shared-exponent store", kTexFormatRGB9e5Float, 1.0f }, { "8-bit fallback", kTexFormatRGBA32, 5.0f } };
+    float values[4];
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GetGIOutputFormats()[0] = c.format;
+        lightmaps->GetRealtimeLightmapDecodeValues(values);
+        EXPECT_EQ(values[0], c.expected);
+        EXPECT_EQ(values[2], 0.0f);
+    }
+    GetGIOutputFormats()[0] = kTexFormatRGB9e5Float;
+    CleanupGIModule();
+    lightmaps->GetRealtimeLightmapDecodeValues(values);
+    EXPECT_EQ(values[0], 5.0f) << "no runtime";
+    GetGIOutputFormats()[0] = savedFormat;
+    SetGameManager(kLightmapSettingsSlot, previous);
+    DestroyObjectHighLevel(lightmaps, true);
+}
+
+// A realtime reflection probe that refreshes on awake stays queued while the runtime's systems
+// are unsolved, and is served once they are solved and uploaded.
+TEST(GIRuntime, OnAwakeReflectionProbesWaitForTheSystems)
+{
+    GIScene scene;
+    TwoSystems systems;
+    systems.AddTo(scene);
+    {
+        LogCapture quiet;
+        scene.manager->UpdateSceneGIData(scene.Folder());
+    }
+    QualitySettings* quality = scene.Keep(Object::Produce<QualitySettings>());
+    quality->ResetToDefaults();
+    for (QualitySetting& level : quality->m_QualitySettings)
+        level.realtimeReflectionProbes = true;
+    Object* previousQuality = GetGameManager(kQualitySettingsSlot);
+    SetGameManager(kQualitySettingsSlot, quality);
+    InstallGIRuntimeQueries(true);
+
+    GameObject* go = scene.Keep(CreateGameObject("Probe", "Transform", nullptr));
+    go->Deactivate(0);
+    ReflectionProbe* probe = static_cast<ReflectionProbe*>(AddComponent(*go, ReflectionProbe::GetTypeStatic()));
+    probe->m_Mode = ReflectionProbe::kModeRealtime;
+    probe->m_RefreshMode = ReflectionProbe::kRefreshOnAwake;
+    probe->m_TimeSlicingMode = ReflectionProbe::kNoTimeSlicing;
+    probe->m_Resolution = 16;
+    probe->m_HDR = false;
+    go->Activate();
+    probe->AwakeAfterLoad(0);
+    ReflectionProbeManager& probes = *GetReflectionProbeManager();
+    ASSERT_EQ(probes.GetImmediateRefreshes().size(), 1u);
+    probes.Update();
+    EXPECT_EQ(probes.GetImmediateRefreshes().size(), 1u) << "nothing solved yet";
+
+    scene.Paint(systems.a, 200, 200, 200);
+    for (int frame = 0; frame < 4; ++frame)
+        scene.Frame();
+    for (auto& atlas : scene.manager->m_Atlases)
+        for (auto& dirty : atlas.second->m_Dirty)
+            dirty.store(0); // the uploads, which may run a frame later than the solve
+    ASSERT_TRUE(scene.manager->AreAllSystemsReady());
+    {
+        LogCapture quiet;
+        probes.Update();
+    }
+    EXPECT_TRUE(probes.GetImmediateRefreshes().empty()) << "served";
+
+    InstallGIRuntimeQueries(false);
+    DestroyObjectHighLevel(go, true);
+    probes.PurgeRenderTargets(true);
+    SetGameManager(kQualitySettingsSlot, previousQuality);
 }

@@ -5,6 +5,8 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDebugView.h"
 #include "Runtime/GI/Enlighten/Testing/GITestSupport.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,35 @@ TEST(GIOverlay, CyclingWrapsAroundTheSystemsObjects)
     EXPECT_EQ(state.currentIndex, 2);
     CycleGIOverlay(state, 4);
     EXPECT_EQ(state.currentIndex, 0);
+}
+
+// With the module's hooks in, a camera's render ends with the overlay's step: a cycling
+// overlay moves to its next object once the camera has rendered.
+TEST(GIOverlay, ACameraRenderDrawsTheOverlayAfterIt)
+{
+    gitest::GIScene scene;
+    for (uint64_t id : { 1u, 2u })
+    {
+        gitest::SystemDesc desc;
+        desc.id = id;
+        desc.writeFiles = false;
+        scene.AddSystem(desc);
+    }
+    cameratest::ScopedScreen screen(64, 64);
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    GIOverlayState& state = GetGIOverlay();
+    state.cyclingFlags = 1;
+    state.nextCycleTime = -1.0;
+    InstallGIRuntimeQueries(true);
+    {
+        LogCapture quiet;
+        camera.StandaloneRender(0, nullptr, core::string());
+    }
+    InstallGIRuntimeQueries(false);
+    EXPECT_EQ(state.currentIndex, 1) << "cycled once, after the render";
+    EXPECT_GT(state.nextCycleTime, 0.0);
+    DestroyGIOverlay();
 }
 
 TEST(GIWorkerThreads, ThreadCountFollowsTheTierUsage)
