@@ -242,6 +242,9 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     // The bets into the pots: each pot's view counts to its amount after the seats' chips flew.
     void OnPots(const LegacyDataObject& data);
     ScriptCoroutine AnimatePot(ScriptRef<PotView> pot, double amount);
+    // A seat's bet chips moved in their parent's space to the pot in 1 s; on arrival its pooled
+    // chips go back to the pool.
+    static void MoveStackAndClear(OrvexEngine::GameObject* stack, OrvexEngine::Vector3 target);
     void OnWinner(const LegacyDataObject& data);
     void OnNotice(const LegacyDataObject& data);
     bool OnTopUpPromptConfirmed();

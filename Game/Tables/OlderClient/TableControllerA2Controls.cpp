@@ -350,8 +350,7 @@ void TableControllerA2::ShowTurnFrames(int32_t actingSeat)
         else
             look = otherTurnFrame.Get();
         frame->set_sprite(look);
-        // The idle look is no frame at all: a seat is framed only while it acts.
-        frame->set_enabled(int32_t(i) == actingSeat);
+        frame->set_enabled(true);
     }
 }
 

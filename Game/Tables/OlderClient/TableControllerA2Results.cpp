@@ -160,6 +160,16 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     }
 }
 
+void TableControllerA2::MoveStackAndClear(api::GameObject* stack, api::Vector3 target)
+{
+    // The chips leave the felt once they reach the pot: the pot's own view shows them from then on.
+    ScriptRef<api::GameObject> held(stack);
+    GameKits::TweenLocalMove(stack->get_transform().Get(), target, 1.0f)->OnComplete([held] {
+        if (IsAlive(held.Get()))
+            tablea2::ReturnPooledChips(held.Get());
+    });
+}
+
 ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotView> pot, double amount)
 {
     ScriptRef<TableControllerA2> self(this);
@@ -178,12 +188,7 @@ ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotView> pot, double amo
         stack->set_localPosition(api::Vector3{ 0.0f, 0.0f, 0.0f });
         const api::Vector3 parent = stack->get_parent() ? stack->get_parent()->get_localPosition() : api::Vector3{ 0.0f, 0.0f, 0.0f };
         const api::Vector3 spot = ChipSpotOffset(int32_t(i));
-        GameKits::TweenArgs args;
-        namespace Args = GameKits::TableTweenArgs;
-        args.Set(Args::kLocal, GameKits::BoxBool(true).Get());
-        args.Set(Args::kPosition, GameKits::BoxVector3(api::Vector3{ -parent.x - spot.x, -parent.y - spot.y - 100.0f, 0.0f }).Get());
-        args.Set(Args::kDuration, GameKits::BoxFloat(1.0f).Get());
-        GameKits::TableTweenMoveTo(seat->chipStack.Get(), args);
+        MoveStackAndClear(seat->chipStack.Get(), api::Vector3{ -parent.x - spot.x, -parent.y - spot.y - 100.0f, 0.0f });
     }
     co_yield NewWaitForSeconds(1.0f);
     if (!IsAlive(self.Get()) || !IsAlive(pot.Get()) || !IsAlive(pot->amountText.Get()))

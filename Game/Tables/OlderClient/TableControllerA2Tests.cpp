@@ -105,6 +105,8 @@ struct A2Fixture
             seat->avatar = scope.MakeObject("Avatar")->AddComponent<ui::RawImage>();
             seat->chipPrefab = chipPrefab;
             seat->timerRing = scope.MakeObject("Timer")->AddComponent<ui::Image>();
+            seat->actionImage = scope.MakeObject("Acted");
+            seat->actionImage->AddComponent<ui::Image>();
             seat->winText = NewText("Win");
             seat->thirdText = NewText("Gain");
             seat->chipSprites = scope.MakeObject("Looks");
@@ -170,6 +172,8 @@ struct A2Fixture
         table->buyInOption1Toggle = NewToggle("BuyIn1");
         table->buyInOption2Toggle = NewToggle("BuyIn2");
         table->buyInOption3Toggle = NewToggle("BuyIn3");
+        table->actionMarker = scope.MakeObject("ActionMarker")->AddComponent<ui::Image>();
+        table->actionMarker->set_sprite(api::NewScriptObject<api::Sprite>().Get());
         tablea2::CollectTablePotViews(table->potArea.Get(), A2L::LitChipPool, table->potViews);
         PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
         PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
@@ -824,6 +828,34 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
     }
 }
+// The bets collected into the pot: each seat's chips move to the pot and then leave the felt
+// (back to the pool), and the pot counts up to its amount; a seat without chips is left alone.
+TEST(TableControllerA2, TheCollectedBetsLeaveTheFeltForThePot)
+{
+    A2Fixture f;
+    std::vector<ScriptRef<api::Transform>> chips;
+    for (size_t seat : { size_t(1), size_t(3) })
+        for (int chip = 0; chip < 2; ++chip)
+            chips.push_back(f.chipPool->Spawn(f.chipPrefab->get_transform().Get(), f.Seat(seat)->chipStack->get_transform().Get()));
+    auto pots = Command(A2L::CmdPots);
+    pots->Put(std::string(A2L::Key2), 1.0);
+    pots->Put(std::string(A2L::Key3), 400.0);
+    f.Reply(pots);
+    f.scope.Frames(30, 0.1);
+    for (const ScriptRef<api::Transform>& chip : chips)
+    {
+        EXPECT_TRUE(f.chipPool->IsDespawned(chip.Get())) << "the chip went back to the pool";
+        EXPECT_FALSE(chip->get_gameObject()->get_activeInHierarchy()) << "the chip is off the felt";
+    }
+    const api::Vector3 stack = f.Seat(3)->chipStack->get_transform()->get_localPosition();
+    const api::Vector3 spot = ChipSpotOffset(3);
+    EXPECT_FLOAT_EQ(stack.x, -spot.x) << "seat 3's stack went to the pot";
+    EXPECT_FLOAT_EQ(stack.y, -spot.y - 100.0f);
+    EXPECT_FLOAT_EQ(f.Seat(0)->chipStack->get_transform()->get_localPosition().x, 0.0f) << "a seat without chips stays";
+    EXPECT_TRUE(f.table->potViews[0]->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(TextOf(f.table->potViews[0]->amountText.Get()), GameUtility::FormatNumber(400.0));
+}
+
 // The pots fly to the seat that takes them: a round end sends every pot on show whole (or, with
 // none on show, the collect effect); a winner's pot goes whole when he is paid all it shows, and
 // a share (its chips come back for the other winners) when less.
@@ -1014,10 +1046,11 @@ TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
     f.Reply(turn(3));
     EXPECT_EQ(f.Look(3), f.table->otherTurnFrame.Get());
     EXPECT_TRUE(f.table->seatFrames[3]->get_enabled());
+    // The seats that do not act keep their normal frame on show.
     for (int i : { 0, 1, 2, 4, 5 })
     {
         EXPECT_EQ(f.Look(i), f.table->idleFrame->get_sprite().Get()) << i;
-        EXPECT_FALSE(f.table->seatFrames[size_t(i)]->get_enabled()) << i;
+        EXPECT_TRUE(f.table->seatFrames[size_t(i)]->get_enabled()) << i;
     }
     // The local player's own turn takes the own look; the last actor's frame goes idle.
     local->seated = true;
@@ -1025,9 +1058,49 @@ TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
     f.Reply(turn(0));
     EXPECT_EQ(f.Look(0), f.table->ownTurnFrame->get_sprite().Get());
     EXPECT_EQ(f.Look(3), f.table->idleFrame->get_sprite().Get());
-    // A new hand frames nobody.
+    // A new hand leaves every seat in its normal frame.
     f.table->ResetHand();
-    EXPECT_FALSE(f.table->seatFrames[0]->get_enabled());
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(f.Look(i), f.table->idleFrame->get_sprite().Get()) << i;
+        EXPECT_TRUE(f.table->seatFrames[size_t(i)]->get_enabled()) << i;
+    }
+}
+
+// The local player's answer marks his seat at once (before the server's reply comes): its frame,
+// which is the seat's action image, takes the action mark's look in place of the own turn's.
+TEST(TableControllerA2, TheOwnAnswerMarksTheOwnSeat)
+{
+    struct Case
+    {
+        const char* name;
+        void (*answer)(TableControllerA2&);
+        int32_t number;  // the local player's seat number
+        bool marked;
+    };
+    const Case cases[] = {
+        { "a call", [](TableControllerA2& t) { t.SendCall(); }, 2, true },
+        { "a fold", [](TableControllerA2& t) { t.SendFold(); }, 2, true },
+        { "the raise panel opened", [](TableControllerA2& t) { t.OpenRaisePanel(); }, 2, true },
+        { "a watcher's fold marks no seat", [](TableControllerA2& t) { t.SendFold(); }, -1, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FramedFixture f;
+        for (int i = 0; i < 6; ++i)
+            f.Seat(size_t(i))->actionImage = f.table->seatFrames[size_t(i)]->get_gameObject();
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->SetNumber(2);
+        local->seated = true;
+        f.table->ShowTurnFrames(2);
+        ASSERT_EQ(f.Look(2), f.table->ownTurnFrame->get_sprite().Get());
+        local->SetNumber(c.number);
+        c.answer(*f.table);
+        EXPECT_EQ(f.Look(2), c.marked ? f.table->actionMarker->get_sprite().Get() : f.table->ownTurnFrame->get_sprite().Get());
+        for (int i : { 0, 1, 3, 4, 5 })
+            EXPECT_EQ(f.Look(i), f.table->idleFrame->get_sprite().Get()) << i;
+    }
 }
 
 TEST(TableControllerA2, RaisingNeedsSomeoneToRaiseAndLimits)

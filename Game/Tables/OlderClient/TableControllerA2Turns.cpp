@@ -64,6 +64,22 @@ BetPanel* Panel(const TableControllerA2& table)
 }
 
 void SetPanelMode(const TableControllerA2& table, const char* mode) { Panel(table)->SetMode(ScriptStringNew(mode).Get()); }
+
+// The own seat's action image takes the action mark's look once the player has answered (or
+// opened the raise panel to answer). A watcher has no seat to mark.
+void MarkOwnAction(const TableControllerA2& table)
+{
+    const int32_t number = PlayerRegistry::GetInstance()->GetLocalPlayer()->GetNumber();
+    if (number < 0)
+        return;
+    SeatView* seat = tablea2::Seat(table, number);
+    if (!IsAlive(seat->actionImage.Get()) || !IsAlive(table.actionMarker.Get()))
+        RaiseNullReferenceError();
+    ScriptRef<ui::Image> image = seat->actionImage->GetComponent<ui::Image>();
+    if (!image)
+        RaiseNullReferenceError();
+    image->set_sprite(table.actionMarker->get_sprite().Get());
+}
 } // namespace tablecontrollera2turns
 
 void TableControllerA2::OnTurn(const LegacyDataObject& data)
@@ -240,6 +256,7 @@ void TableControllerA2::SendCall()
     tablecontrollera2turns::Put(params, A2L::KeyPlayerId, LegacyValue(local->SessionKey));
     tablecontrollera2turns::Put(params, A2L::KeyTableRef, LegacyValue(SessionManager::GetInstance()->GetSetting(1)));
     tablecontrollera2turns::SendTableRequest(A2L::KeyAction, std::move(params));
+    tablecontrollera2turns::MarkOwnAction(*this);
     UIManager::GetInstance()->ShowLoading(false, true);
 }
 
@@ -291,6 +308,7 @@ void TableControllerA2::SendFold()
     {
         SeatView* seat = tablea2::Seat(*this, local->GetNumber());
         tablea2::WriteText(seat->nameLabel.Get(), std::string(A2L::LitFoldMarkOpen) + tablecontrollera2turns::Word(A2L::CmdFold) + A2L::LitMarkClose);
+        tablecontrollera2turns::MarkOwnAction(*this);
         tablea2::ShowObject(seat->foldMarker.Get(), true);
         local->SetOption1(true);
         SoundController::GetInstance()->PlaySound(A2L::kSoundFold, false, 0.0f);
@@ -355,5 +373,6 @@ void TableControllerA2::OpenRaisePanel()
         tablecontrollera2turns::SetPanelMode(*this, GameLiterals::TableControllers::PanelModeTurn);
     tablecontrollera2turns::Panel(*this)->SetRange(minRaise, maxRaise);
     tablea2::ShowComponent(tablecontrollera2turns::Panel(*this), true);
+    tablecontrollera2turns::MarkOwnAction(*this);
 }
 } // namespace Game

@@ -124,12 +124,12 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
         // A tap on a taken seat's plate opens its player's popup.
         ScriptRef<ui::Button> plate = seat->occupiedMarker->AddComponent<ui::Button>();
         ts::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatTapped", int32_t(i));
-        // The turn frame round the plate, drawn only while the seat acts.
+        // The frame round the plate: the normal look, the turn's look while the seat acts. It is
+        // also the seat's action image, which the own answer marks.
         ScriptRef<api::GameObject> frame = Kit::FillNode("TurnFrame", seat->get_gameObject().Get(), -4.0f);
         frame->get_transform()->SetAsFirstSibling();
-        ScriptRef<ui::Image> frameImage = Kit::AddImage(frame.Get(), Kit::kPlate);
-        frameImage->set_enabled(false);
-        table->seatFrames.push_back(frameImage);
+        table->seatFrames.push_back(Kit::AddImage(frame.Get(), Kit::kPlate));
+        seat->actionImage = frame;
     }
 
     // The board: five slots named as the cards they show, hidden until dealt.
@@ -261,6 +261,8 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     table->idleFrame = Kit::AddImage(Kit::Node("IdleFrame", parts.Get(), Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), Kit::kPlate);
     table->ownTurnFrame = Kit::AddImage(Kit::Node("OwnTurnFrame", parts.Get(), Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), Kit::kButtonGold);
     table->otherTurnFrame = Kit::LoadSprite(Kit::kButtonGreen);
+    // The own answer sent: the seat's turn look gives way to the normal frame at once.
+    table->actionMarker = Kit::AddImage(Kit::Node("ActionMarker", parts.Get(), Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), Kit::kPlate);
 
     root->SetActive(wasActive);
     return table.Get();
