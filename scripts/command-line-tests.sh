@@ -70,6 +70,8 @@ tool_usage() {
     "Player|--frame-time|--frame-time 0.5"
     "Player|--screenshot|--screenshot a.png@Home+3"
     "Player|--tap|--tap 1,2@3"
+    "Player|--window|--window 960x720"
+    "Player|--tap-space|--tap-space 640x480"
     "Player|--hold|--hold ready@4"
     "Player|--snapshot-every|--snapshot-every 60 shots"
     "Player|--audio-wav|--audio-wav a.wav"
@@ -122,7 +124,8 @@ run_player() {
   local script=$root/scripts/run-player.sh status start
   local common=(--no-build --build-dir "$build" --runs-dir "$work/runs")
   bash "$script" --help > "$work/out" 2>&1; status=$?
-  expect "run-player --help" 0 "$status" "$work/out" "usage: scripts/run-player.sh" --game --dealer --engine-demo --verbose --no-build --web-port "runs/latest"
+  expect "run-player --help" 0 "$status" "$work/out" "usage: scripts/run-player.sh" --game --dealer --engine-demo --verbose --no-build --web-port "runs/latest" \
+    "--window 960x720"
   # Each row: the call, then the argument the error must name (a Player option before -- is one).
   local row call named display
   for row in "--deler|--deler" "--game --frames 10|--frames" "stray|stray" "--dealer --verbos|--verbos"; do
@@ -159,6 +162,33 @@ time.sleep(60)' > "$work/holder" &
   timeout 20 bash "$script" "${common[@]}" --web-port "${ports[0]}" --older-port "${ports[0]}" --newer-port "${ports[1]}" \
     --http-port "${ports[2]}" > "$work/out" 2>&1; status=$?
   expect "run-player with a server failing at start-up" 1 "$status" "$work/out" "GameServer exited at start-up" "cannot listen"
+  [ ! -e "$work/runs/latest" ] || fail "a run whose server failed at start-up is runs/latest"
+
+  # A road that never reaches its table (here its frames end on the sign-in screen): the run
+  # fails, its last line naming the road and why, and it is runs/latest (it started its road).
+  mapfile -t ports < <(free_ports 4)
+  timeout 60 bash "$script" "${common[@]}" --dealer --web-port "${ports[0]}" --older-port "${ports[1]}" --newer-port "${ports[2]}" \
+    --http-port "${ports[3]}" -- --frames 5 > "$work/out" 2>&1; status=$?
+  expect "run-player --dealer ending before its table" 1 "$status" "$work/out" "Player: 5 frames"
+  [ "$(tail -n 1 "$work/out")" = "run-player: the dealer road did not play: it never reached its table (the scene TableScreen)" ] ||
+    fail "a road that never reached its table ends on '$(tail -n 1 "$work/out")'"
+  grep -qF "$work/runs/$(readlink "$work/runs/latest")" "$work/out" || fail "runs/latest is not the run that started its road"
+
+  # A road whose game server stops under it: the run fails and says the road lost its server.
+  mapfile -t ports < <(free_ports 4)
+  bash "$script" "${common[@]}" --dealer --web-port "${ports[0]}" --older-port "${ports[1]}" --newer-port "${ports[2]}" \
+    --http-port "${ports[3]}" -- --frames 100000 --seconds 6 > "$work/out" 2>&1 &
+  local road=$! server=
+  for _ in $(seq 100); do
+    server=$(ss -ltnpH "sport = :${ports[2]}" 2> /dev/null | sed -n 's/.*"GameServer",pid=\([0-9]*\).*/\1/p' | head -1)
+    [ -n "$server" ] && grep -qF "Player: scene" "$work/out" && break
+    sleep 0.1
+  done
+  [ -n "$server" ] && kill "$server"
+  wait "$road"; status=$?
+  expect "run-player --dealer losing its game server" 1 "$status" "$work/out"
+  tail -n 1 "$work/out" | grep -qF "run-player: the dealer road did not play: it lost its server: GameServer stopped during the road" ||
+    fail "a road that lost its server ends on '$(tail -n 1 "$work/out")'"
 
   # A window without a display: said at once, nothing runs. No display named, or (where the
   # script can ask an X server) one named that nothing serves.

@@ -30,8 +30,8 @@ taps; that game's lobby with its room list, where it taps quick join; the hold'e
 dealer room, where it takes the first free seat (the upper left one: the two bots sit at the
 bottom) and answers every turn with the call button for a minute of real hands against them
 (screenshots sign-in.png, home.png, lobby.png, table.png, snapshots in table-a2/), ending with
-the Player's summary line; then the dealer road (--dealer, below), ending with its own summary
-line.
+the Player's summary line; then the dealer road (--dealer, below) on fresh servers, so that it
+starts from the account's starting balance again, ending with its own summary line.
 
 Modes (one):
   --game          the default road, then the dealer road (as above)
@@ -66,7 +66,9 @@ Modes (one):
                   bet, each shown with the show-hand button (room4-result.png)
   --rooms         the card rooms 1, 5 and 2, one Player run each; room 1 against the dealer:
                   seat 2, then three rounds of 1,000 chip bets, standing, each played out to
-                  its payout (room1.png, room1-round2.png)
+                  its payout (room1.png, room1-round2.png); room 5 as --room5 for half a minute
+                  (room5-buy-in.png, room5.png, snapshots in room5/); room 2's five rounds as
+                  --room-two (room2-round1.png ... room2-round5.png)
   --room-three    room 3: the wallet, seat 1 and five rounds of 1,000 chip bets played to their payouts
   --room5         room 5 against its table (ante 10, bets from 20, two bots): seat 3, the buy-in,
                   then a minute of rounds in which the player checks or calls and folds; a
@@ -87,17 +89,23 @@ Options:
   --older-port N   the older game server's port (default 9339)
   --newer-port N   the newer game server's port (default 9933)
   --http-port N    the game server's HTTP port (default 8080)
-  --               everything after it goes to the Player, e.g. -- --frames 1000 or
-                   -- --screenshot FILE@FRAME (see build/release/Classes/Player --help)
+  --               everything after it goes to the Player, e.g. -- --frames 1000,
+                   -- --screenshot FILE@FRAME or -- --window 960x720 (the window's size, 640x480
+                   without it; the roads' taps follow it) (see build/release/Classes/Player --help)
 
 Environment: ORVEX_WINDOWED=1 shows the Player in a window (an error when no display is
 reachable); ORVEX_DEMO_PASSWORD the demo accounts' password (default "demo"); ORVEX_DATA the
 showcase's data folder (default <build>/Content/Data).
 
-Output: <build>/runs/<time>-<pid>/ (<build>/runs/latest is the newest) holds the screenshots,
-player.log (the Player's whole output), web.log and server.log; two runs never share one.
-Exit status: the Player's; 2 for a bad option; 1 when a port is taken, a server fails to start
-or a window is asked for without a display.
+Output: <build>/runs/<time>-<pid>/ (<build>/runs/latest is the newest run that started its
+road) holds the screenshots, player.log (the Player's whole output), web.log and server.log
+(--game: web-dealer.log and server-dealer.log for the dealer road, which starts on fresh servers
+from the account's starting balance); two runs never share one.
+Exit status: 0 when every road played; 1 when a road did not (its servers stopped or the
+connection to them was lost, the Player failed, the road never reached its table, the table
+refused its seat, or the road stalled on a hold), the last line naming the road and why; 2 for
+a bad option; 1 when a port is taken, a server fails to start or a window is asked for without
+a display.
 EOF
 }
 
@@ -180,15 +188,19 @@ fi
 player=$build/Classes/Player
 [ -x "$player" ] || { echo "run-player: no Player in $build (build it, or drop --no-build)" >&2; exit 1; }
 
-# The run's own folder; `latest` follows the newest run.
+# The run's own folder. `latest` follows the newest run that started its road (mark_latest, once
+# its servers listen): a run that stops before, on a port another run's server took, leaves it
+# on the run that plays.
 make_run_folder() {
   runs=${runs:-$build/runs}
   run=$runs/$(date +%Y%m%d-%H%M%S)-$$
   shots=$run
   mkdir -p "$run"
+  echo "run-player: this run's screenshots and logs: $run"
+}
+mark_latest() {
   # Renamed into place, so that two runs starting together never see a half-made link.
   ln -s "$(basename "$run")" "$runs/.latest-$$" && mv -Tf "$runs/.latest-$$" "$runs/latest"
-  echo "run-player: this run's screenshots and logs: $run"
 }
 
 # The Player's output: all of it into player.log (or the log named); the console gets the
@@ -217,6 +229,7 @@ if [ "$mode" = demo ]; then
   data=${ORVEX_DATA:-$build/Content/Data}
   [ -f "$data/globalgamemanagers" ] || { echo "run-player: no data folder in $data (set ORVEX_DATA to one)" >&2; exit 1; }
   make_run_folder
+  mark_latest
   run_player "$run/player.log" --data "$data" $headless --frames 300 --screenshot "$shots/engine-demo.png" "${player_args[@]}"
   exit
 fi
@@ -254,7 +267,14 @@ make_run_folder
 # The servers: each started, then waited for until it says it listens; one that exits first
 # ends the run with its last log lines.
 pids=()
-stop_servers() { [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2> /dev/null || true; wait 2> /dev/null || true; }
+server_names=()
+server_logs=()
+others=() # other programs of the run (a second Player), stopped with the servers
+stop_servers() {
+  [ $((${#pids[@]} + ${#others[@]})) -eq 0 ] || kill "${pids[@]}" "${others[@]}" 2> /dev/null || true
+  wait 2> /dev/null || true
+  pids=() server_names=() server_logs=() others=()
+}
 trap stop_servers EXIT
 start_server() { # start_server <log> <program> <arguments...>
   local log=$1 name i status
@@ -262,6 +282,8 @@ start_server() { # start_server <log> <program> <arguments...>
   name=$(basename "$1")
   "$@" > "$log" 2>&1 &
   pids+=($!)
+  server_names+=("$name")
+  server_logs+=("$log")
   for ((i = 0; i < 100; i++)); do
     grep -qs "listening on" "$log" && return 0
     if ! kill -0 "${pids[-1]}" 2> /dev/null; then
@@ -315,16 +337,97 @@ case "$mode" in
   game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem,50,100,2000,10000" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
     --bot-delay 100 --hand-pause 800) ;;
 esac
-start_server "$run/web.log" "$web_service" "${web_args[@]}"
-start_server "$run/server.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
-  --tunnel-port "$http_port" "${server_rooms[@]}"
+start_servers() { # start_servers <the logs' suffix>
+  start_server "$run/web$1.log" "$web_service" "${web_args[@]}"
+  start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
+    --tunnel-port "$http_port" "${server_rooms[@]}"
+}
+start_servers ""
+mark_latest
 
 # The Player's options every road shares: a fixed clock step a frame, so the screenshots show the
 # same frames on any machine, and the local servers.
-net=(--data "$road" $headless --frame-time 0.0166667 --web-servers "http://127.0.0.1:$web_port"
+# The roads' taps are written for the Player's own 640x480 window: with -- --window WxH they go
+# where the same controls lie in that window.
+net=(--data "$road" $headless --frame-time 0.0166667 --tap-space 640x480 --web-servers "http://127.0.0.1:$web_port"
      --game-server "127.0.0.1:$older_port" --newer-game-port "$newer_port")
 sign_in=(--open-url "orvexpoker://signin?user=ANN&password=$encoded")
 log=$run/player.log
+
+# Each road is judged when its Player ends: it played only when its servers are still up, the
+# Player ended well, the road reached its table's scene, the table took its seat and nothing
+# stalled. A road that did not play makes the run's status 1, with a last console line naming
+# the road and the reason (a road played against nothing looks much like one played well).
+failed_roads=()
+last_road_failed=0
+road_failure() { # road_failure <the road's log part> <its table's scene> <Player status>: the reason, or nothing
+  local part=$1 scene=$2 status=$3 i line
+  for i in "${!pids[@]}"; do
+    if ! kill -0 "${pids[i]}" 2> /dev/null; then
+      echo "it lost its server: ${server_names[i]} stopped during the road (its log: ${server_logs[i]})"
+      return
+    fi
+  done
+  if grep -qF -e "connection to the table was lost" -e "connection to the game server was lost" "$part"; then
+    echo "it lost its server: the connection to the game server was lost"
+    return
+  fi
+  [ "$status" = 0 ] || { echo "the Player exited with status $status"; return; }
+  grep -q "^Player: scene $scene " "$part" || { echo "it never reached its table (the scene $scene)"; return; }
+  if grep -qF -e "sit-down refused" -e "balance is too low" "$part"; then
+    echo "the table refused its seat ('sit-down refused' in $log)"
+    return
+  fi
+  line=$(grep -m 1 "^Player: --hold .* not seen in" "$part" || true)
+  [ -z "$line" ] || echo "it stalled: ${line#Player: }"
+}
+play_road() { # play_road <road> <its table's scene> <Player arguments...>
+  local road=$1 scene=$2 from status=0 why part=$run/.road.log
+  shift 2
+  from=1
+  [ ! -f "$log" ] || from=$(($(wc -l < "$log") + 1))
+  run_player "$log" "$@" || status=$?
+  tail -n +"$from" "$log" > "$part"
+  why=$(road_failure "$part" "$scene" "$status")
+  rm -f "$part"
+  last_road_failed=0
+  if [ -n "$why" ]; then
+    failed_roads+=("run-player: the $road road did not play: $why")
+    echo "${failed_roads[-1]}" >&2
+    last_road_failed=1
+  fi
+}
+# Card rooms 5 and 2, as --room5 and --room-two play them and --rooms after room 1.
+room5_taps() { # room5_taps <last frame>: the seat, the buy-in, then a tap every 10 frames on the
+  # action bar (the first that finds the player's turn plays it): check or call, check or call,
+  # fold. The table opens each next round three seconds after its showdown.
+  local cycle=(465,448 465,448 350,448) frame step=0
+  printf '%s\n' --tap "254,296@Lobby+230" --tap "200,110@Room5+36" --screenshot "$shots/room5-buy-in.png@Room5+60" \
+    --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+100"
+  for ((frame = 120; frame < $1; frame += 10, step++)); do printf '%s\n' --tap "${cycle[step % ${#cycle[@]}]}@Room5+$frame"; done
+}
+room2_taps() { # room2_taps: the seat, then five rounds.
+  # The taps of the Player test GameRoom2Road.TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheLedger
+  # (its frames are 0.1 s, these a sixth of that): each round from its "Round n" (test frame 8, a
+  # round every 94): the bet panel's 1,000 chip and confirm, the arrange panel's hand tapped card by
+  # card in a legal order of the default seed's deal (the hand's indexes below, by slot), the
+  # submission, and a shot of the result.
+  local orders=("0 2 6 8 12 1 4 5 9 11 3 7 10" "3 4 7 8 10 0 2 5 9 12 1 6 11" "0 1 4 5 7 2 3 9 10 11 6 8 12"
+                "4 6 10 11 12 1 2 5 7 9 0 3 8" "0 1 3 7 11 2 5 6 8 9 4 10 12")
+  local round r slot card
+  printf '%s\n' --tap "254,263@Lobby+230" --tap "136,432@Room2+36"
+  for round in 0 1 2 3 4; do
+    r=$((8 + 94 * round))
+    printf '%s\n' --hold "Round $((round + 1))@Room2+$((r * 6))" --tap "355,238@Room2+$(((r + 2) * 6))" --tap "410,296@Room2+$(((r + 4) * 6))" \
+      --hold "By rank@Room2+$(((r + 6) * 6))"
+    slot=0
+    for card in ${orders[$round]}; do
+      printf '%s\n' --tap "$((78 + 38 * card)),360@Room2+$(((r + 8 + 2 * slot) * 6))"
+      slot=$((slot + 1))
+    done
+    printf '%s\n' --tap "520,220@Room2+$(((r + 36) * 6))" --screenshot "$shots/room2-round$((round + 1)).png@Room2+$(((r + 92) * 6))"
+  done
+}
 case "$mode" in
 rooms)
   road=("${net[@]}" "${sign_in[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210")
@@ -343,34 +446,17 @@ rooms)
     if [ "$round" = 1 ]; then room1+=(--screenshot "$shots/room1-round2.png@Room1+$((f + 540))"); fi
     if [ "$round" != 2 ]; then room1+=(--tap "349,448@Room1+$((f + 576))"); fi
   done
-  run_player "$log" "${road[@]}" --frames 3000 "${room1[@]}" "${player_args[@]}"
-  run_player "$log" "${road[@]}" --frames 1400 --tap "254,296@Lobby+230" --tap "200,110@Room5+36" --screenshot "$shots/room5-buy-in.png@Room5+60" \
-    --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+360" "${player_args[@]}"
-  run_player "$log" "${road[@]}" --frames 1400 --tap "254,263@Lobby+230" --tap "136,432@Room2+36" --screenshot "$shots/room2.png@Room2+360" "${player_args[@]}"
+  play_road "room 1" Room1 "${road[@]}" --frames 3000 "${room1[@]}" "${player_args[@]}"
+  # Room 5's rounds for about half a minute, then room 2's five rounds, each to its result.
+  mapfile -t room5 < <(room5_taps 2400)
+  play_road "room 5" Room5 "${road[@]}" --frames 2400 --snapshot-every 60 "$shots/room5" "${room5[@]}" "${player_args[@]}"
+  mapfile -t room2 < <(room2_taps)
+  play_road "room 2" Room2 "${road[@]}" --frames 4000 "${room2[@]}" "${player_args[@]}"
   ;;
 room-two)
-  # The taps of the Player test GameRoom2Road.TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheLedger
-  # (its frames are 0.1 s, these a sixth of that): each round from its "Round n" (test frame 8, a
-  # round every 94): the bet panel's 1,000 chip and confirm, the arrange panel's hand tapped card by
-  # card in a legal order of the default seed's deal (the hand's indexes below, by slot), the
-  # submission, and a shot of the result.
-  orders=("0 2 6 8 12 1 4 5 9 11 3 7 10" "3 4 7 8 10 0 2 5 9 12 1 6 11" "0 1 4 5 7 2 3 9 10 11 6 8 12"
-          "4 6 10 11 12 1 2 5 7 9 0 3 8" "0 1 3 7 11 2 5 6 8 9 4 10 12")
-  rounds=()
-  for round in 0 1 2 3 4; do
-    r=$((8 + 94 * round))
-    rounds+=(--hold "Round $((round + 1))@Room2+$((r * 6))" --tap "355,238@Room2+$(((r + 2) * 6))" --tap "410,296@Room2+$(((r + 4) * 6))"
-             --hold "By rank@Room2+$(((r + 6) * 6))")
-    slot=0
-    for card in ${orders[$round]}; do
-      rounds+=(--tap "$((78 + 38 * card)),360@Room2+$(((r + 8 + 2 * slot) * 6))")
-      slot=$((slot + 1))
-    done
-    rounds+=(--tap "520,220@Room2+$(((r + 36) * 6))" --screenshot "$shots/room2-round$((round + 1)).png@Room2+$(((r + 92) * 6))")
-  done
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 4000 \
-    --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,263@Lobby+230" \
-    --tap "136,432@Room2+36" "${rounds[@]}" "${player_args[@]}"
+  mapfile -t room2 < <(room2_taps)
+  play_road "room 2" Room2 "${net[@]}" "${sign_in[@]}" --frames 4000 \
+    --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" "${room2[@]}" "${player_args[@]}"
   ;;
 room1-newer)
   # Room 1 over the newer client against the local dealer, after the Player test
@@ -396,15 +482,15 @@ room1-newer)
   mapfile -t ann < <(rounds_of "582,196" ANN "$shots/room1-newer")
   "$player" --verbose "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 150 \
     "${bob[@]}" > "$run/player-bob.log" 2>&1 &
-  pids+=($!)
+  others+=($!)
   sleep 15
-  run_player "$log" "${road[@]}" "${sign_in[@]}" --frames 2400 --screenshot "$shots/room1-newer.png@Room1+30" "${ann[@]}" "${player_args[@]}"
+  play_road "room 1 (newer)" Room1 "${road[@]}" "${sign_in[@]}" --frames 2400 --screenshot "$shots/room1-newer.png@Room1+30" "${ann[@]}" "${player_args[@]}"
   ;;
 table-screen)
   # The taps of the Player tests GameScreens.TheKind4LobbysNewerServerRow... and
   # GameScreens.TheFirstTablesHand...: the fifth tile, the lobby's first row, seat 4's button and
   # the dialog's confirm, then the action bar's check.
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 1800 \
+  play_road "table screen" TableScreen "${net[@]}" "${sign_in[@]}" --frames 1800 \
     --screenshot "$shots/home.png@Home+150" --tap "95,274@Home+160" --screenshot "$shots/lobby-kind4.png@Lobby+180" \
     --tap "254,197@Lobby+200" --screenshot "$shots/table-screen.png@TableScreen+72" --tap "84,156@TableScreen+90" \
     --tap "370,304@TableScreen+150" --screenshot "$shots/table-screen-seated.png@TableScreen+240" \
@@ -418,7 +504,7 @@ three-card)
   taps=()
   step=0
   for ((frame = 300; frame < 15000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@ThreeCardScreen+$frame"); done
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/three-card" \
+  play_road "three-card" ThreeCardScreen "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/three-card" \
     --tap "95,274@Home+160" --drag "254,362,254,296,2@Lobby+200" --tap "254,362@Lobby+205" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
     --tap "86,170@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" "${taps[@]}" \
     --tap "25,77@ThreeCardScreen+15000" "${player_args[@]}"
@@ -432,7 +518,7 @@ second-table)
   taps=()
   step=0
   for ((frame = 300; frame < 20000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@SecondTable+$frame"); done
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/second-table" \
+  play_road "second table" SecondTable "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/second-table" \
     --tap "105,358@Home+160" --tap "200,78@LobbyTables+30" --tap "320,180@LobbyTables+600" \
     --tap "320,140@SecondTable+120" --tap "370,312@SecondTable+200" --screenshot "$shots/second-table.png@SecondTable+600" \
     "${taps[@]}" "${player_args[@]}"
@@ -461,7 +547,7 @@ room4)
     rounds+=(--hold "Show hand$(at b+9)" --tap "582,325$(at b+10)")
     [ "$round" = 0 ] && rounds+=(--hold "RoomController4: the hand's screen is captured$(at b+12)" --screenshot "$shots/room4-result.png$(at b+14)")
   done
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 2400 \
+  play_road "room 4" CardRoom4 "${net[@]}" "${sign_in[@]}" --frames 2400 \
     --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room4.png@CardRoom4+30" \
     --tap "62,194@CardRoom4+36" "${rounds[@]}" --screenshot "$shots/room4-round5.png@CardRoom4+$((124 * 6))" "${player_args[@]}"
   ;;
@@ -483,7 +569,7 @@ table-b)
       raise) b_taps+=(--tap "580,432@Table1+$frame" --tap "572,362@Table1+$((frame + 12))") ;;
     esac
   done
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 60 --snapshot-every 60 "$shots/table-b" \
+  play_road "table B" Table1 "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 60 --snapshot-every 60 "$shots/table-b" \
     --tap "245,160@Home+160" --tap "545,428@Lobby+200" --hold "bot2@Table1+29" --tap "58,280@Table1+30" \
     "${b_taps[@]}" "${player_args[@]}"
   ;;
@@ -498,22 +584,15 @@ table-a)
       rounds+=(--hold "ANN 500@Table2+$((frame + 18))" --screenshot "$shots/table-a-payout.png@Table2+$((frame + 156))")
     fi
   done
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 2000 --snapshot-every 60 "$shots/table-a" \
+  play_road "table A" Table2 "${net[@]}" "${sign_in[@]}" --frames 2000 --snapshot-every 60 "$shots/table-a" \
     --tap "395,160@Home+160" --tap "545,428@Lobby+200" --tap "320,391@Table2+120" "${rounds[@]}" \
     --hold "Round 7@Table2+$frame" "${player_args[@]}"
   ;;
 room5)
-  # The kind-4 lobby's card room 5 row in name order, free seat 3 and the buy-in's confirm; then
-  # a tap every 10 frames on the action bar (the first that finds the player's turn plays it):
-  # check or call, check or call, fold. The table opens each next round three seconds after its
-  # showdown; at frame 15000 the run ends.
-  cycle=(465,448 465,448 350,448)
-  taps=()
-  step=0
-  for ((frame = 120; frame < 15000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@Room5+$frame"); done
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 15000 --seconds 60 --snapshot-every 60 "$shots/room5" \
-    --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,296@Lobby+230" \
-    --tap "200,110@Room5+36" --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+100" "${taps[@]}" "${player_args[@]}"
+  # The kind-4 lobby's card room 5 row in name order, then a minute of rounds.
+  mapfile -t room5 < <(room5_taps 15000)
+  play_road "room 5" Room5 "${net[@]}" "${sign_in[@]}" --frames 15000 --seconds 60 --snapshot-every 60 "$shots/room5" \
+    --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" "${room5[@]}" "${player_args[@]}"
   ;;
 table-c)
   # The taps of the Player test GameScreens.TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBets...:
@@ -525,7 +604,7 @@ table-c)
   for ((frame = 420; frame < 40000; frame += 10)); do
     c_taps+=(--tap-if "/Table4 Canvas/BetPanel/Root/Window/Amount@320,296@Table4+$frame")
   done
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 90 --snapshot-every 60 "$shots/table-c" \
+  play_road "table C" Table4 "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 90 --snapshot-every 60 "$shots/table-c" \
     --tap "95,274@Home+160" --tap "254,362@Lobby+200" --tap "84,336@Table4+36" \
     --hold "/Table4 Canvas/BetPanel/Root/Window/Amount@Table4+48" --tap "285,238@Table4+54" --tap "410,296@Table4+60" \
     --hold "Table C: command revealAll@Table4+66" --screenshot "$shots/table-c-result.png@Table4+186" \
@@ -545,7 +624,7 @@ room-three)
     rounds+=(--tap "320,450@CardRoom3+$(((d + 92) * 6))" --hold "Round $((round + 2))@CardRoom3+$(((d + 93) * 6))"
              --tap "443,345@CardRoom3+$(((d + 100) * 6))" --tap "434,373@CardRoom3+$(((d + 105) * 6))")
   done
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 4400 \
+  play_road "room 3" CardRoom3 "${net[@]}" "${sign_in[@]}" --frames 4400 \
     --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room3.png@CardRoom3+48" \
     --tap "608,84@CardRoom3+180" --screenshot "$shots/room3-wallet.png@CardRoom3+216" --tap "524,84@CardRoom3+240" \
     --tap "74,280@CardRoom3+270" --tap "443,345@CardRoom3+450" --tap "434,373@CardRoom3+480" \
@@ -601,13 +680,23 @@ game | dealer)
     # times over the first seconds (where the panel is not, the tap finds the bare felt).
     close_taps=()
     for frame in 70 240 480 960; do close_taps+=(--tap "372,305@Table+$frame"); done
-    run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 \
+    play_road "default" Table "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 \
       --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
       --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
       --tap "545,428@Lobby+200" --tap "84,143@Table+30" "${close_taps[@]}" --screenshot "$shots/table.png@Table+1500" \
       --snapshot-every 60 "$shots/table-a2" "${calls[@]}" "${player_args[@]}"
+    # The dealer road starts from the account's starting balance, as a run of it alone does:
+    # fresh servers, whatever the first road won or lost.
+    stop_servers
+    start_servers -dealer
     echo "run-player: the dealer road, real hands played turn by turn (snapshots in $shots/dealer)"
   fi
-  run_player "$log" "${dealer_road[@]}" "${player_args[@]}"
+  play_road "dealer" TableScreen "${dealer_road[@]}" "${player_args[@]}"
   ;;
 esac
+# A road that did not play fails the run; when a later road played, the failures are said
+# again, so that the run's last line names a road that did not play and why.
+if [ ${#failed_roads[@]} -gt 0 ]; then
+  [ "$last_road_failed" = 1 ] || printf '%s\n' "${failed_roads[@]}" >&2
+  exit 1
+fi

@@ -5,7 +5,7 @@
 //   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--quit-when FILE] [--frame-time S] [--pace-holds]
 //          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
 //          [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>]
-//          [--newer-game-port <port>] [--snapshot-every N <folder>] [--hold TEXT@<when>]... [--type TEXT@<when>]...
+//          [--newer-game-port <port>] [--window WxH] [--tap-space WxH] [--snapshot-every N <folder>] [--hold TEXT@<when>]... [--type TEXT@<when>]...
 //          [--verbose] [engine options]
 //   Player --help
 //
@@ -30,7 +30,9 @@
 // reports it (the sign-in screen takes the user name and password from it); --newer-game-port is
 // the port whose lobby rows join over the newer game-server client (9933 without it);
 // --window WxH gives the window (or the headless surface) that size in points, 640x480 without it;
-// the window can still be resized where the window system allows;
+// the window can still be resized where the window system allows; --tap-space WxH says the taps'
+// and drags' points were written for a window of that size: each goes where the same spot of the
+// interface lies in this run's window (a road written for 640x480 plays in any window);
 // --snapshot-every N DIR writes, after every N frames, what the window shows (DIR/frame-<number>.png)
 // the active objects' UI texts by object path (DIR/frame-<number>.txt) and the screen rectangles
 // of the seat panels, scroll views and their rows (DIR/frame-<number>.layout). The run ends with
@@ -105,6 +107,7 @@ struct Options
     bool help = false;
     bool verbose = false;
     int32_t windowWidth = 0, windowHeight = 0; // 0: the screen's own size
+    int32_t tapSpaceWidth = 0, tapSpaceHeight = 0; // 0: the taps are in the window's own pixels
     bool randomSeedGiven = false;
     uint32_t randomSeed = 0;
 };
@@ -141,6 +144,7 @@ void PrintUsage(std::FILE* out)
                  "  --open-url <address>          the address the application was opened with\n"
                  "  --newer-game-port <port>      the port whose lobby rows join over the newer client (9933)\n"
                  "  --window WxH                  the window's (or headless surface's) size, 64 to 8192 a side\n"
+                 "  --tap-space WxH               the taps' and drags' points are written for a WxH window (moved to this one)\n"
                  "  --verbose                     every console line: packet dumps, message trees, repeats\n"
                  "  -h, --help                    this text\n"
                  "Arguments with one dash (-batchmode, -force-gfx-direct, ...) go to the engine.\n");
@@ -240,6 +244,15 @@ bool ParseOptions(int argc, char** argv, Options& options)
             if (!ParsePlayerWindowSize(argv[++i], options.windowWidth, options.windowHeight, &why))
             {
                 std::fprintf(stderr, "Player: --window: %s\n", why.c_str());
+                return false;
+            }
+        }
+        else if (std::strcmp(a, "--tap-space") == 0 && hasValue)
+        {
+            std::string why;
+            if (!ParsePlayerWindowSize(argv[++i], options.tapSpaceWidth, options.tapSpaceHeight, &why))
+            {
+                std::fprintf(stderr, "Player: --tap-space: %s\n", why.c_str());
                 return false;
             }
         }
@@ -360,7 +373,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
                  std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--quit-when") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--random-seed") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 || std::strcmp(a, "--drag") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
-                 std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0 || std::strcmp(a, "--window") == 0)
+                 std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0 || std::strcmp(a, "--window") == 0 ||
+                 std::strcmp(a, "--tap-space") == 0)
         {
             std::fprintf(stderr, "Player: %s needs a value\n", a);
             return false;
@@ -447,6 +461,8 @@ int main(int argc, char** argv)
     wiring.frameTime = options.frameTime;
     wiring.screenshots = options.screenshots;
     wiring.taps = options.taps;
+    const uikit::Rect window = uikit::Screen::Main().Bounds();
+    ScalePlayerTaps(wiring.taps, options.tapSpaceWidth, options.tapSpaceHeight, int32_t(window.width), int32_t(window.height));
     wiring.snapshots = options.snapshots;
     wiring.pauseAfterFrame = options.pauseAfterFrame;
     wiring.pauseSeconds = options.pauseSeconds;

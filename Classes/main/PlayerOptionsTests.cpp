@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 TEST(PlayerOptions, AScreenshotNamesItsMomentAfterItsLastAt)
 {
@@ -241,6 +242,45 @@ TEST(PlayerOptions, TheWindowSizeIsWidthByHeight)
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(why.empty(), c.ok);
+    }
+}
+
+// Taps written for one window moved into another: the same shape scales every point (a drag's
+// end too), another shape keeps the centred layout's spot, the same size moves nothing.
+TEST(PlayerOptions, TapsWrittenForOneWindowLandOnTheSameSpotOfAnother)
+{
+    struct Case
+    {
+        int32_t fromWidth, fromHeight, toWidth, toHeight;
+        float x, y, wantX, wantY;
+    };
+    const Case cases[] = {
+        { 640, 480, 960, 720, 95, 160, 142.5f, 240 },
+        { 640, 480, 960, 720, 0, 0, 0, 0 },
+        { 640, 480, 960, 720, 640, 480, 960, 720 },
+        { 640, 480, 1280, 720, 320, 240, 640, 360 },
+        { 640, 480, 1280, 720, 0, 0, 160, 0 },
+        { 640, 480, 320, 240, 465, 448, 232.5f, 224 },
+        { 640, 480, 640, 480, 465, 448, 465, 448 },
+        { 0, 0, 960, 720, 465, 448, 465, 448 }, // no --tap-space
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.toWidth) + "x" + std::to_string(c.toHeight) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        PlayerTap tap;
+        tap.x = c.x;
+        tap.y = c.y;
+        PlayerTap drag = tap;
+        drag.steps = 3;
+        drag.toX = c.x;
+        drag.toY = c.y;
+        std::vector<PlayerTap> taps = { tap, drag };
+        ScalePlayerTaps(taps, c.fromWidth, c.fromHeight, c.toWidth, c.toHeight);
+        EXPECT_FLOAT_EQ(taps[0].x, c.wantX);
+        EXPECT_FLOAT_EQ(taps[0].y, c.wantY);
+        EXPECT_FLOAT_EQ(taps[0].toX, 0.0f) << "a tap that is no drag has no end point";
+        EXPECT_FLOAT_EQ(taps[1].toX, c.wantX);
+        EXPECT_FLOAT_EQ(taps[1].toY, c.wantY);
     }
 }
 

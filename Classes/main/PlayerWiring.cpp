@@ -1247,6 +1247,24 @@ bool ParsePlayerWindowSize(const std::string& text, int32_t& width, int32_t& hei
     return true;
 }
 
+void ScalePlayerTaps(std::vector<PlayerTap>& taps, int32_t fromWidth, int32_t fromHeight, int32_t toWidth, int32_t toHeight)
+{
+    if (fromWidth <= 0 || fromHeight <= 0 || (fromWidth == toWidth && fromHeight == toHeight))
+        return;
+    const double scale = std::min(double(toWidth) / fromWidth, double(toHeight) / fromHeight);
+    const auto move = [&](float& value, int32_t from, int32_t to) { value = float(to / 2.0 + (value - from / 2.0) * scale); };
+    for (PlayerTap& tap : taps)
+    {
+        move(tap.x, fromWidth, toWidth);
+        move(tap.y, fromHeight, toHeight);
+        if (tap.steps > 0)
+        {
+            move(tap.toX, fromWidth, toWidth);
+            move(tap.toY, fromHeight, toHeight);
+        }
+    }
+}
+
 std::string PlayerSnapshotName(long frame)
 {
     char name[32];

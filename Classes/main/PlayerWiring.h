@@ -113,6 +113,12 @@ bool ParsePlayerSnapshots(const std::string& count, const std::string& folder, P
 // One --window: "WxH", the window's size in points, each a whole number from 64 to 8192.
 // False with the reason otherwise (the sizes untouched).
 bool ParsePlayerWindowSize(const std::string& text, int32_t& width, int32_t& height, std::string* why);
+// --tap-space WxH: the taps' and drags' points were written for a window of fromWidth x
+// fromHeight; each is moved to where the same spot of the interface lies in a window of
+// toWidth x toHeight. The game's canvases scale their layout by the smaller of the two sides'
+// ratios about the window's centre, so a window of the same shape maps every point exactly and
+// one of another shape maps the centred layout.
+void ScalePlayerTaps(std::vector<PlayerTap>& taps, int32_t fromWidth, int32_t fromHeight, int32_t toWidth, int32_t toHeight);
 // A snapshot's file name in its folder, without the extension: "frame-000120".
 std::string PlayerSnapshotName(long frame);
 

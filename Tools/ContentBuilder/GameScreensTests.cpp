@@ -2393,6 +2393,54 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         std::filesystem::remove_all(folder);
 }
 
+// The same road in a window half as big again, its taps written for the 640 x 480 window and
+// moved into this one (--tap-space, as the main command's roads pass it): the tile, quick join,
+// the free seat and the call button all land, and the player plays a hand by his own taps.
+// Without the move the taps fall a third short of their controls and the road never sits down.
+TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = 4;
+    gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.table.bots = 1;
+    room.table.smallBlind = 50;
+    room.table.bigBlind = 100;
+    room.table.minBuyIn = 2000;
+    room.table.maxBuyIn = 10000;
+    room.table.turnMs = 30000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = 1500;
+    options.rooms.push_back(room);
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    constexpr int kOwnSeat = 1;
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kDealerSeconds,
+                                       "--window", "960x720", "--tap-space", "640x480",
+                                       "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20",
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
+                                       "--tap", "84,337@Table+30", "--tap", "372,305@Table+60" };
+    for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery)
+    {
+        extra.push_back("--tap");
+        extra.push_back("465,448@Table+" + std::to_string(frame));
+    }
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions,
+                                                   screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, kOwnSeat, 1));
+    const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    EXPECT_NE(road.run.output.find("scene Table (frame "), std::string::npos) << "the road never reached its table\n" << road.run.output;
+    EXPECT_TRUE(std::any_of(hands.begin(), hands.end(), [](const gameserver::HandRecord& h) { return screens::PlayedByOwnTaps(h, kOwnSeat); }))
+        << "no hand played by the player's taps (" << hands.size() << " hands)";
+}
+
 namespace gamescreenstests
 {
 // Table B's dealer road: the lobby row's stakes, a bot at seat 0 (seat 1 the first free one: a

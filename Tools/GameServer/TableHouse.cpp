@@ -159,6 +159,7 @@ void TableHouse::Tick(int64_t now)
     {
         TopUpBots(table);
         TopUpArmed(table);
+        StandUpBroke(table, now);
         table.dealer->Advance(now);
         Collect(room, table);
     }
@@ -175,10 +176,37 @@ void TableHouse::TopUpBots(Table& table)
         const int seat = dealer.SeatOf(bot);
         if (seat < 0 || dealer.Seats()[size_t(seat)].stack > 0)
             continue;
-        const int64_t amount = std::min(dealer.Rules().maxBuyIn, m_Ledger->Balance(bot));
-        if (amount >= dealer.Rules().minBuyIn)
-            MoveToStack(table, bot, amount);
+        // Bots play on the house's money: one whose balance no longer covers the smallest
+        // buy-in is given the top one.
+        if (m_Ledger->Balance(bot) < dealer.Rules().minBuyIn)
+            m_Ledger->Credit(bot, dealer.Rules().maxBuyIn);
+        MoveToStack(table, bot, std::min(dealer.Rules().maxBuyIn, m_Ledger->Balance(bot)));
     }
+}
+
+void TableHouse::StandUpBroke(Table& table, int64_t now)
+{
+    // Between hands only; a rebuy or an armed top-up within the window keeps the seat.
+    TableDealer& dealer = *table.dealer;
+    if (dealer.InHand())
+        return;
+    for (auto it = table.broke.begin(); it != table.broke.end();)
+    {
+        const int seat = dealer.SeatOf(it->first);
+        if (seat < 0 || dealer.Seats()[size_t(seat)].stack > 0)
+            it = table.broke.erase(it);
+        else if (now - it->second >= kBrokeSeatMs)
+        {
+            const std::string user = it->first;
+            it = table.broke.erase(it);
+            dealer.Leave(user, now);
+        }
+        else
+            ++it;
+    }
+    for (const DealerSeat& s : dealer.Seats())
+        if (s.occupied && !s.bot && s.stack == 0 && table.broke.count(s.name) == 0)
+            table.broke[s.name] = now;
 }
 
 void TableHouse::Collect(const std::string& room, Table& table)

@@ -1,8 +1,10 @@
 // The game server's dealer tables, one per dealer room, over the server's one ledger: a
 // sit-down's buy-in leaves the user's balance for the seat, the stack comes back to it when
 // the seat stands up (a leave, a drop, the end of the hand a leaver was in), and the bots are
-// users of the ledger too, buying in (and back in when broke) from their own balances. Every
-// finished hand's record is kept by room. No I/O: the caller's speakers turn the events into
+// users of the ledger too, buying in (and back in when broke) from their own balances, which the
+// house refills when they no longer cover a buy-in, so that a table never stops for want of
+// players. A player left without chips keeps the seat for the rebuy window, then stands up.
+// Every finished hand's record is kept by room. No I/O: the caller's speakers turn the events into
 // replies and its tick drives the clocks. Runs on the server's event-loop thread only.
 #pragma once
 
@@ -25,6 +27,10 @@ struct HouseEvent
 class TableHouse
 {
 public:
+    // How long a player's seat left without chips after a hand waits for a rebuy (the first
+    // table screen's offer counts the same seconds down) before it stands up.
+    static constexpr int64_t kBrokeSeatMs = 20000;
+
     explicit TableHouse(std::shared_ptr<Ledger> ledger);
 
     // A dealer room and its bots ("bot1@room" ...), seated at once at the top buy-in (or what
@@ -57,7 +63,8 @@ public:
     std::vector<HouseEvent> TakeEvents();
     // The room's finished hands, in order (the latest 10,000).
     const std::vector<HandRecord>& Hands(const std::string& room) const;
-    // Balances of every user the house has seen plus every table's chips: unchanged by play.
+    // Balances of every user the house has seen plus every table's chips: unchanged by play
+    // (but for the house's refills of broke bots).
     int64_t ChipsInPlay() const;
     // The same for one room: the balances of everyone who sat at its table plus its chips.
     int64_t ChipsInPlay(const std::string& room) const;
@@ -70,10 +77,12 @@ private:
         std::vector<HandRecord> hands;
         std::map<std::string, int64_t> topUps; // armed, by user
         std::map<std::string, bool> users;     // every name seated here
+        std::map<std::string, int64_t> broke;  // players without chips, since when
     };
     void Collect(const std::string& room, Table& table);
     void TopUpBots(Table& table);
     void TopUpArmed(Table& table);
+    void StandUpBroke(Table& table, int64_t now);
     bool MoveToStack(Table& table, const std::string& user, int64_t amount);
 
     std::shared_ptr<Ledger> m_Ledger;

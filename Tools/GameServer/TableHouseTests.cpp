@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -223,4 +224,80 @@ TEST(GameServerTableHouse, AnArmedTopUpRefillsTheStackBetweenHandsUntilDisarmed)
             EXPECT_FALSE(e.event.type == gameserver::DealerEventType::ToppedUp && e.event.name == "ann");
     }
     EXPECT_EQ(house.ChipsInPlay(), chips);
+}
+
+// Busts at a table of small stacks: bots whose balances are spent are refilled and buy back in,
+// so hands keep being dealt; a seat with no chips is never dealt in; the player who goes all in
+// every turn and busts keeps her seat (at 0, no chips back) for the rebuy window, then stands up.
+TEST(GameServerTableHouse, BustsKeepTheTableDealingAndNoSeatWithoutChipsIsDealt)
+{
+    namespace t = tablehousetests;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    gameserver::TableRules rules = t::Rules(3);
+    rules.smallBlind = 25;
+    rules.bigBlind = 50;
+    rules.minBuyIn = 100;
+    rules.maxBuyIn = 100;
+    for (const char* bot : { "bot1@Dealer 1", "bot2@Dealer 1", "bot3@Dealer 1" })
+        ledger->SetBalance(bot, 100); // one buy-in each, nothing left after it
+    ledger->SetBalance("ann", 100);
+    gameserver::TableHouse house(ledger);
+    ASSERT_TRUE(house.AddTable("Dealer 1", rules, 0));
+    const int annSeat = house.Sit("Dealer 1", "ann", 100, 0);
+    ASSERT_GE(annSeat, 0);
+    int64_t now = 0;
+    int64_t bustedAt = -1;
+    bool stoodUp = false;
+    int botBuyIns = 0;
+    std::map<int, int64_t> chips, atStart;
+    for (int step = 0; step < 20000 && house.Hands("Dealer 1").size() < 60; ++step)
+    {
+        now += 100;
+        const gameserver::TableDealer& dealer = *house.Dealer("Dealer 1");
+        if (dealer.InHand() && dealer.TurnSeat() >= 0 && dealer.Seats()[size_t(dealer.TurnSeat())].name == "ann")
+        {
+            // All in; a call where nobody is left to answer a raise.
+            if (!house.Act("Dealer 1", "ann", { gameserver::RequestKind::AllIn, 0 }, now))
+            {
+                ASSERT_TRUE(house.Act("Dealer 1", "ann", { gameserver::RequestKind::Call, 0 }, now));
+            }
+        }
+        house.Tick(now);
+        for (const gameserver::HouseEvent& e : house.TakeEvents())
+        {
+            // The seats' chips as the events tell them, and as they stood when each hand began.
+            using Type = gameserver::DealerEventType;
+            if (e.event.type == Type::Seated || e.event.type == Type::ToppedUp)
+                chips[e.event.seat] = e.event.amount;
+            if (e.event.type == Type::HandEnded)
+                for (size_t i = 0; i < e.event.stacks.size(); ++i)
+                    chips[int(i)] = e.event.stacks[i];
+            if (e.event.type == Type::StoodUp)
+                chips.erase(e.event.seat);
+            if (e.event.type == Type::HandStarted)
+                atStart = chips;
+            if (e.event.type == Type::HoleCards)
+            {
+                EXPECT_GT(atStart[e.event.seat], 0) << "seat " << e.event.seat << " dealt in without chips";
+            }
+            if (e.event.type == gameserver::DealerEventType::ToppedUp && e.event.name.rfind("bot", 0) == 0)
+                ++botBuyIns;
+            if (e.event.type == gameserver::DealerEventType::StoodUp && e.event.name == "ann")
+            {
+                EXPECT_EQ(e.event.amount, 0);
+                ASSERT_GE(bustedAt, 0) << "ann stood up before she was broke";
+                EXPECT_GE(now - bustedAt, gameserver::TableHouse::kBrokeSeatMs);
+                stoodUp = true;
+            }
+        }
+        const int seat = dealer.SeatOf("ann");
+        if (bustedAt < 0 && seat >= 0 && !dealer.InHand() && dealer.Seats()[size_t(seat)].stack == 0)
+            bustedAt = now;
+    }
+    EXPECT_GE(house.Hands("Dealer 1").size(), 60u) << "the table stopped dealing";
+    EXPECT_GT(botBuyIns, 0) << "no broke bot bought back in";
+    ASSERT_GE(bustedAt, 0) << "ann never busted";
+    EXPECT_TRUE(stoodUp) << "ann's empty seat never stood up";
+    EXPECT_EQ(house.Dealer("Dealer 1")->SeatOf("ann"), -1);
+    EXPECT_EQ(ledger->Balance("ann"), 0);
 }
