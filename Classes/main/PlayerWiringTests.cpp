@@ -141,7 +141,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "RectTransformHooks.sendReapplyDrivenProperties", "no UI layout driving rect transforms yet" },
     // UnloadSceneObjectsHooks
     { "UnloadSceneObjectsHooks.completePendingGfxJobs", "graphics jobs are off in the Player" },
-    { "UnloadSceneObjectsHooks.dropUnloadedScenes", "nothing in the Player calls UnloadAllSceneObjects yet" },
     // NativePluginDeviceHooks
     { "NativePluginDeviceHooks.deviceExists", "no native rendering plug-ins in the Player" },
     { "NativePluginDeviceHooks.pluginEventPrologue", "no native rendering plug-ins in the Player" },

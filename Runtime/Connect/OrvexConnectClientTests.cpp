@@ -14,6 +14,7 @@
 #include "Runtime/Connect/OrvexConnectService.h"
 #include "Runtime/Connect/OrvexConnectSettings.h"
 #include "Runtime/Connect/PerformanceReporting.h"
+#include "Runtime/Connect/Testing/ConnectTestSupport.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -171,6 +172,7 @@ public:
     void EndWithoutAnotherFrame() { m_Quit = true; }
 
 private:
+    connecttest::ProcessSessionServiceSilenced m_ProcessService;
     std::unique_ptr<CloudWebServicesManager> m_Cloud;
     OrvexConnectSettings* m_Settings = nullptr;
     OrvexAnalyticsManager* m_Analytics = nullptr;

@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/CloudServices/Testing/CloudServicesTestSupport.h"
+#include "Runtime/Connect/Testing/ConnectTestSupport.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
@@ -48,6 +49,7 @@ protected:
 
     std::string m_Folder;
     FakeCloudClock m_Clock{ 1700000000 };
+    connecttest::ProcessSessionServiceSilenced m_ProcessService;
 };
 } // namespace orvexconnectservicetest
 

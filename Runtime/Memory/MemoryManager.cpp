@@ -109,13 +109,6 @@ bool SizeOverflows(size_t size, size_t alignment, uint32_t options)
     return true;
 }
 
-[[noreturn]] void StopProcess(const char* reason)
-{
-    std::fprintf(stderr, "Fatal error: %s\n", reason);
-    std::fflush(stderr);
-    std::abort();
-}
-
 bool IsTempLabel(MemLabelIdentifier label) { return label >= kMemTempLabels && label <= kMemTempOverflow; }
 }
 
@@ -234,12 +227,9 @@ MemLabelIdentifier MemoryManager::GetCorrespondingThreadLabel(MemLabelIdentifier
 
 void MemoryManager::HandleFailure(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
-    if ((options & kAllocateOptionReturnNullIfOutOfMemory) != 0)
-        return;
-    ReportOutOfMemory(size, alignment, label, line, file);
-    char reason[160];
-    std::snprintf(reason, sizeof(reason), "Could not allocate %zu bytes (MemoryLabel: %s); the process cannot continue.", size, GetMemoryLabelName(label));
-    memorymanager_detail::StopProcess(reason);
+    // The report is the whole reaction: the caller gets null and the program goes on.
+    if ((options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        ReportOutOfMemory(size, alignment, label, line, file);
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
@@ -250,11 +240,7 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier 
         if (size == 0)
             size = 1;
         if (SizeOverflows(size, alignment, options))
-        {
-            if ((options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
-                StopProcess("Overflow in memory allocator.");
             return nullptr;
-        }
         alignment = NormalizeAlignment(alignment);
         void* p;
         if (!m_AllocatorsActive)
@@ -314,6 +300,10 @@ void MemoryManager::DeallocateByPointer(void* block)
         owner->Deallocate(block);
         return;
     }
+    // After the shutdown the blocks of the released allocators are nobody's: their memory
+    // stays with the process, which is ending.
+    if (!m_AllocatorsActive)
+        return;
     char message[128];
     std::snprintf(message, sizeof(message), "A memory block that no allocator owns was freed (%p); it is left alone.", block);
     LogMessage(message, 0, "", __LINE__, kLogModeError);
@@ -342,11 +332,7 @@ void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemL
         return nullptr;
     }
     if (SizeOverflows(size, alignment, options))
-    {
-        if ((options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
-            StopProcess("Overflow in memory allocator.");
         return nullptr;
-    }
     alignment = NormalizeAlignment(alignment);
     void* p;
     if (!m_AllocatorsActive)

@@ -1,8 +1,9 @@
 // The engine's memory manager: every allocation names a memory label and goes through
 // AllocateMemory / ReallocateMemory / FreeMemory, which route it to the label's allocator.
 // Stands on the system heap only; callable from any thread once that thread is set up.
-// Allocation failure is fatal after the out-of-memory report (docs/allocation-failure.md),
-// so callers do not test for null unless they pass kAllocateOptionReturnNullIfOutOfMemory.
+// A failed allocation logs one out-of-memory report (none with
+// kAllocateOptionReturnNullIfOutOfMemory) and returns null; the process goes on
+// (docs/allocation-failure.md).
 #pragma once
 
 #include "Runtime/Memory/MemoryLabels.h"
@@ -103,7 +104,7 @@ public:
     void ThreadFrameMaintenance();
 
     // Prints and logs the out-of-memory report: the request, its label and every allocator's
-    // usage. The allocation paths stop the process after it (see the header comment).
+    // usage. The allocation paths return null after it (see the header comment).
     void ReportOutOfMemory(size_t size, size_t alignment, MemLabelIdentifier label, int line, const char* file);
 
     bool IsInitialized() const { return m_Initialized; }

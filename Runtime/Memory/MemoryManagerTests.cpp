@@ -134,11 +134,26 @@ TEST(MemoryManager, SizeOverflowWithReturnNullIsAWarningAndNull)
     EXPECT_FALSE(capture.Contains("Overflow in memory allocator."));
 }
 
-TEST(MemoryManagerDeathTest, SizeOverflowStopsTheProcess)
+// Without the return-null option an overflow is an error; the caller gets null, the old block
+// of a reallocation stays, and the process goes on.
+TEST(MemoryManager, SizeOverflowIsAnErrorAndNull)
 {
-    EXPECT_DEATH(AllocateMemory(SIZE_MAX - 8, 16, kMemDefault, 0, "", 0), "Overflow in memory allocator");
-    void* block = AllocateMemory(16, 16, kMemDefault, 0, "", 0);
-    EXPECT_DEATH(ReallocateMemory(block, SIZE_MAX, 16, kMemDefault, 0, "", 0), "Overflow in memory allocator");
+    char* block = static_cast<char*>(AllocateMemory(16, 16, kMemDefault, 0, "", 0));
+    std::memset(block, 0x3C, 16);
+    struct Case { const char* what; bool reallocate; size_t size; };
+    const Case cases[] = { { "allocate", false, SIZE_MAX - 8 }, { "reallocate", true, SIZE_MAX } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture capture;
+        void* p = c.reallocate ? ReallocateMemory(block, c.size, 16, kMemDefault, 0, "", 0) : AllocateMemory(c.size, 16, kMemDefault, 0, "", 0);
+        EXPECT_EQ(nullptr, p);
+        ASSERT_EQ(1u, capture.Entries().size());
+        EXPECT_EQ("Overflow in memory allocator.", capture.Entries()[0].message);
+        EXPECT_EQ(kLogTypeError, capture.Entries()[0].type);
+    }
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(0x3C, static_cast<unsigned char>(block[i]));
     FreeMemory(block, kMemDefault);
 }
 
@@ -169,9 +184,27 @@ TEST(MemoryManager, FailedAllocationWithReturnNullReportsNothing)
     EXPECT_TRUE(capture.Entries().empty());
 }
 
-TEST(MemoryManagerDeathTest, FailedAllocationReportsThenStops)
+// Without the return-null option a failure gives one report naming the label and the call site,
+// then null; a failed reallocation keeps the old block.
+TEST(MemoryManager, FailedAllocationReportsOnceAndReturnsNull)
 {
-    EXPECT_DEATH(AllocateMemory(size_t(1) << 62, 16, kMemGfxDevice, 0, "Renderer.cpp", 5), "MemoryLabel: GfxDevice");
+    char* block = static_cast<char*>(AllocateMemory(64, 16, kMemGfxDevice, 0, "", 0));
+    std::memset(block, 0x5A, 64);
+    struct Case { const char* what; bool reallocate; };
+    for (const Case& c : { Case{ "allocate", false }, Case{ "reallocate", true } })
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture capture;
+        void* p = c.reallocate ? ReallocateMemory(block, size_t(1) << 62, 16, kMemGfxDevice, 0, "Renderer.cpp", 5)
+                               : AllocateMemory(size_t(1) << 62, 16, kMemGfxDevice, 0, "Renderer.cpp", 5);
+        EXPECT_EQ(nullptr, p);
+        ASSERT_EQ(1u, capture.Entries().size());
+        EXPECT_EQ(kLogTypeError, capture.Entries()[0].type);
+        EXPECT_NE(std::string::npos, capture.Entries()[0].message.find("MemoryLabel: GfxDevice\nAllocation happend at: Line:5 in Renderer.cpp\n"));
+    }
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(0x5A, static_cast<unsigned char>(block[i]));
+    FreeMemory(block, kMemGfxDevice);
 }
 
 TEST(MemoryManager, FailedReallocationKeepsTheOldBlock)

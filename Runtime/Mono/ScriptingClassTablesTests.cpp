@@ -142,12 +142,18 @@ TEST(ScriptingClassTables, TheAnimationTableIsBuiltOnFirstUseFromWhatIsRegistere
     ScriptHostScope host;
     ClearAnimationScriptClassTable();
     ScriptImage* engine = GetEngineScriptImage();
-    ScriptClass* behaviour = ScriptClassFromName(engine, "OrvexEngine", "StateMachineBehaviour");
-    if (behaviour == nullptr)
-        behaviour = ScriptRegisterClass(engine, "OrvexEngine", "StateMachineBehaviour", nullptr, 16);
-    ScriptClass* clipPlayable = ScriptClassFromName(engine, "OrvexEngine.Experimental.Director", "AnimationClipPlayable");
-    if (clipPlayable == nullptr)
-        clipPlayable = ScriptRegisterClass(engine, "OrvexEngine.Experimental.Director", "AnimationClipPlayable", nullptr, 16);
+    // The classes stay registered for the tests after this one: each with the base the
+    // animation tests' stand-ins give it, so that a state machine behaviour made later still
+    // derives from ScriptableObject whichever test registered the class first.
+    auto ensure = [engine](const char* nameSpace, const char* name, ScriptClass* parent, int32_t size) {
+        if (ScriptClass* existing = ScriptClassFromName(engine, nameSpace, name))
+            return existing;
+        return ScriptRegisterClass(engine, nameSpace, name, parent, size);
+    };
+    const char* const kDirector = "OrvexEngine.Experimental.Director";
+    ScriptClass* behaviour = ensure("OrvexEngine", "StateMachineBehaviour", ScriptClassFromName(engine, "OrvexEngine", "ScriptableObject"), 24);
+    ScriptClass* playable = ensure(kDirector, "Playable", nullptr, 32);
+    ScriptClass* clipPlayable = ensure(kDirector, "AnimationClipPlayable", ensure(kDirector, "AnimationPlayable", playable, 32), 32);
     LogCapture log;
     const AnimationScriptClassTable& table = GetAnimationScriptClassTable();
     EXPECT_EQ(behaviour, table.StateMachineBehaviour);

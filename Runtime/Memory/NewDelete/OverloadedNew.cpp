@@ -43,7 +43,7 @@ void* operator new[](size_t size)
 }
 
 // The nothrow forms are how callers say they cope with failure (the standard library's
-// temporary buffers shrink and retry), so they get null instead of the fatal stop.
+// temporary buffers shrink and retry), so they get null without the out-of-memory report.
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
     if (void* p = TryNewFromCache(size))
