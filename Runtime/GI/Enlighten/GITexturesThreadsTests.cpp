@@ -7,6 +7,8 @@
 #include "Runtime/GI/Enlighten/Testing/GITestSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,10 @@ TEST(GIOverlay, ACameraRenderDrawsTheOverlayAfterIt)
     cameratest::ScopedScreen screen(64, 64);
     cameratest::CameraObjects cameras;
     Camera& camera = cameras.Make(0);
+    // The overlay's cycle reads the real time since start-up.
+    TimeManager time{ kMemDefault };
+    time.ResetToDefaults();
+    SetGameManager(kTimeManagerSlot, &time);
     GIOverlayState& state = GetGIOverlay();
     state.cyclingFlags = 1;
     state.nextCycleTime = -1.0;
@@ -164,6 +170,7 @@ TEST(GIOverlay, ACameraRenderDrawsTheOverlayAfterIt)
         camera.StandaloneRender(0, nullptr, core::string());
     }
     InstallGIRuntimeQueries(false);
+    SetGameManager(kTimeManagerSlot, nullptr);
     EXPECT_EQ(state.currentIndex, 1) << "cycled once, after the render";
     EXPECT_GT(state.nextCycleTime, 0.0);
     DestroyGIOverlay();
