@@ -22,6 +22,7 @@
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/RenderLoops/DrawState.h"
 #include "Runtime/RenderLoops/ForwardProbeSetup.h"
+#include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -59,27 +60,12 @@ constexpr uint32_t kLoopDynamicBatching = 1u << 1, kLoopAlways = 1u << 2, kLoopG
 
 struct ObjectBuiltins
 {
-    int lightmapST = BuiltinVector("orvex_LightmapST");
-    int dynamicLightmapST = BuiltinVector("orvex_DynamicLightmapST");
-    int lodFade = BuiltinVector("orvex_LODFade");
     int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
-    int sh[7] = { BuiltinVector("orvex_SHAr"), BuiltinVector("orvex_SHAg"), BuiltinVector("orvex_SHAb"), BuiltinVector("orvex_SHBr"),
-                  BuiltinVector("orvex_SHBg"), BuiltinVector("orvex_SHBb"), BuiltinVector("orvex_SHC") };
 };
 const ObjectBuiltins& Builtins()
 {
     static const ObjectBuiltins s_Builtins;
     return s_Builtins;
-}
-
-// The seven spherical-harmonics vectors of 27 coefficients (nine per colour channel).
-void SetSphericalHarmonics(GfxDevice& device, const float sh[27])
-{
-    const ObjectBuiltins& b = Builtins();
-    float vectors[7][4];
-    SphericalHarmonicsToVectors(sh, vectors);
-    for (int i = 0; i < 7; ++i)
-        SetBuiltinVector(device, b.sh[i], vectors[i][0], vectors[i][1], vectors[i][2], vectors[i][3]);
 }
 
 // The loop of one list; the device releases it after its jobs (ReleaseRenderLoopArgument).
@@ -239,18 +225,19 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     if ((loop.loopFlags & kLoopGrabCapture) != 0)
         loop.grabCache.SetCopyDevice(&device);
     static const float kZeroSH[27] = {};
-    float currentSH[27] = {};
-    const float* currentSHSource = kZeroSH;
-    SetSphericalHarmonics(device, currentSH);
-    SetBuiltinVector(device, builtins.lightmapST, 1, 1, 0, 0);
-    SetBuiltinVector(device, builtins.dynamicLightmapST, 1, 1, 0, 0);
-    SetBuiltinVector(device, builtins.lodFade, 0, 0, 0, 0);
+    // Per-object values: set only when they change, after the pending draws went out.
+    SphericalHarmonicsTracker harmonics(batch, device);
+    LightmapScaleOffsetTracker lightmapScaleOffsets(batch, device);
+    LodFadeTracker lodFade(batch, device);
+    harmonics.Reset();
+    lightmapScaleOffsets.Reset();
+    lodFade.Reset();
 
     DrawState previous;
     // The lightmap indices whose textures and keywords are set (none yet), and the scale and
     // offsets the draws read.
     uint32_t lightmapWord = 0xFFFFFFFFu;
-    Vector4f lightmapST(1, 1, 0, 0), dynamicLightmapST(1, 1, 0, 0);
+    Vector4f lightmapMatrixST(0, 0, 0, 0); // none set yet
     const ForwardLightsBlock* previousBlock = nullptr;
     bool afterForwardAdd = false;
     float worldSign = 0.0f;
@@ -315,17 +302,9 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                       !SameLightBlocks(block, *previousBlock) || !batch.CanJoin(object.nodeIndex);
         afterForwardAdd = passType == kPassForwardAdd;
 
-        // Per-object values: set only when they change, after the pending draws went out.
-        // Forward-base passes take the block's coefficients, every other pass zeros.
-        const float* wanted = passType == kPassForwardBase ? block.sh : kZeroSH;
-        if (wanted != currentSHSource && std::memcmp(wanted, currentSH, sizeof(currentSH)) != 0)
-        {
-            batch.Flush();
-            std::memcpy(currentSH, wanted, sizeof(currentSH));
-            SetSphericalHarmonics(device, currentSH);
-            change = true;
-        }
-        currentSHSource = wanted;
+        // Per-object values. Forward-base passes take the block's coefficients, every other
+        // pass zeros.
+        harmonics.Update(passType == kPassForwardBase ? block.sh : kZeroSH);
         const float sign = (node.transformType & 4u) ? -1.0f : 1.0f;
         if (sign != worldSign)
         {
@@ -362,18 +341,18 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             SetupLightmapShaderState(device, *loop.lightmaps, node.data.lightmapIndex, node.data.dynamicLightmapIndex, scratch.shaderContext);
             change = true;
         }
-        const Vector4f& st = node.data.lightmapScaleOffset;
-        const Vector4f& dynamicST = node.data.dynamicLightmapScaleOffset;
-        if (!(st == lightmapST) || !(dynamicST == dynamicLightmapST))
+        lightmapScaleOffsets.Update(node);
+        if (passType == kPassVertexLM || passType == kPassVertexLMRGBM)
         {
-            batch.Flush();
-            lightmapST = st;
-            dynamicLightmapST = dynamicST;
-            SetBuiltinVector(device, builtins.lightmapST, st.x, st.y, st.z, st.w);
-            SetBuiltinVector(device, builtins.dynamicLightmapST, dynamicST.x, dynamicST.y, dynamicST.z, dynamicST.w);
-            change = true;
+            const Vector4f matrixST = LightmapMatrixScaleOffset(node);
+            if (!(matrixST == lightmapMatrixST))
+            {
+                batch.Flush();
+                lightmapMatrixST = matrixST;
+                SetLightmapMatrix(node, device);
+            }
         }
-        SetBuiltinVector(device, builtins.lodFade, std::fabs(node.lodFade), std::min(std::floor(16.0f * std::fabs(node.lodFade)), 15.0f) / 16.0f, 0, 0);
+        lodFade.Update(node.lodFade);
 
         const SharedMaterialData* shared = slot.shared;
         const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
