@@ -589,7 +589,7 @@ void RenderGBuffer(DeferredLoop& loop, Camera& camera, CameraStackRenderingState
         BindSurfaces(device, out.count, all, depth, setup.bindFlags, width, height);
     }
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeGBuffer);
+    RunCameraEvent(camera, kCameraEventBeforeGBuffer);
 
     const int32_t n = static_cast<int32_t>(loop.objects.size());
     const int32_t k = std::max(device.GetRenderJobCount(), 1);
@@ -612,7 +612,7 @@ void RenderGBuffer(DeferredLoop& loop, Camera& camera, CameraStackRenderingState
     }
     device.ExecuteAsync(jobCount, &RenderGBufferJob, args.data(), &loop, dependency);
     dependency = JobFence();
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterGBuffer);
+    RunCameraEvent(camera, kCameraEventAfterGBuffer);
     for (DeferredRenderLoopScratch* s : scratches)
         ORVEX_DELETE(s, kMemTempJobAlloc);
 }
@@ -639,14 +639,14 @@ void RenderFinalPass(Camera& camera, Material& material, RenderTexture* accumula
     context.properties.SetFloat(FastPropertyName::IndexOf("_StencilNonBackground"), 128.0f);
     camera.ClearNoSkybox(true);
     SetFinalPassSource(context, accumulation);
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeFinalPass);
+    RunCameraEvent(camera, kCameraEventBeforeFinalPass);
     {
         GfxDeviceMatrixScope scope(device);
         LoadBlitOrthoMatrices(device);
         if (material.SetPass(1, context, 0) >= 0)
             DrawBlitQuad(device, 0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, 1.0f, false);
     }
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterFinalPass);
+    RunCameraEvent(camera, kCameraEventAfterFinalPass);
     device.SetWireframe(wireframe);
 }
 
@@ -794,12 +794,12 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     lightTargets.normals = gbuffer.targets[2];
     lightTargets.hdr = gbuffer.hdr;
     RenderDeferredLighting(camera, results, *material, 0, lightTargets, fade, loop->layers, true, true, nullptr, nullptr);
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterLighting);
+    RunCameraEvent(camera, kCameraEventAfterLighting);
 
     if (gbuffer.hdr)
     {
-        ExecuteCameraCommandBuffers(camera, kCameraEventBeforeFinalPass);
-        ExecuteCameraCommandBuffers(camera, kCameraEventAfterFinalPass);
+        RunCameraEvent(camera, kCameraEventBeforeFinalPass);
+        RunCameraEvent(camera, kCameraEventAfterFinalPass);
     }
     else
     {

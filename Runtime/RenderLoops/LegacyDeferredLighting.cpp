@@ -15,6 +15,7 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
@@ -119,7 +120,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     const float zero[4] = { 0, 0, 0, 0 };
     device.Clear(clearNothing ? 1u : 7u, zero, 1.0f, 0);
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeGBuffer);
+    RunCameraEvent(camera, kCameraEventBeforeGBuffer);
 
     leftOvers.reserve(objects.size() / 16);
     receivers.leftOverReceivers = false;
@@ -206,7 +207,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     batch.Flush();
     static const int32_t instancing = ShaderKeywordRegistry::FindOrAdd("INSTANCING_ON");
     shaderContext.keywords.Disable(instancing);
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterGBuffer);
+    RunCameraEvent(camera, kCameraEventAfterGBuffer);
     return normals;
 }
 
@@ -293,7 +294,7 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
     const float scale[2] = { 1, 1 }, offset[2] = { 0, 0 };
     Texture* source = lightBuffer != nullptr ? static_cast<Texture*>(lightBuffer) : hdr ? static_cast<Texture*>(GetBlackTexture()) : static_cast<Texture*>(GetWhiteTexture());
     shaderContext.properties.SetTextureWithScaleOffset(lightBufferName, source, scale, offset);
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeFinalPass);
+    RunCameraEvent(camera, kCameraEventBeforeFinalPass);
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     const RenderNode* nodes = context.m_Queue->GetNodes();
     PendingBatch batch;
@@ -352,7 +353,7 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
     batch.Flush();
     static const int32_t instancing = ShaderKeywordRegistry::FindOrAdd("INSTANCING_ON");
     shaderContext.keywords.Disable(instancing);
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterFinalPass);
+    RunCameraEvent(camera, kCameraEventAfterFinalPass);
 }
 } // namespace legacydeferred_detail
 
@@ -465,7 +466,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
                 device.Clear(1, clear, 1.0f, 0);
             }
         }
-        ExecuteCameraCommandBuffers(camera, kCameraEventAfterLighting);
+        RunCameraEvent(camera, kCameraEventAfterLighting);
     }
     if (camera.GetClearStencilAfterLighting())
     {
