@@ -114,6 +114,9 @@ public:
     Camera* camera = nullptr;
     const CullResults* results = nullptr;
     bool mainLightShadows = false;
+    // The lightmap settings' shadow-mask mode is 1: lights baked into the shadow mask mix it
+    // with their realtime shadows.
+    bool shadowMaskMixing = false;
 
     const ForwardLightsBlock& Block(uint32_t object) const
     {
@@ -159,6 +162,20 @@ bool SameLightBlocks(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
     return true;
 }
 
+// The shadow-mask state of the light a pass draws with: its mask channel, the mask keywords and
+// the node's mask texture. Without lightmap settings nothing is baked and the keyword stays off.
+void SetLightShadowMaskState(const ForwardShaderRenderLoop& loop, const ActiveLight* light, const RenderNode& node, GlobalShaderContext& shaderContext,
+                             GfxDevice& device)
+{
+    static const int32_t shadowMask = ShaderKeywordRegistry::FindOrAdd("SHADOWS_SHADOWMASK");
+    if (light == nullptr || light->lightData == nullptr || loop.lightmaps == nullptr)
+    {
+        shaderContext.keywords.Disable(shadowMask);
+        return;
+    }
+    SetupShadowMaskShaderState(device, loop.shadowMaskMixing, *light->lightData, *loop.lightmaps, node.data.lightmapIndex, shaderContext);
+}
+
 // The forward-add pass of one object: for each additional pixel light of its block, that light's
 // constants and keywords (its intensity scaled by its occlusion factor, the last one also by the
 // block's fade), the pass applied for them, and one draw of the object; lights with a position
@@ -167,7 +184,7 @@ bool SameLightBlocks(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
 // devices run the render jobs on the recording thread, GfxDevice::ExecuteAsync); the passes
 // after the add pass get the main light's back.
 void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLightsBlock& block, ShaderLab::Pass& pass, const SharedMaterialData& material,
-                          const RenderObjectData& object, ForwardLightShaderState& lightState, GlobalShaderContext& shaderContext, GfxDevice& device,
+                          const RenderObjectData& object, const RenderNode& node, ForwardLightShaderState& lightState, GlobalShaderContext& shaderContext, GfxDevice& device,
                           PendingBatch& batch, bool scissor, const RectInt& scissorRect)
 {
     const int32_t count = block.additionalLightCount;
@@ -179,6 +196,7 @@ void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLigh
         const float multiplier = factors[i] * (i == count - 1 ? block.lastAdditionalLightFade : 1.0f);
         const Texture* cookie = light.hasCookie ? static_cast<Texture*>(light.lightData->m_Cookie) : nullptr;
         SetupForwardAddLight(light, lightState, cookie, loop.defaultSpotCookie, loop.defaultPointCookie, multiplier);
+        SetLightShadowMaskState(loop, &light, node, shaderContext, device);
         if (loop.camera != nullptr && loop.results != nullptr && light.shadowSlot >= 0)
             SetupLightShadows(*loop.camera, *loop.results, static_cast<int32_t>(&light - loop.results->activeLights.records.data()), shaderContext);
         else
@@ -368,7 +386,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             previous = state;
             previousBlock = &block;
             if (pass != nullptr)
-                DrawForwardAddLights(loop, block, *pass, *shared, object, lightState, scratch.shaderContext, device, batch, scissor, scissorRect);
+                DrawForwardAddLights(loop, block, *pass, *shared, object, node, lightState, scratch.shaderContext, device, batch, scissor, scissorRect);
             continue;
         }
         if (change)
@@ -381,6 +399,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                 if (block.mainLight == nullptr)
                     SetLightKeywords(-1, false, lightState.keywords); // no light variant left from an add pass
                 SetupForwardBaseLights(block, lightState, loop.defaultSpotCookie, loop.defaultPointCookie);
+                SetLightShadowMaskState(loop, block.mainLight, node, scratch.shaderContext, device);
             }
             else if (passType == kPassAlways)
                 SetupVertexLights(0, nullptr, lightState);
@@ -406,6 +425,25 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         device.SetScissorRect(scissorRect);
     else
         device.DisableScissor();
+}
+
+// How much of a probe-lit object's baked light occlusion its lights keep: all of it (1) with a
+// proxy volume; with the distance shadow mask (mode 2), all of it beyond the realtime shadows and
+// none near the camera, blended over the last fifth of the shadow distance b before the fade
+// distance c; with any other mode none (0).
+float ShadowMaskOcclusionOffset(const RenderNode& node, int32_t shadowMaskMode, const Vector3f& cameraPosition, float b, float c)
+{
+    if (node.lightProbeProxyVolumeIndex != -1)
+        return 1.0f;
+    if (shadowMaskMode != 2)
+        return 0.0f;
+    float v = 1.0f;
+    if (c > 0.0f && b > 0.0f)
+    {
+        const float d = Magnitude(node.worldAABB.m_Center - cameraPosition);
+        v = (d - c + 0.2f * b) / (0.2f * b);
+    }
+    return v < 0.0f ? 1.0f : 1.0f - std::min(v, 1.0f);
 }
 
 // Lit by probes only where the scene has probes: elsewhere the object takes the ambient
@@ -684,6 +722,15 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     if (lightmaps != nullptr)
         loop->lightmaps = lightmaps->AcquireSharedData();
     const float realtimeProbeScale = lightmaps != nullptr ? lightmaps->GetGISettings().m_IndirectOutputScale : 1.0f;
+    const int32_t shadowMaskMode = lightmaps != nullptr ? lightmaps->GetShadowMaskMode() : 0;
+    loop->shadowMaskMixing = shadowMaskMode == 1;
+    // The shadow fade of the cull's shadow view: its distance b and its fade distance c (the fade
+    // sphere's radius when it fades by sphere).
+    Vector4f fadeCenter(0, 0, 0, 0);
+    float fadeDistance = 0.0f, fadeRadius = 0.0f;
+    if (results.shadowCulling.valid)
+        GetShadowFadeCenterAndRadius(results.shadowCulling.viewInfo, fadeCenter, fadeDistance, fadeRadius);
+    const Vector3f cameraPosition = context.m_CameraPosition;
     static_assert(sizeof(LightEntry) == sizeof(LightImportancePair) && offsetof(LightEntry, importance) == offsetof(LightImportancePair, importance),
                   "a node's light list is read as the light assignment's pairs");
     bool haveLastBlock = false;
@@ -752,8 +799,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
             settings.flags = objectFlags;
             settings.maxPixelLights = pixelLightCount;
             settings.ambientSH = ambient;
-            // No shadow mask exists yet: only a proxy volume offsets the probes' occlusion.
-            const float occlusionOffset = node.lightProbeProxyVolumeIndex != -1 ? 1.0f : 0.0f;
+            const float occlusionOffset = ShadowMaskOcclusionOffset(node, shadowMaskMode, cameraPosition, fadeDistance, fadeRadius);
             lastBlockOffset = static_cast<uint32_t>(BuildForwardLightsBlock(loop->lightBuffer, reinterpret_cast<const LightImportancePair*>(entries),
                                                                              lightCount, results.activeLights, lit, offScreen, settings, occlusionOffset));
             haveLastBlock = true;
@@ -818,6 +864,15 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->camera = &camera;
     loop->results = &results;
     loop->mainLightShadows = mainLightShadows;
+
+    // The lightmaps' decode values, which the jobs' copies of the pass state take.
+    if (lightmaps != nullptr)
+    {
+        float decode[4], dynamicDecode[4];
+        lightmaps->GetLightmapDecodeValues(decode);
+        lightmaps->GetRealtimeLightmapDecodeValues(dynamicDecode);
+        SetLightmapDecodeProperties(decode, dynamicDecode, GetGlobalShaderContext());
+    }
 
     // Rendering.
     device.SetViewMatrix(context.m_ViewMatrix);
