@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/RenderStateRoutines.h"
@@ -144,7 +145,7 @@ RenderTexture* RenderDepthTarget(Camera& camera, CullResults& results, int32_t& 
     const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
     // Command buffers of the before and after events of this texture (depth 0 and 1, depth-normals 2 and 3).
     const int32_t beforeEvent = target.kind == 0 ? kCameraEventBeforeDepthTexture : kCameraEventBeforeDepthNormalsTexture;
-    ExecuteCameraCommandBuffers(camera, beforeEvent);
+    RunCameraEvent(camera, beforeEvent);
     if (SharedRendererScene* scene = results.GetOrCreateSharedRendererScene())
     {
         if (target.kind == 0)
@@ -154,7 +155,7 @@ RenderTexture* RenderDepthTarget(Camera& camera, CullResults& results, int32_t& 
     }
     device->SetOddNegativeScale(false);
     Publish(target.current, target.last, texture);
-    ExecuteCameraCommandBuffers(camera, beforeEvent + 1);
+    RunCameraEvent(camera, beforeEvent + 1);
     return texture;
 }
 

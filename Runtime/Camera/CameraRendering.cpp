@@ -674,13 +674,13 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
                 FlareManager::Get().RenderFlares(GetGlobalShaderContext(), GetWorldToCameraMatrix());
             manager.InvokeRenderObjectCallbacks();
         }
-        ExecuteCameraCommandBuffers(*this, kCameraEventBeforeImageEffects);
+        RunCameraEvent(*this, kCameraEventBeforeImageEffects);
         RenderImageEffects(*m_RenderLoopHolder, false);
-        ExecuteCameraCommandBuffers(*this, kCameraEventAfterImageEffects);
+        RunCameraEvent(*this, kCameraEventAfterImageEffects);
         // The legacy GUI goes over the finished picture, image effects included.
         if (messages)
             RenderCameraGUILayerIfInstalled(*this);
-        ExecuteCameraCommandBuffers(*this, kCameraEventAfterEverything);
+        RunCameraEvent(*this, kCameraEventAfterEverything);
         RenderCameraGIOverlayIfInstalled();
     }
     ReleaseCameraCommandBuffers(*this);

@@ -13,6 +13,7 @@
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/DeferredRenderLoop.h"
@@ -471,7 +472,7 @@ int32_t RenderDeferredLighting(Camera& camera, CullResults& results, Material& m
         Matrix4x4f identity;
         identity.SetIdentity();
         device.SetWorldMatrix(identity);
-        ExecuteCameraCommandBuffers(camera, kCameraEventBeforeLighting);
+        RunCameraEvent(camera, kCameraEventBeforeLighting);
         // The additional lights in their order, the main light (the first record) last.
         const ActiveLights& lights = results.activeLights;
         const size_t first = lights.hasMainLight ? 1 : 0;
@@ -543,7 +544,7 @@ RenderTexture* RenderDeferredReflections(Camera& camera, CullResults& results, M
     const float clear[4] = { 0, 0, 0, 0 };
     device.Clear(1, clear, 1.0f, 0);
     device.SetOddNegativeScale(false);
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeReflections);
+    RunCameraEvent(camera, kCameraEventBeforeReflections);
 
     const float n = camera.GetProjectionNear() * 1.001f, f = camera.GetProjectionFar();
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
@@ -625,7 +626,7 @@ RenderTexture* RenderDeferredReflections(Camera& camera, CullResults& results, M
         DrawMesh(device, cube, world);
     }
     ApplyStencil(device, disabled);
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterReflections);
+    RunCameraEvent(camera, kCameraEventAfterReflections);
     return buffer;
 }
 

@@ -26,6 +26,7 @@
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/Shadows/ForwardShadows.h"
 #include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
+#include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Camera/Blit.h"
@@ -419,16 +420,18 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     if (context.m_Queue == nullptr)
         return;
     const RenderNode* nodes = context.m_Queue->GetNodes();
-    static const int lightmapST = BuiltinVector("orvex_LightmapST"), dynamicLightmapST = BuiltinVector("orvex_DynamicLightmapST"),
-                     lodFade = BuiltinVector("orvex_LODFade"), probesOcclusion = BuiltinVector("orvex_ProbesOcclusion"),
-                     worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
+    static const int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
     static const int32_t lodCrossfade = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_CROSSFADE"), lodPercentage = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_PERCENTAGE");
-    SetBuiltinVector(device, lightmapST, 1, 1, 0, 0);
-    SetBuiltinVector(device, dynamicLightmapST, 1, 1, 0, 0);
-    SetBuiltinVector(device, lodFade, 0, 0, 0, 0);
-    SetBuiltinVector(device, probesOcclusion, 0, 0, 0, 0);
     PendingBatch batch;
     batch.Reset(nodes, device, loop.dynamicBatching);
+    // Per-object values: set only when they change, after the pending draws went out.
+    LightmapScaleOffsetTracker lightmapScaleOffsets(batch, device);
+    LodFadeTracker lodFade(batch, device);
+    ProbeOcclusionTracker probeOcclusion(batch, device);
+    lightmapScaleOffsets.Reset();
+    lodFade.Reset();
+    probeOcclusion.Reset();
+    const LightProbes* probes = context.m_Queue->GetLightProbes();
     DrawState previous;
     uint32_t previousReference = 0;
     bool started = false;
@@ -446,9 +449,10 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         const RenderNodeMaterial& slot = node.materials[object.materialIndex];
         if (slot.shared == nullptr)
             continue;
-        const Vector4f& st = node.data.lightmapScaleOffset;
-        SetBuiltinVector(device, lightmapST, st.x, st.y, st.z, st.w);
-        SetBuiltinVector(device, lodFade, std::fabs(node.lodFade), std::min(std::floor(16.0f * std::fabs(node.lodFade)), 15.0f) / 16.0f, 0, 0);
+        lightmapScaleOffsets.Update(node);
+        lodFade.Update(node.lodFade);
+        // The G-buffer's shadow-mask target takes a probe-lit object's baked occlusion.
+        probeOcclusion.Update(probes, node, IsNodeProbeLit(node));
 
         DrawState state;
         state.material = slot.shared;
@@ -585,7 +589,7 @@ void RenderGBuffer(DeferredLoop& loop, Camera& camera, CameraStackRenderingState
         BindSurfaces(device, out.count, all, depth, setup.bindFlags, width, height);
     }
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeGBuffer);
+    RunCameraEvent(camera, kCameraEventBeforeGBuffer);
 
     const int32_t n = static_cast<int32_t>(loop.objects.size());
     const int32_t k = std::max(device.GetRenderJobCount(), 1);
@@ -608,7 +612,7 @@ void RenderGBuffer(DeferredLoop& loop, Camera& camera, CameraStackRenderingState
     }
     device.ExecuteAsync(jobCount, &RenderGBufferJob, args.data(), &loop, dependency);
     dependency = JobFence();
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterGBuffer);
+    RunCameraEvent(camera, kCameraEventAfterGBuffer);
     for (DeferredRenderLoopScratch* s : scratches)
         ORVEX_DELETE(s, kMemTempJobAlloc);
 }
@@ -635,14 +639,14 @@ void RenderFinalPass(Camera& camera, Material& material, RenderTexture* accumula
     context.properties.SetFloat(FastPropertyName::IndexOf("_StencilNonBackground"), 128.0f);
     camera.ClearNoSkybox(true);
     SetFinalPassSource(context, accumulation);
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeFinalPass);
+    RunCameraEvent(camera, kCameraEventBeforeFinalPass);
     {
         GfxDeviceMatrixScope scope(device);
         LoadBlitOrthoMatrices(device);
         if (material.SetPass(1, context, 0) >= 0)
             DrawBlitQuad(device, 0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, 1.0f, false);
     }
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterFinalPass);
+    RunCameraEvent(camera, kCameraEventAfterFinalPass);
     device.SetWireframe(wireframe);
 }
 
@@ -790,12 +794,12 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     lightTargets.normals = gbuffer.targets[2];
     lightTargets.hdr = gbuffer.hdr;
     RenderDeferredLighting(camera, results, *material, 0, lightTargets, fade, loop->layers, true, true, nullptr, nullptr);
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterLighting);
+    RunCameraEvent(camera, kCameraEventAfterLighting);
 
     if (gbuffer.hdr)
     {
-        ExecuteCameraCommandBuffers(camera, kCameraEventBeforeFinalPass);
-        ExecuteCameraCommandBuffers(camera, kCameraEventAfterFinalPass);
+        RunCameraEvent(camera, kCameraEventBeforeFinalPass);
+        RunCameraEvent(camera, kCameraEventAfterFinalPass);
     }
     else
     {

@@ -3,12 +3,16 @@
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/RenderLoops/DrawState.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -342,7 +346,28 @@ public:
         renderlooptest::RenderLoopDevice::CopyDepthToTexture(colour, depth);
     }
     void PoseAs(RendererKind kind) { m_Renderer = kind; }
+    // Each draw's object (its x) and the per-object values it drew with.
+    struct ObjectValues
+    {
+        float x;
+        Vector4f lightmapST;
+        Vector4f probesOcclusion;
+    };
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override
+    {
+        renderlooptest::RenderLoopDevice::DrawBuffers(indices, streams, streamCount, ranges, rangeCount, declaration, channels);
+        auto builtin = [this](const char* name) {
+            int index = -1;
+            if (!FindBuiltinVectorParam(name, &index))
+                return Vector4f(0, 0, 0, 0);
+            const float* v = GetBuiltinParamValues().GetVector(index);
+            return Vector4f(v[0], v[1], v[2], v[3]);
+        };
+        values.push_back(ObjectValues{ m_WorldMatrix.Get(0, 3), builtin("orvex_LightmapST"), builtin("orvex_ProbesOcclusion") });
+    }
 
+    std::vector<ObjectValues> values;
     std::vector<Binding> bindings;
     std::vector<ClearCall> clears;
     std::vector<RenderSurfaceBase*> depthCopies;
@@ -725,4 +750,69 @@ TEST_F(DeferredCamera, LeftOversAndTransparentsJoinTheDepthNormalsTexture)
         EXPECT_EQ(device->Applied("combine"), c.combined);
         EXPECT_EQ(std::count(device->applied.begin(), device->applied.end(), std::string("depth-normals")), c.replacements);
     }
+}
+
+// Two objects of one material fill the G-buffer in one run of draws; each draws with its own
+// lightmap scale-offset and its own probe occlusion, not with the values of the object after it.
+TEST_F(DeferredCamera, ObjectsOfOneBatchDrawWithTheirOwnLightmapScaleOffsetAndProbeOcclusion)
+{
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    // Probes over [0, 2]^3 whose first shadow-mask channel holds x / 2.
+    Object* previousLightmaps = GetGameManager(kLightmapSettingsSlot);
+    LightProbes* probes = scene->shaders.Keep(Object::Produce<LightProbes>());
+    lightprobetest::MakeCubeGrid(*probes, 2);
+    const dynamic_array<Vector3f>& positions = probes->GetData().m_Positions;
+    dynamic_array<LightProbeOcclusion>& occlusion = probes->GetBakedLightOcclusionForWrite();
+    occlusion.resize_initialized(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        occlusion[i].m_ProbeOcclusionLightIndex[0] = 0;
+        occlusion[i].m_Occlusion[0] = positions[i].x / 2.0f;
+        occlusion[i].m_OcclusionMaskChannel[0] = 0;
+    }
+    LightmapSettings* lightmaps = scene->shaders.Keep(Object::Produce<LightmapSettings>());
+    lightmaps->SetLightProbesID(probes->GetInstanceID());
+    SetGameManager(kLightmapSettingsSlot, lightmaps);
+
+    struct Case
+    {
+        const char* name;
+        bool lightmapped;
+        Vector4f st[2];
+        float occlusion[2]; // channel 0 of each object's probe occlusion
+    };
+    const Case cases[] = {
+        { "lightmapped: each its scale-offset", true, { Vector4f(0.5f, 0.5f, 0, 0), Vector4f(0.5f, 0.5f, 0.5f, 0) }, { 1, 1 } },
+        { "probe-lit: each its occlusion", false, { Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0) }, { 0.25f, 0.75f } },
+    };
+    MeshRenderer& first = MakeObject(true);
+    Material* shared = PPtr<Material>(first.GetMaterial(0));
+    MeshRenderer& second = scene->MakeRenderer(scene->MakeMesh(1), { shared });
+    MeshRenderer* renderers[2] = { &first, &second };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 2; ++i)
+        {
+            renderers[i]->GetGameObject().GetTransform().SetPosition(Vector3f(0.5f + i, 1, 1));
+            renderers[i]->UpdateTransformInfo();
+            RendererNodeBlock& node = renderers[i]->GetRendererData().node;
+            node.lightmapIndex = c.lightmapped ? 0 : kNoLightmap;
+            node.lightmapScaleOffset = c.st[i];
+        }
+        device->values.clear();
+        device->applied.clear();
+        Render();
+        EXPECT_TRUE(device->Applied("gbuffer pass"));
+        for (int i = 0; i < 2; ++i)
+        {
+            const float x = 0.5f + i;
+            const auto drawn = std::find_if(device->values.begin(), device->values.end(), [x](const DeferredDevice::ObjectValues& v) { return v.x == x; });
+            ASSERT_NE(drawn, device->values.end()) << "object " << i << " drawn on its own";
+            EXPECT_EQ(drawn->lightmapST, c.st[i]) << "object " << i;
+            EXPECT_NEAR(drawn->probesOcclusion.x, c.occlusion[i], 1e-4f) << "object " << i;
+            EXPECT_EQ(drawn->probesOcclusion.y, 1.0f) << "a channel no light writes stays 1";
+        }
+    }
+    SetGameManager(kLightmapSettingsSlot, previousLightmaps);
 }

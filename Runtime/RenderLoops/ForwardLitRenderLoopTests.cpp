@@ -6,6 +6,7 @@
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Renderers/LightmapSettings.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 
@@ -279,4 +280,38 @@ TEST(ForwardLitRenderLoop, AProbeSamplingRendererTakesTheProbesHarmonicsOrTheAmb
             if (Object* object = Object::IDToPointer(*it))
                 DestroyObjectHighLevel(object, true);
     }
+}
+
+// A light baked into the shadow mask gives the base pass SHADOWS_SHADOWMASK, and the loop hands
+// the lightmaps' decode values to the pass state, once per loop.
+TEST(ForwardLitRenderLoop, AShadowMaskLightSetsTheMaskKeywordAndTheLoopTheLightmapDecodeValues)
+{
+    LitDevice device;
+    Scene scene;
+    std::vector<int32_t> made;
+    Object* previousLightmaps = GetGameManager(kLightmapSettingsSlot);
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    SetGameManager(kLightmapSettingsSlot, lightmaps);
+    made.push_back(lightmaps->GetInstanceID());
+    using shadertest::Variant;
+    const std::vector<SerializedSubProgram> base = { Variant("DIRECTIONAL", "base-directional"), Variant("DIRECTIONAL SHADOWS_SHADOWMASK", "base-shadowmask") };
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Masked", { { shadertest::NormalPass("base", base, base, "FORWARDBASE") } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 0));
+    Light* light = AddLight(scene, made, kLightDirectional, Vector3f(0, 0, 0), 10, 1);
+    light->GetLightDataForWrite().m_BakingOutput.lightmappingMask = 8 | 4; // mixed, into the shadow mask
+    light->GetLightDataForWrite().m_BakingOutput.occlusionMaskChannel = 1;
+    scene.Render();
+    EXPECT_EQ(device.Describe(), "base-shadowmask@0 ");
+
+    float decode[4] = { 0, 0, 0, 0 };
+    const ShaderPropertySheet& properties = GetGlobalShaderContext().properties;
+    const int index = properties.FindPropertyIndex(FastPropertyName::IndexOf("orvex_Lightmap_HDR"), kShaderPropVector);
+    ASSERT_GE(index, 0);
+    properties.GetVector(index, decode);
+    EXPECT_NE(decode[0], 0.0f);
+
+    SetGameManager(kLightmapSettingsSlot, previousLightmaps);
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (Object* object = Object::IDToPointer(*it))
+            DestroyObjectHighLevel(object, true);
 }

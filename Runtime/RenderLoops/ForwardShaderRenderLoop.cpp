@@ -22,6 +22,7 @@
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/RenderLoops/DrawState.h"
 #include "Runtime/RenderLoops/ForwardProbeSetup.h"
+#include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -59,27 +60,12 @@ constexpr uint32_t kLoopDynamicBatching = 1u << 1, kLoopAlways = 1u << 2, kLoopG
 
 struct ObjectBuiltins
 {
-    int lightmapST = BuiltinVector("orvex_LightmapST");
-    int dynamicLightmapST = BuiltinVector("orvex_DynamicLightmapST");
-    int lodFade = BuiltinVector("orvex_LODFade");
     int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
-    int sh[7] = { BuiltinVector("orvex_SHAr"), BuiltinVector("orvex_SHAg"), BuiltinVector("orvex_SHAb"), BuiltinVector("orvex_SHBr"),
-                  BuiltinVector("orvex_SHBg"), BuiltinVector("orvex_SHBb"), BuiltinVector("orvex_SHC") };
 };
 const ObjectBuiltins& Builtins()
 {
     static const ObjectBuiltins s_Builtins;
     return s_Builtins;
-}
-
-// The seven spherical-harmonics vectors of 27 coefficients (nine per colour channel).
-void SetSphericalHarmonics(GfxDevice& device, const float sh[27])
-{
-    const ObjectBuiltins& b = Builtins();
-    float vectors[7][4];
-    SphericalHarmonicsToVectors(sh, vectors);
-    for (int i = 0; i < 7; ++i)
-        SetBuiltinVector(device, b.sh[i], vectors[i][0], vectors[i][1], vectors[i][2], vectors[i][3]);
 }
 
 // The loop of one list; the device releases it after its jobs (ReleaseRenderLoopArgument).
@@ -128,6 +114,9 @@ public:
     Camera* camera = nullptr;
     const CullResults* results = nullptr;
     bool mainLightShadows = false;
+    // The lightmap settings' shadow-mask mode is 1: lights baked into the shadow mask mix it
+    // with their realtime shadows.
+    bool shadowMaskMixing = false;
 
     const ForwardLightsBlock& Block(uint32_t object) const
     {
@@ -173,6 +162,20 @@ bool SameLightBlocks(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
     return true;
 }
 
+// The shadow-mask state of the light a pass draws with: its mask channel, the mask keywords and
+// the node's mask texture. Without lightmap settings nothing is baked and the keyword stays off.
+void SetLightShadowMaskState(const ForwardShaderRenderLoop& loop, const ActiveLight* light, const RenderNode& node, GlobalShaderContext& shaderContext,
+                             GfxDevice& device)
+{
+    static const int32_t shadowMask = ShaderKeywordRegistry::FindOrAdd("SHADOWS_SHADOWMASK");
+    if (light == nullptr || light->lightData == nullptr || loop.lightmaps == nullptr)
+    {
+        shaderContext.keywords.Disable(shadowMask);
+        return;
+    }
+    SetupShadowMaskShaderState(device, loop.shadowMaskMixing, *light->lightData, *loop.lightmaps, node.data.lightmapIndex, shaderContext);
+}
+
 // The forward-add pass of one object: for each additional pixel light of its block, that light's
 // constants and keywords (its intensity scaled by its occlusion factor, the last one also by the
 // block's fade), the pass applied for them, and one draw of the object; lights with a position
@@ -181,7 +184,7 @@ bool SameLightBlocks(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
 // devices run the render jobs on the recording thread, GfxDevice::ExecuteAsync); the passes
 // after the add pass get the main light's back.
 void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLightsBlock& block, ShaderLab::Pass& pass, const SharedMaterialData& material,
-                          const RenderObjectData& object, ForwardLightShaderState& lightState, GlobalShaderContext& shaderContext, GfxDevice& device,
+                          const RenderObjectData& object, const RenderNode& node, ForwardLightShaderState& lightState, GlobalShaderContext& shaderContext, GfxDevice& device,
                           PendingBatch& batch, bool scissor, const RectInt& scissorRect)
 {
     const int32_t count = block.additionalLightCount;
@@ -193,6 +196,7 @@ void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLigh
         const float multiplier = factors[i] * (i == count - 1 ? block.lastAdditionalLightFade : 1.0f);
         const Texture* cookie = light.hasCookie ? static_cast<Texture*>(light.lightData->m_Cookie) : nullptr;
         SetupForwardAddLight(light, lightState, cookie, loop.defaultSpotCookie, loop.defaultPointCookie, multiplier);
+        SetLightShadowMaskState(loop, &light, node, shaderContext, device);
         if (loop.camera != nullptr && loop.results != nullptr && light.shadowSlot >= 0)
             SetupLightShadows(*loop.camera, *loop.results, static_cast<int32_t>(&light - loop.results->activeLights.records.data()), shaderContext);
         else
@@ -239,18 +243,19 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     if ((loop.loopFlags & kLoopGrabCapture) != 0)
         loop.grabCache.SetCopyDevice(&device);
     static const float kZeroSH[27] = {};
-    float currentSH[27] = {};
-    const float* currentSHSource = kZeroSH;
-    SetSphericalHarmonics(device, currentSH);
-    SetBuiltinVector(device, builtins.lightmapST, 1, 1, 0, 0);
-    SetBuiltinVector(device, builtins.dynamicLightmapST, 1, 1, 0, 0);
-    SetBuiltinVector(device, builtins.lodFade, 0, 0, 0, 0);
+    // Per-object values: set only when they change, after the pending draws went out.
+    SphericalHarmonicsTracker harmonics(batch, device);
+    LightmapScaleOffsetTracker lightmapScaleOffsets(batch, device);
+    LodFadeTracker lodFade(batch, device);
+    harmonics.Reset();
+    lightmapScaleOffsets.Reset();
+    lodFade.Reset();
 
     DrawState previous;
     // The lightmap indices whose textures and keywords are set (none yet), and the scale and
     // offsets the draws read.
     uint32_t lightmapWord = 0xFFFFFFFFu;
-    Vector4f lightmapST(1, 1, 0, 0), dynamicLightmapST(1, 1, 0, 0);
+    Vector4f lightmapMatrixST(0, 0, 0, 0); // none set yet
     const ForwardLightsBlock* previousBlock = nullptr;
     bool afterForwardAdd = false;
     float worldSign = 0.0f;
@@ -315,17 +320,9 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                       !SameLightBlocks(block, *previousBlock) || !batch.CanJoin(object.nodeIndex);
         afterForwardAdd = passType == kPassForwardAdd;
 
-        // Per-object values: set only when they change, after the pending draws went out.
-        // Forward-base passes take the block's coefficients, every other pass zeros.
-        const float* wanted = passType == kPassForwardBase ? block.sh : kZeroSH;
-        if (wanted != currentSHSource && std::memcmp(wanted, currentSH, sizeof(currentSH)) != 0)
-        {
-            batch.Flush();
-            std::memcpy(currentSH, wanted, sizeof(currentSH));
-            SetSphericalHarmonics(device, currentSH);
-            change = true;
-        }
-        currentSHSource = wanted;
+        // Per-object values. Forward-base passes take the block's coefficients, every other
+        // pass zeros.
+        harmonics.Update(passType == kPassForwardBase ? block.sh : kZeroSH);
         const float sign = (node.transformType & 4u) ? -1.0f : 1.0f;
         if (sign != worldSign)
         {
@@ -362,18 +359,18 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             SetupLightmapShaderState(device, *loop.lightmaps, node.data.lightmapIndex, node.data.dynamicLightmapIndex, scratch.shaderContext);
             change = true;
         }
-        const Vector4f& st = node.data.lightmapScaleOffset;
-        const Vector4f& dynamicST = node.data.dynamicLightmapScaleOffset;
-        if (!(st == lightmapST) || !(dynamicST == dynamicLightmapST))
+        lightmapScaleOffsets.Update(node);
+        if (passType == kPassVertexLM || passType == kPassVertexLMRGBM)
         {
-            batch.Flush();
-            lightmapST = st;
-            dynamicLightmapST = dynamicST;
-            SetBuiltinVector(device, builtins.lightmapST, st.x, st.y, st.z, st.w);
-            SetBuiltinVector(device, builtins.dynamicLightmapST, dynamicST.x, dynamicST.y, dynamicST.z, dynamicST.w);
-            change = true;
+            const Vector4f matrixST = LightmapMatrixScaleOffset(node);
+            if (!(matrixST == lightmapMatrixST))
+            {
+                batch.Flush();
+                lightmapMatrixST = matrixST;
+                SetLightmapMatrix(node, device);
+            }
         }
-        SetBuiltinVector(device, builtins.lodFade, std::fabs(node.lodFade), std::min(std::floor(16.0f * std::fabs(node.lodFade)), 15.0f) / 16.0f, 0, 0);
+        lodFade.Update(node.lodFade);
 
         const SharedMaterialData* shared = slot.shared;
         const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
@@ -389,7 +386,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             previous = state;
             previousBlock = &block;
             if (pass != nullptr)
-                DrawForwardAddLights(loop, block, *pass, *shared, object, lightState, scratch.shaderContext, device, batch, scissor, scissorRect);
+                DrawForwardAddLights(loop, block, *pass, *shared, object, node, lightState, scratch.shaderContext, device, batch, scissor, scissorRect);
             continue;
         }
         if (change)
@@ -402,6 +399,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                 if (block.mainLight == nullptr)
                     SetLightKeywords(-1, false, lightState.keywords); // no light variant left from an add pass
                 SetupForwardBaseLights(block, lightState, loop.defaultSpotCookie, loop.defaultPointCookie);
+                SetLightShadowMaskState(loop, block.mainLight, node, scratch.shaderContext, device);
             }
             else if (passType == kPassAlways)
                 SetupVertexLights(0, nullptr, lightState);
@@ -427,6 +425,25 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         device.SetScissorRect(scissorRect);
     else
         device.DisableScissor();
+}
+
+// How much of a probe-lit object's baked light occlusion its lights keep: all of it (1) with a
+// proxy volume; with the distance shadow mask (mode 2), all of it beyond the realtime shadows and
+// none near the camera, blended over the last fifth of the shadow distance b before the fade
+// distance c; with any other mode none (0).
+float ShadowMaskOcclusionOffset(const RenderNode& node, int32_t shadowMaskMode, const Vector3f& cameraPosition, float b, float c)
+{
+    if (node.lightProbeProxyVolumeIndex != -1)
+        return 1.0f;
+    if (shadowMaskMode != 2)
+        return 0.0f;
+    float v = 1.0f;
+    if (c > 0.0f && b > 0.0f)
+    {
+        const float d = Magnitude(node.worldAABB.m_Center - cameraPosition);
+        v = (d - c + 0.2f * b) / (0.2f * b);
+    }
+    return v < 0.0f ? 1.0f : 1.0f - std::min(v, 1.0f);
 }
 
 // Lit by probes only where the scene has probes: elsewhere the object takes the ambient
@@ -705,6 +722,15 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     if (lightmaps != nullptr)
         loop->lightmaps = lightmaps->AcquireSharedData();
     const float realtimeProbeScale = lightmaps != nullptr ? lightmaps->GetGISettings().m_IndirectOutputScale : 1.0f;
+    const int32_t shadowMaskMode = lightmaps != nullptr ? lightmaps->GetShadowMaskMode() : 0;
+    loop->shadowMaskMixing = shadowMaskMode == 1;
+    // The shadow fade of the cull's shadow view: its distance b and its fade distance c (the fade
+    // sphere's radius when it fades by sphere).
+    Vector4f fadeCenter(0, 0, 0, 0);
+    float fadeDistance = 0.0f, fadeRadius = 0.0f;
+    if (results.shadowCulling.valid)
+        GetShadowFadeCenterAndRadius(results.shadowCulling.viewInfo, fadeCenter, fadeDistance, fadeRadius);
+    const Vector3f cameraPosition = context.m_CameraPosition;
     static_assert(sizeof(LightEntry) == sizeof(LightImportancePair) && offsetof(LightEntry, importance) == offsetof(LightImportancePair, importance),
                   "a node's light list is read as the light assignment's pairs");
     bool haveLastBlock = false;
@@ -773,8 +799,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
             settings.flags = objectFlags;
             settings.maxPixelLights = pixelLightCount;
             settings.ambientSH = ambient;
-            // No shadow mask exists yet: only a proxy volume offsets the probes' occlusion.
-            const float occlusionOffset = node.lightProbeProxyVolumeIndex != -1 ? 1.0f : 0.0f;
+            const float occlusionOffset = ShadowMaskOcclusionOffset(node, shadowMaskMode, cameraPosition, fadeDistance, fadeRadius);
             lastBlockOffset = static_cast<uint32_t>(BuildForwardLightsBlock(loop->lightBuffer, reinterpret_cast<const LightImportancePair*>(entries),
                                                                              lightCount, results.activeLights, lit, offScreen, settings, occlusionOffset));
             haveLastBlock = true;
@@ -839,6 +864,15 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->camera = &camera;
     loop->results = &results;
     loop->mainLightShadows = mainLightShadows;
+
+    // The lightmaps' decode values, which the jobs' copies of the pass state take.
+    if (lightmaps != nullptr)
+    {
+        float decode[4], dynamicDecode[4];
+        lightmaps->GetLightmapDecodeValues(decode);
+        lightmaps->GetRealtimeLightmapDecodeValues(dynamicDecode);
+        SetLightmapDecodeProperties(decode, dynamicDecode, GetGlobalShaderContext());
+    }
 
     // Rendering.
     device.SetViewMatrix(context.m_ViewMatrix);

@@ -15,10 +15,12 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/Shadows/ForwardShadows.h"
+#include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -94,19 +96,6 @@ void ApplyWorldSign(GfxDevice& device, const RenderNode& node)
     SetBuiltinVector(device, worldTransformParams, 0, 0, 0, (node.transformType & 4u) ? -1.0f : 1.0f);
 }
 
-void SetLodFade(GfxDevice& device, GlobalShaderContext& context, float fade)
-{
-    static const int lodFade = BuiltinVector("orvex_LODFade");
-    static const int32_t crossfade = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_CROSSFADE"), percentage = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_PERCENTAGE");
-    SetBuiltinVector(device, lodFade, std::fabs(fade), std::min(std::floor(16.0f * std::fabs(fade)), 15.0f) / 16.0f, 0, 0);
-    context.keywords.Disable(crossfade);
-    context.keywords.Disable(percentage);
-    if (fade < 0.0f)
-        context.keywords.Enable(percentage);
-    else if (fade > 0.0f)
-        context.keywords.Enable(crossfade);
-}
-
 // The normals and specular power of every object with a legacy subshader; the others go to
 // the left-over list.
 RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera, CameraStackRenderingState& stack, const dynamic_array<RenderObjectData>& objects,
@@ -131,7 +120,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     const float zero[4] = { 0, 0, 0, 0 };
     device.Clear(clearNothing ? 1u : 7u, zero, 1.0f, 0);
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeGBuffer);
+    RunCameraEvent(camera, kCameraEventBeforeGBuffer);
 
     leftOvers.reserve(objects.size() / 16);
     receivers.leftOverReceivers = false;
@@ -140,6 +129,9 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     const Vector3f row(context.m_ViewMatrix.Get(2, 0), context.m_ViewMatrix.Get(2, 1), context.m_ViewMatrix.Get(2, 2));
     PendingBatch batch;
     batch.Reset(nodes, device, false);
+    // A fade that leaves its bucket sends out the draws before it, which drew with the old one.
+    LodFadeTracker lodFade(batch, device);
+    lodFade.Reset();
     DrawState previous;
     uint32_t previousReference = 0;
     bool started = false;
@@ -172,6 +164,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
         const bool baked = node.data.lightmapIndex < 0xFFFE || IsNodeProbeLit(node);
         const int32_t layerBit = node.layer < 32 ? layers.layerBits[node.layer] : -1;
         const uint32_t reference = MakeGBufferStencilReference(baked, within, layerBit, 0);
+        lodFade.Update(node.lodFade);
         DrawState state;
         state.material = material;
         state.shader = object.shader;
@@ -195,7 +188,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
                 previous = state;
                 previousReference = reference;
                 started = true;
-                SetLodFade(device, shaderContext, node.lodFade);
+                SetLodFadeDirect(device, shaderContext, node.lodFade);
                 ApplyWorldSign(device, node);
                 const int32_t channels = ApplyMaterialPass(*const_cast<ShaderLab::Pass*>(pass), *material, object.shader, shaderContext);
                 if (channels < 0)
@@ -214,7 +207,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     batch.Flush();
     static const int32_t instancing = ShaderKeywordRegistry::FindOrAdd("INSTANCING_ON");
     shaderContext.keywords.Disable(instancing);
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterGBuffer);
+    RunCameraEvent(camera, kCameraEventAfterGBuffer);
     return normals;
 }
 
@@ -247,7 +240,7 @@ RenderTexture* RenderBasePassDepth(RenderLoopContext& context, Camera& camera, C
         const SharedMaterialData* material = node.materials[object.materialIndex].shared;
         if (subShader < 0 || material == nullptr)
             continue;
-        SetLodFade(device, shaderContext, node.lodFade);
+        SetLodFadeDirect(device, shaderContext, node.lodFade);
         ApplyWorldSign(device, node);
         const ShaderLab::SubShader* sub = runtime->GetSubShader(subShader);
         for (int32_t p = 0; p < sub->GetPassCount(); ++p)
@@ -301,14 +294,15 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
     const float scale[2] = { 1, 1 }, offset[2] = { 0, 0 };
     Texture* source = lightBuffer != nullptr ? static_cast<Texture*>(lightBuffer) : hdr ? static_cast<Texture*>(GetBlackTexture()) : static_cast<Texture*>(GetWhiteTexture());
     shaderContext.properties.SetTextureWithScaleOffset(lightBufferName, source, scale, offset);
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeFinalPass);
+    RunCameraEvent(camera, kCameraEventBeforeFinalPass);
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
-    static const int lightmapST = BuiltinVector("orvex_LightmapST"), dynamicLightmapST = BuiltinVector("orvex_DynamicLightmapST");
-    SetBuiltinVector(device, lightmapST, 1, 1, 0, 0);
-    SetBuiltinVector(device, dynamicLightmapST, 1, 1, 0, 0);
     const RenderNode* nodes = context.m_Queue->GetNodes();
     PendingBatch batch;
     batch.Reset(nodes, device, false);
+    LightmapScaleOffsetTracker lightmapScaleOffsets(batch, device);
+    LodFadeTracker lodFade(batch, device);
+    lightmapScaleOffsets.Reset();
+    lodFade.Reset();
     DrawState previous;
     bool started = false;
     for (const RenderObjectData& object : objects)
@@ -321,8 +315,8 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
         const SharedMaterialData* material = node.materials[object.materialIndex].shared;
         if (material == nullptr)
             continue;
-        const Vector4f& st = node.data.lightmapScaleOffset;
-        SetBuiltinVector(device, lightmapST, st.x, st.y, st.z, st.w);
+        lightmapScaleOffsets.Update(node);
+        lodFade.Update(node.lodFade);
         DrawState state;
         state.material = material;
         state.shader = object.shader;
@@ -343,7 +337,7 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
                 batch.Flush();
                 previous = state;
                 started = true;
-                SetLodFade(device, shaderContext, node.lodFade);
+                SetLodFadeDirect(device, shaderContext, node.lodFade);
                 ApplyWorldSign(device, node);
                 const int32_t channels = ApplyMaterialPass(*const_cast<ShaderLab::Pass*>(pass), *material, object.shader, shaderContext);
                 if (channels < 0)
@@ -359,7 +353,7 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
     batch.Flush();
     static const int32_t instancing = ShaderKeywordRegistry::FindOrAdd("INSTANCING_ON");
     shaderContext.keywords.Disable(instancing);
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterFinalPass);
+    RunCameraEvent(camera, kCameraEventAfterFinalPass);
 }
 } // namespace legacydeferred_detail
 
@@ -472,7 +466,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
                 device.Clear(1, clear, 1.0f, 0);
             }
         }
-        ExecuteCameraCommandBuffers(camera, kCameraEventAfterLighting);
+        RunCameraEvent(camera, kCameraEventAfterLighting);
     }
     if (camera.GetClearStencilAfterLighting())
     {

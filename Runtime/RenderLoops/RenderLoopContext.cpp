@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -277,9 +278,9 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
             const bool fog = settings != nullptr && settings->m_Fog;
             if (fog)
                 settings->SetUseFog(false);
-            ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardOpaque);
+            RunCameraEvent(camera, kCameraEventBeforeForwardOpaque);
             DoForwardShaderRenderLoop(*context, leftOvers, results, true, true, false, 128);
-            ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardOpaque);
+            RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
             if (fog)
                 settings->SetUseFog(true);
             RenderDepthAndDepthNormals(*context, deferred.depthTexture, deferred.depthNormalsTexture, leftOvers, deferred.depthTextureMade, true, 1,
@@ -291,23 +292,23 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
         // The camera's clear comes before the first command-buffer event, so that what a buffer
         // draws there stays.
         camera.ClearNoSkybox(false);
-        ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardOpaque);
+        RunCameraEvent(camera, kCameraEventBeforeForwardOpaque);
         DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, false, 0);
-        ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardOpaque);
+        RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
     }
 
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeSkybox);
+    RunCameraEvent(camera, kCameraEventBeforeSkybox);
     camera.RenderSkybox();
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterSkybox);
+    RunCameraEvent(camera, kCameraEventAfterSkybox);
     DoMotionVectorRenderLoop(*context);
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeImageEffectsOpaque);
+    RunCameraEvent(camera, kCameraEventBeforeImageEffectsOpaque);
     RenderImageEffects(holder, true);
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterImageEffectsOpaque);
+    RunCameraEvent(camera, kCameraEventAfterImageEffectsOpaque);
     SetCameraMatrices(camera, camera.GetTransparentUsesMainProjection());
 
-    ExecuteCameraCommandBuffers(camera, kCameraEventBeforeForwardAlpha);
+    RunCameraEvent(camera, kCameraEventBeforeForwardAlpha);
     DoForwardShaderRenderLoop(*context, context->m_Transparent, results, false, false, false, 0);
-    ExecuteCameraCommandBuffers(camera, kCameraEventAfterForwardAlpha);
+    RunCameraEvent(camera, kCameraEventAfterForwardAlpha);
     // Only the deferred paths return textures here; elsewhere the step draws nothing.
     RenderDepthAndDepthNormals(*context, deferred.depthTexture, deferred.depthNormalsTexture, context->m_Transparent, deferred.depthTextureMade, false, 0,
                                GetGlobalShaderContext());
@@ -335,4 +336,15 @@ void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage)
     if (IsGfxDeviceCreated())
         ActivateCameraTarget(camera);
     camera.SetupRender(Camera::kRenderSetViewport);
+}
+
+void RunCameraEvent(Camera& camera, int32_t event)
+{
+    if (event == kCameraEventAfterForwardAlpha)
+        camera.InvokeCameraCallbacks(kCameraCallbackPostRender);
+    else if (event == kCameraEventBeforeForwardAlpha)
+        camera.InvokeCameraCallbacks(kCameraCallbackPreCull);
+    else if (event == kCameraEventBeforeForwardOpaque)
+        camera.InvokeCameraCallbacks(kCameraCallbackPreRender);
+    ExecuteCameraCommandBuffers(camera, event);
 }

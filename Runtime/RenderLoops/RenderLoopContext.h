@@ -147,3 +147,8 @@ void SetCameraMatrices(Camera& camera, bool mainProjection);
 // image it leaves becomes the camera's current target, made active with the camera's viewport.
 // The final stage also resolves a stack's intermediate into the last camera's real target.
 void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage);
+
+// One camera event at its place in the camera's render: the camera's callbacks of the event's
+// stage first (stage 1 at event 10, before the opaque objects; stage 0 at 16, before the
+// transparent ones; stage 2 at 17, after them), then the event's command buffers.
+void RunCameraEvent(Camera& camera, int32_t event);

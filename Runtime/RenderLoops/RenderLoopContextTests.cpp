@@ -1,6 +1,9 @@
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Renderers/SortingGroup.h"
@@ -289,4 +292,76 @@ TEST(RenderLoopContext, ReplacementShadersMatchByTag)
             EXPECT_EQ(all[i].shader, replacement);
         }
     }
+}
+
+namespace renderloopcontext_tests
+{
+// Logs the red of every clear, in order.
+class ClearLog : public renderlooptest::RenderLoopDevice
+{
+public:
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        renderlooptest::RenderLoopDevice::Clear(flags, color, depth, stencil);
+        reds.push_back(color[0]);
+    }
+    std::vector<float> reds;
+};
+
+// A camera callback that clears with the red its user data points at.
+void ClearWithRed(Camera&, void* userData)
+{
+    const float colour[4] = { *static_cast<const float*>(userData), 0, 0, 1 };
+    GetMainGfxDevice()->Clear(1, colour, 1.0f, 0);
+}
+} // namespace renderloopcontext_tests
+
+// A camera's callbacks run at their stage's event, each before that event's command buffers:
+// stage 1 before the opaque objects (event 10), stage 0 before the transparent ones (16), stage 2
+// after them (17).
+TEST(RunCameraEvent, TheStageCallbacksRunBeforeTheEventsCommandBuffers)
+{
+    ClearLog device;
+    renderlooptest::Scene scene;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool clearHonoursViewport = caps.clearHonoursViewport;
+    caps.clearHonoursViewport = true; // the buffers' clears reach the device as clears
+    struct Case
+    {
+        int32_t stage;
+        int32_t event;
+        float callbackRed, bufferRed;
+    };
+    // Listed out of their order in the render.
+    static const Case cases[] = {
+        { 2, kCameraEventAfterForwardAlpha, 0.5f, 0.6f },
+        { 1, kCameraEventBeforeForwardOpaque, 0.1f, 0.2f },
+        { 0, kCameraEventBeforeForwardAlpha, 0.3f, 0.4f },
+    };
+    std::vector<RenderingCommandBuffer*> buffers;
+    for (const Case& c : cases)
+    {
+        scene.camera->AddCameraCallback(&ClearWithRed, const_cast<float*>(&c.callbackRed), c.stage);
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("camera event");
+        commandstreamtest::Record(*buffer, commandstreamtest::ClearRenderTarget(c.bufferRed, 0, 0, 1));
+        scene.camera->GetCommandBuffers().AddCommandBuffer(c.event, buffer);
+        buffers.push_back(buffer);
+    }
+    scene.Render();
+
+    // The reds of the events' clears, in the order they reached the device (the camera's own
+    // clear is not one of them).
+    std::vector<float> events;
+    for (float red : device.reds)
+        for (const Case& c : cases)
+            if (red == c.callbackRed || red == c.bufferRed)
+                events.push_back(red);
+    EXPECT_EQ(events, (std::vector<float>{ 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f }));
+
+    for (const Case& c : cases)
+        scene.camera->RemoveCameraCallback(&ClearWithRed, const_cast<float*>(&c.callbackRed), c.stage);
+    scene.camera->GetCommandBuffers().RemoveAll();
+    for (RenderingCommandBuffer* buffer : buffers)
+        buffer->Release();
+    caps.clearHonoursViewport = clearHonoursViewport;
 }

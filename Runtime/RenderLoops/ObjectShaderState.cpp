@@ -1,0 +1,204 @@
+#include "Runtime/RenderLoops/ObjectShaderState.h"
+
+#include "Runtime/Lighting/LightProbeInterpolation.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/RenderLoopLighting.h"
+#include "Runtime/RenderLoops/RenderJobDrawing.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/ShaderKeywords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace renderjob_detail;
+
+namespace objectshaderstate_detail
+{
+struct Builtins
+{
+    int lightmapST = BuiltinVector("orvex_LightmapST");
+    int dynamicLightmapST = BuiltinVector("orvex_DynamicLightmapST");
+    int lodFade = BuiltinVector("orvex_LODFade");
+    int probesOcclusion = BuiltinVector("orvex_ProbesOcclusion");
+    int lightmapMatrix = BuiltinMatrix("orvex_LightmapMatrix");
+    int sh[7] = { BuiltinVector(kSHVectorNames[0]), BuiltinVector(kSHVectorNames[1]), BuiltinVector(kSHVectorNames[2]), BuiltinVector(kSHVectorNames[3]),
+                  BuiltinVector(kSHVectorNames[4]), BuiltinVector(kSHVectorNames[5]), BuiltinVector(kSHVectorNames[6]) };
+};
+const Builtins& Get()
+{
+    static const Builtins s_Builtins;
+    return s_Builtins;
+}
+
+int Sign(float x) { return x > 0.0f ? 1 : (x < 0.0f ? -1 : 0); }
+
+void SetLodFadeVector(GfxDevice& device, float x)
+{
+    const float f = std::fabs(x);
+    SetBuiltinVector(device, Get().lodFade, f, std::min(std::floor(16.0f * f), 15.0f) / 16.0f, 0, 0);
+}
+
+void SetSH(GfxDevice& device, const float sh[27])
+{
+    float vectors[7][4];
+    SphericalHarmonicsToVectors(sh, vectors);
+    for (int i = 0; i < 7; ++i)
+        SetBuiltinVector(device, Get().sh[i], vectors[i][0], vectors[i][1], vectors[i][2], vectors[i][3]);
+}
+
+bool UsesLightmapScaleOffsets(const RenderNode& node)
+{
+    return (IsRealLightmapIndex(node.data.lightmapIndex) || IsRealLightmapIndex(node.data.dynamicLightmapIndex)) && node.data.staticBatchSubMeshCount == 0;
+}
+} // namespace objectshaderstate_detail
+
+using namespace objectshaderstate_detail;
+
+// ---- Lightmap scale-offsets ---------------------------------------------------------------------
+void LightmapScaleOffsetTracker::Set(const Vector4f& st, const Vector4f& dynamicST)
+{
+    m_ST = st;
+    m_DynamicST = dynamicST;
+    SetBuiltinVector(m_Device, Get().lightmapST, st.x, st.y, st.z, st.w);
+    SetBuiltinVector(m_Device, Get().dynamicLightmapST, dynamicST.x, dynamicST.y, dynamicST.z, dynamicST.w);
+}
+
+void LightmapScaleOffsetTracker::Reset()
+{
+    const Vector4f identity(1, 1, 0, 0);
+    Set(identity, identity);
+    m_Identity = true;
+}
+
+void LightmapScaleOffsetTracker::Update(const RenderNode& node)
+{
+    if (!UsesLightmapScaleOffsets(node))
+    {
+        if (m_Identity)
+            return;
+        m_Batch.Flush();
+        const Vector4f identity(1, 1, 0, 0);
+        Set(identity, identity);
+        m_Identity = true;
+        return;
+    }
+    const Vector4f& st = node.data.lightmapScaleOffset;
+    const Vector4f& dynamicST = node.data.dynamicLightmapScaleOffset;
+    if (!m_Identity && st == m_ST && dynamicST == m_DynamicST)
+        return;
+    m_Batch.Flush();
+    Set(st, dynamicST);
+    m_Identity = false;
+}
+
+// ---- LOD fade -----------------------------------------------------------------------------------
+void LodFadeTracker::Reset()
+{
+    SetBuiltinVector(m_Device, Get().lodFade, 0, 0, 0, 0);
+    m_Last = 0.0f;
+}
+
+void LodFadeTracker::Update(float x)
+{
+    bool same = Sign(x) == Sign(m_Last);
+    if (same && x < 0.0f)
+        same = std::fabs(x - m_Last) <= 1e-6f;
+    else if (same && x > 0.0f)
+        same = std::floor(16.0f * x) == std::floor(16.0f * m_Last);
+    m_Last = x;
+    if (same)
+        return;
+    m_Batch.Flush();
+    SetLodFadeVector(m_Device, x);
+}
+
+// ---- Spherical harmonics ------------------------------------------------------------------------
+void SphericalHarmonicsTracker::Reset()
+{
+    std::memset(m_Last, 0, sizeof(m_Last));
+    SetSH(m_Device, m_Last);
+}
+
+bool SphericalHarmonicsTracker::Update(const float coefficients[27])
+{
+    if (std::memcmp(coefficients, m_Last, sizeof(m_Last)) == 0)
+        return false;
+    m_Batch.Flush();
+    std::memcpy(m_Last, coefficients, sizeof(m_Last));
+    SetSH(m_Device, m_Last);
+    return true;
+}
+
+// ---- Probe occlusion ----------------------------------------------------------------------------
+void NodeProbeOcclusion(const LightProbes* probes, const RenderNode& node, bool wanted, float out[4])
+{
+    out[0] = out[1] = out[2] = out[3] = 1.0f;
+    if (!wanted || probes == nullptr)
+        return;
+    if ((node.data.flags & kRendererOwnProbeSample) == 0)
+    {
+        BlendLightProbeOcclusion(*probes, node.lightProbeSample, out);
+        return;
+    }
+    // The anchor probe: the sum of its entries per channel (no entries, no occlusion data: 1).
+    const dynamic_array<LightProbeOcclusion>& occlusion = probes->GetBakedLightOcclusion();
+    const int32_t index = node.lightProbeSample.tetrahedronIndex;
+    if (index < 0 || static_cast<size_t>(index) >= occlusion.size())
+        return;
+    out[0] = out[1] = out[2] = out[3] = 0.0f;
+    const LightProbeOcclusion& probe = occlusion[static_cast<size_t>(index)];
+    for (int e = 0; e < LightProbeOcclusion::kSlotCount; ++e)
+        if (probe.m_OcclusionMaskChannel[e] >= 0 && probe.m_OcclusionMaskChannel[e] < 4)
+            out[probe.m_OcclusionMaskChannel[e]] += probe.m_Occlusion[e];
+}
+
+void ProbeOcclusionTracker::Reset()
+{
+    m_Last[0] = m_Last[1] = m_Last[2] = m_Last[3] = 1.0f;
+    SetBuiltinVector(m_Device, Get().probesOcclusion, 1, 1, 1, 1);
+}
+
+void ProbeOcclusionTracker::Update(const LightProbes* probes, const RenderNode& node, bool wanted)
+{
+    float value[4];
+    NodeProbeOcclusion(probes, node, wanted, value);
+    float distance = 0.0f;
+    for (int i = 0; i < 4; ++i)
+        distance += (value[i] - m_Last[i]) * (value[i] - m_Last[i]);
+    if (distance <= 1e-10f)
+        return;
+    m_Batch.Flush();
+    std::memcpy(m_Last, value, sizeof(m_Last));
+    SetBuiltinVector(m_Device, Get().probesOcclusion, value[0], value[1], value[2], value[3]);
+}
+
+// ---- Direct values ------------------------------------------------------------------------------
+Vector4f LightmapMatrixScaleOffset(const RenderNode& node)
+{
+    return UsesLightmapScaleOffsets(node) && IsRealLightmapIndex(node.data.lightmapIndex) ? node.data.lightmapScaleOffset : Vector4f(1, 1, 0, 0);
+}
+
+void SetLightmapMatrix(const RenderNode& node, GfxDevice& device)
+{
+    const Vector4f st = LightmapMatrixScaleOffset(node);
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = st.x;
+    m.Get(1, 1) = st.y;
+    m.Get(0, 3) = st.z;
+    m.Get(1, 3) = st.w;
+    SetBuiltinMatrix(device, Get().lightmapMatrix, m);
+}
+
+void SetLodFadeDirect(GfxDevice& device, GlobalShaderContext& passState, float x)
+{
+    static const int32_t crossfade = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_CROSSFADE"), percentage = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_PERCENTAGE");
+    SetLodFadeVector(device, x);
+    passState.keywords.Disable(crossfade);
+    passState.keywords.Disable(percentage);
+    if (x < 0.0f)
+        passState.keywords.Enable(percentage);
+    else if (x > 0.0f)
+        passState.keywords.Enable(crossfade);
+}
