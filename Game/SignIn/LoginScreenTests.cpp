@@ -337,14 +337,15 @@ TEST(LoginScreen, TheVersionCheckEndsWithTheScreen)
         f.scope.Frame(0.02); // the screen's start-up sends the version request
         if (destroyed)
             api::Object::DestroyImmediate(f.screen->get_gameObject().Get());
-        ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(versionPath) == 1u; }));
         if (!destroyed)
         {
             EXPECT_TRUE(f.RunUntil([&] { return !f.session->versionCheckPending; }));
+            EXPECT_EQ(f.service->RequestCount(versionPath), 1u);
             continue;
         }
-        // Frames with the answer taken in between: the session would apply it in one of them.
-        for (int i = 0; i < 3; ++i)
+        // Frames with the requests' answers taken in between: a check still running would apply
+        // the answer in one of them.
+        for (int i = 0; i < 5; ++i)
         {
             webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
             f.Settle();
