@@ -7,7 +7,14 @@
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/CarouselLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Lobby/LobbyScreenScene.h"
+#include "Tools/GameServer/LobbyServerReplies.h"
+#include "Game/Network/RoomJoinFlow0.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Services/Localization.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Home/RoomPasswordPrompt.h"
 
 #include "Game/Carousel/GameCarousel.h"
 #include "Game/Carousel/Testing/MainCameraFake.h"
@@ -31,6 +38,8 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/Core/Button.h"
+#include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 
@@ -41,12 +50,11 @@ namespace lobbyroadtests
 namespace api = OrvexEngine;
 namespace L = GameLiterals::Lobby;
 
-std::unique_ptr<gameserver::GameServer> StartLegacyServer(const char* tableRoom)
+std::unique_ptr<gameserver::GameServer> StartLegacyServer(const std::vector<gameserver::RoomConfig>& tableRooms)
 {
     gameserver::GameServerOptions options;
     options.legacyPort = 0;
-    if (tableRoom != nullptr)
-        options.rooms.push_back({ tableRoom, "tables", 9, "" });
+    options.rooms.insert(options.rooms.end(), tableRooms.begin(), tableRooms.end());
     return clienttest::StartServer(options);
 }
 
@@ -79,8 +87,10 @@ struct LobbyRoadFixture : webpaneltest::WebPanelFixture
     std::unique_ptr<gametest::ActiveSceneNamed> lobbyScene;
     Game::LobbyScreenScene* scene = nullptr;
 
-    LobbyRoadFixture(const char* roomHost, bool moving)
-        : WebPanelFixture({ L::kQuickJoinFailedKey }), first(StartLegacyServer(nullptr)), second(moving ? StartLegacyServer("Royal Flush") : nullptr)
+    // firstRooms: rooms the first server holds beside its own.
+    LobbyRoadFixture(const char* roomHost, bool moving, const std::vector<gameserver::RoomConfig>& firstRooms = {})
+        : WebPanelFixture({ L::kQuickJoinFailedKey }), first(StartLegacyServer(firstRooms)),
+          second(moving ? StartLegacyServer({ { "Royal Flush", "tables", 9, "" } }) : nullptr)
     {
         service->Stop();
         gamewebservice::GameWebServiceOptions options;
@@ -117,7 +127,9 @@ struct LobbyRoadFixture : webpaneltest::WebPanelFixture
         Game::LobbyController::currentCategory = L::kFilterAllA;
         Game::LobbyController::searchOpen = true;
         Game::GlobalSettings::nextScene.clear();
-        Game::RoomJoinFlags::Flow2 = false;
+        for (bool* flag : { &Game::RoomJoinFlags::Flow1, &Game::RoomJoinFlags::Flow2, &Game::RoomJoinFlags::Flow5, &Game::RoomJoinFlags::Flow6,
+                            &Game::RoomJoinFlags::Flow7 })
+            *flag = false;
         if (GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(GameLiterals::TableA2::LitChipPool))
             GameKits::PoolRegistry::Remove(pool);
         Game::PlayerRegistry::GetInstance()->RemoveUnflaggedPlayers();
@@ -144,6 +156,18 @@ struct LobbyRoadFixture : webpaneltest::WebPanelFixture
         ASSERT_NE(scene->lobby, nullptr);
     }
     int32_t Rows(int32_t list) const { return scene->lobby->listContents[size_t(list)]->get_childCount(); }
+    // A tap on the list's row that shows the room (the rows are named after their rooms).
+    bool TapRow(int32_t list, const std::string& room)
+    {
+        ScriptRef<api::Transform> row = scene->lobby->listContents[size_t(list)]->Find(ScriptStringNew(room.c_str()).Get());
+        if (!row)
+            return false;
+        ScriptRef<OrvexEngine::UI::Button> button = row->GetComponent<OrvexEngine::UI::Button>();
+        if (!button)
+            return false;
+        button->get_onClick()->Invoke();
+        return true;
+    }
 };
 
 // What a carousel launch changes besides the fixture's own: put back when the test ends.
@@ -406,4 +430,125 @@ TEST(LobbyRoad, TheLoginFlowsChatAndBalanceKindsComeAndGoWithTheLobby)
     EXPECT_EQ(flow->GetReplyTypes().count(chat), 0u);
     EXPECT_EQ(flow->GetReplyTypes().count(balance), 0u);
     EXPECT_EQ(flow->GetReplyTypes().count(signIn), 1u) << "the web sign-in's kind stays";
+}
+
+// Every room list's rows join their room when tapped, on the session's server: a room row by its
+// name normalised as its kind's flow says and, once the server confirms the join, the two announce
+// commands to the room's extension; a kind-0 row by the lobby extension's table join with its
+// table number.
+TEST(LobbyRoad, ARowOfEachRoomListJoinsItsRoomWhenTapped)
+{
+    namespace t = lobbyroadtests;
+    namespace N = GameLiterals::Network;
+    const std::string announceA = std::string("command ") + N::kAnnounceCommandA, announceB = std::string("command ") + N::kAnnounceCommandB;
+    struct Case
+    {
+        int32_t kind;
+        const char* joined; // the name the row joins by; none for kind 0
+        std::vector<std::string> steps;
+    } cases[] = {
+        { 0, nullptr, { "signIn alice", "join Lobby", std::string("command ") + N::kJoinTableCommand } },
+        { 1, "lucky seven", { "signIn alice", "join Lobby", "join lucky seven", announceA, announceB } },
+        { 2, "Lucky seven", { "signIn alice", "join Lobby", "join Lucky seven", announceA, announceB } },
+        { 3, "Lucky seven", { "signIn alice", "join Lobby", "join Lucky seven", announceA, announceB } },
+        { 5, "Lucky seven", { "signIn alice", "join Lobby", "join Lucky seven", announceA, announceB } },
+        { 6, "Lucky seven", { "signIn alice", "join Lobby", "join Lucky seven", announceA, announceB } },
+        { 7, "Lucky seven", { "signIn alice", "join Lobby", "join Lucky seven", announceA, announceB } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        std::vector<gameserver::RoomConfig> rooms;
+        if (c.joined != nullptr)
+            rooms.push_back({ c.joined, "tables", 9, "" });
+        t::LobbyRoadFixture f("localhost", false, rooms);
+        f.EnterFromHome(c.kind);
+        f.OpenLobby();
+        const int32_t list = Game::LobbyController::ListOfKind(c.kind);
+        const size_t served = gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[c.kind], "all", "localhost", 0).size();
+        ASSERT_TRUE(f.RunUntil([&] { return f.Rows(list) == int32_t(served); })) << t::LogText(f.log);
+        f.Settle();
+        // Kind 0's rows are named after their table numbers (the second room's is 102).
+        ASSERT_TRUE(f.TapRow(list, c.kind == 0 ? "102" : "Lucky Seven"));
+        EXPECT_TRUE(f.RunUntil([&] { return t::Steps(*f.first, "alice").size() >= c.steps.size(); })) << t::LogText(f.log);
+        EXPECT_EQ(t::Steps(*f.first, "alice"), c.steps) << t::LogText(f.log);
+        if (c.kind == 0)
+        {
+            const auto joins = gameserver::CommandRecords(f.first->GameRecords("alice"), N::kJoinTableCommand);
+            ASSERT_EQ(joins.size(), 1u);
+            EXPECT_EQ(joins[0].params.at(N::kKeyTable), "102");
+            EXPECT_EQ(f.events->SelectedId, 102);
+        }
+        EXPECT_FALSE(f.log.Contains("Exception")) << t::LogText(f.log);
+    }
+}
+
+// A private room's table asks for its code: a tap on its row in the private rooms' view opens the
+// lobby's password prompt for that row and sends nothing; the prompt's OK enters the table
+// through the server switch with the typed code. The server takes the right code; a wrong one it
+// refuses with its word, which the lobby shows.
+TEST(LobbyRoad, APrivateRoomsRowOpensThePasswordPromptAndItsCodeEntersTheTable)
+{
+    namespace t = lobbyroadtests;
+    namespace L = GameLiterals::Lobby;
+    namespace H = GameLiterals::Home;
+    namespace ui = OrvexEngine::UI;
+    struct Case
+    {
+        const char* code;
+        bool taken;
+    } cases[] = { { gameserver::kPrivateTableCode, true }, { "1111", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        t::LobbyRoadFixture f("localhost", false);
+        struct Restore
+        {
+            ~Restore()
+            {
+                Game::LobbyController::alternateStatusMode = false;
+                Game::NetworkEvents::GetInstance()->customRoomEntry = false;
+            }
+        } restore;
+        f.EnterFromHome(0);
+        f.OpenLobby();
+        ASSERT_TRUE(f.RunUntil([&] { return f.Rows(0) > 0; })) << t::LogText(f.log);
+        f.Settle();
+        f.scene->lobby->OpenCustomRooms();
+        f.scene->lobby->ShowCustomRoomsMode(L::kCustomModeList);
+        const std::string id = std::to_string(gameserver::kPrivateTableId);
+        ASSERT_TRUE(f.RunUntil([&] { return f.Rows(0) == 1 && f.scene->lobby->listContents[0]->Find(ScriptStringNew(id.c_str()).Get()); })) << t::LogText(f.log);
+        f.Settle();
+        const size_t before = f.first->GameRecords("alice").size();
+        Game::UIManager::GetInstance()->messages.clear();
+        ASSERT_TRUE(f.TapRow(0, id));
+        Game::RoomPasswordPrompt* prompt = Game::RoomPasswordPrompt::GetInstance();
+        ASSERT_NE(prompt, nullptr) << "the tap opened the lobby's prompt";
+        EXPECT_TRUE(prompt->get_gameObject()->get_activeInHierarchy());
+        EXPECT_EQ(ScriptStringToUtf8(prompt->get_gameObject()->get_name().Get()), Game::kLobbyPasswordPromptName);
+        ScriptRef<OrvexEngine::Transform> row = f.scene->lobby->listContents[0]->Find(ScriptStringNew(id.c_str()).Get());
+        EXPECT_EQ(prompt->room.Get(), row->GetComponent<Game::RoomJoinFlow0>().Get()) << "handed the row";
+        f.Settle();
+        EXPECT_EQ(f.first->GameRecords("alice").size(), before) << "a locked table sends nothing at the tap";
+
+        prompt->passwordInput->set_text(ScriptStringNew(c.code).Get());
+        ScriptRef<OrvexEngine::Transform> ok = prompt->get_transform()->Find(ScriptStringNew("Frame/Ok").Get());
+        ASSERT_TRUE(ok);
+        ok->GetComponent<ui::Button>()->get_onClick()->Invoke();
+        ASSERT_TRUE(f.RunUntil([&] { return !gameserver::CommandRecords(f.first->GameRecords("alice"), H::kTableJoinCommand).empty(); })) << t::LogText(f.log);
+        const auto joins = gameserver::CommandRecords(f.first->GameRecords("alice"), H::kTableJoinCommand);
+        EXPECT_EQ(joins[0].params.at(H::kKeyRoom), id);
+        EXPECT_EQ(joins[0].params.at(H::kKeyPassword), c.code);
+        EXPECT_EQ(f.events->SelectedId, gameserver::kPrivateTableId);
+        const std::string refusal = Game::Localization::Get(gameserver::kPrivateTableRefusal);
+        const auto& shown = Game::UIManager::GetInstance()->messages;
+        if (c.taken)
+        {
+            f.Settle();
+            EXPECT_TRUE(std::find(shown.begin(), shown.end(), refusal) == shown.end()) << "the right code is taken";
+        }
+        else
+            EXPECT_TRUE(f.RunUntil([&] { return std::find(shown.begin(), shown.end(), refusal) != shown.end(); })) << "the server's word is shown";
+        EXPECT_FALSE(f.log.Contains("Exception")) << t::LogText(f.log);
+    }
 }

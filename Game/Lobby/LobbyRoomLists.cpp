@@ -8,6 +8,7 @@
 #include "Game/Lobby/RoomRows.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Network/RoomJoinFlow0.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
@@ -138,26 +139,70 @@ void ShowStatus(RoomRow& row, const StatusLook& look)
         label->set_color(*look.colour);
 }
 
-// A list-3 row whose prefab carries the kind-4 join flow: the flow joins the room the row shows
-// now (a refill moves rooms between rows), and a new row's tap runs the join. A row without the
-// flow has nothing to connect.
-void ConnectJoinFlow(RoomRow& row, const TableRecord4& room, bool created)
+template<class Flow>
+Flow* JoinFlowOf(api::GameObject* row)
 {
-    ScriptRef<RoomJoinFlow4> join = row.get_gameObject()->GetComponent<RoomJoinFlow4>();
-    if (!IsAlive(join.Get()))
-        return;
-    join->Host = ScriptStringNew(row.host.c_str());
-    join->Port = row.port;
-    // The join reads the record's amounts: the row shows 1,000 and more abbreviated.
-    join->RecordFirstStake = room.amountA;
-    join->RecordSecondStake = room.amountB;
-    join->RecordLimit = room.amountC;
-    join->HasRecordAmounts = true;
+    ScriptRef<Flow> flow = row->GetComponent<Flow>();
+    return IsAlive(flow.Get()) ? flow.Get() : nullptr;
+}
+
+// The row's join flow (its list's member on the prefab) joins the room the row shows now, at the
+// row's address: a refill moves rooms between rows. A new row's tap runs the join. A row without
+// a flow has nothing to connect.
+template<class Record>
+void ConnectJoinFlow(RoomRow& row, const Record& room, bool created)
+{
+    api::GameObject* object = row.get_gameObject().Get();
+    api::MonoBehaviour* join = nullptr;
+    auto address = [&row, &join](auto* flow) {
+        flow->Host = ScriptStringNew(row.host.c_str());
+        flow->Port = row.port;
+        join = flow;
+    };
+    if constexpr (std::is_same_v<Record, TableRecord0>)
+    {
+        if (RoomJoinFlow0* flow = JoinFlowOf<RoomJoinFlow0>(object))
+        {
+            address(flow);
+            // The private rooms' view lists rooms made with a code: their tables ask for it.
+            flow->Locked = LobbyController::alternateStatusMode;
+        }
+        (void)room;
+    }
+    else if constexpr (std::is_same_v<Record, TableRecord4>)
+    {
+        if (RoomJoinFlow4* flow = JoinFlowOf<RoomJoinFlow4>(object))
+        {
+            address(flow);
+            // The join reads the record's amounts: the row shows 1,000 and more abbreviated.
+            flow->RecordFirstStake = room.amountA;
+            flow->RecordSecondStake = room.amountB;
+            flow->RecordLimit = room.amountC;
+            flow->HasRecordAmounts = true;
+        }
+    }
+    else if (RoomJoinFlow1* flow = JoinFlowOf<RoomJoinFlow1>(object))
+        address(flow);
+    else if (RoomJoinFlow2* flow = JoinFlowOf<RoomJoinFlow2>(object))
+        address(flow);
+    else if (RoomJoinFlow5* flow = JoinFlowOf<RoomJoinFlow5>(object))
+        address(flow);
+    // Kinds 6 and 7 join by the room's stored name, which the refill does not copy into the row.
+    else if (RoomJoinFlow6* flow = JoinFlowOf<RoomJoinFlow6>(object))
+    {
+        address(flow);
+        flow->RoomName = ScriptStringNew(room.RoomName.c_str());
+    }
+    else if (RoomJoinFlow7* flow = JoinFlowOf<RoomJoinFlow7>(object))
+    {
+        address(flow);
+        flow->RoomName = ScriptStringNew(room.RoomName.c_str());
+    }
     // Listeners added in code stay with the object they were added to: each copy of the prefab
     // gets its own, once.
-    if (created)
-        if (ScriptRef<ui::Button> button = row.get_gameObject()->GetComponent<ui::Button>(); IsAlive(button.Get()))
-            Kit::OnClick(button.Get(), join.Get(), "Join");
+    if (created && join != nullptr)
+        if (ScriptRef<ui::Button> button = object->GetComponent<ui::Button>(); IsAlive(button.Get()))
+            Kit::OnClick(button.Get(), join, "Join");
 }
 
 // The open or full look of lists 1 to 6.
@@ -242,6 +287,7 @@ void LobbyController::BuildRoomList0()
         RowText(row.playersText, PlayersText(room, RowLit::kPairSeparator));
         row.host = room.Host;
         row.port = room.Port;
+        ConnectJoinFlow(row, room, created);
         ShowStripe(row, index);
         const bool open = room.players < room.maxPlayers;
         if (open && alternateStatusMode)
@@ -255,7 +301,7 @@ void LobbyController::BuildRoomList0()
 
 void LobbyController::BuildRoomList1()
 {
-    BuildRows<RoomRow1>(*this, 1, NetworkEvents::GetInstance()->NameCatalogueA, [this](RoomRow& row, const std::string&, TableRecord1& room, bool, int32_t index) {
+    BuildRows<RoomRow1>(*this, 1, NetworkEvents::GetInstance()->NameCatalogueA, [this](RoomRow& row, const std::string&, TableRecord1& room, bool created, int32_t index) {
         RowText(row.nameText, room.RoomName);
         ApplyNameMarker(row, RowLit::kNameMarkA);
         WritePairAndThird(*this, row, room);
@@ -265,6 +311,7 @@ void LobbyController::BuildRoomList1()
         row.roomId = room.id;
         row.host = room.Host;
         row.port = room.Port;
+        ConnectJoinFlow(row, room, created);
         ShowStripe(row, index);
         ShowStatus(row, PlainStatus(*this, room.players < room.maxPlayers, StatusColour::BlackOpenWhiteFull));
     });
@@ -286,6 +333,8 @@ void LobbyController::BuildRoomList2()
 {
     BuildRows<RoomRow2>(*this, 2, NetworkEvents::GetInstance()->GroupE.Catalogue, [this](RoomRow& row, const std::string&, TableRecord2& room, bool created, int32_t index) {
         FillCommonRow(*this, row, room);
+        // The builder leaves list 2's address to the refill that follows it.
+        ConnectJoinFlow(row, room, created);
         if (created)
             ShowStripe(row, index);
         ShowStatus(row, PlainStatus(*this, room.players < SeatCount(room.maxPlayers), StatusColour::BlackOpenWhiteFull));
@@ -320,6 +369,7 @@ void LobbyController::BuildRoomList4()
         FillCommonRow(*this, row, room);
         row.host = room.Host;
         row.port = room.Port;
+        ConnectJoinFlow(row, room, created);
         ShowStripe(row, index);
         ShowStatus(row, PlainStatus(*this, room.players < SeatCount(room.maxPlayers), created ? StatusColour::BlackOpenWhiteFull : StatusColour::Keep));
     });
@@ -330,11 +380,12 @@ namespace
 template<class Row, class Directory>
 void BuildNamedRows(LobbyController& lobby, int32_t list, const std::shared_ptr<Directory>& table)
 {
-    BuildRows<Row>(lobby, list, table, [&lobby](RoomRow& row, const std::string&, typename Directory::RecordType& room, bool, int32_t index) {
+    BuildRows<Row>(lobby, list, table, [&lobby](RoomRow& row, const std::string&, typename Directory::RecordType& room, bool created, int32_t index) {
         FillCommonRow(lobby, row, room);
         row.roomName = room.RoomName;
         row.host = room.Host;
         row.port = room.Port;
+        ConnectJoinFlow(row, room, created);
         ShowStripe(row, index);
         ShowStatus(row, PlainStatus(lobby, room.players < SeatCount(room.maxPlayers), StatusColour::Keep));
     });
@@ -434,8 +485,7 @@ void RefillNamedRows(LobbyController& lobby, Map& rooms, api::Transform* contain
         }
         row.host = room.Host;
         row.port = room.Port;
-        if constexpr (std::is_same_v<Row, RoomRow3>)
-            ConnectJoinFlow(row, room, false);
+        ConnectJoinFlow(row, room, false);
         const bool full = room.players >= seats;
         ShowStatus(row, PlainStatus(lobby, !full, StatusColour::BlackOpenWhiteFull));
         row.get_gameObject()->set_name(ScriptStringNew(key.c_str()).Get());
@@ -475,6 +525,7 @@ void LobbyController::FillRoomRows0(TableDirectory0::MapType& rooms, api::Transf
         RowText(row.playersText, PlayersText(room, RowLit::kPairSeparator));
         row.host = room.Host;
         row.port = room.Port;
+        ConnectJoinFlow(row, room, false);
         const bool full = room.players >= room.maxPlayers;
         api::Sprite* fullSprite = RowNeed(fullStatusImage.Get())->get_sprite().Get();
         if (full)

@@ -8,7 +8,10 @@
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Lobby/RoomRows.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Network/RoomJoinFlow0.h"
 #include "Game/Network/RoomJoinFlows.h"
+#include "Game/Home/RoomPasswordPrompt.h"
+#include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
@@ -79,9 +82,85 @@ ScriptRef<ui::Text> RowText(api::GameObject* row, const char* name, const Column
     return Kit::AddText(Kit::Node(name, row, Left(column.x, 0.0f, column.width, 20.0f)).Get(), "", Style(13, Kit::kTextDark, bold, alignment));
 }
 
+// The password prompt of a protected table (a row of the private rooms): the row opens it and
+// hands itself over; OK enters the table through the server switch with the typed password,
+// cancel closes it. The panel keeps the row as well.
+struct PasswordPromptParts
+{
+    ScriptRef<api::GameObject> object;
+    ScriptRef<ui::InputField> input;
+};
+
+PasswordPromptParts PasswordPrompt(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> view = Kit::FillNode(kLobbyPasswordPromptName, canvas);
+    // Hidden before its behaviours come: they register when a row opens the prompt.
+    view->SetActive(false);
+    Kit::AddImage(view.Get(), Kit::kDim)->set_raycastTarget(true);
+    ScriptRef<api::GameObject> frame = Kit::Node("Frame", view.Get(), Kit::Centre(0.0f, 0.0f, 380.0f, 200.0f));
+    Kit::AddImage(frame.Get(), Kit::kPanel);
+    Kit::AddLabel(Kit::Node("Title", frame.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -18.0f, 340.0f, 24.0f }).Get(), "lobby_password_title", Style(18, Kit::kGold, true));
+    ScriptRef<ui::InputField> input =
+        Kit::AddField(frame.Get(), "Password", Kit::Place{ 0.5f, 1.0f, 0.0f, -60.0f, 320.0f, 36.0f }, "lobby_room_code", Kit::kIconLock, true);
+    view->AddComponent<TablePasswordPanel>();
+    ScriptRef<RoomPasswordPrompt> prompt = view->AddComponent<RoomPasswordPrompt>();
+    prompt->passwordInput = input;
+    ScriptRef<ui::Button> cancel = Kit::AddButton(frame.Get(), "Cancel", Kit::Place{ 0.5f, 0.0f, -84.0f, 24.0f, 150.0f, 40.0f }, Kit::kButtonDark, "lobby_password_cancel",
+                                                  Style(15, Kit::kText, true));
+    Kit::OnClick(cancel.Get(), prompt.Get(), "Cancel");
+    ScriptRef<ui::Button> ok = Kit::AddButton(frame.Get(), "Ok", Kit::Place{ 0.5f, 0.0f, 84.0f, 24.0f, 150.0f, 40.0f }, Kit::kButtonGold, "lobby_password_ok",
+                                              Style(15, Kit::kTextOnGold, true));
+    Kit::OnClick(ok.Get(), prompt.Get(), "Confirm");
+    return { view, input };
+}
+
+// The join flow of a list's rows, wired to the row's texts: the name (all), the kind label of
+// list 1 (its mark column), the occupancy of list 4 (the players text), the stakes and limit of
+// list 3; list 0 seats the player at the numbered table of its id column, a protected table
+// through the password prompt.
+void JoinFlowOnRow(int32_t list, api::GameObject* row, const RoomRow& view, const PasswordPromptParts& prompt)
+{
+    switch (list)
+    {
+    case 0:
+    {
+        ScriptRef<RoomJoinFlow0> join = row->AddComponent<RoomJoinFlow0>();
+        join->TableLabel = view.idText;
+        join->PasswordPanel = prompt.object;
+        join->PasswordField = prompt.input->get_textComponent();
+        break;
+    }
+    case 1:
+    {
+        ScriptRef<RoomJoinFlow1> join = row->AddComponent<RoomJoinFlow1>();
+        join->RoomLabel = view.nameText;
+        join->RoomKindLabel = view.markValueText;
+        break;
+    }
+    case 2: row->AddComponent<RoomJoinFlow2>()->RoomLabel = view.nameText; break;
+    case 3:
+    {
+        ScriptRef<RoomJoinFlow4> join = row->AddComponent<RoomJoinFlow4>();
+        join->RoomLabel = view.nameText;
+        join->StakesLabel = view.pairText;
+        join->LimitLabel = view.amountCText;
+        break;
+    }
+    case 4:
+    {
+        ScriptRef<RoomJoinFlow5> join = row->AddComponent<RoomJoinFlow5>();
+        join->RoomLabel = view.nameText;
+        join->OccupancyLabel = view.playersText;
+        break;
+    }
+    case 5: row->AddComponent<RoomJoinFlow6>()->RoomLabel = view.nameText; break;
+    default: row->AddComponent<RoomJoinFlow7>()->RoomLabel = view.nameText; break;
+    }
+}
+
 // A list's row prefab: the light field (the builders tint it white or the stripe colour) with the
 // room's texts, the status plate and its label, the two badges; inactive, outside the lists.
-ScriptRef<api::GameObject> RowPrefab(int32_t list, api::GameObject* holder)
+ScriptRef<api::GameObject> RowPrefab(int32_t list, api::GameObject* holder, const PasswordPromptParts& prompt)
 {
     ScriptRef<api::GameObject> row = Kit::Node(("RowPrefab" + std::to_string(list)).c_str(), holder, Kit::Centre(0.0f, 0.0f, kRowWidth, kLobbyRowHeight));
     row->SetActive(false);
@@ -107,16 +186,10 @@ ScriptRef<api::GameObject> RowPrefab(int32_t list, api::GameObject* holder)
     view->amountBText->get_gameObject()->SetActive(false);
     view->playersText = RowText(row.Get(), "Players", kPlayersColumn, 4, true);
     view->markValueText = RowText(row.Get(), "MarkValue", kIdColumn, 3, false);
-    // Kind 4's rows join their room when tapped: the join flow reads the row's name, its stakes
-    // pair and its third amount as the limit (the builder gives it the room's address and the tap).
-    if (list == 3)
-    {
-        ScriptRef<RoomJoinFlow4> join = row->AddComponent<RoomJoinFlow4>();
-        join->RoomLabel = view->nameText;
-        join->StakesLabel = view->pairText;
-        join->LimitLabel = view->amountCText;
-        row->AddComponent<ui::Button>()->set_targetGraphic(row->GetComponent<ui::Image>().Get());
-    }
+    // Every list's rows join the room they show when tapped, through the list's join flow: it reads
+    // the row's own texts (the builders give it the room's address and the tap).
+    JoinFlowOnRow(list, row.Get(), *view, prompt);
+    row->AddComponent<ui::Button>()->set_targetGraphic(row->GetComponent<ui::Image>().Get());
     ScriptRef<api::GameObject> status = Kit::Node("Status", row.Get(), Left(kStatusColumn.x, 0.0f, kStatusColumn.width, 22.0f));
     view->statusImage = Kit::AddImage(status.Get(), Kit::kButtonGreen);
     Kit::AddText(Kit::FillNode("Label", status.Get()).Get(), "", Style(12, Kit::kWhite, true));
@@ -198,7 +271,7 @@ ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name
 // One list's panel (the list's header object: only the current kind's shows): the frame, the
 // column header, the rows' parent with its layout, the footer's hide-full switch and search
 // buttons.
-void ListPanel(api::GameObject* canvas, api::GameObject* parts, LobbyController* lobby, int32_t list)
+void ListPanel(api::GameObject* canvas, api::GameObject* parts, LobbyController* lobby, int32_t list, const PasswordPromptParts& prompt)
 {
     const size_t at = size_t(list);
     ScriptRef<api::GameObject> panel =
@@ -231,7 +304,7 @@ void ListPanel(api::GameObject* canvas, api::GameObject* parts, LobbyController*
     column->set_childControlHeight(false);
     column->set_childControlWidth(false);
     lobby->listContents[at] = rows->get_transform();
-    lobby->rowPrefabs[at] = RowPrefab(list, parts);
+    lobby->rowPrefabs[at] = RowPrefab(list, parts, prompt);
 
     ScriptRef<api::GameObject> footer = Kit::Node("Footer", panel.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 22.0f, kRowWidth, 26.0f });
     lobby->hideFullToggles[at] = Switch(footer.Get(), "HideFull", Left(0.0f, 0.0f, 150.0f, 22.0f), "lobby_hide_full");
@@ -379,8 +452,10 @@ LobbyController* BuildLobbyScreen(api::GameObject* root, api::GameObject* canvas
     parts->SetActive(false);
     ls::TitleRow(canvas, lobby.Get());
     ls::CategoryTabs(canvas, lobby.Get());
+    // The prompt is made first, for the rows of list 0 to know it, and drawn last, over the lists.
+    const ls::PasswordPromptParts prompt = ls::PasswordPrompt(canvas);
     for (int32_t list = 0; list < ls::kLists; ++list)
-        ls::ListPanel(canvas, parts.Get(), lobby.Get(), list);
+        ls::ListPanel(canvas, parts.Get(), lobby.Get(), list, prompt);
     lobby->normalTabImage = ls::Look(parts.Get(), "NormalTab", Kit::kPlate);
     lobby->selectedTabImage = ls::Look(parts.Get(), "SelectedTab", Kit::kButtonGold);
     lobby->normalFilterImage = ls::Look(parts.Get(), "NormalFilter", Kit::kPlate);
@@ -395,6 +470,8 @@ LobbyController* BuildLobbyScreen(api::GameObject* root, api::GameObject* canvas
                                           lobby.Get(), "SelectFilterE");
     ls::BottomBar(canvas, lobby.Get());
     ls::CustomRoomsView(canvas, lobby.Get());
+    api::Transform* layers = canvas->get_transform().Get();
+    prompt.object->get_transform()->SetSiblingIndex(layers->get_childCount() - 1);
     root->SetActive(wasActive);
     return lobby.Get();
 }

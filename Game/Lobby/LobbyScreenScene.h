@@ -2,8 +2,9 @@
 // nothing else (the built player's content names one behaviour a line): the background, the
 // title with the game kind's emblem and the jackpot, the category tabs, one framed panel per room
 // list (its sortable column header, its rows' parent, its hide-full switch and search buttons),
-// the row prefabs, the filter groups, the custom-rooms view with its creation form, and the
-// bottom bar (leave, custom rooms, search, quick join); then the LobbyController wired to them.
+// the row prefabs (each with its list's join flow), the filter groups, the custom-rooms view with
+// its creation form, a protected table's password prompt, and the bottom bar (leave, custom
+// rooms, search, quick join); then the LobbyController wired to them.
 // Also the loading scene's behaviour and the home screen's way into the lobby. Main thread.
 #pragma once
 
@@ -24,6 +25,7 @@ inline constexpr const char kLobbyCanvasName[] = "Lobby Canvas";
 inline constexpr const char kLobbyListPanelPrefix[] = "List";  // "List0" ... "List6"
 inline constexpr const char kLobbyRowsName[] = "Rows";          // a panel's rows' parent
 inline constexpr const char kLobbyRowsViewName[] = "View";      // its masked scroll view
+inline constexpr const char kLobbyPasswordPromptName[] = "PasswordPrompt"; // a protected table's prompt
 inline constexpr float kLobbyRowHeight = 30.0f;
 inline constexpr float kLobbyRowSpacing = 3.0f;
 // The rows' view in its panel: its top below the panel's top, and its height (six rows, down to

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Home/RoomPasswordPrompt.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
@@ -12,6 +13,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
@@ -92,6 +94,10 @@ void RoomJoinFlow0::Join()
         if (panel == nullptr)
             RaiseNullReferenceError();
         panel->SetPendingRow(this);
+        // The panel's prompt (its OK and cancel) registered on the activation: it enters the
+        // table for this row.
+        if (RoomPasswordPrompt* prompt = RoomPasswordPrompt::GetInstance(); prompt != nullptr && IsAlive(prompt))
+            prompt->SetRoom(this);
         return;
     }
     UIManager::GetInstance()->ShowLoading(false, true);

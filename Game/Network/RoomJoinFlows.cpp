@@ -623,17 +623,25 @@ void RegisterRoomJoinFlowClasses()
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClassFromName(image, "", "RoomJoinFlow1") != nullptr)
         return;
-    RegisterRoomRow<RoomJoinFlow1>(image, "RoomJoinFlow1");
+    // The row's own labels are serialized fields, so a row made from its list's prefab reads its
+    // own texts.
+    ScriptClass* text = OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>();
+    ScriptClass* kind1 = RegisterRoomRow<RoomJoinFlow1>(image, "RoomJoinFlow1");
     RegisterRoomRow<RoomJoinFlow2>(image, "RoomJoinFlow2");
     ScriptClass* kind4 = RegisterRoomRow<RoomJoinFlow4>(image, "RoomJoinFlow4");
-    if (ScriptClass* text = OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>())
+    ScriptAddVoidMethod<RoomJoinFlow4, &RoomJoinFlow4::OnDestroy>(kind4, "OnDestroy");
+    ScriptClass* kind5 = RegisterRoomRow<RoomJoinFlow5>(image, "RoomJoinFlow5");
+    ScriptClass* kind6 = RegisterRoomRow<RoomJoinFlow6>(image, "RoomJoinFlow6");
+    ScriptClass* kind7 = RegisterRoomRow<RoomJoinFlow7>(image, "RoomJoinFlow7");
+    if (text != nullptr)
     {
+        ScriptAddField(kind1, "RoomKindLabel", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&RoomJoinFlow1::RoomKindLabel));
         ScriptAddField(kind4, "StakesLabel", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&RoomJoinFlow4::StakesLabel));
         ScriptAddField(kind4, "LimitLabel", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&RoomJoinFlow4::LimitLabel));
+        ScriptAddField(kind5, "OccupancyLabel", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&RoomJoinFlow5::OccupancyLabel));
     }
-    ScriptAddVoidMethod<RoomJoinFlow4, &RoomJoinFlow4::OnDestroy>(kind4, "OnDestroy");
-    RegisterRoomRow<RoomJoinFlow5>(image, "RoomJoinFlow5");
-    RegisterRoomRow<RoomJoinFlow6>(image, "RoomJoinFlow6");
-    RegisterRoomRow<RoomJoinFlow7>(image, "RoomJoinFlow7");
+    const ScriptType name = ScriptTypeOf(ScriptGetCorlibClasses().string);
+    ScriptAddField(kind6, "RoomName", name, kScriptFieldPublic, ScriptFieldOffset(&RoomJoinFlow6::RoomName));
+    ScriptAddField(kind7, "RoomName", name, kScriptFieldPublic, ScriptFieldOffset(&RoomJoinFlow7::RoomName));
 }
 } // namespace Game

@@ -114,7 +114,7 @@ ScriptCoroutine SessionManager::RecoverRoutine()
     UIManager::GetInstance()->ShowLoading(false, true);
     versionCheckPending = false;
     if (config)
-        CheckVersion();
+        StartCoroutine(CheckVersion());
     if (!Connected)
         ConnectClient();
     while (!Connected)

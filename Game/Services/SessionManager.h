@@ -165,8 +165,9 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // Every order of the server list equally likely, in place.
     void ShuffleServers();
     // Tries the servers one after another; the first that answers the version request wins and
-    // stays the base address. Only the last server's failure is shown.
-    void CheckVersion();
+    // stays the base address. Only the last server's failure is shown. The caller runs the
+    // routine (the sign-in screen on itself, so that it ends with the screen).
+    ScriptCoroutine CheckVersion();
     void CheckVersionJson(const std::string& address);
     // The version answer: the update or stop dialog, or the zone, the server texts and the
     // page text; the session header in every case the answer parses.

@@ -177,10 +177,7 @@ bool SessionManager::Quit()
 
 // ---- The version check -------------------------------------------------------------------------
 
-void SessionManager::CheckVersion()
-{
-    StartCoroutine(VersionCheckRoutine());
-}
+ScriptCoroutine SessionManager::CheckVersion() { return VersionCheckRoutine(); }
 
 void SessionManager::CheckVersionJson(const std::string& address)
 {

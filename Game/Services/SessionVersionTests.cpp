@@ -163,7 +163,7 @@ TEST(SessionVersionCheck, TheFirstServerThatAnswersWinsAndLaterFailuresAreSilent
     f.session->config->servers = {first->BaseUrl(), second->BaseUrl(), third->BaseUrl()};
     f.session->Zone = "before";
     f.session->versionCheckPending = true;
-    f.session->CheckVersion();
+    f.session->StartCoroutine(f.session->CheckVersion());
     ASSERT_TRUE(f.RunUntil([&] { return !f.session->versionCheckPending; }));
     f.scope.Frames(3);
     EXPECT_EQ(first->RequestCount(kVersionPath) + second->RequestCount(kVersionPath) + third->RequestCount(kVersionPath), 2u);
@@ -181,7 +181,7 @@ TEST(SessionVersionCheck, WhenEveryServerFailsOneMessageFollowsTheLastTry)
     WebSessionFixture f;
     f.session->config->servers = {DeadBase(), DeadBase(), DeadBase()};
     LogCapture logs;
-    f.session->CheckVersion();
+    f.session->StartCoroutine(f.session->CheckVersion());
     ASSERT_TRUE(f.RunUntil([&] { return !f.Messages().empty(); }));
     f.scope.Frames(5);
     EXPECT_EQ(logs.Count(L::kVersionCheckLine), 3u) << "each server tried once";
@@ -208,7 +208,7 @@ TEST(SessionVersionCheck, ShuffleSwapsEachPlaceWithADrawFromItToTheEnd)
 TEST(SessionVersionCheck, AnEmptyServerListEndsAtOnce)
 {
     WebSessionFixture f;
-    f.session->CheckVersion();
+    f.session->StartCoroutine(f.session->CheckVersion());
     f.scope.Frames(5);
     EXPECT_TRUE(f.Messages().empty());
     EXPECT_TRUE(f.session->versionCheckPending);
@@ -245,7 +245,7 @@ TEST(SessionVersionAnswer, DialogsAndWhatAnAcceptedAnswerWrites)
         f.session->SetGameKind(c.gameKind);
         f.session->versionCheckPending = true;
         f.Messages().clear();
-        f.session->CheckVersion();
+        f.session->StartCoroutine(f.session->CheckVersion());
         ASSERT_TRUE(f.RunUntil([&] { return !f.Messages().empty() || !f.session->versionCheckPending; }));
         if (c.message)
         {

@@ -297,7 +297,8 @@ void LoginScreen::Start()
             api::EventCallback<int32_t>::Create(this, api::FindOwnMethod(klass, "OnLanguageChosen", 1)).Get());
     m_ListenersAdded = true;
     UIManager::GetInstance()->ShowLoading(false, true);
-    SessionManager::GetInstance()->CheckVersion();
+    // The check runs on the screen: it ends when the screen goes.
+    StartCoroutine(SessionManager::GetInstance()->CheckVersion());
 }
 
 void LoginScreen::OnDestroy()

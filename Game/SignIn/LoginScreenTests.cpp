@@ -324,4 +324,34 @@ TEST(LoginScreen, UpperCasesTheEditedUserName)
     f.screen->OnUserNameEdited(ScriptStringNew("ann é").Get());
     EXPECT_EQ(SignInFixture::FieldText(f.screen->userNameField), "ANN É");
 }
+
+// The version check runs on the sign-in screen: a screen that goes before the answer is in takes
+// the check with it (the answer is not applied); a screen that stays sees it through.
+TEST(LoginScreen, TheVersionCheckEndsWithTheScreen)
+{
+    const std::string versionPath = std::string(GameLiterals::Services::kWebRequestPath) + GameLiterals::Services::kVersionPath;
+    for (const bool destroyed : { false, true })
+    {
+        SCOPED_TRACE(destroyed ? "the screen destroyed" : "the screen kept");
+        SignInFixture f;
+        f.scope.Frame(0.02); // the screen's start-up sends the version request
+        if (destroyed)
+            api::Object::DestroyImmediate(f.screen->get_gameObject().Get());
+        if (!destroyed)
+        {
+            EXPECT_TRUE(f.RunUntil([&] { return !f.session->versionCheckPending; }));
+            EXPECT_EQ(f.service->RequestCount(versionPath), 1u);
+            continue;
+        }
+        // Frames with the requests' answers taken in between: a check still running would apply
+        // the answer in one of them.
+        for (int i = 0; i < 5; ++i)
+        {
+            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+            f.Settle();
+        }
+        EXPECT_TRUE(f.session->versionCheckPending) << "the answer of a check whose screen is gone is not taken";
+    }
+}
+
 } // namespace loginscreentests

@@ -67,7 +67,7 @@ void ProfileLoginScreen::Start()
     }
     CredentialStore::GetInstance()->Load();
     ResourceUtil::LoadLocalization();
-    SessionManager::GetInstance()->CheckVersion();
+    StartCoroutine(SessionManager::GetInstance()->CheckVersion());
     SoundController::GetInstance()->StopMusic();
     PrepareTouchInput(this);
     UIManager::GetInstance()->ShowLoading(false, true);

@@ -72,6 +72,12 @@ std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std:
         // The table's entry: the room asked for and its players (the user alone at a new table).
         auto room = params.find(Home::kKeyRoom);
         extra[GameLiterals::Server::kReplyCommandKey] = Home::kTableJoinedReplyCommand;
+        if (room != params.end() && room->second == std::to_string(kPrivateTableId))
+        {
+            auto code = params.find(Home::kKeyPassword);
+            if (code == params.end() || code->second != kPrivateTableCode)
+                return { { GameLiterals::Server::kReplyCommandKey, GameLiterals::Lobby::kNoticeCommand }, { GameLiterals::Lobby::kKey2, kPrivateTableRefusal } };
+        }
         extra[Home::kKeyRoom] = room == params.end() ? std::string() : room->second;
         extra[Home::kTableJoinedPlayersKey] = user;
     }

@@ -16,6 +16,15 @@
 
 namespace gameserver
 {
+// The private table the lobby's private rooms list (the web service's custom list): its number,
+// name and the code it was made with. A table join of that number with another code is refused
+// with the lobby's notice of kPrivateTableRefusal (the word the lobby shows, through its
+// localisation table).
+inline constexpr int32_t kPrivateTableId = 401;
+inline constexpr const char kPrivateTableName[] = "Private Ace";
+inline constexpr const char kPrivateTableCode[] = "4321";
+inline constexpr const char kPrivateTableRefusal[] = "table_code_wrong";
+
 // The reply after a successful sign-in that tells the lobby the session is ready.
 LegacyDataObject LobbySessionFlagReply();
 // The lobby-list reply (also the room list of the game kind that reads it from the server).

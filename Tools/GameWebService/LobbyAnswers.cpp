@@ -4,6 +4,7 @@
 #include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
+#include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameWebService/GameWebService.h"
 
 #include <cstdio>
@@ -124,6 +125,11 @@ void AddLobbyAnswerPaths(GameWebService& service)
         // <kind>/<category>/list.txt (or list2.txt), or a room's details, <kind>/<category>&group=<value>
         // (the same records: the lobby picks the room's); the path arrives percent-decoded.
         const std::string rest = request.path.substr(skip);
+        // The private rooms' list: the game server's private table.
+        const size_t folder = std::string(L::kListUrlKindPart).size();
+        if (rest == std::string(L::kListUrlFixedA).substr(folder) || rest == std::string(L::kListUrlFixedB).substr(folder))
+            return WebAnswer::Text(std::to_string(gameserver::kPrivateTableId) + "," + gameserver::kPrivateTableName + ",50,100,2000/10000,1/6," +
+                                   state.options.roomHost + ":" + std::to_string(state.options.roomPort) + "#");
         const size_t kindEnd = rest.find('/');
         if (kindEnd == std::string::npos)
             return WebAnswer::Status(404, "no such list");

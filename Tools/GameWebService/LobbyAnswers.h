@@ -5,7 +5,8 @@
 // refresh ("account/<user>", "account-special/<user>"): the account's number, balance and the
 // jackpot. The room details (the list's address without its file, "&group=" and a value after the
 // category) answer the same records; quick join ("rooms/quick.txt", the kind in its query) the
-// first room that is not full.
+// first room that is not full. The private rooms' list ("rooms/custom/list.txt" and
+// "list2.txt") answers the game server's private table (gameserver::kPrivateTableId).
 #pragma once
 
 #include "Game/Literals/RoomsLiterals.h"

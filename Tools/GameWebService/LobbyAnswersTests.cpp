@@ -73,7 +73,10 @@ TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
         { "rooms/Banker/Hot/list.txt", 200, 4, "101," },
         { "rooms/Nothing/all/list.txt", 200, 0, "" },
         { "rooms/Banker/all/other.txt", 404, 0, "" },
-        { "rooms/custom/list.txt", 404, 0, "" },
+        // The private rooms' list: the game server's private table.
+        { "rooms/custom/list.txt", 200, 1, "401,Private Ace,50,100,2000/10000,1/6,127.0.0.1:9339" },
+        { "rooms/custom/list2.txt", 200, 1, "401,Private Ace" },
+        { "rooms/custom/other.txt", 404, 0, "" },
         // A room's details: the same records.
         { "rooms/Banker/all&group=-1", 200, 5, "101,Royal Flush" },
         { "rooms/Banker/all/list.txt&group=-1", 404, 0, "" },
