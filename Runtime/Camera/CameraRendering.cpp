@@ -498,6 +498,8 @@ void Camera::SetupRender(uint32_t renderFlags)
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
     SetCameraShaderProps();
+    // Time-animated shaders read the frame's time from the device's built-ins.
+    SetBuiltinTimeValues(-1.0f);
 }
 
 void Camera::SetCameraShaderProps()

@@ -11,6 +11,9 @@
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -295,4 +298,102 @@ TEST(CameraRendering, SettingUpACameraPublishesItsBillboardView)
         keywords.Enable(keyword);
     else
         keywords.Disable(keyword);
+}
+
+namespace camerarendering_tests
+{
+double s_TimeClock = 0.0;
+
+// A time manager on a fake clock in the global slot for the scope.
+struct FrameClock
+{
+    FrameClock() : previous(GetGameManager(kTimeManagerSlot)), time((SetElapsedSecondsFunction([] { return s_TimeClock; }), s_TimeClock = 10.0, kMemDefault))
+    {
+        time.ResetToDefaults();
+        SetGameManager(kTimeManagerSlot, &time);
+    }
+    ~FrameClock()
+    {
+        SetGameManager(kTimeManagerSlot, previous);
+        SetElapsedSecondsFunction(nullptr);
+    }
+    void Frame(double seconds)
+    {
+        s_TimeClock += seconds;
+        time.Update();
+    }
+    Object* previous;
+    TimeManager time;
+};
+
+// The built-in time values, as a program's parameters read them: the same lookup a pass makes.
+struct BuiltinValues : ParamValueSource
+{
+    int GetValue(int nameID, const ValueParameter&, const uint8_t** data) override
+    {
+        const PropertyValueRef found = LookupVectorProperty(nullptr, &GetGlobalShaderContext().properties, FastPropertyName(nameID));
+        if (found.source != kPropertyFromBuiltin)
+            return 0;
+        *data = static_cast<const uint8_t*>(found.value);
+        return 1;
+    }
+    bool GetTextureSlot(const TextureParameter&, GfxTextureBinding&) override { return false; }
+};
+} // namespace camerarendering_tests
+
+// Each camera set-up writes the frame's time into the device's built-ins, so two frames at
+// different times give time-animated shaders different values.
+TEST(CameraRendering, SettingUpACameraWritesTheFramesTime)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    FrameClock clock;
+    int time = -1, sinTime = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("_Time", &time));
+    ASSERT_TRUE(FindBuiltinVectorParam("_SinTime", &sinTime));
+    std::vector<float> seen;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        clock.Frame(0.5);
+        scene.camera->SetupRender(0);
+        const float t = static_cast<float>(clock.time.GetTimeSinceLevelLoad());
+        const float* v = device.GetBuiltinParamValues().GetVector(time);
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{ t / 20.0f, t, 2.0f * t, 3.0f * t }));
+        EXPECT_FLOAT_EQ(device.GetBuiltinParamValues().GetVector(sinTime)[3], std::sin(t));
+        seen.push_back(v[1]);
+    }
+    EXPECT_GT(seen[1], seen[0]);
+}
+
+class CameraRenderingGLES : public gfxtest::ProgramDrawingGLES
+{
+};
+
+// A shader that scrolls by "_Time" draws a different frame after the camera is set up at a
+// later time.
+TEST_F(CameraRenderingGLES, AShaderScrollingByTimeMovesFromFrameToFrame)
+{
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    FrameClock clock;
+    BuiltinValues values;
+    const std::string glsl = std::string("#version 300 es\nuniform highp mat4 orvex_MatrixVP;\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                                         "in highp vec4 _glesMultiTexCoord0;\nout highp vec2 uv;\n"
+                                         "void main() { uv = _glesMultiTexCoord0.xy; gl_Position = orvex_MatrixVP * _glesVertex; }\n#endif\n"
+                                         "#ifdef FRAGMENT\nuniform highp vec4 _Time;\nin highp vec2 uv;\nout highp vec4 fragColor;\n"
+                                         "void main() { fragColor = vec4(fract(uv.x + _Time.y), 0.0, 0.0, 1.0); }\n#endif\n");
+    std::vector<std::vector<uint8_t>> frames;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        clock.Frame(0.25);
+        camera.SetupRender(0);
+        frames.push_back(DrawWith(
+            8, 1, glsl, 0, [&](uint32_t channelMask) { gfxtest::DrawFullScreenQuad(*m_Device, channelMask); }, &values));
+    }
+    // The red ramp has moved along by the time between the frames.
+    EXPECT_NE(frames[0], frames[1]);
+    const float t = static_cast<float>(clock.time.GetTimeSinceLevelLoad());
+    const float expected = std::fmod(0.5f / 8.0f + t, 1.0f) * 255.0f;
+    EXPECT_NEAR(frames[1][0], expected, 3.0f);
 }

@@ -164,8 +164,23 @@ void ProgramParamLayout::FinishParams()
     uint32_t size = FinishList(m_Globals);
     for (ConstantBufferParameters& cb : m_ConstantBuffers)
         size += cb.boundAsWhole ? 4 : FinishList(cb.params);
-    size += 12 * static_cast<uint32_t>(m_Textures.size()) + 20 * static_cast<uint32_t>(m_RandomWrites.size()) + 8;
+    size += 12 * static_cast<uint32_t>(m_Textures.size()) + 20 * static_cast<uint32_t>(m_RandomWrites.size()) + 8 * static_cast<uint32_t>(m_Buffers.size()) + 8;
     m_ValueBufferSize = size;
+}
+
+// The storage buffers' pairs follow the random-write pairs, their positions going on from the
+// random-write list's end, so a reader that knows only random writes stops before them.
+static void WriteBufferBindings(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out, bool heldOnly)
+{
+    using namespace gpuprogram_detail;
+    for (size_t i = 0; i < layout.m_Buffers.size(); ++i)
+    {
+        const ComputeBufferID buffer = source.GetBuffer(layout.m_Buffers[i].nameID);
+        if (heldOnly && buffer == 0)
+            continue;
+        AppendU32(out, static_cast<uint32_t>(layout.m_RandomWrites.size() + i));
+        AppendU32(out, static_cast<uint32_t>(buffer));
+    }
 }
 
 void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out)
@@ -191,8 +206,9 @@ void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source
     for (size_t i = 0; i < layout.m_RandomWrites.size(); ++i)
     {
         AppendU32(out, static_cast<uint32_t>(i));
-        AppendU32(out, 0);
+        AppendU32(out, static_cast<uint32_t>(source.GetBuffer(layout.m_RandomWrites[i].nameID)));
     }
+    WriteBufferBindings(layout, source, out, false);
     AppendU32(out, 0xFFFFFFFFu);
 }
 
@@ -219,6 +235,13 @@ void WriteParamValuesFromSheet(const ProgramParamLayout& layout, ParamValueSourc
     out.resize(at + held.size() * sizeof(GfxTextureBinding));
     if (!held.empty())
         std::memcpy(out.data() + at, held.data(), held.size() * sizeof(GfxTextureBinding));
+    for (size_t i = 0; i < layout.m_RandomWrites.size(); ++i)
+        if (const ComputeBufferID buffer = source.GetBuffer(layout.m_RandomWrites[i].nameID))
+        {
+            AppendU32(out, static_cast<uint32_t>(i));
+            AppendU32(out, static_cast<uint32_t>(buffer));
+        }
+    WriteBufferBindings(layout, source, out, true);
     AppendU32(out, 0xFFFFFFFFu);
 }
 

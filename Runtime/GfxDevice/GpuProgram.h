@@ -137,6 +137,8 @@ struct ParamValueSource
     virtual int GetValue(int nameID, const ValueParameter& param, const uint8_t** data) = 0;
     // The parameter's texture unit, sampler unit and texture; false when the source holds none.
     virtual bool GetTextureSlot(const TextureParameter& param, GfxTextureBinding& out) = 0;
+    // The compute buffer bound to a buffer name; 0 when the source holds none.
+    virtual ComputeBufferID GetBuffer(int /*nameID*/) { return 0; }
 };
 void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out);
 // Only the values (and textures) the source holds; the values of shader property sheets set by

@@ -841,3 +841,9 @@ bool ShaderPropertySheetValueSource::GetTextureSlot(const TextureParameter& para
     MakeDeviceTextureSlot(m_Sheet.GetTextureValue(index).binding, param.index, param.samplerIndex, out);
     return true;
 }
+
+ComputeBufferID ShaderPropertySheetValueSource::GetBuffer(int nameID)
+{
+    const int index = m_Sheet.FindPropertyIndex(FastPropertyName(nameID), kShaderPropBuffer);
+    return index < 0 ? 0 : static_cast<ComputeBufferID>(*m_Sheet.GetValues<uint32_t>(index));
+}

@@ -321,6 +321,7 @@ public:
     explicit ShaderPropertySheetValueSource(const ShaderPropertySheet& sheet) : m_Sheet(sheet) {}
     int GetValue(int nameID, const ValueParameter& param, const uint8_t** data) override;
     bool GetTextureSlot(const TextureParameter& param, DeviceTextureSlot& out) override;
+    ComputeBufferID GetBuffer(int nameID) override;
 
 private:
     const ShaderPropertySheet& m_Sheet;

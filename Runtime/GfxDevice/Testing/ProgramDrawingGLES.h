@@ -58,9 +58,11 @@ protected:
     }
     void TearDown() override { m_Scope.reset(); }
 
-    // Sets the program made from the GLSL text (texture bound to its sampler), lets draw issue
-    // the geometry with the program's channel mask and reads the surface back.
-    std::vector<uint8_t> DrawWith(int width, int height, const std::string& glsl, TextureID texture, const std::function<void(uint32_t)>& draw)
+    // Sets the program made from the GLSL text (texture bound to its sampler; the other values
+    // from the given source, when there is one), lets draw issue the geometry with the program's
+    // channel mask and reads the surface back.
+    std::vector<uint8_t> DrawWith(int width, int height, const std::string& glsl, TextureID texture, const std::function<void(uint32_t)>& draw,
+                                  ParamValueSource* valueSource = nullptr)
     {
         RenderSurfaceBase* color = m_Device->CreateColorSurface(m_Device->CreateTextureID(), width, height, 1, 1, kTexDim2D, 0, 0);
         RenderSurfaceBase* depth = m_Device->CreateDepthSurface(0, width, height, 1, kTexDim2D, kDepthFormat24, 0);
@@ -84,7 +86,7 @@ protected:
             TextureOnly values;
             values.texture = texture;
             std::vector<uint8_t> buffer;
-            WriteParamValues(static_cast<GlslGpuProgramGLES*>(program)->GetParams(), values, buffer);
+            WriteParamValues(static_cast<GlslGpuProgramGLES*>(program)->GetParams(), valueSource != nullptr ? *valueSource : values, buffer);
             GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
             const GpuProgramParameters* params[kShaderTypeCount] = {};
             const uint8_t* buffers[kShaderTypeCount] = { nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr };

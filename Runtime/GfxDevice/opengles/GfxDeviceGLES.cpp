@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
@@ -740,7 +741,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount],
     {
         // The texture section follows the value sections.
         const uint8_t* after = glsl->ApplyParameters(m_GL, parameterBuffers[kShaderVertex], &m_UniformBuffers);
-        ApplyTextureBindings(after, *this, kShaderFragment);
+        ApplyStorageBufferBindings(ApplyTextureBindings(after, *this, kShaderFragment));
     }
     m_ChangeMask |= 3; // the new program has not seen the matrices yet
 }
@@ -755,7 +756,34 @@ void GfxDeviceGLES::SetShaderValuesByCopy(const ShaderPropertySheet& sheet)
     buffer.reserve(m_CurrentProgram->GetParams().m_ValueBufferSize);
     WriteParamValuesFromSheet(m_CurrentProgram->GetParams(), source, buffer);
     const uint8_t* after = m_CurrentProgram->ApplyParameters(m_GL, buffer.data(), &m_UniformBuffers);
-    ApplyTextureBindings(after, *this, kShaderFragment);
+    ApplyStorageBufferBindings(ApplyTextureBindings(after, *this, kShaderFragment));
+}
+
+void GfxDeviceGLES::ApplyStorageBufferBindings(const uint8_t* p)
+{
+    // Pairs (position, compute buffer) up to the end mark; random writes come first and are the
+    // random-write targets' business here, the program's storage blocks follow them.
+    if (m_CurrentProgram == nullptr || !GetGraphicsCapabilities().gl.hasComputeShaders)
+        return;
+    const ProgramParamLayout& params = m_CurrentProgram->GetParams();
+    const std::vector<StorageBlockGLES>& blocks = m_CurrentProgram->GetStorageBlocks();
+    const size_t randomWrites = params.m_RandomWrites.size();
+    for (size_t pair = 0; pair < randomWrites + params.m_Buffers.size(); ++pair)
+    {
+        uint32_t position = 0, buffer = 0;
+        std::memcpy(&position, p, 4);
+        if (position == 0xFFFFFFFFu)
+            break;
+        std::memcpy(&buffer, p + 4, 4);
+        p += 8;
+        if (position < randomWrites || position - randomWrites >= blocks.size() || buffer == 0)
+            continue;
+        const StorageBlockGLES& block = blocks[position - randomWrites];
+        const int64_t counter = block.counterBinding >= 0 && block.counterOffset >= 0
+            ? (static_cast<int64_t>(block.counterOffset) << 32) | static_cast<uint32_t>(block.counterBinding)
+            : -1;
+        GetCompute().BindComputeBuffer(static_cast<ComputeBufferID>(buffer), block.binding, counter, true, false);
+    }
 }
 
 void GfxDeviceGLES::WriteConstantBuffer(int nameID, int size, const void* data)

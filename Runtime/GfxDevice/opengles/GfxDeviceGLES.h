@@ -316,6 +316,8 @@ public:
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID args, uint32_t argsOffset) override;
     ComputeGLES& GetCompute();
+    // The storage-buffer pairs that follow a value buffer's textures, bound for the current program.
+    void ApplyStorageBufferBindings(const uint8_t* pairs);
 
     // ---- Transform-feedback GPU skinning (TransformFeedbackSkinningGLES.cpp)
     GPUSkinPoseBuffer* CreateSkinPoseBuffer() override;

@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GpuInstancing.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -10,6 +12,7 @@
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
@@ -22,6 +25,8 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -1940,4 +1945,175 @@ TEST(GfxDeviceGLESLifetime, TheDeviceTellsItsListsOfCreationLossAndDestruction)
     g_GfxDeviceCreatedCallbacks.Unregister(&RecordCreated);
     g_GfxDeviceLostCallbacks.Unregister(&RecordLost);
     g_GfxDeviceDestroyingCallbacks.Unregister(&RecordDestroying);
+}
+
+// ---- Program parameters as the driver receives them
+namespace programvalues_detail
+{
+// Values by name: floats for value parameters (vectors of four, matrices of sixteen), compute
+// buffers for buffer names.
+struct NamedValues : ParamValueSource
+{
+    std::map<std::string, std::vector<float>> values;
+    std::map<std::string, ComputeBufferID> buffers;
+    int GetValue(int nameID, const ValueParameter& param, const uint8_t** data) override
+    {
+        for (const auto& [name, v] : values)
+            if (FastPropertyName::IndexOf(name.c_str()).index == nameID)
+            {
+                *data = reinterpret_cast<const uint8_t*>(v.data());
+                const size_t element = (param.flags & 1) ? 16 : param.columns > 1 ? 4 : 1;
+                return static_cast<int>(v.size() / element);
+            }
+        return 0;
+    }
+    bool GetTextureSlot(const TextureParameter&, GfxTextureBinding&) override { return false; }
+    ComputeBufferID GetBuffer(int nameID) override
+    {
+        for (const auto& [name, id] : buffers)
+            if (FastPropertyName::IndexOf(name.c_str()).index == nameID)
+                return id;
+        return 0;
+    }
+};
+
+// A full-screen quad whose fragments are the expression, after the fragment declarations.
+std::string ValueShader(const char* version, const char* declarations, const char* colour)
+{
+    return std::string(version) + "uniform highp mat4 orvex_MatrixVP;\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                                  "void main() { gl_Position = orvex_MatrixVP * _glesVertex; }\n#endif\n"
+                                  "#ifdef FRAGMENT\nprecision highp float;\n" +
+           declarations + "out highp vec4 fragColor;\nvoid main() { fragColor = " + colour + "; }\n#endif\n";
+}
+
+class ProgramValuesGLES : public gfxtest::ProgramDrawingGLES
+{
+};
+} // namespace programvalues_detail
+
+using programvalues_detail::ProgramValuesGLES;
+
+// Unsigned uniforms, matrices in vec4-array form (three-row ones as vec3 arrays) and a draw
+// shader's storage buffer all reach the fragments.
+TEST_F(ProgramValuesGLES, EveryKindOfParameterReachesTheFragments)
+{
+    const bool storage = GetGraphicsCapabilities().gl.hasComputeShaders;
+    const ComputeBufferID tint = storage ? m_Device->CreateComputeBufferID() : 0;
+    if (storage)
+    {
+        m_Device->CreateComputeBuffer(tint, 1, 16, 0);
+        const float green[4] = { 0.0f, 0.8f, 0.0f, 1.0f };
+        m_Device->SetComputeBufferData(tint, green, sizeof(green));
+    }
+    std::vector<float> rotations(32, 0.0f);
+    rotations[16 + 4 + 1] = 0.6f; // second matrix, its column 1, row 1
+    rotations[16 + 8 + 2] = 0.4f; // second matrix, column 2, row 2
+    std::vector<float> fours(32, 0.0f);
+    fours[16 + 12 + 3] = 0.2f; // second matrix, its last element
+    struct Case
+    {
+        const char* name;
+        const char* version;
+        const char* declarations;
+        const char* colour;
+        bool needsStorage;
+        uint8_t expected[3];
+    };
+    const Case cases[] = {
+        { "unsigned", "#version 300 es\n", "uniform highp uint _Count;\nuniform highp uvec2 _Pair;\n",
+          "vec4(float(_Count) / 255.0, float(_Pair.y) / 255.0, 0.0, 1.0)", false, { 200, 40, 0 } },
+        { "3x3 in vec3 rows", "#version 300 es\n", "uniform highp vec3 hlslcc_mtx3x3_Rot[6];\n",
+          "vec4(hlslcc_mtx3x3_Rot[4].y, hlslcc_mtx3x3_Rot[5].z, hlslcc_mtx3x3_Rot[0].x, 1.0)", false, { 153, 102, 0 } },
+        { "4x4 in vec4 rows", "#version 300 es\n", "uniform highp vec4 hlslcc_mtx4x4_Four[8];\n",
+          "vec4(hlslcc_mtx4x4_Four[7].w, hlslcc_mtx4x4_Four[0].x, 0.0, 1.0)", false, { 51, 0, 0 } },
+        { "storage buffer", "#version 310 es\n", "layout(std430, binding = 0) buffer Tint { highp vec4 tint; };\n", "tint", true, { 0, 204, 0 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.needsStorage && !storage)
+            continue;
+        programvalues_detail::NamedValues values;
+        values.values["_Count"] = { 200.0f };
+        values.values["_Pair"] = { 7.0f, 40.0f, 0.0f, 0.0f };
+        values.values["_Rot"] = rotations;
+        values.values["_Four"] = fours;
+        values.buffers["Tint"] = tint;
+        const std::string glsl = programvalues_detail::ValueShader(c.version, c.declarations, c.colour);
+        const std::vector<uint8_t> pixels = DrawWith(4, 4, glsl, 0, [this](uint32_t mask) { gfxtest::DrawFullScreenQuad(*m_Device, mask); }, &values);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(pixels[5 * 4 + k], c.expected[k], 2) << "channel " << k;
+    }
+    if (storage)
+        m_Device->DestroyComputeBuffer(tint);
+}
+
+// The driver gets the vertex text without the external-image extension line on the GPUs that
+// refuse it there; the fragment text keeps it.
+TEST_F(ProgramValuesGLES, TheExternalImageExtensionLeavesTheVertexTextWhereTheGPURefusesIt)
+{
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const GraphicsCapabilities saved = caps;
+    const std::string glsl = "#version 300 es\n#extension GL_OES_EGL_image_external : enable\nuniform highp mat4 orvex_MatrixVP;\n"
+                             "#ifdef VERTEX\nin highp vec4 _glesVertex;\nvoid main() { gl_Position = orvex_MatrixVP * _glesVertex; }\n#endif\n"
+                             "#ifdef FRAGMENT\nout highp vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n#endif\n";
+    struct Case
+    {
+        bool nvidia, vertexTextures, vertexKeepsLine;
+    };
+    for (const Case& c : { Case{ true, false, false }, Case{ true, true, true }, Case{ false, false, true } })
+    {
+        SCOPED_TRACE(testing::Message() << "nvidia " << c.nvidia << " vertex textures " << c.vertexTextures);
+        caps.gl.isNVIDIA = c.nvidia;
+        caps.gl.hasVertexTextures = c.vertexTextures;
+        GpuProgramSource source;
+        source.text = glsl;
+        CreateGpuProgramOutput output;
+        GpuProgram* program = m_Device->CreateGpuProgram(4, source, output);
+        ASSERT_NE(program, nullptr);
+        const auto& gl = m_Device->GetGL().gl;
+        GLuint shaders[4] = {};
+        GLsizei count = 0;
+        const auto getAttachedShaders = reinterpret_cast<PFNGLGETATTACHEDSHADERSPROC>(EAGLGetProcAddress("glGetAttachedShaders"));
+        ASSERT_NE(getAttachedShaders, nullptr);
+        getAttachedShaders(static_cast<GlslGpuProgramGLES*>(program)->GetGLProgram(), 4, &count, shaders);
+        int seen = 0;
+        for (GLsizei i = 0; i < count; ++i)
+        {
+            GLint type = 0;
+            gl.glGetShaderiv(shaders[i], GL_SHADER_TYPE, &type);
+            char text[2048] = {};
+            GLsizei length = 0;
+            gl.glGetShaderSource(shaders[i], sizeof(text), &length, text);
+            const bool hasLine = std::string(text).find("GL_OES_EGL_image_external") != std::string::npos;
+            EXPECT_EQ(hasLine, type == GL_VERTEX_SHADER ? c.vertexKeepsLine : true) << "stage " << type;
+            ++seen;
+        }
+        EXPECT_EQ(seen, 2);
+        m_Device->DestroyGpuProgram(program);
+    }
+    caps = saved;
+}
+
+// A uniform block named as the engine's instancing buffer is an instancing buffer, so the
+// instancing layout takes its arrays.
+TEST_F(ProgramValuesGLES, TheInstancingBufferIsKnownByItsNameToo)
+{
+    const std::string glsl = "#version 300 es\nuniform highp mat4 orvex_MatrixVP;\nlayout(std140) uniform OrvexDrawCallInfo { highp vec4 _Colors[16]; };\n"
+                             "#ifdef VERTEX\nin highp vec4 _glesVertex;\nout highp vec4 colour;\n"
+                             "void main() { colour = _Colors[gl_InstanceID]; gl_Position = orvex_MatrixVP * _glesVertex; }\n#endif\n"
+                             "#ifdef FRAGMENT\nin highp vec4 colour;\nout highp vec4 fragColor;\nvoid main() { fragColor = colour; }\n#endif\n";
+    GpuProgramSource source;
+    source.text = glsl;
+    CreateGpuProgramOutput output;
+    GpuProgram* program = m_Device->CreateGpuProgram(4, source, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    const ProgramParamLayout* programs[kShaderTypeCount] = { nullptr, &static_cast<GlslGpuProgramGLES*>(program)->GetParams() };
+    InstancingLayout layout;
+    layout.Build(programs);
+    EXPECT_EQ(layout.maxInstances, 16);
+    ASSERT_NE(layout.FindProp(FastPropertyName::IndexOf("_Colors").index), nullptr);
+    EXPECT_EQ(layout.FindProp(FastPropertyName::IndexOf("_Colors").index)->kind, kInstancedVector);
+    m_Device->DestroyGpuProgram(program);
 }

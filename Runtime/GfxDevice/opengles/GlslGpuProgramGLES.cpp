@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuInstancing.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/UniformBufferSetGLES.h"
@@ -51,6 +52,25 @@ size_t DirectivePrefixLength(const std::string& text)
             continue;
         }
         return pos;
+    }
+}
+
+// Removes the "#extension" lines that enable GL_OES_EGL_image_external.
+void RemoveExternalImageExtension(std::string& text)
+{
+    size_t line = 0;
+    while (line < text.size())
+    {
+        const size_t end = text.find('\n', line);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        const size_t start = text.find_first_not_of(" \t", line);
+        if (start < next && text.compare(start, 10, "#extension") == 0 &&
+            text.substr(start, next - start).find("GL_OES_EGL_image_external") != std::string::npos)
+        {
+            text.erase(line, next - line);
+            continue;
+        }
+        line = next;
     }
 }
 
@@ -221,9 +241,14 @@ bool GlslGpuProgramGLES::Compile(GLInterfaceGLES& gl, const std::string& text, c
     }
     if (c.isAdreno)
         vs.insert(glslprogram_detail::DirectivePrefixLength(vs), "#define ORVEX_ADRENO_ES3 1\n");
+    // These drivers refuse a vertex stage that enables external images without vertex textures.
+    if (!c.hasVertexTextures && c.isNVIDIA)
+        glslprogram_detail::RemoveExternalImageExtension(vs);
     std::string& fs = stages[2];
     if (IsGLESLevel(gl.m_Level) && fs.find("precision highp float") == std::string::npos && fs.find("precision mediump float") == std::string::npos)
         fs.insert(glslprogram_detail::DirectivePrefixLength(fs), c.hasHighpFragment ? "precision highp float;\n" : "precision mediump float;\n");
+    if (c.isAdreno)
+        fs.insert(glslprogram_detail::DirectivePrefixLength(fs), "#define ORVEX_ADRENO_ES3 1\n");
     if ((!stages[3].empty() && !c.hasGeometryShaders) || ((!stages[4].empty() || !stages[5].empty()) && !c.hasTessellation))
         return false;
     static const int kGLStage[6] = { -1, 0, 4, 3, 1, 2 };
@@ -326,7 +351,8 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
             GLint size = 0;
             gl.gl.glGetActiveUniformBlockiv(program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
             gl.gl.glUniformBlockBinding(program, static_cast<GLuint>(i), static_cast<GLuint>(i));
-            layout.AddConstantBuffer(name, size, i, std::strncmp(name, "OrvexInstancing", 15) == 0);
+            const bool instancing = FastPropertyName::IndexOf(name).index == GetInstancingPropertyNames().drawCallInfo || std::strncmp(name, "OrvexInstancing", 15) == 0;
+            layout.AddConstantBuffer(name, size, i, instancing);
         }
     }
     GLint uniforms = 0;
@@ -478,7 +504,24 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const ui
             if (matrix)
             {
                 if (param.flags & 2)
-                    gl.gl.glUniform4fv(param.index, n * 4, f);
+                {
+                    // Vec4-array form: each element is rows vectors of columns floats, taken
+                    // from its 4x4 source; a 3x3 matrix is three vec3.
+                    const int rows = std::clamp<int>(param.rows, 1, 4), columns = std::clamp<int>(param.columns, 1, 4);
+                    std::vector<float> vectors(static_cast<size_t>(rows * columns) * count);
+                    for (uint32_t e = 0; e < count; ++e)
+                        for (int r = 0; r < rows; ++r)
+                            for (int k = 0; k < columns; ++k)
+                                vectors[(e * rows + r) * columns + k] = f[e * 16 + r * 4 + k];
+                    const GLsizei vectorCount = n * rows;
+                    switch (columns)
+                    {
+                    case 1: gl.gl.glUniform1fv(param.index, vectorCount, vectors.data()); break;
+                    case 2: gl.gl.glUniform2fv(param.index, vectorCount, vectors.data()); break;
+                    case 3: gl.gl.glUniform3fv(param.index, vectorCount, vectors.data()); break;
+                    default: gl.gl.glUniform4fv(param.index, vectorCount, vectors.data()); break;
+                    }
+                }
                 else if (param.rows == 4)
                     gl.gl.glUniformMatrix4fv(param.index, n, GL_FALSE, f);
                 else if (param.rows == 3)
@@ -510,6 +553,21 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const ui
                 case 2: gl.gl.glUniform2fv(param.index, n, src); break;
                 case 3: gl.gl.glUniform3fv(param.index, n, src); break;
                 default: gl.gl.glUniform4fv(param.index, n, src); break;
+                }
+            }
+            else if (param.dataType == kShaderParamUInt)
+            {
+                // Unsigned uniforms take only the unsigned calls: GL ignores a signed one.
+                std::vector<GLuint> uints(static_cast<size_t>(param.columns) * count);
+                for (uint32_t e = 0; e < count; ++e)
+                    for (int k = 0; k < param.columns; ++k)
+                        uints[e * param.columns + k] = static_cast<GLuint>(std::max(0.0f, f[e * (param.columns > 1 ? 4 : 1) + k]));
+                switch (param.columns)
+                {
+                case 1: gl.gl.glUniform1uiv(param.index, n, uints.data()); break;
+                case 2: gl.gl.glUniform2uiv(param.index, n, uints.data()); break;
+                case 3: gl.gl.glUniform3uiv(param.index, n, uints.data()); break;
+                default: gl.gl.glUniform4uiv(param.index, n, uints.data()); break;
                 }
             }
             else

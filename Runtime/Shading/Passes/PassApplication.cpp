@@ -44,6 +44,10 @@ public:
         MakeDeviceTextureSlot(*static_cast<const TextureBinding*>(found.value), param.index, param.samplerIndex, out);
         return true;
     }
+    ComputeBufferID GetBuffer(int nameID) override
+    {
+        return static_cast<ComputeBufferID>(*static_cast<const uint32_t*>(LookupBufferProperty(m_Sheet, m_Global, FastPropertyName(nameID)).value));
+    }
 
 private:
     const ShaderPropertySheet* m_Sheet;
