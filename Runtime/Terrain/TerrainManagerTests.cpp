@@ -10,6 +10,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -330,8 +331,8 @@ TEST(TerrainManager, DrawnPatchesSetTheScenesAmbient)
     settings->m_AmbientSkyColor = ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f);
     Object* previous = GetGameManager(kRenderSettingsSlot);
     SetGameManager(kRenderSettingsSlot, settings);
+    gfxtest::MainDeviceScope<> main;
     GfxDevice* device = GetMainGfxDevice();
-    ASSERT_NE(nullptr, device);
     int index = -1;
     ASSERT_TRUE(FindBuiltinVectorParam("glstate_lightmodel_ambient", &index));
     float* ambient = device->GetBuiltinParamValues().GetVector(index);
