@@ -99,6 +99,8 @@ struct PlayerFixture
     {
         GetGlobalCallbacks().pauseStateChanged.Unregister(&OnPauseChanged);
         SetPlayerServices(savedServices);
+        // A graphics start-up starts the job system; the tests after this one start without it.
+        DestroyJobSystem();
         GetPlayerLoopCallbacks() = savedTable;
         ResetPlayerStateForTests();
         SetPresentRequested(false);
