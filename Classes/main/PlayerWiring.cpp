@@ -746,8 +746,9 @@ double FrameClock() { return 1.0 + static_cast<double>(s_FramesRun) * s_Options.
 
 bool CreateDevice()
 {
-    // No threaded client is built into the Player: the device runs on the main thread.
-    if (GetGfxDeviceSetupServices().createClientDevice == nullptr)
+    // Without a threading option on the command line ("-force-gfx-st", "-force-gfx-mt") the
+    // device runs on the main thread; the OpenGL ES kinds take no client whatever the option.
+    if (GetGfxDeviceSetupServices().createClientDevice == nullptr && GetGfxThreadingOption() == kGfxThreadingOptionAuto)
         SetGfxThreadingOption(kGfxThreadingOptionDirect);
     return CreateMainGfxDevice(0) != nullptr;
 }

@@ -79,29 +79,24 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "EngineShellServices.displaysUpdated", "only the main display (no external displays)" },
     { "EngineShellServices.createDisplaySurface", "only the main display (no external displays)" },
     // GfxDeviceSetupServices
-    { "GfxDeviceSetupServices.beforeGfxDeviceCreated", "nothing to prepare before the device yet" },
-    { "GfxDeviceSetupServices.readColorSpace", "the colour space comes from the player settings as read (no separate read)" },
+    { "GfxDeviceSetupServices.beforeGfxDeviceCreated", "no global callback list runs before the device is created (nothing registers for that moment)" },
+    { "GfxDeviceSetupServices.readColorSpace", "the colour space is read from the player settings wherever it is used (GetColorSpace): nothing to take at device creation" },
     { "GfxDeviceSetupServices.finishGraphicsCapabilities", "the back ends' own capabilities are complete (no shader-level adjustments yet)" },
-    { "GfxDeviceSetupServices.createRenderBufferIdMap", "no render textures yet" },
-    { "GfxDeviceSetupServices.destroyRenderBufferIdMap", "no render textures yet" },
-    { "GfxDeviceSetupServices.setGraphicsJobs", "graphics jobs are off in the Player" },
-    { "GfxDeviceSetupServices.setGraphicsJobsMode", "graphics jobs are off in the Player" },
-    { "GfxDeviceSetupServices.advanceDynamicVBOFrame", "no dynamic vertex buffers in use yet" },
-    { "GfxDeviceSetupServices.createClientDevice", "no threaded device client in the Player: the device runs on the main thread (null: GfxDeviceClient.h)" },
+    { "GfxDeviceSetupServices.createRenderBufferIdMap", "render surfaces are reached through their own objects (no render-buffer ID map)" },
+    { "GfxDeviceSetupServices.destroyRenderBufferIdMap", "render surfaces are reached through their own objects (no render-buffer ID map)" },
+    { "GfxDeviceSetupServices.setGraphicsJobsMode", "the player settings keep no graphics-jobs mode: only \"-force-gfx-jobs\" on or off is applied" },
+    { "GfxDeviceSetupServices.createClientDevice", "none: the threaded client of GfxDeviceClient.h, which the OpenGL ES kinds never take (the device is direct)" },
     { "GfxDeviceSetupServices.createMetalDevice", "the Player renders through OpenGL ES; the Metal back end runs on the in-memory device in tests only" },
     // GfxDeviceServices
     { "GfxDeviceServices.getElapsedSecondsSinceLaunch", "no shell timing source for the device yet" },
-    { "GfxDeviceServices.graphicsJobsEnabled", "graphics jobs are off in the Player" },
     { "GfxDeviceServices.maxRenderTextureSize", "no render textures yet" },
     { "GfxDeviceServices.usesOpenGLClipSpace", "the default (true) is the GLES device's answer" },
     { "GfxDeviceServices.usesReversedZ", "the default (false) is the GLES device's answer" },
     { "GfxDeviceServices.setGraphicsTier", "no graphics tiers yet (no shaders)" },
-    { "GfxDeviceServices.renderJobWorkerCount", "graphics jobs are off in the Player (null: one job)" },
-    { "GfxDeviceServices.runPluginRenderEvents", "no native rendering plug-ins in the Player" },
-    { "GfxDeviceServices.notifyPluginsDeviceEvent", "no native rendering plug-ins in the Player" },
-    { "GfxDeviceServices.advanceDynamicVBOFrame", "no dynamic vertex buffers in use yet" },
-    { "GfxDeviceServices.destroyDynamicVBO", "no dynamic vertex buffers in use yet" },
-    { "GfxDeviceServices.createDynamicVBO", "no dynamic vertex buffers in use yet" },
+    { "GfxDeviceServices.renderJobWorkerCount", "none: render work runs as one job (no device splits it over workers)" },
+    { "GfxDeviceServices.advanceDynamicVBOFrame", "none: the dynamic buffer takes the frame itself (DynamicVBO::HandleFrame)" },
+    { "GfxDeviceServices.destroyDynamicVBO", "none: each back end makes its own dynamic buffer (CreateDynamicVBO) and the device deletes it" },
+    { "GfxDeviceServices.createDynamicVBO", "none: each back end makes its own dynamic buffer (CreateDynamicVBO)" },
     // RenderingSurfaceServices
     { "RenderingSurfaceServices.createMetalDummySurface", "filled only when the shell starts Metal rendering (InitRenderingMTL); the Player renders through OpenGL ES" },
     // GLESShellDisplay
@@ -110,7 +105,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "MetalShellServices.graphicsMemory", "the Player renders through OpenGL ES" },
     { "MetalShellServices.systemVersion", "the Player renders through OpenGL ES (null: a current system)" },
     // TouchInputServices
-    { "TouchInputServices.touchesToMouse", "the input manager derives no mouse state from touches yet" },
     { "TouchInputServices.pollGameControllers", "game controllers are read by the shell's processInput (ReportJoystickInput)" },
     { "TouchInputServices.stopOrientationNotifications", "no orientation notifications on this machine" },
     { "TouchInputServices.deviceModel", "the device queries go through ShellDeviceServices (none: the kernel's machine name)" },
@@ -142,9 +136,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     // UnloadSceneObjectsHooks
     { "UnloadSceneObjectsHooks.completePendingGfxJobs", "graphics jobs are off in the Player" },
     // NativePluginDeviceHooks
-    { "NativePluginDeviceHooks.deviceExists", "no native rendering plug-ins in the Player" },
-    { "NativePluginDeviceHooks.pluginEventPrologue", "no native rendering plug-ins in the Player" },
-    { "NativePluginDeviceHooks.pluginEventEpilogue", "no native rendering plug-ins in the Player" },
     // ShellOverlayHooks
     { "ShellOverlayHooks.isVideoShowing", "the full-screen video player has no showing query for the shell yet (none: false)" },
     { "ShellOverlayHooks.tryResumeVideo", "the full-screen video player has no resume call for the shell yet" },

@@ -5,7 +5,10 @@
 namespace dynamicvbo_detail
 {
 std::atomic<uint32_t> s_ChunkSequence{ 1 };
+std::atomic<uint32_t> s_Frame{ 0 };
 }
+
+uint32_t AdvanceDynamicVBOFrame() { return dynamicvbo_detail::s_Frame.fetch_add(1, std::memory_order_relaxed); }
 
 DynamicVBOChunkHandle DynamicVBO::AllocateChunkHandle() const
 {

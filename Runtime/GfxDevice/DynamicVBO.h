@@ -42,6 +42,10 @@ uint32_t TriangulateQuads(const uint16_t* quads, uint32_t count, uint16_t* trian
 // its commit, and one with fewer than 4 vertices (or indices) draws nothing; a chunk reserved
 // with indices and committed with none draws nothing; channels a draw requests and the chunk
 // does not supply are fed from the device's default streams.
+// The frame number the per-frame device hook hands the dynamic buffers: the current number,
+// which then advances by one (main thread, once a frame).
+uint32_t AdvanceDynamicVBOFrame();
+
 class DynamicVBO
 {
 public:

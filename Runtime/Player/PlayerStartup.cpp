@@ -13,6 +13,7 @@
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Threads/JobSystem.h"
 
 #include <thread>
 
@@ -216,6 +217,9 @@ bool PlayerInitEngineGraphics()
     if (!s_EngineGraphicsInitialized)
     {
         PrintToConsole("Initialize engine version: %s\n", GetEngineVersionText());
+        // Culling, light lists, the animators, the crowd and pings run as jobs from the first
+        // frame on: the workers must exist before anything below schedules one.
+        CreateJobSystem();
         if (!Ask(s_Services.initializeEngineGraphics, true))
         {
             PrintToConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
@@ -278,6 +282,8 @@ bool PlayerCleanup(bool forceQuit)
     GetGlobalCallbacks().beforeCleanupEngine.Invoke();
     Call(s_Services.savePlayerPreferences);
     Call(s_Services.cleanupEngine);
+    // After the engine's objects: their clean-ups complete the jobs they still wait on.
+    DestroyJobSystem();
     s_EngineGraphicsInitialized = false;
     Call(s_Services.shutdownScriptRuntime);
     return true;

@@ -2,18 +2,29 @@
 
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkSockets.h"
+#include "Runtime/LegacyNetworking/Ping.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+#include <pthread.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -88,6 +99,8 @@ struct PlayerFixture
     {
         GetGlobalCallbacks().pauseStateChanged.Unregister(&OnPauseChanged);
         SetPlayerServices(savedServices);
+        // A graphics start-up starts the job system; the tests after this one start without it.
+        DestroyJobSystem();
         GetPlayerLoopCallbacks() = savedTable;
         ResetPlayerStateForTests();
         SetPresentRequested(false);
@@ -525,4 +538,114 @@ TEST(PlayerStartup, AfterASceneLoadTheQualityLevelIsAppliedAgainLast)
     SetPlayerServices(services);
     PlayerAfterSceneLoad();
     EXPECT_EQ(s_Events, (std::vector<std::string>{ "invalidate device state", "collect garbage", "collect temporary render textures", "apply quality level" }));
+}
+
+namespace playerstartupTests
+{
+// A host that never answers: the receive waits until the test lets it go (a bounded wait, as the
+// socket's own time-out would end it), then fails as a time-out does.
+struct SilentHost
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    bool receiving = false;
+};
+SilentHost* s_Silent = nullptr;
+
+const NetworkSocketTable kSilentSockets = {
+    [](const char* host, const addrinfo* hints, addrinfo** result) {
+        addrinfo numeric = *hints;
+        numeric.ai_flags |= AI_NUMERICHOST;
+        return getaddrinfo(host, nullptr, &numeric, result);
+    },
+    [](addrinfo* result) { freeaddrinfo(result); },
+    [](int, int, int) { return 7; },
+    [](int, int, int, const void*, socklen_t) { return 0; },
+    [](int, const sockaddr*, socklen_t) { return 0; },
+    [](int, const void*, size_t length, int) { return ssize_t(length); },
+    [](int, void*, size_t, int) -> ssize_t {
+        std::unique_lock<std::mutex> guard(s_Silent->lock);
+        s_Silent->receiving = true;
+        s_Silent->changed.notify_all();
+        s_Silent->changed.wait_for(guard, std::chrono::seconds(2), [] { return s_Silent->released; });
+        errno = EAGAIN;
+        return -1;
+    },
+    [](int) { return 0; },
+    nullptr,
+    nullptr,
+};
+
+std::string ThreadName()
+{
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    return name;
+}
+} // namespace playerstartupTests
+
+TEST(PlayerStartup, GraphicsStartUpStartsTheJobSystemThatPingsAndShutdownStopsIt)
+{
+    PlayerFixture fixture;
+    CallbackList<>& started = GetGlobalCallbacks().didInitializeEngineGraphics;
+    const CallbackList<> savedStarted = started;
+    started = CallbackList<>();
+    PlayerServices services = GetPlayerServices();
+    services.initializeEngineGraphics = [] { return true; };
+    SetPlayerServices(services);
+    ConsoleCapture console;
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    started = savedStarted;
+
+    // A job scheduled after the graphics start-up runs on one of the job system's workers.
+    struct Ran
+    {
+        std::thread::id thread;
+        std::string name;
+    } ran;
+    JobFence fence;
+    ScheduleJob(
+        fence,
+        [](void* data) {
+            static_cast<Ran*>(data)->thread = std::this_thread::get_id();
+            static_cast<Ran*>(data)->name = ThreadName();
+        },
+        &ran);
+    // Waits without taking the job: a thread that completes a fence runs jobs itself.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!IsFenceDone(fence) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(IsFenceDone(fence));
+    CompleteJobFence(fence);
+    EXPECT_GT(GetJobWorkerCount(), 0);
+    EXPECT_NE(ran.thread, std::this_thread::get_id());
+    EXPECT_EQ(ran.name, "Worker Thread");
+
+    // A ping to a host that never answers leaves StartPing at once: the wait is the worker's.
+    {
+        SilentHost silent;
+        s_Silent = &silent;
+        SetNetworkSocketTable(&kSilentSockets);
+        NetworkManager manager(kMemDefault);
+        PingRecord* record = new PingRecord("192.0.2.1");
+        manager.StartPing(record);
+        EXPECT_FALSE(record->IsDone()) << "the ping ran to its end inside StartPing";
+        {
+            std::unique_lock<std::mutex> guard(silent.lock);
+            EXPECT_TRUE(silent.changed.wait_for(guard, std::chrono::seconds(10), [&] { return silent.receiving; }));
+            silent.released = true;
+            silent.changed.notify_all();
+        }
+        manager.CompletePing();
+        EXPECT_TRUE(record->IsDone());
+        EXPECT_EQ(record->GetTime(), -1);
+        manager.CleanupBeforeDestroy();
+        record->Release();
+        SetNetworkSocketTable(nullptr);
+        s_Silent = nullptr;
+    }
+
+    ASSERT_TRUE(PlayerCleanup(true));
+    EXPECT_FALSE(HasJobQueue()) << "the shutdown stops the job system";
 }

@@ -144,6 +144,7 @@ extern "C" {
 void EngineInitRuntime(int argc, const char* const* argv)
 {
     SetupCommandLine(argc, argv);
+    ReadGfxThreadingOptions();
     s_CommandLineBatchmode = IsBatchmode();
     if (HasArgument("force-gfx-direct") && s_Shell.useDirectGraphicsThreading != nullptr)
         s_Shell.useDirectGraphicsThreading();

@@ -20,6 +20,7 @@
 #include "Runtime/GUIElements/SplashScreen.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkScriptClasses.h"
@@ -89,6 +90,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Settings/BuiltinResources.h"
+#include "Runtime/Settings/NativePluginEvents.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
@@ -809,6 +811,32 @@ void InstallPlayerEngineServices()
     GetGfxDeviceSetupServices().systemMemoryMB = [] { return static_cast<int>(GetSystemMemoryMB()); };
     GetGfxDeviceSetupServices().releaseShaderGfxResources = &CleanupShadingGraphics;
     GetGfxDeviceSetupServices().setBackBufferActive = [] { RenderTexture::SetActive(nullptr); };
+    // "-force-gfx-jobs" changes the player settings as loaded; the device reads them back.
+    GetGfxDeviceSetupServices().setGraphicsJobs = [](bool enabled) {
+        if (PlayerSettings* settings = FindPlayerSettings())
+            settings->graphicsJobs = enabled;
+    };
+    GetGfxDeviceServices().graphicsJobsEnabled = [] {
+        const PlayerSettings* settings = FindPlayerSettings();
+        return settings != nullptr && settings->graphicsJobs;
+    };
+    // Each frame's device hook tags the dynamic buffers' chunks with the frame they were made in.
+    GetGfxDeviceSetupServices().advanceDynamicVBOFrame = &AdvanceDynamicVBOFrame;
+    // Native plug-ins (and the callbacks registered through the plug-in interface) hear the
+    // device's creation and shutdown and run their render events on the executing device.
+    GetGfxDeviceServices().notifyPluginsDeviceEvent = [](int event, int renderer) { InvokeGfxDeviceEventCallbacks(nullptr, renderer, event); };
+    GetGfxDeviceServices().runPluginRenderEvents = &InvokeRenderEventCallbacks;
+    NativePluginDeviceHooks plugins;
+    plugins.deviceExists = &IsGfxDeviceCreated;
+    plugins.pluginEventPrologue = [] {
+        if (GfxDevice* device = GetExecutingGfxDevice())
+            device->BeginPluginEvent();
+    };
+    plugins.pluginEventEpilogue = [] {
+        if (GfxDevice* device = GetExecutingGfxDevice())
+            device->EndPluginEvent();
+    };
+    SetNativePluginDeviceHooks(plugins);
 
     // Received notifications and the push registration's result land in the engine's queues.
     InstallNotificationReceivers();
@@ -978,6 +1006,7 @@ void InstallPlayerEngineServices()
     TouchInputServices touches;
     touches.screenWidth = &ScreenWidth;
     touches.screenHeight = &ScreenHeight;
+    touches.touchesToMouse = &TouchesToMouse;
     SetTouchInputServices(touches);
 
     EngineShellServices shell;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
+#include "Runtime/PlayerLoop/InputManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -267,6 +268,26 @@ void ProcessTouchesForFrame()
         s_TouchServices.touchesToMouse();
     if (s_TouchServices.pollGameControllers != nullptr)
         s_TouchServices.pollGameControllers();
+}
+
+void TouchesToMouse()
+{
+    InputManager* input = GetInputManagerIfExists();
+    if (input == nullptr)
+        return;
+    InputTouch touches[kMaxTouches];
+    const int32_t count = s_Touches.snapshotCount;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const Touch& touch = s_Touches.snapshot[i].touch;
+        touches[i].x = touch.position[0];
+        touches[i].y = touch.position[1];
+        touches[i].tapCount = touch.tapCount;
+        // The emulation leaves out of the pointer's average the touches whose state is 1.
+        touches[i].phase = Finished(touch.phase) ? 1 : 0;
+    }
+    const float height = s_TouchServices.screenHeight != nullptr ? static_cast<float>(s_TouchServices.screenHeight()) : 0.0f;
+    input->ProcessTouches(touches, count, height);
 }
 
 void ResetTouchInput()

@@ -72,6 +72,10 @@ struct AccelerationSample
 // Touches. allTouches is the event's complete set of touch identities.
 void ProcessTouchSet(const PlatformTouch* touches, int32_t count, const void* const* allTouches, int32_t allCount);
 void ProcessTouchesForFrame();
+// The input manager's mouse from this frame's snapshot (the touchesToMouse service the engine
+// installs): position, tap count and whether each touch has lifted (ended or cancelled), so a
+// lifted touch still holds "mouse 0" in its last frame but no longer moves the pointer.
+void TouchesToMouse();
 void ResetTouchInput();
 void ResetInputOnShutdown();
 int32_t GetTouchCount();

@@ -1,0 +1,179 @@
+// The Player's start-up wiring seen from its running frames: the Player, wired as its main()
+// wires it and headless on the data folder the build made, with a finger dragged across the
+// window. The touch drives the input manager's mouse (position, button 0) and the immediate-mode
+// GUI's pointer events; jobs run on the job system's workers; the GLES device's creation reaches
+// the device-event callbacks and a render event reaches a plug-in; the graphics options of the
+// command line are read.
+#include "Classes/main/PlayerWiring.h"
+
+#include "Classes/OrvexAppController.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/PlayerLoop/InputEvents.h"
+#include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/Settings/NativePluginEvents.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Threads/JobSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace playerruntests_detail
+{
+struct Frame
+{
+    long number = 0;
+    bool mouseDown = false, mouseHeld = false;
+    float x = 0, y = 0;
+    std::vector<int32_t> guiEvents; // their kinds, in queue order
+};
+std::vector<Frame> s_Frames;
+void (*s_ProcessInput)() = nullptr;
+long s_Count = 0;
+JobFence s_Fence;
+std::thread::id s_JobThread;
+std::vector<int32_t> s_DeviceEvents;
+std::vector<int32_t> s_RenderEvents;
+bool s_GraphicsJobs = false;
+
+void RecordInput()
+{
+    s_ProcessInput();
+    ++s_Count;
+    Frame frame;
+    frame.number = s_Count;
+    if (InputManager* input = GetInputManagerIfExists())
+    {
+        frame.mouseDown = input->GetKeyDown(323);
+        frame.mouseHeld = input->GetKey(323);
+        frame.x = input->GetPointerPositionX();
+        frame.y = input->GetPointerPositionY();
+    }
+    const GUIEventQueue& queue = GetGUIEventQueue();
+    for (int32_t i = 0; i < queue.Count(); ++i)
+        frame.guiEvents.push_back(queue.Get(i).type);
+    s_Frames.push_back(frame);
+    if (s_Count == 2)
+        ScheduleJob(s_Fence, [](void*) { s_JobThread = std::this_thread::get_id(); }, nullptr);
+    if (s_Count == 3)
+    {
+        // Waits without taking the job: a thread that completes a fence runs jobs itself.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!IsFenceDone(s_Fence) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CompleteJobFence(s_Fence);
+        if (GfxDevice* device = GetMainGfxDevice())
+            device->RunPluginRenderEvents(42);
+        if (const PlayerSettings* settings = FindPlayerSettings())
+            s_GraphicsJobs = settings->graphicsJobs;
+    }
+}
+
+std::string BuildFolder()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    const std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/'));
+}
+} // namespace playerruntests_detail
+
+using namespace playerruntests_detail;
+
+TEST(PlayerRun, ATouchIsTheMouseAndTheGUIsPointerJobsRunOnWorkersAndTheDeviceReachesThePlugins)
+{
+    if (!PlayerCanStartInThisProcess())
+        GTEST_SKIP() << "the object model already started in this process (the engine ran, or another test made objects), and the Player's "
+                        "start-up needs its own: run this test alone (as ctest does)";
+    const std::string data = BuildFolder() + "/Content/Data";
+    ASSERT_EQ(access((data + "/globalgamemanagers").c_str(), R_OK), 0) << "no data folder at " << data << " (the PlayerContent target makes it)";
+
+    PlayerWiringOptions wiring;
+    wiring.dataFolder = data;
+    wiring.windowed = false;
+    wiring.frames = 10;
+    // Down at (100, 80) at frame 4, moved 20 pixels right twice, one step a frame, then lifted.
+    PlayerTap drag;
+    drag.x = 100;
+    drag.y = 80;
+    drag.frame = 4;
+    drag.steps = 2;
+    drag.toX = 140;
+    drag.toY = 80;
+    wiring.taps.push_back(drag);
+    PlayerBundle bundle;
+    ASSERT_TRUE(MakePlayerBundle(data, bundle));
+    WirePlayer(wiring);
+    s_ProcessInput = GetShellEngine().processInput;
+    ASSERT_NE(s_ProcessInput, nullptr);
+    GetShellEngine().processInput = &RecordInput;
+
+    // A native plug-in and a callback registered as the plug-in interface registers them.
+    NativePluginRecord plugin;
+    plugin.onRenderEvent = [](int32_t id) { s_RenderEvents.push_back(id); };
+    RegisterNativePlugin(plugin);
+    auto onDeviceEvent = [](int32_t event) { s_DeviceEvents.push_back(event); };
+    GetGlobalCallbacks().gfxDeviceEvent.Register(onDeviceEvent);
+
+    ShellMainOptions shellOptions;
+    shellOptions.bundlePath = bundle.path.c_str();
+    FillPlayerShellOptions(shellOptions);
+    const char* const argv[] = { "Player", "-force-gfx-st", "-force-gfx-jobs", "native" };
+    EXPECT_EQ(FinishPlayer(OrvexShellMain(4, argv, shellOptions)), 0);
+    GetGlobalCallbacks().gfxDeviceEvent.Unregister(onDeviceEvent);
+    ClearNativePlugins();
+
+    ASSERT_GE(s_Frames.size(), 9u) << "the Player ran fewer frames than the drag needs";
+    const float height = 480.0f; // the headless surface's default size, 640x480 pixels
+    struct Case
+    {
+        long frame;
+        bool down, held;
+        float x;
+        std::vector<int32_t> events; // 0 down, 1 up, 2 move, 3 drag
+    };
+    // The Player hands the touch over in the frame of its moment, after that frame's input was
+    // read: the input manager sees it from the next frame's input on.
+    const Case cases[] = {
+        { 4, false, false, 0.0f, {} },
+        { 5, true, true, 100.0f, { 2, 0 } },
+        { 6, false, true, 120.0f, { 3 } },
+        { 7, false, true, 140.0f, { 3 } },
+        { 8, false, true, 140.0f, {} },
+        { 9, false, false, 140.0f, { 1, 1 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame);
+        const Frame& f = s_Frames[static_cast<size_t>(c.frame - 1)];
+        EXPECT_EQ(f.mouseDown, c.down);
+        EXPECT_EQ(f.mouseHeld, c.held);
+        EXPECT_FLOAT_EQ(f.x, c.x);
+        if (c.frame >= 5)
+        {
+            EXPECT_FLOAT_EQ(f.y, height - 80.0f) << "the mouse's y counts from the bottom";
+        }
+        EXPECT_EQ(f.guiEvents, c.events);
+    }
+
+    EXPECT_NE(s_JobThread, std::thread::id()) << "the job never ran";
+    EXPECT_NE(s_JobThread, std::this_thread::get_id()) << "the job ran on the main thread";
+
+    ASSERT_FALSE(s_DeviceEvents.empty());
+    EXPECT_EQ(s_DeviceEvents.front(), kGfxDeviceEventInitialize);
+    EXPECT_EQ(s_DeviceEvents.back(), kGfxDeviceEventShutdown);
+    EXPECT_EQ(GetCurrentNativePluginRenderer(), static_cast<int32_t>(kRendererOpenGLES3x));
+    EXPECT_EQ(s_RenderEvents, std::vector<int32_t>{ 42 });
+
+    EXPECT_EQ(GetGfxThreadingOption(), kGfxThreadingOptionSingleThreaded);
+    EXPECT_EQ(GetRecognisedGfxOptions(), std::vector<core::string>{ "-force-gfx-st" });
+    EXPECT_TRUE(s_GraphicsJobs) << "\"-force-gfx-jobs native\" turns the player settings' graphics jobs on";
+}
