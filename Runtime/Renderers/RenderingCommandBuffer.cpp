@@ -570,6 +570,8 @@ void Replay::DrawMeshInstanced(uint32_t kind, const uint8_t* command)
                            programs[stage] = &chosen[stage]->GetParameters();
                    InstancingLayout layout;
                    layout.Build(programs);
+                   // A property the block leaves out takes the material's value, not zero.
+                   layout.defaults = &material->GetProperties();
                    InstancedMeshBuffers instanced;
                    instanced.indices = buffers.indexBuffer;
                    for (int i = 0; i < buffers.streamCount; ++i)

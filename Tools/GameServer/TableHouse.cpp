@@ -179,7 +179,10 @@ void TableHouse::TopUpBots(Table& table)
         // Bots play on the house's money: one whose balance no longer covers the smallest
         // buy-in is given the top one.
         if (m_Ledger->Balance(bot) < dealer.Rules().minBuyIn)
+        {
             m_Ledger->Credit(bot, dealer.Rules().maxBuyIn);
+            table.refilled += dealer.Rules().maxBuyIn;
+        }
         MoveToStack(table, bot, std::min(dealer.Rules().maxBuyIn, m_Ledger->Balance(bot)));
     }
 }
@@ -242,7 +245,7 @@ int64_t TableHouse::ChipsInPlay() const
     for (const auto& [user, seen] : m_Users)
         total += m_Ledger->Balance(user);
     for (const auto& [room, table] : m_Tables)
-        total += table.dealer->ChipsOnTable();
+        total += table.dealer->ChipsOnTable() - table.refilled;
     return total;
 }
 
@@ -251,7 +254,7 @@ int64_t TableHouse::ChipsInPlay(const std::string& room) const
     auto found = m_Tables.find(room);
     if (found == m_Tables.end())
         return 0;
-    int64_t total = found->second.dealer->ChipsOnTable();
+    int64_t total = found->second.dealer->ChipsOnTable() - found->second.refilled;
     for (const auto& [user, seen] : found->second.users)
         total += m_Ledger->Balance(user);
     return total;

@@ -63,10 +63,11 @@ public:
     std::vector<HouseEvent> TakeEvents();
     // The room's finished hands, in order (the latest 10,000).
     const std::vector<HandRecord>& Hands(const std::string& room) const;
-    // Balances of every user the house has seen plus every table's chips: unchanged by play
-    // (but for the house's refills of broke bots).
+    // Balances of every user the house has seen plus every table's chips, less what the house
+    // gave broke bots: unchanged by play.
     int64_t ChipsInPlay() const;
-    // The same for one room: the balances of everyone who sat at its table plus its chips.
+    // The same for one room: the balances of everyone who sat at its table plus its chips, less
+    // the house's refills of its bots.
     int64_t ChipsInPlay(const std::string& room) const;
 
 private:
@@ -78,6 +79,7 @@ private:
         std::map<std::string, int64_t> topUps; // armed, by user
         std::map<std::string, bool> users;     // every name seated here
         std::map<std::string, int64_t> broke;  // players without chips, since when
+        int64_t refilled = 0;                  // what the house gave this table's broke bots
     };
     void Collect(const std::string& room, Table& table);
     void TopUpBots(Table& table);
