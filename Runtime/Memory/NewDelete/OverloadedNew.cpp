@@ -3,6 +3,8 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/SmallBlockHeap.h"
 
+#include <new>
+
 namespace
 {
 // Small blocks come straight from the calling thread's cache of the new/delete heap: the
@@ -32,14 +34,20 @@ void* operator new(size_t size)
 {
     if (void* p = TryNewFromCache(size))
         return p;
-    return AllocateMemory(size == 0 ? 4 : size, 16, kMemNewDelete, 0, "Overloaded New", 0);
+    if (void* p = AllocateMemory(size == 0 ? 4 : size, 16, kMemNewDelete, 0, "Overloaded New", 0))
+        return p;
+    // The manager reported the failure and answers null; a throwing new may not.
+    throw std::bad_alloc();
 }
 
 void* operator new[](size_t size)
 {
     if (void* p = TryNewFromCache(size))
         return p;
-    return AllocateMemory(size == 0 ? 4 : size, 16, kMemNewDelete, 0, "Overloaded New[]", 0);
+    if (void* p = AllocateMemory(size == 0 ? 4 : size, 16, kMemNewDelete, 0, "Overloaded New[]", 0))
+        return p;
+    // The manager reported the failure and answers null; a throwing new may not.
+    throw std::bad_alloc();
 }
 
 // The nothrow forms are how callers say they cope with failure (the standard library's
