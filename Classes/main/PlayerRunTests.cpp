@@ -88,7 +88,7 @@ std::string BuildFolder()
 
 using namespace playerruntests_detail;
 
-TEST(PlayerRun, ATouchIsTheMouseAndTheGUIsPointerJobsRunOnWorkersAndTheDeviceReachesThePlugins)
+TEST(PlayerRun, ATouchDrivesTheMouseAndTheGUIsPointerAWorkerRunsATaskAndTheDeviceReachesThePlugins)
 {
     if (!PlayerCanStartInThisProcess())
         GTEST_SKIP() << "the object model already started in this process (the engine ran, or another test made objects), and the Player's "

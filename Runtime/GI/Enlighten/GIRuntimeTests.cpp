@@ -463,6 +463,10 @@ TEST(GIRuntime, AProbeSetIsSolvedIntoTheScenesProbesOnlyWhenItsCountFitsThem)
 // 1 for the shared-exponent format 22, 5 for the 8-bit fallback; without the module, 5.
 TEST(GIRuntime, TheRealtimeDecodeValuesFollowTheModulesLightmapFormat)
 {
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
     LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
     lightmaps->ResetToDefaults();
     Object* previous = GetGameManager(kLightmapSettingsSlot);
