@@ -72,9 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         [&](const std::string& user, const LegacyDataObject&) { heard.insert(user); });
     if (shape & 0x80)
         screens.SpeakOlderTable(room, gameserver::OlderTable::B);
-    // Every chip: the table's and the balances of the users and the bots.
+    // Every chip: the table's and the balances of the users and the bots, less what the house
+    // gave broke bots.
     auto chips = [&] {
-        int64_t total = house.Dealer(room)->ChipsOnTable();
+        int64_t total = house.Dealer(room)->ChipsOnTable() - house.HouseRefills(room);
         for (const std::string& user : users)
             total += ledger->Balance(user);
         for (int i = 1; i <= rules.bots; ++i)

@@ -249,6 +249,12 @@ int64_t TableHouse::ChipsInPlay() const
     return total;
 }
 
+int64_t TableHouse::HouseRefills(const std::string& room) const
+{
+    auto found = m_Tables.find(room);
+    return found == m_Tables.end() ? 0 : found->second.refilled;
+}
+
 int64_t TableHouse::ChipsInPlay(const std::string& room) const
 {
     auto found = m_Tables.find(room);

@@ -69,6 +69,8 @@ public:
     // The same for one room: the balances of everyone who sat at its table plus its chips, less
     // the house's refills of its bots.
     int64_t ChipsInPlay(const std::string& room) const;
+    // What the house has given the room's broke bots so far.
+    int64_t HouseRefills(const std::string& room) const;
 
 private:
     struct Table

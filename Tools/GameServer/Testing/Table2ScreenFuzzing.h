@@ -41,7 +41,7 @@ inline void FuzzTable2ScreenRequests(const uint8_t* data, size_t size)
     });
     const std::vector<std::string> users = { "p0", "p1", "p2", "bot1@t", "bot2@t" };
     auto total = [&] {
-        int64_t sum = house.Dealer(room)->ChipsOnTable();
+        int64_t sum = house.Dealer(room)->ChipsOnTable() - house.HouseRefills(room);
         for (const std::string& user : users)
             sum += ledger->Balance(user);
         return sum;
