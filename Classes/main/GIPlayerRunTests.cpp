@@ -8,6 +8,7 @@
 // the scene manager tells it: by the end of the next frame the systems' data, the systems, the
 // realtime lightmaps and the atlas with its textures are gone.
 #include "Classes/main/PlayerWiring.h"
+#include "Classes/main/Testing/PlayerRunSupport.h"
 
 #include "Classes/OrvexAppController.h"
 #include "Runtime/Core/GlobalCallbacks.h"
@@ -147,13 +148,7 @@ void RunFrameThenInspect()
         InspectAfterUnload();
 }
 
-std::string BuildFolder()
-{
-    char self[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    const std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/'));
-}
+using playerrun::BuildFolder;
 
 // The texel's irradiance: RGB9E5 (shared exponent) or RGBM (range 5 in alpha).
 void DecodeTexel(const uint8_t* texel, int32_t format, float rgb[3])

@@ -5,6 +5,7 @@
 // the device-event callbacks and a render event reaches a plug-in; the graphics options of the
 // command line are read.
 #include "Classes/main/PlayerWiring.h"
+#include "Classes/main/Testing/PlayerRunSupport.h"
 
 #include "Classes/OrvexAppController.h"
 #include "Runtime/Core/GlobalCallbacks.h"
@@ -77,13 +78,7 @@ void RecordInput()
     }
 }
 
-std::string BuildFolder()
-{
-    char self[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    const std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/'));
-}
+using playerrun::BuildFolder;
 } // namespace playerruntests_detail
 
 using namespace playerruntests_detail;

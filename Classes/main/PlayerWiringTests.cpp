@@ -8,6 +8,7 @@
 // The entries of a table are read from its header (every member is one pointer), so an entry
 // added to a table is checked without touching this file.
 #include "Classes/main/PlayerWiring.h"
+#include "Classes/main/Testing/PlayerRunSupport.h"
 
 #include "Classes/OrvexAppController.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
@@ -250,13 +251,7 @@ void SnapshotThenRunFrame()
     s_PlayerFrame();
 }
 
-std::string BuildFolder()
-{
-    char self[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    const std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/'));
-}
+using playerrun::BuildFolder;
 
 std::string SourceRoot()
 {
