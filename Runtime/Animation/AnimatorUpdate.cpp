@@ -259,7 +259,11 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
         CompleteJobFence(a.m_JobFence);
         a.m_DeltaTime = a.m_UpdateMode == kUpdateUnscaledTime && IsWorldPlaying() ? unscaled : frameDelta;
         if (a.m_AvatarInput != nullptr)
+        {
             a.m_AvatarInput->m_DeltaTime = a.m_DeltaTime;
+            // Blended as velocities rather than as this frame's displacements.
+            a.m_AvatarInput->m_KeepVelocities = a.m_LinearVelocityBlending;
+        }
         a.m_TransformsWritten = false;
         // Trees whose nodes must bind again do so here, on the main thread.
         for (const UpdateEntry::Source& s : entry.sources)
