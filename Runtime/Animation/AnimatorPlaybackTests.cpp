@@ -11,6 +11,8 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/AnimationModuleInterface.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
+#include "Runtime/Renderers/Sprites/Sprite.h"
+#include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -508,5 +510,37 @@ TEST(AnimatorPlayback, MaterialPropertiesAnimationWroteGoWhenItStopsDrivingThem)
         EXPECT_EQ(renderers[0]->GetRendererData().node.customProperties, nullptr) << "no longer animated";
         EXPECT_EQ(Animated(*renderers[1], 0.5f), c.secondKeeps);
         CleanupRendererAnimationBindings(); // while the world's module is there to unregister from
+    }
+}
+
+// A clip whose object-reference curve on the child's "m_Sprite" swaps the sprite its renderer
+// draws; a curve on another attribute of the renderer binds to nothing and leaves it alone.
+TEST(AnimatorPlayback, AClipSwapsTheSpriteOfASpriteRenderer)
+{
+    const struct
+    {
+        const char* name;
+        const char* attribute;
+        bool swaps;
+    } cases[] = { { "m_Sprite", "m_Sprite", true }, { "another attribute", "m_Color", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        GameObject* root = world.Object3D("Card");
+        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(AddComponent(*world.Object3D("Face", root), SpriteRenderer::GetTypeStatic()));
+        Sprite* back = world.Asset<Sprite>("Back");
+        Sprite* ace = world.Asset<Sprite>("Ace");
+        renderer->SetSprite(back);
+        CurveDesc swap;
+        swap.binding = GetAnimationBindingRegistry()->MakeGenericBinding("Face", SpriteRenderer::GetTypeStatic(), 0, c.attribute, true);
+        EXPECT_EQ(swap.binding.customType, c.swaps ? 23 : 0);
+        swap.from = { 0.0f }; // the first object of the clip's reference table
+        AnimationClip* clip = world.Clip("Flip", { swap });
+        clip->GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>(ace));
+        world.AddAnimator(*root, world.SingleStateController("Flip", "Shown", clip, {}));
+        world.Frames(2);
+        EXPECT_EQ(renderer->GetSpriteID(), (c.swaps ? ace : back)->GetInstanceID());
+        EXPECT_EQ(renderer->GetCachedSprite(), c.swaps ? ace : back);
     }
 }
