@@ -544,3 +544,24 @@ TEST(AnimatorPlayback, AClipSwapsTheSpriteOfASpriteRenderer)
         EXPECT_EQ(renderer->GetCachedSprite(), c.swaps ? ace : back);
     }
 }
+
+// Recorded frames in Idle, then in Moved; played back (a negative recorder speed) the animator
+// steps back through the frames and takes the state each recorded, back to Idle.
+TEST(AnimatorRecorder, SeekingBackRestoresTheRecordedState)
+{
+    World world;
+    Cube cube(world, false);
+    cube.animator->GetPlayback().SetFrameLimit(0);
+    cube.animator->SetRecorderMode(2);
+    world.Frames(3);
+    ASSERT_EQ(cube.State(), Hash("Idle"));
+    EXPECT_EQ(cube.animator->SetTrigger(Animator::StringToHash("Go")), kParameterSucceeded);
+    world.Frames(3);
+    ASSERT_EQ(cube.State(), Hash("Moved"));
+    const AvatarPlayback& playback = cube.animator->GetPlayback();
+    EXPECT_EQ(playback.GetLast(), 5);
+    cube.animator->SetRecorderSpeed(-1.0f);
+    world.Frames(8);
+    EXPECT_EQ(playback.GetCursor(), 0);
+    EXPECT_EQ(cube.State(), Hash("Idle"));
+}

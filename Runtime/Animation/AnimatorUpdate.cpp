@@ -671,8 +671,15 @@ void Animator::RecordOrSeek(float deltaTime)
         return;
     if (m_RecorderSpeed >= 0.0f)
         m_Playback.CaptureFrame(*m_AvatarMemory, m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetControllerMemory() : nullptr, deltaTime);
-    else
-        m_Playback.FindFrame(m_Playback.GetCursorTime() + m_RecorderSpeed * deltaTime);
+    else if (const PlaybackFrame* frame = m_Playback.FindFrame(m_Playback.GetCursorTime() + m_RecorderSpeed * deltaTime))
+    {
+        // Playing back: the animator takes the recorded frame's state; the restored controller
+        // memory is marked in playback, so its state machines hold that state.
+        if (frame->evaluation != nullptr)
+            *m_AvatarMemory = *frame->evaluation;
+        if (frame->controller != nullptr && m_ControllerPlayable != nullptr)
+            m_ControllerPlayable->RestoreControllerMemory(*frame->controller, frame->controllerSize);
+    }
 }
 
 // ---- Skinning ----------------------------------------------------------------------------------------
