@@ -565,3 +565,44 @@ TEST(AnimatorRecorder, SeekingBackRestoresTheRecordedState)
     EXPECT_EQ(playback.GetCursor(), 0);
     EXPECT_EQ(cube.State(), Hash("Idle"));
 }
+
+namespace animatorplaybacktests
+{
+// Blocks from the heap, counted while they live.
+class CountingAllocator : public vudarav::memory::Allocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        ++live;
+        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    }
+    void Deallocate(void* block) override
+    {
+        if (block == nullptr)
+            return;
+        --live;
+        std::free(block);
+    }
+    int live = 0;
+};
+} // namespace animatorplaybacktests
+
+// A controller constant of one layer and one state machine whose one state plays one blend
+// tree, with parameters, goes back to its allocator block by block; null is ignored.
+TEST(AnimationModuleRuntimeController, DestroyingARuntimeControllerConstantFreesEveryBlock)
+{
+    CountingAllocator allocator;
+    vudarav::animtest::MachineDesc machine;
+    vudarav::animtest::StateDesc state;
+    state.nameID = Hash("Shown");
+    state.tree = vudarav::animtest::MakeSingleClipTree(0, allocator);
+    machine.states = { state };
+    vudarav::ControllerConstant* constant =
+        vudarav::animtest::MakeController(machine, { { Hash("Go"), vudarav::kTriggerType }, { Hash("Speed"), vudarav::kFloatType } }, allocator);
+    ASSERT_GT(allocator.live, 10);
+    DestroyRuntimeControllerConstant(constant, allocator);
+    EXPECT_EQ(allocator.live, 0);
+    DestroyRuntimeControllerConstant(nullptr, allocator);
+    EXPECT_EQ(allocator.live, 0);
+}
