@@ -564,6 +564,13 @@ TEST(AnimatorRecorder, SeekingBackRestoresTheRecordedState)
     world.Frames(8);
     EXPECT_EQ(playback.GetCursor(), 0);
     EXPECT_EQ(cube.State(), Hash("Idle"));
+    // Recording again, the state machine runs on from there: Go takes it to Moved.
+    cube.animator->SetRecorderSpeed(1.0f);
+    world.Frame();
+    EXPECT_EQ(playback.GetLast(), 1) << "recorded after the frame sought";
+    EXPECT_EQ(cube.animator->SetTrigger(Animator::StringToHash("Go")), kParameterSucceeded);
+    world.Frames(3);
+    EXPECT_EQ(cube.State(), Hash("Moved"));
 }
 
 namespace animatorplaybacktests

@@ -669,8 +669,14 @@ void Animator::RecordOrSeek(float deltaTime)
 {
     if (m_RecorderMode != 2 || m_AvatarMemory == nullptr)
         return;
+    vudarav::ControllerMemory* controller = m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetControllerMemory() : nullptr;
     if (m_RecorderSpeed >= 0.0f)
-        m_Playback.CaptureFrame(*m_AvatarMemory, m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetControllerMemory() : nullptr, deltaTime);
+    {
+        // Recording again after playing back: the state machines run on from the frame sought.
+        if (controller != nullptr)
+            controller->m_InPlayback = false;
+        m_Playback.CaptureFrame(*m_AvatarMemory, controller, deltaTime);
+    }
     else if (const PlaybackFrame* frame = m_Playback.FindFrame(m_Playback.GetCursorTime() + m_RecorderSpeed * deltaTime))
     {
         // Playing back: the animator takes the recorded frame's state; the restored controller
