@@ -37,14 +37,7 @@ void TextMeshGenerator::Prepare()
 {
     const int32_t length = int32_t(m_Text.size());
     if (m_Settings.richText)
-    {
-        // Broken markup formats nothing, and its tags are hidden all the same: a label reads its
-        // words, never a stray "<color=...>".
-        ParseRichTextTags(m_Text.data(), length, m_Changes);
-        m_BrokenMarkup = !ValidateTagNesting(m_Changes);
-        if (m_BrokenMarkup)
-            NeutraliseRichTextTags(m_Changes);
-    }
+        ParseRichText(m_Text.data(), length, m_Changes);
     for (TextFormatChange& change : m_Changes)
     {
         if ((change.flags & kFormatSize) != 0)
