@@ -1,7 +1,8 @@
 // The controls as a player's pointer reaches them: the default controls on an overlay canvas
 // with its graphic raycaster, the event system's standalone module reading the engine's mouse,
 // and each frame run as the player runs it (the behaviour updates, then the canvases' update pass
-// and batching, which number the graphics' depths the raycaster needs).
+// and batching, which number the graphics' depths the raycaster needs). The test process has no
+// screen for the canvas to take its size from: the rig gives it the screen's rectangle.
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasFrameHooks.h"
 #include "UI/Testing/ControlsTestSupport.h"
@@ -12,7 +13,6 @@ namespace api = OrvexEngine;
 
 namespace pointerpathtests
 {
-
 // A control of the default factory, centred on an overlay canvas that covers the screen, with an
 // event system whose module is active.
 struct PointerRig
@@ -23,6 +23,8 @@ struct PointerRig
         canvasObject = scope.MakeRectObject("Canvas");
         ScriptRef<api::Canvas> canvas = canvasObject->AddComponent<api::Canvas>();
         static_cast<::UI::Canvas*>(GetNativeObjectOfWrapper(canvas.Get()))->m_RenderMode = ::UI::kRenderModeScreenSpaceOverlay;
+        RectOf(canvasObject.Get())->set_sizeDelta(Vector2(UIScope::kScreenSize, UIScope::kScreenSize));
+        RectOf(canvasObject.Get())->set_position(api::Vector3(UIScope::kScreenSize / 2, UIScope::kScreenSize / 2, 0));
         canvasObject->AddComponent<GraphicRaycaster>();
         control = create(DefaultControls::Resources{});
         DefaultControls::SetParentAndAlign(control.Get(), canvasObject.Get());
@@ -136,4 +138,20 @@ TEST(UIPointerPath, TheMouseThroughTheGraphicRaycasterChangesEachDefaultControl)
             rig.Frame();
         }
     }
+}
+
+TEST(UIPointerPath, AClickOnAnOptionOfTheOpenListChoosesItOverTheBlockerBelowIt)
+{
+    UICoreScope scope;
+    PointerRig rig(scope, &DefaultControls::CreateDropdown, Vector2(160, 30));
+    ScriptRef<Dropdown> dropdown = rig.control->GetComponent<Dropdown>();
+    rig.Press({ Vector2(kCentre, kCentre) });
+    ASSERT_TRUE(dropdown->m_Dropdown);
+    ASSERT_TRUE(dropdown->m_Blocker);
+    // The list hangs 2 points below the dropdown's bottom edge, its three items 20 points each
+    // from 4 points below its top: the third option's centre lies 67 points below the centre.
+    rig.Press({ Vector2(kCentre, kCentre - 67) });
+    EXPECT_EQ(2, dropdown->get_value());
+    EXPECT_EQ("Option C", scriptapitest::Utf8(dropdown->get_captionText()->get_text()));
+    EXPECT_FALSE(dropdown->m_Blocker) << "the choice closes the list";
 }
