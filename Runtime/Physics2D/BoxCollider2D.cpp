@@ -176,7 +176,8 @@ bool BoxCollider2D::GenerateShapes(ShapeList2D& shapes, const Matrix4x4f& relati
     using namespace boxcollider2d_detail;
     if (!IsBuildable())
         return false;
-    PolygonPathSet outline(kMemTempAlloc);
+    // A tiled outline is written by a job thread: not from this thread's temporary stack.
+    PolygonPathSet outline(kMemTempJobAlloc);
     BuildOutline(outline);
     for (size_t p = 0; p < outline.GetPathCount(); ++p)
     {

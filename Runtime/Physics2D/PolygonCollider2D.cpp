@@ -19,7 +19,8 @@ Matrix4x4f Identity()
     return m;
 }
 
-// The paths laid out for the sprite's tiling, at least 3 points each; waited for at once.
+// The paths laid out for the sprite's tiling, at least 3 points each; waited for at once. The
+// outline is written on a job thread, so it must not come from this thread's temporary stack.
 void TileOutline(const SpriteTilingProperty& property, const PolygonPathSet& points, PolygonPathSet& outline)
 {
     JobFence fence;
@@ -80,7 +81,7 @@ bool PolygonCollider2D::GetBuildPaths(PolygonPathSet& paths, bool& tiled)
     tiled = IsTilingActive();
     if (!tiled)
         return true;
-    PolygonPathSet outline(kMemTempAlloc);
+    PolygonPathSet outline(kMemTempJobAlloc);
     polygoncollider2d_detail::TileOutline(m_SpriteTilingProperty, m_Points, outline);
     IntegerPathList2D integer(kMemTempAlloc), merged(kMemTempAlloc);
     ToIntegerPaths(outline, integer, polygoncollider2d_detail::Identity(), Vector2f(0, 0));
@@ -124,7 +125,7 @@ bool PolygonCollider2D::GenerateCompositePaths(IntegerPathList2D& paths, const M
     }
     if (IsTilingActive())
     {
-        PolygonPathSet outline(kMemTempAlloc);
+        PolygonPathSet outline(kMemTempJobAlloc);
         polygoncollider2d_detail::TileOutline(m_SpriteTilingProperty, m_Points, outline);
         IntegerPathList2D integer(kMemTempAlloc);
         ToIntegerPaths(outline, integer, relativeMatrix, m_Offset);

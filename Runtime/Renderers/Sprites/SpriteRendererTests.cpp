@@ -689,6 +689,10 @@ TEST_F(SpriteRendererTest, CollidersOnASlicedOrTiledSpriteFollowItsTiles)
         { "polygon, tiled", false, Vector2f(0.4f, 0.4f), Vector2f(0, 0), kSpriteDrawTiled, Vector2f(2, 2),
           { Vector2f(-0.5f, 0), Vector2f(0.5f, 0.5f), Vector2f(0, -0.5f) }, { Vector2f(-0.25f, 0), Vector2f(0, 0.25f), Vector2f(0.75f, 0) } },
     };
+    // The slices are laid out on worker threads, as in the Player.
+    const bool ownQueue = !HasJobQueue();
+    if (ownQueue)
+        CreateJobQueue("Collider tiling jobs", "Worker Thread", 3);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -729,6 +733,8 @@ TEST_F(SpriteRendererTest, CollidersOnASlicedOrTiledSpriteFollowItsTiles)
         for (const Vector2f& p : c.misses)
             EXPECT_FALSE(collider->OverlapPoint(p)) << p.x << ", " << p.y;
     }
+    if (ownQueue)
+        DestroyJobQueue();
 }
 
 // A polygon collider reset on a sprite's game object takes the sprite's traced outline, in units
