@@ -161,9 +161,9 @@ void Mesh::Transfer(TransferFunction& transfer)
     {
         ReleaseCollisionMeshes();
         if (!bakedConvex.empty())
-            m_CollisionMeshes[kCollisionConvexMesh] = physics->CreateCollisionMeshFromBakedData(kCollisionConvexMesh, bakedConvex.data(), bakedConvex.size(), GetName());
+            m_CollisionData.meshes[kCollisionConvexMesh] = physics->CreateCollisionMeshFromBakedData(kCollisionConvexMesh, bakedConvex.data(), bakedConvex.size(), GetName());
         if (!bakedTriangle.empty())
-            m_CollisionMeshes[kCollisionTriangleMesh] =
+            m_CollisionData.meshes[kCollisionTriangleMesh] =
                 physics->CreateCollisionMeshFromBakedData(kCollisionTriangleMesh, bakedTriangle.data(), bakedTriangle.size(), GetName());
     }
     ValidateLoadedRanges();

@@ -196,7 +196,7 @@ public:
 
     void* CreateCollisionMeshFromBakedData(int kind, const uint8_t* bytes, size_t size, const char* meshName) override
     {
-        return ::CreateCollisionMeshFromBakedData(kind, bytes, size, meshName);
+        return CreateMeshFromBakedData(kind == 1, bytes, size, meshName);
     }
 
     void FreeBakedData(void* block) override
