@@ -228,14 +228,14 @@ TEST(MeshCollider, BakedBytesRoundTripAndBadBytesMakeNoKitMesh)
         SCOPED_TRACE(kind);
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         ASSERT_TRUE(module.CookCollisionMesh(*cube, kind == 1, false, false, bytes));
-        void* made = module.CreateCollisionMeshFromBakedData(kind, bytes.data(), bytes.size(), "Cube");
+        void* made = module.CreateMeshFromBakedData(kind == 1, bytes.data(), bytes.size(), "Cube");
         ASSERT_NE(nullptr, made);
         module.ReleaseKitObject(made);
         // Cut short, and with an index past the vertices.
         LogCapture log;
-        EXPECT_EQ(nullptr, module.CreateCollisionMeshFromBakedData(kind, bytes.data(), bytes.size() / 2, "Cube"));
+        EXPECT_EQ(nullptr, module.CreateMeshFromBakedData(kind == 1, bytes.data(), bytes.size() / 2, "Cube"));
         EXPECT_EQ(1u, log.Count("mesh \"Cube\" is not valid"));
-        EXPECT_EQ(nullptr, module.CreateCollisionMeshFromBakedData(kind, nullptr, 0, "Cube"));
+        EXPECT_EQ(nullptr, module.CreateMeshFromBakedData(kind == 1, nullptr, 0, "Cube"));
     }
     module.FreeBakedData(nullptr);
 }
