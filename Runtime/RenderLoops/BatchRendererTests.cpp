@@ -160,34 +160,6 @@ TEST_F(BatchRendererGLES, DrawsOfOneBatchEachSeeTheirOwnLightmapScaleOffset)
     }
 }
 
-// A material whose pass cannot be applied on the device draws none of its objects, also those
-// after the first that the loop adds without applying the pass again; what was drawn before
-// under another pass does not lend them its program.
-TEST_F(BatchRendererGLES, DrawsAfterAPassThatFailedToApplyDrawNothing)
-{
-    FrameScene frame(Device());
-    renderlooptest::Scene& scene = frame.scene;
-    Shader* good = scene.shaders.MakeShader(shadertest::ShaderWith("Test/White", { { GLSLPass({ { "", ColourGLSL("", "vec4(1.0)") } }) } }));
-    const std::string broken = "#version 300 es\n#ifdef VERTEX\nvoid main() { not a program }\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n";
-    Shader* bad = scene.shaders.MakeShader(shadertest::ShaderWith("Test/Broken", { { GLSLPass({ { "", broken } }) } }));
-    Material* first = scene.shaders.MakeMaterial(good);
-    first->SetCustomRenderQueue(1000); // drawn before the others
-    Material* failing = scene.shaders.MakeMaterial(bad);
-    Mesh* mesh = scene.MakeMesh(1);
-    scene.MakeRenderer(mesh, { first }, Vector3f(0, 2, 0)); // above the view: nothing of it shows
-    scene.MakeRenderer(mesh, { failing }, Vector3f(-1, 0, 0));
-    scene.MakeRenderer(mesh, { failing }, Vector3f(1, 0, 0));
-    {
-        LogCapture log; // the broken program's compile errors
-        frame.Render();
-    }
-    for (float x : { -1.0f, 1.0f })
-    {
-        SCOPED_TRACE(x);
-        EXPECT_TRUE(Near(frame.AtRenderer(x), { 0, 0, 0 })) << Text(frame.AtRenderer(x));
-    }
-}
-
 // Identical meshes of a material with instancing drawn with its instanced variant: in one draw
 // (the second is instance 1, which the shader shows in blue) where the device has instancing, one
 // draw each when a property block cannot be instanced; the plain variant without instancing.

@@ -21,6 +21,7 @@
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
@@ -364,6 +365,7 @@ public:
     bool reflections = false;
     bool mainLightMode1 = false;
     int32_t shadowMaskMode = 0;
+    LightingEnvironment lighting; // captured before the jobs, read by each of them
 
 private:
     DeferredLoop() = default;
@@ -430,7 +432,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     lightmapScaleOffsets.Reset();
     lodFade.Reset();
     probeOcclusion.Reset();
-    const LightProbes* probes = context.m_Queue->GetLightProbes();
+    const LightProbes* probes = loop.lighting.probes;
     DrawState previous;
     uint32_t previousReference = 0;
     bool started = false;
@@ -684,6 +686,7 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     loop->frontToBack = DeferredFrontToBack(camera.GetOpaqueSortMode());
     loop->leftOvers = &leftOvers;
     const RenderNode* nodes = context.m_Queue != nullptr ? context.m_Queue->GetNodes() : nullptr;
+    CaptureLightingEnvironment(loop->lighting, GetLightmapSettings(), GetRenderSettings(), context.m_Queue != nullptr ? context.m_Queue->GetLightProbes() : nullptr);
 
     const ActiveLights& lights = results.activeLights;
     if (lights.hasMainLight && lights.size() > 0)

@@ -7,7 +7,10 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
@@ -53,6 +56,7 @@ struct PassRun
     const std::vector<Item>* items;
     Matrix4x4f view;
     bool dynamicBatching;
+    int32_t shadowProjection; // the quality level's, for the casters' shadow keywords
 };
 
 template<class Item>
@@ -86,6 +90,8 @@ void DepthJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     BatchRenderer batch(device, nodes, run.dynamicBatching, true, false, &scratch.shaderContext);
     LodFadeTracker lodFade(batch);
     lodFade.Reset();
+    // The shadow-caster passes draw as into a directional light's hard shadow map.
+    SetShadowKeywords(scratch.shaderContext, kLightDirectional, 1 /* hard */, run.shadowProjection, false, false);
     DrawState previous;
     bool first = true;
     for (uint32_t i = scratch.first; i < scratch.first + scratch.count; ++i)
@@ -124,6 +130,7 @@ void DepthJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     }
     batch.Flush();
     scratch.shaderContext.keywords.Disable(kKeywordInstancingOn);
+    ClearShadowKeywords(scratch.shaderContext);
 }
 
 void ReplacementJob(GfxDeviceAsyncCommandArgs* args, void* userData)
@@ -181,7 +188,8 @@ int RunPass(SharedRendererScene& scene, std::vector<Item>& items, const Matrix4x
     const int count = static_cast<int>(items.size());
     const int jobCount = std::max(1, std::min(device.GetRenderJobCount(), count / kItemsPerJob + 1));
     const int perJob = count / jobCount;
-    PassRun<Item> run{ &scene, &items, view, dynamicBatching };
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    PassRun<Item> run{ &scene, &items, view, dynamicBatching, quality != nullptr ? quality->GetCurrent().shadowProjection : 1 };
     std::vector<PassScratch<Item>*> scratches(static_cast<size_t>(jobCount));
     std::vector<GfxDeviceAsyncCommandArgs*> args(static_cast<size_t>(jobCount));
     for (int j = 0; j < jobCount; ++j)
