@@ -5,7 +5,11 @@
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
 #include "Runtime/Images/Image.h"
+#include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/Material.h"
@@ -84,10 +88,11 @@ public:
         ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, m_Pixels.data());
         EXPECT_TRUE(m_Device.ReadPixelsToImage(image, 0, 0, kSize, kSize, 0, 0));
     }
-    // The pixel inside the triangle of a renderer at world x (-1 or 1) on the plane z = 0.
-    std::vector<int> AtRenderer(float worldX) const
+    // The pixel inside the triangle of a renderer 3 in front of the camera and one to its left
+    // (x -1) or right (x 1), on the camera's height.
+    std::vector<int> AtRenderer(float side) const
     {
-        const int x = worldX < 0.0f ? 14 : 50;
+        const int x = side < 0.0f ? 14 : 50;
         const uint8_t* p = m_Pixels.data() + (static_cast<size_t>(28) * kSize + x) * 4;
         return { p[0], p[1], p[2] };
     }
@@ -129,34 +134,75 @@ std::string Text(const std::vector<int>& c) { return std::to_string(c[0]) + "," 
 
 using namespace batchrenderertests;
 
-// Two renderers of one material and one lightmap draw one after the other under one applied
-// pass; each reads its own lightmap scale and offset, which the shader shows as its colour.
-TEST_F(BatchRendererGLES, DrawsOfOneBatchEachSeeTheirOwnLightmapScaleOffset)
+// No ambient light: the harmonics are the probes' alone.
+void NoAmbient(float coefficients[27])
 {
-    FrameScene frame(Device());
-    renderlooptest::Scene& scene = frame.scene;
-    const std::string glsl = ColourGLSL("uniform highp vec4 orvex_LightmapST;", "vec4(orvex_LightmapST.x, orvex_LightmapST.w, 0.0, 1.0)");
-    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Test/LightmapST", { { GLSLPass({ { "", glsl } }) } }));
-    Material* material = scene.shaders.MakeMaterial(shader);
-    Mesh* mesh = scene.MakeMesh(1);
-    struct Placed
+    for (int i = 0; i < 27; ++i)
+        coefficients[i] = 0.0f;
+}
+
+// Two renderers of one material draw one after the other under one applied pass; each reads its
+// own per-object value, which the shader shows as its colour: the lightmap scale and offset of
+// two renderers of one lightmap, the harmonics of two renderers lit by probes (red's constant
+// coefficient is the probe's x over a grid of probes from 0 to 2).
+TEST_F(BatchRendererGLES, DrawsOfOneBatchEachSeeTheirOwnPerObjectValues)
+{
+    struct Case
     {
-        float x;
-        Vector4f scaleOffset;
+        const char* name;
+        const char* declarations;
+        const char* colour;
+        bool probes;
+        Vector4f scaleOffset[2];
+        int expected[2][2]; // red and green of each
     };
-    const Placed placed[] = { { -1.0f, Vector4f(0.25f, 1, 0, 0.75f) }, { 1.0f, Vector4f(1.0f, 1, 0, 0.5f) } };
-    for (const Placed& p : placed)
+    const Case cases[] = {
+        { "lightmap scale and offset", "uniform highp vec4 orvex_LightmapST;", "vec4(orvex_LightmapST.x, orvex_LightmapST.w, 0.0, 1.0)", false,
+          { Vector4f(0.25f, 1, 0, 0.75f), Vector4f(1.0f, 1, 0, 0.5f) }, { { 64, 191 }, { 255, 128 } } },
+        { "probe harmonics", "uniform highp vec4 orvex_SHAr;", "vec4(orvex_SHAr.w * 0.5, 0.0, 0.0, 1.0)", true, {}, { { 32, 0 }, { 223, 0 } } },
+    };
+    for (const Case& c : cases)
     {
-        MeshRenderer& renderer = scene.MakeRenderer(mesh, { material }, Vector3f(p.x, 0, 0));
-        renderer.SetLightmapIndex(0, 0);
-        renderer.SetLightmapScaleOffset(0, p.scaleOffset);
-    }
-    frame.Render();
-    for (const Placed& p : placed)
-    {
-        SCOPED_TRACE(p.x);
-        const std::vector<int> expected = { static_cast<int>(p.scaleOffset.x * 255.0f + 0.5f), static_cast<int>(p.scaleOffset.w * 255.0f + 0.5f), 0 };
-        EXPECT_TRUE(Near(frame.AtRenderer(p.x), expected)) << Text(frame.AtRenderer(p.x)) << " instead of " << Text(expected);
+        SCOPED_TRACE(c.name);
+        FrameScene frame(Device());
+        renderlooptest::Scene& scene = frame.scene;
+        const AmbientProbeQuery previousAmbient = GetAmbientProbeQuery();
+        SetAmbientProbeQuery(&NoAmbient);
+        Object* previousLightmaps = GetGameManager(kLightmapSettingsSlot);
+        if (c.probes)
+        {
+            LightProbes* probes = scene.shaders.Keep(Object::Produce<LightProbes>());
+            lightprobetest::MakeCubeGrid(*probes, 2);
+            LightmapSettings* lightmaps = scene.shaders.Keep(Object::Produce<LightmapSettings>());
+            lightmaps->SetLightProbesID(probes->GetInstanceID());
+            SetGameManager(kLightmapSettingsSlot, lightmaps);
+        }
+        // The renderers 0.75 to either side of the camera, inside the probes' grid.
+        scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(1, 1, -2));
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Test/PerObject", { { GLSLPass({ { "", ColourGLSL(c.declarations, c.colour) } }) } }));
+        Material* material = scene.shaders.MakeMaterial(shader);
+        Mesh* mesh = scene.MakeMesh(1);
+        for (int i = 0; i < 2; ++i)
+        {
+            MeshRenderer& renderer = scene.MakeRenderer(mesh, { material }, Vector3f(i == 0 ? 0.25f : 1.75f, 1, 1));
+            if (c.probes)
+                renderer.GetRendererData().node.SetLightProbeUsage(kLightProbeUsageBlendProbes);
+            else
+            {
+                renderer.SetLightmapIndex(0, 0);
+                renderer.SetLightmapScaleOffset(0, c.scaleOffset[i]);
+            }
+        }
+        frame.Render();
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i);
+            const std::vector<int> expected = { c.expected[i][0], c.expected[i][1], 0 };
+            const std::vector<int> seen = frame.AtRenderer(i == 0 ? -1.0f : 1.0f);
+            EXPECT_TRUE(Near(seen, expected)) << Text(seen) << " instead of " << Text(expected);
+        }
+        SetAmbientProbeQuery(previousAmbient);
+        SetGameManager(kLightmapSettingsSlot, previousLightmaps);
     }
 }
 
