@@ -244,7 +244,8 @@ void BatchRenderer::DrawPending()
     BatchRun batch;
     batch.pairs = m_Pending.data();
     batch.count = static_cast<int>(m_Pending.size());
-    batch.allowDynamicBatching = m_DynamicBatching && !noCombining;
+    // Combining off (the built-in state's or the caller's) keeps every draw of the run its own.
+    batch.allowDynamicBatching = m_DynamicBatching && !noCombining && !m_CombiningOff;
     batch.instancingContext = instanced ? &m_InstancingLayout : nullptr;
     head.batchDrawCallback(run, batch, channels);
 }
