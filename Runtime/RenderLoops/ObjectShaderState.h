@@ -3,9 +3,10 @@
 // the value it last set and, when a draw wants another, first sends out the draws pending in the
 // loop's batch, so that draws drawn together never see a later object's value; the new value goes
 // into the batch's sheet (the applied program gets it before the next draw) and the device's
-// built-in values (a pass applied later reads it there). Also the lightmap
-// matrix of the vertex-lit lightmap passes and the fade of loops that draw without trackers.
-// Private to the rendering library; each render job keeps its own trackers over its own device.
+// built-in values (a pass applied later reads it there). Also the lightmap matrix of the
+// vertex-lit lightmap passes, the fade of loops that draw without trackers, the world-transform
+// sign and the lighting a loop captures once for its jobs. Private to the rendering library;
+// each render job keeps its own trackers over its own batcher.
 #pragma once
 
 #include "Runtime/Math/Vector.h"
