@@ -267,31 +267,15 @@ TEST_F(BatchRendererGLES, IdenticalMeshesOfAnInstancedMaterialShareOneInstancedD
 
 namespace batchrenderertests
 {
-// The left or right half of the target as two triangles in clip space.
+// The full-screen quad squeezed into the left or right half of the target.
 void DrawHalf(GfxDevice& device, uint32_t channels, bool right)
 {
-    const float l = right ? 0.0f : -1.0f, r = right ? 1.0f : 0.0f;
-    const float vertices[] = { l, -1, 0, r, -1, 0, r, 1, 0, l, 1, 0 };
-    const uint16_t indices[] = { 0, 1, 2, 0, 2, 3 };
-    BufferDesc vb;
-    vb.size = sizeof(vertices);
-    BufferDesc ib;
-    ib.size = sizeof(indices);
-    ib.target = kGfxBufferTargetIndex;
-    GfxBuffer* vertexBuffer = device.CreateBuffer(vb, vertices, 0);
-    GfxBuffer* indexBuffer = device.CreateBuffer(ib, indices, 0);
-    VertexLayoutKey key;
-    std::memset(&key, 0, sizeof(key));
-    key.channels[0] = ChannelInfo{ 0, 0, kChannelFormatFloat, 3 };
-    VertexStreamBinding stream;
-    stream.buffer = vertexBuffer;
-    stream.stride = 12;
-    DrawRange range;
-    range.indexCount = 6;
-    range.vertexCount = 4;
-    device.DrawBuffers(indexBuffer, &stream, 1, &range, 1, device.GetVertexDeclaration(key), channels);
-    device.DeleteBuffer(vertexBuffer);
-    device.DeleteBuffer(indexBuffer);
+    Matrix4x4f half;
+    half.SetIdentity();
+    half.Get(0, 0) = 0.5f;
+    half.Get(0, 3) = right ? 0.5f : -0.5f;
+    device.SetWorldMatrix(half);
+    gfxtest::DrawFullScreenQuad(device, channels);
 }
 void DrawLeftHalf(const BatchRunContext& context, int, uint32_t channels, int) { DrawHalf(*context.device, channels, false); }
 void DrawRightHalf(const BatchRunContext& context, int, uint32_t channels, int) { DrawHalf(*context.device, channels, true); }
