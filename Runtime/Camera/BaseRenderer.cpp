@@ -162,6 +162,7 @@ int32_t BaseRenderer::FillRenderNode(RenderNode* nodes, const VisibleRendererRec
 
     node.customData = nullptr;
     node.drawCallback = nullptr;
+    node.specialDrawCallback = nullptr;
     node.batchDrawCallback = nullptr;
     node.prepareCallback = nullptr;
     node.cleanupCallback = nullptr;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/DrawBatching.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuInstancing.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Math/TransformVertices.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -523,10 +524,24 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
 
 void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t channelFlags)
 {
-    if (run.instancingContext != nullptr || run.count <= 0)
+    if (run.count <= 0)
         return;
     GfxDevice& device = *context.device;
     const RenderNode* nodes = context.nodes;
+    if (run.instancingContext != nullptr)
+    {
+        if (context.prepareInstancedMesh == nullptr)
+            return;
+        std::vector<InstancedDrawItem> items(static_cast<size_t>(run.count));
+        for (int i = 0; i < run.count; ++i)
+            items[static_cast<size_t>(i)] = InstancedDrawItem{ run.pairs[i].nodeIndex, run.pairs[i].subMeshIndex };
+        InstancedDrawParams params;
+        params.prepareMesh = context.prepareInstancedMesh;
+        params.userData = &channelFlags;
+        params.channels = channelFlags;
+        DrawInstancedRenderNodes(device, *static_cast<const InstancingLayout*>(run.instancingContext), nodes, items.data(), run.count, params);
+        return;
+    }
     if (const ShaderPropertySheet* sheet = nodes[run.pairs[0].nodeIndex].data.customProperties)
         device.SetShaderValuesShared(*sheet);
     const uint32_t mask = MakeChannelMaskContiguous(channelFlags);

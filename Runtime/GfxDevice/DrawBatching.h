@@ -19,6 +19,7 @@ class GfxDevice;
 struct GlobalShaderContext;
 class ShaderPropertySheet;
 class VertexDeclaration;
+struct InstancedMeshBuffers;
 
 enum
 {
@@ -43,6 +44,9 @@ struct BatchRunContext
     const RenderNode* nodes = nullptr;
     bool (*prepareMeshDrawBuffers)(const RenderNode& node, uint32_t channels, MeshBuffers& out, void* userData) = nullptr;
     void* userData = nullptr;
+    // A node's buffers and submesh range for an instanced run (the channels ride in the last
+    // argument); null where nothing draws instanced.
+    bool (*prepareInstancedMesh)(const RenderNode& node, int subMesh, InstancedMeshBuffers& out, void* channels) = nullptr;
     // The channel mask the capabilities let a batch fill with default formats.
     uint32_t defaultChannelMask = 0x85;
     // The render job's shader state, for callbacks that apply passes of their own (projectors).
@@ -54,7 +58,7 @@ struct BatchRun
     const BatchPair* pairs = nullptr;
     int count = 0;
     bool allowDynamicBatching = true;
-    const void* instancingContext = nullptr; // runs with one are drawn instanced, not here
+    const void* instancingContext = nullptr; // the pass's InstancingLayout when the run draws instanced
 };
 
 // Within the copied channels (bits 2-6) every bit from the lowest to the highest set one is set.
@@ -69,7 +73,8 @@ uint32_t DynamicBatchIndexCount(PrimitiveTopology topology, uint32_t indexCount,
 // The batch draw callback of mesh nodes: static batches (consecutive nodes of one combined mesh
 // and static batch key), dynamic batches, and each other draw item through its node's draw
 // callback. Mesh nodes are those of renderer type 1 or 9 and above with a mesh record; a node
-// whose record replaces stream 0 (skinned output) is never dynamically batched.
+// whose record replaces stream 0 (skinned output) is never dynamically batched. An instanced run
+// draws its nodes as instances through the context's prepareInstancedMesh (nothing without it).
 void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t channelFlags);
 void DrawStaticBatch(GfxDevice& device, const RenderNode& node, const SharedMeshData& mesh, const MeshBuffers& buffers,
                      const RenderNode* nodes, const BatchPair* pairs, int count, uint32_t channels);

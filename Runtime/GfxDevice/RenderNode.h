@@ -145,6 +145,9 @@ struct RenderNode
     RenderNodeMaterial* materials; // null when materialCount < 1
     void* customData;
     RenderNodeDrawCallback drawCallback;
+    // Drawn instead of drawCallback only when a loop asks for it (BatchRenderer::RenderSingle):
+    // renderers that keep last frame's positions draw their own motion with it. Null for most.
+    RenderNodeDrawCallback specialDrawCallback;
     RenderNodeBatchDrawCallback batchDrawCallback;
     RenderNodePrepareCallback prepareCallback;
     RenderNodeCleanupCallback cleanupCallback;

@@ -21,8 +21,10 @@
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/Shadows/ForwardShadows.h"
 #include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
@@ -363,6 +365,7 @@ public:
     bool reflections = false;
     bool mainLightMode1 = false;
     int32_t shadowMaskMode = 0;
+    LightingEnvironment lighting; // captured before the jobs, read by each of them
 
 private:
     DeferredLoop() = default;
@@ -420,18 +423,16 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     if (context.m_Queue == nullptr)
         return;
     const RenderNode* nodes = context.m_Queue->GetNodes();
-    static const int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
     static const int32_t lodCrossfade = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_CROSSFADE"), lodPercentage = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_PERCENTAGE");
-    PendingBatch batch;
-    batch.Reset(nodes, device, loop.dynamicBatching);
+    BatchRenderer batch(device, nodes, loop.dynamicBatching, true, false, &scratch.shaderContext);
     // Per-object values: set only when they change, after the pending draws went out.
-    LightmapScaleOffsetTracker lightmapScaleOffsets(batch, device);
-    LodFadeTracker lodFade(batch, device);
-    ProbeOcclusionTracker probeOcclusion(batch, device);
+    LightmapScaleOffsetTracker lightmapScaleOffsets(batch);
+    LodFadeTracker lodFade(batch);
+    ProbeOcclusionTracker probeOcclusion(batch);
     lightmapScaleOffsets.Reset();
     lodFade.Reset();
     probeOcclusion.Reset();
-    const LightProbes* probes = context.m_Queue->GetLightProbes();
+    const LightProbes* probes = loop.lighting.probes;
     DrawState previous;
     uint32_t previousReference = 0;
     bool started = false;
@@ -480,7 +481,8 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             if (disabled)
                 continue;
             state.pass = p;
-            const bool change = !started || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 || !batch.CanJoin(object.nodeIndex);
+            const bool change = !started || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 ||
+                                batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins;
             if (change)
             {
                 batch.Flush();
@@ -502,15 +504,15 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                     scratch.shaderContext.keywords.Disable(lodCrossfade);
                     scratch.shaderContext.keywords.Disable(lodPercentage);
                 }
-                SetBuiltinVector(device, worldTransformParams, 0, 0, 0, (node.transformType & 4u) ? -1.0f : 1.0f);
-                const int32_t channels = ApplyMaterialPass(*const_cast<ShaderLab::Pass*>(pass), *slot.shared, object.shader, scratch.shaderContext);
-                if (channels < 0)
+                SetWorldTransformSign(device, (node.transformType & 4u) != 0);
+                const int32_t handle =
+                    batch.ApplyShaderPass(scratch.shaderContext, *slot.shared, object.shader, *const_cast<ShaderLab::Pass*>(pass), node.drawFlags, false);
+                if (handle < 0)
                 {
                     started = false;
                     continue;
                 }
                 device.SetStencilState(loop.stencil, static_cast<int>(reference) | baseBits);
-                batch.Start(static_cast<uint32_t>(channels));
             }
             batch.Add(object.nodeIndex, object.submesh);
         }
@@ -684,6 +686,7 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     loop->frontToBack = DeferredFrontToBack(camera.GetOpaqueSortMode());
     loop->leftOvers = &leftOvers;
     const RenderNode* nodes = context.m_Queue != nullptr ? context.m_Queue->GetNodes() : nullptr;
+    CaptureLightingEnvironment(loop->lighting, GetLightmapSettings(), GetRenderSettings(), context.m_Queue != nullptr ? context.m_Queue->GetLightProbes() : nullptr);
 
     const ActiveLights& lights = results.activeLights;
     if (lights.hasMainLight && lights.size() > 0)

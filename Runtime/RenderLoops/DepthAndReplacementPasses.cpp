@@ -7,13 +7,19 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/DrawState.h"
+#include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
@@ -50,6 +56,7 @@ struct PassRun
     const std::vector<Item>* items;
     Matrix4x4f view;
     bool dynamicBatching;
+    int32_t shadowProjection; // the quality level's, for the casters' shadow keywords
 };
 
 template<class Item>
@@ -80,8 +87,11 @@ void DepthJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     static const int shadowBias = BuiltinVector("orvex_LightShadowBias");
     device.SetViewMatrix(run.view);
     SetBuiltinVector(device, shadowBias, 0, 0, 0, 0);
-    PendingBatch batch;
-    batch.Reset(nodes, device, run.dynamicBatching);
+    BatchRenderer batch(device, nodes, run.dynamicBatching, true, false, &scratch.shaderContext);
+    LodFadeTracker lodFade(batch);
+    lodFade.Reset();
+    // The shadow-caster passes draw as into a directional light's hard shadow map.
+    SetShadowKeywords(scratch.shaderContext, kLightDirectional, 1 /* hard */, run.shadowProjection, false, false);
     DrawState previous;
     bool first = true;
     for (uint32_t i = scratch.first; i < scratch.first + scratch.count; ++i)
@@ -102,22 +112,25 @@ void DepthJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             state.subShader |= kDrawStateOddNegativeScale;
         if (node.lodFade != 0.0f)
             state.subShader |= kDrawStateLodFadeActive | (node.lodFade < 0.0f ? kDrawStateLodFadeNegative : 0u);
-        if (first || CompareDrawState(previous, state) != kDrawStateSame || !batch.CanJoin(item.nodeIndex))
+        lodFade.Update(node.lodFade);
+        if (first || CompareDrawState(previous, state) != kDrawStateSame || batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins)
         {
             batch.Flush();
             first = false;
             previous = state;
-            const int32_t channels = ApplyMaterialPass(*pass, *shared, item.shader, scratch.shaderContext);
-            if (channels < 0)
+            SetLodFadeKeywords(scratch.shaderContext, node.lodFade);
+            SetWorldTransformSign(device, (node.transformType & 4u) != 0);
+            if (batch.ApplyShaderPass(scratch.shaderContext, *shared, item.shader, *pass, node.drawFlags, false) < 0)
             {
                 first = true; // nothing joins a pass that cannot draw
                 continue;
             }
-            batch.Start(static_cast<uint32_t>(channels));
         }
         batch.Add(item.nodeIndex, ItemSubMesh(node, item.materialIndex));
     }
     batch.Flush();
+    scratch.shaderContext.keywords.Disable(kKeywordInstancingOn);
+    ClearShadowKeywords(scratch.shaderContext);
 }
 
 void ReplacementJob(GfxDeviceAsyncCommandArgs* args, void* userData)
@@ -126,10 +139,8 @@ void ReplacementJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     const PassRun<ReplacementPassItem>& run = *static_cast<const PassRun<ReplacementPassItem>*>(userData);
     GfxDevice& device = *scratch.device;
     const RenderNode* nodes = run.scene->GetRenderNodeQueue().GetNodes();
-    static const int lodFade = BuiltinVector("orvex_LODFade");
-    static const int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
     device.SetViewMatrix(run.view);
-    PendingBatch single;
+    BatchRenderer batch(device, nodes, run.dynamicBatching, true, false, &scratch.shaderContext);
     for (uint32_t i = scratch.first; i < scratch.first + scratch.count; ++i)
     {
         const ReplacementPassItem& item = (*run.items)[i];
@@ -138,21 +149,12 @@ void ReplacementJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         const ShaderLab::RuntimeShader* runtime = item.shader->GetRuntimeShader();
         if (shared == nullptr || runtime == nullptr || item.subShaderIndex >= runtime->GetSubShaderCount())
             continue;
-        const float f = std::fabs(item.lodFade);
-        SetBuiltinVector(device, lodFade, f, std::min(std::floor(16.0f * f), 15.0f) / 16.0f, 0, 0);
-        SetBuiltinVector(device, worldTransformParams, 0, 0, 0, (node.transformType & 4u) ? -1.0f : 1.0f);
+        SetLodFadeDirect(device, scratch.shaderContext, item.lodFade);
+        SetWorldTransformSign(device, (node.transformType & 4u) != 0);
         // Every pass of the replacement subshader, for this object alone.
         const ShaderLab::SubShader* sub = runtime->GetSubShader(item.subShaderIndex);
         for (int32_t p = 0; p < sub->GetPassCount(); ++p)
-        {
-            const int32_t channels = ApplyMaterialPass(*sub->GetPass(p), *shared, item.shader, scratch.shaderContext);
-            if (channels < 0)
-                continue;
-            single.Reset(nodes, device, false);
-            single.Start(static_cast<uint32_t>(channels));
-            single.Add(item.nodeIndex, ItemSubMesh(node, item.materialIndex));
-            single.Flush();
-        }
+            batch.RenderSingle(scratch.shaderContext, *shared, item.shader, *sub->GetPass(p), item.nodeIndex, ItemSubMesh(node, item.materialIndex));
     }
 }
 
@@ -186,7 +188,8 @@ int RunPass(SharedRendererScene& scene, std::vector<Item>& items, const Matrix4x
     const int count = static_cast<int>(items.size());
     const int jobCount = std::max(1, std::min(device.GetRenderJobCount(), count / kItemsPerJob + 1));
     const int perJob = count / jobCount;
-    PassRun<Item> run{ &scene, &items, view, dynamicBatching };
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    PassRun<Item> run{ &scene, &items, view, dynamicBatching, quality != nullptr ? quality->GetCurrent().shadowProjection : 1 };
     std::vector<PassScratch<Item>*> scratches(static_cast<size_t>(jobCount));
     std::vector<GfxDeviceAsyncCommandArgs*> args(static_cast<size_t>(jobCount));
     for (int j = 0; j < jobCount; ++j)

@@ -125,6 +125,23 @@ TEST(DepthPass, OnlyOpaqueShadowCastersDrawTheirCasterPass)
     EXPECT_EQ(device.draws.size(), 1u);
 }
 
+// The casters draw as into a directional light's hard shadow map: their pass takes its
+// "SHADOWS_DEPTH" variant, and the caller's keywords stay as they were.
+TEST(DepthPass, CastersDrawWithTheVariantOfADirectionalHardShadow)
+{
+    RenderLoopDevice device;
+    Scene scene;
+    using shadertest::Variant;
+    const std::vector<SerializedSubProgram> variants = { Variant("", "caster-plain"), Variant("SHADOWS_DEPTH", "caster-depth") };
+    Shader* caster = scene.shaders.MakeShader(Tagged("Caster", { NamedPass("colour", nullptr), shadertest::NormalPass("caster", variants, variants, "SHADOWCASTER") }, "Opaque"));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(caster) });
+    Culled culled(*scene.camera);
+    const ShaderKeywordSet before = GetGlobalShaderContext().keywords;
+    EXPECT_EQ(RenderDepthPassForQueue(*culled.scene, ReplacementShaderData(), 0, GetGlobalShaderContext(), culled.view), 1);
+    EXPECT_EQ(device.applied, (std::vector<std::string>{ "caster-depth" }));
+    EXPECT_TRUE(GetGlobalShaderContext().keywords == before);
+}
+
 // The depth-normals kind of replacement: objects whose shader (or material) has a "RenderType"
 // that a replacement subshader carries draw every pass of that subshader; the others not at all.
 TEST(ReplacementPass, ObjectsDrawEveryPassOfTheMatchingSubShader)

@@ -20,6 +20,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/DrawState.h"
 #include "Runtime/RenderLoops/ForwardProbeSetup.h"
 #include "Runtime/RenderLoops/ObjectShaderState.h"
@@ -57,16 +58,6 @@ constexpr uint32_t kObjectLightmapped = 1u << 0, kObjectVertexLit = 1u << 1, kOb
 constexpr int kMinPassesPerJob = 128;
 // Loop flags: bit 1 dynamic batching, bit 2 always set, bit 4 a grab pass captures the screen.
 constexpr uint32_t kLoopDynamicBatching = 1u << 1, kLoopAlways = 1u << 2, kLoopGrabCapture = 1u << 4;
-
-struct ObjectBuiltins
-{
-    int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
-};
-const ObjectBuiltins& Builtins()
-{
-    static const ObjectBuiltins s_Builtins;
-    return s_Builtins;
-}
 
 // The loop of one list; the device releases it after its jobs (ReleaseRenderLoopArgument).
 class ForwardShaderRenderLoop : public ThreadSharedObject
@@ -117,6 +108,7 @@ public:
     // The lightmap settings' shadow-mask mode is 1: lights baked into the shadow mask mix it
     // with their realtime shadows.
     bool shadowMaskMixing = false;
+    LightingEnvironment lighting;
 
     const ForwardLightsBlock& Block(uint32_t object) const
     {
@@ -185,7 +177,7 @@ void SetLightShadowMaskState(const ForwardShaderRenderLoop& loop, const ActiveLi
 // after the add pass get the main light's back.
 void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLightsBlock& block, ShaderLab::Pass& pass, const SharedMaterialData& material,
                           const RenderObjectData& object, const RenderNode& node, ForwardLightShaderState& lightState, GlobalShaderContext& shaderContext, GfxDevice& device,
-                          PendingBatch& batch, bool scissor, const RectInt& scissorRect)
+                          BatchRenderer& batch, bool scissor, const RectInt& scissorRect)
 {
     const int32_t count = block.additionalLightCount;
     const ActiveLight* const* lights = block.GetLights();
@@ -204,13 +196,7 @@ void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLigh
         const bool local = light.type != kLightDirectional;
         if (local)
             SetScissorFromViewportRect(light.screenRects, false, 0, loop.pixelViewport, loop.offsetLightScissor, device);
-        const int32_t channels = ApplyMaterialPass(pass, material, object.shader, shaderContext);
-        if (channels >= 0)
-        {
-            batch.Start(static_cast<uint32_t>(channels));
-            batch.Add(object.nodeIndex, object.submesh);
-            batch.Flush();
-        }
+        batch.RenderSingle(shaderContext, material, object.shader, pass, object.nodeIndex, object.submesh);
         if (local)
             SetOrDisableScissor(scissor, scissorRect, device);
     }
@@ -233,20 +219,18 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     if (context.m_Queue == nullptr)
         return;
     const RenderNode* nodes = context.m_Queue->GetNodes();
-    const ObjectBuiltins& builtins = Builtins();
 
     const bool scissor = device.IsScissorEnabled();
     const RectInt scissorRect = device.GetScissorRect();
-    PendingBatch batch;
-    batch.Reset(nodes, device, (loop.loopFlags & kLoopDynamicBatching) != 0);
+    BatchRenderer batch(device, nodes, (loop.loopFlags & kLoopDynamicBatching) != 0, (loop.loopFlags & kLoopAlways) != 0, false, &scratch.shaderContext);
     // A grab copies the target as this job's draws have left it, through the device that runs them.
     if ((loop.loopFlags & kLoopGrabCapture) != 0)
         loop.grabCache.SetCopyDevice(&device);
     static const float kZeroSH[27] = {};
     // Per-object values: set only when they change, after the pending draws went out.
-    SphericalHarmonicsTracker harmonics(batch, device);
-    LightmapScaleOffsetTracker lightmapScaleOffsets(batch, device);
-    LodFadeTracker lodFade(batch, device);
+    SphericalHarmonicsTracker harmonics(batch);
+    LightmapScaleOffsetTracker lightmapScaleOffsets(batch);
+    LodFadeTracker lodFade(batch);
     harmonics.Reset();
     lightmapScaleOffsets.Reset();
     lodFade.Reset();
@@ -316,8 +300,10 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         state.lightmapIndex = node.data.lightmapIndex;
         state.dynamicLightmapIndex = node.data.dynamicLightmapIndex;
 
+        // Lightmapped and probe-lit objects carry per-object values an instance cannot.
+        const uint32_t drawFlags = (entry.passWord & kPassWordLightmappedOrProbes) != 0 ? node.drawFlags & ~uint32_t(kRenderNodeMayInstance) : node.drawFlags;
         bool change = passType == kPassForwardAdd || afterForwardAdd || previousBlock == nullptr || CompareDrawState(previous, state) != kDrawStateSame ||
-                      !SameLightBlocks(block, *previousBlock) || !batch.CanJoin(object.nodeIndex);
+                      !SameLightBlocks(block, *previousBlock) || batch.NeedsNewBatch(node, drawFlags) != kBatchJoins;
         afterForwardAdd = passType == kPassForwardAdd;
 
         // Per-object values. Forward-base passes take the block's coefficients, every other
@@ -328,7 +314,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         {
             batch.Flush();
             worldSign = sign;
-            SetBuiltinVector(device, builtins.worldTransformParams, 0, 0, 0, sign);
+            SetWorldTransformSign(device, sign < 0.0f);
             change = true;
         }
         // The node's probes: its proxy volume (when the scene has probes) and its reflection probes.
@@ -367,7 +353,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             {
                 batch.Flush();
                 lightmapMatrixST = matrixST;
-                SetLightmapMatrix(node, device);
+                SetLightmapMatrix(node, batch);
             }
         }
         lodFade.Update(node.lodFade);
@@ -410,16 +396,18 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                 device.SetWorldMatrix(identity);
                 SetupVertexLightsFromBlock(block, lightState);
             }
-            const int32_t channels = pass != nullptr ? ApplyMaterialPass(*pass, *shared, object.shader, scratch.shaderContext) : -1;
-            if (channels < 0)
-                continue; // the pass cannot draw: nothing joins it
-            batch.Start(static_cast<uint32_t>(channels));
+            // A pass that cannot draw takes the draws after it until the next change: none of them draws.
+            if (pass != nullptr)
+                batch.ApplyShaderPass(scratch.shaderContext, *shared, object.shader, *pass, drawFlags, (entry.passWord & kPassWordMultiPass) != 0);
+            else
+                batch.ResetPass();
         }
         batch.Add(object.nodeIndex, object.submesh);
     }
     if (scratch.last)
         drawCallbacksBelow(scratch.endQueue);
     batch.Flush();
+    scratch.shaderContext.keywords.Disable(kKeywordInstancingOn);
     device.SetOddNegativeScale(false);
     if (scissor)
         device.SetScissorRect(scissorRect);
@@ -688,9 +676,6 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     if (opaque)
         if (const RenderSettings* settings = GetRenderSettings())
             settings->SetupAmbient();
-    float ambient[27] = {};
-    if (s_AmbientProbe != nullptr)
-        s_AmbientProbe(ambient);
     loop->volumes.Capture();
     if (context.m_SharedScene != nullptr)
     {
@@ -714,14 +699,15 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->offsetLightScissor = context.m_TargetMode != kCameraTargetStereoIntermediate;
 
     const RenderNode* nodes = context.m_Queue != nullptr ? context.m_Queue->GetNodes() : nullptr;
-    // The probes the queue's nodes sampled; a probes object without probes counts as none.
-    const LightProbes* probes = context.m_Queue != nullptr ? context.m_Queue->GetLightProbes() : nullptr;
-    if (probes != nullptr && probes->GetData().GetProbeCount() == 0)
-        probes = nullptr;
     LightmapSettings* lightmaps = GetLightmapSettings();
     if (lightmaps != nullptr)
         loop->lightmaps = lightmaps->AcquireSharedData();
-    const float realtimeProbeScale = lightmaps != nullptr ? lightmaps->GetGISettings().m_IndirectOutputScale : 1.0f;
+    // The probes the queue's nodes sampled (a probes object without probes counts as none), the
+    // ambient harmonics and the realtime probes' scale, once for every job of the loop.
+    CaptureLightingEnvironment(loop->lighting, lightmaps, GetRenderSettings(), context.m_Queue != nullptr ? context.m_Queue->GetLightProbes() : nullptr);
+    const LightProbes* probes = loop->lighting.probes;
+    const float* ambient = loop->lighting.ambientSH;
+    const float realtimeProbeScale = loop->lighting.indirectOutputScale;
     const int32_t shadowMaskMode = lightmaps != nullptr ? lightmaps->GetShadowMaskMode() : 0;
     loop->shadowMaskMixing = shadowMaskMode == 1;
     // The shadow fade of the cull's shadow view: its distance b and its fade distance c (the fade

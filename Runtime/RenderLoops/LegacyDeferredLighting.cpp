@@ -18,6 +18,7 @@
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/Shadows/ForwardShadows.h"
 #include "Runtime/RenderLoops/ObjectShaderState.h"
@@ -90,11 +91,7 @@ struct ObjectPassDraw
     GlobalShaderContext& context;
 };
 
-void ApplyWorldSign(GfxDevice& device, const RenderNode& node)
-{
-    static const int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
-    SetBuiltinVector(device, worldTransformParams, 0, 0, 0, (node.transformType & 4u) ? -1.0f : 1.0f);
-}
+void ApplyWorldSign(GfxDevice& device, const RenderNode& node) { SetWorldTransformSign(device, (node.transformType & 4u) != 0); }
 
 // The normals and specular power of every object with a legacy subshader; the others go to
 // the left-over list.
@@ -127,10 +124,9 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     const RenderNode* nodes = context.m_Queue->GetNodes();
     GlobalShaderContext& shaderContext = GetGlobalShaderContext();
     const Vector3f row(context.m_ViewMatrix.Get(2, 0), context.m_ViewMatrix.Get(2, 1), context.m_ViewMatrix.Get(2, 2));
-    PendingBatch batch;
-    batch.Reset(nodes, device, false);
+    BatchRenderer batch(device, nodes, false, true, false, &shaderContext);
     // A fade that leaves its bucket sends out the draws before it, which drew with the old one.
-    LodFadeTracker lodFade(batch, device);
+    LodFadeTracker lodFade(batch);
     lodFade.Reset();
     DrawState previous;
     uint32_t previousReference = 0;
@@ -182,7 +178,8 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
             if (pass->state.passType != kPassPrePassBase || PassDisabled(*material, kPassPrePassBase))
                 continue;
             state.pass = p;
-            if (!started || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 || !batch.CanJoin(object.nodeIndex))
+            if (!started || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 ||
+                batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins)
             {
                 batch.Flush();
                 previous = state;
@@ -190,14 +187,12 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
                 started = true;
                 SetLodFadeDirect(device, shaderContext, node.lodFade);
                 ApplyWorldSign(device, node);
-                const int32_t channels = ApplyMaterialPass(*const_cast<ShaderLab::Pass*>(pass), *material, object.shader, shaderContext);
-                if (channels < 0)
+                if (batch.ApplyShaderPass(shaderContext, *material, object.shader, *const_cast<ShaderLab::Pass*>(pass), node.drawFlags, false) < 0)
                 {
                     started = false;
                     continue;
                 }
                 device.SetStencilState(stencilState, static_cast<int>(reference) | device.GetGlobalStencilRefBits());
-                batch.Start(static_cast<uint32_t>(channels));
             }
             if (receiving)
                 grow(node);
@@ -226,11 +221,7 @@ RenderTexture* RenderBasePassDepth(RenderLoopContext& context, Camera& camera, C
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     const RenderNode* nodes = context.m_Queue->GetNodes();
     GlobalShaderContext& shaderContext = GetGlobalShaderContext();
-    BatchRunContext run;
-    run.device = &device;
-    run.nodes = nodes;
-    run.prepareMeshDrawBuffers = &PrepareMeshNodeBuffers;
-    run.defaultChannelMask = GetGraphicsCapabilities().defaultChannelMask;
+    BatchRenderer batch(device, nodes, false, false, false, &shaderContext);
     for (const RenderObjectData& object : objects)
     {
         // The shader's own legacy subshader, whatever the object chose.
@@ -248,11 +239,7 @@ RenderTexture* RenderBasePassDepth(RenderLoopContext& context, Camera& camera, C
             const ShaderLab::Pass* pass = sub->GetPass(p);
             if (pass->state.passType != kPassPrePassBase)
                 continue;
-            const int32_t channels = ApplyMaterialPass(*const_cast<ShaderLab::Pass*>(pass), *material, object.shader, shaderContext);
-            if (channels < 0 || node.drawCallback == nullptr)
-                continue;
-            device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
-            node.drawCallback(run, object.nodeIndex, static_cast<uint32_t>(channels), object.submesh);
+            batch.RenderSingle(shaderContext, *material, object.shader, *const_cast<ShaderLab::Pass*>(pass), object.nodeIndex, object.submesh);
         }
     }
     return depth;
@@ -297,10 +284,9 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
     RunCameraEvent(camera, kCameraEventBeforeFinalPass);
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     const RenderNode* nodes = context.m_Queue->GetNodes();
-    PendingBatch batch;
-    batch.Reset(nodes, device, false);
-    LightmapScaleOffsetTracker lightmapScaleOffsets(batch, device);
-    LodFadeTracker lodFade(batch, device);
+    BatchRenderer batch(device, nodes, false, true, false, &shaderContext);
+    LightmapScaleOffsetTracker lightmapScaleOffsets(batch);
+    LodFadeTracker lodFade(batch);
     lightmapScaleOffsets.Reset();
     lodFade.Reset();
     DrawState previous;
@@ -332,20 +318,18 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
             if (pass->state.passType != kPassPrePassFinal || PassDisabled(*material, kPassPrePassFinal))
                 continue;
             state.pass = p;
-            if (!started || CompareDrawState(previous, state) != kDrawStateSame || !batch.CanJoin(object.nodeIndex))
+            if (!started || CompareDrawState(previous, state) != kDrawStateSame || batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins)
             {
                 batch.Flush();
                 previous = state;
                 started = true;
                 SetLodFadeDirect(device, shaderContext, node.lodFade);
                 ApplyWorldSign(device, node);
-                const int32_t channels = ApplyMaterialPass(*const_cast<ShaderLab::Pass*>(pass), *material, object.shader, shaderContext);
-                if (channels < 0)
+                if (batch.ApplyShaderPass(shaderContext, *material, object.shader, *const_cast<ShaderLab::Pass*>(pass), node.drawFlags, false) < 0)
                 {
                     started = false;
                     continue;
                 }
-                batch.Start(static_cast<uint32_t>(channels));
             }
             batch.Add(object.nodeIndex, object.submesh);
         }

@@ -11,8 +11,10 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -129,23 +131,19 @@ void MotionJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     MotionVectorScratch& scratch = *static_cast<MotionVectorScratch*>(args);
     const MotionVectorLoop& loop = *static_cast<const MotionVectorLoop*>(userData);
     GfxDevice& device = *scratch.device;
-    static const int lodFade = BuiltinVector("orvex_LODFade"), worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
     static const FastPropertyName hasLast("_HasLastPositionData"), forceNone("_ForceNoMotion"), bias("_MotionVectorDepthBias"), nonJittered("_NonJitteredVP"),
         previousVP("_PreviousVP"), previousM("_PreviousM");
-    PendingBatch batch;
-    batch.Reset(loop.nodes, device, false);
+    BatchRenderer batch(device, loop.nodes, false, false, false, &scratch.shaderContext);
     for (uint32_t i = scratch.first; i < scratch.end; ++i)
     {
         const MotionDraw& draw = loop.draws[i];
         const RenderObjectData& object = loop.objects[draw.objectIndex];
         const RenderNode& node = loop.nodes[object.nodeIndex];
         batch.Flush();
-        if (node.lodFade != 0.0f)
-            SetBuiltinVector(device, lodFade, 1.0f, 15.0f / 16.0f, 0, 0);
-        else
-            SetBuiltinVector(device, lodFade, 0, 0, 0, 0);
-        SetBuiltinVector(device, worldTransformParams, 0, 0, 0, (node.transformType & 4u) ? -1.0f : 1.0f);
-        ShaderPropertySheet& sheet = scratch.shaderContext.properties;
+        // A fading object draws its motion whole: only the direction of the fade picks the variant.
+        SetLodFadeDirect(device, scratch.shaderContext, node.lodFade < 0.0f ? -1.0f : (node.lodFade > 0.0f ? 1.0f : 0.0f));
+        SetWorldTransformSign(device, (node.transformType & 4u) != 0);
+        ShaderPropertySheet& sheet = batch.GetProperties();
         sheet.SetFloat(hasLast, draw.lastPositionData ? 1.0f : 0.0f);
         sheet.SetFloat(forceNone, draw.forceNoMotion ? 1.0f : 0.0f);
         sheet.SetFloat(bias, -0.001f);
@@ -156,12 +154,10 @@ void MotionJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         const ShaderLab::SubShader* sub = runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
         if (sub == nullptr || draw.pass < 0 || draw.pass >= sub->GetPassCount() || draw.material == nullptr)
             continue;
-        const int32_t channels = ApplyMaterialPass(*sub->GetPass(draw.pass), *draw.material, draw.shader, scratch.shaderContext);
-        if (channels < 0)
-            continue;
-        // Alone: each draw has its own matrices.
-        batch.Start(static_cast<uint32_t>(channels));
-        batch.Add(object.nodeIndex, object.submesh);
+        // Alone: each draw has its own matrices. A renderer that keeps last frame's positions draws
+        // its own motion.
+        const uint64_t subMesh = object.submesh | (draw.lastPositionData ? kRenderSingleSpecialDraw : 0u);
+        batch.RenderSingle(scratch.shaderContext, *draw.material, draw.shader, *sub->GetPass(draw.pass), object.nodeIndex, subMesh);
     }
     batch.Flush();
 }

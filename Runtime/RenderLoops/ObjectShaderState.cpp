@@ -3,6 +3,10 @@
 #include "Runtime/Lighting/LightProbeInterpolation.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/RenderLoopLighting.h"
+#include "Runtime/Renderers/LightmapSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/ShaderKeywords.h"
@@ -22,6 +26,7 @@ struct Builtins
     int lodFade = BuiltinVector("orvex_LODFade");
     int probesOcclusion = BuiltinVector("orvex_ProbesOcclusion");
     int lightmapMatrix = BuiltinMatrix("orvex_LightmapMatrix");
+    int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
     int sh[7] = { BuiltinVector(kSHVectorNames[0]), BuiltinVector(kSHVectorNames[1]), BuiltinVector(kSHVectorNames[2]), BuiltinVector(kSHVectorNames[3]),
                   BuiltinVector(kSHVectorNames[4]), BuiltinVector(kSHVectorNames[5]), BuiltinVector(kSHVectorNames[6]) };
 };
@@ -33,18 +38,27 @@ const Builtins& Get()
 
 int Sign(float x) { return x > 0.0f ? 1 : (x < 0.0f ? -1 : 0); }
 
-void SetLodFadeVector(GfxDevice& device, float x)
+void LodFadeVector(float x, float out[4])
 {
     const float f = std::fabs(x);
-    SetBuiltinVector(device, Get().lodFade, f, std::min(std::floor(16.0f * f), 15.0f) / 16.0f, 0, 0);
+    out[0] = f;
+    out[1] = std::min(std::floor(16.0f * f), 15.0f) / 16.0f;
+    out[2] = out[3] = 0.0f;
 }
 
-void SetSH(GfxDevice& device, const float sh[27])
+void SetLodFadeVector(GfxDevice& device, float x)
+{
+    float v[4];
+    LodFadeVector(x, v);
+    SetBuiltinVector(device, Get().lodFade, v[0], v[1], v[2], v[3]);
+}
+
+void SetSH(BatchRenderer& batch, const float sh[27])
 {
     float vectors[7][4];
     SphericalHarmonicsToVectors(sh, vectors);
     for (int i = 0; i < 7; ++i)
-        SetBuiltinVector(device, Get().sh[i], vectors[i][0], vectors[i][1], vectors[i][2], vectors[i][3]);
+        batch.SetBuiltinVector(Get().sh[i], vectors[i]);
 }
 
 bool UsesLightmapScaleOffsets(const RenderNode& node)
@@ -60,8 +74,9 @@ void LightmapScaleOffsetTracker::Set(const Vector4f& st, const Vector4f& dynamic
 {
     m_ST = st;
     m_DynamicST = dynamicST;
-    SetBuiltinVector(m_Device, Get().lightmapST, st.x, st.y, st.z, st.w);
-    SetBuiltinVector(m_Device, Get().dynamicLightmapST, dynamicST.x, dynamicST.y, dynamicST.z, dynamicST.w);
+    const float a[4] = { st.x, st.y, st.z, st.w }, b[4] = { dynamicST.x, dynamicST.y, dynamicST.z, dynamicST.w };
+    m_Batch.SetBuiltinVector(Get().lightmapST, a);
+    m_Batch.SetBuiltinVector(Get().dynamicLightmapST, b);
 }
 
 void LightmapScaleOffsetTracker::Reset()
@@ -95,12 +110,22 @@ void LightmapScaleOffsetTracker::Update(const RenderNode& node)
 // ---- LOD fade -----------------------------------------------------------------------------------
 void LodFadeTracker::Reset()
 {
-    SetBuiltinVector(m_Device, Get().lodFade, 0, 0, 0, 0);
+    const float zero[4] = { 0, 0, 0, 0 };
+    m_Batch.SetBuiltinVector(Get().lodFade, zero);
     m_Last = 0.0f;
 }
 
 void LodFadeTracker::Update(float x)
 {
+    float v[4];
+    LodFadeVector(x, v);
+    if (m_Batch.InstancesTakeLodFade())
+    {
+        // The instances carry their own fades: the per-draw value only follows along.
+        SetBuiltinVector(m_Batch.GetDevice(), Get().lodFade, v[0], v[1], v[2], v[3]);
+        m_Last = x;
+        return;
+    }
     bool same = Sign(x) == Sign(m_Last);
     if (same && x < 0.0f)
         same = std::fabs(x - m_Last) <= 1e-6f;
@@ -110,14 +135,14 @@ void LodFadeTracker::Update(float x)
     if (same)
         return;
     m_Batch.Flush();
-    SetLodFadeVector(m_Device, x);
+    m_Batch.SetBuiltinVector(Get().lodFade, v);
 }
 
 // ---- Spherical harmonics ------------------------------------------------------------------------
 void SphericalHarmonicsTracker::Reset()
 {
     std::memset(m_Last, 0, sizeof(m_Last));
-    SetSH(m_Device, m_Last);
+    SetSH(m_Batch, m_Last);
 }
 
 bool SphericalHarmonicsTracker::Update(const float coefficients[27])
@@ -126,7 +151,7 @@ bool SphericalHarmonicsTracker::Update(const float coefficients[27])
         return false;
     m_Batch.Flush();
     std::memcpy(m_Last, coefficients, sizeof(m_Last));
-    SetSH(m_Device, m_Last);
+    SetSH(m_Batch, m_Last);
     return true;
 }
 
@@ -156,7 +181,7 @@ void NodeProbeOcclusion(const LightProbes* probes, const RenderNode& node, bool 
 void ProbeOcclusionTracker::Reset()
 {
     m_Last[0] = m_Last[1] = m_Last[2] = m_Last[3] = 1.0f;
-    SetBuiltinVector(m_Device, Get().probesOcclusion, 1, 1, 1, 1);
+    m_Batch.SetBuiltinVector(Get().probesOcclusion, m_Last);
 }
 
 void ProbeOcclusionTracker::Update(const LightProbes* probes, const RenderNode& node, bool wanted)
@@ -170,7 +195,7 @@ void ProbeOcclusionTracker::Update(const LightProbes* probes, const RenderNode& 
         return;
     m_Batch.Flush();
     std::memcpy(m_Last, value, sizeof(m_Last));
-    SetBuiltinVector(m_Device, Get().probesOcclusion, value[0], value[1], value[2], value[3]);
+    m_Batch.SetBuiltinVector(Get().probesOcclusion, value);
 }
 
 // ---- Direct values ------------------------------------------------------------------------------
@@ -179,7 +204,7 @@ Vector4f LightmapMatrixScaleOffset(const RenderNode& node)
     return UsesLightmapScaleOffsets(node) && IsRealLightmapIndex(node.data.lightmapIndex) ? node.data.lightmapScaleOffset : Vector4f(1, 1, 0, 0);
 }
 
-void SetLightmapMatrix(const RenderNode& node, GfxDevice& device)
+void SetLightmapMatrix(const RenderNode& node, BatchRenderer& batch)
 {
     const Vector4f st = LightmapMatrixScaleOffset(node);
     Matrix4x4f m;
@@ -188,17 +213,50 @@ void SetLightmapMatrix(const RenderNode& node, GfxDevice& device)
     m.Get(1, 1) = st.y;
     m.Get(0, 3) = st.z;
     m.Get(1, 3) = st.w;
-    SetBuiltinMatrix(device, Get().lightmapMatrix, m);
+    batch.SetBuiltinMatrix(Get().lightmapMatrix, m);
+}
+
+void SetWorldTransformSign(GfxDevice& device, bool oddNegativeScale)
+{
+    if (Get().worldTransformParams >= 0)
+        device.GetBuiltinParamValues().GetVector(Get().worldTransformParams)[3] = oddNegativeScale ? -1.0f : 1.0f;
 }
 
 void SetLodFadeDirect(GfxDevice& device, GlobalShaderContext& passState, float x)
 {
-    static const int32_t crossfade = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_CROSSFADE"), percentage = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_PERCENTAGE");
     SetLodFadeVector(device, x);
+    SetLodFadeKeywords(passState, x);
+}
+
+void SetLodFadeKeywords(GlobalShaderContext& passState, float x)
+{
+    static const int32_t crossfade = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_CROSSFADE"), percentage = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_PERCENTAGE");
     passState.keywords.Disable(crossfade);
     passState.keywords.Disable(percentage);
     if (x < 0.0f)
         passState.keywords.Enable(percentage);
     else if (x > 0.0f)
         passState.keywords.Enable(crossfade);
+}
+
+// ---- Lighting environment -----------------------------------------------------------------------
+void CaptureLightingEnvironment(LightingEnvironment& environment, const LightmapSettings* lightmaps, const RenderSettings* renderSettings,
+                                const LightProbes* probes)
+{
+    environment = LightingEnvironment();
+    // The render settings hand their ambient probe to the loops through the query they install.
+    if (AmbientProbeQuery ambient = GetAmbientProbeQuery())
+        ambient(environment.ambientSH);
+    else if (renderSettings != nullptr)
+        std::memcpy(environment.ambientSH, renderSettings->GetAmbientProbeForRendering(), sizeof(environment.ambientSH));
+    if (lightmaps != nullptr)
+        environment.indirectOutputScale = lightmaps->GetGISettings().m_IndirectOutputScale;
+    if (probes != nullptr && probes->GetData().GetProbeCount() > 0)
+    {
+        environment.probes = probes;
+        environment.probeCount = probes->GetData().GetProbeCount();
+        environment.flags |= LightingEnvironment::kHasProbes;
+        if (probes->GetData().GetTetrahedronCount() > 0)
+            environment.flags |= LightingEnvironment::kHasTetrahedra;
+    }
 }

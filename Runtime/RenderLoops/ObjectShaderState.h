@@ -1,9 +1,12 @@
 // The per-object shader values the render loops keep between draws: lightmap scale-offsets, the
 // level-of-detail fade, the spherical harmonics and the probe occlusion. Each tracker remembers
 // the value it last set and, when a draw wants another, first sends out the draws pending in the
-// loop's batch, so that draws drawn together never see a later object's value. Also the lightmap
-// matrix of the vertex-lit lightmap passes and the fade of loops that draw without trackers.
-// Private to the rendering library; each render job keeps its own trackers over its own device.
+// loop's batch, so that draws drawn together never see a later object's value; the new value goes
+// into the batch's sheet (the applied program gets it before the next draw) and the device's
+// built-in values (a pass applied later reads it there). Also the lightmap matrix of the
+// vertex-lit lightmap passes, the fade of loops that draw without trackers, the world-transform
+// sign and the lighting a loop captures once for its jobs. Private to the rendering library;
+// each render job keeps its own trackers over its own batcher.
 #pragma once
 
 #include "Runtime/Math/Vector.h"
@@ -12,27 +15,25 @@
 
 class GfxDevice;
 class LightProbes;
+class LightmapSettings;
+class RenderSettings;
 struct GlobalShaderContext;
 struct RenderNode;
-namespace renderjob_detail
-{
-class PendingBatch;
-}
+class BatchRenderer;
 
 // Both scale-offsets are (1, 1, 0, 0) for a node without lightmaps and for a statically batched
 // node (its vertices carry their lightmap coordinates already scaled).
 class LightmapScaleOffsetTracker
 {
 public:
-    LightmapScaleOffsetTracker(renderjob_detail::PendingBatch& batch, GfxDevice& device) : m_Batch(batch), m_Device(device) {}
+    explicit LightmapScaleOffsetTracker(BatchRenderer& batch) : m_Batch(batch) {}
     // (1, 1, 0, 0) on the device, without a flush: a job's first step.
     void Reset();
     void Update(const RenderNode& node);
 
 private:
     void Set(const Vector4f& st, const Vector4f& dynamicST);
-    renderjob_detail::PendingBatch& m_Batch;
-    GfxDevice& m_Device;
+    BatchRenderer& m_Batch;
     bool m_Identity = false; // both values are (1, 1, 0, 0)
     Vector4f m_ST{ 1, 1, 0, 0 }, m_DynamicST{ 1, 1, 0, 0 };
 };
@@ -42,13 +43,12 @@ private:
 class LodFadeTracker
 {
 public:
-    LodFadeTracker(renderjob_detail::PendingBatch& batch, GfxDevice& device) : m_Batch(batch), m_Device(device) {}
+    explicit LodFadeTracker(BatchRenderer& batch) : m_Batch(batch) {}
     void Reset();
     void Update(float x);
 
 private:
-    renderjob_detail::PendingBatch& m_Batch;
-    GfxDevice& m_Device;
+    BatchRenderer& m_Batch;
     float m_Last = 0.0f;
 };
 
@@ -56,15 +56,14 @@ private:
 class SphericalHarmonicsTracker
 {
 public:
-    SphericalHarmonicsTracker(renderjob_detail::PendingBatch& batch, GfxDevice& device) : m_Batch(batch), m_Device(device) {}
+    explicit SphericalHarmonicsTracker(BatchRenderer& batch) : m_Batch(batch) {}
     // Zero coefficients on the device, without a flush.
     void Reset();
     // Returns whether the value changed (after the pending draws went out).
     bool Update(const float coefficients[27]);
 
 private:
-    renderjob_detail::PendingBatch& m_Batch;
-    GfxDevice& m_Device;
+    BatchRenderer& m_Batch;
     float m_Last[27] = {};
 };
 
@@ -74,13 +73,12 @@ private:
 class ProbeOcclusionTracker
 {
 public:
-    ProbeOcclusionTracker(renderjob_detail::PendingBatch& batch, GfxDevice& device) : m_Batch(batch), m_Device(device) {}
+    explicit ProbeOcclusionTracker(BatchRenderer& batch) : m_Batch(batch) {}
     void Reset();
     void Update(const LightProbes* probes, const RenderNode& node, bool wanted);
 
 private:
-    renderjob_detail::PendingBatch& m_Batch;
-    GfxDevice& m_Device;
+    BatchRenderer& m_Batch;
     float m_Last[4] = { 1, 1, 1, 1 };
 };
 
@@ -89,10 +87,34 @@ void NodeProbeOcclusion(const LightProbes* probes, const RenderNode& node, bool 
 
 // "orvex_LightmapMatrix": the baked lightmap's x and y scale and offset of the node, or the
 // identity scale-offset without lightmaps or for a statically batched node.
-void SetLightmapMatrix(const RenderNode& node, GfxDevice& device);
+void SetLightmapMatrix(const RenderNode& node, BatchRenderer& batch);
 Vector4f LightmapMatrixScaleOffset(const RenderNode& node);
+
+// "orvex_WorldTransformParams".w: -1 for an odd negative scale, else 1 (the device's built-ins).
+void SetWorldTransformSign(GfxDevice& device, bool oddNegativeScale);
 
 // For loops that draw without trackers: "orvex_LODFade" straight to the device, and the pass
 // state's fade keywords ("LOD_FADE_PERCENTAGE" for a negative fade, "LOD_FADE_CROSSFADE" for a
 // positive one, neither for 0).
 void SetLodFadeDirect(GfxDevice& device, GlobalShaderContext& passState, float x);
+// The fade keywords alone (loops whose tracker sets the vector).
+void SetLodFadeKeywords(GlobalShaderContext& passState, float x);
+
+// What every job of one render loop reads of the scene's lighting, captured once on the main
+// thread before the jobs start: the ambient harmonics, the realtime probes' output scale and the
+// light probes when they hold any probe.
+struct LightingEnvironment
+{
+    enum : uint8_t
+    {
+        kHasProbes = 1u << 0,       // light probes with at least one probe
+        kHasTetrahedra = 1u << 1,   // and their cells
+    };
+    float ambientSH[27] = {};
+    float indirectOutputScale = 1.0f;
+    const LightProbes* probes = nullptr; // null unless kHasProbes
+    uint32_t probeCount = 0;
+    uint8_t flags = 0;
+};
+void CaptureLightingEnvironment(LightingEnvironment& environment, const LightmapSettings* lightmaps, const RenderSettings* renderSettings,
+                                const LightProbes* probes);

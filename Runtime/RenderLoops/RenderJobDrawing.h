@@ -1,20 +1,16 @@
-// What the render loops and camera rendering share to draw: built-in vector and matrix access,
-// the application of a shader pass with a material's keywords and values, and the pending run
-// of draws that share one applied pass, handed to its first node's batch callback. Private to
-// the rendering library; used on the thread that records rendering.
+// What the render loops and camera rendering share to draw: built-in vector and matrix access
+// and the application of a shader pass with a material's keywords and values (the draws go
+// through the batcher, Runtime/RenderLoops/BatchRenderer.h). Private to the rendering library;
+// used on the thread that records rendering.
 #pragma once
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 
 #include <cstring>
-#include <vector>
 
 namespace renderjob_detail
 {
@@ -67,74 +63,16 @@ inline void SphericalHarmonicsToVectors(const float sh[27], float out[7][4])
 
 // Applies a pass for a material slot: the material's keywords join the context's for the call.
 // Returns the vertex variant's channel mask, or -1 when the pass cannot draw.
-inline int32_t ApplyMaterialPass(ShaderLab::Pass& pass, const SharedMaterialData& material, Shader* shader, GlobalShaderContext& context)
+// The chosen variants go to chosen when given.
+inline int32_t ApplyMaterialPass(ShaderLab::Pass& pass, const SharedMaterialData& material, Shader* shader, GlobalShaderContext& context,
+                                 ShaderLab::SubProgram** chosen = nullptr)
 {
     const ShaderKeywordSet saved = context.keywords;
     context.keywords.Union(material.keywords);
-    ShaderLab::SubProgram* chosen[ShaderLab::kStageCount];
-    const int32_t channels = pass.ApplyPass(material.stateKey, &material.properties, context, shader, nullptr, chosen);
+    ShaderLab::SubProgram* own[ShaderLab::kStageCount];
+    const int32_t channels = pass.ApplyPass(material.stateKey, &material.properties, context, shader, nullptr, chosen != nullptr ? chosen : own);
     context.keywords = saved;
     return channels;
 }
-
-// A run of draws that share one applied pass, drawn through the first node's batch callback.
-class PendingBatch
-{
-public:
-    void Reset(const RenderNode* nodes, GfxDevice& device, bool dynamicBatching)
-    {
-        m_Nodes = nodes;
-        m_Device = &device;
-        m_Dynamic = dynamicBatching;
-        m_Pairs.clear();
-    }
-    void Start(uint32_t channels) { m_Channels = channels; }
-    bool CanJoin(uint32_t nodeIndex) const
-    {
-        if (m_Pairs.empty())
-            return true;
-        const RenderNode& a = m_Nodes[m_Pairs.front().nodeIndex];
-        const RenderNode& b = m_Nodes[nodeIndex];
-        // Nodes that may not be batched still share the applied pass: the batch callback draws
-        // them one by one.
-        return a.batchDrawCallback == b.batchDrawCallback && a.drawCallback == b.drawCallback && a.data.customProperties == b.data.customProperties;
-    }
-    void Add(uint32_t nodeIndex, uint32_t subMesh) { m_Pairs.push_back(BatchPair{ static_cast<int32_t>(nodeIndex), static_cast<int32_t>(subMesh) }); }
-    void Flush()
-    {
-        if (m_Pairs.empty())
-            return;
-        BatchRunContext run;
-        run.device = m_Device;
-        run.nodes = m_Nodes;
-        run.prepareMeshDrawBuffers = &PrepareMeshNodeBuffers;
-        run.defaultChannelMask = GetGraphicsCapabilities().defaultChannelMask;
-        const RenderNode& head = m_Nodes[m_Pairs.front().nodeIndex];
-        if (head.batchDrawCallback != nullptr)
-        {
-            BatchRun batch;
-            batch.pairs = m_Pairs.data();
-            batch.count = static_cast<int>(m_Pairs.size());
-            batch.allowDynamicBatching = m_Dynamic;
-            head.batchDrawCallback(run, batch, m_Channels);
-        }
-        else
-            for (const BatchPair& pair : m_Pairs)
-            {
-                const RenderNode& node = m_Nodes[pair.nodeIndex];
-                m_Device->SetWorldMatrixAndType(node.worldMatrix, node.transformType);
-                if (node.drawCallback != nullptr)
-                    node.drawCallback(run, pair.nodeIndex, m_Channels, pair.subMeshIndex);
-            }
-        m_Pairs.clear();
-    }
-
-private:
-    const RenderNode* m_Nodes = nullptr;
-    GfxDevice* m_Device = nullptr;
-    bool m_Dynamic = false;
-    uint32_t m_Channels = 0;
-    std::vector<BatchPair> m_Pairs;
-};
 
 } // namespace renderjob_detail

@@ -15,6 +15,7 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -695,8 +696,7 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
 
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
-    PendingBatch batch;
-    batch.Reset(nodes, device, allowDynamicBatching);
+    BatchRenderer batch(device, nodes, allowDynamicBatching, true, false, &keywordState);
     bool open = false;
     uint64_t openKey = 0;
     bool openNegative = false;
@@ -706,7 +706,7 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
         const RenderNode& node = nodes[range.nodeIndex];
         const ShadowCasterEntry& entry = job.casters[sorted.entry];
         const bool negative = (node.transformType & 4u) != 0;
-        const bool newBatch = !open || (sorted.key >> 40) != (openKey >> 40) || negative != openNegative || !batch.CanJoin(static_cast<uint32_t>(range.nodeIndex));
+        const bool newBatch = !open || (sorted.key >> 40) != (openKey >> 40) || negative != openNegative || batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins;
         if (newBatch)
         {
             batch.Flush();
@@ -715,13 +715,15 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
             device.SetOddNegativeScale(negative);
             int32_t passIndex = -1;
             ShaderLab::Pass* pass = entry.shader->GetShadowCasterPassToUse(entry.subShaderIndex, &passIndex);
-            const int32_t channels = pass != nullptr && entry.material != nullptr ? ApplyMaterialPass(*pass, *entry.material, entry.shader, keywordState) : -1;
-            if (channels < 0)
+            const int32_t handle = pass != nullptr && entry.material != nullptr
+                                       ? batch.ApplyShaderPass(keywordState, *entry.material, entry.shader, *pass, node.drawFlags, false)
+                                       : -1;
+            if (handle < 0)
             {
+                batch.ResetPass();
                 open = false;
                 continue;
             }
-            batch.Start(static_cast<uint32_t>(channels));
             open = true;
             openKey = sorted.key;
             openNegative = negative;
