@@ -144,7 +144,7 @@ void BatchRenderer::ApplyPendingProperties()
     if (m_Properties.IsEmpty() && !m_Properties.HasPendingProperties())
         return;
     m_Properties.CommitPendingProperties();
-    m_Device.SetShaderValuesByCopy(m_Properties);
+    m_Device.SetPerDrawProperties(m_Properties);
     m_Properties.Clear(true);
 }
 
@@ -207,7 +207,7 @@ void BatchRenderer::Add(uint32_t nodeIndex, uint32_t subMesh)
             const bool instanceable = m_BlockKey == 0 || m_InstancingLayout.IsPropertyBlockCompatible(node.data.customProperties);
             m_StateFlags = static_cast<uint8_t>(instanceable ? (m_StateFlags | kStateBlockInstanceable) : (m_StateFlags & ~kStateBlockInstanceable));
             if (!instanceable && node.data.customProperties != nullptr)
-                m_Device.SetShaderValuesShared(*node.data.customProperties);
+                m_Device.SetPerDrawProperties(*node.data.customProperties);
         }
     }
     m_Pending.push_back(item);
