@@ -106,26 +106,26 @@ uint8_t* WriteInstance(const ParticleGeometryJob& job, const ParticleRenderArray
     const int uvStreams = std::min<int>(s.uvStreamCount, 4);
     MeshChannels ch;
     GetChannels(mesh.m_VertexData, uvStreams, ch);
-    const bool hasNormal = custom ? where.Has(kParticleStreamNormal) : mesh.m_VertexData.HasChannel(kShaderChannelNormal);
-    const bool hasColor = custom ? where.Has(kParticleStreamColor) : true;
-    const bool hasTangent = custom ? where.Has(kParticleStreamTangent) : mesh.m_VertexData.HasChannel(kShaderChannelTangent);
+    const bool hasNormal = custom ? where.Has(ParticleVertexStream::Normal) : mesh.m_VertexData.HasChannel(kShaderChannelNormal);
+    const bool hasColor = custom ? where.Has(ParticleVertexStream::Color) : true;
+    const bool hasTangent = custom ? where.Has(ParticleVertexStream::Tangent) : mesh.m_VertexData.HasChannel(kShaderChannelTangent);
     const ParticleStorage& st = *job.storage;
     if (record != nullptr)
     {
         const size_t i = in.particle;
         const Vector3f v = in.rotation.MultiplyVector3(Vector3f(st.velocity[0][i] + st.animatedVelocity[0][i], st.velocity[1][i] + st.animatedVelocity[1][i],
                                                                 st.velocity[2][i] + st.animatedVelocity[2][i]));
-        if (where.Has(kParticleStreamVelocity))
-            std::memcpy(where.entry[kParticleStreamVelocity] + i * recordSize, &v, 12);
-        if (where.Has(kParticleStreamSpeed))
+        if (where.Has(ParticleVertexStream::Velocity))
+            std::memcpy(where.entry[ParticleVertexStream::Velocity] + i * recordSize, &v, 12);
+        if (where.Has(ParticleVertexStream::Speed))
         {
             const float speed = Magnitude(v);
-            std::memcpy(where.entry[kParticleStreamSpeed] + i * recordSize, &speed, 4);
+            std::memcpy(where.entry[ParticleVertexStream::Speed] + i * recordSize, &speed, 4);
         }
-        if (where.Has(kParticleStreamCenter))
+        if (where.Has(ParticleVertexStream::Center))
         {
             const Vector3f c = in.matrix.GetPosition();
-            std::memcpy(where.entry[kParticleStreamCenter] + i * recordSize, &c, 12);
+            std::memcpy(where.entry[ParticleVertexStream::Center] + i * recordSize, &c, 12);
         }
     }
     const uint32_t tilesX = std::max(job.flags & kParticleJobTilesXMask, 1u);
@@ -171,17 +171,17 @@ uint8_t* WriteInstance(const ParticleGeometryJob& job, const ParticleRenderArray
                     out = Put(out, blend, 8);
                 }
             }
-            else if (record != nullptr && where.Has(kParticleStreamUV0 + k))
-                std::memcpy(where.entry[kParticleStreamUV0 + k] + in.particle * recordSize, mapped, 8);
+            else if (record != nullptr && where.Has(ParticleVertexStream::UV0 + k))
+                std::memcpy(where.entry[ParticleVertexStream::UV0 + k] + in.particle * recordSize, mapped, 8);
         }
         if (custom && recordSize != 0)
         {
             if (record != nullptr)
             {
-                if (where.Has(kParticleStreamCornerIndex))
+                if (where.Has(ParticleVertexStream::CornerIndex))
                 {
                     const float index = static_cast<float>(j);
-                    std::memcpy(where.entry[kParticleStreamCornerIndex] + in.particle * recordSize, &index, 4);
+                    std::memcpy(where.entry[ParticleVertexStream::CornerIndex] + in.particle * recordSize, &index, 4);
                 }
                 out = Put(out, record, recordSize);
             }

@@ -394,22 +394,22 @@ const CornerUVs kPlainCornerUVs = { { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } }, 
 void WriteParticleRecordFields(const ParticleGeometryJob& job, const ParticleStorage& st, const ParticleStreamRecords& streams, size_t i)
 {
     const ParticleStreamLocations& where = streams.where;
-    if (where.Has(kParticleStreamCenter))
+    if (where.Has(ParticleVertexStream::Center))
     {
         const Vector3f c = job.simulationToWorld.MultiplyPoint3(Vector3f(st.position[0][i], st.position[1][i], st.position[2][i]));
-        std::memcpy(streams.Field(kParticleStreamCenter, i), &c, 12);
+        std::memcpy(streams.Field(ParticleVertexStream::Center, i), &c, 12);
     }
-    if (where.Has(kParticleStreamVelocity) || where.Has(kParticleStreamSpeed))
+    if (where.Has(ParticleVertexStream::Velocity) || where.Has(ParticleVertexStream::Speed))
     {
         const Vector3f v = job.simulationToWorld.MultiplyVector3(Vector3f(st.velocity[0][i] + st.animatedVelocity[0][i],
                                                                           st.velocity[1][i] + st.animatedVelocity[1][i],
                                                                           st.velocity[2][i] + st.animatedVelocity[2][i]));
-        if (where.Has(kParticleStreamVelocity))
-            std::memcpy(streams.Field(kParticleStreamVelocity, i), &v, 12);
-        if (where.Has(kParticleStreamSpeed))
+        if (where.Has(ParticleVertexStream::Velocity))
+            std::memcpy(streams.Field(ParticleVertexStream::Velocity, i), &v, 12);
+        if (where.Has(ParticleVertexStream::Speed))
         {
             const float speed = Magnitude(v);
-            std::memcpy(streams.Field(kParticleStreamSpeed, i), &speed, 4);
+            std::memcpy(streams.Field(ParticleVertexStream::Speed, i), &speed, 4);
         }
     }
 }
@@ -509,11 +509,11 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
     const ParticleStreamLocations& where = streams.where;
     uint8_t* records = streams.Data();
     const uint32_t recordSize = streams.Size();
-    const bool hasNormal = where.Has(kParticleStreamNormal);
-    const bool hasColor = where.Has(kParticleStreamColor);
-    const bool hasTangent = where.Has(kParticleStreamTangent);
+    const bool hasNormal = where.Has(ParticleVertexStream::Normal);
+    const bool hasColor = where.Has(ParticleVertexStream::Color);
+    const bool hasTangent = where.Has(ParticleVertexStream::Tangent);
     bool hasUV = false;
-    for (int id = kParticleStreamUV0; id <= kParticleStreamUV3; ++id)
+    for (int id = ParticleVertexStream::UV0; id <= ParticleVertexStream::UV3; ++id)
         hasUV = hasUV || where.Has(id);
     for (size_t slot = 0; slot < quads; ++slot)
     {
@@ -551,13 +551,13 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
                 out = Put(out, &colour, 4);
             if (record != nullptr)
             {
-                for (int id = kParticleStreamUV0; id <= kParticleStreamUV3; ++id)
+                for (int id = ParticleVertexStream::UV0; id <= ParticleVertexStream::UV3; ++id)
                     if (where.Has(id))
-                        std::memcpy(streams.Field(id, i), id == kParticleStreamUV1 ? uv->uv1[k] : uv->uv0[k], 8);
-                if (where.Has(kParticleStreamCornerIndex))
+                        std::memcpy(streams.Field(id, i), id == ParticleVertexStream::UV1 ? uv->uv1[k] : uv->uv0[k], 8);
+                if (where.Has(ParticleVertexStream::CornerIndex))
                 {
                     const float corner = static_cast<float>(k);
-                    std::memcpy(streams.Field(kParticleStreamCornerIndex, i), &corner, 4);
+                    std::memcpy(streams.Field(ParticleVertexStream::CornerIndex, i), &corner, 4);
                 }
                 out = Put(out, record, recordSize);
             }

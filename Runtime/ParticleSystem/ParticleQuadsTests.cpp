@@ -184,8 +184,8 @@ TEST(ParticleQuads, CustomStreamsCarryTheCornerIndexAndTheRecord)
     AddParticles(q.Storage(), 2, Vector3f(1, 2, 3), Vector3f(0, 0, 0), 10.0f);
     q.Storage().size[0][1] = 2.0f;
     ParticleRenderSettings& s = q.Job().settings;
-    const uint8_t list[4] = { kParticleStreamPosition, kParticleStreamUV0, kParticleStreamCornerIndex, kParticleStreamSizeX };
-    std::memset(s.appliedStreams, kParticleStreamListEnd, sizeof(s.appliedStreams));
+    const uint8_t list[4] = { ParticleVertexStream::Position, ParticleVertexStream::UV0, ParticleVertexStream::CornerIndex, ParticleVertexStream::SizeX };
+    std::memset(s.appliedStreams, ParticleVertexStream::StreamListEnd, sizeof(s.appliedStreams));
     std::memcpy(s.appliedStreams, list, 4);
     s.useCustomVertexStreams = true;
     s.extraBytes = 16;

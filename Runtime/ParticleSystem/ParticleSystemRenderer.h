@@ -14,6 +14,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/ObjectUserList.h"
+#include "Runtime/ParticleSystem/ParticleVertexStreams.h"
 #include "Runtime/Renderers/Renderer.h"
 
 #include <cstdint>
@@ -52,7 +53,6 @@ enum ParticleRenderAlignment : int32_t
 // A stream list: at most 39 identifiers, the end marker (39) after the last.
 constexpr int kParticleStreamListSize = 40;
 constexpr int kParticleMaxStreams = 39;
-constexpr uint8_t kParticleStreamListEnd = 39;
 constexpr int kParticleMaxMeshes = 4;
 constexpr int kParticleMaxMeshBatches = 8;
 
