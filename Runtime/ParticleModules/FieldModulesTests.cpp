@@ -6,6 +6,7 @@
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/ParticleSystem/ParticleSystemUpdater.h"
 #include "Runtime/ParticleSystem/ParticleUpdateJob.h"
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +399,47 @@ TEST(ExternalForcesModule, DirectionalZonesScaleAndTheMultiplier)
     pulse->SetWindPulseFrequency(1.0f);
     EXPECT_NEAR(ExternalForcesModule::MakeForceSource(*pulse, 0.0f).strength, 2.0f * (1.0f + 0.333f * 3.0f), 1e-5f);
     DestroyObjectHighLevel(pulsing, true);
+}
+
+TEST(ExternalForcesModule, ASubEmitterFedByItsParentFeelsTheWindOfThatFrame)
+{
+    // Jobs run as they are scheduled: the parent's job feeds and moves the child's new
+    // particles before the child's own job starts.
+    jobtest::JobQueueScope queue(0);
+    particletest::ParticleClock clock;
+    particletest::Systems scope;
+    GameObject* go = CreateGameObject("Wind", "Transform", nullptr);
+    WindZone* zone = static_cast<WindZone*>(AddComponent(*go, WindZone::GetTypeStatic()));
+    zone->SetMode(0);
+    zone->SetWindMain(2.0f);
+    zone->SetWindPulseMagnitude(0.0f);
+
+    ParticleSystem* parent = scope.Make("parent", true);
+    ParticleSystem* child = scope.Make("child", true);
+    SubModule& sub = parent->GetModules().sub;
+    sub.enabled = true;
+    sub.subEmitters.push_back(SubEmitterData{ PPtr<ParticleSystem>(child), kSubEmitterDeath, 0 });
+    ParticleModuleSet& m = child->GetModules();
+    m.emission.burstCount = 1;
+    m.emission.bursts[0].minCount = m.emission.bursts[0].maxCount = 1;
+    m.initial.startSpeed.SetScalar(0.0f);
+    m.initial.gravityModifier.SetScalar(0.0f);
+    m.initial.startLifetime.SetScalar(10.0f);
+    m.externalForces.enabled = true;
+    // A parent's particle that dies at once: its child lives the whole frame.
+    particletest::AddParticles(parent->GetStorage(), 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f, 99.999f);
+
+    clock.Frame(0.25);
+    GetParticleSystemUpdater()->BeginUpdate();
+    GetParticleSystemUpdater()->EndUpdate();
+    ASSERT_EQ(child->GetParticleCount(), 1u);
+    const ParticleStorage& storage = child->GetStorage();
+    // Blown at 2 units per second squared along z over its whole age (10 s life), the part the
+    // parent's job simulated included.
+    const float ageSeconds = storage.age[0] * 0.01f * 10.0f;
+    EXPECT_GT(ageSeconds, 0.3f);
+    EXPECT_NEAR(storage.velocity[2][0], 2.0f * ageSeconds, 1e-4f);
+    DestroyObjectHighLevel(go, true);
 }
 
 TEST(CustomDataModule, CountsComponentsAndColours)
