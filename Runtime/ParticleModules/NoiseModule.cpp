@@ -100,6 +100,28 @@ void MakeCell4(const float coordinate[4], float phi, Cell4& c)
     }
 }
 
+// One coordinate's two corner sides (k = 0, 1): weight 1 - u or u, its derivative -u' or u',
+// and the offset f - k to the corner.
+struct CornerSides
+{
+    float w[2][4];
+    float dw[2][4];
+    float f[2][4];
+};
+
+void MakeCornerSides(const Cell4& c, CornerSides& s)
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        s.w[0][k] = 1.0f - c.u[k];
+        s.w[1][k] = c.u[k];
+        s.dw[0][k] = -c.du[k];
+        s.dw[1][k] = c.du[k];
+        s.f[0][k] = c.f[k];
+        s.f[1][k] = c.f[k] - 1.0f;
+    }
+}
+
 inline float Gradient1D(uint32_t hash) { return std::bit_cast<float>(NoisePermutation[kNoiseGradient1D + (hash & 1u)]); }
 } // namespace noisemodule_detail
 
@@ -129,6 +151,9 @@ void GradientNoiseDerivatives2D(const float coordinate[3][4], float phi, float d
     Cell4 x, y;
     MakeCell4(coordinate[0], phi, x);
     MakeCell4(coordinate[1], phi, y);
+    CornerSides sx, sy;
+    MakeCornerSides(x, sx);
+    MakeCornerSides(y, sy);
     float sa[4] = {}, sb[4] = {};
     for (int kx = 0; kx < 2; ++kx)
         for (int ky = 0; ky < 2; ++ky)
@@ -142,10 +167,9 @@ void GradientNoiseDerivatives2D(const float coordinate[3][4], float phi, float d
             }
             for (int k = 0; k < 4; ++k)
             {
-                const float v = gx[k] * (x.f[k] - float(kx)) + gy[k] * (y.f[k] - float(ky));
-                const float wx = kx != 0 ? x.u[k] : 1.0f - x.u[k], wy = ky != 0 ? y.u[k] : 1.0f - y.u[k];
-                sa[k] += wx * wy * gx[k] + (kx != 0 ? x.du[k] : -x.du[k]) * wy * v;
-                sb[k] += wx * wy * gy[k] + (ky != 0 ? y.du[k] : -y.du[k]) * wx * v;
+                const float v = gx[k] * sx.f[kx][k] + gy[k] * sy.f[ky][k];
+                sa[k] += sx.w[kx][k] * sy.w[ky][k] * gx[k] + sx.dw[kx][k] * sy.w[ky][k] * v;
+                sb[k] += sx.w[kx][k] * sy.w[ky][k] * gy[k] + sy.dw[ky][k] * sx.w[kx][k] * v;
             }
         }
     const float scale = 1.4142135f * phi;
@@ -163,6 +187,10 @@ void GradientNoiseDerivatives3D(const float coordinate[3][4], float phi, float d
     MakeCell4(coordinate[0], phi, x);
     MakeCell4(coordinate[1], phi, y);
     MakeCell4(coordinate[2], phi, z);
+    CornerSides sx, sy, sz;
+    MakeCornerSides(x, sx);
+    MakeCornerSides(y, sy);
+    MakeCornerSides(z, sz);
     float sa[4] = {}, sb[4] = {};
     for (int kx = 0; kx < 2; ++kx)
         for (int ky = 0; ky < 2; ++ky)
@@ -179,10 +207,11 @@ void GradientNoiseDerivatives3D(const float coordinate[3][4], float phi, float d
                 }
                 for (int k = 0; k < 4; ++k)
                 {
-                    const float v = gx[k] * (x.f[k] - float(kx)) + gy[k] * (y.f[k] - float(ky)) + gz[k] * (z.f[k] - float(kz));
-                    const float wx = kx != 0 ? x.u[k] : 1.0f - x.u[k], wy = ky != 0 ? y.u[k] : 1.0f - y.u[k], wz = kz != 0 ? z.u[k] : 1.0f - z.u[k];
-                    sa[k] += wx * wy * wz * gx[k] + (kx != 0 ? x.du[k] : -x.du[k]) * wy * wz * v;
-                    sb[k] += wx * wy * wz * gy[k] + (ky != 0 ? y.du[k] : -y.du[k]) * wx * wz * v;
+                    const float v = gx[k] * sx.f[kx][k] + gy[k] * sy.f[ky][k] + gz[k] * sz.f[kz][k];
+                    // The weight products of the other two coordinates.
+                    const float yz = sy.w[ky][k] * sz.w[kz][k], xz = sx.w[kx][k] * sz.w[kz][k];
+                    sa[k] += sx.w[kx][k] * yz * gx[k] + sx.dw[kx][k] * yz * v;
+                    sb[k] += sy.w[ky][k] * xz * gy[k] + sy.dw[ky][k] * xz * v;
                 }
             }
     for (int k = 0; k < 4; ++k)

@@ -188,7 +188,7 @@ void ParticleEmitter::AwakeAfterLoad(int32_t awakeMode)
     if (GetGameObjectPtr() != nullptr && GetGameObject().IsActive())
         ResetEmitterPosition();
     if (m_OneShot)
-        m_Particles.clear();
+        ClearParticles();
     LinkByActivity();
 }
 
