@@ -574,6 +574,21 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
 }
 
 typedef void (*Generator)(const ParticleGeometryJob&, const ParticleRenderArrays&, uint8_t*);
+
+// The family's members: the pivot form turns a pivot and three-axis sizes in, the uniform form
+// serves a zero pivot and one size; facing quads always take the pivot form, and the two flat
+// modes share one uniform body (their plane axes differ).
+constexpr Generator GenerateBillboardQuads = &Generate<kQuadBillboard, false, true>;
+constexpr Generator GenerateBillboardQuadsUniform = &Generate<kQuadBillboard, false, false>;
+constexpr Generator GenerateBillboardQuads3D = &Generate<kQuadBillboard, true, true>;
+constexpr Generator GenerateBillboardQuads3DUniform = &Generate<kQuadBillboard, true, false>;
+constexpr Generator GenerateFacingQuads = &Generate<kQuadFacing, false, true>;
+constexpr Generator GenerateFacingQuads3D = &Generate<kQuadFacing, true, true>;
+constexpr Generator GenerateStretchedQuads = &Generate<kQuadStretched, false, true>;
+constexpr Generator GenerateStretchedQuadsUniform = &Generate<kQuadStretched, false, false>;
+constexpr Generator GenerateHorizontalQuads = &Generate<kQuadHorizontal, false, true>;
+constexpr Generator GenerateVerticalQuads = &Generate<kQuadVertical, false, true>;
+constexpr Generator GenerateFlatQuadsUniform[2] = { &Generate<kQuadHorizontal, false, false>, &Generate<kQuadVertical, false, false> };
 } // namespace particlequads_detail
 
 void GenerateParticleQuads(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays, uint8_t* vertices)
@@ -587,21 +602,21 @@ void GenerateParticleQuads(const ParticleGeometryJob& job, const ParticleRenderA
     switch (job.settings.renderMode)
     {
     case kParticleRenderStretch:
-        g = pivotForm ? &Generate<kQuadStretched, false, true> : &Generate<kQuadStretched, false, false>;
+        g = pivotForm ? GenerateStretchedQuads : GenerateStretchedQuadsUniform;
         break;
     case kParticleRenderHorizontalBillboard:
-        g = pivotForm ? &Generate<kQuadHorizontal, false, true> : &Generate<kQuadHorizontal, false, false>;
+        g = pivotForm ? GenerateHorizontalQuads : GenerateFlatQuadsUniform[0];
         break;
     case kParticleRenderVerticalBillboard:
-        g = pivotForm ? &Generate<kQuadVertical, false, true> : &Generate<kQuadVertical, false, false>;
+        g = pivotForm ? GenerateVerticalQuads : GenerateFlatQuadsUniform[1];
         break;
     default:
         if (facing)
-            g = rot3D ? &Generate<kQuadFacing, true, true> : &Generate<kQuadFacing, false, true>;
+            g = rot3D ? GenerateFacingQuads3D : GenerateFacingQuads;
         else if (rot3D)
-            g = pivotForm ? &Generate<kQuadBillboard, true, true> : &Generate<kQuadBillboard, true, false>;
+            g = pivotForm ? GenerateBillboardQuads3D : GenerateBillboardQuads3DUniform;
         else
-            g = pivotForm ? &Generate<kQuadBillboard, false, true> : &Generate<kQuadBillboard, false, false>;
+            g = pivotForm ? GenerateBillboardQuads : GenerateBillboardQuadsUniform;
         break;
     }
     g(job, arrays, vertices);
