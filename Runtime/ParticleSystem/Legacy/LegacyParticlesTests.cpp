@@ -3,6 +3,7 @@
 #include "Runtime/ParticleSystem/Legacy/LegacyParticleRenderer.h"
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
@@ -188,6 +189,22 @@ TEST(LegacyParticleEmitter, EmitsByRateOrBurstAndNeverHoldsMoreThanItsCap)
         EXPECT_GE(e->GetParticleCount() + c.slack, c.expected);
         EXPECT_LE(e->GetParticleCount(), kLegacyMaxParticles);
     }
+}
+
+// When a scene load completes the emitters take one frame step at once, before the next
+// frame's step: 40 a second over a frame of 0.25 s.
+TEST(LegacyParticleEmitter, AFinishedSceneLoadStepsTheEmitters)
+{
+    particletest::ParticleClock clock;
+    clock.Frame(0.25);
+    LegacyEffects scope;
+    EllipsoidParticleEmitter* e = scope.Emitter();
+    e->m_MinEmission = e->m_MaxEmission = 40.0f;
+    e->m_MinEnergy = e->m_MaxEnergy = 3.0f;
+    ASSERT_EQ(e->GetParticleCount(), 0u);
+    GetGlobalCallbacks().didLoadScene.Invoke();
+    EXPECT_GE(e->GetParticleCount(), 9u);
+    EXPECT_LE(e->GetParticleCount(), 10u);
 }
 
 TEST(LegacyParticleEmitter, TheEllipsoidPlacesParticlesInItsShell)
