@@ -596,18 +596,18 @@ void GenerateParticleQuads(const ParticleGeometryJob& job, const ParticleRenderA
     using namespace particlequads_detail;
     const ParticleStorage& st = *job.storage;
     const bool pivotForm = Dot(job.settings.pivot, job.settings.pivot) > 1e-5f || st.Has3DSize();
-    const bool facing = job.settings.renderAlignment == kParticleAlignFacing;
+    const bool facing = job.settings.renderAlignment == ParticleRenderAlignment::Facing;
     const bool rot3D = st.Has3DRotation();
     Generator g = nullptr;
     switch (job.settings.renderMode)
     {
-    case kParticleRenderStretch:
+    case ParticleRenderMode::Stretch:
         g = pivotForm ? GenerateStretchedQuads : GenerateStretchedQuadsUniform;
         break;
-    case kParticleRenderHorizontalBillboard:
+    case ParticleRenderMode::HorizontalBillboard:
         g = pivotForm ? GenerateHorizontalQuads : GenerateFlatQuadsUniform[0];
         break;
-    case kParticleRenderVerticalBillboard:
+    case ParticleRenderMode::VerticalBillboard:
         g = pivotForm ? GenerateVerticalQuads : GenerateFlatQuadsUniform[1];
         break;
     default:

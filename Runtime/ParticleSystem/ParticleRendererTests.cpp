@@ -160,7 +160,7 @@ TEST(ParticleRendererStoredForm, ALongStreamListKeepsItsFirst39AndANewModeRebuil
 
     // A stored list of 45 identifiers reads as its first 39.
     ParticleSystemRenderer* source = scope.Make("source")->GetRenderer();
-    source->m_Settings.renderMode = kParticleRenderStretch;
+    source->m_Settings.renderMode = ParticleRenderMode::Stretch;
     dynamic_array<uint8_t> data(kMemTempAlloc);
     ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
     // The list is the last array before the meshes: grow it in place to 45 entries.
@@ -184,7 +184,7 @@ TEST(ParticleRendererStoredForm, ALongStreamListKeepsItsFirst39AndANewModeRebuil
     EXPECT_EQ(Streams(*target), std::vector<uint8_t>(many.begin(), many.begin() + 39));
     // The read changed the render mode: the applied flag no longer matches, so the next frame
     // builds a layout even though the lists did not change.
-    EXPECT_EQ(target->m_Settings.renderMode, kParticleRenderStretch);
+    EXPECT_EQ(target->m_Settings.renderMode, ParticleRenderMode::Stretch);
     EXPECT_NE(target->m_Settings.appliedCustomStreams, target->m_Settings.useCustomVertexStreams);
 }
 
@@ -322,7 +322,7 @@ TEST(ParticleRendererLayout, TheRendererBuildsItsFormatOnlyWhenItsInputsChange)
     r->m_Mesh[0] = mesh;
     r->ResolveMeshes();
     r->m_Settings.useCustomVertexStreams = false;
-    r->m_Settings.renderMode = kParticleRenderMesh;
+    r->m_Settings.renderMode = ParticleRenderMode::Mesh;
     r->UpdateVertexLayout();
     EXPECT_EQ(std::vector<uint8_t>(r->m_Settings.appliedStreams, r->m_Settings.appliedStreams + 5), (std::vector<uint8_t>{ 0, 1, 3, 2, 39 }));
     EXPECT_EQ(r->m_Settings.vertexStride, 68);

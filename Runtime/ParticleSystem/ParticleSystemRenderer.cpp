@@ -58,7 +58,7 @@ ParticleRenderSettings::ParticleRenderSettings()
 }
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Renderer(label, mode, kRendererParticleSystem), m_RenderMode(kParticleRenderBillboard), m_VelocityScale(0.0f), m_LengthScale(2.0f),
+    : Renderer(label, mode, kRendererParticleSystem), m_RenderMode(ParticleRenderMode::Billboard), m_VelocityScale(0.0f), m_LengthScale(2.0f),
       m_Pivot(0.0f, 0.0f, 0.0f), m_MeshExtent(0.0f), m_ParticleBounds(Vector3f(0, 0, 0), Vector3f(0, 0, 0)),
       m_MeshLinks{ ObjectUserLink(this), ObjectUserLink(this), ObjectUserLink(this), ObjectUserLink(this) }
 {
@@ -344,7 +344,7 @@ void BuildParticleVertexLayout(const uint8_t* streams, ParticleVertexLayout& out
 void ParticleSystemRenderer::UpdateVertexLayout()
 {
     ParticleRenderSettings& s = m_Settings;
-    const bool meshMode = s.renderMode == kParticleRenderMesh;
+    const bool meshMode = s.renderMode == ParticleRenderMode::Mesh;
     bool rebuild = s.appliedCustomStreams != s.useCustomVertexStreams;
     if (s.useCustomVertexStreams)
         rebuild = rebuild || std::memcmp(s.appliedStreams, s.vertexStreams, kParticleStreamListSize) != 0;

@@ -619,7 +619,7 @@ void ComputeBounds(ParticleSystem& system, ParticleStorage& storage, ParticleSys
                 lo[axis] = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
                 hi[axis] = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
             }
-            if (renderer.present && renderer.renderMode == kParticleRenderStretch)
+            if (renderer.present && renderer.renderMode == ParticleRenderMode::Stretch)
                 for (size_t i = 0; i < count; ++i)
                 {
                     const Vector3f v(storage.velocity[0][i] + storage.animatedVelocity[0][i], storage.velocity[1][i] + storage.animatedVelocity[1][i],
@@ -680,7 +680,7 @@ void ComputeBounds(ParticleSystem& system, ParticleStorage& storage, ParticleSys
             m.force.GetDisplacementBounds(state.emitterMatrix, lifetime, dMin, dMax);
             displace(dMin, dMax);
         }
-        if (renderer.present && renderer.renderMode == kParticleRenderStretch)
+        if (renderer.present && renderer.renderMode == ParticleRenderMode::Stretch)
         {
             const float maxSpeed = speed.second;
             const float maxSize = (m.initial.size3D ? m.initial.startSizeY : m.initial.startSize).FindValueRange().second;
@@ -702,7 +702,7 @@ void ComputeBounds(ParticleSystem& system, ParticleStorage& storage, ParticleSys
     margin = std::max(margin, state.largestEmittedSize);
     if (m.lights.enabled)
         margin *= std::max(m.lights.GetLightRange() * m.lights.rangeCurve.GetScalar(), 1.0f);
-    if (renderer.present && renderer.renderMode == kParticleRenderMesh && renderer.meshExtent != 0.0f)
+    if (renderer.present && renderer.renderMode == ParticleRenderMode::Mesh && renderer.meshExtent != 0.0f)
         margin *= renderer.meshExtent;
     if (settings.SimulatesInWorldSpace())
         margin *= std::max({ state.emitterScale.x, state.emitterScale.y, state.emitterScale.z });
@@ -851,7 +851,7 @@ void EnsureOptionalArrays(ParticleSystem& system, const ParticleRendererSettings
     ParticleStorage& storage = system.GetStorage();
     const ParticleModuleSet& m = system.GetModules();
     const ParticleSystemRuntimeState& state = system.GetState();
-    if (renderer.present && renderer.renderMode == kParticleRenderMesh)
+    if (renderer.present && renderer.renderMode == ParticleRenderMode::Mesh)
         storage.SetAxisOfRotation(true);
     const bool rotation3D = m.initial.rotation3D || (m.shape.enabled && m.shape.alignToDirection) || (m.rotation.enabled && m.rotation.separateAxes) ||
                             (m.rotationBySpeed.enabled && m.rotationBySpeed.separateAxes);
