@@ -552,6 +552,24 @@ void SimulateParticles(ParticleUpdateJob& job, ParticleStorage& storage, size_t 
         storage.ResetTrails();
 }
 
+namespace particleupdate_detail
+{
+// One dead particle: each death sub-emitter fires from it, then the last particle takes its
+// place (every present attribute with it) and the count drops by one.
+void KillParticle(ParticleUpdateJob& job, ParticleStorage& storage, size_t index, size_t& count)
+{
+    for (int d = 0; d < job.deathCount; ++d)
+    {
+        EmissionState emission;
+        emission.Reset(job.state->emission.random.x);
+        TriggerSubEmitter(job, storage, kSubEmitterDeath, job.birthCount + job.collisionCount + d, index, 0.0001f, 0.0001f, 1.0f, emission);
+    }
+    --count;
+    if (index != count)
+        storage.CopyParticle(count, index);
+}
+} // namespace particleupdate_detail
+
 void KillDeadParticles(ParticleUpdateJob& job, ParticleStorage& storage, size_t first, size_t* newCount)
 {
     const ParticleModuleSet& m = *job.modules;
@@ -570,15 +588,7 @@ void KillDeadParticles(ParticleUpdateJob& job, ParticleStorage& storage, size_t 
                 continue;
             if (keepTrails && storage.trails.index[2][i] > 0)
                 continue;
-            for (int d = 0; d < job.deathCount; ++d)
-            {
-                EmissionState emission;
-                emission.Reset(job.state->emission.random.x);
-                TriggerSubEmitter(job, storage, kSubEmitterDeath, job.birthCount + job.collisionCount + d, i, 0.0001f, 0.0001f, 1.0f, emission);
-            }
-            --count;
-            if (i != count)
-                storage.CopyParticle(count, i);
+            KillParticle(job, storage, i, count);
             if (newCount != nullptr)
                 --*newCount;
             killed = true;
