@@ -118,7 +118,7 @@ QuadJob& Quads()
         ParticleStorage& storage = s_System->GetStorage();
         q->job.storage = &storage;
         q->job.modules = &s_System->GetModules();
-        q->job.settings.renderMode = kParticleRenderBillboard;
+        q->job.settings.renderMode = ParticleRenderMode::Billboard;
         q->job.settings.vertexStride = 36;
         const float depthRow[4] = { 0, 0, 1, -20 };
         std::memcpy(q->job.depthRow, depthRow, sizeof depthRow);

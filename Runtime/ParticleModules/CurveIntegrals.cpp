@@ -49,6 +49,11 @@ float NumericIntegral(const MinMaxCurve& curve, float t, float r, bool twice)
 CurveSetIntegrals::CurveSetIntegrals(const MinMaxCurve* const curves[3], bool twice) : m_Twice(twice)
 {
     const MinMaxCurveMode mode = curves[0]->GetMode();
+    // The two-segment integrals serve only a set whose three curves all have their fast form;
+    // otherwise every curve takes the piecewise integral of its keys.
+    bool allFast = true;
+    for (int a = 0; a < 3; ++a)
+        allFast = allFast && curves[a]->IsFastFormBuilt();
     for (int a = 0; a < 3; ++a)
     {
         m_Curves[a] = curves[a];
@@ -56,7 +61,7 @@ CurveSetIntegrals::CurveSetIntegrals(const MinMaxCurve* const curves[3], bool tw
         // A y or z curve in another mode than x holds no data for x's mode: its scalar counts.
         if (mode == kMinMaxCurveScalar || mode == kMinMaxCurveTwoScalars || c.GetMode() != mode)
             m_Form[a] = kConstant;
-        else if (c.IsFastFormBuilt())
+        else if (allFast)
         {
             m_Form[a] = kFast;
             m_Fast[a].Build(c);

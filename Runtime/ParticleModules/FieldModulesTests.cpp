@@ -6,6 +6,7 @@
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/ParticleSystem/ParticleSystemUpdater.h"
 #include "Runtime/ParticleSystem/ParticleUpdateJob.h"
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
@@ -13,10 +14,12 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -224,6 +227,134 @@ TEST(NoiseModule, CurlDoesNotDependOnTheJobSplitAndRemapKeepsTheNormalRange)
         }
 }
 
+TEST(NoiseField, TheLatticeHoldsThePermutationTwiceThenTheOneDimensionalGradients)
+{
+    bool seen[256] = {};
+    for (int i = 0; i < 256; ++i)
+    {
+        ASSERT_LT(NoisePermutation[i], 256u);
+        EXPECT_FALSE(seen[NoisePermutation[i]]) << i;
+        seen[NoisePermutation[i]] = true;
+        EXPECT_EQ(NoisePermutation[i + 256], NoisePermutation[i]) << i;
+    }
+    EXPECT_EQ(NoisePermutation[0], 151u);
+    EXPECT_EQ(NoisePermutation[255], 180u);
+    EXPECT_EQ(std::bit_cast<float>(NoisePermutation[512]), 1.0f);
+    EXPECT_EQ(std::bit_cast<float>(NoisePermutation[513]), -1.0f);
+}
+
+TEST(NoiseField, AtALatticePointAnOctaveGivesItsCornerGradientScaled)
+{
+    struct Case
+    {
+        const char* name;
+        NoiseDerivativesFunction noise;
+        float coordinate[3];
+        float phi;
+        float da, db;
+    };
+    const float root2 = 1.4142135f;
+    // Corner hashes: 1-D P[0] = 151 (odd: -1), P[1] = 160 (even: +1); 2-D P[P[0]] = 17 (gradient
+    // 1, (-1, 0)); 3-D P[P[P[0]]] = 36 (gradient 4, (1, 0, 1)), P[P[P[2] + 1] + 7] = 186
+    // (gradient 10, (0, 1, -1)).
+    for (const Case& c : { Case{ "1-D at 0", &GradientNoiseDerivatives1D, { 0.0f, 9.3f, 4.1f }, 0.5f, -1.0f, 0.0f },
+                           Case{ "1-D at cell 1", &GradientNoiseDerivatives1D, { 2.0f, 0.0f, 0.0f }, 0.5f, 1.0f, 0.0f },
+                           Case{ "2-D at 0", &GradientNoiseDerivatives2D, { 0.0f, 0.0f, 7.7f }, 3.0f, -root2 * 3.0f, 0.0f },
+                           Case{ "3-D at 0", &GradientNoiseDerivatives3D, { 0.0f, 0.0f, 0.0f }, 2.0f, 2.0f, 0.0f },
+                           Case{ "3-D at (2, 1, 7)", &GradientNoiseDerivatives3D, { 2.0f, 1.0f, 7.0f }, 1.0f, 0.0f, 1.0f } })
+    {
+        SCOPED_TRACE(c.name);
+        float coordinate[3][4], da[4], db[4];
+        for (int a = 0; a < 3; ++a)
+            for (int k = 0; k < 4; ++k)
+                coordinate[a][k] = c.coordinate[a];
+        c.noise(coordinate, c.phi, da, db);
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_FLOAT_EQ(da[k], c.da);
+            EXPECT_FLOAT_EQ(db[k], c.db);
+        }
+    }
+}
+
+TEST(NoiseField, CellsTakeTheFloorAndRepeatEvery256Cells)
+{
+    // Lane 0 and lane 1 name the same lattice point: -0.25 lies in cell 255 at fraction 0.75, and
+    // every coordinate repeats after 256 cells (256 / phi units).
+    struct Case
+    {
+        const char* name;
+        NoiseDerivativesFunction noise;
+        float phi;
+        float first[3], second[3];
+    };
+    for (const Case& c : { Case{ "1-D floor", &GradientNoiseDerivatives1D, 1.0f, { -0.25f, 0, 0 }, { 255.75f, 0, 0 } },
+                           Case{ "2-D floor", &GradientNoiseDerivatives2D, 1.0f, { -0.25f, -3.5f, 0 }, { 255.75f, 252.5f, 0 } },
+                           Case{ "3-D period", &GradientNoiseDerivatives3D, 0.5f, { 1.3f, -2.6f, 0.7f }, { 513.3f, 509.4f, -511.3f } } })
+    {
+        SCOPED_TRACE(c.name);
+        float coordinate[3][4], da[4], db[4];
+        for (int a = 0; a < 3; ++a)
+        {
+            coordinate[a][0] = coordinate[a][2] = c.first[a];
+            coordinate[a][1] = coordinate[a][3] = c.second[a];
+        }
+        c.noise(coordinate, c.phi, da, db);
+        EXPECT_NEAR(da[1], da[0], 1e-3f);
+        EXPECT_NEAR(db[1], db[0], 1e-3f);
+        EXPECT_TRUE(da[0] != 0.0f || db[0] != 0.0f);
+    }
+}
+
+TEST(NoiseField, OctavesAreTheWeightedMeanOfTheirLayers)
+{
+    float coordinate[3][4] = { { 0.3f, -4.2f, 17.5f, 2.25f }, { 1.1f, 0.4f, -9.9f, 3.5f }, { -0.7f, 6.2f, 2.0f, 8.8f } };
+    float low[2][4], high[2][4];
+    GradientNoiseDerivatives3D(coordinate, 0.8f, low[0], low[1]);
+    GradientNoiseDerivatives3D(coordinate, 0.8f * 3.0f, high[0], high[1]);
+    struct Case
+    {
+        float multiplier;
+        float lowWeight; // of the first octave; the second gets 1 - lowWeight
+    };
+    for (const Case& c : { Case{ 0.0f, 1.0f }, Case{ 1.0f, 0.5f }, Case{ 0.5f, 2.0f / 3.0f } })
+    {
+        SCOPED_TRACE(c.multiplier);
+        const NoiseOctaves octaves{ &GradientNoiseDerivatives3D, 0.8f, 2, 3.0f, c.multiplier };
+        float da[4], db[4];
+        SampleNoiseOctaves(octaves, coordinate, da, db);
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_NEAR(da[k], c.lowWeight * low[0][k] + (1.0f - c.lowWeight) * high[0][k], 1e-5f);
+            EXPECT_NEAR(db[k], c.lowWeight * low[1][k] + (1.0f - c.lowWeight) * high[1][k], 1e-5f);
+        }
+    }
+}
+
+TEST(NoiseModule, DampingKeepsTheSpeedWhenTheFrequencyDoubles)
+{
+    // The mean speed the field adds over many scattered particles, at frequency 1 and 2.
+    const auto meanSpeed = [](bool damping, float frequency) {
+        FieldJob f(400);
+        f.modules.noise.damping = damping;
+        f.modules.noise.frequency = frequency;
+        f.Noise(0, 400);
+        double sum = 0.0;
+        for (size_t i = 0; i < 400; ++i)
+        {
+            const float x = f.storage.animatedVelocity[0][i], y = f.storage.animatedVelocity[1][i], z = f.storage.animatedVelocity[2][i];
+            sum += std::sqrt(x * x + y * y + z * z);
+        }
+        return sum / 400.0;
+    };
+    const double damped = meanSpeed(true, 2.0f) / meanSpeed(true, 1.0f);
+    const double undamped = meanSpeed(false, 2.0f) / meanSpeed(false, 1.0f);
+    EXPECT_GT(damped, 0.8);
+    EXPECT_LT(damped, 1.25);
+    EXPECT_GT(undamped, 1.6);
+    EXPECT_LT(undamped, 2.5);
+}
+
 TEST(ExternalForcesModule, DirectionalZonesScaleAndTheMultiplier)
 {
     particletest::Systems scope;
@@ -268,6 +399,47 @@ TEST(ExternalForcesModule, DirectionalZonesScaleAndTheMultiplier)
     pulse->SetWindPulseFrequency(1.0f);
     EXPECT_NEAR(ExternalForcesModule::MakeForceSource(*pulse, 0.0f).strength, 2.0f * (1.0f + 0.333f * 3.0f), 1e-5f);
     DestroyObjectHighLevel(pulsing, true);
+}
+
+TEST(ExternalForcesModule, ASubEmitterFedByItsParentFeelsTheWindOfThatFrame)
+{
+    // Jobs run as they are scheduled: the parent's job feeds and moves the child's new
+    // particles before the child's own job starts.
+    jobtest::JobQueueScope queue(0);
+    particletest::ParticleClock clock;
+    particletest::Systems scope;
+    GameObject* go = CreateGameObject("Wind", "Transform", nullptr);
+    WindZone* zone = static_cast<WindZone*>(AddComponent(*go, WindZone::GetTypeStatic()));
+    zone->SetMode(0);
+    zone->SetWindMain(2.0f);
+    zone->SetWindPulseMagnitude(0.0f);
+
+    ParticleSystem* parent = scope.Make("parent", true);
+    ParticleSystem* child = scope.Make("child", true);
+    SubModule& sub = parent->GetModules().sub;
+    sub.enabled = true;
+    sub.subEmitters.push_back(SubEmitterData{ PPtr<ParticleSystem>(child), kSubEmitterDeath, 0 });
+    ParticleModuleSet& m = child->GetModules();
+    m.emission.burstCount = 1;
+    m.emission.bursts[0].minCount = m.emission.bursts[0].maxCount = 1;
+    m.initial.startSpeed.SetScalar(0.0f);
+    m.initial.gravityModifier.SetScalar(0.0f);
+    m.initial.startLifetime.SetScalar(10.0f);
+    m.externalForces.enabled = true;
+    // A parent's particle that dies at once: its child lives the whole frame.
+    particletest::AddParticles(parent->GetStorage(), 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f, 99.999f);
+
+    clock.Frame(0.25);
+    GetParticleSystemUpdater()->BeginUpdate();
+    GetParticleSystemUpdater()->EndUpdate();
+    ASSERT_EQ(child->GetParticleCount(), 1u);
+    const ParticleStorage& storage = child->GetStorage();
+    // Blown at 2 units per second squared along z over its whole age (10 s life), the part the
+    // parent's job simulated included.
+    const float ageSeconds = storage.age[0] * 0.01f * 10.0f;
+    EXPECT_GT(ageSeconds, 0.3f);
+    EXPECT_NEAR(storage.velocity[2][0], 2.0f * ageSeconds, 1e-4f);
+    DestroyObjectHighLevel(go, true);
 }
 
 TEST(CustomDataModule, CountsComponentsAndColours)

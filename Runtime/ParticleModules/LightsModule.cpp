@@ -173,7 +173,7 @@ void LightsModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, size
     }
     const float c = std::max(1e-5f, std::cbrt(std::fabs(scale.x * scale.y * scale.z)));
     const bool sizes3D = storage.Has3DSize();
-    const bool mesh = sizes3D && job.renderer.present && job.renderer.renderMode == kParticleRenderMesh;
+    const bool mesh = sizes3D && job.renderer.present && job.renderer.renderMode == ParticleRenderMode::Mesh;
     const ParticleModuleSet& m = *job.modules;
     const float templateRange = CullingRange(source);
 

@@ -16,6 +16,8 @@
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -23,8 +25,7 @@ namespace noisemodule_detail
 {
 // ---- Lattice tables ------------------------------------------------------------------------
 
-// The improved-noise permutation of 0..255, twice in a row so that a corner index up to 511
-// needs no second mask.
+// The improved-noise reference permutation of 0..255.
 constexpr uint8_t kPermutationOnce[256] = {
     151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142, 8,   99,  37,  240, 21,  10,
     23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203, 117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,
@@ -38,145 +39,270 @@ constexpr uint8_t kPermutationOnce[256] = {
     215, 61,  156, 180,
 };
 
-inline int P(int i) { return kPermutationOnce[i & 255]; }
+constexpr std::array<uint32_t, kNoisePermutationSize> MakeNoisePermutation()
+{
+    std::array<uint32_t, kNoisePermutationSize> table{};
+    for (int i = 0; i < 512; ++i)
+        table[i] = kPermutationOnce[i & 255];
+    table[kNoiseGradient1D] = std::bit_cast<uint32_t>(1.0f);
+    table[kNoiseGradient1D + 1] = std::bit_cast<uint32_t>(-1.0f);
+    return table;
+}
+} // namespace noisemodule_detail
 
-constexpr float kH = 0.70710677f;
-constexpr float kGradients2D[8][2] = { { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 }, { kH, kH }, { -kH, kH }, { kH, -kH }, { -kH, -kH } };
-constexpr float kGradients3D[16][3] = {
+constinit const std::array<uint32_t, kNoisePermutationSize> NoisePermutation = noisemodule_detail::MakeNoisePermutation();
+
+// h = 0.70710677, 1 / sqrt(2) rounded to float.
+constinit const float NoiseGradients2D[8][2] = { { 1, 0 },
+                                                 { -1, 0 },
+                                                 { 0, 1 },
+                                                 { 0, -1 },
+                                                 { 0.70710677f, 0.70710677f },
+                                                 { -0.70710677f, 0.70710677f },
+                                                 { 0.70710677f, -0.70710677f },
+                                                 { -0.70710677f, -0.70710677f } };
+constinit const float NoiseGradients3D[16][3] = {
     { 1, 1, 0 },  { -1, 1, 0 },  { 1, -1, 0 }, { -1, -1, 0 }, { 1, 0, 1 }, { -1, 0, 1 }, { 1, 0, -1 }, { -1, 0, -1 },
     { 0, 1, 1 },  { 0, -1, 1 },  { 0, 1, -1 }, { 0, -1, -1 }, { 1, 1, 0 }, { -1, 1, 0 }, { 0, -1, 1 }, { 0, -1, -1 },
 };
 
+namespace noisemodule_detail
+{
 // ---- One octave ----------------------------------------------------------------------------
 
-struct Cell
+// One coordinate of four lanes in its lattice cell.
+struct Cell4
 {
-    int index; // lattice index, 0..255
-    float f;   // fraction in [0, 1)
-    float u;   // fade
-    float du;  // its derivative
+    int32_t index[4]; // lattice index, 0..255; the upper corner is index + 1 (the table is doubled)
+    float f[4];       // fraction in [0, 1)
+    float u[4];       // fade
+    float du[4];      // its derivative
 };
 
-Cell MakeCell(float x)
+void MakeCell4(const float coordinate[4], float phi, Cell4& c)
 {
-    float t = std::trunc(x);
-    if (t > x)
-        t -= 1.0f;
-    Cell c;
-    // Far outside the int range a float is whole and its low bits no longer matter.
-    c.index = std::fabs(t) < 9.0e18f ? static_cast<int>(static_cast<int64_t>(t) & 255) : 0;
-    c.f = x - t;
-    if (c.f != c.f)
-        c.f = 0.0f; // an infinite or not-a-number coordinate
-    const float f = c.f;
-    c.u = f * f * f * (f * (f * 6.0f - 15.0f) + 10.0f);
-    c.du = 30.0f * f * f * (f * f - 2.0f * f + 1.0f);
-    return c;
+    for (int k = 0; k < 4; ++k)
+    {
+        const float x = coordinate[k] * phi;
+        float t = std::trunc(x);
+        if (t > x)
+            t -= 1.0f;
+        // Far outside the int range a float is whole and its low bits no longer matter.
+        c.index[k] = std::fabs(t) < 9.0e18f ? static_cast<int32_t>(static_cast<int64_t>(t) & 255) : 0;
+        const float f = x - t;
+        c.f[k] = f == f ? f : 0.0f; // an infinite or not-a-number coordinate
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        const float f = c.f[k];
+        c.u[k] = f * f * f * (f * (f * 6.0f - 15.0f) + 10.0f);
+        c.du[k] = 30.0f * f * f * (f * f - 2.0f * f + 1.0f);
+    }
 }
 
-struct Derivatives
+// One coordinate's two corner sides (k = 0, 1): weight 1 - u or u, its derivative -u' or u',
+// and the offset f - k to the corner.
+struct CornerSides
 {
-    float a, b;
+    float w[2][4];
+    float dw[2][4];
+    float f[2][4];
 };
 
-Derivatives Noise1D(const float coordinate[3], float phi)
+void MakeCornerSides(const Cell4& c, CornerSides& s)
 {
-    const Cell x = MakeCell(coordinate[0] * phi);
-    const float g0 = (P(x.index) & 1) == 0 ? 1.0f : -1.0f;
-    const float g1 = (P(x.index + 1) & 1) == 0 ? 1.0f : -1.0f;
-    const float d = g0 + x.u * (g1 - g0) + x.du * (g1 * (x.f - 1.0f) - g0 * x.f);
-    return Derivatives{ 2.0f * phi * d, 0.0f };
+    for (int k = 0; k < 4; ++k)
+    {
+        s.w[0][k] = 1.0f - c.u[k];
+        s.w[1][k] = c.u[k];
+        s.dw[0][k] = -c.du[k];
+        s.dw[1][k] = c.du[k];
+        s.f[0][k] = c.f[k];
+        s.f[1][k] = c.f[k] - 1.0f;
+    }
 }
 
-Derivatives Noise2D(const float coordinate[3], float phi)
+inline float Gradient1D(uint32_t hash) { return std::bit_cast<float>(NoisePermutation[kNoiseGradient1D + (hash & 1u)]); }
+} // namespace noisemodule_detail
+
+void GradientNoiseDerivatives1D(const float coordinate[3][4], float phi, float da[4], float db[4])
 {
-    const Cell x = MakeCell(coordinate[0] * phi), y = MakeCell(coordinate[1] * phi);
-    float da = 0.0f, db = 0.0f;
+    using namespace noisemodule_detail;
+    Cell4 x;
+    MakeCell4(coordinate[0], phi, x);
+    float g0[4], g1[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        g0[k] = Gradient1D(NoisePermutation[x.index[k]]);
+        g1[k] = Gradient1D(NoisePermutation[x.index[k] + 1]);
+    }
+    const float scale = 2.0f * phi;
+    for (int k = 0; k < 4; ++k)
+    {
+        const float d = g0[k] + x.u[k] * (g1[k] - g0[k]) + x.du[k] * (g1[k] * (x.f[k] - 1.0f) - g0[k] * x.f[k]);
+        da[k] = scale * d;
+        db[k] = 0.0f;
+    }
+}
+
+void GradientNoiseDerivatives2D(const float coordinate[3][4], float phi, float da[4], float db[4])
+{
+    using namespace noisemodule_detail;
+    Cell4 x, y;
+    MakeCell4(coordinate[0], phi, x);
+    MakeCell4(coordinate[1], phi, y);
+    CornerSides sx, sy;
+    MakeCornerSides(x, sx);
+    MakeCornerSides(y, sy);
+    float sa[4] = {}, sb[4] = {};
     for (int kx = 0; kx < 2; ++kx)
         for (int ky = 0; ky < 2; ++ky)
         {
-            const float* g = kGradients2D[P(P(x.index + kx) + y.index + ky) & 7];
-            const float fx = x.f - float(kx), fy = y.f - float(ky);
-            const float v = g[0] * fx + g[1] * fy;
-            const float wx = kx != 0 ? x.u : 1.0f - x.u, wy = ky != 0 ? y.u : 1.0f - y.u;
-            da += wx * wy * g[0] + (kx != 0 ? x.du : -x.du) * wy * v;
-            db += wx * wy * g[1] + (ky != 0 ? y.du : -y.du) * wx * v;
+            float gx[4], gy[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                const float* g = NoiseGradients2D[NoisePermutation[NoisePermutation[x.index[k] + kx] + y.index[k] + ky] & 7];
+                gx[k] = g[0];
+                gy[k] = g[1];
+            }
+            for (int k = 0; k < 4; ++k)
+            {
+                const float v = gx[k] * sx.f[kx][k] + gy[k] * sy.f[ky][k];
+                sa[k] += sx.w[kx][k] * sy.w[ky][k] * gx[k] + sx.dw[kx][k] * sy.w[ky][k] * v;
+                sb[k] += sx.w[kx][k] * sy.w[ky][k] * gy[k] + sy.dw[ky][k] * sx.w[kx][k] * v;
+            }
         }
     const float scale = 1.4142135f * phi;
-    return Derivatives{ scale * da, scale * db };
+    for (int k = 0; k < 4; ++k)
+    {
+        da[k] = scale * sa[k];
+        db[k] = scale * sb[k];
+    }
 }
 
-Derivatives Noise3D(const float coordinate[3], float phi)
+void GradientNoiseDerivatives3D(const float coordinate[3][4], float phi, float da[4], float db[4])
 {
-    const Cell x = MakeCell(coordinate[0] * phi), y = MakeCell(coordinate[1] * phi), z = MakeCell(coordinate[2] * phi);
-    float da = 0.0f, db = 0.0f;
+    using namespace noisemodule_detail;
+    Cell4 x, y, z;
+    MakeCell4(coordinate[0], phi, x);
+    MakeCell4(coordinate[1], phi, y);
+    MakeCell4(coordinate[2], phi, z);
+    CornerSides sx, sy, sz;
+    MakeCornerSides(x, sx);
+    MakeCornerSides(y, sy);
+    MakeCornerSides(z, sz);
+    float sa[4] = {}, sb[4] = {};
     for (int kx = 0; kx < 2; ++kx)
         for (int ky = 0; ky < 2; ++ky)
             for (int kz = 0; kz < 2; ++kz)
             {
-                const float* g = kGradients3D[P(P(P(x.index + kx) + y.index + ky) + z.index + kz) & 15];
-                const float v = g[0] * (x.f - float(kx)) + g[1] * (y.f - float(ky)) + g[2] * (z.f - float(kz));
-                const float wx = kx != 0 ? x.u : 1.0f - x.u, wy = ky != 0 ? y.u : 1.0f - y.u, wz = kz != 0 ? z.u : 1.0f - z.u;
-                da += wx * wy * wz * g[0] + (kx != 0 ? x.du : -x.du) * wy * wz * v;
-                db += wx * wy * wz * g[1] + (ky != 0 ? y.du : -y.du) * wx * wz * v;
+                float gx[4], gy[4], gz[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    const uint32_t xy = NoisePermutation[NoisePermutation[x.index[k] + kx] + y.index[k] + ky];
+                    const float* g = NoiseGradients3D[NoisePermutation[xy + z.index[k] + kz] & 15];
+                    gx[k] = g[0];
+                    gy[k] = g[1];
+                    gz[k] = g[2];
+                }
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float v = gx[k] * sx.f[kx][k] + gy[k] * sy.f[ky][k] + gz[k] * sz.f[kz][k];
+                    // The weight products of the other two coordinates.
+                    const float yz = sy.w[ky][k] * sz.w[kz][k], xz = sx.w[kx][k] * sz.w[kz][k];
+                    sa[k] += sx.w[kx][k] * yz * gx[k] + sx.dw[kx][k] * yz * v;
+                    sb[k] += sy.w[ky][k] * xz * gy[k] + sy.dw[ky][k] * xz * v;
+                }
             }
-    return Derivatives{ phi * da, phi * db };
+    for (int k = 0; k < 4; ++k)
+    {
+        da[k] = phi * sa[k];
+        db[k] = phi * sb[k];
+    }
 }
-
-using NoiseFunction = Derivatives (*)(const float coordinate[3], float phi);
 
 // ---- Octaves and the curl ------------------------------------------------------------------
 
+void SampleNoiseOctaves(const NoiseOctaves& octaves, const float coordinate[3][4], float da[4], float db[4])
+{
+    float phi = octaves.frequency, w = 1.0f, total = 1.0f;
+    octaves.noise(coordinate, phi, da, db);
+    for (int o = 1; o < octaves.octaves; ++o)
+    {
+        phi *= octaves.octaveScale;
+        w *= octaves.octaveMultiplier;
+        float a[4], b[4];
+        octaves.noise(coordinate, phi, a, b);
+        for (int k = 0; k < 4; ++k)
+        {
+            da[k] += w * a[k];
+            db[k] += w * b[k];
+        }
+        total += w;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        da[k] /= total;
+        db[k] /= total;
+    }
+}
+
+namespace noisemodule_detail
+{
 struct FieldSettings
 {
-    NoiseFunction noise;
+    NoiseOctaves octaves;
     int scrolled; // the coordinate the scroll moves along
-    float frequency;
-    int octaves;
-    float octaveScale;
-    float octaveMultiplier;
     float scroll;
 };
 
-Derivatives SampleOctaves(const FieldSettings& s, float a, float b, float c)
+// The curl of the potential (psi1, psi2, psi3) sampled along A = (z, y, x), B = (x + 100, z, y)
+// and C = (y, x + 100, z) of the offset point.
+void Curl4At(const FieldSettings& s, const float position[3][4], const float offsets[3], float out[3][4])
 {
-    float coordinate[3] = { a, b, c };
-    coordinate[s.scrolled] += s.scroll;
-    float phi = s.frequency, w = 1.0f, total = 1.0f;
-    Derivatives sum = s.noise(coordinate, phi);
-    for (int o = 1; o < s.octaves; ++o)
+    float q[3][4];
+    for (int a = 0; a < 3; ++a)
+        for (int k = 0; k < 4; ++k)
+            q[a][k] = position[a][k] + 100.0f * offsets[a];
+    float A[3][4], B[3][4], C[3][4];
+    for (int k = 0; k < 4; ++k)
     {
-        phi *= s.octaveScale;
-        w *= s.octaveMultiplier;
-        const Derivatives d = s.noise(coordinate, phi);
-        sum.a += w * d.a;
-        sum.b += w * d.b;
-        total += w;
+        A[0][k] = q[2][k];
+        A[1][k] = q[1][k];
+        A[2][k] = q[0][k];
+        B[0][k] = q[0][k] + 100.0f;
+        B[1][k] = q[2][k];
+        B[2][k] = q[1][k];
+        C[0][k] = q[1][k];
+        C[1][k] = q[0][k] + 100.0f;
+        C[2][k] = q[2][k];
     }
-    return Derivatives{ sum.a / total, sum.b / total };
-}
-
-void CurlAt(const FieldSettings& s, const float q[3], float out[3])
-{
-    const Derivatives A = SampleOctaves(s, q[2], q[1], q[0]);
-    const Derivatives B = SampleOctaves(s, q[0] + 100.0f, q[2], q[1]);
-    const Derivatives C = SampleOctaves(s, q[1], q[0] + 100.0f, q[2]);
-    out[0] = C.a - B.b;
-    out[1] = A.a - C.b;
-    out[2] = B.a - A.b;
+    for (float(*triple)[4] : { A, B, C })
+        for (int k = 0; k < 4; ++k)
+            triple[s.scrolled][k] += s.scroll;
+    float Aa[4], Ab[4], Ba[4], Bb[4], Ca[4], Cb[4];
+    SampleNoiseOctaves(s.octaves, A, Aa, Ab);
+    SampleNoiseOctaves(s.octaves, B, Ba, Bb);
+    SampleNoiseOctaves(s.octaves, C, Ca, Cb);
+    for (int k = 0; k < 4; ++k)
+    {
+        out[0][k] = Ca[k] - Bb[k];
+        out[1][k] = Aa[k] - Cb[k];
+        out[2][k] = Ba[k] - Ab[k];
+    }
 }
 
 FieldSettings MakeFieldSettings(const NoiseModule& m, int dimension)
 {
-    static const NoiseFunction kFunctions[3] = { &Noise1D, &Noise2D, &Noise3D };
+    static constexpr NoiseDerivativesFunction kFunctions[3] = { &GradientNoiseDerivatives1D, &GradientNoiseDerivatives2D, &GradientNoiseDerivatives3D };
     FieldSettings s;
-    s.noise = kFunctions[dimension - 1];
-    s.scrolled = dimension - 1;
+    s.octaves.noise = kFunctions[dimension - 1];
     // Also a frequency written past validation never divides by 0.
-    s.frequency = m.frequency > 0.00001f ? m.frequency : 0.00001f;
-    s.octaves = m.octaves;
-    s.octaveScale = m.octaveScale;
-    s.octaveMultiplier = m.octaveMultiplier;
+    s.octaves.frequency = m.frequency > 0.00001f ? m.frequency : 0.00001f;
+    s.octaves.octaves = m.octaves;
+    s.octaves.octaveScale = m.octaveScale;
+    s.octaves.octaveMultiplier = m.octaveMultiplier;
+    s.scrolled = dimension - 1;
     s.scroll = m.scrollOffset;
     return s;
 }
@@ -200,6 +326,7 @@ void ResetRemap(MinMaxCurve& curve)
 constexpr uint32_t kNoiseSalt = 0x3EDCBA94u;
 constexpr size_t kMaxParticlesPerJob = 500;
 
+// One job's record; the kernel reads the rest from the module.
 struct NoiseJob
 {
     const NoiseModule* module;
@@ -207,43 +334,46 @@ struct NoiseJob
     size_t first;
     size_t end;
     float offsets[3];
-    int dimension;
 };
 
-void RunNoiseJob(void* userData)
+// The job kernels, one per dimension and strength form: per-axis strength and remap curves
+// (SeparateAxes) or the x curves for all three axes.
+template<int Dimension, bool SeparateAxes>
+void NoiseCurlKernel(void* userData)
 {
     const NoiseJob& job = *static_cast<const NoiseJob*>(userData);
     const NoiseModule& m = *job.module;
     ParticleStorage& storage = *job.storage;
-    const FieldSettings field = MakeFieldSettings(m, job.dimension);
-    const float F = field.frequency;
+    const FieldSettings field = MakeFieldSettings(m, Dimension);
+    const float F = field.octaves.frequency;
     const float W = m.damping ? 1.0f / F : 1.0f;
     const float ones[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
-    const MinMaxCurve* const strengths[3] = { &m.strength, m.separateAxes ? &m.strengthY : &m.strength, m.separateAxes ? &m.strengthZ : &m.strength };
-    const MinMaxCurve* const remaps[3] = { &m.remap, m.separateAxes ? &m.remapY : &m.remap, m.separateAxes ? &m.remapZ : &m.remap };
+    const MinMaxCurve* const strengths[3] = { &m.strength, &m.strengthY, &m.strengthZ };
+    const MinMaxCurve* const remaps[3] = { &m.remap, SeparateAxes ? &m.remapY : &m.remap, SeparateAxes ? &m.remapZ : &m.remap };
     for (size_t i = job.first; i < job.end; i += 4)
     {
         float t[4], r[3][4], p[3][4], s[3][4], c[3][4];
         for (int k = 0; k < 4; ++k)
         {
             t[k] = storage.age[i + k] * 0.01f;
-            if (m.separateAxes)
+            if constexpr (SeparateAxes)
                 particlekernels::SeededRandom3(storage.randomSeed[i + k], kNoiseSalt, r[0][k], r[1][k], r[2][k]);
             else
                 r[0][k] = ParticleRandom01(storage.randomSeed[i + k], kNoiseSalt);
-            for (int a = 0; a < 3; ++a)
-                p[a][k] = storage.position[a][i + k];
         }
+        for (int a = 0; a < 3; ++a)
+            for (int k = 0; k < 4; ++k)
+                p[a][k] = storage.position[a][i + k];
         strengths[0]->Evaluate4(t, r[0], s[0]);
         for (int a = 1; a < 3; ++a)
         {
-            if (m.separateAxes)
+            if constexpr (SeparateAxes)
                 strengths[a]->Evaluate4(t, r[a], s[a]);
             else
                 for (int k = 0; k < 4; ++k)
                     s[a][k] = s[0][k];
         }
-        m.Curl4(p, job.offsets, job.dimension, c);
+        Curl4At(field, p, job.offsets, c);
         if (m.remapEnabled)
             for (int a = 0; a < 3; ++a)
             {
@@ -259,6 +389,13 @@ void RunNoiseJob(void* userData)
                 storage.animatedVelocity[a][i + k] += W * s[a][k] * c[a][k];
     }
 }
+
+// By quality (0, 1, 2), then per-axis or shared strengths.
+constexpr JobFunc kNoiseCurlKernels[3][2] = {
+    { &NoiseCurlKernel<1, false>, &NoiseCurlKernel<1, true> },
+    { &NoiseCurlKernel<2, false>, &NoiseCurlKernel<2, true> },
+    { &NoiseCurlKernel<3, false>, &NoiseCurlKernel<3, true> },
+};
 } // namespace noisemodule_detail
 
 NoiseModule::NoiseModule()
@@ -346,15 +483,7 @@ void NoiseModule::SplitJobs(size_t n, size_t& jobs, size_t& step)
 void NoiseModule::Curl4(const float position[3][4], const float offsets[3], int dimension, float out[3][4]) const
 {
     using namespace noisemodule_detail;
-    const FieldSettings field = MakeFieldSettings(*this, dimension);
-    for (int k = 0; k < 4; ++k)
-    {
-        const float q[3] = { position[0][k] + 100.0f * offsets[0], position[1][k] + 100.0f * offsets[1], position[2][k] + 100.0f * offsets[2] };
-        float c[3];
-        CurlAt(field, q, c);
-        for (int a = 0; a < 3; ++a)
-            out[a][k] = c[a];
-    }
+    Curl4At(MakeFieldSettings(*this, dimension), position, offsets, out);
 }
 
 void NoiseModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4], float cycleTime, bool fullStep)
@@ -376,9 +505,10 @@ void NoiseModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, size_
     if (to <= from)
         return;
 
+    const JobFunc kernel = kNoiseCurlKernels[quality][separateAxes ? 1 : 0];
     Xorshift128 systemRandom;
     systemRandom.Seed(job.settings->randomSeed);
-    NoiseJob base{ this, &storage, 0, 0, {}, quality + 1 };
+    NoiseJob base{ this, &storage, 0, 0, {} };
     for (float& offset : base.offsets)
         offset = systemRandom.NextFloat();
 
@@ -388,22 +518,27 @@ void NoiseModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, size_
     {
         base.first = from;
         base.end = to;
-        RunNoiseJob(&base);
+        kernel(&base);
         return;
     }
-    // Records and pairs on the stack for ordinary counts.
-    constexpr size_t kStackJobs = 40;
-    NoiseJob stackRecords[kStackJobs];
-    JobDescriptor stackPairs[kStackJobs];
+    // Records and pairs on the stack while each block (with 7 bytes of alignment slack) fits
+    // in 1999 bytes, as the other scoped temporaries.
+    constexpr size_t kStackRecords = (1999 - 7) / sizeof(NoiseJob);
+    constexpr size_t kStackPairs = (1999 - 7) / sizeof(JobDescriptor);
+    NoiseJob stackRecords[kStackRecords];
+    JobDescriptor stackPairs[kStackPairs];
     dynamic_array<NoiseJob> heapRecords(kMemTempAlloc);
     dynamic_array<JobDescriptor> heapPairs(kMemTempAlloc);
     NoiseJob* records = stackRecords;
     JobDescriptor* pairs = stackPairs;
-    if (jobs > kStackJobs)
+    if (jobs > kStackRecords)
     {
         heapRecords.resize_uninitialized(jobs);
-        heapPairs.resize_uninitialized(jobs);
         records = heapRecords.data();
+    }
+    if (jobs > kStackPairs)
+    {
+        heapPairs.resize_uninitialized(jobs);
         pairs = heapPairs.data();
     }
     for (size_t k = 0; k < jobs; ++k)
@@ -411,7 +546,7 @@ void NoiseModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, size_
         records[k] = base;
         records[k].first = from + k * step;
         records[k].end = std::min(from + (k + 1) * step, to);
-        pairs[k] = JobDescriptor{ &RunNoiseJob, &records[k] };
+        pairs[k] = JobDescriptor{ kernel, &records[k] };
     }
     JobFence fence;
     ScheduleDifferentJobsConcurrent(fence, pairs, static_cast<int>(jobs));

@@ -8,6 +8,38 @@
 #include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 
+#include <array>
+#include <cstdint>
+
+// The noise field's lattice: the reference permutation of 0..255 twice in a row (so a corner
+// index up to 511 needs no second mask), then the float bits of +1 and -1, the 1-D gradients
+// the low bit of a corner's hash picks.
+constexpr int kNoisePermutationSize = 514;
+constexpr int kNoiseGradient1D = 512;
+extern const std::array<uint32_t, kNoisePermutationSize> NoisePermutation;
+// The corner gradients of the 2-D (hash & 7) and 3-D (hash & 15) forms.
+extern const float NoiseGradients2D[8][2];
+extern const float NoiseGradients3D[16][3];
+
+// One octave of gradient noise at four points: the partial derivatives along the first (da)
+// and second (db) coordinate at frequency phi, coordinate[axis][lane]. The 1-D form reads the
+// first coordinate (db = 0), the 2-D form the first two, the 3-D form all three.
+void GradientNoiseDerivatives1D(const float coordinate[3][4], float phi, float da[4], float db[4]);
+void GradientNoiseDerivatives2D(const float coordinate[3][4], float phi, float da[4], float db[4]);
+void GradientNoiseDerivatives3D(const float coordinate[3][4], float phi, float da[4], float db[4]);
+using NoiseDerivativesFunction = void (*)(const float coordinate[3][4], float phi, float da[4], float db[4]);
+
+struct NoiseOctaves
+{
+    NoiseDerivativesFunction noise;
+    float frequency; // of the first octave
+    int32_t octaves;
+    float octaveScale;      // frequency factor from one octave to the next
+    float octaveMultiplier; // weight factor from one octave to the next
+};
+// The weighted mean of the octaves' derivatives at four points.
+void SampleNoiseOctaves(const NoiseOctaves& octaves, const float coordinate[3][4], float da[4], float db[4]);
+
 class NoiseModule : public ParticleSystemModule
 {
 public:

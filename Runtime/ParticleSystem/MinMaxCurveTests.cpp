@@ -126,6 +126,28 @@ TEST(MinMaxCurve, FastAndPiecewiseFormsFollowTheKeys)
     EXPECT_NEAR(four.Evaluate(0.45f, 0.0f), 2.0f, 1e-5f);
 }
 
+TEST(MinMaxCurve, PiecewiseIntegralsCarryTheirLastPiecePastItsEnd)
+{
+    // A flat 2 from age 0 to 1: its integral is 2t and its double integral t^2, also past the
+    // last piece's end at 1.01.
+    const AnimationCurve flat = Curve({ { 0.0f, 2.0f }, { 1.0f, 2.0f } });
+    PiecewiseCurvePolynomial single, twice;
+    single.Build(flat, 1.0f);
+    single.Integrate();
+    twice.Build(flat, 1.0f);
+    twice.DoubleIntegrate();
+    const float t[4] = { 0.5f, 1.0f, 1.01f, 1.05f };
+    float integral[4], doubleIntegral[4];
+    single.EvaluateIntegral4(t, integral);
+    twice.EvaluateDoubleIntegral4(t, doubleIntegral);
+    for (int k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE(t[k]);
+        EXPECT_NEAR(integral[k], 2.0f * t[k], 1e-5f);
+        EXPECT_NEAR(doubleIntegral[k], t[k] * t[k], 1e-5f);
+    }
+}
+
 TEST(MinMaxCurve, RangesOfConstantsAndRamps)
 {
     struct Case

@@ -59,7 +59,7 @@ struct ParticleGeometryJob
     Vector3f normalBase = Vector3f(0, 0, 0);
     Vector3f systemScale = Vector3f(1, 1, 1);
     ParticleRenderSettings settings;
-    ParticleMeshBatchPlan plan;         // mesh count 0 for quads
+    MeshBatchPlan plan;                 // mesh count 0 for quads
     ParticleStorage* storage = nullptr; // one reference while the job is pending
     ParticleModuleSet* modules = nullptr;
 
@@ -116,8 +116,8 @@ void GenerateParticleQuads(const ParticleGeometryJob& job, const ParticleRenderA
 // Mesh particles. The plan (main thread) takes one reference on each used mesh's shared data,
 // given back by ReleaseMeshBatchPlan; false when no mesh has vertices. The job writes the
 // instances within the plan's totals and replaces its boundaries with those it used.
-bool BuildMeshBatchPlan(ParticleSystemRenderer& renderer, ParticleMeshBatchPlan& plan, const ParticleStorage& storage);
-void ReleaseMeshBatchPlan(ParticleMeshBatchPlan& plan);
+bool BuildMeshBatchPlan(ParticleSystemRenderer& renderer, MeshBatchPlan& plan, const ParticleStorage& storage);
+void ReleaseMeshBatchPlan(MeshBatchPlan& plan);
 void GenerateMeshParticles(ParticleGeometryJob& job, const ParticleRenderArrays& arrays, uint8_t* vertices, uint16_t* indices);
 // The job function: geometry, or the shared quad indices for an index-only entry; then releases
 // the job's hold on the storage.

@@ -96,7 +96,8 @@ struct Instance
     size_t particle;
 };
 
-// One particle's copy of the mesh.
+// One particle's copy of the mesh: GenerateMeshParticleVerticesSheet maps the chosen texture
+// channels onto the particle's sheet frame, GenerateMeshParticleVertices copies them.
 template<bool Sheet>
 uint8_t* WriteInstance(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays, const SharedMeshData& mesh, const Instance& in,
                        uint8_t* record, uint32_t recordSize, const ParticleStreamLocations& where, uint8_t* out)
@@ -106,26 +107,26 @@ uint8_t* WriteInstance(const ParticleGeometryJob& job, const ParticleRenderArray
     const int uvStreams = std::min<int>(s.uvStreamCount, 4);
     MeshChannels ch;
     GetChannels(mesh.m_VertexData, uvStreams, ch);
-    const bool hasNormal = custom ? where.Has(kParticleStreamNormal) : mesh.m_VertexData.HasChannel(kShaderChannelNormal);
-    const bool hasColor = custom ? where.Has(kParticleStreamColor) : true;
-    const bool hasTangent = custom ? where.Has(kParticleStreamTangent) : mesh.m_VertexData.HasChannel(kShaderChannelTangent);
+    const bool hasNormal = custom ? where.Has(ParticleVertexStream::Normal) : mesh.m_VertexData.HasChannel(kShaderChannelNormal);
+    const bool hasColor = custom ? where.Has(ParticleVertexStream::Color) : true;
+    const bool hasTangent = custom ? where.Has(ParticleVertexStream::Tangent) : mesh.m_VertexData.HasChannel(kShaderChannelTangent);
     const ParticleStorage& st = *job.storage;
     if (record != nullptr)
     {
         const size_t i = in.particle;
         const Vector3f v = in.rotation.MultiplyVector3(Vector3f(st.velocity[0][i] + st.animatedVelocity[0][i], st.velocity[1][i] + st.animatedVelocity[1][i],
                                                                 st.velocity[2][i] + st.animatedVelocity[2][i]));
-        if (where.Has(kParticleStreamVelocity))
-            std::memcpy(where.entry[kParticleStreamVelocity] + i * recordSize, &v, 12);
-        if (where.Has(kParticleStreamSpeed))
+        if (where.Has(ParticleVertexStream::Velocity))
+            std::memcpy(where.entry[ParticleVertexStream::Velocity] + i * recordSize, &v, 12);
+        if (where.Has(ParticleVertexStream::Speed))
         {
             const float speed = Magnitude(v);
-            std::memcpy(where.entry[kParticleStreamSpeed] + i * recordSize, &speed, 4);
+            std::memcpy(where.entry[ParticleVertexStream::Speed] + i * recordSize, &speed, 4);
         }
-        if (where.Has(kParticleStreamCenter))
+        if (where.Has(ParticleVertexStream::Center))
         {
             const Vector3f c = in.matrix.GetPosition();
-            std::memcpy(where.entry[kParticleStreamCenter] + i * recordSize, &c, 12);
+            std::memcpy(where.entry[ParticleVertexStream::Center] + i * recordSize, &c, 12);
         }
     }
     const uint32_t tilesX = std::max(job.flags & kParticleJobTilesXMask, 1u);
@@ -171,17 +172,17 @@ uint8_t* WriteInstance(const ParticleGeometryJob& job, const ParticleRenderArray
                     out = Put(out, blend, 8);
                 }
             }
-            else if (record != nullptr && where.Has(kParticleStreamUV0 + k))
-                std::memcpy(where.entry[kParticleStreamUV0 + k] + in.particle * recordSize, mapped, 8);
+            else if (record != nullptr && where.Has(ParticleVertexStream::UV0 + k))
+                std::memcpy(where.entry[ParticleVertexStream::UV0 + k] + in.particle * recordSize, mapped, 8);
         }
         if (custom && recordSize != 0)
         {
             if (record != nullptr)
             {
-                if (where.Has(kParticleStreamCornerIndex))
+                if (where.Has(ParticleVertexStream::CornerIndex))
                 {
                     const float index = static_cast<float>(j);
-                    std::memcpy(where.entry[kParticleStreamCornerIndex] + in.particle * recordSize, &index, 4);
+                    std::memcpy(where.entry[ParticleVertexStream::CornerIndex] + in.particle * recordSize, &index, 4);
                 }
                 out = Put(out, record, recordSize);
             }
@@ -201,12 +202,14 @@ uint8_t* WriteInstance(const ParticleGeometryJob& job, const ParticleRenderArray
     }
     return out;
 }
+constexpr auto GenerateMeshParticleVertices = &WriteInstance<false>;
+constexpr auto GenerateMeshParticleVerticesSheet = &WriteInstance<true>;
 } // namespace particlemeshes_detail
 
-bool BuildMeshBatchPlan(ParticleSystemRenderer& renderer, ParticleMeshBatchPlan& plan, const ParticleStorage& storage)
+bool BuildMeshBatchPlan(ParticleSystemRenderer& renderer, MeshBatchPlan& plan, const ParticleStorage& storage)
 {
     using namespace particlemeshes_detail;
-    plan = ParticleMeshBatchPlan();
+    plan = MeshBatchPlan();
     int used = 0;
     for (; used < renderer.GetAcceptedMeshCount(); ++used)
     {
@@ -214,7 +217,7 @@ bool BuildMeshBatchPlan(ParticleSystemRenderer& renderer, ParticleMeshBatchPlan&
         if (mesh->GetVertexCount() == 0)
             break;
         SharedMeshData* shared = mesh->AcquireSharedMeshData();
-        ParticleMeshBatchPlan::MeshEntry& e = plan.meshes[used];
+        MeshBatchPlan::MeshEntry& e = plan.meshes[used];
         e.shared = shared;
         const dynamic_array<uint16_t>& strip = renderer.GetStripIndices(used);
         if (!shared->m_SubMeshes.empty() && shared->m_SubMeshes[0].topology == kPrimitiveTriangleStrip)
@@ -274,7 +277,7 @@ bool BuildMeshBatchPlan(ParticleSystemRenderer& renderer, ParticleMeshBatchPlan&
     return true;
 }
 
-void ReleaseMeshBatchPlan(ParticleMeshBatchPlan& plan)
+void ReleaseMeshBatchPlan(MeshBatchPlan& plan)
 {
     for (int m = 0; m < plan.meshCount; ++m)
         if (plan.meshes[m].shared != nullptr)
@@ -287,7 +290,7 @@ void ReleaseMeshBatchPlan(ParticleMeshBatchPlan& plan)
 void GenerateMeshParticles(ParticleGeometryJob& job, const ParticleRenderArrays& arrays, uint8_t* vertices, uint16_t* indices)
 {
     using namespace particlemeshes_detail;
-    ParticleMeshBatchPlan& plan = job.plan;
+    MeshBatchPlan& plan = job.plan;
     const ParticleStorage& st = *job.storage;
     const ParticleRenderSettings& s = job.settings;
     const size_t count = st.GetCount();
@@ -350,8 +353,8 @@ void GenerateMeshParticles(ParticleGeometryJob& job, const ParticleRenderArrays&
         in.matrix.Get(1, 3) = st.position[1][i];
         in.matrix.Get(2, 3) = st.position[2][i];
         uint8_t* record = records != nullptr ? records + i * recordSize : nullptr;
-        out = sheet ? WriteInstance<true>(job, arrays, mesh, in, record, recordSize, where, out)
-                    : WriteInstance<false>(job, arrays, mesh, in, record, recordSize, where, out);
+        out = sheet ? GenerateMeshParticleVerticesSheet(job, arrays, mesh, in, record, recordSize, where, out)
+                    : GenerateMeshParticleVertices(job, arrays, mesh, in, record, recordSize, where, out);
         if (indices != nullptr && plan.meshes[m].indices != nullptr)
             for (uint32_t k = 0; k < n; ++k)
                 indices[writtenIndices + k] = static_cast<uint16_t>(plan.meshes[m].indices[k] + batchVertices);

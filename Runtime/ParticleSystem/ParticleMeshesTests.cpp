@@ -46,7 +46,7 @@ protected:
         for (size_t i = 0; i < meshes.size(); ++i)
             r->m_Mesh[i] = meshes[i];
         r->ResolveMeshes();
-        r->m_Settings.renderMode = kParticleRenderMesh;
+        r->m_Settings.renderMode = ParticleRenderMode::Mesh;
         r->UpdateVertexLayout();
         AddParticles(system->GetStorage(), particles, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f);
         return system;
@@ -55,7 +55,7 @@ protected:
     std::vector<int32_t> m_Meshes;
 };
 
-uint32_t BatchVertices(const ParticleMeshBatchPlan& plan, int b) { return plan.batchEndVertex[b] - (b == 0 ? 0 : plan.batchEndVertex[b - 1]); }
+uint32_t BatchVertices(const MeshBatchPlan& plan, int b) { return plan.batchEndVertex[b] - (b == 0 ? 0 : plan.batchEndVertex[b - 1]); }
 } // namespace particlemeshes_tests
 
 using namespace particlemeshes_tests;
@@ -81,7 +81,7 @@ TEST_F(MeshParticles, ThePlanSplitsInstancesIntoBatchesUnderThe16BitBound)
     {
         SCOPED_TRACE(testing::Message() << c.meshVertices << " vertices, " << c.particles << " particles");
         ParticleSystem* system = MakeSystem({ MakeMesh(c.meshVertices) }, c.particles);
-        ParticleMeshBatchPlan plan;
+        MeshBatchPlan plan;
         LogCapture log;
         ASSERT_TRUE(BuildMeshBatchPlan(*system->GetRenderer(), plan, system->GetStorage()));
         ASSERT_EQ(plan.batchCount, c.batchParticles.size());
@@ -159,7 +159,7 @@ TEST_F(MeshParticles, TheJobKeepsToThePlanAndRecordsTheBatchesItWrote)
     std::vector<uint8_t> vertices(static_cast<size_t>(totalVertices) * job.settings.vertexStride + 64, 0xAB);
     std::vector<uint16_t> indices(totalIndices + 8, 0xABAB);
     GenerateMeshParticles(job, arrays, vertices.data(), indices.data());
-    const ParticleMeshBatchPlan& used = job.plan;
+    const MeshBatchPlan& used = job.plan;
     ASSERT_GE(used.batchCount, 1);
     EXPECT_LE(used.batchEndVertex[used.batchCount - 1], totalVertices);
     EXPECT_LE(used.batchEndIndex[used.batchCount - 1], totalIndices);

@@ -394,22 +394,22 @@ const CornerUVs kPlainCornerUVs = { { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } }, 
 void WriteParticleRecordFields(const ParticleGeometryJob& job, const ParticleStorage& st, const ParticleStreamRecords& streams, size_t i)
 {
     const ParticleStreamLocations& where = streams.where;
-    if (where.Has(kParticleStreamCenter))
+    if (where.Has(ParticleVertexStream::Center))
     {
         const Vector3f c = job.simulationToWorld.MultiplyPoint3(Vector3f(st.position[0][i], st.position[1][i], st.position[2][i]));
-        std::memcpy(streams.Field(kParticleStreamCenter, i), &c, 12);
+        std::memcpy(streams.Field(ParticleVertexStream::Center, i), &c, 12);
     }
-    if (where.Has(kParticleStreamVelocity) || where.Has(kParticleStreamSpeed))
+    if (where.Has(ParticleVertexStream::Velocity) || where.Has(ParticleVertexStream::Speed))
     {
         const Vector3f v = job.simulationToWorld.MultiplyVector3(Vector3f(st.velocity[0][i] + st.animatedVelocity[0][i],
                                                                           st.velocity[1][i] + st.animatedVelocity[1][i],
                                                                           st.velocity[2][i] + st.animatedVelocity[2][i]));
-        if (where.Has(kParticleStreamVelocity))
-            std::memcpy(streams.Field(kParticleStreamVelocity, i), &v, 12);
-        if (where.Has(kParticleStreamSpeed))
+        if (where.Has(ParticleVertexStream::Velocity))
+            std::memcpy(streams.Field(ParticleVertexStream::Velocity, i), &v, 12);
+        if (where.Has(ParticleVertexStream::Speed))
         {
             const float speed = Magnitude(v);
-            std::memcpy(streams.Field(kParticleStreamSpeed, i), &speed, 4);
+            std::memcpy(streams.Field(ParticleVertexStream::Speed, i), &speed, 4);
         }
     }
 }
@@ -509,11 +509,11 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
     const ParticleStreamLocations& where = streams.where;
     uint8_t* records = streams.Data();
     const uint32_t recordSize = streams.Size();
-    const bool hasNormal = where.Has(kParticleStreamNormal);
-    const bool hasColor = where.Has(kParticleStreamColor);
-    const bool hasTangent = where.Has(kParticleStreamTangent);
+    const bool hasNormal = where.Has(ParticleVertexStream::Normal);
+    const bool hasColor = where.Has(ParticleVertexStream::Color);
+    const bool hasTangent = where.Has(ParticleVertexStream::Tangent);
     bool hasUV = false;
-    for (int id = kParticleStreamUV0; id <= kParticleStreamUV3; ++id)
+    for (int id = ParticleVertexStream::UV0; id <= ParticleVertexStream::UV3; ++id)
         hasUV = hasUV || where.Has(id);
     for (size_t slot = 0; slot < quads; ++slot)
     {
@@ -551,13 +551,13 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
                 out = Put(out, &colour, 4);
             if (record != nullptr)
             {
-                for (int id = kParticleStreamUV0; id <= kParticleStreamUV3; ++id)
+                for (int id = ParticleVertexStream::UV0; id <= ParticleVertexStream::UV3; ++id)
                     if (where.Has(id))
-                        std::memcpy(streams.Field(id, i), id == kParticleStreamUV1 ? uv->uv1[k] : uv->uv0[k], 8);
-                if (where.Has(kParticleStreamCornerIndex))
+                        std::memcpy(streams.Field(id, i), id == ParticleVertexStream::UV1 ? uv->uv1[k] : uv->uv0[k], 8);
+                if (where.Has(ParticleVertexStream::CornerIndex))
                 {
                     const float corner = static_cast<float>(k);
-                    std::memcpy(streams.Field(kParticleStreamCornerIndex, i), &corner, 4);
+                    std::memcpy(streams.Field(ParticleVertexStream::CornerIndex, i), &corner, 4);
                 }
                 out = Put(out, record, recordSize);
             }
@@ -574,6 +574,21 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
 }
 
 typedef void (*Generator)(const ParticleGeometryJob&, const ParticleRenderArrays&, uint8_t*);
+
+// The family's members: the pivot form turns a pivot and three-axis sizes in, the uniform form
+// serves a zero pivot and one size; facing quads always take the pivot form, and the two flat
+// modes share one uniform body (their plane axes differ).
+constexpr Generator GenerateBillboardQuads = &Generate<kQuadBillboard, false, true>;
+constexpr Generator GenerateBillboardQuadsUniform = &Generate<kQuadBillboard, false, false>;
+constexpr Generator GenerateBillboardQuads3D = &Generate<kQuadBillboard, true, true>;
+constexpr Generator GenerateBillboardQuads3DUniform = &Generate<kQuadBillboard, true, false>;
+constexpr Generator GenerateFacingQuads = &Generate<kQuadFacing, false, true>;
+constexpr Generator GenerateFacingQuads3D = &Generate<kQuadFacing, true, true>;
+constexpr Generator GenerateStretchedQuads = &Generate<kQuadStretched, false, true>;
+constexpr Generator GenerateStretchedQuadsUniform = &Generate<kQuadStretched, false, false>;
+constexpr Generator GenerateHorizontalQuads = &Generate<kQuadHorizontal, false, true>;
+constexpr Generator GenerateVerticalQuads = &Generate<kQuadVertical, false, true>;
+constexpr Generator GenerateFlatQuadsUniform[2] = { &Generate<kQuadHorizontal, false, false>, &Generate<kQuadVertical, false, false> };
 } // namespace particlequads_detail
 
 void GenerateParticleQuads(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays, uint8_t* vertices)
@@ -581,27 +596,27 @@ void GenerateParticleQuads(const ParticleGeometryJob& job, const ParticleRenderA
     using namespace particlequads_detail;
     const ParticleStorage& st = *job.storage;
     const bool pivotForm = Dot(job.settings.pivot, job.settings.pivot) > 1e-5f || st.Has3DSize();
-    const bool facing = job.settings.renderAlignment == kParticleAlignFacing;
+    const bool facing = job.settings.renderAlignment == ParticleRenderAlignment::Facing;
     const bool rot3D = st.Has3DRotation();
     Generator g = nullptr;
     switch (job.settings.renderMode)
     {
-    case kParticleRenderStretch:
-        g = pivotForm ? &Generate<kQuadStretched, false, true> : &Generate<kQuadStretched, false, false>;
+    case ParticleRenderMode::Stretch:
+        g = pivotForm ? GenerateStretchedQuads : GenerateStretchedQuadsUniform;
         break;
-    case kParticleRenderHorizontalBillboard:
-        g = pivotForm ? &Generate<kQuadHorizontal, false, true> : &Generate<kQuadHorizontal, false, false>;
+    case ParticleRenderMode::HorizontalBillboard:
+        g = pivotForm ? GenerateHorizontalQuads : GenerateFlatQuadsUniform[0];
         break;
-    case kParticleRenderVerticalBillboard:
-        g = pivotForm ? &Generate<kQuadVertical, false, true> : &Generate<kQuadVertical, false, false>;
+    case ParticleRenderMode::VerticalBillboard:
+        g = pivotForm ? GenerateVerticalQuads : GenerateFlatQuadsUniform[1];
         break;
     default:
         if (facing)
-            g = rot3D ? &Generate<kQuadFacing, true, true> : &Generate<kQuadFacing, false, true>;
+            g = rot3D ? GenerateFacingQuads3D : GenerateFacingQuads;
         else if (rot3D)
-            g = pivotForm ? &Generate<kQuadBillboard, true, true> : &Generate<kQuadBillboard, true, false>;
+            g = pivotForm ? GenerateBillboardQuads3D : GenerateBillboardQuads3DUniform;
         else
-            g = pivotForm ? &Generate<kQuadBillboard, false, true> : &Generate<kQuadBillboard, false, false>;
+            g = pivotForm ? GenerateBillboardQuads : GenerateBillboardQuadsUniform;
         break;
     }
     g(job, arrays, vertices);

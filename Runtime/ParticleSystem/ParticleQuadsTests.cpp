@@ -110,7 +110,7 @@ TEST(ParticleQuads, FlatQuadsLieOnTheirDiagonalsAndStretchedOnesFollowTheVelocit
         SCOPED_TRACE("horizontal");
         Quads q;
         AddParticles(q.Storage(), 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f);
-        q.Job().settings.renderMode = kParticleRenderHorizontalBillboard;
+        q.Job().settings.renderMode = ParticleRenderMode::HorizontalBillboard;
         q.Generate();
         const float side = Magnitude(q.Vertex(1).position - q.Vertex(0).position);
         EXPECT_NEAR(side, 0.70710677f, 1e-4f);
@@ -122,7 +122,7 @@ TEST(ParticleQuads, FlatQuadsLieOnTheirDiagonalsAndStretchedOnesFollowTheVelocit
         SCOPED_TRACE("stretched without velocity");
         Quads q;
         AddParticles(q.Storage(), 1, Vector3f(0.25f, 0, -2), Vector3f(0, 0, 0), 10.0f);
-        q.Job().settings.renderMode = kParticleRenderStretch;
+        q.Job().settings.renderMode = ParticleRenderMode::Stretch;
         q.Generate();
         for (int k = 0; k < 4; ++k)
             ExpectNear(q.Vertex(k).position, Vector3f(0.25f, 0, -2));
@@ -131,7 +131,7 @@ TEST(ParticleQuads, FlatQuadsLieOnTheirDiagonalsAndStretchedOnesFollowTheVelocit
         SCOPED_TRACE("stretched along x");
         Quads q;
         AddParticles(q.Storage(), 1, Vector3f(0, 0, -2), Vector3f(3, 0, 0), 10.0f);
-        q.Job().settings.renderMode = kParticleRenderStretch;
+        q.Job().settings.renderMode = ParticleRenderMode::Stretch;
         q.Job().settings.lengthScale = 2.0f;
         q.Generate();
         // The head at the particle, the tail two sizes behind it; half a size to each side.
@@ -184,8 +184,8 @@ TEST(ParticleQuads, CustomStreamsCarryTheCornerIndexAndTheRecord)
     AddParticles(q.Storage(), 2, Vector3f(1, 2, 3), Vector3f(0, 0, 0), 10.0f);
     q.Storage().size[0][1] = 2.0f;
     ParticleRenderSettings& s = q.Job().settings;
-    const uint8_t list[4] = { kParticleStreamPosition, kParticleStreamUV0, kParticleStreamCornerIndex, kParticleStreamSizeX };
-    std::memset(s.appliedStreams, kParticleStreamListEnd, sizeof(s.appliedStreams));
+    const uint8_t list[4] = { ParticleVertexStream::Position, ParticleVertexStream::UV0, ParticleVertexStream::CornerIndex, ParticleVertexStream::SizeX };
+    std::memset(s.appliedStreams, ParticleVertexStream::StreamListEnd, sizeof(s.appliedStreams));
     std::memcpy(s.appliedStreams, list, 4);
     s.useCustomVertexStreams = true;
     s.extraBytes = 16;
@@ -212,9 +212,9 @@ TEST(ParticleQuads, SortingByDistanceDrawsAParticleBehindTheCameraLast)
     };
     const Case cases[] = {
         // The camera looks down -z from the origin: z = 1 is behind it.
-        { "by distance", kParticleSortByDistance, { -1, 1, -5, -3 }, { 0, 0, 0, 0 }, { 2, 3, 0, 1 } },
-        { "oldest in front", kParticleSortOldestInFront, { 0, 0, 0 }, { 10, 90, 50 }, { 0, 2, 1, 1 } },
-        { "youngest in front", kParticleSortYoungestInFront, { 0, 0, 0 }, { 10, 90, 50 }, { 1, 2, 0, 0 } },
+        { "by distance", ParticleSortMode::ByDistance, { -1, 1, -5, -3 }, { 0, 0, 0, 0 }, { 2, 3, 0, 1 } },
+        { "oldest in front", ParticleSortMode::OldestInFront, { 0, 0, 0 }, { 10, 90, 50 }, { 0, 2, 1, 1 } },
+        { "youngest in front", ParticleSortMode::YoungestInFront, { 0, 0, 0 }, { 10, 90, 50 }, { 1, 2, 0, 0 } },
     };
     for (const Case& c : cases)
     {
@@ -237,10 +237,10 @@ TEST(ParticleQuads, CountsNotAMultipleOfFourWriteWholeGroupsAndNothingPastThem)
         int sortMode;
         uint32_t reservedVertices; // 0: none given, the padded count's
     };
-    const Case cases[] = { { 1, kParticleSortNone, 0 },        { 3, kParticleSortNone, 0 },    { 5, kParticleSortByDistance, 0 },
-                           { 6, kParticleSortYoungestInFront, 0 }, { 7, kParticleSortNone, 0 }, { 9, kParticleSortByDistance, 0 },
+    const Case cases[] = { { 1, ParticleSortMode::None, 0 },        { 3, ParticleSortMode::None, 0 },    { 5, ParticleSortMode::ByDistance, 0 },
+                           { 6, ParticleSortMode::YoungestInFront, 0 }, { 7, ParticleSortMode::None, 0 }, { 9, ParticleSortMode::ByDistance, 0 },
                            // A reservation made for fewer particles than the storage now holds.
-                           { 9, kParticleSortNone, 16 },       { 7, kParticleSortByDistance, 4 } };
+                           { 9, ParticleSortMode::None, 16 },       { 7, ParticleSortMode::ByDistance, 4 } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.count << " particles, sort " << c.sortMode << ", reserved " << c.reservedVertices);
@@ -275,7 +275,7 @@ TEST(ParticleQuads, CountsNotAMultipleOfFourWriteWholeGroupsAndNothingPastThem)
         const size_t drawn = std::min(c.count, written / 4);
         for (size_t i = 0; i < c.count; ++i)
         {
-            if (c.sortMode == kParticleSortNone && i < drawn)
+            if (c.sortMode == ParticleSortMode::None && i < drawn)
             {
                 EXPECT_EQ(seen[i], 1) << "particle " << i;
             }
@@ -380,9 +380,9 @@ TEST_F(ParticlePreparation, ARendererOfModeNoneOrWithoutAMeshTakesNoGeometry)
 {
     gfxtest::MainDeviceScope<> device;
     ParticleSystem* none = MakeSystem(4);
-    none->GetRenderer()->m_Settings.renderMode = kParticleRenderNone;
+    none->GetRenderer()->m_Settings.renderMode = ParticleRenderMode::None;
     ParticleSystem* meshless = MakeSystem(4);
-    meshless->GetRenderer()->m_Settings.renderMode = kParticleRenderMesh;
+    meshless->GetRenderer()->m_Settings.renderMode = ParticleRenderMode::Mesh;
     Prepare({ none->GetRenderer(), meshless->GetRenderer() });
     EXPECT_TRUE(device.device.VBO().chunks.empty());
     EXPECT_EQ(none->GetStorage().GetRefCount(), 1) << "no reference held";

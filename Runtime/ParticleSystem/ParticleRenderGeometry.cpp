@@ -71,7 +71,7 @@ void FillGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system, c
                      float viewWidth)
 {
     ParticleStorage& storage = system.GetStorage();
-    if (renderer.m_Settings.renderMode == kParticleRenderMesh && !storage.HasAxisOfRotation())
+    if (renderer.m_Settings.renderMode == ParticleRenderMode::Mesh && !storage.HasAxisOfRotation())
         storage.SetAxisOfRotation(true);
     ParticleSystemRuntimeState& state = system.GetState();
     system.UpdateTransformState(state);
@@ -104,9 +104,9 @@ void FillGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system, c
         if (!std::isfinite(job.clamp[k]))
             job.clamp[k] = (k & 1) == 0 ? 0.0f : -1.0f;
     job.alignment.SetIdentity();
-    if (s.renderAlignment == kParticleAlignView)
+    if (s.renderAlignment == ParticleRenderAlignment::View)
         job.alignment = job.inverseView;
-    else if (s.renderAlignment == kParticleAlignLocal)
+    else if (s.renderAlignment == ParticleRenderAlignment::Local)
         job.alignment = Matrix4x4f(state.emitterRotation);
     for (int c = 0; c < 3; ++c)
         job.alignment.Get(c, 3) = 0.0f;
@@ -204,9 +204,9 @@ void SortParticles(const ParticleGeometryJob& job, const ParticleStorage& storag
     for (size_t i = 0; i < count; ++i)
     {
         float key;
-        if (sortMode == kParticleSortByDistance)
+        if (sortMode == ParticleSortMode::ByDistance)
             key = std::min(a.x * storage.position[0][i] + a.y * storage.position[1][i] + a.z * storage.position[2][i] - ac, -1.1920929e-7f);
-        else if (sortMode == kParticleSortOldestInFront)
+        else if (sortMode == ParticleSortMode::OldestInFront)
             key = std::max(100.0f - storage.age[i], 0.0f);
         else
             key = storage.age[i];
@@ -223,7 +223,7 @@ void PrepareGeometryJobFrame(ParticleGeometryJob& job, ParticleRenderArrays& arr
     using namespace particlegeometry_detail;
     const ParticleStorage& storage = *job.storage;
     job.cameraVelocity = job.view.MultiplyVector3(job.cameraVelocity);
-    if (job.settings.sortMode != kParticleSortNone)
+    if (job.settings.sortMode != ParticleSortMode::None)
         SortParticles(job, storage, job.settings.sortMode, arrays);
     else
         arrays.order.clear();
@@ -234,8 +234,8 @@ void PrepareGeometryJobFrame(ParticleGeometryJob& job, ParticleRenderArrays& arr
     job.frameCount = tilesX * tilesY;
     job.invTilesX = 1.0f / tilesX;
     job.invTilesY = 1.0f / tilesY;
-    const bool flat = job.settings.renderMode == kParticleRenderHorizontalBillboard || job.settings.renderMode == kParticleRenderVerticalBillboard;
-    if (job.settings.renderMode == kParticleRenderVerticalBillboard)
+    const bool flat = job.settings.renderMode == ParticleRenderMode::HorizontalBillboard || job.settings.renderMode == ParticleRenderMode::VerticalBillboard;
+    if (job.settings.renderMode == ParticleRenderMode::VerticalBillboard)
     {
         job.secondAxis = job.view.MultiplyVector3(Vector3f(0, 1, 0));
         const float m02 = job.view.Get(0, 2), m22 = job.view.Get(2, 2);
@@ -262,7 +262,7 @@ void PrepareGeometryJobFrame(ParticleGeometryJob& job, ParticleRenderArrays& arr
     }
     // Normal bending: 1 flat normals towards the camera, 0 fully rounded.
     const float d = job.settings.normalDirection * 1.5707964f;
-    job.normalFactor = std::cos(d) * (job.settings.renderMode == kParticleRenderBillboard ? 0.70710677f : 1.0f);
+    job.normalFactor = std::cos(d) * (job.settings.renderMode == ParticleRenderMode::Billboard ? 0.70710677f : 1.0f);
     Vector3f v(0, 0, 1);
     if (flat)
         v = job.view.MultiplyVector3(NormalizeOrZero(Cross(job.firstAxis, job.secondAxis)));
@@ -336,7 +336,7 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
         ParticleRenderNodeData& node = renderer.m_Node;
         node.particleCount = 0;
         node.trailVertexCount = 0;
-        node.plan = ParticleMeshBatchPlan();
+        node.plan = MeshBatchPlan();
         ParticleSystem* system = renderer.GetSystem();
         size_t particles = 0;
         if (system != nullptr)
@@ -356,7 +356,7 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
         }
         const uint16_t mode = renderer.m_Settings.renderMode;
         const Mesh* firstMesh = renderer.GetAcceptedMesh(0);
-        if (particles == 0 || (mode == kParticleRenderMesh && (firstMesh == nullptr || firstMesh->GetVertexCount() == 0)))
+        if (particles == 0 || (mode == ParticleRenderMode::Mesh && (firstMesh == nullptr || firstMesh->GetVertexCount() == 0)))
             continue;
         // Trails: one strip job per renderer with a non-zero trail vertex count.
         const TrailModule& trailModule = system->GetModules().trail;
@@ -364,7 +364,7 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
         {
             ParticleTrailJob& trail = *new (&trailJobs[trailsUsed]) ParticleTrailJob();
             FillTrailJob(*system, worldToCamera, trail);
-            trail.meshMode = mode == kParticleRenderMesh;
+            trail.meshMode = mode == ParticleRenderMode::Mesh;
             trail.vertexCount = static_cast<uint32_t>(trailModule.trailVertexCount);
             node.trailVertexOffset = static_cast<uint32_t>(trailBytes);
             node.trailVertexCount = trail.vertexCount;
@@ -374,7 +374,7 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
             withTrails.push_back(&renderer);
         }
         // None draws only its trails.
-        if (mode == kParticleRenderNone)
+        if (mode == ParticleRenderMode::None)
             continue;
         ParticleGeometryJob& job = *new (&jobs[used]) ParticleGeometryJob();
         job.storage = &system->GetStorage();
@@ -382,14 +382,14 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
         FillGeometryJob(renderer, *system, camera, worldToCamera, job, viewWidth);
         job.settings = renderer.m_Settings;
         if (job.modules->shape.enabled && job.modules->shape.alignToDirection)
-            job.settings.renderAlignment = kParticleAlignLocal;
+            job.settings.renderAlignment = ParticleRenderAlignment::Local;
         const uint32_t stride = renderer.m_Settings.vertexStride;
         if (stride == 0)
         {
             job.~ParticleGeometryJob();
             continue;
         }
-        if (mode == kParticleRenderMesh)
+        if (mode == ParticleRenderMode::Mesh)
         {
             if (!BuildMeshBatchPlan(renderer, job.plan, *job.storage))
             {
@@ -428,7 +428,7 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
         indices.vertexStride = 1;
         pointers[used++] = &indices;
         for (ParticleSystemRenderer* r : prepared)
-            if (r->m_Settings.renderMode != kParticleRenderMesh)
+            if (r->m_Settings.renderMode != ParticleRenderMode::Mesh)
                 r->m_Node.firstIndex = meshIndices;
     }
     // The trails, in a strip chunk of their own.
@@ -471,8 +471,8 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
         ParticleRenderNodeData& node = prepared[k]->m_Node;
         node.chunk = chunk;
         node.plan = preparedJobs[k]->plan;
-        for (ParticleMeshBatchPlan::MeshEntry& e : node.plan.meshes)
-            e = ParticleMeshBatchPlan::MeshEntry();
+        for (MeshBatchPlan::MeshEntry& e : node.plan.meshes)
+            e = MeshBatchPlan::MeshEntry();
     }
     FreeMemory(block, kMemTempJobAlloc);
 }
@@ -492,7 +492,7 @@ int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNode* nodes, const Visible
     node.customData = new (record.queue->AllocateRenderNodeData(sizeof(ParticleRenderNodeData))) ParticleRenderNodeData(m_Node);
     node.sortingFudge = m_Settings.sortingFudge;
     node.staticBatchKey = m_LayoutKey;
-    const bool meshes = m_Node.renderMode == kParticleRenderMesh;
+    const bool meshes = m_Node.renderMode == ParticleRenderMode::Mesh;
     node.drawCallback = meshes ? &DrawParticleMeshNode : &DrawParticleQuadNode;
     node.batchDrawCallback = meshes ? &DrawParticleMeshNodes : &DrawParticleQuadNodes;
     node.drawFlags = kRenderNodeMayBatch;
@@ -577,7 +577,7 @@ void DrawQuadItems(const BatchRunContext& context, const BatchPair* pairs, int c
             continue;
         const RenderNode& node = context.nodes[pairs[i].nodeIndex];
         const ParticleRenderNodeData* d = DataOf(node);
-        if (d == nullptr || d->renderMode == kParticleRenderNone || d->particleCount == 0 || d->format == nullptr || d->vertexStride == 0)
+        if (d == nullptr || d->renderMode == ParticleRenderMode::None || d->particleCount == 0 || d->format == nullptr || d->vertexStride == 0)
             continue;
         if (first == nullptr)
             first = d;

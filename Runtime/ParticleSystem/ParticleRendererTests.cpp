@@ -160,7 +160,7 @@ TEST(ParticleRendererStoredForm, ALongStreamListKeepsItsFirst39AndANewModeRebuil
 
     // A stored list of 45 identifiers reads as its first 39.
     ParticleSystemRenderer* source = scope.Make("source")->GetRenderer();
-    source->m_Settings.renderMode = kParticleRenderStretch;
+    source->m_Settings.renderMode = ParticleRenderMode::Stretch;
     dynamic_array<uint8_t> data(kMemTempAlloc);
     ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
     // The list is the last array before the meshes: grow it in place to 45 entries.
@@ -184,7 +184,7 @@ TEST(ParticleRendererStoredForm, ALongStreamListKeepsItsFirst39AndANewModeRebuil
     EXPECT_EQ(Streams(*target), std::vector<uint8_t>(many.begin(), many.begin() + 39));
     // The read changed the render mode: the applied flag no longer matches, so the next frame
     // builds a layout even though the lists did not change.
-    EXPECT_EQ(target->m_Settings.renderMode, kParticleRenderStretch);
+    EXPECT_EQ(target->m_Settings.renderMode, ParticleRenderMode::Stretch);
     EXPECT_NE(target->m_Settings.appliedCustomStreams, target->m_Settings.useCustomVertexStreams);
 }
 
@@ -272,7 +272,7 @@ TEST(ParticleRendererLayout, StreamListsGiveTheirChannelsAndStrides)
     {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> list = c.streams;
-        list.resize(kParticleStreamListSize, kParticleStreamListEnd);
+        list.resize(kParticleStreamListSize, ParticleVertexStream::StreamListEnd);
         LogCapture log;
         ParticleVertexLayout layout;
         BuildParticleVertexLayout(list.data(), layout);
@@ -322,7 +322,7 @@ TEST(ParticleRendererLayout, TheRendererBuildsItsFormatOnlyWhenItsInputsChange)
     r->m_Mesh[0] = mesh;
     r->ResolveMeshes();
     r->m_Settings.useCustomVertexStreams = false;
-    r->m_Settings.renderMode = kParticleRenderMesh;
+    r->m_Settings.renderMode = ParticleRenderMode::Mesh;
     r->UpdateVertexLayout();
     EXPECT_EQ(std::vector<uint8_t>(r->m_Settings.appliedStreams, r->m_Settings.appliedStreams + 5), (std::vector<uint8_t>{ 0, 1, 3, 2, 39 }));
     EXPECT_EQ(r->m_Settings.vertexStride, 68);
@@ -344,17 +344,17 @@ TEST(ParticleVertexStreams, RecordsHoldEachListedStreamOncePerParticle)
     source.render = &render;
     // Size x, four fixed randoms, speed, normalised age, angular speed 3D, an unknown 45.
     std::vector<uint8_t> list = { 0, 12, 26, 20, 45, 21, 18 };
-    list.resize(kParticleStreamListSize, kParticleStreamListEnd);
+    list.resize(kParticleStreamListSize, ParticleVertexStream::StreamListEnd);
     const uint32_t stride = 4 * (1 + 4 + 1 + 1 + 3);
     std::vector<uint8_t> records(stride * 4, 0xCD);
     ParticleStreamLocations where;
     LogCapture log;
     WriteParticleStreams(list.data(), records.data(), stride, 0, source, where);
     EXPECT_EQ(log.Count("Unexpected Particle System vertex stream (45)"), 1u);
-    EXPECT_TRUE(where.Has(kParticleStreamPosition));
-    EXPECT_FALSE(where.Has(kParticleStreamColor));
-    ASSERT_EQ(where.entry[kParticleStreamSizeX], records.data());
-    ASSERT_EQ(where.entry[kParticleStreamFixedRandom4], records.data() + 4);
+    EXPECT_TRUE(where.Has(ParticleVertexStream::Position));
+    EXPECT_FALSE(where.Has(ParticleVertexStream::Color));
+    ASSERT_EQ(where.entry[ParticleVertexStream::SizeX], records.data());
+    ASSERT_EQ(where.entry[ParticleVertexStream::FixedRandom4], records.data() + 4);
     for (size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
@@ -369,11 +369,88 @@ TEST(ParticleVertexStreams, RecordsHoldEachListedStreamOncePerParticle)
     }
     // An empty record still marks the fixed streams it lists.
     std::vector<uint8_t> fixedOnly = { 0, 1, 3 };
-    fixedOnly.resize(kParticleStreamListSize, kParticleStreamListEnd);
+    fixedOnly.resize(kParticleStreamListSize, ParticleVertexStream::StreamListEnd);
     WriteParticleStreams(fixedOnly.data(), nullptr, 0, 0, source, where);
-    EXPECT_TRUE(where.Has(kParticleStreamNormal));
-    EXPECT_TRUE(where.Has(kParticleStreamColor));
-    EXPECT_FALSE(where.Has(kParticleStreamTangent));
+    EXPECT_TRUE(where.Has(ParticleVertexStream::Normal));
+    EXPECT_TRUE(where.Has(ParticleVertexStream::Color));
+    EXPECT_FALSE(where.Has(ParticleVertexStream::Tangent));
+}
+
+TEST(ParticleVertexStreams, FramesTurnsCustomDataAndRandomsFollowTheirSources)
+{
+    Systems scope;
+    ParticleSystem* system = scope.Make("stream sources");
+    ParticleStorage& storage = system->GetStorage();
+    storage.Set3DRotation(true);
+    storage.SetAngularVelocity(true);
+    storage.SetCustomData(0, true);
+    AddParticles(storage, 2, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 2.0f, 50.0f);
+    for (size_t i = 0; i < 2; ++i)
+        for (int a = 0; a < 3; ++a)
+        {
+            storage.rotation[a][i] = 0.1f * float(a + 1);
+            storage.angularVelocity[a][i] = float(a + 1);
+        }
+    for (int c = 0; c < 4; ++c)
+        storage.customData[0][c][0] = storage.customData[0][c][1] = float(5 + c);
+    storage.age[1] = 50.00002f;
+    ParticleRenderData render;
+    render.CopyFrom(storage, true);
+    render.sheetPositions[0] = render.sheetPositions[1] = 0.3f;
+    ParticleStreamSource source;
+    source.storage = &storage;
+    source.render = &render;
+    source.frameCount = 4.0f;
+
+    const uint32_t salt = 0x3FB09A55u;
+    const uint32_t ageStep0 = static_cast<uint32_t>(static_cast<int32_t>(storage.age[0] * 100000.0f));
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> list;
+        uint32_t flags;
+        std::vector<float> particle0;
+    };
+    using S = ParticleVertexStream;
+    const Case cases[] = {
+        { "frame blend and index", { S::FrameBlend, S::FrameIndex }, 0, { 0.2f, 1.2f } },
+        { "3D turns of a 3D generator", { S::Rotation3D, S::AngularSpeed3D, S::AngularSpeed }, 1, { 0.1f, 0.2f, 0.3f, 1, 2, 3, 3 } },
+        { "3D turns of a flat generator", { S::Rotation, S::Rotation3D, S::AngularSpeed3D }, 0, { 0.3f, 0, 0, 0.3f, 0, 0, 3 } },
+        { "custom data kept and not kept", { S::CustomA2, S::CustomB4, S::CustomA4 }, 0, { 5, 6, 0, 0, 0, 0, 5, 6, 7, 8 } },
+        { "randoms by seed and age",
+          { S::FixedRandom1, S::AgeRandom2 },
+          0,
+          { ParticleRandom01(storage.randomSeed[0], salt), ParticleRandom01(storage.randomSeed[0] + ageStep0, salt),
+            ParticleRandom01(storage.randomSeed[0] + ageStep0, salt + 1u) } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> list = c.list;
+        list.resize(kParticleStreamListSize, ParticleVertexStream::StreamListEnd);
+        const uint32_t stride = static_cast<uint32_t>(4 * c.particle0.size());
+        std::vector<uint8_t> records(stride * 4, 0xCD);
+        ParticleStreamLocations where;
+        WriteParticleStreams(list.data(), records.data(), stride, c.flags, source, where);
+        const float* r = reinterpret_cast<const float*>(records.data());
+        for (size_t k = 0; k < c.particle0.size(); ++k)
+            EXPECT_NEAR(r[k], c.particle0[k], 1e-5f) << k;
+    }
+
+    // A fixed random stays with the particle; an age random moves on as the age does.
+    std::vector<uint8_t> list = { ParticleVertexStream::FixedRandom4, ParticleVertexStream::AgeRandom4 };
+    list.resize(kParticleStreamListSize, ParticleVertexStream::StreamListEnd);
+    storage.randomSeed[1] = storage.randomSeed[0];
+    std::vector<uint8_t> records(32 * 4, 0);
+    ParticleStreamLocations where;
+    WriteParticleStreams(list.data(), records.data(), 32, 0, source, where);
+    const float* first = reinterpret_cast<const float*>(records.data());
+    const float* second = reinterpret_cast<const float*>(records.data() + 32);
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ(first[c], second[c]) << c;
+        EXPECT_NE(first[4 + c], second[4 + c]) << c;
+    }
 }
 
 // Particle renderers become nodes on the job threads: each renderer with prepared particles gets

@@ -106,7 +106,7 @@ TEST_F(ParticleRenderingGLES, SortingByDistanceDrawsTheParticleBehindTheCameraLa
         int sortMode;
         uint8_t red, green;
     };
-    for (const Case& c : { Case{ kParticleSortNone, 255, 0 }, Case{ kParticleSortByDistance, 0, 255 } })
+    for (const Case& c : { Case{ ParticleSortMode::None, 255, 0 }, Case{ ParticleSortMode::ByDistance, 0, 255 } })
     {
         SCOPED_TRACE(c.sortMode);
         system->GetRenderer()->m_Settings.sortMode = static_cast<uint16_t>(c.sortMode);

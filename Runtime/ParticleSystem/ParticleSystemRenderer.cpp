@@ -39,8 +39,8 @@ constexpr MaskStreams kMaskStreams[14] = {
 
 void DefaultStreams(uint8_t* list)
 {
-    std::memset(list, kParticleStreamListEnd, kParticleStreamListSize);
-    const uint8_t defaults[4] = { kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor, kParticleStreamUV0 };
+    std::memset(list, ParticleVertexStream::StreamListEnd, kParticleStreamListSize);
+    const uint8_t defaults[4] = { ParticleVertexStream::Position, ParticleVertexStream::Normal, ParticleVertexStream::Color, ParticleVertexStream::UV0 };
     std::memcpy(list, defaults, 4);
 }
 
@@ -54,11 +54,11 @@ void OnMeshDeleteMessage(void* receiver, int32_t, MessageData& data)
 ParticleRenderSettings::ParticleRenderSettings()
 {
     particlerenderer_detail::DefaultStreams(vertexStreams);
-    std::memset(appliedStreams, kParticleStreamListEnd, sizeof(appliedStreams));
+    std::memset(appliedStreams, ParticleVertexStream::StreamListEnd, sizeof(appliedStreams));
 }
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Renderer(label, mode, kRendererParticleSystem), m_RenderMode(kParticleRenderBillboard), m_VelocityScale(0.0f), m_LengthScale(2.0f),
+    : Renderer(label, mode, kRendererParticleSystem), m_RenderMode(ParticleRenderMode::Billboard), m_VelocityScale(0.0f), m_LengthScale(2.0f),
       m_Pivot(0.0f, 0.0f, 0.0f), m_MeshExtent(0.0f), m_ParticleBounds(Vector3f(0, 0, 0), Vector3f(0, 0, 0)),
       m_MeshLinks{ ObjectUserLink(this), ObjectUserLink(this), ObjectUserLink(this), ObjectUserLink(this) }
 {
@@ -127,7 +127,7 @@ void ParticleSystemRenderer::CleanupBeforeDestroy()
 void ParticleSystemRenderer::GetVertexStreams(dynamic_array<uint8_t>& out) const
 {
     out.clear();
-    for (int i = 0; i < kParticleMaxStreams && m_Settings.vertexStreams[i] != kParticleStreamListEnd; ++i)
+    for (int i = 0; i < kParticleMaxStreams && m_Settings.vertexStreams[i] != ParticleVertexStream::StreamListEnd; ++i)
         out.push_back(m_Settings.vertexStreams[i]);
 }
 
@@ -135,7 +135,7 @@ void ParticleSystemRenderer::SetVertexStreams(const uint8_t* streams, size_t cou
 {
     // The inline list holds 39 identifiers: a longer list keeps its first 39.
     const size_t n = std::min(count, static_cast<size_t>(kParticleMaxStreams));
-    std::memset(m_Settings.vertexStreams, kParticleStreamListEnd, kParticleStreamListSize);
+    std::memset(m_Settings.vertexStreams, ParticleVertexStream::StreamListEnd, kParticleStreamListSize);
     if (n != 0)
         std::memcpy(m_Settings.vertexStreams, streams, n);
 }
@@ -288,23 +288,23 @@ void BuildParticleVertexLayout(const uint8_t* streams, ParticleVertexLayout& out
         out.channelMask |= 1u << c;
         ++channel;
     };
-    for (int i = 0; i < kParticleMaxStreams && streams[i] != kParticleStreamListEnd; ++i)
+    for (int i = 0; i < kParticleMaxStreams && streams[i] != ParticleVertexStream::StreamListEnd; ++i)
     {
         const uint8_t id = streams[i];
         switch (id)
         {
-        case kParticleStreamPosition:
-        case kParticleStreamNormal:
+        case ParticleVertexStream::Position:
+        case ParticleVertexStream::Normal:
             fixedBytes += 12;
             out.words[id] = static_cast<uint16_t>(kChannelFormatFloat | (3 << 8));
             out.channelMask |= 1u << id;
             continue;
-        case kParticleStreamTangent:
+        case ParticleVertexStream::Tangent:
             fixedBytes += 16;
             out.words[kShaderChannelTangent] = static_cast<uint16_t>(kChannelFormatFloat | (4 << 8));
             out.channelMask |= 1u << kShaderChannelTangent;
             continue;
-        case kParticleStreamColor:
+        case ParticleVertexStream::Color:
             fixedBytes += 4;
             out.words[kShaderChannelColor] = static_cast<uint16_t>(kChannelFormatUNorm8 | (4 << 8));
             out.channelMask |= 1u << kShaderChannelColor;
@@ -318,7 +318,7 @@ void BuildParticleVertexLayout(const uint8_t* streams, ParticleVertexLayout& out
             LogMessage(FormatString("Unexpected Particle System vertex stream (%d)", id).c_str(), 0, __FILE__, __LINE__, kLogModeError);
             continue;
         }
-        if (id >= kParticleStreamUV0 && id <= kParticleStreamUV3)
+        if (id >= ParticleVertexStream::UV0 && id <= ParticleVertexStream::UV3)
             ++out.uvStreamCount;
         extra += 4u * static_cast<uint32_t>(components);
         open += components;
@@ -344,7 +344,7 @@ void BuildParticleVertexLayout(const uint8_t* streams, ParticleVertexLayout& out
 void ParticleSystemRenderer::UpdateVertexLayout()
 {
     ParticleRenderSettings& s = m_Settings;
-    const bool meshMode = s.renderMode == kParticleRenderMesh;
+    const bool meshMode = s.renderMode == ParticleRenderMode::Mesh;
     bool rebuild = s.appliedCustomStreams != s.useCustomVertexStreams;
     if (s.useCustomVertexStreams)
         rebuild = rebuild || std::memcmp(s.appliedStreams, s.vertexStreams, kParticleStreamListSize) != 0;
@@ -359,17 +359,17 @@ void ParticleSystemRenderer::UpdateVertexLayout()
     if (!s.useCustomVertexStreams)
     {
         uint8_t* list = s.appliedStreams;
-        std::memset(list, kParticleStreamListEnd, kParticleStreamListSize);
+        std::memset(list, ParticleVertexStream::StreamListEnd, kParticleStreamListSize);
         if (meshMode && firstMesh != nullptr)
         {
             meshChannels = firstMesh->GetAvailableChannels();
             int n = 0;
-            list[n++] = kParticleStreamPosition;
+            list[n++] = ParticleVertexStream::Position;
             if (meshChannels & (1u << kShaderChannelNormal))
-                list[n++] = kParticleStreamNormal;
-            list[n++] = kParticleStreamColor;
+                list[n++] = ParticleVertexStream::Normal;
+            list[n++] = ParticleVertexStream::Color;
             if (meshChannels & (1u << kShaderChannelTangent))
-                list[n++] = kParticleStreamTangent;
+                list[n++] = ParticleVertexStream::Tangent;
         }
         else if (meshMode)
             std::memcpy(list, s.vertexStreams, kParticleStreamListSize);

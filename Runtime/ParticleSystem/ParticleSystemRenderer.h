@@ -14,6 +14,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/ObjectUserList.h"
+#include "Runtime/ParticleSystem/ParticleVertexStreams.h"
 #include "Runtime/Renderers/Renderer.h"
 
 #include <cstdint>
@@ -23,42 +24,52 @@ class SharedMeshData;
 class ParticleSystem;
 class VertexFormat;
 
-enum ParticleSystemRenderMode : int32_t
+// The renderer's settings' values, each set scoped by its struct (None would clash otherwise)
+// and read as the integer it is stored as.
+struct ParticleRenderMode
 {
-    kParticleRenderBillboard = 0,
-    kParticleRenderStretch = 1,
-    kParticleRenderHorizontalBillboard = 2,
-    kParticleRenderVerticalBillboard = 3,
-    kParticleRenderMesh = 4,
-    kParticleRenderNone = 5,
+    enum Mode : int32_t
+    {
+        Billboard = 0,
+        Stretch = 1,
+        HorizontalBillboard = 2, // in the simulation space's x-z plane
+        VerticalBillboard = 3,   // upright, turned towards the camera
+        Mesh = 4,
+        None = 5, // no particle geometry; trails still draw
+    };
 };
 
-enum ParticleSortMode : int32_t
+struct ParticleSortMode
 {
-    kParticleSortNone = 0,
-    kParticleSortByDistance = 1,
-    kParticleSortOldestInFront = 2,
-    kParticleSortYoungestInFront = 3,
+    enum Mode : int32_t
+    {
+        None = 0,
+        ByDistance = 1,
+        OldestInFront = 2,
+        YoungestInFront = 3,
+    };
 };
 
-enum ParticleRenderAlignment : int32_t
+struct ParticleRenderAlignment
 {
-    kParticleAlignView = 0,
-    kParticleAlignWorld = 1,
-    kParticleAlignLocal = 2,
-    kParticleAlignFacing = 3,
+    enum Mode : int32_t
+    {
+        View = 0,
+        World = 1,
+        Local = 2,
+        Facing = 3,
+    };
 };
 
 // A stream list: at most 39 identifiers, the end marker (39) after the last.
 constexpr int kParticleStreamListSize = 40;
 constexpr int kParticleMaxStreams = 39;
-constexpr uint8_t kParticleStreamListEnd = 39;
 constexpr int kParticleMaxMeshes = 4;
 constexpr int kParticleMaxMeshBatches = 8;
 
 // Instances of the meshes split into batches that 16-bit indices address (filled on the main
 // thread; the geometry job records the boundaries it actually used).
-struct ParticleMeshBatchPlan
+struct MeshBatchPlan
 {
     uint16_t meshCount = 0;
     uint16_t batchCount = 0;
@@ -79,8 +90,8 @@ struct ParticleMeshBatchPlan
 // The settings the geometry jobs read: a copy of the renderer's, taken on the main thread.
 struct ParticleRenderSettings
 {
-    uint16_t renderMode = kParticleRenderBillboard;
-    uint16_t sortMode = kParticleSortNone;
+    uint16_t renderMode = ParticleRenderMode::Billboard;
+    uint16_t sortMode = ParticleSortMode::None;
     float minParticleSize = 0.0f;
     float maxParticleSize = 0.5f;
     float cameraVelocityScale = 0.0f;
@@ -88,7 +99,7 @@ struct ParticleRenderSettings
     float lengthScale = 2.0f;
     float sortingFudge = 0.0f;
     float normalDirection = 1.0f;
-    int32_t renderAlignment = kParticleAlignView;
+    int32_t renderAlignment = ParticleRenderAlignment::View;
     Vector3f pivot = Vector3f(0.0f, 0.0f, 0.0f);
     bool useCustomVertexStreams = false;
     uint8_t vertexStreams[kParticleStreamListSize];
@@ -113,7 +124,7 @@ struct ParticleRenderNodeData
     bool oddNegativeScale = false;
     uint16_t renderMode = 0;
     Matrix4x4f meshMatrix;       // simulation to world (meshes)
-    ParticleMeshBatchPlan plan;  // boundaries only (no mesh references)
+    MeshBatchPlan plan;          // boundaries only (no mesh references)
     VertexFormat* format = nullptr;
     DynamicVBOChunkHandle trailChunk;
     uint32_t trailVertexCount = 0;

@@ -552,6 +552,24 @@ void SimulateParticles(ParticleUpdateJob& job, ParticleStorage& storage, size_t 
         storage.ResetTrails();
 }
 
+namespace particleupdate_detail
+{
+// One dead particle: each death sub-emitter fires from it, then the last particle takes its
+// place (every present attribute with it) and the count drops by one.
+void KillParticle(ParticleUpdateJob& job, ParticleStorage& storage, size_t index, size_t& count)
+{
+    for (int d = 0; d < job.deathCount; ++d)
+    {
+        EmissionState emission;
+        emission.Reset(job.state->emission.random.x);
+        TriggerSubEmitter(job, storage, kSubEmitterDeath, job.birthCount + job.collisionCount + d, index, 0.0001f, 0.0001f, 1.0f, emission);
+    }
+    --count;
+    if (index != count)
+        storage.CopyParticle(count, index);
+}
+} // namespace particleupdate_detail
+
 void KillDeadParticles(ParticleUpdateJob& job, ParticleStorage& storage, size_t first, size_t* newCount)
 {
     const ParticleModuleSet& m = *job.modules;
@@ -570,15 +588,7 @@ void KillDeadParticles(ParticleUpdateJob& job, ParticleStorage& storage, size_t 
                 continue;
             if (keepTrails && storage.trails.index[2][i] > 0)
                 continue;
-            for (int d = 0; d < job.deathCount; ++d)
-            {
-                EmissionState emission;
-                emission.Reset(job.state->emission.random.x);
-                TriggerSubEmitter(job, storage, kSubEmitterDeath, job.birthCount + job.collisionCount + d, i, 0.0001f, 0.0001f, 1.0f, emission);
-            }
-            --count;
-            if (i != count)
-                storage.CopyParticle(count, i);
+            KillParticle(job, storage, i, count);
             if (newCount != nullptr)
                 --*newCount;
             killed = true;
@@ -619,7 +629,7 @@ void ComputeBounds(ParticleSystem& system, ParticleStorage& storage, ParticleSys
                 lo[axis] = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
                 hi[axis] = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
             }
-            if (renderer.present && renderer.renderMode == kParticleRenderStretch)
+            if (renderer.present && renderer.renderMode == ParticleRenderMode::Stretch)
                 for (size_t i = 0; i < count; ++i)
                 {
                     const Vector3f v(storage.velocity[0][i] + storage.animatedVelocity[0][i], storage.velocity[1][i] + storage.animatedVelocity[1][i],
@@ -680,7 +690,7 @@ void ComputeBounds(ParticleSystem& system, ParticleStorage& storage, ParticleSys
             m.force.GetDisplacementBounds(state.emitterMatrix, lifetime, dMin, dMax);
             displace(dMin, dMax);
         }
-        if (renderer.present && renderer.renderMode == kParticleRenderStretch)
+        if (renderer.present && renderer.renderMode == ParticleRenderMode::Stretch)
         {
             const float maxSpeed = speed.second;
             const float maxSize = (m.initial.size3D ? m.initial.startSizeY : m.initial.startSize).FindValueRange().second;
@@ -702,7 +712,7 @@ void ComputeBounds(ParticleSystem& system, ParticleStorage& storage, ParticleSys
     margin = std::max(margin, state.largestEmittedSize);
     if (m.lights.enabled)
         margin *= std::max(m.lights.GetLightRange() * m.lights.rangeCurve.GetScalar(), 1.0f);
-    if (renderer.present && renderer.renderMode == kParticleRenderMesh && renderer.meshExtent != 0.0f)
+    if (renderer.present && renderer.renderMode == ParticleRenderMode::Mesh && renderer.meshExtent != 0.0f)
         margin *= renderer.meshExtent;
     if (settings.SimulatesInWorldSpace())
         margin *= std::max({ state.emitterScale.x, state.emitterScale.y, state.emitterScale.z });
@@ -851,7 +861,7 @@ void EnsureOptionalArrays(ParticleSystem& system, const ParticleRendererSettings
     ParticleStorage& storage = system.GetStorage();
     const ParticleModuleSet& m = system.GetModules();
     const ParticleSystemRuntimeState& state = system.GetState();
-    if (renderer.present && renderer.renderMode == kParticleRenderMesh)
+    if (renderer.present && renderer.renderMode == ParticleRenderMode::Mesh)
         storage.SetAxisOfRotation(true);
     const bool rotation3D = m.initial.rotation3D || (m.shape.enabled && m.shape.alignToDirection) || (m.rotation.enabled && m.rotation.separateAxes) ||
                             (m.rotationBySpeed.enabled && m.rotationBySpeed.separateAxes);

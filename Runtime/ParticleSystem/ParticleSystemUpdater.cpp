@@ -56,6 +56,8 @@ void RunUpdateJob(void* data)
 {
     ParticleUpdateJob* job = static_cast<ParticleUpdateJob*>(data);
     UpdateParticleSystemStep(*job, 0, job->rays, job->deltaTime);
+    // The wind zones' snapshot lives as long as the update it was taken for.
+    job->modules->externalForces.ReleaseForceSources(*job);
     job->~ParticleUpdateJob();
     FreeMemory(job, kMemTempJobAlloc);
 }
@@ -390,7 +392,7 @@ void ParticleSystemUpdater::ScheduleTree(ParticleSystem& root, JobBatchDispatche
     OrderTree(root, order);
     dynamic_array<ParticleSystem*> scheduled(kMemTempAlloc);
     dynamic_array<ParticleSystem*> children(kMemTempAlloc);
-    JobFence previous;
+    dynamic_array<ParticleUpdateJob*> jobs(kMemTempAlloc);
     for (ParticleSystem* system : order)
     {
         ParticleSystemRuntimeState& state = system->GetState();
@@ -429,12 +431,22 @@ void ParticleSystemUpdater::ScheduleTree(ParticleSystem& root, JobBatchDispatche
         job->now = now;
         PrepareModulesMainThread(*system, *job);
         system->m_JobScheduled = 1;
+        jobs.push_back(job);
+        scheduled.push_back(system);
+    }
+    // Every system of the tree is prepared before the first job may run: a parent's job
+    // simulates the particles it feeds its sub-emitters with their modules, so their update
+    // context (wind zones, planes, mesh sources) is this frame's and no longer being written.
+    JobFence previous;
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        ParticleSystem* system = order[i];
+        ParticleUpdateJob* job = jobs[i];
         if (dispatcher != nullptr)
             dispatcher->ScheduleJob(system->m_JobFence, &RunUpdateJob, job, previous);
         else
             ScheduleJobDepends(system->m_JobFence, &RunUpdateJob, job, previous);
         previous = system->m_JobFence;
-        scheduled.push_back(system);
         const ParticleModuleSet& m = system->GetModules();
         if (m.trigger.enabled || (m.collision.enabled && m.collision.type == CollisionModule::kTypeWorld))
             fenced.push_back(system);

@@ -219,7 +219,7 @@ TEST_F(Trails, ANoneRendererDrawsOnlyItsTrailsFromAStripChunk)
     Record(1, { Vector3f(1, 1, -5) });
     Modules().trail.CountVertices(Storage());
     ParticleSystemRenderer* renderer = m_System->GetRenderer();
-    renderer->m_Settings.renderMode = kParticleRenderNone;
+    renderer->m_Settings.renderMode = ParticleRenderMode::None;
     BaseRenderer* list[1] = { renderer };
     Matrix4x4f view;
     view.SetIdentity();

@@ -21,7 +21,7 @@ struct EmissionState;
 struct ParticleRendererSettings
 {
     bool present = false;
-    int32_t renderMode = 0; // ParticleSystemRenderMode
+    int32_t renderMode = 0; // ParticleRenderMode
     float velocityScale = 0.0f;
     float lengthScale = 0.0f;
     Vector3f pivot = Vector3f(0.0f, 0.0f, 0.0f);

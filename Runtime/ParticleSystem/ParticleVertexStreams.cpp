@@ -58,7 +58,7 @@ void WriteParticleStreams(const uint8_t* streams, uint8_t* base, uint32_t stride
     const float* sy = render.sizes3D ? render.sizes[1].data() : sx;
     const float* sz = render.sizes3D ? render.sizes[2].data() : sx;
     uint32_t offset = 0;
-    for (int k = 0; k < 39 && streams[k] != 39; ++k)
+    for (int k = 0; k < kParticleStreamCount && streams[k] != ParticleVertexStream::StreamListEnd; ++k)
     {
         const uint8_t id = streams[k];
         if (id >= kParticleStreamCount)
@@ -77,7 +77,7 @@ void WriteParticleStreams(const uint8_t* streams, uint8_t* base, uint32_t stride
         offset += 4u * static_cast<uint32_t>(n);
         switch (id)
         {
-        case kParticleStreamFrameBlend:
+        case ParticleVertexStream::FrameBlend:
             Fill(field, stride, count, 1, [&](size_t i, int) {
                 if (!hasFrames)
                     return 0.0f;
@@ -85,34 +85,34 @@ void WriteParticleStreams(const uint8_t* streams, uint8_t* base, uint32_t stride
                 return v - std::trunc(v);
             });
             break;
-        case kParticleStreamFrameIndex:
+        case ParticleVertexStream::FrameIndex:
             Fill(field, stride, count, 1, [&](size_t i, int) { return hasFrames ? render.sheetPositions[i] * source.frameCount : 0.0f; });
             break;
-        case kParticleStreamSizeX:
-        case kParticleStreamSizeXY:
-        case kParticleStreamSizeXYZ:
+        case ParticleVertexStream::SizeX:
+        case ParticleVertexStream::SizeXY:
+        case ParticleVertexStream::SizeXYZ:
             Fill(field, stride, count, n, [&](size_t i, int c) { return c == 0 ? sx[i] : c == 1 ? sy[i] : sz[i]; });
             break;
-        case kParticleStreamRotation:
+        case ParticleVertexStream::Rotation:
             Fill(field, stride, count, 1, [&](size_t i, int) { return st.rotation[2][i]; });
             break;
-        case kParticleStreamRotation3D:
+        case ParticleVertexStream::Rotation3D:
             Fill(field, stride, count, 3, [&](size_t i, int c) { return c == 2 || (turns3D && st.Has3DRotation()) ? st.rotation[c][i] : 0.0f; });
             break;
-        case kParticleStreamAngularSpeed:
+        case ParticleVertexStream::AngularSpeed:
             Fill(field, stride, count, 1, [&](size_t i, int) { return st.HasAngularVelocity() ? st.angularVelocity[2][i] : 0.0f; });
             break;
-        case kParticleStreamAngularSpeed3D:
+        case ParticleVertexStream::AngularSpeed3D:
             Fill(field, stride, count, 3, [&](size_t i, int c) {
                 if (!st.HasAngularVelocity())
                     return 0.0f;
                 return c == 2 || (turns3D && st.Has3DRotation()) ? st.angularVelocity[c][i] : 0.0f;
             });
             break;
-        case kParticleStreamVelocity:
+        case ParticleVertexStream::Velocity:
             Fill(field, stride, count, 3, [&](size_t i, int c) { return st.velocity[c][i] + st.animatedVelocity[c][i]; });
             break;
-        case kParticleStreamSpeed:
+        case ParticleVertexStream::Speed:
             Fill(field, stride, count, 1, [&](size_t i, int) {
                 const float x = st.velocity[0][i] + st.animatedVelocity[0][i];
                 const float y = st.velocity[1][i] + st.animatedVelocity[1][i];
@@ -120,23 +120,23 @@ void WriteParticleStreams(const uint8_t* streams, uint8_t* base, uint32_t stride
                 return std::sqrt(x * x + y * y + z * z);
             });
             break;
-        case kParticleStreamNormalizedAge:
+        case ParticleVertexStream::NormalizedAge:
             Fill(field, stride, count, 1, [&](size_t i, int) { return st.age[i] * 0.01f; });
             break;
-        case kParticleStreamInverseStartLifetime:
+        case ParticleVertexStream::InverseStartLifetime:
             Fill(field, stride, count, 1, [&](size_t i, int) { return st.invStartLifetime[i]; });
             break;
         default:
-            if (id >= kParticleStreamFixedRandom1 && id <= kParticleStreamFixedRandom4)
+            if (id >= ParticleVertexStream::FixedRandom1 && id <= ParticleVertexStream::FixedRandom4)
                 Fill(field, stride, count, n, [&](size_t i, int c) { return ParticleRandom01(st.randomSeed[i], kStreamRandomSalt + static_cast<uint32_t>(c)); });
-            else if (id >= kParticleStreamAgeRandom1 && id <= kParticleStreamAgeRandom4)
+            else if (id >= ParticleVertexStream::AgeRandom1 && id <= ParticleVertexStream::AgeRandom4)
                 Fill(field, stride, count, n, [&](size_t i, int c) {
                     const int32_t ageStep = static_cast<int32_t>(st.age[i] * 100000.0f);
                     return ParticleRandom01(st.randomSeed[i] + static_cast<uint32_t>(ageStep), kStreamRandomSalt + static_cast<uint32_t>(c));
                 });
-            else if (id >= kParticleStreamCustomA1 && id <= kParticleStreamCustomB4)
+            else if (id >= ParticleVertexStream::CustomA1 && id <= ParticleVertexStream::CustomB4)
             {
-                const int stream = id >= kParticleStreamCustomB1 ? 1 : 0;
+                const int stream = id >= ParticleVertexStream::CustomB1 ? 1 : 0;
                 const bool kept = st.HasCustomData(stream);
                 Fill(field, stride, count, n, [&](size_t i, int c) { return kept ? st.customData[stream][c][i] : 0.0f; });
             }

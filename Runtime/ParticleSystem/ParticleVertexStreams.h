@@ -9,41 +9,56 @@
 class ParticleStorage;
 struct ParticleRenderData;
 
-enum ParticleVertexStream : uint8_t
+// The stream identifiers, one byte each in a stream list; StreamListEnd ends a list early.
+// Scoped by the struct so that names such as Color stay out of the global scope, while an
+// identifier still reads as the byte it is stored as.
+struct ParticleVertexStream
 {
-    kParticleStreamPosition = 0,
-    kParticleStreamNormal = 1,
-    kParticleStreamTangent = 2,
-    kParticleStreamColor = 3,
-    kParticleStreamUV0 = 4,
-    kParticleStreamUV1 = 5,
-    kParticleStreamUV2 = 6,
-    kParticleStreamUV3 = 7,
-    kParticleStreamFrameBlend = 8,
-    kParticleStreamFrameIndex = 9,
-    kParticleStreamCenter = 10,
-    kParticleStreamCornerIndex = 11,
-    kParticleStreamSizeX = 12,
-    kParticleStreamSizeXY = 13,
-    kParticleStreamSizeXYZ = 14,
-    kParticleStreamRotation = 15,
-    kParticleStreamRotation3D = 16,
-    kParticleStreamAngularSpeed = 17,
-    kParticleStreamAngularSpeed3D = 18,
-    kParticleStreamVelocity = 19,
-    kParticleStreamSpeed = 20,
-    kParticleStreamNormalizedAge = 21,
-    kParticleStreamInverseStartLifetime = 22,
-    kParticleStreamFixedRandom1 = 23,
-    kParticleStreamFixedRandom4 = 26,
-    kParticleStreamAgeRandom1 = 27,
-    kParticleStreamAgeRandom4 = 30,
-    kParticleStreamCustomA1 = 31,
-    kParticleStreamCustomA4 = 34,
-    kParticleStreamCustomB1 = 35,
-    kParticleStreamCustomB4 = 38,
-    kParticleStreamCount = 39,
+    enum Id : uint8_t
+    {
+        Position = 0,
+        Normal = 1,
+        Tangent = 2,
+        Color = 3,
+        UV0 = 4,
+        UV1 = 5,
+        UV2 = 6,
+        UV3 = 7,
+        FrameBlend = 8,
+        FrameIndex = 9,
+        Center = 10,
+        CornerIndex = 11,
+        SizeX = 12,
+        SizeXY = 13,
+        SizeXYZ = 14,
+        Rotation = 15,
+        Rotation3D = 16,
+        AngularSpeed = 17,
+        AngularSpeed3D = 18,
+        Velocity = 19,
+        Speed = 20,
+        NormalizedAge = 21,
+        InverseStartLifetime = 22,
+        FixedRandom1 = 23,
+        FixedRandom2 = 24,
+        FixedRandom3 = 25,
+        FixedRandom4 = 26,
+        AgeRandom1 = 27,
+        AgeRandom2 = 28,
+        AgeRandom3 = 29,
+        AgeRandom4 = 30,
+        CustomA1 = 31,
+        CustomA2 = 32,
+        CustomA3 = 33,
+        CustomA4 = 34,
+        CustomB1 = 35,
+        CustomB2 = 36,
+        CustomB3 = 37,
+        CustomB4 = 38,
+        StreamListEnd = 39,
+    };
 };
+constexpr int kParticleStreamCount = ParticleVertexStream::StreamListEnd;
 
 // Float components a stream packs into the texture channels: 0 for the fixed four and for
 // identifiers outside the vocabulary.

@@ -112,20 +112,19 @@ void FillDoubleIntegralCache(const CubicCoefficients* segments, const float* end
     }
 }
 
-// The first segment whose end time is at or after t; -1 past the last.
+// The first segment whose end time is at or after t; past the last end, the last segment
+// carries on (its polynomial, not a made-up value).
 int FindSegment(const float* ends, int n, float t)
 {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i + 1 < n; ++i)
         if (ends[i] >= t)
             return i;
-    return -1;
+    return n - 1;
 }
 
 float IntegralAt(const CubicCoefficients* segments, const float* ends, const float* cache, int n, float t)
 {
     const int i = FindSegment(ends, n, t);
-    if (i < 0)
-        return 1.0f;
     const float x = t - SegmentStart(ends, i);
     return cache[i] + x * segments[i].Evaluate(x);
 }
@@ -133,8 +132,6 @@ float IntegralAt(const CubicCoefficients* segments, const float* ends, const flo
 float DoubleIntegralAt(const CubicCoefficients* segments, const float* ends, const float* cache, const float* doubleCache, int n, float t)
 {
     const int i = FindSegment(ends, n, t);
-    if (i < 0)
-        return 1.0f;
     const float x = t - SegmentStart(ends, i);
     return doubleCache[i] + x * cache[i] + x * x * segments[i].Evaluate(x);
 }

@@ -68,7 +68,7 @@ struct PiecewiseCurvePolynomial
     void Integrate();
     void DoubleIntegrate();
 
-    // Four times at once; a time past the last segment yields 1.
+    // Four times at once; a time past the last segment end lies in the last segment.
     void EvaluateIntegral4(const float t[4], float out[4]) const;
     void EvaluateDoubleIntegral4(const float t[4], float out[4]) const;
     FloatRange FindIntegralRange() const;

@@ -7,8 +7,10 @@
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraModuleSeams.h"
+#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Video/Testing/VideoTestSupport.h"
 #include "Runtime/Video/VideoPlayback.h"
@@ -315,6 +317,55 @@ TEST_F(VideoPlayerTest, CameraModesRegisterTheirStagesAndDrawTheFrame)
         player->GetGameObjectPtr()->SetActive(false);
         EXPECT_EQ(VideoPlayer::kNoCameraStage, player->GetBoundCameraStage()) << "unbound with the player";
         EXPECT_EQ(nullptr, player->GetPlayback());
+    }
+}
+
+// A player on a camera plane draws its frame while the camera renders: one quad with the
+// output texture, fitted into the camera's 64 x 64 pixels (a 32 x 18 video drawn full width,
+// 36 pixels high, centred) at the plane's depth.
+TEST_F(VideoPlayerTest, ACameraPlaneDrawsTheFrameWhileTheCameraRenders)
+{
+    VideoClip* clip = env.MakeClip("plane.webm", Clip());
+    renderlooptest::Scene scene;
+    struct Case
+    {
+        int32_t mode;
+        float alpha;
+        float depth;
+    };
+    for (const Case& c : { Case{ kBehindScene, 1.0f, -100.0f }, Case{ kInFrontOfScene, 1.0f, 0.999999f }, Case{ kInFrontOfScene, 0.5f, 0.999999f } })
+    {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.alpha);
+        VideoPlayer* player = MakePlayer(clip, c.mode, false);
+        player->SetTargetCamera(scene.camera);
+        player->SetTargetCameraAlpha(c.alpha);
+        player->SetAspectRatio(kContain);
+        player->GetGameObjectPtr()->SetActive(true);
+        ASSERT_TRUE(UpdateUntil([&] { return player->IsPrepared(); }));
+        ASSERT_NE(nullptr, env.device.Recording());
+        const gfxtest::RecordingDynamicVBO& vbo = *env.device.Recording();
+        const size_t drawnBefore = vbo.drawnIdentities.size();
+        scene.Render();
+
+        // The quads the render drew at the plane's depth.
+        std::vector<const ImmediateVertex*> quads;
+        for (size_t d = drawnBefore; d < vbo.drawnIdentities.size(); ++d)
+            for (const gfxtest::RecordingDynamicVBO::Chunk& chunk : vbo.reserved)
+                if (chunk.identity == vbo.drawnIdentities[d])
+                {
+                    const ImmediateVertex* v = reinterpret_cast<const ImmediateVertex*>(chunk.vertices.data());
+                    if (chunk.vertices.size() >= 4 * sizeof(ImmediateVertex) && v[0].position[2] == c.depth)
+                        quads.push_back(v);
+                }
+        ASSERT_EQ(1u, quads.size()) << "the frame drawn once in the camera's render";
+        const ImmediateVertex* v = quads[0];
+        const float expected[4][2] = { { 0.0f, 0.21875f }, { 0.0f, 0.78125f }, { 1.0f, 0.78125f }, { 1.0f, 0.21875f } };
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_FLOAT_EQ(expected[k][0], v[k].position[0]) << "corner " << k;
+            EXPECT_FLOAT_EQ(expected[k][1], v[k].position[1]) << "corner " << k;
+        }
+        player->GetGameObjectPtr()->SetActive(false);
     }
 }
 

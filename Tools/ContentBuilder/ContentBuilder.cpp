@@ -2055,7 +2055,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                         system->GetRenderer()->SetMaterial(particleMaterial, 1);
                     if (object.particleRenderNone)
                     {
-                        system->GetRenderer()->m_Settings.renderMode = kParticleRenderNone;
+                        system->GetRenderer()->m_Settings.renderMode = ParticleRenderMode::None;
                         system->GetRenderer()->SyncMirrors();
                     }
                 }

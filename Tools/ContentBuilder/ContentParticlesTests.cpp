@@ -98,7 +98,7 @@ TEST(HeadlessPlayerParticles, TheContentsTrailSystemMovesItsParticleAndLaysItsTr
     ASSERT_NE(spark, nullptr);
     ParticleSystemRenderer* renderer = spark->GetRenderer();
     ASSERT_NE(renderer, nullptr);
-    EXPECT_EQ(renderer->m_Settings.renderMode, kParticleRenderNone);
+    EXPECT_EQ(renderer->m_Settings.renderMode, ParticleRenderMode::None);
     ASSERT_EQ(renderer->GetMaterialCount(), 2);
     EXPECT_NE(renderer->GetMaterial(1), 0);
     EXPECT_EQ(renderer->GetMaterial(1), renderer->GetMaterial(0));

@@ -76,13 +76,13 @@ void GenerateLegacyParticleQuads(uint8_t* out, const LegacyParticleDrawData& d)
     const Vector3f camRight = Column(C, 0), camUp = Column(C, 1), normal = Column(C, 2);
     auto depth = [&](const Vector3f& w) { return d.worldToCamera.Get(2, 0) * w.x + d.worldToCamera.Get(2, 1) * w.y + d.worldToCamera.Get(2, 2) * w.z + d.worldToCamera.Get(2, 3); };
     Vector3f right = camRight, up = camUp;
-    const bool flat = d.renderMode == kLegacyHorizontalBillboard || d.renderMode == kLegacyVerticalBillboard;
-    if (d.renderMode == kLegacyHorizontalBillboard)
+    const bool flat = d.renderMode == LegacyParticleRenderMode::HorizontalBillboard || d.renderMode == LegacyParticleRenderMode::VerticalBillboard;
+    if (d.renderMode == LegacyParticleRenderMode::HorizontalBillboard)
     {
         right = Column(P, 0);
         up = Column(P, 2);
     }
-    else if (d.renderMode == kLegacyVerticalBillboard)
+    else if (d.renderMode == LegacyParticleRenderMode::VerticalBillboard)
     {
         Matrix4x4f rotation;
         QuaternionToMatrix(d.cameraRotation, rotation);
@@ -96,7 +96,7 @@ void GenerateLegacyParticleQuads(uint8_t* out, const LegacyParticleDrawData& d)
     // Back to front: sorted by camera depth, farthest first.
     std::vector<LegacyParticle> sorted;
     const LegacyParticle* particles = d.particles;
-    if (d.renderMode == kLegacySortedBillboard)
+    if (d.renderMode == LegacyParticleRenderMode::SortedBillboard)
     {
         std::vector<std::pair<float, int32_t>> keys(static_cast<size_t>(d.particleCount));
         for (int32_t i = 0; i < d.particleCount; ++i)
@@ -115,13 +115,13 @@ void GenerateLegacyParticleQuads(uint8_t* out, const LegacyParticleDrawData& d)
         const LegacyParticle& p = particles[i];
         Vector3f c[4];
         auto limited = [&](float z) { return std::min(p.size, d.maxSizeOffset + d.maxSizeSlope * z) * 0.5f; };
-        if (d.renderMode == kLegacyStretchedAhead || d.renderMode == kLegacyStretched)
+        if (d.renderMode == LegacyParticleRenderMode::StretchedAhead || d.renderMode == LegacyParticleRenderMode::Stretched)
         {
             const Vector3f v = p.velocity - d.cameraVelocity * d.cameraVelocityScale;
             const float v2 = Dot(v, v);
             const float L = v2 > 0.00001f ? d.velocityScale + d.lengthScale * p.size / std::sqrt(v2) : 0.0f;
             const Vector3f head = Q.MultiplyPoint3(p.position);
-            if (d.renderMode == kLegacyStretchedAhead)
+            if (d.renderMode == LegacyParticleRenderMode::StretchedAhead)
             {
                 const Vector3f tail = Q.MultiplyPoint3(p.position + v * L);
                 float ex = tail.x - head.x, ey = tail.y - head.y;
@@ -216,7 +216,7 @@ void ParticleRenderer::ResetToDefaults()
 {
     Renderer::ResetToDefaults();
     m_CameraVelocityScale = 0.0f;
-    m_StretchParticles = kLegacyBillboard;
+    m_StretchParticles = LegacyParticleRenderMode::Billboard;
     m_LengthScale = 2.0f;
     m_VelocityScale = 0.0f;
     m_MaxParticleSize = 0.25f;
@@ -318,7 +318,7 @@ void ParticleRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
     }
     LegacyParticleInfo& info = emitter->GetInfo();
     Vector3f lo = info.boundsMin, hi = info.boundsMax;
-    if (m_StretchParticles == kLegacyStretched)
+    if (m_StretchParticles == LegacyParticleRenderMode::Stretched)
         for (const LegacyParticle& p : emitter->GetParticles())
         {
             const float v2 = Dot(p.velocity, p.velocity);

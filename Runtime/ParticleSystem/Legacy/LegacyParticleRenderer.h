@@ -13,14 +13,18 @@
 
 struct BatchRunContext;
 
-enum LegacyParticleRenderMode : int32_t
+// The serialized "m_StretchParticles"; scoped by the struct, read as the int it is stored as.
+struct LegacyParticleRenderMode
 {
-    kLegacyBillboard = 0,
-    kLegacyStretchedAhead = 1,
-    kLegacySortedBillboard = 2,
-    kLegacyStretched = 3,
-    kLegacyHorizontalBillboard = 4,
-    kLegacyVerticalBillboard = 5,
+    enum Mode : int32_t
+    {
+        Billboard = 0,
+        StretchedAhead = 1,       // from the particle forward along its velocity
+        SortedBillboard = 2,      // as Billboard, drawn back to front
+        Stretched = 3,            // from the particle backward along its velocity
+        HorizontalBillboard = 4,  // in the particle space's x-z plane
+        VerticalBillboard = 5,    // along the particle space's y axis, turned towards the camera
+    };
 };
 
 struct LegacyUVAnimation
@@ -47,7 +51,7 @@ struct LegacyParticleDrawData
     Quaternionf cameraRotation;
     float maxSizeSlope = 0.0f, maxSizeOffset = 0.0f; // largest size at camera depth z: offset + slope * z
     float cameraVelocityScale = 0.0f, velocityScale = 0.0f, lengthScale = 2.0f;
-    int32_t renderMode = kLegacyBillboard;
+    int32_t renderMode = LegacyParticleRenderMode::Billboard;
     int32_t totalFrames = 0;
     bool useWorldSpace = true;
     int32_t particleCount = 0;
@@ -93,7 +97,7 @@ public:
     static void RenderParticles(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh);
 
     float m_CameraVelocityScale = 0.0f;
-    int32_t m_StretchParticles = kLegacyBillboard;
+    int32_t m_StretchParticles = LegacyParticleRenderMode::Billboard;
     float m_LengthScale = 2.0f;
     float m_VelocityScale = 0.0f;
     float m_MaxParticleSize = 0.25f;

@@ -188,7 +188,7 @@ void ParticleEmitter::AwakeAfterLoad(int32_t awakeMode)
     if (GetGameObjectPtr() != nullptr && GetGameObject().IsActive())
         ResetEmitterPosition();
     if (m_OneShot)
-        m_Particles.clear();
+        ClearParticles();
     LinkByActivity();
 }
 
@@ -862,19 +862,23 @@ namespace legacyparticles_detail
 void OnSceneLoaded() { ReseedLegacyRandom(); }
 } // namespace legacyparticles_detail
 
-void LegacyParticleUpdate() { ParticleEmitter::UpdateAllEmitters(); }
+void LegacyParticlesUpdate() { ParticleEmitter::UpdateAllEmitters(); }
 
 void ParticleEmitter::InitializeClass()
 {
     ReseedLegacyRandom();
     GetGlobalCallbacks().didLoadScene.Register(&OnSceneLoaded);
-    GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] = &LegacyParticleUpdate;
+    GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] = &LegacyParticlesUpdate;
+    // A freshly loaded scene's emitters take their first step at once, after the generators
+    // were re-seeded, as the particle systems take theirs from the same list.
+    GetGlobalCallbacks().didLoadScene.Register(&LegacyParticlesUpdate);
 }
 
 void ParticleEmitter::CleanupClass()
 {
+    GetGlobalCallbacks().didLoadScene.Unregister(&LegacyParticlesUpdate);
     GetGlobalCallbacks().didLoadScene.Unregister(&OnSceneLoaded);
-    if (GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] == &LegacyParticleUpdate)
+    if (GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] == &LegacyParticlesUpdate)
         GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] = nullptr;
 }
 

@@ -275,5 +275,5 @@ private:
 
 // Registers the legacy classes (after Renderer) and their class hooks.
 void RegisterLegacyParticleClasses();
-// Player-loop slot 77.
-void LegacyParticleUpdate();
+// The frame step: player-loop slot 77, and once more when a scene load completes.
+void LegacyParticlesUpdate();

@@ -3,6 +3,7 @@
 #include "Runtime/ParticleSystem/Legacy/LegacyParticleRenderer.h"
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
@@ -190,6 +191,22 @@ TEST(LegacyParticleEmitter, EmitsByRateOrBurstAndNeverHoldsMoreThanItsCap)
     }
 }
 
+// When a scene load completes the emitters take one frame step at once, before the next
+// frame's step: 40 a second over a frame of 0.25 s.
+TEST(LegacyParticleEmitter, AFinishedSceneLoadStepsTheEmitters)
+{
+    particletest::ParticleClock clock;
+    clock.Frame(0.25);
+    LegacyEffects scope;
+    EllipsoidParticleEmitter* e = scope.Emitter();
+    e->m_MinEmission = e->m_MaxEmission = 40.0f;
+    e->m_MinEnergy = e->m_MaxEnergy = 3.0f;
+    ASSERT_EQ(e->GetParticleCount(), 0u);
+    GetGlobalCallbacks().didLoadScene.Invoke();
+    EXPECT_GE(e->GetParticleCount(), 9u);
+    EXPECT_LE(e->GetParticleCount(), 10u);
+}
+
 TEST(LegacyParticleEmitter, TheEllipsoidPlacesParticlesInItsShell)
 {
     struct Case
@@ -326,7 +343,7 @@ TEST(LegacyParticleRenderer, QuadsFaceTheCameraAndSortedOnesComeFarthestFirst)
         int mode;
         uint8_t firstColour;
     };
-    for (const Case& c : { Case{ kLegacyBillboard, 10 }, Case{ kLegacySortedBillboard, 11 } })
+    for (const Case& c : { Case{ LegacyParticleRenderMode::Billboard, 10 }, Case{ LegacyParticleRenderMode::SortedBillboard, 11 } })
     {
         SCOPED_TRACE(c.mode);
         LegacyParticleDrawData d;
@@ -359,6 +376,67 @@ TEST(LegacyParticleRenderer, QuadsFaceTheCameraAndSortedOnesComeFarthestFirst)
     std::vector<uint8_t> vertices(36 * 4);
     GenerateLegacyParticleQuads(vertices.data(), d);
     EXPECT_FLOAT_EQ(reinterpret_cast<const float*>(vertices.data())[0], -0.1f);
+}
+
+TEST(LegacyParticleRenderer, StretchedAndFlatQuadsFollowTheirAxes)
+{
+    // The camera sits at the origin looking down -z; the particle, of size 1, at depth 5.
+    const Quaternionf facing(0, 0, 0, 1), turnedToX(0, 0.70710677f, 0, 0.70710677f);
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        Vector3f velocity;
+        float rotation;
+        Quaternionf cameraRotation;
+        float slope; // when set, the size limit at depth z is slope * z; else 100
+        Vector3f corners[4];
+    };
+    const Case cases[] = {
+        { "stretched ahead along its velocity", LegacyParticleRenderMode::StretchedAhead, Vector3f(1, 0, 0), 0.0f, facing, 0.0f,
+          { Vector3f(0, 0.5f, -5), Vector3f(2, 0.5f, -5), Vector3f(2, -0.5f, -5), Vector3f(0, -0.5f, -5) } },
+        { "stretched back from it", LegacyParticleRenderMode::Stretched, Vector3f(1, 0, 0), 0.0f, facing, 0.0f,
+          { Vector3f(0, -0.5f, -5), Vector3f(-2, -0.5f, -5), Vector3f(-2, 0.5f, -5), Vector3f(0, 0.5f, -5) } },
+        { "horizontal in the x-z plane", LegacyParticleRenderMode::HorizontalBillboard, Vector3f(0, 0, 0), 0.0f, facing, 0.0f,
+          { Vector3f(-0.5f, 0, -4.5f), Vector3f(0.5f, 0, -4.5f), Vector3f(0.5f, 0, -5.5f), Vector3f(-0.5f, 0, -5.5f) } },
+        // The flat modes' unturned size limit is taken 0.70710677 of the size nearer.
+        { "horizontal, limited", LegacyParticleRenderMode::HorizontalBillboard, Vector3f(0, 0, 0), 0.0f, facing, -0.1f,
+          { Vector3f(-0.2853553f, 0, -4.7146447f), Vector3f(0.2853553f, 0, -4.7146447f), Vector3f(0.2853553f, 0, -5.2853553f),
+            Vector3f(-0.2853553f, 0, -5.2853553f) } },
+        { "horizontal, turned and limited at its depth", LegacyParticleRenderMode::HorizontalBillboard, Vector3f(0, 0, 0), 1.5707964f, facing, -0.1f,
+          { Vector3f(0.25f, 0, -4.75f), Vector3f(0.25f, 0, -5.25f), Vector3f(-0.25f, 0, -5.25f), Vector3f(-0.25f, 0, -4.75f) } },
+        { "vertical, turned towards a camera facing x", LegacyParticleRenderMode::VerticalBillboard, Vector3f(0, 0, 0), 0.0f, turnedToX, 0.0f,
+          { Vector3f(0, 0.5f, -4.5f), Vector3f(0, 0.5f, -5.5f), Vector3f(0, -0.5f, -5.5f), Vector3f(0, -0.5f, -4.5f) } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LegacyParticle particle{};
+        particle.position = Vector3f(0, 0, -5);
+        particle.velocity = c.velocity;
+        particle.rotation = c.rotation;
+        particle.size = 1.0f;
+        particle.energy = particle.startEnergy = 1.0f;
+        LegacyParticleDrawData d;
+        d.particleToWorld.SetIdentity();
+        d.worldToCamera.SetIdentity();
+        d.cameraRotation = c.cameraRotation;
+        d.cameraVelocity = Vector3f(0, 0, 0);
+        d.maxSizeOffset = c.slope != 0.0f ? 0.0f : 100.0f;
+        d.maxSizeSlope = c.slope;
+        d.renderMode = c.mode;
+        d.particleCount = 1;
+        d.particles = &particle;
+        std::vector<uint8_t> vertices(36 * 4);
+        GenerateLegacyParticleQuads(vertices.data(), d);
+        for (int k = 0; k < 4; ++k)
+        {
+            const float* v = reinterpret_cast<const float*>(vertices.data() + 36 * k);
+            EXPECT_NEAR(v[0], c.corners[k].x, 1e-5f) << "corner " << k;
+            EXPECT_NEAR(v[1], c.corners[k].y, 1e-5f) << "corner " << k;
+            EXPECT_NEAR(v[2], c.corners[k].z, 1e-5f) << "corner " << k;
+        }
+    }
 }
 
 TEST(LegacyWorldParticleCollider, BouncesMirroredAndKillsSlowParticles)
