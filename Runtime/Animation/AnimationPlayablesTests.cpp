@@ -278,22 +278,30 @@ TEST(AnimatorRootMotion, LinearVelocityBlendingKeepsTheClipsVelocityInAStillFram
 // The walk clip's root motion applied by the animator itself: with nothing else on the object
 // the transform follows the clip's 2 units a second; a kinematic body is moved by the frames'
 // displacements; a simulated body takes the motion as its velocity (the frame's displacement
-// over the frame's time) and the simulation moves it; with root motion off nothing moves.
+// over the frame's time) and the simulation moves it; a script receiving the move is left to
+// apply it (once a frame); with root motion off nothing moves.
 TEST(AnimatorRootMotion, TheBuiltinMoveGoesToTheTransformOrToTheBodyOnTheObject)
 {
     enum Body
     {
         kNoBody,
         kKinematic,
-        kSimulated
+        kSimulated,
+        kScriptMoves
     };
+    // A script that takes the motion on itself (and here does nothing with it).
+    static ScriptClass* const mover = [] {
+        ScriptClass* klass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "RootMover");
+        scripthosttest::AddRecordingMethod(klass, "OnAnimatorMove");
+        return klass;
+    }();
     const struct
     {
         const char* name;
         bool apply;
         Body body;
     } cases[] = { { "transform", true, kNoBody }, { "root motion off", false, kNoBody }, { "kinematic body", true, kKinematic },
-                  { "simulated body", true, kSimulated } };
+                  { "simulated body", true, kSimulated }, { "a script receives the move", true, kScriptMoves } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -301,7 +309,8 @@ TEST(AnimatorRootMotion, TheBuiltinMoveGoesToTheTransformOrToTheBodyOnTheObject)
         physicstestscene::PhysicsTestScene scene;
         GameObject* object = scene.Make("Walker");
         Rigidbody* body = nullptr;
-        if (c.body != kNoBody)
+        MonoBehaviour* script = c.body == kScriptMoves ? world.AddScript(*object, mover) : nullptr;
+        if (c.body == kKinematic || c.body == kSimulated)
         {
             body = scene.Add<Rigidbody>(object);
             scene.Add<BoxCollider>(object);
@@ -326,6 +335,10 @@ TEST(AnimatorRootMotion, TheBuiltinMoveGoesToTheTransformOrToTheBodyOnTheObject)
             EXPECT_NEAR(body->GetVelocity().x, 2.0f, 1e-3f);
             EXPECT_NEAR(body->GetVelocity().y, 0.0f, 1e-5f);
             EXPECT_NEAR(x, walked - 2.0f * 0.02f, 1e-4f) << "the simulation moves it, the last frame's motion still to come";
+            break;
+        case kScriptMoves:
+            EXPECT_NEAR(x, 0.0f, 1e-6f);
+            EXPECT_EQ(scripthosttest::CountOf(script, "OnAnimatorMove"), 10u);
             break;
         }
     }
