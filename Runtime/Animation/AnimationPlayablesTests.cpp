@@ -7,6 +7,8 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
+#include "Runtime/Physics3D/Rigidbody.h"
+#include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 
 #include <gtest/gtest.h>
@@ -270,5 +272,74 @@ TEST(AnimatorRootMotion, LinearVelocityBlendingKeepsTheClipsVelocityInAStillFram
         GetTimeManager().SetTimeScale(1.0f);
         EXPECT_NEAR(stage.animator->GetVelocity().x, c.velocity, 1e-4f);
         EXPECT_NEAR(stage.animator->GetVelocity().y, 0.0f, 1e-6f);
+    }
+}
+
+// The walk clip's root motion applied by the animator itself: with nothing else on the object
+// the transform follows the clip's 2 units a second; a kinematic body is moved by the frames'
+// displacements; a simulated body takes the motion as its velocity (the frame's displacement
+// over the frame's time) and the simulation moves it; a script receiving the move is left to
+// apply it (once a frame); with root motion off nothing moves.
+TEST(AnimatorRootMotion, TheBuiltinMoveGoesToTheTransformOrToTheBodyOnTheObject)
+{
+    enum Body
+    {
+        kNoBody,
+        kKinematic,
+        kSimulated,
+        kScriptMoves
+    };
+    // A script that takes the motion on itself (and here does nothing with it).
+    static ScriptClass* const mover = [] {
+        ScriptClass* klass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "RootMover");
+        scripthosttest::AddRecordingMethod(klass, "OnAnimatorMove");
+        return klass;
+    }();
+    const struct
+    {
+        const char* name;
+        bool apply;
+        Body body;
+    } cases[] = { { "transform", true, kNoBody }, { "root motion off", false, kNoBody }, { "kinematic body", true, kKinematic },
+                  { "simulated body", true, kSimulated }, { "a script receives the move", true, kScriptMoves } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        physicstestscene::PhysicsTestScene scene;
+        GameObject* object = scene.Make("Walker");
+        Rigidbody* body = nullptr;
+        MonoBehaviour* script = c.body == kScriptMoves ? world.AddScript(*object, mover) : nullptr;
+        if (c.body == kKinematic || c.body == kSimulated)
+        {
+            body = scene.Add<Rigidbody>(object);
+            scene.Add<BoxCollider>(object);
+            body->SetUseGravity(false);
+            body->SetIsKinematic(c.body == kKinematic);
+        }
+        Animator* animator = world.AddAnimator(*object, nullptr);
+        animator->SetApplyRootMotion(c.apply);
+        AnimatorGraph graph = world.Graph(*animator);
+        AnimationClipPlayable* leaf = graph.Make<AnimationClipPlayable>();
+        leaf->SetClip(WalkClip(world));
+        graph.Root(leaf);
+        world.Frames(10);
+        const float walked = 2.0f * float(leaf->GetTime());
+        ASSERT_GT(walked, 0.1f);
+        const float x = object->GetTransform().GetPosition().x;
+        switch (c.body)
+        {
+        case kNoBody: EXPECT_NEAR(x, c.apply ? walked : 0.0f, 1e-4f); break;
+        case kKinematic: EXPECT_NEAR(body->GetPosition().x, walked, 1e-4f); break;
+        case kSimulated:
+            EXPECT_NEAR(body->GetVelocity().x, 2.0f, 1e-3f);
+            EXPECT_NEAR(body->GetVelocity().y, 0.0f, 1e-5f);
+            EXPECT_NEAR(x, walked - 2.0f * 0.02f, 1e-4f) << "the simulation moves it, the last frame's motion still to come";
+            break;
+        case kScriptMoves:
+            EXPECT_NEAR(x, 0.0f, 1e-6f);
+            EXPECT_EQ(scripthosttest::CountOf(script, "OnAnimatorMove"), 10u);
+            break;
+        }
     }
 }

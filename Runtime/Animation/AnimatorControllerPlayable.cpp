@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationPosePlayable.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/AnimationEvaluation/Crc32.h"
 #include "Runtime/Core/FormatString.h"
@@ -468,7 +469,7 @@ void AnimatorControllerPlayable::SaveControllerMemory()
     if (m_ControllerMemory == nullptr || m_MemoryBlockSize != 0)
         return;
     size_t size = 0;
-    vudarav::ControllerMemory* block = vudarav::CloneControllerMemory(*m_ControllerMemory, m_BindingAllocator, size);
+    vudarav::ControllerMemory* block = SnapshotControllerMemory(*m_ControllerMemory, m_BindingAllocator, size);
     if (block == nullptr)
         return;
     vudarav::DestroyControllerMemory(m_ControllerMemory, m_BindingAllocator);

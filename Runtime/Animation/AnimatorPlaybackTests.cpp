@@ -72,6 +72,38 @@ TEST(AnimatorPlayback, TriggersMoveTheCubeBetweenItsStates)
     EXPECT_FLOAT_EQ(cube.X(), 0.0f);
 }
 
+// The controller's state lives in its playable: a rebind that keeps the playable (without
+// clearing, or for new override clips) leaves the cube in Moved; one that releases it (clearing,
+// or the controller modified) starts the states again at Idle.
+TEST(AnimatorPlayback, OnlyARebindThatReleasesTheControllerPlayableStartsItsStatesAgain)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(Animator&)> rebind;
+        const char* state;
+        float x;
+    } cases[] = {
+        { "rebind without clearing", [](Animator& a) { a.Rebind(false); }, "Moved", 1.5f },
+        { "new override clips", [](Animator& a) { a.RebindOverrides(); }, "Moved", 1.5f },
+        { "rebind clearing", [](Animator& a) { a.Rebind(true); }, "Idle", 0.0f },
+        { "controller modified", [](Animator& a) { a.OnControllerModified(); }, "Idle", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        Cube cube(world, false);
+        EXPECT_EQ(cube.animator->SetTrigger(Animator::StringToHash("Go")), kParameterSucceeded);
+        world.Frames(3);
+        ASSERT_EQ(cube.State(), Hash("Moved"));
+        c.rebind(*cube.animator);
+        world.Frames(3);
+        EXPECT_EQ(cube.State(), Hash(c.state));
+        EXPECT_FLOAT_EQ(cube.X(), c.x);
+    }
+}
+
 // With Go off the cube stays where Idle puts it.
 TEST(AnimatorPlayback, WithoutATriggerTheStartStateHolds)
 {
