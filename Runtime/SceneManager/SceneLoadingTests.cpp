@@ -1,5 +1,7 @@
 #include "Runtime/SceneManager/SceneLoading.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Objects/ApplicationInfo.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/SceneManager/PreloadManager.h"
@@ -48,6 +50,8 @@ protected:
         m_Scope = new PersistentTestScope();
         CleanupRuntimeSceneManager();
         InstallSceneTestHooks();
+        m_SavedUnloadHooks = GetUnloadSceneObjectsHooks();
+        InstallSceneUnloadHooks();
         SetBuildSettingsScenes({ "Assets/Start.unity", "Assets/Lobby.unity", "Assets/Table.unity", "Assets/Scenes/Final.unity" });
         s_LevelLoadedIndices.clear();
         s_SceneLoaded.clear();
@@ -66,6 +70,7 @@ protected:
         SetScriptLoadingHooks(ScriptLoadingHooks());
         SetSceneScriptCallbacks(SceneScriptCallbacks());
         SetBuildSettingsScenes({});
+        SetUnloadSceneObjectsHooks(m_SavedUnloadHooks);
         delete m_Scope;
     }
     std::string WriteLevel(const char* name, int32_t count, int32_t fanout)
@@ -88,6 +93,7 @@ protected:
     }
     PersistentTestScope* m_Scope = nullptr;
     ScopedTempFolder m_Folder;
+    UnloadSceneObjectsHooks m_SavedUnloadHooks;
 };
 
 TEST_F(SceneLoadingTest, FindingScenesByBuildIndexAndName)
@@ -146,7 +152,9 @@ TEST_F(SceneLoadingTest, RefusedLoadsSayWhy)
     EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
 }
 
-TEST_F(SceneLoadingTest, BuildIndexLoadReadsItsLevelFileAndAMissingOneLeavesTheSceneUnloaded)
+// A level file that cannot be opened is reported, and the load still ends: the scene becomes
+// loaded (with nothing in it) and active, and the script side hears of it.
+TEST_F(SceneLoadingTest, BuildIndexLoadReadsItsLevelFileAndAMissingOneStillEndsLoaded)
 {
     LogCapture log;
     LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 3, kSceneLoadSingle, false);
@@ -159,12 +167,68 @@ TEST_F(SceneLoadingTest, BuildIndexLoadReadsItsLevelFileAndAMissingOneLeavesTheS
     const int32_t handle = scene->GetHandle();
     PumpUntilDone(operation);
     ASSERT_TRUE(operation->IsDone());
-    EXPECT_TRUE(log.Contains("could not be opened")) << "the failure is reported";
-    EXPECT_EQ(OrvexScene::kUnloaded, scene->GetLoadingState());
-    EXPECT_EQ(nullptr, GetRuntimeSceneManager().GetSceneByHandle(handle));
-    EXPECT_EQ(nullptr, GetRuntimeSceneManager().GetActiveScene());
-    EXPECT_TRUE(s_SceneLoaded.empty()) << "no loaded notification for a scene that did not load";
+    EXPECT_TRUE(log.Contains("Cannot load scene 'Assets/Scenes/Final.unity': its level file 'level3' could not be opened.")) << "the failure is reported";
+    EXPECT_EQ(OrvexScene::kLoaded, scene->GetLoadingState());
+    EXPECT_EQ(scene, GetRuntimeSceneManager().GetSceneByHandle(handle));
+    EXPECT_EQ(scene, GetRuntimeSceneManager().GetActiveScene());
+    EXPECT_EQ(0u, scene->GetRootCount());
+    const std::vector<std::pair<int32_t, int32_t>> loaded = { { handle, kSceneLoadSingle } };
+    EXPECT_EQ(loaded, s_SceneLoaded);
     operation->Release();
+}
+
+int s_ScenesUnloadedCalls = 0;
+void CountScenesUnloaded() { ++s_ScenesUnloadedCalls; }
+
+// A single-mode load unloads through the one unload step: the old scene's objects go, what the
+// "DontDestroyOnLoad" scene reaches stays and loses the unload's temporary mark, an object
+// marked before keeps its mark, the modules' scenes-unloaded list runs once and the unload's
+// time is printed.
+TEST_F(SceneLoadingTest, ASingleModeLoadUnloadsTheOldScenesThroughTheUnloadStep)
+{
+    const std::string first = WriteLevel("old", 3, 2);
+    const std::string second = WriteLevel("new", 2, 1);
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* a = LoadSceneSynchronous("Assets/Old.unity", first.c_str(), "", 1, kSceneLoadSingle);
+    ASSERT_NE(nullptr, a);
+    ASSERT_EQ(1u, a->GetRootCount());
+    dynamic_array<Transform*> roots(kMemTempAlloc);
+    a->GetRoots(roots);
+    const int32_t oldRootID = roots[0]->GetGameObjectPtr()->GetInstanceID();
+    const int32_t oldHandle = a->GetHandle();
+
+    GameObject* keeper = CreateGameObject("keeper", "Transform", "LevelListener", nullptr);
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(keeper));
+    GameObject* marked = CreateGameObject("marked", "Transform", nullptr);
+    marked->SetHideFlags(kDontSaveInEditor);
+    const int32_t keeperID = keeper->GetInstanceID();
+    const int32_t keeperTransformID = keeper->FindTransform()->GetInstanceID();
+    const int32_t markedID = marked->GetInstanceID();
+
+    s_ScenesUnloadedCalls = 0;
+    GetGlobalCallbacks().didUnloadScenes.Register(&CountScenesUnloaded);
+    OrvexScene* b = nullptr;
+    {
+        ConsoleCapture console;
+        b = LoadSceneSynchronous("Assets/New.unity", second.c_str(), "", 2, kSceneLoadSingle);
+        EXPECT_NE(std::string::npos, console.Text().find("UnloadTime: ")) << console.Text();
+    }
+    GetGlobalCallbacks().didUnloadScenes.Unregister(&CountScenesUnloaded);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(1, s_ScenesUnloadedCalls);
+    EXPECT_EQ(nullptr, Object::IDToPointer(oldRootID));
+    EXPECT_EQ(nullptr, scenes.GetSceneByHandle(oldHandle));
+    EXPECT_EQ(b, scenes.GetActiveScene());
+    ASSERT_NE(nullptr, Object::IDToPointer(keeperID));
+    EXPECT_EQ(0u, Object::IDToPointer(keeperID)->GetHideFlags()) << "the temporary mark comes off";
+    ASSERT_NE(nullptr, Object::IDToPointer(keeperTransformID));
+    EXPECT_EQ(0u, Object::IDToPointer(keeperTransformID)->GetHideFlags());
+    ASSERT_NE(nullptr, Object::IDToPointer(markedID));
+    EXPECT_EQ(uint32_t(kDontSaveInEditor), Object::IDToPointer(markedID)->GetHideFlags()) << "a mark set before stays";
+
+    scenes.GetDontDestroyOnLoadScene().ClearRoots();
+    DestroyObjectHighLevel(Object::IDToPointer(keeperID), true);
+    DestroyObjectHighLevel(Object::IDToPointer(markedID), true);
 }
 
 TEST_F(SceneLoadingTest, OnLevelWasLoadedFollowsSingleModeLoadsOnly)

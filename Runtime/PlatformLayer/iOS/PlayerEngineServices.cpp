@@ -341,6 +341,9 @@ void* LoadFirstScene(bool asynchronous)
     }
     const core::string level = DataFile("level0");
     const core::string shared = DataFile("sharedassets0.assets");
+    // The first scene starts the run's scenes: nothing carried over from before it (the VR
+    // splash's scene) survives its load.
+    GetRuntimeSceneManager().GetDontDestroyOnLoadScene().ClearRoots();
     if (asynchronous)
         // Handed on as a plain pointer: it must be the base operation's address.
         return static_cast<AsyncOperation*>(LoadScene(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene, false));
@@ -355,6 +358,10 @@ void SavePreferences() { PlayerPrefsStore::Sync(); }
 
 void CleanupEngine()
 {
+    // A load still running would read and awake objects while they are being deleted: the
+    // loading scenes go and the preload thread is drained and joined first.
+    GetRuntimeSceneManager().UnloadAllLoadingScenes();
+    StopPreloadManager();
     if (GfxDevice* device = Device())
         device->Finish();
     // Every pooled texture goes with the engine objects; the pool's bookkeeping after them.
@@ -371,6 +378,9 @@ void CleanupEngine()
     CleanupAsyncReadManager();
     CleanupCachingManager();
     TempRenderTextureManager::Destroy();
+    // Every object is gone: nothing reads or writes serialized files any more.
+    CleanupPreloadManager();
+    CleanupPersistentManager();
 }
 
 bool InitializeEngineGraphics()
@@ -790,6 +800,7 @@ void InstallPlayerEngineServices()
     sceneHooks.hideOnScreenKeyboard = &HideOnScreenKeyboard;
     sceneHooks.levelChangedForAudio = &AudioLevelChanged;
     SetSceneLoadingHooks(sceneHooks);
+    InstallSceneUnloadHooks();
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
     // A crash report names the graphics device the player runs on.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
