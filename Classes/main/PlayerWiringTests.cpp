@@ -135,7 +135,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     // RectTransformHooks
     { "RectTransformHooks.sendReapplyDrivenProperties", "no UI layout driving rect transforms yet" },
     // UnloadSceneObjectsHooks
-    { "UnloadSceneObjectsHooks.completePendingGfxJobs", "graphics jobs are off in the Player" },
     // NativePluginDeviceHooks
     // ShellOverlayHooks
     { "ShellOverlayHooks.isVideoShowing", "the full-screen video player has no showing query for the shell yet (none: false)" },

@@ -181,9 +181,9 @@ int s_ScenesUnloadedCalls = 0;
 void CountScenesUnloaded() { ++s_ScenesUnloadedCalls; }
 
 // A single-mode load unloads through the one unload step: the old scene's objects go, what the
-// "DontDestroyOnLoad" scene reaches stays and loses the unload's temporary mark, an object
-// marked before keeps its mark, the modules' scenes-unloaded list runs once and the unload's
-// time is printed.
+// "DontDestroyOnLoad" scene reaches (its roots' child game objects and their components too)
+// stays and loses the unload's temporary mark, an object marked before keeps its mark, the
+// modules' scenes-unloaded list runs once and the unload's time is printed.
 TEST_F(SceneLoadingTest, ASingleModeLoadUnloadsTheOldScenesThroughTheUnloadStep)
 {
     const std::string first = WriteLevel("old", 3, 2);
@@ -198,7 +198,11 @@ TEST_F(SceneLoadingTest, ASingleModeLoadUnloadsTheOldScenesThroughTheUnloadStep)
     const int32_t oldHandle = a->GetHandle();
 
     GameObject* keeper = CreateGameObject("keeper", "Transform", "LevelListener", nullptr);
+    GameObject* child = CreateGameObject("keeper child", "Transform", "LevelListener", nullptr);
+    child->FindTransform()->SetParent(keeper->FindTransform());
     ASSERT_TRUE(scenes.DontDestroyOnLoad(keeper));
+    const int32_t childID = child->GetInstanceID();
+    const int32_t childListenerID = child->GetComponentAtIndex(1).GetInstanceID();
     GameObject* marked = CreateGameObject("marked", "Transform", nullptr);
     marked->SetHideFlags(kDontSaveInEditor);
     const int32_t keeperID = keeper->GetInstanceID();
@@ -223,6 +227,11 @@ TEST_F(SceneLoadingTest, ASingleModeLoadUnloadsTheOldScenesThroughTheUnloadStep)
     EXPECT_EQ(0u, Object::IDToPointer(keeperID)->GetHideFlags()) << "the temporary mark comes off";
     ASSERT_NE(nullptr, Object::IDToPointer(keeperTransformID));
     EXPECT_EQ(0u, Object::IDToPointer(keeperTransformID)->GetHideFlags());
+    GameObject* keptChild = dynamic_pptr_cast<GameObject>(Object::IDToPointer(childID));
+    ASSERT_NE(nullptr, keptChild) << "a kept root keeps its children";
+    EXPECT_NE(nullptr, Object::IDToPointer(childListenerID));
+    EXPECT_EQ(Object::IDToPointer(keeperTransformID), keptChild->FindTransform()->GetParent());
+    EXPECT_EQ(0u, keptChild->GetHideFlags());
     ASSERT_NE(nullptr, Object::IDToPointer(markedID));
     EXPECT_EQ(uint32_t(kDontSaveInEditor), Object::IDToPointer(markedID)->GetHideFlags()) << "a mark set before stays";
 

@@ -801,6 +801,13 @@ void InstallPlayerEngineServices()
     sceneHooks.levelChangedForAudio = &AudioLevelChanged;
     SetSceneLoadingHooks(sceneHooks);
     InstallSceneUnloadHooks();
+    // Jobs still rendering from the old scenes' objects finish before those objects go.
+    UnloadSceneObjectsHooks unloadHooks = GetUnloadSceneObjectsHooks();
+    unloadHooks.completePendingGfxJobs = [] {
+        if (GfxDevice* device = Device())
+            device->WaitForAsyncJobs();
+    };
+    SetUnloadSceneObjectsHooks(unloadHooks);
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
     // A crash report names the graphics device the player runs on.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
