@@ -330,6 +330,8 @@ void LoadSceneOperation::IntegrateMainThread()
         scenes.SetActiveScene(scene);
     if (auto loaded = GetSceneScriptCallbacks().sceneLoaded)
         loaded(scene->GetHandle(), m_LoadMode);
+    if (m_LoadMode == kSceneLoadFirstScene && s_Hooks.runAfterSceneLoadMethods != nullptr)
+        s_Hooks.runAfterSceneLoadMethods();
 
     m_AwakeQueue.Clear();
     SetProgress(1.0f);

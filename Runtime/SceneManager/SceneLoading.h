@@ -50,6 +50,10 @@ struct SceneLoadingHooks
     void (*playerAfterSceneLoad)() = nullptr;
     void (*levelChangedForAudio)() = nullptr;
     void (*timeManagerLevelLoaded)() = nullptr;
+    // The game's initialize-on-load methods of the "after scene load" moment, run once the
+    // player's first scene is loaded and active, whether it was loaded at once or in the
+    // background.
+    void (*runAfterSceneLoadMethods)() = nullptr;
 };
 void SetSceneLoadingHooks(const SceneLoadingHooks& hooks);
 // The hooks in place, so that one installer can fill its own fields and keep the others.

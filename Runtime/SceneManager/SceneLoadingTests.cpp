@@ -240,6 +240,57 @@ TEST_F(SceneLoadingTest, ASingleModeLoadUnloadsTheOldScenesThroughTheUnloadStep)
     DestroyObjectHighLevel(Object::IDToPointer(markedID), true);
 }
 
+// What the after-load methods found when they ran: the active scene's handle and state.
+static std::vector<std::pair<int32_t, int32_t>> s_AfterLoadSaw;
+
+// The player's first scene runs the after-load methods once it is loaded and active, whether it
+// was loaded at once or in the background; other loads do not run them.
+TEST_F(SceneLoadingTest, TheFirstSceneRunsTheAfterLoadMethodsOnceItIsActive)
+{
+    const std::string level = WriteLevel("first", 3, 1);
+    SceneLoadingHooks saved = GetSceneLoadingHooks();
+    SceneLoadingHooks hooks = saved;
+    hooks.runAfterSceneLoadMethods = [] {
+        OrvexScene* active = GetRuntimeSceneManager().GetActiveScene();
+        s_AfterLoadSaw.emplace_back(active != nullptr ? active->GetHandle() : 0, active != nullptr ? active->GetLoadingState() : -1);
+    };
+    SetSceneLoadingHooks(hooks);
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        bool inBackground;
+        bool runs;
+    };
+    const Case cases[] = {
+        { "first scene, at once", kSceneLoadFirstScene, false, true },
+        { "first scene, in the background", kSceneLoadFirstScene, true, true },
+        { "single mode", kSceneLoadSingle, true, false },
+        { "additive", kSceneLoadAdditive, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_AfterLoadSaw.clear();
+        OrvexScene* scene = nullptr;
+        if (c.inBackground)
+        {
+            LoadSceneOperation* operation = LoadScene("Assets/First.unity", level.c_str(), "", 0, c.mode, false, &scene);
+            ASSERT_NE(nullptr, operation);
+            PumpUntilDone(operation);
+            ASSERT_TRUE(operation->IsDone());
+            operation->Release();
+        }
+        else
+            scene = LoadSceneSynchronous("Assets/First.unity", level.c_str(), "", 0, c.mode);
+        ASSERT_NE(nullptr, scene);
+        const std::vector<std::pair<int32_t, int32_t>> expected =
+            c.runs ? std::vector<std::pair<int32_t, int32_t>>{ { scene->GetHandle(), OrvexScene::kLoaded } } : std::vector<std::pair<int32_t, int32_t>>{};
+        EXPECT_EQ(expected, s_AfterLoadSaw);
+    }
+    SetSceneLoadingHooks(saved);
+}
+
 TEST_F(SceneLoadingTest, OnLevelWasLoadedFollowsSingleModeLoadsOnly)
 {
     const std::string first = WriteLevel("first", 3, 2);

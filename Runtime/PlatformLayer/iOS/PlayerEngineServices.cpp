@@ -348,7 +348,6 @@ void* LoadFirstScene(bool asynchronous)
         // Handed on as a plain pointer: it must be the base operation's address.
         return static_cast<AsyncOperation*>(LoadScene(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene, false));
     LoadSceneSynchronous(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene);
-    RuntimeInitializeAfterSceneLoad(kSceneLoadFirstScene);
     return nullptr;
 }
 
@@ -799,6 +798,7 @@ void InstallPlayerEngineServices()
     sceneHooks.timeManagerLevelLoaded = &TimeLevelLoaded;
     sceneHooks.hideOnScreenKeyboard = &HideOnScreenKeyboard;
     sceneHooks.levelChangedForAudio = &AudioLevelChanged;
+    sceneHooks.runAfterSceneLoadMethods = [] { RuntimeInitializeAfterSceneLoad(kSceneLoadFirstScene); };
     SetSceneLoadingHooks(sceneHooks);
     InstallSceneUnloadHooks();
     // Jobs still rendering from the old scenes' objects finish before those objects go.
