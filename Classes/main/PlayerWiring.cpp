@@ -480,8 +480,9 @@ void TakeDueScreenshots()
     }
 }
 
-// The text as a player reads it: with rich text on, without its markup's tags (drawn or not,
-// a tag is never shown). Tags are ASCII, so the UTF-8 bytes are read as units one for one.
+// The text as a player reads it: with rich text on, without the tags of markup that nests (markup
+// that does not is drawn as text, tags and all). Tags are ASCII, so the UTF-8 bytes are read as
+// units one for one.
 std::string ShownText(OrvexEngine::UI::Text* text, const std::string& value)
 {
     if (!text->get_supportRichText() || value.find('<') == std::string::npos)
@@ -490,7 +491,7 @@ std::string ShownText(OrvexEngine::UI::Text* text, const std::string& value)
     for (char c : value)
         units.push_back(uint16_t(static_cast<unsigned char>(c)));
     dynamic_array<TextFormatChange> tags(kMemTempAlloc);
-    ParseRichTextTags(units.data(), int32_t(units.size()), tags);
+    ParseRichText(units.data(), int32_t(units.size()), tags);
     std::string shown;
     size_t at = 0;
     for (const TextFormatChange& tag : tags)

@@ -8,6 +8,8 @@
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/AnimationEvaluation/AnimatorMemory.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
+#include "Runtime/AnimationEvaluation/BlendTree.h"
+#include "Runtime/AnimationEvaluation/ControllerConstant.h"
 #include "Runtime/AnimationEvaluation/Crc32.h"
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
 #include "Runtime/AnimationEvaluation/Skeleton.h"
@@ -155,4 +157,36 @@ void AnimationModuleShutdown()
     ORVEX_DELETE(s_Module, kMemAnimation);
     s_Module = nullptr;
     vudarav::ReleaseHumanoidCurveNames();
+}
+
+void DestroyRuntimeControllerConstant(vudarav::ControllerConstant* constant, vudarav::memory::Allocator& allocator)
+{
+    using namespace vudarav;
+    if (constant == nullptr)
+        return;
+    StateMachineConstant* machine = constant->m_StateMachineCount > 0 ? constant->m_StateMachineArray[0].Get() : nullptr;
+    StateConstant* state = machine != nullptr && machine->m_StateCount > 0 ? machine->m_StateConstantArray[0].Get() : nullptr;
+    if (state != nullptr)
+    {
+        if (state->m_BlendTreeCount > 0)
+            DestroyBlendTreeConstant(state->m_BlendTreeConstantArray[0].Get(), allocator);
+        DeallocateBlob(state->m_TransitionConstantArray, allocator);
+        DeallocateBlob(state->m_BlendTreeConstantIndexArray, allocator);
+        DeallocateBlob(state->m_BlendTreeConstantArray, allocator);
+        allocator.Deallocate(state);
+    }
+    if (machine != nullptr)
+    {
+        DeallocateBlob(machine->m_StateConstantArray, allocator);
+        DeallocateBlob(machine->m_AnyStateTransitionConstantArray, allocator);
+        DeallocateBlob(machine->m_SelectorStateConstantArray, allocator);
+        allocator.Deallocate(machine);
+    }
+    if (constant->m_LayerCount > 0)
+        allocator.Deallocate(constant->m_LayerArray[0].Get());
+    DeallocateBlob(constant->m_DefaultValues, allocator);
+    DestroyValueArrayConstant(constant->m_Values.Get(), allocator);
+    DeallocateBlob(constant->m_LayerArray, allocator);
+    DeallocateBlob(constant->m_StateMachineArray, allocator);
+    allocator.Deallocate(constant);
 }

@@ -8,6 +8,15 @@
 
 #include "Runtime/Objects/AnimationModuleInterface.h"
 
+namespace vudarav
+{
+struct ControllerConstant;
+namespace memory
+{
+class Allocator;
+}
+} // namespace vudarav
+
 class AnimationModule : public VudaravAnimation
 {
 public:
@@ -26,3 +35,9 @@ void RegisterAnimationModule();
 // registers the behaviour methods of script method slots 22-28 and the script class marks.
 void AnimationModuleStartup();
 void AnimationModuleShutdown();
+
+// Frees, through the allocator it was built with, a controller constant made at run time of one
+// layer and one state machine holding one state playing one blend tree: the tree, the state and
+// the state machine with their arrays, the layer, the default values, the value constant, then
+// the constant with its two arrays. Null does nothing.
+void DestroyRuntimeControllerConstant(vudarav::ControllerConstant* constant, vudarav::memory::Allocator& allocator);

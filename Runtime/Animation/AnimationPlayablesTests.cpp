@@ -6,6 +6,8 @@
 #include "Runtime/Animation/AnimationPosePlayable.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
+#include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -219,5 +221,54 @@ TEST(AnimationGraphDestruction, AWholeGraphWithOutputsAndNestedPlayablesGoesInOn
         stage.object->GetTransform().SetLocalPosition(Vector3f(7.0f, 0.0f, 0.0f));
         world.Frames(2);
         EXPECT_NEAR(stage.X(), 7.0f, 1e-5f) << "nothing plays onto the object any more";
+    }
+}
+
+namespace animationplayablestests
+{
+// A clip whose motion moves 2 units along x over its one second (the motion channel's x curve
+// alone: the other channels read 0).
+AnimationClip* WalkClip(World& world)
+{
+    CurveDesc motionX;
+    motionX.binding.typeID = Animator::kClassID;
+    motionX.binding.customType = 8;
+    motionX.binding.attribute = uint32_t(vudarav::kMotionChannel);
+    motionX.from = { 0.0f };
+    motionX.to = { 2.0f };
+    AnimationClip* walk = world.Clip("Walk", { motionX });
+    walk->GetOrCreateMuscleClipConstant().m_IndexArray[vudarav::kMotionChannel] = 0;
+    return walk;
+}
+} // namespace animationplayablestests
+
+// A frame of 0 s (time scale 0) in which the test moves the clip's time from 0.02 s to 0.5 s:
+// blended as this frame's displacements the motion has no velocity; blended as velocities
+// (the animator's linear velocity blending) it keeps the clip's 2 units a second.
+TEST(AnimatorRootMotion, LinearVelocityBlendingKeepsTheClipsVelocityInAStillFrame)
+{
+    const struct
+    {
+        const char* name;
+        bool blend;
+        float velocity;
+    } cases[] = { { "displacements", false, 0.0f }, { "velocities", true, 2.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        Stage stage(world);
+        stage.animator->SetLinearVelocityBlending(c.blend);
+        AnimatorGraph graph = world.Graph(*stage.animator);
+        AnimationClipPlayable* leaf = stage.Leaf(graph, WalkClip(world));
+        graph.Root(leaf);
+        world.Frame();
+        GetTimeManager().SetTimeScale(0.0f);
+        world.Frame();
+        leaf->SetTime(0.5);
+        world.Frame();
+        GetTimeManager().SetTimeScale(1.0f);
+        EXPECT_NEAR(stage.animator->GetVelocity().x, c.velocity, 1e-4f);
+        EXPECT_NEAR(stage.animator->GetVelocity().y, 0.0f, 1e-6f);
     }
 }

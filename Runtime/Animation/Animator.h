@@ -104,6 +104,8 @@ public:
     void SetCullingMode(int32_t mode);
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
     void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
+    bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
+    void SetLinearVelocityBlending(bool blend) { m_LinearVelocityBlending = blend; }
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
     void SetHasTransformHierarchy(bool has) { m_HasTransformHierarchy = has; }
     bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
@@ -160,6 +162,12 @@ public:
     AnimatorGenericBindings* GetGenericBindings() const { return m_GenericBindings; }
     AvatarTransformBindings* GetSkeletonBindings() const { return m_SkeletonBindings; }
     AvatarPlayback& GetPlayback() { return m_Playback; }
+    // Recorder mode 2 records a frame after each update while the recorder speed is not
+    // negative and seeks back through the frames by it otherwise; 0 leaves the recorder alone.
+    int32_t GetRecorderMode() const { return m_RecorderMode; }
+    void SetRecorderMode(int32_t mode) { m_RecorderMode = mode; }
+    float GetRecorderSpeed() const { return m_RecorderSpeed; }
+    void SetRecorderSpeed(float speed) { m_RecorderSpeed = speed; }
 
     // Messages: transform changes, controller and asset changes, added renderers.
     void OnTransformChanged(uint32_t mask);

@@ -11,6 +11,8 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/AnimationModuleInterface.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
+#include "Runtime/Renderers/Sprites/Sprite.h"
+#include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -509,4 +511,105 @@ TEST(AnimatorPlayback, MaterialPropertiesAnimationWroteGoWhenItStopsDrivingThem)
         EXPECT_EQ(Animated(*renderers[1], 0.5f), c.secondKeeps);
         CleanupRendererAnimationBindings(); // while the world's module is there to unregister from
     }
+}
+
+// A clip whose object-reference curve on the child's "m_Sprite" swaps the sprite its renderer
+// draws; a curve on another attribute of the renderer binds to nothing and leaves it alone.
+TEST(AnimatorPlayback, AClipSwapsTheSpriteOfASpriteRenderer)
+{
+    const struct
+    {
+        const char* name;
+        const char* attribute;
+        bool swaps;
+    } cases[] = { { "m_Sprite", "m_Sprite", true }, { "another attribute", "m_Color", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        GameObject* root = world.Object3D("Card");
+        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(AddComponent(*world.Object3D("Face", root), SpriteRenderer::GetTypeStatic()));
+        Sprite* back = world.Asset<Sprite>("Back");
+        Sprite* ace = world.Asset<Sprite>("Ace");
+        renderer->SetSprite(back);
+        CurveDesc swap;
+        swap.binding = GetAnimationBindingRegistry()->MakeGenericBinding("Face", SpriteRenderer::GetTypeStatic(), 0, c.attribute, true);
+        EXPECT_EQ(swap.binding.customType, c.swaps ? 23 : 0);
+        swap.from = { 0.0f }; // the first object of the clip's reference table
+        AnimationClip* clip = world.Clip("Flip", { swap });
+        clip->GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>(ace));
+        world.AddAnimator(*root, world.SingleStateController("Flip", "Shown", clip, {}));
+        world.Frames(2);
+        EXPECT_EQ(renderer->GetSpriteID(), (c.swaps ? ace : back)->GetInstanceID());
+        EXPECT_EQ(renderer->GetCachedSprite(), c.swaps ? ace : back);
+    }
+}
+
+// Recorded frames in Idle, then in Moved; played back (a negative recorder speed) the animator
+// steps back through the frames and takes the state each recorded, back to Idle.
+TEST(AnimatorRecorder, SeekingBackRestoresTheRecordedState)
+{
+    World world;
+    Cube cube(world, false);
+    cube.animator->GetPlayback().SetFrameLimit(0);
+    cube.animator->SetRecorderMode(2);
+    world.Frames(3);
+    ASSERT_EQ(cube.State(), Hash("Idle"));
+    EXPECT_EQ(cube.animator->SetTrigger(Animator::StringToHash("Go")), kParameterSucceeded);
+    world.Frames(3);
+    ASSERT_EQ(cube.State(), Hash("Moved"));
+    const AvatarPlayback& playback = cube.animator->GetPlayback();
+    EXPECT_EQ(playback.GetLast(), 5);
+    cube.animator->SetRecorderSpeed(-1.0f);
+    world.Frames(8);
+    EXPECT_EQ(playback.GetCursor(), 0);
+    EXPECT_EQ(cube.State(), Hash("Idle"));
+    // Recording again, the state machine runs on from there: Go takes it to Moved.
+    cube.animator->SetRecorderSpeed(1.0f);
+    world.Frame();
+    EXPECT_EQ(playback.GetLast(), 1) << "recorded after the frame sought";
+    EXPECT_EQ(cube.animator->SetTrigger(Animator::StringToHash("Go")), kParameterSucceeded);
+    world.Frames(3);
+    EXPECT_EQ(cube.State(), Hash("Moved"));
+}
+
+namespace animatorplaybacktests
+{
+// Blocks from the heap, counted while they live.
+class CountingAllocator : public vudarav::memory::Allocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        ++live;
+        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    }
+    void Deallocate(void* block) override
+    {
+        if (block == nullptr)
+            return;
+        --live;
+        std::free(block);
+    }
+    int live = 0;
+};
+} // namespace animatorplaybacktests
+
+// A controller constant of one layer and one state machine whose one state plays one blend
+// tree, with parameters, goes back to its allocator block by block; null is ignored.
+TEST(AnimationModuleRuntimeController, DestroyingARuntimeControllerConstantFreesEveryBlock)
+{
+    CountingAllocator allocator;
+    vudarav::animtest::MachineDesc machine;
+    vudarav::animtest::StateDesc state;
+    state.nameID = Hash("Shown");
+    state.tree = vudarav::animtest::MakeSingleClipTree(0, allocator);
+    machine.states = { state };
+    vudarav::ControllerConstant* constant =
+        vudarav::animtest::MakeController(machine, { { Hash("Go"), vudarav::kTriggerType }, { Hash("Speed"), vudarav::kFloatType } }, allocator);
+    ASSERT_GT(allocator.live, 10);
+    DestroyRuntimeControllerConstant(constant, allocator);
+    EXPECT_EQ(allocator.live, 0);
+    DestroyRuntimeControllerConstant(nullptr, allocator);
+    EXPECT_EQ(allocator.live, 0);
 }

@@ -259,7 +259,11 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
         CompleteJobFence(a.m_JobFence);
         a.m_DeltaTime = a.m_UpdateMode == kUpdateUnscaledTime && IsWorldPlaying() ? unscaled : frameDelta;
         if (a.m_AvatarInput != nullptr)
+        {
             a.m_AvatarInput->m_DeltaTime = a.m_DeltaTime;
+            // Blended as velocities rather than as this frame's displacements.
+            a.m_AvatarInput->m_KeepVelocities = a.m_LinearVelocityBlending;
+        }
         a.m_TransformsWritten = false;
         // Trees whose nodes must bind again do so here, on the main thread.
         for (const UpdateEntry::Source& s : entry.sources)
@@ -665,10 +669,23 @@ void Animator::RecordOrSeek(float deltaTime)
 {
     if (m_RecorderMode != 2 || m_AvatarMemory == nullptr)
         return;
+    vudarav::ControllerMemory* controller = m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetControllerMemory() : nullptr;
     if (m_RecorderSpeed >= 0.0f)
-        m_Playback.CaptureFrame(*m_AvatarMemory, m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetControllerMemory() : nullptr, deltaTime);
-    else
-        m_Playback.FindFrame(m_Playback.GetCursorTime() + m_RecorderSpeed * deltaTime);
+    {
+        // Recording again after playing back: the state machines run on from the frame sought.
+        if (controller != nullptr)
+            controller->m_InPlayback = false;
+        m_Playback.CaptureFrame(*m_AvatarMemory, controller, deltaTime);
+    }
+    else if (const PlaybackFrame* frame = m_Playback.FindFrame(m_Playback.GetCursorTime() + m_RecorderSpeed * deltaTime))
+    {
+        // Playing back: the animator takes the recorded frame's state; the restored controller
+        // memory is marked in playback, so its state machines hold that state.
+        if (frame->evaluation != nullptr)
+            *m_AvatarMemory = *frame->evaluation;
+        if (frame->controller != nullptr && m_ControllerPlayable != nullptr)
+            m_ControllerPlayable->RestoreControllerMemory(*frame->controller, frame->controllerSize);
+    }
 }
 
 // ---- Skinning ----------------------------------------------------------------------------------------

@@ -51,7 +51,7 @@ void AvatarPlayback::CaptureFrame(vudarav::AvatarMemory& evaluation, vudarav::Co
     size_t length = 0;
     frame.evaluation = vudarav::CloneAvatarMemory(evaluation, m_Allocator, length);
     if (controller != nullptr)
-        frame.controller = SnapshotControllerMemory(*controller, m_Allocator, length);
+        frame.controller = SnapshotControllerMemory(*controller, m_Allocator, frame.controllerSize);
     const int32_t fresh = Next(m_Cursor);
     if (m_First == fresh || m_First == -1)
         m_First = Next(m_First);

@@ -20,6 +20,7 @@ struct PlaybackFrame
 {
     vudarav::AvatarMemory* evaluation = nullptr;
     vudarav::ControllerMemory* controller = nullptr;
+    size_t controllerSize = 0; // the controller snapshot's length, for restoring it
     float time = 0.0f;
 };
 

@@ -148,12 +148,15 @@ void GUIElementSet::Clear()
 
 PoolAllocator& GetGUIElementSetPool()
 {
-    static std::once_flag s_Once;
+    // Made again after the registry's cleanup destroyed it, for an engine started anew.
+    static std::mutex s_Lock;
     static PoolAllocator* s_Pool = nullptr;
-    std::call_once(s_Once, [] {
+    std::lock_guard<std::mutex> lock(s_Lock);
+    if (s_Pool == nullptr)
+    {
         s_Pool = ORVEX_NEW(PoolAllocator, kMemPoolAlloc)(kMemPoolAlloc, false, "mempoolalloc", 32, 32 * 1024, 16);
-        RegisterPool(s_Pool);
-    });
+        RegisterPool(s_Pool, &s_Pool);
+    }
     return *s_Pool;
 }
 

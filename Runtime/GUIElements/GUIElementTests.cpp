@@ -94,6 +94,19 @@ TEST(GUIElementSet, KeepsEachIDOnceInAscendingSignedOrderThroughSplitsAndErases)
     EXPECT_EQ(1024u, GetGUIElementSetPool().GetBlocksPerBubble());
 }
 
+// The engine's cleanup destroys the registered pools; an engine started again in the same
+// process (the tests', the in-process player's) gets a fresh pool, not the freed one.
+TEST(GUIElementSet, AnEngineStartedAfterTheCleanupGetsAFreshPool)
+{
+    GetGUIElementSetPool();
+    DestroyRegisteredPools();
+    GUIElementSet set(GetGUIElementSetPool());
+    for (int32_t id : { 3, -7, 12 })
+        set.Insert(id);
+    EXPECT_EQ((std::vector<int32_t>{ -7, 3, 12 }), Contents(set));
+    EXPECT_EQ(32u, GetGUIElementSetPool().GetBlockSize());
+}
+
 // Enabling and disabling only queue changes; the next layer render applies them in order, so an
 // element enabled and disabled within one frame is never drawn, and a second add keeps one entry.
 TEST(GUILayer, QueuedChangesTakeEffectInOrderAtTheNextRender)

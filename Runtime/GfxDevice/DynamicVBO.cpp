@@ -5,7 +5,9 @@
 namespace dynamicvbo_detail
 {
 std::atomic<uint32_t> s_ChunkSequence{ 1 };
-std::atomic<uint32_t> s_Frame{ 0 };
+// The buffers start in frame 0, so the first frame handed out is 1: otherwise a chunk of the first
+// frame would still count as current in the second.
+std::atomic<uint32_t> s_Frame{ 1 };
 }
 
 uint32_t AdvanceDynamicVBOFrame() { return dynamicvbo_detail::s_Frame.fetch_add(1, std::memory_order_relaxed); }

@@ -1425,12 +1425,21 @@ void GfxDeviceClient::AdvanceDynamicBufferFrame(uint32_t frameIndex)
         m_RealDevice->AdvanceDynamicBufferFrame(frameIndex);
 }
 
-bool GfxDeviceClient::IsValidState() { return m_RealDevice != nullptr ? m_RealDevice->IsValidState() : true; }
+bool GfxDeviceClient::IsValidState()
+{
+    // A render thread that stopped on a command it could not read performs nothing more: the
+    // device is as good as lost (the Player then skips its frames, saying so).
+    if (m_Threaded && m_Worker != nullptr && m_Worker->HasStopped())
+        return false;
+    return m_RealDevice != nullptr ? m_RealDevice->IsValidState() : true;
+}
 
 bool GfxDeviceClient::TryRecoverDevice()
 {
     if (IsValidState())
         return true;
+    if (m_Threaded && m_Worker != nullptr && m_Worker->HasStopped())
+        return false; // no thread left to recover the device on
     SubmitAllGeometryJobFences();
     const bool wasInFrame = m_InsideFrame;
     if (wasInFrame)

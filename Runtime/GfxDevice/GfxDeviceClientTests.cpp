@@ -111,6 +111,32 @@ TEST(GfxDeviceWorker, UnknownIdsAreReportedWithTheLastCommandAndStopTheStream)
     }
 }
 
+// A render thread that stopped on a command it could not read: the client reports its device
+// lost (and cannot recover it), and what it sends afterwards is dropped instead of filling the ring
+// and then waiting on it for good.
+TEST(GfxDeviceWorker, AStoppedRenderThreadLosesTheDeviceAndTheClientsLaterCommandsAreDropped)
+{
+    CountingClient client(kGfxCreateThreaded);
+    ASSERT_TRUE(client->IsValidState());
+    {
+        LogCapture log;
+        client->Writer().WriteCommand(static_cast<GfxCommand>(10184));
+        client->Finish();
+        EXPECT_EQ(log.Count("Gfx command not handled: 10184"), 1u);
+    }
+    ASSERT_TRUE(client->GetWorker()->HasStopped());
+    EXPECT_FALSE(client->IsValidState());
+    EXPECT_FALSE(client->TryRecoverDevice());
+    // Many times the ring's size in commands: each would wait for room once the ring is full.
+    const float colour[4] = { 0, 0, 0, 1 };
+    const uint32_t commands = client->GetLiveStream().GetBufferSize() / 16 * 4;
+    for (uint32_t i = 0; i < commands; ++i)
+        client->Clear(1, colour, 1.0f, 0);
+    client->Finish();
+    EXPECT_TRUE(client->GetLiveStream().HasWriteFailed());
+    EXPECT_EQ(client.Device().Calls("Clear"), 0);
+}
+
 TEST(GfxDeviceWorker, QuitFirstEndsTheLoopAndSettersReleaseRoomEvery128Commands)
 {
     struct Case

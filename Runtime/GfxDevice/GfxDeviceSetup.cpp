@@ -97,15 +97,35 @@ GfxDevice* CreateGfxDevice(RendererKind kind, uint32_t flags)
     return client;
 }
 
+namespace gfxdevicesetup_detail
+{
+uint32_t NextDynamicVBOFrame()
+{
+    const GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    return services.advanceDynamicVBOFrame != nullptr ? services.advanceDynamicVBOFrame() : 0;
+}
+} // namespace gfxdevicesetup_detail
+
 void GfxDeviceFrameUpdate()
 {
     GfxDevice* device = GetMainGfxDevice();
     if (device == nullptr || device->DoesFrameEndInRender())
         return;
     device->WaitForAsyncJobs();
-    const GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
-    const uint32_t frame = services.advanceDynamicVBOFrame != nullptr ? services.advanceDynamicVBOFrame() : 0;
-    device->AdvanceDynamicBufferFrame(frame);
+    device->AdvanceDynamicBufferFrame(gfxdevicesetup_detail::NextDynamicVBOFrame());
+}
+
+void GfxDeviceFinishFrameGeometry()
+{
+    GfxDevice* device = GetMainGfxDevice();
+    if (device == nullptr)
+        return;
+    device->SubmitAllGeometryJobFences();
+    if (!device->DoesFrameEndInRender())
+        return;
+    if (device->UsesGraphicsJobsLocking())
+        device->WaitForAsyncJobs();
+    device->AdvanceDynamicBufferFrame(gfxdevicesetup_detail::NextDynamicVBOFrame());
 }
 
 GfxDevice* CreateMainGfxDevice(uint32_t flags)

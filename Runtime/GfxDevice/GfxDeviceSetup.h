@@ -89,5 +89,10 @@ int GetGfxThreadingMode();
 // whether a kind can run behind the threaded client.
 RendererKind RendererKindForAPI(int api);
 bool RendererSupportsClient(int kind);
-// The per-frame hook device creation installs in slot 66 of the player loop.
+// The per-frame hook device creation installs in slot 66 of the player loop: the dynamic buffers'
+// next frame, for a device whose frame does not end in the render step.
 void GfxDeviceFrameUpdate();
+// The render step's end of the frame's geometry on the main device: the geometry jobs' fences
+// submitted, and, for a device whose frame ends there, the dynamic buffers' next frame (after
+// the asynchronous jobs when the device locks for graphics jobs).
+void GfxDeviceFinishFrameGeometry();

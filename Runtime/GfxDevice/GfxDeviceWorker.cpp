@@ -160,6 +160,9 @@ void GfxDeviceWorker::Stop()
 {
     m_QuitRequested = true;
     m_Stopped.store(true, std::memory_order_release);
+    // The client's later commands would fill a ring nobody reads and then wait on it for good.
+    if (m_LiveStream != nullptr)
+        m_LiveStream->AbandonReading();
     // Whatever the client waits for now will not come: release a waiter of each kind.
     m_Acknowledge.Signal();
     m_PresentDone.Signal();

@@ -89,8 +89,9 @@ public:
     int GetDepth() const { return m_Depth; }
     bool OwnsDevice() const { return m_OwnsDevice; }
     bool IsQuitRequested() const { return m_QuitRequested; }
-    // True once the live stream could not be read on (an unknown command): nothing more will
-    // be performed or acknowledged.
+    // True once the live stream could not be read on (an unknown command, a command naming
+    // more than it can hold): nothing more will be performed or acknowledged, the live stream's
+    // later writes are dropped, and the client reports its device lost.
     bool HasStopped() const { return m_Stopped.load(std::memory_order_acquire); }
     ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
     // How often the loop handed room back by count (every 128 commands on a threaded ring).

@@ -66,12 +66,17 @@ void PoolAllocator::Deallocate(void* block)
 
 namespace poolallocator_detail
 {
-dynamic_array<PoolAllocator*>* s_Registry = nullptr;
+struct RegisteredPool
+{
+    PoolAllocator* pool;
+    PoolAllocator** owner;
+};
+dynamic_array<RegisteredPool>* s_Registry = nullptr;
 
 void CreateRegistry(void*)
 {
     if (s_Registry == nullptr)
-        s_Registry = ORVEX_NEW(dynamic_array<PoolAllocator*>, kMemPoolAlloc)(kMemPoolAlloc);
+        s_Registry = ORVEX_NEW(dynamic_array<RegisteredPool>, kMemPoolAlloc)(kMemPoolAlloc);
 }
 
 void CleanupRegistry(void*)
@@ -82,12 +87,12 @@ void CleanupRegistry(void*)
 StaticInitCleanupRegistration s_RegistryRegistration(&CreateRegistry, &CleanupRegistry, 0);
 }
 
-void RegisterPool(PoolAllocator* pool)
+void RegisterPool(PoolAllocator* pool, PoolAllocator** owner)
 {
     using namespace poolallocator_detail;
     // A pool registered before the static initialisers ran still gets a registry.
     CreateRegistry(nullptr);
-    s_Registry->push_back(pool);
+    s_Registry->push_back(RegisteredPool{ pool, owner });
 }
 
 void DestroyRegisteredPools()
@@ -95,10 +100,12 @@ void DestroyRegisteredPools()
     using namespace poolallocator_detail;
     if (s_Registry == nullptr)
         return;
-    for (PoolAllocator*& pool : *s_Registry)
+    for (RegisteredPool& entry : *s_Registry)
     {
-        ORVEX_DELETE(pool, kMemPoolAlloc);
-        pool = nullptr;
+        ORVEX_DELETE(entry.pool, kMemPoolAlloc);
+        entry.pool = nullptr;
+        if (entry.owner != nullptr)
+            *entry.owner = nullptr;
     }
     ORVEX_DELETE(s_Registry, kMemPoolAlloc);
     s_Registry = nullptr;

@@ -39,7 +39,9 @@ private:
     MemLabelIdentifier m_Label;
 };
 
-// Enters a process-lifetime pool (allocated under kMemPoolAlloc) into the registry.
-void RegisterPool(PoolAllocator* pool);
+// Enters a process-lifetime pool (allocated under kMemPoolAlloc) into the registry. owner, when
+// given, is where the pool's owner keeps it: the registry's cleanup sets it to null there, so an
+// engine started again in this process makes a fresh pool instead of using the freed one.
+void RegisterPool(PoolAllocator* pool, PoolAllocator** owner = nullptr);
 // The registry's cleanup: destroys and frees every registered pool, then the registry.
 void DestroyRegisteredPools();

@@ -85,8 +85,11 @@ TEST(PoolAllocator, RegistryDestroysRegisteredPools)
     PoolAllocator* pool = ORVEX_NEW(PoolAllocator, kMemPoolAlloc)(kMemPoolAlloc, false, "registered", 64, 4096);
     pool->Allocate();
     RegisterPool(pool);
+    PoolAllocator* owned = ORVEX_NEW(PoolAllocator, kMemPoolAlloc)(kMemPoolAlloc, false, "owned", 64, 4096);
+    RegisterPool(owned, &owned);
     DestroyRegisteredPools();
     EXPECT_EQ(before, GetMemoryManager().GetAllocator(kMemPoolAlloc)->GetNumberOfAllocations());
+    EXPECT_EQ(nullptr, owned) << "the owner still holds the pool the cleanup freed";
     DestroyRegisteredPools(); // nothing left: harmless
 }
 

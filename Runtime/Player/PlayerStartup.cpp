@@ -46,8 +46,12 @@ void SendToEveryone(const char* message, bool hasArgument, bool argument)
 
 void RenderDisplayOverlays(int32_t display)
 {
+    // The GUI and the marks are authored in display colours: no sRGB conversion on their writes.
+    const bool sRGBWrite = Ask(s_Services.getSRGBWrite, false);
+    Call(s_Services.setSRGBWrite, false);
     GetPlayerLoopCallbacks().CallIndexedHook(kPlayerLoopIMGUIDisplayRenderHook, display);
     Call(s_Services.drawOnScreenMarks);
+    Call(s_Services.setSRGBWrite, sRGBWrite);
 }
 } // namespace playerstartup_detail
 
@@ -446,6 +450,7 @@ void PlayerRenderFrame(bool presentNow)
         }
     }
     Call(s_Services.renderOffscreenCameras);
+    Call(s_Services.setBackBufferActive);
     if (!Ask(s_Services.isInsideFrame, false))
         Call(s_Services.beginFrame);
     const int32_t displays = s_Services.displayCount != nullptr ? s_Services.displayCount() : 1;
@@ -456,15 +461,25 @@ void PlayerRenderFrame(bool presentNow)
         Call(s_Services.selectDisplay, display);
         Call(s_Services.renderCameras, display);
         GetPlayerLoopCallbacks().CallIndexedHook(kPlayerLoopCanvasDisplayRenderHook, display);
-        RenderDisplayOverlays(display);
+        if (Ask(s_Services.isStereoscopic, false))
+        {
+            RenderDisplayOverlays(display);
+            Call(s_Services.setStereoEye, 1);
+            RenderDisplayOverlays(display);
+            Call(s_Services.setStereoEye, 0);
+        }
+        else
+            RenderDisplayOverlays(display);
     }
-    Call(s_Services.selectDisplay, 0);
+    Call(s_Services.finishFrameGeometry);
+    Call(s_Services.setBackBufferActive);
     SetFramePendingPresent(true);
     if (presentNow)
     {
         Call(s_Services.endFrame);
         PlayerPresentFrame();
     }
+    Call(s_Services.selectDisplay, 0);
 }
 
 void ResetPlayerStateForTests()

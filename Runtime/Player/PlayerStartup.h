@@ -77,7 +77,17 @@ struct PlayerServices
     void (*endFrame)() = nullptr;
     void (*renderOffscreenCameras)() = nullptr;
     void (*renderCameras)(int32_t display) = nullptr;
-    void (*presentFrame)() = nullptr;
+    void (*setBackBufferActive)() = nullptr; // the back buffer becomes the active render target
+    // The end of the frame's geometry: the geometry jobs' fences submitted and, on a device whose
+    // frame ends in the render step, the dynamic buffers moved to the next frame.
+    void (*finishFrameGeometry)() = nullptr;
+    // The overlays' device state: sRGB write (read, then off while they draw, then restored) and,
+    // for stereoscopic output, the eye they draw for.
+    bool (*getSRGBWrite)() = nullptr; // none: false
+    void (*setSRGBWrite)(bool enabled) = nullptr;
+    bool (*isStereoscopic)() = nullptr; // none: false
+    void (*setStereoEye)(int32_t eye) = nullptr;
+    void (*presentFrame)() = nullptr; // projection no longer inverted, then the device presents
     bool (*vrPresentsFrame)() = nullptr; // none: false
     // The VR device's say in pause changes: whether the player may change to the state (none:
     // true), and its window recreated once the player runs again.

@@ -37,6 +37,7 @@ bool s_BuildSettingsLoaded = true;
 bool s_QuitFlagsStillSet = true;
 bool s_DeviceValid = true;
 bool s_DeviceRecovers = false;
+bool s_Stereoscopic = false;
 int32_t s_ArchiveResult = 1;
 std::string s_ManagersError;
 
@@ -62,6 +63,7 @@ struct PlayerFixture
         s_QuitFlagsStillSet = true;
         s_DeviceValid = true;
         s_DeviceRecovers = false;
+        s_Stereoscopic = false;
         s_ArchiveResult = 1;
         s_ManagersError.clear();
         PlayerServices services;
@@ -92,6 +94,13 @@ struct PlayerFixture
         services.selectDisplay = [](int32_t display) { Record("select display " + std::to_string(display)); };
         services.presentFrame = [] { Record("present"); };
         services.presentHook = [](int32_t before) { Record(before == 1 ? "hook before" : "hook after"); };
+        services.setBackBufferActive = [] { Record("back buffer"); };
+        services.finishFrameGeometry = [] { Record("finish geometry"); };
+        services.getSRGBWrite = [] { return true; };
+        services.setSRGBWrite = [](bool enabled) { Record(enabled ? "sRGB on" : "sRGB off"); };
+        services.isStereoscopic = [] { return s_Stereoscopic; };
+        services.setStereoEye = [](int32_t eye) { Record("eye " + std::to_string(eye)); };
+        services.drawOnScreenMarks = [] { Record("marks"); };
         SetPlayerServices(services);
         GetGlobalCallbacks().pauseStateChanged.Register(&OnPauseChanged);
     }
@@ -441,15 +450,25 @@ TEST(PlayerRender, LostDeviceSkipsTheFrameUntilItRecovers)
         const char* name;
         bool valid;
         bool recovers;
+        bool stereoscopic;
         std::vector<std::string> expected;
         bool logged;
     };
+    // The display is selected before it renders and display 0 again after the frame; the
+    // overlays draw without sRGB write (then it is restored), once for each eye of stereoscopic
+    // output; the frame's geometry ends before the back buffer is made active again to present.
+    const std::vector<std::string> frame = { "back buffer", "begin frame", "select display 0", "render cameras 0", "sRGB off", "marks",
+        "sRGB on", "finish geometry", "back buffer", "end frame", "present", "select display 0" };
+    std::vector<std::string> recovered = frame;
+    recovered.insert(recovered.begin(), "recover");
     const Case cases[] = {
-        // The display is selected before it renders and display 0 again after the frame.
-        { "valid", true, false, { "begin frame", "select display 0", "render cameras 0", "select display 0", "end frame", "present" }, false },
-        { "lost, recovers", false, true,
-          { "recover", "begin frame", "select display 0", "render cameras 0", "select display 0", "end frame", "present" }, false },
-        { "lost", false, false, { "recover" }, true },
+        { "valid", true, false, false, frame, false },
+        { "lost, recovers", false, true, false, recovered, false },
+        { "lost", false, false, false, { "recover" }, true },
+        { "stereoscopic", true, false, true,
+          { "back buffer", "begin frame", "select display 0", "render cameras 0", "sRGB off", "marks", "sRGB on", "eye 1", "sRGB off",
+            "marks", "sRGB on", "eye 0", "finish geometry", "back buffer", "end frame", "present", "select display 0" },
+          false },
     };
     for (const Case& c : cases)
     {
@@ -457,6 +476,7 @@ TEST(PlayerRender, LostDeviceSkipsTheFrameUntilItRecovers)
         PlayerFixture fixture;
         s_DeviceValid = c.valid;
         s_DeviceRecovers = c.recovers;
+        s_Stereoscopic = c.stereoscopic;
         LogCapture log;
         PlayerRenderFrame(true);
         EXPECT_EQ(s_Events, c.expected);

@@ -226,8 +226,8 @@ struct RunApart
 const std::vector<RunApart> kRunApart = {
     // The reason completes "it ...". The in-process player gives back what its launch installed
     // (docs/test-process-isolation.md), so the player's tests need no entry.
-    { "PoolAllocator.RegistryDestroysRegisteredPools",
-      "destroys every pool the process registered, as the process's end does, while their owners still hold them" },
+    { "PoolAllocator.RegistryDestroysRegisteredPools:GUIElementSet.AnEngineStartedAfterTheCleanupGetsAFreshPool",
+      "destroys every pool the process registered, as the engine's cleanup does, while their owners' objects still use them" },
 };
 
 std::string RunApartPatterns()

@@ -376,7 +376,8 @@ bool Font::PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint
             ++it;
             continue;
         }
-        const uint32_t glyphSize = uint32_t(std::clamp(std::floor(float(largest) * scale + 0.5f), 0.0f, 65536.0f));
+        // The largest needed size, read at each growth: the glyphs put back below may raise it.
+        const auto glyphSize = [&] { return uint32_t(std::clamp(std::floor(float(largest) * scale + 0.5f), 0.0f, 65536.0f)); };
         if (!failedBefore)
         {
             failedBefore = true;
@@ -397,10 +398,10 @@ bool Font::PrepareGlyphs(const uint16_t* text, int32_t count, int32_t size, uint
             // Past the maximum the reset below fails anyway: growing further changes nothing.
             while (estimate > double(core.m_TextureWidth) * double(core.m_TextureHeight) && core.m_TextureWidth <= maximum &&
                    core.m_TextureHeight <= maximum)
-                core.GrowTexture(glyphSize);
+                core.GrowTexture(glyphSize());
         }
         else
-            core.GrowTexture(glyphSize);
+            core.GrowTexture(glyphSize());
         if (!core.ResetGlyphTexture())
             return false;
         reset = true;

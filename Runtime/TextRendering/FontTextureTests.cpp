@@ -224,6 +224,21 @@ TEST_F(FontTexture, OverflowGrowsOnceForEveryNeededGlyphAndNotifies)
     EXPECT_EQ(1, s_Listened);
 }
 
+TEST_F(FontTexture, GrowthAfterAnOverflowSizesTheAreasForTheGlyphsPutBack)
+{
+    Load(16);
+    FontCore& core = font->GetCore();
+    // Large glyphs used this frame come back after the rebuild: the areas are sized for them,
+    // not only for the small text that overflowed.
+    ASSERT_TRUE(Prepare(u"WM", 60));
+    ASSERT_EQ(128u, core.m_AreaSize);
+    ASSERT_TRUE(Prepare(ManyCharacters(), 14));
+    EXPECT_GT(core.m_TextureWidth * core.m_TextureHeight, 256u * 256u) << "the atlas grew";
+    EXPECT_EQ(256u, core.m_AreaSize);
+    EXPECT_NE(nullptr, Glyph(u'W', 60));
+    EXPECT_NE(nullptr, Glyph(u'a', 14));
+}
+
 TEST_F(FontTexture, NestedRebuildsCallTheScriptOnlyForTheOutermostFont)
 {
     texturetest::TextureScope otherTexture;

@@ -146,28 +146,6 @@ bool ValidateTagNesting(const dynamic_array<TextFormatChange>& changes)
 
 void ParseRichText(const uint16_t* text, int32_t length, dynamic_array<TextFormatChange>& changes)
 {
-    ParseRichTextTags(text, length, changes);
-    if (!ValidateTagNesting(changes))
-        changes.clear();
-}
-
-void NeutraliseRichTextTags(dynamic_array<TextFormatChange>& changes)
-{
-    size_t kept = 0;
-    for (size_t i = 0; i < changes.size(); ++i)
-    {
-        TextFormatChange change = changes[i];
-        // An image's own closing entry covers no characters: nothing of it is left to hide.
-        if ((change.flags & (kFormatImage | kFormatClosing)) == (kFormatImage | kFormatClosing) && change.length == 0)
-            continue;
-        change.flags = 0;
-        changes[kept++] = change;
-    }
-    changes.resize_uninitialized(kept);
-}
-
-void ParseRichTextTags(const uint16_t* text, int32_t length, dynamic_array<TextFormatChange>& changes)
-{
     changes.clear();
     int32_t p = 0;
     while (p < length)
@@ -208,4 +186,7 @@ void ParseRichTextTags(const uint16_t* text, int32_t length, dynamic_array<TextF
         }
         p = position + 1;
     }
+    // Markup that does not nest formats nothing: the layout then shows every tag as text.
+    if (!ValidateTagNesting(changes))
+        changes.clear();
 }

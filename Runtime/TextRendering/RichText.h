@@ -1,6 +1,7 @@
 // Rich-text markup: the tags of a UTF-16 text ("b", "i", "color", "size", "material" spans and
 // "quad" images) turned into the format changes the text layout applies. Tags stay in the text;
-// markup that does not nest properly is dropped as a whole. Any thread; no state.
+// markup that does not nest properly is dropped as a whole, and the layout then shows its tags as
+// text. Any thread; no state.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
@@ -35,11 +36,6 @@ struct TextFormatChange
 
 // Clears the list and fills it; empties it again when the tags do not nest properly.
 void ParseRichText(const uint16_t* text, int32_t length, dynamic_array<TextFormatChange>& changes);
-// Every tag of the text, in order, whether or not they nest.
-void ParseRichTextTags(const uint16_t* text, int32_t length, dynamic_array<TextFormatChange>& changes);
-// The tags made to format nothing: a layout still skips their characters, so a text whose
-// markup is broken reads as its words alone.
-void NeutraliseRichTextTags(dynamic_array<TextFormatChange>& changes);
 // The kind (0 "b" ... 9 "height") of the tag starting at position, or -1; on success position
 // moves to the character after the tag name.
 int32_t ParseTag(const uint16_t* text, int32_t length, int32_t& position, bool& closing);

@@ -1,6 +1,5 @@
 #include "Runtime/TextRendering/TextGenerator.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/TextRendering/Font.h"
 
 #include <algorithm>
@@ -100,14 +99,12 @@ bool NativeTextGenerator::Populate(const uint16_t* text, int32_t length, Font* f
 
     const size_t vertexCount = 4 * size_t(length) + 4;
     int32_t size = start;
-    bool brokenMarkup = false;
     for (;;)
     {
         m_Vertices.resize_initialized(vertexCount, MakeDefaultUIVertex());
         layout.sizeRatio = start != 0 ? float(size) / float(start) : 1.0f;
         TextMeshGenerator generator(text, length, *font, layout, m_Vertices.data(), m_Vertices.size());
         generator.Prepare();
-        brokenMarkup = generator.HasBrokenMarkup();
         const bool fits = generator.Layout(&errors);
         if (bestFit && minSize < maxSize)
         {
@@ -141,14 +138,6 @@ bool NativeTextGenerator::Populate(const uint16_t* text, int32_t length, Font* f
         for (TextLineInfo& line : m_Lines)
             line.topY = -(line.topY + offset.y);
         m_Valid = true;
-        if (brokenMarkup)
-        {
-            // The text's start, ASCII alone, is enough to find the label that carries it.
-            core::string shown;
-            for (int32_t i = 0; i < length && i < 80; ++i)
-                shown += text[i] >= 32 && text[i] < 127 ? char(text[i]) : '?';
-            WarningString(("Text: rich text markup that does not nest, shown without its tags: " + shown).c_str());
-        }
         return true;
     }
 }

@@ -1,8 +1,9 @@
 // The native text generator over DejaVu Sans: the best-fit size search against laying every size
 // out, best fit ignored when nothing limits the text, the outputs of a known text, anchoring on
-// the pivot and bounds that follow the text.
+// the pivot, bounds that follow the text and markup that does not nest drawn as text.
 #include "Runtime/TextRendering/TextGenerator.h"
 
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/TextRendering/Testing/FontTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,26 @@ TEST_F(TextGeneration, BoundsFollowTheTextOnlyWhereItOverflows)
     EXPECT_GT(width, 10.0f);
     EXPECT_LT(width, 100.0f);
     EXPECT_NEAR(100.0f, generator.GetExtents().y, 0.001f);
+}
+
+TEST_F(TextGeneration, MarkupThatDoesNotNestIsDrawnAsTextAndNothingIsLogged)
+{
+    const std::u16string text = u"<color=#ff0000>CHECK";
+    ASSERT_TRUE(Populate(text));
+    const dynamic_array<UIVertex> plain = generator.GetVertices();
+    LogCapture log;
+    settings.richText = true;
+    ASSERT_TRUE(Populate(text));
+    EXPECT_TRUE(log.Entries().empty());
+    ASSERT_EQ(plain.size(), generator.GetVertices().size());
+    for (size_t v = 0; v < plain.size(); ++v)
+    {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(plain[v].position.x, generator.GetVertices()[v].position.x);
+        EXPECT_EQ(plain[v].position.y, generator.GetVertices()[v].position.y);
+        EXPECT_EQ(plain[v].color, generator.GetVertices()[v].color);
+    }
+    EXPECT_GT(generator.GetCharacters()[0].charWidth, 0.0f) << "the tag's first character is drawn";
 }
 
 TEST(TextGeneratorAnchor, OffsetsPlaceTheRectangleByAnchorAndPivot)

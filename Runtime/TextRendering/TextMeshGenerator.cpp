@@ -37,14 +37,7 @@ void TextMeshGenerator::Prepare()
 {
     const int32_t length = int32_t(m_Text.size());
     if (m_Settings.richText)
-    {
-        // Broken markup formats nothing, and its tags are hidden all the same: a label reads its
-        // words, never a stray "<color=...>".
-        ParseRichTextTags(m_Text.data(), length, m_Changes);
-        m_BrokenMarkup = !ValidateTagNesting(m_Changes);
-        if (m_BrokenMarkup)
-            NeutraliseRichTextTags(m_Changes);
-    }
+        ParseRichText(m_Text.data(), length, m_Changes);
     for (TextFormatChange& change : m_Changes)
     {
         if ((change.flags & kFormatSize) != 0)
@@ -250,13 +243,12 @@ bool TextMeshGenerator::PlaceCharacter(uint16_t c, int32_t i, uint32_t* status)
     const float density = m_Settings.roundingDensity;
     const int32_t size = Top().size;
     const uint32_t style = uint32_t(Top().style);
-    // One look-up for what GetCharacterQuad and GetCharacterAdvance answer: zero rectangles
-    // and advance for a missing glyph.
+    // A missing glyph answers zero rectangles and a zero advance.
     const FontCore& core = m_Font.GetCore();
-    const CharacterInfo* glyph = core.FindGlyph(core.MakeKey(c, size, style, status, density));
-    Rectf vert = glyph != nullptr ? glyph->vert : Rectf(), uv = glyph != nullptr ? glyph->uv : Rectf();
-    const bool flipped = glyph != nullptr && glyph->flipped;
-    const float a = Round(glyph != nullptr ? glyph->advance * core.m_Tracking : 0.0f);
+    Rectf vert, uv;
+    bool flipped = false;
+    m_Font.GetCharacterQuad(c, size, style, vert, uv, flipped, status, density);
+    const float a = Round(m_Font.GetCharacterAdvance(c, size, style, nullptr, density));
     m_Advance[i] = a;
     if (vert.width == 0.0f)
     {

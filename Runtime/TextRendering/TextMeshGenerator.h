@@ -74,9 +74,6 @@ public:
     const dynamic_array<float>& GetCharacterSizes() const { return m_Size; }
     const dynamic_array<TextLineInfo>& GetLines() const { return m_Lines; }
     const dynamic_array<TextFormatChange>& GetFormatChanges() const { return m_Changes; }
-    // True when rich text found markup that does not nest: its tags format nothing and are
-    // still not shown.
-    bool HasBrokenMarkup() const { return m_BrokenMarkup; }
 
 private:
     struct Format
@@ -113,7 +110,6 @@ private:
     size_t m_VertexCapacity;
 
     dynamic_array<TextFormatChange> m_Changes;
-    bool m_BrokenMarkup = false;
     dynamic_array<Format> m_Stack;
     dynamic_array<uint16_t> m_Indices[kMaxMaterials];
     dynamic_array<Vector2f> m_Cursor;

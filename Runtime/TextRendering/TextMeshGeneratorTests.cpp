@@ -187,36 +187,54 @@ TEST_F(TextLayout, MarkupColoursTagsAndLimitsMaterials)
     EXPECT_EQ(18u, generator->GetIndices(0).size()) << "three visible quads";
 }
 
-TEST_F(TextLayout, BrokenMarkupFormatsNothingAndItsTagsTakeNoRoom)
+TEST_F(TextLayout, BrokenMarkupIsLaidOutWithItsTagsShown)
 {
-    struct Case
-    {
-        const char16_t* text;
-        const char16_t* words;
+    // Every printable character gets a glyph, so a tag shown takes room and a quad.
+    FontCore& core = font->GetCore();
+    for (char c = '!'; c <= '~'; ++c)
+        if (c < 'a' || c > 'c')
+            core.m_CharacterRects.push_back(Glyph(c, 6.0f, Rectf(0.5f, 7.0f, 5.0f, -7.0f)));
+    core.BuildGlyphLookup();
+    const char16_t* cases[] = {
+        u"<color=#ff0000>CHECK",
+        u"<b><i>ab</b></i>",
+        u"ab</color>",
+        u"<size=30>a<quad width=1 height=1>b",
+        u"<x>ab",
     };
-    const Case cases[] = {
-        { u"<color=#ff0000>CHECK", u"CHECK" },
-        { u"<b><i>ab</b></i>", u"ab" },
-        { u"ab</color>", u"ab" },
-        { u"<size=30>a<quad width=1 height=1>b", u"ab" },
-        { u"a < b</i>", u"a < b" },
-    };
-    settings.richText = true;
-    for (const Case& c : cases)
+    for (const char16_t* c : cases)
     {
-        const std::u16string words(c.words);
-        SCOPED_TRACE(std::string(words.begin(), words.end()));
-        ASSERT_TRUE(Run(words));
-        EXPECT_FALSE(generator->HasBrokenMarkup());
-        const float width = generator->GetTextRect().width;
-        ASSERT_TRUE(Run(c.text));
-        EXPECT_TRUE(generator->HasBrokenMarkup());
-        EXPECT_FLOAT_EQ(width, generator->GetTextRect().width) << "the tags are hidden, and no size or image comes of them";
-        for (const UIVertex& v : vertices)
-            EXPECT_EQ(Color32(255, 255, 255, 255), v.color) << "no colour comes of them";
+        const std::u16string text(c);
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        settings.richText = false;
+        ASSERT_TRUE(Run(text));
+        const std::vector<UIVertex> plain = vertices;
+        const dynamic_array<float> plainAdvances = generator->GetAdvances();
+        const size_t plainIndices = generator->GetIndices(0).size();
+
+        LogCapture log;
+        settings.richText = true;
+        ASSERT_TRUE(Run(text));
+        EXPECT_TRUE(log.Entries().empty()) << "broken markup is not reported";
+        EXPECT_TRUE(generator->GetFormatChanges().empty());
+        EXPECT_EQ(1, generator->GetMaterialCount());
+        EXPECT_EQ(plainIndices, generator->GetIndices(0).size()) << "every tag character has its quad";
+        ASSERT_EQ(plainAdvances.size(), generator->GetAdvances().size());
+        for (size_t i = 0; i < plainAdvances.size(); ++i)
+            EXPECT_FLOAT_EQ(plainAdvances[i], generator->GetAdvances()[i]) << "character " << i;
+        EXPECT_FLOAT_EQ(6.0f, generator->GetAdvances()[text.find(u'<')]) << "the tag's \"<\" takes its room";
+        for (size_t v = 0; v < vertices.size(); ++v)
+        {
+            EXPECT_EQ(plain[v].position.x, vertices[v].position.x) << "vertex " << v;
+            EXPECT_EQ(plain[v].position.y, vertices[v].position.y) << "vertex " << v;
+            EXPECT_EQ(Color32(255, 255, 255, 255), vertices[v].color) << "vertex " << v;
+        }
     }
+    // Markup that nests still formats, and its tags take no room.
     ASSERT_TRUE(Run(u"<color=#ff0000>ok</color>"));
-    EXPECT_FALSE(generator->HasBrokenMarkup());
+    EXPECT_EQ(2u, generator->GetFormatChanges().size());
+    EXPECT_FLOAT_EQ(0.0f, generator->GetAdvances()[0]);
+    EXPECT_EQ(Color32(255, 0, 0, 255), vertices[4 * 15].color);
 }
 
 TEST_F(TextLayout, LongTextsAreCutToTheIndexRange)

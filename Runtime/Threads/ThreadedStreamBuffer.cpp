@@ -61,6 +61,7 @@ void ThreadedStreamBuffer::ResetData()
     m_Config.writerWakesReader = nullptr;
     m_ReaderTotal.otherWaiting.store(0);
     m_WriterTotal.otherWaiting.store(0);
+    m_ReadingAbandoned.store(false);
     m_Stats = Stats();
     m_ReaderTotal.total.store(0);
     m_WriterTotal.total.store(0);
@@ -201,6 +202,23 @@ ThreadedStreamBuffer::size_type ThreadedStreamBuffer::ComputeReadableEnd(size_ty
     return std::min<size_type>(m_Reader.bufferSize, static_cast<size_type>(std::max<int32_t>(0, available)));
 }
 
+void ThreadedStreamBuffer::AbandonReading()
+{
+    m_ReadingAbandoned.store(true, std::memory_order_seq_cst);
+    // A producer asleep for room wakes and sees the flag; one about to sleep sees it first.
+    if (m_Config.readerWakesWriter != nullptr)
+        m_Config.readerWakesWriter->Signal();
+}
+
+bool ThreadedStreamBuffer::DropWritesIfAbandoned()
+{
+    if (!m_ReadingAbandoned.load(std::memory_order_seq_cst))
+        return false;
+    m_Writer.failed = true;
+    m_Writer.writableEnd = 0; // every later write takes the slow path and is dropped
+    return true;
+}
+
 bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& offset, size_type& end)
 {
     if (m_Writer.failed)
@@ -260,6 +278,8 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& offset, size_type& end
         m_Writer.lapBase += m_Writer.bufferSize;
     }
 
+    if (DropWritesIfAbandoned())
+        return false;
     size_type readerTotal = m_ReaderTotal.total.load(std::memory_order_seq_cst);
     m_Writer.writableEnd = ComputeWritableEnd(readerTotal);
     if (end <= m_Writer.writableEnd)
@@ -292,6 +312,8 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& offset, size_type& end
         m_Stats.writerBlockedSeconds += streambuffer_detail::ElapsedSeconds(start);
         if (m_WriterNotice != nullptr)
             m_WriterNotice(m_WriterNoticeData, 0);
+        if (DropWritesIfAbandoned())
+            return false;
         readerTotal = m_ReaderTotal.total.load(std::memory_order_seq_cst);
         m_Writer.writableEnd = ComputeWritableEnd(readerTotal);
     }

@@ -62,6 +62,11 @@ public:
     // A growable buffer whose growth failed takes no more writes (they are dropped) until
     // ResetGrowable or Destroy; a read past the end of a read-only block returns zeros.
     bool HasWriteFailed() const { return m_Writer.failed; }
+    // The consumer gives the stream up for good (it met bytes it cannot read on): from then on
+    // the producer's writes that need space are dropped instead of waiting for room that nobody
+    // frees, and a producer asleep for room wakes. Consumer side; undone by Create/ResetData.
+    void AbandonReading();
+    bool IsReadingAbandoned() const { return m_ReadingAbandoned.load(std::memory_order_acquire); }
     bool HasReadFailed() const { return m_Reader.failed; }
 
     void SetSpinCount(size_type count) { m_Config.spinCount = count; }
@@ -162,6 +167,7 @@ public:
 
     // Both take the value's offset and end and may move them (wrap to the start).
     bool HandleWriteOverflow(size_type& offset, size_type& end);
+    bool DropWritesIfAbandoned();
     bool HandleReadOverflow(size_type& offset, size_type& end);
 
 private:
@@ -245,6 +251,7 @@ private:
     Stats m_Stats;
     Published m_ReaderTotal;
     Published m_WriterTotal;
+    std::atomic<bool> m_ReadingAbandoned{ false };
     ReaderSide m_Reader;
     WriterSide m_Writer;
 

@@ -79,7 +79,7 @@ void StyleText(ui::Text* text, const TextStyle& style)
     text->set_horizontalOverflow(api::HorizontalWrapMode::Overflow);
     text->set_verticalOverflow(api::VerticalWrapMode::Overflow);
     // The screens write colour markup into their labels (the action words); markup that does not
-    // nest is shown as its words alone, so a name or a chat line cannot spill tags.
+    // nest (a name or a chat line typed with a stray tag) is drawn as typed.
     text->set_supportRichText(true);
     text->set_raycastTarget(false);
 }

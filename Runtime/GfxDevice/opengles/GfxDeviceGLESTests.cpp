@@ -3,6 +3,7 @@
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuInstancing.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -19,6 +20,7 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -1399,6 +1401,43 @@ TEST_P(GfxDeviceGLESResourcesTest, TheDeviceSuppliesADynamicVertexBufferThatDraw
     m_Device->DestroyGpuProgram(program);
     m_Device->DeleteTexture(texture);
     Destroy(color, depth);
+}
+
+// The device's frame ends in the render step, so the player loop's device slot leaves the dynamic
+// buffers alone and the render step's end of the frame's geometry tags the next frame's chunks
+// (with the number the Player's setup service hands out): a handle kept from the frame before is
+// stale and gets a new chunk identity, one reserved again within its frame keeps its own.
+TEST_P(GfxDeviceGLESResourcesTest, EachRenderedFrameGivesTheDynamicBuffersChunksANewFrame)
+{
+    DynamicVBO* vbo = m_Device->TryGetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    ASSERT_TRUE(m_Device->DoesFrameEndInRender());
+    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    const GfxDeviceSetupServices saved = services;
+    services.advanceDynamicVBOFrame = &AdvanceDynamicVBOFrame;
+    auto reserve = [&](DynamicVBOChunkHandle& handle) {
+        ASSERT_TRUE(vbo->ReserveChunk(12, 3, 0, kPrimitiveTriangles, &handle));
+        vbo->CommitChunk(&handle, 3, 0);
+    };
+    DynamicVBOChunkHandle handle;
+    reserve(handle);
+    const DynamicVBOChunkHandle first = handle;
+    PlayerLoopFunction frameUpdate = GetPlayerLoopCallbacks()[kPlayerLoopGraphicsDeviceFrameUpdate];
+    ASSERT_NE(frameUpdate, nullptr) << "the main device fills the player loop's device slot";
+    frameUpdate();
+    reserve(handle);
+    EXPECT_EQ(first.identity, handle.identity) << "within its frame a chunk keeps its identity";
+    EXPECT_EQ(first.frameTag, handle.frameTag);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        const DynamicVBOChunkHandle before = handle;
+        GfxDeviceFinishFrameGeometry();
+        reserve(handle);
+        EXPECT_NE(before.frameTag, handle.frameTag);
+        EXPECT_NE(before.identity, handle.identity);
+    }
+    services = saved;
 }
 
 TEST_P(GfxDeviceGLESResourcesTest, ReadbackConvertsIntoEveryImageFormatAndStaysInsideTheImage)

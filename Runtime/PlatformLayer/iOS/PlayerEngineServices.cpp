@@ -500,7 +500,26 @@ void DeviceEndFrame()
 void DevicePresent()
 {
     if (GfxDevice* device = Device())
-        device->PresentFrameWithArgument(0);
+    {
+        device->SetInvertProjectionMatrix(false);
+        device->PresentFrameWithArgument(-1);
+    }
+}
+void SetBackBufferActive() { RenderTexture::SetActive(nullptr); }
+bool DeviceSRGBWrite()
+{
+    GfxDevice* device = Device();
+    return device != nullptr && device->GetSRGBWrite();
+}
+void SetDeviceSRGBWrite(bool enabled)
+{
+    if (GfxDevice* device = Device())
+        device->SetSRGBWrite(enabled);
+}
+void SetDeviceStereoEye(int32_t eye)
+{
+    if (GfxDevice* device = Device())
+        device->SetStereoEye(eye);
 }
 // ---- Cameras -----------------------------------------------------------------------------------
 void RenderOffscreenCameras() { GetCameraManager().RenderOffscreenCameras(); }
@@ -817,7 +836,7 @@ void InstallPlayerEngineServices()
     // device.
     GetGfxDeviceSetupServices().systemMemoryMB = [] { return static_cast<int>(GetSystemMemoryMB()); };
     GetGfxDeviceSetupServices().releaseShaderGfxResources = &CleanupShadingGraphics;
-    GetGfxDeviceSetupServices().setBackBufferActive = [] { RenderTexture::SetActive(nullptr); };
+    GetGfxDeviceSetupServices().setBackBufferActive = &SetBackBufferActive;
     // "-force-gfx-jobs" changes the player settings as loaded; the device reads them back.
     GetGfxDeviceSetupServices().setGraphicsJobs = [](bool enabled) {
         if (PlayerSettings* settings = FindPlayerSettings())
@@ -913,6 +932,15 @@ void InstallPlayerEngineServices()
         if (ScreenManager* screen = GetScreenManagerPtr())
             screen->SelectDisplay(display);
     };
+    player.setBackBufferActive = &SetBackBufferActive;
+    player.finishFrameGeometry = &GfxDeviceFinishFrameGeometry;
+    player.getSRGBWrite = &DeviceSRGBWrite;
+    player.setSRGBWrite = &SetDeviceSRGBWrite;
+    player.isStereoscopic = [] {
+        const ScreenManager* screen = GetScreenManagerPtr();
+        return screen != nullptr && screen->IsStereoscopic();
+    };
+    player.setStereoEye = &SetDeviceStereoEye;
     player.presentFrame = &DevicePresent;
     // The VR device (when one is loaded) presents its own frames and has its say in pausing.
     player.vrPresentsFrame = [] {

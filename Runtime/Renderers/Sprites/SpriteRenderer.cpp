@@ -6,11 +6,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Objects/AnimationModuleInterface.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/ColliderTilingExtension.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Renderers/Sprites/SpriteDrawing.h"
+#include "Runtime/Renderers/Sprites/SpriteRendererAnimationBinding.h"
 #include "Runtime/Renderers/Sprites/SpriteTiling.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
@@ -435,6 +437,7 @@ void SpriteRenderer::InitializeClass()
     RectTransformHooks hooks = GetRectTransformHooks();
     hooks.getSpriteOfGameObject = &GetSpriteOfGameObject;
     SetRectTransformHooks(hooks);
+    AddAnimationBindingRegistration(&RegisterSpriteRendererAnimationBinding);
 }
 
 void SpriteRenderer::CleanupClass()
@@ -444,6 +447,7 @@ void SpriteRenderer::CleanupClass()
     RectTransformHooks hooks = GetRectTransformHooks();
     hooks.getSpriteOfGameObject = nullptr;
     SetRectTransformHooks(hooks);
+    ReleaseSpriteRendererAnimationBinding();
 }
 
 void ReleaseAllSpriteTilingGPUBuffers()
