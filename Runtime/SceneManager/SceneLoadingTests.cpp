@@ -14,6 +14,7 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <tuple>
 
 ORVEX_DEFINE_SCENE_TEST_CLASSES()
 
@@ -240,8 +241,9 @@ TEST_F(SceneLoadingTest, ASingleModeLoadUnloadsTheOldScenesThroughTheUnloadStep)
     DestroyObjectHighLevel(Object::IDToPointer(markedID), true);
 }
 
-// What the after-load methods found when they ran: the active scene's handle and state.
-static std::vector<std::pair<int32_t, int32_t>> s_AfterLoadSaw;
+// What the after-load methods found when they ran: the active scene's handle and state, and
+// how many loaded notifications the script side had had by then.
+static std::vector<std::tuple<int32_t, int32_t, size_t>> s_AfterLoadSaw;
 
 // The player's first scene runs the after-load methods once it is loaded and active, whether it
 // was loaded at once or in the background; other loads do not run them.
@@ -252,7 +254,8 @@ TEST_F(SceneLoadingTest, TheFirstSceneRunsTheAfterLoadMethodsOnceItIsActive)
     SceneLoadingHooks hooks = saved;
     hooks.runAfterSceneLoadMethods = [] {
         OrvexScene* active = GetRuntimeSceneManager().GetActiveScene();
-        s_AfterLoadSaw.emplace_back(active != nullptr ? active->GetHandle() : 0, active != nullptr ? active->GetLoadingState() : -1);
+        s_AfterLoadSaw.emplace_back(active != nullptr ? active->GetHandle() : 0, active != nullptr ? active->GetLoadingState() : -1,
+                                    s_SceneLoaded.size());
     };
     SetSceneLoadingHooks(hooks);
     struct Case
@@ -272,6 +275,7 @@ TEST_F(SceneLoadingTest, TheFirstSceneRunsTheAfterLoadMethodsOnceItIsActive)
     {
         SCOPED_TRACE(c.name);
         s_AfterLoadSaw.clear();
+        s_SceneLoaded.clear();
         OrvexScene* scene = nullptr;
         if (c.inBackground)
         {
@@ -284,8 +288,9 @@ TEST_F(SceneLoadingTest, TheFirstSceneRunsTheAfterLoadMethodsOnceItIsActive)
         else
             scene = LoadSceneSynchronous("Assets/First.unity", level.c_str(), "", 0, c.mode);
         ASSERT_NE(nullptr, scene);
-        const std::vector<std::pair<int32_t, int32_t>> expected =
-            c.runs ? std::vector<std::pair<int32_t, int32_t>>{ { scene->GetHandle(), OrvexScene::kLoaded } } : std::vector<std::pair<int32_t, int32_t>>{};
+        using Saw = std::vector<std::tuple<int32_t, int32_t, size_t>>;
+        // After the script side heard of the load: its notification is the first of this case.
+        const Saw expected = c.runs ? Saw{ { scene->GetHandle(), OrvexScene::kLoaded, size_t(1) } } : Saw{};
         EXPECT_EQ(expected, s_AfterLoadSaw);
     }
     SetSceneLoadingHooks(saved);
