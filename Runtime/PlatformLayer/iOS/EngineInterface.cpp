@@ -13,6 +13,7 @@
 #include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -215,9 +216,14 @@ void EngineInitGraphics(bool forceDirect)
 void EngineLoadApplication()
 {
     EngineSendDisplayListToScripts();
-    // A VR device shows its own splash, which loads the first scene when it is done.
+    // A VR device shows its own splash, which loads the first scene when it is done. Until then
+    // an empty scene is the active one: the splash's objects join it and render with its
+    // default level managers, and scripts see a scene.
     if (IVRDevice* vr = GetVRDevice(); vr != nullptr && vr->ShouldShowSplashScreen())
+    {
+        GetRuntimeSceneManager().CreateAndActivateEmptyScene();
         vr->CreateSplashScreen();
+    }
     else if (!Ask(s_Shell.splashScreenEnabled, false))
         PlayerLoadFirstScene(false);
     else
