@@ -296,6 +296,27 @@ TEST_F(SceneLoadingTest, TheFirstSceneRunsTheAfterLoadMethodsOnceItIsActive)
     SetSceneLoadingHooks(saved);
 }
 
+// At shutdown the loading scenes go first: each is unloaded and dropped, while its operation
+// keeps the references its creator and the load queue hold, which those release themselves.
+TEST_F(SceneLoadingTest, UnloadingTheLoadingScenesAtShutdownLeavesTheirOperationsToTheirHolders)
+{
+    const std::string level = WriteLevel("late", 2, 1);
+    OrvexScene* scene = nullptr;
+    LoadSceneOperation* operation = LoadScene("Assets/Late.unity", level.c_str(), "", 0, kSceneLoadAdditive, false, &scene);
+    ASSERT_NE(nullptr, operation);
+    const int32_t handle = scene->GetHandle();
+    ASSERT_EQ(2, operation->GetRefCount()) << "the creator's and the queue's";
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    scenes.UnloadAllLoadingScenes();
+    EXPECT_EQ(nullptr, scenes.GetSceneByHandle(handle));
+    EXPECT_EQ(OrvexScene::kUnloaded, scene->GetLoadingState()) << "the operation still holds the scene";
+    ASSERT_EQ(2, operation->GetRefCount());
+    StopPreloadManager();
+    ASSERT_EQ(1, operation->GetRefCount()) << "the queue released its own";
+    EXPECT_FALSE(operation->IsDone());
+    operation->Release();
+}
+
 TEST_F(SceneLoadingTest, OnLevelWasLoadedFollowsSingleModeLoadsOnly)
 {
     const std::string first = WriteLevel("first", 3, 2);

@@ -375,11 +375,11 @@ void RuntimeSceneManager::RemoveLoadingScene(OrvexScene* scene)
 
 void RuntimeSceneManager::UnloadAllLoadingScenes()
 {
+    // The operations are not the list's to release: their creators and the load queue hold
+    // them (the queue's reference goes when the preload manager stops). The list's own
+    // reference to each scene goes last.
     for (OrvexScene* scene : m_LoadingScenes)
     {
-        auto op = m_LoadingOperations.find(scene);
-        if (op != m_LoadingOperations.end() && op->second != nullptr)
-            op->second->Release();
         UnloadSceneInternal(scene);
         RemoveScene(scene);
         scene->Release();
