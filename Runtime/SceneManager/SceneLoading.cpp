@@ -306,6 +306,16 @@ bool LoadSceneOperation::IntegrateTimeSliced(int32_t budgetMs)
 void LoadSceneOperation::IntegrateMainThread()
 {
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    if (m_Scene->GetLoadingState() != OrvexScene::kLoading)
+    {
+        // Its scene was unloaded while it loaded (the loading scenes go first at shutdown): the
+        // objects read join the others unawakened, to go with them, and nothing is activated.
+        FreeIntegrationQueues();
+        m_AwakeQueue.RegisterObjectInstanceIDs();
+        m_AwakeQueue.Clear();
+        SetProgress(1.0f);
+        return;
+    }
     scenes.PushIntegratingScene(m_Scene);
     FreeIntegrationQueues();
 

@@ -298,23 +298,43 @@ TEST_F(SceneLoadingTest, TheFirstSceneRunsTheAfterLoadMethodsOnceItIsActive)
 
 // At shutdown the loading scenes go first: each is unloaded and dropped, while its operation
 // keeps the references its creator and the load queue hold, which those release themselves.
+// Stopping the queue then finishes the operation without bringing its scene back: nothing of
+// it is awakened, made active or announced.
 TEST_F(SceneLoadingTest, UnloadingTheLoadingScenesAtShutdownLeavesTheirOperationsToTheirHolders)
 {
     const std::string level = WriteLevel("late", 2, 1);
-    OrvexScene* scene = nullptr;
-    LoadSceneOperation* operation = LoadScene("Assets/Late.unity", level.c_str(), "", 0, kSceneLoadAdditive, false, &scene);
-    ASSERT_NE(nullptr, operation);
-    const int32_t handle = scene->GetHandle();
-    ASSERT_EQ(2, operation->GetRefCount()) << "the creator's and the queue's";
-    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
-    scenes.UnloadAllLoadingScenes();
-    EXPECT_EQ(nullptr, scenes.GetSceneByHandle(handle));
-    EXPECT_EQ(OrvexScene::kUnloaded, scene->GetLoadingState()) << "the operation still holds the scene";
-    ASSERT_EQ(2, operation->GetRefCount());
-    StopPreloadManager();
-    ASSERT_EQ(1, operation->GetRefCount()) << "the queue released its own";
-    EXPECT_FALSE(operation->IsDone());
-    operation->Release();
+    for (bool performed : { false, true })
+    {
+        SCOPED_TRACE(performed ? "read, waiting for its activation" : "still queued");
+        std::vector<SceneTestAwake> awakened;
+        SceneTestAwakeSink() = &awakened;
+        s_SceneLoaded.clear();
+        OrvexScene* scene = nullptr;
+        LoadSceneOperation* operation = LoadScene("Assets/Late.unity", level.c_str(), "", 0, kSceneLoadSingle, false, &scene);
+        ASSERT_NE(nullptr, operation);
+        const int32_t handle = scene->GetHandle();
+        operation->SetAllowSceneActivation(false);
+        for (int frame = 0; performed && frame < 20000 && operation->GetState() != PreloadManagerOperation::kPerformed; ++frame)
+        {
+            GetPreloadManager().UpdatePreloading();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_EQ(performed, operation->GetState() == PreloadManagerOperation::kPerformed);
+        ASSERT_EQ(2, operation->GetRefCount()) << "the creator's and the queue's";
+        RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+        scenes.UnloadAllLoadingScenes();
+        EXPECT_EQ(nullptr, scenes.GetSceneByHandle(handle));
+        EXPECT_EQ(OrvexScene::kUnloaded, scene->GetLoadingState()) << "the operation still holds the scene";
+        ASSERT_EQ(2, operation->GetRefCount());
+        StopPreloadManager();
+        ASSERT_EQ(1, operation->GetRefCount()) << "the queue released its own";
+        EXPECT_EQ(OrvexScene::kUnloaded, scene->GetLoadingState());
+        EXPECT_EQ(nullptr, scenes.GetActiveScene());
+        EXPECT_TRUE(awakened.empty());
+        EXPECT_TRUE(s_SceneLoaded.empty());
+        operation->Release();
+        SceneTestAwakeSink() = nullptr;
+    }
 }
 
 TEST_F(SceneLoadingTest, OnLevelWasLoadedFollowsSingleModeLoadsOnly)
