@@ -15,6 +15,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/AsyncOperation.h"
+#include "Runtime/VirtualFileSystem/AssetCatalogFileSystemHandler.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
@@ -93,6 +94,27 @@ void MergeShellServices()
     Merge(s.resetTouches, g.resetTouches, d.resetTouches != nullptr ? d.resetTouches : &ResetTouchInput);
     Merge(s.processInput, g.processInput, d.processInput);
 }
+// The "res:" paths of the application's asset catalog, from launch to the engine's cleanup. A run
+// that ended without that cleanup (an in-process run) leaves it mounted for the next launch.
+AssetCatalogFileSystemHandler* s_AssetCatalog = nullptr;
+
+void MountAssetCatalog()
+{
+    if (s_AssetCatalog != nullptr)
+        return;
+    s_AssetCatalog = ORVEX_NEW(AssetCatalogFileSystemHandler, kMemPermanent)("res:");
+    GetFileSystem().Mount(s_AssetCatalog);
+}
+
+void UnmountAssetCatalog()
+{
+    if (s_AssetCatalog == nullptr)
+        return;
+    GetFileSystem().Unmount(s_AssetCatalog);
+    ORVEX_DELETE(s_AssetCatalog, kMemPermanent);
+    s_AssetCatalog = nullptr;
+}
+
 void ReleasePendingFirstScene()
 {
     if (s_PendingFirstScene != nullptr)
@@ -158,6 +180,7 @@ void EngineInitApplication(const char* bundlePath)
     const core::string managedFolder = JoinPath(dataFolder, "Managed");
     if (s_Shell.startScriptRuntime != nullptr && !s_Shell.startScriptRuntime(managedFolder.c_str()))
         FailStartUp("Krenal intialization failed");
+    MountAssetCatalog();
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
         FailStartUp("engine intialization failed");
     if (const PlayerSettings* settings = dynamic_pptr_cast<PlayerSettings>(GetGameManager(kPlayerSettingsSlot)))
@@ -240,6 +263,7 @@ void EngineLoadApplication()
 
 void EngineCleanup()
 {
+    UnmountAssetCatalog();
     ReleasePendingFirstScene();
     PlayerCleanup(true);
     if (s_Shell.releaseAllDisplays != nullptr)

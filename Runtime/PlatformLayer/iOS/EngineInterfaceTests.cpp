@@ -1,6 +1,8 @@
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 
 #include "Runtime/Core/CommandLine.h"
+#include "Platform/Foundation/DataAsset.h"
+#include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Objects/GameManager.h"
@@ -86,6 +88,37 @@ TEST(EngineInterfaceDeathTest, StartUpWithoutGlobalGameManagersQuitsWithExitCode
         },
         testing::ExitedWithCode(1),
         "No GlobalGameManagers file was found at " + data + ", quitting player!\n   engine intialization failed\n");
+    std::filesystem::remove_all(bundle);
+}
+
+// From launch to the engine's cleanup, "res:" paths read the data assets of the application's
+// asset catalog. Run in a child: the launch changes the process's folders and managers.
+TEST(EngineInterfaceDeathTest, ResPathsReadTheAssetCatalogFromLaunchToCleanup)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path bundle = std::filesystem::temp_directory_path() / "orvex-engine-interface-catalog";
+    std::filesystem::create_directories(bundle / "Data" / "DataAssets" / "Sounds");
+    std::ofstream(bundle / "Data" / "globalgamemanagers").put('\0');
+    std::ofstream(bundle / "Data" / "DataAssets" / "Sounds" / "Chime") << "chime bytes";
+    static std::string s_Catalog;
+    s_Catalog = (bundle / "Data" / "DataAssets").string();
+    EXPECT_EXIT(
+        {
+            ShellFixture fixture;
+            foundation::SetDataAssetDirectory(s_Catalog);
+            auto read = [] {
+                core::string text;
+                const bool read = ReadStringFromFile(&text, core::string("res:/Sounds/Chime"));
+                std::fprintf(stderr, "[%s]", read ? text.c_str() : "none");
+            };
+            read();
+            EngineInitApplication(bundle.string().c_str());
+            read();
+            EngineCleanup();
+            read();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[none\\]\\[chime bytes\\]\\[none\\]");
     std::filesystem::remove_all(bundle);
 }
 
