@@ -132,8 +132,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "TransformSceneHooks.rootListOf", "no per-scene transform root lists yet" },
     { "TransformSceneHooks.sceneForLoadedRoot", "no per-scene transform root lists yet" },
     { "TransformSceneHooks.activeScene", "no per-scene transform root lists yet" },
-    // RectTransformHooks
-    { "RectTransformHooks.sendReapplyDrivenProperties", "no UI layout driving rect transforms yet" },
     // UnloadSceneObjectsHooks
     // NativePluginDeviceHooks
     // ShellOverlayHooks

@@ -321,5 +321,12 @@ namespace TableViews
 {
 // The sound of the cards a hand shows.
 inline constexpr int32_t kShowCardsSound = 11;
+// The sound of the round's bets gathered into a pot.
+inline constexpr int32_t kGatherBetsSound = 7;
+// The deal of no seat is the board's: the shared cards the hand turns up, each street's new ones.
+inline constexpr int32_t kBoardSeat = 0;
+// The pot's badge on the felt: its caption and the pots' total.
+inline constexpr const char kLocScreenPot[] = "table_pot";
+inline constexpr const char kScreenPotFormat[] = "{0} {1}";
 } // namespace TableViews
 } // namespace GameLiterals

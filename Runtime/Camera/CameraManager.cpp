@@ -249,11 +249,9 @@ void CameraStackRenderingState::Release()
         id = 0;
     }
     builtinTemporaryFailures = 0;
-    for (int32_t& id : intermediate)
-    {
-        pool.ReleaseTempBuffer(dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(id)));
-        id = 0;
-    }
+    // Also a pair the pool could not fill: it stays allocated, so that it is not asked again.
+    if (intermediate.IsAllocated())
+        intermediate.Release();
     currentCamera = 0;
 }
 
@@ -307,14 +305,14 @@ Texture* KeyTarget(const CameraStackRenderingState& state) { return dynamic_pptr
 // Flags words of the intermediate's description, passed to the pool as they are.
 constexpr uint32_t kIntermediateFlags = 134, kStereoMSAAIntermediateFlags = 390;
 
-// The stack's intermediate texture for the current eye, made from the pool on first use; null
-// when the pool cannot make one.
+// The stack's intermediate texture for the current eye: the pair (both eyes in the stereo
+// modes) comes from the pool the first time it is asked for; null when the pool cannot make it.
 RenderTexture* StackIntermediate(CameraStackRenderingState& state)
 {
     const bool stereo = state.targetMode == kCameraTargetStereoIntermediate || state.targetMode == kCameraTargetStereoIntermediateMSAA;
     const int32_t eye = stereo ? std::clamp(state.currentEye, 0, 1) : 0;
-    if (RenderTexture* existing = dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(state.intermediate[eye])))
-        return existing;
+    if (!state.intermediate.IsEmpty() || state.intermediate.IsAllocated())
+        return state.intermediate.GetEye(eye);
     RenderTextureDesc desc;
     desc.width = desc.height = -1; // the camera's pixel size
     if (stereo)
@@ -333,9 +331,8 @@ RenderTexture* StackIntermediate(CameraStackRenderingState& state)
     desc.colorFormat = ChooseCameraTargetFormat(state.hdr, state.deferred, true);
     desc.depthFormat = kDepthFormat24;
     desc.flags = state.targetMode == kCameraTargetStereoIntermediateMSAA ? kStereoMSAAIntermediateFlags : kIntermediateFlags;
-    RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(desc);
-    state.intermediate[eye] = texture != nullptr ? texture->GetInstanceID() : 0;
-    return texture;
+    state.intermediate.Allocate(desc);
+    return state.intermediate.GetEye(eye);
 }
 
 // The intermediate, else (the pool could not make one) the real target, drawn into directly.
@@ -496,7 +493,7 @@ void SubmitStereoTargets(CameraStackRenderingState& state)
         Texture* right = vr->GetEyeTexture(kVREyeRight);
         for (int32_t eye = kVREyeLeft; eye <= kVREyeRight; ++eye)
         {
-            RenderTexture* source = dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(state.intermediate[eye]));
+            RenderTexture* source = state.intermediate.GetEye(eye);
             RenderTexture* destination = dynamic_pptr_cast<RenderTexture>(eye == kVREyeLeft ? left : right);
             if (source != nullptr && destination != nullptr && !(eye == kVREyeRight && right == left))
                 Graphics::Blit(GetGlobalShaderContext(), source, destination, 0, false);

@@ -16,6 +16,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
+#include "Runtime/Renderers/StereoRenderTexture.h"
 
 #include <cstdint>
 #include <utility>
@@ -78,7 +79,9 @@ struct CameraStackRenderingState
 {
     int32_t builtinTemporaries[kBuiltinRenderTextureTypeCount] = {}; // render texture instance IDs
     uint32_t builtinTemporaryFailures = 0;                           // a bit per type the pool could not make
-    int32_t intermediate[2] = {};                                    // per eye; render texture instance IDs
+    // The stack's intermediate target, one texture per eye in the stereo modes: taken from the
+    // pool the first time the stack asks for it, returned when the stack finishes.
+    StereoRenderTexture intermediate;
     int32_t targetMode = kCameraTargetBackBuffer;
     int32_t currentCamera = 0, firstCamera = 0, lastCamera = 0, leftEyeCamera = 0, rightEyeCamera = 0; // instance IDs
     CameraStackKey key;
@@ -91,7 +94,7 @@ struct CameraStackRenderingState
     void InitForCamera(Camera& camera);
     // A camera's target changed while it renders: the stack's target follows it.
     void SetTargetTexture(Texture* texture);
-    // Returns the cached temporaries and the intermediate textures to the pool.
+    // Returns the cached temporaries and the intermediate pair to the pool.
     void Release();
 
     Camera* GetCurrentCamera() const;

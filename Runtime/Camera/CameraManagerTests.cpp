@@ -303,6 +303,46 @@ TEST(CameraManager, StereoCamerasRenderEachEyeAndTheDeviceHearsOfThem)
     EXPECT_FALSE(camera.IsRenderingStereo());
 }
 
+// A stereo camera over part of the view renders each eye into the stack's intermediate pair:
+// both eyes' textures come from the pool together when the first eye asks, each eye draws into
+// its own, and the pair goes back to the pool when the stack is done.
+TEST(CameraManager, AStereoStackTakesItsEyeIntermediatesFromThePoolAndGivesThemBack)
+{
+    class EyeTargetRecordingVRDevice : public gfxtest::TestVRDevice
+    {
+    public:
+        std::vector<const Texture*> targets;
+        std::vector<int32_t> taken;
+        void EndEye(Camera* camera, int32_t eye) override
+        {
+            gfxtest::TestVRDevice::EndEye(camera, eye);
+            // Where the stack has the eye being rendered draw.
+            CameraStackRenderingState* stack = GetCameraManager().GetCurrentStack();
+            targets.push_back(stack != nullptr ? GetCameraTargetInStack(*stack, true) : nullptr);
+            taken.push_back(GetTempRenderTextureManager().GetTakenCount());
+        }
+    };
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    EyeTargetRecordingVRDevice vr;
+    SetVRDevice(&vr);
+    Camera& camera = objects.Make(0);
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    TempRenderTextureManager& pool = GetTempRenderTextureManager();
+    const int32_t takenBefore = pool.GetTakenCount();
+    GetCameraManager().RenderCameras(0);
+    SetVRDevice(nullptr);
+    EXPECT_EQ(vr.endedEyes, (std::vector<int32_t>{ kVREyeLeft, kVREyeRight }));
+    ASSERT_EQ(vr.targets.size(), 2u);
+    EXPECT_NE(vr.targets[0], nullptr);
+    EXPECT_NE(vr.targets[1], nullptr);
+    EXPECT_NE(vr.targets[0], vr.targets[1]) << "each eye has its own intermediate";
+    EXPECT_EQ(vr.taken, (std::vector<int32_t>{ takenBefore + 2, takenBefore + 2 })) << "both eyes are taken when the first asks";
+    EXPECT_EQ(pool.GetTakenCount(), takenBefore);
+    EXPECT_GE(pool.GetFreeCount(), 2) << "the pair went back to the pool";
+    pool.ReleaseAll(); // the pool as the next test expects it: empty
+}
+
 TEST(CameraManager, MotionVectorRequestsAndPreviousViewProjections)
 {
     CameraObjects objects;

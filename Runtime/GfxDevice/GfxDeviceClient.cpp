@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/Threads/Thread.h"
@@ -1361,7 +1362,13 @@ void GfxDeviceClient::BeginFrame()
         if (m_PresentPending && m_Worker != nullptr && m_Threaded && !m_Worker->HasStopped())
         {
             WakeWorker();
-            m_Worker->GetPresentSemaphore().WaitForSignalSpinningFirst(kPresentWaitSpins);
+            // A headset that paces the frames itself is not waited for; a present already done
+            // is taken off the count, so that later waits still pair with their presents.
+            const IVRDevice* vr = GetVRDevice();
+            if (vr != nullptr && vr->SkipsFrameThrottle())
+                m_Worker->GetPresentSemaphore().TryWaitForSignal();
+            else
+                m_Worker->GetPresentSemaphore().WaitForSignalSpinningFirst(kPresentWaitSpins);
         }
         m_PresentPending = false;
         Writer().WriteCommand(kGfxCmd_BeginFrame);

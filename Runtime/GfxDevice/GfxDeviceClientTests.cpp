@@ -6,17 +6,22 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace gfxdeviceclienttests_detail
@@ -468,6 +473,69 @@ TEST(GfxDeviceClientFrames, PresentsInARowAndTheInvertedProjectionWriteOnlyChang
     client->Finish();
     EXPECT_EQ(client.Device().Calls("PresentFrame"), 2);
     EXPECT_EQ(client->GetWorker()->GetPresentedFrameCount(), 2u);
+}
+
+// A device whose presents wait until the test opens the gate (or, should nothing open it, a
+// few seconds pass, so that a failing test ends).
+class GatedPresentDevice : public gfxtest::CountingGfxDevice
+{
+public:
+    void PresentFrame() override
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Opened.wait_for(lock, std::chrono::seconds(5), [this] { return m_Open; });
+        CountingGfxDevice::PresentFrame();
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Open = true;
+        }
+        m_Opened.notify_all();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Opened;
+    bool m_Open = false;
+};
+GatedPresentDevice* s_GatedDevice = nullptr;
+GfxDevice* MakeGatedDevice()
+{
+    s_GatedDevice = new GatedPresentDevice();
+    return s_GatedDevice;
+}
+
+// With a headset that paces the frames itself, the next frame begins while the render thread is
+// still in the previous present; without one it waits for that present.
+TEST(GfxDeviceClientFrames, AHeadsetThatPacesItsFramesIsNotWaitedForAtTheNextFrame)
+{
+    struct Headset : IVRDevice
+    {
+        bool SkipsFrameThrottle() const override { return true; }
+    } headset;
+    GetGfxDeviceSetupServices().createMetalDevice = &MakeGatedDevice;
+    GfxDeviceClient* client = nullptr;
+    {
+        ConsoleCapture console;
+        client = static_cast<GfxDeviceClient*>(CreateGfxDevice(kRendererMetal, kGfxCreateThreaded));
+    }
+    GetGfxDeviceSetupServices().createMetalDevice = nullptr;
+    ASSERT_NE(client, nullptr);
+    SetVRDevice(&headset);
+    client->BeginFrame();
+    client->EndFrame();
+    client->PresentFrame();
+    client->BeginFrame();
+    EXPECT_EQ(client->GetWorker()->GetPresentedFrameCount(), 0u) << "the frame began before the present ended";
+    s_GatedDevice->Open();
+    client->EndFrame();
+    client->Finish();
+    EXPECT_EQ(client->GetWorker()->GetPresentedFrameCount(), 1u);
+    SetVRDevice(nullptr);
+    delete client;
+    SetGfxThreadingMode(0);
 }
 
 // Commands are published in spans: the render thread gets a frame's commands at its end, and

@@ -107,16 +107,7 @@ void Mesh::AwakeAfterLoad(int32_t awakeMode)
         m_MeshID = GetUniqueIDGenerator().Allocate() & UniqueIDGenerator::kIndexMask;
 }
 
-void Mesh::AwakeOnLoadingThread()
-{
-    PhysicsModule* physics = GetPhysicsModule();
-    if (physics == nullptr)
-        return;
-    if ((m_MeshUsageFlags & 4) != 0 && m_CollisionMeshes[kCollisionTriangleMesh] == nullptr)
-        m_CollisionMeshes[kCollisionTriangleMesh] = physics->CreateCollisionMesh(*this, kCollisionTriangleMesh);
-    if ((m_MeshUsageFlags & 2) != 0 && m_CollisionMeshes[kCollisionConvexMesh] == nullptr)
-        m_CollisionMeshes[kCollisionConvexMesh] = physics->CreateCollisionMesh(*this, kCollisionConvexMesh);
-}
+void Mesh::AwakeOnLoadingThread() { PrebakeCollisionMeshes(); }
 
 void Mesh::UnshareMeshData()
 {
@@ -173,10 +164,10 @@ void Mesh::NotifyBoundsChanged()
         m_Listeners[i]->OnMeshBoundsChanged(*this);
 }
 
-void Mesh::MarkCollisionDirty()
+void Mesh::MarkCollisionDataOutOfDate()
 {
-    if (m_CollisionMeshes[0] != nullptr || m_CollisionMeshes[1] != nullptr)
-        m_CollisionDirty = true;
+    if (m_CollisionData.meshes[0] != nullptr || m_CollisionData.meshes[1] != nullptr)
+        m_CollisionData.outOfDate = true;
 }
 
 void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
@@ -187,7 +178,7 @@ void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
         m_MeshFlags |= kIndicesDirty;
     if (indicesChanged || (channelMask & (1u << kShaderChannelVertex)) != 0)
     {
-        MarkCollisionDirty();
+        MarkCollisionDataOutOfDate();
         m_CachedBoneBounds.clear();
     }
     NotifyObjectUsers(Messages::kDidModifyMesh);
@@ -315,7 +306,7 @@ void Mesh::SetVertices(const Vector3f* positions, uint32_t count)
         VertexData::CopyChannels(std::min(count, GetVertexCount()), vertexBit, source, WritableData().m_VertexData);
     }
     m_MeshFlags |= kVerticesDirty;
-    MarkCollisionDirty();
+    MarkCollisionDataOutOfDate();
     m_CachedBoneBounds.clear();
     NotifyObjectUsers(Messages::kDidModifyMesh);
     if (count != oldCount)
@@ -556,7 +547,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
             RecalculateSubMeshBounds(subMesh);
     }
     m_MeshFlags |= kIndicesDirty;
-    MarkCollisionDirty();
+    MarkCollisionDataOutOfDate();
     m_CachedBoneBounds.clear();
     NotifyObjectUsers(Messages::kDidModifyMesh);
     return true;
@@ -1000,7 +991,7 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     d.m_Skin = s.m_Skin;
     m_MeshFlags = (m_MeshFlags & ~kColorsInDeviceOrder) | (source.m_MeshFlags & kColorsInDeviceOrder);
     m_LocalAABB = source.m_LocalAABB;
-    MarkCollisionDirty();
+    MarkCollisionDataOutOfDate();
     SetChannelsDirty(s.m_VertexData.GetChannelMask(), true);
     ClearSkinCaches();
 }
@@ -1066,26 +1057,45 @@ void Mesh::SetBoneWeights(const BoneInfluence* influences, uint32_t count)
 
 void* Mesh::GetCollisionMesh(int kind)
 {
-    if (kind != kCollisionTriangleMesh && kind != kCollisionConvexMesh)
-        return nullptr;
-    if (m_CollisionMeshes[kind] == nullptr)
+    // Kit meshes cooked from the old shape would keep colliders on it: they go, and the shape the
+    // mesh has now is cooked. The shapes already built hold their own references.
+    if (m_CollisionData.outOfDate)
+        ReleaseCollisionMeshes();
+    void*& cached = m_CollisionData.meshes[kind];
+    if (cached == nullptr)
         if (PhysicsModule* physics = GetPhysicsModule())
-            m_CollisionMeshes[kind] = physics->CreateCollisionMesh(*this, kind);
-    return m_CollisionMeshes[kind];
+            cached = physics->CreateCollisionMesh(*this, kind);
+    return cached;
+}
+
+void* Mesh::GetTriangleCollisionMesh() { return GetCollisionMesh(kCollisionTriangleMesh); }
+
+void* Mesh::GetConvexCollisionMesh() { return GetCollisionMesh(kCollisionConvexMesh); }
+
+void Mesh::PrebakeCollisionMeshes()
+{
+    PhysicsModule* physics = GetPhysicsModule();
+    if (physics == nullptr)
+        return;
+    void** meshes = m_CollisionData.meshes;
+    if ((m_MeshUsageFlags & 4) != 0 && meshes[kCollisionTriangleMesh] == nullptr)
+        meshes[kCollisionTriangleMesh] = physics->CreateCollisionMesh(*this, kCollisionTriangleMesh);
+    if ((m_MeshUsageFlags & 2) != 0 && meshes[kCollisionConvexMesh] == nullptr)
+        meshes[kCollisionConvexMesh] = physics->CreateCollisionMesh(*this, kCollisionConvexMesh);
 }
 
 void Mesh::ReleaseCollisionMeshes()
 {
-    PhysicsModule* physics = GetPhysicsModule();
-    if (physics != nullptr)
+    void** meshes = m_CollisionData.meshes;
+    if (PhysicsModule* physics = GetPhysicsModule())
     {
-        if (m_CollisionMeshes[kCollisionTriangleMesh] != nullptr)
-            physics->ReleaseTriangleMesh(m_CollisionMeshes[kCollisionTriangleMesh]);
-        if (m_CollisionMeshes[kCollisionConvexMesh] != nullptr)
-            physics->ReleaseConvexMesh(m_CollisionMeshes[kCollisionConvexMesh]);
+        if (meshes[kCollisionTriangleMesh] != nullptr)
+            physics->ReleaseTriangleMesh(meshes[kCollisionTriangleMesh]);
+        if (meshes[kCollisionConvexMesh] != nullptr)
+            physics->ReleaseConvexMesh(meshes[kCollisionConvexMesh]);
     }
-    m_CollisionMeshes[0] = m_CollisionMeshes[1] = nullptr;
-    m_CollisionDirty = false;
+    meshes[0] = meshes[1] = nullptr;
+    m_CollisionData.outOfDate = false;
 }
 
 // ---- Load checks ----------------------------------------------------------------------------------------

@@ -193,9 +193,16 @@ public:
     void SwizzleVertexColorsIfNeeded(bool convert);
     void UnswizzleVertexColors(bool convert);
 
-    // ---- Collision meshes
-    void* GetCollisionMesh(int kind);
-    bool IsCollisionMeshDirty() const { return m_CollisionDirty; }
+    // ---- Collision meshes: the kit meshes every mesh collider of this mesh shares, cooked once
+    // (or made from the baked bytes the mesh was loaded with) through the physics module, so that
+    // meshes work without 3D physics. A change of vertices or indices marks them out of date; the
+    // next collider that asks gets them cooked again from the new shape.
+    void* GetTriangleCollisionMesh();
+    void* GetConvexCollisionMesh();
+    // The kit meshes the mesh's bake bits ask for (bit 2 triangle, bit 1 convex) that are not
+    // there yet; run when the mesh finishes loading, on the loading thread.
+    void PrebakeCollisionMeshes();
+    bool IsCollisionDataOutOfDate() const { return m_CollisionData.outOfDate; }
 
     // Checks every submesh, index and blend shape range against the data after a read or a
     // decompression: bad submeshes are emptied, bad blend shapes cleared, one error logged.
@@ -206,8 +213,9 @@ private:
     SharedMeshData& WritableData();
     void RecalculateSubMeshBoundsNoNotify(uint32_t subMesh);
     void NotifyBoundsChanged();
-    void MarkCollisionDirty();
+    void MarkCollisionDataOutOfDate();
     void ReleaseCollisionMeshes();
+    void* GetCollisionMesh(int kind);
     void SetChannelFromArray(int channel, uint8_t format, uint8_t dimension, const void* values, uint32_t count);
     void ExtractChannel(int channel, uint8_t dimension, void* out) const;
     void AppendTriangles(dynamic_array<int32_t>& out, uint32_t subMesh) const;
@@ -239,8 +247,12 @@ private:
     uint32_t m_RootBoneNameHash = 0;
     int32_t m_MaxBoneIndex = -1;
     GfxBuffer* m_BoneInfluenceBuffers[3] = { nullptr, nullptr, nullptr };
-    void* m_CollisionMeshes[2] = { nullptr, nullptr };
-    bool m_CollisionDirty = false;
+    struct MeshCollisionData
+    {
+        void* meshes[2] = { nullptr, nullptr }; // by CollisionMeshKind
+        bool outOfDate = false;
+    };
+    MeshCollisionData m_CollisionData;
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshID = 0;
     ObjectUserList m_ObjectUsers;

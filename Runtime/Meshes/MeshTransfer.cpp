@@ -161,10 +161,10 @@ void Mesh::Transfer(TransferFunction& transfer)
     {
         ReleaseCollisionMeshes();
         if (!bakedConvex.empty())
-            m_CollisionMeshes[kCollisionConvexMesh] = physics->CreateCollisionMeshFromBakedData(kCollisionConvexMesh, bakedConvex.data(), bakedConvex.size(), GetName());
+            m_CollisionData.meshes[kCollisionConvexMesh] = physics->CreateMeshFromBakedData(true, bakedConvex.data(), bakedConvex.size(), GetName());
         if (!bakedTriangle.empty())
-            m_CollisionMeshes[kCollisionTriangleMesh] =
-                physics->CreateCollisionMeshFromBakedData(kCollisionTriangleMesh, bakedTriangle.data(), bakedTriangle.size(), GetName());
+            m_CollisionData.meshes[kCollisionTriangleMesh] =
+                physics->CreateMeshFromBakedData(false, bakedTriangle.data(), bakedTriangle.size(), GetName());
     }
     ValidateLoadedRanges();
     m_SharedMeshData->m_TwoBoneInfluences.clear();

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ScriptLoadingHooks.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Transform/RectTransform.h"
 
 #include <algorithm>
 #include <cstring>
@@ -425,6 +426,23 @@ void AwakeClonesThroughQueue(const int32_t* instanceIDs, size_t count, int32_t m
             queue.Add(object);
     queue.AwakeFromLoad(mode, false);
 }
+
+// A driven rect transform asks the script side to reapply its driven values: the script
+// RectTransform's static "SendReapplyDrivenProperties" runs with the rect's wrapper, which hands
+// it to the listeners (the UI's layout rebuilder among them). Nothing runs without a script host.
+void SendReapplyDrivenPropertiesToScripts(RectTransform& rect)
+{
+    if (FindMonoManager() == nullptr || !HasEngineScriptClassTable())
+        return;
+    ScriptMethod* method = GetEngineScriptClassTable().RectTransform_SendReapplyDrivenProperties;
+    ScriptObject* wrapper = method != nullptr ? GetOrCreateScriptingWrapper(&rect) : nullptr;
+    if (wrapper == nullptr)
+        return;
+    ScriptMethodCall call(method);
+    call.AddObject(wrapper);
+    call.SetLogException(true);
+    call.Invoke();
+}
 } // namespace scriptingmanager_detail
 
 void InstallScriptLoadingHooks()
@@ -450,6 +468,9 @@ bool StartScriptRuntime(const char* configDirectory, const char* dataDirectory, 
     InstallScriptBehaviourRules();
     SetClonePrepareFunction(&scriptingmanager_detail::PrepareClonedBehaviour);
     InstallScriptLoadingHooks();
+    RectTransformHooks rectHooks = GetRectTransformHooks();
+    rectHooks.sendReapplyDrivenProperties = &scriptingmanager_detail::SendReapplyDrivenPropertiesToScripts;
+    SetRectTransformHooks(rectHooks);
     if (ScriptRuntimeStart("Krenal Root Domain") == nullptr)
         return false;
     GetGlobalCallbacks().didCreateScriptDomain.Invoke();
@@ -460,6 +481,9 @@ void StopScriptRuntime()
 {
     SetScriptLoadingHooks(ScriptLoadingHooks());
     SetCloneAwakeFunction(nullptr);
+    RectTransformHooks rectHooks = GetRectTransformHooks();
+    rectHooks.sendReapplyDrivenProperties = nullptr;
+    SetRectTransformHooks(rectHooks);
     SetScriptStackTraceProvider(nullptr);
     ScriptRuntimeShutdown();
 }

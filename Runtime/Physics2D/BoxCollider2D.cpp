@@ -7,6 +7,8 @@
 #include "Runtime/Physics2D/Library/b2World.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Physics2D/SpriteTilingShape2D.h"
+#include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -154,7 +156,10 @@ void BoxCollider2D::BuildOutline(PolygonPathSet& outline) const
     const Vector2f maximum(m_Offset.x + 0.5f * m_Size.x, m_Offset.y + 0.5f * m_Size.y);
     if (IsTilingActive())
     {
-        GenerateTiledRectOutline(m_SpriteTilingProperty, minimum, maximum, outline, 0.0025f);
+        outline.Clear();
+        JobFence fence;
+        ScheduleSpriteTilingBox(fence, m_SpriteTilingProperty, minimum, maximum, outline, 0.0025f);
+        CompleteJobFence(fence);
         return;
     }
     outline.ResetToUnitSquare();
@@ -171,7 +176,8 @@ bool BoxCollider2D::GenerateShapes(ShapeList2D& shapes, const Matrix4x4f& relati
     using namespace boxcollider2d_detail;
     if (!IsBuildable())
         return false;
-    PolygonPathSet outline(kMemTempAlloc);
+    // A tiled outline is written by a job thread: not from this thread's temporary stack.
+    PolygonPathSet outline(kMemTempJobAlloc);
     BuildOutline(outline);
     for (size_t p = 0; p < outline.GetPathCount(); ++p)
     {

@@ -1,8 +1,7 @@
 // The sprite tiling side of the box and polygon colliders: the tiling inputs they last built
 // with (SpriteTilingProperty), the auto-tiling switch, the sprite renderer's answers they read
 // (through a table the sprite code installs: tiling property, sprite bounds, the sprite's
-// physics outline) and the outline generator that lays a shape out the way the sprite renderer
-// tiles or slices its sprite. Main thread (the outline jobs run on job threads).
+// physics outline). The shapes themselves are laid out by SpriteTilingShape2D.h. Main thread.
 #pragma once
 
 #include "Runtime/Math/Vector.h"
@@ -11,7 +10,6 @@
 
 class Component;
 class GameObject;
-class PolygonPathSet;
 class SpritePhysicsShapeSource;
 struct RuntimeTypeInfo;
 
@@ -101,12 +99,3 @@ protected:
     SpriteTilingProperty m_SpriteTilingProperty;
     bool m_AutoTiling = false;
 };
-
-// The pieces of the rectangle (min, max) laid out the way the renderer draws a sliced or tiled
-// sprite with the property, one path of four corners per piece.
-void GenerateTiledRectOutline(const SpriteTilingProperty& property, const Vector2f& minimum, const Vector2f& maximum, PolygonPathSet& outline,
-                              float tolerance);
-// The same for an outline made for property.oldSize: cut along the 9-slice grid and mapped into
-// every tile of the new layout (paths with fewer than minimumPoints points are dropped).
-void GenerateTiledPolygonOutline(const SpriteTilingProperty& property, int32_t minimumPoints, const PolygonPathSet& input,
-                                 PolygonPathSet& outline, float tolerance);

@@ -210,7 +210,10 @@ void Effector2D::AddToManager()
 
 void Effector2D::RemoveFromManager()
 {
-    m_ManagerNode.Unlink();
+    if (Physics2DManager* manager = GetPhysics2DManagerInstance())
+        manager->RemoveEffector(*this);
+    else
+        m_ManagerNode.Unlink();
 }
 
 bool Effector2D::AcceptsLayer(uint32_t layer) const { return (m_ColliderMask & (1u << (layer & 31u))) != 0; }

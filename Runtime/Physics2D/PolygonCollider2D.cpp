@@ -3,6 +3,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RendererBounds.h"
 #include "Runtime/Physics2D/Physics2DTransfer.h"
+#include "Runtime/Physics2D/SpriteTilingShape2D.h"
+#include "Runtime/Threads/JobSystem.h"
 
 #include <cmath>
 
@@ -15,6 +17,15 @@ Matrix4x4f Identity()
     Matrix4x4f m;
     m.SetIdentity();
     return m;
+}
+
+// The paths laid out for the sprite's tiling, at least 3 points each; waited for at once. The
+// outline is written on a job thread, so it must not come from this thread's temporary stack.
+void TileOutline(const SpriteTilingProperty& property, const PolygonPathSet& points, PolygonPathSet& outline)
+{
+    JobFence fence;
+    ScheduleSpriteTilingShape(fence, property, 3, points, outline, 0.0025f);
+    CompleteJobFence(fence);
 }
 
 void OnTilingChangeHandler(void* receiver, int32_t, MessageData& data)
@@ -70,8 +81,8 @@ bool PolygonCollider2D::GetBuildPaths(PolygonPathSet& paths, bool& tiled)
     tiled = IsTilingActive();
     if (!tiled)
         return true;
-    PolygonPathSet outline(kMemTempAlloc);
-    GenerateTiledPolygonOutline(m_SpriteTilingProperty, 3, m_Points, outline, 0.0025f);
+    PolygonPathSet outline(kMemTempJobAlloc);
+    polygoncollider2d_detail::TileOutline(m_SpriteTilingProperty, m_Points, outline);
     IntegerPathList2D integer(kMemTempAlloc), merged(kMemTempAlloc);
     ToIntegerPaths(outline, integer, polygoncollider2d_detail::Identity(), Vector2f(0, 0));
     UnionIntegerPaths(integer, merged);
@@ -114,8 +125,8 @@ bool PolygonCollider2D::GenerateCompositePaths(IntegerPathList2D& paths, const M
     }
     if (IsTilingActive())
     {
-        PolygonPathSet outline(kMemTempAlloc);
-        GenerateTiledPolygonOutline(m_SpriteTilingProperty, 3, m_Points, outline, 0.0025f);
+        PolygonPathSet outline(kMemTempJobAlloc);
+        polygoncollider2d_detail::TileOutline(m_SpriteTilingProperty, m_Points, outline);
         IntegerPathList2D integer(kMemTempAlloc);
         ToIntegerPaths(outline, integer, relativeMatrix, m_Offset);
         UnionIntegerPaths(integer, paths);

@@ -1,30 +1,39 @@
-// The collider shapes of a sliced or tiled sprite: a shape made for the sprite's old size is cut
-// along the old 9-slice grid and each piece laid into every tile of the matching slice of the
-// new layout, the way the sprite renderer stretches and repeats the picture. The caller unites
-// the paths it gets. Any thread (the colliders run it inline and wait, as for a job).
-#include "Runtime/Physics2D/ColliderTilingExtension.h"
+#include "Runtime/Physics2D/SpriteTilingShape2D.h"
 
-#include "Runtime/Geometry/NineSlice.h"
-#include "Runtime/Geometry/PolygonPathSet.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <new>
 
 namespace spritetilingshape2d_detail
 {
-// Tile counts (fractional in continuous tiling) and tile size of one slice.
-void TileLayout(const SpriteTilingProperty& p, const NineSlice& slice, float& countX, float& countY, float& tileX, float& tileY)
-{
-    ComputeSliceTiles(p.drawMode, p.adaptiveTiling, p.adaptiveTilingThreshold, slice, countX, countY, tileX, tileY);
-}
-
-// The old layout's grid.
+// The old layout's grid: per axis the outer low edge, the two inner lines, the outer high edge.
 struct Grid
 {
-    float edges[2][4]; // per axis: outer low, inner low, inner high, outer high
-    // The region's lower-left corner on the grid.
+    float edges[2][4];
+    float Inner(int axis, int line) const { return edges[axis][1 + line]; }
+    // A region's lower-left corner: the outer edge for the first cell, else the inner line.
     float Origin(int axis, int cell) const { return edges[axis][cell]; }
+    int Cell(int axis, float v) const { return v >= edges[axis][2] ? 2 : v >= edges[axis][1] ? 1 : 0; }
+    int Region(const Vector2f& p) const { return Cell(1, p.y) * 3 + Cell(0, p.x); }
+    // Into a region's cell; the outer cells are open towards the outside.
+    Vector2f ClampInto(int region, const Vector2f& p) const
+    {
+        const int column = region % 3, row = region / 3;
+        Vector2f v = p;
+        if (column > 0)
+            v.x = std::max(v.x, edges[0][column]);
+        if (column < 2)
+            v.x = std::min(v.x, edges[0][column + 1]);
+        if (row > 0)
+            v.y = std::max(v.y, edges[1][row]);
+        if (row < 2)
+            v.y = std::min(v.y, edges[1][row + 1]);
+        return v;
+    }
+    Vector2f Relative(int region, const Vector2f& p) const { return Vector2f(p.x - Origin(0, region % 3), p.y - Origin(1, region / 3)); }
 };
 
 Grid MakeGrid(const SpriteTilingProperty& p)
@@ -42,87 +51,22 @@ Grid MakeGrid(const SpriteTilingProperty& p)
     return g;
 }
 
-typedef std::vector<Vector2f> Path;
-typedef std::vector<Path> PathList;
-
 float DistanceSquared(const Vector2f& a, const Vector2f& b)
 {
     const float dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy;
 }
 
-void AppendUnique(Path& path, const Vector2f& p)
+// The split's duplicate rule: nothing within 1e-5 of the path's last or first point.
+void AppendUnique(Polygon2D& path, const Vector2f& p)
 {
     if (!path.empty() && (DistanceSquared(path.back(), p) <= 1e-10f || DistanceSquared(path.front(), p) <= 1e-10f))
         return;
     path.push_back(p);
 }
 
-// Clips a closed path to x >= lo / x <= hi on an axis.
-Path ClipPath(const Path& path, int axis, float bound, bool keepBelow)
-{
-    Path out;
-    const size_t n = path.size();
-    for (size_t i = 0; i < n; ++i)
-    {
-        const Vector2f& a = path[(i + n - 1) % n];
-        const Vector2f& b = path[i];
-        const float va = axis == 0 ? a.x : a.y, vb = axis == 0 ? b.x : b.y;
-        const bool aIn = keepBelow ? va <= bound : va >= bound;
-        const bool bIn = keepBelow ? vb <= bound : vb >= bound;
-        if (aIn != bIn && vb != va)
-        {
-            const float t = (bound - va) / (vb - va);
-            out.push_back(Vector2f(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)));
-        }
-        if (bIn)
-            out.push_back(b);
-    }
-    return out;
-}
-
-// Every input path cut into the nine regions: regions[r][path] (points relative to the region's
-// origin). Each path is clipped to each region, inner grid lines only (the outer cells are open
-// towards the outside), so a region the shape covers gets its share even when the outline
-// never passes through it, and a point on a grid line belongs to both cells it bounds.
-void SplitPathsIntoNineRegions(const Grid& g, const PolygonPathSet& input, PathList (&regions)[9])
-{
-    for (PathList& region : regions)
-        region.assign(input.GetPathCount(), Path());
-    for (size_t pi = 0; pi < input.GetPathCount(); ++pi)
-    {
-        const Polygon2D& source = input.GetPath(pi);
-        if (source.empty())
-            continue;
-        const Path path(source.begin(), source.end());
-        for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 3; ++column)
-            {
-                Path piece = path;
-                if (column > 0)
-                    piece = ClipPath(piece, 0, g.edges[0][column], false);
-                if (column < 2)
-                    piece = ClipPath(piece, 0, g.edges[0][column + 1], true);
-                if (row > 0)
-                    piece = ClipPath(piece, 1, g.edges[1][row], false);
-                if (row < 2)
-                    piece = ClipPath(piece, 1, g.edges[1][row + 1], true);
-                Path& out = regions[row * 3 + column][pi];
-                for (const Vector2f& p : piece)
-                    AppendUnique(out, Vector2f(p.x - g.Origin(0, column), p.y - g.Origin(1, row)));
-            }
-    }
-    for (PathList& region : regions)
-    {
-        bool usable = false;
-        for (const Path& p : region)
-            usable = usable || p.size() >= 2;
-        if (!usable)
-            region.clear();
-    }
-}
-
-void AppendMerged(Path& path, const Vector2f& p, float mergeDistance)
+// The tiling's rule: nothing within the merge distance of any point of the path.
+void AppendMerged(Polygon2D& path, const Vector2f& p, float mergeDistance)
 {
     const float d2 = mergeDistance * mergeDistance;
     for (const Vector2f& q : path)
@@ -131,145 +75,348 @@ void AppendMerged(Path& path, const Vector2f& p, float mergeDistance)
     path.push_back(p);
 }
 
-// One slice's region paths laid into every tile of the slice; positions[tile] of the first
-// point of each path when asked (the box's corners).
-void TileSlice(const SpriteTilingProperty& p, const NineSlice& slice, const PathList& region, bool boxMode, size_t minimumPoints, float mergeDistance,
-               PathList& output, float& countX, float& countY, float& tileX, float& tileY)
+struct Collected
 {
-    TileLayout(p, slice, countX, countY, tileX, tileY);
-    const int column = slice.index % 3, row = slice.index / 3;
-    const bool closedLeft = column > 0, closedRight = column < 2, closedBottom = row > 0, closedTop = row < 2;
-    const float hx = 0.5f * slice.sourceSize.x, hy = 0.5f * slice.sourceSize.y;
-    for (int n = 0; float(n) < countY; ++n)
+    Vector2f point;
+    float distance;
+};
+
+void SortByDistance(Collected* first, Collected* last)
+{
+    std::stable_sort(first, last, [](const Collected& a, const Collected& b) { return a.distance < b.distance; });
+}
+
+void ResetRegionLists(TilingRegionPaths (&regions)[9], size_t pathCount)
+{
+    for (TilingRegionPaths& region : regions)
     {
-        const float F = countY - float(n) > 1.0f ? 1.0f : countY - float(n);
-        for (int k = 0; float(k) < countX; ++k)
+        region.clear();
+        for (size_t i = 0; i < pathCount; ++i)
+            region.push_back(Polygon2D(kMemTempJobAlloc));
+    }
+}
+
+void LayOutNewSlices(SpriteTilingShapeJobData& data)
+{
+    const SpriteTilingProperty& p = data.property;
+    const Vector2f origin(-p.newSize.x * p.pivot.x, -p.newSize.y * p.pivot.y);
+    data.sliceCount = ComputeNineSlices(p.border, origin, p.newSize, p.oldSize, data.slices);
+}
+
+void FreeJobData(SpriteTilingShapeJobData* data) { ORVEX_DELETE(data, kMemTempJobAlloc); }
+
+void AppendToDestination(PolygonPathSet& destination, const Polygon2D& path)
+{
+    const size_t index = destination.GetPathCount();
+    destination.SetPathCount(index + 1);
+    destination.SetPath(static_cast<int32_t>(index), path);
+}
+
+// Whole tile, one axis: inside the cell (or before a closed low side) the coordinate stretches
+// about the cell's centre; outside it keeps its distance from the stretched cell.
+float MapWhole(float v, float half, float size, float tile, bool closedLow)
+{
+    if ((v >= 0.0f && v <= size) || (v < 0.0f && closedLow))
+        return (v - half) * tile / size;
+    const float beyond = std::fabs(v - half) - half;
+    return (v - half < 0.0f ? -1.0f : 1.0f) * (0.5f * tile + beyond);
+}
+
+struct SliceSides
+{
+    bool closedLeft, closedRight, closedBottom, closedTop;
+};
+
+// Cut tile: a region point in the visible E x G part's frame; false when it lies beyond a closed
+// side of it (polygon mode leaves such points to the crossings).
+bool PlaceInCutTile(const Vector2f& q, const NineSlice& slice, const SliceSides& sides, float E, float G, Vector2f& v)
+{
+    v = q;
+    if (sides.closedLeft && v.x < 0.0f)
+        v.x = 0.0f;
+    if (sides.closedBottom && v.y < 0.0f)
+        v.y = 0.0f;
+    bool placed = true;
+    if (v.x > E)
+    {
+        if (sides.closedRight)
+            placed = false;
+        else if (v.x > slice.sourceSize.x)
+            v.x -= std::max(slice.sourceSize.x - E, 0.0f);
+        else
+            v.x = E;
+    }
+    if (v.y > G)
+    {
+        if (sides.closedTop)
+            placed = false;
+        else if (v.y > slice.sourceSize.y)
+            v.y -= std::max(slice.sourceSize.y - G, 0.0f);
+        else
+            v.y = G;
+    }
+    return placed;
+}
+
+Vector2f ClampIntoVisible(const Vector2f& p, const SliceSides& sides, float E, float G)
+{
+    Vector2f v = p;
+    if (sides.closedLeft)
+        v.x = std::max(v.x, 0.0f);
+    if (sides.closedBottom)
+        v.y = std::max(v.y, 0.0f);
+    if (sides.closedRight)
+        v.x = std::min(v.x, E);
+    if (sides.closedTop)
+        v.y = std::min(v.y, G);
+    return v;
+}
+
+// The positions one box corner takes in every tile of its slice, and that slice's tiling.
+struct CornerTiles
+{
+    dynamic_array<Vector2f> positions{ kMemTempJobAlloc };
+    int columns = 1, rows = 1;
+    float tileX = 0, tileY = 0;
+    Vector2f slicePosition;
+};
+
+int FallbackSlice(const SpriteTilingShapeJobData& data, int region)
+{
+    for (int32_t s = 0; s < data.sliceCount; ++s)
+        if (data.slices[s].index == region)
+            return s;
+    static const int kFallbacks[9][4] = { { -1, -1, -1, -1 }, { 0, 2, -1, -1 }, { -1, -1, -1, -1 }, { 0, 6, -1, -1 }, { 1, 3, 5, 7 },
+                                          { 2, 8, -1, -1 },   { -1, -1, -1, -1 }, { 6, 8, -1, -1 }, { -1, -1, -1, -1 } };
+    for (int32_t s = 0; s < data.sliceCount; ++s)
+        for (int index : kFallbacks[region])
+            if (index >= 0 && data.slices[s].index == index)
+                return s;
+    return -1;
+}
+
+void EmitRectangle(PolygonPathSet& destination, float left, float bottom, float right, float top)
+{
+    Polygon2D path(kMemTempJobAlloc);
+    path.push_back(Vector2f(left, bottom));
+    path.push_back(Vector2f(left, top));
+    path.push_back(Vector2f(right, top));
+    path.push_back(Vector2f(right, bottom));
+    AppendToDestination(destination, path);
+}
+
+void ForEachSliceJob(void* userData, unsigned index) { SpriteTilingShapeSliceJob(static_cast<SpriteTilingShapeJobData*>(userData), index); }
+void CombineJob(void* userData) { CombineSpriteTilingShapes(static_cast<SpriteTilingShapeJobData*>(userData)); }
+void BoxJob(void* userData) { SpriteTilingBoxJob(static_cast<SpriteTilingShapeJobData*>(userData)); }
+} // namespace spritetilingshape2d_detail
+
+SpriteTilingShapeJobData::SpriteTilingShapeJobData()
+    : destination(nullptr), mergeDistance(0.0f), minimumPoints(1), boxMode(false), sliceCount(0), slices{}, boxMinimum(0, 0), boxMaximum(0, 0)
+{
+    for (int r = 0; r < 9; ++r)
+    {
+        inputPaths[r].set_memory_label(kMemTempJobAlloc);
+        outputPaths[r].set_memory_label(kMemTempJobAlloc);
+    }
+}
+
+void SplitPathsIntoNineRegions(const SpriteTilingProperty& property, const PolygonPathSet& input, TilingRegionPaths (&regions)[9])
+{
+    using namespace spritetilingshape2d_detail;
+    const Grid g = MakeGrid(property);
+    const size_t pathCount = input.GetPathCount();
+    ResetRegionLists(regions, pathCount);
+    // At most two lines per axis are crossed, each collected for six regions.
+    Collected collected[9][4];
+    for (size_t pi = 0; pi < pathCount; ++pi)
+    {
+        const Polygon2D& path = input.GetPath(pi);
+        const size_t n = path.size();
+        for (size_t i = 0; i < n; ++i)
         {
-            const float K = countX - float(k) > 1.0f ? 1.0f : countX - float(k);
-            const Vector2f base(slice.targetPosition.x + float(k) * tileX, slice.targetPosition.y + float(n) * tileY);
-            for (const Path& source : region)
+            const Vector2f& a = path[(i + n - 1) % n];
+            const Vector2f& b = path[i];
+            const int ra = g.Region(a), rb = g.Region(b);
+            if (ra != rb)
             {
-                if (source.empty())
-                    continue;
-                Path out;
-                if (K >= 1.0f && F >= 1.0f)
+                int counts[9] = {};
+                for (int axis = 0; axis < 2; ++axis)
                 {
-                    auto map = [&](float v, float half, float size, float tile, bool closedLow) {
-                        if ((v >= 0.0f && v <= size) || (v < 0.0f && closedLow))
-                            return (v - half) * tile / size;
-                        const float d = std::fabs(v - half) - half;
-                        return (v - half < 0.0f ? -1.0f : 1.0f) * (0.5f * tile + d);
-                    };
+                    const int ca = axis == 0 ? ra % 3 : ra / 3, cb = axis == 0 ? rb % 3 : rb / 3;
+                    for (int line = std::min(ca, cb); line < std::max(ca, cb); ++line)
+                    {
+                        const float at = g.Inner(axis, line);
+                        const Vector2f p3 = axis == 0 ? Vector2f(at, 0.0f) : Vector2f(0.0f, at);
+                        const Vector2f p4 = axis == 0 ? Vector2f(at, 1.0f) : Vector2f(1.0f, at);
+                        Vector2f crossing;
+                        if (!IntersectSegmentWithLine2D(a, b, p3, p4, crossing))
+                            continue;
+                        // The line bounds the cells of two columns (or two rows).
+                        for (int side = line; side <= line + 1; ++side)
+                            for (int other = 0; other < 3; ++other)
+                            {
+                                const int region = axis == 0 ? other * 3 + side : side * 3 + other;
+                                const Vector2f clamped = g.ClampInto(region, crossing);
+                                collected[region][counts[region]++] = Collected{ clamped, DistanceSquared(a, clamped) };
+                            }
+                    }
+                }
+                for (int region = 0; region < 9; ++region)
+                {
+                    SortByDistance(collected[region], collected[region] + counts[region]);
+                    for (int c = 0; c < counts[region]; ++c)
+                        AppendUnique(regions[region][pi], g.Relative(region, collected[region][c].point));
+                }
+            }
+            AppendUnique(regions[rb][pi], g.Relative(rb, b));
+        }
+    }
+    for (TilingRegionPaths& region : regions)
+    {
+        bool usable = false;
+        for (const Polygon2D& p : region)
+            usable = usable || p.size() >= 2;
+        if (!usable)
+            region.clear();
+    }
+}
+
+void SpriteTilingShapeSliceJob(SpriteTilingShapeJobData* data, unsigned sliceNumber)
+{
+    using namespace spritetilingshape2d_detail;
+    const NineSlice& slice = data->slices[sliceNumber];
+    const TilingRegionPaths& region = data->inputPaths[slice.index];
+    if (region.empty())
+        return;
+    TilingRegionPaths& output = data->outputPaths[slice.index];
+    const SpriteTilingProperty& p = data->property;
+    float countX, countY, tileX, tileY;
+    ComputeSliceTiles(p.drawMode, p.adaptiveTiling, p.adaptiveTilingThreshold, slice, countX, countY, tileX, tileY);
+    const int column = slice.index % 3, row = slice.index / 3;
+    const SliceSides sides{ column > 0, column < 2, row > 0, row < 2 };
+    const float hx = 0.5f * slice.sourceSize.x, hy = 0.5f * slice.sourceSize.y;
+    const size_t minimumPoints = static_cast<size_t>(std::max(data->minimumPoints, 0));
+    const float merge = data->mergeDistance;
+    for (int n = 0; static_cast<float>(n) < countY; ++n)
+    {
+        const float F = countY - static_cast<float>(n) > 1.0f ? 1.0f : countY - static_cast<float>(n);
+        for (int k = 0; static_cast<float>(k) < countX; ++k)
+        {
+            const float K = countX - static_cast<float>(k) > 1.0f ? 1.0f : countX - static_cast<float>(k);
+            const Vector2f base(slice.targetPosition.x + static_cast<float>(k) * tileX, slice.targetPosition.y + static_cast<float>(n) * tileY);
+            for (const Polygon2D& source : region)
+            {
+                Polygon2D out(kMemTempJobAlloc);
+                if (K == 1.0f && F == 1.0f)
+                {
                     for (const Vector2f& q : source)
                     {
-                        const float x = map(q.x, hx, slice.sourceSize.x, tileX, closedLeft);
-                        const float y = map(q.y, hy, slice.sourceSize.y, tileY, closedBottom);
-                        AppendMerged(out, Vector2f(base.x + 0.5f * tileX + x, base.y + 0.5f * tileY + y), mergeDistance);
+                        const float x = MapWhole(q.x, hx, slice.sourceSize.x, tileX, sides.closedLeft);
+                        const float y = MapWhole(q.y, hy, slice.sourceSize.y, tileY, sides.closedBottom);
+                        AppendMerged(out, Vector2f(base.x + 0.5f * tileX + x, base.y + 0.5f * tileY + y), merge);
                     }
                 }
                 else
                 {
-                    // A cut tile shows only E by G of the cell, unscaled.
+                    // Only E by G of the cell shows, unscaled.
                     const float E = tileX * K, G = tileY * F;
-                    Path local;
-                    for (const Vector2f& q : source)
+                    const size_t count = source.size();
+                    Vector2f previous(0, 0);
+                    if (count != 0)
+                        PlaceInCutTile(source[count - 1], slice, sides, E, G, previous);
+                    for (size_t i = 0; i < count; ++i)
                     {
-                        Vector2f v = q;
-                        if (!closedRight && v.x > slice.sourceSize.x && slice.sourceSize.x > E)
-                            v.x -= slice.sourceSize.x - E;
-                        else if (!closedRight && v.x > E && v.x <= slice.sourceSize.x)
-                            v.x = E;
-                        if (!closedTop && v.y > slice.sourceSize.y && slice.sourceSize.y > G)
-                            v.y -= slice.sourceSize.y - G;
-                        else if (!closedTop && v.y > G && v.y <= slice.sourceSize.y)
-                            v.y = G;
-                        if (closedLeft && v.x < 0.0f)
-                            v.x = 0.0f;
-                        if (closedBottom && v.y < 0.0f)
-                            v.y = 0.0f;
-                        local.push_back(v);
-                    }
-                    if (boxMode)
-                    {
-                        for (Vector2f& v : local)
+                        Vector2f v;
+                        const bool placed = PlaceInCutTile(source[i], slice, sides, E, G, v);
+                        Collected collected[3];
+                        int collectedCount = 0;
+                        if (data->boxMode)
+                            collected[collectedCount++] = Collected{ ClampIntoVisible(v, sides, E, G), 0.0f };
+                        else
                         {
-                            if (closedRight)
-                                v.x = std::min(v.x, E);
-                            if (closedTop)
-                                v.y = std::min(v.y, G);
+                            // The polygon's edge into this point gains its crossings with the cut.
+                            for (int axis = 0; axis < 2; ++axis)
+                            {
+                                if (!(axis == 0 ? sides.closedRight : sides.closedTop))
+                                    continue;
+                                const Vector2f p3 = axis == 0 ? Vector2f(E, 0.0f) : Vector2f(0.0f, G);
+                                const Vector2f p4 = axis == 0 ? Vector2f(E, 1.0f) : Vector2f(1.0f, G);
+                                Vector2f crossing;
+                                if (IntersectSegmentWithLine2D(previous, v, p3, p4, crossing))
+                                {
+                                    const Vector2f clamped = ClampIntoVisible(crossing, sides, E, G);
+                                    collected[collectedCount++] = Collected{ clamped, DistanceSquared(previous, clamped) };
+                                }
+                            }
+                            if (placed)
+                                collected[collectedCount++] = Collected{ v, DistanceSquared(previous, v) };
                         }
+                        SortByDistance(collected, collected + collectedCount);
+                        for (int c = 0; c < collectedCount; ++c)
+                            AppendMerged(out, Vector2f(base.x + collected[c].point.x, base.y + collected[c].point.y), merge);
+                        previous = v;
                     }
-                    else
-                    {
-                        if (closedRight)
-                            local = ClipPath(local, 0, E, true);
-                        if (closedTop)
-                            local = ClipPath(local, 1, G, true);
-                    }
-                    for (const Vector2f& v : local)
-                        AppendMerged(out, Vector2f(base.x + v.x, base.y + v.y), mergeDistance);
                 }
-                if (out.size() >= minimumPoints)
+                if (out.size() >= minimumPoints && !out.empty())
                     output.push_back(std::move(out));
             }
         }
     }
 }
 
-void WriteOutline(const PathList& paths, PolygonPathSet& outline)
+void CombineSpriteTilingShapes(SpriteTilingShapeJobData* data)
 {
-    outline.Clear();
-    outline.SetPathCount(paths.size());
-    Polygon2D points(kMemTempAlloc);
-    for (size_t i = 0; i < paths.size(); ++i)
-    {
-        points.assign(paths[i].begin(), paths[i].end());
-        outline.SetPath(int32_t(i), points);
-    }
+    using namespace spritetilingshape2d_detail;
+    for (int32_t s = 0; s < data->sliceCount; ++s)
+        for (const Polygon2D& path : data->outputPaths[data->slices[s].index])
+            if (!path.empty())
+                AppendToDestination(*data->destination, path);
+    FreeJobData(data);
 }
 
-// Box mode: the region of a corner, with the borders that have no thickness skipped.
-int CornerCell(const Grid& g, int axis, float v)
+void ScheduleSpriteTilingShape(JobFence& fence, const SpriteTilingProperty& property, int32_t minimumPoints, const PolygonPathSet& input,
+                               PolygonPathSet& output, float mergeDistance)
 {
-    const float* e = g.edges[axis];
-    if (v >= e[2] && std::fabs(e[2] - e[3]) > 1e-6f)
-        return 2;
-    if (v >= e[1] && std::fabs(e[1] - e[3]) > 1e-6f)
+    using namespace spritetilingshape2d_detail;
+    CompleteJobFence(fence);
+    SpriteTilingShapeJobData* data = ORVEX_NEW(SpriteTilingShapeJobData, kMemTempJobAlloc)();
+    data->property = property;
+    data->destination = &output;
+    data->mergeDistance = mergeDistance;
+    data->minimumPoints = minimumPoints;
+    data->boxMode = false;
+    SplitPathsIntoNineRegions(property, input, data->inputPaths);
+    LayOutNewSlices(*data);
+    if (data->sliceCount == 0)
+    {
+        FreeJobData(data); // nothing to run, so no completion step to free it
+        return;
+    }
+    ScheduleJobForEach(fence, &ForEachSliceJob, data, data->sliceCount, &CombineJob);
+}
+
+int32_t GetNineSliceRegion(const Vector2f& point, const Vector4f& inner, const Vector4f& outer)
+{
+    // Per axis: the high cell when its border has thickness, else the middle cell when the low
+    // line is not at the high edge, else the low cell when its border has thickness.
+    auto cell = [](float v, float low, float high, float lowEdge, float highEdge) {
+        if (v >= high && std::fabs(high - highEdge) > 1e-6f)
+            return 2;
+        if (v >= low && std::fabs(low - highEdge) > 1e-6f)
+            return 1;
+        if (low - lowEdge > 1e-6f)
+            return 0;
         return 1;
-    if (e[1] - e[0] > 1e-6f)
-        return 0;
-    return 1;
-}
-} // namespace spritetilingshape2d_detail
-
-void GenerateTiledPolygonOutline(const SpriteTilingProperty& property, int32_t minimumPoints, const PolygonPathSet& input, PolygonPathSet& outline,
-                                 float tolerance)
-{
-    using namespace spritetilingshape2d_detail;
-    const Grid grid = MakeGrid(property);
-    PathList regions[9];
-    SplitPathsIntoNineRegions(grid, input, regions);
-    NineSlice slices[9];
-    const Vector2f origin(-property.newSize.x * property.pivot.x, -property.newSize.y * property.pivot.y);
-    const int32_t count = ComputeNineSlices(property.border, origin, property.newSize, property.oldSize, slices);
-    PathList all;
-    for (int32_t s = 0; s < count; ++s)
-    {
-        const PathList& region = regions[slices[s].index];
-        if (region.empty())
-            continue;
-        float cx, cy, tx, ty;
-        TileSlice(property, slices[s], region, false, size_t(std::max(minimumPoints, 1)), tolerance, all, cx, cy, tx, ty);
-    }
-    WriteOutline(all, outline);
+    };
+    return cell(point.y, inner.z, inner.w, outer.z, outer.w) * 3 + cell(point.x, inner.x, inner.y, outer.x, outer.y);
 }
 
-void GenerateTiledRectOutline(const SpriteTilingProperty& property, const Vector2f& minimum, const Vector2f& maximum, PolygonPathSet& outline,
-                              float tolerance)
+void SpriteTilingBoxJob(SpriteTilingShapeJobData* data)
 {
     using namespace spritetilingshape2d_detail;
-    outline.Clear();
+    const SpriteTilingProperty& property = data->property;
     const Grid g = MakeGrid(property);
+    const Vector2f minimum = data->boxMinimum, maximum = data->boxMaximum;
     const float xl = g.edges[0][1], xr = g.edges[0][2], yb = g.edges[1][1], yt = g.edges[1][2];
     float fx0 = 0, fx1 = 0, fy0 = 0, fy1 = 0;
     if (std::fabs(xl - xr) > 1e-6f)
@@ -286,27 +433,13 @@ void GenerateTiledRectOutline(const SpriteTilingProperty& property, const Vector
         if (maximum.y >= yb && maximum.y <= yt)
             fy1 = (yt - maximum.y) / (yt - yb);
     }
-    NineSlice slices[9];
-    const Vector2f origin(-property.newSize.x * property.pivot.x, -property.newSize.y * property.pivot.y);
-    const int32_t count = ComputeNineSlices(property.border, origin, property.newSize, property.oldSize, slices);
-    auto sliceOf = [&](int region) -> int {
-        for (int32_t s = 0; s < count; ++s)
-            if (slices[s].index == region)
-                return s;
-        static const int kFallbacks[9][4] = { { -1, -1, -1, -1 }, { 0, 2, -1, -1 }, { -1, -1, -1, -1 }, { 0, 6, -1, -1 }, { 1, 3, 5, 7 },
-                                              { 2, 8, -1, -1 },   { -1, -1, -1, -1 }, { 6, 8, -1, -1 }, { -1, -1, -1, -1 } };
-        for (int f : kFallbacks[region])
-            for (int32_t s = 0; f >= 0 && s < count; ++s)
-                if (slices[s].index == f)
-                    return s;
-        return -1;
-    };
+    const Vector4f inner(xl, xr, yb, yt), outer(g.edges[0][0], g.edges[0][3], g.edges[1][0], g.edges[1][3]);
     const Vector2f corners[2] = { minimum, maximum };
     int regions[2], sliceIndex[2];
     for (int i = 0; i < 2; ++i)
     {
-        regions[i] = CornerCell(g, 1, corners[i].y) * 3 + CornerCell(g, 0, corners[i].x);
-        sliceIndex[i] = sliceOf(regions[i]);
+        regions[i] = GetNineSliceRegion(corners[i], inner, outer);
+        sliceIndex[i] = FallbackSlice(*data, regions[i]);
     }
     for (int i = 0; i < 2; ++i)
         if (sliceIndex[i] < 0)
@@ -314,83 +447,108 @@ void GenerateTiledRectOutline(const SpriteTilingProperty& property, const Vector
             sliceIndex[i] = sliceIndex[1 - i];
             regions[i] = regions[1 - i];
         }
-    if (sliceIndex[0] < 0)
-        return;
     const bool bothMiddleRow = regions[0] / 3 == 1 && regions[1] / 3 == 1;
     const bool bothMiddleColumn = regions[0] % 3 == 1 && regions[1] % 3 == 1;
-    if ((bothMiddleRow && (maximum.y < yb || minimum.y > yt)) || (bothMiddleColumn && (maximum.x < xl || minimum.x > xr)))
-        return;
-
-    // Each corner's position in every tile of its slice.
-    struct CornerTiles
+    const bool outside = (bothMiddleRow && (maximum.y < yb || minimum.y > yt)) || (bothMiddleColumn && (maximum.x < xl || minimum.x > xr));
+    if (sliceIndex[0] < 0 || outside)
     {
-        std::vector<Vector2f> positions;
-        int columns = 1, rows = 1;
-        float tileX = 0, tileY = 0;
-        Vector2f slicePosition;
-    } tiles[2];
+        FreeJobData(data);
+        return;
+    }
+
     const bool tiled = property.drawMode == kSpriteDrawTiled;
+    CornerTiles tiles[2];
     for (int i = 0; i < 2; ++i)
     {
         const int region = regions[i];
-        const int row = region / 3, column = region % 3;
+        const NineSlice& slice = data->slices[sliceIndex[i]];
         Vector2f c = corners[i];
-        if (row == 1)
+        if (region / 3 == 1)
             c.y = std::clamp(c.y, yb, yt);
-        if (column == 1)
+        if (region % 3 == 1)
             c.x = std::clamp(c.x, xl, xr);
-        PathList one(1, Path{ Vector2f(c.x - g.Origin(0, column), c.y - g.Origin(1, row)) });
-        PathList positions;
-        float cx, cy;
-        TileSlice(property, slices[sliceIndex[i]], one, true, 1, tolerance, positions, cx, cy, tiles[i].tileX, tiles[i].tileY);
-        tiles[i].slicePosition = slices[sliceIndex[i]].targetPosition;
-        const bool all = tiled && (i == 0 ? (fx0 > 0.0f || fy0 > 0.0f) : (fx1 > 0.0f || fy1 > 0.0f));
+        // The corner, as the one point of its slice's region, runs through every tile.
+        TilingRegionPaths& input = data->inputPaths[slice.index];
+        input.clear();
+        Polygon2D one(kMemTempJobAlloc);
+        one.push_back(g.Relative(region, c));
+        input.push_back(one);
+        if (i == 1 && sliceIndex[0] == sliceIndex[1])
+            data->outputPaths[slice.index].clear();
+        SpriteTilingShapeSliceJob(data, static_cast<unsigned>(sliceIndex[i]));
+        const TilingRegionPaths& positions = data->outputPaths[slice.index];
         if (positions.empty())
+        {
+            FreeJobData(data);
             return;
+        }
+        float countX, countY;
+        ComputeSliceTiles(property.drawMode, property.adaptiveTiling, property.adaptiveTilingThreshold, slice, countX, countY, tiles[i].tileX,
+                          tiles[i].tileY);
+        tiles[i].slicePosition = slice.targetPosition;
+        const bool all = tiled && (i == 0 ? (fx0 > 0.0f || fy0 > 0.0f) : (fx1 > 0.0f || fy1 > 0.0f));
         if (all)
         {
-            for (const Path& p : positions)
+            for (const Polygon2D& p : positions)
                 tiles[i].positions.push_back(p[0]);
-            tiles[i].columns = int(std::ceil(cx));
-            tiles[i].rows = int(std::ceil(cy));
+            tiles[i].columns = static_cast<int>(std::ceil(countX));
+            tiles[i].rows = static_cast<int>(std::ceil(countY));
         }
         else
             tiles[i].positions.push_back(i == 0 ? positions.front()[0] : positions.back()[0]);
     }
-    PathList rectangles;
-    auto emit = [&](float left, float bottom, float right, float top) {
-        rectangles.push_back(Path{ Vector2f(left, bottom), Vector2f(left, top), Vector2f(right, top), Vector2f(right, bottom) });
-    };
+
+    PolygonPathSet& destination = *data->destination;
     const CornerTiles& A = tiles[0];
     const CornerTiles& B = tiles[1];
     if (!tiled || (fx0 == 0.0f && fx1 == 0.0f && fy0 == 0.0f && fy1 == 0.0f))
-        emit(A.positions[0].x, A.positions[0].y, B.positions[0].x, B.positions[0].y);
+        EmitRectangle(destination, A.positions[0].x, A.positions[0].y, B.positions[0].x, B.positions[0].y);
     else
     {
         const int rows = std::max(A.rows, B.rows), columns = std::max(A.columns, B.columns);
-        auto at = [](const CornerTiles& t, int c, int r) {
-            const size_t index = size_t(std::min(r, t.rows - 1)) * size_t(t.columns) + size_t(std::min(c, t.columns - 1));
-            return t.positions[std::min(index, t.positions.size() - 1)];
+        auto at = [](const CornerTiles& t, int c, int r, Vector2f& out) {
+            const size_t index = static_cast<size_t>(std::min(r, t.rows - 1)) * static_cast<size_t>(t.columns) + static_cast<size_t>(std::min(c, t.columns - 1));
+            if (index >= t.positions.size())
+                return false;
+            out = t.positions[index];
+            return true;
         };
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c)
             {
-                Vector2f lower = at(A, c, r);
+                Vector2f lower(0, 0);
+                if (!at(A, c, r, lower))
+                    lower = A.positions.back();
                 if (c >= A.columns)
-                    lower.x = B.slicePosition.x + float(c) * B.tileX;
+                    lower.x = B.slicePosition.x + static_cast<float>(c) * B.tileX;
                 if (r >= A.rows)
-                    lower.y = B.slicePosition.y + float(r) * B.tileY;
-                Vector2f upper;
-                if (c < B.columns && r < B.rows)
-                    upper = at(B, c, r);
-                else
-                    upper = Vector2f(A.slicePosition.x + float(c + 1) * A.tileX, A.slicePosition.y + float(r + 1) * A.tileY);
+                    lower.y = B.slicePosition.y + static_cast<float>(r) * B.tileY;
+                Vector2f upper(0, 0);
+                if (!at(B, c, r, upper))
+                    upper = Vector2f(A.slicePosition.x + static_cast<float>(c + 1) * A.tileX, A.slicePosition.y + static_cast<float>(r + 1) * A.tileY);
                 if (fx1 == 0.0f && c < A.columns - 1)
-                    upper.x = A.slicePosition.x + float(c + 1) * A.tileX;
+                    upper.x = A.slicePosition.x + static_cast<float>(c + 1) * A.tileX;
                 if (fy1 == 0.0f && r < A.rows - 1)
-                    upper.y = A.slicePosition.y + float(r + 1) * A.tileY;
-                emit(lower.x, lower.y, upper.x, upper.y);
+                    upper.y = A.slicePosition.y + static_cast<float>(r + 1) * A.tileY;
+                EmitRectangle(destination, lower.x, lower.y, upper.x, upper.y);
             }
     }
-    WriteOutline(rectangles, outline);
+    FreeJobData(data);
+}
+
+void ScheduleSpriteTilingBox(JobFence& fence, const SpriteTilingProperty& property, const Vector2f& minimum, const Vector2f& maximum,
+                             PolygonPathSet& output, float mergeDistance)
+{
+    using namespace spritetilingshape2d_detail;
+    CompleteJobFence(fence);
+    SpriteTilingShapeJobData* data = ORVEX_NEW(SpriteTilingShapeJobData, kMemTempJobAlloc)();
+    data->property = property;
+    data->destination = &output;
+    data->mergeDistance = mergeDistance;
+    data->minimumPoints = 1;
+    data->boxMode = true;
+    data->boxMinimum = minimum;
+    data->boxMaximum = maximum;
+    LayOutNewSlices(*data);
+    ScheduleJob(fence, &BoxJob, data);
 }

@@ -212,7 +212,7 @@ bool CookCollisionMesh(Mesh& mesh, bool convex, bool inflate, bool target, dynam
     return !out.empty();
 }
 
-void* CreateCollisionMeshFromBakedData(int kind, const uint8_t* bytes, size_t size, const char* meshName)
+void* CreateMeshFromBakedData(bool convex, const uint8_t* bytes, size_t size, const char* meshName)
 {
     PxPhysics* physics = GetPhysicsObject();
     if (physics == nullptr || bytes == nullptr || size == 0)
@@ -221,12 +221,12 @@ void* CreateCollisionMeshFromBakedData(int kind, const uint8_t* bytes, size_t si
     if (size <= std::numeric_limits<uint32_t>::max())
     {
         MemoryStream stream(bytes, uint32_t(size));
-        made = kind == 1 ? static_cast<PxBase*>(physics->createConvexMesh(stream)) : static_cast<PxBase*>(physics->createTriangleMesh(stream));
+        made = convex ? static_cast<PxBase*>(physics->createConvexMesh(stream)) : static_cast<PxBase*>(physics->createTriangleMesh(stream));
     }
     if (made == nullptr)
     {
         const core::string message = FormatString("The baked %s collision mesh of mesh \"%s\" is not valid; the mesh has no baked collision mesh.",
-                                                  kind == 1 ? "convex" : "triangle", meshName != nullptr ? meshName : "");
+                                                  convex ? "convex" : "triangle", meshName != nullptr ? meshName : "");
         ErrorString(message.c_str());
     }
     return HandleFromKitObject(made);

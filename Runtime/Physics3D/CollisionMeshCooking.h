@@ -33,9 +33,9 @@ bool ExtractCollisionMesh(Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic
 void* CreateCollisionMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f* transform, int32_t transformType, float skinWidth);
 // The cooked bytes of the mesh without a transform; empty and false on failure.
 bool CookCollisionMesh(Mesh& mesh, bool convex, bool inflate, bool target, dynamic_array<uint8_t>& out);
-// A kit mesh of the kind (1 convex, 0 triangle) from baked bytes; bytes the kit refuses log
-// an error naming the mesh and give null.
-void* CreateCollisionMeshFromBakedData(int kind, const uint8_t* bytes, size_t size, const char* meshName);
+// A kit convex mesh (convex) or triangle mesh from baked bytes; bytes the kit refuses log an
+// error naming the mesh and give null.
+void* CreateMeshFromBakedData(bool convex, const uint8_t* bytes, size_t size, const char* meshName);
 
 inline physx::PxBase* KitObjectFromHandle(void* handle) { return static_cast<physx::PxBase*>(handle); }
 inline physx::PxTriangleMesh* TriangleMeshFromHandle(void* handle) { return static_cast<physx::PxTriangleMesh*>(KitObjectFromHandle(handle)); }

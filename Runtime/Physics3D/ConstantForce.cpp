@@ -23,12 +23,10 @@ void ConstantForce::FixedUpdate()
         ErrorStringObject("ConstantForce requires a Rigidbody component, but non is present.", GetInstanceID());
         return;
     }
-    // The body's own axes are those of its kit pose (its Transform's rotation between steps).
-    const physx::PxQuat rotation = ToKit(body->GetRotation());
     body->AddForce(m_Force);
-    body->AddForce(FromKit(rotation.rotate(ToKit(m_RelativeForce))));
+    body->AddRelativeForce(m_RelativeForce);
     body->AddTorque(m_Torque);
-    body->AddTorque(FromKit(rotation.rotate(ToKit(m_RelativeTorque))));
+    body->AddRelativeTorque(m_RelativeTorque);
 }
 
 void ConstantForce::AddToManager()

@@ -201,7 +201,7 @@ void* MeshCollider::GetKitMesh(Vector3f& scale, bool& shared)
     else
     {
         scale = Vector3f(scaleMatrix.Get(0, 0), scaleMatrix.Get(1, 1), scaleMatrix.Get(2, 2));
-        made = mesh->GetCollisionMesh(m_Convex ? Mesh::kCollisionConvexMesh : Mesh::kCollisionTriangleMesh);
+        made = m_Convex ? mesh->GetConvexCollisionMesh() : mesh->GetTriangleCollisionMesh();
         shared = true;
     }
     if (previous != nullptr && made != nullptr)

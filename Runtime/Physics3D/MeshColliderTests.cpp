@@ -72,7 +72,7 @@ TEST(MeshCollider, CollidersOfOneMeshShareItsKitMeshUntilSkewOrMirrorBakesAPriva
     PxTriangleMeshGeometry geometry;
     ASSERT_TRUE(b->GetShape()->getTriangleMeshGeometry(geometry));
     EXPECT_FLOAT_EQ(3.0f, geometry.scale.scale.z);
-    EXPECT_EQ(cube->GetCollisionMesh(Mesh::kCollisionTriangleMesh), HandleFromKitObject(geometry.triangleMesh));
+    EXPECT_EQ(cube->GetTriangleCollisionMesh(), HandleFromKitObject(geometry.triangleMesh));
     // The module describes it as a mesh at its transform, scaled.
     ColliderShapeData data{};
     ASSERT_TRUE(GetPhysics3DModule().GetColliderShapeData(*b, data));
@@ -228,14 +228,14 @@ TEST(MeshCollider, BakedBytesRoundTripAndBadBytesMakeNoKitMesh)
         SCOPED_TRACE(kind);
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         ASSERT_TRUE(module.CookCollisionMesh(*cube, kind == 1, false, false, bytes));
-        void* made = module.CreateCollisionMeshFromBakedData(kind, bytes.data(), bytes.size(), "Cube");
+        void* made = module.CreateMeshFromBakedData(kind == 1, bytes.data(), bytes.size(), "Cube");
         ASSERT_NE(nullptr, made);
         module.ReleaseKitObject(made);
         // Cut short, and with an index past the vertices.
         LogCapture log;
-        EXPECT_EQ(nullptr, module.CreateCollisionMeshFromBakedData(kind, bytes.data(), bytes.size() / 2, "Cube"));
+        EXPECT_EQ(nullptr, module.CreateMeshFromBakedData(kind == 1, bytes.data(), bytes.size() / 2, "Cube"));
         EXPECT_EQ(1u, log.Count("mesh \"Cube\" is not valid"));
-        EXPECT_EQ(nullptr, module.CreateCollisionMeshFromBakedData(kind, nullptr, 0, "Cube"));
+        EXPECT_EQ(nullptr, module.CreateMeshFromBakedData(kind == 1, nullptr, 0, "Cube"));
     }
     module.FreeBakedData(nullptr);
 }
@@ -248,12 +248,12 @@ TEST(MeshCollider, MeshChangesMarkTheCacheAndRebuildOnlyWhenTheMeshIsAssignedAga
     dynamic_array<Vector3f> v(kMemTempAlloc);
     cube->GetVertices(v);
     cube->SetVertices(v.data(), uint32_t(v.size()));
-    EXPECT_FALSE(cube->IsCollisionMeshDirty());
+    EXPECT_FALSE(cube->IsCollisionDataOutOfDate());
     MeshCollider* collider = AddMeshCollider(scene, scene.Make("Cube"), cube, true);
     const PxShape* before = collider->GetShape();
     ASSERT_NE(nullptr, before);
     cube->SetVertices(v.data(), uint32_t(v.size()));
-    EXPECT_TRUE(cube->IsCollisionMeshDirty());
+    EXPECT_TRUE(cube->IsCollisionDataOutOfDate());
     EXPECT_EQ(before, collider->GetShape());
     collider->SetSharedMesh(cube->GetInstanceID());
     EXPECT_NE(nullptr, collider->GetShape());
@@ -274,6 +274,43 @@ TEST(MeshCollider, MeshChangesMarkTheCacheAndRebuildOnlyWhenTheMeshIsAssignedAga
     DestroyObjectHighLevel(cube, true);
     EXPECT_EQ(nullptr, collider->GetShape());
 }
+
+// A mesh grown to twice its size after its colliders were built: once a collider takes the mesh
+// again (and any collider that takes it later) rays meet the new top face, for a triangle mesh
+// and for a convex hull alike.
+TEST(MeshCollider, AChangedMeshIsCookedAgainForTheCollidersThatTakeItAfterTheChange)
+{
+    for (bool convex : { false, true })
+    {
+        SCOPED_TRACE(convex ? "convex" : "triangle mesh");
+        MeshOwner meshes;
+        PhysicsTestScene scene;
+        Mesh* cube = meshes.Add(MakeCube());
+        MeshCollider* first = AddMeshCollider(scene, scene.Make("First"), cube, convex);
+        auto topAt = [](float x) {
+            RaycastHit hit{};
+            const bool hits = GetPhysics3DRaycast().Raycast(Vector3f(x, 5, 0.1f), Vector3f(0, -1, 0), 100.0f, 0xFFFFFFFFu, 0, hit);
+            return hits ? hit.point.y : -100.0f;
+        };
+        EXPECT_NEAR(0.5f, topAt(0.2f), 1e-3f);
+
+        dynamic_array<Vector3f> v(kMemTempAlloc);
+        cube->GetVertices(v);
+        for (Vector3f& p : v)
+            p = p * 2.0f;
+        cube->SetVertices(v.data(), uint32_t(v.size()));
+        EXPECT_TRUE(cube->IsCollisionDataOutOfDate());
+        EXPECT_NEAR(0.5f, topAt(0.2f), 1e-3f) << "a change alone rebuilds no collider";
+
+        first->SetSharedMesh(cube->GetInstanceID());
+        EXPECT_NEAR(1.0f, topAt(0.2f), 1e-3f);
+        EXPECT_FALSE(cube->IsCollisionDataOutOfDate());
+        // Another collider of the mesh, placed away from the first, gets the new shape as well.
+        AddMeshCollider(scene, scene.Make("Second", Vector3f(10, 0, 0)), cube, convex);
+        EXPECT_NEAR(1.0f, topAt(10.2f), 1e-3f);
+    }
+}
+
 // The loading thread pre-bakes while the main thread cooks: each cook sets the cooker's
 // parameters for itself and puts the previous ones back, so interleaved cooks must not leave
 // another cook's parameters behind.

@@ -194,9 +194,9 @@ public:
     void ReleaseTriangleMesh(void* handle) override { ReleaseKitObject(handle); }
     void ReleaseConvexMesh(void* handle) override { ReleaseKitObject(handle); }
 
-    void* CreateCollisionMeshFromBakedData(int kind, const uint8_t* bytes, size_t size, const char* meshName) override
+    void* CreateMeshFromBakedData(bool convex, const uint8_t* bytes, size_t size, const char* meshName) override
     {
-        return ::CreateCollisionMeshFromBakedData(kind, bytes, size, meshName);
+        return ::CreateMeshFromBakedData(convex, bytes, size, meshName);
     }
 
     void FreeBakedData(void* block) override

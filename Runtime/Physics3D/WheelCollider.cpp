@@ -103,7 +103,9 @@ void WheelCollider::ApplyAllSetters()
     SetMass(mass);
     m_WheelDampingRate = damping + 1.0f;
     SetWheelDampingRate(damping);
-    Wake();
+    // The tire shader reads the curves where they are: setting them wakes the body.
+    SetForwardFriction(m_Friction[0]);
+    SetSidewaysFriction(m_Friction[1]);
 }
 
 void WheelCollider::CheckConsistency()

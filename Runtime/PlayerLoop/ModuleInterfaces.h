@@ -205,7 +205,7 @@ typedef void (*OverlapColliderVisitor)(Collider& collider, void* userData);
 // the 3D physics without linking it. Collision meshes (kind 0 triangle mesh, 1 convex mesh)
 // are the physics kit's objects behind opaque handles; null: none could be made. The
 // defaults answer "nothing" so a build without 3D physics runs. Main thread, except
-// CreateCollisionMesh and CreateCollisionMeshFromBakedData, which a mesh also calls on the
+// CreateCollisionMesh and CreateMeshFromBakedData, which a mesh also calls on the
 // loading thread.
 class PhysicsModule
 {
@@ -245,9 +245,9 @@ public:
     virtual void* CreateHeightField(const HeightFieldDescription& /*description*/) { return nullptr; }
     virtual void ReleaseTriangleMesh(void* /*handle*/) {}
     virtual void ReleaseConvexMesh(void* /*handle*/) {}
-    // From bytes CookCollisionMesh made; the bytes are checked, a bad block logs an error
-    // naming the mesh and yields null.
-    virtual void* CreateCollisionMeshFromBakedData(int /*kind*/, const uint8_t* /*bytes*/, size_t /*size*/, const char* /*meshName*/)
+    // A convex mesh (convex set) or a triangle mesh from bytes CookCollisionMesh made; the bytes
+    // are checked, a bad block logs an error naming the mesh and yields null.
+    virtual void* CreateMeshFromBakedData(bool /*convex*/, const uint8_t* /*bytes*/, size_t /*size*/, const char* /*meshName*/)
     {
         return nullptr;
     }

@@ -49,7 +49,7 @@ struct SharedBlock
     int64_t predictedTime = 0;
 };
 
-struct RenderState
+struct CardboardRenderState
 {
     const SharedBlock* shared = nullptr;
     Fov eyeFov[2]{};
@@ -74,7 +74,7 @@ struct CardboardState
     VRDeviceRuntime* runtime = nullptr;
     alignas(8) unsigned char library[kVRViewerTableSize];
     Fov eyeFov[2]{};
-    RenderState render;
+    CardboardRenderState render;
     SharedBlock shared;
     VRViewerMat4 headPose{};
     bool windowRecreated = false;
@@ -151,9 +151,9 @@ VRViewerMat4 PredictedPose(int64_t ahead)
 Fov ToFov(const VRViewerFov& f) { return Fov{ f.left, f.right, f.bottom, f.top }; }
 
 // ---- Render thread
-RenderState& Render() { return s_State->render; }
+CardboardRenderState& Render() { return s_State->render; }
 
-void ReadRecommendedViewports(RenderState& render, bool metal)
+void ReadRecommendedViewports(CardboardRenderState& render, bool metal)
 {
     const SharedBlock& shared = *render.shared;
     Entry<void (*)(void*, void*)>(shared, kVRViewerGetRecommendedViewports)(shared.context, render.list);
@@ -176,7 +176,7 @@ void ReadRecommendedViewports(RenderState& render, bool metal)
     }
 }
 
-void EnsureViewports(RenderState& render)
+void EnsureViewports(CardboardRenderState& render)
 {
     const SharedBlock& shared = *render.shared;
     if (render.list == nullptr)
@@ -186,7 +186,7 @@ void EnsureViewports(RenderState& render)
             viewport = Entry<void* (*)(void*)>(shared, kVRViewerViewportCreate)(shared.context);
 }
 
-void DestroyViewports(RenderState& render)
+void DestroyViewports(CardboardRenderState& render)
 {
     const SharedBlock& shared = *render.shared;
     for (void*& viewport : render.viewports)
@@ -196,7 +196,7 @@ void DestroyViewports(RenderState& render)
         Entry<void (*)(void**)>(shared, kVRViewerListDestroy)(&render.list);
 }
 
-void ApplyViewportScale(RenderState& render)
+void ApplyViewportScale(CardboardRenderState& render)
 {
     const SharedBlock& shared = *render.shared;
     if (render.list == nullptr)
@@ -211,7 +211,7 @@ void ApplyViewportScale(RenderState& render)
     }
 }
 
-void UpdateTargetSize(RenderState& render)
+void UpdateTargetSize(CardboardRenderState& render)
 {
     const SharedBlock& shared = *render.shared;
     const VRViewerSize size = Entry<VRViewerSize (*)(void*)>(shared, kVRViewerGetRecommendedSize)(shared.context);
@@ -225,7 +225,7 @@ void UpdateTargetSize(RenderState& render)
     render.lastSize = size;
 }
 
-void SubmitPendingFrame(RenderState& render)
+void SubmitPendingFrame(CardboardRenderState& render)
 {
     if (render.frame == nullptr)
         return;
@@ -235,7 +235,7 @@ void SubmitPendingFrame(RenderState& render)
     InvalidateDeviceState();
 }
 
-void AcquireFrame(RenderState& render, bool bind)
+void AcquireFrame(CardboardRenderState& render, bool bind)
 {
     const SharedBlock& shared = *render.shared;
     if (render.swapChain == nullptr)
@@ -259,7 +259,7 @@ void AcquireFrame(RenderState& render, bool bind)
         }
 }
 
-void DestroySwapChain(RenderState& render)
+void DestroySwapChain(CardboardRenderState& render)
 {
     SubmitPendingFrame(render);
     const SharedBlock& shared = *render.shared;
@@ -268,7 +268,7 @@ void DestroySwapChain(RenderState& render)
     DestroyViewports(render);
 }
 
-void CreateSwapChain(RenderState& render, int32_t width, int32_t height, int32_t samples)
+void CreateSwapChain(CardboardRenderState& render, int32_t width, int32_t height, int32_t samples)
 {
     if (ExecutingOnMetal())
         return;
@@ -298,11 +298,11 @@ void CreateSwapChain(RenderState& render, int32_t width, int32_t height, int32_t
     ApplyViewportScale(render);
 }
 
-void OnRenderEvent(int32_t code, intptr_t data)
+void CardboardOnRenderEvent(int32_t code, intptr_t data)
 {
     if (s_State == nullptr || s_State->render.shared == nullptr)
         return;
-    RenderState& render = Render();
+    CardboardRenderState& render = Render();
     const SharedBlock& shared = *render.shared;
     switch (code)
     {
@@ -348,11 +348,11 @@ void OnRenderEvent(int32_t code, intptr_t data)
     }
 }
 
-bool CreateEyeSurface(int32_t eye, int32_t set, void*, int32_t, const VREyeSurfaceDesc* desc, intptr_t* nativeTexture)
+bool CardboardCreateEyeSurface(int32_t eye, int32_t set, void*, int32_t, const VREyeSurfaceDesc* desc, intptr_t* nativeTexture)
 {
     if (s_State == nullptr || s_State->render.shared == nullptr || ExecutingOnMetal())
         return false;
-    RenderState& render = Render();
+    CardboardRenderState& render = Render();
     const bool first = eye == 0 && set == 0;
     if (first || render.frame == nullptr)
     {
@@ -387,7 +387,7 @@ void RequestEyeTextureRecreateThroughPlugin()
         plugin->RequestEyeTextureRecreate();
 }
 
-void OnEvent(int32_t code, uint32_t data)
+void CardboardOnEvent(int32_t code, uint32_t data)
 {
     if (code >= 17 || s_State == nullptr)
         return;
@@ -446,7 +446,7 @@ void OnEvent(int32_t code, uint32_t data)
 
 // Eye poses from the viewer: the rigid inverse of eye-from-head times the head pose, turned from
 // the viewer's right-handed frame into the engine's left-handed one.
-bool GetEyeNode(int32_t index, VRTrackedNode* node)
+bool CardboardGetEyeNode(int32_t index, VRTrackedNode* node)
 {
     if (s_State == nullptr || (index != 0 && index != 1) || node == nullptr)
         return false;
@@ -490,7 +490,7 @@ bool GetEyeNode(int32_t index, VRTrackedNode* node)
     return true;
 }
 
-void RefreshInfo(VRDeviceRuntime* runtime)
+void CardboardRefreshInfo(VRDeviceRuntime* runtime)
 {
     if (s_State == nullptr || runtime == nullptr)
         return;
@@ -505,7 +505,7 @@ void RefreshInfo(VRDeviceRuntime* runtime)
     runtime->aspect = static_cast<float>(std::tan((fov[0].left + fov[1].right) * 0.5 * kDegrees) / std::tan(runtime->fieldOfView * 0.5 * kDegrees));
 }
 
-bool GetProjection(int32_t eye, float* matrix16, float nearPlane, float farPlane)
+bool CardboardGetProjection(int32_t eye, float* matrix16, float nearPlane, float farPlane)
 {
     if (s_State == nullptr || matrix16 == nullptr)
         return false;
@@ -525,7 +525,7 @@ VRViewerVec2 Distorted(int32_t eye, float x, float y)
     return Entry<VRViewerVec2 (*)(void*, int32_t, VRViewerVec2)>(kVRViewerDistort)(Context(), eye, VRViewerVec2{ x, y });
 }
 
-void BuildDistortionMesh(int32_t eye, int32_t columns, int32_t rows, float* positions, float* texCoords, uint16_t* indices)
+void CardboardBuildDistortionMesh(int32_t eye, int32_t columns, int32_t rows, float* positions, float* texCoords, uint16_t* indices)
 {
     if (s_State == nullptr || columns < 2 || rows < 2)
         return;
@@ -549,7 +549,7 @@ void BuildDistortionMesh(int32_t eye, int32_t columns, int32_t rows, float* posi
         }
 }
 
-bool TakeWindowRecreated(void*)
+bool CardboardTakeWindowRecreated(void*)
 {
     if (s_State == nullptr)
         return false;
@@ -569,15 +569,15 @@ void FillRuntime(VRDeviceRuntime& runtime)
     runtime.providesTrackedNodes = runtime.providesFieldOfView = runtime.providesAspect = runtime.providesSeparation = 1;
     runtime.renderScaleOffset = s_State->renderScaleOffset;
     runtime.context = s_State;
-    runtime.eventCallback = &OnEvent;
-    runtime.renderEventCallback = &OnRenderEvent;
-    runtime.getTrackedNode = &GetEyeNode;
-    runtime.refreshDeviceInfo = &RefreshInfo;
-    runtime.createEyeTextureSurface = &CreateEyeSurface;
+    runtime.eventCallback = &CardboardOnEvent;
+    runtime.renderEventCallback = &CardboardOnRenderEvent;
+    runtime.getTrackedNode = &CardboardGetEyeNode;
+    runtime.refreshDeviceInfo = &CardboardRefreshInfo;
+    runtime.createEyeTextureSurface = &CardboardCreateEyeSurface;
     runtime.releaseEyeTextureSurface = &ReleaseEyeSurface;
-    runtime.eyeProjection = &GetProjection;
-    runtime.buildDistortionMesh = &BuildDistortionMesh;
-    runtime.distortionMeshesStale = &TakeWindowRecreated;
+    runtime.eyeProjection = &CardboardGetProjection;
+    runtime.buildDistortionMesh = &CardboardBuildDistortionMesh;
+    runtime.distortionMeshesStale = &CardboardTakeWindowRecreated;
     const GfxDevice* main = IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr;
     if (main != nullptr && main->GetRenderer() == kRendererMetal)
         runtime.mirrorMode = 4;
@@ -591,7 +591,7 @@ void FillRuntime(VRDeviceRuntime& runtime)
 
 // The viewer's splash: level (not head-locked), 2 m away, fading for its last 1.5 s, and Escape
 // leaves.
-VRSplashScreen* CreateSplash()
+VRSplashScreen* CardboardCreateSplash()
 {
     VRSplashParams params = DefaultVRSplashParams(true);
     params.distance = 2.0f;
@@ -670,7 +670,7 @@ bool CardboardInitialize(VRDeviceRuntime* runtime, bool)
     FillRuntime(*runtime);
     // The device being initialised is the one published.
     if (auto* device = dynamic_cast<VRDevice*>(GetVRDevice()))
-        device->SetSplashFactory(&CreateSplash);
+        device->SetSplashFactory(&CardboardCreateSplash);
 
     state.shared = SharedBlock();
     state.shared.library = state.library;

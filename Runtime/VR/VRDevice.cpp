@@ -627,7 +627,8 @@ void VRDevice::UpdatePauseState()
     }
     if (!CanRequestPause())
         return;
-    const bool requested = m_Runtime.pauseRequested();
+    // The splash plays through whatever the headset asks: a pause then would freeze it.
+    const bool requested = m_Splash == nullptr && m_Runtime.pauseRequested();
     const PlayerSettings* settings = ProjectPlayerSettings();
     const bool runsInBackground = settings != nullptr && settings->runInBackground;
     if (!runsInBackground || m_Runtime.alwaysPauseOnRequest != 0)

@@ -190,8 +190,8 @@ void VRDeviceManager::RegisterBuiltinDevices()
                              : nullptr;
     if (plugin == nullptr)
         return;
-    plugin->RegisterVRDevice(NamedDefinition("None"));
     plugin->RegisterVRDevice(MakeCardboardDefinition());
+    plugin->RegisterVRDevice(NamedDefinition("None"));
 }
 
 bool VRDeviceManager::InitializeDevice(VRDevice& device) { return device.Initialize(!m_LoadPending || m_EnableOnLoad); }

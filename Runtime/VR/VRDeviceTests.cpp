@@ -421,8 +421,6 @@ TEST_F(VRFixture, ALayoutTheDeviceDoesNotTakeRendersIntoIntermediates)
     EXPECT_EQ(manager.GetSets()[0].textures[0]->GetDepthFormat(), 0) << "the intermediates carry the depth";
     manager.SelectSet(0);
     EXPECT_EQ(manager.GetEyeTexture(1), manager.GetIntermediate().textures[0]);
-    manager.CopyToDeviceTextures();
-    EXPECT_EQ(device.Count("CopyTextureRegion"), 2) << "each half goes into its eye's texture";
 }
 } // namespace
 

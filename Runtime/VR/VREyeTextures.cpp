@@ -147,6 +147,7 @@ bool VREyeTextureManager::Build(float renderScale)
         built = CreateSet(m_RequestedLayout, false, m_SampleCount, 0, m_Intermediate);
     m_Current = nullptr;
     m_ResolveTarget = nullptr;
+    ClearAll();
     return built;
 }
 
@@ -294,23 +295,42 @@ void VREyeTextureManager::CopyToDeviceTextures()
             }
         return;
     }
-    // One side is double-wide: each eye's half is a region of the same size as the other side's eye.
-    const int32_t wideEyeWidth = ScaledWidth(kVRLayoutDoubleWide);
-    for (int32_t eye = 0; eye < 2; ++eye)
+    RenderTexture* active = RenderTexture::GetActive();
+    if (sourceWide && destination.layout == kVRLayoutArray)
     {
-        if (sourceWide)
+        // Each half of the wide texture into its slice.
+        const int32_t wideEyeWidth = ScaledWidth(kVRLayoutDoubleWide);
+        for (int32_t eye = 0; eye < 2; ++eye)
+            device.CopyTextureRegion(TextureOf(source.textures[0]), 0, 0, eye * wideEyeWidth, 0, width, height, TextureOf(destination.textures[0]), eye, 0, 0,
+                                     0);
+    }
+    else if (sourceWide)
+    {
+        // The halves drawn into the device's two textures.
+        for (int32_t eye = 0; eye < 2; ++eye)
         {
-            const RenderTexture* to = destination.layout == kVRLayoutArray ? destination.textures[0] : destination.textures[eye];
-            device.CopyTextureRegion(TextureOf(source.textures[0]), 0, 0, eye * wideEyeWidth, 0, width, height, TextureOf(to),
-                                     destination.layout == kVRLayoutArray ? eye : 0, 0, 0, 0);
-        }
-        else
-        {
-            const RenderTexture* from = source.layout == kVRLayoutArray ? source.textures[0] : source.textures[eye];
-            device.CopyTextureRegion(TextureOf(from), source.layout == kVRLayoutArray ? eye : 0, 0, 0, 0, width, height, TextureOf(destination.textures[0]), 0, 0,
-                                     eye * wideEyeWidth, 0);
+            const float x = eye == 0 ? 0.0f : 0.5f;
+            DrawTexturedQuad(source.textures[0], Vector2f(x, 0.0f), Vector2f(x + 0.5f, 1.0f), destination.textures[eye], Vector2f(0.0f, 0.0f),
+                             Vector2f(1.0f, 1.0f), false, false);
         }
     }
+    else
+        ComposeDoubleWide(source.textures[0], source.layout == kVRLayoutArray ? source.textures[0] : source.textures[1], destination.textures[0]);
+    RenderTexture::SetActive(active);
+}
+
+void VREyeTextureManager::ClearAll()
+{
+    RenderTexture* active = RenderTexture::GetActive();
+    auto clearSet = [](const VREyeTextureSet& set) {
+        for (RenderTexture* texture : set.textures)
+            ClearTexture(texture, 7);
+    };
+    for (const VREyeTextureSet& set : m_Sets)
+        clearSet(set);
+    if (m_UseIntermediate)
+        clearSet(m_Intermediate);
+    RenderTexture::SetActive(active);
 }
 
 bool VREyeTextureManager::FindSurface(const RenderSurfaceBase* surface, bool native, int32_t& eye, int32_t& set)

@@ -55,6 +55,8 @@ public:
     const VREyeTextureSet& GetIntermediate() const { return m_Intermediate; }
     // Copies the intermediates into this frame's device set (only with intermediates).
     void CopyToDeviceTextures();
+    // Every texture to transparent black, depth 1, stencil 0; the active target stays.
+    void ClearAll();
 
     // The graphics back end's questions about a surface it creates or releases.
     bool CreateSurface(const VRDeviceRuntime& runtime, void* data, RenderSurfaceBase* surface, bool* usedDirectly, intptr_t* nativeTexture);

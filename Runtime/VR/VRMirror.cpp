@@ -1,6 +1,7 @@
 #include "Runtime/VR/VRMirror.h"
 
 #include "Runtime/Camera/Blit.h"
+#include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
@@ -33,11 +34,10 @@ T* Live(int32_t id)
     return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
 }
 
-Matrix4x4f ScreenOrtho()
+const FastPropertyName& MainTex()
 {
-    Matrix4x4f m;
-    m.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    return m;
+    static const FastPropertyName kMainTex("_MainTex");
+    return kMainTex;
 }
 } // namespace vrmirror_detail
 
@@ -52,7 +52,7 @@ Mesh* VRDistortionResources::GetMesh(int32_t eye) const { return eye == 0 || eye
 
 Material* VRDistortionResources::GetMaterial() const { return vrmirror_detail::Live<Material>(m_MaterialID); }
 
-void BuildVRDistortionMesh(const VRDeviceRuntime& runtime, int32_t eye, Mesh& mesh)
+void BuildDistortionMesh(const VRDeviceRuntime& runtime, int32_t eye, Mesh& mesh)
 {
     using namespace vrmirror_detail;
     constexpr int32_t n = VRDistortionResources::kGridSize;
@@ -74,25 +74,25 @@ void BuildVRDistortionMesh(const VRDeviceRuntime& runtime, int32_t eye, Mesh& me
     mesh.SetIndices(indices.data(), kGridIndices, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
 }
 
-void VRDistortionResources::Prepare(const VRDeviceRuntime& runtime)
+void PrepareDistortion(VRDistortionResources& resources, const VRDeviceRuntime& runtime)
 {
     using namespace vrmirror_detail;
-    if (!m_ShaderSearched)
+    if (!resources.m_ShaderSearched)
     {
         ScriptMapper* mapper = GetScriptMapper();
-        m_Shader = mapper != nullptr ? mapper->FindShader(core::string("Hidden/VR/Internal-VRDistortion")) : nullptr;
-        m_ShaderSearched = true;
+        resources.m_Shader = mapper != nullptr ? mapper->FindShader(core::string("Hidden/VR/Internal-VRDistortion")) : nullptr;
+        resources.m_ShaderSearched = true;
     }
-    Material* material = GetMaterial();
+    Material* material = resources.GetMaterial();
     if (material == nullptr)
     {
-        material = Material::CreateMaterial(m_Shader, kDistortionMaterialHideFlags);
-        m_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
+        material = Material::CreateMaterial(resources.m_Shader, kDistortionMaterialHideFlags);
+        resources.m_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
     }
     const bool stale = runtime.distortionMeshesStale != nullptr && runtime.distortionMeshesStale(material);
     for (int32_t eye = 0; eye < 2; ++eye)
     {
-        Mesh* mesh = GetMesh(eye);
+        Mesh* mesh = resources.GetMesh(eye);
         if (mesh != nullptr && stale)
         {
             DestroyObjectHighLevel(mesh, true);
@@ -101,43 +101,40 @@ void VRDistortionResources::Prepare(const VRDeviceRuntime& runtime)
         if (mesh == nullptr)
         {
             mesh = Object::Produce<Mesh>(0, kMemBaseObject);
-            m_MeshIDs[eye] = mesh != nullptr ? mesh->GetInstanceID() : 0;
+            resources.m_MeshIDs[eye] = mesh != nullptr ? mesh->GetInstanceID() : 0;
             if (mesh != nullptr)
-                BuildVRDistortionMesh(runtime, eye, *mesh);
+                BuildDistortionMesh(runtime, eye, *mesh);
         }
     }
 }
 
-void VRDistortionResources::Draw(Texture* eye0, Texture* eye1, RenderTexture* target)
+void DrawDistortion(VRDistortionResources& resources, Texture* eye0, Texture* eye1, RenderTexture* target)
 {
     using namespace vrmirror_detail;
-    Material* material = GetMaterial();
+    Material* material = resources.GetMaterial();
     if (material == nullptr || !IsGfxDeviceCreated())
         return;
     GfxDevice& device = *GetMainGfxDevice();
     RenderTexture::SetActive(target, 0, -1, 0);
-    static const FastPropertyName kMainTex("_MainTex");
-    const Matrix4x4f savedProjection = device.GetProjectionMatrix(), savedView = device.GetViewMatrix();
+    GfxDeviceMatrixScope matrices(device);
     Texture* textures[2] = { eye0, eye1 };
     for (int32_t eye = 0; eye < 2; ++eye)
     {
-        Mesh* mesh = GetMesh(eye);
+        Mesh* mesh = resources.GetMesh(eye);
         if (mesh == nullptr)
             continue;
-        material->SetTexture(kMainTex, textures[eye]);
-        material->SetTextureScaleAndOffset(kMainTex, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+        material->SetTexture(MainTex(), textures[eye]);
+        material->SetTextureScaleAndOffset(MainTex(), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
         const int32_t channels = material->SetPass(0, GetGlobalShaderContext(), 0);
-        device.SetProjectionMatrix(ScreenOrtho());
-        device.SetViewMatrix(Matrix4x4f::identity);
+        LoadOrthoMatrices(device, -1.0f, 100.0f);
         if (channels >= 0)
             DrawMeshNowWithMatrix(device, static_cast<uint32_t>(channels), *mesh, Matrix4x4f::identity, -1);
-        material->SetTexture(kMainTex, nullptr);
+        material->SetTexture(MainTex(), nullptr);
     }
-    device.SetProjectionMatrix(savedProjection);
-    device.SetViewMatrix(savedView);
 }
 
-VRFittedRects FitVRRectangles(const Vector2f& textureSize, const Rectf& source, const Vector2f& screenSize, const Rectf& region, bool letterbox)
+void FitRectangles(const Vector2f& textureSize, const Rectf& source, const Vector2f& screenSize, const Rectf& region, bool letterbox, Vector2f& sourceMin,
+                   Vector2f& sourceMax, Vector2f& destinationMin, Vector2f& destinationMax)
 {
     float sw = source.width, sh = source.height, dw = region.width, dh = region.height;
     const float image = textureSize.x * sw / (textureSize.y * sh);
@@ -159,50 +156,80 @@ VRFittedRects FitVRRectangles(const Vector2f& textureSize, const Rectf& source, 
     }
     const Vector2f sourceCentre(source.x + source.width * 0.5f, source.y + source.height * 0.5f);
     const Vector2f regionCentre(region.x + region.width * 0.5f, region.y + region.height * 0.5f);
-    VRFittedRects r;
-    r.sourceMin = Vector2f(sourceCentre.x - sw * 0.5f, sourceCentre.y - sh * 0.5f);
-    r.sourceMax = Vector2f(r.sourceMin.x + sw, r.sourceMin.y + sh);
-    r.destinationMin = Vector2f(regionCentre.x - dw * 0.5f, regionCentre.y - dh * 0.5f);
-    r.destinationMax = Vector2f(r.destinationMin.x + dw, r.destinationMin.y + dh);
-    return r;
+    sourceMin = Vector2f(sourceCentre.x - sw * 0.5f, sourceCentre.y - sh * 0.5f);
+    sourceMax = Vector2f(sourceMin.x + sw, sourceMin.y + sh);
+    destinationMin = Vector2f(regionCentre.x - dw * 0.5f, regionCentre.y - dh * 0.5f);
+    destinationMax = Vector2f(destinationMin.x + dw, destinationMin.y + dh);
 }
 
-void DrawVRTexturedQuad(Texture* texture, const VRFittedRects& rects, RenderTexture* target, bool flipY, bool isArray)
+void DrawTexturedQuad(Texture* texture, const Vector2f& sourceMin, const Vector2f& sourceMax, RenderTexture* target, const Vector2f& destinationMin,
+                      const Vector2f& destinationMax, bool flipY, bool isArray)
 {
-    if (texture == nullptr || !IsGfxDeviceCreated())
+    using namespace vrmirror_detail;
+    if (!IsGfxDeviceCreated())
         return;
+    RenderTexture::SetActive(target, 0, -1, 0);
     Material* material = GetBlitCopyMaterial(isArray);
     if (material == nullptr)
         return;
     GfxDevice& device = *GetMainGfxDevice();
-    RenderTexture::SetActive(target, 0, -1, 0);
-    const float width = target != nullptr ? static_cast<float>(target->GetGLWidth()) : static_cast<float>(device.GetViewport().width);
-    const float height = target != nullptr ? static_cast<float>(target->GetGLHeight()) : static_cast<float>(device.GetViewport().height);
-    const RectInt saved = device.GetViewport();
-    RectInt region;
-    region.x = static_cast<int32_t>(std::lround(rects.destinationMin.x * width));
-    region.y = static_cast<int32_t>(std::lround(rects.destinationMin.y * height));
-    region.width = static_cast<int32_t>(std::lround((rects.destinationMax.x - rects.destinationMin.x) * width));
-    region.height = static_cast<int32_t>(std::lround((rects.destinationMax.y - rects.destinationMin.y) * height));
-    device.SetViewport(region);
-    // The copy samples the quad's texture coordinates scaled and offset: the source rectangle
-    // (upside down when the eye textures are flipped). The blit scales eye textures by the
-    // render viewport scale itself, which the source rectangle already holds.
-    const float s = VRDeviceRendersStereo() && texture->GetAuxiliaryFlag() ? GetVRDevice()->GetRenderViewportScale() : 1.0f;
-    const float k = s > 0.0f ? 1.0f / s : 1.0f;
-    Vector2f scale(rects.sourceMax.x - rects.sourceMin.x, rects.sourceMax.y - rects.sourceMin.y);
-    Vector2f offset(rects.sourceMin.x, rects.sourceMin.y);
-    if (flipY)
+    const bool hasMainTex = material->HasProperty(MainTex());
+    if (hasMainTex)
     {
-        scale.y = -scale.y;
-        offset.y = rects.sourceMax.y;
+        material->SetTexture(MainTex(), texture);
+        material->SetTextureScaleAndOffset(MainTex(), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
     }
-    Graphics::Blit(GetGlobalShaderContext(), texture, target, 0, *material, -1, MakeBlitFlags(kBlitSetMainTexture | kBlitKeepViewport, -1),
-                   Vector2f(scale.x * k, scale.y * k), Vector2f(offset.x * k, offset.y * k));
-    device.SetViewport(saved);
+    {
+        GfxDeviceMatrixScope matrices(device);
+        LoadOrthoMatrices(device, -1.0f, 100.0f);
+        const float v0 = flipY ? sourceMax.y : sourceMin.y, v1 = flipY ? sourceMin.y : sourceMax.y;
+        const int32_t passes = material->GetPassCount();
+        for (int32_t pass = 0; pass < passes; ++pass)
+        {
+            const int32_t channels = material->SetPass(pass, GetGlobalShaderContext(), 0);
+            if (channels < 0)
+                continue;
+            device.ImmBegin(kPrimitiveQuads, static_cast<uint32_t>(channels));
+            device.ImmColor(1.0f, 1.0f, 1.0f, 1.0f);
+            device.ImmTexCoordAll(sourceMin.x, v0, 0.0f);
+            device.ImmVertex(destinationMin.x, destinationMin.y, 0.1f);
+            device.ImmTexCoordAll(sourceMin.x, v1, 0.0f);
+            device.ImmVertex(destinationMin.x, destinationMax.y, 0.1f);
+            device.ImmTexCoordAll(sourceMax.x, v1, 0.0f);
+            device.ImmVertex(destinationMax.x, destinationMax.y, 0.1f);
+            device.ImmTexCoordAll(sourceMax.x, v0, 0.0f);
+            device.ImmVertex(destinationMax.x, destinationMin.y, 0.1f);
+            device.ImmEnd();
+        }
+    }
+    if (hasMainTex)
+        material->SetTexture(MainTex(), nullptr);
 }
 
-void MirrorVREyes(VREyeTextureManager& manager, const VRDeviceRuntime& runtime, const Rectf& left, const Rectf& right, RenderTexture* target)
+void ComposeDoubleWide(Texture* eye0, Texture* eye1, RenderTexture* target)
+{
+    Texture* eyes[2] = { eye0, eye1 };
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        if (eyes[eye] == nullptr)
+            continue;
+        const float x = eye == 0 ? 0.0f : 0.5f;
+        DrawTexturedQuad(eyes[eye], Vector2f(0.0f, 0.0f), Vector2f(1.0f, 1.0f), target, Vector2f(x, 0.0f), Vector2f(x + 0.5f, 1.0f),
+                         eyes[eye]->GetTexelSizeY() < 0.0f, false);
+    }
+}
+
+void ClearTexture(RenderTexture* texture, uint32_t flags)
+{
+    if (texture == nullptr || !IsGfxDeviceCreated())
+        return;
+    RenderTexture::SetActive(texture, 0, -1, texture->GetDimension() == kTexDim2DArray ? -1 : 0);
+    const float black[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    GetMainGfxDevice()->Clear(flags, black, 1.0f, 0);
+}
+
+void Mirror(VREyeTextureManager& manager, const VRDeviceRuntime& runtime, int32_t mode, int32_t option, const Rectf& left, const Rectf& right,
+            RenderTexture* target)
 {
     const int32_t layout = manager.GetCurrentLayout();
     if (layout == kVRLayoutNone)
@@ -214,37 +241,35 @@ void MirrorVREyes(VREyeTextureManager& manager, const VRDeviceRuntime& runtime, 
     const bool wide = layout == kVRLayoutDoubleWide, isArray = layout == kVRLayoutArray;
     const Vector2f textureSize(static_cast<float>(runtime.eyeTextureWidth) * (wide ? 2.0f : 1.0f), static_cast<float>(runtime.eyeTextureHeight));
     const bool flipY = (runtime.eyeTextureFlags & kVREyeFlagNoFlag80) != 0;
-    const bool letterbox = runtime.mirrorOption != 0;
+    const bool letterbox = option != 0;
     Texture* first = manager.GetEyeTexture(0);
     Texture* second = manager.GetEyeTexture(1);
-    const Rectf whole{ 0.0f, 0.0f, 1.0f, 1.0f };
-    switch (runtime.mirrorMode)
+    // One eye's rectangle fitted into a region of the screen and drawn there.
+    auto show = [&](Texture* texture, const Rectf& source, const Rectf& region) {
+        Vector2f sourceMin, sourceMax, destinationMin, destinationMax;
+        FitRectangles(textureSize, source, screenSize, region, letterbox, sourceMin, sourceMax, destinationMin, destinationMax);
+        DrawTexturedQuad(texture, sourceMin, sourceMax, target, destinationMin, destinationMax, flipY, isArray);
+    };
+    switch (mode)
     {
         case 4:
         {
-            if (GfxDevice* device = IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr)
+            if (IsGfxDeviceCreated())
             {
                 RenderTexture::SetActive(target, 0, -1, 0);
                 const float black[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-                device->Clear(7, black, 1.0f, 0);
+                GetMainGfxDevice()->Clear(7, black, 1.0f, 0);
             }
             VRDistortionResources& distortion = manager.GetDistortion();
-            distortion.Prepare(runtime);
-            distortion.Draw(first, second, target);
+            PrepareDistortion(distortion, runtime);
+            DrawDistortion(distortion, first, second, target);
             break;
         }
-        case 1:
-        case 2:
-        {
-            const bool leftEye = runtime.mirrorMode == 1;
-            DrawVRTexturedQuad(leftEye || wide ? first : second, FitVRRectangles(textureSize, leftEye ? left : right, screenSize, whole, letterbox), target,
-                               flipY, isArray);
-            break;
-        }
+        case 1: show(first, left, Rectf{ 0.0f, 0.0f, 1.0f, 1.0f }); break;
+        case 2: show(wide ? first : second, right, Rectf{ 0.0f, 0.0f, 1.0f, 1.0f }); break;
         case 3:
-            DrawVRTexturedQuad(first, FitVRRectangles(textureSize, left, screenSize, Rectf{ 0.0f, 0.0f, 0.5f, 1.0f }, letterbox), target, flipY, isArray);
-            DrawVRTexturedQuad(wide ? first : second, FitVRRectangles(textureSize, right, screenSize, Rectf{ 0.5f, 0.0f, 0.5f, 1.0f }, letterbox), target,
-                               flipY, isArray);
+            show(first, left, Rectf{ 0.0f, 0.0f, 0.5f, 1.0f });
+            show(wide ? first : second, right, Rectf{ 0.5f, 0.0f, 0.5f, 1.0f });
             break;
         default: break;
     }

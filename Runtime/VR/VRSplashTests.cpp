@@ -283,6 +283,35 @@ TEST_F(VRSplash, TheDeviceBuildsTheSplashOnceAndDropsItWhenDone)
     EXPECT_EQ(device.GetSplashScreen(), nullptr);
     EXPECT_EQ(s_Hides, 1) << "the device is told the quad is gone";
 }
+
+// A headset that asks for a pause while the splash plays does not freeze the splash: the player
+// pauses only once the splash is gone.
+bool AskForPause() { return true; }
+TEST_F(VRSplash, APauseRequestWaitsForTheSplashToEnd)
+{
+    ResetPlayerStateForTests();
+    PlayerServices services = GetPlayerServices();
+    services.buildSettingsLoaded = [] { return true; };
+    SetPlayerServices(services);
+    VRDevice& device = MakeActiveDevice();
+    device.GetRuntime().pauseRequested = &AskForPause;
+    device.CreateSplashScreen();
+    ASSERT_NE(device.GetSplashScreen(), nullptr);
+    Remember(*device.GetSplashScreen());
+    device.UpdateSplash();
+    device.UpdatePauseState();
+    EXPECT_EQ(GetPlayerState(), kPlayerRunning);
+    EXPECT_FALSE(device.GetPausedByDevice());
+    s_Now = 20.0;
+    load.done = true;
+    device.UpdateSplash();
+    device.UpdateSplash();
+    ASSERT_EQ(device.GetSplashScreen(), nullptr);
+    device.UpdatePauseState();
+    EXPECT_EQ(GetPlayerState(), kPlayerPausing);
+    EXPECT_TRUE(device.GetPausedByDevice());
+    ResetPlayerStateForTests();
+}
 } // namespace vrsplash_tests
 
 namespace vrsplash_tests

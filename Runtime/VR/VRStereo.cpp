@@ -263,5 +263,5 @@ void VRDevice::BlitEyeTexturesToScreen(RenderTexture* target)
         const float sy = m_RenderViewportScale, sx = layout == kVRLayoutDoubleWide ? sy * 0.5f : sy;
         left = Rectf{ m_Runtime.mirrorSource[0] * sx, m_Runtime.mirrorSource[1] * sy, m_Runtime.mirrorSource[2] * sx, m_Runtime.mirrorSource[3] * sy };
     }
-    MirrorVREyes(*m_EyeTextures, m_Runtime, left, right, target);
+    Mirror(*m_EyeTextures, m_Runtime, m_Runtime.mirrorMode, m_Runtime.mirrorOption, left, right, target);
 }

@@ -1,5 +1,9 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Renderers/ScreenManager.h"
+#include "Runtime/VR/VREyeTextures.h"
 #include "Runtime/VR/Testing/TestVRDefinition.h"
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/VR/VRMirror.h"
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -146,28 +151,197 @@ TEST(VRMirror, AnEyeFitsTheScreenByLetterboxOrByCropping)
     {
         const char* name;
         bool letterbox;
-        VRFittedRects expected;
+        Vector2f sourceMin, sourceMax, destinationMin, destinationMax;
     };
     const Case cases[] = {
-        { "letterbox: a narrower destination, centred", true, { { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 0.21875f, 0.0f }, { 0.78125f, 1.0f } } },
-        { "filled: the source height cropped around the centre", false, { { 0.0f, 0.21875f }, { 1.0f, 0.78125f }, { 0.0f, 0.0f }, { 1.0f, 1.0f } } },
+        { "letterbox: a narrower destination, centred", true, { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 0.21875f, 0.0f }, { 0.78125f, 1.0f } },
+        { "filled: the source height cropped around the centre", false, { 0.0f, 0.21875f }, { 1.0f, 0.78125f }, { 0.0f, 0.0f }, { 1.0f, 1.0f } },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const VRFittedRects r =
-            FitVRRectangles(Vector2f(1024.0f, 1024.0f), Rectf{ 0.0f, 0.0f, 1.0f, 1.0f }, Vector2f(1920.0f, 1080.0f), Rectf{ 0.0f, 0.0f, 1.0f, 1.0f }, c.letterbox);
-        EXPECT_NEAR(r.sourceMin.x, c.expected.sourceMin.x, 1e-5f);
-        EXPECT_NEAR(r.sourceMin.y, c.expected.sourceMin.y, 1e-5f);
-        EXPECT_NEAR(r.sourceMax.x, c.expected.sourceMax.x, 1e-5f);
-        EXPECT_NEAR(r.sourceMax.y, c.expected.sourceMax.y, 1e-5f);
-        EXPECT_NEAR(r.destinationMin.x, c.expected.destinationMin.x, 1e-5f);
-        EXPECT_NEAR(r.destinationMin.y, c.expected.destinationMin.y, 1e-5f);
-        EXPECT_NEAR(r.destinationMax.x, c.expected.destinationMax.x, 1e-5f);
-        EXPECT_NEAR(r.destinationMax.y, c.expected.destinationMax.y, 1e-5f);
+        Vector2f sourceMin, sourceMax, destinationMin, destinationMax;
+        FitRectangles(Vector2f(1024.0f, 1024.0f), Rectf{ 0.0f, 0.0f, 1.0f, 1.0f }, Vector2f(1920.0f, 1080.0f), Rectf{ 0.0f, 0.0f, 1.0f, 1.0f }, c.letterbox,
+                      sourceMin, sourceMax, destinationMin, destinationMax);
+        EXPECT_NEAR(sourceMin.x, c.sourceMin.x, 1e-5f);
+        EXPECT_NEAR(sourceMin.y, c.sourceMin.y, 1e-5f);
+        EXPECT_NEAR(sourceMax.x, c.sourceMax.x, 1e-5f);
+        EXPECT_NEAR(sourceMax.y, c.sourceMax.y, 1e-5f);
+        EXPECT_NEAR(destinationMin.x, c.destinationMin.x, 1e-5f);
+        EXPECT_NEAR(destinationMin.y, c.destinationMin.y, 1e-5f);
+        EXPECT_NEAR(destinationMax.x, c.destinationMax.x, 1e-5f);
+        EXPECT_NEAR(destinationMax.y, c.destinationMax.y, 1e-5f);
     }
 }
 } // namespace
+
+// ---- The mirror and the eye texture copies as they draw
+namespace vrmirrordrawing_tests
+{
+// One textured quad as the device received it: its target, its texture and the extent of its
+// positions and texture coordinates.
+struct Quad
+{
+    RenderSurfaceBase* target = nullptr;
+    TextureID texture = 0;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    float u0 = 1e9f, v0 = 1e9f, u1 = -1e9f, v1 = -1e9f;
+};
+
+class QuadDevice : public shadertest::ProgramDevice
+{
+public:
+    QuadDevice() : ProgramDevice(kRendererNone) {}
+    void SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extra) override
+    {
+        ProgramDevice::SetShadersMainThread(pass, sheet, extra);
+        const int index = sheet != nullptr ? sheet->FindPropertyIndex(FastPropertyName("_MainTex"), kShaderPropTexture) : -1;
+        m_Texture = index >= 0 ? sheet->GetTextureValue(index).binding.textureID : 0;
+    }
+    void ApplyRenderTargets(const RenderTargetBinding& binding) override
+    {
+        ProgramDevice::ApplyRenderTargets(binding);
+        m_Target = binding.colorCount > 0 ? binding.color[0] : nullptr;
+    }
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        ProgramDevice::Clear(flags, color, depth, stencil);
+        if (flags == 7)
+            clearTargets.push_back(m_Target);
+    }
+    void ImmBegin(PrimitiveTopology, uint32_t) override { m_Quad = Quad{ m_Target, m_Texture }; }
+    void ImmTexCoordAll(float x, float y, float) override
+    {
+        m_U = x;
+        m_V = y;
+    }
+    void ImmVertex(float x, float y, float) override
+    {
+        m_Quad.x0 = std::min(m_Quad.x0, x), m_Quad.x1 = std::max(m_Quad.x1, x);
+        m_Quad.y0 = std::min(m_Quad.y0, y), m_Quad.y1 = std::max(m_Quad.y1, y);
+        m_Quad.u0 = std::min(m_Quad.u0, m_U), m_Quad.u1 = std::max(m_Quad.u1, m_U);
+        m_Quad.v0 = std::min(m_Quad.v0, m_V), m_Quad.v1 = std::max(m_Quad.v1, m_V);
+    }
+    void ImmEnd() override { quads.push_back(m_Quad); }
+
+    std::vector<Quad> quads;
+    std::vector<RenderSurfaceBase*> clearTargets;
+
+private:
+    RenderSurfaceBase* m_Target = nullptr;
+    TextureID m_Texture = 0;
+    Quad m_Quad;
+    float m_U = 0.0f, m_V = 0.0f;
+};
+
+class PhoneScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 1920; }
+    int32_t GetHeight() const override { return 1080; }
+};
+
+// The recording device with the engine's copy shaders and a 1920 x 1080 screen.
+class VRMirrorDrawing : public testing::Test
+{
+protected:
+    VRMirrorDrawing() : environment(device, objects) { SetScreenManager(new PhoneScreen()); }
+    ~VRMirrorDrawing() override { DestroyScreenManager(); }
+
+    // Eye textures of 1024 x 1024 per eye: the cameras render in the requested layout, the
+    // device takes the supported one.
+    void Build(int32_t requested, int32_t supported)
+    {
+        runtime.supportedLayouts = supported;
+        runtime.eyeTextureWidth = 1024;
+        runtime.eyeTextureHeight = 1024;
+        runtime.eyeTextureSetCount = 1;
+        runtime.eyeTextureFlags = kVREyeFlagNoWidthRounding;
+        manager.Configure(requested, false, 1);
+        manager.CopyRuntimeConfig(runtime);
+        ASSERT_TRUE(manager.Build(1.0f));
+        manager.SelectSet(0);
+        device.quads.clear();
+    }
+    static void ExpectQuad(const Quad& q, RenderSurfaceBase* target, const RenderTexture* texture, const Rectf& positions, const Rectf& coordinates)
+    {
+        EXPECT_EQ(q.target, target);
+        EXPECT_EQ(q.texture, texture->GetTextureID());
+        EXPECT_NEAR(q.x0, positions.x, 1e-4f);
+        EXPECT_NEAR(q.y0, positions.y, 1e-4f);
+        EXPECT_NEAR(q.x1, positions.x + positions.width, 1e-4f);
+        EXPECT_NEAR(q.y1, positions.y + positions.height, 1e-4f);
+        EXPECT_NEAR(q.u0, coordinates.x, 1e-4f);
+        EXPECT_NEAR(q.v0, coordinates.y, 1e-4f);
+        EXPECT_NEAR(q.u1, coordinates.x + coordinates.width, 1e-4f);
+        EXPECT_NEAR(q.v1, coordinates.y + coordinates.height, 1e-4f);
+    }
+
+    QuadDevice device;
+    shadertest::Objects objects;
+    blittest::BlitEnvironment environment;
+    VRDeviceRuntime runtime{};
+    VREyeTextureManager manager;
+};
+
+// On the back buffer each eye is one quad: the image fitted into its part of the screen, as a
+// letterbox or cropped to fill it, from the eye's own texture or its half of the shared one.
+TEST_F(VRMirrorDrawing, EachModeDrawsItsEyesIntoTheirPartOfTheScreen)
+{
+    const Rectf whole{ 0.0f, 0.0f, 1.0f, 1.0f };
+    Build(kVRLayoutSeparate, kVRLayoutSeparate);
+    RenderSurfaceBase* screen = device.GetBackBufferColor();
+    Mirror(manager, runtime, 1, 1, whole, whole, nullptr);
+    ASSERT_EQ(device.quads.size(), 1u);
+    ExpectQuad(device.quads[0], screen, manager.GetEyeTexture(0), Rectf{ 0.21875f, 0.0f, 0.5625f, 1.0f }, whole);
+
+    device.quads.clear();
+    Mirror(manager, runtime, 2, 0, whole, whole, nullptr);
+    ASSERT_EQ(device.quads.size(), 1u);
+    ExpectQuad(device.quads[0], screen, manager.GetEyeTexture(1), whole, Rectf{ 0.0f, 0.21875f, 1.0f, 0.5625f });
+
+    device.quads.clear();
+    Mirror(manager, runtime, 0, 1, whole, whole, nullptr);
+    EXPECT_TRUE(device.quads.empty()) << "mode 0 shows nothing";
+    EXPECT_TRUE(manager.ReleaseAll());
+
+    // Both halves of one double-wide texture, each letterboxed into its half of the screen.
+    Build(kVRLayoutDoubleWide, kVRLayoutDoubleWide);
+    Mirror(manager, runtime, 3, 1, Rectf{ 0.0f, 0.0f, 0.5f, 1.0f }, Rectf{ 0.5f, 0.0f, 0.5f, 1.0f }, nullptr);
+    ASSERT_EQ(device.quads.size(), 2u);
+    const float h = 1.0f / 1.125f; // the half screen is narrower than a square eye
+    ExpectQuad(device.quads[0], screen, manager.GetEyeTexture(0), Rectf{ 0.0f, 0.5f - h * 0.5f, 0.5f, h }, Rectf{ 0.0f, 0.0f, 0.5f, 1.0f });
+    ExpectQuad(device.quads[1], screen, manager.GetEyeTexture(0), Rectf{ 0.5f, 0.5f - h * 0.5f, 0.5f, h }, Rectf{ 0.5f, 0.0f, 0.5f, 1.0f });
+}
+
+// Cameras rendering a layout the device does not take: after rendering, the halves of the
+// double-wide intermediate are drawn into the device's two eye textures, and two separate
+// intermediates side by side into its double-wide one; every texture starts cleared.
+TEST_F(VRMirrorDrawing, IntermediatesAreDrawnIntoTheDevicesLayout)
+{
+    const Rectf whole{ 0.0f, 0.0f, 1.0f, 1.0f };
+    device.clearTargets.clear();
+    Build(kVRLayoutDoubleWide, kVRLayoutSeparate);
+    const VREyeTextureSet& set = manager.GetSets()[0];
+    RenderTexture* wide = manager.GetIntermediate().textures[0];
+    for (RenderTexture* texture : { set.textures[0], set.textures[1], wide })
+        EXPECT_NE(std::find(device.clearTargets.begin(), device.clearTargets.end(), texture->GetColorSurface()), device.clearTargets.end())
+            << texture->GetName();
+    manager.CopyToDeviceTextures();
+    ASSERT_EQ(device.quads.size(), 2u);
+    ExpectQuad(device.quads[0], set.textures[0]->GetColorSurface(), wide, whole, Rectf{ 0.0f, 0.0f, 0.5f, 1.0f });
+    ExpectQuad(device.quads[1], set.textures[1]->GetColorSurface(), wide, whole, Rectf{ 0.5f, 0.0f, 0.5f, 1.0f });
+    EXPECT_TRUE(manager.ReleaseAll());
+
+    Build(kVRLayoutSeparate, kVRLayoutDoubleWide);
+    const VREyeTextureSet& intermediate = manager.GetIntermediate();
+    RenderTexture* target = manager.GetSets()[0].textures[0];
+    manager.CopyToDeviceTextures();
+    ASSERT_EQ(device.quads.size(), 2u);
+    ExpectQuad(device.quads[0], target->GetColorSurface(), intermediate.textures[0], Rectf{ 0.0f, 0.0f, 0.5f, 1.0f }, whole);
+    ExpectQuad(device.quads[1], target->GetColorSurface(), intermediate.textures[1], Rectf{ 0.5f, 0.0f, 0.5f, 1.0f }, whole);
+}
+} // namespace vrmirrordrawing_tests
 
 // ---- The distortion mirror
 namespace vrdistortion_tests
@@ -208,7 +382,7 @@ TEST(VRDistortion, EachEyeGetsAGridOnItsHalfRebuiltOnlyWhenStale)
     s_Builds = 0;
     s_Stale = false;
     VRDistortionResources resources;
-    resources.Prepare(runtime);
+    PrepareDistortion(resources, runtime);
     ASSERT_NE(resources.GetMaterial(), nullptr);
     for (int32_t eye = 0; eye < 2; ++eye)
     {
@@ -232,11 +406,11 @@ TEST(VRDistortion, EachEyeGetsAGridOnItsHalfRebuiltOnlyWhenStale)
         EXPECT_FLOAT_EQ(highest, eye == 0 ? 0.5f : 1.0f);
     }
     const int32_t first[2] = { resources.GetMesh(0)->GetInstanceID(), resources.GetMesh(1)->GetInstanceID() };
-    resources.Prepare(runtime);
+    PrepareDistortion(resources, runtime);
     EXPECT_EQ(s_Builds, 2) << "kept while not stale";
     EXPECT_EQ(resources.GetMesh(0)->GetInstanceID(), first[0]);
     s_Stale = true;
-    resources.Prepare(runtime);
+    PrepareDistortion(resources, runtime);
     EXPECT_EQ(s_Builds, 4) << "both rebuilt after the runtime reports them stale";
     EXPECT_NE(resources.GetMesh(0)->GetInstanceID(), first[0]);
     EXPECT_NE(resources.GetMesh(1)->GetInstanceID(), first[1]);
@@ -303,5 +477,38 @@ TEST_F(VROcclusion, OnlyTheEyesOwnViewportGetsTheMesh)
             device.EndEye(nullptr, 0);
         device.EndRendering();
     }
+}
+
+// The occlusion mesh as a frame draws it: a stereo camera clears each eye and then the device
+// implementation is asked for that eye's mesh, left then right.
+std::vector<int32_t> s_EyesAsked, s_ClearsSeen;
+void RecordOcclusionMesh(int32_t eye, const float** vertices, const uint16_t** indices, int32_t* count)
+{
+    s_EyesAsked.push_back(eye);
+    s_ClearsSeen.push_back(static_cast<vrtest::VRTestDevice*>(GetMainGfxDevice())->Count("Clear"));
+    OcclusionMesh(eye, vertices, indices, count);
+}
+
+TEST_F(VROcclusion, EachEyeOfAStereoCameraGetsItsMeshAfterItsClear)
+{
+    state.runtime.supportedLayouts = kVRLayoutSeparate;
+    state.runtime.eyeTextureWidth = 16;
+    state.runtime.eyeTextureHeight = 8;
+    state.runtime.eyeTextureSetCount = 1;
+    state.runtime.occlusionMesh = &RecordOcclusionMesh;
+    VRDevice& vr = MakeActiveDevice();
+    ASSERT_TRUE(VRDeviceRendersStereo());
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0.0f);
+    ASSERT_TRUE(camera.GetStereoEnabled());
+    s_EyesAsked.clear();
+    s_ClearsSeen.clear();
+    vr.BeginFrame();
+    const int32_t clearsBefore = device.Count("Clear");
+    GetCameraManager().RenderCameras(0);
+    vr.EndRendering();
+    ASSERT_EQ(s_EyesAsked, (std::vector<int32_t>{ 0, 1 }));
+    EXPECT_GT(s_ClearsSeen[0], clearsBefore) << "the left eye was cleared first";
+    EXPECT_GT(s_ClearsSeen[1], s_ClearsSeen[0]) << "and so was the right eye";
 }
 } // namespace vrocclusion_tests

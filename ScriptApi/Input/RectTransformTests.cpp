@@ -174,6 +174,31 @@ TEST(ScriptApiRectTransform, FlipsParentWarningAndTheReapplyCallback)
     EXPECT_EQ(s_Reapplied, 2);
 }
 
+ScriptObject* s_ReappliedRect = nullptr;
+
+// The engine's own rect transforms reach the script listeners: deactivating a rect's game object
+// asks them to reapply its driven values, with that rect; a rect without listeners asks nothing.
+TEST(ScriptApiRectTransform, AnEngineRectsDeactivationReachesTheReapplyListeners)
+{
+    RectScope scope;
+    ScriptRef<api::RectTransform> rect = scope.MakeRect("Driven");
+    ScriptClass* holder = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "", "EngineReapplyListener", nullptr, 16);
+    ScriptMethod* reapply = ScriptAddMethod(holder, "Reapply", { ScriptTypeOf(api::ScriptClassOf<api::RectTransform>()) },
+                                            ScriptTypeOf(ScriptGetCorlibClasses().voidClass), kScriptMethodStatic, [](void*, void** args) {
+                                                s_ReappliedRect = static_cast<ScriptObject*>(args[0]);
+                                                return ScriptRef<ScriptObject>();
+                                            });
+    ScriptRef<api::RectTransform::ReapplyDrivenProperties> listener = api::RectTransform::ReapplyDrivenProperties::Create(nullptr, reapply);
+    api::RectTransform::add_reapplyDrivenProperties(listener.Get());
+    s_ReappliedRect = nullptr;
+    rect->get_gameObject()->SetActive(false);
+    EXPECT_EQ(s_ReappliedRect, static_cast<ScriptObject*>(rect.Get()));
+    api::RectTransform::remove_reapplyDrivenProperties(listener.Get());
+    s_ReappliedRect = nullptr;
+    rect->get_gameObject()->SetActive(true);
+    EXPECT_EQ(s_ReappliedRect, nullptr);
+}
+
 TEST(ScriptApiRectOffset, MarginsThroughTheirNativeRecord)
 {
     ApiScope scope;

@@ -80,12 +80,6 @@ constexpr int kSecondTableResultTurns = 7;
 constexpr const char* kSecondTableResultShown = "/SecondTable Canvas/Seat1/Result/Text";
 constexpr int kSecondTableShotAfter = 5;
 
-// What the result's shot may draw at random: the felt between the seats, where the bets' chips
-// fly to the pot and the winner, each to a place of its own.
-std::vector<std::array<float, 4>> SecondTableResultMask()
-{
-    return { { 0.0f, -20.0f, 360.0f, 90.0f } };
-}
 
 // The three-card screen's road: its dealer room (the kind-4 lobby's "Three card 2", at its row's
 // stakes) with one seeded bot, so that the room deals its first hand once the player sits (a
@@ -216,8 +210,9 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
 // The second table's reference at a dealer hand's result: the table list's "Second table" as a
 // dealer room with one seeded bot. A tap on free seat 4 and the buy-in dialog's confirm sit the
 // player down; taps on the call button play his turns of the seed's first hand to the showdown,
-// which the bot wins: his cards turn up at his seat beside his result, and the screen, the felt
-// where the chips fly left out, matches its reference.
+// which the bot wins: his cards turn up at his seat beside his result, the hand's board lies
+// between the seats and the paid pot's badge is gone, and the screen matches its reference (this
+// screen's seats fly no chips: nothing on it is drawn at random).
 TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesItsReference)
 {
     namespace d = dealertableroads;
@@ -271,7 +266,7 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
     ASSERT_FALSE(run.hands[0].payouts.empty());
     EXPECT_EQ(run.hands[0].payouts.back().seat, 0) << "the seed's first hand won otherwise";
     ASSERT_EQ(run.road.shots.size(), 1u) << run.road.run.output;
-    const imagecheck::Image shot = screens::Masked(run.road.shots[0], d::SecondTableResultMask());
+    const imagecheck::Image& shot = run.road.shots[0];
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "SecondTableShowdown", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
     if (!HasFailure())

@@ -5,6 +5,8 @@
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/TableScreenScript.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <string_view>
 
@@ -34,6 +36,15 @@ ObjectPtr Player(int seat, const std::string& name, int64_t chips, const std::ve
     if (!cards.empty())
         player->PutIntArray(lit::kKeyCards, S::CardCodes(cards));
     return player;
+}
+
+// The deal of no seat: cards of the board.
+ObjectPtr Board(const std::vector<Card>& cards)
+{
+    ObjectPtr data = TypedObject::NewInstance();
+    data->PutInt(lit::kKeySeat, lit::kBoardSeat);
+    data->PutIntArray(lit::kKeyCards, S::CardCodes(cards));
+    return data;
 }
 
 // The screen's option codes: 2 call or raise, 3 call only, 4 check or bet, 5 all in to call,
@@ -107,6 +118,10 @@ std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const 
         m_Board.clear();
         m_Hole.clear();
         S::ToAll(out, watchers, lit::kCmdNewHand, TypedObject::NewInstance());
+        // The screen's number is the hand's: each new hand shows its own.
+        t2::ObjectPtr number = TypedObject::NewInstance();
+        number->PutInt(lit::kKeyTableNumber, e.handNumber);
+        S::ToAll(out, watchers, lit::kCmdTableNumber, number);
         t2::ObjectPtr data = TypedObject::NewInstance();
         data->PutInt(lit::kKeyDealerSeat, e.seat + 1);
         S::ToAll(out, watchers, lit::kCmdDealerMoved, data);
@@ -157,8 +172,13 @@ std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const 
         break;
     }
     case DealerEventType::BoardDealt:
+    {
+        // The street's new cards go to every watcher as the deal of no seat, the board's.
+        const std::vector<Card> dealt(e.cards.begin() + std::ptrdiff_t(std::min(m_Board.size(), e.cards.size())), e.cards.end());
         m_Board = e.cards;
+        S::ToAll(out, watchers, lit::kCmdDeal, t2::Board(dealt));
         break;
+    }
     case DealerEventType::HandShown:
     case DealerEventType::BetReturned:
     case DealerEventType::PotWon:
@@ -249,7 +269,8 @@ std::vector<SpokenReply> Table2ScreenSpeaker::State(const TableDealer& dealer, c
     data->PutText(lit::kKeyTableName, tableName);
     data->PutInt(lit::kKeyTurnTime, int32_t(rules.turnMs / 1000));
     data->PutInt(lit::kKeySeatCount, rules.seats);
-    data->PutInt(lit::kKeyTableNumber, 1);
+    // The number of the hand in play or last played (the first before any).
+    data->PutInt(lit::kKeyTableNumber, std::max(1, dealer.HandNumber()));
     data->PutBool(lit::kKeyTableFlag, false);
     data->PutDouble(lit::kKeyMinBuyIn, double(rules.minBuyIn));
     data->PutDouble(lit::kKeyMaxBuyIn, double(rules.maxBuyIn));
@@ -281,6 +302,8 @@ std::vector<SpokenReply> Table2ScreenSpeaker::State(const TableDealer& dealer, c
             amounts.push_back(int32_t(p));
         pots->PutIntArray(lit::kKeyPots, amounts);
         out.push_back({ user, lit::kCmdPots, TableScreenScript::Envelope(0, {}, pots) });
+        if (!dealer.Board().empty())
+            out.push_back({ user, lit::kCmdDeal, TableScreenScript::Envelope(0, {}, t2::Board(dealer.Board())) });
     }
     return out;
 }

@@ -4,10 +4,13 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/DealerScreens.h"
+#include "Tools/GameServer/TableScreenSpeaker.h"
 #include "Tools/GameServer/Testing/Table2ScreenFuzzing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <random>
 
 namespace table2screenspeakertests
@@ -239,6 +242,8 @@ TEST(DealerTable2Screen, HandsPlayedByRequestsAddUpWithTheRecordsAndTheLedger)
                 ASSERT_EQ(r.params->GetInt(lit::kKeyStatus), 0) << r.command;
                 const auto data = t::Data(r.params);
                 ASSERT_TRUE(data) << r.command;
+                if (r.command == lit::kCmdDeal && data->GetInt(lit::kKeySeat) == lit::kBoardSeat)
+                    continue; // the board's cards, to every watcher
                 if (r.command == lit::kCmdDeal)
                 {
                     EXPECT_EQ(std::string(user), "ann") << "hole cards to their owner only";
@@ -291,6 +296,77 @@ TEST(DealerTable2Screen, HandsPlayedByRequestsAddUpWithTheRecordsAndTheLedger)
     EXPECT_EQ(table.ledger->Balance("ann"), gameserver::Ledger::kDefaultBalance - 3000 + stack);
     ASSERT_FALSE(table.To("cy", lit::kCmdStandUp).empty());
     EXPECT_EQ(table.house.ChipsInPlay(), total);
+}
+
+// What a watcher sees of each hand beside the seats: the hand's number with its new-hand push,
+// and the board street by street as the deal of no seat (three cards, then one, then one), which
+// add up to the hand's recorded board; one who comes in during a hand is told the board so far
+// with the table's state.
+TEST(DealerTable2Screen, EachHandShowsItsNumberAndItsBoardStreetByStreet)
+{
+    namespace t = table2screenspeakertests;
+    namespace lit = t::lit;
+    t::Table table(5);
+    table.Ask("cy", lit::kCmdTableState);
+    size_t checked = 0;
+    bool joinedWithBoard = false;
+    for (int step = 0; step < 20000 && checked < 4; ++step)
+    {
+        table.now += 50;
+        table.screens.Tick(table.now);
+        const gameserver::TableDealer& dealer = table.Dealer();
+        if (!joinedWithBoard && dealer.InHand() && !dealer.Board().empty())
+        {
+            // A watcher who comes in now gets the board dealt so far after the table's state.
+            const auto state = table.Ask("dee", lit::kCmdTableState);
+            std::vector<int32_t> shown;
+            for (const auto& r : state)
+                if (r.command == lit::kCmdDeal && t::Data(r.params)->GetInt(lit::kKeySeat) == lit::kBoardSeat)
+                    shown = *t::Data(r.params)->GetIntArray(lit::kKeyCards);
+            EXPECT_EQ(shown, gameserver::TableScreenSpeaker::CardCodes(dealer.Board()));
+            EXPECT_EQ(t::Data(state[0].params)->GetInt(lit::kKeyTableNumber), dealer.HandNumber());
+            joinedWithBoard = true;
+        }
+        const std::vector<gameserver::HandRecord>& records = table.house.Hands(t::kRoom);
+        if (records.size() == checked)
+            continue;
+        const gameserver::HandRecord& record = records[checked++];
+        SCOPED_TRACE("hand " + std::to_string(record.handNumber));
+        // The pushes of the hand: from its new-hand push to the next one.
+        std::vector<const gameserver::SpokenReply*> hand;
+        size_t started = 0;
+        for (const auto& r : table.pushed)
+        {
+            if (r.user != "cy")
+                continue;
+            if (r.command == lit::kCmdNewHand)
+                ++started;
+            if (started == checked)
+                hand.push_back(&r);
+        }
+        std::vector<int32_t> number;
+        std::vector<size_t> streets;
+        std::vector<int32_t> board;
+        for (const gameserver::SpokenReply* r : hand)
+        {
+            const auto data = t::Data(r->params);
+            if (r->command == lit::kCmdTableNumber)
+                number.push_back(data->GetInt(lit::kKeyTableNumber));
+            if (r->command == lit::kCmdDeal)
+            {
+                ASSERT_EQ(data->GetInt(lit::kKeySeat), lit::kBoardSeat) << "cy sits nowhere: no hole cards";
+                const auto cards = *data->GetIntArray(lit::kKeyCards);
+                streets.push_back(cards.size());
+                board.insert(board.end(), cards.begin(), cards.end());
+            }
+        }
+        EXPECT_EQ(number, std::vector<int32_t>{ record.handNumber });
+        EXPECT_EQ(board, gameserver::TableScreenSpeaker::CardCodes(record.board));
+        const std::vector<size_t> full = { 3, 1, 1 };
+        EXPECT_EQ(streets, std::vector<size_t>(full.begin(), full.begin() + std::ptrdiff_t(std::min<size_t>(streets.size(), 3))));
+    }
+    EXPECT_EQ(checked, 4u);
+    EXPECT_TRUE(joinedWithBoard);
 }
 
 // The fuzz target's run of the table's requests (any command, user, seat, chips and action text

@@ -715,3 +715,28 @@ TEST_F(UIInputField, ACopyOfTheObjectKeepsTheStoredSettingsAndTheString)
     EXPECT_FALSE(api::Object::CompareObjects(clone->get_textComponent().Get(), field->get_textComponent().Get())) << "the copy's own label";
     api::Object::DestroyImmediate(copy.Get());
 }
+
+TEST_F(UIInputField, ATapFocusesTheFieldAndTheOnScreenKeyboardsTextReachesItFrameByFrame)
+{
+    ScriptRef<InputField> field = MakeField();
+    events.raycaster->Hit(field->get_gameObject().Get(), 412.0f, 497.0f, 612.0f, 527.0f, 0);
+    // A finger down and up on the field, each in its own frame; the shell shows the keyboard the
+    // field asked for at the start of the next frame.
+    scope.Touch(0, Vector2(450.0f, 512.0f), api::TouchPhase::Began);
+    scope.Frame(0.02);
+    scope.Touch(0, Vector2(450.0f, 512.0f), api::TouchPhase::Ended);
+    scope.Frame(0.02);
+    ShowRequestedKeyboard();
+    ASSERT_TRUE(field->get_isFocused());
+    EXPECT_EQ(field->get_gameObject().Get(), events.system->get_currentSelectedGameObject().Get());
+    EXPECT_TRUE(Keyboard().active);
+
+    Keyboard().text = "hi";
+    scope.Frame(0.02);
+    EXPECT_EQ("hi", Utf8(field->get_text()));
+    EXPECT_EQ((std::vector<std::string>{ "changed:hi" }), Heard());
+    Keyboard().done = true;
+    scope.Frame(0.02);
+    EXPECT_FALSE(field->get_isFocused());
+    EXPECT_EQ((std::vector<std::string>{ "changed:hi", "end:hi" }), Heard());
+}

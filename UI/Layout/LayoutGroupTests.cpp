@@ -186,3 +186,32 @@ TEST(UILayoutUtility, AnImageAnswersAtPriorityZeroUnderALayoutElement)
     element->set_enabled(false);
     EXPECT_FLOAT_EQ(120.0f, LayoutUtility::GetPreferredWidth(rect.Get()));
 }
+
+TEST(UILayoutRebuilder, TheEnginesReapplyOfADrivenRectLaysItsGroupOutAgainInTheNextCanvasUpdate)
+{
+    UICoreScope scope;
+    // Plain rect children: nothing of their own tells the group when one of them goes.
+    ScriptRef<api::GameObject> root = scope.MakeRectObject("Column");
+    root->GetComponent<api::RectTransform>()->set_sizeDelta(api::Vector2(100.0f, 300.0f));
+    ScriptRef<VerticalLayoutGroup> group = root->AddComponent<VerticalLayoutGroup>();
+    group->set_childForceExpandHeight(false);
+    group->set_childControlHeight(false);
+    std::vector<ScriptRef<api::RectTransform>> kids;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ScriptRef<api::GameObject> child = scope.MakeRectObject(("Row" + std::to_string(i)).c_str(), root.Get());
+        kids.push_back(child->GetComponent<api::RectTransform>());
+        kids.back()->set_sizeDelta(api::Vector2(100.0f, 50.0f));
+    }
+    auto top = [&](size_t i) { return -kids[i]->get_offsetMax().y; };
+    scope.RenderCanvases();
+    EXPECT_EQ((std::vector<float>{ 0.0f, 50.0f, 100.0f }), (std::vector<float>{ top(0), top(1), top(2) }));
+
+    // The engine asks for the deactivated row's driven values to be reapplied, through the
+    // script call it makes by name.
+    kids[1]->get_gameObject()->SetActive(false);
+    api::RectTransform::SendReapplyDrivenProperties(kids[1].Get());
+    EXPECT_FLOAT_EQ(100.0f, top(2)) << "laid out in the canvas update, not at once";
+    scope.RenderCanvases();
+    EXPECT_FLOAT_EQ(50.0f, top(2));
+}

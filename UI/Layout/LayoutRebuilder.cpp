@@ -8,6 +8,8 @@ namespace OrvexEngine::UI
 {
 namespace layoutrebuilder_detail
 {
+ScriptClass* s_RebuilderClass = nullptr;
+
 bool IsRectTransform(Transform* transform)
 {
     return !Object::CompareObjects(transform, nullptr) && ScriptClassIsSubclassOf(transform->m_Class, ScriptClassOf<RectTransform>(), false);
@@ -20,9 +22,15 @@ ScriptRef<LayoutRebuilder> LayoutRebuilder::New() { return NewScriptObject<Layou
 
 EventSystems::ObjectPool<ScriptRef<LayoutRebuilder>>& LayoutRebuilder::s_Rebuilders()
 {
-    static auto* pool = new EventSystems::ObjectPool<ScriptRef<LayoutRebuilder>>(nullptr, [](ScriptRef<LayoutRebuilder>& rebuilder) {
-        rebuilder->Clear();
-    });
+    // Made once with the class's other state; the subscription lives as long as the process.
+    static auto* pool = [] {
+        auto* made = new EventSystems::ObjectPool<ScriptRef<LayoutRebuilder>>(nullptr, [](ScriptRef<LayoutRebuilder>& rebuilder) {
+            rebuilder->Clear();
+        });
+        if (ScriptMethod* reapply = s_RebuilderClass != nullptr ? FindOwnMethod(s_RebuilderClass, "ReapplyDrivenProperties", 1) : nullptr)
+            RectTransform::add_reapplyDrivenProperties(RectTransform::ReapplyDrivenProperties::Create(nullptr, reapply).Get());
+        return made;
+    }();
     return *pool;
 }
 
@@ -197,6 +205,8 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* layoutRoot)
     s_Rebuilders().Release(rebuilder);
 }
 
+void LayoutRebuilder::ReapplyDrivenProperties(RectTransform* driven) { MarkLayoutForRebuild(driven); }
+
 void LayoutRebuilder::LayoutComplete() { s_Rebuilders().Release(ScriptRef<LayoutRebuilder>(this)); }
 
 void RegisterLayoutClasses()
@@ -205,6 +215,7 @@ void RegisterLayoutClasses()
     ScriptClass* controller = EventSystems::RegisterInterfaceClass<ILayoutController>(ns, "ILayoutController");
     EventSystems::RegisterInterfaceClass<ILayoutGroup>(ns, "ILayoutGroup", controller);
     ScriptClass* rebuilder = RegisterScriptClassOf<LayoutRebuilder>(EventSystems::GetUIScriptImage(), ns, "LayoutRebuilder", nullptr);
+    s_RebuilderClass = rebuilder;
     EventSystems::AddUIField(rebuilder, "m_ToRebuild", &LayoutRebuilder::m_ToRebuild, EventSystems::FieldStorage::kNotSerialized,
                              ScriptTypeOf(ScriptClassOf<RectTransform>()));
     EventSystems::AddUIField(rebuilder, "m_CachedHashFromTransform", &LayoutRebuilder::m_CachedHashFromTransform,
@@ -212,5 +223,6 @@ void RegisterLayoutClasses()
     EventSystems::ImplementInterface<ICanvasElement, LayoutRebuilder>(rebuilder);
     EnsureScriptMethod<&LayoutRebuilder::MarkLayoutForRebuild>(rebuilder, "MarkLayoutForRebuild", 1);
     EnsureScriptMethod<&LayoutRebuilder::ForceRebuildLayoutImmediate>(rebuilder, "ForceRebuildLayoutImmediate", 1);
+    EnsureScriptMethod<&LayoutRebuilder::ReapplyDrivenProperties>(rebuilder, "ReapplyDrivenProperties", 1);
 }
 } // namespace OrvexEngine::UI

@@ -52,6 +52,9 @@ struct LayoutRebuilder : ScriptObject
     static void MarkLayoutForRebuild(RectTransform* rect);
     // Lays the root out at once with a pooled rebuilder; nothing is queued.
     static void ForceRebuildLayoutImmediate(RectTransform* layoutRoot);
+    // The listener of the rect transforms' reapply-driven-properties event, subscribed when the
+    // rebuilders' pool is made: the engine's driven rect is marked for a layout rebuild.
+    static void ReapplyDrivenProperties(RectTransform* driven);
 
     // ICanvasElement.
     void Rebuild(CanvasUpdate executing);

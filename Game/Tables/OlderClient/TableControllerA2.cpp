@@ -247,7 +247,10 @@ void TableControllerA2::PopulateTable()
     TableRecord* room = tablecontrollera2::CurrentRoom();
     if (room != nullptr)
     {
-        tablecontrollera2::SetText(roomTitleText.Get(), room->Label);
+        // The room's title is its name: the record's own text is the lobby's settings record of
+        // the entry (blinds, buy-ins and seats in brackets), raw data that the stakes line and the
+        // table's figures already say in words.
+        tablecontrollera2::SetText(roomTitleText.Get(), room->RoomName);
         const std::string sep = A2L::LitInfoSeparator;
         tablecontrollera2::SetText(infoText.Get(), sep + Localization::Get(A2L::TextJackpotHandsHeading) + sep + Localization::Get(A2L::TextHandRank9) + sep +
                                     Localization::Get(A2L::TextHandRank8) + sep + Localization::Get(A2L::TextHandRank7) + sep +

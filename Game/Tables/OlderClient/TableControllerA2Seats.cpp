@@ -428,6 +428,9 @@ void TableControllerA2::ResetHand()
         view->Clear(A2L::LitEmptyAmount);
     }
     tablea2::ShowComponent(resultText.Get(), false);
+    // The last hand's name goes with it: its fade runs five seconds, past the pause between
+    // hands, and it stood over the next hand's cards and its empty board.
+    tablea2::ShowObject(handNamePanel.Get(), false);
     potPayouts.clear();
     ShowTurnFrames(-1);
     tablecontrollera2seats::ToggleOff(autoOption1Toggle.Get());

@@ -828,6 +828,28 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
     }
 }
+// The winner's hand name shows over the hand it names only: the next hand takes it down, though
+// its fade (four seconds, then one) is still running, and it stays down as the fade ends.
+TEST(TableControllerA2, TheWinnersHandNameGoesWithItsHand)
+{
+    A2Fixture f;
+    f.AddRemote("bob", 2);
+    f.table->potViews[0]->potIndex = 0;
+    f.table->potViews[0]->get_gameObject()->SetActive(true);
+    f.Reply(Winner(2, 0, 500.0, 200.0));
+    ASSERT_TRUE(f.table->handNamePanel->get_activeSelf());
+    EXPECT_EQ(TextOf(f.table->handNamePanel->get_transform()->GetChild(0)->GetComponent<ui::Text>().Get()), HandName(8));
+    f.scope.Frames(20, 0.1);
+    EXPECT_TRUE(f.table->handNamePanel->get_activeSelf()) << "shown through the pause between hands";
+    auto hand = Command(A2L::CmdNewHand);
+    hand->Put(std::string(A2L::Key2), std::string("2"));
+    hand->Put(std::string(A2L::Key4), 18.0);
+    f.Reply(hand);
+    EXPECT_FALSE(f.table->handNamePanel->get_activeSelf()) << "over the next hand's cards";
+    f.scope.Frames(40, 0.1);
+    EXPECT_FALSE(f.table->handNamePanel->get_activeSelf());
+}
+
 // The bets collected into the pot: each seat's chips move to the pot and then leave the felt
 // (back to the pool), and the pot counts up to its amount; a seat without chips is left alone.
 TEST(TableControllerA2, TheCollectedBetsLeaveTheFeltForThePot)

@@ -90,8 +90,9 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
     PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
     auto room = std::make_shared<TableRecord0>();
-    room->Label = "Table 7";
-    room->RoomName = "t7";
+    // The kind-0 entry's settings record (blinds, buy-ins, seats), which is no title.
+    room->Label = "[50|100|2,000|10,000|6]";
+    room->RoomName = "Table 7";
     NetworkEvents::GetInstance()->currentRoom = room;
     f.root->SetActive(false);
     TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());

@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Tables/Shared/HandRankView.h"
+#include "Game/Tables/Shared/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
@@ -23,9 +24,13 @@
 #include "Game/Tables/PokerScreen/TableRecordPanels.h"
 #include "Game/Tables/PokerScreen/TopUpPanel.h"
 #include "Game/UIFramework/Core/UiContext.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Game/UIFramework/CardsAndChips/HandPatterns.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/ScriptBinding.h"
+#include "UI/Graphics/Text.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -437,10 +442,14 @@ void PokerTableView::ResetHand()
     topUpOffered = false;
     if (PokerTableScreen* screen = GetTable())
         screen->SetNote(std::string());
+    // The last hand's board goes with it.
+    board.clear();
+    ShowCardFaces(boardSlots, board);
     PokerTableModel* model = GetModel();
     if (model == nullptr)
         return;
     model->ResetPots();
+    ShowPotTotal();
     model->roundBet = 0.0;
     for (const ScriptRef<SeatModel>& seat : model->seats)
         if (seat)
@@ -525,6 +534,47 @@ void PokerTableView::SetPot(int32_t pot, double amount)
 {
     if (PokerTableModel* model = GetModel())
         model->SetPots(pot, amount);
+    ShowPotTotal();
+}
+
+void PokerTableView::GatherBets(int32_t)
+{
+    PokerTableModel* model = GetModel();
+    if (model == nullptr)
+        return;
+    // The seats' bet chips fly to the pot's badge; a scene whose seats carry no chips has only
+    // the sound of it.
+    OrvexEngine::Transform* to = IsAlive(potBadge.Get()) ? potBadge->get_transform().Get() : nullptr;
+    bool gathered = false;
+    for (const ScriptRef<SeatModel>& seat : model->seats)
+    {
+        if (!seat || !(seat->bet > 0.0))
+            continue;
+        gathered = true;
+        PlayerSeatView* view = SeatViewOf(seat->seatNumber);
+        if (to != nullptr && view != nullptr && IsAlive(view->GetChipMover()))
+            view->CollectBetTo(to);
+    }
+    if (gathered)
+        SoundController::GetInstance()->PlaySound(GameLiterals::TableViews::kGatherBetsSound, false, 0.0f);
+}
+
+void PokerTableView::ShowPotTotal()
+{
+    const PokerTableModel* model = GetModel();
+    double total = 0.0;
+    if (model != nullptr)
+        for (double amount : model->pots)
+            total += std::max(0.0, amount);
+    if (IsAlive(potLabel.Get()))
+    {
+        namespace lit = GameLiterals::TableViews;
+        const std::string text = total > 0.0 ? FormatComposite(lit::kScreenPotFormat, { Localization::Get(lit::kLocScreenPot), NumberText::FormatAmountText(total) })
+                                             : std::string();
+        potLabel->set_text(ScriptStringNew(text.c_str()).Get());
+    }
+    if (IsAlive(potBadge.Get()))
+        potBadge->get_gameObject()->SetActive(total > 0.0);
 }
 
 void PokerTableView::ClearBets()
@@ -539,9 +589,11 @@ void PokerTableView::ClearBets()
 
 void PokerTableView::ClearPot(int32_t pot)
 {
+    GatherBets(pot);
     PokerTableModel* model = GetModel();
     if (model != nullptr && pot >= 1 && size_t(pot) <= model->pots.size())
         model->pots[size_t(pot - 1)] = 0.0;
+    ShowPotTotal();
 }
 
 void PokerTableView::AwardMainPot(int32_t seat, double won, double resultAmount)
@@ -549,9 +601,11 @@ void PokerTableView::AwardMainPot(int32_t seat, double won, double resultAmount)
     PokerTableModel* model = GetModel();
     if (model == nullptr)
         return;
+    GatherBets(1);
     AwardPot(1, seat, {}, model->GetPot(1), won, resultAmount);
     for (size_t i = 1; i < model->pots.size(); ++i)
         model->pots[i] = 0.0;
+    ShowPotTotal();
 }
 
 void PokerTableView::AwardPot(int32_t pot, int32_t seat, const CardList& cards, double taken, double won, double resultAmount)
@@ -565,6 +619,7 @@ void PokerTableView::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
     {
         model->AddToPots(pot, 0.0);
         model->pots[size_t(pot - 1)] = std::max(0.0, model->GetPot(pot) - taken);
+        ShowPotTotal();
     }
     if (SeatModel* record = model->SeatRecord(seat))
     {
@@ -741,6 +796,8 @@ void PokerTableView::ClearSeatMarks()
 
 void PokerTableView::Deal(int32_t seat, const CardList& cards)
 {
+    if (seat == GameLiterals::TableViews::kBoardSeat)
+        return DealBoard(cards);
     PokerTableModel* model = GetModel();
     PokerCardDealer* cardDealer = GetDealer();
     if (model == nullptr)
@@ -767,6 +824,12 @@ void PokerTableView::Deal(int32_t seat, const CardList& cards)
         if (PlayerSeatView* view = self->SeatViewOf(seat))
             view->ShowCards(view->GetCards(), cards);
     });
+}
+
+void PokerTableView::DealBoard(const CardList& cards)
+{
+    board.insert(board.end(), cards.begin(), cards.end());
+    ShowCardFaces(boardSlots, board);
 }
 
 void PokerTableView::ShowChat(int32_t seat, const std::string& text)

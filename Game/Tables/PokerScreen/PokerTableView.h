@@ -8,11 +8,21 @@
 #pragma once
 
 #include "Game/Tables/PokerScreen/PlayingCard.h"
+#include "Game/Tables/Shared/SceneArray.h"
 #include "Game/UIFramework/Core/Messaging.h"
 
 #include <map>
 #include <string>
 #include <vector>
+
+namespace OrvexEngine::UI
+{
+struct Text;
+}
+namespace Game
+{
+struct CardView;
+}
 
 namespace Game::TableViews
 {
@@ -36,6 +46,13 @@ struct PokerTableView : MessageReceiver
     bool leavePending = false;       // a leave waits for the server's confirmation
     ScriptRef<PokerCardDealer> dealer; // the first live one found when unset
     bool topUpOffered = false;       // the end of this hand offered the top-up (a new hand clears it)
+    // The felt's shared parts, set by the scene: the board's card slots, left to right, and the
+    // pot's badge with its amount text (hidden while the pots hold nothing). A scene without them
+    // keeps the board and the pots in the model only.
+    SceneArray<CardView> boardSlots;
+    ScriptRef<OrvexEngine::Component> potBadge;
+    ScriptRef<OrvexEngine::UI::Text> potLabel;
+    CardList board; // the board's cards of this hand, in deal order
 
     // The context set in the scene, else the scene's hub (kept once found).
     MessageHub* GetContext();
@@ -106,6 +123,11 @@ struct PokerTableView : MessageReceiver
     // Seats whose state is an action of the round (4-10) go back to state 3.
     void ResetActions();
     void SetPot(int32_t pot, double amount);
+    // The bets of the round go into the pot: every seat's bet chips fly to the pot's badge
+    // (sound 7 when any seat had a bet).
+    void GatherBets(int32_t pot);
+    // The pots' total on the pot's badge, the badge hidden while they hold nothing.
+    void ShowPotTotal();
     void ClearBets();
     // Empties one pot.
     void ClearPot(int32_t pot);
@@ -140,8 +162,10 @@ struct PokerTableView : MessageReceiver
     // Every seat view reset for a new hand: result, hand name, fold and cards.
     void ClearSeatMarks();
     // The hole cards: a face-down card in two rounds to every shown seat with chips, then the
-    // seat's own cards face up.
+    // seat's own cards face up. Seat 0, no seat, deals the board: the cards join the board's
+    // and show face up in its next slots.
     void Deal(int32_t seat, const CardList& cards);
+    void DealBoard(const CardList& cards);
     void ShowChat(int32_t seat, const std::string& text);
     // Line breaks become the ticker's separator; the text runs in the ticker.
     void ShowNotice(const std::string& text);

@@ -322,7 +322,11 @@ void TableNetController::OnDeal(const std::shared_ptr<TypedObject>& message)
         return;
     const TypedObject* data = d::NeedData(reply, d::lit::kCmdDeal);
     int32_t seat = 0;
-    if (data == nullptr || !d::ReadSeat(*this, data, d::lit::kCmdDeal, seat))
+    if (data == nullptr)
+        return;
+    // The deal of no seat is the board's; any other seat must be one of the table's.
+    const bool board = data->ContainsKey(d::lit::kKeySeat) && d::ReadInteger(data, d::lit::kKeySeat, seat) && seat == d::lit::kBoardSeat;
+    if (!board && !d::ReadSeat(*this, data, d::lit::kCmdDeal, seat))
         return;
     GetView().Deal(seat, DecodeCards(d::Codes(data, d::lit::kKeyCards)));
 }
@@ -384,7 +388,10 @@ void TableNetController::OnPots(const std::shared_ptr<TypedObject>& message)
     const std::vector<int32_t> pots = d::Codes(data, d::lit::kKeyPots);
     // From the highest pot down: setting pot i sets the first i entries.
     for (size_t i = pots.size(); i >= 1; --i)
+    {
+        view.GatherBets(int32_t(i));
         view.SetPot(int32_t(i), double(pots[i - 1]));
+    }
     view.ClearBets();
     if (PokerTableModel* model = GetModel())
         model->roundBet = 0.0;

@@ -50,6 +50,11 @@ namespace lit = GameLiterals::TableViews;
 constexpr float kSeatWidth = 110.0f;
 constexpr float kSeatHeight = 46.0f;
 constexpr float kSlotScale = 0.42f;
+// The board's cards, a little larger than the seats', and the pot's badge under them.
+constexpr float kBoardScale = 0.46f;
+constexpr float kBoardStep = 38.0f;
+constexpr float kBoardY = 0.0f;
+constexpr float kPotY = -38.0f;
 // A pre-selected action's plate: room for the box and the longest caption at the kit's size.
 constexpr float kPreActionPlate[2] = { 124.0f, 30.0f };
 
@@ -134,6 +139,24 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     press->hub = ScriptRef<MessageHub>(hub);
     anchors.push_back(anchor);
 }
+// The felt's middle: the board's five card slots in a row under the table's information, and the
+// pot's badge below them, hidden until the pots hold chips.
+void MakeBoardAndPot(api::GameObject* canvas, CardSet* deck, PokerTableView* view)
+{
+    const float cardWidth = Kit::kCardSize[0] * kBoardScale, cardHeight = Kit::kCardSize[1] * kBoardScale;
+    ScriptRef<api::GameObject> board = Kit::Node("Board", canvas, Kit::Centre(0.0f, kBoardY, 5.0f * kBoardStep, cardHeight));
+    std::vector<ScriptRef<CardView>> slots;
+    for (int slot = 0; slot < 5; ++slot)
+        slots.push_back(CardSlot(board.Get(), "Card" + std::to_string(slot + 1), Kit::Centre(float(slot - 2) * kBoardStep, 0.0f, cardWidth, cardHeight), deck));
+    view->boardSlots = slots;
+    ScriptRef<api::GameObject> pot = Kit::Node("Pot", canvas, Kit::Centre(0.0f, kPotY, 130.0f, 20.0f));
+    Kit::AddImage(pot.Get(), Kit::kPlate);
+    Kit::AddImage(Kit::Node("Coin", pot.Get(), Kit::Place{ 0.0f, 0.5f, 12.0f, 0.0f, 14.0f, 14.0f }).Get(), Kit::kIconCoin, Kit::kGold);
+    view->potLabel = Kit::AddText(Kit::Node("Amount", pot.Get(), Kit::Place{ 0.5f, 0.5f, 8.0f, 0.0f, 106.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, true));
+    view->potBadge = pot->get_transform();
+    pot->SetActive(false);
+}
+
 // A detail panel: a plate with the player's name over two face-up card slots, hidden until a
 // record shows in it.
 ScriptRef<TableDetailPanel> MakeDetailPanel(api::GameObject* canvas, const char* name, float x, float y, CardSet* deck)
@@ -246,7 +269,7 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     root->AddComponent<LazyComponentsBehaviour>();
     ScriptRef<PokerTableModel> model = root->AddComponent<PokerTableModel>();
     ScriptRef<PokerTableScreen> screen = root->AddComponent<PokerTableScreen>();
-    root->AddComponent<PokerTableView>();
+    ScriptRef<PokerTableView> view = root->AddComponent<PokerTableView>();
     ScriptRef<CardSet> deck = Kit::AddCardSet(root);
     for (int32_t number = 1; number <= kSecondTableSeats; ++number)
     {
@@ -263,7 +286,8 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     screen->numberText = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.0f, 1.0f, 64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false, 3));
     screen->amountText = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kGold, true, 5));
     screen->infoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Centre(0.0f, 40.0f, 360.0f, 18.0f)).Get(), "", d::Style(13, Kit::kGold, true));
-    screen->counterText = Kit::AddText(Kit::Node("Counter", canvas, Kit::Centre(0.0f, -40.0f, 200.0f, 18.0f)).Get(), "", d::Style(13, Kit::kText, true));
+    screen->counterText = Kit::AddText(Kit::Node("Counter", canvas, Kit::Centre(0.0f, -62.0f, 200.0f, 18.0f)).Get(), "", d::Style(13, Kit::kText, true));
+    d::MakeBoardAndPot(canvas, deck.Get(), view.Get());
 
     std::vector<ScriptRef<PlayerSeatView>> views;
     std::vector<ScriptRef<api::GameObject>> anchors;

@@ -4,6 +4,7 @@
 #include "Game/Tables/PokerScreen/TableViewsScene.h"
 
 #include "Game/Literals/TablePokerScreenLiterals.h"
+#include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Tables/PokerScreen/IndexedPressElement.h"
@@ -28,12 +29,15 @@
 #include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Data/TypedObject.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventData.h"
 #include "UI/EventSystem/EventInterfaces.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace table2scenetests
 {
@@ -52,9 +56,17 @@ std::vector<std::string> Slots(PlayerSeatView* seat) { return tableviewstest::Sl
 // are not in the tests' content, and the link has no connection (their log lines kept out).
 struct BuiltSecondTable
 {
-    BuiltSecondTable()
+    // connected: a connection manager over a client that keeps the requests, so that the link
+    // wakes with its context and takes the server's replies.
+    explicit BuiltSecondTable(bool connected = false)
     {
         Game::TableViews::RegisterTableViewsClasses();
+        if (connected)
+        {
+            Game::ConnectionManager* manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
+            manager->SetConnectionKind(Game::kConnectionKindServerClient);
+            manager->client = std::make_unique<tableviewstest::RequestRecorder>();
+        }
         root = scope.MakeObject("SecondTable");
         canvas = scope.MakeObject("Canvas");
         screen = BuildSecondTable(root.Get(), canvas.Get());
@@ -236,5 +248,79 @@ TEST(Table2Scene, AShowdownTurnsUpTheWinnersBacksBesideHisResult)
     view->ClearSeatMarks();
     EXPECT_FALSE(winner->resultPanel->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(winner->handNameLabel->get_gameObject()->get_activeSelf());
+}
+namespace lit = GameLiterals::TableViews;
+
+TypedObjectRef Reply(std::function<void(TypedObject&)> fill)
+{
+    TypedObjectRef data = TypedObject::NewInstance();
+    fill(*data);
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyResultCode, 0);
+    reply->PutObject(lit::kKeyReplyData, data);
+    return reply;
+}
+
+TypedObjectRef BoardDeal(std::vector<int32_t> codes)
+{
+    return Reply([&](TypedObject& d) {
+        d.PutInt(lit::kKeySeat, lit::kBoardSeat);
+        d.PutIntArray(lit::kKeyCards, codes);
+    });
+}
+
+// The felt between the seats as a hand runs: the hand's number over the table, the board's
+// streets turned up in its slots as the server deals them to no seat, and the pots' total on the
+// pot's badge; the next hand clears the board and the badge and shows its own number.
+TEST(Table2Scene, TheBoardThePotAndTheHandsNumberShowAsTheServerDealsThem)
+{
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    // The link finds its context as it starts.
+    built.scope.Frames(2, 0.02);
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(view->boardSlots.size(), 5u);
+    ASSERT_TRUE(view->potBadge);
+    const auto command = [&](const char* name, TypedObjectRef reply) {
+        const bindingstest::Raised raised = bindingstest::Catch([&] { link->OnCommand(std::string(name), reply); });
+        EXPECT_FALSE(raised.raised) << name << ": " << raised.className << " " << raised.message;
+    };
+    const auto code = [](int32_t suit, int32_t rank) { return suit * 100000 + rank; };
+    const auto potText = [&] { return gametest::Utf8(view->potLabel->get_text()); };
+    view->SeatPlayer(1, "dana", "", "", 2, 1500.0, 0.0, 0.0);
+    view->SeatPlayer(3, "erin", "", "", 2, 2200.0, 0.0, 0.0);
+
+    command(lit::kCmdNewHand, Reply([](TypedObject&) {}));
+    command(lit::kCmdTableNumber, Reply([](TypedObject& d) { d.PutInt(lit::kKeyTableNumber, 7); }));
+    EXPECT_EQ(gametest::Utf8(screen->numberText->get_text()), std::string(lit::kScreenNumberPrefix) + "7");
+    EXPECT_EQ(tableviewstest::SlotsOf(view->boardSlots), (std::vector<std::string>(5, "off")));
+    EXPECT_FALSE(view->potBadge->get_gameObject()->get_activeSelf()) << "no pot before the bets";
+
+    // The blinds and calls go into the pot; the flop, then the turn.
+    command(lit::kCmdPlayerAction, Reply([](TypedObject& d) {
+                d.PutInt(lit::kKeyAction, 5);
+                d.PutInt(lit::kKeySeat, 1);
+                d.PutDouble(lit::kKeyAmount, 120.0);
+            }));
+    command(lit::kCmdPots, Reply([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 240 }); }));
+    EXPECT_TRUE(view->potBadge->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(potText(), Game::Localization::Get(lit::kLocScreenPot) + " 240");
+    // The queen, five and nine, face up in the first three slots; then the two beside them.
+    command(lit::kCmdDeal, BoardDeal({ code(1, 12), code(2, 5), code(3, 9) }));
+    EXPECT_EQ(tableviewstest::SlotsOf(view->boardSlots), (std::vector<std::string>{ "11", "4", "8", "off", "off" }));
+    command(lit::kCmdDeal, BoardDeal({ code(4, 2) }));
+    EXPECT_EQ(tableviewstest::SlotsOf(view->boardSlots), (std::vector<std::string>{ "11", "4", "8", "1", "off" })) << "the turn beside the flop";
+    command(lit::kCmdPots, Reply([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 600, 150 }); }));
+    EXPECT_EQ(potText(), Game::Localization::Get(lit::kLocScreenPot) + " 750") << "the pots' total";
+    EXPECT_EQ(Slots(screen->GetSeatView(1))[0], "off") << "a board deal deals no seat";
+
+    command(lit::kCmdNewHand, Reply([](TypedObject&) {}));
+    command(lit::kCmdTableNumber, Reply([](TypedObject& d) { d.PutInt(lit::kKeyTableNumber, 8); }));
+    EXPECT_EQ(gametest::Utf8(screen->numberText->get_text()), std::string(lit::kScreenNumberPrefix) + "8");
+    EXPECT_EQ(tableviewstest::SlotsOf(view->boardSlots), (std::vector<std::string>(5, "off")));
+    EXPECT_FALSE(view->potBadge->get_gameObject()->get_activeSelf());
 }
 } // namespace table2scenetests

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Textures/Textures.h"
 
 #include <gtest/gtest.h>
@@ -549,5 +550,8 @@ TEST(GIRuntime, OnAwakeReflectionProbesWaitForTheSystems)
     InstallGIRuntimeQueries(false);
     DestroyObjectHighLevel(go, true);
     probes.PurgeRenderTargets(true);
+    // The probe's render took a temporary texture made on this scene's device, which goes with
+    // the scene: the pool must not keep it for a later device to release.
+    GetTempRenderTextureManager().ReleaseAll();
     SetGameManager(kQualitySettingsSlot, previousQuality);
 }

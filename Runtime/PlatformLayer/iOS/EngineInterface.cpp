@@ -482,8 +482,17 @@ void SetTargetFrameRate(int32_t rate)
 int32_t GetTargetFrameRate() { return s_TargetFrameRate; }
 void SetTargetFrameRateListener(void (*listener)(int32_t)) { s_FrameRateListener = listener; }
 
-// No VR device layer is built in: a rate that is not positive gives 30.
-int EngineGetTargetFrameRate() { return s_TargetFrameRate > 0 ? (s_TargetFrameRate < 60 ? s_TargetFrameRate : 60) : 30; }
+// The rate scripts set (at most 60); without one an active VR headset's own refresh rate, in
+// whole frames, unless the headset paces the frames itself; else 30.
+int EngineGetTargetFrameRate()
+{
+    if (s_TargetFrameRate > 0)
+        return s_TargetFrameRate < 60 ? s_TargetFrameRate : 60;
+    if (const IVRDevice* vr = GetVRDevice(); vr != nullptr && !vr->SkipsFrameThrottle())
+        if (const int rate = static_cast<int>(vr->GetRefreshRate()); rate > 0)
+            return rate;
+    return 30;
+}
 
 void DispatchDeferredShellMessages()
 {

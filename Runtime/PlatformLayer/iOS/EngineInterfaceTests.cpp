@@ -298,6 +298,47 @@ TEST(EngineInterface, TargetFrameRateIsLimitedTo60AndDefaultsTo30)
     }
 }
 
+// Without a rate of its own the application runs at an active headset's refresh rate, in whole
+// frames, unless the headset paces the frames itself.
+TEST(EngineInterface, WithoutATargetFrameRateAHeadsetsRefreshRateIsTheRate)
+{
+    ShellFixture fixture;
+    struct Headset : IVRDevice
+    {
+        float refreshRate = 0.0f;
+        bool pacesFrames = false;
+        float GetRefreshRate() const override { return refreshRate; }
+        bool SkipsFrameThrottle() const override { return pacesFrames; }
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t set;
+        float refreshRate;
+        bool pacesFrames;
+        int expected;
+    };
+    const Case cases[] = {
+        { "the headset's 75.9 Hz, truncated", 0, 75.9f, false, 75 },
+        { "a rate scripts set comes first", 45, 75.9f, false, 45 },
+        { "a headset that paces its frames", 0, 90.0f, true, 30 },
+        { "an inactive headset reports no rate", -1, 0.0f, false, 30 },
+    };
+    SetTargetFrameRateListener(nullptr);
+    Headset headset;
+    SetVRDevice(&headset);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        headset.refreshRate = c.refreshRate;
+        headset.pacesFrames = c.pacesFrames;
+        SetTargetFrameRate(c.set);
+        EXPECT_EQ(EngineGetTargetFrameRate(), c.expected);
+    }
+    SetVRDevice(nullptr);
+    SetTargetFrameRate(0);
+}
+
 TEST(EngineInterface, FrameDriverKeepsBatchModeFromTheCommandLine)
 {
     struct Case

@@ -662,6 +662,81 @@ TEST_F(SpriteRendererTest, CollidersOfTheGameObjectReceiveTheTilingProperty)
     EXPECT_TRUE(box->IsTilingActive());
 }
 
+// A collider made for the sprite's own size (1 x 1 units, 0.25 borders) follows the renderer's
+// new size: a 9-sliced sprite stretches the shape's middle, a tiled one repeats the part of the
+// shape over the centre once per tile (three tiles of 0.5 each way at 2 x 2), leaving the gaps
+// between the repeated pieces empty.
+TEST_F(SpriteRendererTest, CollidersOnASlicedOrTiledSpriteFollowItsTiles)
+{
+    struct Case
+    {
+        const char* name;
+        bool box;
+        Vector2f boxSize, boxOffset; // the polygon: the box's corners as its one path
+        int32_t drawMode;
+        Vector2f size;
+        std::vector<Vector2f> hits, misses;
+    };
+    const Case cases[] = {
+        { "box, sliced", true, Vector2f(1, 1), Vector2f(0, 0), kSpriteDrawSliced, Vector2f(3, 1),
+          { Vector2f(1.4f, 0), Vector2f(-1.4f, 0.4f), Vector2f(0, -0.45f) }, { Vector2f(1.6f, 0), Vector2f(0, 0.6f) } },
+        { "polygon, sliced", false, Vector2f(1, 1), Vector2f(0, 0), kSpriteDrawSliced, Vector2f(3, 1),
+          { Vector2f(1.4f, 0), Vector2f(0, 0.45f), Vector2f(-1.45f, -0.45f) }, { Vector2f(1.6f, 0), Vector2f(0, 0.55f) } },
+        // The box reaches from the centre into the top border: every row of tiles keeps the gaps.
+        { "box, tiled", true, Vector2f(0.4f, 0.6f), Vector2f(0, 0.1f), kSpriteDrawTiled, Vector2f(2, 2),
+          { Vector2f(-0.5f, 0), Vector2f(0, 0.85f), Vector2f(0.5f, -0.5f), Vector2f(-0.5f, 0.6f) },
+          { Vector2f(-0.25f, 0), Vector2f(0.25f, 0.6f), Vector2f(0.25f, -0.5f), Vector2f(0, 0.95f) } },
+        { "polygon, tiled", false, Vector2f(0.4f, 0.4f), Vector2f(0, 0), kSpriteDrawTiled, Vector2f(2, 2),
+          { Vector2f(-0.5f, 0), Vector2f(0.5f, 0.5f), Vector2f(0, -0.5f) }, { Vector2f(-0.25f, 0), Vector2f(0, 0.25f), Vector2f(0.75f, 0) } },
+    };
+    // The slices are laid out on worker threads, as in the Player.
+    const bool ownQueue = !HasJobQueue();
+    if (ownQueue)
+        CreateJobQueue("Collider tiling jobs", "Worker Thread", 3);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        physics2dtestscene::Physics2DTestScene scene;
+        GameObject* go = scene.Make("tiled");
+        auto* r = scene.Add<SpriteRenderer>(go);
+        ASSERT_NE(r, nullptr);
+        Collider2D* collider = nullptr;
+        const Vector2f low(c.boxOffset.x - 0.5f * c.boxSize.x, c.boxOffset.y - 0.5f * c.boxSize.y);
+        const Vector2f high(c.boxOffset.x + 0.5f * c.boxSize.x, c.boxOffset.y + 0.5f * c.boxSize.y);
+        if (c.box)
+        {
+            auto* box = scene.Add<BoxCollider2D>(go);
+            ASSERT_NE(box, nullptr);
+            box->SetSize(c.boxSize);
+            box->SetOffset(c.boxOffset);
+            box->SetAutoTiling(true);
+            collider = box;
+        }
+        else
+        {
+            auto* polygon = scene.Add<PolygonCollider2D>(go);
+            ASSERT_NE(polygon, nullptr);
+            PolygonPathSet points;
+            Polygon2D path(kMemTempAlloc);
+            for (const Vector2f& p : { low, Vector2f(high.x, low.y), high, Vector2f(low.x, high.y) })
+                path.push_back(p);
+            points.SetPath(0, path);
+            polygon->SetPoints(points);
+            polygon->SetAutoTiling(true);
+            collider = polygon;
+        }
+        r->SetSprite(MakeSprite(Rectf(0, 0, 100, 100), Vector2f(0.5f, 0.5f), 100, Vector4f(25, 25, 25, 25)));
+        r->SetDrawMode(c.drawMode);
+        r->SetSize(c.size);
+        for (const Vector2f& p : c.hits)
+            EXPECT_TRUE(collider->OverlapPoint(p)) << p.x << ", " << p.y;
+        for (const Vector2f& p : c.misses)
+            EXPECT_FALSE(collider->OverlapPoint(p)) << p.x << ", " << p.y;
+    }
+    if (ownQueue)
+        DestroyJobQueue();
+}
+
 // A polygon collider reset on a sprite's game object takes the sprite's traced outline, in units
 // around the pivot.
 TEST_F(SpriteRendererTest, PolygonColliderTakesTheSpritesOutline)

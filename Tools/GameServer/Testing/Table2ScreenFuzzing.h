@@ -83,7 +83,8 @@ inline void FuzzTable2ScreenRequests(const uint8_t* data, size_t size)
             if (r.command == lit::kCmdDeal)
             {
                 const std::shared_ptr<TypedObject> deal = r.params->GetObject(lit::kKeyReplyData);
-                Check(deal && deal->GetInt(lit::kKeySeat) == house.Dealer(room)->SeatOf(r.user) + 1);
+                // A deal is the board's (no seat) or the user's own hole cards.
+                Check(deal && (deal->GetInt(lit::kKeySeat) == lit::kBoardSeat || deal->GetInt(lit::kKeySeat) == house.Dealer(room)->SeatOf(r.user) + 1));
             }
         pushed.clear();
     }
