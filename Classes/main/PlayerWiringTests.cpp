@@ -133,8 +133,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "TransformSceneHooks.sceneForLoadedRoot", "no per-scene transform root lists yet" },
     { "TransformSceneHooks.activeScene", "no per-scene transform root lists yet" },
     // UnloadSceneObjectsHooks
-    { "UnloadSceneObjectsHooks.completePendingGfxJobs", "graphics jobs are off in the Player" },
-    { "UnloadSceneObjectsHooks.dropUnloadedScenes", "nothing in the Player calls UnloadAllSceneObjects yet" },
     // NativePluginDeviceHooks
     // ShellOverlayHooks
     { "ShellOverlayHooks.isVideoShowing", "the full-screen video player has no showing query for the shell yet (none: false)" },

@@ -70,8 +70,7 @@ bool IsPathCreated(const core::string& path)
 
 bool IsDirectoryCreated(const core::string& path)
 {
-    const FileSystemEntry entry = fileutilities_detail::ResolveEntry(path);
-    return entry.IsDirectory() && entry.Exists();
+    return fileutilities_detail::ResolveEntry(path).IsDirectoryPresent();
 }
 
 bool IsFileCreated(const core::string& path)

@@ -45,7 +45,7 @@ void TransferComponentFields(Component& component, TransferFunction& transfer)
     if (transfer.IsReading() && component.GetGameObjectPtr() == nullptr)
         owner.SetInstanceID(0);
     const int32_t before = owner.GetInstanceID();
-    transfer.Transfer(owner, "m_GameObject", 0);
+    transfer.Transfer(owner, "m_GameObject", kHideInEditorMask | kStrongReference);
     // A read resolves the stored reference; a remapping pass only when it changed it (the
     // type-tree pass changes nothing).
     if (transfer.IsReading() || (!transfer.IsWriting() && owner.GetInstanceID() != before))

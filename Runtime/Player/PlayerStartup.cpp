@@ -304,9 +304,10 @@ void CleanupRuntime()
     Call(s_Services.destroyFileSystem);
     SetCurrentDirectory(core::string());
     GetMemoryManager().FrameMaintenance(true);
-    // Releasing the allocators themselves (the memory manager's main-thread clean-up) is left
-    // to the process exit: the shell's objects and the static destructors still free blocks
-    // those allocators own after this returns.
+    // The allocators go last. What the shell's objects and the static destructors allocate or
+    // free after this is served by the fallback heap; a block of a released allocator freed
+    // then is left alone (the process is ending).
+    MemoryManager::ThreadCleanupCurrent();
 }
 
 namespace playerstartup_detail

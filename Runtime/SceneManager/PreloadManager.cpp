@@ -1,6 +1,7 @@
 #include "Runtime/SceneManager/PreloadManager.h"
 
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 #include <atomic>
@@ -78,6 +79,7 @@ void PreloadManager::StartThreadIfNeeded()
     }
     if (m_ThreadStarted)
         m_Thread.WaitForExit(false); // a thread that left on its own is joined first
+    m_ScriptThreadAttachment = ScriptDomainGet();
     m_Thread.SetTempAllocatorSize(kThreadTempAllocatorSize);
     m_Thread.Run(&PreloadManager::ThreadEntry, this, kThreadStackSize, kThreadProcessor);
     m_Thread.SetPriority(static_cast<ThreadPriority>(m_ThreadPriority));
@@ -92,6 +94,12 @@ void* PreloadManager::ThreadEntry(void* self)
 
 void PreloadManager::Run()
 {
+    // Attached, the thread's log messages reach the script side's any-thread listeners and
+    // the operations may make script objects.
+    ScriptThread* scriptThread = nullptr;
+    if (m_ScriptThreadAttachment != nullptr && ScriptThreadCurrent() == nullptr)
+        scriptThread = ScriptThreadAttach(m_ScriptThreadAttachment);
+    m_ScriptThreadAttachment = nullptr;
     while (!m_Thread.IsQuitSignaled())
     {
         m_QueueSemaphore.WaitForSignal();
@@ -99,7 +107,10 @@ void PreloadManager::Run()
         if (m_Thread.IsQuitSignaled())
             break;
         ProcessNextOperation();
+        GetMemoryManager().ThreadFrameMaintenance();
     }
+    if (scriptThread != nullptr)
+        ScriptThreadDetach(scriptThread);
 }
 
 void PreloadManager::ProcessNextOperation()
@@ -243,6 +254,7 @@ void PreloadManager::Stop()
         operation->Release();
     }
     m_PendingOperations.clear();
+    m_ScriptThreadAttachment = nullptr;
 }
 
 PreloadManager& GetPreloadManager()

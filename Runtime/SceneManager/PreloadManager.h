@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+struct ScriptDomain;
+
 class PreloadManager
 {
 public:
@@ -53,6 +55,9 @@ private:
     dynamic_array<PreloadManagerOperation*> m_PendingOperations{ kMemDynamicArray };
     dynamic_array<PreloadManagerOperation*> m_IntegratingOperations{ kMemDynamicArray };
     int32_t m_ThreadPriority = 1;
+    // The script runtime's domain the thread attaches to, taken on the main thread when the
+    // thread starts (null while the runtime is not running); the thread clears it.
+    ScriptDomain* m_ScriptThreadAttachment = nullptr;
 };
 
 PreloadManager& GetPreloadManager();

@@ -1,5 +1,7 @@
 #include "Runtime/SceneManager/PreloadManager.h"
 
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,58 @@ TEST_F(PreloadManagerThreadTest, HigherPriorityRunsFirstAndTiesKeepQueueOrder)
         op->Release();
     }
     EXPECT_FALSE(m_Manager.IsLoadingOrQueued());
+}
+
+// What the log's listeners saw of the probe message: how often, whether from the main thread,
+// and whether the logging thread was attached to the script runtime.
+struct ProbeLogSeen
+{
+    int count = 0;
+    bool fromMainThread = true;
+    bool attached = false;
+};
+ProbeLogSeen s_ProbeSeen;
+void ListenForProbe(const core::string& message, const core::string&, LogType, bool mainThread)
+{
+    if (std::string(message.c_str()) != "preload probe error")
+        return;
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    ++s_ProbeSeen.count;
+    s_ProbeSeen.fromMainThread = mainThread;
+    s_ProbeSeen.attached = ScriptThreadCurrent() != nullptr;
+}
+
+class LoggingOperation : public RecordingOperation
+{
+public:
+    LoggingOperation() : RecordingOperation("logging", 0) {}
+    void Perform() override { ErrorString("preload probe error"); }
+};
+
+// The preload thread attaches to the script runtime: an error its operation logs comes from a
+// thread the script side's any-thread log listeners can be called on.
+TEST_F(PreloadManagerThreadTest, AnErrorLoggedOnThePreloadThreadComesFromAnAttachedThread)
+{
+    const bool started = ScriptDomainGet() == nullptr;
+    if (started)
+        ScriptRuntimeStart("Preload");
+    s_ProbeSeen = ProbeLogSeen();
+    GetGlobalCallbacks().logMessageReceived.Register(&ListenForProbe);
+    LoggingOperation* operation = new LoggingOperation();
+    {
+        LogCapture quiet;
+        m_Manager.AddToQueue(operation);
+        m_Manager.WaitForAllAsyncOperationsToComplete();
+        m_Manager.Stop();
+        EXPECT_TRUE(quiet.Contains("preload probe error"));
+    }
+    GetGlobalCallbacks().logMessageReceived.Unregister(&ListenForProbe);
+    operation->Release();
+    if (started)
+        ScriptRuntimeShutdown();
+    EXPECT_EQ(1, s_ProbeSeen.count);
+    EXPECT_FALSE(s_ProbeSeen.fromMainThread);
+    EXPECT_TRUE(s_ProbeSeen.attached);
 }
 
 TEST_F(PreloadManagerThreadTest, ActivationWaitsUntilAllowedButWaitingIntegratesAnyway)

@@ -4,7 +4,7 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StringUtilities.h"
-#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ApplicationInfo.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -56,6 +56,9 @@ bool IsSceneObjectType(const RuntimeTypeInfo* type)
     return true;
 }
 
+// Hide-flag value 4 (bit 15 of the flag word): the objects a single-mode unload spares.
+constexpr uint32_t kKeptDuringUnload = kDontSaveInEditor;
+
 void SendLevelWasLoaded(int32_t buildIndex)
 {
     MessageData data(&BuiltinTypes::Int, buildIndex);
@@ -69,6 +72,13 @@ CallbackList<const SceneLoadTimings*, const core::string*>& GetSceneLoadTimingCa
 void SetBuildSettingsScenes(const std::vector<core::string>& scenePaths) { s_BuildScenes = scenePaths; }
 void SetSceneLoadingHooks(const SceneLoadingHooks& hooks) { s_Hooks = hooks; }
 const SceneLoadingHooks& GetSceneLoadingHooks() { return s_Hooks; }
+
+void InstallSceneUnloadHooks()
+{
+    UnloadSceneObjectsHooks hooks = GetUnloadSceneObjectsHooks();
+    hooks.dropUnloadedScenes = [] { GetRuntimeSceneManager().UnloadAllLoadedScenes(); };
+    SetUnloadSceneObjectsHooks(hooks);
+}
 
 int32_t GetBuildSettingsSceneIndex(const char* name)
 {
@@ -220,13 +230,16 @@ void LoadSceneOperation::Perform()
         }
     }
 
+    // A level file that cannot be opened still ends in a loaded (empty) scene. A file that is
+    // not there at all has no open error to report: it is named here, or the load would fail
+    // without a word.
     pm.Lock();
     const core::string error = pm.GetLoadErrorMessage(level);
-    m_LevelFileOpened = pm.GetSerializedFile(level) != nullptr;
+    const bool levelOpened = pm.GetSerializedFile(level) != nullptr;
     pm.Unlock();
     if (!error.empty())
         ErrorString(error.c_str());
-    else if (!m_LevelFileOpened)
+    else if (!levelOpened)
         ErrorString(FormatString("Cannot load scene '%s': its level file '%s' could not be opened.", m_Scene->GetPath().c_str(), level).c_str());
 
     dynamic_array<int64_t> levelIDs(kMemTempAlloc);
@@ -293,20 +306,18 @@ bool LoadSceneOperation::IntegrateTimeSliced(int32_t budgetMs)
 void LoadSceneOperation::IntegrateMainThread()
 {
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
-    scenes.PushIntegratingScene(m_Scene);
-    FreeIntegrationQueues();
-
-    if (!m_LevelFileOpened)
+    if (m_Scene->GetLoadingState() != OrvexScene::kLoading)
     {
-        // Nothing of the scene could be read: it does not become loaded.
-        m_Scene->SetLoadingState(OrvexScene::kUnloaded);
-        scenes.RemoveLoadingScene(m_Scene);
-        scenes.PopIntegratingScene();
-        scenes.RemoveScene(m_Scene);
+        // Its scene was unloaded while it loaded (the loading scenes go first at shutdown): the
+        // objects read join the others unawakened, to go with them, and nothing is activated.
+        FreeIntegrationQueues();
+        m_AwakeQueue.RegisterObjectInstanceIDs();
         m_AwakeQueue.Clear();
         SetProgress(1.0f);
         return;
     }
+    scenes.PushIntegratingScene(m_Scene);
+    FreeIntegrationQueues();
 
     if (m_LoadMode == kSceneLoadAdditive)
     {
@@ -329,6 +340,8 @@ void LoadSceneOperation::IntegrateMainThread()
         scenes.SetActiveScene(scene);
     if (auto loaded = GetSceneScriptCallbacks().sceneLoaded)
         loaded(scene->GetHandle(), m_LoadMode);
+    if (m_LoadMode == kSceneLoadFirstScene && s_Hooks.runAfterSceneLoadMethods != nullptr)
+        s_Hooks.runAfterSceneLoadMethods();
 
     m_AwakeQueue.Clear();
     SetProgress(1.0f);
@@ -340,57 +353,35 @@ void LoadSceneOperation::SingleModeActivation()
     if (s_Hooks.hideOnScreenKeyboard != nullptr)
         s_Hooks.hideOnScreenKeyboard();
 
-    // Everything the surviving scene reaches is kept.
-    std::set<int32_t> kept;
+    // Everything the surviving scene reaches is marked with hide-flag value 4 for the unload,
+    // which spares marked objects; the marks of objects that had none before come off after.
+    std::set<int32_t> reachable;
     dynamic_array<Transform*> survivors(kMemTempAlloc);
     scenes.GetDontDestroyOnLoadScene().GetRoots(survivors);
     for (Transform* root : survivors)
     {
-        kept.insert(root->GetInstanceID());
         Object* owner = root->GetGameObjectPtr();
-        CollectReferencedInstanceIDs(owner != nullptr ? *owner : static_cast<Object&>(*root), kept);
+        CollectReferencedInstanceIDs(owner != nullptr ? *owner : static_cast<Object&>(*root), reachable);
+    }
+    std::vector<int32_t> marked;
+    for (int32_t id : reachable)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr || object->TestHideFlag(kKeptDuringUnload))
+            continue;
+        // Only the object's own flag: a game object's override would hand its flags to its
+        // components, which carry marks of their own.
+        object->Object::SetHideFlags(object->GetHideFlags() | kKeptDuringUnload);
+        marked.push_back(id);
     }
     if (s_Hooks.levelChangedForAudio != nullptr)
         s_Hooks.levelChangedForAudio();
 
-    // Roots of the old scenes first, then every other game object that is neither kept nor
-    // persistent.
-    for (OrvexScene* scene : scenes.GetScenes())
-    {
-        if (scene == m_Scene || scene->GetLoadingState() != OrvexScene::kLoaded)
-            continue;
-        dynamic_array<Transform*> roots(kMemTempAlloc);
-        scene->GetRoots(roots);
-        std::vector<int32_t> ids;
-        for (Transform* root : roots)
-            ids.push_back(root->GetGameObjectPtr() != nullptr ? root->GetGameObjectPtr()->GetInstanceID() : root->GetInstanceID());
-        for (int32_t id : ids)
-        {
-            Object* object = Object::IDToPointer(id);
-            if (object == nullptr || kept.count(id) != 0 || object->IsPersistent())
-                continue;
-            if (GameObject* go = dynamic_pptr_cast<GameObject>(object))
-                DestroyObjectHighLevel(go, true);
-            else
-                Object::DestroyAndFree(object);
-        }
-    }
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(GameObject::GetTypeStatic(), gameObjects);
-    std::vector<int32_t> others;
-    for (Object* object : gameObjects)
-        others.push_back(object->GetInstanceID());
-    for (int32_t id : others)
-    {
-        GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));
-        if (go == nullptr || kept.count(id) != 0 || go->IsPersistent())
-            continue;
-        Transform* t = go->FindTransform();
-        if (t != nullptr && t->GetParent() != nullptr)
-            continue; // destroyed with its root
-        DestroyObjectHighLevel(go, true);
-    }
-    scenes.UnloadAllLoadedScenes();
+    UnloadAllSceneObjects();
+
+    for (int32_t id : marked)
+        if (Object* object = Object::IDToPointer(id))
+            object->Object::SetHideFlags(object->GetHideFlags() & ~kKeptDuringUnload);
 
     m_AwakeQueue.RegisterObjectInstanceIDs();
     AwakeScene();

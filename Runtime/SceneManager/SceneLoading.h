@@ -50,10 +50,18 @@ struct SceneLoadingHooks
     void (*playerAfterSceneLoad)() = nullptr;
     void (*levelChangedForAudio)() = nullptr;
     void (*timeManagerLevelLoaded)() = nullptr;
+    // The game's initialize-on-load methods of the "after scene load" moment, run once the
+    // player's first scene is loaded and active, whether it was loaded at once or in the
+    // background.
+    void (*runAfterSceneLoadMethods)() = nullptr;
 };
 void SetSceneLoadingHooks(const SceneLoadingHooks& hooks);
 // The hooks in place, so that one installer can fill its own fields and keep the others.
 const SceneLoadingHooks& GetSceneLoadingHooks();
+
+// Fills the scene manager's entry of the unload step's hooks: UnloadAllSceneObjects drops the
+// loaded scenes once their objects are gone. Other entries are kept.
+void InstallSceneUnloadHooks();
 
 struct SceneToLoad
 {
@@ -93,14 +101,12 @@ private:
     std::atomic<bool> m_AllowSceneActivation{ true };
     bool m_IntegrationDeferred = false;
     bool m_MustCompleteNextFrame;
-    // Written by Perform: whether the level file could be opened at all.
-    bool m_LevelFileOpened = false;
 };
 
 // The queued operation or null (after logging why); the caller owns one reference.
 LoadSceneOperation* LoadSceneAsyncByNameOrIndex(const char* name, int32_t buildIndex, int32_t mode, bool mustCompleteNextFrame);
 LoadSceneOperation* LoadScene(const char* path, const char* levelPath, const char* sharedAssetsPath, int32_t buildIndex, int32_t mode,
                               bool mustCompleteNextFrame, OrvexScene** outScene = nullptr);
-// Loads and waits; returns the scene (null when its level file could not be opened).
+// Loads and waits; returns the scene, loaded (empty when its level file could not be opened).
 OrvexScene* LoadSceneSynchronous(const char* path, const char* levelPath, const char* sharedAssetsPath, int32_t buildIndex,
                                  int32_t mode);

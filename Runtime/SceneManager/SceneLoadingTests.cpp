@@ -1,5 +1,7 @@
 #include "Runtime/SceneManager/SceneLoading.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Objects/ApplicationInfo.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/SceneManager/PreloadManager.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <tuple>
 
 ORVEX_DEFINE_SCENE_TEST_CLASSES()
 
@@ -48,6 +51,8 @@ protected:
         m_Scope = new PersistentTestScope();
         CleanupRuntimeSceneManager();
         InstallSceneTestHooks();
+        m_SavedUnloadHooks = GetUnloadSceneObjectsHooks();
+        InstallSceneUnloadHooks();
         SetBuildSettingsScenes({ "Assets/Start.unity", "Assets/Lobby.unity", "Assets/Table.unity", "Assets/Scenes/Final.unity" });
         s_LevelLoadedIndices.clear();
         s_SceneLoaded.clear();
@@ -66,6 +71,7 @@ protected:
         SetScriptLoadingHooks(ScriptLoadingHooks());
         SetSceneScriptCallbacks(SceneScriptCallbacks());
         SetBuildSettingsScenes({});
+        SetUnloadSceneObjectsHooks(m_SavedUnloadHooks);
         delete m_Scope;
     }
     std::string WriteLevel(const char* name, int32_t count, int32_t fanout)
@@ -88,6 +94,7 @@ protected:
     }
     PersistentTestScope* m_Scope = nullptr;
     ScopedTempFolder m_Folder;
+    UnloadSceneObjectsHooks m_SavedUnloadHooks;
 };
 
 TEST_F(SceneLoadingTest, FindingScenesByBuildIndexAndName)
@@ -146,7 +153,9 @@ TEST_F(SceneLoadingTest, RefusedLoadsSayWhy)
     EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
 }
 
-TEST_F(SceneLoadingTest, BuildIndexLoadReadsItsLevelFileAndAMissingOneLeavesTheSceneUnloaded)
+// A level file that cannot be opened is reported, and the load still ends: the scene becomes
+// loaded (with nothing in it) and active, and the script side hears of it.
+TEST_F(SceneLoadingTest, BuildIndexLoadReadsItsLevelFileAndAMissingOneStillEndsLoaded)
 {
     LogCapture log;
     LoadSceneOperation* operation = LoadSceneAsyncByNameOrIndex(nullptr, 3, kSceneLoadSingle, false);
@@ -159,12 +168,173 @@ TEST_F(SceneLoadingTest, BuildIndexLoadReadsItsLevelFileAndAMissingOneLeavesTheS
     const int32_t handle = scene->GetHandle();
     PumpUntilDone(operation);
     ASSERT_TRUE(operation->IsDone());
-    EXPECT_TRUE(log.Contains("could not be opened")) << "the failure is reported";
-    EXPECT_EQ(OrvexScene::kUnloaded, scene->GetLoadingState());
-    EXPECT_EQ(nullptr, GetRuntimeSceneManager().GetSceneByHandle(handle));
-    EXPECT_EQ(nullptr, GetRuntimeSceneManager().GetActiveScene());
-    EXPECT_TRUE(s_SceneLoaded.empty()) << "no loaded notification for a scene that did not load";
+    EXPECT_TRUE(log.Contains("Cannot load scene 'Assets/Scenes/Final.unity': its level file 'level3' could not be opened.")) << "the failure is reported";
+    EXPECT_EQ(OrvexScene::kLoaded, scene->GetLoadingState());
+    EXPECT_EQ(scene, GetRuntimeSceneManager().GetSceneByHandle(handle));
+    EXPECT_EQ(scene, GetRuntimeSceneManager().GetActiveScene());
+    EXPECT_EQ(0u, scene->GetRootCount());
+    const std::vector<std::pair<int32_t, int32_t>> loaded = { { handle, kSceneLoadSingle } };
+    EXPECT_EQ(loaded, s_SceneLoaded);
     operation->Release();
+}
+
+int s_ScenesUnloadedCalls = 0;
+void CountScenesUnloaded() { ++s_ScenesUnloadedCalls; }
+
+// A single-mode load unloads through the one unload step: the old scene's objects go, what the
+// "DontDestroyOnLoad" scene reaches (its roots' child game objects and their components too)
+// stays and loses the unload's temporary mark, an object marked before keeps its mark, the
+// modules' scenes-unloaded list runs once and the unload's time is printed.
+TEST_F(SceneLoadingTest, ASingleModeLoadUnloadsTheOldScenesThroughTheUnloadStep)
+{
+    const std::string first = WriteLevel("old", 3, 2);
+    const std::string second = WriteLevel("new", 2, 1);
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* a = LoadSceneSynchronous("Assets/Old.unity", first.c_str(), "", 1, kSceneLoadSingle);
+    ASSERT_NE(nullptr, a);
+    ASSERT_EQ(1u, a->GetRootCount());
+    dynamic_array<Transform*> roots(kMemTempAlloc);
+    a->GetRoots(roots);
+    const int32_t oldRootID = roots[0]->GetGameObjectPtr()->GetInstanceID();
+    const int32_t oldHandle = a->GetHandle();
+
+    GameObject* keeper = CreateGameObject("keeper", "Transform", "LevelListener", nullptr);
+    GameObject* child = CreateGameObject("keeper child", "Transform", "LevelListener", nullptr);
+    child->FindTransform()->SetParent(keeper->FindTransform());
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(keeper));
+    const int32_t childID = child->GetInstanceID();
+    const int32_t childListenerID = child->GetComponentAtIndex(1).GetInstanceID();
+    GameObject* marked = CreateGameObject("marked", "Transform", nullptr);
+    marked->SetHideFlags(kDontSaveInEditor);
+    const int32_t keeperID = keeper->GetInstanceID();
+    const int32_t keeperTransformID = keeper->FindTransform()->GetInstanceID();
+    const int32_t markedID = marked->GetInstanceID();
+
+    s_ScenesUnloadedCalls = 0;
+    GetGlobalCallbacks().didUnloadScenes.Register(&CountScenesUnloaded);
+    OrvexScene* b = nullptr;
+    {
+        ConsoleCapture console;
+        b = LoadSceneSynchronous("Assets/New.unity", second.c_str(), "", 2, kSceneLoadSingle);
+        EXPECT_NE(std::string::npos, console.Text().find("UnloadTime: ")) << console.Text();
+    }
+    GetGlobalCallbacks().didUnloadScenes.Unregister(&CountScenesUnloaded);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(1, s_ScenesUnloadedCalls);
+    EXPECT_EQ(nullptr, Object::IDToPointer(oldRootID));
+    EXPECT_EQ(nullptr, scenes.GetSceneByHandle(oldHandle));
+    EXPECT_EQ(b, scenes.GetActiveScene());
+    ASSERT_NE(nullptr, Object::IDToPointer(keeperID));
+    EXPECT_EQ(0u, Object::IDToPointer(keeperID)->GetHideFlags()) << "the temporary mark comes off";
+    ASSERT_NE(nullptr, Object::IDToPointer(keeperTransformID));
+    EXPECT_EQ(0u, Object::IDToPointer(keeperTransformID)->GetHideFlags());
+    GameObject* keptChild = dynamic_pptr_cast<GameObject>(Object::IDToPointer(childID));
+    ASSERT_NE(nullptr, keptChild) << "a kept root keeps its children";
+    EXPECT_NE(nullptr, Object::IDToPointer(childListenerID));
+    EXPECT_EQ(Object::IDToPointer(keeperTransformID), keptChild->FindTransform()->GetParent());
+    EXPECT_EQ(0u, keptChild->GetHideFlags());
+    ASSERT_NE(nullptr, Object::IDToPointer(markedID));
+    EXPECT_EQ(uint32_t(kDontSaveInEditor), Object::IDToPointer(markedID)->GetHideFlags()) << "a mark set before stays";
+
+    scenes.GetDontDestroyOnLoadScene().ClearRoots();
+    DestroyObjectHighLevel(Object::IDToPointer(keeperID), true);
+    DestroyObjectHighLevel(Object::IDToPointer(markedID), true);
+}
+
+// What the after-load methods found when they ran: the active scene's handle and state, and
+// how many loaded notifications the script side had had by then.
+static std::vector<std::tuple<int32_t, int32_t, size_t>> s_AfterLoadSaw;
+
+// The player's first scene runs the after-load methods once it is loaded and active, whether it
+// was loaded at once or in the background; other loads do not run them.
+TEST_F(SceneLoadingTest, TheFirstSceneRunsTheAfterLoadMethodsOnceItIsActive)
+{
+    const std::string level = WriteLevel("first", 3, 1);
+    SceneLoadingHooks saved = GetSceneLoadingHooks();
+    SceneLoadingHooks hooks = saved;
+    hooks.runAfterSceneLoadMethods = [] {
+        OrvexScene* active = GetRuntimeSceneManager().GetActiveScene();
+        s_AfterLoadSaw.emplace_back(active != nullptr ? active->GetHandle() : 0, active != nullptr ? active->GetLoadingState() : -1,
+                                    s_SceneLoaded.size());
+    };
+    SetSceneLoadingHooks(hooks);
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        bool inBackground;
+        bool runs;
+    };
+    const Case cases[] = {
+        { "first scene, at once", kSceneLoadFirstScene, false, true },
+        { "first scene, in the background", kSceneLoadFirstScene, true, true },
+        { "single mode", kSceneLoadSingle, true, false },
+        { "additive", kSceneLoadAdditive, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_AfterLoadSaw.clear();
+        s_SceneLoaded.clear();
+        OrvexScene* scene = nullptr;
+        if (c.inBackground)
+        {
+            LoadSceneOperation* operation = LoadScene("Assets/First.unity", level.c_str(), "", 0, c.mode, false, &scene);
+            ASSERT_NE(nullptr, operation);
+            PumpUntilDone(operation);
+            ASSERT_TRUE(operation->IsDone());
+            operation->Release();
+        }
+        else
+            scene = LoadSceneSynchronous("Assets/First.unity", level.c_str(), "", 0, c.mode);
+        ASSERT_NE(nullptr, scene);
+        using Saw = std::vector<std::tuple<int32_t, int32_t, size_t>>;
+        // After the script side heard of the load: its notification is the first of this case.
+        const Saw expected = c.runs ? Saw{ { scene->GetHandle(), OrvexScene::kLoaded, size_t(1) } } : Saw{};
+        EXPECT_EQ(expected, s_AfterLoadSaw);
+    }
+    SetSceneLoadingHooks(saved);
+}
+
+// At shutdown the loading scenes go first: each is unloaded and dropped, while its operation
+// keeps the references its creator and the load queue hold, which those release themselves.
+// Stopping the queue then finishes the operation without bringing its scene back: nothing of
+// it is awakened, made active or announced.
+TEST_F(SceneLoadingTest, UnloadingTheLoadingScenesAtShutdownLeavesTheirOperationsToTheirHolders)
+{
+    const std::string level = WriteLevel("late", 2, 1);
+    for (bool performed : { false, true })
+    {
+        SCOPED_TRACE(performed ? "read, waiting for its activation" : "still queued");
+        std::vector<SceneTestAwake> awakened;
+        SceneTestAwakeSink() = &awakened;
+        s_SceneLoaded.clear();
+        OrvexScene* scene = nullptr;
+        LoadSceneOperation* operation = LoadScene("Assets/Late.unity", level.c_str(), "", 0, kSceneLoadSingle, false, &scene);
+        ASSERT_NE(nullptr, operation);
+        const int32_t handle = scene->GetHandle();
+        operation->SetAllowSceneActivation(false);
+        for (int frame = 0; performed && frame < 20000 && operation->GetState() != PreloadManagerOperation::kPerformed; ++frame)
+        {
+            GetPreloadManager().UpdatePreloading();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_EQ(performed, operation->GetState() == PreloadManagerOperation::kPerformed);
+        ASSERT_EQ(2, operation->GetRefCount()) << "the creator's and the queue's";
+        RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+        scenes.UnloadAllLoadingScenes();
+        EXPECT_EQ(nullptr, scenes.GetSceneByHandle(handle));
+        EXPECT_EQ(OrvexScene::kUnloaded, scene->GetLoadingState()) << "the operation still holds the scene";
+        ASSERT_EQ(2, operation->GetRefCount());
+        StopPreloadManager();
+        ASSERT_EQ(1, operation->GetRefCount()) << "the queue released its own";
+        EXPECT_EQ(OrvexScene::kUnloaded, scene->GetLoadingState());
+        EXPECT_EQ(nullptr, scenes.GetActiveScene());
+        EXPECT_TRUE(awakened.empty());
+        EXPECT_TRUE(s_SceneLoaded.empty());
+        operation->Release();
+        SceneTestAwakeSink() = nullptr;
+    }
 }
 
 TEST_F(SceneLoadingTest, OnLevelWasLoadedFollowsSingleModeLoadsOnly)

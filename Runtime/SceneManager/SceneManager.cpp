@@ -1,5 +1,6 @@
 #include "Runtime/SceneManager/SceneManager.h"
 
+#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
@@ -40,6 +41,16 @@ void OnActiveSceneChanged(SceneHandle previous, SceneHandle next)
 {
     if (s_ScriptCallbacks.activeSceneChanged != nullptr)
         s_ScriptCallbacks.activeSceneChanged(previous, next);
+}
+// Nothing refers to a scene's level managers, yet the scene renders and lights with them: the
+// unused-asset collection must not take them.
+void MarkLevelManagersUsed(GenericSlowGarbageCollector& collector)
+{
+    if (s_SceneManager == nullptr)
+        return;
+    for (OrvexScene* scene : s_SceneManager->GetScenes())
+        for (int i = 0; i < OrvexScene::kLevelManagerCount; ++i)
+            MarkInstanceID(scene->GetLevelManagerID(i), collector);
 }
 } // namespace scenemanager_detail
 
@@ -97,12 +108,14 @@ RuntimeSceneManager::RuntimeSceneManager() : m_DontDestroyOnLoadScene(kMemSceneM
     m_DontDestroyOnLoadScene.m_LoadingState = OrvexScene::kLoaded;
     GetGlobalCallbacks().willUnloadScene.Register(&OnSceneUnloaded);
     GetGlobalCallbacks().activeSceneChanged.Register(&OnActiveSceneChanged);
+    GetGlobalCallbacks().didUnloadUnusedAssets.Register(&MarkLevelManagersUsed);
 }
 
 RuntimeSceneManager::~RuntimeSceneManager()
 {
     GetGlobalCallbacks().willUnloadScene.Unregister(&OnSceneUnloaded);
     GetGlobalCallbacks().activeSceneChanged.Unregister(&OnActiveSceneChanged);
+    GetGlobalCallbacks().didUnloadUnusedAssets.Unregister(&MarkLevelManagersUsed);
     for (OrvexScene* scene : m_LoadingScenes)
         scene->Release();
     for (OrvexScene* scene : m_Scenes)
@@ -362,11 +375,11 @@ void RuntimeSceneManager::RemoveLoadingScene(OrvexScene* scene)
 
 void RuntimeSceneManager::UnloadAllLoadingScenes()
 {
+    // The operations are not the list's to release: their creators and the load queue hold
+    // them (the queue's reference goes when the preload manager stops). The list's own
+    // reference to each scene goes last.
     for (OrvexScene* scene : m_LoadingScenes)
     {
-        auto op = m_LoadingOperations.find(scene);
-        if (op != m_LoadingOperations.end() && op->second != nullptr)
-            op->second->Release();
         UnloadSceneInternal(scene);
         RemoveScene(scene);
         scene->Release();

@@ -1,5 +1,6 @@
 #include "Runtime/SceneManager/SceneManager.h"
 
+#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -163,5 +164,30 @@ TEST_F(SceneManagerTest, ActivationRules)
     ASSERT_EQ(1u, s_ActiveChanges.size());
     EXPECT_EQ(std::make_pair(0, first->GetHandle()), s_ActiveChanges[0]);
     EXPECT_TRUE(scenes.UnloadScene(loading)) << "a scene in state 0 may be unloaded";
+}
+
+// The unused-asset collection keeps every scene's level managers: nothing else refers to them,
+// yet the scenes render and light with them (the game manager table holds the active ones).
+TEST_F(SceneManagerTest, TheUnusedAssetCollectionKeepsTheScenesLevelManagers)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* active = scenes.CreateAndActivateEmptyScene();
+    OrvexScene* other = scenes.CreateScene();
+    std::vector<int32_t> managers;
+    for (OrvexScene* scene : { active, other })
+        for (int i = 0; i < OrvexScene::kLevelManagerCount; ++i)
+            if (scene->GetLevelManagerID(i) != 0)
+                managers.push_back(scene->GetLevelManagerID(i));
+    ASSERT_FALSE(managers.empty()) << "the level manager classes are registered";
+    {
+        ConsoleCapture quiet;
+        CollectUnusedAssets(false);
+    }
+    for (int32_t id : managers)
+    {
+        SCOPED_TRACE(id);
+        EXPECT_NE(nullptr, Object::IDToPointer(id));
+    }
+    scenes.UnloadAllLoadedScenes();
 }
 } // namespace

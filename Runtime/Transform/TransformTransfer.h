@@ -37,7 +37,7 @@ void Transform::TransferFields(TransferFunction& transfer)
     if (references)
     {
         PPtr<GameObject> gameObject(reading ? m_LoadedGameObjectID : GetGameObjectInstanceID());
-        transfer.Transfer(gameObject, "m_GameObject", 0);
+        transfer.Transfer(gameObject, "m_GameObject", kHideInEditorMask | kStrongReference);
         if (reading)
         {
             m_LoadedGameObjectID = gameObject.GetInstanceID();

@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Objects/ApplicationInfo.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -200,6 +201,8 @@ bool VRSplashScreen::Update()
         m_Camera = m_Root = nullptr;
         if (vr != nullptr)
             vr->HideSplashQuad();
+        // The splash's own scene goes before the first scene is read in its place.
+        UnloadAllSceneObjects();
         PlayerLoadFirstScene(false);
     }
     return m_Camera != nullptr;

@@ -42,11 +42,14 @@ public:
 };
 FakeLoad* s_Load = nullptr;
 int32_t s_AsyncLoads = 0, s_SyncLoads = 0;
+int32_t s_SplashObjectID = 0;
+bool s_SplashObjectAliveAtSyncLoad = false;
 void* LoadFirstScene(bool asynchronous)
 {
     if (!asynchronous)
     {
         ++s_SyncLoads;
+        s_SplashObjectAliveAtSyncLoad = Object::IDToPointer(s_SplashObjectID) != nullptr;
         return nullptr;
     }
     ++s_AsyncLoads;
@@ -184,11 +187,15 @@ TEST_F(VRSplash, WithoutAsynchronousLoadingTheSceneLoadsOnceTheSplashEnds)
     VRSplashScreen& s = Make(params);
     s.Update();
     EXPECT_EQ(s_AsyncLoads, 0);
+    ASSERT_NE(s.GetCamera(), nullptr);
+    s_SplashObjectID = s.GetCamera()->GetInstanceID();
+    s_SplashObjectAliveAtSyncLoad = true;
     s_Now = 15.0;
     EXPECT_TRUE(s.Update());
     EXPECT_FALSE(s.IsShowing());
     EXPECT_FALSE(s.Update());
     EXPECT_EQ(s_SyncLoads, 1);
+    EXPECT_FALSE(s_SplashObjectAliveAtSyncLoad) << "the splash's scene is unloaded before the first scene loads";
 }
 
 TEST_F(VRSplash, TheQuadKeepsTheTextureAspect)

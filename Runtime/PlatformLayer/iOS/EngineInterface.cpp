@@ -13,7 +13,9 @@
 #include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/AsyncOperation.h"
+#include "Runtime/VirtualFileSystem/AssetCatalogFileSystemHandler.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
@@ -92,6 +94,27 @@ void MergeShellServices()
     Merge(s.resetTouches, g.resetTouches, d.resetTouches != nullptr ? d.resetTouches : &ResetTouchInput);
     Merge(s.processInput, g.processInput, d.processInput);
 }
+// The "res:" paths of the application's asset catalog, from launch to the engine's cleanup. A run
+// that ended without that cleanup (an in-process run) leaves it mounted for the next launch.
+AssetCatalogFileSystemHandler* s_AssetCatalog = nullptr;
+
+void MountAssetCatalog()
+{
+    if (s_AssetCatalog != nullptr)
+        return;
+    s_AssetCatalog = ORVEX_NEW(AssetCatalogFileSystemHandler, kMemPermanent)("res:");
+    GetFileSystem().Mount(s_AssetCatalog);
+}
+
+void UnmountAssetCatalog()
+{
+    if (s_AssetCatalog == nullptr)
+        return;
+    GetFileSystem().Unmount(s_AssetCatalog);
+    ORVEX_DELETE(s_AssetCatalog, kMemPermanent);
+    s_AssetCatalog = nullptr;
+}
+
 void ReleasePendingFirstScene()
 {
     if (s_PendingFirstScene != nullptr)
@@ -157,6 +180,7 @@ void EngineInitApplication(const char* bundlePath)
     const core::string managedFolder = JoinPath(dataFolder, "Managed");
     if (s_Shell.startScriptRuntime != nullptr && !s_Shell.startScriptRuntime(managedFolder.c_str()))
         FailStartUp("Krenal intialization failed");
+    MountAssetCatalog();
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
         FailStartUp("engine intialization failed");
     if (const PlayerSettings* settings = dynamic_pptr_cast<PlayerSettings>(GetGameManager(kPlayerSettingsSlot)))
@@ -215,9 +239,14 @@ void EngineInitGraphics(bool forceDirect)
 void EngineLoadApplication()
 {
     EngineSendDisplayListToScripts();
-    // A VR device shows its own splash, which loads the first scene when it is done.
+    // A VR device shows its own splash, which loads the first scene when it is done. Until then
+    // an empty scene is the active one: the splash's objects join it and render with its
+    // default level managers, and scripts see a scene.
     if (IVRDevice* vr = GetVRDevice(); vr != nullptr && vr->ShouldShowSplashScreen())
+    {
+        GetRuntimeSceneManager().CreateAndActivateEmptyScene();
         vr->CreateSplashScreen();
+    }
     else if (!Ask(s_Shell.splashScreenEnabled, false))
         PlayerLoadFirstScene(false);
     else
@@ -234,6 +263,7 @@ void EngineLoadApplication()
 
 void EngineCleanup()
 {
+    UnmountAssetCatalog();
     ReleasePendingFirstScene();
     PlayerCleanup(true);
     if (s_Shell.releaseAllDisplays != nullptr)

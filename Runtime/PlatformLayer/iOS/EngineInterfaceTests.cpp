@@ -1,11 +1,17 @@
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 
 #include "Runtime/Core/CommandLine.h"
+#include "Platform/Foundation/DataAsset.h"
+#include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +88,37 @@ TEST(EngineInterfaceDeathTest, StartUpWithoutGlobalGameManagersQuitsWithExitCode
         },
         testing::ExitedWithCode(1),
         "No GlobalGameManagers file was found at " + data + ", quitting player!\n   engine intialization failed\n");
+    std::filesystem::remove_all(bundle);
+}
+
+// From launch to the engine's cleanup, "res:" paths read the data assets of the application's
+// asset catalog. Run in a child: the launch changes the process's folders and managers.
+TEST(EngineInterfaceDeathTest, ResPathsReadTheAssetCatalogFromLaunchToCleanup)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path bundle = std::filesystem::temp_directory_path() / "orvex-engine-interface-catalog";
+    std::filesystem::create_directories(bundle / "Data" / "DataAssets" / "Sounds");
+    std::ofstream(bundle / "Data" / "globalgamemanagers").put('\0');
+    std::ofstream(bundle / "Data" / "DataAssets" / "Sounds" / "Chime") << "chime bytes";
+    static std::string s_Catalog;
+    s_Catalog = (bundle / "Data" / "DataAssets").string();
+    EXPECT_EXIT(
+        {
+            ShellFixture fixture;
+            foundation::SetDataAssetDirectory(s_Catalog);
+            auto read = [] {
+                core::string text;
+                const bool read = ReadStringFromFile(&text, core::string("res:/Sounds/Chime"));
+                std::fprintf(stderr, "[%s]", read ? text.c_str() : "none");
+            };
+            read();
+            EngineInitApplication(bundle.string().c_str());
+            read();
+            EngineCleanup();
+            read();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[none\\]\\[chime bytes\\]\\[none\\]");
     std::filesystem::remove_all(bundle);
 }
 
@@ -409,6 +446,59 @@ TEST(EngineInterface, TheFirstSceneActivatesBehindTheSplashOnceItLeavesItsFirstS
     EngineRunFrame(true);
     EXPECT_EQ(load.releases, 1) << "released once";
     s_Load = nullptr;
+}
+
+namespace engineinterfaceTests
+{
+// A VR device that shows its own splash; what the splash found when it was made: the active
+// scene and the render settings in the manager table.
+struct SplashingVRDevice : IVRDevice
+{
+    bool ShouldShowSplashScreen() const override { return true; }
+    void CreateSplashScreen() override
+    {
+        activeScene = GetRuntimeSceneManager().GetActiveScene();
+        renderSettings = GetGameManager(kRenderSettingsSlot);
+    }
+    OrvexScene* activeScene = nullptr;
+    Object* renderSettings = nullptr;
+};
+int32_t s_FirstSceneLoads = 0;
+} // namespace engineinterfaceTests
+
+// With a VR device showing its splash, the start-up leaves the first scene to the splash and
+// gives the splash an empty scene to live in: active, loaded, with its default level managers.
+TEST(EngineInterface, AVRSplashStartsInAnEmptyActiveScene)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    CleanupRuntimeSceneManager(); // no scene left active by an earlier test
+    ShellFixture fixture;
+    GetPlayerLoopCallbacks().Clear();
+    s_FirstSceneLoads = 0;
+    PlayerServices player = GetPlayerServices();
+    player.loadFirstScene = [](bool) -> void* {
+        ++s_FirstSceneLoads;
+        return nullptr;
+    };
+    SetPlayerServices(player);
+    SplashingVRDevice vr;
+    SetVRDevice(&vr);
+    EngineLoadApplication();
+    SetVRDevice(nullptr);
+    EXPECT_EQ(s_FirstSceneLoads, 0) << "the splash loads the first scene";
+    ASSERT_NE(vr.activeScene, nullptr);
+    EXPECT_EQ(vr.activeScene, GetRuntimeSceneManager().GetActiveScene());
+    EXPECT_EQ(vr.activeScene->GetLoadingState(), OrvexScene::kLoaded);
+    EXPECT_EQ(vr.activeScene->GetBuildIndex(), -1);
+    EXPECT_EQ(vr.activeScene->GetRootCount(), 0u);
+    ASSERT_NE(vr.renderSettings, nullptr);
+    EXPECT_EQ(vr.renderSettings->GetInstanceID(), vr.activeScene->GetLevelManagerID(kRenderSettingsSlot - kOcclusionCullingSettingsSlot));
+    GetRuntimeSceneManager().UnloadAllLoadedScenes();
+    EXPECT_EQ(GetRuntimeSceneManager().GetActiveScene(), nullptr);
+    CleanupRuntimeSceneManager();
 }
 
 // The frame driver ends the run once the frame that saw a quit request is done: the terminate

@@ -341,11 +341,13 @@ void* LoadFirstScene(bool asynchronous)
     }
     const core::string level = DataFile("level0");
     const core::string shared = DataFile("sharedassets0.assets");
+    // The first scene starts the run's scenes: nothing carried over from before it (the VR
+    // splash's scene) survives its load.
+    GetRuntimeSceneManager().GetDontDestroyOnLoadScene().ClearRoots();
     if (asynchronous)
         // Handed on as a plain pointer: it must be the base operation's address.
         return static_cast<AsyncOperation*>(LoadScene(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene, false));
     LoadSceneSynchronous(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene);
-    RuntimeInitializeAfterSceneLoad(kSceneLoadFirstScene);
     return nullptr;
 }
 
@@ -355,6 +357,10 @@ void SavePreferences() { PlayerPrefsStore::Sync(); }
 
 void CleanupEngine()
 {
+    // A load still running would read and awake objects while they are being deleted: the
+    // loading scenes go and the preload thread is drained and joined first.
+    GetRuntimeSceneManager().UnloadAllLoadingScenes();
+    StopPreloadManager();
     if (GfxDevice* device = Device())
         device->Finish();
     // Every pooled texture goes with the engine objects; the pool's bookkeeping after them.
@@ -371,6 +377,9 @@ void CleanupEngine()
     CleanupAsyncReadManager();
     CleanupCachingManager();
     TempRenderTextureManager::Destroy();
+    // Every object is gone: nothing reads or writes serialized files any more.
+    CleanupPreloadManager();
+    CleanupPersistentManager();
 }
 
 bool InitializeEngineGraphics()
@@ -808,7 +817,16 @@ void InstallPlayerEngineServices()
     sceneHooks.timeManagerLevelLoaded = &TimeLevelLoaded;
     sceneHooks.hideOnScreenKeyboard = &HideOnScreenKeyboard;
     sceneHooks.levelChangedForAudio = &AudioLevelChanged;
+    sceneHooks.runAfterSceneLoadMethods = [] { RuntimeInitializeAfterSceneLoad(kSceneLoadFirstScene); };
     SetSceneLoadingHooks(sceneHooks);
+    InstallSceneUnloadHooks();
+    // Jobs still rendering from the old scenes' objects finish before those objects go.
+    UnloadSceneObjectsHooks unloadHooks = GetUnloadSceneObjectsHooks();
+    unloadHooks.completePendingGfxJobs = [] {
+        if (GfxDevice* device = Device())
+            device->WaitForAsyncJobs();
+    };
+    SetUnloadSceneObjectsHooks(unloadHooks);
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
     // A crash report names the graphics device the player runs on.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
