@@ -3,8 +3,9 @@
 // layer (the UI manager's objects), adds the game's LoginScreen and builds the screen it drives on
 // the overlay canvas named kContentLoginStageCanvasName: the background, a fan of cards, the
 // game's title, the account and password fields with their captions, the sign-in button and the
-// language list. Its automatic sign-in (which waits for the version answer) starts on the second
-// frame, or once the screen has shown for signInAfter seconds. Without configured web servers it
+// language list, and over them the sign-in's follow-up panels and the web login page's panel.
+// Its automatic sign-in (which waits for the version answer) starts on the second frame, or once
+// the screen has shown for signInAfter seconds. Without configured web servers it
 // builds nothing (one log line): the content's other scenes run without a web service.
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
@@ -15,6 +16,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/SignIn/LoginScreen.h"
 #include "Game/SignIn/SignInConfiguration.h"
+#include "Game/SignIn/SignInPanelsScene.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Common/KitScripts.h"
@@ -193,6 +195,8 @@ struct LoginScreenStage : api::MonoBehaviour
         screen->passwordField = password;
         screen->loginButton = signIn;
         screen->languageList = BuildLanguageList(canvas.Get());
+        // Over the screen: the panels the sign-in moves on to and the web login page's panel.
+        Game::BuildSignInPanels(canvas.Get(), screen.Get());
     }
 
     void Update()
