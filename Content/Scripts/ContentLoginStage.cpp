@@ -14,6 +14,7 @@
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
 #include "Game/SignIn/LoginScreen.h"
 #include "Game/SignIn/SignInConfiguration.h"
 #include "Game/SignIn/SignInPanelsScene.h"
@@ -156,7 +157,7 @@ struct LoginScreenStage : api::MonoBehaviour
         // The screen before the UI manager and the labels: its start loads the localisation table,
         // which their starts read (the manager's version line among them).
         screen = get_gameObject()->AddComponent<Game::LoginScreen>();
-        BuildContentInterfaceLayer();
+        Game::UIManager* manager = BuildContentInterfaceLayer();
 
         kit::AddImage(kit::FillNode("Background", canvas.Get()).Get(), kit::kBackground);
         BuildFan(canvas.Get());
@@ -195,8 +196,10 @@ struct LoginScreenStage : api::MonoBehaviour
         screen->passwordField = password;
         screen->loginButton = signIn;
         screen->languageList = BuildLanguageList(canvas.Get());
-        // Over the screen: the panels the sign-in moves on to and the web login page's panel.
-        Game::BuildSignInPanels(canvas.Get(), screen.Get());
+        // Over the screen: the panels the sign-in moves on to (the UI manager's, on its canvas) and
+        // the web login page's panel.
+        if (manager != nullptr)
+            Game::BuildSignInPanels(manager->get_gameObject().Get(), canvas.Get(), screen.Get());
     }
 
     void Update()

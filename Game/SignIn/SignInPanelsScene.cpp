@@ -9,6 +9,7 @@
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Transform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -95,12 +96,24 @@ ScriptRef<RequiredValuePanel> RequiredValueDialog(api::GameObject* canvas)
 }
 } // namespace signinpanelsscene
 
-SignInPanels BuildSignInPanels(OrvexEngine::GameObject* canvas, LoginScreen* screen)
+SignInPanels BuildSignInPanels(OrvexEngine::GameObject* interfaceCanvas, OrvexEngine::GameObject* canvas, LoginScreen* screen)
 {
     using namespace signinpanelsscene;
     SignInPanels panels;
-    panels.accountInput = AccountInputDialog(canvas);
-    panels.requiredValue = RequiredValueDialog(canvas);
+    // The dialogs are the UI manager's own: made once on its canvas, which outlives the sign-in
+    // scene, and drawn over every screen (a return to the entry scene finds them there).
+    ScriptRef<api::Transform> made = interfaceCanvas->get_transform()->Find(ScriptStringNew(kAccountInputDialogName).Get());
+    if (IsAlive(made.Get()))
+    {
+        panels.accountInput = made->GetComponentInChildren<AccountInputPanel>(true);
+        if (ScriptRef<api::Transform> value = interfaceCanvas->get_transform()->Find(ScriptStringNew(kRequiredValueDialogName).Get()); IsAlive(value.Get()))
+            panels.requiredValue = value->GetComponentInChildren<RequiredValuePanel>(true);
+    }
+    else
+    {
+        panels.accountInput = AccountInputDialog(interfaceCanvas);
+        panels.requiredValue = RequiredValueDialog(interfaceCanvas);
+    }
     // The page shows in the web view over the screen; the panel's own object only holds it. It
     // disables itself as it wakes, until the version answer names a page.
     ScriptRef<api::GameObject> page = Kit::FillNode(kWebLoginPanelName, canvas);

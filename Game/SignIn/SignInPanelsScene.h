@@ -1,7 +1,7 @@
-// The sign-in scene's panels, laid out from the art kit on the sign-in screen's canvas: the two
-// panels the sign-in chain moves on to (UI panel 3, the account input, after a follow-up answer;
-// UI panel 4, the required value, for an account whose answer asks for it), each a dimmed dialog
-// registered with the UI manager, and the web login page's panel, which the version answer
+// The sign-in scene's panels, laid out from the art kit: the two panels the sign-in chain moves on
+// to (UI panel 3, the account input, after a follow-up answer; UI panel 4, the required value, for
+// an account whose answer asks for it), each a dimmed dialog on the UI manager's canvas registered
+// with it, and on the sign-in screen's canvas the web login page's panel, which the version answer
 // enables when it names a page and whose page signs in through the screen. Main thread.
 #pragma once
 
@@ -18,7 +18,7 @@ namespace Game
 {
 struct LoginScreen;
 
-// The dialogs' and the web page panel's object names on the canvas.
+// The dialogs' and the web page panel's object names on their canvases.
 inline constexpr const char kAccountInputDialogName[] = "AccountInputDialog";
 inline constexpr const char kRequiredValueDialogName[] = "RequiredValueDialog";
 inline constexpr const char kWebLoginPanelName[] = "WebLogin";
@@ -37,7 +37,9 @@ struct SignInPanels
     ScriptRef<WebLoginPanel> webLogin;
 };
 
-// The two dialogs (hidden, registered as UI panels 3 and 4) and the web login panel (its page's
-// credentials go to the screen) on the canvas.
-SignInPanels BuildSignInPanels(OrvexEngine::GameObject* canvas, LoginScreen* screen);
+// The two dialogs (hidden, registered as UI panels 3 and 4) on the interface canvas, the UI
+// manager's, which keeps them across scenes: made there once, found there again when the sign-in
+// scene comes back. The web login panel (its page's credentials go to the screen) on the sign-in
+// screen's canvas.
+SignInPanels BuildSignInPanels(OrvexEngine::GameObject* interfaceCanvas, OrvexEngine::GameObject* canvas, LoginScreen* screen);
 } // namespace Game

@@ -30,14 +30,15 @@ using webpaneltest::Scenes;
 
 struct PanelsFixture : SignInFixture
 {
-    ScriptRef<api::GameObject> canvas;
+    ScriptRef<api::GameObject> interfaceCanvas, canvas;
     Game::SignInPanels panels;
     std::string savedPage = Game::WebLoginPanel::pageUrl;
 
     PanelsFixture()
     {
+        interfaceCanvas = Game::Kit::Node("Interface", nullptr, Game::Kit::Centre(0.0f, 0.0f, 640.0f, 480.0f));
         canvas = Game::Kit::Node("Login Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, 640.0f, 480.0f));
-        panels = Game::BuildSignInPanels(canvas.Get(), screen);
+        panels = Game::BuildSignInPanels(interfaceCanvas.Get(), canvas.Get(), screen);
     }
     ~PanelsFixture()
     {
@@ -47,6 +48,7 @@ struct PanelsFixture : SignInFixture
         if (api::Object::op_Implicit(holder.Get()))
             api::Object::DestroyImmediate(holder.Get());
         api::Object::DestroyImmediate(canvas.Get());
+        api::Object::DestroyImmediate(interfaceCanvas.Get());
         Game::WebLoginPanel::pageUrl = savedPage;
     }
     static bool Shown(api::Component* view) { return view->get_gameObject()->get_activeInHierarchy(); }
@@ -170,5 +172,19 @@ TEST(SignInPanelsScene, AVersionAnswerWithAPageOpensTheWebLoginPageWhichSignsIn)
     ASSERT_TRUE(f.RunUntil([&] { return !f.service->RequestsFor(signIn).empty(); }));
     EXPECT_EQ(f.service->RequestsFor(signIn)[0].QueryValues().at(S::kUserQueryKey), kUser);
     EXPECT_EQ(SignInFixture::FieldText(f.screen->userNameField), kUser);
+}
+
+// The dialogs are the interface canvas's once: the sign-in scene built again (the entry scene
+// reloaded) finds them there instead of adding a second pair.
+TEST(SignInPanelsScene, ASecondSignInSceneFindsTheDialogsItMadeBefore)
+{
+    PanelsFixture f;
+    const int32_t children = f.interfaceCanvas->get_transform()->get_childCount();
+    ScriptRef<api::GameObject> again = Game::Kit::Node("Login Canvas Again", nullptr, Game::Kit::Centre(0.0f, 0.0f, 640.0f, 480.0f));
+    const Game::SignInPanels second = Game::BuildSignInPanels(f.interfaceCanvas.Get(), again.Get(), f.screen);
+    EXPECT_EQ(second.accountInput.Get(), f.panels.accountInput.Get());
+    EXPECT_EQ(second.requiredValue.Get(), f.panels.requiredValue.Get());
+    EXPECT_EQ(f.interfaceCanvas->get_transform()->get_childCount(), children);
+    api::Object::DestroyImmediate(again.Get());
 }
 } // namespace signinpanelsscenetests
