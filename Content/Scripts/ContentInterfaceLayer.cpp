@@ -188,7 +188,9 @@ Game::UIManager* BuildContentInterfaceLayer()
     ScriptRef<Game::UIManager> manager = header->AddComponent<Game::UIManager>();
     BuildHeader(manager.Get(), header.Get());
     BuildOverlay(manager.Get(), overlay.Get());
-    // The overlay follows the window's shape (the screen orientation setting on its scaler).
+    // The overlay follows the window's shape (the screen orientation setting on its scaler), and the
+    // layout switcher beside it is the manager's layout adapter.
     Game::PlaceOrientationSetting(overlay.Get());
+    Game::PlaceLayoutSwitcher(overlay.Get());
     return manager.Get();
 }

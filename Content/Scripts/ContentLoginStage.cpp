@@ -3,8 +3,9 @@
 // layer (the UI manager's objects), adds the game's LoginScreen and builds the screen it drives on
 // the overlay canvas named kContentLoginStageCanvasName: the background, a fan of cards, the
 // game's title, the account and password fields with their captions, the sign-in button and the
-// language list. Its automatic sign-in (which waits for the version answer) starts on the second
-// frame, or once the screen has shown for signInAfter seconds. Without configured web servers it
+// language list, and over them the sign-in's follow-up panels and the web login page's panel.
+// Its automatic sign-in (which waits for the version answer) starts on the second frame, or once
+// the screen has shown for signInAfter seconds. Without configured web servers it
 // builds nothing (one log line): the content's other scenes run without a web service.
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
@@ -13,8 +14,10 @@
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
 #include "Game/SignIn/LoginScreen.h"
 #include "Game/SignIn/SignInConfiguration.h"
+#include "Game/SignIn/SignInPanelsScene.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Common/KitScripts.h"
@@ -154,7 +157,7 @@ struct LoginScreenStage : api::MonoBehaviour
         // The screen before the UI manager and the labels: its start loads the localisation table,
         // which their starts read (the manager's version line among them).
         screen = get_gameObject()->AddComponent<Game::LoginScreen>();
-        BuildContentInterfaceLayer();
+        Game::UIManager* manager = BuildContentInterfaceLayer();
 
         kit::AddImage(kit::FillNode("Background", canvas.Get()).Get(), kit::kBackground);
         BuildFan(canvas.Get());
@@ -193,6 +196,10 @@ struct LoginScreenStage : api::MonoBehaviour
         screen->passwordField = password;
         screen->loginButton = signIn;
         screen->languageList = BuildLanguageList(canvas.Get());
+        // Over the screen: the panels the sign-in moves on to (the UI manager's, on its canvas) and
+        // the web login page's panel.
+        if (manager != nullptr)
+            Game::BuildSignInPanels(manager->get_gameObject().Get(), canvas.Get(), screen.Get());
     }
 
     void Update()

@@ -168,7 +168,7 @@ void AccountInputPanel::Back()
     if (optional)
         UIManager::GetInstance()->CloseAllPanels();
     else
-        StartCoroutine(RequiredValuePanel::SignOutAndReturn());
+        RoutineHost()->StartCoroutine(RequiredValuePanel::SignOutAndReturn());
 }
 
 void AccountInputPanel::Submit()
@@ -179,7 +179,7 @@ void AccountInputPanel::Submit()
     if (typed && typed->m_Length > 5)
     {
         SoundController::GetInstance()->PlaySound(1, false, 0.0f);
-        StartCoroutine(SubmitRequest());
+        RoutineHost()->StartCoroutine(SubmitRequest());
         return;
     }
     UIManager::GetInstance()->ShowMessage(Localization::Get(accountlit::kAccountTooShortKey));

@@ -598,6 +598,9 @@ ScriptCoroutine LoginScreen::FinishSignIn(std::string status, std::string userNa
     }
     if (status == S::kPanelStatus)
     {
+        // The sign-in's loading overlay goes first, as the web flow's does before its panel: left
+        // up, it would take the panel's touches until its time-out message.
+        UIManager::GetInstance()->HideLoading(true);
         UIManager::GetInstance()->OpenPanel(S::kStatusPanel, BoxedInt(RandomOneOrTwo()).Get());
         co_return;
     }

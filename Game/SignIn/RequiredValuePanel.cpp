@@ -152,7 +152,7 @@ void RequiredValuePanel::Submit()
         shown = false;
     if (shown && !value.empty())
     {
-        StartCoroutine(SubmitRequest(value));
+        RoutineHost()->StartCoroutine(SubmitRequest(value));
         return;
     }
     UIManager::GetInstance()->ShowMessage(Localization::Get(signinlit::kInvalidValueKey));
@@ -194,7 +194,7 @@ bool RequiredValuePanel::OnErrorClosed()
     return true;
 }
 
-void RequiredValuePanel::Back() { StartCoroutine(SignOutAndReturn()); }
+void RequiredValuePanel::Back() { RoutineHost()->StartCoroutine(SignOutAndReturn()); }
 
 ScriptCoroutine RequiredValuePanel::SignOutAndReturn()
 {

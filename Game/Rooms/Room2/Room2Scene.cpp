@@ -1,6 +1,7 @@
 #include "Game/Rooms/Room2/Room2Scene.h"
 
 #include "Content/Scripts/ContentGameScreens.h"
+#include "Game/Services/UIManager.h"
 #include "Game/GameScripts.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Rooms/Room2/RoomController2.h"
@@ -209,6 +210,8 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     // The room's parts are all wired before its start runs.
     root->SetActive(false);
     ScriptRef<RoomController2> room = root->AddComponent<RoomController2>();
+    // The way out turns the screen to landscape through the interface layer's layout switcher.
+    room->orientationSwitcher = UIManager::GetInstance()->layoutAdapter;
     Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);
     Kit::AddImage(Kit::Node("Felt", canvas, Kit::Centre(0.0f, -20.0f, 600.0f, 320.0f)).Get(), Kit::kTableFelt);
 

@@ -1,5 +1,7 @@
 #include "Game/Tables/OlderClient/OrientationSettingScene.h"
 
+#include "Game/Components/OrientationSwitcher.h"
+#include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
@@ -37,5 +39,18 @@ ScriptRef<OrientationSetting> PlaceOrientationSetting(OrvexEngine::GameObject* c
     setting->wideReferenceSize = OrvexEngine::Vector2(kOrientationWideReference[0], kOrientationWideReference[1]);
     setting->tallReferenceSize = OrvexEngine::Vector2(kOrientationTallReference[0], kOrientationTallReference[1]);
     return setting;
+}
+
+ScriptRef<OrientationSwitcher> PlaceLayoutSwitcher(OrvexEngine::GameObject* canvas)
+{
+    if (!IsAlive(canvas->GetComponent<OrvexEngine::UI::CanvasScaler>().Get()))
+        return ScriptRef<OrientationSwitcher>();
+    ScriptRef<OrientationSwitcher> switcher = canvas->AddComponent<OrientationSwitcher>();
+    switcher->portraitResolution = OrvexEngine::Vector2(kOrientationTallReference[0], kOrientationTallReference[1]);
+    switcher->landscapeResolution = OrvexEngine::Vector2(kOrientationWideReference[0], kOrientationWideReference[1]);
+    // The orientation choice is the setting's to keep (its start-up applies it).
+    switcher->savePreference = false;
+    UIManager::GetInstance()->layoutAdapter = switcher;
+    return switcher;
 }
 } // namespace Game

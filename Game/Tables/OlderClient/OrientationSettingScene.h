@@ -5,6 +5,7 @@
 // pop-up and texts keep a readable size when the window is turned upright. Main thread.
 #pragma once
 
+#include "Game/Components/OrientationSwitcher.h"
 #include "Game/Tables/OlderClient/OrientationSetting.h"
 
 namespace Game
@@ -19,4 +20,10 @@ inline constexpr float kOrientationTallReference[2] = { 480.0f, 640.0f };
 // backdrop (the kit has one picture of each for both shapes). Null without a scaler on the
 // canvas.
 ScriptRef<OrientationSetting> PlaceOrientationSetting(OrvexEngine::GameObject* canvas);
+// The layout switcher beside the setting on the same canvas: over the same scaler with the same
+// two references (so both give every window shape the same layout), saving nothing (the setting
+// keeps the orientation choice). It becomes the UI manager's layout adapter, refreshed after every
+// panel opening, and the one the table screens turn to landscape with as they leave. Null without
+// a scaler on the canvas.
+ScriptRef<OrientationSwitcher> PlaceLayoutSwitcher(OrvexEngine::GameObject* canvas);
 } // namespace Game

@@ -1,6 +1,7 @@
 #include "Game/Tables/OlderClient/TableControllerBScene.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Services/UIManager.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
@@ -68,6 +69,8 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // The controller's references are wired before its start-up runs.
     root->SetActive(false);
     ScriptRef<TableControllerB> table = root->AddComponent<TableControllerB>();
+    // The way out turns the screen to landscape through the interface layer's layout switcher.
+    table->orientationSwitcher = UIManager::GetInstance()->layoutAdapter;
     ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     parts->SetActive(false);
     // The seats' chips and the flying cards come from the scene's pools.

@@ -9,6 +9,11 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
+#include "Game/Components/OrientationSwitcher.h"
+#include "Game/Components/Testing/GameComponentTestSupport.h"
+#include "Game/Tables/OlderClient/OrientationSettingScene.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "UI/Core/CanvasScaler.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -46,9 +51,19 @@ struct BSceneFixture
     std::vector<ScriptRef<api::Sprite>> faces;
     ScriptRef<api::GameObject> root = scope.MakeObject("Table1 Screen");
     TableControllerB* table = nullptr;
+    ScriptRef<OrientationSwitcher> switcher;
 
-    BSceneFixture()
+    // withLayoutSwitcher: the interface layer's layout switcher placed first, on a canvas object
+    // with its scaler (it follows no screen here: the tests have no camera).
+    explicit BSceneFixture(bool withLayoutSwitcher = false)
     {
+        if (withLayoutSwitcher)
+        {
+            ScriptRef<api::GameObject> overlay = scope.MakeObject("Interface Overlay");
+            overlay->AddComponent<ui::CanvasScaler>();
+            switcher = PlaceLayoutSwitcher(overlay.Get());
+            switcher->set_enabled(false);
+        }
         PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
         PlayerRegistry::GetInstance()->GetLocalPlayer()->Number = -1;
         scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
@@ -80,6 +95,7 @@ struct BSceneFixture
         NetworkEvents::GetInstance()->Settings.reset();
         UIManager::GetInstance()->HideLoading(true);
         UIManager::GetInstance()->screenCounter = 0;
+        UIManager::GetInstance()->layoutAdapter = nullptr;
     }
     api::Sprite* Face(int32_t rank, int32_t suit)
     {
@@ -163,5 +179,30 @@ TEST(TableBScene, TheSceneStartsSeatsTheLocalPlayerAndShowsTheOwnCardsAndTheFlop
         if (entry.type == kLogTypeException || entry.message.find("Exception") != std::string::npos)
             failures.push_back(entry.message);
     EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+// The built table turns the screen to landscape on its way out through the interface layer's
+// layout switcher: the local player who stood up and asked to leave is taken towards the lobby
+// with landscape asked of the engine (the scene had no switcher, and the way out failed on it).
+TEST(TableBScene, TheWayOutAfterStandingUpTurnsTheScreenThroughTheInterfaceLayersSwitcher)
+{
+    BSceneFixture f(true);
+    gamecomponenttest::OrientationRequests orientations;
+    ASSERT_TRUE(IsAlive(f.switcher.Get()));
+    EXPECT_EQ(f.table->orientationSwitcher.Get(), f.switcher.Get());
+    NetworkEvents* session = NetworkEvents::GetInstance();
+    session->Leaving = false;
+    GlobalSettings::leaveAfterStandUp = true;
+    auto left = std::make_shared<LegacyDataObject>();
+    left->Put(std::string(TCL::KeyEvent), std::string(TCL::CmdSeatLeft));
+    left->Put(std::string(TCL::CardRank4), std::string("me"));
+    f.table->OnExtensionResponse(std::any(left), TCL::ExtMessageFormat);
+    EXPECT_TRUE(session->Leaving);
+    EXPECT_EQ(GlobalSettings::nextScene, GameLiterals::Lobby::kLobbyScene);
+    EXPECT_EQ(gamecomponenttest::OrientationRequests::Asked(), std::vector<int32_t>{ OrientationSwitcher::kScreenLandscapeLeft });
+    session->Leaving = false;
+    session->JoinedRoomId = -1;
+    GlobalSettings::leaveAfterStandUp = false;
+    GlobalSettings::nextScene.clear();
 }
 } // namespace tablecontrollerbscenetests

@@ -95,6 +95,14 @@ void ViewBehaviour::TurnOffKeyboardNavigation()
             selectable->set_navigation(none);
 }
 
+OrvexEngine::MonoBehaviour* ViewBehaviour::RoutineHost()
+{
+    ScriptRef<UIPanel> panel = GetComponentInParent<UIPanel>();
+    if (Alive(panel.Get()))
+        return panel.Get();
+    return this;
+}
+
 void ViewBehaviour::Init()
 {
     OrvexEngine::CallVirtualMethod(this, OwnMethod(ViewBehaviourClass(), "OnInit", 0));

@@ -48,6 +48,10 @@ struct ViewBehaviour : OrvexEngine::MonoBehaviour
     // Without the game's input flag: no active selectable under the view navigates to another
     // (arrow keys and gamepads move no focus). With it: nothing.
     void TurnOffKeyboardNavigation();
+    // The behaviour the view's routines run on: the panel that shows the view (its object stays
+    // active while the view hides, so a routine that closes every panel and then waits goes on to
+    // its end), or the view itself when no panel holds it.
+    OrvexEngine::MonoBehaviour* RoutineHost();
     // The hooks; the base's do nothing. Overrides call the base first.
     void OnInit() {}
     void OnShow(ScriptObject*) {}

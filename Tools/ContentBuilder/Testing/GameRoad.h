@@ -177,10 +177,12 @@ private:
 // (the extra arguments go to the Player; the service's requests are kept when asked for). Given
 // `done`, the run also ends once done() holds and the screenshots are written (RoadDoneWatch):
 // a road that waits on its server in real time ends when it has what it checks, its frame and
-// time limits staying the bound for a machine too loaded to get there.
+// time limits staying the bound for a machine too loaded to get there. Given `prepare`, the
+// started service (its demo account in) is handed to it before the Player starts.
+using RoadServicePrepare = std::function<void(gamewebservice::GameWebService&)>;
 inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::string>& moments, const std::vector<std::string>& extra = {},
                        std::vector<gamewebservice::WebRequest>* requests = nullptr, const gamewebservice::GameWebServiceOptions& serviceOptions = {},
-                       const RoadDone& done = {})
+                       const RoadDone& done = {}, const RoadServicePrepare& prepare = {})
 {
     RoadRun road;
     gamewebservice::GameWebService service(serviceOptions);
@@ -192,6 +194,8 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
     }
     gamewebservice::AddLobbyAnswerPaths(service);
     service.AddAccount(gamewebservice::DemoAccount("ANN", "demo"));
+    if (prepare)
+        prepare(service);
     const std::string folder = OutputFolder();
     std::vector<std::string> arguments = { BuildFolder() + "/Classes/Player", "--data", data, "--headless", "--frames", std::to_string(frames),
                                            "--frame-time", kFrameTime, "--random-seed", "1", "--web-servers", service.BaseUrl(), "--open-url",
