@@ -718,7 +718,7 @@ void RoomController1::ShowInsurance(int32_t number, double amount)
     const int32_t s = number - 1;
     SeatView& seat = SeatAtIndex(s);
     const OrvexEngine::Vector3 target = SeatChipTarget(s);
-    seat.MoveChipsTo(0, target.x, target.y, target.z, amount);
+    seat.PlaceInsuranceChips(target.x, target.y, target.z, amount);
     ShowBadge(seat.insuranceBadge);
     if (s == localSeat && C::LocalSeated())
     {
@@ -905,7 +905,13 @@ void RoomController1::ReturnToPool(OrvexEngine::GameObject* parent, bool hand)
     namespace C = roomcontroller1;
     namespace R1 = Room1Literals;
     OrvexEngine::Transform* at = C::Need(ScriptRef<OrvexEngine::GameObject>(parent))->get_transform().Get();
-    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(C::TCL::PoolDealtCards);
+    // Cards come from the dealt cards' pool, chips from the seats' chip pool of the scene: each
+    // goes back to its own, or the chips would stay on the felt into the next round. Without the
+    // chip pool no chip can have come from it.
+    GameKits::SpawnPool* pool =
+        hand ? GameKits::PoolRegistry::Get(C::TCL::PoolDealtCards) : GameKits::PoolRegistry::TryGet(SeatView::ChipPoolName());
+    if (pool == nullptr)
+        return;
     for (int32_t i = 0; i < at->get_childCount(); ++i)
     {
         ScriptRef<OrvexEngine::Transform> child = at->GetChild(i);

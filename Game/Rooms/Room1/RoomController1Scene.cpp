@@ -68,6 +68,10 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     api::Object::DestroyImmediate(seat->betLabel.Get());
     const api::Vector3 bet{ toward.x * 70.0f, toward.y * 52.0f, 0.0f };
     seat->betLabel = Hidden(DeepTextPlate("Bet", node, Kit::Centre(bet.x, bet.y - 16.0f, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
+    // The insurance chips over the bet's spot, in a container of their own the round's reset
+    // empties with the bet's.
+    seat->insuranceChipContainer =
+        Kit::Node("InsuranceChips", seat->chipStack->get_transform()->get_parent()->get_gameObject().Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
     ScriptRef<api::GameObject> result = Kit::Node("Result", node, Kit::Centre(0.0f, -34.0f, 90.0f, 18.0f));
     Kit::AddImage(result.Get(), Kit::kBadge, Kit::kGold);
     seat->resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(12, Kit::kTextOnGold, true));

@@ -28,6 +28,8 @@
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/FirstRoomScript.h"
@@ -291,7 +293,8 @@ TEST(Room1Scene, BetAndInsuranceChipsFlyToTheSeatsPointOfTheOffsetTable)
             f.room->PlaceBet(c.seat + 1, 300);
         f.scope.Frames(60, 0.02);
         const api::Vector3 target = RoomController1::SeatChipTarget(c.seat);
-        api::Transform* stack = f.room->seats[size_t(c.seat)]->chipStack->get_transform().Get();
+        SeatView& seat = *f.room->seats[size_t(c.seat)];
+        api::Transform* stack = (c.insurance ? seat.insuranceChipContainer : seat.chipStack)->get_transform().Get();
         int32_t landed = 0;
         for (int32_t i = 0; i < stack->get_childCount(); ++i)
         {
@@ -304,6 +307,52 @@ TEST(Room1Scene, BetAndInsuranceChipsFlyToTheSeatsPointOfTheOffsetTable)
         }
         EXPECT_GT(landed, 0) << "no chips at the seat";
     }
+}
+
+// An insurance reply puts one chip of the seat's looks in the seat's insurance container, apart
+// from its bet's chips, landed on the seat's point; the next round's reset takes it and the bet's
+// chips off the felt.
+TEST(Room1Scene, AnInsuranceReplyPutsOneChipApartFromTheBetUntilTheRoundIsReset)
+{
+    Room1SceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    const auto reply = [&](const std::string& json) {
+        auto data = std::make_shared<LegacyJsonObject>();
+        data->document.Parse(json.c_str());
+        f.room->OnExtensionResponse(std::any(data), LegacyLiterals::kJsonFormat);
+    };
+    const auto shownChips = [](api::GameObject* parent) {
+        std::vector<ScriptRef<api::Transform>> shown;
+        ScriptRef<api::Transform> at = parent->get_transform();
+        for (int32_t i = 0; i < at->get_childCount(); ++i)
+            if (at->GetChild(i)->get_gameObject()->get_activeSelf())
+                shown.push_back(at->GetChild(i));
+        return shown;
+    };
+    const int32_t s = 4;
+    SeatView& seat = *f.room->seats[size_t(s)];
+    reply("{\"_cmd\":\"InsuranceTaken\",\"seat\":5,\"amounts\":[0,0,0,0,250,0,0,0]}");
+    f.scope.Frames(40, 0.02);
+    const std::vector<ScriptRef<api::Transform>> insured = shownChips(seat.insuranceChipContainer.Get());
+    ASSERT_EQ(insured.size(), 1u) << "one insurance chip";
+    const api::Vector3 target = RoomController1::SeatChipTarget(s);
+    EXPECT_FLOAT_EQ(insured[0]->get_localPosition().x, target.x);
+    EXPECT_FLOAT_EQ(insured[0]->get_localPosition().y, target.y);
+    api::Sprite* look = insured[0]->GetComponent<ui::Image>()->get_sprite().Get();
+    bool aLookOfTheSeat = false;
+    for (int32_t k = 0; k < 3; ++k)
+        aLookOfTheSeat = aLookOfTheSeat || seat.chipSprites->get_transform()->GetChild(k)->GetComponent<ui::Image>()->get_sprite().Get() == look;
+    EXPECT_TRUE(aLookOfTheSeat) << "the chip takes one of the seat's three chip looks";
+    EXPECT_TRUE(shownChips(seat.chipStack.Get()).empty()) << "the insurance is no bet";
+
+    reply("{\"_cmd\":\"BetPlaced\",\"seat\":5,\"amounts\":[0,0,0,0,300,0,0,0]}");
+    f.scope.Frames(40, 0.02);
+    ASSERT_FALSE(shownChips(seat.chipStack.Get()).empty()) << "the bet's chips";
+    reply("{\"_cmd\":\"RoundReset\",\"names\":[\"\",\"\",\"\",\"\",\"bob\",\"\",\"\",\"\"],\"amountTexts\":[\"\",\"\",\"\",\"\",\"900\",\"\",\"\",\"\"]}");
+    f.scope.Frames(2, 0.02);
+    EXPECT_TRUE(shownChips(seat.insuranceChipContainer.Get()).empty()) << "the reset returns the insurance chip";
+    EXPECT_TRUE(shownChips(seat.chipStack.Get()).empty()) << "and the bet's chips";
 }
 
 // The bet panel's close button closes the panel (the view hidden, the panel no longer open), as

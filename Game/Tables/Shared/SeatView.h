@@ -155,6 +155,9 @@ struct SeatView : OrvexEngine::MonoBehaviour
     // Unless the scene keeps its stack where it is, the stack goes home; then the scene's bet
     // sequence stacks the chips at the target (by value in the scene that does not pool chips).
     void MoveChipsTo(int32_t mode, float x, float y, float z, double amount);
+    // One pooled chip of a random look into the insurance container, moved to the point: the
+    // insurance stays apart from the bet, and the round's reset returns it with the container.
+    void PlaceInsuranceChips(float x, float y, float z, double amount);
     // The banker seat alone throws five chips to the point.
     void StartMoveCoroutine(float x, float y, float z);
     void StartTweenCoroutine(float x, float y, float z, float seconds);

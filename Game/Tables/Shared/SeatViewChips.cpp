@@ -11,6 +11,7 @@
 #include "Game/Tables/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Platform/GameKits/Tween/TableTween.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/Transform.h"
@@ -247,6 +248,17 @@ void SeatView::MoveChipsTo(int32_t mode, float x, float y, float z, double amoun
         StartCoroutine(BetChipsNewSequence(mode, target));
     else
         StartCoroutine(BetChipsSequence(mode, target));
+}
+
+void SeatView::PlaceInsuranceChips(float x, float y, float z, double)
+{
+    ScriptRef<api::Transform> chip = GameKits::PoolRegistry::Get(PoolsOfScene().bet)->Spawn(chipPrefab->get_transform().Get());
+    chip->SetParent(insuranceChipContainer->get_transform().Get(), true);
+    chip->set_localPosition(api::Vector3(0.0f, 0.0f, 0.0f));
+    chip->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
+    TakeRandomLook(chip->get_gameObject().Get(), chipSprites.Get());
+    chip->get_gameObject()->SetActive(true);
+    GameKits::TweenLocalMove(chip.Get(), api::Vector3(x, y, z), kThrowSeconds);
 }
 
 void SeatView::StartMoveCoroutine(float x, float y, float)
