@@ -136,26 +136,19 @@ bool PlaceInCutTile(const Vector2f& q, const NineSlice& slice, const SliceSides&
         v.x = 0.0f;
     if (sides.closedBottom && v.y < 0.0f)
         v.y = 0.0f;
-    bool placed = true;
-    if (v.x > E)
-    {
-        if (sides.closedRight)
-            placed = false;
-        else if (v.x > slice.sourceSize.x)
-            v.x -= std::max(slice.sourceSize.x - E, 0.0f);
-        else
-            v.x = E;
-    }
-    if (v.y > G)
-    {
-        if (sides.closedTop)
-            placed = false;
-        else if (v.y > slice.sourceSize.y)
-            v.y -= std::max(slice.sourceSize.y - G, 0.0f);
-        else
-            v.y = G;
-    }
-    return placed;
+    // Past the visible part on one axis: refused at a closed side, else moved back over the part
+    // the cut left out (or onto the visible edge when the point lies inside the source).
+    const auto fitAxis = [](float& c, float visible, float source, bool closed) {
+        if (c <= visible)
+            return true;
+        if (closed)
+            return false;
+        c = c > source ? c - std::max(source - visible, 0.0f) : visible;
+        return true;
+    };
+    const bool placedX = fitAxis(v.x, E, slice.sourceSize.x, sides.closedRight);
+    const bool placedY = fitAxis(v.y, G, slice.sourceSize.y, sides.closedTop);
+    return placedX && placedY;
 }
 
 Vector2f ClampIntoVisible(const Vector2f& p, const SliceSides& sides, float E, float G)
