@@ -48,18 +48,11 @@ namespace FR = GameLiterals::FifthRoom;
 using tablescenekit::Hidden;
 using tablescenekit::Style;
 using tablescenekit::TextPlate;
+using tablescenekit::WrappedLine;
 
 constexpr int kPaceMilliseconds = 4;
 // The upper left lines below the header's balance: as wide as the strip left of the top seat.
 constexpr float kWrappedLineWidth = 128.0f;
-
-// A line at the upper left that wraps onto a second line within that width.
-ScriptRef<ui::Text> WrappedLine(api::GameObject* canvas, const char* name, float y, float height, const Kit::TextStyle& style)
-{
-    ScriptRef<ui::Text> text = Kit::AddText(Kit::Node(name, canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, y, kWrappedLineWidth, height }).Get(), "", style);
-    text->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
-    return text;
-}
 
 // One seat: the kit's seat with four card slots in a row, the two hand values and the result mark;
 // its five action badges beside it.
@@ -171,8 +164,8 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     // above it, the caption and the legend below it, wrapped in the strip left of the top seat.
     const float belowHeader = -(kContentHeaderBalanceTop + kContentHeaderBalanceHeight + 3.0f);
     table->roomCaptionText = tablescenekit::Line(canvas, "RoomCaption", -12.0f, 18.0f, 16, Kit::kGold, true);
-    table->captionText = rs::WrappedLine(canvas, "Caption", belowHeader, 28.0f, rs::Style(11, Kit::kText, false, 3));
-    table->legendText = rs::WrappedLine(canvas, "Legend", belowHeader - 30.0f, 28.0f, rs::Style(10, Kit::kTextMuted, false, 3));
+    table->captionText = rs::WrappedLine(canvas, "Caption", belowHeader, rs::kWrappedLineWidth, 28.0f, rs::Style(11, Kit::kText, false, 3));
+    table->legendText = rs::WrappedLine(canvas, "Legend", belowHeader - 30.0f, rs::kWrappedLineWidth, 28.0f, rs::Style(10, Kit::kTextMuted, false, 3));
     table->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     table->roundNumberText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", rs::Style(11, Kit::kTextMuted, false, 5));
     table->localBetText = Kit::AddText(Kit::Node("LocalBet", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 58.0f, 330.0f, 18.0f }).Get(), "", rs::Style(13, Kit::kGold, true, 5));

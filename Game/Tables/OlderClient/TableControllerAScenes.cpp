@@ -83,6 +83,10 @@ ScriptRef<OrvexEngine::UI::Text> Line(api::GameObject* canvas, const char* name,
     return tablescenekit::Line(canvas, name, y, 18.0f, size, colour, bold);
 }
 
+// The room's lines at the upper left end left of the top seat's plate and its cards (a line
+// longer than that wraps), so that no line runs under the seat.
+constexpr float kRoomLinesWidth = 240.0f;
+
 ScriptRef<OrvexEngine::UI::Text> Jackpot(api::GameObject* canvas) { return tablescenekit::AmountPlate(canvas, "Jackpot", Kit::kIconTrophy); }
 
 // The seat positions round the felt, from the first seat at the bottom going clockwise; with
@@ -153,7 +157,8 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     // The room's texts, the round and the result line, the jackpot, the sound switch.
     table->roomTitleText = ts::Line(canvas, "RoomTitle", -14.0f, 16, Kit::kGold, true);
     table->stakesText = ts::Line(canvas, "Stakes", -34.0f, 12, Kit::kText, false);
-    table->infoText = ts::Line(canvas, "Info", -52.0f, 10, Kit::kTextMuted, false);
+    // The jackpot hands' line takes two lines in that width, its first where a one-line text stands.
+    table->infoText = tablescenekit::WrappedLine(canvas, "Info", -52.0f, ts::kRoomLinesWidth, 26.0f, ts::Style(10, Kit::kTextMuted, false, 0));
     table->roundText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", ts::Style(11, Kit::kTextMuted, false, 5));
     table->jackpotText = ts::Jackpot(canvas);
     ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
@@ -161,7 +166,9 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     // Where folded cards are thrown: the felt's centre, under the pots.
     table->muckPoint = Kit::Node("Muck", felt.Get(), Kit::Centre(0.0f, -70.0f, 1.0f, 1.0f));
     table->resultText->get_gameObject()->SetActive(false);
-    ScriptRef<api::GameObject> badge = Kit::Node("KindBadge", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
+    // The game's badge at the upper right under the round's line: the upper left holds the room's
+    // lines down to the left seat's plate.
+    ScriptRef<api::GameObject> badge = Kit::Node("KindBadge", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -62.0f, 60.0f, 44.0f });
     Kit::AddImage(badge.Get(), Kit::kGameEmblems[1]);
     table->kindBadge = ts::Hidden(badge);
 

@@ -13,7 +13,12 @@
 #include "Game/Tables/OlderClient/CardNames.h"
 #include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/OlderClient/TableControllerA2.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/Tables/Shared/Testing/GameFontFixture.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
@@ -169,6 +174,49 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     EXPECT_TRUE(tabletest::HasChipsCaption(seat->amountLabel.Get()));
     f.scope.Frames(15, 0.1);
     EXPECT_FALSE(pot->moveRoutine);
+}
+
+// The hold'em table's room lines on a canvas of the game's size, measured with a font of the
+// game's metrics: the jackpot hands' line the room writes as the table starts (the game's
+// English texts) wraps within its rect, whose lines it fills no further than the rect's height,
+// and the rect ends left of the top seat's plate and card places.
+using HoldemTableLines = tabletest::GameFontFixture;
+
+TEST_F(HoldemTableLines, TheJackpotHandsLineWrapsLeftOfTheTopSeat)
+{
+    SceneFixture f;
+    auto localization = std::make_shared<LocalizationTable>();
+    localization->LoadText("jackpot_hands,Jackpot hands:\nhand_rank_9,Royal flush\nhand_rank_8,Straight flush\nhand_rank_7,Four of a kind\n"
+                           "hand_rank_6,Full house\n");
+    Localization::CurrentTable = localization;
+    const int32_t savedLanguage = Localization::CurrentLanguage;
+    Localization::CurrentLanguage = 0;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    auto room = std::make_shared<TableRecord0>();
+    room->RoomName = "Royal Flush";
+    NetworkEvents::GetInstance()->currentRoom = room;
+    f.root->SetActive(false);
+    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", f.root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+    TableControllerA2* table = BuildTableA2Screen(f.root.Get(), canvas.Get());
+    ASSERT_NE(table, nullptr);
+    f.GivePictures(table->cardSprites.Get());
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    Localization::CurrentTable.reset();
+    Localization::CurrentLanguage = savedLanguage;
+
+    ui::Text* info = table->infoText.Get();
+    EXPECT_EQ(TextOf(info), " Jackpot hands: Royal flush Straight flush Four of a kind Full house");
+    info->set_font(Font());
+    const tabletest::Box line = tabletest::WorldBox(info->get_transform().Get());
+    ASSERT_GT(info->get_preferredWidth(), line.right - line.left) << "a line this short needs no wrap";
+    EXPECT_EQ(info->get_horizontalOverflow(), api::HorizontalWrapMode::Wrap) << "the line runs on past its rect";
+    EXPECT_LE(info->get_preferredHeight(), line.top - line.bottom + 0.5f) << "the wrapped lines run below the rect";
+    SeatView* top = table->seatViews[3].Get();
+    EXPECT_TRUE(tabletest::Apart(line, tabletest::WorldBox(top->occupiedMarker->get_transform().Get()))) << "the top seat's plate";
+    EXPECT_TRUE(tabletest::Apart(line, tabletest::WorldBox(top->sitButton->get_transform().Get()))) << "the top seat's button";
+    for (int32_t c = 0; c < 4; ++c)
+        EXPECT_TRUE(tabletest::Apart(line, tabletest::WorldBox(top->cards[c]->get_transform().Get()))) << "the top seat's card " << c;
 }
 
 // The hold'em scene signed in to the local game server: a tap on seat 0's free-seat button asks

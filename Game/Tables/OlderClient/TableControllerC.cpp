@@ -141,6 +141,15 @@ void ShowCountdown(TableControllerC& table, int32_t value)
         object->SetActive(false);
 }
 
+// The count-down's copy by the player's own cards shows only while the count-down it copies
+// does: a number left there after the count-down ended (or once the bet count-down took over the
+// count-down's text) would stand by the cards meaning nothing.
+void ShowCountdownCopy(TableControllerC& table, bool shown)
+{
+    if (IsAlive(table.countdownMirrorText.Get()))
+        table.countdownMirrorText->get_gameObject()->SetActive(shown);
+}
+
 void HideBetPanel() { UIManager::GetInstance()->ClosePanel(TC::kBetPanel, nullptr); }
 
 void LogWarning(const std::string& text) { api::Debug::LogWarning(ScriptStringNew(text.c_str()).Get()); }
@@ -393,6 +402,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         const int32_t value = p.Int(TC::KeyValue);
         C::SetText(countdownText.Get(), std::to_string(value));
         C::ShowCountdown(*this, value);
+        C::ShowCountdownCopy(*this, false);
         if (local->seated && local->Option2 && mySeat != BankerSeat && !manager->IsPanelOpen(TC::kBetPanel))
             manager->OpenPanel(TC::kBetPanel, nullptr);
     }
@@ -403,6 +413,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         C::SetText(countdownText.Get(), std::to_string(value));
         C::SetText(countdownMirrorText.Get(), std::to_string(value));
         C::ShowCountdown(*this, value);
+        C::ShowCountdownCopy(*this, countdownText->get_gameObject()->get_activeSelf());
     }
     else if (command == TC::CmdShowCards)
     {
@@ -443,6 +454,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         }
         cardsRevealed = true;
         C::Show(C::Need(countdownText)->get_gameObject().Get(), false);
+        C::ShowCountdownCopy(*this, false);
     }
     else if (command == TC::CmdPayout)
     {

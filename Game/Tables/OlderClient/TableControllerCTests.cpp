@@ -228,6 +228,32 @@ TEST(TableControllerC, TheBetCountdownOpensThePanelOnlyForASeatedPlayerOffTheBan
     }
 }
 
+// The count-down's copy by the player's own cards shows its number while the count-down does:
+// a count-down of 0, the bet count-down (which writes only the count-down's text) and the hands'
+// reveal take it away, and a count-down after the reveal (which shows no count-down) leaves it off.
+TEST(TableControllerC, TheCountdownsCopyShowsOnlyWhileTheCountdownDoes)
+{
+    struct Step
+    {
+        const char* command;
+        const char* payload;
+        bool shown;
+    };
+    const Step steps[] = { { TC::CmdCountdown, "{\"value\":5}", true },       { TC::CmdCountdown, "{\"value\":0}", false },
+                           { TC::CmdCountdown, "{\"value\":4}", true },       { TC::CmdBetCountdown, "{\"value\":9}", false },
+                           { TC::CmdCountdown, "{\"value\":2}", true },       { TC::CmdRevealAll, "{\"scores\":[]}", false },
+                           { TC::CmdCountdown, "{\"value\":3}", false } };
+    TableCFixture f;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(std::string(step.command) + " " + step.payload);
+        f.Command(step.command, step.payload);
+        EXPECT_EQ(f.table->countdownMirrorText->get_gameObject()->get_activeSelf(), step.shown);
+        EXPECT_EQ(f.table->countdownText->get_gameObject()->get_activeSelf(), step.shown || std::string(step.command) == TC::CmdBetCountdown);
+    }
+    EXPECT_EQ(TableCFixture::TextOf(f.table->countdownMirrorText.Get()), "3");
+}
+
 TEST(TableControllerC, RemoteKeysAndNamedSeatButtons)
 {
     struct Case

@@ -245,6 +245,13 @@ ScriptRef<ui::Text> Line(api::GameObject* canvas, const char* name, float y, flo
     return Kit::AddText(Kit::Node(name, canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, y, 300.0f, height }).Get(), "", Style(size, colour, bold, 3));
 }
 
+ScriptRef<ui::Text> WrappedLine(api::GameObject* canvas, const char* name, float y, float width, float height, const Kit::TextStyle& style)
+{
+    ScriptRef<ui::Text> text = Kit::AddText(Kit::Node(name, canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, y, width, height }).Get(), "", style);
+    text->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
+    return text;
+}
+
 ScriptRef<ui::Text> AmountPlate(api::GameObject* canvas, const char* name, const char* icon)
 {
     ScriptRef<api::GameObject> plate = Kit::Node(name, canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -10.0f, 170.0f, 30.0f });

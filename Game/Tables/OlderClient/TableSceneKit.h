@@ -87,6 +87,9 @@ ScriptRef<OrvexEngine::GameObject> Table(OrvexEngine::GameObject* canvas);
 ScriptRef<OrvexEngine::GameObject> Pots(OrvexEngine::GameObject* table, int32_t count, float y, const char* emptyText);
 // The room's line at the upper left.
 ScriptRef<OrvexEngine::UI::Text> Line(OrvexEngine::GameObject* canvas, const char* name, float y, float height, int32_t size, Kit::Colour colour, bool bold);
+// A room's line at the upper left that wraps onto further lines within the width (a line longer
+// than the strip it has would run under what stands right of it).
+ScriptRef<OrvexEngine::UI::Text> WrappedLine(OrvexEngine::GameObject* canvas, const char* name, float y, float width, float height, const Kit::TextStyle& style);
 // An amount's plate at the top right with its icon; its amount text returned.
 ScriptRef<OrvexEngine::UI::Text> AmountPlate(OrvexEngine::GameObject* canvas, const char* name, const char* icon);
 // The sound switch's two icons on one round button at the top right (method null: no click).

@@ -3,8 +3,9 @@
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 
 #include "Game/Tables/Shared/SeatView.h"
-#include "Runtime/TextRendering/Testing/FontTestSupport.h"
+#include "Game/Tables/Shared/Testing/GameFontFixture.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -20,50 +21,13 @@ namespace tablescenekittests
 {
 namespace api = OrvexEngine;
 
-// A rectangle in world space: the smallest and largest corner.
-struct Box
-{
-    float left, bottom, right, top;
-};
+using tabletest::Box;
+using tabletest::Inside;
+using tabletest::WorldBox;
 
-Box WorldBox(api::Transform* transform)
-{
-    ScriptRef<ScriptArray> corners = ScriptArrayNew(api::ScriptClassOf<api::Vector3>(), 4);
-    static_cast<api::RectTransform*>(transform)->GetWorldCorners(corners.Get());
-    Box box{ 1e9f, 1e9f, -1e9f, -1e9f };
-    for (size_t i = 0; i < 4; ++i)
-    {
-        const api::Vector3 corner = corners->At<api::Vector3>(i);
-        box.left = std::min(box.left, corner.x);
-        box.right = std::max(box.right, corner.x);
-        box.bottom = std::min(box.bottom, corner.y);
-        box.top = std::max(box.top, corner.y);
-    }
-    return box;
-}
-
-::testing::AssertionResult Inside(const Box& inner, const Box& outer)
-{
-    if (inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom && inner.top <= outer.top)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "[" << inner.left << ", " << inner.right << "] x [" << inner.bottom << ", " << inner.top << "] is not inside ["
-                                         << outer.left << ", " << outer.right << "] x [" << outer.bottom << ", " << outer.top << "]";
-}
-
-// The plate measured with a font of the game's metrics: the bold weight for figure and caption
-// alike (the caption is drawn regular, narrower, so the check errs on the safe side).
-class TableSceneKit : public fonttest::DynamicFontFixture
-{
-protected:
-    void SetUp() override
-    {
-        DynamicFontFixture::SetUp();
-        const std::vector<char> bold = fonttest::ReadFile(fonttest::kLiberationSansBold);
-        ASSERT_FALSE(bold.empty()) << "the test needs " << fonttest::kLiberationSansBold << " (fonts-liberation2)";
-        Load(16, bold);
-    }
-    api::Font* Font() { return static_cast<api::Font*>(GetOrCreateScriptingWrapper(font.object)); }
-};
+// The plate measured with the bold weight for figure and caption alike (the caption is drawn
+// regular, narrower).
+using TableSceneKit = tabletest::GameFontFixture;
 
 TEST_F(TableSceneKit, ASeatPlatesFigureAndCaptionStayInsideThePlateUpToSixDigits)
 {

@@ -148,6 +148,7 @@ TEST(Table2Handlers, TheTableStateAndItsPushesShowOnTheScreen)
     table.screen->dealerButton = button->get_transform();
     table.screen->numberText = table.scope.MakeObject("Number")->AddComponent<api::UI::Text>();
     table.screen->infoText = table.scope.MakeObject("Info")->AddComponent<api::UI::Text>();
+    table.screen->captionText = table.scope.MakeObject("Caption")->AddComponent<api::UI::Text>();
     for (int32_t seat = 1; seat <= 6; ++seat)
     {
         table.Seat(seat)->dealerAnchor = table.scope.MakeObject("Anchor")->get_transform();
@@ -157,8 +158,23 @@ TEST(Table2Handlers, TheTableStateAndItsPushesShowOnTheScreen)
     }
     const auto text = [](api::UI::Text* label) { return label->get_text() ? ScriptStringToUtf8(label->get_text().Get()) : std::string(); };
     TypedObjectRef data = TableState({ Player(1, "dana", 1500), Player(3, "erin", 2200) });
+    TypedObjectRef limits = TypedObject::NewInstance();
+    limits->PutDouble(lit::kKeyLimitA, 10);
+    limits->PutDouble(lit::kKeyLimitB, 20);
+    limits->PutDouble(lit::kKeyLimitC, 1000);
+    limits->PutDouble(lit::kKeyLimitD, 5000);
+    data->PutObject(lit::kKeyLimits, limits);
     table.controller->OnCommand(std::string(lit::kCmdTableState), Reply(0, data));
     table.scope.Frames(20, 0.02);
+    // The lines as drawn (from their first letter to their last): the rules line ends with its
+    // last limit, no separator left dangling after it.
+    const auto drawn = [&text](api::UI::Text* label) {
+        const std::string shown = text(label);
+        const size_t first = shown.find_first_not_of(' '), last = shown.find_last_not_of(' ');
+        return first == std::string::npos ? std::string() : shown.substr(first, last - first + 1);
+    };
+    EXPECT_EQ(drawn(table.screen->captionText.Get()), "LIMITS 10 / 20 / 1,000 / 5,000");
+    EXPECT_EQ(drawn(table.screen->infoText.Get()), "RIVER   50   BUY-IN 1K - 5K");
     EXPECT_TRUE(table.screen->IsDealerButtonShown());
     EXPECT_NEAR(button->get_transform()->get_position().x, 20.0f, 1e-3) << "at seat 2's dealer anchor";
     EXPECT_EQ(text(table.screen->numberText.Get()), std::string(lit::kScreenNumberPrefix) + "44");
