@@ -875,9 +875,7 @@ void AreaPositionSetRequest::Execute(ServerClientFacade& facade)
     m_Room = RoomOrLastJoined(facade, m_Room);
     m_Content->PutInt(Key::kRoomIdKey, m_Room->Id());
     if (m_Position->IsFloat())
-        m_Content->PutFloatArray(Key::kAreaPositionKey,
-                                 std::vector<float>{m_Position->FloatX(), m_Position->FloatY(), m_Position->FloatZ()});
+        m_Content->PutFloatArray(Key::kAreaPositionKey, m_Position->ToFloatArray());
     else
-        m_Content->PutIntArray(Key::kAreaPositionKey,
-                               std::vector<int32_t>{m_Position->IntX(), m_Position->IntY(), m_Position->IntZ()});
+        m_Content->PutIntArray(Key::kAreaPositionKey, m_Position->ToIntArray());
 }

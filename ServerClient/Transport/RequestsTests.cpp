@@ -238,6 +238,26 @@ TEST(ServerRequest, FormsTheGameNeverBuildsValidateAsTheServerExpects)
     }
 }
 
+TEST(ServerRequest, AreaPositionTravelsInTheVectorsOwnNumberKind)
+{
+    ServerClientFacade facade;
+    auto room = std::make_shared<AreaRoom>(8, "Floor", "default");
+    AreaPositionSetRequest floats(std::make_shared<AreaVector>(1.5f, -2.0f, 3.25f), room);
+    AreaPositionSetRequest ints(std::make_shared<AreaVector>(int32_t(4), int32_t(-5), int32_t(6)), room);
+    for (AreaPositionSetRequest* request : {&floats, &ints})
+    {
+        request->Validate(facade);
+        request->Execute(facade);
+        EXPECT_EQ(request->Content()->GetInt(Key::kRoomIdKey), 8);
+    }
+    const TypedValue sentFloats = floats.Content()->GetValue(Key::kAreaPositionKey);
+    ASSERT_EQ(sentFloats.Kind(), int32_t(TypedValueKind::FloatArray));
+    EXPECT_EQ(*std::get<FloatArrayRef>(sentFloats.Value()), (std::vector<float>{1.5f, -2.0f, 3.25f}));
+    const TypedValue sentInts = ints.Content()->GetValue(Key::kAreaPositionKey);
+    ASSERT_EQ(sentInts.Kind(), int32_t(TypedValueKind::IntArray));
+    EXPECT_EQ(*std::get<IntArrayRef>(sentInts.Value()), (std::vector<int32_t>{4, -5, 6}));
+}
+
 TEST(ServerRequest, RecipientListsAreSentOnceEachAndWithoutTheOwnUser)
 {
     ServerClientFacade facade;
