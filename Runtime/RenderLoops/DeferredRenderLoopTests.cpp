@@ -139,11 +139,59 @@ TEST(DeferredGBuffer, ClassificationSplitsLeftOversAndShadowReceivers)
         objects.push_back(object);
         dynamic_array<RenderObjectData> leftOvers(kMemTempAlloc);
         DeferredClassification out;
-        ClassifyDeferredObjects(objects, &node, view, 10.0f, c.mainLightMode1, c.shadowMaskMode, leftOvers, out);
+        ClassifyDeferredObjects(objects, &node, view, 10.0f, c.mainLightMode1, c.shadowMaskMode, false, leftOvers, out);
         EXPECT_EQ((out.flags[0] & kDeferredObjectWithinShadowDistance) != 0, c.within);
         EXPECT_EQ(leftOvers.size(), c.leftOver ? 1u : 0u);
         EXPECT_EQ(out.leftOverReceivers, c.leftOverReceivers);
         EXPECT_EQ(out.receiversGathered, c.within && c.receives);
+    }
+}
+
+// With the main light in mode 1 a probe-lit object counts as baked and goes back to the forward
+// loop: every probe usage but 0 and the own probe sample light by probes, only where the scene has
+// probes and never on an object that has a lightmap of either kind.
+TEST(DeferredGBuffer, AProbeLitObjectUnderAMixedMainLightGoesToTheForwardLoop)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t usage;
+        bool ownSample;
+        uint16_t dynamicLightmap;
+        bool sceneHasProbes;
+        bool leftOver;
+    };
+    const Case cases[] = {
+        { "blend probes", kLightProbeUsageBlendProbes, false, kNoLightmap, true, true },
+        { "proxy volume", kLightProbeUsageProxyVolume, false, kNoLightmap, true, true },
+        { "usage 3: lit by probes it does not sample", kLightProbeUsageNotSampled, false, kNoLightmap, true, true },
+        { "its own probe sample", kLightProbeUsageOff, true, kNoLightmap, true, true },
+        { "no probes", kLightProbeUsageOff, false, kNoLightmap, true, false },
+        { "the scene has no probes", kLightProbeUsageBlendProbes, false, kNoLightmap, false, false },
+        { "dynamically lightmapped", kLightProbeUsageBlendProbes, false, 0, true, false },
+    };
+    Matrix4x4f view;
+    view.SetIdentity();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderNode node;
+        node.data = RendererNodeBlock();
+        node.data.lightmapIndex = kNoLightmap;
+        node.data.dynamicLightmapIndex = c.dynamicLightmap;
+        node.data.flags = kRendererReceiveShadows | (c.ownSample ? kRendererOwnProbeSample : 0u);
+        node.data.SetLightProbeUsage(c.usage);
+        node.worldAABB = AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+        RenderObjectData object{};
+        object.nodeIndex = 0;
+        object.subShaderIndex = 0;
+        object.viewDistance = 5;
+        dynamic_array<RenderObjectData> objects(kMemTempAlloc);
+        objects.push_back(object);
+        dynamic_array<RenderObjectData> leftOvers(kMemTempAlloc);
+        DeferredClassification out;
+        ClassifyDeferredObjects(objects, &node, view, 10.0f, true, 0, c.sceneHasProbes, leftOvers, out);
+        EXPECT_EQ(leftOvers.size(), c.leftOver ? 1u : 0u);
     }
 }
 
