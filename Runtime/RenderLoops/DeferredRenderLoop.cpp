@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/RenderLoopLighting.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -145,12 +146,6 @@ bool IsWithinShadowDistance(float viewDistance, const Vector3f& extents, const V
     return viewDistance - reach <= shadowDistance;
 }
 
-bool IsNodeProbeLit(const RenderNode& node)
-{
-    const uint32_t usage = node.data.GetLightProbeUsage();
-    return (usage == kLightProbeUsageBlendProbes || usage == kLightProbeUsageProxyVolume) && node.data.lightmapIndex >= 0xFFFE;
-}
-
 namespace deferredloop_detail
 {
 inline uint32_t DeferredDistanceBucket(float value)
@@ -228,7 +223,8 @@ int32_t GetDeferredLightingMode(const ActiveLight& light)
 }
 
 void ClassifyDeferredObjects(const dynamic_array<RenderObjectData>& objects, const RenderNode* nodes, const Matrix4x4f& view, float shadowDistance,
-                             bool mainLightMode1, int32_t shadowMaskMode, dynamic_array<RenderObjectData>& leftOvers, DeferredClassification& out)
+                             bool mainLightMode1, int32_t shadowMaskMode, bool sceneHasProbes, dynamic_array<RenderObjectData>& leftOvers,
+                             DeferredClassification& out)
 {
     const size_t n = objects.size();
     leftOvers.reserve(n);
@@ -264,7 +260,7 @@ void ClassifyDeferredObjects(const dynamic_array<RenderObjectData>& objects, con
             leftOvers.push_back(object);
             continue;
         }
-        const bool baked = node.data.lightmapIndex < 0xFFFE || IsNodeProbeLit(node);
+        const bool baked = node.data.lightmapIndex < 0xFFFE || NodeSamplesLightProbes(node, sceneHasProbes, sceneHasProbes);
         if ((baked && mainLightMode1) || (node.data.lightmapIndex != kNoLightmap && shadowMaskMode == 2))
         {
             if (within && receives)
@@ -410,7 +406,7 @@ struct DeferredClassifyJob
         DeferredClassifyJob& job = *static_cast<DeferredClassifyJob*>(data);
         DeferredLoop& loop = *job.loop;
         ClassifyDeferredObjects(loop.objects, job.nodes, loop.context->m_ViewMatrix, loop.context->m_ShadowDistance, loop.mainLightMode1, loop.shadowMaskMode,
-                                *loop.leftOvers, loop.classification);
+                                loop.lighting.probes != nullptr, *loop.leftOvers, loop.classification);
     }
 };
 
@@ -453,7 +449,8 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         lightmapScaleOffsets.Update(node);
         lodFade.Update(node.lodFade);
         // The G-buffer's shadow-mask target takes a probe-lit object's baked occlusion.
-        probeOcclusion.Update(probes, node, IsNodeProbeLit(node));
+        const bool probeLit = NodeSamplesLightProbes(node, probes != nullptr, probes != nullptr);
+        probeOcclusion.Update(probes, node, probeLit);
 
         DrawState state;
         state.material = slot.shared;
@@ -465,7 +462,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             state.subShader |= node.lodFade < 0.0f ? 0x30000u : 0x10000u;
         state.lightmapIndex = node.data.lightmapIndex;
         state.dynamicLightmapIndex = node.data.dynamicLightmapIndex;
-        const bool baked = node.data.lightmapIndex < 0xFFFE || IsNodeProbeLit(node);
+        const bool baked = node.data.lightmapIndex < 0xFFFE || probeLit;
         const bool within = (loop.classification.flags[i] & kDeferredObjectWithinShadowDistance) != 0;
         const int32_t layerBit = node.layer < 32 ? loop.layers.layerBits[node.layer] : -1;
         const uint32_t reference = MakeGBufferStencilReference(baked, within, layerBit, 0);

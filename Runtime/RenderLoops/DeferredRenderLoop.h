@@ -80,9 +80,6 @@ enum DeferredObjectFlags : uint8_t
 // (along the view's third row) both lie beyond it.
 bool IsWithinShadowDistance(float viewDistance, const Vector3f& extents, const Vector3f& viewRow2, float shadowDistance);
 
-// Lit by light probes: blend probes or a proxy volume, without a baked lightmap.
-bool IsNodeProbeLit(const RenderNode& node);
-
 // Sort order of the loop's objects (true when a goes first).
 bool CompareDeferredObjects(const RenderObjectData& a, const RenderObjectData& b, const RenderNode* nodes, bool frontToBack);
 // The front-to-back flag from the camera's opaque sort mode (1 on, 2 off, 0 on unless the
@@ -99,7 +96,8 @@ struct DeferredClassification
     bool leftOverReceivers = false;
 };
 void ClassifyDeferredObjects(const dynamic_array<RenderObjectData>& objects, const RenderNode* nodes, const Matrix4x4f& view, float shadowDistance,
-                             bool mainLightMode1, int32_t shadowMaskMode, dynamic_array<RenderObjectData>& leftOvers, DeferredClassification& out);
+                             bool mainLightMode1, int32_t shadowMaskMode, bool sceneHasProbes, dynamic_array<RenderObjectData>& leftOvers,
+                             DeferredClassification& out);
 
 // The subshader an object draws with on the deferred path (its own, else its shader's deferred
 // subshader; -1 without one).

@@ -94,6 +94,28 @@ TEST(DeferredGBuffer, OnlyAClearNothingCameraKeepsDepthAndStencil)
     }
 }
 
+namespace deferredclassifytests
+{
+// Classifies the one object of a node (identity view, shadow distance 10) and returns how many
+// objects went back to the forward loop.
+size_t ClassifyOneObject(const RenderNode& node, bool deferredPass, float viewDistance, bool mainLightMode1, int32_t shadowMaskMode,
+                         bool sceneHasProbes, DeferredClassification& out)
+{
+    Matrix4x4f view;
+    view.SetIdentity();
+    RenderObjectData object{};
+    object.nodeIndex = 0;
+    object.subShaderIndex = deferredPass ? 0 : -1;
+    object.viewDistance = viewDistance;
+    dynamic_array<RenderObjectData> objects(kMemTempAlloc);
+    objects.push_back(object);
+    dynamic_array<RenderObjectData> leftOvers(kMemTempAlloc);
+    ClassifyDeferredObjects(objects, &node, view, 10.0f, mainLightMode1, shadowMaskMode, sceneHasProbes, leftOvers, out);
+    return leftOvers.size();
+}
+} // namespace deferredclassifytests
+using deferredclassifytests::ClassifyOneObject;
+
 // Which objects stay in the G-buffer, which go back to the forward loop, and which count as
 // within the shadow distance (10 here; view axis +z, so the bounds reach along z).
 TEST(DeferredGBuffer, ClassificationSplitsLeftOversAndShadowReceivers)
@@ -121,8 +143,6 @@ TEST(DeferredGBuffer, ClassificationSplitsLeftOversAndShadowReceivers)
         { "no deferred pass: forward", false, 5, 1, kNoLightmap, true, false, 0, true, true, true },
         { "no deferred pass beyond the distance", false, 20, 1, kNoLightmap, true, false, 0, false, true, false },
     };
-    Matrix4x4f view;
-    view.SetIdentity();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -131,19 +151,50 @@ TEST(DeferredGBuffer, ClassificationSplitsLeftOversAndShadowReceivers)
         node.data.lightmapIndex = c.lightmap;
         node.data.flags = c.receives ? kRendererReceiveShadows : 0u;
         node.worldAABB = AABB(Vector3f(0, 0, c.viewDistance), Vector3f(1, 1, c.extentZ));
-        RenderObjectData object{};
-        object.nodeIndex = 0;
-        object.subShaderIndex = c.deferredPass ? 0 : -1;
-        object.viewDistance = c.viewDistance;
-        dynamic_array<RenderObjectData> objects(kMemTempAlloc);
-        objects.push_back(object);
-        dynamic_array<RenderObjectData> leftOvers(kMemTempAlloc);
         DeferredClassification out;
-        ClassifyDeferredObjects(objects, &node, view, 10.0f, c.mainLightMode1, c.shadowMaskMode, leftOvers, out);
+        const size_t leftOvers = ClassifyOneObject(node, c.deferredPass, c.viewDistance, c.mainLightMode1, c.shadowMaskMode, false, out);
         EXPECT_EQ((out.flags[0] & kDeferredObjectWithinShadowDistance) != 0, c.within);
-        EXPECT_EQ(leftOvers.size(), c.leftOver ? 1u : 0u);
+        EXPECT_EQ(leftOvers, c.leftOver ? 1u : 0u);
         EXPECT_EQ(out.leftOverReceivers, c.leftOverReceivers);
         EXPECT_EQ(out.receiversGathered, c.within && c.receives);
+    }
+}
+
+// With the main light in mode 1 a probe-lit object counts as baked and goes back to the forward
+// loop: every probe usage but 0 and the own probe sample light by probes, only where the scene has
+// probes and never on an object that has a lightmap of either kind.
+TEST(DeferredGBuffer, AProbeLitObjectUnderAMixedMainLightGoesToTheForwardLoop)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t usage;
+        bool ownSample;
+        uint16_t dynamicLightmap;
+        bool sceneHasProbes;
+        bool leftOver;
+    };
+    const Case cases[] = {
+        { "blend probes", kLightProbeUsageBlendProbes, false, kNoLightmap, true, true },
+        { "proxy volume", kLightProbeUsageProxyVolume, false, kNoLightmap, true, true },
+        { "usage 3: lit by probes it does not sample", kLightProbeUsageNotSampled, false, kNoLightmap, true, true },
+        { "its own probe sample", kLightProbeUsageOff, true, kNoLightmap, true, true },
+        { "no probes", kLightProbeUsageOff, false, kNoLightmap, true, false },
+        { "the scene has no probes", kLightProbeUsageBlendProbes, false, kNoLightmap, false, false },
+        { "dynamically lightmapped", kLightProbeUsageBlendProbes, false, 0, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderNode node;
+        node.data = RendererNodeBlock();
+        node.data.lightmapIndex = kNoLightmap;
+        node.data.dynamicLightmapIndex = c.dynamicLightmap;
+        node.data.flags = kRendererReceiveShadows | (c.ownSample ? kRendererOwnProbeSample : 0u);
+        node.data.SetLightProbeUsage(c.usage);
+        node.worldAABB = AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+        DeferredClassification out;
+        EXPECT_EQ(ClassifyOneObject(node, true, 5, true, 0, c.sceneHasProbes, out), c.leftOver ? 1u : 0u);
     }
 }
 

@@ -236,6 +236,9 @@ TEST(ForwardLitRenderLoop, AProbeSamplingRendererTakesTheProbesHarmonicsOrTheAmb
         { "no probes in the scene: the ambient", false, kLightProbeUsageBlendProbes, 0.5f },
         { "probes: their blend", true, kLightProbeUsageBlendProbes, 2.0f },
         { "probes, but the renderer samples none: the ambient", true, kLightProbeUsageOff, 0.5f },
+        // Lit by probes it does not sample: its harmonics are not the loop's to fill, so it
+        // draws without the ambient and without a blend.
+        { "probes, usage 3: lit by probes, no ambient", true, kLightProbeUsageNotSampled, 0.0f },
     };
     for (const Case& c : cases)
     {
@@ -272,7 +275,10 @@ TEST(ForwardLitRenderLoop, AProbeSamplingRendererTakesTheProbesHarmonicsOrTheAmb
         float vectors[7][4];
         renderjob_detail::SphericalHarmonicsToVectors(expected, vectors);
         EXPECT_NEAR(device.lit[0].shRed.w, vectors[0][3], 1e-5f);
-        EXPECT_NE(vectors[0][3], 0.0f);
+        if (c.red != 0.0f)
+        {
+            EXPECT_NE(vectors[0][3], 0.0f);
+        }
 
         SetAmbientProbeQuery(previousAmbient);
         SetGameManager(kLightmapSettingsSlot, previousLightmaps);

@@ -434,15 +434,6 @@ float ShadowMaskOcclusionOffset(const RenderNode& node, int32_t shadowMaskMode, 
     return v < 0.0f ? 1.0f : 1.0f - std::min(v, 1.0f);
 }
 
-// Lit by probes only where the scene has probes: elsewhere the object takes the ambient
-// harmonics, as an object that uses no probes does.
-bool IsProbeLit(const RenderNode& node, bool sceneHasProbes)
-{
-    const uint32_t usage = node.data.GetLightProbeUsage();
-    const bool samples = usage == kLightProbeUsageBlendProbes || usage == kLightProbeUsageProxyVolume || (node.data.flags & kRendererOwnProbeSample) != 0;
-    return sceneHasProbes && samples && node.data.lightmapIndex >= 0xFFFE && node.data.dynamicLightmapIndex >= 0xFFFE;
-}
-
 // The probe harmonics of a probe-lit node: the one probe it is bound to, or the corners of the
 // cell its sample found, blended by the sample's weights (realtime sets scaled in).
 void NodeProbeHarmonics(const LightProbes& probes, const RenderNode& node, float realtimeScale, SphericalHarmonicsL2& out)
@@ -655,7 +646,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     Camera& camera = *context.m_Camera;
 
     const QualitySettings* quality = GetQualitySettingsIfExists();
-    const bool softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
+    const bool softVegetation = GetSoftVegetation();
     const GraphicsCaps& caps = GetGraphicsCapabilities();
     const bool rgbmLightmaps = false; // the device reports no RGBM lightmap support
     // Vertex-lit path: every object without its own subshader draws vertex-lit, without lights
@@ -733,7 +724,9 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         const bool lightmapped = node.data.lightmapIndex < 0xFFFE;
         if (lightmapped)
             objectFlags |= kObjectLightmapped;
-        if (IsProbeLit(node, probes != nullptr))
+        // Lit by probes only where the scene has probes: elsewhere the object takes the ambient
+        // harmonics, as an object that uses no probes does.
+        if (NodeSamplesLightProbes(node, probes != nullptr, probes != nullptr))
             objectFlags |= kObjectProbeLit;
         int32_t subShader = object.subShaderIndex;
         if (subShader < 0)

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/RenderLoopLighting.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
@@ -122,6 +123,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     leftOvers.reserve(objects.size() / 16);
     receivers.leftOverReceivers = false;
     const RenderNode* nodes = context.m_Queue->GetNodes();
+    const bool sceneHasProbes = HasLightProbesToSample(context.m_Queue->GetLightProbes());
     GlobalShaderContext& shaderContext = GetGlobalShaderContext();
     const Vector3f row(context.m_ViewMatrix.Get(2, 0), context.m_ViewMatrix.Get(2, 1), context.m_ViewMatrix.Get(2, 2));
     BatchRenderer batch(device, nodes, false, true, false, &shaderContext);
@@ -157,7 +159,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
         const SharedMaterialData* material = node.materials[object.materialIndex].shared;
         if (material == nullptr)
             continue;
-        const bool baked = node.data.lightmapIndex < 0xFFFE || IsNodeProbeLit(node);
+        const bool baked = node.data.lightmapIndex < 0xFFFE || NodeSamplesLightProbes(node, sceneHasProbes, sceneHasProbes);
         const int32_t layerBit = node.layer < 32 ? layers.layerBits[node.layer] : -1;
         const uint32_t reference = MakeGBufferStencilReference(baked, within, layerBit, 0);
         lodFade.Update(node.lodFade);

@@ -240,6 +240,8 @@ void SetLodFadeKeywords(GlobalShaderContext& passState, float x)
 }
 
 // ---- Lighting environment -----------------------------------------------------------------------
+bool HasLightProbesToSample(const LightProbes* probes) { return probes != nullptr && probes->GetData().GetProbeCount() > 0; }
+
 void CaptureLightingEnvironment(LightingEnvironment& environment, const LightmapSettings* lightmaps, const RenderSettings* renderSettings,
                                 const LightProbes* probes)
 {
@@ -251,7 +253,7 @@ void CaptureLightingEnvironment(LightingEnvironment& environment, const Lightmap
         std::memcpy(environment.ambientSH, renderSettings->GetAmbientProbeForRendering(), sizeof(environment.ambientSH));
     if (lightmaps != nullptr)
         environment.indirectOutputScale = lightmaps->GetGISettings().m_IndirectOutputScale;
-    if (probes != nullptr && probes->GetData().GetProbeCount() > 0)
+    if (HasLightProbesToSample(probes))
     {
         environment.probes = probes;
         environment.probeCount = probes->GetData().GetProbeCount();

@@ -118,3 +118,5 @@ struct LightingEnvironment
 };
 void CaptureLightingEnvironment(LightingEnvironment& environment, const LightmapSettings* lightmaps, const RenderSettings* renderSettings,
                                 const LightProbes* probes);
+// Light probes that hold at least one probe: only those light the objects that sample them.
+bool HasLightProbesToSample(const LightProbes* probes);

@@ -386,7 +386,8 @@ void ScheduleShadowCasterCulling(ActiveLights& lights, const SceneNodeLists& sce
         output.lights.push_back(result);
     }
     output.valid = true;
-    if (output.lights.empty())
+    // Lights over a scene without nodes cast nothing: their results keep their zero counts.
+    if (output.lights.empty() || CountNonEmptyNodeLists(scene) == 0)
         return;
 
     CasterCullJobData* data = ORVEX_NEW(CasterCullJobData, kMemTempJobAlloc)();
@@ -406,8 +407,6 @@ void ScheduleShadowCasterCulling(ActiveLights& lights, const SceneNodeLists& sce
                                                   static_cast<int32_t>(ranges[b].rangeSize), 0, MinMaxAABB() });
         }
     output.jobData = data;
-    if (data->blocks.empty())
-        return;
     if (HasJobQueue())
         ScheduleJobForEach(output.fence, &CullBlockJob, data, static_cast<int>(data->blocks.size()), &CombineJob);
     else
