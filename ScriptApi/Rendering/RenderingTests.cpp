@@ -3,6 +3,7 @@
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Texture.h"
 
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 namespace renderingtests
@@ -56,7 +57,6 @@ void GroupFinalizerFailure(ScriptObject* self)
 
 void Register(ApiScope&)
 {
-    FakeNative("OrvexEngine.Display::RelativeMouseAtImpl", &RelativeMouseAt);
     FakeNative("OrvexEngine.Texture2D::Internal_Create", &CreateTexture);
     FakeNative("OrvexEngine.Texture::Internal_GetWidth", &Width);
     FakeNative("OrvexEngine.Texture::Internal_GetHeight", &Height);
@@ -107,6 +107,19 @@ TEST(ScriptApiDisplay, TheEngineRebuildsTheListAndMouseCoordinatesTruncate)
 {
     ApiScope scope;
     Register(scope);
+    // The display answering the mouse is this test's alone: the real one goes back at its end,
+    // so that later tests' mice land on display 0 again.
+    constexpr const char* kRelativeMouse = "OrvexEngine.Display::RelativeMouseAtImpl";
+    struct RestoreNative
+    {
+        const void* real;
+        ~RestoreNative()
+        {
+            RegisterInternalCall(kRelativeMouse, real);
+            OrvexEngine::ForgetBoundInternalCalls();
+        }
+    } restore{ ResolveInternalCall(kRelativeMouse) };
+    FakeNative(kRelativeMouse, &RelativeMouseAt);
     ASSERT_TRUE(api::Display::displays.ref);
     ScriptRef<ScriptArray> handles = ScriptArrayNew(ScriptGetCorlibClasses().intPtr, 3);
     for (size_t i = 0; i < 3; ++i)
