@@ -59,6 +59,9 @@ struct ShellFixture
         GetPlayerLoopCallbacks() = savedTable;
         ResetEngineInterfaceForTests();
         ResetPlayerStateForTests();
+        // A headless frame puts the process in batch mode: later tests render again.
+        SetBatchmode(false);
+        SetIsRenderingFrame(true);
     }
     PlayerLoopCallbacks savedTable;
     PlayerServices savedPlayer;
