@@ -343,6 +343,8 @@ void LoadSceneOperation::IntegrateMainThread()
     if (m_LoadMode == kSceneLoadFirstScene && s_Hooks.runAfterSceneLoadMethods != nullptr)
         s_Hooks.runAfterSceneLoadMethods();
 
+    // A message logged once per scene is logged again in the next one.
+    ClearLogMessageOnceSet();
     m_AwakeQueue.Clear();
     SetProgress(1.0f);
 }
