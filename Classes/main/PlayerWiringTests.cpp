@@ -73,7 +73,7 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "PlayerServices.presentHook", "nothing runs around the present yet (the headless test player's read-back is a test's own)" },
     // PlayerLoopServices
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
-    { "PlayerLoopServices.renderManagerUpdate", "no render manager yet" },
+    { "PlayerLoopServices.renderManagerUpdate", "no render manager bookkeeping yet (the particle systems are synced by the camera manager before it renders)" },
     // EngineShellServices
     { "EngineShellServices.startFrameTiming", "no frame timing manager yet" },
     { "EngineShellServices.sendDisplayListToScripts", "the script API's Display class is not bound yet" },
@@ -90,10 +90,10 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "GfxDeviceSetupServices.createMetalDevice", "the Player renders through OpenGL ES; the Metal back end runs on the in-memory device in tests only" },
     // GfxDeviceServices
     { "GfxDeviceServices.getElapsedSecondsSinceLaunch", "no shell timing source for the device yet" },
-    { "GfxDeviceServices.maxRenderTextureSize", "no render textures yet" },
+    { "GfxDeviceServices.maxRenderTextureSize", "none: the device's capabilities answer (GraphicsCaps::maxRenderTextureSize)" },
     { "GfxDeviceServices.usesOpenGLClipSpace", "the default (true) is the GLES device's answer" },
     { "GfxDeviceServices.usesReversedZ", "the default (false) is the GLES device's answer" },
-    { "GfxDeviceServices.setGraphicsTier", "no graphics tiers yet (no shaders)" },
+    { "GfxDeviceServices.setGraphicsTier", "nothing sets a tier: the capabilities' default tier is the one the tier settings and shader variants read" },
     { "GfxDeviceServices.renderJobWorkerCount", "none: render work runs as one job (no device splits it over workers)" },
     { "GfxDeviceServices.advanceDynamicVBOFrame", "none: the dynamic buffer takes the frame itself (DynamicVBO::HandleFrame)" },
     { "GfxDeviceServices.destroyDynamicVBO", "none: each back end makes its own dynamic buffer (CreateDynamicVBO) and the device deletes it" },
@@ -129,9 +129,9 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "UnusedAssetScriptHooks.scanBehaviour", "not installed yet: a behaviour is scanned through its serialized references like any object" },
     { "UnusedAssetScriptHooks.unloadBehaviour", "not installed yet: unused behaviours are deleted without the script host's unload step" },
     // TransformSceneHooks
-    { "TransformSceneHooks.rootListOf", "no per-scene transform root lists yet" },
-    { "TransformSceneHooks.sceneForLoadedRoot", "no per-scene transform root lists yet" },
-    { "TransformSceneHooks.activeScene", "no per-scene transform root lists yet" },
+    { "TransformSceneHooks.rootListOf", "the scenes keep their roots in their own lists (OrvexScene::AddRootTransform), not in the transforms' intrusive list" },
+    { "TransformSceneHooks.sceneForLoadedRoot", "a loaded root joins its scene through the scene load's awake step (OrvexScene::AddRootTransform)" },
+    { "TransformSceneHooks.activeScene", "the scenes keep their roots in their own lists (OrvexScene::AddRootTransform), not in the transforms' intrusive list" },
     // UnloadSceneObjectsHooks
     // NativePluginDeviceHooks
     // ShellOverlayHooks

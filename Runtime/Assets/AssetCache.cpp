@@ -1,4 +1,5 @@
 #include "Runtime/Assets/AssetCache.h"
+#include "Runtime/Assets/DataFolders.h"
 
 #include "Runtime/Core/FileSystem.h"
 #include "Runtime/Core/FormatString.h"
@@ -201,7 +202,7 @@ void CleanupCachingManager()
 void InitCaching(CachingManager& manager)
 {
     manager.SetCurrentCacheObject(nullptr);
-    SetCurrentCache(manager, "Shared", static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
+    SetCurrentCache(manager, GetSharedCacheName(), static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
     CleanCachingTempFolder();
     manager.SetReady(true);
 }

@@ -284,15 +284,7 @@ void AudioSource::ResetToDefaults()
 void AudioSource::NormalizeCurveTimes(float scale)
 {
     for (AnimationCurve* curve : { &m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve })
-    {
-        for (Keyframe& key : *curve)
-        {
-            key.time *= scale;
-            key.inSlope /= scale;
-            key.outSlope /= scale;
-        }
-        curve->InvalidateCache();
-    }
+        curve->ScaleTime(scale);
 }
 
 void AudioSource::RebuildLegacyRolloff(float rolloffFactor, float minVolume, float maxVolume)
@@ -316,16 +308,7 @@ void AudioSource::RebuildLegacyRolloff(float rolloffFactor, float minVolume, flo
     // (the rebuilt keys lie at absolute distances, and an unscaled curve would be heard at full
     // gain only in the first metre).
     if (m_MaxDistance > 0.0f)
-    {
-        const float scale = 1.0f / m_MaxDistance;
-        for (Keyframe& key : m_RolloffCustomCurve)
-        {
-            key.time *= scale;
-            key.inSlope /= scale;
-            key.outSlope /= scale;
-        }
-        m_RolloffCustomCurve.InvalidateCache();
-    }
+        m_RolloffCustomCurve.ScaleTime(1.0f / m_MaxDistance);
 }
 
 void AudioSource::AwakeAfterLoad(int32_t awakeMode)

@@ -117,7 +117,7 @@ void DrawGUITextureQuad(const Rectf& screenRect, Texture* texture, const ColorRG
 bool SplashSequence::IsEnabled()
 {
     const SplashScreenSettings* settings = Settings();
-    return settings != nullptr && settings->m_ShowOrvexSplashScreen;
+    return settings != nullptr && settings->GetShowSplashScreen();
 }
 
 void SplashSequence::Reset() { *this = SplashSequence(); }

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/RuntimeTypeInfo.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
@@ -224,6 +225,9 @@ bool PlayerInitEngineGraphics()
         // Culling, light lists, the animators, the crowd and pings run as jobs from the first
         // frame on: the workers must exist before anything below schedules one.
         CreateJobSystem();
+        // The classes' graphics-time set-up (the player settings' default cursor) comes
+        // before the built-in resources the graphics service loads.
+        GetTypeRegistry().PostInitializeAllClasses();
         if (!Ask(s_Services.initializeEngineGraphics, true))
         {
             PrintToConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");

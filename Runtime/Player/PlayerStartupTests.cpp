@@ -49,6 +49,22 @@ int32_t CountOf(const std::string& event)
         count += e == event ? 1 : 0;
     return count;
 }
+// A class whose graphics-time set-up leaves its mark among the start-up's events.
+class GraphicsSetUpProbe : public Object
+{
+    ORVEX_DECLARE_OBJECT_CLASS(GraphicsSetUpProbe, Object)
+public:
+    explicit GraphicsSetUpProbe(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Object(label, mode) {}
+    static void PostInitializeClass() { Record("classes set up for graphics"); }
+};
+ORVEX_DEFINE_OBJECT_CLASS(GraphicsSetUpProbe)
+void RegisterPlayerStartupTestClasses()
+{
+    RegisterObjectClass<GraphicsSetUpProbe>("GraphicsSetUpProbe", 93701,
+                                            ObjectClassOptions{ .postInitializeClass = &GraphicsSetUpProbe::PostInitializeClass });
+}
+ORVEX_TEST_CLASS_REGISTRATION(RegisterPlayerStartupTestClasses);
+
 void OnPauseChanged(bool paused) { Record(paused ? "callback paused" : "callback resumed"); }
 
 // Recording services over the whole player; the process-wide state and table come back
@@ -193,7 +209,10 @@ TEST(PlayerStartup, AnUnfitGPUEndsGraphicsStartUpBeforeTheRemainingManagers)
         static const char* s_Reason = nullptr;
         s_Reason = c.reason;
         PlayerServices services = GetPlayerServices();
-        services.initializeEngineGraphics = [] { return true; };
+        services.initializeEngineGraphics = [] {
+            Record("engine graphics");
+            return true;
+        };
         services.gpuSupportError = [] { return core::string(s_Reason); };
         services.loadRemainingGameManagers = [] {
             Record("remaining managers");
@@ -204,6 +223,10 @@ TEST(PlayerStartup, AnUnfitGPUEndsGraphicsStartUpBeforeTheRemainingManagers)
         EXPECT_EQ(PlayerInitEngineGraphics(), c.expected);
         started = savedStarted;
         EXPECT_EQ(CountOf("remaining managers"), c.expected ? 1 : 0);
+        ASSERT_EQ(CountOf("classes set up for graphics"), 1) << "the classes' graphics-time set-up runs once";
+        EXPECT_LT(std::find(s_Events.begin(), s_Events.end(), "classes set up for graphics") - s_Events.begin(),
+                  std::find(s_Events.begin(), s_Events.end(), "engine graphics") - s_Events.begin())
+            << "it comes before the built-in resources";
         EXPECT_EQ(console.Text().find("GPU not supported") != std::string::npos, !c.expected) << console.Text();
         if (!c.expected)
         {

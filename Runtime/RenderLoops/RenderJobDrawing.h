@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
@@ -49,16 +50,15 @@ inline void SetBuiltinMatrix(GfxDevice& device, int index, const Matrix4x4f& m)
 constexpr const char* kSHVectorNames[7] = { "orvex_SHAr", "orvex_SHAg", "orvex_SHAb", "orvex_SHBr", "orvex_SHBg", "orvex_SHBb", "orvex_SHC" };
 inline void SphericalHarmonicsToVectors(const float sh[27], float out[7][4])
 {
-    for (int c = 0; c < 3; ++c)
+    SphericalHarmonicsL2 harmonics;
+    std::memcpy(harmonics.sh, sh, sizeof(harmonics.sh));
+    Vector4f vectors[7];
+    harmonics.GetShaderConstants(vectors);
+    for (int i = 0; i < 7; ++i)
     {
-        const float* k = sh + c * 9;
-        const float a[4] = { k[3], k[1], k[2], k[0] - k[6] };
-        const float b[4] = { k[4], k[5], 3.0f * k[6], k[7] };
-        std::memcpy(out[c], a, sizeof(a));
-        std::memcpy(out[3 + c], b, sizeof(b));
+        const float v[4] = { vectors[i].x, vectors[i].y, vectors[i].z, vectors[i].w };
+        std::memcpy(out[i], v, sizeof(v));
     }
-    const float cv[4] = { sh[8], sh[17], sh[26], 1.0f };
-    std::memcpy(out[6], cv, sizeof(cv));
 }
 
 // Applies a pass for a material slot: the material's keywords join the context's for the call.

@@ -12,6 +12,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -22,26 +23,6 @@ namespace sceneloading_detail
 std::vector<core::string> s_BuildScenes;
 SceneLoadingHooks s_Hooks;
 CallbackList<const SceneLoadTimings*, const core::string*> s_TimingCallbacks;
-
-std::string Lower(const char* text)
-{
-    std::string s(text != nullptr ? text : "");
-    for (char& c : s)
-        c = ToLowerASCII(c);
-    return s;
-}
-
-std::string LastComponentWithoutExtension(const char* path)
-{
-    std::string text(path);
-    const size_t slash = text.find_last_of('/');
-    if (slash != std::string::npos)
-        text = text.substr(slash + 1);
-    const size_t dot = text.find_last_of('.');
-    if (dot != std::string::npos)
-        text = text.substr(0, dot);
-    return text;
-}
 
 const RuntimeTypeInfo* TypeNamed(const char* name) { return GetTypeRegistry().FindTypeByName(name); }
 
@@ -84,15 +65,7 @@ int32_t GetBuildSettingsSceneIndex(const char* name)
 {
     if (name == nullptr || name[0] == '\0')
         return -1;
-    const bool fullPath = std::strchr(name, '/') != nullptr;
-    const std::string wanted = Lower(name);
-    for (size_t i = 0; i < s_BuildScenes.size(); ++i)
-    {
-        const char* path = s_BuildScenes[i].c_str();
-        if (fullPath ? std::strcmp(path, name) == 0 : Lower(LastComponentWithoutExtension(path).c_str()) == wanted)
-            return static_cast<int32_t>(i);
-    }
-    return -1;
+    return FindSceneBuildIndexIn(s_BuildScenes.data(), s_BuildScenes.size(), name);
 }
 
 bool FindSceneToLoad(const char* name, int32_t buildIndex, SceneToLoad& out)
@@ -343,6 +316,8 @@ void LoadSceneOperation::IntegrateMainThread()
     if (m_LoadMode == kSceneLoadFirstScene && s_Hooks.runAfterSceneLoadMethods != nullptr)
         s_Hooks.runAfterSceneLoadMethods();
 
+    // A message logged once per scene is logged again in the next one.
+    ClearLogMessageOnceSet();
     m_AwakeQueue.Clear();
     SetProgress(1.0f);
 }

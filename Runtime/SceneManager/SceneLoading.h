@@ -35,8 +35,7 @@ CallbackList<const SceneLoadTimings*, const core::string*>& GetSceneLoadTimingCa
 
 // The scenes of the build settings, by path ("Assets/Scenes/Lobby.unity" ...), index order.
 void SetBuildSettingsScenes(const std::vector<core::string>& scenePaths);
-// -1 when no scene matches: a name without '/' matches the last path component without its
-// extension, ignoring case; a name with '/' matches the whole path.
+// -1 when no scene matches; the build settings' rule (FindSceneBuildIndexIn).
 int32_t GetBuildSettingsSceneIndex(const char* name);
 
 // What scene loading asks of the asset-bundle registry and of the player; all optional.

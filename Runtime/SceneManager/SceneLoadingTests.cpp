@@ -1,6 +1,7 @@
 #include "Runtime/SceneManager/SceneLoading.h"
 
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ApplicationInfo.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -112,7 +113,9 @@ TEST_F(SceneLoadingTest, FindingScenesByBuildIndexAndName)
         { nullptr, 3, true, "Assets/Scenes/Final.unity", "level3", "sharedassets3.assets" },
         { "FINAL", -1, true, "Assets/Scenes/Final.unity", "level3", "sharedassets3.assets" },
         { "Assets/Lobby.unity", -1, true, "Assets/Lobby.unity", "level1", "sharedassets1.assets" },
-        { "assets/lobby.unity", -1, false, "", "", "" },
+        { "assets/lobby.unity", -1, true, "Assets/Lobby.unity", "level1", "sharedassets1.assets" },
+        { "Scenes/final", -1, true, "Assets/Scenes/Final.unity", "level3", "sharedassets3.assets" },
+        { "Scenes/Lobby", -1, false, "", "", "" },
         { "Missing", -1, false, "", "", "" },
         { nullptr, 4, false, "", "", "" },
         { nullptr, -2, false, "", "", "" },
@@ -377,6 +380,24 @@ TEST_F(SceneLoadingTest, OnLevelWasLoadedFollowsSingleModeLoadsOnly)
     EXPECT_NE(nullptr, Object::IDToPointer(listenerID));
     scenes.GetDontDestroyOnLoadScene().ClearRoots();
     DestroyObjectHighLevel(listener, true);
+}
+
+TEST_F(SceneLoadingTest, AMessageLoggedOnceIsLoggedAgainAfterEverySceneLoad)
+{
+    const std::string level = WriteLevel("once", 2, 1);
+    const int32_t modes[] = { kSceneLoadSingle, kSceneLoadAdditive, kSceneLoadFirstScene };
+    LogCapture capture;
+    for (int32_t mode : modes)
+    {
+        SCOPED_TRACE(mode);
+        LogMessageOnce(core::string("said once per scene"), kLogModeScriptingWarning, 0);
+        LogMessageOnce(core::string("said once per scene"), kLogModeScriptingWarning, 0);
+        const size_t before = capture.Count("said once per scene");
+        ASSERT_NE(nullptr, LoadSceneSynchronous("Assets/Once.unity", level.c_str(), "", 1, mode));
+        LogMessageOnce(core::string("said once per scene"), kLogModeScriptingWarning, 0);
+        EXPECT_EQ(before + 1, capture.Count("said once per scene")) << "the load forgot what was logged before it";
+    }
+    ClearLogMessageOnceSet();
 }
 
 TEST_F(SceneLoadingTest, SceneWaitsWhileActivationIsNotAllowed)

@@ -94,10 +94,15 @@ const core::string& BuildSettings::GetLevelNameByBuildIndex(int32_t index) const
 
 int32_t BuildSettings::FindSceneBuildIndex(std::string_view nameOrPath) const
 {
+    return FindSceneBuildIndexIn(scenes.data(), scenes.size(), nameOrPath);
+}
+
+int32_t FindSceneBuildIndexIn(const core::string* scenes, size_t count, std::string_view nameOrPath)
+{
     using buildsettings_detail::EqualNoCase;
     if (nameOrPath.find('/') == std::string_view::npos)
     {
-        for (size_t i = 0; i < scenes.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
         {
             const core::string name = StripPathExtension(GetLastPathComponent(scenes[i].view()).view());
             if (EqualNoCase(name.view(), nameOrPath))
@@ -105,10 +110,10 @@ int32_t BuildSettings::FindSceneBuildIndex(std::string_view nameOrPath) const
         }
         return -1;
     }
-    for (size_t i = 0; i < scenes.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
         if (EqualNoCase(scenes[i].view(), nameOrPath))
             return static_cast<int32_t>(i);
-    for (size_t i = 0; i < scenes.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
         if (EqualNoCase(buildsettings_detail::SceneNameFromPath(scenes[i].view()).view(), nameOrPath))
             return static_cast<int32_t>(i);
     return -1;

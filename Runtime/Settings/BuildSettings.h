@@ -97,6 +97,11 @@ private:
 BuildSettings& GetBuildSettings();
 BuildSettings* FindBuildSettings();
 
+// The build index of a scene among these paths, or -1: a bare name matches a path's last
+// component without extension, a path matches a whole path or one without "Assets/" and
+// extension (ASCII case ignored throughout).
+int32_t FindSceneBuildIndexIn(const core::string* scenes, size_t count, std::string_view nameOrPath);
+
 // "Assets/" in front and ".orvex" behind unless already there (ASCII case ignored).
 core::string MakeFullScenePath(std::string_view name);
 // The path begins with the prefix (ASCII case ignored) and the match ends at a boundary.
