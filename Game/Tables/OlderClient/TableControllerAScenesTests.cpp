@@ -69,6 +69,27 @@ struct SceneFixture
             holder->GetChild(i)->GetComponent<ui::Image>()->set_sprite(faces.back().Get());
         }
     }
+    // The scene built by build on a canvas of the game's size and started with the English texts
+    // given (gone again after its first frame); the canvas is handed back.
+    template <class Build>
+    auto StartOnGameCanvas(Build build, const char* texts, ScriptRef<api::GameObject>& canvas)
+    {
+        auto localization = std::make_shared<LocalizationTable>();
+        localization->LoadText(texts);
+        Localization::CurrentTable = localization;
+        const int32_t savedLanguage = Localization::CurrentLanguage;
+        Localization::CurrentLanguage = 0;
+        root->SetActive(false);
+        canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+        auto* table = build(root.Get(), canvas.Get());
+        if (table != nullptr)
+            GivePictures(table->cardSprites.Get());
+        root->SetActive(true);
+        scope.Frames(1, 0.1);
+        Localization::CurrentTable.reset();
+        Localization::CurrentLanguage = savedLanguage;
+        return table;
+    }
     ~SceneFixture()
     {
         GameKits::KillAllTweens();
@@ -185,25 +206,16 @@ using HoldemTableLines = tabletest::GameFontFixture;
 TEST_F(HoldemTableLines, TheJackpotHandsLineWrapsLeftOfTheTopSeat)
 {
     SceneFixture f;
-    auto localization = std::make_shared<LocalizationTable>();
-    localization->LoadText("jackpot_hands,Jackpot hands:\nhand_rank_9,Royal flush\nhand_rank_8,Straight flush\nhand_rank_7,Four of a kind\n"
-                           "hand_rank_6,Full house\n");
-    Localization::CurrentTable = localization;
-    const int32_t savedLanguage = Localization::CurrentLanguage;
-    Localization::CurrentLanguage = 0;
     PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
     auto room = std::make_shared<TableRecord0>();
     room->RoomName = "Royal Flush";
     NetworkEvents::GetInstance()->currentRoom = room;
-    f.root->SetActive(false);
-    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", f.root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
-    TableControllerA2* table = BuildTableA2Screen(f.root.Get(), canvas.Get());
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen,
+                                                   "jackpot_hands,Jackpot hands:\nhand_rank_9,Royal flush\nhand_rank_8,Straight flush\nhand_rank_7,Four of a kind\n"
+                                                   "hand_rank_6,Full house\n",
+                                                   canvas);
     ASSERT_NE(table, nullptr);
-    f.GivePictures(table->cardSprites.Get());
-    f.root->SetActive(true);
-    f.scope.Frames(1, 0.1);
-    Localization::CurrentTable.reset();
-    Localization::CurrentLanguage = savedLanguage;
 
     ui::Text* info = table->infoText.Get();
     EXPECT_EQ(TextOf(info), " Jackpot hands: Royal flush Straight flush Four of a kind Full house");
@@ -226,28 +238,19 @@ TEST_F(HoldemTableLines, TheJackpotHandsLineWrapsLeftOfTheTopSeat)
 TEST_F(HoldemTableLines, TheBankerTablesRuleLinesStayInTheirBoxClearOfTheSeats)
 {
     SceneFixture f;
-    auto localization = std::make_shared<LocalizationTable>();
-    localization->LoadText("banker_info_1,The banker seat pays and collects against every other seat.\n"
-                           "banker_info_2,Each seat gets two cards; a hand counts from 0 to 9.\n"
-                           "banker_info_3,Place your bet while the countdown runs.\n"
-                           "banker_info_4,The higher hand wins; equal hands go to the banker.\n");
-    Localization::CurrentTable = localization;
-    const int32_t savedLanguage = Localization::CurrentLanguage;
-    Localization::CurrentLanguage = 0;
     // A banker room is being entered.
     NetworkEvents::GetInstance()->GroupE.Selection = std::make_shared<TableRecord2>();
     PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
     PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
-    f.root->SetActive(false);
-    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", f.root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
-    TableControllerA* table = BuildTableAScreen(f.root.Get(), canvas.Get());
-    ASSERT_NE(table, nullptr);
-    f.GivePictures(table->cardSprites.Get());
-    f.root->SetActive(true);
-    f.scope.Frames(1, 0.1);
-    Localization::CurrentTable.reset();
-    Localization::CurrentLanguage = savedLanguage;
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA* table = f.StartOnGameCanvas(BuildTableAScreen,
+                                                  "banker_info_1,The banker seat pays and collects against every other seat.\n"
+                                                  "banker_info_2,Each seat gets two cards; a hand counts from 0 to 9.\n"
+                                                  "banker_info_3,Place your bet while the countdown runs.\n"
+                                                  "banker_info_4,The higher hand wins; equal hands go to the banker.\n",
+                                                  canvas);
     NetworkEvents::GetInstance()->GroupE.Selection.reset();
+    ASSERT_NE(table, nullptr);
 
     ui::Text* info = table->infoText.Get();
     ui::Text* caption = table->infoCaptionText.Get();
