@@ -333,8 +333,18 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->dealEffect = deal->get_transform();
 
     table->roomTitleText = ts::Line(canvas, "RoomTitle", -14.0f, 16, Kit::kGold, true);
-    table->infoCaptionText = ts::Line(canvas, "InfoCaption", -34.0f, 11, Kit::kText, true);
-    table->infoText = ts::Line(canvas, "Info", -50.0f, 10, Kit::kTextMuted, false);
+    // The game's four rule lines on the felt under the pots, their caption at their left: the
+    // upper left holds the room's title and the seats round the rim leave no other room for four
+    // lines. The box ends above the lower seats' cards, chips and bets; the lines wrap and shrink
+    // to stay in it in every language.
+    table->infoCaptionText = Kit::AddText(Kit::Node("InfoCaption", felt.Get(), Kit::Centre(-131.0f, -44.0f, 30.0f, 16.0f)).Get(), "",
+                                          ts::Style(10, Kit::kText, true, 3));
+    table->infoText = Kit::AddText(Kit::Node("Info", felt.Get(), Kit::Centre(18.0f, -55.0f, 260.0f, 38.0f)).Get(), "", ts::Style(9, Kit::kTextMuted, false, 3));
+    table->infoText->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
+    table->infoText->set_verticalOverflow(api::VerticalWrapMode::Truncate);
+    table->infoText->set_resizeTextForBestFit(true);
+    table->infoText->set_resizeTextMinSize(7);
+    table->infoText->set_resizeTextMaxSize(9);
     table->roundText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", ts::Style(11, Kit::kTextMuted, false, 5));
     table->jackpotText = ts::Jackpot(canvas);
     ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);

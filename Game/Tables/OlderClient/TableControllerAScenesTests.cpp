@@ -69,6 +69,27 @@ struct SceneFixture
             holder->GetChild(i)->GetComponent<ui::Image>()->set_sprite(faces.back().Get());
         }
     }
+    // The scene built by build on a canvas of the game's size and started with the English texts
+    // given (gone again after its first frame); the canvas is handed back.
+    template <class Build>
+    auto StartOnGameCanvas(Build build, const char* texts, ScriptRef<api::GameObject>& canvas)
+    {
+        auto localization = std::make_shared<LocalizationTable>();
+        localization->LoadText(texts);
+        Localization::CurrentTable = localization;
+        const int32_t savedLanguage = Localization::CurrentLanguage;
+        Localization::CurrentLanguage = 0;
+        root->SetActive(false);
+        canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+        auto* table = build(root.Get(), canvas.Get());
+        if (table != nullptr)
+            GivePictures(table->cardSprites.Get());
+        root->SetActive(true);
+        scope.Frames(1, 0.1);
+        Localization::CurrentTable.reset();
+        Localization::CurrentLanguage = savedLanguage;
+        return table;
+    }
     ~SceneFixture()
     {
         GameKits::KillAllTweens();
@@ -185,25 +206,16 @@ using HoldemTableLines = tabletest::GameFontFixture;
 TEST_F(HoldemTableLines, TheJackpotHandsLineWrapsLeftOfTheTopSeat)
 {
     SceneFixture f;
-    auto localization = std::make_shared<LocalizationTable>();
-    localization->LoadText("jackpot_hands,Jackpot hands:\nhand_rank_9,Royal flush\nhand_rank_8,Straight flush\nhand_rank_7,Four of a kind\n"
-                           "hand_rank_6,Full house\n");
-    Localization::CurrentTable = localization;
-    const int32_t savedLanguage = Localization::CurrentLanguage;
-    Localization::CurrentLanguage = 0;
     PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
     auto room = std::make_shared<TableRecord0>();
     room->RoomName = "Royal Flush";
     NetworkEvents::GetInstance()->currentRoom = room;
-    f.root->SetActive(false);
-    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", f.root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
-    TableControllerA2* table = BuildTableA2Screen(f.root.Get(), canvas.Get());
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen,
+                                                   "jackpot_hands,Jackpot hands:\nhand_rank_9,Royal flush\nhand_rank_8,Straight flush\nhand_rank_7,Four of a kind\n"
+                                                   "hand_rank_6,Full house\n",
+                                                   canvas);
     ASSERT_NE(table, nullptr);
-    f.GivePictures(table->cardSprites.Get());
-    f.root->SetActive(true);
-    f.scope.Frames(1, 0.1);
-    Localization::CurrentTable.reset();
-    Localization::CurrentLanguage = savedLanguage;
 
     ui::Text* info = table->infoText.Get();
     EXPECT_EQ(TextOf(info), " Jackpot hands: Royal flush Straight flush Four of a kind Full house");
@@ -217,6 +229,55 @@ TEST_F(HoldemTableLines, TheJackpotHandsLineWrapsLeftOfTheTopSeat)
     EXPECT_TRUE(tabletest::Apart(line, tabletest::WorldBox(top->sitButton->get_transform().Get()))) << "the top seat's button";
     for (int32_t c = 0; c < 4; ++c)
         EXPECT_TRUE(tabletest::Apart(line, tabletest::WorldBox(top->cards[c]->get_transform().Get()))) << "the top seat's card " << c;
+}
+
+// The banker table's caption and four rule lines (the game's English texts) on a canvas of the
+// game's size, measured with a font of the game's metrics: the lines stay in their box, the box
+// and the caption lie on the screen, apart from each other, from the pots and from every seat's
+// plate, button, cards, bet and chips.
+TEST_F(HoldemTableLines, TheBankerTablesRuleLinesStayInTheirBoxClearOfTheSeats)
+{
+    SceneFixture f;
+    // A banker room is being entered.
+    NetworkEvents::GetInstance()->GroupE.Selection = std::make_shared<TableRecord2>();
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA* table = f.StartOnGameCanvas(BuildTableAScreen,
+                                                  "banker_info_1,The banker seat pays and collects against every other seat.\n"
+                                                  "banker_info_2,Each seat gets two cards; a hand counts from 0 to 9.\n"
+                                                  "banker_info_3,Place your bet while the countdown runs.\n"
+                                                  "banker_info_4,The higher hand wins; equal hands go to the banker.\n",
+                                                  canvas);
+    NetworkEvents::GetInstance()->GroupE.Selection.reset();
+    ASSERT_NE(table, nullptr);
+
+    ui::Text* info = table->infoText.Get();
+    ui::Text* caption = table->infoCaptionText.Get();
+    ASSERT_EQ(TextOf(info), "The banker seat pays and collects against every other seat.\nEach seat gets two cards; a hand counts from 0 to 9.\n"
+                            "Place your bet while the countdown runs.\nThe higher hand wins; equal hands go to the banker.");
+    EXPECT_EQ(TextOf(caption), AL::LitInfoCaption);
+    info->set_font(Font());
+    caption->set_font(Font());
+    const tabletest::Box screen = tabletest::WorldBox(canvas->get_transform().Get());
+    const tabletest::Box lines = tabletest::WorldBox(info->get_transform().Get());
+    const tabletest::Box title = tabletest::WorldBox(caption->get_transform().Get());
+    EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(info), tabletest::Grown(lines, tabletest::kGlyphSlack))) << "the lines run out of their box";
+    EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(caption), tabletest::Grown(title, tabletest::kGlyphSlack))) << "the caption runs out of its box";
+    EXPECT_TRUE(tabletest::Inside(lines, screen));
+    EXPECT_TRUE(tabletest::Inside(title, screen));
+    EXPECT_TRUE(tabletest::Apart(lines, title));
+    EXPECT_TRUE(tabletest::Apart(lines, tabletest::WorldBox(table->potArea->get_transform().Get()))) << "the pots";
+    for (size_t i = 0; i < table->seatViews.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        SeatView* seat = table->seatViews[i].Get();
+        std::vector<ScriptRef<api::Transform>> parts = { seat->occupiedMarker->get_transform(), seat->sitButton->get_transform(), seat->cards[0]->get_transform(),
+                                                         seat->cards[1]->get_transform(), seat->betLabel->get_transform(), seat->chipStack->get_transform() };
+        for (size_t k = 0; k < parts.size(); ++k)
+            for (const tabletest::Box& box : { lines, title })
+                EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(parts[k].Get()))) << "part " << k << " (plate, button, cards, bet, chips)";
+    }
 }
 
 // The hold'em scene signed in to the local game server: a tap on seat 0's free-seat button asks

@@ -54,6 +54,8 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     look.cards = 3;
     look.valueBadge = true;
     look.timerNode = true;
+    // The table writes its players' names whole.
+    look.fitName = true;
     for (int32_t i = 0; i < kTableCSeatCount; ++i)
     {
         table->seats.emplace_back(kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look));

@@ -70,6 +70,7 @@ struct SeatLook
     bool valueBadge = false;         // the hand value's plate (the first labelled marker)
     bool timerNode = false;          // the ring's node as the seat's timer node
     bool dealerAnchor = false;       // the dealer button's place beside the seat
+    bool fitName = false;            // a name written whole shrinks (and wraps) to stay in its box
     const char* winBadgeName = "Payout";
 };
 // One seat: the SeatView on a node named "Seat<index>" at the seat's place, its bet and chips

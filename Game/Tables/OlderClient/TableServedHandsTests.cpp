@@ -8,6 +8,8 @@
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Tables/OlderClient/TableControllerBScene.h"
 #include "Game/Tables/OlderClient/TableControllerCScene.h"
+#include "Game/Tables/Shared/Testing/GameFontFixture.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/NetworkEvents.h"
@@ -144,6 +146,27 @@ struct TableCScene
             GameKits::PoolRegistry::Create(scope.MakeObject(pool).Get(), pool);
     }
 };
+
+// Table C writes its players' names whole: a long one, measured with a font of the game's
+// metrics, stays in the seat's name box and its plate, at every seat.
+using TableCNames = tabletest::GameFontFixture;
+
+TEST_F(TableCNames, ALongNameStaysInTheSeatsNameBox)
+{
+    GameScope scope;
+    TableCScene scene(scope);
+    for (const ScriptRef<SeatView>& seat : scene.controller->seats)
+    {
+        SCOPED_TRACE(seat->seatIndex);
+        ui::Text* name = seat->nameLabel.Get();
+        name->set_text(ScriptStringNew("bot2@Three card 1").Get());
+        name->set_font(Font());
+        const tabletest::Box drawn = tabletest::DrawnBox(name);
+        EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
+        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
+        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << "the plate";
+    }
+}
 
 TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
 {

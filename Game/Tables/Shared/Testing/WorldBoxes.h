@@ -2,8 +2,11 @@
 // space, and whether one rectangle lies inside another or clear of it.
 #pragma once
 
+#include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/RectTransform.h"
+#include "ScriptApi/Rendering/TextGenerator.h"
+#include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,36 @@ inline Box WorldBox(OrvexEngine::Transform* transform)
     }
     return box;
 }
+
+// Where a text's glyphs lie as its rect lays them out (wrapped, shrunk to fit, cut as the text
+// says): the box round every glyph's quad in world space.
+inline Box DrawnBox(OrvexEngine::UI::Text* text)
+{
+    namespace api = OrvexEngine;
+    ScriptRef<api::Transform> transform = text->get_transform();
+    const api::Rect rect = static_cast<api::RectTransform*>(transform.Get())->get_rect();
+    ScriptRef<api::TextGenerator> generator = api::TextGenerator::New();
+    generator->Populate(text->get_text().Get(), text->GetGenerationSettings(api::Vector2(rect.m_Width, rect.m_Height)));
+    ScriptRef<ScriptList> vertices = generator->get_vertices();
+    const float unit = 1.0f / text->get_pixelsPerUnit();
+    Box box{ 1e9f, 1e9f, -1e9f, -1e9f };
+    for (size_t v = 0; v < size_t(vertices->m_Size); ++v)
+    {
+        const api::Vector3 local = api::ValueListAt<api::UIVertex>(vertices.Get(), v).position;
+        const api::Vector3 world = transform->TransformPoint(api::Vector3{ local.x * unit, local.y * unit, 0.0f });
+        box.left = std::min(box.left, world.x);
+        box.right = std::max(box.right, world.x);
+        box.bottom = std::min(box.bottom, world.y);
+        box.top = std::max(box.top, world.y);
+    }
+    return box;
+}
+
+// A glyph's quad reaches a pixel or two past the line it is laid out on (its bearing, its
+// descent): the box a text's glyphs may fill is its rect grown by that much.
+inline constexpr float kGlyphSlack = 2.0f;
+
+inline Box Grown(const Box& box, float by) { return Box{ box.left - by, box.bottom - by, box.right + by, box.top + by }; }
 
 inline ::testing::AssertionResult Inside(const Box& inner, const Box& outer)
 {
