@@ -308,10 +308,10 @@ void CleanupRuntime()
     Call(s_Services.destroyFileSystem);
     SetCurrentDirectory(core::string());
     GetMemoryManager().FrameMaintenance(true);
-    // The allocators go last. What the shell's objects and the static destructors allocate or
-    // free after this is served by the fallback heap; a block of a released allocator freed
-    // then is left alone (the process is ending).
-    MemoryManager::ThreadCleanupCurrent();
+    // Releasing the allocators themselves (the memory manager's main-thread clean-up) is left
+    // to the process exit: the shell's objects and the static destructors still allocate from
+    // and free into the allocators after this returns, and a released allocator still answers
+    // for its label (an engine started again in the same process writes into its old pools).
 }
 
 namespace playerstartup_detail
