@@ -355,14 +355,25 @@ TEST(NoiseModule, DampingKeepsTheSpeedWhenTheFrequencyDoubles)
     EXPECT_LT(undamped, 2.5);
 }
 
+namespace fieldmodules_tests
+{
+// A directional wind zone of steady strength on a game object of its own.
+WindZone* MakeSteadyDirectionalWind(GameObject*& go, float strength)
+{
+    go = CreateGameObject("Wind", "Transform", nullptr);
+    WindZone* zone = static_cast<WindZone*>(AddComponent(*go, WindZone::GetTypeStatic()));
+    zone->SetMode(0);
+    zone->SetWindMain(strength);
+    zone->SetWindPulseMagnitude(0.0f);
+    return zone;
+}
+} // namespace fieldmodules_tests
+
 TEST(ExternalForcesModule, DirectionalZonesScaleAndTheMultiplier)
 {
     particletest::Systems scope;
-    GameObject* go = CreateGameObject("Wind", "Transform", nullptr);
-    WindZone* zone = static_cast<WindZone*>(AddComponent(*go, WindZone::GetTypeStatic()));
-    zone->SetMode(0);
-    zone->SetWindMain(3.0f);
-    zone->SetWindPulseMagnitude(0.0f);
+    GameObject* go = nullptr;
+    fieldmodules_tests::MakeSteadyDirectionalWind(go, 3.0f);
 
     struct Case
     {
@@ -408,11 +419,8 @@ TEST(ExternalForcesModule, ASubEmitterFedByItsParentFeelsTheWindOfThatFrame)
     jobtest::JobQueueScope queue(0);
     particletest::ParticleClock clock;
     particletest::Systems scope;
-    GameObject* go = CreateGameObject("Wind", "Transform", nullptr);
-    WindZone* zone = static_cast<WindZone*>(AddComponent(*go, WindZone::GetTypeStatic()));
-    zone->SetMode(0);
-    zone->SetWindMain(2.0f);
-    zone->SetWindPulseMagnitude(0.0f);
+    GameObject* go = nullptr;
+    fieldmodules_tests::MakeSteadyDirectionalWind(go, 2.0f);
 
     ParticleSystem* parent = scope.Make("parent", true);
     ParticleSystem* child = scope.Make("child", true);
