@@ -126,10 +126,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "UnusedAssetScriptHooks.endHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },
     { "UnusedAssetScriptHooks.scanBehaviour", "not installed yet: a behaviour is scanned through its serialized references like any object" },
     { "UnusedAssetScriptHooks.unloadBehaviour", "not installed yet: unused behaviours are deleted without the script host's unload step" },
-    // TransformSceneHooks
-    { "TransformSceneHooks.rootListOf", "the scenes keep their roots in their own lists (OrvexScene::AddRootTransform), not in the transforms' intrusive list" },
-    { "TransformSceneHooks.sceneForLoadedRoot", "a loaded root joins its scene through the scene load's awake step (OrvexScene::AddRootTransform)" },
-    { "TransformSceneHooks.activeScene", "the scenes keep their roots in their own lists (OrvexScene::AddRootTransform), not in the transforms' intrusive list" },
     // UnloadSceneObjectsHooks
     // NativePluginDeviceHooks
     // ShellOverlayHooks
