@@ -67,7 +67,6 @@ namespace playerwiringtests_detail
 const std::map<std::string, std::string> kEmptyOnPurpose = {
     // PlayerServices
     { "PlayerServices.vrPlayerSettingsFlag", "no VR support (none: false)" },
-    { "PlayerServices.callManagedLowMemory", "no low-memory message to scripts yet (the script API's Application.lowMemory is not bound)" },
     { "PlayerServices.tryRecoverDevice", "the GLES and Metal devices are never lost here (none: false)" },
     { "PlayerServices.displayCount", "one display (none: 1)" },
     { "PlayerServices.presentHook", "nothing runs around the present yet (the headless test player's read-back is a test's own)" },
@@ -75,7 +74,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
     { "PlayerLoopServices.renderManagerUpdate", "no render manager bookkeeping yet (the particle systems are synced by the camera manager before it renders)" },
     // EngineShellServices
-    { "EngineShellServices.sendDisplayListToScripts", "the script API's Display class is not bound yet" },
     { "EngineShellServices.displaysUpdated", "only the main display (no external displays)" },
     { "EngineShellServices.createDisplaySurface", "only the main display (no external displays)" },
     // GfxDeviceSetupServices
