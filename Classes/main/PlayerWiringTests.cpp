@@ -116,7 +116,7 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "QualitySettingsServices.isWorldPlaying", "none: the object model's answer, which is the Player's" },
     // SceneLoadingHooks
     // ScriptLoadingHooks
-    { "ScriptLoadingHooks.getRequiredComponents", "not installed by the script host yet: RequireComponent of script classes is not applied on load" },
+    { "ScriptLoadingHooks.getRequiredComponents", "none: adding a script component asks the script host for the classes it requires through the add-component rules (ScriptComponentHelpers' RequiredClasses)" },
     { "ScriptLoadingHooks.scriptObjectMadeByRead", "the loader's own rule (types derived from MonoBehaviour) is the script host's" },
     // PreloadGraphicsHooks
     // UnusedAssetScriptHooks
