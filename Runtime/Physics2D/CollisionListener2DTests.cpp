@@ -240,3 +240,45 @@ TEST(Physics2DCollisionMessages, WithoutADeliveryPairsStillAdvanceAndEachContact
     EXPECT_GT(record->contacts[0].normalImpulses[0], 0.0f);
 }
 } // namespace collisionlistener2dtests
+
+// A collider leaving while it touches: with callbacks on disable its records are dispatched at
+// once with their exits; without, a disabled collider's exit waits for the next step's delivery
+// and a deactivated one's records are forgotten.
+TEST(Physics2DCollisionMessages, AColliderLeavingWhileTouchingExitsAsTheSettingSays)
+{
+    using namespace collisionlistener2dtests;
+    struct Case
+    {
+        const char* name;
+        bool callbacksOnDisable;
+        bool deactivate;
+        size_t exitsAtOnce, exitsAfterAStep;
+    };
+    const Case cases[] = {
+        { "disabled, callbacks on disable", true, false, 1, 1 },
+        { "disabled, no callbacks on disable", false, false, 0, 1 },
+        { "deactivated, callbacks on disable", true, true, 1, 1 },
+        { "deactivated, no callbacks on disable", false, true, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Physics2DTestScene scene;
+        ScopedPhysics2DSettings settings;
+        settings.Values().callbacksOnDisable = c.callbacksOnDisable;
+        Body ground = MakeBody(scene, "Ground", Vector3f(0, 0, 0), kRigidbodyStatic);
+        Body crate = MakeBody(scene, "Crate", Vector3f(0, 0.98f, 0), kRigidbodyDynamic);
+        scene.Step(2);
+        ASSERT_EQ(1u, crate.recorder->Count("OnCollisionEnter2D"));
+        if (c.deactivate)
+            ground.go->SetActive(false);
+        else
+            ground.box->SetEnabled(false);
+        EXPECT_EQ(c.exitsAtOnce, crate.recorder->Count("OnCollisionExit2D"));
+        scene.Step();
+        EXPECT_EQ(c.exitsAfterAStep, crate.recorder->Count("OnCollisionExit2D"));
+        EXPECT_EQ(0u, GetPhysics2DWorldState()->listener->GetPairCount());
+        if (c.deactivate)
+            ground.go->SetActive(true);
+    }
+}
