@@ -5,6 +5,7 @@
 
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
@@ -132,4 +133,25 @@ TEST(ScriptApiPhysics2D, ACrateFallingOntoTheFloorIsHeardByTheScriptsOfBothSides
         EXPECT_EQ(body->GetInstanceID(), byCrate.points[i].otherRigidbody);
         EXPECT_EQ(1, byCrate.points[i].enabled);
     }
+}
+
+// A constant force is applied by the fixed-behaviour step before each 2D step of the same fixed
+// update: after N fixed steps of h the body moves at 2·N·h and has covered h²·N·(N + 1).
+TEST(ScriptApiPhysics2D, AConstantForceDrivesABodyThroughTheFixedSteps)
+{
+    ApiScope host;
+    InstallPhysics2DPlayerLoopSteps();
+    physics2dtestscene::Physics2DTestScene scene;
+    GameObject* go = scene.Make("Sled");
+    auto* body = scene.Add<Rigidbody2D>(go);
+    body->SetGravityScale(0.0f);
+    auto* force = scene.Add<ConstantForce2D>(go);
+    force->m_Force = Vector2f(2.0f, 0.0f);
+    for (int frame = 0; frame < 10; ++frame)
+        host.Frame(0.02);
+    const float h = GetTimeManager().GetFixedDeltaTime();
+    const float steps = body->GetVelocity().x / (2.0f * h);
+    EXPECT_GE(steps, 9.5f);
+    EXPECT_NEAR(std::round(steps), steps, 1e-3f) << "a whole number of steps";
+    EXPECT_NEAR(h * h * steps * (steps + 1.0f), go->GetTransform().GetPosition().x, 1e-4f);
 }
