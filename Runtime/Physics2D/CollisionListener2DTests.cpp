@@ -282,3 +282,37 @@ TEST(Physics2DCollisionMessages, AColliderLeavingWhileTouchingExitsAsTheSettingS
             ground.go->SetActive(true);
     }
 }
+
+// Rebuilding the shapes of a touching pair, by a collider change or a body-type reset, keeps
+// the pair: it goes on staying, without an exit and a second enter.
+TEST(Physics2DCollisionMessages, RebuildingATouchingColliderKeepsItsPairStaying)
+{
+    using namespace collisionlistener2dtests;
+    struct Case
+    {
+        const char* name;
+        void (*rebuild)(Body& crate);
+    };
+    const Case cases[] = {
+        { "an offset change", [](Body& crate) { crate.box->SetOffset(Vector2f(0.01f, 0.0f)); } },
+        { "a size change", [](Body& crate) { crate.box->SetSize(Vector2f(0.9f, 1.0f)); } },
+        { "the body type set again", [](Body& crate) { crate.rigidbody->SetBodyType(kRigidbodyDynamic, true); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Physics2DTestScene scene;
+        Body ground = MakeBody(scene, "Ground", Vector3f(0, 0, 0), kRigidbodyStatic);
+        Body crate = MakeBody(scene, "Crate", Vector3f(0, 0.98f, 0), kRigidbodyDynamic);
+        crate.rigidbody->SetSleepMode(kSleepNever);
+        scene.Step(3);
+        ASSERT_EQ(1u, crate.recorder->Count("OnCollisionEnter2D"));
+        const size_t stays = crate.recorder->Count("OnCollisionStay2D");
+        c.rebuild(crate);
+        scene.Step(3);
+        EXPECT_EQ(1u, crate.recorder->Count("OnCollisionEnter2D"));
+        EXPECT_EQ(0u, crate.recorder->Count("OnCollisionExit2D"));
+        EXPECT_EQ(stays + 3, crate.recorder->Count("OnCollisionStay2D"));
+        EXPECT_EQ(0u, ground.recorder->Count("OnCollisionExit2D"));
+    }
+}
