@@ -238,5 +238,7 @@ TEST(Physics2DManager, AnEmptiedWorldIsMadeAgainWhenScenesHaveUnloaded)
     scene.Step(10);
     EXPECT_GT(ball->GetTransform().GetPosition().x, 0.0f);
     EXPECT_LT(ball->GetTransform().GetPosition().y, 0.0f);
+    // The world outlives the test's settings: later tests expect the default gravity.
+    SetPhysics2DWorldGravity(Physics2DSettingsValues().gravity);
 }
 } // namespace physics2dmanagertests
