@@ -39,6 +39,13 @@ std::map<const void*, Seen>& SeenBy()
     static std::map<const void*, Seen> seen;
     return seen;
 }
+// Runs inside OnCollisionEnter2D after the record was taken: a test's way to act from the handler.
+void (*s_OnEnter)(ScriptObject* self) = nullptr;
+std::map<const void*, int>& ExitsBy()
+{
+    static std::map<const void*, int> exits;
+    return exits;
+}
 
 ScriptClass* LandingClass()
 {
@@ -61,6 +68,13 @@ ScriptClass* LandingClass()
                             if (ScriptArray* contacts = collision->get_contacts())
                                 for (size_t i = 0; i < ScriptArrayLength(contacts); ++i)
                                     seen.points.push_back(*GetScriptingArrayElementPtr<ContactPoint2DData>(contacts, i));
+                            if (s_OnEnter != nullptr)
+                                s_OnEnter(static_cast<ScriptObject*>(self));
+                            return ScriptRef<ScriptObject>();
+                        });
+        ScriptAddMethod(c, "OnCollisionExit2D", { ScriptTypeOf(api::ScriptClassOf<api::Collision2D>()) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass),
+                        0, [](void* self, void**) {
+                            ++ExitsBy()[self];
                             return ScriptRef<ScriptObject>();
                         });
         return c;
@@ -154,4 +168,48 @@ TEST(ScriptApiPhysics2D, AConstantForceDrivesABodyThroughTheFixedSteps)
     EXPECT_GE(steps, 9.5f);
     EXPECT_NEAR(std::round(steps), steps, 1e-3f) << "a whole number of steps";
     EXPECT_NEAR(h * h * steps * (steps + 1.0f), go->GetTransform().GetPosition().x, 1e-4f);
+}
+
+// A handler that destroys its own game object on landing: immediate destruction is refused
+// while the messages go out, the deferred one takes the crate and its body away after the
+// frame, and the floor still hears both the landing and the crate leaving.
+TEST(ScriptApiPhysics2D, ACrateDestroyedByItsLandingHandlerLeavesTheFloorWithAnExit)
+{
+    ApiScope host;
+    InstallPhysics2DPlayerLoopSteps();
+    physics2dtestscene::Physics2DTestScene scene;
+    GameObject* floorObject = scene.Make("Floor");
+    scene.Add<BoxCollider2D>(floorObject)->SetSize(Vector2f(10.0f, 1.0f));
+    GameObject* crateObject = scene.Make("Crate", Vector3f(0.0f, 1.6f, 0.0f));
+    scene.Add<BoxCollider2D>(crateObject);
+    scene.Add<Rigidbody2D>(crateObject);
+    const int32_t crateID = crateObject->GetInstanceID();
+    bindingstest::AddScript(*crateObject, LandingClass());
+    ScriptObject* floorScript = bindingstest::AddScript(*floorObject, LandingClass())->GetInstance();
+    SeenBy().clear();
+    ExitsBy().clear();
+    static int s_Landings = 0;
+    s_Landings = 0;
+    s_OnEnter = [](ScriptObject* self) {
+        ScriptRef<api::GameObject> go = static_cast<api::Component*>(self)->get_gameObject();
+        const auto* native = static_cast<const ::GameObject*>(go->get_nativeObject());
+        if (native == nullptr || std::string(native->GetName()) != "Crate")
+            return;
+        ++s_Landings;
+        api::Object::DestroyImmediate(go.Get());
+        api::Object::Destroy(go.Get());
+    };
+    LogCapture log;
+    for (int frame = 0; frame < 60 && Object::IDToPointer(crateID) != nullptr; ++frame)
+        host.Frame(0.02);
+    s_OnEnter = nullptr;
+
+    EXPECT_EQ(1, s_Landings);
+    EXPECT_EQ(nullptr, Object::IDToPointer(crateID)) << "gone after the frame";
+    EXPECT_EQ(1u, log.Count("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or "
+                            "OnValidate. You must use Destroy instead."));
+    EXPECT_EQ(1, SeenBy()[floorScript].calls) << "the floor heard the landing";
+    EXPECT_EQ(1, ExitsBy()[floorScript]) << "and the crate leaving";
+    EXPECT_EQ(1, scene.world->GetBodyCount()) << "the ground body alone";
+    EXPECT_EQ(0, GetPhysics2DWorldState()->listener->GetPairCount());
 }
