@@ -316,3 +316,28 @@ TEST(Physics2DCollisionMessages, RebuildingATouchingColliderKeepsItsPairStaying)
         EXPECT_EQ(0u, ground.recorder->Count("OnCollisionExit2D"));
     }
 }
+
+// Moving a resting crate to a layer the matrix keeps apart from the floor's refilters its
+// contact: the crate exits and falls through, and back on its layer it lands again.
+TEST(Physics2DContactFilter, ALayerChangeRefiltersTheTouchingPairs)
+{
+    using namespace collisionlistener2dtests;
+    Physics2DTestScene scene;
+    ScopedPhysics2DSettings settings;
+    settings.settings->SetIgnoreLayerCollision(0, 9, true);
+    Body floor = MakeBody(scene, "Floor", Vector3f(0, 0, 0), kRigidbodyStatic);
+    floor.box->SetSize(Vector2f(10, 1));
+    Body crate = MakeBody(scene, "Crate", Vector3f(0, 0.98f, 0), kRigidbodyDynamic);
+    scene.Step(30);
+    ASSERT_EQ(1u, crate.recorder->Count("OnCollisionEnter2D"));
+    ASSERT_FALSE(crate.rigidbody->IsAwake()) << "resting, asleep";
+    crate.go->SetLayer(9);
+    scene.Step(30);
+    EXPECT_EQ(1u, crate.recorder->Count("OnCollisionExit2D"));
+    EXPECT_LT(crate.go->GetTransform().GetPosition().y, 0.5f) << "through the floor";
+    crate.go->SetLayer(0);
+    crate.go->GetTransform().SetPosition(Vector3f(0, 1.2f, 0));
+    scene.Step(30);
+    EXPECT_EQ(2u, crate.recorder->Count("OnCollisionEnter2D"));
+    EXPECT_NEAR(1.0f, crate.go->GetTransform().GetPosition().y, 0.02f);
+}
