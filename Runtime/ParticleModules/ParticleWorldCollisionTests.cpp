@@ -102,3 +102,49 @@ TEST(ParticleWorldCollision, AFallingParticleBouncesOffA2DBoxAndRecordsTheCollid
     ASSERT_NE(GetPhysics2DManager(), nullptr);
     particleworldcollision_tests::DropParticleOntoTheGround(1, box->GetInstanceID());
 }
+
+// The trigger module asks the 2D world about the 2D colliders it is given: of two resting
+// particles only the one inside the 2D box is listed inside, the other outside.
+TEST(ParticleWorldCollision, ATriggerFindsTheParticlesInsideA2DCollider)
+{
+    physics2dtestscene::Physics2DTestScene scene;
+    GameObject* zone = scene.Make("Pot");
+    BoxCollider2D* box = scene.Add<BoxCollider2D>(zone);
+    box->SetSize(Vector2f(2, 2));
+    ParticleSystemSettings settings;
+    settings.moveWithTransform = kParticleSimulationWorld;
+    ParticleSystemRuntimeState state;
+    ParticleModuleSet modules;
+    ParticleStorage storage(nullptr);
+    ParticleUpdateJob job{};
+    job.settings = &settings;
+    job.state = &state;
+    job.modules = &modules;
+    job.storage = &storage;
+    storage.Reserve(2);
+    storage.Resize(2);
+    for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
+    {
+        storage.position[0][i] = i == 0 ? 0.3f : 5.0f;
+        storage.position[1][i] = 0.2f;
+        storage.position[2][i] = 0.0f;
+        for (int a = 0; a < 3; ++a)
+            storage.velocity[a][i] = storage.animatedVelocity[a][i] = 0.0f;
+        storage.size[0][i] = 0.1f;
+        storage.age[i] = 1.0f;
+        storage.invStartLifetime[i] = 0.5f;
+    }
+    TriggerModule& trigger = modules.trigger;
+    trigger.enabled = true;
+    trigger.inside = TriggerModule::kCallback;
+    trigger.outside = TriggerModule::kCallback;
+    trigger.collisionShape[0] = PPtr<Object>(box);
+    trigger.PrepareUpdate(job);
+    trigger.Update(job, storage, 0, 0.02f);
+    const auto& insideList = storage.triggerLists[ParticleStorage::kTriggerInside];
+    const auto& outsideList = storage.triggerLists[ParticleStorage::kTriggerOutside];
+    ASSERT_EQ(1u, insideList.size());
+    ASSERT_EQ(1u, outsideList.size());
+    EXPECT_EQ(0.3f, insideList[0].position.x);
+    EXPECT_EQ(5.0f, outsideList[0].position.x);
+}
