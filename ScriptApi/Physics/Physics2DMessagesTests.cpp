@@ -213,3 +213,35 @@ TEST(ScriptApiPhysics2D, ACrateDestroyedByItsLandingHandlerLeavesTheFloorWithAnE
     EXPECT_EQ(1, scene.world->GetBodyCount()) << "the ground body alone";
     EXPECT_EQ(0, GetPhysics2DWorldState()->listener->GetPairCount());
 }
+
+// Between fixed steps the player loop's interpolation moves an interpolated body's transform on
+// every frame, while a body without interpolation moves only in the frames that step.
+TEST(ScriptApiPhysics2D, AnInterpolatedBodyMovesEveryFrameBetweenTheFixedSteps)
+{
+    ApiScope host;
+    InstallPhysics2DPlayerLoopSteps();
+    physics2dtestscene::Physics2DTestScene scene;
+    GameObject* smooth = scene.Make("Smooth", Vector3f(0, 10, 0));
+    scene.Add<Rigidbody2D>(smooth)->SetInterpolation(kInterpolate);
+    GameObject* plain = scene.Make("Plain", Vector3f(3, 10, 0));
+    scene.Add<Rigidbody2D>(plain);
+    // Let both start falling.
+    for (int frame = 0; frame < 8; ++frame)
+        host.Frame(0.02);
+    int smoothMoves = 0, plainMoves = 0;
+    float smoothY = smooth->GetTransform().GetPosition().y, plainY = plain->GetTransform().GetPosition().y;
+    const int frames = 40;
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        host.Frame(0.005);
+        const float s = smooth->GetTransform().GetPosition().y, p = plain->GetTransform().GetPosition().y;
+        EXPECT_LE(s, smoothY) << "never back up";
+        smoothMoves += s < smoothY ? 1 : 0;
+        plainMoves += p < plainY ? 1 : 0;
+        smoothY = s;
+        plainY = p;
+    }
+    EXPECT_GE(smoothMoves, frames - 1);
+    EXPECT_LE(plainMoves, frames / 2) << "one fixed step every few frames";
+    EXPECT_GT(plainMoves, 0);
+}
