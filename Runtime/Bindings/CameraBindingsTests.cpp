@@ -3,7 +3,10 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -201,4 +204,45 @@ TEST(CameraBindings, TheMainCameraIsTheFirstEnabledOneTaggedMainCamera)
     const Raised raised = Catch([&] { getColor(nullptr, &read); });
     EXPECT_EQ("System.NullReferenceException", raised.className);
     EXPECT_EQ("", raised.message);
+}
+
+// The camera's 2D event ray meets the 2D world itself: it looks into the screen, takes the
+// nearest collider whose plane it crosses inside the collider, and answers the game object of
+// the collider's rigid body (the collider's own without one).
+TEST(CameraBindings, TheEventRayInto2DAnswersTheNearestColliderOrItsBody)
+{
+    BindingsScope host;
+    physics2dtestscene::Physics2DTestScene scene;
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    camera.SetCullingMask(0xFFFFFFFFu);
+    camera.SetEventMask(0xFFFFFFFFu);
+    GameObject* card = scene.Make("Card", Vector3f(0, 0, 5));
+    scene.Add<Rigidbody2D>(card)->SetBodyType(kRigidbodyKinematic);
+    GameObject* face = scene.Make("Face", Vector3f(0, 0, 5), card);
+    scene.Add<BoxCollider2D>(face);
+    GameObject* felt = scene.Make("Felt", Vector3f(0, 0, 9));
+    scene.Add<BoxCollider2D>(felt)->SetSize(Vector2f(20, 20));
+    auto raycast = Resolve<ScriptObject*(ScriptObject*, const Ray*, float, int32_t)>(
+        "OrvexEngine.Camera::INTERNAL_CALL_RaycastTry2D(OrvexEngine.Camera,OrvexEngine.Ray&,System.Single,System.Int32)");
+    struct Case
+    {
+        const char* what;
+        Ray ray;
+        float distance;
+        GameObject* hit;
+    };
+    const Case cases[] = {
+        { "onto the card: its body's object", Ray(Vector3f(0.2f, 0.2f, 0), Vector3f(0, 0, 1)), 100.0f, card },
+        { "beside the card: the felt", Ray(Vector3f(3, 0, 0), Vector3f(0, 0, 1)), 100.0f, felt },
+        { "a slanted ray crossing the card's plane beside it", Ray(Vector3f(-3, 0, 0), Vector3f(1, 0, 1)), 100.0f, felt },
+        { "too short to reach the felt", Ray(Vector3f(3, 0, 0), Vector3f(0, 0, 1)), 8.0f, nullptr },
+        { "looking out of the screen", Ray(Vector3f(0, 0, 0), Vector3f(0, 0, -1)), 100.0f, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScriptRef<ScriptObject> hit = Adopt(raycast(Managed(&camera), &c.ray, c.distance, -1));
+        EXPECT_EQ(c.hit != nullptr ? Managed(c.hit) : nullptr, hit.Get());
+    }
 }

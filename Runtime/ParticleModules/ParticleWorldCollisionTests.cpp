@@ -1,10 +1,13 @@
-// Particles colliding with the 3D physics world: a particle falling onto a static box bounces
-// off its top and records one collision event with the box's collider.
+// Particles colliding with the physics worlds: a particle falling onto a static box, of the 3D
+// world or of the 2D one, bounces off its top and records one collision event with the box's
+// collider.
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/ParticleSystem/ParticleUpdateJob.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 #include "Runtime/Physics3D/BoxCollider.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 
@@ -14,15 +17,11 @@ namespace particleworldcollision_tests
 {
 using physicstestscene::RegisterPhysicsTestClasses;
 ORVEX_TEST_CLASS_REGISTRATION(RegisterPhysicsTestClasses);
-} // namespace particleworldcollision_tests
 
-TEST(ParticleWorldCollision, AFallingParticleBouncesOffABoxAndRecordsTheCollider)
+// One particle 0.1 into the ground's top after this step's integration, falling at 10, collided
+// with the world of the given kind; the collider it must report.
+void DropParticleOntoTheGround(int32_t collisionMode, int32_t groundID)
 {
-    physicstestscene::PhysicsTestScene scene;
-    BoxCollider* box = scene.StaticBox("Ground", Vector3f(0, 0, 0), Vector3f(10, 1, 10));
-    scene.Step();
-    ASSERT_NE(GetPhysXRaycast(), nullptr);
-
     struct Case
     {
         const char* name;
@@ -64,6 +63,7 @@ TEST(ParticleWorldCollision, AFallingParticleBouncesOffABoxAndRecordsTheCollider
         collision.quality = c.quality;
         collision.radiusScale = 0.1f;
         collision.collisionMessages = c.messages;
+        collision.collisionMode = collisionMode;
         collision.PrepareUpdate(job);
         collision.TransformPlanes(job);
         EXPECT_EQ(collision.GetCache() != nullptr, c.quality >= 1);
@@ -73,7 +73,7 @@ TEST(ParticleWorldCollision, AFallingParticleBouncesOffABoxAndRecordsTheCollider
         ASSERT_EQ(storage.collisionEvents.size(), c.messages ? 1u : 0u);
         if (c.messages)
         {
-            EXPECT_EQ(storage.collisionEvents[0].colliderInstanceID, box->GetInstanceID());
+            EXPECT_EQ(storage.collisionEvents[0].colliderInstanceID, groundID);
             EXPECT_NEAR(storage.collisionEvents[0].normal.y, 1.0f, 1e-4f);
         }
         if (c.quality >= 1)
@@ -81,4 +81,70 @@ TEST(ParticleWorldCollision, AFallingParticleBouncesOffABoxAndRecordsTheCollider
             EXPECT_EQ(collision.GetCache()->GetPlaneCount(), 1u) << "the hit is learnt";
         }
     }
+}
+} // namespace particleworldcollision_tests
+
+TEST(ParticleWorldCollision, AFallingParticleBouncesOffABoxAndRecordsTheCollider)
+{
+    physicstestscene::PhysicsTestScene scene;
+    BoxCollider* box = scene.StaticBox("Ground", Vector3f(0, 0, 0), Vector3f(10, 1, 10));
+    scene.Step();
+    ASSERT_NE(GetPhysXRaycast(), nullptr);
+    particleworldcollision_tests::DropParticleOntoTheGround(0, box->GetInstanceID());
+}
+
+TEST(ParticleWorldCollision, AFallingParticleBouncesOffA2DBoxAndRecordsTheCollider)
+{
+    physics2dtestscene::Physics2DTestScene scene;
+    GameObject* ground = scene.Make("Ground");
+    BoxCollider2D* box = scene.Add<BoxCollider2D>(ground);
+    box->SetSize(Vector2f(10, 1));
+    ASSERT_NE(GetPhysics2DManager(), nullptr);
+    particleworldcollision_tests::DropParticleOntoTheGround(1, box->GetInstanceID());
+}
+
+// The trigger module asks the 2D world about the 2D colliders it is given: of two resting
+// particles only the one inside the 2D box is listed inside, the other outside.
+TEST(ParticleWorldCollision, ATriggerFindsTheParticlesInsideA2DCollider)
+{
+    physics2dtestscene::Physics2DTestScene scene;
+    GameObject* zone = scene.Make("Pot");
+    BoxCollider2D* box = scene.Add<BoxCollider2D>(zone);
+    box->SetSize(Vector2f(2, 2));
+    ParticleSystemSettings settings;
+    settings.moveWithTransform = kParticleSimulationWorld;
+    ParticleSystemRuntimeState state;
+    ParticleModuleSet modules;
+    ParticleStorage storage(nullptr);
+    ParticleUpdateJob job{};
+    job.settings = &settings;
+    job.state = &state;
+    job.modules = &modules;
+    job.storage = &storage;
+    storage.Reserve(2);
+    storage.Resize(2);
+    for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
+    {
+        storage.position[0][i] = i == 0 ? 0.3f : 5.0f;
+        storage.position[1][i] = 0.2f;
+        storage.position[2][i] = 0.0f;
+        for (int a = 0; a < 3; ++a)
+            storage.velocity[a][i] = storage.animatedVelocity[a][i] = 0.0f;
+        storage.size[0][i] = 0.1f;
+        storage.age[i] = 1.0f;
+        storage.invStartLifetime[i] = 0.5f;
+    }
+    TriggerModule& trigger = modules.trigger;
+    trigger.enabled = true;
+    trigger.inside = TriggerModule::kCallback;
+    trigger.outside = TriggerModule::kCallback;
+    trigger.collisionShape[0] = PPtr<Object>(box);
+    trigger.PrepareUpdate(job);
+    trigger.Update(job, storage, 0, 0.02f);
+    const auto& insideList = storage.triggerLists[ParticleStorage::kTriggerInside];
+    const auto& outsideList = storage.triggerLists[ParticleStorage::kTriggerOutside];
+    ASSERT_EQ(1u, insideList.size());
+    ASSERT_EQ(1u, outsideList.size());
+    EXPECT_EQ(0.3f, insideList[0].position.x);
+    EXPECT_EQ(5.0f, outsideList[0].position.x);
 }

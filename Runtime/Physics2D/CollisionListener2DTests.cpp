@@ -240,3 +240,104 @@ TEST(Physics2DCollisionMessages, WithoutADeliveryPairsStillAdvanceAndEachContact
     EXPECT_GT(record->contacts[0].normalImpulses[0], 0.0f);
 }
 } // namespace collisionlistener2dtests
+
+// A collider leaving while it touches: with callbacks on disable its records are dispatched at
+// once with their exits; without, a disabled collider's exit waits for the next step's delivery
+// and a deactivated one's records are forgotten.
+TEST(Physics2DCollisionMessages, AColliderLeavingWhileTouchingExitsAsTheSettingSays)
+{
+    using namespace collisionlistener2dtests;
+    struct Case
+    {
+        const char* name;
+        bool callbacksOnDisable;
+        bool deactivate;
+        size_t exitsAtOnce, exitsAfterAStep;
+    };
+    const Case cases[] = {
+        { "disabled, callbacks on disable", true, false, 1, 1 },
+        { "disabled, no callbacks on disable", false, false, 0, 1 },
+        { "deactivated, callbacks on disable", true, true, 1, 1 },
+        { "deactivated, no callbacks on disable", false, true, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Physics2DTestScene scene;
+        ScopedPhysics2DSettings settings;
+        settings.Values().callbacksOnDisable = c.callbacksOnDisable;
+        Body ground = MakeBody(scene, "Ground", Vector3f(0, 0, 0), kRigidbodyStatic);
+        Body crate = MakeBody(scene, "Crate", Vector3f(0, 0.98f, 0), kRigidbodyDynamic);
+        scene.Step(2);
+        ASSERT_EQ(1u, crate.recorder->Count("OnCollisionEnter2D"));
+        if (c.deactivate)
+            ground.go->SetActive(false);
+        else
+            ground.box->SetEnabled(false);
+        EXPECT_EQ(c.exitsAtOnce, crate.recorder->Count("OnCollisionExit2D"));
+        scene.Step();
+        EXPECT_EQ(c.exitsAfterAStep, crate.recorder->Count("OnCollisionExit2D"));
+        EXPECT_EQ(0u, GetPhysics2DWorldState()->listener->GetPairCount());
+        if (c.deactivate)
+            ground.go->SetActive(true);
+    }
+}
+
+// Rebuilding the shapes of a touching pair, by a collider change or a body-type reset, keeps
+// the pair: it goes on staying, without an exit and a second enter.
+TEST(Physics2DCollisionMessages, RebuildingATouchingColliderKeepsItsPairStaying)
+{
+    using namespace collisionlistener2dtests;
+    struct Case
+    {
+        const char* name;
+        void (*rebuild)(Body& crate);
+    };
+    const Case cases[] = {
+        { "an offset change", [](Body& crate) { crate.box->SetOffset(Vector2f(0.01f, 0.0f)); } },
+        { "a size change", [](Body& crate) { crate.box->SetSize(Vector2f(0.9f, 1.0f)); } },
+        { "the body type set again", [](Body& crate) { crate.rigidbody->SetBodyType(kRigidbodyDynamic, true); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Physics2DTestScene scene;
+        Body ground = MakeBody(scene, "Ground", Vector3f(0, 0, 0), kRigidbodyStatic);
+        Body crate = MakeBody(scene, "Crate", Vector3f(0, 0.98f, 0), kRigidbodyDynamic);
+        crate.rigidbody->SetSleepMode(kSleepNever);
+        scene.Step(3);
+        ASSERT_EQ(1u, crate.recorder->Count("OnCollisionEnter2D"));
+        const size_t stays = crate.recorder->Count("OnCollisionStay2D");
+        c.rebuild(crate);
+        scene.Step(3);
+        EXPECT_EQ(1u, crate.recorder->Count("OnCollisionEnter2D"));
+        EXPECT_EQ(0u, crate.recorder->Count("OnCollisionExit2D"));
+        EXPECT_EQ(stays + 3, crate.recorder->Count("OnCollisionStay2D"));
+        EXPECT_EQ(0u, ground.recorder->Count("OnCollisionExit2D"));
+    }
+}
+
+// Moving a resting crate to a layer the matrix keeps apart from the floor's refilters its
+// contact: the crate exits and falls through, and back on its layer it lands again.
+TEST(Physics2DContactFilter, ALayerChangeRefiltersTheTouchingPairs)
+{
+    using namespace collisionlistener2dtests;
+    Physics2DTestScene scene;
+    ScopedPhysics2DSettings settings;
+    settings.settings->SetIgnoreLayerCollision(0, 9, true);
+    Body floor = MakeBody(scene, "Floor", Vector3f(0, 0, 0), kRigidbodyStatic);
+    floor.box->SetSize(Vector2f(10, 1));
+    Body crate = MakeBody(scene, "Crate", Vector3f(0, 0.98f, 0), kRigidbodyDynamic);
+    scene.Step(30);
+    ASSERT_EQ(1u, crate.recorder->Count("OnCollisionEnter2D"));
+    ASSERT_FALSE(crate.rigidbody->IsAwake()) << "resting, asleep";
+    crate.go->SetLayer(9);
+    scene.Step(30);
+    EXPECT_EQ(1u, crate.recorder->Count("OnCollisionExit2D"));
+    EXPECT_LT(crate.go->GetTransform().GetPosition().y, 0.5f) << "through the floor";
+    crate.go->SetLayer(0);
+    crate.go->GetTransform().SetPosition(Vector3f(0, 1.2f, 0));
+    scene.Step(30);
+    EXPECT_EQ(2u, crate.recorder->Count("OnCollisionEnter2D"));
+    EXPECT_NEAR(1.0f, crate.go->GetTransform().GetPosition().y, 0.02f);
+}

@@ -137,3 +137,27 @@ TEST(Physics2DJointComponents, DestroyingAConnectedBodyLeavesNoJointBehind)
     scene.Step();
 }
 } // namespace joint2dtests
+
+namespace joint2dtests
+{
+// A fixed joint keeps the rest angle it was first made with across a disable and enable, even
+// when its body was turned meanwhile; destroying and adding the component starts afresh.
+TEST(Physics2DJointComponents, AFixedJointKeepsItsFirstRestAngleAcrossADisable)
+{
+    Physics2DTestScene scene;
+    GameObject* go = scene.Make("Door");
+    FixedJoint2D* weld = scene.Add<FixedJoint2D>(go);
+    ASSERT_NE(nullptr, weld->GetLibraryJoint());
+    EXPECT_NEAR(0.0f, static_cast<b2WeldJoint*>(weld->GetLibraryJoint())->GetReferenceAngle(), 1e-6f);
+    weld->SetEnabled(false);
+    EXPECT_EQ(nullptr, weld->GetLibraryJoint());
+    go->GetTransform().SetRotation(EulerToQuaternion(Vector3f(0, 0, 0.5f)));
+    weld->SetEnabled(true);
+    ASSERT_NE(nullptr, weld->GetLibraryJoint());
+    EXPECT_NEAR(0.0f, static_cast<b2WeldJoint*>(weld->GetLibraryJoint())->GetReferenceAngle(), 1e-6f);
+    DestroyObjectHighLevel(weld, true);
+    FixedJoint2D* fresh = scene.Add<FixedJoint2D>(go);
+    ASSERT_NE(nullptr, fresh->GetLibraryJoint());
+    EXPECT_NEAR(-0.5f, static_cast<b2WeldJoint*>(fresh->GetLibraryJoint())->GetReferenceAngle(), 1e-5f);
+}
+} // namespace joint2dtests

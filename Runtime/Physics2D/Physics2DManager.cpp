@@ -175,6 +175,12 @@ void CreatePhysics2DWorldState()
     s_WorldState->listener = new CollisionListener2D();
     s_WorldState->filter = new WorldContactFilter2D();
     CreateWorld(*s_WorldState, Vector2f(0.0f, -9.81f));
+    InstallPhysics2DPlayerLoopSteps();
+}
+
+void InstallPhysics2DPlayerLoopSteps()
+{
+    using namespace physics2dmanager_detail;
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     callbacks[kPlayerLoopPhysics2DFixedUpdate] = &Physics2DFixedUpdate;
     callbacks[kPlayerLoopPhysics2DUpdate] = &Physics2DInterpolate;

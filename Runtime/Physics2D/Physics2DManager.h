@@ -127,6 +127,9 @@ void CreatePhysics2DManager();
 void DestroyPhysics2DManager();
 void CreatePhysics2DWorldState();
 void DestroyPhysics2DWorldState();
+// The fixed step in slot 42 and the interpolation in slot 48 (a loop table made afresh, as a
+// test's host makes it, gets them again through this).
+void InstallPhysics2DPlayerLoopSteps();
 // At the end of scene unloading: a world left with only its ground body (no joints, no
 // fixtures) is made again with the settings' gravity.
 void ResetPhysics2DWorldIfEmpty();

@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
@@ -208,5 +209,36 @@ TEST(Physics2DManager, IgnoredPairsAreOrderedAndGoWithTheirCollider)
     a->GetGameObject().Deactivate();
     EXPECT_FALSE(scene.manager->IsPairIgnored(a, b));
     EXPECT_EQ(0u, scene.manager->GetIgnoredPairCount());
+}
+
+// The end of a scene unload makes the world afresh, with the settings' gravity, once nothing but
+// its ground body is left in it; a world still holding a body is kept.
+TEST(Physics2DManager, AnEmptiedWorldIsMadeAgainWhenScenesHaveUnloaded)
+{
+    Physics2DTestScene scene;
+    ScopedPhysics2DSettings settings;
+    settings.Values().gravity = Vector2f(1.0f, -3.0f);
+    GameObject* crate = scene.Make("Crate");
+    scene.Add<Rigidbody2D>(crate);
+    b2World* before = GetPhysics2DWorld();
+    GetGlobalCallbacks().didUnloadScenes.Invoke();
+    EXPECT_EQ(before, GetPhysics2DWorld()) << "a body is left";
+    DestroyObjectHighLevel(crate, true);
+    GetGlobalCallbacks().didUnloadScenes.Invoke();
+    b2World* after = GetPhysics2DWorld();
+    scene.world = after;
+    ASSERT_NE(nullptr, after);
+    EXPECT_EQ(1, after->GetBodyCount()) << "the ground body alone";
+    EXPECT_EQ(b2_staticBody, GetPhysics2DWorldState()->groundBody->GetType());
+    EXPECT_EQ(1.0f, after->GetGravity().x);
+    EXPECT_EQ(-3.0f, after->GetGravity().y);
+    // The new world simulates: a body made now falls along the new gravity.
+    GameObject* ball = scene.Make("Ball");
+    scene.Add<Rigidbody2D>(ball);
+    scene.Step(10);
+    EXPECT_GT(ball->GetTransform().GetPosition().x, 0.0f);
+    EXPECT_LT(ball->GetTransform().GetPosition().y, 0.0f);
+    // The world outlives the test's settings: later tests expect the default gravity.
+    SetPhysics2DWorldGravity(Physics2DSettingsValues().gravity);
 }
 } // namespace physics2dmanagertests
