@@ -143,13 +143,19 @@ bool ShowContentSignInReferenceTexts(const char* name, const char* password);
 // The immediate-mode GUI stage: in OnGUI it draws a GUI.Button of kContentGUIButtonSize GUI
 // pixels, its upper left corner at the stage's left and top fields (GUI pixels from the screen's
 // upper left corner), with no content and a style whose normal background is a 1 x 1 texture of
-// kContentGUIButtonColour (made at the first OnGUI); each click counts. Same namespace;
-// registered only where the script-side engine API is.
+// kContentGUIButtonColour (made at the first OnGUI); each click counts. A clip width above 0
+// puts the button in a GUI group of the clip width and height at the screen's upper left corner
+// and gives it the caption kContentGUIClipCaption in white, kContentGUIClipCaptionSize high,
+// at its upper left. Same namespace; registered only where the script-side engine API is.
 inline constexpr const char* kContentGUIButtonStageClassName = "GUIButtonStage";
 inline constexpr float kContentGUIButtonSize = 64.0f;
 inline constexpr float kContentGUIButtonColour[4] = { 1.0f, 0.0f, 0.0f, 1.0f };
 inline constexpr const char* kContentGUIButtonLeftField = "left";
 inline constexpr const char* kContentGUIButtonTopField = "top";
+inline constexpr const char* kContentGUIButtonClipWidthField = "clipWidth";
+inline constexpr const char* kContentGUIButtonClipHeightField = "clipHeight";
+inline constexpr const char* kContentGUIClipCaption = "MMMM";
+inline constexpr int32_t kContentGUIClipCaptionSize = 24;
 // The stage's clicks, the frame (Time.frameCount) of the last one and the repaints it drew.
 struct ContentGUIButtonState
 {

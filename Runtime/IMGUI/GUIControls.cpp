@@ -8,10 +8,7 @@ namespace guicontrols_detail
 
 bool Inside(const Rectf& r, const Vector2f& p) { return r.Contains(p.x, p.y); }
 
-void SetTooltip(UTF16String& target, const GUIContentView& content)
-{
-    target.Assign(reinterpret_cast<const char16_t*>(content.tooltip), content.tooltipLength);
-}
+const char16_t* TooltipOf(const GUIContentView& content) { return reinterpret_cast<const char16_t*>(content.tooltip); }
 } // namespace guicontrols_detail
 
 using namespace guicontrols_detail;
@@ -24,7 +21,7 @@ void DoGUILabel(GUIDisplayState& state, const Rectf& position, const GUIContentV
     DrawGUIStyle(style, state, position, content, GUIStyleDrawFlags{});
     const Rectf& visible = state.GetClipStack().GetVisibleRect();
     if (content.tooltipLength > 0 && Inside(position, event.mousePosition) && Inside(visible, event.mousePosition))
-        SetTooltip(state.mouseTooltip, content);
+        state.SetMouseTooltip(TooltipOf(content), content.tooltipLength);
 }
 
 bool DoGUIButton(GUIDisplayState& state, const Rectf& position, const GUIContentView& content, const GUIStyleValue& style)
@@ -96,8 +93,8 @@ void DrawGUIStyleWithControlID(const GUIStyleValue& style, GUIDisplayState& stat
     if (content.tooltipLength > 0)
     {
         if (hot == controlID || tooltipFollowsMouse)
-            SetTooltip(state.mouseTooltip, content);
+            state.SetMouseTooltip(TooltipOf(content), content.tooltipLength);
         if (keyboardFocus)
-            SetTooltip(state.keyboardTooltip, content);
+            state.SetKeyboardTooltip(TooltipOf(content), content.tooltipLength);
     }
 }

@@ -131,7 +131,9 @@ void DrawText(const GUIStyleValue& style, const Rectf& textRect, TextMeshCacheEn
     GfxDeviceMatrixScope matrices(device);
     Matrix4x4f translation;
     translation.SetTranslate(Vector3f(anchor.x, anchor.y, 0.0f));
-    device.SetViewMatrix(device.GetViewMatrix() * translation);
+    // The clip shader looks the clip texture up at the world position: the translation goes into
+    // the world matrix, so the glyphs are clipped where they are drawn, not where the mesh has them.
+    device.SetWorldMatrix(device.GetWorldMatrix() * translation);
     Shader* shader = material->GetShader();
     const int32_t subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
     for (int32_t pass = 0; pass < material->GetPassCount(); ++pass)

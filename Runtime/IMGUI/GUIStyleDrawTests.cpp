@@ -229,7 +229,8 @@ TEST(GUIStyleDraw, TheClipTextureMatrixMapsTheRectangleOntoTheInnerTexels)
     EXPECT_EQ(0.0f, loaded.Get(2, 2));
 }
 
-// The content's text sits in the rectangle less the padding, where the alignment puts it.
+// The content's text sits in the rectangle less the padding, where the alignment puts it, in the
+// world position the clip texture is looked up at.
 TEST(GUIStyleDraw, TheTextIsPlacedInThePaddedRectangleByTheAlignment)
 {
     struct Case
@@ -272,7 +273,8 @@ TEST(GUIStyleDraw, TheTextIsPlacedInThePaddedRectangleByTheAlignment)
         float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
         for (const Vector3f& v : vertices)
         {
-            const Vector3f p = scene.device.applied.back().view.MultiplyPoint3(v);
+            // Through the world matrix alone: the clip texture is looked up there.
+            const Vector3f p = scene.device.applied.back().world.MultiplyPoint3(v);
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y);

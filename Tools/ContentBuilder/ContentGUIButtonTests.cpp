@@ -89,3 +89,50 @@ TEST(HeadlessPlayerGUIButton, TheOnGUIButtonShowsItsBackgroundAndAPressAndReleas
     EXPECT_EQ(released.lastClickFrame, GetContentGUIButtonState().lastClickFrame);
     EXPECT_FALSE(log.Contains("Exception")) << "no script exception";
 }
+
+// A group clips what is drawn in it at its edge, the caption's text as well as the background:
+// the button (its upper left at 4, 28) reaches below the group's bottom edge at 40, and nothing
+// of it shows there, while its red and its white caption show above that edge.
+TEST(HeadlessPlayerGUIButton, AGroupClipsTheButtonsBackgroundAndCaptionAtItsEdge)
+{
+    HEADLESS_PLAYER_REQUIRE_RUN();
+    headlessplayer::Bundle bundle;
+    std::string error;
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(bundle.Build(std::string("camera \"Main Camera\" clear=solid background=0,0,0,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+                                             "script \"GUI\" class=") +
+                                     kContentGUIButtonStageClassName + " left=4 top=28 clipWidth=64 clipHeight=40\n",
+                                 &error))
+            << error;
+    }
+    LogCapture log;
+    SetElapsedSecondsFunction(&GUIButtonClock);
+    headlessplayer::Launch(bundle.Path());
+    GUIButtonFrames(3);
+    const auto& display = headlessplayer::GetDisplay();
+    // Rows counted from the top, as GUI coordinates run; the read-back image starts at the bottom.
+    int redAbove = 0, whiteAbove = 0, litBelow = 0;
+    for (int y = 0; y < display.height; ++y)
+        for (int x = 0; x < display.width; ++x)
+        {
+            const uint8_t* p = display.Pixel(x, display.height - 1 - y);
+            const bool white = p[0] > 180 && p[1] > 180 && p[2] > 180;
+            const bool lit = p[0] > 40 || p[1] > 40 || p[2] > 40;
+            if (y < 40)
+            {
+                redAbove += IsGUIButtonColour(p) ? 1 : 0;
+                whiteAbove += white ? 1 : 0;
+            }
+            else if (lit)
+            {
+                ++litBelow;
+                if (litBelow == 1)
+                    ADD_FAILURE() << "row " << y << " column " << x << " shows " << GUIButtonPixelText(p) << " below the group";
+            }
+        }
+    EXPECT_GT(redAbove, 0) << "the button's background shows in the group";
+    EXPECT_GT(whiteAbove, 0) << "the caption shows in the group";
+    EXPECT_EQ(0, litBelow) << "nothing shows below the group's edge";
+    EXPECT_FALSE(log.Contains("Exception")) << "no script exception";
+}

@@ -48,6 +48,7 @@ public:
         const ShaderPropertySheet* sheet;
         Matrix4x4f projection, view;
         bool sRGBWrite;
+        Matrix4x4f world;
     };
     // Pass applications reach SetShadersMainThread, with the sheet, on a device that is not threadable.
     GUIDevice() { m_IsThreadable = false; }
@@ -61,7 +62,7 @@ public:
     void SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void*) override
     {
         const std::string name = pass.subPrograms[1] != nullptr ? m_Names[pass.subPrograms[1]->GetGpuProgram()] : std::string();
-        applied.push_back(Applied{ name, sheet, GetProjectionMatrix(), GetViewMatrix(), sRGBWrite });
+        applied.push_back(Applied{ name, sheet, GetProjectionMatrix(), GetViewMatrix(), sRGBWrite, GetWorldMatrix() });
     }
     // Buffers with memory behind them, so meshes drawn now reach DrawBuffers.
     GfxBuffer* CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t) override
