@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationMixerPlayable.h"
 #include "Runtime/Animation/AnimationPosePlayable.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -228,20 +229,35 @@ TEST(AnimationGraphDestruction, AWholeGraphWithOutputsAndNestedPlayablesGoesInOn
 
 namespace animationplayablestests
 {
+// A humanoid curve of the clip: the channel's value, constant or from..to over the clip.
+CurveDesc HumanCurve(int channel, float from, std::vector<float> to = {})
+{
+    CurveDesc c;
+    c.binding.typeID = Animator::kClassID;
+    c.binding.customType = 8;
+    c.binding.attribute = uint32_t(channel);
+    c.from = { from };
+    c.to = std::move(to);
+    return c;
+}
+
+// A humanoid clip of the curves, each curve's channel pointing at its place in the clip output
+// (streamed curves first, then constant ones, as the clip builder lays them out).
+AnimationClip* HumanClip(World& world, const char* name, const std::vector<CurveDesc>& curves)
+{
+    AnimationClip* clip = world.Clip(name, curves);
+    vudarav::ClipMuscleConstant& muscle = clip->GetOrCreateMuscleClipConstant();
+    int32_t at = 0;
+    for (bool streamed : { true, false })
+        for (const CurveDesc& c : curves)
+            if (c.to.empty() != streamed)
+                muscle.m_IndexArray[c.binding.attribute] = at++;
+    return clip;
+}
+
 // A clip whose motion moves 2 units along x over its one second (the motion channel's x curve
 // alone: the other channels read 0).
-AnimationClip* WalkClip(World& world)
-{
-    CurveDesc motionX;
-    motionX.binding.typeID = Animator::kClassID;
-    motionX.binding.customType = 8;
-    motionX.binding.attribute = uint32_t(vudarav::kMotionChannel);
-    motionX.from = { 0.0f };
-    motionX.to = { 2.0f };
-    AnimationClip* walk = world.Clip("Walk", { motionX });
-    walk->GetOrCreateMuscleClipConstant().m_IndexArray[vudarav::kMotionChannel] = 0;
-    return walk;
-}
+AnimationClip* WalkClip(World& world) { return HumanClip(world, "Walk", { HumanCurve(vudarav::kMotionChannel, 0.0f, { 2.0f }) }); }
 } // namespace animationplayablestests
 
 // A frame of 0 s (time scale 0) in which the test moves the clip's time from 0.02 s to 0.5 s:
@@ -342,4 +358,84 @@ TEST(AnimatorRootMotion, TheBuiltinMoveGoesToTheTransformOrToTheBodyOnTheObject)
             break;
         }
     }
+}
+
+namespace animationplayablestests
+{
+// The test rig's bones as game objects below the played object, named and placed as the rig's
+// rest pose; the played object is the rig's root.
+struct HumanStage
+{
+    explicit HumanStage(World& world)
+    {
+        const std::vector<vudarav::animtest::RigBone>& bones = vudarav::animtest::HumanRigBones();
+        object = world.Object3D("Human");
+        objects.push_back(object);
+        for (size_t i = 1; i < bones.size(); ++i)
+        {
+            GameObject* bone = world.Object3D(bones[i].name, objects[size_t(bones[i].parent)]);
+            bone->GetTransform().SetLocalPosition(Vector3f(bones[i].x, bones[i].y, bones[i].z));
+            objects.push_back(bone);
+        }
+        Avatar* avatar = world.Asset<Avatar>("HumanRig");
+        avatar->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeHumanRig(avatar->GetBlobAllocator()).avatar;
+        avatar->SetAvatarSize(1);
+        animator = world.AddAnimator(*object, nullptr);
+        animator->SetAvatar(avatar);
+    }
+    Transform& Bone(const char* name)
+    {
+        for (GameObject* go : objects)
+            if (std::string(go->GetName()) == name)
+                return go->GetTransform();
+        return object->GetTransform();
+    }
+    GameObject* object;
+    std::vector<GameObject*> objects;
+    Animator* animator;
+};
+
+} // namespace animationplayablestests
+
+// A humanoid clip played onto a humanoid rig: its root channels walk the body forward 2 units a
+// second, which the animator applies to its own transform; the body stands where the pose's
+// root puts it above that transform (raising the root raises the hips as much); its muscle
+// bends the spine (a rig bone without axes turns by the tangent vector of its muscles).
+TEST(AnimatorHumanoid, TheBodyStandsOnThePoseRootAndWalksWithTheRootMotion)
+{
+    struct Result
+    {
+        float walked;
+        Vector3f object, hips;
+        Quaternionf spine;
+    };
+    auto play = [](float height) {
+        World world;
+        HumanStage stage(world);
+        stage.animator->SetApplyRootMotion(true);
+        AnimationClip* clip = HumanClip(world, "Walk",
+                                        { HumanCurve(vudarav::kRootChannel + 2, 0.0f, { 2.0f }), HumanCurve(vudarav::kRootChannel + 1, height),
+                                          HumanCurve(vudarav::kRootChannel + 6, 1.0f), HumanCurve(vudarav::kMuscleChannel, 0.5f) });
+        AnimatorGraph graph = world.Graph(*stage.animator);
+        AnimationClipPlayable* leaf = graph.Make<AnimationClipPlayable>();
+        leaf->SetClip(clip);
+        graph.Root(leaf);
+        world.Frames(10);
+        return Result{ 2.0f * float(leaf->GetTime()), stage.object->GetTransform().GetPosition(), stage.Bone("Hips").GetPosition(),
+                       stage.Bone("Spine").GetLocalRotation() };
+    };
+    const Result low = play(1.0f);
+    const Result high = play(1.5f);
+    for (const Result* r : { &low, &high })
+    {
+        SCOPED_TRACE(r == &low ? "root at 1" : "root at 1.5");
+        ASSERT_GT(r->walked, 0.1f);
+        EXPECT_NEAR(r->object.z, r->walked, 1e-3f);
+        EXPECT_NEAR(r->object.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(r->hips.z, r->object.z, 0.05f) << "the body walks with the animator";
+        EXPECT_GT(r->hips.y, 0.5f) << "the body stands above the animator's transform";
+        EXPECT_NEAR(r->spine.z, 0.5f / std::sqrt(1.25f), 1e-4f);
+        EXPECT_NEAR(r->spine.w, 1.0f / std::sqrt(1.25f), 1e-4f);
+    }
+    EXPECT_NEAR(high.hips.y - low.hips.y, 0.5f, 1e-3f);
 }

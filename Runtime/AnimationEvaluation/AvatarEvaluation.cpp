@@ -350,6 +350,18 @@ void WriteHumanPoseToSkeleton(const AvatarConstant& avatar, AvatarWorkspace& wor
     while (count-- > 0)
         above = mul(above, pose.m_X[chain[count]]);
     SkeletonPoseCopyMapped(twisted, pose, avatar.m_HumanSkeletonIndexCount, avatar.m_HumanSkeletonIndexArray.Get());
-    pose.m_X[humanRoot] = humanRoot == 0 ? twisted.m_X[0] : invmul(above, twisted.m_X[0]);
+    if (humanRoot != 0)
+    {
+        pose.m_X[humanRoot] = invmul(above, twisted.m_X[0]);
+        return;
+    }
+    // The human root is the avatar root, the animator's own transform, which only root motion
+    // moves and the writers never touch: its children carry the body frame instead, or the
+    // body would stand at the avatar transform rather than where the pose's root puts it.
+    pose.m_X[0] = memory.m_AvatarX;
+    const Skeleton& humanSkeleton = *human.m_Skeleton;
+    for (uint32_t i = 1; i < avatar.m_HumanSkeletonIndexCount && i < twisted.m_Count; ++i)
+        if (const int32_t node = avatar.m_HumanSkeletonIndexArray[i]; node > 0 && humanSkeleton.m_Node[i].m_ParentId == 0)
+            pose.m_X[node] = invmul(memory.m_AvatarX, mul(twisted.m_X[0], twisted.m_X[i]));
 }
 } // namespace vudarav
