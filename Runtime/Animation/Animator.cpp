@@ -288,7 +288,7 @@ void Animator::BindAvatar()
         if (!m_HasTransformHierarchy)
             return;
         // A rig without an avatar: no skeleton, identity pose, scale 1.
-        m_DefaultAvatarConstant = m_Allocator.Construct<vudarav::AvatarConstant>();
+        m_DefaultAvatarConstant = vudarav::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, vudarav::xform(), m_Allocator);
         m_AvatarConstant = m_DefaultAvatarConstant;
     }
     m_IsHuman = vudarav::CanEvaluateHuman(*m_AvatarConstant);
@@ -326,11 +326,7 @@ void Animator::UnbindAvatar()
     m_AvatarOutput = nullptr;
     m_AvatarMemory = nullptr;
     m_AvatarInput = nullptr;
-    if (m_DefaultAvatarConstant != nullptr)
-    {
-        m_DefaultAvatarConstant->~AvatarConstant();
-        m_Allocator.Deallocate(m_DefaultAvatarConstant);
-    }
+    vudarav::DestroyAvatarConstant(m_DefaultAvatarConstant, m_Allocator);
     m_DefaultAvatarConstant = nullptr;
     m_AvatarConstant = nullptr;
     m_AvatarBound = false;

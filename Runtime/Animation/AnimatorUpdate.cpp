@@ -470,10 +470,10 @@ void Animator::Evaluate(UpdateEntry& entry)
         const vudarav::xform& root = m_AvatarMemory->m_AvatarX;
         const vudarav::float4 q = vudarav::NormalizeSafe(root.q);
         const float h = m_IsHuman ? avatar.m_Human->m_Scale : 1.0f;
-        const vudarav::float4 dp = vudarav::GetMotionDeltaPosition(*motion) * root.s * h;
+        const vudarav::xform delta = vudarav::GetMotionDeltaX(*motion);
         m_Velocity = Rotate(q, vudarav::xyz0(motion->m_Velocity) * root.s * h);
-        m_DeltaPosition = Rotate(q, dp);
-        m_RotationChange = Rotate(q, RotationVector(vudarav::GetMotionDeltaRotation(*motion)));
+        m_DeltaPosition = Rotate(q, delta.t * root.s * h);
+        m_RotationChange = Rotate(q, RotationVector(delta.q));
     }
 }
 
