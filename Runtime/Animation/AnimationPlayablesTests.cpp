@@ -409,33 +409,49 @@ TEST(AnimatorHumanoid, TheBodyStandsOnThePoseRootAndWalksWithTheRootMotion)
         Vector3f object, hips;
         Quaternionf spine;
     };
-    auto play = [](float height) {
+    // Played by a graph of the test's own, or by the animator's controller of one state.
+    auto play = [](float height, bool controller) {
         World world;
         HumanStage stage(world);
         stage.animator->SetApplyRootMotion(true);
         AnimationClip* clip = HumanClip(world, "Walk",
                                         { HumanCurve(vudarav::kRootChannel + 2, 0.0f, { 2.0f }), HumanCurve(vudarav::kRootChannel + 1, height),
                                           HumanCurve(vudarav::kRootChannel + 6, 1.0f), HumanCurve(vudarav::kMuscleChannel, 0.5f) });
+        const int frames = 10;
+        if (controller)
+        {
+            AnimatorController* walker = world.SingleStateController("Walker", "Walk", clip, {});
+            // The layer drives the whole body.
+            walker->GetOrCreateControllerConstant().m_LayerArray[0]->m_BodyMask = vudarav::FullHumanPoseMask();
+            stage.animator->SetRuntimeAnimatorController(walker);
+            world.Frames(frames);
+            return Result{ 2.0f * 0.02f * float(frames), stage.object->GetTransform().GetPosition(), stage.Bone("Hips").GetPosition(),
+                           stage.Bone("Spine").GetLocalRotation() };
+        }
         AnimatorGraph graph = world.Graph(*stage.animator);
         AnimationClipPlayable* leaf = graph.Make<AnimationClipPlayable>();
         leaf->SetClip(clip);
         graph.Root(leaf);
-        world.Frames(10);
+        world.Frames(frames);
         return Result{ 2.0f * float(leaf->GetTime()), stage.object->GetTransform().GetPosition(), stage.Bone("Hips").GetPosition(),
                        stage.Bone("Spine").GetLocalRotation() };
     };
-    const Result low = play(1.0f);
-    const Result high = play(1.5f);
-    for (const Result* r : { &low, &high })
+    for (bool controller : { false, true })
     {
-        SCOPED_TRACE(r == &low ? "root at 1" : "root at 1.5");
-        ASSERT_GT(r->walked, 0.1f);
-        EXPECT_NEAR(r->object.z, r->walked, 1e-3f);
-        EXPECT_NEAR(r->object.y, 0.0f, 1e-5f);
-        EXPECT_NEAR(r->hips.z, r->object.z, 0.05f) << "the body walks with the animator";
-        EXPECT_GT(r->hips.y, 0.5f) << "the body stands above the animator's transform";
-        EXPECT_NEAR(r->spine.z, 0.5f / std::sqrt(1.25f), 1e-4f);
-        EXPECT_NEAR(r->spine.w, 1.0f / std::sqrt(1.25f), 1e-4f);
+        SCOPED_TRACE(controller ? "controller" : "graph");
+        const Result low = play(1.0f, controller);
+        const Result high = play(1.5f, controller);
+        for (const Result* r : { &low, &high })
+        {
+            SCOPED_TRACE(r == &low ? "root at 1" : "root at 1.5");
+            ASSERT_GT(r->walked, 0.1f);
+            EXPECT_NEAR(r->object.z, r->walked, 1e-3f);
+            EXPECT_NEAR(r->object.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(r->hips.z, r->object.z, 0.05f) << "the body walks with the animator";
+            EXPECT_GT(r->hips.y, 0.5f) << "the body stands above the animator's transform";
+            EXPECT_NEAR(r->spine.z, 0.5f / std::sqrt(1.25f), 1e-4f);
+            EXPECT_NEAR(r->spine.w, 1.0f / std::sqrt(1.25f), 1e-4f);
+        }
+        EXPECT_NEAR(high.hips.y - low.hips.y, 0.5f, 1e-3f);
     }
-    EXPECT_NEAR(high.hips.y - low.hips.y, 0.5f, 1e-3f);
 }
