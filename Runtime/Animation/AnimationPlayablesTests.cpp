@@ -455,3 +455,49 @@ TEST(AnimatorHumanoid, TheBodyStandsOnThePoseRootAndWalksWithTheRootMotion)
         EXPECT_NEAR(high.hips.y - low.hips.y, 0.5f, 1e-3f);
     }
 }
+
+// A humanoid clip whose root walks sideways (+x, 2 units a second), straight or turning to the
+// left, played mirrored: the animator walks to -x by as much and turns the other way. The feet
+// the avatar step pivots on must be mirrored as the pose's foot goals are, or the step's pivot
+// correction turns the mirrored motion back.
+TEST(AnimatorHumanoid, AMirroredClipWalksAndTurnsTheOtherWay)
+{
+    const float s = std::sin(0.3926991f), c = std::cos(0.3926991f);
+    const struct
+    {
+        const char* name;
+        std::vector<CurveDesc> curves;
+    } cases[] = {
+        { "straight",
+          { HumanCurve(vudarav::kRootChannel + 0, 0.0f, { 2.0f }), HumanCurve(vudarav::kRootChannel + 1, 1.0f),
+            HumanCurve(vudarav::kRootChannel + 6, 1.0f) } },
+        { "turning",
+          { HumanCurve(vudarav::kRootChannel + 0, 0.0f, { 2.0f }), HumanCurve(vudarav::kRootChannel + 4, 0.0f, { s }),
+            HumanCurve(vudarav::kRootChannel + 6, 1.0f, { c }), HumanCurve(vudarav::kRootChannel + 1, 1.0f) } },
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Vector3f position[2];
+        Quaternionf rotation[2];
+        for (int mirror = 0; mirror < 2; ++mirror)
+        {
+            World world;
+            HumanStage stage(world);
+            stage.animator->SetApplyRootMotion(true);
+            AnimatorGraph graph = world.Graph(*stage.animator);
+            AnimationClipPlayable* leaf = graph.Make<AnimationClipPlayable>();
+            leaf->SetClip(HumanClip(world, "Strafe", row.curves));
+            leaf->SetMirror(mirror != 0);
+            graph.Root(leaf);
+            world.Frames(25);
+            position[mirror] = stage.object->GetTransform().GetPosition();
+            rotation[mirror] = stage.object->GetTransform().GetRotation();
+        }
+        EXPECT_GT(position[0].x, 0.9f);
+        EXPECT_NEAR(position[1].x, -position[0].x, 1e-4f);
+        EXPECT_NEAR(position[1].z, position[0].z, 1e-4f);
+        EXPECT_NEAR(rotation[1].y, -rotation[0].y, 1e-5f);
+        EXPECT_NEAR(rotation[1].w, rotation[0].w, 1e-5f);
+    }
+}
