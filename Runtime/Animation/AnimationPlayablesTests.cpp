@@ -501,3 +501,85 @@ TEST(AnimatorHumanoid, AMirroredClipWalksAndTurnsTheOtherWay)
         EXPECT_NEAR(rotation[1].w, rotation[0].w, 1e-5f);
     }
 }
+
+namespace animationplayablestests
+{
+// A controller of two layers, each a state machine of one state: layer 0 plays the base clip over
+// the whole body, layer 1 the upper clip at weight 1 over the left arm's muscles alone.
+AnimatorController* TwoLayerController(World& world, AnimationClip* base, AnimationClip* upper)
+{
+    using namespace vudarav::animtest;
+    AnimatorController* controller = world.Asset<AnimatorController>("Layers");
+    vudarav::memory::ChainedAllocator& blob = controller->GetBlobAllocator();
+    MachineDesc machines[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        StateDesc state;
+        state.nameID = Hash(i == 0 ? "Base" : "Wave");
+        state.tree = MakeSingleClipTree(i, blob);
+        machines[i].states = { state };
+    }
+    vudarav::ControllerConstant* constant = MakeController(machines[0], {}, blob);
+    const vudarav::ControllerConstant* second = MakeController(machines[1], {}, blob);
+    vudarav::LayerConstant* baseLayer = constant->m_LayerArray[0].Get();
+    baseLayer->m_BodyMask = vudarav::FullHumanPoseMask();
+    vudarav::LayerConstant* armLayer = New<vudarav::LayerConstant>(blob);
+    armLayer->m_StateMachineIndex = 1;
+    armLayer->m_DefaultWeight = 1.0f;
+    for (int muscle = 37; muscle <= 45; ++muscle)
+        armLayer->m_BodyMask.Set(vudarav::human::kMaskDoFStartIndex + muscle, true);
+    SetPointers(constant->m_LayerCount, constant->m_LayerArray, std::vector<vudarav::LayerConstant*>{ baseLayer, armLayer }, blob);
+    SetPointers(constant->m_StateMachineCount, constant->m_StateMachineArray,
+                std::vector<vudarav::StateMachineConstant*>{ constant->m_StateMachineArray[0].Get(), second->m_StateMachineArray[0].Get() }, blob);
+    controller->GetOrCreateControllerConstant() = *constant;
+    controller->GetAnimationClips().push_back(PPtr<AnimationClip>(base));
+    controller->GetAnimationClips().push_back(PPtr<AnimationClip>(upper));
+    controller->SetMultiThreadedStateMachine(true);
+    return controller;
+}
+} // namespace animationplayablestests
+
+// An upper layer that raises the left arm over a base layer that stands the body: the arm goes
+// up, and the hips stay where the base layer alone puts them (the layer does not move the root,
+// so its arm does not shift the body's centre); played by one layer with the root the same arm does.
+TEST(AnimatorHumanoid, ALayerThatDoesNotMoveTheRootLeavesTheHipsWhereTheBasePutsThem)
+{
+    struct Result
+    {
+        Vector3f hips;
+        Quaternionf arm;
+    };
+    auto play = [](bool raise, bool layered) {
+        World world;
+        HumanStage stage(world);
+        const int armUpDown = vudarav::kMuscleChannel + 39;
+        AnimationClip* base = HumanClip(world, "Stand",
+                                        { HumanCurve(vudarav::kRootChannel + 1, 1.0f), HumanCurve(vudarav::kRootChannel + 6, 1.0f),
+                                          HumanCurve(armUpDown, 0.0f) });
+        AnimationClip* wave = HumanClip(world, "Wave", { HumanCurve(armUpDown, raise ? 1.0f : 0.0f) });
+        if (layered)
+            stage.animator->SetRuntimeAnimatorController(TwoLayerController(world, base, wave));
+        else
+        {
+            AnimationClip* both = HumanClip(world, "StandAndWave",
+                                            { HumanCurve(vudarav::kRootChannel + 1, 1.0f), HumanCurve(vudarav::kRootChannel + 6, 1.0f),
+                                              HumanCurve(armUpDown, raise ? 1.0f : 0.0f) });
+            AnimatorController* one = world.SingleStateController("One", "StandAndWave", both, {});
+            one->GetOrCreateControllerConstant().m_LayerArray[0]->m_BodyMask = vudarav::FullHumanPoseMask();
+            stage.animator->SetRuntimeAnimatorController(one);
+        }
+        world.Frames(3);
+        return Result{ stage.Bone("Hips").GetPosition(), stage.Bone("LeftUpperArm").GetLocalRotation() };
+    };
+    const Result still = play(false, true);
+    const Result raised = play(true, true);
+    EXPECT_NEAR(raised.arm.z, std::sqrt(0.5f), 1e-4f) << "the upper layer raises the arm";
+    EXPECT_NEAR(still.arm.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(raised.hips.x, still.hips.x, 1e-5f);
+    EXPECT_NEAR(raised.hips.y, still.hips.y, 1e-5f);
+    EXPECT_NEAR(raised.hips.z, still.hips.z, 1e-5f);
+    // One layer moving root and arm together keeps the body's centre: the raised arm moves the hips.
+    const Result alone = play(true, false);
+    EXPECT_NEAR(alone.arm.z, std::sqrt(0.5f), 1e-4f);
+    EXPECT_GT(std::fabs(alone.hips.x - still.hips.x) + std::fabs(alone.hips.y - still.hips.y), 1e-3f);
+}

@@ -491,7 +491,9 @@ void Animator::RefreshEvaluationContext()
     m_BindingContext.avatar = m_AvatarConstant;
     m_BindingContext.hasRootMotion = m_Workspace->m_MotionOutput != nullptr;
     m_BindingContext.isHuman = m_IsHuman;
-    m_BindingContext.singlePose = true;
+    // Without the avatar input's single-pose byte a humanoid graph also carries the second pose
+    // (what the layers that move the root make), which retargeting places the hips by.
+    m_BindingContext.singlePose = m_AvatarInput == nullptr || m_AvatarInput->m_SinglePose;
     m_BindingContext.optimizedCurveCounts = m_AllowConstantClipSamplingOptimization;
     m_BindingContext.owner = this;
     m_EvaluationConstant.bindings = m_AnimationSet;
@@ -501,13 +503,14 @@ void Animator::RefreshEvaluationContext()
     m_EvaluationConstant.rootMotionIndex = m_AvatarConstant->m_RootMotionBoneIndex;
     m_EvaluationConstant.hasRootMotion = m_BindingContext.hasRootMotion;
     m_EvaluationConstant.isHuman = m_IsHuman;
-    m_EvaluationConstant.singlePose = true;
+    m_EvaluationConstant.singlePose = m_BindingContext.singlePose;
     m_EvaluationConstant.nodeTable = values.nodeTable;
     m_EvaluationConstant.nodeCount = values.nodeCount;
     m_EvaluationOutput.m_Values = m_Workspace->m_Values;
     m_EvaluationOutput.m_ValueMask = m_Workspace->m_ValueMask;
     m_EvaluationOutput.m_MotionOutput = m_Workspace->m_MotionOutput;
     m_EvaluationOutput.m_HumanPose = m_IsHuman ? m_Workspace->m_HumanPose : nullptr;
+    m_EvaluationOutput.m_HumanPoseBase = m_IsHuman && !m_EvaluationConstant.singlePose ? m_Workspace->m_HumanPoseBase : nullptr;
 }
 
 void Animator::PrepareBehaviours()

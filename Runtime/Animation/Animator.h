@@ -186,6 +186,10 @@ public:
     static void UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool force);
     static void UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool force);
     void EvaluateNow(AnimationPlayableOutput& output, bool phase1);
+    // Whether retargeting takes the hips and the muscles from one evaluated pose: with the
+    // avatar input's single-pose byte, or while no controller playable has more than one layer;
+    // otherwise the hips follow the second pose, which only the layers that move the root make.
+    bool RetargetsFromOnePose() const;
 
 private:
     friend struct AnimatorUpdateAccess;

@@ -371,7 +371,8 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
         ParallelFor(humans.size(), [&](size_t i) {
             Animator& a = *humans[i]->animator;
             if (a.IsInitialized())
-                vudarav::PrepareHumanPose(*a.m_AvatarConstant, *a.m_AvatarInput, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput, true);
+                vudarav::PrepareHumanPose(*a.m_AvatarConstant, *a.m_AvatarInput, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput,
+                                          a.RetargetsFromOnePose());
         });
         humanWrite();
         for (int32_t layer = 0; layer < layerLimit; ++layer)
@@ -399,6 +400,16 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
     ForbidImmediateDestroy forbid;
     for (UpdateEntry& entry : entries)
         entry.animator->ApplyResults();
+}
+
+bool Animator::RetargetsFromOnePose() const
+{
+    if (m_AvatarInput == nullptr || m_AvatarInput->m_SinglePose || m_Workspace->m_HumanPoseBase == nullptr || m_EvaluationConstant.singlePose)
+        return true;
+    for (const AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        if (playable->GetLayerCount() > 1)
+            return false;
+    return true;
 }
 
 void Animator::EvaluateNow(AnimationPlayableOutput& output, bool phase1)
@@ -439,7 +450,7 @@ void Animator::Evaluate(UpdateEntry& entry)
         {
             // A further source is blended over the first with its output's weight.
             vudarav::EvaluationOutput* extra = vudarav::CreateEvaluationOutput(*m_EvaluationConstant.valueConstant, m_EvaluationConstant.hasRootMotion,
-                                                                              m_EvaluationConstant.isHuman, true, scratch);
+                                                                              m_EvaluationConstant.isHuman, m_EvaluationConstant.singlePose, scratch);
             AnimationOutputSlot extraSlot{ extra, false };
             PrepareOutput(m_EvaluationConstant, input, extraSlot);
             node.ProcessAnimation(m_EvaluationConstant, input, extraSlot);
