@@ -583,3 +583,34 @@ TEST(AnimatorHumanoid, ALayerThatDoesNotMoveTheRootLeavesTheHipsWhereTheBasePuts
     EXPECT_NEAR(alone.arm.z, std::sqrt(0.5f), 1e-4f);
     EXPECT_GT(std::fabs(alone.hips.x - still.hips.x) + std::fabs(alone.hips.y - still.hips.y), 1e-3f);
 }
+
+// The first humanoid pass of a frame, before any IK callback, gives the hand goals their hints:
+// the elbows where the pose puts them.
+TEST(AnimatorHumanoid, TheFirstPassHintsTheHandGoalsAtTheElbows)
+{
+    World world;
+    HumanStage stage(world);
+    AnimatorGraph graph = world.Graph(*stage.animator);
+    AnimationClipPlayable* leaf = graph.Make<AnimationClipPlayable>();
+    leaf->SetClip(HumanClip(world, "Reach",
+                            { HumanCurve(vudarav::kRootChannel + 1, 1.0f), HumanCurve(vudarav::kRootChannel + 6, 1.0f),
+                              HumanCurve(vudarav::kMuscleChannel + 39, 1.0f) }));
+    graph.Root(leaf);
+    world.Frames(2);
+    const vudarav::HumanPose& pose = *stage.animator->GetAvatarWorkspace()->m_HumanPose;
+    const struct
+    {
+        int goal;
+        const char* elbow;
+    } hands[] = { { vudarav::human::kLeftHandGoal, "LeftLowerArm" }, { vudarav::human::kRightHandGoal, "RightLowerArm" } };
+    for (const auto& hand : hands)
+    {
+        SCOPED_TRACE(hand.elbow);
+        const Vector3f elbow = stage.Bone(hand.elbow).GetPosition();
+        const vudarav::float4 hint = pose.m_GoalArray[hand.goal].m_HintT;
+        EXPECT_GT(elbow.y, 0.5f);
+        EXPECT_NEAR(hint.x, elbow.x, 1e-4f);
+        EXPECT_NEAR(hint.y, elbow.y, 1e-4f);
+        EXPECT_NEAR(hint.z, elbow.z, 1e-4f);
+    }
+}

@@ -272,8 +272,6 @@ private:
     bool m_EvaluateWhenCulled = false;
     bool m_TransformsWritten = false;
     bool m_WriteTransformsPending = false;
-    bool m_RunHumanoidWrite = false;
-    bool m_IKFirstPass = false;
     float m_DeltaTime = 0.0f;
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables;
     int32_t m_MaxLayerCount = 0;

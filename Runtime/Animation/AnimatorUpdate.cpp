@@ -348,8 +348,10 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
         if (a.m_IsHuman)
         {
             humans.push_back(&entry);
-            a.m_IKFirstPass = true;
-            a.m_RunHumanoidWrite = true;
+            // The avatar output's hint byte marks the first pass (no IK callback has run yet) and
+            // its IK byte asks for the IK pass and the humanoid write.
+            a.m_AvatarOutput->m_Hint = true;
+            a.m_AvatarOutput->m_IK = true;
         }
     }
     AnimatorUpdateAccess::Group(all, lists.groups);
@@ -359,7 +361,7 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
     auto humanWrite = [&] {
         ParallelFor(humans.size(), [&](size_t i) {
             Animator& a = *humans[i]->animator;
-            if (!a.IsInitialized() || !a.m_RunHumanoidWrite)
+            if (!a.IsInitialized() || a.m_AvatarOutput == nullptr || !a.m_AvatarOutput->m_IK)
                 return;
             vudarav::SolveHumanIK(*a.m_AvatarConstant, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput, a.m_AvatarOutput->m_Hint);
             vudarav::WriteHumanPoseToSkeleton(*a.m_AvatarConstant, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput);
@@ -384,14 +386,16 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
                 for (AnimatorControllerPlayable* playable : a.m_ControllerPlayables)
                     if (const vudarav::ControllerConstant* c = playable->GetControllerConstant(); c != nullptr && uint32_t(layer) < c->m_LayerCount)
                         ik = ik || c->m_LayerArray[layer]->m_IKPass;
-                if (ik && a.IsInitialized())
-                {
+                const bool run = ik && a.IsInitialized();
+                if (run)
                     a.IKStep(layer);
-                    a.m_IKFirstPass = false;
-                    a.m_RunHumanoidWrite = a.m_WriteTransformsPending = true;
+                // The callback may have unbound the animator, and its avatar output with it.
+                if (a.m_AvatarOutput != nullptr)
+                {
+                    a.m_AvatarOutput->m_Hint = false;
+                    a.m_AvatarOutput->m_IK = run;
                 }
-                else
-                    a.m_IKFirstPass = a.m_RunHumanoidWrite = a.m_WriteTransformsPending = false;
+                a.m_WriteTransformsPending = run;
             }
             humanWrite();
         }
