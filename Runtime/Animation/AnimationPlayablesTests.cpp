@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationMixerPlayable.h"
 #include "Runtime/Animation/AnimationPosePlayable.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -228,20 +229,35 @@ TEST(AnimationGraphDestruction, AWholeGraphWithOutputsAndNestedPlayablesGoesInOn
 
 namespace animationplayablestests
 {
+// A humanoid curve of the clip: the channel's value, constant or from..to over the clip.
+CurveDesc HumanCurve(int channel, float from, std::vector<float> to = {})
+{
+    CurveDesc c;
+    c.binding.typeID = Animator::kClassID;
+    c.binding.customType = 8;
+    c.binding.attribute = uint32_t(channel);
+    c.from = { from };
+    c.to = std::move(to);
+    return c;
+}
+
+// A humanoid clip of the curves, each curve's channel pointing at its place in the clip output
+// (streamed curves first, then constant ones, as the clip builder lays them out).
+AnimationClip* HumanClip(World& world, const char* name, const std::vector<CurveDesc>& curves)
+{
+    AnimationClip* clip = world.Clip(name, curves);
+    vudarav::ClipMuscleConstant& muscle = clip->GetOrCreateMuscleClipConstant();
+    int32_t at = 0;
+    for (bool streamed : { true, false })
+        for (const CurveDesc& c : curves)
+            if (c.to.empty() != streamed)
+                muscle.m_IndexArray[c.binding.attribute] = at++;
+    return clip;
+}
+
 // A clip whose motion moves 2 units along x over its one second (the motion channel's x curve
 // alone: the other channels read 0).
-AnimationClip* WalkClip(World& world)
-{
-    CurveDesc motionX;
-    motionX.binding.typeID = Animator::kClassID;
-    motionX.binding.customType = 8;
-    motionX.binding.attribute = uint32_t(vudarav::kMotionChannel);
-    motionX.from = { 0.0f };
-    motionX.to = { 2.0f };
-    AnimationClip* walk = world.Clip("Walk", { motionX });
-    walk->GetOrCreateMuscleClipConstant().m_IndexArray[vudarav::kMotionChannel] = 0;
-    return walk;
-}
+AnimationClip* WalkClip(World& world) { return HumanClip(world, "Walk", { HumanCurve(vudarav::kMotionChannel, 0.0f, { 2.0f }) }); }
 } // namespace animationplayablestests
 
 // A frame of 0 s (time scale 0) in which the test moves the clip's time from 0.02 s to 0.5 s:
@@ -341,5 +357,260 @@ TEST(AnimatorRootMotion, TheBuiltinMoveGoesToTheTransformOrToTheBodyOnTheObject)
             EXPECT_EQ(scripthosttest::CountOf(script, "OnAnimatorMove"), 10u);
             break;
         }
+    }
+}
+
+namespace animationplayablestests
+{
+// The test rig's bones as game objects below the played object, named and placed as the rig's
+// rest pose; the played object is the rig's root.
+struct HumanStage
+{
+    explicit HumanStage(World& world)
+    {
+        const std::vector<vudarav::animtest::RigBone>& bones = vudarav::animtest::HumanRigBones();
+        object = world.Object3D("Human");
+        objects.push_back(object);
+        for (size_t i = 1; i < bones.size(); ++i)
+        {
+            GameObject* bone = world.Object3D(bones[i].name, objects[size_t(bones[i].parent)]);
+            bone->GetTransform().SetLocalPosition(Vector3f(bones[i].x, bones[i].y, bones[i].z));
+            objects.push_back(bone);
+        }
+        Avatar* avatar = world.Asset<Avatar>("HumanRig");
+        avatar->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeHumanRig(avatar->GetBlobAllocator()).avatar;
+        avatar->SetAvatarSize(1);
+        animator = world.AddAnimator(*object, nullptr);
+        animator->SetAvatar(avatar);
+    }
+    Transform& Bone(const char* name)
+    {
+        for (GameObject* go : objects)
+            if (std::string(go->GetName()) == name)
+                return go->GetTransform();
+        return object->GetTransform();
+    }
+    GameObject* object;
+    std::vector<GameObject*> objects;
+    Animator* animator;
+};
+
+} // namespace animationplayablestests
+
+// A humanoid clip played onto a humanoid rig: its root channels walk the body forward 2 units a
+// second, which the animator applies to its own transform; the body stands where the pose's
+// root puts it above that transform (raising the root raises the hips as much); its muscle
+// bends the spine (a rig bone without axes turns by the tangent vector of its muscles).
+TEST(AnimatorHumanoid, TheBodyStandsOnThePoseRootAndWalksWithTheRootMotion)
+{
+    struct Result
+    {
+        float walked;
+        Vector3f object, hips;
+        Quaternionf spine;
+    };
+    // Played by a graph of the test's own, or by the animator's controller of one state.
+    auto play = [](float height, bool controller) {
+        World world;
+        HumanStage stage(world);
+        stage.animator->SetApplyRootMotion(true);
+        AnimationClip* clip = HumanClip(world, "Walk",
+                                        { HumanCurve(vudarav::kRootChannel + 2, 0.0f, { 2.0f }), HumanCurve(vudarav::kRootChannel + 1, height),
+                                          HumanCurve(vudarav::kRootChannel + 6, 1.0f), HumanCurve(vudarav::kMuscleChannel, 0.5f) });
+        const int frames = 10;
+        if (controller)
+        {
+            AnimatorController* walker = world.SingleStateController("Walker", "Walk", clip, {});
+            // The layer drives the whole body.
+            walker->GetOrCreateControllerConstant().m_LayerArray[0]->m_BodyMask = vudarav::FullHumanPoseMask();
+            stage.animator->SetRuntimeAnimatorController(walker);
+            world.Frames(frames);
+            return Result{ 2.0f * 0.02f * float(frames), stage.object->GetTransform().GetPosition(), stage.Bone("Hips").GetPosition(),
+                           stage.Bone("Spine").GetLocalRotation() };
+        }
+        AnimatorGraph graph = world.Graph(*stage.animator);
+        AnimationClipPlayable* leaf = graph.Make<AnimationClipPlayable>();
+        leaf->SetClip(clip);
+        graph.Root(leaf);
+        world.Frames(frames);
+        return Result{ 2.0f * float(leaf->GetTime()), stage.object->GetTransform().GetPosition(), stage.Bone("Hips").GetPosition(),
+                       stage.Bone("Spine").GetLocalRotation() };
+    };
+    for (bool controller : { false, true })
+    {
+        SCOPED_TRACE(controller ? "controller" : "graph");
+        const Result low = play(1.0f, controller);
+        const Result high = play(1.5f, controller);
+        for (const Result* r : { &low, &high })
+        {
+            SCOPED_TRACE(r == &low ? "root at 1" : "root at 1.5");
+            ASSERT_GT(r->walked, 0.1f);
+            EXPECT_NEAR(r->object.z, r->walked, 1e-3f);
+            EXPECT_NEAR(r->object.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(r->hips.z, r->object.z, 0.05f) << "the body walks with the animator";
+            EXPECT_GT(r->hips.y, 0.5f) << "the body stands above the animator's transform";
+            EXPECT_NEAR(r->spine.z, 0.5f / std::sqrt(1.25f), 1e-4f);
+            EXPECT_NEAR(r->spine.w, 1.0f / std::sqrt(1.25f), 1e-4f);
+        }
+        EXPECT_NEAR(high.hips.y - low.hips.y, 0.5f, 1e-3f);
+    }
+}
+
+// A humanoid clip whose root walks sideways (+x, 2 units a second), straight or turning to the
+// left, played mirrored: the animator walks to -x by as much and turns the other way. The feet
+// the avatar step pivots on must be mirrored as the pose's foot goals are, or the step's pivot
+// correction turns the mirrored motion back.
+TEST(AnimatorHumanoid, AMirroredClipWalksAndTurnsTheOtherWay)
+{
+    const float s = std::sin(0.3926991f), c = std::cos(0.3926991f);
+    const struct
+    {
+        const char* name;
+        std::vector<CurveDesc> curves;
+    } cases[] = {
+        { "straight",
+          { HumanCurve(vudarav::kRootChannel + 0, 0.0f, { 2.0f }), HumanCurve(vudarav::kRootChannel + 1, 1.0f),
+            HumanCurve(vudarav::kRootChannel + 6, 1.0f) } },
+        { "turning",
+          { HumanCurve(vudarav::kRootChannel + 0, 0.0f, { 2.0f }), HumanCurve(vudarav::kRootChannel + 4, 0.0f, { s }),
+            HumanCurve(vudarav::kRootChannel + 6, 1.0f, { c }), HumanCurve(vudarav::kRootChannel + 1, 1.0f) } },
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Vector3f position[2];
+        Quaternionf rotation[2];
+        for (int mirror = 0; mirror < 2; ++mirror)
+        {
+            World world;
+            HumanStage stage(world);
+            stage.animator->SetApplyRootMotion(true);
+            AnimatorGraph graph = world.Graph(*stage.animator);
+            AnimationClipPlayable* leaf = graph.Make<AnimationClipPlayable>();
+            leaf->SetClip(HumanClip(world, "Strafe", row.curves));
+            leaf->SetMirror(mirror != 0);
+            graph.Root(leaf);
+            world.Frames(25);
+            position[mirror] = stage.object->GetTransform().GetPosition();
+            rotation[mirror] = stage.object->GetTransform().GetRotation();
+        }
+        EXPECT_GT(position[0].x, 0.9f);
+        EXPECT_NEAR(position[1].x, -position[0].x, 1e-4f);
+        EXPECT_NEAR(position[1].z, position[0].z, 1e-4f);
+        EXPECT_NEAR(rotation[1].y, -rotation[0].y, 1e-5f);
+        EXPECT_NEAR(rotation[1].w, rotation[0].w, 1e-5f);
+    }
+}
+
+namespace animationplayablestests
+{
+// A controller of two layers, each a state machine of one state: layer 0 plays the base clip over
+// the whole body, layer 1 the upper clip at weight 1 over the left arm's muscles alone.
+AnimatorController* TwoLayerController(World& world, AnimationClip* base, AnimationClip* upper)
+{
+    using namespace vudarav::animtest;
+    AnimatorController* controller = world.Asset<AnimatorController>("Layers");
+    vudarav::memory::ChainedAllocator& blob = controller->GetBlobAllocator();
+    MachineDesc machines[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        StateDesc state;
+        state.nameID = Hash(i == 0 ? "Base" : "Wave");
+        state.tree = MakeSingleClipTree(i, blob);
+        machines[i].states = { state };
+    }
+    vudarav::ControllerConstant* constant = MakeController(machines[0], {}, blob);
+    const vudarav::ControllerConstant* second = MakeController(machines[1], {}, blob);
+    vudarav::LayerConstant* baseLayer = constant->m_LayerArray[0].Get();
+    baseLayer->m_BodyMask = vudarav::FullHumanPoseMask();
+    vudarav::LayerConstant* armLayer = New<vudarav::LayerConstant>(blob);
+    armLayer->m_StateMachineIndex = 1;
+    armLayer->m_DefaultWeight = 1.0f;
+    for (int muscle = 37; muscle <= 45; ++muscle)
+        armLayer->m_BodyMask.Set(vudarav::human::kMaskDoFStartIndex + muscle, true);
+    SetPointers(constant->m_LayerCount, constant->m_LayerArray, std::vector<vudarav::LayerConstant*>{ baseLayer, armLayer }, blob);
+    SetPointers(constant->m_StateMachineCount, constant->m_StateMachineArray,
+                std::vector<vudarav::StateMachineConstant*>{ constant->m_StateMachineArray[0].Get(), second->m_StateMachineArray[0].Get() }, blob);
+    controller->GetOrCreateControllerConstant() = *constant;
+    controller->GetAnimationClips().push_back(PPtr<AnimationClip>(base));
+    controller->GetAnimationClips().push_back(PPtr<AnimationClip>(upper));
+    controller->SetMultiThreadedStateMachine(true);
+    return controller;
+}
+} // namespace animationplayablestests
+
+// An upper layer that raises the left arm over a base layer that stands the body: the arm goes
+// up, and the hips stay where the base layer alone puts them (the layer does not move the root,
+// so its arm does not shift the body's centre); played by one layer with the root the same arm does.
+TEST(AnimatorHumanoid, ALayerThatDoesNotMoveTheRootLeavesTheHipsWhereTheBasePutsThem)
+{
+    struct Result
+    {
+        Vector3f hips;
+        Quaternionf arm;
+    };
+    auto play = [](bool raise, bool layered) {
+        World world;
+        HumanStage stage(world);
+        const int armUpDown = vudarav::kMuscleChannel + 39;
+        AnimationClip* base = HumanClip(world, "Stand",
+                                        { HumanCurve(vudarav::kRootChannel + 1, 1.0f), HumanCurve(vudarav::kRootChannel + 6, 1.0f),
+                                          HumanCurve(armUpDown, 0.0f) });
+        AnimationClip* wave = HumanClip(world, "Wave", { HumanCurve(armUpDown, raise ? 1.0f : 0.0f) });
+        if (layered)
+            stage.animator->SetRuntimeAnimatorController(TwoLayerController(world, base, wave));
+        else
+        {
+            AnimationClip* both = HumanClip(world, "StandAndWave",
+                                            { HumanCurve(vudarav::kRootChannel + 1, 1.0f), HumanCurve(vudarav::kRootChannel + 6, 1.0f),
+                                              HumanCurve(armUpDown, raise ? 1.0f : 0.0f) });
+            AnimatorController* one = world.SingleStateController("One", "StandAndWave", both, {});
+            one->GetOrCreateControllerConstant().m_LayerArray[0]->m_BodyMask = vudarav::FullHumanPoseMask();
+            stage.animator->SetRuntimeAnimatorController(one);
+        }
+        world.Frames(3);
+        return Result{ stage.Bone("Hips").GetPosition(), stage.Bone("LeftUpperArm").GetLocalRotation() };
+    };
+    const Result still = play(false, true);
+    const Result raised = play(true, true);
+    EXPECT_NEAR(raised.arm.z, std::sqrt(0.5f), 1e-4f) << "the upper layer raises the arm";
+    EXPECT_NEAR(still.arm.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(raised.hips.x, still.hips.x, 1e-5f);
+    EXPECT_NEAR(raised.hips.y, still.hips.y, 1e-5f);
+    EXPECT_NEAR(raised.hips.z, still.hips.z, 1e-5f);
+    // One layer moving root and arm together keeps the body's centre: the raised arm moves the hips.
+    const Result alone = play(true, false);
+    EXPECT_NEAR(alone.arm.z, std::sqrt(0.5f), 1e-4f);
+    EXPECT_GT(std::fabs(alone.hips.x - still.hips.x) + std::fabs(alone.hips.y - still.hips.y), 1e-3f);
+}
+
+// The first humanoid pass of a frame, before any IK callback, gives the hand goals their hints:
+// the elbows where the pose puts them.
+TEST(AnimatorHumanoid, TheFirstPassHintsTheHandGoalsAtTheElbows)
+{
+    World world;
+    HumanStage stage(world);
+    AnimatorGraph graph = world.Graph(*stage.animator);
+    AnimationClipPlayable* leaf = graph.Make<AnimationClipPlayable>();
+    leaf->SetClip(HumanClip(world, "Reach",
+                            { HumanCurve(vudarav::kRootChannel + 1, 1.0f), HumanCurve(vudarav::kRootChannel + 6, 1.0f),
+                              HumanCurve(vudarav::kMuscleChannel + 39, 1.0f) }));
+    graph.Root(leaf);
+    world.Frames(2);
+    const vudarav::HumanPose& pose = *stage.animator->GetAvatarWorkspace()->m_HumanPose;
+    const struct
+    {
+        int goal;
+        const char* elbow;
+    } hands[] = { { vudarav::human::kLeftHandGoal, "LeftLowerArm" }, { vudarav::human::kRightHandGoal, "RightLowerArm" } };
+    for (const auto& hand : hands)
+    {
+        SCOPED_TRACE(hand.elbow);
+        const Vector3f elbow = stage.Bone(hand.elbow).GetPosition();
+        const vudarav::float4 hint = pose.m_GoalArray[hand.goal].m_HintT;
+        EXPECT_GT(elbow.y, 0.5f);
+        EXPECT_NEAR(hint.x, elbow.x, 1e-4f);
+        EXPECT_NEAR(hint.y, elbow.y, 1e-4f);
+        EXPECT_NEAR(hint.z, elbow.z, 1e-4f);
     }
 }

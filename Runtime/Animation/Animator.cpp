@@ -288,7 +288,7 @@ void Animator::BindAvatar()
         if (!m_HasTransformHierarchy)
             return;
         // A rig without an avatar: no skeleton, identity pose, scale 1.
-        m_DefaultAvatarConstant = m_Allocator.Construct<vudarav::AvatarConstant>();
+        m_DefaultAvatarConstant = vudarav::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, vudarav::xform(), m_Allocator);
         m_AvatarConstant = m_DefaultAvatarConstant;
     }
     m_IsHuman = vudarav::CanEvaluateHuman(*m_AvatarConstant);
@@ -326,11 +326,7 @@ void Animator::UnbindAvatar()
     m_AvatarOutput = nullptr;
     m_AvatarMemory = nullptr;
     m_AvatarInput = nullptr;
-    if (m_DefaultAvatarConstant != nullptr)
-    {
-        m_DefaultAvatarConstant->~AvatarConstant();
-        m_Allocator.Deallocate(m_DefaultAvatarConstant);
-    }
+    vudarav::DestroyAvatarConstant(m_DefaultAvatarConstant, m_Allocator);
     m_DefaultAvatarConstant = nullptr;
     m_AvatarConstant = nullptr;
     m_AvatarBound = false;
@@ -495,7 +491,9 @@ void Animator::RefreshEvaluationContext()
     m_BindingContext.avatar = m_AvatarConstant;
     m_BindingContext.hasRootMotion = m_Workspace->m_MotionOutput != nullptr;
     m_BindingContext.isHuman = m_IsHuman;
-    m_BindingContext.singlePose = true;
+    // Without the avatar input's single-pose byte a humanoid graph also carries the second pose
+    // (what the layers that move the root make), which retargeting places the hips by.
+    m_BindingContext.singlePose = m_AvatarInput == nullptr || m_AvatarInput->m_SinglePose;
     m_BindingContext.optimizedCurveCounts = m_AllowConstantClipSamplingOptimization;
     m_BindingContext.owner = this;
     m_EvaluationConstant.bindings = m_AnimationSet;
@@ -505,13 +503,14 @@ void Animator::RefreshEvaluationContext()
     m_EvaluationConstant.rootMotionIndex = m_AvatarConstant->m_RootMotionBoneIndex;
     m_EvaluationConstant.hasRootMotion = m_BindingContext.hasRootMotion;
     m_EvaluationConstant.isHuman = m_IsHuman;
-    m_EvaluationConstant.singlePose = true;
+    m_EvaluationConstant.singlePose = m_BindingContext.singlePose;
     m_EvaluationConstant.nodeTable = values.nodeTable;
     m_EvaluationConstant.nodeCount = values.nodeCount;
     m_EvaluationOutput.m_Values = m_Workspace->m_Values;
     m_EvaluationOutput.m_ValueMask = m_Workspace->m_ValueMask;
     m_EvaluationOutput.m_MotionOutput = m_Workspace->m_MotionOutput;
     m_EvaluationOutput.m_HumanPose = m_IsHuman ? m_Workspace->m_HumanPose : nullptr;
+    m_EvaluationOutput.m_HumanPoseBase = m_IsHuman && !m_EvaluationConstant.singlePose ? m_Workspace->m_HumanPoseBase : nullptr;
 }
 
 void Animator::PrepareBehaviours()

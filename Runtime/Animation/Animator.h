@@ -186,6 +186,10 @@ public:
     static void UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool force);
     static void UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool force);
     void EvaluateNow(AnimationPlayableOutput& output, bool phase1);
+    // Whether retargeting takes the hips and the muscles from one evaluated pose: with the
+    // avatar input's single-pose byte, or while no controller playable has more than one layer;
+    // otherwise the hips follow the second pose, which only the layers that move the root make.
+    bool RetargetsFromOnePose() const;
 
 private:
     friend struct AnimatorUpdateAccess;
@@ -268,8 +272,6 @@ private:
     bool m_EvaluateWhenCulled = false;
     bool m_TransformsWritten = false;
     bool m_WriteTransformsPending = false;
-    bool m_RunHumanoidWrite = false;
-    bool m_IKFirstPass = false;
     float m_DeltaTime = 0.0f;
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables;
     int32_t m_MaxLayerCount = 0;

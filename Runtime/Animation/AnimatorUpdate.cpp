@@ -348,8 +348,10 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
         if (a.m_IsHuman)
         {
             humans.push_back(&entry);
-            a.m_IKFirstPass = true;
-            a.m_RunHumanoidWrite = true;
+            // The avatar output's hint byte marks the first pass (no IK callback has run yet) and
+            // its IK byte asks for the IK pass and the humanoid write.
+            a.m_AvatarOutput->m_Hint = true;
+            a.m_AvatarOutput->m_IK = true;
         }
     }
     AnimatorUpdateAccess::Group(all, lists.groups);
@@ -359,7 +361,7 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
     auto humanWrite = [&] {
         ParallelFor(humans.size(), [&](size_t i) {
             Animator& a = *humans[i]->animator;
-            if (!a.IsInitialized() || !a.m_RunHumanoidWrite)
+            if (!a.IsInitialized() || a.m_AvatarOutput == nullptr || !a.m_AvatarOutput->m_IK)
                 return;
             vudarav::SolveHumanIK(*a.m_AvatarConstant, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput, a.m_AvatarOutput->m_Hint);
             vudarav::WriteHumanPoseToSkeleton(*a.m_AvatarConstant, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput);
@@ -371,7 +373,8 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
         ParallelFor(humans.size(), [&](size_t i) {
             Animator& a = *humans[i]->animator;
             if (a.IsInitialized())
-                vudarav::PrepareHumanPose(*a.m_AvatarConstant, *a.m_AvatarInput, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput, true);
+                vudarav::PrepareHumanPose(*a.m_AvatarConstant, *a.m_AvatarInput, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput,
+                                          a.RetargetsFromOnePose());
         });
         humanWrite();
         for (int32_t layer = 0; layer < layerLimit; ++layer)
@@ -383,14 +386,16 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
                 for (AnimatorControllerPlayable* playable : a.m_ControllerPlayables)
                     if (const vudarav::ControllerConstant* c = playable->GetControllerConstant(); c != nullptr && uint32_t(layer) < c->m_LayerCount)
                         ik = ik || c->m_LayerArray[layer]->m_IKPass;
-                if (ik && a.IsInitialized())
-                {
+                const bool run = ik && a.IsInitialized();
+                if (run)
                     a.IKStep(layer);
-                    a.m_IKFirstPass = false;
-                    a.m_RunHumanoidWrite = a.m_WriteTransformsPending = true;
+                // The callback may have unbound the animator, and its avatar output with it.
+                if (a.m_AvatarOutput != nullptr)
+                {
+                    a.m_AvatarOutput->m_Hint = false;
+                    a.m_AvatarOutput->m_IK = run;
                 }
-                else
-                    a.m_IKFirstPass = a.m_RunHumanoidWrite = a.m_WriteTransformsPending = false;
+                a.m_WriteTransformsPending = run;
             }
             humanWrite();
         }
@@ -399,6 +404,16 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
     ForbidImmediateDestroy forbid;
     for (UpdateEntry& entry : entries)
         entry.animator->ApplyResults();
+}
+
+bool Animator::RetargetsFromOnePose() const
+{
+    if (m_AvatarInput == nullptr || m_AvatarInput->m_SinglePose || m_Workspace->m_HumanPoseBase == nullptr || m_EvaluationConstant.singlePose)
+        return true;
+    for (const AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        if (playable->GetLayerCount() > 1)
+            return false;
+    return true;
 }
 
 void Animator::EvaluateNow(AnimationPlayableOutput& output, bool phase1)
@@ -439,7 +454,7 @@ void Animator::Evaluate(UpdateEntry& entry)
         {
             // A further source is blended over the first with its output's weight.
             vudarav::EvaluationOutput* extra = vudarav::CreateEvaluationOutput(*m_EvaluationConstant.valueConstant, m_EvaluationConstant.hasRootMotion,
-                                                                              m_EvaluationConstant.isHuman, true, scratch);
+                                                                              m_EvaluationConstant.isHuman, m_EvaluationConstant.singlePose, scratch);
             AnimationOutputSlot extraSlot{ extra, false };
             PrepareOutput(m_EvaluationConstant, input, extraSlot);
             node.ProcessAnimation(m_EvaluationConstant, input, extraSlot);
@@ -470,10 +485,10 @@ void Animator::Evaluate(UpdateEntry& entry)
         const vudarav::xform& root = m_AvatarMemory->m_AvatarX;
         const vudarav::float4 q = vudarav::NormalizeSafe(root.q);
         const float h = m_IsHuman ? avatar.m_Human->m_Scale : 1.0f;
-        const vudarav::float4 dp = vudarav::GetMotionDeltaPosition(*motion) * root.s * h;
+        const vudarav::xform delta = vudarav::GetMotionDeltaX(*motion);
         m_Velocity = Rotate(q, vudarav::xyz0(motion->m_Velocity) * root.s * h);
-        m_DeltaPosition = Rotate(q, dp);
-        m_RotationChange = Rotate(q, RotationVector(vudarav::GetMotionDeltaRotation(*motion)));
+        m_DeltaPosition = Rotate(q, delta.t * root.s * h);
+        m_RotationChange = Rotate(q, RotationVector(delta.q));
     }
 }
 

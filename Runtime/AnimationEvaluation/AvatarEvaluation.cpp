@@ -338,18 +338,34 @@ void WriteHumanPoseToSkeleton(const AvatarConstant& avatar, AvatarWorkspace& wor
     DistributeTwist(human, twisted, *output.m_HumanSkeletonPoseOutput[2]);
     SkeletonPose& pose = *workspace.m_AvatarSkeletonPose;
     SkeletonPoseCopy(*avatar.m_AvatarSkeletonPose, pose);
-    pose.m_X[0] = memory.m_AvatarX;
     const Skeleton& skeleton = *avatar.m_AvatarSkeleton;
     const int32_t humanRoot = avatar.m_HumanSkeletonIndexArray[0];
-    // The human root's place under the avatar's chain above it.
-    xform above;
-    int32_t chain[256];
-    int count = 0;
-    for (int32_t n = skeleton.m_Node[humanRoot].m_ParentId; n >= 0 && count < 256; n = skeleton.m_Node[n].m_ParentId)
-        chain[count++] = n;
-    while (count-- > 0)
-        above = mul(above, pose.m_X[chain[count]]);
     SkeletonPoseCopyMapped(twisted, pose, avatar.m_HumanSkeletonIndexCount, avatar.m_HumanSkeletonIndexArray.Get());
-    pose.m_X[humanRoot] = humanRoot == 0 ? twisted.m_X[0] : invmul(above, twisted.m_X[0]);
+    pose.m_X[0] = memory.m_AvatarX;
+    // The global transform of an avatar node from the avatar transform down (the identity for
+    // no node).
+    auto globalOf = [&](int32_t n) {
+        int32_t chain[256];
+        int count = 0;
+        for (; n >= 0 && count < 256; n = skeleton.m_Node[n].m_ParentId)
+            chain[count++] = n;
+        xform global;
+        while (count-- > 0)
+            global = mul(global, pose.m_X[chain[count]]);
+        return global;
+    };
+    if (humanRoot != 0)
+    {
+        // The human root's place under the avatar's chain above it.
+        pose.m_X[humanRoot] = invmul(globalOf(skeleton.m_Node[humanRoot].m_ParentId), twisted.m_X[0]);
+        return;
+    }
+    // The human root is the avatar root, the animator's own transform, which only root motion
+    // moves and the writers never touch: its children carry the body frame instead, or the
+    // body would stand at the avatar transform rather than where the pose's root puts it.
+    const Skeleton& humanSkeleton = *human.m_Skeleton;
+    for (uint32_t i = 1; i < avatar.m_HumanSkeletonIndexCount && i < twisted.m_Count; ++i)
+        if (const int32_t node = avatar.m_HumanSkeletonIndexArray[i]; node > 0 && humanSkeleton.m_Node[i].m_ParentId == 0)
+            pose.m_X[node] = invmul(globalOf(skeleton.m_Node[node].m_ParentId), mul(twisted.m_X[0], twisted.m_X[i]));
 }
 } // namespace vudarav

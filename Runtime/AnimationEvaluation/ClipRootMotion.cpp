@@ -298,11 +298,13 @@ void ComputeClipRootMotion(const ClipMuscleConstant& constant, const ClipInput& 
         start = MirrorX(start);
         stop = MirrorX(stop);
         rootX = MirrorX(rootX);
+        // The feet in the frames the mirrored pose gives its foot goals (HumanPoseMirror): the
+        // avatar step carries those goals by these feet's deltas.
         const xform left = currentLeft, previousLeftCopy = previousLeft;
-        currentLeft = MirrorX(currentRight);
-        currentRight = MirrorX(left);
-        previousLeft = MirrorX(previousRight);
-        previousRight = MirrorX(previousLeftCopy);
+        currentLeft = MirrorGoalX(currentRight, human::kLeftFootGoal);
+        currentRight = MirrorGoalX(left, human::kRightFootGoal);
+        previousLeft = MirrorGoalX(previousRight, human::kLeftFootGoal);
+        previousRight = MirrorGoalX(previousLeftCopy, human::kRightFootGoal);
     }
 
     // 10. Delta time and velocities.

@@ -296,12 +296,7 @@ void HumanPoseMirror(HumanPose& pose)
     const float4 mirrorT(-1.0f, 1.0f, 1.0f, 0.0f);
     const float4 mirrorQ(1.0f, -1.0f, -1.0f, 1.0f);
     for (int g = 0; g < human::kLastGoal; ++g)
-    {
-        xform& x = pose.m_GoalArray[g].m_X;
-        x.t = x.t * mirrorT;
-        x.q = x.q * mirrorQ;
-        x.q = normalize(qmul(x.q, g < 2 ? float4(0.0f, 1.0f, 0.0f, 0.0f) : float4(0.0f, 0.0f, 1.0f, 0.0f)));
-    }
+        pose.m_GoalArray[g].m_X = MirrorGoalX(pose.m_GoalArray[g].m_X, g);
     pose.m_RootX.t = pose.m_RootX.t * mirrorT;
     pose.m_RootX.q = pose.m_RootX.q * mirrorQ;
 
@@ -310,5 +305,11 @@ void HumanPoseMirror(HumanPose& pose)
         t = t * mirrorT;
     std::swap(pose.m_TDoFArray[4], pose.m_TDoFArray[5]);
     std::swap(pose.m_TDoFArray[6], pose.m_TDoFArray[7]);
+}
+
+xform MirrorGoalX(const xform& x, int goal)
+{
+    const float4 turn = goal < 2 ? float4(0.0f, 1.0f, 0.0f, 0.0f) : float4(0.0f, 0.0f, 1.0f, 0.0f);
+    return xform(x.t * float4(-1.0f, 1.0f, 1.0f, 0.0f), normalize(qmul(x.q * float4(1.0f, -1.0f, -1.0f, 1.0f), turn)), x.s);
 }
 } // namespace vudarav

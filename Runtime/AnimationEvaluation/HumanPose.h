@@ -155,4 +155,8 @@ void HumanPoseCompleteAccumulation(HumanPose& pose, float totalWeight);
 void HumanPoseBlendLayer(HumanPose& destination, const HumanPose& layer, const HumanPoseMask& mask, float weight);
 void HumanPoseAddLayer(HumanPose& destination, const HumanPose& layer, const HumanPoseMask& mask, float weight);
 void HumanPoseMirror(HumanPose& pose);
+// One goal's transform mirrored left to right as the pose mirror does it: t × (−1, 1, 1), q × (1,
+// −1, −1, 1), then turned half about y (feet) or z (hands) so the goal keeps its bone's frame.
+// The transform is the mirror image of the goal's opposite, which the caller exchanges.
+xform MirrorGoalX(const xform& x, int goal);
 } // namespace vudarav

@@ -25,8 +25,8 @@ Gate GateFor(bool generic, bool humanoid, const HumanPoseMask& mask)
     if (!humanoid)
         return gate;
     gate.target = mask.Test(human::kMaskRootIndex);
-    gate.leftFoot = mask.Test(human::kMaskGoalStartIndex + human::kLeftFootGoal);
-    gate.rightFoot = mask.Test(human::kMaskGoalStartIndex + human::kRightFootGoal);
+    gate.leftFoot = HumanPoseMaskHasLeftFootGoal(mask);
+    gate.rightFoot = HumanPoseMaskHasRightFootGoal(mask);
     gate.pivot = true;
     return gate;
 }

@@ -1,6 +1,8 @@
 #include "Runtime/AnimationEvaluation/ClipRootMotion.h"
 
+#include "Runtime/AnimationEvaluation/AvatarEvaluation.h"
 #include "Runtime/AnimationEvaluation/ClipHumanPose.h"
+#include "Runtime/AnimationEvaluation/EvaluationRecords.h"
 #include "Runtime/AnimationEvaluation/Testing/AnimationTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -301,5 +303,114 @@ TEST_F(ClipRootMotionTest, HumanPosesFillFromTheChannelsAndPlaceGoalsInMotionSpa
     HumanPose start;
     GetHumanPoseFromStartValues(clip, clip.m_ValueArrayDelta.Get(), start);
     EXPECT_EQ(start.m_DoFArray[5], 0.5f);
+}
+} // namespace vudarav::rootmotiontests
+
+namespace vudarav::rootmotiontests
+{
+// The records of one humanoid (or generic) avatar's evaluation, made as the animator makes them.
+struct AvatarStep
+{
+    explicit AvatarStep(bool humanoid)
+        : rig(MakeHumanRig(allocator)), avatar(humanoid ? rig.avatar : MakeGenericAvatar({ "A" }, allocator)),
+          workspace(CreateAvatarWorkspace(*avatar, true, allocator)), input(CreateAvatarInput(allocator)), memory(CreateAvatarMemory(allocator)),
+          output(CreateAvatarOutput(*avatar, allocator))
+    {
+        workspace->m_MotionOutput = allocator.Construct<MotionOutput>();
+    }
+    memory::ChainedAllocator allocator{ 1 << 16 };
+    HumanRig rig;
+    AvatarConstant* avatar;
+    AvatarWorkspace* workspace;
+    AvatarInput* input;
+    AvatarMemory* memory;
+    AvatarOutput* output;
+};
+
+// Root motion moves the avatar in its own frame: 1 unit a second along z for 0.5 s, the avatar
+// turned 90 degrees about +Y, goes 0.5 along x; the first evaluation stays marked while the time
+// step is 0 and is cleared by the first step that moves.
+TEST(AvatarSteps, RootMotionMovesTheAvatarInItsOwnFrame)
+{
+    AvatarStep step(false);
+    MotionOutput& motion = *step.workspace->m_MotionOutput;
+    motion.m_Velocity = float4(0.0f, 0.0f, 1.0f, 0.0f);
+    motion.m_DeltaTime = 0.5f;
+    step.memory->m_AvatarX.q = float4(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f));
+    ApplyRootMotion(*step.avatar, *step.workspace, *step.memory);
+    ExpectNear(step.memory->m_AvatarX.t, float4(0.5f, 0.0f, 0.0f, 0.0f));
+    UpdateFirstEval(*step.memory, 0.0f);
+    EXPECT_TRUE(step.memory->m_FirstEval);
+    UpdateFirstEval(*step.memory, 0.02f);
+    EXPECT_FALSE(step.memory->m_FirstEval);
+}
+
+// The foot pivot: with both feet still the pivot weight is 0.5 and the pivot the feet's midpoint;
+// a moving left foot takes the weight towards the right (standing) foot. The first evaluation
+// corrects nothing; later ones carry the step by the pivot's slip.
+TEST(AvatarSteps, ThePivotWeighsTheStandingFoot)
+{
+    AvatarStep step(true);
+    MotionOutput& motion = *step.workspace->m_MotionOutput;
+    HumanPose& pose = *step.workspace->m_HumanPose;
+    pose.m_GoalArray[human::kLeftFootGoal].m_X.t = float4(-0.1f, 0.0f, 0.0f, 0.0f);
+    pose.m_GoalArray[human::kRightFootGoal].m_X.t = float4(0.3f, 0.0f, 0.0f, 0.0f);
+    motion.m_DeltaTime = 0.1f;
+    motion.m_PivotWeight = 1.0f;
+    ApplyHumanRootMotion(*step.avatar, *step.input, *step.memory, *step.output, *step.workspace);
+    EXPECT_FLOAT_EQ(step.memory->m_PivotWeight, 0.5f);
+    ExpectNear(step.memory->m_Pivot, float4(0.1f, 0.0f, 0.0f, 0.0f));
+    ExpectNear(motion.m_Velocity, float4(0.0f, 0.0f, 0.0f, 0.0f));
+
+    // The left foot slides 0.1 (speed 1), the right stands: the weight moves to the right foot.
+    motion.m_LeftFootDeltaX.t = float4(0.1f, 0.0f, 0.0f, 0.0f);
+    ApplyHumanRootMotion(*step.avatar, *step.input, *step.memory, *step.output, *step.workspace);
+    EXPECT_FLOAT_EQ(step.memory->m_PivotWeight, 1.0f);
+    ExpectNear(step.memory->m_Pivot, float4(0.3f, 0.0f, 0.0f, 0.0f));
+
+    // Past the first evaluation, with the feet's midpoint stored (weight 0.5 at 0.1): the feet
+    // carried back by their slide meet at 0.05, so the step moves 0.05 to keep the pivot planted
+    // (0.5 a second); the pivot activity weight scales the correction.
+    for (const float activity : { 1.0f, 0.5f })
+    {
+        SCOPED_TRACE(activity);
+        step.memory->m_FirstEval = false;
+        step.memory->m_PivotWeight = 0.5f;
+        step.memory->m_Pivot = float4(0.1f, 0.0f, 0.0f, 0.0f);
+        step.input->m_PivotWeight = activity;
+        motion.m_Velocity = float4(0.0f, 0.0f, 0.0f, 0.0f);
+        ApplyHumanRootMotion(*step.avatar, *step.input, *step.memory, *step.output, *step.workspace);
+        ExpectNear(motion.m_Velocity, float4(0.5f * activity, 0.0f, 0.0f, 0.0f));
+        ExpectNear(step.output->m_AvatarX.t, float4(0.05f * activity, 0.0f, 0.0f, 0.0f));
+    }
+}
+
+// A stabilised foot moves towards its goal at a limited speed: still below 0.1 (the avatar
+// still), at its own speed between, at twice it above 1; never further than the goal.
+TEST(AvatarSteps, AStabilisedFootFollowsItsGoalAtItsSpeed)
+{
+    const struct
+    {
+        float speed;
+        float moved;
+    } cases[] = { { 0.05f, 0.0f }, { 0.5f, 0.05f }, { 2.0f, 0.4f }, { 50.0f, 1.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.speed);
+        AvatarStep step(true);
+        MotionOutput& motion = *step.workspace->m_MotionOutput;
+        step.input->m_StabilizeFeet = true;
+        step.input->m_DeltaTime = 0.1f;
+        step.memory->m_FirstEval = false;
+        step.output->m_AvatarX = step.memory->m_AvatarX;
+        motion.m_LeftFootSpeedT = c.speed;
+        step.workspace->m_HumanPose->m_GoalArray[human::kLeftFootGoal].m_X.t = float4(1.0f, 0.0f, 0.0f, 0.0f);
+        StabilizeFootGoal(human::kLeftFootGoal, *step.avatar, *step.input, *step.memory, *step.output, *step.workspace);
+        const HumanGoal& goal = step.workspace->m_HumanPose->m_GoalArray[human::kLeftFootGoal];
+        EXPECT_NEAR(goal.m_X.t.x, c.moved, 1e-5f);
+        EXPECT_NEAR(step.memory->m_LeftFootX.t.x, c.moved, 1e-5f);
+        EXPECT_EQ(goal.m_WeightT, 1.0f);
+        EXPECT_EQ(goal.m_WeightR, 1.0f);
+    }
 }
 } // namespace vudarav::rootmotiontests
