@@ -177,6 +177,12 @@ TEST(NavigationScene, ALoadedSceneWalksItsAgentOverItsBakedDataUntilItIsUnloaded
     }
     CleanupRuntimeSceneManager();
     DestroySceneTestObjects();
+    // The baked data is an asset of the level file: it outlives the scene until it is unloaded
+    // as unused, which these tests do not run.
+    dynamic_array<Object*> data(kMemTempAlloc);
+    Object::FindObjectsOfType(NavMeshData::GetTypeStatic(), data);
+    for (Object* o : data)
+        DestroyObjectHighLevel(o, true);
     SetUnloadSceneObjectsHooks(savedUnloadHooks);
     SetScriptLoadingHooks(ScriptLoadingHooks());
 }
