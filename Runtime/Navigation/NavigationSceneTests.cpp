@@ -2,6 +2,7 @@
 // baked data they name and a game object with an agent is loaded through the scene loader; the
 // data becomes a surface before the scene's objects wake, so the agent joins the crowd as it
 // wakes; the player loop walks it to its target, and unloading the scene takes the surface away.
+#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Navigation/CrowdManager.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
@@ -316,4 +317,34 @@ TEST(NavigationScene, AStillCarvingObstacleIsCutOutOfTheTilesAndTheAgentWalksAro
     EXPECT_TRUE(manager.GetObstacles().empty());
     EXPECT_TRUE(manager.GetSurfaces().empty());
     EXPECT_EQ(nullptr, manager.GetNavMesh());
+}
+
+// Loaded navigation data is kept by the unused-asset collection while a surface is made of it,
+// even when nothing else refers to it; once its scene has gone it is collected like any asset.
+TEST(NavigationScene, TheUnusedAssetCollectionKeepsDataWhileASurfaceUsesIt)
+{
+    NavMeshManager& manager = ProcessNavMeshManager();
+    DataFixture data;
+    const int32_t id = data.data->GetInstanceID();
+    constexpr SceneHandle kScene = 41;
+    manager.AddSceneData(kScene, data.data);
+    ASSERT_EQ(1u, manager.GetSurfaces().size());
+    {
+        ConsoleCapture quiet;
+        CollectUnusedAssets(false);
+        WaitForBatchDeletesToComplete();
+    }
+    ASSERT_EQ(data.data, Object::IDToPointer(id));
+    EXPECT_EQ(1u, manager.GetSurfaces().size());
+
+    manager.OnSceneUnloaded(kScene);
+    EXPECT_TRUE(manager.GetSurfaces().empty());
+    {
+        ConsoleCapture quiet;
+        CollectUnusedAssets(false);
+        WaitForBatchDeletesToComplete();
+    }
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    if (Object::IDToPointer(id) == nullptr)
+        data.data = nullptr;
 }
