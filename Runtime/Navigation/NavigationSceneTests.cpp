@@ -177,18 +177,30 @@ TEST(NavigationScene, ALoadedSceneWalksItsAgentOverItsBakedDataUntilItIsUnloaded
     WriteSceneHierarchy(SceneHierarchyShape{ 1, 1, false }, bytes);
     const std::string emptyLevel = scope.folder.Write("other", bytes);
 
+    // How the scene goes: replaced by a single-mode load, unloaded alone, or merged into the scene
+    // below it (its navigation data then goes with that scene).
+    enum End
+    {
+        kReplaced,
+        kUnloaded,
+        kMerged,
+    };
     struct Case
     {
         const char* name;
         int32_t mode;
+        End end;
     };
-    for (const Case c : { Case{ "single", kSceneLoadSingle }, Case{ "additive", kSceneLoadAdditive } })
+    for (const Case c : { Case{ "single", kSceneLoadSingle, kReplaced }, Case{ "additive", kSceneLoadAdditive, kUnloaded },
+                          Case{ "additive, merged", kSceneLoadAdditive, kMerged } })
     {
         SCOPED_TRACE(c.name);
         RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+        OrvexScene* below = nullptr;
         if (c.mode == kSceneLoadAdditive)
         {
-            ASSERT_NE(nullptr, LoadSceneSynchronous("Assets/Other.unity", emptyLevel.c_str(), "", 1, kSceneLoadSingle));
+            below = LoadSceneSynchronous("Assets/Other.unity", emptyLevel.c_str(), "", 1, kSceneLoadSingle);
+            ASSERT_NE(nullptr, below);
         }
         OrvexScene* scene = nullptr;
         {
@@ -246,7 +258,15 @@ TEST(NavigationScene, ALoadedSceneWalksItsAgentOverItsBakedDataUntilItIsUnloaded
         EXPECT_NEAR(5.0f, reached.z, 0.5f);
         EXPECT_NEAR(0.0f, reached.y, 1e-3f);
 
-        if (c.mode == kSceneLoadAdditive)
+        if (c.end == kMerged)
+        {
+            const SceneHandle belowHandle = below->GetHandle();
+            scenes.MergeScenes(scene, below);
+            ASSERT_EQ(1u, manager.GetSceneData().size());
+            EXPECT_EQ(belowHandle, manager.GetSceneData()[0].scene) << "the data now belongs to the scene merged into";
+            EXPECT_EQ(1u, manager.GetSurfaces().size()) << "the merged scene's unload keeps the surface";
+        }
+        if (c.end == kUnloaded)
         {
             EXPECT_TRUE(scenes.UnloadScene(scene));
         }
