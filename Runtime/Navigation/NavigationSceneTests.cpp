@@ -51,14 +51,8 @@ void WriteNavigationLevel(dynamic_array<uint8_t>& out, bool wall = false)
     data.data->m_NavMeshTiles.push_back();
     const std::vector<unsigned char> beyond = WriteTile(MakeGridTile(3, 0, 10.0f, 2, 0.0f, false));
     data.data->m_NavMeshTiles.push_back().m_MeshData.assign(beyond.begin(), beyond.end());
-    AutoOffMeshLinkData link;
-    link.m_Start = Vector3f(19, 0, 5);
-    link.m_End = Vector3f(31, 0, 5);
-    link.m_Radius = 0.5f;
-    link.m_LinkType = 3;
-    link.m_Area = 2;
-    link.m_LinkDirection = 0;
-    data.data->m_OffMeshLinks.push_back(link);
+    // Start, end, radius, link type, area, direction.
+    data.data->m_OffMeshLinks.push_back(AutoOffMeshLinkData{ Vector3f(19, 0, 5), Vector3f(31, 0, 5), 0.5f, 3, 2, 0 });
     NavMeshSettings* settings = Object::Produce<NavMeshSettings>();
     settings->m_NavMeshData = PPtr<NavMeshData>(data.data);
     GameObject* walker = CreateGameObject("Walker", "Transform", nullptr);
@@ -121,17 +115,7 @@ struct NavigationFrames
     TimeManager time;
 };
 
-GameObject* FindGameObject(const char* name)
-{
-    dynamic_array<Object*> found(kMemTempAlloc);
-    Object::FindObjectsOfType(GameObject::GetTypeStatic(), found);
-    for (Object* o : found)
-        if (std::string(static_cast<GameObject*>(o)->GetName()) == name)
-            return static_cast<GameObject*>(o);
-    return nullptr;
-}
-
-GameObject* FindWalker() { return FindGameObject("Walker"); }
+GameObject* FindWalker() { return FindGameObjectNamed("Walker"); }
 
 // The scene tests' engine state, put back at the end: scene hooks, an empty scene manager, and
 // none of the levels' objects left (the baked data is an asset of the level file: it outlives the
@@ -148,7 +132,7 @@ struct SceneScope
     {
         CleanupRuntimeSceneManager();
         for (const char* name : { "Walker", "Wall" })
-            while (GameObject* go = FindGameObject(name))
+            while (GameObject* go = FindGameObjectNamed(name))
                 DestroyObjectHighLevel(go, true);
         DestroySceneTestObjects();
         dynamic_array<Object*> data(kMemTempAlloc);
