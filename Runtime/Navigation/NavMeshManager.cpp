@@ -164,10 +164,10 @@ void NavMeshManager::Cleanup()
         m_Carving->ApplyResults();
     for (NavMeshAgent* agent : m_Agents)
         agent->RemoveFromCrowd();
-    for (OffMeshLink* link : m_OffMeshLinks)
-        link->RemoveLink();
     for (RegisteredObstacle& o : m_Obstacles)
         o.obstacle->OnNavMeshCleanup();
+    for (OffMeshLink* link : m_OffMeshLinks)
+        link->RemoveLink();
     if (m_Crowd != nullptr && m_Mesh != nullptr)
         m_Crowd->SetNavMesh(nullptr, nullptr, 0);
     if (m_HeightQuery != nullptr)
