@@ -4,6 +4,7 @@
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Navigation/Testing/NavMeshDataFixture.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -312,6 +313,22 @@ TEST(NavMeshAgentThreads, WriteBackReachesListenersThatAppearDuringItsDispatch)
     GetNavMeshManager()->SyncAgentTransforms(0.1f);
     EXPECT_EQ(4u, s_TransformChanges.size());
     DestroyObjectHighLevel(child, true);
+}
+
+// The manager goes (the class clean-up hook) while an agent is active, and a new one is made:
+// removing the agent later leaves the new manager's registry alone.
+TEST(NavMeshAgent, AnAgentOutlivingItsManagerLeavesTheNextOnesRegistryAlone)
+{
+    auto first = std::make_unique<AgentObject>(Vector3f(5, 0, 5));
+    ASSERT_NE(-1, first->agent->GetManagerIndex());
+    NavMeshSettings::CleanupClass();
+    NavMeshSettings::InitializeClass();
+    AgentObject second(Vector3f(6, 0, 5));
+    ASSERT_EQ(1u, GetNavMeshManager()->GetAgents().size());
+    first.reset();
+    ASSERT_EQ(1u, GetNavMeshManager()->GetAgents().size()) << "the new registry keeps its agent";
+    EXPECT_EQ(second.agent, GetNavMeshManager()->GetAgents()[0]);
+    EXPECT_EQ(0, second.agent->GetManagerIndex());
 }
 
 TEST(NavMeshAgent, FittingPicksTheNearestAgentType)

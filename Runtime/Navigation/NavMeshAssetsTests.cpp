@@ -229,10 +229,13 @@ TEST(NavMeshData, BlobsOfTheOtherByteOrderAreConvertedAsTheyAreRead)
     navtest::SwapTileToForeignOrder(foreign);
     std::vector<unsigned char> truncated = foreign;
     truncated.resize(truncated.size() - 4);
+    std::vector<unsigned char> unknown = foreign;
+    unknown[0] ^= 0xFF; // neither byte order's magic
 
     Made<NavMeshData> data;
     data->m_NavMeshTiles.push_back(Tile(std::vector<uint8_t>(foreign.begin(), foreign.end()), 1));
     data->m_NavMeshTiles.push_back(Tile(std::vector<uint8_t>(truncated.begin(), truncated.end()), 2));
+    data->m_NavMeshTiles.push_back(Tile(std::vector<uint8_t>(unknown.begin(), unknown.end()), 3));
     data->m_AgentTypeID = 0x01020304;
     TypeTree tree;
     const std::vector<uint8_t> swapped = WriteSwapped(*data.object, tree);
@@ -255,14 +258,17 @@ TEST(NavMeshData, BlobsOfTheOtherByteOrderAreConvertedAsTheyAreRead)
         }
         else
             ASSERT_TRUE(ReadObjectFromVector(*back.object, input, 0, true));
-        ASSERT_EQ(2u, back->m_NavMeshTiles.size());
+        ASSERT_EQ(3u, back->m_NavMeshTiles.size());
         EXPECT_EQ(native, std::vector<uint8_t>(back->m_NavMeshTiles[0].m_MeshData.begin(), back->m_NavMeshTiles[0].m_MeshData.end()));
         EXPECT_EQ(0x01020304, back->m_AgentTypeID);
-        // The short blob: its header converts, its sections do not; reading goes on.
-        EXPECT_EQ(1u, log.Count("!NavMeshDataSwapEndian(&data[0], data.size())"));
+        // The short blob: its header converts, its sections do not. The unknown one fails both
+        // steps, each with its own message, and stays as it was. Reading goes on.
+        EXPECT_EQ(2u, log.Count("!NavMeshDataSwapEndian(&data[0], data.size())"));
+        EXPECT_EQ(1u, log.Count("!NavMeshHeaderSwapEndian(&data[0])"));
         uint32_t magic;
         std::memcpy(&magic, back->m_NavMeshTiles[1].m_MeshData.data(), 4);
         EXPECT_EQ(kNavMeshMagic, magic);
+        EXPECT_EQ(unknown, std::vector<unsigned char>(back->m_NavMeshTiles[2].m_MeshData.begin(), back->m_NavMeshTiles[2].m_MeshData.end()));
     }
 }
 

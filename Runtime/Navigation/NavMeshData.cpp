@@ -37,18 +37,17 @@ struct NavMeshParams
     }
 };
 
-// Blobs are raw bytes: data of the other byte order is converted here, header first. A blob
-// that fails stays as it is and is refused when a surface adds it.
+// Blobs are raw bytes: data of the other byte order is converted here, header first, and each
+// step that fails says so. A blob that fails stays as it is and is refused when a surface adds
+// it. One too short for its header is never read: both steps count as failed.
 void ConvertBlob(dynamic_array<uint8_t>& data)
 {
     if (data.empty())
         return;
-    if (data.size() < sizeof(NavMeshTileHeader) || !NavMeshHeaderSwapEndian(&data[0]))
-    {
+    const bool holdsHeader = data.size() >= sizeof(NavMeshTileHeader);
+    if (!holdsHeader || !NavMeshHeaderSwapEndian(&data[0]))
         ErrorString("!NavMeshHeaderSwapEndian(&data[0])");
-        return;
-    }
-    if (!NavMeshDataSwapEndian(&data[0], data.size()))
+    if (!holdsHeader || !NavMeshDataSwapEndian(&data[0], data.size()))
         ErrorString("!NavMeshDataSwapEndian(&data[0], data.size())");
 }
 }

@@ -64,11 +64,15 @@ void CreateNavMeshManager()
 void DestroyNavMeshManager()
 {
     NavMeshManager* manager = s_NavMeshManager;
-    s_NavMeshManager = nullptr;
     GetPlayerLoopCallbacks()[kPlayerLoopNavMeshUpdate] = nullptr;
     GetPlayerLoopCallbacks()[kPlayerLoopNavMeshUpdateObstacles] = nullptr;
-    if (manager != nullptr)
-        ORVEX_DELETE(manager, kMemAI);
+    if (manager == nullptr)
+        return;
+    // The components leave the crowd and the mesh through the manager they reach globally, so
+    // it is still there while they do.
+    manager->Cleanup();
+    s_NavMeshManager = nullptr;
+    ORVEX_DELETE(manager, kMemAI);
 }
 
 NavMeshManager::NavMeshManager()
@@ -81,6 +85,14 @@ NavMeshManager::NavMeshManager()
 NavMeshManager::~NavMeshManager()
 {
     Cleanup();
+    // Components still active keep no index into registries that go now: a manager made later
+    // must not have its entries removed by them.
+    for (NavMeshAgent* agent : m_Agents)
+        agent->SetManagerIndex(-1);
+    for (RegisteredObstacle& o : m_Obstacles)
+        o.obstacle->SetManagerHandle(-1);
+    for (OffMeshLink* link : m_OffMeshLinks)
+        link->SetManagerIndex(-1);
     if (m_Carving != nullptr)
         ORVEX_DELETE(m_Carving, kMemAI);
     if (m_Crowd != nullptr)
@@ -152,10 +164,10 @@ void NavMeshManager::Cleanup()
         m_Carving->ApplyResults();
     for (NavMeshAgent* agent : m_Agents)
         agent->RemoveFromCrowd();
-    for (OffMeshLink* link : m_OffMeshLinks)
-        link->RemoveLink();
     for (RegisteredObstacle& o : m_Obstacles)
         o.obstacle->OnNavMeshCleanup();
+    for (OffMeshLink* link : m_OffMeshLinks)
+        link->RemoveLink();
     if (m_Crowd != nullptr && m_Mesh != nullptr)
         m_Crowd->SetNavMesh(nullptr, nullptr, 0);
     if (m_HeightQuery != nullptr)

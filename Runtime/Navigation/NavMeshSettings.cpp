@@ -87,7 +87,7 @@ void NavMeshSettings::InitializeClass()
     CreateNavMeshManager();
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.willUnloadScene.Register(&navmeshsettings_hooks::OnSceneUnloaded);
-    callbacks.afterLoadedObjectsAwake.Register(&navmeshsettings_hooks::OnSceneLoaded);
+    callbacks.beforeLoadedObjectsAwake.Register(&navmeshsettings_hooks::OnSceneLoaded);
     callbacks.didUnloadUnusedAssets.Register(&navmeshsettings_hooks::MarkUsedNavMeshData);
     callbacks.scenesMerged.Register(&navmeshsettings_hooks::OnScenesMerged);
 }
@@ -96,7 +96,7 @@ void NavMeshSettings::CleanupClass()
 {
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.willUnloadScene.Unregister(&navmeshsettings_hooks::OnSceneUnloaded);
-    callbacks.afterLoadedObjectsAwake.Unregister(&navmeshsettings_hooks::OnSceneLoaded);
+    callbacks.beforeLoadedObjectsAwake.Unregister(&navmeshsettings_hooks::OnSceneLoaded);
     callbacks.didUnloadUnusedAssets.Unregister(&navmeshsettings_hooks::MarkUsedNavMeshData);
     callbacks.scenesMerged.Unregister(&navmeshsettings_hooks::OnScenesMerged);
     DestroyNavMeshManager();

@@ -34,7 +34,7 @@ void EnsureNavigationManager()
 uint32_t HookCount()
 {
     GlobalCallbacks& c = GetGlobalCallbacks();
-    return c.willUnloadScene.GetCount() + c.afterLoadedObjectsAwake.GetCount() + c.didUnloadUnusedAssets.GetCount() + c.scenesMerged.GetCount();
+    return c.willUnloadScene.GetCount() + c.beforeLoadedObjectsAwake.GetCount() + c.didUnloadUnusedAssets.GetCount() + c.scenesMerged.GetCount();
 }
 }
 
@@ -80,7 +80,7 @@ TEST(NavMeshSettings, LoadedScenesAddTheDataTheirSettingsName)
             if (c.loaded != nullptr)
                 queue.Add(c.loaded);
             SetGameManager(kNavMeshSettingsSlot, c.manager);
-            GetGlobalCallbacks().afterLoadedObjectsAwake.Invoke(7, queue, c.mode);
+            GetGlobalCallbacks().beforeLoadedObjectsAwake.Invoke(7, queue, c.mode);
             EXPECT_EQ(c.sceneEntries, manager.GetSceneData().size());
             EXPECT_EQ(c.sceneEntries, manager.GetSurfaces().size());
             EXPECT_EQ(c.sceneEntries != 0, manager.GetNavMesh() != nullptr);

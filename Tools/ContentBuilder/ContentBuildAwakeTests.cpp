@@ -7,6 +7,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/SceneManager/Testing/SceneTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -62,15 +63,6 @@ const std::string kContent = std::string("camera Cam clear=solid background=0,0,
 double s_BuildAwakeClock = 1.0;
 double BuildAwakeClock() { return s_BuildAwakeClock; }
 
-GameObject* FindLoadedObject(const char* name)
-{
-    dynamic_array<Object*> objects(kMemTempAlloc);
-    Object::FindObjectsOfType(GameObject::GetTypeStatic(), objects);
-    for (Object* o : objects)
-        if (std::string(static_cast<GameObject*>(o)->GetName()) == name)
-            return static_cast<GameObject*>(o);
-    return nullptr;
-}
 } // namespace buildawake
 
 TEST(ContentBuildBehaviours, BuildingNeitherWakesNorEnablesTheContentsBehaviours)
@@ -113,7 +105,7 @@ TEST(HeadlessPlayerBuildBehaviours, ABehaviourThatMakesAChildWhenItWakesLoadsWit
     SetElapsedSecondsFunction(nullptr);
     EXPECT_EQ(buildawake::s_Awakes, 1);
     EXPECT_EQ(buildawake::s_Enables, 1);
-    GameObject* maker = buildawake::FindLoadedObject("Maker");
+    GameObject* maker = FindGameObjectNamed("Maker");
     ASSERT_NE(maker, nullptr);
     std::vector<std::string> children;
     for (Transform* child : maker->GetTransform().GetChildrenInternal())

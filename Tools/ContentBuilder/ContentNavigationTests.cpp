@@ -1,16 +1,24 @@
 // The content's navigation: the Player's scene names no baked data; a test scene's settings name
 // fixture navigation data in the shared assets, which loads from the written files and becomes
-// a surface of the navigation mesh.
+// a surface of the navigation mesh, in the Player too, where an agent walks it frame by frame.
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Navigation/CrowdManager.h"
 #include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +110,41 @@ TEST(ContentNavigation, ATestSceneNamesFixtureNavigationDataThatLoadsAsOneSurfac
         DestroyObjectHighLevel(settings, true);
         Object::DestroyAndFree(data);
     }
+}
+
+// The Player itself: its start-up makes the navigation manager with its two player-loop steps, and
+// its first scene's settings name the fixture data (three tiles, x 0-30), a surface once the scene
+// has loaded; an agent made at run time walks across the tiles as the Player's frames run.
+TEST(HeadlessPlayerNavigation, TheFirstScenesDataIsASurfaceThatAnAgentWalksInThePlayersFrames)
+{
+    HEADLESS_PLAYER_REQUIRE_RUN();
+    ContentDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseContentDescription("camera Cam clear=solid background=0,0,0,1 position=0,0,-3 tag=MainCamera\n", description, &error)) << error;
+    description.navMeshFixtureTiles = 3;
+    headlessplayer::Bundle bundle;
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(bundle.Build(description, &error)) << error;
+    }
+    SetElapsedSecondsFunction(&headlessplayer::SteppedClock);
+    headlessplayer::Launch(bundle.Path());
+    headlessplayer::Frames(1);
+    EXPECT_NE(nullptr, GetPlayerLoopCallbacks()[kPlayerLoopNavMeshUpdate]);
+    EXPECT_NE(nullptr, GetPlayerLoopCallbacks()[kPlayerLoopNavMeshUpdateObstacles]);
+    NavMeshManager* manager = GetNavMeshManager();
+    ASSERT_NE(nullptr, manager);
+    ASSERT_EQ(1u, manager->GetSurfaces().size()) << "the first scene's data is a surface";
+    EXPECT_EQ(3u, manager->GetSurfaces()[0].tileRefs.size());
+
+    GameObject* walker = CreateGameObject("Walker", "Transform", nullptr);
+    walker->GetTransform().SetPosition(Vector3f(2, 0, 5));
+    NavMeshAgent* agent = static_cast<NavMeshAgent*>(AddComponent(*walker, NavMeshAgent::GetTypeStatic()));
+    ASSERT_NE(0u, agent->GetCrowdHandle());
+    ASSERT_TRUE(manager->GetCrowd()->RequestMoveTarget(agent->GetCrowdHandle(), Vector3f(27, 0, 5)));
+    headlessplayer::Frames(600); // ten seconds
+    const Vector3f reached = walker->GetTransform().GetPosition();
+    EXPECT_NEAR(27.0f, reached.x, 0.5f);
+    EXPECT_NEAR(5.0f, reached.z, 0.5f);
+    SetElapsedSecondsFunction(nullptr);
 }

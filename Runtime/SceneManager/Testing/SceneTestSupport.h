@@ -111,6 +111,17 @@ inline void WriteSceneHierarchy(const SceneHierarchyShape& shape, dynamic_array<
     DestroyObjectHighLevel(nodes[0], true);
 }
 
+// The first live game object of that name, or null.
+inline GameObject* FindGameObjectNamed(const char* name)
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(GameObject::GetTypeStatic(), found);
+    for (Object* o : found)
+        if (std::string(static_cast<GameObject*>(o)->GetName()) == name)
+            return static_cast<GameObject*>(o);
+    return nullptr;
+}
+
 // Destroys every game object of a loaded test hierarchy still alive (the roots, with their
 // subtrees): the nodes are the game objects named "Node<i>".
 inline void DestroySceneTestObjects()

@@ -255,8 +255,10 @@ public:
     bool Build(const std::string& descriptionText, std::string* error)
     {
         ContentDescription description;
-        return ParseContentDescription(descriptionText, description, error) && BuildPlayerData(description, Data(), error);
+        return ParseContentDescription(descriptionText, description, error) && Build(description, error);
     }
+    // The same from a description the test filled in (settings no description text names).
+    bool Build(const ContentDescription& description, std::string* error) { return BuildPlayerData(description, Data(), error); }
 
 private:
     std::string m_Path;
