@@ -86,6 +86,8 @@ namespace playerwiring_detail
 {
 PlayerWiringOptions s_Options;
 uikit::Window* s_Window = nullptr;
+// Whether the frames go to the window through the context's present hook.
+bool s_PresentsToWindow = false;
 long s_FramesRun = 0;
 bool s_InFrame = false;
 bool s_EngineEndedRun = false;
@@ -1004,7 +1006,10 @@ void WirePlayer(const PlayerWiringOptions& options)
     // Headless, the window keeps what it is given too, so that a screenshot can be taken.
     // Taps need the picture's size too.
     if (options.windowed || !options.screenshots.empty() || !options.taps.empty() || options.snapshots.every > 0)
+    {
         EAGLSetPresentHook(&PresentToWindow, nullptr);
+        s_PresentsToWindow = true;
+    }
     if (options.snapshots.every > 0)
     {
         std::error_code failed;
@@ -1072,7 +1077,15 @@ void FillPlayerShellOptions(ShellMainOptions& shellOptions)
     // The engine's quit ends the program through the run loop, so the screenshot and the
     // shell's termination still run.
     shellOptions.configureController = [](OrvexAppController& controller) { controller.setQuitHandler([] { uikit::RunLoop::Main().Stop(); }); };
-    shellOptions.runLoopEnded = [](OrvexAppController&) { FinishRun(); };
+    shellOptions.runLoopEnded = [](OrvexAppController&) {
+        FinishRun();
+        // The window goes with the shell's controller once the shell returns: a present after
+        // that (a later display in the same process) must not reach it.
+        s_Window = nullptr;
+        if (s_PresentsToWindow)
+            EAGLSetPresentHook(nullptr, nullptr);
+        s_PresentsToWindow = false;
+    };
 }
 
 int FinishPlayer(int status)

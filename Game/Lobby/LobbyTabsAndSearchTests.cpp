@@ -15,6 +15,7 @@
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
+#include "UI/Core/CanvasUpdateRegistry.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
@@ -463,6 +464,26 @@ TEST(LobbyCustomRooms, ARefusalShowsItsMessageAndKeepsTheCreatedRoom)
     ASSERT_TRUE(f.RunUntil([&] { return !f.Messages().empty(); }));
     EXPECT_EQ(f.Messages(), std::vector<std::string>{ WebPanelFixture::Text(L::kCreateFailedAKey) });
     EXPECT_FALSE(f.events->IdSelection);
+}
+
+// The view's objects, made here with no canvas (their images queued for a rebuild that no
+// frame of theirs runs, and no canvas renderer beside them), go with the test: the next
+// canvas update, a later test's, meets none of them.
+TEST(LobbyCustomRooms, TheViewsObjectsGoWithTheTestAndALaterCanvasUpdateMeetsNone)
+{
+    int32_t panel = 0;
+    {
+        TabsFixture f;
+        f.WireSearchBars();
+        f.lobby->OpenCustomRooms();
+        panel = f.lobby->searchPanels[0]->GetComponent<ui::Image>()->GetInstanceID();
+        ASSERT_NE(::Object::IDToPointer(panel), nullptr);
+    }
+    gametest::GameScope later;
+    LogCapture log;
+    ui::CanvasUpdateRegistry::PerformUpdate();
+    EXPECT_EQ(::Object::IDToPointer(panel), nullptr);
+    EXPECT_FALSE(log.Contains("NullReferenceException"));
 }
 } // namespace lobbytabsandsearchtests
 

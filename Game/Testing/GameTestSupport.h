@@ -1,14 +1,18 @@
 // Helpers for the game's tests: a running script host with the script API's classes and the
 // game's script classes registered, and the managed instance of a behaviour added to a game
-// object. One scope per test.
+// object. One scope per test; the game objects made while it lives go with it.
 #pragma once
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 #include "UI/Core/UICore.h"
 #include "UI/Graphics/Text.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace gametest
 {
@@ -26,6 +30,31 @@ public:
         // The rows' labels are canvas texts: the UI library's classes come before the game's.
         OrvexEngine::UI::RegisterUILibraryClasses();
         RegisterGameScriptClasses();
+        m_Before = SceneGameObjects();
+    }
+
+    // What a test made through the script API (GameObject::New, Instantiate) has no owner in
+    // a test, where no scene unload ends it: left alive, its behaviours would go on updating
+    // and its graphics stay queued for the next canvas update, in a later test's frames. What a
+    // scene unload keeps (the game's singletons kept across loads, engine objects with hide
+    // flags) stays.
+    ~GameScope()
+    {
+        const std::vector<int32_t> now = SceneGameObjects();
+        // A root takes its hierarchy with it; children made under older objects are theirs.
+        for (int32_t id : now)
+        {
+            if (std::binary_search(m_Before.begin(), m_Before.end(), id))
+                continue;
+            auto* go = dynamic_pptr_cast<::GameObject>(Object::IDToPointer(id));
+            Transform* transform = go != nullptr ? go->FindTransform() : nullptr;
+            if (go == nullptr || (transform != nullptr && transform->GetParent() != nullptr))
+                continue;
+            RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+            if (transform != nullptr && scenes.FindSceneOfRoot(*transform) == &scenes.GetDontDestroyOnLoadScene())
+                continue;
+            DestroyObjectHighLevel(go, true);
+        }
     }
 
     // A canvas text holding the text, as a label reference (no game object: the rows only read it).
@@ -43,6 +72,22 @@ public:
         ::MonoBehaviour* behaviour = Add(klass, active, outGameObject);
         return static_cast<T*>(behaviour->GetInstance());
     }
+
+private:
+    // The instance IDs of the game objects made at run time with no hide flags, sorted.
+    static std::vector<int32_t> SceneGameObjects()
+    {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(::GameObject::GetTypeStatic(), found);
+        std::vector<int32_t> ids;
+        for (Object* object : found)
+            if (!object->IsPersistent() && object->GetHideFlags() == 0)
+                ids.push_back(object->GetInstanceID());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    std::vector<int32_t> m_Before;
 };
 
 // While alive, a loaded scene of that name is the active scene (the lobby's scenes decide what

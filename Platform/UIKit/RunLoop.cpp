@@ -109,17 +109,25 @@ void RunLoop::WaitForVsync()
     m_NextVsync += period;
 }
 
+bool RunLoop::AnswerStop()
+{
+    if (!m_Stopped)
+        return false;
+    m_Stopped = false;
+    return true;
+}
+
 bool RunLoop::RunOnce()
 {
-    if (m_Stopped)
+    if (AnswerStop())
         return false;
     // A link added during this turn first fires at the next vsync.
     const std::vector<DisplayLink*> links = m_Links;
     RunDueBlocks();
-    if (m_Stopped)
+    if (AnswerStop())
         return false;
     AcceptInput();
-    if (m_Stopped)
+    if (AnswerStop())
         return false;
     WaitForVsync();
     ++m_Vsyncs;
@@ -131,7 +139,7 @@ bool RunLoop::RunOnce()
         if (m_Stopped)
             break;
     }
-    return !m_Stopped;
+    return !AnswerStop();
 }
 
 void RunLoop::Run()

@@ -80,11 +80,14 @@ public:
     bool AcceptInput();
 
     // One turn: queued blocks and due delayed calls, then input, then (at a vsync) every
-    // display link. Returns false once Stop was called.
+    // display link. Returns false when Stop was called before or during it: that turn answers
+    // the stop, and the loop turns again afterwards (a run that ended, such as the Player's,
+    // leaves a loop that later runs and turns still serve).
     bool RunOnce();
     // Turns until Stop.
     void Run();
     void Stop() { m_Stopped = true; }
+    // True while a Stop waits for the turn that answers it.
     bool IsStopped() const { return m_Stopped; }
     uint64_t VsyncCount() const { return m_Vsyncs; }
 
@@ -100,6 +103,8 @@ private:
     };
     void RunDueBlocks();
     void WaitForVsync();
+    // Clears a pending stop; true when there was one.
+    bool AnswerStop();
 
     Pacing m_Pacing = Pacing::FreeRunning;
     std::vector<std::function<void()>> m_Queue;

@@ -96,7 +96,7 @@ TEST_F(RunLoopTest, QueuedBlocksRunInOrderOnALaterTurnAndBlocksQueuedByThemWaitA
     EXPECT_EQ(ran, (std::vector<int>{ 1, 2, 3 }));
 }
 
-TEST_F(RunLoopTest, StopEndsRunFromInsideATarget)
+TEST_F(RunLoopTest, StopEndsTheRunItCameInAndTheLoopTurnsAgainAfterIt)
 {
     int fired = 0;
     uikit::DisplayLink link([&] {
@@ -106,7 +106,20 @@ TEST_F(RunLoopTest, StopEndsRunFromInsideATarget)
     link.AddToRunLoop(m_Loop);
     m_Loop.Run();
     EXPECT_EQ(fired, 5);
-    EXPECT_FALSE(m_Loop.RunOnce());
+    // The Player's run ends so; what the process does after it still needs turns (a platform
+    // completion delivered on the main loop).
+    bool ran = false;
+    m_Loop.DispatchAsync([&] { ran = true; });
+    EXPECT_TRUE(m_Loop.RunOnce());
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(fired, 6);
+    // A stop asked for before a run ends it at its first turn, before anything of that turn.
+    m_Loop.Stop();
+    m_Loop.DispatchAsync([&] { ran = false; });
+    m_Loop.Run();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(fired, 6);
+    EXPECT_FALSE(m_Loop.IsStopped());
 }
 
 TEST_F(RunLoopTest, InputSourcesArePolledEveryTurnAndOnDemand)

@@ -228,8 +228,6 @@ const std::vector<RunApart> kRunApart = {
     // (docs/test-process-isolation.md), so the player's tests need no entry.
     { "PoolAllocator.RegistryDestroysRegisteredPools:GUIElementSet.AnEngineStartedAfterTheCleanupGetsAFreshPool",
       "destroys every pool the process registered, as the engine's cleanup does, while their owners' objects still use them" },
-    { "LobbyCustomRooms.*",
-      "leaves an image queued in the canvas update registry whose canvas renderer is gone, and the next canvas update of a later test throws a null reference on it every frame (not found yet)" },
 };
 
 std::string RunApartPatterns()
