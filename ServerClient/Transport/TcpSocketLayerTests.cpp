@@ -4,13 +4,11 @@
 #include "ServerClient/Transport/SocketErrorCodes.h"
 #include "ServerClient/Transport/Testing/TestTcpPeer.h"
 #include "ServerClient/Transport/Testing/TransportTestSupport.h"
+#include "Runtime/Testing/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-
-#include <filesystem>
-#include <fstream>
 
 using namespace transporttesting;
 
@@ -89,20 +87,6 @@ struct SocketRig
     std::vector<uint8_t> data;
     std::vector<size_t> pieces;
 };
-
-// How many threads of this process carry the name (the layer names its threads).
-size_t CountThreadsNamed(const std::string& name)
-{
-    size_t count = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
-    {
-        std::ifstream comm(task.path() / "comm");
-        std::string text;
-        count += std::getline(comm, text) && text == name;
-    }
-    return count;
-}
 
 // Waits (bounded) until that many threads carry the name.
 bool WaitForThreadsNamed(const std::string& name, size_t count)

@@ -13,6 +13,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Platform/EAGL/EAGL.h"
+#include "Runtime/Connect/OrvexConnectService.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -191,14 +192,33 @@ inline void ForgetTheRunsObjects()
         SetGameManager(slot, before.managers[slot]);
 }
 
-// The end of a run: what the run made for the process goes (above), then the device, and with it
-// what was made on it, then the display's context. A later test of the same program makes its own
-// device, objects and managers, which must not meet the player's objects or settings.
+// The run's cloud services end as the Player's quit ends them: the session stops (the connect
+// client gives its service handler back) and the cloud services manager the launch made is
+// destroyed, which stops the handler: its worker runs the jobs still queued (a dispatch listing
+// the event archive) and is joined. Left running, the worker went on past the run into the
+// process's exit and met the file system and the allocators being torn down under it.
+inline void EndTheRunsCloudServices()
+{
+    if (OrvexConnectService* session = GetOrvexConnectService())
+        session->SetSessionState(OrvexConnectService::kSessionStopped);
+    Object* before = GetProcessBeforeLaunch().managers[kCloudWebServicesManagerSlot];
+    Object* manager = GetGameManager(kCloudWebServicesManagerSlot);
+    if (manager == nullptr || manager == before)
+        return;
+    SetGameManager(kCloudWebServicesManagerSlot, before);
+    Object::DestroyAndFree(manager);
+}
+
+// The end of a run: its cloud services (above), what the run made for the process (above), then
+// the device, and with it what was made on it, then the display's context. A later test of the
+// same program makes its own device, objects and managers, which must not meet the player's
+// objects or settings.
 inline void EndRun()
 {
     Display& d = GetDisplay();
     if (d.context != nullptr)
         EAGLSetCurrentContext(d.context);
+    EndTheRunsCloudServices();
     if (IsGfxDeviceCreated())
         ForgetTheRunsObjects();
     DestroyDevice();
