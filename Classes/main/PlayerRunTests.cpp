@@ -3,7 +3,8 @@
 // window. The touch drives the input manager's mouse (position, button 0) and the immediate-mode
 // GUI's pointer events; jobs run on the job system's workers; the GLES device's creation reaches
 // the device-event callbacks and a render event reaches a plug-in; the graphics options of the
-// command line are read.
+// command line are read; the frame statistics time the frames from the first scene on; the
+// scripts see the window's display and the system's memory warning.
 #include "Classes/main/PlayerWiring.h"
 #include "Classes/main/Testing/PlayerRunSupport.h"
 
@@ -16,6 +17,8 @@
 #include "Runtime/Settings/NativePluginEvents.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Rendering/Camera.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,10 @@ std::thread::id s_JobThread;
 std::vector<int32_t> s_DeviceEvents;
 std::vector<int32_t> s_RenderEvents;
 bool s_GraphicsJobs = false;
+bool s_FrameTimingRuns = false;
+int32_t s_ScriptDisplayWidth = -1;
+int s_ScriptLowMemoryCalls = 0;
+double s_FrameTimingStart = 0.0;
 
 void RecordInput()
 {
@@ -72,9 +79,29 @@ void RecordInput()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         CompleteJobFence(s_Fence);
         if (GfxDevice* device = GetMainGfxDevice())
+        {
             device->RunPluginRenderEvents(42);
+            s_FrameTimingRuns = device->GetFrameStats().m_InsideTiming;
+            s_FrameTimingStart = device->GetFrameStats().m_FrameStartTime;
+        }
         if (const PlayerSettings* settings = FindPlayerSettings())
             s_GraphicsJobs = settings->graphicsJobs;
+        // What a script sees: the main display's size, and its low-memory event on the system's
+        // warning.
+        if (OrvexEngine::Display* main = OrvexEngine::Display::mainDisplay.ref.Get())
+            s_ScriptDisplayWidth = main->get_systemWidth();
+        ScriptClass* holder = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "", "LowMemoryListener", nullptr, 16);
+        ScriptMethod* onLowMemory = ScriptAddMethod(holder, "OnLowMemory", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass),
+                                                    kScriptMethodStatic, [](void*, void**) {
+                                                        ++s_ScriptLowMemoryCalls;
+                                                        return ScriptRef<ScriptObject>();
+                                                    });
+        ScriptRef<ScriptDelegate> listener =
+            ScriptDelegateCreate(OrvexEngine::Application::LowMemoryCallback::GetScriptClass(), nullptr, onLowMemory);
+        auto* callback = static_cast<OrvexEngine::Application::LowMemoryCallback*>(listener.Get());
+        OrvexEngine::Application::add_lowMemory(callback);
+        GetAppController()->ApplicationDidReceiveMemoryWarning();
+        OrvexEngine::Application::remove_lowMemory(callback);
     }
 }
 
@@ -171,4 +198,8 @@ TEST(PlayerRun, ATouchDrivesTheMouseAndTheGUIsPointerAWorkerRunsATaskAndTheDevic
     EXPECT_EQ(GetGfxThreadingOption(), kGfxThreadingOptionSingleThreaded);
     EXPECT_EQ(GetRecognisedGfxOptions(), std::vector<core::string>{ "-force-gfx-st" });
     EXPECT_TRUE(s_GraphicsJobs) << "\"-force-gfx-jobs native\" turns the player settings' graphics jobs on";
+    EXPECT_TRUE(s_FrameTimingRuns) << "the frame statistics' timing starts once the application is loaded";
+    EXPECT_GT(s_FrameTimingStart, 0.0) << "the timing starts at the launch clock's time, not at 0";
+    EXPECT_EQ(s_ScriptDisplayWidth, 640) << "the scripts' main display is the window's display";
+    EXPECT_EQ(s_ScriptLowMemoryCalls, 1) << "the system's memory warning reaches the scripts' low-memory event";
 }

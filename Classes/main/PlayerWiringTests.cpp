@@ -67,7 +67,6 @@ namespace playerwiringtests_detail
 const std::map<std::string, std::string> kEmptyOnPurpose = {
     // PlayerServices
     { "PlayerServices.vrPlayerSettingsFlag", "no VR support (none: false)" },
-    { "PlayerServices.callManagedLowMemory", "no low-memory message to scripts yet (the script API's Application.lowMemory is not bound)" },
     { "PlayerServices.tryRecoverDevice", "the GLES and Metal devices are never lost here (none: false)" },
     { "PlayerServices.displayCount", "one display (none: 1)" },
     { "PlayerServices.presentHook", "nothing runs around the present yet (the headless test player's read-back is a test's own)" },
@@ -75,8 +74,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
     { "PlayerLoopServices.renderManagerUpdate", "no render manager bookkeeping yet (the particle systems are synced by the camera manager before it renders)" },
     // EngineShellServices
-    { "EngineShellServices.startFrameTiming", "no frame timing manager yet" },
-    { "EngineShellServices.sendDisplayListToScripts", "the script API's Display class is not bound yet" },
     { "EngineShellServices.displaysUpdated", "only the main display (no external displays)" },
     { "EngineShellServices.createDisplaySurface", "only the main display (no external displays)" },
     // GfxDeviceSetupServices
@@ -89,7 +86,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "GfxDeviceSetupServices.createClientDevice", "none: the threaded client of GfxDeviceClient.h, which the OpenGL ES kinds never take (the device is direct)" },
     { "GfxDeviceSetupServices.createMetalDevice", "the Player renders through OpenGL ES; the Metal back end runs on the in-memory device in tests only" },
     // GfxDeviceServices
-    { "GfxDeviceServices.getElapsedSecondsSinceLaunch", "no shell timing source for the device yet" },
     { "GfxDeviceServices.maxRenderTextureSize", "none: the device's capabilities answer (GraphicsCaps::maxRenderTextureSize)" },
     { "GfxDeviceServices.usesOpenGLClipSpace", "the default (true) is the GLES device's answer" },
     { "GfxDeviceServices.usesReversedZ", "the default (false) is the GLES device's answer" },
@@ -120,7 +116,7 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "QualitySettingsServices.isWorldPlaying", "none: the object model's answer, which is the Player's" },
     // SceneLoadingHooks
     // ScriptLoadingHooks
-    { "ScriptLoadingHooks.getRequiredComponents", "not installed by the script host yet: RequireComponent of script classes is not applied on load" },
+    { "ScriptLoadingHooks.getRequiredComponents", "none: adding a script component asks the script host for the classes it requires through the add-component rules (ScriptComponentHelpers' RequiredClasses)" },
     { "ScriptLoadingHooks.scriptObjectMadeByRead", "the loader's own rule (types derived from MonoBehaviour) is the script host's" },
     // PreloadGraphicsHooks
     // UnusedAssetScriptHooks
@@ -128,10 +124,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "UnusedAssetScriptHooks.endHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },
     { "UnusedAssetScriptHooks.scanBehaviour", "not installed yet: a behaviour is scanned through its serialized references like any object" },
     { "UnusedAssetScriptHooks.unloadBehaviour", "not installed yet: unused behaviours are deleted without the script host's unload step" },
-    // TransformSceneHooks
-    { "TransformSceneHooks.rootListOf", "the scenes keep their roots in their own lists (OrvexScene::AddRootTransform), not in the transforms' intrusive list" },
-    { "TransformSceneHooks.sceneForLoadedRoot", "a loaded root joins its scene through the scene load's awake step (OrvexScene::AddRootTransform)" },
-    { "TransformSceneHooks.activeScene", "the scenes keep their roots in their own lists (OrvexScene::AddRootTransform), not in the transforms' intrusive list" },
     // UnloadSceneObjectsHooks
     // NativePluginDeviceHooks
     // ShellOverlayHooks

@@ -42,6 +42,20 @@ void OnActiveSceneChanged(SceneHandle previous, SceneHandle next)
     if (s_ScriptCallbacks.activeSceneChanged != nullptr)
         s_ScriptCallbacks.activeSceneChanged(previous, next);
 }
+// Roots a transform links or unlinks itself (re-parenting, waking, destruction) go through the
+// scene's own list.
+void JoinRoots(OrvexScene* scene, Transform& transform) { scene->AddRootTransform(transform); }
+void LeaveRoots(OrvexScene* scene, Transform& transform) { scene->RemoveRootTransform(transform); }
+// A root that wakes up joins the scene being integrated, else the active one.
+OrvexScene* SceneForLoadedRoot()
+{
+    if (s_SceneManager == nullptr)
+        return nullptr;
+    OrvexScene* integrating = s_SceneManager->GetIntegratingScene();
+    return integrating != nullptr ? integrating : s_SceneManager->GetActiveScene();
+}
+OrvexScene* ActiveScene() { return s_SceneManager != nullptr ? s_SceneManager->GetActiveScene() : nullptr; }
+
 // Nothing refers to a scene's level managers, yet the scene renders and lights with them: the
 // unused-asset collection must not take them.
 void MarkLevelManagersUsed(GenericSlowGarbageCollector& collector)
@@ -67,23 +81,34 @@ OrvexScene::OrvexScene(MemLabelIdentifier objectLabel, const char* path, const c
 {
 }
 
+OrvexScene::~OrvexScene() { ClearRoots(); }
+
 void OrvexScene::AddRootTransform(Transform& transform)
 {
-    if (s_SceneManager != nullptr && s_SceneManager->FindSceneOfRoot(transform) != nullptr)
+    if (transform.GetSceneInternal() != nullptr)
         return;
     m_Roots.insert(m_Roots.begin(), transform.GetInstanceID());
+    transform.SetSceneInternal(this);
 }
 
 void OrvexScene::RemoveRootTransform(Transform& transform)
 {
+    if (transform.GetSceneInternal() != this)
+        return;
+    transform.SetSceneInternal(nullptr);
     auto it = std::find(m_Roots.begin(), m_Roots.end(), transform.GetInstanceID());
     if (it != m_Roots.end())
         m_Roots.erase(it);
 }
 
-bool OrvexScene::HasRootTransform(const Transform& transform) const
+bool OrvexScene::HasRootTransform(const Transform& transform) const { return transform.GetSceneInternal() == this; }
+
+void OrvexScene::ClearRoots()
 {
-    return std::find(m_Roots.begin(), m_Roots.end(), transform.GetInstanceID()) != m_Roots.end();
+    for (int32_t id : m_Roots)
+        if (Transform* t = LiveTransform(id); t != nullptr && t->GetSceneInternal() == this)
+            t->SetSceneInternal(nullptr);
+    m_Roots.clear();
 }
 
 void OrvexScene::GetRoots(dynamic_array<Transform*>& out) const
@@ -109,6 +134,12 @@ RuntimeSceneManager::RuntimeSceneManager() : m_DontDestroyOnLoadScene(kMemSceneM
     GetGlobalCallbacks().willUnloadScene.Register(&OnSceneUnloaded);
     GetGlobalCallbacks().activeSceneChanged.Register(&OnActiveSceneChanged);
     GetGlobalCallbacks().didUnloadUnusedAssets.Register(&MarkLevelManagersUsed);
+    TransformSceneHooks hooks;
+    hooks.joinRoots = &JoinRoots;
+    hooks.leaveRoots = &LeaveRoots;
+    hooks.sceneForLoadedRoot = &SceneForLoadedRoot;
+    hooks.activeScene = &ActiveScene;
+    SetTransformSceneHooks(hooks);
 }
 
 RuntimeSceneManager::~RuntimeSceneManager()
@@ -116,6 +147,15 @@ RuntimeSceneManager::~RuntimeSceneManager()
     GetGlobalCallbacks().willUnloadScene.Unregister(&OnSceneUnloaded);
     GetGlobalCallbacks().activeSceneChanged.Unregister(&OnActiveSceneChanged);
     GetGlobalCallbacks().didUnloadUnusedAssets.Unregister(&MarkLevelManagersUsed);
+    if (GetTransformSceneHooks().joinRoots == &JoinRoots)
+        SetTransformSceneHooks(TransformSceneHooks{});
+    // Every scene's roots let go of it, held scenes included: a load operation may keep its
+    // scene alive past the manager.
+    m_DontDestroyOnLoadScene.ClearRoots();
+    for (OrvexScene* scene : m_LoadingScenes)
+        scene->ClearRoots();
+    for (OrvexScene* scene : m_Scenes)
+        scene->ClearRoots();
     for (OrvexScene* scene : m_LoadingScenes)
         scene->Release();
     for (OrvexScene* scene : m_Scenes)
@@ -130,15 +170,7 @@ OrvexScene* RuntimeSceneManager::GetSceneByHandle(int32_t handle)
     return handle == m_DontDestroyOnLoadScene.m_Handle ? &m_DontDestroyOnLoadScene : nullptr;
 }
 
-OrvexScene* RuntimeSceneManager::FindSceneOfRoot(const Transform& transform)
-{
-    if (m_DontDestroyOnLoadScene.HasRootTransform(transform))
-        return &m_DontDestroyOnLoadScene;
-    for (OrvexScene* scene : m_Scenes)
-        if (scene->HasRootTransform(transform))
-            return scene;
-    return nullptr;
-}
+OrvexScene* RuntimeSceneManager::FindSceneOfRoot(const Transform& transform) { return transform.GetSceneInternal(); }
 
 OrvexScene* RuntimeSceneManager::CreateScene()
 {
@@ -260,6 +292,7 @@ void RuntimeSceneManager::DestroyRoots(OrvexScene* scene)
         Transform* root = LiveTransform(id);
         if (root == nullptr)
             continue;
+        root->SetSceneInternal(nullptr);
         if (GameObject* owner = root->GetGameObjectPtr())
             DestroyObjectHighLevel(owner, true);
         else
@@ -326,6 +359,9 @@ void RuntimeSceneManager::MergeScenes(OrvexScene* source, OrvexScene* destinatio
 {
     if (source == nullptr || destination == nullptr || source == destination)
         return;
+    for (int32_t id : source->m_Roots)
+        if (Transform* root = LiveTransform(id); root != nullptr && root->GetSceneInternal() == source)
+            root->SetSceneInternal(destination);
     destination->m_Roots.insert(destination->m_Roots.begin(), source->m_Roots.begin(), source->m_Roots.end());
     source->m_Roots.clear();
     GetGlobalCallbacks().scenesMerged.Invoke(source->m_Handle, destination->m_Handle);
@@ -348,7 +384,7 @@ void RuntimeSceneManager::UnloadAllLoadedScenes()
         if (scene->m_LoadingState == OrvexScene::kLoaded)
         {
             DestroyLevelManagers(scene);
-            scene->m_Roots.clear();
+            scene->ClearRoots();
         }
         scene->Release();
     }
@@ -404,7 +440,7 @@ bool RuntimeSceneManager::DontDestroyOnLoad(Object* object)
     }
     if (OrvexScene* current = FindSceneOfRoot(*transform))
         current->RemoveRootTransform(*transform);
-    m_DontDestroyOnLoadScene.m_Roots.insert(m_DontDestroyOnLoadScene.m_Roots.begin(), transform->GetInstanceID());
+    m_DontDestroyOnLoadScene.AddRootTransform(*transform);
     return true;
 }
 

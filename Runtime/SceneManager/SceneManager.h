@@ -25,7 +25,7 @@ public:
     enum { kLevelManagerCount = 4 };
 
     OrvexScene(MemLabelIdentifier objectLabel, const char* path, const char* sharedAssetsPath, int32_t buildIndex);
-    ~OrvexScene() override = default;
+    ~OrvexScene() override;
     void Release() { ThreadSharedObject::Release(kMemSceneManager); }
 
     int32_t GetHandle() const { return m_Handle; }
@@ -39,14 +39,15 @@ public:
     int32_t GetLevelManagerID(int index) const { return m_LevelManagers[index]; }
     void SetLevelManagerID(int index, int32_t id) { m_LevelManagers[index] = id; }
 
-    // Root transforms by instance ID, most recently added first.
+    // Root transforms by instance ID, most recently added first. A root is in one scene's list
+    // at most: adding one that is in a list already does nothing.
     void AddRootTransform(Transform& transform);
     void RemoveRootTransform(Transform& transform);
     bool HasRootTransform(const Transform& transform) const;
     // The live roots, in list order.
     void GetRoots(dynamic_array<Transform*>& out) const;
     size_t GetRootCount() const;
-    void ClearRoots() { m_Roots.clear(); }
+    void ClearRoots();
 
 private:
     friend class RuntimeSceneManager;
@@ -59,8 +60,8 @@ private:
     int32_t m_BuildIndex;
     int32_t m_LoadingState;
     int32_t m_LevelManagers[kLevelManagerCount] = { 0, 0, 0, 0 };
-    // The transforms carry no list node of their own here: the roots are kept by instance ID,
-    // which also makes a root destroyed behind the scene's back harmless.
+    // The roots are kept by instance ID, which makes a root destroyed behind the scene's back
+    // harmless; each live root points back at its scene (Transform::GetSceneInternal).
     std::vector<int32_t> m_Roots;
 };
 

@@ -41,9 +41,10 @@ protected:
     }
     GameObject* MakeRoot(OrvexScene* scene, const char* name)
     {
+        // A new game object joins the active scene; this moves it to the one asked for.
         GameObject* go = CreateGameObject(name, "Transform", nullptr);
         if (scene != nullptr)
-            scene->AddRootTransform(*go->FindTransform());
+            go->FindTransform()->JoinSceneRoots(scene);
         return go;
     }
 };
@@ -150,6 +151,41 @@ TEST_F(SceneManagerTest, MergingMovesEveryRootAndUnloadsTheSource)
     EXPECT_EQ(std::vector<int32_t>{ sourceHandle }, s_Unloaded);
     DestroyObjectHighLevel(a, true);
     DestroyObjectHighLevel(b, true);
+}
+
+// A root list follows its transforms: a game object made at run time joins the active scene, a
+// root put under another scene's object leaves its list, and a child taken out to the top joins
+// the scene of the root it left. Unloading a scene destroys exactly its list.
+TEST_F(SceneManagerTest, RootListsFollowCreationReparentingAndUnload)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* home = scenes.CreateAndActivateEmptyScene();
+    GameObject* keeper = CreateGameObject("keeper", "Transform", nullptr);
+    GameObject* child = CreateGameObject("child", "Transform", nullptr);
+    child->FindTransform()->SetParent(keeper->FindTransform());
+    OrvexScene* table = scenes.CreateScene();
+    ASSERT_TRUE(scenes.SetActiveScene(table));
+    GameObject* made = CreateGameObject("made", "Transform", nullptr);
+    GameObject* mover = CreateGameObject("mover", "Transform", nullptr);
+    const int32_t madeID = made->GetInstanceID(), moverID = mover->GetInstanceID();
+
+    EXPECT_TRUE(home->HasRootTransform(*keeper->FindTransform()));
+    EXPECT_FALSE(home->HasRootTransform(*child->FindTransform())) << "a child is no root";
+    EXPECT_TRUE(table->HasRootTransform(*made->FindTransform())) << "made at run time: the active scene's";
+    mover->FindTransform()->SetParent(keeper->FindTransform());
+    EXPECT_FALSE(table->HasRootTransform(*mover->FindTransform()));
+    child->FindTransform()->SetParent(nullptr);
+    EXPECT_TRUE(home->HasRootTransform(*child->FindTransform())) << "the scene of the root it left, not the active one";
+    EXPECT_EQ(home, scenes.FindSceneOfRoot(*child->FindTransform()));
+    EXPECT_EQ(2u, home->GetRootCount());
+    EXPECT_EQ(1u, table->GetRootCount());
+
+    EXPECT_TRUE(scenes.UnloadScene(table));
+    EXPECT_EQ(nullptr, Object::IDToPointer(madeID)) << "the unloaded scene's own object goes with it";
+    EXPECT_NE(nullptr, Object::IDToPointer(moverID)) << "an object moved into another scene stays";
+    DestroyObjectHighLevel(keeper, true);
+    DestroyObjectHighLevel(child, true);
+    EXPECT_EQ(0u, home->GetRootCount());
 }
 
 TEST_F(SceneManagerTest, ActivationRules)

@@ -335,14 +335,6 @@ void ZeroNonFinite(float& f)
 
 using namespace transform_detail;
 
-size_t TransformRootList::Count() const
-{
-    size_t n = 0;
-    for (const TransformRootListNode* node = head.next; node != &head; node = node->next)
-        ++n;
-    return n;
-}
-
 void SetTransformSceneHooks(const TransformSceneHooks& hooks) { s_SceneHooks = hooks; }
 const TransformSceneHooks& GetTransformSceneHooks() { return s_SceneHooks; }
 
@@ -462,7 +454,6 @@ Transform::Transform(MemLabelIdentifier label, ObjectCreationMode mode)
     : Component(label, mode), m_LocalRotation(Quaternionf::Identity()), m_LocalPosition(0, 0, 0), m_LocalScale(1, 1, 1), m_Children(label),
       m_Father(nullptr), m_Scene(nullptr), m_LoadedChildIDs(label), m_LoadedFatherID(0), m_LoadedGameObjectID(0), m_HasLoadedLinks(false)
 {
-    m_SceneRootNode.owner = this;
 }
 
 // May run on the deletion thread: touches nothing but its own members. The tree and the
@@ -1076,26 +1067,13 @@ OrvexScene* Transform::GetOwningScene() const { return GetRoot()->m_Scene; }
 void Transform::JoinSceneRoots(OrvexScene* scene)
 {
     LeaveSceneRoots();
-    if (scene == nullptr || s_SceneHooks.rootListOf == nullptr)
-        return;
-    TransformRootList* list = s_SceneHooks.rootListOf(scene);
-    if (list == nullptr)
-        return;
-    TransformRootListNode& head = list->head;
-    m_SceneRootNode.prev = head.prev;
-    m_SceneRootNode.next = &head;
-    head.prev->next = &m_SceneRootNode;
-    head.prev = &m_SceneRootNode;
-    m_Scene = scene;
+    if (scene != nullptr && s_SceneHooks.joinRoots != nullptr)
+        s_SceneHooks.joinRoots(scene, *this);
 }
 
 void Transform::LeaveSceneRoots()
 {
-    if (m_SceneRootNode.IsInList())
-    {
-        m_SceneRootNode.prev->next = m_SceneRootNode.next;
-        m_SceneRootNode.next->prev = m_SceneRootNode.prev;
-        m_SceneRootNode.prev = m_SceneRootNode.next = nullptr;
-    }
+    if (m_Scene != nullptr && s_SceneHooks.leaveRoots != nullptr)
+        s_SceneHooks.leaveRoots(m_Scene, *this);
     m_Scene = nullptr;
 }

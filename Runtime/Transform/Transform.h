@@ -17,44 +17,14 @@
 class OrvexScene;
 class Transform;
 
-// A root transform's link in its scene's list of roots (intrusive, circular, with a head).
-struct TransformRootListNode
-{
-    TransformRootListNode* prev = nullptr;
-    TransformRootListNode* next = nullptr;
-    Transform* owner = nullptr;
-
-    bool IsInList() const { return next != nullptr; }
-};
-
-struct TransformRootList
-{
-    TransformRootListNode head;
-    TransformRootList()
-    {
-        head.prev = &head;
-        head.next = &head;
-    }
-    bool IsEmpty() const { return head.next == &head; }
-    size_t Count() const;
-    template<class F>
-    void ForEach(F&& f) const
-    {
-        for (TransformRootListNode* n = head.next; n != &head;)
-        {
-            TransformRootListNode* next = n->next;
-            f(*n->owner);
-            n = next;
-        }
-    }
-};
-
-// What the scene manager tells transforms: a scene's root list, the scene a loaded root joins
-// (the one being loaded, else the active one) and the active scene. Without hooks roots join
-// no scene.
+// What the scene manager tells transforms. A scene keeps its root list; a root carries a pointer
+// back to the scene whose list holds it. `joinRoots` links a transform into a scene's list (and
+// sets the pointer), `leaveRoots` unlinks it; a loaded root joins the scene being loaded, else the
+// active one. Without hooks roots join no scene.
 struct TransformSceneHooks
 {
-    TransformRootList* (*rootListOf)(OrvexScene* scene) = nullptr;
+    void (*joinRoots)(OrvexScene* scene, Transform& transform) = nullptr;
+    void (*leaveRoots)(OrvexScene* scene, Transform& transform) = nullptr;
     OrvexScene* (*sceneForLoadedRoot)() = nullptr;
     OrvexScene* (*activeScene)() = nullptr;
 };
@@ -204,9 +174,11 @@ public:
     // Scene roots.
     OrvexScene* GetSceneInternal() const { return m_Scene; }
     OrvexScene* GetOwningScene() const;
-    bool IsInSceneRootList() const { return m_SceneRootNode.IsInList(); }
+    bool IsInSceneRootList() const { return m_Scene != nullptr; }
     void JoinSceneRoots(OrvexScene* scene);
     void LeaveSceneRoots();
+    // The scene's own bookkeeping: only the scene that links or unlinks the root sets it.
+    void SetSceneInternal(OrvexScene* scene) { m_Scene = scene; }
 
     // The hierarchy's fields read through the transform (valid only with storage).
     TransformTRS& NodeTRS() const { return m_Access.hierarchy->localTRS[m_Access.index]; }
@@ -231,7 +203,6 @@ private:
     Vector3f m_LocalScale;
     dynamic_array<Transform*> m_Children;
     Transform* m_Father;
-    TransformRootListNode m_SceneRootNode;
     OrvexScene* m_Scene;
     dynamic_array<int32_t> m_LoadedChildIDs;
     int32_t m_LoadedFatherID;

@@ -595,6 +595,42 @@ bool CallStaticScriptMethod(const char* assembly, const char* nameSpace, const c
     return true;
 }
 
+// The engine's notices to the script-side engine classes, looked up by name when sent (the class
+// table may still hold a placeholder then); nothing is sent before the scripts run.
+ScriptMethod* EngineScriptMethod(const char* className, const char* method, int32_t argumentCount)
+{
+    if (!s_ScriptsStarted || !s_ScriptsStartResult)
+        return nullptr;
+    ScriptClass* klass = FindScriptingClassInAssemblies(kEngineAssemblyName, "OrvexEngine", className);
+    return klass != nullptr ? FindScriptingMethodInClass(klass, method, argumentCount, kSearchStaticOnly) : nullptr;
+}
+void InvokeLoggingExceptions(ScriptMethodCall& call)
+{
+    call.SetLogException(true);
+    call.InvokeChecked();
+}
+void CallManagedLowMemory()
+{
+    if (ScriptMethod* method = EngineScriptMethod("Application", "CallLowMemory", 0))
+    {
+        ScriptMethodCall call(method);
+        InvokeLoggingExceptions(call);
+    }
+}
+// The display table's handles, freed entries as null, become the scripts' display list.
+void SendDisplayListToScripts(void* const* displays, int32_t count)
+{
+    ScriptMethod* method = EngineScriptMethod("Display", "RecreateDisplayList", 1);
+    if (method == nullptr)
+        return;
+    ScriptRef<ScriptArray> handles = ScriptArrayNew(ScriptGetCorlibClasses().intPtr, static_cast<size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i)
+        handles->At<void*>(static_cast<size_t>(i)) = displays[i];
+    ScriptMethodCall call(method);
+    call.AddObject(handles.Get());
+    InvokeLoggingExceptions(call);
+}
+
 bool StartScripts(const char* managedFolder)
 {
     if (s_ScriptsStarted)
@@ -942,6 +978,7 @@ void InstallPlayerEngineServices()
     };
     player.setStereoEye = &SetDeviceStereoEye;
     player.presentFrame = &DevicePresent;
+    player.callManagedLowMemory = &CallManagedLowMemory;
     // The VR device (when one is loaded) presents its own frames and has its say in pausing.
     player.vrPresentsFrame = [] {
         const IVRDevice* vr = GetVRDevice();
@@ -1048,6 +1085,13 @@ void InstallPlayerEngineServices()
     shell.startScriptRuntime = &StartScripts;
     shell.createMainGfxDevice = &CreateDevice;
     shell.destroyMainGfxDevice = &DestroyDevice;
+    // The frame statistics' timing runs from the first scene's load on; while it runs, the device
+    // tracks what each bound surface holds.
+    shell.startFrameTiming = [] {
+        if (GfxDevice* device = GetMainGfxDevice())
+            device->StartFrameTiming();
+    };
+    shell.sendDisplayListToScripts = &SendDisplayListToScripts;
     shell.graphicsAPIList = &GraphicsAPIs;
     shell.sendApplicationPause = &SendApplicationPause;
     shell.terminateRequested = &TerminateRequested;
