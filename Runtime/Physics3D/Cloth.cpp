@@ -128,7 +128,7 @@ bool CapsuleOf(int32_t instanceID, PxCapsuleGeometry& capsule, PxTransform& pose
 
 void BeginClothFrameSlot() { s_Module.BeginClothFrame(); }
 void EndClothFrameSlot() { s_Module.EndClothFrameIfRendering(); }
-void ClothFrameJob(void*) { s_Module.RunFrameJob(); }
+void ClothSimulationJob(void*) { s_Module.RunFrameJob(); }
 } // namespace
 
 void SetClothRendererHooks(const ClothRendererHooks& hooks) { s_Hooks = hooks; }
@@ -813,7 +813,7 @@ void ClothModule3D::BeginClothFrame()
     m_FrameList.clear();
     if (s_Hooks.collectFrameList != nullptr)
         s_Hooks.collectFrameList(m_FrameList);
-    ScheduleJob(m_Fence, &ClothFrameJob, nullptr);
+    ScheduleJob(m_Fence, &ClothSimulationJob, nullptr);
 }
 
 void ClothModule3D::RunFrameJob()
