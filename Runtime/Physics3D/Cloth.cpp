@@ -806,6 +806,7 @@ void ClothModule3D::BeginClothFrame()
     const TimeManager* time = GetTimeManagerIfExists();
     const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
     m_SmoothedStep = m_SmoothedStep == 0.0f ? dt : dt * 0.7f + m_SmoothedStep * 0.3f;
+    m_FrameDeltaTime = dt;
     if (m_Scene == nullptr)
         return;
     // The last frame's job is done before its list is touched again.
@@ -837,7 +838,7 @@ void ClothModule3D::RunFrameJob()
 
 void ClothModule3D::SimulateClothScene()
 {
-    if (IsWorldPlaying() && m_SmoothedStep > 0.0f)
+    if (IsWorldPlaying() && m_FrameDeltaTime > 0.0f)
     {
         static CompletionTask s_Task;
         CompletionTask& task = s_Task;
