@@ -128,7 +128,7 @@ bool CapsuleOf(int32_t instanceID, PxCapsuleGeometry& capsule, PxTransform& pose
 
 void BeginClothFrameSlot() { s_Module.BeginClothFrame(); }
 void EndClothFrameSlot() { s_Module.EndClothFrameIfRendering(); }
-void ClothFrameJob(void*) { s_Module.RunFrameJob(); }
+void ClothSimulationJob(void*) { s_Module.RunFrameJob(); }
 } // namespace
 
 void SetClothRendererHooks(const ClothRendererHooks& hooks) { s_Hooks = hooks; }
@@ -806,6 +806,7 @@ void ClothModule3D::BeginClothFrame()
     const TimeManager* time = GetTimeManagerIfExists();
     const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
     m_SmoothedStep = m_SmoothedStep == 0.0f ? dt : dt * 0.7f + m_SmoothedStep * 0.3f;
+    m_FrameDeltaTime = dt;
     if (m_Scene == nullptr)
         return;
     // The last frame's job is done before its list is touched again.
@@ -813,7 +814,7 @@ void ClothModule3D::BeginClothFrame()
     m_FrameList.clear();
     if (s_Hooks.collectFrameList != nullptr)
         s_Hooks.collectFrameList(m_FrameList);
-    ScheduleJob(m_Fence, &ClothFrameJob, nullptr);
+    ScheduleJob(m_Fence, &ClothSimulationJob, nullptr);
 }
 
 void ClothModule3D::RunFrameJob()
@@ -837,7 +838,7 @@ void ClothModule3D::RunFrameJob()
 
 void ClothModule3D::SimulateClothScene()
 {
-    if (IsWorldPlaying() && m_SmoothedStep > 0.0f)
+    if (IsWorldPlaying() && m_FrameDeltaTime > 0.0f)
     {
         static CompletionTask s_Task;
         CompletionTask& task = s_Task;

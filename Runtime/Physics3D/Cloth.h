@@ -220,6 +220,9 @@ private:
 
     physx::PxScene* m_Scene = nullptr;
     float m_SmoothedStep = 0.0f;
+    // The frame's own delta time: a frame of no time (the game paused) steps nothing, however
+    // long the smoothed step still is.
+    float m_FrameDeltaTime = 0.0f;
     std::vector<Component*> m_FrameList;
     JobFence m_Fence;
 };

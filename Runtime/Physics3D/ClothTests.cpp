@@ -199,6 +199,64 @@ TEST(Cloth, TheFramePipelineRunsOnlyOnRenderedFramesAndDropsAnEmptyScene)
     SetIsRenderingFrame(true);
 }
 
+// A frame of no time (the game paused) simulates nothing, however long the smoothed step still
+// is from the frames before; the results are fetched and written back all the same.
+TEST(Cloth, AFrameOfNoTimeLeavesTheClothWhereItWas)
+{
+    PhysicsTestScene scene;
+    FakeRendererHooks hooks;
+    struct PlayingClock
+    {
+        PlayingClock() : previous(FindGameManager(kTimeManagerSlot)), wasPlaying(IsWorldPlayingThisFrame())
+        {
+            time->ResetToDefaults();
+            time->ResetTime(true);
+            SetGameManager(kTimeManagerSlot, time);
+            SetIsWorldPlayingThisFrame(true);
+        }
+        ~PlayingClock()
+        {
+            SetIsWorldPlayingThisFrame(wasPlaying);
+            SetGameManager(kTimeManagerSlot, previous);
+            Object::DestroyAndFree(time);
+        }
+        TimeManager* time = Object::Produce<TimeManager>();
+        Object* previous;
+        bool wasPlaying;
+    } clock;
+    GameObject* go = scene.Make("Draped");
+    FakeSkinnedRenderer* renderer = scene.Add<FakeSkinnedRenderer>(go);
+    Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
+    FakeRendererHooks::Listed().push_back(renderer);
+    auto particles = [&] {
+        std::vector<Vector3f> positions;
+        PxClothParticleData* data = cloth->GetKitCloth()->lockParticleData();
+        for (PxU32 i = 0; data != nullptr && i < cloth->GetKitCloth()->getNbParticles(); ++i)
+            positions.push_back(FromKit(data->particles[i].pos));
+        if (data != nullptr)
+            data->unlock();
+        return positions;
+    };
+
+    ASSERT_GT(clock.time->GetDeltaTime(), 0.0f);
+    Frame(true);
+    const std::vector<Vector3f> before = particles();
+    Frame(true);
+    ASSERT_NE(before, particles()) << "frames of time move the cloth";
+
+    clock.time->SetTimeScale(0.0f);
+    clock.time->Update();
+    clock.time->Update();
+    ASSERT_EQ(0.0f, clock.time->GetDeltaTime());
+    const std::vector<Vector3f> paused = particles();
+    renderer->vertices.clear();
+    Frame(true);
+    EXPECT_GT(Orvex::GetClothModule3D().GetSmoothedStep(), 0.0f);
+    EXPECT_EQ(paused, particles());
+    EXPECT_EQ(size_t(kSide * kSide), renderer->vertices.size()) << "written back";
+}
+
 TEST(Cloth, CollisionShapesComeFromDistinctSpheresAndLiveCapsules)
 {
     PhysicsTestScene scene;

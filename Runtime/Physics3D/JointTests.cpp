@@ -30,6 +30,8 @@ public:
         self.forces.push_back(force);
         if (self.destroyInHandler != nullptr)
             DestroyObjectDelayed(self.destroyInHandler, 0.0f);
+        if (self.deactivateInHandler != nullptr)
+            self.deactivateInHandler->Deactivate();
     }
     static void InitializeClass()
     {
@@ -37,6 +39,7 @@ public:
     }
     std::vector<float> forces;
     Object* destroyInHandler = nullptr;
+    GameObject* deactivateInHandler = nullptr;
 };
 ORVEX_DEFINE_OBJECT_CLASS(JointBreakReceiver)
 
@@ -191,6 +194,30 @@ TEST(Joint, AJointLoadedPastItsBreakForceIsAnnouncedWithItsForceAndDestroyedOnce
         calls.ClearAll();
         SetGameManager(kDelayedCallManagerSlot, nullptr);
     }
+}
+
+// Two joints break in one step and the first one's script deactivates the other's game object:
+// that one hears nothing, and both joint components go all the same.
+TEST(Joint, AJointDeactivatedByAnEarlierBreakMessageIsDestroyedUnannounced)
+{
+    PhysicsTestScene scene;
+    GameObject *first = nullptr, *second = nullptr;
+    scene.BoxBody("First", Vector3f(0, 3, 0), nullptr, &first);
+    scene.BoxBody("Second", Vector3f(3, 3, 0), nullptr, &second);
+    JointBreakReceiver* heardFirst = scene.Add<JointBreakReceiver>(first);
+    JointBreakReceiver* heardSecond = scene.Add<JointBreakReceiver>(second);
+    // Whichever breaks first in the kit's order takes the other out.
+    heardFirst->deactivateInHandler = second;
+    heardSecond->deactivateInHandler = first;
+    Orvex::FixedJoint* jointFirst = scene.Add<Orvex::FixedJoint>(first);
+    Orvex::FixedJoint* jointSecond = scene.Add<Orvex::FixedJoint>(second);
+    jointFirst->SetBreakForce(1.0f);
+    jointSecond->SetBreakForce(1.0f);
+    const int32_t ids[] = { jointFirst->GetInstanceID(), jointSecond->GetInstanceID() };
+    scene.Step(3);
+    EXPECT_EQ(1u, heardFirst->forces.size() + heardSecond->forces.size()) << "the deactivated one is not told";
+    for (int32_t id : ids)
+        EXPECT_EQ(nullptr, Object::IDToPointer(id));
 }
 
 // A joint whose body is gone, or whose connected body was destroyed, makes no kit joint and

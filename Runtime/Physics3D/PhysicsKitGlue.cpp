@@ -15,7 +15,7 @@ void ErrorStream::reportError(PxErrorCode::Enum code, const char* message, const
     if (code == PxErrorCode::eDEBUG_WARNING || code == PxErrorCode::ePERF_WARNING)
         return;
     char text[10240];
-    std::snprintf(text, sizeof(text), "[Physics.Kit] %s", message != nullptr ? message : "");
+    std::snprintf(text, sizeof(text), "[Physics.PhysX] %s", message != nullptr ? message : "");
     if (code == PxErrorCode::eDEBUG_INFO)
         LogMessage(text, 0, "", 0, kLogModeLog);
     LogMessage(text, 0, file != nullptr ? file : "", line, kLogModeError);

@@ -30,7 +30,7 @@ TEST(PhysicsErrorStream, LogsKitReportsByCode)
         size_t plain = 0, errors = 0;
         for (const CapturedLog& e : log.Entries())
         {
-            EXPECT_EQ(e.message, "[Physics.Kit] shape is degenerate");
+            EXPECT_EQ(e.message, "[Physics.PhysX] shape is degenerate");
             if (e.type == kLogTypeError)
             {
                 ++errors;

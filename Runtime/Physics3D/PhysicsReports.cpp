@@ -103,6 +103,13 @@ void SendCollision(const MessageIdentifier& message, CollisionReport& report)
     }
 }
 
+// The joint of the ID while it exists on an active game object.
+const Orvex::Joint* LiveActiveJoint(int32_t id)
+{
+    const Orvex::Joint* joint = dynamic_pptr_cast<Orvex::Joint>(Object::IDToPointer(id));
+    return joint != nullptr && joint->GetGameObjectPtr() != nullptr && joint->GetGameObject().IsActive() ? joint : nullptr;
+}
+
 PxVec3 LinearVelocity(const PxRigidActor* actor)
 {
     if (actor == nullptr || actor->getType() != PxActorType::eRIGID_DYNAMIC)
@@ -244,28 +251,33 @@ void PhysicsManager::DispatchReports()
     m_CollisionReports.clear();
     SetImmediateDestroyForbidden(previous);
 
-    // 4. Broken joints: the message, then the joint component goes (unless its script took it).
+    // 4. Broken joints: every force first, as the step left it; then each message, and the joint
+    // component goes (unless its script took it) even when an earlier message deactivated it.
     dynamic_array<int32_t> broken(m_BrokenJoints);
     m_BrokenJoints.clear();
-    for (int32_t id : broken)
-    {
-        Component* joint = dynamic_pptr_cast<Component>(Object::IDToPointer(id));
-        if (joint == nullptr || joint->GetGameObjectPtr() == nullptr || !joint->GetGameObject().IsActive())
-            continue;
-        const uint32_t saved = SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | 1u);
-        float force = 0.0f;
-        if (const Orvex::Joint* kitJoint = dynamic_pptr_cast<Orvex::Joint>(joint))
+    dynamic_array<float> forces(kMemTempAlloc);
+    forces.resize_initialized(broken.size(), 0.0f);
+    for (size_t i = 0; i < broken.size(); ++i)
+        if (const Orvex::Joint* joint = LiveActiveJoint(broken[i]))
         {
             Vector3f linear, angular;
-            kitJoint->GetCurrentForces(linear, angular);
-            force = Magnitude(linear);
+            joint->GetCurrentForces(linear, angular);
+            forces[i] = Magnitude(linear);
         }
-        int32_t bits;
-        static_assert(sizeof(bits) == sizeof(force));
-        std::memcpy(&bits, &force, sizeof(bits));
-        MessageData data(&BuiltinTypes::Float, bits);
-        joint->GetGameObject().SendMessage(Messages::kJointBreak, data);
-        SetImmediateDestroyForbidden(saved);
+    for (size_t i = 0; i < broken.size(); ++i)
+    {
+        const int32_t id = broken[i];
+        Component* joint = dynamic_pptr_cast<Component>(Object::IDToPointer(id));
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr && joint->GetGameObject().IsActive())
+        {
+            const uint32_t saved = SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | 1u);
+            int32_t bits;
+            static_assert(sizeof(bits) == sizeof(float));
+            std::memcpy(&bits, &forces[i], sizeof(bits));
+            MessageData data(&BuiltinTypes::Float, bits);
+            joint->GetGameObject().SendMessage(Messages::kJointBreak, data);
+            SetImmediateDestroyForbidden(saved);
+        }
         joint = dynamic_pptr_cast<Component>(Object::IDToPointer(id));
         if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
             DestroyObjectHighLevel(joint);
