@@ -3,7 +3,7 @@
 // window. The touch drives the input manager's mouse (position, button 0) and the immediate-mode
 // GUI's pointer events; jobs run on the job system's workers; the GLES device's creation reaches
 // the device-event callbacks and a render event reaches a plug-in; the graphics options of the
-// command line are read.
+// command line are read; the frame statistics time the frames from the first scene on.
 #include "Classes/main/PlayerWiring.h"
 #include "Classes/main/Testing/PlayerRunSupport.h"
 
@@ -44,6 +44,8 @@ std::thread::id s_JobThread;
 std::vector<int32_t> s_DeviceEvents;
 std::vector<int32_t> s_RenderEvents;
 bool s_GraphicsJobs = false;
+bool s_FrameTimingRuns = false;
+double s_FrameTimingStart = 0.0;
 
 void RecordInput()
 {
@@ -72,7 +74,11 @@ void RecordInput()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         CompleteJobFence(s_Fence);
         if (GfxDevice* device = GetMainGfxDevice())
+        {
             device->RunPluginRenderEvents(42);
+            s_FrameTimingRuns = device->GetFrameStats().m_InsideTiming;
+            s_FrameTimingStart = device->GetFrameStats().m_FrameStartTime;
+        }
         if (const PlayerSettings* settings = FindPlayerSettings())
             s_GraphicsJobs = settings->graphicsJobs;
     }
@@ -171,4 +177,6 @@ TEST(PlayerRun, ATouchDrivesTheMouseAndTheGUIsPointerAWorkerRunsATaskAndTheDevic
     EXPECT_EQ(GetGfxThreadingOption(), kGfxThreadingOptionSingleThreaded);
     EXPECT_EQ(GetRecognisedGfxOptions(), std::vector<core::string>{ "-force-gfx-st" });
     EXPECT_TRUE(s_GraphicsJobs) << "\"-force-gfx-jobs native\" turns the player settings' graphics jobs on";
+    EXPECT_TRUE(s_FrameTimingRuns) << "the frame statistics' timing starts once the application is loaded";
+    EXPECT_GT(s_FrameTimingStart, 0.0) << "the timing starts at the launch clock's time, not at 0";
 }

@@ -75,7 +75,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
     { "PlayerLoopServices.renderManagerUpdate", "no render manager bookkeeping yet (the particle systems are synced by the camera manager before it renders)" },
     // EngineShellServices
-    { "EngineShellServices.startFrameTiming", "no frame timing manager yet" },
     { "EngineShellServices.sendDisplayListToScripts", "the script API's Display class is not bound yet" },
     { "EngineShellServices.displaysUpdated", "only the main display (no external displays)" },
     { "EngineShellServices.createDisplaySurface", "only the main display (no external displays)" },
@@ -89,7 +88,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "GfxDeviceSetupServices.createClientDevice", "none: the threaded client of GfxDeviceClient.h, which the OpenGL ES kinds never take (the device is direct)" },
     { "GfxDeviceSetupServices.createMetalDevice", "the Player renders through OpenGL ES; the Metal back end runs on the in-memory device in tests only" },
     // GfxDeviceServices
-    { "GfxDeviceServices.getElapsedSecondsSinceLaunch", "no shell timing source for the device yet" },
     { "GfxDeviceServices.maxRenderTextureSize", "none: the device's capabilities answer (GraphicsCaps::maxRenderTextureSize)" },
     { "GfxDeviceServices.usesOpenGLClipSpace", "the default (true) is the GLES device's answer" },
     { "GfxDeviceServices.usesReversedZ", "the default (false) is the GLES device's answer" },

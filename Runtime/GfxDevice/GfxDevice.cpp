@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
+#include "Runtime/Core/LaunchClock.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
@@ -407,17 +408,14 @@ void GfxDevice::AdvanceDynamicBufferFrame(uint32_t frameIndex)
 
 void GfxDevice::StartFrameTiming()
 {
-    const GfxDeviceServices& s = GetGfxDeviceServices();
     m_Stats.m_InsideTiming = true;
-    m_Stats.m_FrameStartTime = s.getElapsedSecondsSinceLaunch != nullptr ? s.getElapsedSecondsSinceLaunch() : 0.0;
+    m_Stats.m_FrameStartTime = GetElapsedSecondsSinceLaunch();
 }
 
 void GfxDevice::StopFrameTiming()
 {
-    const GfxDeviceServices& s = GetGfxDeviceServices();
     m_Stats.m_InsideTiming = false;
-    const double now = s.getElapsedSecondsSinceLaunch != nullptr ? s.getElapsedSecondsSinceLaunch() : 0.0;
-    m_Stats.m_RenderTime += static_cast<float>(now - m_Stats.m_FrameStartTime);
+    m_Stats.m_RenderTime += static_cast<float>(GetElapsedSecondsSinceLaunch() - m_Stats.m_FrameStartTime);
 }
 
 void GfxDevice::SaveStatsSnapshot()

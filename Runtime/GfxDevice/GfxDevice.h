@@ -61,7 +61,6 @@ extern CallbackList<> g_GfxDeviceLostCallbacks;
 // Seams to subsystems above the device, installed at start-up by their owners; null until then.
 struct GfxDeviceServices
 {
-    double (*getElapsedSecondsSinceLaunch)() = nullptr; // shell timing
     bool (*graphicsJobsEnabled)() = nullptr;            // player settings
     int (*maxRenderTextureSize)() = nullptr;            // graphics capabilities
     bool (*usesOpenGLClipSpace)() = nullptr;            // graphics capabilities (default: true)

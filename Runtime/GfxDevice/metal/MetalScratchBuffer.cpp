@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 
+#include "Runtime/Core/LaunchClock.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/MetalFrameState.h"
 
@@ -16,12 +17,6 @@ size_t NextPowerOfTwo(size_t v)
     while (p < v)
         p <<= 1;
     return p;
-}
-
-double Now()
-{
-    const GfxDeviceServices& s = GetGfxDeviceServices();
-    return s.getElapsedSecondsSinceLaunch != nullptr ? s.getElapsedSecondsSinceLaunch() : 0.0;
 }
 
 bool IsIdle(const ScratchChunk* chunk) { return chunk->frame < CompletedFrameNumber().load(); }
@@ -61,7 +56,7 @@ MetalScratchBuffer::MetalScratchBuffer(mtl::Device* device, int kind, size_t chu
     : m_Device(device), m_Deferred(deferred), m_Kind(kind), m_ChunkSize(chunkSize), m_MaxChunks(maxChunks), m_KeepCount(keepCount),
       m_SmallestIdle(maxChunks)
 {
-    m_WindowStart = scratchbuffer_detail::Now();
+    m_WindowStart = GetElapsedSecondsSinceLaunch();
 }
 
 MetalScratchBuffer::~MetalScratchBuffer()
@@ -180,7 +175,7 @@ void MetalScratchBuffer::FrameStart()
     if (m_LastFrameStart == static_cast<int64_t>(frame))
         return;
     m_LastFrameStart = frame;
-    const double now = scratchbuffer_detail::Now();
+    const double now = GetElapsedSecondsSinceLaunch();
     if (now - m_WindowStart >= 10.0)
     {
         m_WindowStart = now;

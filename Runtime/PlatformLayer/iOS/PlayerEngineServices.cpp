@@ -1048,6 +1048,12 @@ void InstallPlayerEngineServices()
     shell.startScriptRuntime = &StartScripts;
     shell.createMainGfxDevice = &CreateDevice;
     shell.destroyMainGfxDevice = &DestroyDevice;
+    // The frame statistics' timing runs from the first scene's load on; while it runs, the device
+    // tracks what each bound surface holds.
+    shell.startFrameTiming = [] {
+        if (GfxDevice* device = GetMainGfxDevice())
+            device->StartFrameTiming();
+    };
     shell.graphicsAPIList = &GraphicsAPIs;
     shell.sendApplicationPause = &SendApplicationPause;
     shell.terminateRequested = &TerminateRequested;
