@@ -1463,6 +1463,13 @@ TEST(NetworkSessionMasterServer, AServerRegistersAndKeepsItsRowUpToDate)
     ASSERT_TRUE(session.Pump([&] { return set.master.UpdateCount() == 2; }));
     ASSERT_EQ(1u, set.master.Rows("race").size()) << "the update went to the registered row";
     EXPECT_EQ(2.0, set.master.Rows("race")[0].cells[6].number);
+    EXPECT_EQ(0.0, set.master.Rows("race")[0].cells[4].number) << "no NAT punch-through yet";
+
+    // A server that takes up NAT punch-through says so in its row at the next update.
+    server.SetNatPunchthrough(true);
+    set.clock += 11.0;
+    ASSERT_TRUE(session.Pump([&] { return set.master.UpdateCount() == 3; }));
+    EXPECT_EQ(1.0, set.master.Rows("race")[0].cells[4].number);
 
     // Another peer's query lists the host and ends with event 4.
     set.query.QueryHostList("race");
@@ -1471,6 +1478,7 @@ TEST(NetworkSessionMasterServer, AServerRegistersAndKeepsItsRowUpToDate)
     const HostData& host = set.query.GetHostList()[0];
     EXPECT_EQ("Game", host.gameName);
     EXPECT_EQ("race", host.gameType);
+    EXPECT_EQ(1, host.useNat);
     EXPECT_EQ(int32_t(server.GetPeer().GetBoundPort()), host.port);
     EXPECT_EQ(2, host.connectedPlayers);
     EXPECT_EQ("hi", host.comment);
