@@ -1,4 +1,5 @@
 #include "Runtime/LegacyNetworking/Testing/NetworkSessionTestSupport.h"
+#include "Runtime/Mono/ScriptingBridge.h"
 
 #include "Runtime/LegacyNetworking/Testing/FakeConnectionTester.h"
 #include "Runtime/LegacyNetworking/Testing/FakeMasterServer.h"
@@ -130,6 +131,13 @@ const NetScriptClasses& NetClasses()
                             return ScriptRef<ScriptObject>();
                         });
         x.spawned = scripthosttest::RegisterBehaviourClass(host, "NetSpawned");
+        // What its Awake sees: its game object's name and that object's view ID.
+        AddRecorded(x.spawned, "Awake", {}, false, [](void* self, void**) {
+            const MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(static_cast<ScriptingEngineObject*>(self)->m_CachedPtr);
+            GameObject* go = behaviour != nullptr ? behaviour->GetGameObjectPtr() : nullptr;
+            const NetworkView* view = go != nullptr ? go->QueryComponent<NetworkView>() : nullptr;
+            return std::string(go != nullptr ? go->GetName() : "") + "," + (view != nullptr ? ViewText(view->GetViewID()) : "");
+        });
         AddRecorded(x.spawned, "OnNetworkInstantiate", { ScriptTypeOf(info) }, false, [](void*, void** a) {
             const NetworkMessageInfo& i = *static_cast<NetworkMessageInfo*>(a[0]);
             return std::to_string(i.sender) + "," + ViewText(i.viewID);
@@ -1089,6 +1097,30 @@ TEST(NetworkSessionInstantiate, PrefabsAreClonedWithTheCreatorsViewIDs)
     EXPECT_EQ(2u, CountObjectsNamed("Crate(Clone)"));
     EXPECT_EQ(buffered, server.GetRPCBuffer().size());
     while (GameObject* clone = FindGameObjectNamed("Crate(Clone)"))
+        DestroyObjectHighLevel(clone, true);
+}
+
+// The clone's views hold the creator's IDs before anything of the clone wakes, and its scripts
+// hear OnNetworkInstantiate after their Awake, with the creator as the sender.
+TEST(NetworkSessionInstantiate, ClonesWakeWithTheirViewIDsAndHearWhoCreatedThem)
+{
+    Session session;
+    ASSERT_NE(nullptr, session.Join());
+    NetworkManager& server = session.Server();
+    GameObject* prefab = session.MakeGameObject("Spawn");
+    AddComponentUnchecked(*prefab, NetworkView::GetTypeStatic());
+    static_cast<MonoBehaviour*>(AddComponent(*prefab, MonoBehaviour::GetTypeStatic()))->SetScriptClass(NetClasses().spawned);
+    OrvexGUID guid{};
+    guid.data[0] = 0x5EEDu;
+    server.GetAssetToPrefab().emplace(guid, PPtr<GameObject>(prefab->GetInstanceID()));
+    Calls().clear();
+
+    ASSERT_TRUE(SendCall(session.Client(0), "__RPCNetworkInstantiate", InstantiateParameters(0, guid, 255, { NetworkViewID::Allocated(5) }),
+                         session.ServerAddress(), 4000));
+    ASSERT_TRUE(session.Pump([&] { return CountObjectsNamed("Spawn(Clone)") == 1; }));
+    EXPECT_EQ((std::vector<std::string>{ "NetSpawned.Awake:Spawn(Clone),AllocatedID: 5", "NetSpawned.OnNetworkInstantiate:1,AllocatedID: 5" }),
+              Calls());
+    while (GameObject* clone = FindGameObjectNamed("Spawn(Clone)"))
         DestroyObjectHighLevel(clone, true);
 }
 
