@@ -1,5 +1,6 @@
 #include "Runtime/LegacyNetworking/Testing/NetworkSessionTestSupport.h"
 #include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include "Runtime/LegacyNetworking/Testing/FakeConnectionTester.h"
 #include "Runtime/LegacyNetworking/Testing/FakeMasterServer.h"
@@ -872,6 +873,42 @@ TEST(NetworkSessionViews, StateReachesThePlayersInScope)
     EXPECT_EQ(Vector3f(4.0f, 2.0f, 3.0f), copy.GetLocalPosition());
     round();
     ASSERT_TRUE(session.Pump([&] { return copy.GetLocalPosition() == Vector3f(6.0f, 2.0f, 3.0f); }));
+}
+
+// The state round of the network manager's frame update (game manager 13, player-loop slot
+// 63): a server's views reach its client only in frames in which the world plays.
+TEST(NetworkSessionViews, TheFrameSendsStateOnlyWhileTheWorldPlays)
+{
+    Session session;
+    NetworkManager* joined = session.Join();
+    ASSERT_NE(nullptr, joined);
+    NetworkManager& server = session.Server();
+    Object* const savedManager = FindGameManager(kNetworkManagerSlot);
+    SetGameManager(kNetworkManagerSlot, &server);
+    static bool s_Playing = false;
+    SetWorldPlayingFunction([] { return s_Playing; });
+    const NetworkViewID id = NetworkViewID::Scene(0, 61);
+    Transform& source = session.MakeView(server, id).GetGameObject().GetTransform();
+    Transform& copy = session.MakeView(*joined, id).GetGameObject().GetTransform();
+    source.SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    auto frame = [&] {
+        session.Host().Frame(0.1);
+        joined->NetworkUpdate();
+        netkit::SleepMs(1);
+    };
+
+    s_Playing = false;
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), copy.GetLocalPosition()) << "a frame in which the world does not play sends no state";
+    s_Playing = true;
+    const uint64_t until = netkit::GetTimeMs() + 5000;
+    while (copy.GetLocalPosition() != Vector3f(1.0f, 2.0f, 3.0f) && netkit::GetTimeMs() < until)
+        frame();
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), copy.GetLocalPosition());
+
+    SetWorldPlayingFunction(nullptr);
+    SetGameManager(kNetworkManagerSlot, savedManager);
 }
 
 TEST(NetworkSessionViews, StateThatMayNotBeAppliedIsRefused)
