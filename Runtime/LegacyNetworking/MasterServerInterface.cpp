@@ -236,7 +236,7 @@ bool MasterServerInterface::RefreshHostRow()
     const int extra = m_Dedicated ? 0 : 1;
     netkit::Peer& peer = manager->GetPeer();
     std::vector<DatabaseCell> row = {
-        DatabaseCell::Numeric("NAT", 0.0),
+        DatabaseCell::Numeric("NAT", manager->IsUsingNatPunchthrough() ? 1.0 : 0.0),
         DatabaseCell::Text("Game name", m_GameName),
         DatabaseCell::Numeric("Connected players", double(int32_t(manager->GetPlayers().size()) + extra)),
         DatabaseCell::Numeric("Player limit", double(manager->GetConnectionLimit() + extra)),

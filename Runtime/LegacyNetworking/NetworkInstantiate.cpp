@@ -106,13 +106,16 @@ Object* NetworkManager::InstantiateFromStream(netkit::BitStream& stream, const n
         }
         original = prefab->GetComponentPtrAtIndex(componentIndex);
     }
-    Object* clone = CloneObject(*original, position, rotation);
+    // The clone's views take the creator's IDs before anything of the clone wakes, so that
+    // their own awake and every script's Awake see the IDs the other peers use.
+    TempRemapTable cloned(kMemTempAlloc);
+    Object* clone = CloneObjectUnawakened(*original, position, rotation, cloned);
     GameObject* root = dynamic_pptr_cast<GameObject>(clone);
     if (root == nullptr)
         if (Component* component = dynamic_pptr_cast<Component>(clone))
             root = component->GetGameObjectPtr();
     if (root == nullptr)
-        return clone;
+        return AwakeClones(clone, cloned);
 
     int32_t remaining = int32_t(ids.size());
     size_t next = 0;
@@ -133,6 +136,12 @@ Object* NetworkManager::InstantiateFromStream(netkit::BitStream& stream, const n
     VisitHierarchy(*root, assign);
     if (remaining != 0)
         NetworkError(nullptr, "Network.Instantiate received non-matching number of view id's as contained in prefab");
+    const int32_t rootID = root->GetInstanceID();
+    clone = AwakeClones(clone, cloned);
+    // An Awake may have destroyed what it woke.
+    root = dynamic_pptr_cast<GameObject>(Object::IDToPointer(rootID));
+    if (root == nullptr)
+        return clone;
 
     // OnNetworkInstantiate of every script behaviour, with the creator and the time.
     std::vector<int32_t> behaviours;

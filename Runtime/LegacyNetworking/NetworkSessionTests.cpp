@@ -1,4 +1,6 @@
 #include "Runtime/LegacyNetworking/Testing/NetworkSessionTestSupport.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include "Runtime/LegacyNetworking/Testing/FakeConnectionTester.h"
 #include "Runtime/LegacyNetworking/Testing/FakeMasterServer.h"
@@ -130,6 +132,13 @@ const NetScriptClasses& NetClasses()
                             return ScriptRef<ScriptObject>();
                         });
         x.spawned = scripthosttest::RegisterBehaviourClass(host, "NetSpawned");
+        // What its Awake sees: its game object's name and that object's view ID.
+        AddRecorded(x.spawned, "Awake", {}, false, [](void* self, void**) {
+            const MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(static_cast<ScriptingEngineObject*>(self)->m_CachedPtr);
+            GameObject* go = behaviour != nullptr ? behaviour->GetGameObjectPtr() : nullptr;
+            const NetworkView* view = go != nullptr ? go->QueryComponent<NetworkView>() : nullptr;
+            return std::string(go != nullptr ? go->GetName() : "") + "," + (view != nullptr ? ViewText(view->GetViewID()) : "");
+        });
         AddRecorded(x.spawned, "OnNetworkInstantiate", { ScriptTypeOf(info) }, false, [](void*, void** a) {
             const NetworkMessageInfo& i = *static_cast<NetworkMessageInfo*>(a[0]);
             return std::to_string(i.sender) + "," + ViewText(i.viewID);
@@ -866,6 +875,42 @@ TEST(NetworkSessionViews, StateReachesThePlayersInScope)
     ASSERT_TRUE(session.Pump([&] { return copy.GetLocalPosition() == Vector3f(6.0f, 2.0f, 3.0f); }));
 }
 
+// The state round of the network manager's frame update (game manager 13, player-loop slot
+// 63): a server's views reach its client only in frames in which the world plays.
+TEST(NetworkSessionViews, TheFrameSendsStateOnlyWhileTheWorldPlays)
+{
+    Session session;
+    NetworkManager* joined = session.Join();
+    ASSERT_NE(nullptr, joined);
+    NetworkManager& server = session.Server();
+    Object* const savedManager = FindGameManager(kNetworkManagerSlot);
+    SetGameManager(kNetworkManagerSlot, &server);
+    static bool s_Playing = false;
+    SetWorldPlayingFunction([] { return s_Playing; });
+    const NetworkViewID id = NetworkViewID::Scene(0, 61);
+    Transform& source = session.MakeView(server, id).GetGameObject().GetTransform();
+    Transform& copy = session.MakeView(*joined, id).GetGameObject().GetTransform();
+    source.SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    auto frame = [&] {
+        session.Host().Frame(0.1);
+        joined->NetworkUpdate();
+        netkit::SleepMs(1);
+    };
+
+    s_Playing = false;
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), copy.GetLocalPosition()) << "a frame in which the world does not play sends no state";
+    s_Playing = true;
+    const uint64_t until = netkit::GetTimeMs() + 5000;
+    while (copy.GetLocalPosition() != Vector3f(1.0f, 2.0f, 3.0f) && netkit::GetTimeMs() < until)
+        frame();
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), copy.GetLocalPosition());
+
+    SetWorldPlayingFunction(nullptr);
+    SetGameManager(kNetworkManagerSlot, savedManager);
+}
+
 TEST(NetworkSessionViews, StateThatMayNotBeAppliedIsRefused)
 {
     Session session;
@@ -1089,6 +1134,30 @@ TEST(NetworkSessionInstantiate, PrefabsAreClonedWithTheCreatorsViewIDs)
     EXPECT_EQ(2u, CountObjectsNamed("Crate(Clone)"));
     EXPECT_EQ(buffered, server.GetRPCBuffer().size());
     while (GameObject* clone = FindGameObjectNamed("Crate(Clone)"))
+        DestroyObjectHighLevel(clone, true);
+}
+
+// The clone's views hold the creator's IDs before anything of the clone wakes, and its scripts
+// hear OnNetworkInstantiate after their Awake, with the creator as the sender.
+TEST(NetworkSessionInstantiate, ClonesWakeWithTheirViewIDsAndHearWhoCreatedThem)
+{
+    Session session;
+    ASSERT_NE(nullptr, session.Join());
+    NetworkManager& server = session.Server();
+    GameObject* prefab = session.MakeGameObject("Spawn");
+    AddComponentUnchecked(*prefab, NetworkView::GetTypeStatic());
+    static_cast<MonoBehaviour*>(AddComponent(*prefab, MonoBehaviour::GetTypeStatic()))->SetScriptClass(NetClasses().spawned);
+    OrvexGUID guid{};
+    guid.data[0] = 0x5EEDu;
+    server.GetAssetToPrefab().emplace(guid, PPtr<GameObject>(prefab->GetInstanceID()));
+    Calls().clear();
+
+    ASSERT_TRUE(SendCall(session.Client(0), "__RPCNetworkInstantiate", InstantiateParameters(0, guid, 255, { NetworkViewID::Allocated(5) }),
+                         session.ServerAddress(), 4000));
+    ASSERT_TRUE(session.Pump([&] { return CountObjectsNamed("Spawn(Clone)") == 1; }));
+    EXPECT_EQ((std::vector<std::string>{ "NetSpawned.Awake:Spawn(Clone),AllocatedID: 5", "NetSpawned.OnNetworkInstantiate:1,AllocatedID: 5" }),
+              Calls());
+    while (GameObject* clone = FindGameObjectNamed("Spawn(Clone)"))
         DestroyObjectHighLevel(clone, true);
 }
 
@@ -1463,6 +1532,13 @@ TEST(NetworkSessionMasterServer, AServerRegistersAndKeepsItsRowUpToDate)
     ASSERT_TRUE(session.Pump([&] { return set.master.UpdateCount() == 2; }));
     ASSERT_EQ(1u, set.master.Rows("race").size()) << "the update went to the registered row";
     EXPECT_EQ(2.0, set.master.Rows("race")[0].cells[6].number);
+    EXPECT_EQ(0.0, set.master.Rows("race")[0].cells[4].number) << "no NAT punch-through yet";
+
+    // A server that takes up NAT punch-through says so in its row at the next update.
+    server.SetNatPunchthrough(true);
+    set.clock += 11.0;
+    ASSERT_TRUE(session.Pump([&] { return set.master.UpdateCount() == 3; }));
+    EXPECT_EQ(1.0, set.master.Rows("race")[0].cells[4].number);
 
     // Another peer's query lists the host and ends with event 4.
     set.query.QueryHostList("race");
@@ -1471,6 +1547,7 @@ TEST(NetworkSessionMasterServer, AServerRegistersAndKeepsItsRowUpToDate)
     const HostData& host = set.query.GetHostList()[0];
     EXPECT_EQ("Game", host.gameName);
     EXPECT_EQ("race", host.gameType);
+    EXPECT_EQ(1, host.useNat);
     EXPECT_EQ(int32_t(server.GetPeer().GetBoundPort()), host.port);
     EXPECT_EQ(2, host.connectedPlayers);
     EXPECT_EQ("hi", host.comment);

@@ -202,10 +202,10 @@ Object* CloneObject(Object& original, const Vector3f& position, const Quaternion
     return CloneObject(original, nullptr, position, rotation);
 }
 
-Object* CloneObject(Object& original, Transform* parent, const Vector3f& position, const Quaternionf& rotation)
+namespace cloneobject_detail
 {
-    TempRemapTable table(kMemTempAlloc);
-    table.reserve(64);
+Object* CloneAt(Object& original, Transform* parent, const Vector3f& position, const Quaternionf& rotation, TempRemapTable& table)
+{
     Object* clone = CloneObjectImpl(original, parent, table);
     AppendCloneSuffix(clone);
     if (Transform* t = TransformOfClone(clone))
@@ -214,7 +214,23 @@ Object* CloneObject(Object& original, Transform* parent, const Vector3f& positio
             t->AwakeAfterLoad(kDefaultAwakeFromLoad);
         t->SetPositionAndRotation(position, rotation);
     }
+    return clone;
+}
+} // namespace cloneobject_detail
+
+Object* CloneObject(Object& original, Transform* parent, const Vector3f& position, const Quaternionf& rotation)
+{
+    TempRemapTable table(kMemTempAlloc);
+    table.reserve(64);
+    Object* clone = CloneAt(original, parent, position, rotation, table);
     Object* result = AwakeClonedObjects(clone, table);
     TellParent(parent);
     return result;
 }
+
+Object* CloneObjectUnawakened(Object& original, const Vector3f& position, const Quaternionf& rotation, TempRemapTable& table)
+{
+    return CloneAt(original, nullptr, position, rotation, table);
+}
+
+Object* AwakeClones(Object* clone, const TempRemapTable& table) { return AwakeClonedObjects(clone, table); }

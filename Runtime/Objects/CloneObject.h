@@ -51,3 +51,10 @@ Object* CloneObject(Object& original);
 Object* CloneObject(Object& original, Transform* parent, bool worldPositionStays);
 Object* CloneObject(Object& original, const Vector3f& position, const Quaternionf& rotation);
 Object* CloneObject(Object& original, Transform* parent, const Vector3f& position, const Quaternionf& rotation);
+
+// The two halves of the clone at a position, for a caller that finishes the clones before they
+// wake (network instantiation hands their views IDs in between): the copy, named and placed,
+// with its remap table filled and nothing awake; then the awakening of the table's clones,
+// which answers what CloneObject would.
+Object* CloneObjectUnawakened(Object& original, const Vector3f& position, const Quaternionf& rotation, TempRemapTable& table);
+Object* AwakeClones(Object* clone, const TempRemapTable& table);

@@ -211,4 +211,36 @@ TEST_F(ProceduralTextureFixture, AClonesTextureRebindsTheMaterialAfterItsFirstUp
     EXPECT_EQ(0u, own->GetDescriptor().flags & kOutputRebindMaterial);
     EXPECT_EQ(texture, source->GetTexture(mainTex));
 }
+// A reload of every texture (the device's reset path) drops the generated outputs from the device
+// and generates them again; a material whose texture still shows the placeholder is left alone.
+TEST_F(ProceduralTextureFixture, AReloadOfEveryTextureGeneratesTheOutputsAgain)
+{
+    struct HookScope
+    {
+        HookScope() : saved(GetTextureReloadHooks()) { GetTextureReloadHooks().reloadProceduralMaterials = &ProceduralMaterial::ReloadAllProceduralMaterials; }
+        ~HookScope() { GetTextureReloadHooks() = saved; }
+        TextureReloadHooks saved;
+    } hooks;
+    ProceduralTexture* generated = objects.Texture(10);
+    objects.Material(objects.Archive(PackageOf({ FlatGraph() })), { generated }, AtLoad, 0, ColouredInputs(0, 1, 0));
+    ProceduralTexture* waiting = objects.Texture(10);
+    objects.Material(objects.Archive(PackageOf({ FlatGraph() })), { waiting }, OnDemand, 0, FlatInputs());
+    scope.system.WaitForAll();
+    ASSERT_EQ(kUploadGenerated, generated->GetUploadState());
+    ASSERT_EQ(kUploadPlaceholder, waiting->GetUploadState());
+    const size_t generatedUploads = UploadsOf(generated->GetTextureID()), waitingUploads = UploadsOf(waiting->GetTextureID());
+    const size_t generatedDeletes = DeletesOf(generated->GetTextureID()), waitingDeletes = DeletesOf(waiting->GetTextureID());
+
+    Texture::ReloadAll(true, true, false);
+
+    EXPECT_FALSE(scope.system.HasPendingWork());
+    EXPECT_EQ(generatedDeletes + 1, DeletesOf(generated->GetTextureID()));
+    EXPECT_EQ(generatedUploads + 1, UploadsOf(generated->GetTextureID()));
+    EXPECT_EQ(kUploadGenerated, generated->GetUploadState());
+    EXPECT_TRUE(generated->HasContent());
+    EXPECT_EQ(0, std::memcmp(LastUploadOf(generated->GetTextureID()).bytes.data(), "\x00\xFF\x00\xFF", 4));
+    EXPECT_EQ(waitingDeletes, DeletesOf(waiting->GetTextureID()));
+    EXPECT_EQ(waitingUploads, UploadsOf(waiting->GetTextureID()));
+    EXPECT_EQ(kUploadPlaceholder, waiting->GetUploadState());
+}
 } // namespace proceduraltexture_tests

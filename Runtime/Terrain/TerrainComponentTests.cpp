@@ -3,6 +3,7 @@
 // scale-offsets, bounds and the quad mesh.
 #include "Runtime/Terrain/Terrain.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainDetailRenderer.h"
@@ -220,6 +221,24 @@ TEST(Terrain, DestroyingSharedDataNotifiesEveryUserInOrder)
     ASSERT_EQ(2u, TerrainChangeRecorder::s_Received.size());
     EXPECT_EQ(first, TerrainChangeRecorder::s_Received[0].gameObject);
     EXPECT_EQ(second, TerrainChangeRecorder::s_Received[1].gameObject);
+    EXPECT_EQ(kTerrainDataDestroying, TerrainChangeRecorder::s_Received[0].flags);
+    TerrainChangeRecorder::s_Received.clear();
+}
+
+// The final clean-up of every object deletes the terrain data made at run time first, telling
+// its users while it is still whole.
+TEST(Terrain, TheFinalCleanUpDeletesTerrainDataBeforeTheRest)
+{
+    TerrainScope scope;
+    TerrainData* data = scope.MakeData(0);
+    Terrain* terrain = scope.MakeTerrain(data);
+    AddComponent(terrain->GetGameObject(), TerrainChangeRecorder::GetTypeStatic());
+    TerrainChangeRecorder::s_Received.clear();
+    const int32_t id = data->GetInstanceID();
+    GetGlobalCallbacks().cleanupAfterObjectsDestroyed.Invoke();
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_EQ(nullptr, terrain->GetTerrainData());
+    ASSERT_EQ(1u, TerrainChangeRecorder::s_Received.size());
     EXPECT_EQ(kTerrainDataDestroying, TerrainChangeRecorder::s_Received[0].flags);
     TerrainChangeRecorder::s_Received.clear();
 }

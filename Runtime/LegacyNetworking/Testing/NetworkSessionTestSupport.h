@@ -144,6 +144,8 @@ public:
                           int32_t mode = kNetworkSyncReliableDeltaCompressed);
     GameObject* MakeGameObject(const char* name);
     LogCapture& Log() { return m_Log; }
+    // The script host's frames: the whole player loop over the test's clock.
+    scripthosttest::ScriptHostScope& Host() { return *m_Host; }
 
 private:
     std::unique_ptr<scripthosttest::ScriptHostScope> m_Host;

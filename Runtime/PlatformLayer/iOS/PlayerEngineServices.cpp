@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkScriptClasses.h"
 #include "Runtime/Math/ColorUtility.h"
@@ -790,6 +791,25 @@ void InstallMainThreadJobsLoopService()
     SetPlayerLoopServices(loop);
 }
 
+void InstallQuitServices()
+{
+    using namespace playerengineservices_detail;
+    PlayerServices player = GetPlayerServices();
+    player.setQuitFlags = &RequestQuitFlags;
+    player.quitFlagsStillSet = &QuitFlagsStillSet;
+    // Audio first, then the legacy session (its peers say goodbye, its ping job is waited for)
+    // and the master server client, then the cursor.
+    player.stopForQuit = [] {
+        AudioStopForQuit();
+        if (NetworkManager* network = GetNetworkManagerIfExists())
+            network->ShutdownOnQuit();
+        if (MasterServerInterface* masterServer = GetMasterServerInterfaceIfExists())
+            masterServer->ShutdownOnQuit();
+        ReleaseCursor();
+    };
+    SetPlayerServices(player);
+}
+
 void InstallPlayerEngineServices()
 {
     if (s_Installed)
@@ -942,12 +962,6 @@ void InstallPlayerEngineServices()
             CollectScriptGarbage();
     };
     player.releaseCursor = &ReleaseCursor;
-    player.setQuitFlags = &RequestQuitFlags;
-    player.quitFlagsStillSet = &QuitFlagsStillSet;
-    player.stopForQuit = [] {
-        AudioStopForQuit();
-        ReleaseCursor();
-    };
     player.setAudioPaused = &AudioSetPlayerPaused;
     // The video module lies above this library; its manager is reached through its interface.
     player.setVideoPaused = [](bool paused) {
@@ -994,6 +1008,7 @@ void InstallPlayerEngineServices()
     };
     player.drawOnScreenMarks = &DrawSplashAndWatermarks;
     SetPlayerServices(player);
+    InstallQuitServices();
 
     PlayerLoopServices loop = GetPlayerLoopServices();
     loop.isFrameValid = &FrameEndDeferred;

@@ -24,6 +24,11 @@ void InstallPlayerEngineServices();
 // InstallPlayerEngineServices.
 void InstallRenderingSettingsServices();
 
+// The player's quit steps: the quit request in the input manager's flags, and the stop that
+// follows a confirmed quit (audio, the legacy network session and master server client, the
+// cursor). Part of InstallPlayerEngineServices.
+void InstallQuitServices();
+
 // The player loop's main-thread-jobs entry: what background jobs (web request redirects and
 // completions) hand back to the main thread, run from that slot. Part of
 // InstallPlayerEngineServices; alone it changes nothing else in the process.

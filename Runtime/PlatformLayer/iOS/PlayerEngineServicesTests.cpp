@@ -1,7 +1,10 @@
 #include "Runtime/PlatformLayer/iOS/PlayerEngineServices.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/NetKit/KitClock.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/LegacyNetworking/MasterServerInterface.h"
+#include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
@@ -9,6 +12,8 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 #include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -176,4 +181,67 @@ TEST(PlayerRenderingSettings, CamerasOnASurfaceThatGoesAwayDrawToTheBackBuffer)
     EXPECT_EQ(onDepth.GetTargetColorBuffer(0), nullptr);
     EXPECT_EQ(elsewhere.GetTargetColorBuffer(0), &colorB);
     EXPECT_EQ(elsewhere.GetTargetDepthBuffer(), &depthB);
+}
+
+// A confirmed quit ends the legacy session: the server's peer stops (its client hears that the
+// server went away) and the master server client forgets its master server.
+TEST(PlayerQuit, AQuitEndsTheLegacyNetworkSessionAndResetsTheMasterServerClient)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    LogCapture log;
+    const PlayerServices savedServices = GetPlayerServices();
+    Object* const savedInput = FindGameManager(kInputManagerSlot);
+    Object* const savedNetwork = FindGameManager(kNetworkManagerSlot);
+    Object* const savedMaster = FindGameManager(kMasterServerInterfaceSlot);
+
+    InputManager input(kMemDefault);
+    NetworkManager server(kMemDefault);
+    NetworkManager client(kMemDefault);
+    MasterServerInterface masterServer(kMemDefault);
+    netkit::SystemAddress somewhere;
+    ASSERT_TRUE(somewhere.FromString("127.0.0.1"));
+    somewhere.port = 4000;
+    masterServer.SetMasterServerAddress(somewhere);
+    SetGameManager(kInputManagerSlot, &input);
+    SetGameManager(kNetworkManagerSlot, &server);
+    SetGameManager(kMasterServerInterfaceSlot, &masterServer);
+
+    ASSERT_TRUE(server.GetPeer().Startup(4, 0, "127.0.0.1"));
+    server.BecomeServer();
+    ASSERT_TRUE(client.GetPeer().Startup(1, 0, "127.0.0.1"));
+    ASSERT_EQ(0, client.Connect("127.0.0.1", server.GetPeer().GetBoundPort(), ""));
+    auto pump = [&](auto done) {
+        const uint64_t until = netkit::GetTimeMs() + 5000;
+        while (!done() && netkit::GetTimeMs() < until)
+        {
+            server.NetworkUpdate();
+            client.NetworkUpdate();
+        }
+        return done();
+    };
+    ASSERT_TRUE(pump([&] { return client.GetPeerType() == kClient && server.GetPlayers().size() == 1; }));
+
+    InstallQuitServices();
+    PlayerServices services = GetPlayerServices();
+    services.playerSettingsExists = [] { return true; };
+    SetPlayerServices(services);
+    EXPECT_TRUE(PlayerPrepareQuit(true));
+
+    EXPECT_FALSE(server.GetPeer().IsActive());
+    EXPECT_EQ(kDisconnected, server.GetPeerType());
+    EXPECT_TRUE(server.GetPlayers().empty());
+    EXPECT_TRUE(masterServer.GetMasterServerAddress().binaryAddress == 0xFFFFFFFFu);
+    EXPECT_EQ(kDefaultMasterServerPort, masterServer.GetMasterServerAddress().port);
+    EXPECT_TRUE(pump([&] { return client.GetPeerType() == kDisconnected; })) << "the client never heard that its server left";
+
+    SetPlayerServices(savedServices);
+    SetGameManager(kInputManagerSlot, savedInput);
+    SetGameManager(kNetworkManagerSlot, savedNetwork);
+    SetGameManager(kMasterServerInterfaceSlot, savedMaster);
+    client.CleanupBeforeDestroy();
+    server.CleanupBeforeDestroy();
+    masterServer.CleanupBeforeDestroy();
 }
