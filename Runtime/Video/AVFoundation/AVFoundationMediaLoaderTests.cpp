@@ -2,12 +2,16 @@
 // players on a manual clock: which keys an open loads, what a failed or second open leaves, the
 // values known before the tracks are, playing once ready, direct audio, serving a data-file region
 // under the "orvexvideo" scheme (the 128 KiB chunks, the 8 MiB limit, the read-buffer pool), the
-// retries of a key that fails, the playback's time and frame count, and audio through a tap into
-// an audio source's feed.
+// retries of a key that fails, the playback's time and frame count, audio through a tap into an
+// audio source's feed, and (on headless OpenGL ES 3) the current frame drawn into a render texture.
 #include "Runtime/Video/AVFoundation/AVFoundationVideoPlayback.h"
 
 #include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Platform/Dispatch/Dispatch.h"
+#include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Video/VideoTexture.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Testing/HttpFixture.h"
 #include "Runtime/Video/Testing/VideoTestSupport.h"
@@ -446,5 +450,87 @@ TEST_F(NativePlaybackTest, DirectAudioKeepsVolumeAndMutePerTrackAndAStallSeeksTo
     ASSERT_EQ(1u, log.Entries().size());
     EXPECT_EQ(0u, log.Entries()[0].message.rfind("Video playback stalled at ", 0));
     EXPECT_NE(std::string::npos, log.Entries()[0].message.find("s. Forcing resume.\n\nUnable to maintain real-time playback of clip."));
+}
+} // namespace avfoundationloadertests
+
+namespace avfoundationloadertests
+{
+// The decode shader with a real program in every pass: each samples "_MainTex" upside down, as
+// the flipping passes do (rows of a pixel buffer come top first).
+Shader* MakeFlippingDecodeShader(shadertest::Objects& objects)
+{
+    const char* const glsl = "#version 300 es\n#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n"
+                             "in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\nout highp vec2 vs_TEXCOORD0;\n"
+                             "void main() { vs_TEXCOORD0 = in_TEXCOORD0; gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0)); }\n"
+                             "#endif\n#ifdef FRAGMENT\nuniform lowp sampler2D _MainTex;\nin highp vec2 vs_TEXCOORD0;\nlayout(location = 0) out lowp vec4 SV_Target0;\n"
+                             "void main() { SV_Target0 = texture(_MainTex, vec2(vs_TEXCOORD0.x, 1.0 - vs_TEXCOORD0.y)); }\n#endif\n";
+    SerializedSubProgram program = shadertest::Variant("", glsl, 4); // OpenGL ES 3 text
+    program.m_Channels.AddBinding(0, 12);                             // position
+    program.m_Channels.AddBinding(3, 15);                             // first texture coordinate
+    return videotest::MakeVideoDecodeShader(objects, nullptr, &program);
+}
+
+// On headless OpenGL ES 3: the movie's current frame, wrapped by the texture cache and drawn by
+// the decode pass, is what the target render texture holds afterwards.
+TEST_F(NativePlaybackTest, TheCurrentFrameIsDrawnIntoTheTargetTexture)
+{
+    GFX_REQUIRE_EGL();
+    gfxtest::DeviceScope scope(3);
+    if (scope.Device() == nullptr)
+        GTEST_SKIP() << "no OpenGL ES 3 context";
+    shadertest::Objects objects;
+    blittest::BlitEnvironment blit(*scope.Device(), objects);
+    blit.mapper->mapper->AddShader(MakeFlippingDecodeShader(objects), core::string(kVideoDecodeShaderName));
+    ReleaseVideoDecodeResources();
+    // The shell's display context is the one the test draws with.
+    const VideoShellServices savedShell = GetVideoShellServices();
+    VideoShellServices shell = savedShell;
+    shell.mainDisplayEAGLContext = &EAGLGetCurrentContext;
+    SetVideoShellServices(shell);
+    // The decode material goes before the shader it was made for.
+    struct Restore
+    {
+        VideoShellServices saved;
+        ~Restore()
+        {
+            ReleaseVideoDecodeResources();
+            SetVideoShellServices(saved);
+        }
+    } restore{ savedShell };
+    const std::string path = m_Folder.File("colour.mp4");
+    ASSERT_TRUE(testmovie::WriteTestMovie(path, 20, 10, 32, 16, 200, 60));
+    AVFoundationVideoPlayback playback(core::string(path.c_str()), 0, 0, false, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, playback.GetStatus());
+    RenderTexture* target = objects.Keep(Object::Produce<RenderTexture>());
+    target->SetWidth(32);
+    target->SetHeight(16);
+    ASSERT_TRUE(target->Create());
+    int64_t frame = -1;
+    EXPECT_FALSE(playback.UpdateTexture(target, &frame)) << "not ready yet";
+    Turn(0.2);
+    ASSERT_TRUE(playback.IsReady());
+    playback.Play();
+    Turn(0.3);
+    ASSERT_TRUE(playback.UpdateTexture(target, &frame));
+    EXPECT_GE(frame, 1);
+    EXPECT_FALSE(playback.UpdateTexture(target, &frame)) << "no newer frame: the target keeps its picture";
+
+    // The frame as the kit decoded it (BGRA), against the target's pixels.
+    CVPixelBuffer* decoded = playback.GetLoader()->GetPlayerOutput()->CopyPixelBufferForItemTime(playback.GetLoader()->GetCurrentCMTime(), nullptr);
+    ASSERT_NE(nullptr, decoded);
+    const uint8_t* bgra = decoded->bytes.data() + decoded->bytesPerRow * 8 + 16 * 4;
+    Texture2D* read = objects.Keep(Object::Produce<Texture2D>());
+    ASSERT_TRUE(read->InitTexture(32, 16, kTexFormatRGBA32, 0));
+    RenderTexture::SetActive(target);
+    read->ReadPixels(0, 0, 0, 32, 16, 0, 0, false, false);
+    RenderTexture::SetActive(nullptr);
+    std::vector<Color32> pixels(32 * 16);
+    ASSERT_TRUE(read->GetPixels32(0, pixels.data(), pixels.size()));
+    const Color32 centre = pixels[8 * 32 + 16];
+    EXPECT_NEAR(centre.r, bgra[2], 3);
+    EXPECT_NEAR(centre.g, bgra[1], 3);
+    EXPECT_NEAR(centre.b, bgra[0], 3);
+    EXPECT_GT(static_cast<int>(centre.b) - static_cast<int>(centre.r), 40) << "the movie's blue over red, not the cleared target";
+    CVRelease(decoded);
 }
 } // namespace avfoundationloadertests

@@ -26,14 +26,19 @@
 
 namespace videotest
 {
-// The decode shader; a pass named in `without` is left out.
-inline Shader* MakeVideoDecodeShader(shadertest::Objects& objects, const char* without = nullptr)
+// The decode shader, each pass with the given program of both stages; a pass named in `without`
+// is left out.
+inline Shader* MakeVideoDecodeShader(shadertest::Objects& objects, const char* without = nullptr, const SerializedSubProgram* program = nullptr)
 {
+    // Without a program every pass has an empty one of each stage (enough where nothing draws).
+    auto pass = [program](const char* name) {
+        return program != nullptr ? shadertest::NormalPass(name, { *program }, { *program }) : shadertest::SimplePass(name);
+    };
     std::vector<SerializedPass> passes;
     for (const char* name : video::kVideoDecodePassNames)
         if (without == nullptr || std::strcmp(name, without) != 0)
-            passes.push_back(shadertest::SimplePass(name));
-    passes.push_back(shadertest::SimplePass(video::kVideoCompositePassName));
+            passes.push_back(pass(name));
+    passes.push_back(pass(video::kVideoCompositePassName));
     SerializedShader parsed = shadertest::ShaderWith(video::kVideoDecodeShaderName, { passes });
     for (const char* property : { "_MainTex", "_SecondTex", "_ThirdTex" })
         shadertest::AddProperty(parsed, property, 4, 0);
