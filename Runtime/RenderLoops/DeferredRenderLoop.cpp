@@ -727,10 +727,6 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     else
         shaderContext.keywords.Disable(hdrKeyword);
     RenderSurfaceBase* explicitDepth = camera.GetRendersIntoExplicitTargetBuffers() ? camera.GetTargetDepthBuffer() : nullptr;
-    // The shadowed lights' maps (a directional light's through its mask), the opaque objects
-    // their receivers; the forward loop of the left-overs finds them in the camera's cache.
-    if (context.m_Queue != nullptr)
-        RenderForwardShadowMaps(camera, results, *context.m_Queue, loop->objects.data(), loop->objects.size(), shaderContext);
     RenderGBuffer(*loop, camera, *stack, gbuffer, classified, explicitDepth);
     out.depthTexture = gbuffer.targets[0];
     CompleteJobFence(classified);
@@ -740,6 +736,10 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         classification.receiverMin -= Vector3f(0.01f, 0.01f, 0.01f);
         classification.receiverMax += Vector3f(0.01f, 0.01f, 0.01f);
     }
+    // The lights' shadow caster jobs need the receivers the classification gathered.
+    PreparedLights prepared;
+    PrepareDeferredLights(results, camera.GetShadowMapCache(),
+                          classification.receiversGathered ? MinMaxAABB(classification.receiverMin, classification.receiverMax) : MinMaxAABB(), prepared);
 
     RenderSurfaceBase* depthSurface = explicitDepth != nullptr ? explicitDepth : CameraTargetDepth(camera, device);
     const RenderTexture* cameraTarget = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture());
@@ -793,7 +793,8 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     lightTargets.depth = depthSurface;
     lightTargets.normals = gbuffer.targets[2];
     lightTargets.hdr = gbuffer.hdr;
-    RenderDeferredLighting(camera, results, *material, 0, lightTargets, fade, loop->layers, true, true, nullptr, nullptr);
+    RenderDeferredLighting(camera, results, prepared, *material, 0, lightTargets, fade, loop->layers, classification.leftOverReceivers, true, true, nullptr,
+                           nullptr);
     RunCameraEvent(camera, kCameraEventAfterLighting);
 
     if (gbuffer.hdr)
@@ -820,6 +821,7 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     device.SetOddNegativeScale(false);
     static const int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
     SetBuiltinVector(device, worldTransformParams, 0, 0, 0, 1);
+    ReleaseDeferredLights(prepared);
     device.ReleaseRenderLoopArgument(loop);
     shaderContext.keywords = savedKeywords;
     return true;

@@ -8,9 +8,8 @@
 // reading only the loop and the context it holds a reference on.
 //
 // Done here: classification, sort, layer stencil bits, G-buffer targets, clears, stencil
-// references and draws, the depth copy, the final pass, depth-normals. Not done here: shadow
-// maps (no shadow code exists yet: every light draws unshadowed), lightmaps and probe sampling
-// in the G-buffer (the nodes carry none yet).
+// references and draws, the lights' shadow preparation over the classified receivers, the depth
+// copy, the final pass, depth-normals.
 #pragma once
 
 #include "Runtime/RenderLoops/DrawState.h"

@@ -269,16 +269,19 @@ ContentShaderSource MotionVectors()
 {
     ContentShaderSource s;
     s.name = kContentMotionVectorsShaderName;
+    s.normals = true;
     s.properties = { FloatProperty("_HasLastPositionData", 0), FloatProperty("_ForceNoMotion", 0), FloatProperty("_MotionVectorDepthBias", -0.001f) };
     const char* matrices = "uniform highp mat4 _PreviousVP;\nuniform highp mat4 _NonJitteredVP;\nuniform highp mat4 _PreviousM;\n";
-    // Object motion: this frame's and the previous frame's screen positions of the vertex.
+    // Object motion: this frame's and the previous frame's screen positions of the vertex. A
+    // renderer that keeps last frame's positions (skinned meshes) binds them as the normal.
     ContentShaderVariant object;
     object.colour = "vec4(0.0)";
     object.glsl = std::string("#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n") + matrices +
-                  "in highp vec4 in_POSITION0;\nout highp vec4 vs_CURRENT;\nout highp vec4 vs_PREVIOUS;\n"
+                  "in highp vec4 in_POSITION0;\nin highp vec3 in_NORMAL0;\nout highp vec4 vs_CURRENT;\nout highp vec4 vs_PREVIOUS;\n"
                   "void main()\n{\n    vec4 world = orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);\n"
                   "    gl_Position = orvex_MatrixVP * world;\n    gl_Position.z += _MotionVectorDepthBias * gl_Position.w;\n"
-                  "    vs_CURRENT = _NonJitteredVP * world;\n    vs_PREVIOUS = _PreviousVP * (_PreviousM * vec4(in_POSITION0.xyz, 1.0));\n}\n#endif\n" +
+                  "    vec3 previous = _HasLastPositionData > 0.5 ? in_NORMAL0 : in_POSITION0.xyz;\n"
+                  "    vs_CURRENT = _NonJitteredVP * world;\n    vs_PREVIOUS = _PreviousVP * (_PreviousM * vec4(previous, 1.0));\n}\n#endif\n" +
                   Fragment("in highp vec4 vs_CURRENT;\nin highp vec4 vs_PREVIOUS;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n",
                            "    vec2 motion = (vs_CURRENT.xy / vs_CURRENT.w - vs_PREVIOUS.xy / vs_PREVIOUS.w) * 0.5;\n"
                            "    orvex_FragColor = _ForceNoMotion > 0.5 ? vec4(0.0) : vec4(motion, 0.0, 1.0);\n");
@@ -348,6 +351,33 @@ ContentShaderSource LitTest()
     deferredPass.lightMode = "Deferred";
     deferredPass.variants = gbuffer;
     s.passes.push_back(deferredPass);
+    // Legacy deferred lighting: the base pass's normals (no specular power), then the final pass
+    // of the light buffer (LDR: exp2 of minus the light) plus the harmonics' ambient (their
+    // constant and linear bands), times the albedo.
+    ContentShaderVariant base;
+    base.colour = "vec4(0.5, 0.5, 1.0, 0.0)";
+    base.glsl = std::string(kObjectVertex) + Fragment("in highp vec3 vs_NORMAL0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n",
+                                                      "    orvex_FragColor = vec4(normalize(vs_NORMAL0) * 0.5 + 0.5, 0.0);\n");
+    ContentShaderPass basePass;
+    basePass.name = "PREPASS BASE";
+    basePass.lightMode = "PrepassBase";
+    basePass.variants = { base };
+    s.passes.push_back(basePass);
+    ContentShaderVariant lit;
+    lit.colour = "_Color";
+    lit.glsl = std::string(kObjectVertex) +
+                 Fragment("uniform highp sampler2D _LightBuffer;\nuniform highp vec4 orvex_SHAr;\nuniform highp vec4 orvex_SHAg;\n"
+                          "uniform highp vec4 orvex_SHAb;\nin highp vec3 vs_NORMAL0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n",
+                          "    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_LightBuffer, 0));\n"
+                          "    vec3 light = -log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 65536.0)));\n"
+                          "    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);\n"
+                          "    vec3 ambient = vec3(dot(orvex_SHAr, n), dot(orvex_SHAg, n), dot(orvex_SHAb, n));\n"
+                          "    orvex_FragColor = vec4(_Color.rgb * (light + ambient), 1.0);\n");
+    ContentShaderPass finalPass;
+    finalPass.name = "PREPASS FINAL";
+    finalPass.lightMode = "PrepassFinal";
+    finalPass.variants = { lit };
+    s.passes.push_back(finalPass);
     s.passes.push_back(MakeContentShadowCasterPass());
     return s;
 }
