@@ -29,6 +29,8 @@
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/Shadows/ForwardShadows.h"
 #include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
+#include "Runtime/RenderLoops/ForwardProbeSetup.h"
+#include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
@@ -348,6 +350,8 @@ public:
     {
         if (context != nullptr)
             context->Release();
+        if (lightmaps != nullptr)
+            lightmaps->Release();
     }
 
     RenderLoopContext* context = nullptr; // one reference
@@ -362,6 +366,14 @@ public:
     bool mainLightMode1 = false;
     int32_t shadowMaskMode = 0;
     LightingEnvironment lighting; // captured before the jobs, read by each of them
+    // The lightmaps of this render (one reference) and their decode values.
+    SharedLightmapSettingsData* lightmaps = nullptr;
+    float lightmapDecode[4] = { 1, 1, 0, 0 };
+    float dynamicLightmapDecode[4] = { 1, 1, 0, 0 };
+    // The proxy volumes and the nodes' reflection-probe blends as they were when the loop started.
+    ForwardProbeVolumes volumes;
+    const ReflectionProbeBlendData* reflectionBlends = nullptr;
+    size_t reflectionBlendCount = 0;
 
 private:
     DeferredLoop() = default;
@@ -419,20 +431,41 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     if (context.m_Queue == nullptr)
         return;
     const RenderNode* nodes = context.m_Queue->GetNodes();
-    static const int32_t lodCrossfade = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_CROSSFADE"), lodPercentage = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_PERCENTAGE");
+    SetLightmapDecodeProperties(loop.lightmapDecode, loop.dynamicLightmapDecode, scratch.shaderContext);
     BatchRenderer batch(device, nodes, loop.dynamicBatching, true, false, &scratch.shaderContext);
     // Per-object values: set only when they change, after the pending draws went out.
     LightmapScaleOffsetTracker lightmapScaleOffsets(batch);
     LodFadeTracker lodFade(batch);
     ProbeOcclusionTracker probeOcclusion(batch);
+    SphericalHarmonicsTracker harmonics(batch);
+    ForwardProbeTracker probeVolume;
     lightmapScaleOffsets.Reset();
     lodFade.Reset();
     probeOcclusion.Reset();
+    harmonics.Reset();
+    probeVolume.SetVolume(device, 0xFFFF, loop.volumes.Get(-1), loop.volumes.enabled);
+    // Reflection probes: with deferred reflections they are added after the lights, and the
+    // G-buffer's objects see none; otherwise each its own blend.
+    ForwardProbeTracker reflections;
+    if (loop.reflections)
+    {
+        ReflectionProbeBlendData black{};
+        for (ReflectionProbeBlendSlot& slot : black.slots)
+        {
+            slot.textureID = GetBlackCubeTextureID();
+            slot.hdr[0] = slot.hdr[1] = 1.0f;
+        }
+        black.blendFactor = 1.0f;
+        reflections.SetReflection(device, black);
+    }
+    const ReflectionProbeBlendData defaultBlend{};
     const LightProbes* probes = loop.lighting.probes;
     DrawState previous;
     uint32_t previousReference = 0;
+    uint32_t lightmapWord = 0xFFFFFFFFu; // none set yet
     bool started = false;
     const int32_t baseBits = device.GetGlobalStencilRefBits();
+    const bool shadowMaskTarget = loop.shadowMaskMode == 1;
     for (uint32_t i = scratch.first; i < scratch.end; ++i)
     {
         const RenderObjectData& object = loop.objects[i];
@@ -448,9 +481,32 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             continue;
         lightmapScaleOffsets.Update(node);
         lodFade.Update(node.lodFade);
-        // The G-buffer's shadow-mask target takes a probe-lit object's baked occlusion.
         const bool probeLit = NodeSamplesLightProbes(node, probes != nullptr, probes != nullptr);
-        probeOcclusion.Update(probes, node, probeLit);
+        if (probeLit)
+        {
+            SphericalHarmonicsL2 probeSH;
+            NodeProbeHarmonics(*probes, node, loop.lighting.indirectOutputScale, probeSH);
+            harmonics.Update(probeSH.sh);
+        }
+        else
+            harmonics.Update(loop.lighting.ambientSH);
+        const int32_t volume = probes != nullptr && node.data.GetLightProbeUsage() == kLightProbeUsageProxyVolume ? node.lightProbeProxyVolumeIndex : 0xFFFF;
+        if (probeVolume.VolumeChanges(volume))
+        {
+            batch.Flush();
+            probeVolume.SetVolume(device, volume, loop.volumes.Get(volume == 0xFFFF ? -1 : volume), loop.volumes.enabled);
+        }
+        // The G-buffer's shadow-mask target takes a probe-lit object's baked occlusion.
+        probeOcclusion.Update(probes, node, probeLit && node.data.lightmapIndex == 0xFFFF && shadowMaskTarget);
+        if (!loop.reflections)
+        {
+            const ReflectionProbeBlendData& blend = object.nodeIndex < loop.reflectionBlendCount ? loop.reflectionBlends[object.nodeIndex] : defaultBlend;
+            if (reflections.ReflectionChanges(blend))
+            {
+                batch.Flush();
+                reflections.SetReflection(device, blend);
+            }
+        }
 
         DrawState state;
         state.material = slot.shared;
@@ -463,6 +519,8 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         state.lightmapIndex = node.data.lightmapIndex;
         state.dynamicLightmapIndex = node.data.dynamicLightmapIndex;
         const bool baked = node.data.lightmapIndex < 0xFFFE || probeLit;
+        // Lightmapped and probe-lit objects carry per-object values an instance cannot.
+        const uint32_t batchFlags = baked ? node.drawFlags & ~uint32_t(kRenderNodeMayInstance) : node.drawFlags;
         const bool within = (loop.classification.flags[i] & kDeferredObjectWithinShadowDistance) != 0;
         const int32_t layerBit = node.layer < 32 ? loop.layers.layerBits[node.layer] : -1;
         const uint32_t reference = MakeGBufferStencilReference(baked, within, layerBit, 0);
@@ -479,29 +537,23 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                 continue;
             state.pass = p;
             const bool change = !started || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 ||
-                                batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins;
+                                batch.NeedsNewBatch(node, batchFlags) != kBatchJoins;
             if (change)
             {
                 batch.Flush();
                 previous = state;
                 previousReference = reference;
                 started = true;
-                if (node.lodFade < 0.0f)
-                {
-                    scratch.shaderContext.keywords.Enable(lodPercentage);
-                    scratch.shaderContext.keywords.Disable(lodCrossfade);
-                }
-                else if (node.lodFade > 0.0f)
-                {
-                    scratch.shaderContext.keywords.Enable(lodCrossfade);
-                    scratch.shaderContext.keywords.Disable(lodPercentage);
-                }
-                else
-                {
-                    scratch.shaderContext.keywords.Disable(lodCrossfade);
-                    scratch.shaderContext.keywords.Disable(lodPercentage);
-                }
+                SetLodFadeKeywords(scratch.shaderContext, node.lodFade);
                 SetWorldTransformSign(device, (node.transformType & 4u) != 0);
+                // The node's lightmaps (their textures and keywords) and its baked shadow mask.
+                const uint32_t word = static_cast<uint32_t>(node.data.lightmapIndex) << 16 | node.data.dynamicLightmapIndex;
+                if (loop.lightmaps != nullptr && word != lightmapWord)
+                {
+                    lightmapWord = word;
+                    SetupLightmapShaderState(device, *loop.lightmaps, node.data.lightmapIndex, node.data.dynamicLightmapIndex, scratch.shaderContext);
+                }
+                SetupGBufferShadowMaskShaderState(device, shadowMaskTarget, loop.lightmaps, node.data.lightmapIndex, scratch.shaderContext);
                 const int32_t handle =
                     batch.ApplyShaderPass(scratch.shaderContext, *slot.shared, object.shader, *const_cast<ShaderLab::Pass*>(pass), node.drawFlags, false);
                 if (handle < 0)
@@ -589,6 +641,13 @@ void RenderGBuffer(DeferredLoop& loop, Camera& camera, CameraStackRenderingState
     }
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     RunCameraEvent(camera, kCameraEventBeforeGBuffer);
+    // The lightmaps the jobs draw with, and their decode values.
+    if (LightmapSettings* lightmaps = GetLightmapSettings())
+    {
+        loop.lightmaps = lightmaps->AcquireSharedData();
+        lightmaps->GetLightmapDecodeValues(loop.lightmapDecode);
+        lightmaps->GetRealtimeLightmapDecodeValues(loop.dynamicLightmapDecode);
+    }
 
     const int32_t n = static_cast<int32_t>(loop.objects.size());
     const int32_t k = std::max(device.GetRenderJobCount(), 1);
@@ -684,6 +743,13 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     loop->leftOvers = &leftOvers;
     const RenderNode* nodes = context.m_Queue != nullptr ? context.m_Queue->GetNodes() : nullptr;
     CaptureLightingEnvironment(loop->lighting, GetLightmapSettings(), GetRenderSettings(), context.m_Queue != nullptr ? context.m_Queue->GetLightProbes() : nullptr);
+    loop->volumes.Capture();
+    if (context.m_SharedScene != nullptr)
+    {
+        const dynamic_array<ReflectionProbeBlendData>& blends = context.m_SharedScene->GetReflectionProbeBlends();
+        loop->reflectionBlends = blends.data();
+        loop->reflectionBlendCount = blends.size();
+    }
 
     const ActiveLights& lights = results.activeLights;
     if (lights.hasMainLight && lights.size() > 0)

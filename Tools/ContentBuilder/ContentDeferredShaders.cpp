@@ -307,6 +307,11 @@ ContentShaderSource MotionVectors()
     return s;
 }
 
+// The ambient of the lit test shader's passes: the harmonics' constant and linear bands at the
+// world normal n (a vec4 with w 1).
+const char* const kAmbientUniforms = "uniform highp vec4 orvex_SHAr;\nuniform highp vec4 orvex_SHAg;\nuniform highp vec4 orvex_SHAb;\n";
+const char* const kAmbientAtNormal = "vec3(dot(orvex_SHAr, n), dot(orvex_SHAg, n), dot(orvex_SHAb, n))";
+
 ContentShaderSource LitTest()
 {
     ContentShaderSource s;
@@ -322,16 +327,19 @@ ContentShaderSource LitTest()
     ContentShaderVariant forward;
     forward.colour = "_Color";
     forward.glsl = std::string(kObjectVertex) +
-                   Fragment("uniform highp vec4 _WorldSpaceLightPos0;\nuniform highp vec4 _LightColor0;\nin highp vec3 vs_NORMAL0;\n"
-                            "layout(location = 0) out highp vec4 orvex_FragColor;\n",
-                            "    float ndl = max(0.0, dot(normalize(vs_NORMAL0), normalize(_WorldSpaceLightPos0.xyz)));\n"
-                            "    orvex_FragColor = vec4(_Color.rgb * _LightColor0.rgb * ndl, 1.0);\n");
+                   Fragment(std::string("uniform highp vec4 _WorldSpaceLightPos0;\nuniform highp vec4 _LightColor0;\nin highp vec3 vs_NORMAL0;\n") +
+                                kAmbientUniforms + "layout(location = 0) out highp vec4 orvex_FragColor;\n",
+                            std::string("    float ndl = max(0.0, dot(normalize(vs_NORMAL0), normalize(_WorldSpaceLightPos0.xyz)));\n"
+                                        "    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);\n"
+                                        "    orvex_FragColor = vec4(_Color.rgb * (_LightColor0.rgb * ndl + ") +
+                                kAmbientAtNormal + "), 1.0);\n");
     ContentShaderPass forwardPass;
     forwardPass.name = "FORWARD";
     forwardPass.lightMode = "ForwardBase";
     forwardPass.variants = { forward };
     s.passes.push_back(forwardPass);
-    // Deferred: albedo, specular (none), the world normal and the emission (none; encoded in LDR).
+    // Deferred: albedo, specular (none), the world normal and the ambient (encoded in LDR as the
+    // light accumulation is: exp2 of minus it).
     std::vector<ContentShaderVariant> gbuffer;
     for (bool hdr : { false, true })
     {
@@ -339,11 +347,15 @@ ContentShaderSource LitTest()
         v.keywords = hdr ? "ORVEX_HDR_ON" : "";
         v.colour = "_Color";
         v.glsl = std::string(kObjectVertex) +
-                 Fragment("in highp vec3 vs_NORMAL0;\nlayout(location = 0) out highp vec4 gbuffer0;\nlayout(location = 1) out highp vec4 gbuffer1;\n"
-                          "layout(location = 2) out highp vec4 gbuffer2;\nlayout(location = 3) out highp vec4 gbuffer3;\n",
+                 Fragment(std::string("in highp vec3 vs_NORMAL0;\nlayout(location = 0) out highp vec4 gbuffer0;\nlayout(location = 1) out highp vec4 gbuffer1;\n"
+                                      "layout(location = 2) out highp vec4 gbuffer2;\nlayout(location = 3) out highp vec4 gbuffer3;\n") +
+                              kAmbientUniforms,
                           std::string("    gbuffer0 = vec4(_Color.rgb, 1.0);\n    gbuffer1 = vec4(0.0);\n"
-                                      "    gbuffer2 = vec4(normalize(vs_NORMAL0) * 0.5 + 0.5, 1.0);\n") +
-                              (hdr ? "    gbuffer3 = vec4(0.0, 0.0, 0.0, 1.0);\n" : "    gbuffer3 = vec4(1.0);\n"));
+                                      "    gbuffer2 = vec4(normalize(vs_NORMAL0) * 0.5 + 0.5, 1.0);\n"
+                                      "    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);\n"
+                                      "    vec3 ambient = _Color.rgb * max(") +
+                              kAmbientAtNormal + ", vec3(0.0));\n" +
+                              (hdr ? "    gbuffer3 = vec4(ambient, 1.0);\n" : "    gbuffer3 = vec4(exp2(-ambient), 1.0);\n"));
         gbuffer.push_back(v);
     }
     ContentShaderPass deferredPass;
@@ -366,13 +378,13 @@ ContentShaderSource LitTest()
     ContentShaderVariant lit;
     lit.colour = "_Color";
     lit.glsl = std::string(kObjectVertex) +
-                 Fragment("uniform highp sampler2D _LightBuffer;\nuniform highp vec4 orvex_SHAr;\nuniform highp vec4 orvex_SHAg;\n"
-                          "uniform highp vec4 orvex_SHAb;\nin highp vec3 vs_NORMAL0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n",
-                          "    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_LightBuffer, 0));\n"
-                          "    vec3 light = -log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 65536.0)));\n"
-                          "    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);\n"
-                          "    vec3 ambient = vec3(dot(orvex_SHAr, n), dot(orvex_SHAg, n), dot(orvex_SHAb, n));\n"
-                          "    orvex_FragColor = vec4(_Color.rgb * (light + ambient), 1.0);\n");
+                 Fragment(std::string("uniform highp sampler2D _LightBuffer;\nin highp vec3 vs_NORMAL0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n") +
+                              kAmbientUniforms,
+                          std::string("    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_LightBuffer, 0));\n"
+                                      "    vec3 light = -log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 65536.0)));\n"
+                                      "    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);\n"
+                                      "    orvex_FragColor = vec4(_Color.rgb * (light + ") +
+                              kAmbientAtNormal + "), 1.0);\n");
     ContentShaderPass finalPass;
     finalPass.name = "PREPASS FINAL";
     finalPass.lightMode = "PrepassFinal";

@@ -55,6 +55,14 @@ const ContentShaderSource& Source(const char* name)
     return GetContentErrorShaderSource();
 }
 
+// The ambient harmonics the scenes' loops capture: none unless a test sets them.
+float s_SceneAmbient[27] = {};
+void SceneAmbientProbe(float coefficients[27])
+{
+    for (int i = 0; i < 27; ++i)
+        coefficients[i] = s_SceneAmbient[i];
+}
+
 // A scene of lit cubes seen by one camera at (0, 0, -3) rendering into a 64 x 64 texture, with
 // the content's deferred shaders loaded as the player loads them (written into a file and read
 // back) and installed in the graphics settings and the shader name map.
@@ -64,9 +72,13 @@ public:
     static constexpr int kSize = 64;
 
     DeferredScene(GfxDevice& device)
-        : m_PreviousDevice(GetMainGfxDevice()), m_PreviousMapper(GetGameManager(kScriptMapperSlot)), m_PreviousSettings(GetGameManager(kGraphicsSettingsSlot))
+        : m_PreviousDevice(GetMainGfxDevice()), m_PreviousMapper(GetGameManager(kScriptMapperSlot)), m_PreviousSettings(GetGameManager(kGraphicsSettingsSlot)),
+          m_PreviousAmbient(GetAmbientProbeQuery())
     {
         SetMainGfxDevice(&device);
+        for (float& c : s_SceneAmbient)
+            c = 0.0f;
+        SetAmbientProbeQuery(&SceneAmbientProbe);
         m_Mapper = Keep(Object::Produce<ScriptMapper>());
         m_Settings = Keep(Object::Produce<GraphicsSettings>());
         m_Settings->ResetToDefaults();
@@ -122,6 +134,7 @@ public:
         for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
             if (::Object* o = ::Object::IDToPointer(*it))
                 DestroyObjectHighLevel(o, true);
+        SetAmbientProbeQuery(m_PreviousAmbient);
         SetMainGfxDevice(m_PreviousDevice);
     }
     DeferredScene(const DeferredScene&) = delete;
@@ -164,6 +177,20 @@ public:
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material, 0);
         renderer->UpdateTransformInfo();
+    }
+    // Ambient harmonics of the constant band alone, per colour channel.
+    void SetAmbient(float r, float g, float b)
+    {
+        s_SceneAmbient[0] = r;
+        s_SceneAmbient[9] = g;
+        s_SceneAmbient[18] = b;
+    }
+    // What the lit test shader's ambient reads of them along the normal -z.
+    static float AmbientTowardsCamera(int channel)
+    {
+        float vectors[7][4];
+        renderjob_detail::SphericalHarmonicsToVectors(s_SceneAmbient, vectors);
+        return vectors[channel][3] - vectors[channel][2];
     }
     // The content's motion-vector shader as the graphics settings' built-in one.
     void InstallMotionVectors()
@@ -288,6 +315,7 @@ private:
     GfxDevice* m_PreviousDevice;
     ::Object* m_PreviousMapper;
     ::Object* m_PreviousSettings;
+    AmbientProbeQuery m_PreviousAmbient;
     ScriptMapper* m_Mapper = nullptr;
     GraphicsSettings* m_Settings = nullptr;
     QualitySettings* m_Quality = nullptr;
@@ -524,47 +552,35 @@ TEST_F(DeferredGLES3, SkinnedMotionVectorsComeFromLastFramesPositions)
     EXPECT_EQ(log.Entries().size(), 0u) << (log.Entries().empty() ? "" : log.Entries()[0].message);
 }
 
-// The ambient the legacy final pass adds: constant and linear bands of red, green and blue.
-void TestAmbientProbe(float coefficients[27])
-{
-    for (int i = 0; i < 27; ++i)
-        coefficients[i] = 0.0f;
-    coefficients[0] = 0.5f;
-    coefficients[9] = 0.4f;
-    coefficients[18] = 0.3f;
-}
-
-// On the legacy deferred path, with no light to draw, the final pass of each object reads the
-// neutral light buffer and adds its own ambient: the render settings' harmonics set for it. The
-// cube's front face (normal -z) reads the albedo times the harmonics' value along -z.
-TEST_F(DeferredGLES3, TheLegacyFinalPassLightsEachObjectWithItsHarmonics)
+// The ambient harmonics reach every object of both deferred paths: on the deferred path through
+// the G-buffer (its light accumulation target), on the legacy path through the final pass, with
+// no light to draw (the neutral light buffer). The cube's front face (normal -z) reads its albedo
+// times the harmonics' value along -z, the background the camera's clear.
+TEST_F(DeferredGLES3, EachObjectIsLitByItsHarmonicsOnBothDeferredPaths)
 {
     GfxDeviceGLES& device = *m_Scope->Device();
     // As for path 3: set by hand before the shaders load, which keep their "PREPASS" passes then.
     GetGraphicsCapabilities().hasRenderingPath2 = true;
-    LogCapture log;
-    const AmbientProbeQuery previousAmbient = GetAmbientProbeQuery();
-    SetAmbientProbeQuery(&TestAmbientProbe);
+    for (const int32_t path : { kRenderPathDeferred, kRenderPathLegacyDeferred })
     {
+        SCOPED_TRACE(path == kRenderPathDeferred ? "deferred" : "legacy deferred");
+        LogCapture log;
         DeferredScene scene(device);
-        scene.camera->SetRenderingPath(kRenderPathLegacyDeferred);
+        scene.camera->SetRenderingPath(path);
+        scene.SetAmbient(0.5f, 0.4f, 0.3f);
         const ColorRGBA albedo(0.8f, 0.6f, 0.4f, 1.0f);
         scene.Cube(Vector3f(0, 0, 0), albedo);
         const std::vector<uint8_t> pixels = scene.Render(device);
-        float sh[27], vectors[7][4];
-        TestAmbientProbe(sh);
-        renderjob_detail::SphericalHarmonicsToVectors(sh, vectors);
         const int centre = DeferredScene::kSize / 2;
         const float channelAlbedo[3] = { albedo.r, albedo.g, albedo.b };
         for (int c = 0; c < 3; ++c)
         {
-            const float ambient = vectors[c][3] - vectors[c][2];
+            const float ambient = DeferredScene::AmbientTowardsCamera(c);
             ASSERT_GT(ambient, 0.05f) << "channel " << c;
             EXPECT_NEAR(At(pixels, centre, centre)[c], std::min(channelAlbedo[c] * ambient, 1.0f) * 255.0f, 2.0f) << "channel " << c;
             EXPECT_NEAR(At(pixels, 1, 1)[c], 0, 2) << "background channel " << c;
         }
         EXPECT_EQ(device.GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(log.Entries().size(), 0u) << (log.Entries().empty() ? "" : log.Entries()[0].message);
     }
-    SetAmbientProbeQuery(previousAmbient);
-    EXPECT_EQ(log.Entries().size(), 0u) << (log.Entries().empty() ? "" : log.Entries()[0].message);
 }
