@@ -28,6 +28,7 @@
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/Shadows/ForwardShadows.h"
+#include "Runtime/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
 #include "Runtime/RenderLoops/ForwardProbeSetup.h"
 #include "Runtime/Math/SphericalHarmonics.h"
@@ -318,6 +319,15 @@ Vector4f ShadowFadeParameters(float shadowDistance)
 {
     // Shadows fade out between 90 % and 100 % of the shadow distance.
     return Vector4f(shadowDistance > 0.0f ? 10.0f / shadowDistance : 0.0f, shadowDistance > 0.0f ? -9.0f : 0.0f, 0.0f, 0.0f);
+}
+
+void SetDeferredShadowFadeCenter(GfxDevice& device, const CullResults& results)
+{
+    static const int centerAndType = BuiltinVector("orvex_ShadowFadeCenterAndType");
+    Vector4f center;
+    float distance = 0.0f, radius = 0.0f;
+    GetShadowFadeCenterAndRadius(results.shadowCulling.viewInfo, center, distance, radius);
+    SetBuiltinVector(device, centerAndType, center.x, center.y, center.z, center.w);
 }
 
 void SetDeferredAmbient(GfxDevice& device)
@@ -773,6 +783,7 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
 
     // Ambient for the G-buffer passes, in the project's colour space.
     static const int lightmapFade = BuiltinVector("orvex_LightmapFade");
+    SetDeferredShadowFadeCenter(device, results);
     SetDeferredAmbient(device);
     const Vector4f fade = ShadowFadeParameters(context.m_ShadowDistance);
     if (RenderTexture* target = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture()))

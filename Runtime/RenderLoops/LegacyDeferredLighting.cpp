@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderStateRoutines.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -134,6 +135,11 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     // A fade that leaves its bucket sends out the draws before it, which drew with the old one.
     LodFadeTracker lodFade(batch);
     lodFade.Reset();
+    // Each object's reflection probes, from the default ones.
+    ForwardProbeTracker reflections;
+    const ReflectionProbeBlendData defaultBlend{};
+    reflections.SetReflection(device, defaultBlend);
+    const dynamic_array<ReflectionProbeBlendData>* blends = context.m_SharedScene != nullptr ? &context.m_SharedScene->GetReflectionProbeBlends() : nullptr;
     DrawState previous;
     uint32_t previousReference = 0;
     bool started = false;
@@ -167,6 +173,14 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
         const int32_t layerBit = node.layer < 32 ? layers.layerBits[node.layer] : -1;
         const uint32_t reference = MakeGBufferStencilReference(baked, within, layerBit, 0);
         lodFade.Update(node.lodFade);
+        const ReflectionProbeBlendData& blend = blends != nullptr && object.nodeIndex < blends->size() ? (*blends)[object.nodeIndex] : defaultBlend;
+        if (reflections.ReflectionChanges(blend))
+        {
+            batch.Flush();
+            reflections.SetReflection(device, blend);
+        }
+        // Lightmapped and probe-lit objects carry per-object values an instance cannot.
+        const uint32_t drawFlags = baked ? node.drawFlags & ~uint32_t(kRenderNodeMayInstance) : node.drawFlags;
         DrawState state;
         state.material = material;
         state.shader = object.shader;
@@ -185,15 +199,15 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
                 continue;
             state.pass = p;
             if (!started || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 ||
-                batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins)
+                batch.NeedsNewBatch(node, drawFlags) != kBatchJoins)
             {
                 batch.Flush();
                 previous = state;
                 previousReference = reference;
                 started = true;
-                SetLodFadeDirect(device, shaderContext, node.lodFade);
+                SetLodFadeKeywords(shaderContext, node.lodFade);
                 ApplyWorldSign(device, node);
-                if (batch.ApplyShaderPass(shaderContext, *material, object.shader, *const_cast<ShaderLab::Pass*>(pass), node.drawFlags, false) < 0)
+                if (batch.ApplyShaderPass(shaderContext, *material, object.shader, *const_cast<ShaderLab::Pass*>(pass), drawFlags, false) < 0)
                 {
                     started = false;
                     continue;
@@ -419,6 +433,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
                        [nodes, frontToBack](const RenderObjectData& a, const RenderObjectData& b) { return CompareLegacyDeferredObjects(a, b, nodes, frontToBack); });
 
     static const int lightmapFade = BuiltinVector("orvex_LightmapFade");
+    SetDeferredShadowFadeCenter(device, results);
     SetDeferredAmbient(device);
     const Vector4f fade = ShadowFadeParameters(context.m_ShadowDistance);
     SetBuiltinVector(device, lightmapFade, fade.x, fade.y, fade.z, fade.w);
