@@ -420,13 +420,6 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
         }
         shadowed = SetupLightShadowsFromRecord(camera, *shadowResults, prepared->index, record, context);
     }
-    else if (shadowResults != nullptr && light.shadowSlot >= 0)
-    {
-        const ActiveLight* records = shadowResults->activeLights.records.data();
-        const size_t index = static_cast<size_t>(&light - records);
-        if (&light >= records && index < shadowResults->activeLights.size())
-            shadowed = SetupLightShadows(camera, *shadowResults, static_cast<int32_t>(index), context);
-    }
     if (!shadowed)
         ClearShadowKeywords(context);
     // The light's kind selects its program: the volume and quad shapes alone cannot tell a

@@ -150,7 +150,7 @@ int32_t RenderDeferredLighting(Camera& camera, CullResults& results, const Prepa
                                const DeferredLightingTargets& targets, const Vector4f& fade, const LayerStencilTable& table, bool leftOverReceivers,
                                bool setBlend, bool allowCullOverride, void (*beforeFirstLight)(void* user), void* user);
 // One light; with the cull it belongs to and its preparation, lit with its shadows: the cached
-// map, or the map its caster job draws now.
+// map, or the map its caster job draws now (without them, unshadowed).
 void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& material, int32_t materialPass, const DeferredLightingTargets& targets,
                          const Vector4f& fade, const LayerStencilTable& table, bool setBlend, bool allowCullOverride,
                          CullResults* shadowResults = nullptr, const PreparedLight* prepared = nullptr, bool leftOverReceivers = false);

@@ -312,6 +312,16 @@ ContentShaderSource MotionVectors()
 const char* const kAmbientUniforms = "uniform highp vec4 orvex_SHAr;\nuniform highp vec4 orvex_SHAg;\nuniform highp vec4 orvex_SHAb;\n";
 const char* const kAmbientAtNormal = "vec3(dot(orvex_SHAr, n), dot(orvex_SHAg, n), dot(orvex_SHAb, n))";
 
+// An object pass that draws its albedo times the light its body computes ("light") plus the
+// harmonics' ambient.
+std::string AmbientLitProgram(const std::string& declarations, const std::string& lightBody)
+{
+    return std::string(kObjectVertex) +
+           Fragment(declarations + "in highp vec3 vs_NORMAL0;\n" + kAmbientUniforms + "layout(location = 0) out highp vec4 orvex_FragColor;\n",
+                    lightBody + "    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);\n    orvex_FragColor = vec4(_Color.rgb * (light + " + kAmbientAtNormal +
+                        "), 1.0);\n");
+}
+
 ContentShaderSource LitTest()
 {
     ContentShaderSource s;
@@ -326,13 +336,9 @@ ContentShaderSource LitTest()
     // Forward: the main directional light's N·L times its colour times the albedo.
     ContentShaderVariant forward;
     forward.colour = "_Color";
-    forward.glsl = std::string(kObjectVertex) +
-                   Fragment(std::string("uniform highp vec4 _WorldSpaceLightPos0;\nuniform highp vec4 _LightColor0;\nin highp vec3 vs_NORMAL0;\n") +
-                                kAmbientUniforms + "layout(location = 0) out highp vec4 orvex_FragColor;\n",
-                            std::string("    float ndl = max(0.0, dot(normalize(vs_NORMAL0), normalize(_WorldSpaceLightPos0.xyz)));\n"
-                                        "    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);\n"
-                                        "    orvex_FragColor = vec4(_Color.rgb * (_LightColor0.rgb * ndl + ") +
-                                kAmbientAtNormal + "), 1.0);\n");
+    forward.glsl = AmbientLitProgram("uniform highp vec4 _WorldSpaceLightPos0;\nuniform highp vec4 _LightColor0;\n",
+                                     "    float ndl = max(0.0, dot(normalize(vs_NORMAL0), normalize(_WorldSpaceLightPos0.xyz)));\n"
+                                     "    vec3 light = _LightColor0.rgb * ndl;\n");
     ContentShaderPass forwardPass;
     forwardPass.name = "FORWARD";
     forwardPass.lightMode = "ForwardBase";
@@ -377,14 +383,8 @@ ContentShaderSource LitTest()
     s.passes.push_back(basePass);
     ContentShaderVariant lit;
     lit.colour = "_Color";
-    lit.glsl = std::string(kObjectVertex) +
-                 Fragment(std::string("uniform highp sampler2D _LightBuffer;\nin highp vec3 vs_NORMAL0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n") +
-                              kAmbientUniforms,
-                          std::string("    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_LightBuffer, 0));\n"
-                                      "    vec3 light = -log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 65536.0)));\n"
-                                      "    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);\n"
-                                      "    orvex_FragColor = vec4(_Color.rgb * (light + ") +
-                              kAmbientAtNormal + "), 1.0);\n");
+    lit.glsl = AmbientLitProgram("uniform highp sampler2D _LightBuffer;\n", "    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_LightBuffer, 0));\n"
+                                                                        "    vec3 light = -log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 65536.0)));\n");
     ContentShaderPass finalPass;
     finalPass.name = "PREPASS FINAL";
     finalPass.lightMode = "PrepassFinal";

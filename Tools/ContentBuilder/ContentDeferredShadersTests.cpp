@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -205,17 +206,9 @@ public:
     Transform& SkinnedQuad()
     {
         Mesh* mesh = Keep(Object::Produce<Mesh>());
-        const Vector3f p[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0) };
-        const Vector3f n[4] = { Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1) };
-        mesh->SetVertices(p, 4);
-        mesh->SetNormals(n, 4);
-        const uint16_t indices[12] = { 0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2 };
-        mesh->SetSubMeshCount(1);
-        mesh->SetIndices(indices, 12, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
-        BoneInfluence weights[4];
-        for (int v = 0; v < 4; ++v)
-            weights[v] = BoneInfluence{ { 1, 0, 0, 0 }, { p[v].x > 0 ? 1 : 0, 0, 0, 0 } };
-        mesh->SetBoneWeights(weights, 4);
+        meshtest::MakeTwoBoneQuad(*mesh, true);
+        const uint16_t bothFaces[12] = { 0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2 };
+        mesh->SetIndices(bothFaces, 12, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
         mesh->GetBindPosesForWrite().resize_initialized(2, Matrix4x4f::identity);
         if (m_Lit == nullptr)
             m_Lit = Load(kContentLitTestShaderName);
