@@ -36,6 +36,7 @@
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Camera/Blit.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
@@ -747,7 +748,8 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         return false;
     context.Retain();
     loop->context = &context;
-    loop->dynamicBatching = !shaderContext.jobifiedRendering;
+    const BuildSettings* build = FindBuildSettings();
+    loop->dynamicBatching = !shaderContext.jobifiedRendering && (build == nullptr || build->enableDynamicBatching);
     loop->objects.assign(opaque.begin(), opaque.end());
     loop->frontToBack = DeferredFrontToBack(camera.GetOpaqueSortMode());
     loop->leftOvers = &leftOvers;
