@@ -901,6 +901,12 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     static const int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
     SetBuiltinVector(device, worldTransformParams, 0, 0, 0, 1);
     ReleaseDeferredLights(prepared);
+    // A camera with buffers of its own draws on into them.
+    if (explicitDepth != nullptr)
+    {
+        RenderSurfaceBase* color = camera.GetTargetColorBuffer(0);
+        BindSurfaces(device, 1, &color, explicitDepth, 0, width, height);
+    }
     device.ReleaseRenderLoopArgument(loop);
     shaderContext.keywords = savedKeywords;
     return true;
