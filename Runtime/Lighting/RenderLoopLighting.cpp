@@ -116,6 +116,14 @@ void SetupShadowMaskShaderState(GfxDevice& device, bool shadowMaskMode, const Sh
     SetBuiltinTexture(device, "orvex_ShadowMask", WhiteTextureID());
 }
 
+void SetupGBufferShadowMaskShaderState(GfxDevice& device, bool on, const SharedLightmapSettingsData* lightmaps, uint32_t staticIndex,
+                                       GlobalShaderContext& passState)
+{
+    SetKeyword(passState, kKeywordShadowsShadowMask, on);
+    const TextureID mask = on && lightmaps != nullptr && IsRealLightmapIndex(staticIndex) ? RecordAt(lightmaps->lightmapTextures, staticIndex).shadowMask : 0;
+    SetBuiltinTexture(device, "orvex_ShadowMask", mask != 0 ? mask : WhiteTextureID());
+}
+
 void SetLightmapDecodeProperties(const float lightmapDecode[4], const float dynamicLightmapDecode[4], GlobalShaderContext& passState)
 {
     static const FastPropertyName lightmap = FastPropertyName::IndexOf("orvex_Lightmap_HDR");

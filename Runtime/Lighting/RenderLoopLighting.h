@@ -28,6 +28,10 @@ void SetupLightmapShaderState(GfxDevice& device, const SharedLightmapSettingsDat
 // "orvex_ShadowMask" (the node's baked mask, or white).
 void SetupShadowMaskShaderState(GfxDevice& device, bool shadowMaskMode, const SharedLightData& light, const SharedLightmapSettingsData& lightmaps,
                                 uint32_t staticIndex, GlobalShaderContext& passState);
+// The G-buffer's shadow-mask state (no light of its own): SHADOWS_SHADOWMASK when the G-buffer
+// has its shadow-mask target, and "orvex_ShadowMask" the node's baked mask (white without one).
+void SetupGBufferShadowMaskShaderState(GfxDevice& device, bool on, const SharedLightmapSettingsData* lightmaps, uint32_t staticIndex,
+                                       GlobalShaderContext& passState);
 // "orvex_Lightmap_HDR" and "orvex_DynamicLightmap_HDR", once per camera render.
 void SetLightmapDecodeProperties(const float lightmapDecode[4], const float dynamicLightmapDecode[4], GlobalShaderContext& passState);
 

@@ -38,6 +38,11 @@ StaticVertexFormat s_PreviousPositionFormat(1u << kShaderChannelNormal);
 
 using namespace mesh_detail;
 
+const VertexFormat* GetPreviousPositionVertexFormat()
+{
+    return s_PreviousPositionFormat.GetVertexFormat();
+}
+
 GfxDevice* GetMeshDevice()
 {
     return GetMainGfxDevice();

@@ -23,6 +23,7 @@
 
 class GfxBuffer;
 class GfxDevice;
+class VertexFormat;
 struct MeshBuffers;
 class CompressedMesh;
 
@@ -268,8 +269,13 @@ GfxDevice* GetMeshDevice();
 // The stream set of a draw from a mesh's records as they are (nothing is uploaded): the mesh's
 // streams, then the additional mesh's, default streams for requested channels neither has, and
 // the declaration. False (out cleared) without device data or with more than four streams.
+// previousPositions, a skinned renderer's last-frame output for its motion vectors, is bound as
+// the normal channel (stream 0's stride) when fewer than four streams are in use.
 bool GetMeshBuffersFromRecords(MeshBuffers& out, uint32_t requestedChannels, const SharedMeshData& data, const SharedMeshRenderingData& rendering,
-                               const SharedMeshData* additionalData, const SharedMeshRenderingData* additionalRendering, bool append);
+                               const SharedMeshData* additionalData, const SharedMeshRenderingData* additionalRendering, bool append,
+                               GfxBuffer* previousPositions = nullptr);
+// The layout of those previous positions: the normal channel alone, in its default format.
+const VertexFormat* GetPreviousPositionVertexFormat();
 // A submesh's range: quads drawn as their triangles unless replaceStrips, strips drawn as their
 // triangles when it is set.
 DrawRange GetSubMeshDrawRange(const SubMesh& subMesh, bool replaceStrips);

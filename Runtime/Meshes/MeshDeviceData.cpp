@@ -267,7 +267,8 @@ bool Mesh::GetMeshBuffers(MeshBuffers& out, uint32_t requestedChannels, Mesh* ad
 }
 
 bool GetMeshBuffersFromRecords(MeshBuffers& out, uint32_t requestedChannels, const SharedMeshData& data, const SharedMeshRenderingData& r,
-                               const SharedMeshData* additionalData, const SharedMeshRenderingData* additionalRendering, bool append)
+                               const SharedMeshData* additionalData, const SharedMeshRenderingData* additionalRendering, bool append,
+                               GfxBuffer* previousPositions)
 {
     if (r.vertexFormat == nullptr || data.GetVertexCount() == 0)
     {
@@ -305,6 +306,18 @@ bool GetMeshBuffersFromRecords(MeshBuffers& out, uint32_t requestedChannels, con
             present |= additionalData->m_VertexData.GetChannelMask();
             additionalFormat = additionalRendering->vertexFormat;
         }
+    }
+    if (fits && previousPositions != nullptr && out.streamCount > 0 && out.streamCount < MeshBuffers::kMaxStreams)
+    {
+        // The previous positions lie where stream 0 keeps its positions; the motion-vector pass
+        // reads them as its normal channel.
+        VertexStreamBinding& b = out.streams[out.streamCount++];
+        b.buffer = previousPositions;
+        b.offset = 0;
+        b.stride = out.streams[0].stride;
+        requestedChannels |= 1u << kShaderChannelNormal;
+        present |= 1u << kShaderChannelNormal;
+        additionalFormat = GetPreviousPositionVertexFormat();
     }
     if (!fits)
     {

@@ -14,7 +14,10 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
@@ -24,7 +27,9 @@
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Shadows/ForwardShadows.h"
+#include "Runtime/Shadows/ShadowMaps.h"
 #include "Runtime/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -152,6 +157,13 @@ void DrawLightShape(GfxDevice& device, Camera& camera, const ActiveLight& light,
     }
     const float z = camera.GetProjectionNear() * 1.001f;
     DrawLightQuad(device, camera, light.screenRects[0], z);
+}
+
+// The current quality level draws shadows.
+bool DeferredShadowsOn()
+{
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    return quality != nullptr && quality->GetCurrent().shadows != 0;
 }
 
 void SetGlobalVector(GlobalShaderContext& context, const char* name, float x, float y, float z, float w)
@@ -317,7 +329,8 @@ void DrawLightQuad(GfxDevice& device, Camera& camera, const Rectf& rect, float z
 }
 
 void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& material, int32_t materialPass, const DeferredLightingTargets& targets,
-                         const Vector4f& fade, const LayerStencilTable& table, bool setBlend, bool allowCullOverride, const CullResults* shadowResults)
+                         const Vector4f& fade, const LayerStencilTable& table, bool setBlend, bool allowCullOverride, CullResults* shadowResults,
+                         const PreparedLight* prepared, bool leftOverReceivers)
 {
     if (light.lightData == nullptr || !IsGfxDeviceCreated())
         return;
@@ -383,12 +396,29 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
     // global map: a directional light's mask or compared map, a spot light's compared map, a
     // point light's cube, read at the G-buffer's rebuilt positions); else none.
     bool shadowed = false;
-    if (shadowResults != nullptr && light.shadowSlot >= 0)
+    // A map drawn here for this light alone goes back to the pool after it.
+    RenderTexture* drawnForThisLight = nullptr;
+    if (shadowResults != nullptr && prepared != nullptr && prepared->light == &light && DeferredShadowsOn())
     {
-        const ActiveLight* records = shadowResults->activeLights.records.data();
-        const size_t index = static_cast<size_t>(&light - records);
-        if (&light >= records && index < shadowResults->activeLights.size())
-            shadowed = SetupLightShadows(camera, *shadowResults, static_cast<int32_t>(index), context);
+        const CameraShadowMapRecord* record = prepared->cachedShadowMap;
+        CameraShadowMapRecord drawn;
+        if (record == nullptr && prepared->shadowJob != nullptr &&
+            RenderLightShadowMap(camera, *shadowResults, prepared->index, *prepared->shadowJob, context, drawn))
+        {
+            record = &drawn;
+            // Kept for the forward loop of the left-overs (and a stereo camera's other eye); a
+            // directional light's map without cascades is not, since the forward loop draws its
+            // own there.
+            const GraphicsSettings* graphics = GetGraphicsSettings();
+            const bool cascades = graphics != nullptr && graphics->GetCurrentTierSettings().useCascadedShadowMaps;
+            const bool keep = camera.GetStereoEnabled() || (leftOverReceivers && !(data.m_Type == kLightDirectional && !cascades));
+            CameraShadowMapCache& cache = camera.GetShadowMapCache();
+            if (keep && cache.Insert(prepared->index, drawn))
+                record = cache.Find(prepared->index);
+            else
+                drawnForThisLight = drawn.shadowMap;
+        }
+        shadowed = SetupLightShadowsFromRecord(camera, *shadowResults, prepared->index, record, context);
     }
     if (!shadowed)
         ClearShadowKeywords(context);
@@ -401,12 +431,13 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
     if (data.m_Type >= kLightSpot && data.m_Type <= kLightPoint)
         context.keywords.Enable(kindKeywords[data.m_Type]);
 
-    // The accumulation target with the depth surface; skipped when they are already bound.
+    // The accumulation target with the depth surface; skipped when they are already bound, unless
+    // batching is off (render jobs may have bound others meanwhile).
     RenderSurfaceBase* colourSurface = targets.accumulation != nullptr ? targets.accumulation->GetColorSurface() : nullptr;
     if (colourSurface != nullptr)
     {
         RenderSurfaceBase* depth = targets.depth;
-        if (device.GetActiveColorTarget(0) != colourSurface || device.GetActiveDepthTarget() != depth)
+        if (context.jobifiedRendering || device.GetActiveColorTarget(0) != colourSurface || device.GetActiveDepthTarget() != depth)
         {
             SetRenderTargetsFromSurfaces(device, 1, &colourSurface, depth, 0, -1, 0, 0);
             device.SetViewport(RectInt{ 0, 0, targets.accumulation->GetDataWidth(), targets.accumulation->GetDataHeight() });
@@ -447,11 +478,51 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
     device.SetCullModeOverride(kCullUnknown);
     for (int32_t k : kindKeywords)
         context.keywords.Disable(k);
+    if (drawnForThisLight != nullptr)
+        GetTempRenderTextureManager().ReleaseTempBuffer(drawnForThisLight);
 }
 
-int32_t RenderDeferredLighting(Camera& camera, CullResults& results, Material& material, int32_t materialPass, const DeferredLightingTargets& targets,
-                               const Vector4f& fade, const LayerStencilTable& table, bool setBlend, bool allowCullOverride,
-                               void (*beforeFirstLight)(void* user), void* user)
+void PrepareDeferredLights(CullResults& results, CameraShadowMapCache& cache, const MinMaxAABB& receivers, PreparedLights& out)
+{
+    ReleaseDeferredLights(out);
+    const ActiveLights& lights = results.activeLights;
+    const bool shadows = DeferredShadowsOn();
+    auto prepare = [&](size_t index, PreparedLight& prepared) {
+        const ActiveLight& record = lights[index];
+        prepared.light = &record;
+        prepared.index = static_cast<int32_t>(index);
+        prepared.cachedShadowMap = cache.Find(prepared.index);
+        if (prepared.cachedShadowMap == nullptr && record.shadowSlot >= 0 && shadows && record.lightData != nullptr)
+            prepared.shadowJob = BeginShadowMapJob(results, MakeShadowedLight(record), receivers);
+    };
+    const size_t first = lights.hasMainLight ? 1 : 0;
+    out.additional.reserve(lights.size());
+    for (size_t i = first; i < lights.size(); ++i)
+    {
+        const ActiveLight& record = lights[i];
+        if (!record.visible || record.offScreen || record.lightData == nullptr)
+            continue;
+        out.additional.push_back(PreparedLight());
+        prepare(i, out.additional.back());
+    }
+    if (lights.hasMainLight && lights.size() > 0 && lights[0].visible && !lights[0].offScreen && lights[0].lightData != nullptr)
+        prepare(0, out.main);
+}
+
+void ReleaseDeferredLights(PreparedLights& lights)
+{
+    for (PreparedLight& light : lights.additional)
+        if (light.shadowJob != nullptr)
+            light.shadowJob->Release();
+    lights.additional.clear();
+    if (lights.main.shadowJob != nullptr)
+        lights.main.shadowJob->Release();
+    lights.main = PreparedLight();
+}
+
+int32_t RenderDeferredLighting(Camera& camera, CullResults& results, const PreparedLights& lights, Material& material, int32_t materialPass,
+                               const DeferredLightingTargets& targets, const Vector4f& fade, const LayerStencilTable& table, bool leftOverReceivers,
+                               bool setBlend, bool allowCullOverride, void (*beforeFirstLight)(void* user), void* user)
 {
     if (!IsGfxDeviceCreated())
         return 0;
@@ -473,21 +544,19 @@ int32_t RenderDeferredLighting(Camera& camera, CullResults& results, Material& m
         identity.SetIdentity();
         device.SetWorldMatrix(identity);
         RunCameraEvent(camera, kCameraEventBeforeLighting);
-        // The additional lights in their order, the main light (the first record) last.
-        const ActiveLights& lights = results.activeLights;
-        const size_t first = lights.hasMainLight ? 1 : 0;
-        auto draw = [&](const ActiveLight& light) {
-            if (!light.visible || light.offScreen || light.lightData == nullptr)
+        // The additional lights in their order, the main light last.
+        auto draw = [&](const PreparedLight& prepared) {
+            if (prepared.light == nullptr)
                 return;
             if (drawn == 0 && beforeFirstLight != nullptr)
                 beforeFirstLight(user);
-            RenderDeferredLight(camera, light, material, materialPass, targets, fade, table, setBlend, allowCullOverride, &results);
+            RenderDeferredLight(camera, *prepared.light, material, materialPass, targets, fade, table, setBlend, allowCullOverride, &results, &prepared,
+                                leftOverReceivers);
             ++drawn;
         };
-        for (size_t i = first; i < lights.size(); ++i)
-            draw(lights[i]);
-        if (lights.hasMainLight && lights.size() > 0)
-            draw(lights[0]);
+        for (const PreparedLight& prepared : lights.additional)
+            draw(prepared);
+        draw(lights.main);
     }
     ClearShadowKeywords(context);
     LightStencil disabled;

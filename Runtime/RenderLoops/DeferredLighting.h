@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -18,7 +19,10 @@
 #include <cstdint>
 
 class Camera;
+class CameraShadowMapCache;
 class CullResults;
+class ShadowMapJobHeader;
+struct CameraShadowMapRecord;
 class GfxDevice;
 class Material;
 class Mesh;
@@ -118,16 +122,38 @@ Mesh* GetLightMesh(const char* name);
 // whose resource file is not loaded, such as the rendering tests.
 void SetLightMesh(const char* name, Mesh* mesh);
 
-// The fade parameters F, the lights of the cull (the main light last, each with its shadows),
-// the layer table. Returns the number of lights drawn.
-int32_t RenderDeferredLighting(Camera& camera, CullResults& results, Material& material, int32_t materialPass, const DeferredLightingTargets& targets,
-                               const Vector4f& fade, const LayerStencilTable& table, bool setBlend, bool allowCullOverride,
-                               void (*beforeFirstLight)(void* user), void* user);
-// One light; with the cull it belongs to, lit with its shadow map when the camera's shadow map
-// cache holds one for it (the loops render the maps first, RenderForwardShadowMaps).
+// A light of the cull as the deferred paths draw it: its record and index in the cull, the map
+// the camera's shadow map cache already holds for it, or else its started caster job.
+struct PreparedLight
+{
+    const ActiveLight* light = nullptr;
+    int32_t index = -1;
+    const CameraShadowMapRecord* cachedShadowMap = nullptr;
+    ShadowMapJobHeader* shadowJob = nullptr; // one reference
+};
+struct PreparedLights
+{
+    dynamic_array<PreparedLight> additional{ kMemTempJobAlloc };
+    PreparedLight main; // its light is null without a main light
+};
+// Once the receivers' bounds are known (after the G-buffer's classification): every visible
+// light but the main one, then the main one, with its cached map, or, without one, a caster
+// job started over the receivers when the light casts and the quality level draws shadows.
+void PrepareDeferredLights(CullResults& results, CameraShadowMapCache& cache, const MinMaxAABB& receivers, PreparedLights& out);
+// Drops every job reference.
+void ReleaseDeferredLights(PreparedLights& lights);
+
+// The fade parameters F, the prepared lights (the main light last), the layer table and whether
+// a left-over object receives shadows (a map drawn here is then kept in the camera's cache for
+// the forward loop of the left-overs). Returns the number of lights drawn.
+int32_t RenderDeferredLighting(Camera& camera, CullResults& results, const PreparedLights& lights, Material& material, int32_t materialPass,
+                               const DeferredLightingTargets& targets, const Vector4f& fade, const LayerStencilTable& table, bool leftOverReceivers,
+                               bool setBlend, bool allowCullOverride, void (*beforeFirstLight)(void* user), void* user);
+// One light; with the cull it belongs to and its preparation, lit with its shadows: the cached
+// map, or the map its caster job draws now (without them, unshadowed).
 void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& material, int32_t materialPass, const DeferredLightingTargets& targets,
                          const Vector4f& fade, const LayerStencilTable& table, bool setBlend, bool allowCullOverride,
-                         const CullResults* shadowResults = nullptr);
+                         CullResults* shadowResults = nullptr, const PreparedLight* prepared = nullptr, bool leftOverReceivers = false);
 
 // The immediate quad over the rectangle (viewport units) at depth z, each corner carrying its
 // camera-space point as texture coordinate 0.

@@ -28,11 +28,15 @@
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/Shadows/ForwardShadows.h"
+#include "Runtime/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
+#include "Runtime/RenderLoops/ForwardProbeSetup.h"
+#include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Camera/Blit.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
@@ -318,6 +322,15 @@ Vector4f ShadowFadeParameters(float shadowDistance)
     return Vector4f(shadowDistance > 0.0f ? 10.0f / shadowDistance : 0.0f, shadowDistance > 0.0f ? -9.0f : 0.0f, 0.0f, 0.0f);
 }
 
+void SetDeferredShadowFadeCenter(GfxDevice& device, const CullResults& results)
+{
+    static const int centerAndType = BuiltinVector("orvex_ShadowFadeCenterAndType");
+    Vector4f center;
+    float distance = 0.0f, radius = 0.0f;
+    GetShadowFadeCenterAndRadius(results.shadowCulling.viewInfo, center, distance, radius);
+    SetBuiltinVector(device, centerAndType, center.x, center.y, center.z, center.w);
+}
+
 void SetDeferredAmbient(GfxDevice& device)
 {
     static const int ambient = BuiltinVector("orvex_Ambient");
@@ -348,6 +361,8 @@ public:
     {
         if (context != nullptr)
             context->Release();
+        if (lightmaps != nullptr)
+            lightmaps->Release();
     }
 
     RenderLoopContext* context = nullptr; // one reference
@@ -362,6 +377,14 @@ public:
     bool mainLightMode1 = false;
     int32_t shadowMaskMode = 0;
     LightingEnvironment lighting; // captured before the jobs, read by each of them
+    // The lightmaps of this render (one reference) and their decode values.
+    SharedLightmapSettingsData* lightmaps = nullptr;
+    float lightmapDecode[4] = { 1, 1, 0, 0 };
+    float dynamicLightmapDecode[4] = { 1, 1, 0, 0 };
+    // The proxy volumes and the nodes' reflection-probe blends as they were when the loop started.
+    ForwardProbeVolumes volumes;
+    const ReflectionProbeBlendData* reflectionBlends = nullptr;
+    size_t reflectionBlendCount = 0;
 
 private:
     DeferredLoop() = default;
@@ -419,20 +442,41 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     if (context.m_Queue == nullptr)
         return;
     const RenderNode* nodes = context.m_Queue->GetNodes();
-    static const int32_t lodCrossfade = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_CROSSFADE"), lodPercentage = ShaderKeywordRegistry::FindOrAdd("LOD_FADE_PERCENTAGE");
+    SetLightmapDecodeProperties(loop.lightmapDecode, loop.dynamicLightmapDecode, scratch.shaderContext);
     BatchRenderer batch(device, nodes, loop.dynamicBatching, true, false, &scratch.shaderContext);
     // Per-object values: set only when they change, after the pending draws went out.
     LightmapScaleOffsetTracker lightmapScaleOffsets(batch);
     LodFadeTracker lodFade(batch);
     ProbeOcclusionTracker probeOcclusion(batch);
+    SphericalHarmonicsTracker harmonics(batch);
+    ForwardProbeTracker probeVolume;
     lightmapScaleOffsets.Reset();
     lodFade.Reset();
     probeOcclusion.Reset();
+    harmonics.Reset();
+    probeVolume.SetVolume(device, 0xFFFF, loop.volumes.Get(-1), loop.volumes.enabled);
+    // Reflection probes: with deferred reflections they are added after the lights, and the
+    // G-buffer's objects see none; otherwise each its own blend.
+    ForwardProbeTracker reflections;
+    if (loop.reflections)
+    {
+        ReflectionProbeBlendData black{};
+        for (ReflectionProbeBlendSlot& slot : black.slots)
+        {
+            slot.textureID = GetBlackCubeTextureID();
+            slot.hdr[0] = slot.hdr[1] = 1.0f;
+        }
+        black.blendFactor = 1.0f;
+        reflections.SetReflection(device, black);
+    }
+    const ReflectionProbeBlendData defaultBlend{};
     const LightProbes* probes = loop.lighting.probes;
     DrawState previous;
     uint32_t previousReference = 0;
+    uint32_t lightmapWord = 0xFFFFFFFFu; // none set yet
     bool started = false;
     const int32_t baseBits = device.GetGlobalStencilRefBits();
+    const bool shadowMaskTarget = loop.shadowMaskMode == 1;
     for (uint32_t i = scratch.first; i < scratch.end; ++i)
     {
         const RenderObjectData& object = loop.objects[i];
@@ -448,9 +492,32 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             continue;
         lightmapScaleOffsets.Update(node);
         lodFade.Update(node.lodFade);
-        // The G-buffer's shadow-mask target takes a probe-lit object's baked occlusion.
         const bool probeLit = NodeSamplesLightProbes(node, probes != nullptr, probes != nullptr);
-        probeOcclusion.Update(probes, node, probeLit);
+        if (probeLit)
+        {
+            SphericalHarmonicsL2 probeSH;
+            NodeProbeHarmonics(*probes, node, loop.lighting.indirectOutputScale, probeSH);
+            harmonics.Update(probeSH.sh);
+        }
+        else
+            harmonics.Update(loop.lighting.ambientSH);
+        const int32_t volume = probes != nullptr && node.data.GetLightProbeUsage() == kLightProbeUsageProxyVolume ? node.lightProbeProxyVolumeIndex : 0xFFFF;
+        if (probeVolume.VolumeChanges(volume))
+        {
+            batch.Flush();
+            probeVolume.SetVolume(device, volume, loop.volumes.Get(volume == 0xFFFF ? -1 : volume), loop.volumes.enabled);
+        }
+        // The G-buffer's shadow-mask target takes a probe-lit object's baked occlusion.
+        probeOcclusion.Update(probes, node, probeLit && node.data.lightmapIndex == 0xFFFF && shadowMaskTarget);
+        if (!loop.reflections)
+        {
+            const ReflectionProbeBlendData& blend = object.nodeIndex < loop.reflectionBlendCount ? loop.reflectionBlends[object.nodeIndex] : defaultBlend;
+            if (reflections.ReflectionChanges(blend))
+            {
+                batch.Flush();
+                reflections.SetReflection(device, blend);
+            }
+        }
 
         DrawState state;
         state.material = slot.shared;
@@ -463,6 +530,8 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         state.lightmapIndex = node.data.lightmapIndex;
         state.dynamicLightmapIndex = node.data.dynamicLightmapIndex;
         const bool baked = node.data.lightmapIndex < 0xFFFE || probeLit;
+        // Lightmapped and probe-lit objects carry per-object values an instance cannot.
+        const uint32_t batchFlags = baked ? node.drawFlags & ~uint32_t(kRenderNodeMayInstance) : node.drawFlags;
         const bool within = (loop.classification.flags[i] & kDeferredObjectWithinShadowDistance) != 0;
         const int32_t layerBit = node.layer < 32 ? loop.layers.layerBits[node.layer] : -1;
         const uint32_t reference = MakeGBufferStencilReference(baked, within, layerBit, 0);
@@ -479,29 +548,23 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                 continue;
             state.pass = p;
             const bool change = !started || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 ||
-                                batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins;
+                                batch.NeedsNewBatch(node, batchFlags) != kBatchJoins;
             if (change)
             {
                 batch.Flush();
                 previous = state;
                 previousReference = reference;
                 started = true;
-                if (node.lodFade < 0.0f)
-                {
-                    scratch.shaderContext.keywords.Enable(lodPercentage);
-                    scratch.shaderContext.keywords.Disable(lodCrossfade);
-                }
-                else if (node.lodFade > 0.0f)
-                {
-                    scratch.shaderContext.keywords.Enable(lodCrossfade);
-                    scratch.shaderContext.keywords.Disable(lodPercentage);
-                }
-                else
-                {
-                    scratch.shaderContext.keywords.Disable(lodCrossfade);
-                    scratch.shaderContext.keywords.Disable(lodPercentage);
-                }
+                SetLodFadeKeywords(scratch.shaderContext, node.lodFade);
                 SetWorldTransformSign(device, (node.transformType & 4u) != 0);
+                // The node's lightmaps (their textures and keywords) and its baked shadow mask.
+                const uint32_t word = static_cast<uint32_t>(node.data.lightmapIndex) << 16 | node.data.dynamicLightmapIndex;
+                if (loop.lightmaps != nullptr && word != lightmapWord)
+                {
+                    lightmapWord = word;
+                    SetupLightmapShaderState(device, *loop.lightmaps, node.data.lightmapIndex, node.data.dynamicLightmapIndex, scratch.shaderContext);
+                }
+                SetupGBufferShadowMaskShaderState(device, shadowMaskTarget, loop.lightmaps, node.data.lightmapIndex, scratch.shaderContext);
                 const int32_t handle =
                     batch.ApplyShaderPass(scratch.shaderContext, *slot.shared, object.shader, *const_cast<ShaderLab::Pass*>(pass), node.drawFlags, false);
                 if (handle < 0)
@@ -589,6 +652,13 @@ void RenderGBuffer(DeferredLoop& loop, Camera& camera, CameraStackRenderingState
     }
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     RunCameraEvent(camera, kCameraEventBeforeGBuffer);
+    // The lightmaps the jobs draw with, and their decode values.
+    if (LightmapSettings* lightmaps = GetLightmapSettings())
+    {
+        loop.lightmaps = lightmaps->AcquireSharedData();
+        lightmaps->GetLightmapDecodeValues(loop.lightmapDecode);
+        lightmaps->GetRealtimeLightmapDecodeValues(loop.dynamicLightmapDecode);
+    }
 
     const int32_t n = static_cast<int32_t>(loop.objects.size());
     const int32_t k = std::max(device.GetRenderJobCount(), 1);
@@ -678,12 +748,20 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         return false;
     context.Retain();
     loop->context = &context;
-    loop->dynamicBatching = !shaderContext.jobifiedRendering;
+    const BuildSettings* build = FindBuildSettings();
+    loop->dynamicBatching = !shaderContext.jobifiedRendering && (build == nullptr || build->enableDynamicBatching);
     loop->objects.assign(opaque.begin(), opaque.end());
     loop->frontToBack = DeferredFrontToBack(camera.GetOpaqueSortMode());
     loop->leftOvers = &leftOvers;
     const RenderNode* nodes = context.m_Queue != nullptr ? context.m_Queue->GetNodes() : nullptr;
     CaptureLightingEnvironment(loop->lighting, GetLightmapSettings(), GetRenderSettings(), context.m_Queue != nullptr ? context.m_Queue->GetLightProbes() : nullptr);
+    loop->volumes.Capture();
+    if (context.m_SharedScene != nullptr)
+    {
+        const dynamic_array<ReflectionProbeBlendData>& blends = context.m_SharedScene->GetReflectionProbeBlends();
+        loop->reflectionBlends = blends.data();
+        loop->reflectionBlendCount = blends.size();
+    }
 
     const ActiveLights& lights = results.activeLights;
     if (lights.hasMainLight && lights.size() > 0)
@@ -707,6 +785,7 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
 
     // Ambient for the G-buffer passes, in the project's colour space.
     static const int lightmapFade = BuiltinVector("orvex_LightmapFade");
+    SetDeferredShadowFadeCenter(device, results);
     SetDeferredAmbient(device);
     const Vector4f fade = ShadowFadeParameters(context.m_ShadowDistance);
     if (RenderTexture* target = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture()))
@@ -727,10 +806,6 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     else
         shaderContext.keywords.Disable(hdrKeyword);
     RenderSurfaceBase* explicitDepth = camera.GetRendersIntoExplicitTargetBuffers() ? camera.GetTargetDepthBuffer() : nullptr;
-    // The shadowed lights' maps (a directional light's through its mask), the opaque objects
-    // their receivers; the forward loop of the left-overs finds them in the camera's cache.
-    if (context.m_Queue != nullptr)
-        RenderForwardShadowMaps(camera, results, *context.m_Queue, loop->objects.data(), loop->objects.size(), shaderContext);
     RenderGBuffer(*loop, camera, *stack, gbuffer, classified, explicitDepth);
     out.depthTexture = gbuffer.targets[0];
     CompleteJobFence(classified);
@@ -740,6 +815,10 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         classification.receiverMin -= Vector3f(0.01f, 0.01f, 0.01f);
         classification.receiverMax += Vector3f(0.01f, 0.01f, 0.01f);
     }
+    // The lights' shadow caster jobs need the receivers the classification gathered.
+    PreparedLights prepared;
+    PrepareDeferredLights(results, camera.GetShadowMapCache(),
+                          classification.receiversGathered ? MinMaxAABB(classification.receiverMin, classification.receiverMax) : MinMaxAABB(), prepared);
 
     RenderSurfaceBase* depthSurface = explicitDepth != nullptr ? explicitDepth : CameraTargetDepth(camera, device);
     const RenderTexture* cameraTarget = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture());
@@ -793,7 +872,8 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     lightTargets.depth = depthSurface;
     lightTargets.normals = gbuffer.targets[2];
     lightTargets.hdr = gbuffer.hdr;
-    RenderDeferredLighting(camera, results, *material, 0, lightTargets, fade, loop->layers, true, true, nullptr, nullptr);
+    RenderDeferredLighting(camera, results, prepared, *material, 0, lightTargets, fade, loop->layers, classification.leftOverReceivers, true, true, nullptr,
+                           nullptr);
     RunCameraEvent(camera, kCameraEventAfterLighting);
 
     if (gbuffer.hdr)
@@ -820,6 +900,13 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     device.SetOddNegativeScale(false);
     static const int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
     SetBuiltinVector(device, worldTransformParams, 0, 0, 0, 1);
+    ReleaseDeferredLights(prepared);
+    // A camera with buffers of its own draws on into them.
+    if (explicitDepth != nullptr)
+    {
+        RenderSurfaceBase* color = camera.GetTargetColorBuffer(0);
+        BindSurfaces(device, 1, &color, explicitDepth, 0, width, height);
+    }
     device.ReleaseRenderLoopArgument(loop);
     shaderContext.keywords = savedKeywords;
     return true;

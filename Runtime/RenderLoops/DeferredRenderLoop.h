@@ -8,9 +8,8 @@
 // reading only the loop and the context it holds a reference on.
 //
 // Done here: classification, sort, layer stencil bits, G-buffer targets, clears, stencil
-// references and draws, the depth copy, the final pass, depth-normals. Not done here: shadow
-// maps (no shadow code exists yet: every light draws unshadowed), lightmaps and probe sampling
-// in the G-buffer (the nodes carry none yet).
+// references and draws, the lights' shadow preparation over the classified receivers, the depth
+// copy, the final pass, depth-normals.
 #pragma once
 
 #include "Runtime/RenderLoops/DrawState.h"
@@ -155,6 +154,9 @@ void CameraTargetSize(Camera& camera, GfxDevice& device, int32_t& width, int32_t
 void BindSurfaces(GfxDevice& device, int32_t count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, uint32_t flags, int32_t width, int32_t height);
 // The fade parameters F of the shadow distance.
 Vector4f ShadowFadeParameters(float shadowDistance);
+// "orvex_ShadowFadeCenterAndType" from the cull's shadow view (the fade sphere's centre and 1,
+// or zero without one).
+void SetDeferredShadowFadeCenter(GfxDevice& device, const CullResults& results);
 // "orvex_Ambient" from the render settings' sky colour, in the project's colour space.
 void SetDeferredAmbient(GfxDevice& device);
 } // namespace deferredpath

@@ -829,12 +829,14 @@ TEST_F(DeferredCamera, ObjectsOfOneBatchDrawWithTheirOwnLightmapScaleOffsetAndPr
     {
         const char* name;
         bool lightmapped;
+        bool shadowMaskTarget; // the cull reports a shadow mask: the G-buffer has its fifth target
         Vector4f st[2];
         float occlusion[2]; // channel 0 of each object's probe occlusion
     };
     const Case cases[] = {
-        { "lightmapped: each its scale-offset", true, { Vector4f(0.5f, 0.5f, 0, 0), Vector4f(0.5f, 0.5f, 0.5f, 0) }, { 1, 1 } },
-        { "probe-lit: each its occlusion", false, { Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0) }, { 0.25f, 0.75f } },
+        { "lightmapped: each its scale-offset", true, true, { Vector4f(0.5f, 0.5f, 0, 0), Vector4f(0.5f, 0.5f, 0.5f, 0) }, { 1, 1 } },
+        { "probe-lit into the shadow-mask target: each its occlusion", false, true, { Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0) }, { 0.25f, 0.75f } },
+        { "probe-lit without a shadow-mask target: none", false, false, { Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0) }, { 1, 1 } },
     };
     MeshRenderer& first = MakeObject(true);
     Material* shared = PPtr<Material>(first.GetMaterial(0));
@@ -853,7 +855,10 @@ TEST_F(DeferredCamera, ObjectsOfOneBatchDrawWithTheirOwnLightmapScaleOffsetAndPr
         }
         device->values.clear();
         device->applied.clear();
-        Render();
+        if (c.shadowMaskTarget)
+            RenderWith([](CullResults& results) { results.activeLights.directionalShadowMask = true; });
+        else
+            Render();
         EXPECT_TRUE(device->Applied("gbuffer pass"));
         for (int i = 0; i < 2; ++i)
         {

@@ -434,25 +434,6 @@ float ShadowMaskOcclusionOffset(const RenderNode& node, int32_t shadowMaskMode, 
     return v < 0.0f ? 1.0f : 1.0f - std::min(v, 1.0f);
 }
 
-// The probe harmonics of a probe-lit node: the one probe it is bound to, or the corners of the
-// cell its sample found, blended by the sample's weights (realtime sets scaled in).
-void NodeProbeHarmonics(const LightProbes& probes, const RenderNode& node, float realtimeScale, SphericalHarmonicsL2& out)
-{
-    if ((node.data.flags & kRendererOwnProbeSample) == 0)
-    {
-        BlendLightProbeCoefficients(probes, node.lightProbeSample, realtimeScale, out);
-        return;
-    }
-    out.SetZero();
-    const int32_t index = node.lightProbeSample.tetrahedronIndex;
-    const dynamic_array<SphericalHarmonicsL2>& baked = probes.GetBakedCoefficients();
-    if (index >= 0 && static_cast<size_t>(index) < baked.size())
-        out.AddWeighted(baked[static_cast<size_t>(index)], 1.0f);
-    const dynamic_array<SphericalHarmonicsL2>* realtime = probes.GetRealtimeCoefficients();
-    if (index >= 0 && realtime != nullptr && static_cast<size_t>(index) < realtime->size())
-        out.AddWeighted((*realtime)[static_cast<size_t>(index)], realtimeScale);
-}
-
 // The loop's sort job.
 struct SortJob
 {

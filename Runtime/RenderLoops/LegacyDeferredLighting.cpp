@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderStateRoutines.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/RenderLoopLighting.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
@@ -22,7 +24,10 @@
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/Shadows/ForwardShadows.h"
+#include "Runtime/Math/SphericalHarmonics.h"
+#include "Runtime/RenderLoops/ForwardProbeSetup.h"
 #include "Runtime/RenderLoops/ObjectShaderState.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -130,6 +135,11 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     // A fade that leaves its bucket sends out the draws before it, which drew with the old one.
     LodFadeTracker lodFade(batch);
     lodFade.Reset();
+    // Each object's reflection probes, from the default ones.
+    ForwardProbeTracker reflections;
+    const ReflectionProbeBlendData defaultBlend{};
+    reflections.SetReflection(device, defaultBlend);
+    const dynamic_array<ReflectionProbeBlendData>* blends = context.m_SharedScene != nullptr ? &context.m_SharedScene->GetReflectionProbeBlends() : nullptr;
     DrawState previous;
     uint32_t previousReference = 0;
     bool started = false;
@@ -163,6 +173,14 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
         const int32_t layerBit = node.layer < 32 ? layers.layerBits[node.layer] : -1;
         const uint32_t reference = MakeGBufferStencilReference(baked, within, layerBit, 0);
         lodFade.Update(node.lodFade);
+        const ReflectionProbeBlendData& blend = blends != nullptr && object.nodeIndex < blends->size() ? (*blends)[object.nodeIndex] : defaultBlend;
+        if (reflections.ReflectionChanges(blend))
+        {
+            batch.Flush();
+            reflections.SetReflection(device, blend);
+        }
+        // Lightmapped and probe-lit objects carry per-object values an instance cannot.
+        const uint32_t drawFlags = baked ? node.drawFlags & ~uint32_t(kRenderNodeMayInstance) : node.drawFlags;
         DrawState state;
         state.material = material;
         state.shader = object.shader;
@@ -181,15 +199,15 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
                 continue;
             state.pass = p;
             if (!started || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 ||
-                batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins)
+                batch.NeedsNewBatch(node, drawFlags) != kBatchJoins)
             {
                 batch.Flush();
                 previous = state;
                 previousReference = reference;
                 started = true;
-                SetLodFadeDirect(device, shaderContext, node.lodFade);
+                SetLodFadeKeywords(shaderContext, node.lodFade);
                 ApplyWorldSign(device, node);
-                if (batch.ApplyShaderPass(shaderContext, *material, object.shader, *const_cast<ShaderLab::Pass*>(pass), node.drawFlags, false) < 0)
+                if (batch.ApplyShaderPass(shaderContext, *material, object.shader, *const_cast<ShaderLab::Pass*>(pass), drawFlags, false) < 0)
                 {
                     started = false;
                     continue;
@@ -272,7 +290,10 @@ struct LightBufferMaker
     }
 };
 
-void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dynamic_array<RenderObjectData>& objects, RenderTexture* lightBuffer, bool hdr)
+// Every object with a legacy subshader again with its final passes, which read the light buffer;
+// each with its per-object baked lighting: lightmaps, harmonics (probes or ambient), proxy volume.
+void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dynamic_array<RenderObjectData>& objects, const LightingEnvironment& lighting,
+                           RenderTexture* lightBuffer, bool hdr)
 {
     GfxDevice& device = *GetMainGfxDevice();
     device.SetOddNegativeScale(false);
@@ -284,13 +305,31 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
     Texture* source = lightBuffer != nullptr ? static_cast<Texture*>(lightBuffer) : hdr ? static_cast<Texture*>(GetBlackTexture()) : static_cast<Texture*>(GetWhiteTexture());
     shaderContext.properties.SetTextureWithScaleOffset(lightBufferName, source, scale, offset);
     RunCameraEvent(camera, kCameraEventBeforeFinalPass);
+    // The lightmaps of this render: their decode values, and their textures for the nodes.
+    LightmapSettings* lightmapSettings = GetLightmapSettings();
+    SharedLightmapSettingsData* lightmaps = lightmapSettings != nullptr ? lightmapSettings->AcquireSharedData() : nullptr;
+    if (lightmapSettings != nullptr)
+    {
+        float decode[4], dynamicDecode[4];
+        lightmapSettings->GetLightmapDecodeValues(decode);
+        lightmapSettings->GetRealtimeLightmapDecodeValues(dynamicDecode);
+        SetLightmapDecodeProperties(decode, dynamicDecode, shaderContext);
+    }
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     const RenderNode* nodes = context.m_Queue->GetNodes();
     BatchRenderer batch(device, nodes, false, true, false, &shaderContext);
     LightmapScaleOffsetTracker lightmapScaleOffsets(batch);
     LodFadeTracker lodFade(batch);
+    SphericalHarmonicsTracker harmonics(batch);
     lightmapScaleOffsets.Reset();
     lodFade.Reset();
+    harmonics.Reset();
+    ForwardProbeVolumes volumes;
+    volumes.Capture();
+    ForwardProbeTracker probeVolume;
+    probeVolume.SetVolume(device, 0xFFFF, volumes.Get(-1), volumes.enabled);
+    const bool sceneHasProbes = lighting.probes != nullptr;
+    uint32_t lightmapWord = 0xFFFFFFFFu; // none set yet
     DrawState previous;
     bool started = false;
     for (const RenderObjectData& object : objects)
@@ -305,12 +344,31 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
             continue;
         lightmapScaleOffsets.Update(node);
         lodFade.Update(node.lodFade);
+        const bool probeLit = NodeSamplesLightProbes(node, sceneHasProbes, sceneHasProbes);
+        if (probeLit)
+        {
+            SphericalHarmonicsL2 probeSH;
+            NodeProbeHarmonics(*lighting.probes, node, lighting.indirectOutputScale, probeSH);
+            harmonics.Update(probeSH.sh);
+        }
+        else
+            harmonics.Update(lighting.ambientSH);
+        const int32_t volume = sceneHasProbes && node.data.GetLightProbeUsage() == kLightProbeUsageProxyVolume ? node.lightProbeProxyVolumeIndex : 0xFFFF;
+        if (probeVolume.VolumeChanges(volume))
+        {
+            batch.Flush();
+            probeVolume.SetVolume(device, volume, volumes.Get(volume == 0xFFFF ? -1 : volume), volumes.enabled);
+        }
+        // Probe-lit objects carry per-object harmonics an instance cannot.
+        const uint32_t drawFlags = probeLit ? node.drawFlags & ~uint32_t(kRenderNodeMayInstance) : node.drawFlags;
         DrawState state;
         state.material = material;
         state.shader = object.shader;
         state.subShader = static_cast<uint32_t>(subShader) & 0x7FFFu;
         if (node.transformType & 4u)
             state.subShader |= kDrawStateOddNegativeScale;
+        if (node.lodFade != 0.0f)
+            state.subShader |= kDrawStateLodFadeActive | (node.lodFade < 0.0f ? kDrawStateLodFadeNegative : 0u);
         state.lightmapIndex = node.data.lightmapIndex;
         state.dynamicLightmapIndex = node.data.dynamicLightmapIndex;
         const ShaderLab::SubShader* sub = runtime->GetSubShader(subShader);
@@ -320,14 +378,21 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
             if (pass->state.passType != kPassPrePassFinal || PassDisabled(*material, kPassPrePassFinal))
                 continue;
             state.pass = p;
-            if (!started || CompareDrawState(previous, state) != kDrawStateSame || batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins)
+            if (!started || CompareDrawState(previous, state) != kDrawStateSame || batch.NeedsNewBatch(node, drawFlags) != kBatchJoins)
             {
                 batch.Flush();
                 previous = state;
                 started = true;
-                SetLodFadeDirect(device, shaderContext, node.lodFade);
+                SetLodFadeKeywords(shaderContext, node.lodFade);
                 ApplyWorldSign(device, node);
-                if (batch.ApplyShaderPass(shaderContext, *material, object.shader, *const_cast<ShaderLab::Pass*>(pass), node.drawFlags, false) < 0)
+                // The node's lightmap textures and keywords.
+                const uint32_t word = static_cast<uint32_t>(node.data.lightmapIndex) << 16 | node.data.dynamicLightmapIndex;
+                if (lightmaps != nullptr && word != lightmapWord)
+                {
+                    lightmapWord = word;
+                    SetupLightmapShaderState(device, *lightmaps, node.data.lightmapIndex, node.data.dynamicLightmapIndex, shaderContext);
+                }
+                if (batch.ApplyShaderPass(shaderContext, *material, object.shader, *const_cast<ShaderLab::Pass*>(pass), drawFlags, false) < 0)
                 {
                     started = false;
                     continue;
@@ -337,6 +402,8 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
         }
     }
     batch.Flush();
+    if (lightmaps != nullptr)
+        lightmaps->Release();
     static const int32_t instancing = ShaderKeywordRegistry::FindOrAdd("INSTANCING_ON");
     shaderContext.keywords.Disable(instancing);
     RunCameraEvent(camera, kCameraEventAfterFinalPass);
@@ -356,6 +423,8 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
     Camera& camera = *context.m_Camera;
     GlobalShaderContext& shaderContext = GetGlobalShaderContext();
 
+    LightingEnvironment lighting;
+    CaptureLightingEnvironment(lighting, GetLightmapSettings(), GetRenderSettings(), context.m_Queue->GetLightProbes());
     dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
     objects.assign(opaque.begin(), opaque.end());
     const RenderNode* nodes = context.m_Queue->GetNodes();
@@ -364,6 +433,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
                        [nodes, frontToBack](const RenderObjectData& a, const RenderObjectData& b) { return CompareLegacyDeferredObjects(a, b, nodes, frontToBack); });
 
     static const int lightmapFade = BuiltinVector("orvex_LightmapFade");
+    SetDeferredShadowFadeCenter(device, results);
     SetDeferredAmbient(device);
     const Vector4f fade = ShadowFadeParameters(context.m_ShadowDistance);
     SetBuiltinVector(device, lightmapFade, fade.x, fade.y, fade.z, fade.w);
@@ -379,6 +449,10 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
         receivers.receiverMin -= Vector3f(0.01f, 0.01f, 0.01f);
         receivers.receiverMax += Vector3f(0.01f, 0.01f, 0.01f);
     }
+    // The lights' shadow caster jobs over the receivers the normals pass gathered.
+    PreparedLights prepared;
+    PrepareDeferredLights(results, camera.GetShadowMapCache(), receivers.receiversGathered ? MinMaxAABB(receivers.receiverMin, receivers.receiverMax) : MinMaxAABB(),
+                          prepared);
 
     RenderSurfaceBase* colourSurface = normals != nullptr ? normals->GetColorSurface() : nullptr;
     RenderSurfaceBase* depthSurface = CameraTargetDepth(camera, device);
@@ -434,10 +508,8 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
         targets.normals = normals;
         targets.hdr = hdr;
         LightBufferMaker maker{ stack, &camera, &targets };
-        // The shadowed lights' maps first, the objects their receivers.
-        if (context.m_Queue != nullptr)
-            RenderForwardShadowMaps(camera, results, *context.m_Queue, objects.data(), objects.size(), shaderContext);
-        RenderDeferredLighting(camera, results, *material, hdr ? 1 : 0, targets, fade, layers, false, false, &LightBufferMaker::Make, &maker);
+        RenderDeferredLighting(camera, results, prepared, *material, hdr ? 1 : 0, targets, fade, layers, receivers.leftOverReceivers, false, false,
+                               &LightBufferMaker::Make, &maker);
         lightBuffer = maker.made;
         SetBuiltinVector(device, lightmapFade, fade.x, fade.y, 1.0f, 1.0f);
         if (lightBuffer == nullptr)
@@ -460,7 +532,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
         const float zero[4] = { 0, 0, 0, 0 };
         device.Clear(4, zero, 1.0f, 0);
     }
-    RenderFinalObjectPass(context, camera, objects, lightBuffer, hdr);
+    RenderFinalObjectPass(context, camera, objects, lighting, lightBuffer, hdr);
     out.lightBuffer = lightBuffer;
     if ((camera.GetDepthTextureMode() & kDepthTextureDepthNormals) != 0)
     {
@@ -469,5 +541,6 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
     }
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     device.SetOddNegativeScale(false);
+    ReleaseDeferredLights(prepared);
     return true;
 }

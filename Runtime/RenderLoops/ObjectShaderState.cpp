@@ -2,6 +2,7 @@
 
 #include "Runtime/Lighting/LightProbeInterpolation.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Lighting/RenderLoopLighting.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -153,6 +154,26 @@ bool SphericalHarmonicsTracker::Update(const float coefficients[27])
     std::memcpy(m_Last, coefficients, sizeof(m_Last));
     SetSH(m_Batch, m_Last);
     return true;
+}
+
+// ---- Probe harmonics ----------------------------------------------------------------------------
+// The probe harmonics of a probe-lit node: the one probe it is bound to, or the corners of the
+// cell its sample found, blended by the sample's weights (realtime sets scaled in).
+void NodeProbeHarmonics(const LightProbes& probes, const RenderNode& node, float realtimeScale, SphericalHarmonicsL2& out)
+{
+    if ((node.data.flags & kRendererOwnProbeSample) == 0)
+    {
+        BlendLightProbeCoefficients(probes, node.lightProbeSample, realtimeScale, out);
+        return;
+    }
+    out.SetZero();
+    const int32_t index = node.lightProbeSample.tetrahedronIndex;
+    const dynamic_array<SphericalHarmonicsL2>& baked = probes.GetBakedCoefficients();
+    if (index >= 0 && static_cast<size_t>(index) < baked.size())
+        out.AddWeighted(baked[static_cast<size_t>(index)], 1.0f);
+    const dynamic_array<SphericalHarmonicsL2>* realtime = probes.GetRealtimeCoefficients();
+    if (index >= 0 && realtime != nullptr && static_cast<size_t>(index) < realtime->size())
+        out.AddWeighted((*realtime)[static_cast<size_t>(index)], realtimeScale);
 }
 
 // ---- Probe occlusion ----------------------------------------------------------------------------

@@ -17,6 +17,7 @@ class GfxDevice;
 class LightProbes;
 class LightmapSettings;
 class RenderSettings;
+class SphericalHarmonicsL2;
 struct GlobalShaderContext;
 struct RenderNode;
 class BatchRenderer;
@@ -81,6 +82,10 @@ private:
     BatchRenderer& m_Batch;
     float m_Last[4] = { 1, 1, 1, 1 };
 };
+
+// The probe harmonics of a probe-lit node: the one probe it is bound to, or the corners of the
+// cell its sample found, blended by the sample's weights (realtime sets scaled in).
+void NodeProbeHarmonics(const LightProbes& probes, const RenderNode& node, float realtimeScale, SphericalHarmonicsL2& out);
 
 // The node's probe occlusion as the tracker sets it.
 void NodeProbeOcclusion(const LightProbes* probes, const RenderNode& node, bool wanted, float out[4]);

@@ -511,15 +511,18 @@ void Renderer::ApplyTransformUpdate(const RendererUpdateData& data)
     StoreNodeBounds(data);
 }
 
-void Renderer::ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame)
+bool Renderer::ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame)
 {
     Matrix4x4f previous = m_RendererData.previousWorldMatrix;
+    bool rolled = false;
     if (GetTransformUpdateFrame() != frame)
     {
-        previous = GetTransformUpdateFrame() == -1 ? world : m_RendererData.worldMatrix;
+        rolled = GetTransformUpdateFrame() != -1;
+        previous = rolled ? m_RendererData.worldMatrix : world;
         SetTransformUpdateFrame(frame);
     }
     SetWorldMatrices(world, previous);
+    return rolled;
 }
 
 void Renderer::SetWorldAndLocalBounds(const AABB& box, const Matrix4x4f& world)

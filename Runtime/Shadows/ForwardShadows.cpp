@@ -128,7 +128,6 @@ void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderN
 {
     if (!IsGfxDeviceCreated() || !results.shadowCulling.valid || results.shadowCulling.lights.empty())
         return;
-    GfxDevice& device = *GetMainGfxDevice();
     CameraShadowMapCache& cache = camera.GetShadowMapCache();
     const ShadowViewInfo& view = results.shadowCulling.viewInfo;
     const ShadowCullData range = GetShadowCullData(view);
@@ -156,10 +155,6 @@ void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderN
     if (receivers.empty())
         return;
 
-    TargetState saved;
-    bool drewAny = false;
-    const QualitySetting* quality = ForwardShadowQuality();
-    const int32_t projection = quality != nullptr ? quality->shadowProjection : 0;
     for (size_t i = 0; i < results.activeLights.size(); ++i)
     {
         const ActiveLight& record = results.activeLights[i];
@@ -185,48 +180,67 @@ void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderN
         ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(record), Grown(bounds));
         if (job == nullptr)
             continue;
-        if (!drewAny)
-        {
-            saved.Save(device);
-            drewAny = true;
-        }
-        // The casters' passes choose their variant by the light: a point light's cube keeps
-        // distances (SHADOWS_CUBE), the other maps depth (SHADOWS_DEPTH).
-        SetShadowKeywords(keywordState, record.type, light.m_Shadows.m_Type, projection, false, false);
-        RenderTexture* map = RenderShadowMapFromJob(*job, keywordState, 0);
         CameraShadowMapRecord entry;
-        for (int c = 0; c < 4; ++c)
-        {
-            entry.worldToShadow[c] = job->worldToShadow[c];
-            entry.splitSpheres[c] = job->splitSpheres[c];
-        }
-        entry.splitDistances = Vector4f(job->splitDistances[0], job->splitDistances[1], job->splitDistances[2], job->splitDistances[3]);
-        entry.lastSplitDistance = job->splitDistances[4];
-        entry.cascadeCount = job->cascadeCount;
-        entry.shadowMap = map;
-        if (map != nullptr && ScreenSpaceMaskFor(camera, record))
-        {
-            // The mask pass reads the camera's matrices and depth: the camera's target and view
-            // come back first, then the mask takes the target over.
-            saved.Restore(device);
-            camera.SetCameraShaderProps();
-            SetRecordConstants(device, entry, keywordState);
-            SetFadeConstants(device, camera, view, light.m_Shadows.m_Strength);
-            entry.shadowMap = ResolveScreenSpaceShadows(camera, light, map, light.m_Shadows.m_Type, projection, keywordState, 0);
-        }
+        const bool made = RenderLightShadowMap(camera, results, static_cast<int32_t>(i), *job, keywordState, entry);
         job->Release();
-        if (entry.shadowMap != nullptr && !cache.Insert(static_cast<int32_t>(i), entry))
+        if (made && !cache.Insert(static_cast<int32_t>(i), entry))
             GetTempRenderTextureManager().ReleaseTempBuffer(entry.shadowMap);
     }
-    if (drewAny)
-        saved.Restore(device);
     ClearShadowKeywords(keywordState);
+}
+
+bool RenderLightShadowMap(Camera& camera, CullResults& results, int32_t lightIndex, ShadowMapJobHeader& job, GlobalShaderContext& keywordState,
+                          CameraShadowMapRecord& out)
+{
+    if (!IsGfxDeviceCreated() || lightIndex < 0 || static_cast<size_t>(lightIndex) >= results.activeLights.size())
+        return false;
+    const ActiveLight& record = results.activeLights[static_cast<size_t>(lightIndex)];
+    if (record.lightData == nullptr)
+        return false;
+    GfxDevice& device = *GetMainGfxDevice();
+    SharedLightData& light = *record.lightData;
+    const QualitySetting* quality = ForwardShadowQuality();
+    const int32_t projection = quality != nullptr ? quality->shadowProjection : 0;
+    TargetState saved;
+    saved.Save(device);
+    // The casters' passes choose their variant by the light: a point light's cube keeps
+    // distances (SHADOWS_CUBE), the other maps depth (SHADOWS_DEPTH).
+    SetShadowKeywords(keywordState, record.type, light.m_Shadows.m_Type, projection, false, false);
+    RenderTexture* map = RenderShadowMapFromJob(job, keywordState, 0);
+    out = CameraShadowMapRecord();
+    for (int c = 0; c < 4; ++c)
+    {
+        out.worldToShadow[c] = job.worldToShadow[c];
+        out.splitSpheres[c] = job.splitSpheres[c];
+    }
+    out.splitDistances = Vector4f(job.splitDistances[0], job.splitDistances[1], job.splitDistances[2], job.splitDistances[3]);
+    out.lastSplitDistance = job.splitDistances[4];
+    out.cascadeCount = job.cascadeCount;
+    out.shadowMap = map;
+    if (map != nullptr && ScreenSpaceMaskFor(camera, record))
+    {
+        // The mask pass reads the camera's matrices and depth: the camera's target and view
+        // come back first, then the mask takes the target over.
+        saved.Restore(device);
+        camera.SetCameraShaderProps();
+        SetRecordConstants(device, out, keywordState);
+        SetFadeConstants(device, camera, results.shadowCulling.viewInfo, light.m_Shadows.m_Strength);
+        out.shadowMap = ResolveScreenSpaceShadows(camera, light, map, light.m_Shadows.m_Type, projection, keywordState, 0);
+    }
+    saved.Restore(device);
+    ClearShadowKeywords(keywordState);
+    return out.shadowMap != nullptr;
 }
 
 bool SetupLightShadows(Camera& camera, const CullResults& results, int32_t lightIndex, GlobalShaderContext& keywordState)
 {
+    return SetupLightShadowsFromRecord(camera, results, lightIndex, camera.GetShadowMapCache().Find(lightIndex), keywordState);
+}
+
+bool SetupLightShadowsFromRecord(Camera& camera, const CullResults& results, int32_t lightIndex, const CameraShadowMapRecord* entry,
+                                 GlobalShaderContext& keywordState)
+{
     static const FastPropertyName shadowMapTexture = FastPropertyName::IndexOf("_ShadowMapTexture");
-    const CameraShadowMapRecord* entry = camera.GetShadowMapCache().Find(lightIndex);
     if (entry == nullptr || !IsGfxDeviceCreated() || lightIndex < 0 || static_cast<size_t>(lightIndex) >= results.activeLights.size())
     {
         ClearShadowKeywords(keywordState);

@@ -11,6 +11,8 @@
 
 class Camera;
 class CullResults;
+class ShadowMapJobHeader;
+struct CameraShadowMapRecord;
 class RenderNodeQueue;
 struct GlobalShaderContext;
 struct RenderObjectData;
@@ -21,11 +23,21 @@ struct RenderObjectData;
 void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderNodeQueue& queue, const RenderObjectData* objects, size_t objectCount,
                              GlobalShaderContext& keywordState);
 
+// The map of the active light of that index drawn from its caster job into out (a directional
+// light's screen-space mask when the camera resolves one, in its place); the device's targets,
+// viewport and matrices come back as they were. False when no map could be had. The caller
+// keeps the map: in the camera's cache, or back to the temporary pool.
+bool RenderLightShadowMap(Camera& camera, CullResults& results, int32_t lightIndex, ShadowMapJobHeader& job, GlobalShaderContext& keywordState,
+                          CameraShadowMapRecord& out);
+
 // The shadow state the lit passes read for the active light of that index: "_ShadowMapTexture",
 // the world-to-shadow matrices and cascade constants, "_LightShadowData", the fade centre, a
 // point light's position and range, the soft-shadow offsets and the shadow keywords. False (the
 // keywords cleared) when the light has no map this render.
 bool SetupLightShadows(Camera& camera, const CullResults& results, int32_t lightIndex, GlobalShaderContext& keywordState);
+// The same from a map the caller holds (null: none).
+bool SetupLightShadowsFromRecord(Camera& camera, const CullResults& results, int32_t lightIndex, const CameraShadowMapRecord* record,
+                                 GlobalShaderContext& keywordState);
 
 // The camera's depth texture is wanted for a screen-space mask when a light casts in this cull.
 bool AnyActiveLightCastsShadows(const CullResults& results);

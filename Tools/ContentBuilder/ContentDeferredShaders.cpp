@@ -269,16 +269,19 @@ ContentShaderSource MotionVectors()
 {
     ContentShaderSource s;
     s.name = kContentMotionVectorsShaderName;
+    s.normals = true;
     s.properties = { FloatProperty("_HasLastPositionData", 0), FloatProperty("_ForceNoMotion", 0), FloatProperty("_MotionVectorDepthBias", -0.001f) };
     const char* matrices = "uniform highp mat4 _PreviousVP;\nuniform highp mat4 _NonJitteredVP;\nuniform highp mat4 _PreviousM;\n";
-    // Object motion: this frame's and the previous frame's screen positions of the vertex.
+    // Object motion: this frame's and the previous frame's screen positions of the vertex. A
+    // renderer that keeps last frame's positions (skinned meshes) binds them as the normal.
     ContentShaderVariant object;
     object.colour = "vec4(0.0)";
     object.glsl = std::string("#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n") + matrices +
-                  "in highp vec4 in_POSITION0;\nout highp vec4 vs_CURRENT;\nout highp vec4 vs_PREVIOUS;\n"
+                  "in highp vec4 in_POSITION0;\nin highp vec3 in_NORMAL0;\nout highp vec4 vs_CURRENT;\nout highp vec4 vs_PREVIOUS;\n"
                   "void main()\n{\n    vec4 world = orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);\n"
                   "    gl_Position = orvex_MatrixVP * world;\n    gl_Position.z += _MotionVectorDepthBias * gl_Position.w;\n"
-                  "    vs_CURRENT = _NonJitteredVP * world;\n    vs_PREVIOUS = _PreviousVP * (_PreviousM * vec4(in_POSITION0.xyz, 1.0));\n}\n#endif\n" +
+                  "    vec3 previous = _HasLastPositionData > 0.5 ? in_NORMAL0 : in_POSITION0.xyz;\n"
+                  "    vs_CURRENT = _NonJitteredVP * world;\n    vs_PREVIOUS = _PreviousVP * (_PreviousM * vec4(previous, 1.0));\n}\n#endif\n" +
                   Fragment("in highp vec4 vs_CURRENT;\nin highp vec4 vs_PREVIOUS;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n",
                            "    vec2 motion = (vs_CURRENT.xy / vs_CURRENT.w - vs_PREVIOUS.xy / vs_PREVIOUS.w) * 0.5;\n"
                            "    orvex_FragColor = _ForceNoMotion > 0.5 ? vec4(0.0) : vec4(motion, 0.0, 1.0);\n");
@@ -304,6 +307,21 @@ ContentShaderSource MotionVectors()
     return s;
 }
 
+// The ambient of the lit test shader's passes: the harmonics' constant and linear bands at the
+// world normal n (a vec4 with w 1).
+const char* const kAmbientUniforms = "uniform highp vec4 orvex_SHAr;\nuniform highp vec4 orvex_SHAg;\nuniform highp vec4 orvex_SHAb;\n";
+const char* const kAmbientAtNormal = "vec3(dot(orvex_SHAr, n), dot(orvex_SHAg, n), dot(orvex_SHAb, n))";
+
+// An object pass that draws its albedo times the light its body computes ("light") plus the
+// harmonics' ambient.
+std::string AmbientLitProgram(const std::string& declarations, const std::string& lightBody)
+{
+    return std::string(kObjectVertex) +
+           Fragment(declarations + "in highp vec3 vs_NORMAL0;\n" + kAmbientUniforms + "layout(location = 0) out highp vec4 orvex_FragColor;\n",
+                    lightBody + "    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);\n    orvex_FragColor = vec4(_Color.rgb * (light + " + kAmbientAtNormal +
+                        "), 1.0);\n");
+}
+
 ContentShaderSource LitTest()
 {
     ContentShaderSource s;
@@ -318,17 +336,16 @@ ContentShaderSource LitTest()
     // Forward: the main directional light's N·L times its colour times the albedo.
     ContentShaderVariant forward;
     forward.colour = "_Color";
-    forward.glsl = std::string(kObjectVertex) +
-                   Fragment("uniform highp vec4 _WorldSpaceLightPos0;\nuniform highp vec4 _LightColor0;\nin highp vec3 vs_NORMAL0;\n"
-                            "layout(location = 0) out highp vec4 orvex_FragColor;\n",
-                            "    float ndl = max(0.0, dot(normalize(vs_NORMAL0), normalize(_WorldSpaceLightPos0.xyz)));\n"
-                            "    orvex_FragColor = vec4(_Color.rgb * _LightColor0.rgb * ndl, 1.0);\n");
+    forward.glsl = AmbientLitProgram("uniform highp vec4 _WorldSpaceLightPos0;\nuniform highp vec4 _LightColor0;\n",
+                                     "    float ndl = max(0.0, dot(normalize(vs_NORMAL0), normalize(_WorldSpaceLightPos0.xyz)));\n"
+                                     "    vec3 light = _LightColor0.rgb * ndl;\n");
     ContentShaderPass forwardPass;
     forwardPass.name = "FORWARD";
     forwardPass.lightMode = "ForwardBase";
     forwardPass.variants = { forward };
     s.passes.push_back(forwardPass);
-    // Deferred: albedo, specular (none), the world normal and the emission (none; encoded in LDR).
+    // Deferred: albedo, specular (none), the world normal and the ambient (encoded in LDR as the
+    // light accumulation is: exp2 of minus it).
     std::vector<ContentShaderVariant> gbuffer;
     for (bool hdr : { false, true })
     {
@@ -336,11 +353,15 @@ ContentShaderSource LitTest()
         v.keywords = hdr ? "ORVEX_HDR_ON" : "";
         v.colour = "_Color";
         v.glsl = std::string(kObjectVertex) +
-                 Fragment("in highp vec3 vs_NORMAL0;\nlayout(location = 0) out highp vec4 gbuffer0;\nlayout(location = 1) out highp vec4 gbuffer1;\n"
-                          "layout(location = 2) out highp vec4 gbuffer2;\nlayout(location = 3) out highp vec4 gbuffer3;\n",
+                 Fragment(std::string("in highp vec3 vs_NORMAL0;\nlayout(location = 0) out highp vec4 gbuffer0;\nlayout(location = 1) out highp vec4 gbuffer1;\n"
+                                      "layout(location = 2) out highp vec4 gbuffer2;\nlayout(location = 3) out highp vec4 gbuffer3;\n") +
+                              kAmbientUniforms,
                           std::string("    gbuffer0 = vec4(_Color.rgb, 1.0);\n    gbuffer1 = vec4(0.0);\n"
-                                      "    gbuffer2 = vec4(normalize(vs_NORMAL0) * 0.5 + 0.5, 1.0);\n") +
-                              (hdr ? "    gbuffer3 = vec4(0.0, 0.0, 0.0, 1.0);\n" : "    gbuffer3 = vec4(1.0);\n"));
+                                      "    gbuffer2 = vec4(normalize(vs_NORMAL0) * 0.5 + 0.5, 1.0);\n"
+                                      "    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);\n"
+                                      "    vec3 ambient = _Color.rgb * max(") +
+                              kAmbientAtNormal + ", vec3(0.0));\n" +
+                              (hdr ? "    gbuffer3 = vec4(ambient, 1.0);\n" : "    gbuffer3 = vec4(exp2(-ambient), 1.0);\n"));
         gbuffer.push_back(v);
     }
     ContentShaderPass deferredPass;
@@ -348,6 +369,27 @@ ContentShaderSource LitTest()
     deferredPass.lightMode = "Deferred";
     deferredPass.variants = gbuffer;
     s.passes.push_back(deferredPass);
+    // Legacy deferred lighting: the base pass's normals (no specular power), then the final pass
+    // of the light buffer (LDR: exp2 of minus the light) plus the harmonics' ambient (their
+    // constant and linear bands), times the albedo.
+    ContentShaderVariant base;
+    base.colour = "vec4(0.5, 0.5, 1.0, 0.0)";
+    base.glsl = std::string(kObjectVertex) + Fragment("in highp vec3 vs_NORMAL0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n",
+                                                      "    orvex_FragColor = vec4(normalize(vs_NORMAL0) * 0.5 + 0.5, 0.0);\n");
+    ContentShaderPass basePass;
+    basePass.name = "PREPASS BASE";
+    basePass.lightMode = "PrepassBase";
+    basePass.variants = { base };
+    s.passes.push_back(basePass);
+    ContentShaderVariant lit;
+    lit.colour = "_Color";
+    lit.glsl = AmbientLitProgram("uniform highp sampler2D _LightBuffer;\n", "    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_LightBuffer, 0));\n"
+                                                                        "    vec3 light = -log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 65536.0)));\n");
+    ContentShaderPass finalPass;
+    finalPass.name = "PREPASS FINAL";
+    finalPass.lightMode = "PrepassFinal";
+    finalPass.variants = { lit };
+    s.passes.push_back(finalPass);
     s.passes.push_back(MakeContentShadowCasterPass());
     return s;
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -11,17 +12,23 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
@@ -49,6 +56,14 @@ const ContentShaderSource& Source(const char* name)
     return GetContentErrorShaderSource();
 }
 
+// The ambient harmonics the scenes' loops capture: none unless a test sets them.
+float s_SceneAmbient[27] = {};
+void SceneAmbientProbe(float coefficients[27])
+{
+    for (int i = 0; i < 27; ++i)
+        coefficients[i] = s_SceneAmbient[i];
+}
+
 // A scene of lit cubes seen by one camera at (0, 0, -3) rendering into a 64 x 64 texture, with
 // the content's deferred shaders loaded as the player loads them (written into a file and read
 // back) and installed in the graphics settings and the shader name map.
@@ -58,9 +73,13 @@ public:
     static constexpr int kSize = 64;
 
     DeferredScene(GfxDevice& device)
-        : m_PreviousDevice(GetMainGfxDevice()), m_PreviousMapper(GetGameManager(kScriptMapperSlot)), m_PreviousSettings(GetGameManager(kGraphicsSettingsSlot))
+        : m_PreviousDevice(GetMainGfxDevice()), m_PreviousMapper(GetGameManager(kScriptMapperSlot)), m_PreviousSettings(GetGameManager(kGraphicsSettingsSlot)),
+          m_PreviousAmbient(GetAmbientProbeQuery())
     {
         SetMainGfxDevice(&device);
+        for (float& c : s_SceneAmbient)
+            c = 0.0f;
+        SetAmbientProbeQuery(&SceneAmbientProbe);
         m_Mapper = Keep(Object::Produce<ScriptMapper>());
         m_Settings = Keep(Object::Produce<GraphicsSettings>());
         m_Settings->ResetToDefaults();
@@ -71,6 +90,7 @@ public:
         };
         const Builtin builtins[] = { { kContentDeferredShadingShaderName, kBuiltinShaderDeferred },
                                      { kContentDeferredReflectionsShaderName, kBuiltinShaderDeferredReflections },
+                                     { kContentLegacyDeferredShaderName, kBuiltinShaderLegacyDeferred },
                                      { "Hidden/Internal-StencilWrite", -1 },
                                      { "Hidden/Internal-CombineDepthNormals", -1 } };
         for (const Builtin& b : builtins)
@@ -115,6 +135,7 @@ public:
         for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
             if (::Object* o = ::Object::IDToPointer(*it))
                 DestroyObjectHighLevel(o, true);
+        SetAmbientProbeQuery(m_PreviousAmbient);
         SetMainGfxDevice(m_PreviousDevice);
     }
     DeferredScene(const DeferredScene&) = delete;
@@ -157,6 +178,68 @@ public:
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material, 0);
         renderer->UpdateTransformInfo();
+    }
+    // Ambient harmonics of the constant band alone, per colour channel.
+    void SetAmbient(float r, float g, float b)
+    {
+        s_SceneAmbient[0] = r;
+        s_SceneAmbient[9] = g;
+        s_SceneAmbient[18] = b;
+    }
+    // What the lit test shader's ambient reads of them along the normal -z.
+    static float AmbientTowardsCamera(int channel)
+    {
+        float vectors[7][4];
+        renderjob_detail::SphericalHarmonicsToVectors(s_SceneAmbient, vectors);
+        return vectors[channel][3] - vectors[channel][2];
+    }
+    // The content's motion-vector shader as the graphics settings' built-in one.
+    void InstallMotionVectors()
+    {
+        BuiltinShaderSettings& builtin = m_Settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderMotionVectors);
+        builtin.m_Mode = 1;
+        builtin.m_Shader = PPtr<Shader>(Load(kContentMotionVectorsShaderName));
+    }
+    // A skinned quad of the lit test shader over x, y in [-1, 1] at the origin, both faces drawn:
+    // its vertices at x > 0 follow the second of two bones, the others the first (identity bind
+    // poses). Returns the second bone.
+    Transform& SkinnedQuad()
+    {
+        Mesh* mesh = Keep(Object::Produce<Mesh>());
+        meshtest::MakeTwoBoneQuad(*mesh, true);
+        const uint16_t bothFaces[12] = { 0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2 };
+        mesh->SetIndices(bothFaces, 12, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        mesh->GetBindPosesForWrite().resize_initialized(2, Matrix4x4f::identity);
+        if (m_Lit == nullptr)
+            m_Lit = Load(kContentLitTestShaderName);
+        Material* material = Keep(Object::Produce<Material>());
+        material->SetShader(m_Lit);
+        GameObject* go = Object("Skinned", Vector3f(0, 0, 0));
+        dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+        for (int b = 0; b < 2; ++b)
+            bones.push_back(PPtr<Transform>(&Object("Bone", Vector3f(0, 0, 0))->GetTransform()));
+        SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(AddComponent(*go, SkinnedMeshRenderer::GetTypeStatic()));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        renderer->SetBones(bones);
+        renderer->SetQuality(4);
+        renderer->SetMesh(mesh);
+        return *bones[1];
+    }
+    // The motion-vector texture the last frame published, RGBA floats rows from the bottom
+    // (empty when none was).
+    std::vector<float> ReadMotionVectors(GfxDeviceGLES& device)
+    {
+        const ShaderPropertySheet& properties = GetGlobalShaderContext().properties;
+        const int index = properties.FindPropertyIndex(FastPropertyName::IndexOf("_CameraMotionVectorsTexture"), kShaderPropTexture);
+        RenderTexture* texture = index >= 0 ? dynamic_pptr_cast<RenderTexture>(Texture::FindTextureByID(properties.GetTextureValue(index).binding.textureID))
+                                            : nullptr;
+        if (texture == nullptr || texture->GetDataWidth() != kSize || !RenderTexture::SetActive(texture))
+            return {};
+        std::vector<float> pixels(static_cast<size_t>(kSize) * kSize * 4, 0.0f);
+        ImageReference image(kSize, kSize, kSize * 16, kTexFormatRGBAFloat, pixels.data());
+        EXPECT_TRUE(device.ReadPixelsToImage(image, 0, 0, kSize, kSize, 0, 0));
+        return pixels;
     }
     // A light of the type at the position, its forward axis turned about y by the angle.
     Light& AddLight(int32_t type, const Vector3f& position, float yawDegrees, float range)
@@ -225,6 +308,7 @@ private:
     GfxDevice* m_PreviousDevice;
     ::Object* m_PreviousMapper;
     ::Object* m_PreviousSettings;
+    AmbientProbeQuery m_PreviousAmbient;
     ScriptMapper* m_Mapper = nullptr;
     GraphicsSettings* m_Settings = nullptr;
     QualitySettings* m_Quality = nullptr;
@@ -418,4 +502,78 @@ TEST_F(DeferredGLES3, SpotAndPointLightsTakeTheirShadowsFromTheirMaps)
             EXPECT_EQ(device.GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
             EXPECT_EQ(log.Entries().size(), 0u) << (log.Entries().empty() ? "" : log.Entries()[0].message);
         }
+}
+
+// A skinned quad whose right-hand bone rises by half a unit between two frames, the renderer's
+// own transform staying where it is: the motion vectors of its right-hand part come from last
+// frame's skinned positions (bound beside this frame's by the skinned node's own draw) and show
+// the rise; its left-hand part, whose vertices did not move, shows none.
+TEST_F(DeferredGLES3, SkinnedMotionVectorsComeFromLastFramesPositions)
+{
+    GfxDeviceGLES& device = *m_Scope->Device();
+    LogCapture log;
+    DeferredScene scene(device);
+    scene.InstallMotionVectors();
+    scene.camera->SetRenderingPath(kRenderPathForward);
+    scene.camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
+    Transform& bone = scene.SkinnedQuad();
+    // The player loop's steps of a frame: the renderers' transforms, the skinning, the cameras.
+    auto frame = [&] {
+        UpdateRendererSceneTransforms();
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+        scene.Render(device);
+    };
+    frame();
+    frame();
+    bone.SetPosition(Vector3f(0, 0.5f, 0));
+    frame();
+    const std::vector<float> motion = scene.ReadMotionVectors(device);
+    ASSERT_FALSE(motion.empty()) << "no motion-vector texture was published";
+    // The quad at depth 3: x = 0.8 and x = -0.9 land at 0.8 and 0.9 / (3 tan 30°) of the half
+    // width either side of the middle. At x = 0.8 the vertices' rise is blended to 0.45, which
+    // moves the point by 0.45 / (3 tan 30°) / 2 = 0.13 of the screen's height.
+    const float perUnit = DeferredScene::kSize / 2 / (3.0f * std::tan(3.14159265f / 6.0f));
+    const int centre = DeferredScene::kSize / 2;
+    auto at = [&](int x, int y) { return motion.data() + (static_cast<size_t>(y) * DeferredScene::kSize + x) * 4; };
+    const float* moving = at(centre + static_cast<int>(std::lround(0.8f * perUnit)), centre);
+    const float* still = at(centre - static_cast<int>(std::lround(0.9f * perUnit)), centre);
+    EXPECT_NEAR(std::fabs(moving[1]), 0.13f, 0.03f) << "the rising part's vertical motion";
+    EXPECT_NEAR(moving[0], 0.0f, 0.01f);
+    EXPECT_NEAR(still[0], 0.0f, 0.01f);
+    EXPECT_NEAR(still[1], 0.0f, 0.01f) << "the part that kept its place";
+    EXPECT_EQ(device.GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(log.Entries().size(), 0u) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+}
+
+// The ambient harmonics reach every object of both deferred paths: on the deferred path through
+// the G-buffer (its light accumulation target), on the legacy path through the final pass, with
+// no light to draw (the neutral light buffer). The cube's front face (normal -z) reads its albedo
+// times the harmonics' value along -z, the background the camera's clear.
+TEST_F(DeferredGLES3, EachObjectIsLitByItsHarmonicsOnBothDeferredPaths)
+{
+    GfxDeviceGLES& device = *m_Scope->Device();
+    // As for path 3: set by hand before the shaders load, which keep their "PREPASS" passes then.
+    GetGraphicsCapabilities().hasRenderingPath2 = true;
+    for (const int32_t path : { kRenderPathDeferred, kRenderPathLegacyDeferred })
+    {
+        SCOPED_TRACE(path == kRenderPathDeferred ? "deferred" : "legacy deferred");
+        LogCapture log;
+        DeferredScene scene(device);
+        scene.camera->SetRenderingPath(path);
+        scene.SetAmbient(0.5f, 0.4f, 0.3f);
+        const ColorRGBA albedo(0.8f, 0.6f, 0.4f, 1.0f);
+        scene.Cube(Vector3f(0, 0, 0), albedo);
+        const std::vector<uint8_t> pixels = scene.Render(device);
+        const int centre = DeferredScene::kSize / 2;
+        const float channelAlbedo[3] = { albedo.r, albedo.g, albedo.b };
+        for (int c = 0; c < 3; ++c)
+        {
+            const float ambient = DeferredScene::AmbientTowardsCamera(c);
+            ASSERT_GT(ambient, 0.05f) << "channel " << c;
+            EXPECT_NEAR(At(pixels, centre, centre)[c], std::min(channelAlbedo[c] * ambient, 1.0f) * 255.0f, 2.0f) << "channel " << c;
+            EXPECT_NEAR(At(pixels, 1, 1)[c], 0, 2) << "background channel " << c;
+        }
+        EXPECT_EQ(device.GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(log.Entries().size(), 0u) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    }
 }

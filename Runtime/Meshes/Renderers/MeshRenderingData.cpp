@@ -45,14 +45,15 @@ void MeshRenderingData::Release()
     *static_cast<RenderNodeMeshRecord*>(this) = RenderNodeMeshRecord();
 }
 
-bool MeshRenderingData::GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& out, bool append) const
+bool MeshRenderingData::GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& out, bool append, bool previousPositions) const
 {
     if (mesh == nullptr || renderingData == nullptr)
     {
         out.Clear();
         return false;
     }
-    if (!GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append))
+    if (!GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append,
+                                   previousPositions && !append ? previousFrameBuffer : nullptr))
         return false;
     // A skinned node draws stream 0 from its renderer's output, which has stream 0's layout.
     if (stream0Replacement != nullptr && out.streamCount > 0 && !append)
@@ -64,9 +65,9 @@ bool MeshRenderingData::GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& 
 }
 
 bool MeshRenderingData::GetSubMeshDrawRange(GfxDevice& device, uint32_t requestedChannels, int32_t subMesh, MeshBuffers& out, DrawRange& range,
-                                            bool append) const
+                                            bool append, bool previousPositions) const
 {
-    if (!GetMeshBuffers(requestedChannels, out, append))
+    if (!GetMeshBuffers(requestedChannels, out, append, previousPositions))
         return false;
     const SubMesh* s = mesh->GetSubMeshClamped(subMesh);
     if (s == nullptr)
@@ -76,15 +77,31 @@ bool MeshRenderingData::GetSubMeshDrawRange(GfxDevice& device, uint32_t requeste
     return true;
 }
 
-void DrawMeshNode(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh)
+namespace meshrenderingdata_detail
+{
+void DrawMeshNodeStreams(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh, bool previousPositions)
 {
     const RenderNode& node = context.nodes[nodeIndex];
     const MeshRenderingData* data = static_cast<const MeshRenderingData*>(GetRenderNodeMeshRecord(node));
     MeshBuffers buffers;
     DrawRange range;
-    if (data == nullptr || !data->GetSubMeshDrawRange(*context.device, channelFlags, subMesh, buffers, range, false))
+    if (data == nullptr || !data->GetSubMeshDrawRange(*context.device, channelFlags, subMesh, buffers, range, false, previousPositions))
         return;
     context.device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration, channelFlags);
+}
+} // namespace meshrenderingdata_detail
+
+void DrawMeshNode(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh)
+{
+    meshrenderingdata_detail::DrawMeshNodeStreams(context, nodeIndex, channelFlags, subMesh, false);
+}
+
+void DrawMeshNodeWithPreviousPositions(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh)
+{
+    // Drawn alone, outside the batcher's single draw, which would have applied the node's values.
+    if (const ShaderPropertySheet* own = context.nodes[nodeIndex].data.customProperties)
+        context.device->SetShaderValuesShared(*own);
+    meshrenderingdata_detail::DrawMeshNodeStreams(context, nodeIndex, channelFlags, subMesh, true);
 }
 
 bool PrepareMeshNodeBuffers(const RenderNode& node, uint32_t channels, MeshBuffers& out, void*)

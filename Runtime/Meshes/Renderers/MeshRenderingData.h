@@ -25,17 +25,22 @@ public:
     void Release();
 
     // The stream set of a draw from the records held here (not the live meshes, which the main
-    // thread may have changed since).
-    bool GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& out, bool append) const;
+    // thread may have changed since); with previousPositions, last frame's skinned output too
+    // (as the normal channel), when the node has one.
+    bool GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& out, bool append, bool previousPositions = false) const;
     // The buffers and the range of one submesh (the last one past the end; strips as triangles
     // while a hull or domain program is active, quads as triangles otherwise); false without
     // device data or submeshes.
-    bool GetSubMeshDrawRange(GfxDevice& device, uint32_t requestedChannels, int32_t subMesh, MeshBuffers& out, DrawRange& range, bool append) const;
+    bool GetSubMeshDrawRange(GfxDevice& device, uint32_t requestedChannels, int32_t subMesh, MeshBuffers& out, DrawRange& range, bool append,
+                             bool previousPositions = false) const;
 };
 static_assert(sizeof(MeshRenderingData) == sizeof(RenderNodeMeshRecord), "the batcher reads the record as the node data's head");
 
 // The draw callback of mesh nodes: one submesh with the node's records.
 void DrawMeshNode(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh);
+// The special draw callback of skinned nodes, which the motion-vector pass asks for: the same
+// draw with last frame's skinned positions bound beside this frame's.
+void DrawMeshNodeWithPreviousPositions(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh);
 // The batcher's buffer preparation for mesh nodes (BatchRunContext::prepareMeshDrawBuffers).
 bool PrepareMeshNodeBuffers(const RenderNode& node, uint32_t channels, MeshBuffers& out, void* userData);
 // The clean-up callback of mesh nodes: releases the node's MeshRenderingData.

@@ -631,7 +631,10 @@ void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
     }
     if (followBones)
         m_RendererData.localAABB = InverseTransformAABBByPose(boneWorldBounds, position, rotation);
-    ApplyWorldMatrix(world, data.frame);
+    // Moving on to a new frame keeps the last frame's skinned vertices for the motion vectors;
+    // this frame's skinning writes into the other buffer.
+    if (ApplyWorldMatrix(world, data.frame) && m_SkinnedMotionVectors)
+        std::swap(m_CurrentOutput, m_PreviousOutput);
     if (followBones)
         m_RendererData.worldAABB = boneWorldBounds;
     // The skinned vertices carry the root's scale, and blended bones need not stay orthogonal.
@@ -1013,8 +1016,20 @@ int32_t SkinnedMeshRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRen
     if ((m_NeedsSkinning || m_CurrentOutput == nullptr) && !SkinNow())
         return -1;
     EndPendingSkinWrite();
-    return FillMeshRenderNode(*this, nodes, record, *m_CachedMesh, nullptr, GetInstanceID(), m_CurrentOutput,
-                              m_SkinnedMotionVectors ? m_PreviousOutput : nullptr);
+    GfxBuffer* previous = m_SkinnedMotionVectors ? m_PreviousOutput : nullptr;
+    const int32_t index = FillMeshRenderNode(*this, nodes, record, *m_CachedMesh, nullptr, GetInstanceID(), m_CurrentOutput, previous);
+    if (index < 0)
+        return index;
+    // The motion-vector pass draws a node with last frame's positions through its special draw,
+    // which binds them beside this frame's. Until a frame has been kept (the first frame drawn)
+    // there are none to draw with.
+    RenderNode& node = nodes[index];
+    node.specialDrawCallback = &DrawMeshNodeWithPreviousPositions;
+    if (previous != nullptr)
+        node.data.flags |= kRendererHasLastPositionData;
+    else
+        node.data.flags &= ~uint32_t(kRendererHasLastPositionData);
+    return index;
 }
 
 // ---- Class -------------------------------------------------------------------------------------
