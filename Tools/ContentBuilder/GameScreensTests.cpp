@@ -1442,6 +1442,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
                                             std::string(screens::kRoom3SendTap).substr(0, 7) + at(d + 105) });
     }
     const int lastDeal = kFirstDeal + (kRounds - 1) * kRoundFrames;
+    const std::string snapshots = screens::OutputFolder() + "/room3-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(snapshots);
+    arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), kSceneFrame + lastDeal + 70,
                                                    { "@CardRoom3+8", "@CardRoom3+36", "@CardRoom3+110", at(kFirstDeal + 60) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
@@ -1531,6 +1534,13 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     const imagecheck::ReferenceCheck house =
         imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 260, 60, 330, 56), "Room3ResultHouse", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(house.passed) << house.message;
+    // Every winner banner draws its gold line over its plate, the later rounds' as the first's
+    // (the road's rounds show two at least).
+    EXPECT_GE(screens::ExpectBannerLinesDrawn(screens::ReadSnapshots(snapshots), "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
+                                              screens::ColourBytes(Game::Kit::kGold.r, Game::Kit::kGold.g, Game::Kit::kGold.b)),
+              2u);
+    if (!HasFailure())
+        std::filesystem::remove_all(snapshots);
 }
 
 namespace gamescreenstests
