@@ -798,6 +798,15 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
 
 namespace gamescreenstests
 {
+// The first table screen's top-up offer's window, and what of the screen is the play: the board,
+// the pots and their badges, the seats (plates, cards, labels, results), the action bar's
+// controls and the hand's banner.
+const std::string kTableScreenTopUpWindow = "/Table Canvas/TopUp/Window";
+std::vector<std::string> TableScreenPlay()
+{
+    return { "/Table Canvas/Board/", "/Table Canvas/Pot", "/Table Canvas/Seat", "/Table Canvas/ActionBar/", "/Table Canvas/WinBanner/" };
+}
+
 // Table B's road (640 x 480, from the top left): the second tile (kind 1), quick join in the
 // lobby's bottom bar.
 constexpr const char* kKind1TileTap = "245,160";
@@ -1031,6 +1040,8 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
             }
         }
     EXPECT_GT(cardsSeen, 0u) << "no seat's cards in the snapshots";
+    // A top-up offer the showdown brings covers none of the play.
+    screens::ExpectPanelClearOfPlay(snapshots, screens::kTableScreenTopUpWindow, screens::TableScreenPlay(), { "/Table Canvas/SitInDialog/" });
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }
@@ -2012,6 +2023,10 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // Over every snapshot of the table: nothing of the player header overlaps the table's top
     // bar, and the player's seat lies inside the window.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table Canvas/Seat" + std::to_string(own), screens::kTableScreenTopBar), 10);
+    // The top-up offer, shown after the player's folds and after hands, covers none of the board,
+    // the pots, the seats, the action bar or the result's banner; the rebuy's dialog replaces it.
+    EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, screens::kTableScreenTopUpWindow, screens::TableScreenPlay(), { "/Table Canvas/SitInDialog/" }), 0)
+        << "the top-up offer never showed";
 
     // Leaving: the seat stood up (the sit-out's stand-up and the leave's), the lobby came back,
     // and the chips came back through the ledger.

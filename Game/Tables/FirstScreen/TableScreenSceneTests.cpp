@@ -333,4 +333,31 @@ TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
     Click(screen.canvas.Get(), "MenuItems/SitBack");
     EXPECT_EQ(screen.client->Of(lit::kCmdSitBack).size(), 1u);
 }
+
+// A player short of chips is offered the top-up; the rebuy's dialog that follows a bust replaces
+// the offer instead of opening over it, and its own window shows.
+TEST(TableScreenScene, TheRebuyDialogReplacesTheTopUpOffer)
+{
+    BuiltScreen screen(true, true);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(6);
+    presenter->SetMinBuyIn(200);
+    presenter->SetMaxBuyIn(2000);
+    presenter->SetBalance(8000);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 0, 0, 0);
+    screen.scope.Frame(0.02);
+    presenter->OfferTopUpIfShort();
+    ScriptRef<api::Transform> offer = screen.canvas->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
+    ASSERT_TRUE(offer);
+    ASSERT_TRUE(offer->get_gameObject()->get_activeSelf());
+
+    presenter->OpenRebuyDialog(10);
+    screen.scope.Frame(0.02);
+    ScriptRef<api::Transform> dialog = screen.canvas->get_transform()->Find(ScriptStringNew("SitInDialog/Window").Get());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->get_gameObject()->get_activeInHierarchy()) << "the rebuy's dialog opens";
+    EXPECT_FALSE(offer->get_gameObject()->get_activeSelf()) << "the top-up offer lies under the rebuy's dialog";
+}
 } // namespace tablescreenscenetests

@@ -458,6 +458,37 @@ inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vecto
 // The player header's balance line (its coin and amount) on the interface canvas, by path.
 inline std::vector<std::string> HeaderBalanceParts() { return { "/Interface/Balance/Coin", "/Interface/Balance/Caption", "/Interface/Balance/Amount" }; }
 
+// A panel that must leave the play in view: over the snapshots that show the panel's own graphic
+// at panelPath, it overlaps (by more than a pixel each way) no graphic whose path begins with one
+// of play, and no graphic whose path begins with one of never shows with it at all (a dialog
+// opened over it). The count of snapshots that showed the panel.
+inline int ExpectPanelClearOfPlay(const std::vector<Snapshot>& snapshots, const std::string& panelPath, const std::vector<std::string>& play,
+                                  const std::vector<std::string>& never)
+{
+    constexpr int kGrazing = 1;
+    auto under = [](const std::string& path, const std::vector<std::string>& roots) {
+        return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return path.rfind(root, 0) == 0; });
+    };
+    int shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto panel = snapshot.rects.find(panelPath);
+        if (panel == snapshot.rects.end())
+            continue;
+        ++shown;
+        const std::array<int, 4>& p = panel->second;
+        for (const auto& [path, at] : snapshot.rects)
+        {
+            if (under(path, never))
+                ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " shows over " << panelPath;
+            if (under(path, play) && std::min(p[2], at[2]) - std::max(p[0], at[0]) > kGrazing && std::min(p[3], at[3]) - std::max(p[1], at[1]) > kGrazing)
+                ADD_FAILURE() << "frame " << snapshot.frame << ": " << panelPath << " (" << p[0] << " " << p[1] << " " << p[2] << " " << p[3] << ") covers " << path
+                              << " (" << at[0] << " " << at[1] << " " << at[2] << " " << at[3] << ")";
+        }
+    }
+    return shown;
+}
+
 // A kit colour as the picture's bytes.
 inline std::array<int, 3> ColourBytes(float r, float g, float b) { return { int(std::lround(r * 255.0f)), int(std::lround(g * 255.0f)), int(std::lround(b * 255.0f)) }; }
 
