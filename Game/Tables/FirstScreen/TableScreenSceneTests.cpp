@@ -282,18 +282,28 @@ TEST(TableScreenScene, EverySeatLiesInsideTheScreen)
 // The seated player's other controls: the chat line opens from its button and sends what is
 // typed, the top-up offer after a hand shows the three amounts and sends the one picked, stand up
 // and sit back come from the menu as the seat plays or sits out.
-TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
+// The local player "dana" seated at seat 3 of six with the chips, at a table of buy-ins 200 to
+// 2,000 and a balance of 8,000; the screen's presenter.
+ScriptRef<Game::TablePresenter> SeatTheLocalPlayer(BuiltScreen& screen, double chips)
 {
-    BuiltScreen screen(true, true);
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
     ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
-    ASSERT_TRUE(presenter);
+    if (!presenter)
+        return presenter;
     presenter->SetSeatCount(6);
     presenter->SetMinBuyIn(200);
     presenter->SetMaxBuyIn(2000);
     presenter->SetBalance(8000);
-    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 600, 0, 0);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, chips, 0, 0);
     screen.scope.Frame(0.02);
+    return presenter;
+}
+
+TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<Game::TablePresenter> presenter = SeatTheLocalPlayer(screen, 600);
+    ASSERT_TRUE(presenter);
     screen.client->sent.clear();
 
     Click(screen.canvas.Get(), "ChatButton");
@@ -339,15 +349,8 @@ TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
 TEST(TableScreenScene, TheRebuyDialogReplacesTheTopUpOffer)
 {
     BuiltScreen screen(true, true);
-    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
-    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ScriptRef<Game::TablePresenter> presenter = SeatTheLocalPlayer(screen, 0);
     ASSERT_TRUE(presenter);
-    presenter->SetSeatCount(6);
-    presenter->SetMinBuyIn(200);
-    presenter->SetMaxBuyIn(2000);
-    presenter->SetBalance(8000);
-    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 0, 0, 0);
-    screen.scope.Frame(0.02);
     presenter->OfferTopUpIfShort();
     ScriptRef<api::Transform> offer = screen.canvas->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
     ASSERT_TRUE(offer);
