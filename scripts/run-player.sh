@@ -337,10 +337,12 @@ case "$mode" in
   game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem,50,100,2000,10000" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
     --bot-delay 100 --hand-pause 800) ;;
 esac
+# The game server keeps its ledger's balances in a file of the run that the web service answers
+# the account's balance from: one account, one balance, on the home screen and at the tables.
 start_servers() { # start_servers <the logs' suffix>
-  start_server "$run/web$1.log" "$web_service" "${web_args[@]}"
+  start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt"
   start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
-    --tunnel-port "$http_port" "${server_rooms[@]}"
+    --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${server_rooms[@]}"
 }
 start_servers ""
 mark_latest

@@ -114,6 +114,8 @@ std::vector<PlannedRound> PlannedRounds(uint64_t seed)
         {
             planned.sitsOut = true;
             tick(int64_t(SecondRoomTable::kBetSeconds) * 1000);
+            // The bots' round shows its result before the next round's bets open.
+            tick(int64_t(SecondRoomTable::kResultSeconds) * 1000);
             rounds.push_back(planned);
             continue;
         }
@@ -165,6 +167,7 @@ std::vector<PlannedRound> PlannedRounds(uint64_t seed)
             }
         ask(R2::kArrangementSubmitted, { { R2::kKeySeat, "1" }, { R2::kKeyCards, text } });
         ask(R2::kHandArranged, { { R2::kKeySeat, "1" }, { R2::kKeyName, kPlayer } });
+        tick(int64_t(SecondRoomTable::kResultSeconds) * 1000);
         rounds.push_back(planned);
     }
     return rounds;
@@ -229,6 +232,9 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     // The last round's caption is the next one's bets opening: every round the road played ended.
     arguments.insert(arguments.end(), { "--hold", std::string(t::R2::kRoundCaption) + std::to_string(plan.size() + 1) + at(r) });
     const int last = r;
+    const std::string snapshots = screens::OutputFolder() + "/room2-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(snapshots);
+    arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + last + 10,
                                                    { at(t::kFirstRound + t::kResultAt) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords(t::kPlayer);
@@ -322,9 +328,19 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     EXPECT_EQ(held, chips) << "the seat holds the last round's chips";
 
     // The first round's result: every seat's rows face up with their names and results, the
-    // banker's cards open, and the next round's bet panel over the table (below the notice's
-    // scrolling line, whose place depends on how long the road waited).
+    // banker's cards open, no panel over them (below the notice's scrolling line, whose place
+    // depends on how long the road waited).
     const imagecheck::ReferenceCheck result =
         imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[0], 0, 56, 640, 424), "Room2Result", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(result.passed) << result.message;
+    // The bet panel (its dimmed backdrop and window) never opens over a round's results: the rows'
+    // names and the seats' results have left the table when the next round's bets open.
+    std::vector<std::string> results;
+    for (int seat = 1; seat <= 4; ++seat)
+        for (const char* part : { "/Result", "/Row1Label", "/Row2Label", "/Row3Label" })
+            results.push_back("/Room2 Canvas/Seat" + std::to_string(seat) + part);
+    EXPECT_GT(screens::ExpectPanelClearOfPlay(screens::ReadSnapshots(snapshots), "/Room2 Canvas/BetPanel/Root/Window", {}, results), 0)
+        << "the bet panel never showed";
+    if (!HasFailure())
+        std::filesystem::remove_all(snapshots);
 }

@@ -10,6 +10,7 @@
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Game/Rooms/Room5/RoomController5Scene.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "Tools/GameServer/FifthRoomTable.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -234,5 +235,9 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     EXPECT_EQ(last->Text(canvas + "Balance/Amount"), R::kLedgerBalanceShown);
     screens::ExpectLayoutInPlace(shots);
     EXPECT_GT(R::ExpectCaptionsAfterTheirFigures(shots), 0u) << "no seat figure with its caption in the snapshots";
+    // Every round's winner banner draws its gold line over its plate, the later rounds' as the
+    // first's.
+    EXPECT_GE(screens::ExpectBannerLinesDrawn(shots, "/Winner Panel/" + std::string(FR::kWinnerTextChild), screens::ColourBytes(Game::Kit::kGold.r, Game::Kit::kGold.g, Game::Kit::kGold.b)),
+              size_t(kRounds - 1));
     std::filesystem::remove_all(snapshots);
 }

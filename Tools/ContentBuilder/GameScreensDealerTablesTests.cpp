@@ -6,6 +6,8 @@
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Game/Home/HomeScreenScene.h"
+#include "Game/Helpers/GameUtility.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
@@ -201,8 +203,20 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
                 run.hands.size(), tapped.kinds[gameserver::ActionKind::Fold], tapped.kinds[gameserver::ActionKind::Check],
                 tapped.kinds[gameserver::ActionKind::Call], tapped.kinds[gameserver::ActionKind::Bet], tapped.kinds[gameserver::ActionKind::Raise],
                 tapped.kinds[gameserver::ActionKind::AllIn]);
-    // The buy-in left the balance once.
-    EXPECT_EQ(gameserver::CommandRecords(run.requests, lit::kCmdSitDown).size(), 1u);
+    // The buy-in left the balance once, and the header shows what the ledger kept of it: the
+    // last snapshot of the seated player shows the ledger's balance less the buy-in (the sign-out
+    // at the end gives the stack back only after the run).
+    const auto sits = gameserver::CommandRecords(run.requests, lit::kCmdSitDown);
+    ASSERT_EQ(sits.size(), 1u);
+    const int64_t buyIn = screens::LabelAmount(sits[0].params.at(lit::kKeyChips));
+    const screens::Snapshot* seated = nullptr;
+    for (const screens::Snapshot& snapshot : run.snapshots)
+        if (snapshot.Text(seatPath + "/Name") == "ANN" && !snapshot.Text("/Interface/Balance/Amount").empty() && (!seated || snapshot.frame > seated->frame))
+            seated = &snapshot;
+    ASSERT_NE(seated, nullptr) << "no snapshot of the seated player with the header's balance";
+    EXPECT_EQ(seated->Text("/Interface/Balance/Amount"),
+              Game::GameUtility::FormatNumber(double(gameserver::Ledger::kDefaultBalance - buyIn)) + GameLiterals::Services::kBalanceSuffix7)
+        << "frame " << seated->frame;
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }

@@ -798,6 +798,15 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
 
 namespace gamescreenstests
 {
+// The first table screen's top-up offer's window, and what of the screen is the play: the board,
+// the pots and their badges, the seats (plates, cards, labels, results), the action bar's
+// controls and the hand's banner.
+const std::string kTableScreenTopUpWindow = "/Table Canvas/TopUp/Window";
+std::vector<std::string> TableScreenPlay()
+{
+    return { "/Table Canvas/Board/", "/Table Canvas/Pot", "/Table Canvas/Seat", "/Table Canvas/ActionBar/", "/Table Canvas/WinBanner/" };
+}
+
 // Table B's road (640 x 480, from the top left): the second tile (kind 1), quick join in the
 // lobby's bottom bar.
 constexpr const char* kKind1TileTap = "245,160";
@@ -1031,6 +1040,8 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
             }
         }
     EXPECT_GT(cardsSeen, 0u) << "no seat's cards in the snapshots";
+    // A top-up offer the showdown brings covers none of the play.
+    screens::ExpectPanelClearOfPlay(snapshots, screens::kTableScreenTopUpWindow, screens::TableScreenPlay(), { "/Table Canvas/SitInDialog/" });
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }
@@ -1442,6 +1453,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
                                             std::string(screens::kRoom3SendTap).substr(0, 7) + at(d + 105) });
     }
     const int lastDeal = kFirstDeal + (kRounds - 1) * kRoundFrames;
+    const std::string snapshots = screens::OutputFolder() + "/room3-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(snapshots);
+    arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), kSceneFrame + lastDeal + 70,
                                                    { "@CardRoom3+8", "@CardRoom3+36", "@CardRoom3+110", at(kFirstDeal + 60) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
@@ -1531,6 +1545,13 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     const imagecheck::ReferenceCheck house =
         imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 260, 60, 330, 56), "Room3ResultHouse", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(house.passed) << house.message;
+    // Every winner banner draws its gold line over its plate, the later rounds' as the first's
+    // (the road's rounds show two at least).
+    EXPECT_GE(screens::ExpectBannerLinesDrawn(screens::ReadSnapshots(snapshots), "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
+                                              screens::ColourBytes(Game::Kit::kGold.r, Game::Kit::kGold.g, Game::Kit::kGold.b)),
+              2u);
+    if (!HasFailure())
+        std::filesystem::remove_all(snapshots);
 }
 
 namespace gamescreenstests
@@ -2002,6 +2023,10 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // Over every snapshot of the table: nothing of the player header overlaps the table's top
     // bar, and the player's seat lies inside the window.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table Canvas/Seat" + std::to_string(own), screens::kTableScreenTopBar), 10);
+    // The top-up offer, shown after the player's folds and after hands, covers none of the board,
+    // the pots, the seats, the action bar or the result's banner; the rebuy's dialog replaces it.
+    EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, screens::kTableScreenTopUpWindow, screens::TableScreenPlay(), { "/Table Canvas/SitInDialog/" }), 0)
+        << "the top-up offer never showed";
 
     // Leaving: the seat stood up (the sit-out's stand-up and the leave's), the lobby came back,
     // and the chips came back through the ledger.

@@ -353,7 +353,7 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
     // The first table screen's requests get its replies and no echo.
     if (TableScreenScript::Handles(command))
     {
-        const std::vector<TableScreenReply> answers = m_TableScreen.Answer(user->name, command, values);
+        const std::vector<TableScreenReply> answers = m_TableScreen.Answer(m_Game.SharedLedger(), user->name, command, values);
         for (const TableScreenReply& answer : answers)
             SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
         // The scripted hand that a sit-down deals and the user's action ends (on a later tick).

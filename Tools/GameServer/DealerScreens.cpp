@@ -74,11 +74,7 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
             replies->push_back({ r.command, r.params });
     }
     else if (command == lit::kCmdGetBalance)
-    {
-        auto data = TypedObject::NewInstance();
-        data->PutDouble(lit::kKeyBalance, double(m_Ledger.Balance(user)));
-        replies->push_back({ command, TableScreenScript::Envelope(0, {}, data) });
-    }
+        replies->push_back(TableScreenScript::BalanceReply(m_Ledger, user));
     else if (command == lit::kCmdSitDown)
     {
         watch();
@@ -87,13 +83,9 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
         if (!chips || m_House.Sit(room, user, *chips, now) < 0)
             replies->push_back({ command, TableScreenScript::Envelope(ds::kStatusSitRefused, "sit-down refused") });
         else
-        {
-            // The buy-in left the balance: the screen's balance label hears the new one (it shows
-            // only what a balance reply brings).
-            auto data = TypedObject::NewInstance();
-            data->PutDouble(lit::kKeyBalance, double(m_Ledger.Balance(user)));
-            replies->push_back({ lit::kCmdGetBalance, TableScreenScript::Envelope(0, {}, data) });
-        }
+            // The buy-in left the balance: the screen's balance label and the header hear the new
+            // one (they show only what a balance reply brings).
+            replies->push_back(TableScreenScript::BalanceReply(m_Ledger, user));
     }
     else if (command == lit::kCmdStandUp)
     {
@@ -137,6 +129,9 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
         const std::optional<int64_t> chips = ds::ValueAmount(values, lit::kKeyChips);
         const bool ok = chips && (*chips == 0 || m_House.TopUp(room, user, *chips));
         replies->push_back({ command, TableScreenScript::Envelope(ok ? 0 : ds::kStatusRebuyRefused, ok ? std::string() : "rebuy refused") });
+        // The new chips left the balance as the buy-in's did.
+        if (ok && *chips > 0)
+            replies->push_back(TableScreenScript::BalanceReply(m_Ledger, user));
     }
     else if (command == lit::kCmdChat)
     {

@@ -58,6 +58,14 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
         for (const std::string& watcher : watchers)
             m_Push(watcher, command, envelope);
     };
+    // The seat request's answer carries the ledger's balance: the screen's line and the header
+    // show only what it brings, so a buy-in and a chip purchase are followed by it too (the buy-in
+    // dialog opens on it only while a seat request waits).
+    auto balance = [&] {
+        auto data = TypedObject::NewInstance();
+        data->PutDouble(lit::kKeyBalance, double(m_Ledger.Balance(user)));
+        reply(lit::kCmdSeatRequest, 0, "", data);
+    };
     const int seat = dealer.SeatOf(user);
     if (command == lit::kCmdTableState)
     {
@@ -69,11 +77,7 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
     {
     }
     else if (command == lit::kCmdSeatRequest)
-    {
-        auto data = TypedObject::NewInstance();
-        data->PutDouble(lit::kKeyBalance, double(m_Ledger.Balance(user)));
-        reply(lit::kCmdSeatRequest, 0, "", data);
-    }
+        balance();
     else if (command == lit::kCmdSitDown)
     {
         watch();
@@ -96,6 +100,8 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
         // The seated reply goes to every watcher, this user included, as the dealer's event.
         if (status != 0)
             reply(lit::kCmdSitDown, status, "sit-down refused");
+        else
+            balance();
     }
     else if (command == lit::kCmdJackpotChoice)
         reply(lit::kCmdJackpotChoice, 0, "", TypedObject::NewInstance());
@@ -120,6 +126,8 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
         const std::optional<int64_t> chips = d::ValueAmount(values, lit::kKeyChips);
         const bool ok = chips && m_House.TopUp(room, user, *chips);
         reply(lit::kCmdRequestRefused, ok ? 0 : d::kStatusRefused, "chips refused");
+        if (ok)
+            balance();
     }
     else if (command == lit::kCmdPlayerAction)
     {

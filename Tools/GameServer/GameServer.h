@@ -57,6 +57,9 @@ struct GameServerOptions
     ServerLoopLimits limits;
     // The dealer tables' seed: one seed, one run of decks.
     uint64_t seed = 1;
+    // Where the ledger keeps every balance for the local web service to read (Ledger::KeepIn);
+    // empty: nowhere.
+    std::string ledgerFile;
     // The older text protocol and its HTTP tunnel: -1 off, 0 the system picks (tests).
     int32_t legacyPort = -1;
     int32_t legacyHttpPort = -1;

@@ -1,6 +1,9 @@
 #include "Tools/GameServer/Ledger.h"
 
 #include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace gameserver
 {
@@ -13,11 +16,13 @@ int64_t Ledger::Balance(const std::string& user) const
 void Ledger::SetBalance(const std::string& user, int64_t balance)
 {
     m_Balances[user] = balance;
+    Kept();
 }
 
 void Ledger::Credit(const std::string& user, int64_t amount)
 {
     m_Balances[user] = Balance(user) + amount;
+    Kept();
 }
 
 bool Ledger::Debit(const std::string& user, int64_t amount)
@@ -26,6 +31,7 @@ bool Ledger::Debit(const std::string& user, int64_t amount)
     if (amount <= 0 || amount > balance)
         return false;
     m_Balances[user] = balance - amount;
+    Kept();
     return true;
 }
 
@@ -36,6 +42,7 @@ bool Ledger::SitDown(const std::string& user, int64_t amount)
         return false;
     m_Balances[user] = available - amount;
     m_Stacks[user] = amount;
+    Kept();
     return true;
 }
 
@@ -52,6 +59,40 @@ int64_t Ledger::Stack(const std::string& user) const
 {
     auto found = m_Stacks.find(user);
     return found == m_Stacks.end() ? 0 : found->second;
+}
+
+void Ledger::KeepIn(const std::string& path)
+{
+    m_File = path;
+    Kept();
+}
+
+void Ledger::Kept() const
+{
+    if (m_File.empty())
+        return;
+    // Written beside and renamed over the file: a reader never meets half a file.
+    const std::string written = m_File + ".new";
+    {
+        std::ofstream out(written, std::ios::trunc);
+        for (const auto& [user, balance] : m_Balances)
+            out << user << '\t' << balance << '\n';
+        if (!out)
+            return;
+    }
+    std::rename(written.c_str(), m_File.c_str());
+}
+
+std::optional<int64_t> ReadKeptBalance(const std::string& path, const std::string& user)
+{
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos && line.compare(0, tab, user) == 0 && tab == user.size())
+            return ParseAmount(line.substr(tab + 1));
+    }
+    return std::nullopt;
 }
 
 std::optional<int64_t> ParseAmount(const std::string& text)

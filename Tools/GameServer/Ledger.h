@@ -35,10 +35,21 @@ public:
     // The user's chips at the table (0 while not seated).
     int64_t Stack(const std::string& user) const;
 
+    // Every balance the ledger holds is written to the file at path now and after each change
+    // (a "name<TAB>balance" line each, replaced whole), so that the local web service, another
+    // process, answers the account's balance the game server holds. Empty: no file.
+    void KeepIn(const std::string& path);
+
 private:
+    void Kept() const;
+
     std::map<std::string, int64_t> m_Balances;
     std::map<std::string, int64_t> m_Stacks;
+    std::string m_File;
 };
+
+// The user's balance in a ledger file KeepIn writes; nothing when the file or the user is missing.
+std::optional<int64_t> ReadKeptBalance(const std::string& path, const std::string& user);
 
 // An amount: the whole text as a decimal integer (an optional leading '-'), or nothing: "12abc", "", " 12"
 // and values past int64 are not numbers.

@@ -196,6 +196,12 @@ void SecondRoomTable::OpenBets(Table& table, std::vector<std::string>& replies)
     replies.push_back(JsonReplyText(R2::kCommands[4]).Whole("seconds", kBetSeconds).Done());
 }
 
+void SecondRoomTable::HoldResult(Table& table)
+{
+    table.phase = Phase::Result;
+    table.closesAt = m_Now + int64_t(kResultSeconds) * 1000;
+}
+
 void SecondRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, std::vector<std::string>& replies)
 {
     namespace R2 = Game::Room2Literals;
@@ -326,7 +332,7 @@ void SecondRoomTable::CloseBets(Ledger& ledger, Table& table, std::vector<std::s
     if (sitsOut)
     {
         Settle(ledger, table, replies);
-        OpenBets(table, replies);
+        HoldResult(table);
     }
 }
 
@@ -670,7 +676,7 @@ std::vector<std::string> SecondRoomTable::Replies(Ledger& ledger, const std::str
         if (!own.rows)
             return { D::Refused(), Deal(table, true) };
         PlayOut(ledger, table, replies);
-        OpenBets(table, replies);
+        HoldResult(table);
     }
     else
         FreeSeats(ledger, table, replies);
@@ -692,6 +698,12 @@ std::vector<std::pair<std::string, std::string>> SecondRoomTable::Tick(Ledger& l
         {
             // The arranging time ran out: the round is played out as a submission would.
             PlayOut(ledger, table, replies);
+            HoldResult(table);
+        }
+        else if (table.phase == Phase::Result)
+        {
+            // The result leaves the table as the next round's bets open.
+            replies.push_back(Reset(table, ledger));
             OpenBets(table, replies);
         }
         else

@@ -22,8 +22,10 @@
 // account: the rows shown (ActionsClosed), the seats' row categories and every result, the side
 // bets' in the second results (HandsRevealed: the banker's rows unnamed, so its result shows
 // first), the chips moved (SeatSettled for a win, BankCollected for a loss), the seats' chips
-// (SeatInfoText); the next round's bets open with the result still on the table, and the player's
-// next bet clears it. The clock is the server's (Tick); the timed replies go to the seated player.
+// (SeatInfoText); the result stays on the table for kResultSeconds (the room names the rows one
+// after another before it shows the results), then leaves it (RoundReset) as the next round's bets
+// open, so that the bet panel opens over a cleared table and never over the results. The clock is
+// the server's (Tick); the timed replies go to the seated player.
 //
 // Every request the table cannot take (a seat taken, the banker's or outside the room, a second
 // seat or player, a bet out of turn, outside the limits, over the cover or no whole number, a side
@@ -72,6 +74,8 @@ public:
     static constexpr int32_t kBetSeconds = 15;
     static constexpr int32_t kSideBetSeconds = 5;
     static constexpr int32_t kArrangeSeconds = 60;
+    // How long a settled round's result stays before the next round's bets open.
+    static constexpr int32_t kResultSeconds = 8;
     // The side bet the room offers between two seats (the room's details carry it); each side's
     // stake is covered three times as a bet is.
     static constexpr int64_t kSideBet = 1000;
@@ -145,6 +149,7 @@ private:
         Idle,
         Betting,
         Arranging,
+        Result,
     };
     struct Hand
     {
@@ -177,6 +182,8 @@ private:
     };
     Table& TableOf(Ledger& ledger, const std::string& room);
     void OpenBets(Table& table, std::vector<std::string>& replies);
+    // The settled round's result shows until kResultSeconds have passed (Tick then opens the bets).
+    void HoldResult(Table& table);
     // The round's bets (the player's, when he bets, and the bots'), then the deal once the
     // betting closes, and the round played out of a player who sat it out or ran out of time.
     void PlaceBets(Ledger& ledger, Table& table, int64_t amount, std::vector<std::string>& replies);

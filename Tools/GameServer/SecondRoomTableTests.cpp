@@ -188,16 +188,18 @@ TEST(SecondRoomTable, ARoundRunsFromTheSeatThroughTheArrangementToTheSettlingAnd
     const std::vector<std::string> after = gameserver::JsonReplyCommands(settled);
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.front(), "HandArranged");
-    EXPECT_EQ(after.back(), "BetTimerStarted") << "the next round's bets open with the result on the table";
+    EXPECT_EQ(after.back(), "SeatInfoText") << "the result ends the answer";
+    EXPECT_EQ(std::count(after.begin(), after.end(), "BetTimerStarted"), 0) << "the next round's bets opened over the result";
     // The rows face up, then every seat's rows and result, the banker's rows unnamed (its result
-    // shows at once: the room's shot of the result, which shuts its panels, comes before the next
-    // round's bet panel opens); the next round's bets open last.
+    // shows at once: the room's shot of the result, which shuts its panels, comes then).
     const std::vector<std::string> order = { "HandArranged", "RoundReset", "BetTimerStopped", "ActionsClosed", "HandsRevealed" };
-    ASSERT_GT(after.size(), order.size() + 3);
+    ASSERT_GT(after.size(), order.size() + 1);
     EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + long(order.size())), order);
     EXPECT_EQ(std::count(after.begin(), after.end(), "HandsRevealed"), 1);
-    EXPECT_EQ(after[after.size() - 3], "SeatInfoText");
-    EXPECT_EQ(after[after.size() - 2], "RoundNumber");
+    // The result stays its time; then it leaves the table as the next round's bets open, so the
+    // bet panel opens over a cleared table.
+    EXPECT_TRUE(f.Tick(int64_t(t::SecondRoomTable::kResultSeconds) * 1000 - 1).empty());
+    EXPECT_EQ(gameserver::JsonReplyCommands(f.Tick(1)), (std::vector<std::string>{ "RoundReset", "RoundNumber", "BetTimerStarted" }));
     const rapidjson::Document bankerRows = t::Parsed(*t::Find(settled, "HandsRevealed"));
     EXPECT_EQ(std::string(bankerRows["marks"][3].GetString()), "1");
     for (const char* row : { "rows1", "rows2", "rows3" })
@@ -249,6 +251,7 @@ TEST(SecondRoomTable, ARoundRunsFromTheSeatThroughTheArrangementToTheSettlingAnd
         EXPECT_TRUE(f.Arrange(2, f.Legal()).empty());
         ASSERT_NE(t::Find(f.Submit(2), "HandsRevealed"), nullptr);
         EXPECT_EQ(f.Chips(), start);
+        f.Tick(int64_t(t::SecondRoomTable::kResultSeconds) * 1000);
     }
     const std::vector<t::SecondRoomTable::RoundRecord> six = f.table.Rounds(t::kRoom);
     ASSERT_EQ(six.size(), 6u);
@@ -393,7 +396,7 @@ TEST(SecondRoomTable, TheClockClosesTheBetsAndEndsTheArrangingTimeSoTheTableNeve
     const std::vector<std::string> commands = gameserver::JsonReplyCommands(out);
     ASSERT_GE(commands.size(), 8u);
     EXPECT_EQ(commands[0], "RoundReset");
-    EXPECT_EQ(commands.back(), "BetTimerStarted");
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "BetTimerStarted"), 0) << "the next round's bets opened over the result";
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "InitialDeal"), 0) << "the player is dealt nothing";
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "HandsRevealed"), 1);
     // The round's seats alone are in it before the deal, so the room shows the player no backs.
@@ -409,14 +412,18 @@ TEST(SecondRoomTable, TheClockClosesTheBetsAndEndsTheArrangingTimeSoTheTableNeve
     EXPECT_EQ(f.table.Held(f.user), chips) << "no chip of the player moved";
     EXPECT_EQ(f.Chips(), start);
 
+    // The next round's bets open once the result had its time.
+    EXPECT_EQ(gameserver::JsonReplyCommands(f.Tick(int64_t(t::SecondRoomTable::kResultSeconds) * 1000)).back(), "BetTimerStarted");
+
     // The next round the player bets again; his arranging time runs out: his hand is laid as a
-    // bot lays one, and the round settles and the next one opens.
+    // bot lays one, and the round settles and the next one opens after the result's time.
     ASSERT_NE(t::Find(f.Bet(1, "1000"), "InitialDeal"), nullptr);
     EXPECT_TRUE(f.Tick(int64_t(t::SecondRoomTable::kArrangeSeconds) * 1000 - 1).empty());
     const std::vector<std::string> late = gameserver::JsonReplyCommands(f.Tick(1));
     ASSERT_FALSE(late.empty());
     EXPECT_EQ(late.front(), "HandArranged");
-    EXPECT_EQ(late.back(), "BetTimerStarted");
+    EXPECT_EQ(std::count(late.begin(), late.end(), "BetTimerStarted"), 0);
+    EXPECT_EQ(gameserver::JsonReplyCommands(f.Tick(int64_t(t::SecondRoomTable::kResultSeconds) * 1000)).back(), "BetTimerStarted");
     const std::vector<t::SecondRoomTable::RoundRecord> two = f.table.Rounds(t::kRoom);
     ASSERT_EQ(two.size(), 2u);
     const auto mine = std::find_if(two[1].seats.begin(), two[1].seats.end(), [&](const auto& s) { return s.account == f.user; });

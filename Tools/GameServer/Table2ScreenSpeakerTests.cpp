@@ -94,7 +94,12 @@ TEST(DealerTable2Screen, TheStateCarriesTheRoomsStakesAndATappedSeatIsTaken)
     EXPECT_EQ(limits->GetDouble(lit::kKeyLimitD), 5000.0);
     EXPECT_EQ(data->GetArray(lit::kKeyPlayers)->Size(), 2);
 
-    EXPECT_TRUE(table.Ask("ann", lit::kCmdSitDown, { t::V(lit::kKeySeat, "5"), t::V(lit::kKeyChips, "2000") }).empty());
+    // The seat's answer is the seat request's, with the balance the buy-in left (the seated reply
+    // reaches every watcher as the dealer's event).
+    const auto sat = table.Ask("ann", lit::kCmdSitDown, { t::V(lit::kKeySeat, "5"), t::V(lit::kKeyChips, "2000") });
+    ASSERT_EQ(sat.size(), 1u);
+    EXPECT_EQ(sat[0].command, lit::kCmdSeatRequest);
+    EXPECT_EQ(t::Data(sat[0].params)->GetDouble(lit::kKeyBalance), double(gameserver::Ledger::kDefaultBalance - 2000));
     EXPECT_EQ(table.Dealer().SeatOf("ann"), 4);
     std::vector<gameserver::SpokenReply> seated;
     for (const auto& r : table.To("ann", lit::kCmdSitDown))

@@ -90,7 +90,8 @@ std::vector<TableScreenReply> TableHandScript::Follow(const std::string& user, c
                                                       Clock::time_point now)
 {
     namespace lit = ths::lit;
-    if (answers.size() != 1 || ths::StatusOf(answers.front()) != 0)
+    // The first answer is the request's own (a balance reply may follow it).
+    if (answers.empty() || ths::StatusOf(answers.front()) != 0)
         return {};
     const ths::ObjectPtr data = ths::DataOf(answers.front());
     if (!data)

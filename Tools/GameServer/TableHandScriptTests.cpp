@@ -30,12 +30,13 @@ std::vector<std::string> Commands(const std::vector<TableScreenReply>& replies)
 struct Table
 {
     TableScreenScript table;
+    gameserver::Ledger ledger;
     TableHandScript hand;
     TableHandScript::Clock::time_point now{};
 
     std::vector<TableScreenReply> Ask(const char* command, std::vector<RequestValue> values = {})
     {
-        return hand.Follow("dana", command, table.Answer("dana", command, values), now);
+        return hand.Follow("dana", command, table.Answer(ledger, "dana", command, values), now);
     }
     std::vector<TableScreenReply> SitDown(int32_t seat)
     {

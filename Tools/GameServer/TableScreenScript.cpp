@@ -6,6 +6,7 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
+#include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/RequestValues.h"
 
 namespace gameserver
@@ -118,7 +119,14 @@ std::shared_ptr<TypedObject> TableScreenScript::Snapshot() const
     return Envelope(0, {}, data);
 }
 
-std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user, const std::string& command, const std::vector<RequestValue>& values)
+TableScreenReply TableScreenScript::BalanceReply(const Ledger& ledger, const std::string& user)
+{
+    auto data = TypedObject::NewInstance();
+    data->PutDouble(tss::lit::kKeyBalance, double(ledger.Balance(user)));
+    return { tss::lit::kCmdGetBalance, Envelope(0, {}, data) };
+}
+
+std::vector<TableScreenReply> TableScreenScript::Answer(Ledger& ledger, const std::string& user, const std::string& command, const std::vector<RequestValue>& values)
 {
     namespace lit = tss::lit;
     Player& me = Of(user);
@@ -129,11 +137,7 @@ std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user,
         return { { lit::kCmdTableState, Snapshot() }, { lit::kCmdBoardCards, Envelope(0, {}, board) } };
     }
     if (command == lit::kCmdGetBalance)
-    {
-        auto data = TypedObject::NewInstance();
-        data->PutDouble(lit::kKeyBalance, me.balance);
-        return { { command, Envelope(0, {}, data) } };
-    }
+        return { BalanceReply(ledger, user) };
     if (command == lit::kCmdSitDown)
     {
         const int64_t seat = ValueNumber(values, lit::kKeySeat);
@@ -142,28 +146,27 @@ std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user,
             return { { command, Envelope(tss::kStatusAlreadySeated, "already seated") } };
         if (seat < 1 || seat > kSeatCount || SeatTaken(int32_t(seat)))
             return { { command, Envelope(tss::kStatusSeatTaken, "seat taken") } };
-        if (double(chips) < kMinBuyIn || double(chips) > kMaxBuyIn || double(chips) > me.balance)
+        if (double(chips) < kMinBuyIn || double(chips) > kMaxBuyIn || !ledger.Debit(user, chips))
             return { { command, Envelope(tss::kStatusBadAmount, "amount out of range") } };
         me.seat = int32_t(seat);
         me.chips = double(chips);
-        me.balance -= double(chips);
         auto data = TypedObject::NewInstance();
         data->PutText(lit::kKeyUserName, user);
         data->PutText(lit::kKeyDisplayName, user);
         data->PutText(lit::kKeyAvatar, std::string());
         data->PutInt(lit::kKeySeat, me.seat);
         data->PutDouble(lit::kKeyChips, me.chips);
-        return { { command, Envelope(0, {}, data) } };
+        return { { command, Envelope(0, {}, data) }, BalanceReply(ledger, user) };
     }
     if (command == lit::kCmdStandUp)
     {
         if (me.seat == 0)
             return { { command, Envelope(tss::kStatusNotSeated, "not seated") } };
         const int32_t seat = me.seat;
-        me.balance += me.chips;
+        ledger.Credit(user, int64_t(me.chips));
         me.seat = 0;
         me.chips = 0.0;
-        return { { command, Envelope(0, {}, tss::SeatData(seat, user)) } };
+        return { { command, Envelope(0, {}, tss::SeatData(seat, user)) }, BalanceReply(ledger, user) };
     }
     if (command == lit::kCmdPlayerAction)
     {
@@ -215,14 +218,13 @@ std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user,
     if (command == lit::kCmdTopUp)
     {
         const int64_t amount = ValueNumber(values, lit::kKeyChips);
-        if (amount <= 0 || double(amount) > me.balance || me.chips + double(amount) > kMaxBuyIn)
+        if (amount <= 0 || me.chips + double(amount) > kMaxBuyIn || !ledger.Debit(user, amount))
             return { { lit::kCmdPlayerChips, Envelope(tss::kStatusBadAmount, "amount out of range") } };
-        me.balance -= double(amount);
         me.chips += double(amount);
         auto data = TypedObject::NewInstance();
         data->PutInt(lit::kKeySeat, me.seat);
         data->PutDouble(lit::kKeyChips, me.chips);
-        return { { lit::kCmdPlayerChips, Envelope(0, {}, data) } };
+        return { { lit::kCmdPlayerChips, Envelope(0, {}, data) }, BalanceReply(ledger, user) };
     }
     return {}; // the keep-alive and commands the table does not answer
 }

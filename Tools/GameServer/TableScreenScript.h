@@ -2,8 +2,10 @@
 // requests answered, in place of the echo, with the replies the screen
 // reads, each in the reply envelope (status, message, data). The table is scripted: nine seats,
 // two players already seated (seats 2 and 5), the dealer at seat 2; the state request is
-// answered with the snapshot and then three board cards. Each user has a balance to buy in from
-// and at most one seat. Runs on the server's event-loop thread only.
+// answered with the snapshot and then three board cards. Each user buys in from his balance in the
+// server's ledger and holds at most one seat; a buy-in, a top-up and a stand-up are followed by
+// the balance reply with the ledger's new figure (the screen shows only what a balance reply
+// brings). Runs on the server's event-loop thread only.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@ class TypedObject;
 namespace gameserver
 {
 struct RequestValue;
+class Ledger;
 
 // One reply to send: its command and its parameter object (the envelope).
 struct TableScreenReply
@@ -32,14 +35,15 @@ public:
     static bool Handles(const std::string& command);
 
     // The replies to one request of the user, in send order (none for the keep-alive).
-    std::vector<TableScreenReply> Answer(const std::string& user, const std::string& command, const std::vector<RequestValue>& values);
+    std::vector<TableScreenReply> Answer(Ledger& ledger, const std::string& user, const std::string& command, const std::vector<RequestValue>& values);
+    // The balance reply: the ledger's figure for the user, as the screen's balance request is answered.
+    static TableScreenReply BalanceReply(const Ledger& ledger, const std::string& user);
 
     // The envelope: status, then the message and the data object when given.
     static std::shared_ptr<TypedObject> Envelope(int32_t status, const std::string& message = {}, std::shared_ptr<TypedObject> data = nullptr);
     // The card code of the protocol: suit × 100000 + rank.
     static int32_t CardCode(int32_t suit, int32_t rank) { return suit * 100000 + rank; }
 
-    static constexpr double kStartBalance = 10000.0;
     static constexpr int32_t kSeatCount = 9;
     // The scripted players' seats and the three board cards sent after the snapshot.
     static constexpr int32_t kScriptedSeats[2] = { 2, 5 };
@@ -54,7 +58,6 @@ public:
 private:
     struct Player
     {
-        double balance = kStartBalance;
         int32_t seat = 0; // 0: not seated
         double chips = 0.0;
     };

@@ -6,6 +6,7 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
+#include "Tools/GameServer/Ledger.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(TableScreenScript, AnswersEachRequestOrRefusesIt)
         { "more than the balance",
           { { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 10001) }, { Status(lit::kCmdSitDown, 4) } } } },
         { "sitting twice",
-          { { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 500) }, { Status(lit::kCmdSitDown, 0) } },
+          { { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 500) }, { Status(lit::kCmdSitDown, 0), Status(lit::kCmdGetBalance, 0) } },
             { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 4), IntValue(lit::kKeyChips, 500) }, { Status(lit::kCmdSitDown, 502) } } } },
         { "standing without a seat", { { lit::kCmdStandUp, {}, { Status(lit::kCmdStandUp, 500) } } } },
         { "acting without a seat", { { lit::kCmdPlayerAction, { TextValue(lit::kKeyAction, lit::kActionFold) }, { Status(lit::kCmdPlayerAction, 400) } } } },
@@ -76,20 +77,21 @@ TEST(TableScreenScript, AnswersEachRequestOrRefusesIt)
         { "a buy-in below the table's", { { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 399) }, { Status(lit::kCmdSitDown, 4) } } } },
         { "a buy-in above the table's", { { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 4001) }, { Status(lit::kCmdSitDown, 4) } } } },
         { "seated: stand, top-up beyond the top buy-in",
-          { { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 7), IntValue(lit::kKeyChips, 3000) }, { Status(lit::kCmdSitDown, 0) } },
+          { { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 7), IntValue(lit::kKeyChips, 3000) }, { Status(lit::kCmdSitDown, 0), Status(lit::kCmdGetBalance, 0) } },
             { lit::kCmdTopUp, { IntValue(lit::kKeyChips, 1001) }, { Status(lit::kCmdPlayerChips, 4) } },
-            { lit::kCmdTopUp, { IntValue(lit::kKeyChips, 1000) }, { Status(lit::kCmdPlayerChips, 0) } },
-            { lit::kCmdStandUp, {}, { Status(lit::kCmdStandUp, 0) } } } },
+            { lit::kCmdTopUp, { IntValue(lit::kKeyChips, 1000) }, { Status(lit::kCmdPlayerChips, 0), Status(lit::kCmdGetBalance, 0) } },
+            { lit::kCmdStandUp, {}, { Status(lit::kCmdStandUp, 0), Status(lit::kCmdGetBalance, 0) } } } },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         TableScreenScript script;
+        gameserver::Ledger ledger;
         for (const Step& step : c.steps)
         {
             SCOPED_TRACE(step.command);
             EXPECT_TRUE(TableScreenScript::Handles(step.command));
-            EXPECT_EQ(Summary(script.Answer("mia", step.command, step.values)), step.replies);
+            EXPECT_EQ(Summary(script.Answer(ledger, "mia", step.command, step.values)), step.replies);
         }
     }
     EXPECT_FALSE(TableScreenScript::Handles(lit::kCmdBoardCards)) << "a reply command is no request";
@@ -99,14 +101,19 @@ TEST(TableScreenScript, AnswersEachRequestOrRefusesIt)
 TEST(TableScreenScript, SeatedRepliesCarryTheSeatTheActionCodeAndTheChips)
 {
     TableScreenScript script;
-    const auto sat = script.Answer("mia", lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 1500) });
-    ASSERT_EQ(sat.size(), 1u);
+    gameserver::Ledger ledger;
+    const auto sat = script.Answer(ledger, "mia", lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 1500) });
+    ASSERT_EQ(sat.size(), 2u);
     const TypedObjectRef seated = sat[0].params->GetObject(lit::kKeyData);
     EXPECT_EQ(seated->GetText(lit::kKeyUserName), std::optional<std::string>("mia"));
     EXPECT_EQ(seated->GetInt(lit::kKeySeat), 3);
     EXPECT_DOUBLE_EQ(seated->GetDouble(lit::kKeyChips), 1500.0);
-    const auto balance = script.Answer("mia", lit::kCmdGetBalance, {});
-    EXPECT_DOUBLE_EQ(balance[0].params->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), TableScreenScript::kStartBalance - 1500.0);
+    // The buy-in left the ledger's balance, and the balance reply after the seat says so.
+    EXPECT_EQ(ledger.Balance("mia"), gameserver::Ledger::kDefaultBalance - 1500);
+    EXPECT_EQ(sat[1].command, lit::kCmdGetBalance);
+    EXPECT_DOUBLE_EQ(sat[1].params->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), double(gameserver::Ledger::kDefaultBalance - 1500));
+    const auto balance = script.Answer(ledger, "mia", lit::kCmdGetBalance, {});
+    EXPECT_DOUBLE_EQ(balance[0].params->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), double(gameserver::Ledger::kDefaultBalance - 1500));
 
     struct Case
     {
@@ -118,7 +125,7 @@ TEST(TableScreenScript, SeatedRepliesCarryTheSeatTheActionCodeAndTheChips)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.amount));
-        const auto replies = script.Answer("mia", lit::kCmdPlayerAction, { TextValue(lit::kKeyAction, c.action), IntValue(lit::kKeyActionAmount, c.amount) });
+        const auto replies = script.Answer(ledger, "mia", lit::kCmdPlayerAction, { TextValue(lit::kKeyAction, c.action), IntValue(lit::kKeyActionAmount, c.amount) });
         ASSERT_EQ(replies.size(), 1u);
         const TypedObjectRef data = replies[0].params->GetObject(lit::kKeyData);
         EXPECT_EQ(data->GetInt(lit::kKeyAction), c.code);
@@ -127,9 +134,9 @@ TEST(TableScreenScript, SeatedRepliesCarryTheSeatTheActionCodeAndTheChips)
     }
     // The snapshot now shows the user beside the two scripted players, and another user cannot
     // take the seat.
-    const auto state = script.Answer("max", lit::kCmdTableState, {});
+    const auto state = script.Answer(ledger, "max", lit::kCmdTableState, {});
     EXPECT_EQ(state[0].params->GetObject(lit::kKeyData)->GetArray(lit::kKeyPlayers)->Size(), 3);
-    EXPECT_EQ(Summary(script.Answer("max", lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 500) })),
+    EXPECT_EQ(Summary(script.Answer(ledger, "max", lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 500) })),
               std::vector<std::string>{ Status(lit::kCmdSitDown, 501) });
 }
 } // namespace tablescreenscripttests

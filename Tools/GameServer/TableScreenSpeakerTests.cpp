@@ -238,13 +238,20 @@ TEST(DealerTableScreenSpeaker, BestHandsRebuysChatAndSitBackReachTheirWatchers)
         int32_t status;
         size_t chipReplies;
     };
+    // A taken rebuy is followed by the balance it left (the declining 0 and a refusal by nothing).
     const Case cases[] = { { "300", 0, 1 }, { "0", 0, 1 }, { "9999", 1, 1 }, { "12abc", 1, 1 }, { "-5", 1, 1 } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.chips);
         const auto replies = ask("ann", lit::kCmdRebuy, { v(lit::kKeyChips, c.chips) }, 0);
-        ASSERT_EQ(replies.size(), 1u);
+        const bool bought = c.status == 0 && std::string(c.chips) != "0";
+        ASSERT_EQ(replies.size(), bought ? 2u : 1u);
         EXPECT_EQ(replies[0].params->GetInt(lit::kKeyStatus), c.status);
+        if (bought)
+        {
+            EXPECT_EQ(replies[1].command, lit::kCmdGetBalance);
+            EXPECT_EQ(replies[1].params->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), double(ledger->Balance("ann")));
+        }
         ASSERT_EQ(to("cy", lit::kCmdPlayerChips).size(), c.chipReplies);
         EXPECT_EQ(t::Data(to("cy", lit::kCmdPlayerChips)[0])->GetDouble(lit::kKeyChips), 800.0);
     }

@@ -237,6 +237,14 @@ std::string FormatWebAnswer(const WebAnswer& answer)
 
 Account DemoAccount(const std::string& name, const std::string& password) { return Account{ name, password, 0, kStartBalance, {} }; }
 
+double AccountBalance(const GameWebServiceOptions& options, const Account& account)
+{
+    if (options.ledgerFile.empty())
+        return account.balance;
+    const std::optional<int64_t> kept = gameserver::ReadKeptBalance(options.ledgerFile, account.name);
+    return kept ? double(*kept) : account.balance;
+}
+
 bool ParseAccountOption(const std::string& text, Account* out)
 {
     const size_t first = text.find(':');
@@ -532,7 +540,7 @@ void GameWebService::AddBuiltInPaths()
         json += JsonQuote(kPollMemberEntries) + ":" + (entries.empty() ? "[]" : entries) + ",";
         json += JsonQuote(kPollMemberAccountNumber) + ":" + std::to_string(account->id) + ",";
         char balance[64];
-        std::snprintf(balance, sizeof balance, "%.17g", account->balance);
+        std::snprintf(balance, sizeof balance, "%.17g", AccountBalance(state.options, *account));
         json += JsonQuote(kPollMemberBalance) + ":" + balance;
         for (const char* name : {kPollMemberRegistryText1, kPollMemberRegistryText4, kPollMemberRegistryText2, kPollMemberSharedText,
                                  kPollMemberRegistryText3})

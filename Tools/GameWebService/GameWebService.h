@@ -92,6 +92,11 @@ private:
     int32_t m_NextId = 1;
 };
 
+// An account's balance as the answers give it: the game server's ledger's when the options name
+// its file and it holds the account, else the account's own.
+struct GameWebServiceOptions;
+double AccountBalance(const GameWebServiceOptions& options, const Account& account);
+
 // The chips a demo account starts with: the game server's ledger gives a user it has never seen
 // the same figure, so the header's balance and the tables' ledger begin in agreement.
 inline constexpr double kStartBalance = double(gameserver::Ledger::kDefaultBalance);
@@ -136,6 +141,10 @@ struct GameWebServiceOptions
     std::string fixedAccountCode;
     // The sign-in screen's image (PNG bytes); empty: a small built-in image.
     std::string screenImage;
+    // The game server's ledger file (gameserver::Ledger::KeepIn): an account the ledger holds is
+    // answered with the ledger's balance, so that the web's figure and the tables' are one.
+    // Empty: the accounts' own balances.
+    std::string ledgerFile;
 };
 
 // What handlers may use: the options and the accounts. Only valid during the handler call.

@@ -20,10 +20,10 @@ WebAnswer BalanceLine(const std::string& userName, ServiceState& state)
     const Account* account = state.accounts.Find(userName);
     if (account == nullptr)
         return WebAnswer::Text("0");
+    const double balance = AccountBalance(state.options, *account);
     char amount[64];
-    std::snprintf(amount, sizeof amount, "%.17g", account->balance);
-    return WebAnswer::Text(account->name + "," + std::to_string(account->id) + ",0,0," + std::to_string(int64_t(std::floor(account->balance))) +
-                           "," + amount);
+    std::snprintf(amount, sizeof amount, "%.17g", balance);
+    return WebAnswer::Text(account->name + "," + std::to_string(account->id) + ",0,0," + std::to_string(int64_t(std::floor(balance))) + "," + amount);
 }
 
 constexpr const char kNotices[] =

@@ -38,7 +38,7 @@ WebAnswer AccountLine(const std::string& userName, ServiceState& state)
     if (account == nullptr)
         return WebAnswer::Text("0");
     char amounts[96];
-    std::snprintf(amounts, sizeof amounts, "%.17g,0,0,0,%.17g", account->balance, double(gameserver::kHouseJackpot));
+    std::snprintf(amounts, sizeof amounts, "%.17g,0,0,0,%.17g", AccountBalance(state.options, *account), double(gameserver::kHouseJackpot));
     const std::string id = std::to_string(account->id);
     return WebAnswer::Text(account->name + "," + id + ",0,0," + id + "," + amounts);
 }

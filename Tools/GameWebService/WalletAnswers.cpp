@@ -48,9 +48,10 @@ void AddWalletAnswerPaths(GameWebService& service)
         const Account* account = state.accounts.Find(request.path.substr(skip));
         if (account == nullptr)
             return WebAnswer::Text("0");
+        const double balance = AccountBalance(state.options, *account);
         char amount[64];
-        std::snprintf(amount, sizeof amount, "%.17g", account->balance);
-        return WebAnswer::Text(account->name + "," + std::to_string(account->id) + ",0,0," + std::to_string(int64_t(account->balance)) + "," + amount);
+        std::snprintf(amount, sizeof amount, "%.17g", balance);
+        return WebAnswer::Text(account->name + "," + std::to_string(account->id) + ",0,0," + std::to_string(int64_t(balance)) + "," + amount);
     });
     service.AddPath(api + pathOf(W::kTransferPath), [](const WebRequest& request, ServiceState& state) {
         const std::map<std::string, std::string> values = request.QueryValues();

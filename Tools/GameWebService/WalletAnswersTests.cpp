@@ -4,7 +4,15 @@
 
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Wallet/WalletLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/LobbyLiterals.h"
+#include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -54,5 +62,49 @@ TEST(GameWebServiceWalletAnswers, EachPathAnswersWhatTheWalletReads)
         SCOPED_TRACE(c.address);
         EXPECT_EQ(Ask(service, c.address).rfind(c.answer, 0), 0u) << Ask(service, c.address);
     }
+}
+
+// One account, one balance: given the file the game server keeps its ledger in, the home
+// screen's, the wallet's and the lobby's balance answers give the ledger's figure for an account
+// the ledger holds (here after the server took a buy-in's worth off it), and an account's own
+// figure for one it does not.
+TEST(GameWebServiceWalletAnswers, BalancesAreTheGameServersLedgersWhenItKeepsItsFile)
+{
+    namespace H = GameLiterals::Home;
+    namespace L = GameLiterals::Lobby;
+    const std::string file = (std::filesystem::temp_directory_path() / ("orvex-ledger-" + std::to_string(::getpid()) + ".txt")).string();
+    gameserver::GameServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.legacyPort = -1;
+    serverOptions.ledgerFile = file;
+    gameserver::GameServer server(serverOptions);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    server.SetBalance("ANN", 7500);
+    server.Stop();
+
+    gamewebservice::GameWebServiceOptions options;
+    options.ledgerFile = file;
+    gamewebservice::GameWebService service(options);
+    gamewebservice::AddLobbyAnswerPaths(service);
+    service.AddAccount({ "ANN", "pw", 2, 10000.0, {} });
+    service.AddAccount({ "BOB", "pw", 3, 2500.5, {} });
+    struct Case
+    {
+        std::string address;
+        std::string answer; // its start
+    };
+    const Case cases[] = {
+        { std::string(H::kBalancePath) + "ANN", "ANN,2,0,0,7500,7500" },
+        { std::string(W::kBalancePath) + "ANN", "ANN,2,0,0,7500,7500" },
+        { std::string(L::kAccountInfoPathA) + "ANN", "ANN,2,0,0,2,7500," },
+        { std::string(H::kBalancePath) + "BOB", "BOB,3,0,0,2500,2500.5" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(Ask(service, c.address).rfind(c.answer, 0), 0u) << Ask(service, c.address);
+    }
+    std::filesystem::remove(file);
 }
 } // namespace walletanswerstests

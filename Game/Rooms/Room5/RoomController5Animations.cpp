@@ -6,6 +6,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
+#include "Game/Rooms/Shared/RoomSteps.h"
 #include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -172,8 +173,7 @@ void RoomController5::ShowBanner(const std::string& text)
 {
     if (!IsAlive(resultBanner.Get()))
         return;
-    if (IsAlive(resultText.Get()))
-        resultText->set_text(ScriptStringNew(text.c_str()).Get());
+    roomsteps::SetBannerLine(resultText.Get(), text);
     ScriptRef<RoomController5> self(this);
     // Readable for four seconds, then gone within one.
     GameUtility::TweenPanel(resultBanner->get_gameObject().Get(), [self](float alpha) {

@@ -54,8 +54,18 @@ void ShowWinner(OrvexEngine::GameObject* banner, const char* textChild, const Sc
     OrvexEngine::GameObject* shown = C::Need(ScriptRef<OrvexEngine::GameObject>(banner));
     ScriptRef<OrvexEngine::Transform> child = shown->get_transform()->Find(C::Text(textChild).Get());
     ScriptRef<OrvexEngine::UI::Text> text = C::Need(child)->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
-    C::SetText(C::Need(text), C::TextAt(names, *winner) + separator + GameUtility::FormatNumber(C::ListAt<double>(amounts, *winner)));
+    SetBannerLine(C::Need(text), C::TextAt(names, *winner) + separator + GameUtility::FormatNumber(C::ListAt<double>(amounts, *winner)));
     GameUtility::TweenPanel(shown, [fade, text](float value) { fade(text.Get(), value); }, delay, time);
+}
+
+void SetBannerLine(OrvexEngine::UI::Text* text, const std::string& line)
+{
+    if (!IsAlive(text))
+        return;
+    C::SetText(text, line);
+    OrvexEngine::Color colour = text->get_color();
+    colour.a = 1.0f;
+    text->set_color(colour);
 }
 
 void FadeBanner(OrvexEngine::GameObject* banner, OrvexEngine::UI::Text* text, float value)

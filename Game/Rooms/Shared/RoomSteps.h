@@ -35,6 +35,9 @@ void ShowWinner(OrvexEngine::GameObject* banner, const char* textChild, const Sc
 // One step of the banner's fade: the banner's and the text's alpha; at 0.05 or below the banner's
 // tweens stop and it hides.
 void FadeBanner(OrvexEngine::GameObject* banner, OrvexEngine::UI::Text* text, float value);
+// The banner's line for a new result, fully opaque: the last result's fade left the text at the
+// alpha it hid at, and the banner's show restores only the banner's own graphic.
+void SetBannerLine(OrvexEngine::UI::Text* text, const std::string& line);
 
 inline constexpr int32_t kEditorPlatform = 0;
 inline constexpr int32_t kDesktopPlatform = 2;

@@ -450,29 +450,31 @@ void MakeChat(api::GameObject* canvas, MessageHub* hub)
     node->SetActive(false);
 }
 
-// The top-up offer after a hand when the stack is below the table's top buy-in: a window over
-// the table's upper middle with the three amounts and close; a pick tops up from the balance.
+// The top-up offer after a hand, or once the player folded, when the stack is below the table's
+// top buy-in: a window at kTableScreenTopUpWindow with its caption and close over the three
+// amounts; a pick tops up from the balance.
 ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas)
 {
     namespace tp = GameLiterals::TablePresenterTexts;
+    const float* at = kTableScreenTopUpWindow;
     ScriptRef<api::GameObject> node = Kit::Node("TopUp", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     ScriptRef<AmountChoicePanel> offer = node->AddComponent<AmountChoicePanel>();
     offer->notifyPrefix = ScriptStringNew(tp::kTopUpPanelPrefix);
-    ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(0.0f, 70.0f, 280.0f, 76.0f));
+    ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(at[0], at[1], at[2], at[3]));
     Kit::AddImage(window.Get(), Kit::kPanel);
-    Kit::AddLabel(Kit::Node("Caption", window.Get(), Kit::Centre(0.0f, 22.0f, 240.0f, 18.0f)).Get(), kTableScreenLocTopUp, Style(12, Kit::kText, true));
+    Kit::AddLabel(Kit::Node("Caption", window.Get(), Kit::Centre(-12.0f, 12.0f, at[2] - 44.0f, 14.0f)).Get(), kTableScreenLocTopUp, Style(11, Kit::kText, true));
     ScriptRef<ui::Button> AmountChoicePanel::*buttons[3] = { &AmountChoicePanel::buttonLow, &AmountChoicePanel::buttonMid, &AmountChoicePanel::buttonHigh };
     const char* names[3] = { "Low", "Middle", "High" };
     for (int i = 0; i < 3; ++i)
     {
         // Each button's amount is a plain text the panel writes.
         ScriptRef<ui::Button> button =
-            Kit::AddButton(window.Get(), names[i], Kit::Centre(-84.0f + 84.0f * float(i), -10.0f, 76.0f, 28.0f), Kit::kButtonGold, "", Style(12, Kit::kTextOnGold, true));
+            Kit::AddButton(window.Get(), names[i], Kit::Centre(-68.0f + 68.0f * float(i), -10.0f, 62.0f, 22.0f), Kit::kButtonGold, "", Style(12, Kit::kTextOnGold, true));
         Kit::AddText(button->get_transform()->Find(ScriptStringNew(GameLiterals::TableScreen::kChildButtonLabel).Get())->get_gameObject().Get(), "",
                      Style(12, Kit::kTextOnGold, true));
         offer.Get()->*buttons[i] = button;
     }
-    offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, 10.0f, 10.0f, 24.0f, 24.0f }, Kit::kIconClose);
+    offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -13.0f, -11.0f, 18.0f, 18.0f }, Kit::kIconClose);
     offer->panelRoot = window;
     window->SetActive(false);
     return offer;

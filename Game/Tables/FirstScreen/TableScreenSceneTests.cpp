@@ -282,18 +282,28 @@ TEST(TableScreenScene, EverySeatLiesInsideTheScreen)
 // The seated player's other controls: the chat line opens from its button and sends what is
 // typed, the top-up offer after a hand shows the three amounts and sends the one picked, stand up
 // and sit back come from the menu as the seat plays or sits out.
-TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
+// The local player "dana" seated at seat 3 of six with the chips, at a table of buy-ins 200 to
+// 2,000 and a balance of 8,000; the screen's presenter.
+ScriptRef<Game::TablePresenter> SeatTheLocalPlayer(BuiltScreen& screen, double chips)
 {
-    BuiltScreen screen(true, true);
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
     ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
-    ASSERT_TRUE(presenter);
+    if (!presenter)
+        return presenter;
     presenter->SetSeatCount(6);
     presenter->SetMinBuyIn(200);
     presenter->SetMaxBuyIn(2000);
     presenter->SetBalance(8000);
-    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 600, 0, 0);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, chips, 0, 0);
     screen.scope.Frame(0.02);
+    return presenter;
+}
+
+TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<Game::TablePresenter> presenter = SeatTheLocalPlayer(screen, 600);
+    ASSERT_TRUE(presenter);
     screen.client->sent.clear();
 
     Click(screen.canvas.Get(), "ChatButton");
@@ -332,5 +342,25 @@ TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
     screen.client->sent.clear();
     Click(screen.canvas.Get(), "MenuItems/SitBack");
     EXPECT_EQ(screen.client->Of(lit::kCmdSitBack).size(), 1u);
+}
+
+// A player short of chips is offered the top-up; the rebuy's dialog that follows a bust replaces
+// the offer instead of opening over it, and its own window shows.
+TEST(TableScreenScene, TheRebuyDialogReplacesTheTopUpOffer)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<Game::TablePresenter> presenter = SeatTheLocalPlayer(screen, 0);
+    ASSERT_TRUE(presenter);
+    presenter->OfferTopUpIfShort();
+    ScriptRef<api::Transform> offer = screen.canvas->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
+    ASSERT_TRUE(offer);
+    ASSERT_TRUE(offer->get_gameObject()->get_activeSelf());
+
+    presenter->OpenRebuyDialog(10);
+    screen.scope.Frame(0.02);
+    ScriptRef<api::Transform> dialog = screen.canvas->get_transform()->Find(ScriptStringNew("SitInDialog/Window").Get());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->get_gameObject()->get_activeInHierarchy()) << "the rebuy's dialog opens";
+    EXPECT_FALSE(offer->get_gameObject()->get_activeSelf()) << "the top-up offer lies under the rebuy's dialog";
 }
 } // namespace tablescreenscenetests

@@ -518,6 +518,10 @@ void TablePresenter::OpenSitInDialog()
 void TablePresenter::OpenRebuyDialog(int32_t seconds)
 {
     rebuyDialogSeconds = seconds;
+    // The rebuy asks for the same chips the top-up offer would bring: its dialog replaces the
+    // offer, which would otherwise lie under it (the offer stays considered for this hand).
+    if (ScriptRef<TableView> view = View())
+        view->HideAmountChoices();
     std::shared_ptr<SitInRequest> request = BuyInRequest(seconds);
     ScriptRef<TablePresenter> self(this);
     request->SetOnConfirm([self](SitInRequest& r) {

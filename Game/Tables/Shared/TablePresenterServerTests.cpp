@@ -8,6 +8,7 @@
 #include "Game/Tables/FirstScreen/SeatPlayerState.h"
 #include "Game/Tables/FirstScreen/SitInDialog.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
+#include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/RequestValues.h"
@@ -33,6 +34,26 @@ struct Case
     int32_t handRank;
 };
 
+// A tap on the seat's sit-here button: its balance reply opens the buy-in dialog (true once it did).
+bool TapSeat(tablescreentest::TableScreen& screen, int32_t seatNumber)
+{
+    ScriptRef<OrvexEngine::GameObject> button = screen.scope.MakeObject(("Seat" + std::to_string(seatNumber)).c_str());
+    ScriptRef<Game::EmptySeatButton> seat = button->AddComponent<Game::EmptySeatButton>();
+    seat->seatNumber = seatNumber;
+    ScriptRef<ScriptArray> none = ScriptArrayNew(ScriptGetCorlibClasses().object, 0);
+    screen.hub->Broadcast(ScriptStringNew(lit::kTableEventSeatClicked).Get(), seat.Get(), none.Get());
+    return screen.FramesUntil([&] { return screen.presenter->sitInDialogSeat == seatNumber; });
+}
+// The buy-in dialog's confirm with the amount chosen (true once the seat shows the player).
+bool ConfirmBuyIn(tablescreentest::TableScreen& screen, int32_t seatNumber, double amount)
+{
+    Game::SitInRequest request;
+    request.seat = seatNumber;
+    request.amount = amount;
+    screen.presenter->ConfirmSitDown(request);
+    return screen.FramesUntil([&] { return screen.presenter->Seat(seatNumber).playerName.value_or("") == "dana"; });
+}
+
 TEST(TablePresenterServer, ASeatTapAndTheBuyInConfirmSitDownAndTheScriptedHandPaysItsWinner)
 {
     constexpr int32_t kSeat = 4;
@@ -55,18 +76,9 @@ TEST(TablePresenterServer, ASeatTapAndTheBuyInConfirmSitDownAndTheScriptedHandPa
         ASSERT_TRUE(screen.FramesUntil([&] { return presenter.boardCards.size() == 3; }));
 
         // The tap on seat 4's sit-here button asks for the balance; its reply opens the dialog.
-        ScriptRef<OrvexEngine::GameObject> button = screen.scope.MakeObject("Seat4");
-        ScriptRef<Game::EmptySeatButton> seat = button->AddComponent<Game::EmptySeatButton>();
-        seat->seatNumber = kSeat;
-        ScriptRef<ScriptArray> none = ScriptArrayNew(ScriptGetCorlibClasses().object, 0);
-        screen.hub->Broadcast(ScriptStringNew(lit::kTableEventSeatClicked).Get(), seat.Get(), none.Get());
-        ASSERT_TRUE(screen.FramesUntil([&] { return presenter.sitInDialogSeat == kSeat; }));
+        ASSERT_TRUE(TapSeat(screen, kSeat));
         // The dialog's confirm with the amount chosen.
-        Game::SitInRequest request;
-        request.seat = kSeat;
-        request.amount = kBuyIn;
-        presenter.ConfirmSitDown(request);
-        ASSERT_TRUE(screen.FramesUntil([&] { return presenter.Seat(kSeat).playerName.value_or("") == "dana"; }));
+        ASSERT_TRUE(ConfirmBuyIn(screen, kSeat, kBuyIn));
         EXPECT_DOUBLE_EQ(presenter.Seat(kSeat).chips, kBuyIn);
         const auto sitDowns = gameserver::CommandRecords(server->GameRecords("dana"), screenlit::kCmdSitDown);
         ASSERT_EQ(sitDowns.size(), 1u);
@@ -83,6 +95,7 @@ TEST(TablePresenterServer, ASeatTapAndTheBuyInConfirmSitDownAndTheScriptedHandPa
         EXPECT_EQ(hole[0]->rank, 13) << "the ace";
         EXPECT_EQ(hole[1]->rank, 12) << "the king";
 
+        ScriptRef<ScriptArray> none = ScriptArrayNew(ScriptGetCorlibClasses().object, 0);
         screen.hub->Broadcast(ScriptStringNew(c.action).Get(), nullptr, none.Get());
         ASSERT_TRUE(screen.FramesUntil([&] { return presenter.boardCards.size() == 5 && presenter.Seat(c.winnerSeat).chips == c.winnerChips; }))
             << presenter.boardCards.size() << " board cards, the winner's chips " << presenter.Seat(c.winnerSeat).chips;
@@ -90,5 +103,36 @@ TEST(TablePresenterServer, ASeatTapAndTheBuyInConfirmSitDownAndTheScriptedHandPa
         EXPECT_EQ(presenter.handRank, c.handRank);
         EXPECT_EQ(gameserver::CommandRecords(server->GameRecords("dana"), screenlit::kCmdPlayerAction).size(), 1u);
     }
+}
+
+// One account, one balance: the header shows the game server's ledger. The ledger holds another
+// figure than the sign-in gave; the seat's balance request brings it to the header, and once the
+// buy-in is taken the header shows what the ledger kept, and again once the seat stands up and
+// its chips went back.
+TEST(TablePresenterServer, TheHeaderShowsTheLedgersBalanceBeforeAndAfterTheBuyInAndTheStandUp)
+{
+    constexpr int32_t kSeat = 6;
+    constexpr double kBuyIn = 1500.0;
+    constexpr int64_t kLedger = 7500;
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer();
+    ASSERT_TRUE(server);
+    server->SetBalance("dana", kLedger);
+    tablescreentest::TableScreen screen(false, int32_t(server->Port()));
+    ASSERT_TRUE(screen.signedIn);
+    tabletest::HeaderBalanceProbe header(screen.scope);
+    ASSERT_NE(double(kLedger), tabletest::HeaderBalanceProbe::kSignInFigure);
+    screen.Start();
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.presenter->boardCards.size() == 3; }));
+    const auto ledgerShown = [&] { return header.Shown() == tabletest::HeaderBalanceProbe::LineFor(double(server->Balance("dana"))); };
+
+    ASSERT_TRUE(TapSeat(screen, kSeat));
+    EXPECT_EQ(header.Shown(), tabletest::HeaderBalanceProbe::LineFor(double(kLedger)));
+    ASSERT_TRUE(ConfirmBuyIn(screen, kSeat, kBuyIn));
+    EXPECT_EQ(server->Balance("dana"), kLedger - int64_t(kBuyIn));
+    EXPECT_TRUE(screen.FramesUntil(ledgerShown)) << header.Shown() << " against the ledger's " << server->Balance("dana");
+
+    screen.hub->Broadcast(ScriptStringNew(lit::kTableEventStandUp).Get(), nullptr, ScriptArrayNew(ScriptGetCorlibClasses().object, 0).Get());
+    EXPECT_TRUE(screen.FramesUntil([&] { return server->Balance("dana") == kLedger && ledgerShown(); }))
+        << header.Shown() << " against the ledger's " << server->Balance("dana");
 }
 } // namespace tablepresenterservertests

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -456,6 +457,85 @@ inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vecto
 
 // The player header's balance line (its coin and amount) on the interface canvas, by path.
 inline std::vector<std::string> HeaderBalanceParts() { return { "/Interface/Balance/Coin", "/Interface/Balance/Caption", "/Interface/Balance/Amount" }; }
+
+// A panel that must leave the play in view: over the snapshots that show the panel's own graphic
+// at panelPath, it overlaps (by more than a pixel each way) no graphic whose path begins with one
+// of play, and no graphic whose path begins with one of never shows with it at all (a dialog
+// opened over it). The count of snapshots that showed the panel.
+inline int ExpectPanelClearOfPlay(const std::vector<Snapshot>& snapshots, const std::string& panelPath, const std::vector<std::string>& play,
+                                  const std::vector<std::string>& never)
+{
+    constexpr int kGrazing = 1;
+    auto under = [](const std::string& path, const std::vector<std::string>& roots) {
+        return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return path.rfind(root, 0) == 0; });
+    };
+    int shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto panel = snapshot.rects.find(panelPath);
+        if (panel == snapshot.rects.end())
+            continue;
+        ++shown;
+        const std::array<int, 4>& p = panel->second;
+        for (const auto& [path, at] : snapshot.rects)
+        {
+            if (under(path, never))
+                ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " shows over " << panelPath;
+            if (under(path, play) && std::min(p[2], at[2]) - std::max(p[0], at[0]) > kGrazing && std::min(p[3], at[3]) - std::max(p[1], at[1]) > kGrazing)
+                ADD_FAILURE() << "frame " << snapshot.frame << ": " << panelPath << " (" << p[0] << " " << p[1] << " " << p[2] << " " << p[3] << ") covers " << path
+                              << " (" << at[0] << " " << at[1] << " " << at[2] << " " << at[3] << ")";
+        }
+    }
+    return shown;
+}
+
+// A kit colour as the picture's bytes.
+inline std::array<int, 3> ColourBytes(float r, float g, float b) { return { int(std::lround(r * 255.0f)), int(std::lround(g * 255.0f)), int(std::lround(b * 255.0f)) }; }
+
+// A result banner's line as a player reads it: a banner shows fully opaque for seconds before it
+// fades, so the first snapshot of every run of snapshots in which the banner's text (the path
+// ending in pathEnd) shows (its object active) must draw a line in the text's colour: at least
+// minPixels pixels of its rectangle within 60 (summed over the channels) of colour. A text left
+// transparent by the last banner's fade draws none: the plate alone. Returns the showings seen.
+inline size_t ExpectBannerLinesDrawn(const std::vector<Snapshot>& snapshots, const std::string& pathEnd, const std::array<int, 3>& colour, int minPixels = 20)
+{
+    const auto ends = [&](const std::string& path) {
+        return path.size() >= pathEnd.size() && path.compare(path.size() - pathEnd.size(), pathEnd.size(), pathEnd) == 0;
+    };
+    std::vector<const Snapshot*> ordered;
+    for (const Snapshot& shot : snapshots)
+        ordered.push_back(&shot);
+    std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
+    size_t showings = 0;
+    bool showing = false;
+    for (const Snapshot* shot : ordered)
+    {
+        const auto rect = std::find_if(shot->rects.begin(), shot->rects.end(), [&](const auto& entry) { return ends(entry.first); });
+        const bool shown = rect != shot->rects.end() && !shot->Text(rect->first).empty();
+        const bool first = shown && !showing;
+        showing = shown;
+        if (!first)
+            continue;
+        ++showings;
+        imagecheck::Image picture;
+        if (!imagecheck::ReadPng(shot->picture, picture))
+        {
+            ADD_FAILURE() << "no picture " << shot->picture;
+            continue;
+        }
+        const std::array<int, 4>& r = rect->second;
+        int drawn = 0;
+        for (int y = std::max(0, r[1]); y < std::min(picture.height, r[3]); ++y)
+            for (int x = std::max(0, r[0]); x < std::min(picture.width, r[2]); ++x)
+            {
+                const uint8_t* p = picture.Pixel(x, y);
+                drawn += std::abs(p[0] - colour[0]) + std::abs(p[1] - colour[1]) + std::abs(p[2] - colour[2]) <= 60 ? 1 : 0;
+            }
+        EXPECT_GE(drawn, minPixels) << rect->first << " (\"" << shot->Text(rect->first) << "\"), shown from frame " << shot->frame << ", draws its line in "
+                                    << drawn << " pixels";
+    }
+    return showings;
+}
 
 // A tap at a canvas point (from the centre, y up) of the 640 x 480 screen, at the moment.
 inline std::string TapAt(float x, float y, const char* moment)

@@ -6,6 +6,7 @@
 //              [--websocket-port N]   (the binary protocol's WebSocket endpoint; off unless given)
 //              [--room NAME]...   (one more table room of nine seats, after the built-in ones)
 //              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
+//              [--ledger-file PATH]   (every balance written there as it changes, for the web service)
 //              [--dealer-room NAME:KIND[,STAKES,MIN,MAX]]...   (a dealer room, KIND holdem, tableb
 //                                              (hold'em for the older client's table B) or threecard: six
 //                                              seats, two bots, blinds 5/10 or ante 10, buy-ins 200-2000,
@@ -129,6 +130,7 @@ void PrintUsage(std::FILE* out)
                       "  --websocket-port N        the binary protocol's WebSocket endpoint (off unless given)\n"
                       "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
+                      "  --ledger-file PATH        every balance written there as it changes, for the web service\n"
                       "  --dealer-room NAME:KIND[,STAKES,MIN,MAX]   a dealer room, KIND holdem, tableb, threecard,\n"
                       "                            banker or tablec (table C's three-card banker game), with those\n"
                       "                            stakes (the blinds SB,BB, or the three-card game's ANTE) and buy-ins\n"
@@ -184,6 +186,8 @@ int main(int argc, char** argv)
             options.reconnectionSeconds = int32_t(number);
         else if (arg == "--seed" && value && ParseWholeNumber(value, 0, 2147483647, &number))
             options.seed = uint64_t(number);
+        else if (arg == "--ledger-file" && value && *value)
+            options.ledgerFile = value;
         else if (arg == "--dealer-room" && value)
         {
             if (!DealerRoom(value, &options))

@@ -1,9 +1,10 @@
 // GameWebService: the game's web services for the demo run. Listens on 127.0.0.1 (port 8090
 // unless --port says otherwise) and runs until SIGINT or SIGTERM.
 //   GameWebService [--port N] [--host A.B.C.D] [--version TEXT] [--zone NAME]
-//                  [--account NAME:PASSWORD[:BALANCE]]... [--room-port N] [--newer-room-port N]
+//                  [--account NAME:PASSWORD[:BALANCE]]... [--room-port N] [--newer-room-port N] [--ledger-file PATH]
 // --room-port is the older game server's port the lobby's rooms are on (9339 by default);
-// --newer-room-port the newer server's, which adds a kind-4 room on it.
+// --newer-room-port the newer server's, which adds a kind-4 room on it; --ledger-file the file the
+// game server keeps its ledger's balances in, which the accounts' balances are then answered from.
 #include "Tools/GameServer/ServiceProgram.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
@@ -27,6 +28,7 @@ void PrintUsage(std::FILE* out)
                       "  --account NAME:PASSWORD[:BALANCE]  an account (may be repeated)\n"
                       "  --room-port N                      the older game server's port the lobby's rooms are on (9339)\n"
                       "  --newer-room-port N                the newer game server's port, which adds a kind-4 room on it\n"
+                      "  --ledger-file PATH                 the game server's ledger file: the accounts' balances come from it\n"
                       "  -h, --help                         this text\n");
 }
 
@@ -68,6 +70,8 @@ int main(int argc, char** argv)
             options.version = value;
         else if (arg == "--zone")
             options.zone = value;
+        else if (arg == "--ledger-file" && *value)
+            options.ledgerFile = value;
         else if (gamewebservice::Account account; arg == "--account" && gamewebservice::ParseAccountOption(value, &account))
             accounts.push_back(std::move(account));
         else
