@@ -423,10 +423,14 @@ TEST(LegacyEvents, SlotsFollowTheirKinds)
     LegacyConsoleCapture console;
     LegacyServerClient client;
     int spectatorEvents = 0, privateEvents = 0;
-    client.Handlers().SwitchedToSpectator().Add([&](bool, int32_t, const LegacyRoomPtr&) { ++spectatorEvents; });
+    // Handlers are made as the kinds' own handler types and combined into their slots' lists.
+    const LegacySwitchedToSpectatorHandler onSpectator = [&](bool, int32_t, const LegacyRoomPtr&) { ++spectatorEvents; };
+    const LegacyPrivateMessageHandler onPrivate = [&](const std::string&, const LegacyUserPtr&, int32_t, int32_t) {
+        ++privateEvents;
+    };
+    client.Handlers().SwitchedToSpectator().Add(onSpectator);
     EXPECT_EQ(client.Handlers().Slot(19).Count(), 1u);
-    const int32_t token = client.Handlers().PrivateMessage().Add(
-        [&](const std::string&, const LegacyUserPtr&, int32_t, int32_t) { ++privateEvents; });
+    const int32_t token = client.Handlers().PrivateMessage().Add(onPrivate);
     EXPECT_EQ(client.Handlers().Slot(20).Count(), 1u);
 
     auto params = std::make_shared<LegacyParams>();
