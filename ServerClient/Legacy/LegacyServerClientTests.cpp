@@ -480,6 +480,28 @@ TEST(LegacyEvents, EachClientHasItsOwnSubscribers)
     EXPECT_EQ(firstEvents, 1) << "a client that never connected still reports the loss once";
 }
 
+// The received-message notice gives the message's length in characters, not in bytes.
+TEST(LegacyEvents, TheReceivedNoticeCountsCharacters)
+{
+    LegacyConsoleCapture console;
+    LegacyServerClient client(true);
+    std::vector<std::string> notices;
+    client.Handlers().DebugMessage().Add([&](const std::string& text) { notices.push_back(text); });
+    struct Case
+    {
+        const char* text;
+        size_t characters;
+    };
+    for (const Case& c : {Case{"~xt~a~", 6}, Case{"~xt~\xC3\xA9t\xC3\xA9~", 8}, Case{"~xt~\xF0\x9F\x82\xA1~", 7}})
+    {
+        SCOPED_TRACE(c.text);
+        notices.clear();
+        client.HandleMessage(c.text);
+        ASSERT_FALSE(notices.empty());
+        EXPECT_NE(notices.front().find("(len: " + std::to_string(c.characters) + ")"), std::string::npos) << notices.front();
+    }
+}
+
 TEST(LegacyEvents, DebugNoticesOnlyWithTheDebugSetting)
 {
     LegacyConsoleCapture console;
