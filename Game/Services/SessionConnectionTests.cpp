@@ -17,6 +17,7 @@
 #include "Tools/GameServer/GameServer.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Legacy/Testing/LegacyTestSupport.h"
 #include "Tools/GameWebService/GameWebService.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,38 @@ TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesI
     session->GetClient().Disconnect();
     gametest::FramesUntil(scope, [&] { return !session->Connected; });
     session->Reconnecting = false;
+    session->host = host;
+    session->Port = port;
+}
+// The session's client falls back to the game server's HTTP tunnel when the socket is refused:
+// the server hears the session through its HTTP port and the connection comes up.
+TEST(SessionConnection, ARefusedSocketFallsBackToTheServersHttpTunnel)
+{
+    gametest::GameScope scope;
+    gameserver::GameServerOptions options;
+    options.legacyHttpPort = 0;
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string host = session->host;
+    const int32_t port = session->Port;
+    LegacyServerClient& client = session->GetClient();
+    session->serverToken.clear();
+    session->SetHost("127.0.0.1");
+    session->Port = LegacyClosedPort();
+    client.TunnelPortOverride = int32_t(server->LegacyHttpPort()); // the test server's HTTP port, not 8080
+    LogCapture log; // a failed connection is logged: the wait ends then too
+    session->ConnectClient();
+    ASSERT_TRUE(gametest::FramesUntil(
+        scope, [&] { return !session->serverToken.empty() || log.Contains(L::kConnectFailedLine); }));
+    EXPECT_FALSE(log.Contains(L::kConnectFailedLine));
+    EXPECT_TRUE(session->Connected);
+    EXPECT_TRUE(client.IsConnected());
+    session->Reconnecting = true; // the test closes it: no dialog
+    client.Disconnect();
+    gametest::FramesUntil(scope, [&] { return !session->Connected; });
+    session->Reconnecting = false;
+    client.TunnelPortOverride = 0;
     session->host = host;
     session->Port = port;
 }

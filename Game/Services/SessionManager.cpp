@@ -16,9 +16,10 @@ void SessionManager::Construct()
 {
     debug = true;
     client = std::make_unique<LegacyServerClient>(debug);
-    // Events wait in the client's queue until PumpEvents delivers them on the main thread.
+    // Events wait in the client's queue until PumpEvents delivers them on the main thread. The
+    // HTTP tunnel fallback keeps its default: a game server whose socket refuses the session is
+    // tried through its HTTP port before the connection counts as failed.
     client->QueueEvents = true;
-    client->TunnelFallback = false;
     host = GameLiterals::Network::kDefaultHost;
     Port = GameLiterals::Network::kDefaultPort;
     Zone = GameLiterals::Network::kDefaultZone;

@@ -23,8 +23,8 @@ enum class ServerLogLevel : int32_t
 std::string ServerLogLevelName(int32_t level);
 
 // What the data layer needs of the client facade: its logger, and a way to raise a library
-// log line as a log event (the facade builds the event with ServerLogger::EventTypeForLevel as
-// its type and the text under the shared message key, and dispatches it).
+// log line as a log event (the facade builds a log event of that level, whose type is
+// ServerLogger::EventTypeForLevel, with the text under the shared message key, and dispatches it).
 class ServerFacadeLink
 {
 public:

@@ -113,6 +113,42 @@ template <LegacyEventKind K> struct LegacyEventTraits;
 #include "ServerClient/Legacy/LegacyEvents.def"
 #undef LEGACY_EVENT
 
+// The handler type of each kind: a callback taking the kind's parameters in order.
+using LegacyPlainNoticeHandler = LegacyEventTraits<LegacyEventKind::PlainNotice>::List::Callback;
+using LegacyBuddyListHandler = LegacyEventTraits<LegacyEventKind::BuddyList>::List::Callback;
+using LegacyBuddyListErrorHandler = LegacyEventTraits<LegacyEventKind::BuddyListError>::List::Callback;
+using LegacyBuddyUpdateHandler = LegacyEventTraits<LegacyEventKind::BuddyUpdate>::List::Callback;
+using LegacyNamedNoticeHandler = LegacyEventTraits<LegacyEventKind::NamedNotice>::List::Callback;
+using LegacyIdListHandler = LegacyEventTraits<LegacyEventKind::IdList>::List::Callback;
+using LegacyReservedTextHandler = LegacyEventTraits<LegacyEventKind::ReservedText>::List::Callback;
+using LegacyReservedEmptyHandler = LegacyEventTraits<LegacyEventKind::ReservedEmpty>::List::Callback;
+using LegacyConnectionHandler = LegacyEventTraits<LegacyEventKind::ConnectionResult>::List::Callback;
+using LegacyConnectionLostHandler = LegacyEventTraits<LegacyEventKind::ConnectionLost>::List::Callback;
+using LegacyErrorNoticeHandler = LegacyEventTraits<LegacyEventKind::ErrorNotice>::List::Callback;
+using LegacyDebugMessageHandler = LegacyEventTraits<LegacyEventKind::DebugMessage>::List::Callback;
+using LegacyExtensionResponseHandler = LegacyEventTraits<LegacyEventKind::ExtensionResponse>::List::Callback;
+using LegacyRoomJoinedHandler = LegacyEventTraits<LegacyEventKind::RoomJoined>::List::Callback;
+using LegacyRoomJoinErrorHandler = LegacyEventTraits<LegacyEventKind::RoomJoinError>::List::Callback;
+using LegacySignInHandler = LegacyEventTraits<LegacyEventKind::SignInResult>::List::Callback;
+using LegacySignedOutHandler = LegacyEventTraits<LegacyEventKind::SignedOut>::List::Callback;
+using LegacySenderNoticeHandler = LegacyEventTraits<LegacyEventKind::SenderNotice>::List::Callback;
+using LegacyObjectMessageHandler = LegacyEventTraits<LegacyEventKind::ObjectMessage>::List::Callback;
+using LegacyPrivateMessageHandler = LegacyEventTraits<LegacyEventKind::PrivateMessage>::List::Callback;
+using LegacyRoomMessageHandler = LegacyEventTraits<LegacyEventKind::RoomMessage>::List::Callback;
+using LegacyTokenHandler = LegacyEventTraits<LegacyEventKind::Token>::List::Callback;
+using LegacyRoomAddedHandler = LegacyEventTraits<LegacyEventKind::RoomAdded>::List::Callback;
+using LegacyRoomDeletedHandler = LegacyEventTraits<LegacyEventKind::RoomDeleted>::List::Callback;
+using LegacyRoomLeftHandler = LegacyEventTraits<LegacyEventKind::RoomLeft>::List::Callback;
+using LegacyRoomListHandler = LegacyEventTraits<LegacyEventKind::RoomList>::List::Callback;
+using LegacyRoomVariablesHandler = LegacyEventTraits<LegacyEventKind::RoomVariablesUpdate>::List::Callback;
+using LegacyRoundTripHandler = LegacyEventTraits<LegacyEventKind::RoundTripResponse>::List::Callback;
+using LegacySwitchedToSpectatorHandler = LegacyEventTraits<LegacyEventKind::SwitchedToSpectator>::List::Callback;
+using LegacySwitchedToPlayerHandler = LegacyEventTraits<LegacyEventKind::SwitchedToPlayer>::List::Callback;
+using LegacyRoomCountHandler = LegacyEventTraits<LegacyEventKind::RoomCountUpdate>::List::Callback;
+using LegacyUserEnteredHandler = LegacyEventTraits<LegacyEventKind::UserEnteredRoom>::List::Callback;
+using LegacyUserLeftHandler = LegacyEventTraits<LegacyEventKind::UserLeftRoom>::List::Callback;
+using LegacyUserVariablesHandler = LegacyEventTraits<LegacyEventKind::UserVariablesUpdate>::List::Callback;
+
 // One client's handler lists, indexed by slot.
 class LegacyEventHandlers
 {

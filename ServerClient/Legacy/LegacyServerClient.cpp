@@ -36,6 +36,21 @@ std::string MaskAfter(const std::string& text, const char* marker)
     return text.substr(0, start) + "***" + text.substr(end);
 }
 
+// The length of a received text in characters as the protocol counts them (UTF-16 units): a
+// byte that starts a character counts one, one that starts a four-byte character two. Received
+// texts are decoded with bad sequences replaced, so every character is well formed.
+size_t CharacterCount(const std::string& text)
+{
+    size_t count = 0;
+    for (unsigned char byte : text)
+    {
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        count += byte >= 0xF0 ? 2 : 1;
+    }
+    return count;
+}
+
 template <class T> T TakeShared(const LegacyParams* params, const char* key)
 {
     if (!params)
@@ -628,7 +643,7 @@ void LegacyServerClient::HandleMessage(const std::string& text)
 {
     using namespace LegacyLiterals;
     if (text != kQuietMessage)
-        DebugMessage("[ RECEIVED ]: " + text + ", (len: " + std::to_string(text.size()) + ")");
+        DebugMessage("[ RECEIVED ]: " + text + ", (len: " + std::to_string(legacyclient_detail::CharacterCount(text)) + ")");
     if (text.empty())
         return;
     const char first = text[0];

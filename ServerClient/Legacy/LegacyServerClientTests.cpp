@@ -423,10 +423,14 @@ TEST(LegacyEvents, SlotsFollowTheirKinds)
     LegacyConsoleCapture console;
     LegacyServerClient client;
     int spectatorEvents = 0, privateEvents = 0;
-    client.Handlers().SwitchedToSpectator().Add([&](bool, int32_t, const LegacyRoomPtr&) { ++spectatorEvents; });
+    // Handlers are made as the kinds' own handler types and combined into their slots' lists.
+    const LegacySwitchedToSpectatorHandler onSpectator = [&](bool, int32_t, const LegacyRoomPtr&) { ++spectatorEvents; };
+    const LegacyPrivateMessageHandler onPrivate = [&](const std::string&, const LegacyUserPtr&, int32_t, int32_t) {
+        ++privateEvents;
+    };
+    client.Handlers().SwitchedToSpectator().Add(onSpectator);
     EXPECT_EQ(client.Handlers().Slot(19).Count(), 1u);
-    const int32_t token = client.Handlers().PrivateMessage().Add(
-        [&](const std::string&, const LegacyUserPtr&, int32_t, int32_t) { ++privateEvents; });
+    const int32_t token = client.Handlers().PrivateMessage().Add(onPrivate);
     EXPECT_EQ(client.Handlers().Slot(20).Count(), 1u);
 
     auto params = std::make_shared<LegacyParams>();
@@ -474,6 +478,28 @@ TEST(LegacyEvents, EachClientHasItsOwnSubscribers)
     EXPECT_EQ(firstEvents, 0);
     first.Disconnect();
     EXPECT_EQ(firstEvents, 1) << "a client that never connected still reports the loss once";
+}
+
+// The received-message notice gives the message's length in characters, not in bytes.
+TEST(LegacyEvents, TheReceivedNoticeCountsCharacters)
+{
+    LegacyConsoleCapture console;
+    LegacyServerClient client(true);
+    std::vector<std::string> notices;
+    client.Handlers().DebugMessage().Add([&](const std::string& text) { notices.push_back(text); });
+    struct Case
+    {
+        const char* text;
+        size_t characters;
+    };
+    for (const Case& c : {Case{"~xt~a~", 6}, Case{"~xt~\xC3\xA9t\xC3\xA9~", 8}, Case{"~xt~\xF0\x9F\x82\xA1~", 7}})
+    {
+        SCOPED_TRACE(c.text);
+        notices.clear();
+        client.HandleMessage(c.text);
+        ASSERT_FALSE(notices.empty());
+        EXPECT_NE(notices.front().find("(len: " + std::to_string(c.characters) + ")"), std::string::npos) << notices.front();
+    }
 }
 
 TEST(LegacyEvents, DebugNoticesOnlyWithTheDebugSetting)

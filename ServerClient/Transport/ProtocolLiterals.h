@@ -14,6 +14,8 @@ namespace ProtocolLiterals
 {
 // ==== Markers shared by several texts ===========================================================
 inline constexpr const char kNullMarker[] = "null";
+// The text form of a library log event: this, then the event's type.
+inline constexpr const char kLogEventText[] = "ServerLogEvent: ";
 
 // ==== Packet object (the decoded body of every binary packet) ===================================
 namespace Packet

@@ -148,9 +148,9 @@ void ServerClientFacade::Initialise(bool debug)
 
 void ServerClientFacade::DataLink::DispatchLogEvent(int32_t level, const std::string& message)
 {
-    auto event = std::make_shared<ServerEvent>(ServerLogger::EventTypeForLevel(level));
-    (*event->GetParams())[ProtocolLiterals::EventKey::kMessage] = message;
-    m_Owner.DispatchEvent(event);
+    auto params = std::make_shared<ServerEventParams>();
+    (*params)[ProtocolLiterals::EventKey::kMessage] = message;
+    m_Owner.DispatchEvent(std::make_shared<ServerLogEvent>(level, std::move(params)));
 }
 
 void ServerClientFacade::Reset()

@@ -504,3 +504,50 @@ TEST(ServerClientFacade, RoomTrafficReachesEveryMemberAndTheLobby)
     EXPECT_EQ(benSeenByAnn->GetVariable("chips")->GetInt(), 900);
 }
 } // namespace facadetests_detail
+
+namespace facadetests_detail
+{
+// The game listens to the library's log like to any other event: what it receives is a log
+// event that carries its level beside the line.
+struct LogEvents
+{
+    void OnLog(ServerEvent& event)
+    {
+        auto* log = dynamic_cast<ServerLogEvent*>(&event);
+        levels.push_back(log ? log->Level() : -1);
+        if (log)
+        {
+            clone = log->Clone();
+            text = log->ToText();
+        }
+        if (const auto* line = event.Param<std::string>(ProtocolLiterals::EventKey::kMessage))
+            lines.push_back(*line);
+        params = event.GetParams().get();
+    }
+    std::vector<int32_t> levels;
+    std::vector<std::string> lines;
+    std::shared_ptr<ServerLogEvent> clone;
+    std::string text;
+    const ServerEventParams* params = nullptr;
+};
+
+TEST(ServerClientFacade, LibraryLogLinesReachTheGameAsLogEventsWithTheirLevel)
+{
+    ServerClientFacade facade;
+    LogEvents log;
+    const std::string warnType = ServerLogEvent::TypeForLevel(300);
+    facade.AddEventListener(warnType, ServerEventListener::Of<&LogEvents::OnLog>(&log));
+    RoomTextMessageRequest hello("hello");
+    facade.Send(hello); // not connected: the facade warns and sends nothing
+    EXPECT_TRUE(log.levels.empty()); // queued for the main thread
+    facade.ProcessEvents();
+    ASSERT_EQ(log.levels, (std::vector<int32_t>{300}));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("not connected"), std::string::npos);
+    EXPECT_EQ(log.text, std::string(ProtocolLiterals::kLogEventText) + warnType);
+    ASSERT_TRUE(log.clone);
+    EXPECT_EQ(log.clone->Level(), 300);
+    EXPECT_EQ(log.clone->Type(), warnType);
+    EXPECT_EQ(log.clone->GetParams().get(), log.params); // the same table, not a copy
+}
+} // namespace facadetests_detail

@@ -1,6 +1,7 @@
 #include "ServerClient/Transport/ServerEvent.h"
 
 #include "ServerClient/Data/ServerErrors.h"
+#include "ServerClient/Data/ServerLogger.h"
 
 #include <exception>
 
@@ -85,4 +86,24 @@ void ServerEventDispatcher::DispatchEvent(ServerEvent& event)
                                                      failure.what() + " | "));
         }
     }
+}
+
+ServerLogEvent::ServerLogEvent(int32_t level, std::shared_ptr<ServerEventParams> params)
+    : ServerEvent(TypeForLevel(level), std::move(params)), m_Level(level)
+{
+}
+
+std::string ServerLogEvent::TypeForLevel(int32_t level)
+{
+    return ServerLogger::EventTypeForLevel(level);
+}
+
+std::shared_ptr<ServerLogEvent> ServerLogEvent::Clone() const
+{
+    return std::make_shared<ServerLogEvent>(m_Level, GetParams());
+}
+
+std::string ServerLogEvent::ToText() const
+{
+    return std::string(ProtocolLiterals::kLogEventText) + Type();
 }

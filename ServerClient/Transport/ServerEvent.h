@@ -8,6 +8,7 @@
 #include "ServerClient/Transport/ProtocolLiterals.h"
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,6 +143,26 @@ public:
     static constexpr const char* Types[] = {Connect, Disconnect, Data, IoError, OtherError};
 
     using ServerEvent::ServerEvent;
+};
+
+// A line of the library's log raised as an event (the logger hands it to the facade): the type
+// names the level, the parameter table holds the line under the shared message key, and the
+// level itself travels with the event so a listener of several levels can tell them apart.
+class ServerLogEvent : public ServerEvent
+{
+public:
+    ServerLogEvent(int32_t level, std::shared_ptr<ServerEventParams> params);
+
+    // The fixed prefix followed by the level's name (the logger's naming of levels).
+    static std::string TypeForLevel(int32_t level);
+
+    int32_t Level() const { return m_Level; }
+    // A new event of the same level over the same parameter table object (not a copy).
+    std::shared_ptr<ServerLogEvent> Clone() const;
+    std::string ToText() const override;
+
+private:
+    int32_t m_Level;
 };
 
 // Events about the own user's buddies, raised by the system controller's buddy replies and
