@@ -23,6 +23,7 @@ namespace audiomixertests
 using namespace audiomixer;
 using namespace audiomixerfixture;
 using audiotestscene::AudioTestScene;
+using audiotestscene::RMS;
 
 // The audio scene with mixers, groups and snapshots made in code; all destroyed with it.
 class MixerScene : public AudioTestScene
@@ -72,13 +73,6 @@ FMOD::ChannelGroup* ParentOf(FMOD::ChannelGroup* group)
     return parent;
 }
 
-double RMS(const std::vector<float>& samples, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += static_cast<double>(samples[i]) * samples[i];
-    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
-}
 } // namespace audiomixertests
 
 using namespace audiomixertests;
