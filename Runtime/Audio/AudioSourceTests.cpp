@@ -1,12 +1,16 @@
 #include "Runtime/Audio/AudioSource.h"
 
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/Settings/NativePluginEvents.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numeric>
+#include <string>
 
 namespace audiosourcetests
 {
@@ -228,6 +232,134 @@ TEST(AudioSourceSpatialization, RolloffReverbSendDopplerAndLowPass)
     const CutoffCase cutoffs[] = { { 0.5f, 11005.0f }, { -0.1f, 10.0f }, { 2.0f, 22000.0f }, { 0.0f, 10.0f } };
     for (const CutoffCase& c : cutoffs)
         EXPECT_FLOAT_EQ(c.hertz, AudioLowPassFilter::CutoffForLevel(c.level)) << c.level;
+}
+
+// A native plug-in's spatializer: it halves what passes through it and tells the source that the
+// distance costs nothing, so a spatialized source far from the listener is heard at half its
+// near, unspatialized level.
+int32_t HalveProcess(AudioEffectState*, float* input, float* output, uint32_t frames, int32_t inChannels, int32_t)
+{
+    for (uint32_t i = 0; i < frames * static_cast<uint32_t>(inChannels); ++i)
+        output[i] = input[i] * 0.5f;
+    return 0;
+}
+int32_t NoDistanceCost(AudioEffectState*, float, float, float* attenuationOut)
+{
+    *attenuationOut = 1.0f;
+    return 0;
+}
+int32_t SpatializerCreate(AudioEffectState* state)
+{
+    state->spatializerData->distanceAttenuation = &NoDistanceCost;
+    return 0;
+}
+AudioEffectDefinition MakeSpatializerDefinition(const char* name)
+{
+    AudioEffectDefinition definition{};
+    definition.structSize = kAudioEffectDefinitionSize;
+    definition.parameterStructSize = kAudioEffectParameterDefinitionSize;
+    definition.flags = kAudioEffectFlagSpatializer;
+    std::snprintf(definition.name, sizeof(definition.name), "%s", name);
+    definition.create = &SpatializerCreate;
+    definition.process = &HalveProcess;
+    return definition;
+}
+AudioEffectDefinition s_Spatializer = MakeSpatializerDefinition("Halving Spatializer");
+AudioEffectDefinition s_SameName = MakeSpatializerDefinition("Halving Spatializer");
+AudioEffectDefinition* s_FirstPlugin[] = { &s_Spatializer };
+AudioEffectDefinition* s_SecondPlugin[] = { &s_SameName };
+int32_t FirstPluginDefinitions(void** out)
+{
+    *out = s_FirstPlugin;
+    return 1;
+}
+int32_t SecondPluginDefinitions(void** out)
+{
+    *out = s_SecondPlugin;
+    return 1;
+}
+
+TEST(AudioSourceSpatialization, ASpatializerPluginCarriesTheSourceAndItsDistanceAttenuation)
+{
+    struct PluginsRegistered
+    {
+        PluginsRegistered()
+        {
+            NativePluginRecord first, second;
+            first.getAudioEffectDefinitions = &FirstPluginDefinitions;
+            second.getAudioEffectDefinitions = &SecondPluginDefinitions;
+            RegisterNativePlugin(first);
+            RegisterNativePlugin(second);
+        }
+        ~PluginsRegistered() { ClearNativePlugins(); }
+    } plugins;
+    struct Case
+    {
+        const char* what;
+        const char* setting; // the audio settings' spatializer
+        bool spatialize;
+        float distance;
+        const char* warning;
+        bool spatialized;
+    };
+    const char* kMissing = "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, "
+                           "but the associated plugin was not found or initialized properly. Please make sure that the selected spatializer is "
+                           "compatible with the target.";
+    const Case cases[] = {
+        { "near, no spatializer", "", false, 0.0f, nullptr, false },
+        { "far, no spatializer", "", false, 10.0f, nullptr, false },
+        { "far, spatialized", "Halving Spatializer", true, 10.0f, nullptr, true },
+        { "far, spatializer missing", "Missing Spatializer", true, 10.0f, kMissing, false },
+    };
+    double nearLevel = 0.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string setting = c.setting;
+        AudioTestScene scene([&setting](AudioManager& m) { m.SetSpatializerPlugin(setting.c_str()); });
+        // Two plug-ins publish the same name: one factory.
+        int32_t count = 0;
+        GetAudioPluginFactories(&count);
+        EXPECT_EQ(1, count);
+        GameObject* ears = scene.Make("Ears");
+        scene.Add<AudioListener>(ears);
+        GameObject* go = scene.Make("Speaker", Vector3f(c.distance, 0, 0));
+        AudioSource* source = scene.Add<AudioSource>(go);
+        source->m_PlayOnAwake = false;
+        source->SetAudioClip(scene.MakeClip("tone", 44100, 1, 44100, 0.25f));
+        source->SetLoop(true);
+        // Fully 3D at every distance (a reset source plays 2D).
+        AnimationCurve& blend = source->GetCustomCurve(1);
+        blend.GetKey(0).value = 1.0f;
+        blend.InvalidateCache();
+        LogCapture log;
+        source->SetSpatialize(c.spatialize);
+        source->Play();
+        std::vector<float> mixed;
+        scene.Frame(6, &mixed);
+        // Every set-up of the source's groups looks for the plug-in again.
+        EXPECT_EQ(c.warning != nullptr, log.Count(kMissing) > 0);
+        ASSERT_EQ(c.spatialized, source->GetSpatializerDSP() != nullptr);
+        const double level = RMS(mixed, mixed.size() / 2, mixed.size());
+        if (nearLevel == 0.0)
+        {
+            nearLevel = level;
+            ASSERT_GT(nearLevel, 0.05);
+            continue;
+        }
+        if (c.spatialized)
+        {
+            EXPECT_NEAR(0.5 * nearLevel, level, 0.05 * nearLevel);
+            // The plug-in is told where the source and the listener are and how 3D the sound is.
+            ASSERT_NE(nullptr, source->GetSpatializerData());
+            EXPECT_FLOAT_EQ(1.0f, source->GetSpatializerData()->spatialBlend);
+            EXPECT_FLOAT_EQ(c.distance, source->GetSpatializerData()->sourceMatrix[12]);
+            EXPECT_FLOAT_EQ(0.0f, source->GetSpatializerData()->listenerMatrix[12]);
+        }
+        else
+            // The kit's rolloff at 10 units of a source whose minimum distance is 1.
+            EXPECT_LT(level, 0.2 * nearLevel);
+    }
 }
 
 TEST(AudioSourceSpatialization, SingleKeyCurvesAreUsedAtEveryDistance)
