@@ -1,13 +1,11 @@
 #include "Runtime/Audio/AudioSource.h"
 
 #include "Runtime/Audio/AudioFilter.h"
-#include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
+#include "Runtime/Audio/Testing/TestEffectPlugin.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
-#include "Runtime/Settings/NativePluginEvents.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -234,65 +232,12 @@ TEST(AudioSourceSpatialization, RolloffReverbSendDopplerAndLowPass)
         EXPECT_FLOAT_EQ(c.hertz, AudioLowPassFilter::CutoffForLevel(c.level)) << c.level;
 }
 
-// A native plug-in's spatializer: it halves what passes through it and tells the source that the
-// distance costs nothing, so a spatialized source far from the listener is heard at half its
-// near, unspatialized level.
-int32_t HalveProcess(AudioEffectState*, float* input, float* output, uint32_t frames, int32_t inChannels, int32_t)
-{
-    for (uint32_t i = 0; i < frames * static_cast<uint32_t>(inChannels); ++i)
-        output[i] = input[i] * 0.5f;
-    return 0;
-}
-int32_t NoDistanceCost(AudioEffectState*, float, float, float* attenuationOut)
-{
-    *attenuationOut = 1.0f;
-    return 0;
-}
-int32_t SpatializerCreate(AudioEffectState* state)
-{
-    state->spatializerData->distanceAttenuation = &NoDistanceCost;
-    return 0;
-}
-AudioEffectDefinition MakeSpatializerDefinition(const char* name)
-{
-    AudioEffectDefinition definition{};
-    definition.structSize = kAudioEffectDefinitionSize;
-    definition.parameterStructSize = kAudioEffectParameterDefinitionSize;
-    definition.flags = kAudioEffectFlagSpatializer;
-    std::snprintf(definition.name, sizeof(definition.name), "%s", name);
-    definition.create = &SpatializerCreate;
-    definition.process = &HalveProcess;
-    return definition;
-}
-AudioEffectDefinition s_Spatializer = MakeSpatializerDefinition("Halving Spatializer");
-AudioEffectDefinition s_SameName = MakeSpatializerDefinition("Halving Spatializer");
-AudioEffectDefinition* s_FirstPlugin[] = { &s_Spatializer };
-AudioEffectDefinition* s_SecondPlugin[] = { &s_SameName };
-int32_t FirstPluginDefinitions(void** out)
-{
-    *out = s_FirstPlugin;
-    return 1;
-}
-int32_t SecondPluginDefinitions(void** out)
-{
-    *out = s_SecondPlugin;
-    return 1;
-}
-
 TEST(AudioSourceSpatialization, ASpatializerPluginCarriesTheSourceAndItsDistanceAttenuation)
 {
-    struct PluginsRegistered
-    {
-        PluginsRegistered()
-        {
-            NativePluginRecord first, second;
-            first.getAudioEffectDefinitions = &FirstPluginDefinitions;
-            second.getAudioEffectDefinitions = &SecondPluginDefinitions;
-            RegisterNativePlugin(first);
-            RegisterNativePlugin(second);
-        }
-        ~PluginsRegistered() { ClearNativePlugins(); }
-    } plugins;
+    // The test plug-in's spatializer, set to halve what passes through it, tells the source that
+    // the distance costs nothing: a spatialized source far from the listener is heard at half its
+    // near, unspatialized level.
+    testeffectplugin::TestEffectPlugins plugins;
     struct Case
     {
         const char* what;
@@ -308,7 +253,7 @@ TEST(AudioSourceSpatialization, ASpatializerPluginCarriesTheSourceAndItsDistance
     const Case cases[] = {
         { "near, no spatializer", "", false, 0.0f, nullptr, false },
         { "far, no spatializer", "", false, 10.0f, nullptr, false },
-        { "far, spatialized", "Halving Spatializer", true, 10.0f, nullptr, true },
+        { "far, spatialized", "Scale Spatializer", true, 10.0f, nullptr, true },
         { "far, spatializer missing", "Missing Spatializer", true, 10.0f, kMissing, false },
     };
     double nearLevel = 0.0;
@@ -317,10 +262,10 @@ TEST(AudioSourceSpatialization, ASpatializerPluginCarriesTheSourceAndItsDistance
         SCOPED_TRACE(c.what);
         const std::string setting = c.setting;
         AudioTestScene scene([&setting](AudioManager& m) { m.SetSpatializerPlugin(setting.c_str()); });
-        // Two plug-ins publish the same name: one factory.
+        // Two plug-ins publish the same names: one factory each.
         int32_t count = 0;
         GetAudioPluginFactories(&count);
-        EXPECT_EQ(1, count);
+        EXPECT_EQ(2, count);
         GameObject* ears = scene.Make("Ears");
         scene.Add<AudioListener>(ears);
         GameObject* go = scene.Make("Speaker", Vector3f(c.distance, 0, 0));
@@ -334,6 +279,10 @@ TEST(AudioSourceSpatialization, ASpatializerPluginCarriesTheSourceAndItsDistance
         blend.InvalidateCache();
         LogCapture log;
         source->SetSpatialize(c.spatialize);
+        if (FMOD::DSP* spatializer = source->GetSpatializerDSP())
+        {
+            EXPECT_EQ(FMOD_OK, spatializer->setParameter(0, 0.5f));
+        }
         source->Play();
         std::vector<float> mixed;
         scene.Frame(6, &mixed);
