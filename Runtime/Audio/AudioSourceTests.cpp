@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Audio/Testing/TestEffectPlugin.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
 #include <cmath>
@@ -138,6 +139,92 @@ TEST(AudioSource, OneShotsOutliveStopOfTheMainChannelAndEndWithStopAll)
     f.source->Stop(true);
     EXPECT_EQ(0u, f.source->GetOneShotCount());
     EXPECT_FALSE(f.source->IsPlaying());
+}
+
+// A script behaviour with "OnAudioFilterRead" that doubles what it gets and adds 0.25.
+ScriptClass* DoublingFilterScriptClass()
+{
+    static ScriptClass* klass = [] {
+        ScriptClass* made = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "DoublingAudioFilter");
+        const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+        ScriptAddMethod(made, "OnAudioFilterRead", { ScriptTypeOf(ScriptArrayClassOf(c.single)), ScriptTypeOf(c.int32) }, ScriptTypeOf(c.voidClass), 0,
+                        [](void*, void** args) {
+                            ScriptArray* data = static_cast<ScriptArray*>(args[0]);
+                            for (size_t i = 0; i < ScriptArrayLength(data); ++i)
+                                data->At<float>(i) = data->At<float>(i) * 2.0f + 0.25f;
+                            return ScriptRef<ScriptObject>();
+                        });
+        return made;
+    }();
+    return klass;
+}
+
+// A script filter on an enabled behaviour is heard from the first play: as the sound of a source
+// without a clip, and on a source's clip. A built-in filter cannot be played.
+TEST(AudioSource, AScriptFilterPlaysAsTheSourcesSoundOrShapesItsClip)
+{
+    ScriptClass* script = DoublingFilterScriptClass();
+    scripthosttest::ScriptHostScope host;
+    struct ModuleScope
+    {
+        ModuleScope() { InitializeAudioModule(); }
+        ~ModuleScope() { CleanupAudioModule(); }
+    } module;
+    enum Filter
+    {
+        kNone,
+        kScript,
+        kBuiltIn
+    };
+    struct Case
+    {
+        const char* what;
+        bool clip;
+        Filter filter;
+        double level; // in units of the clip's own level
+        bool warned;
+    };
+    const Case cases[] = {
+        { "the clip alone", true, kNone, 1.0, false },
+        { "the script alone", false, kScript, 1.0, false },
+        { "the clip through the script", true, kScript, 3.0, false },
+        { "a built-in filter alone", false, kBuiltIn, 0.0, true },
+    };
+    double clipLevel = 0.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AudioTestScene scene;
+        GameObject* go = nullptr;
+        if (c.filter == kScript)
+            host.Add(script, true, &go);
+        else
+            go = scene.Make("Scripted");
+        AudioSource* source = scene.Add<AudioSource>(go);
+        // A built-in filter needs the source first.
+        if (c.filter == kBuiltIn)
+        {
+            ASSERT_NE(nullptr, scene.Add<AudioDistortionFilter>(go));
+        }
+        source->m_PlayOnAwake = false;
+        if (c.clip)
+            source->SetAudioClip(scene.MakeClip("tone", 44100, 1, 44100, 0.25f));
+        LogCapture log;
+        source->Play();
+        std::vector<float> mixed;
+        scene.Frame(6, &mixed);
+        EXPECT_EQ(c.warned, log.Contains("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (Scripted)."));
+        const double level = RMS(mixed, mixed.size() / 2, mixed.size());
+        if (clipLevel == 0.0)
+        {
+            clipLevel = level;
+            ASSERT_GT(clipLevel, 0.05);
+        }
+        EXPECT_NEAR(c.level * clipLevel, level, 0.05 * clipLevel);
+        source->Stop(true);
+        if (c.filter == kScript)
+            DestroyObjectHighLevel(go, true);
+    }
 }
 
 TEST(AudioSource, ConsistencyAndDefaults)
