@@ -432,4 +432,60 @@ TEST(AudioFilter, ClampsAndTheBypassOfADisabledFilter)
     dsp->getBypass(&bypass);
     EXPECT_FALSE(bypass);
 }
+// A steady tone (a constant value, all low frequency) through a high-pass filter: where the filter
+// sits in the path decides whether it is heard. On the source's object it processes that source
+// unless the source bypasses its effects; on the listener's object it processes every source that
+// takes listener effects; a disabled filter stays in the chain and passes the sound unchanged.
+TEST(AudioFilter, WhereTheFilterSitsDecidesWhatIsHeard)
+{
+    enum Place
+    {
+        kNoFilter,
+        kOnSource,
+        kOnListener
+    };
+    struct Case
+    {
+        const char* what;
+        Place place;
+        bool enabled, bypassEffects, bypassListenerEffects;
+        bool heard;
+    };
+    const Case cases[] = {
+        { "no filter", kNoFilter, true, false, false, true },
+        { "on the source", kOnSource, true, false, false, false },
+        { "on the source, disabled", kOnSource, false, false, false, true },
+        { "on the source, effects bypassed", kOnSource, true, true, false, true },
+        { "on the listener", kOnListener, true, false, false, false },
+        { "on the listener, listener effects bypassed", kOnListener, true, false, true, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AudioTestScene scene;
+        GameObject* ears = scene.Make("Ears");
+        scene.Add<AudioListener>(ears);
+        GameObject* speaker = scene.Make("Speaker");
+        AudioSource* source = scene.Add<AudioSource>(speaker);
+        source->m_PlayOnAwake = false;
+        source->SetBypassEffects(c.bypassEffects);
+        source->SetBypassListenerEffects(c.bypassListenerEffects);
+        source->SetAudioClip(scene.MakeClip("tone", 44100, 1, 44100, 0.25f));
+        if (c.place != kNoFilter)
+        {
+            AudioHighPassFilter* filter = scene.Add<AudioHighPassFilter>(c.place == kOnSource ? speaker : ears);
+            ASSERT_NE(nullptr, filter);
+            filter->SetEnabled(c.enabled);
+        }
+        source->Play();
+        std::vector<float> mixed;
+        scene.Frame(8, &mixed);
+        // The filter's first response to the step has died away in the second half.
+        const double level = RMS(mixed, mixed.size() / 2, mixed.size());
+        if (c.heard)
+            EXPECT_GT(level, 0.1);
+        else
+            EXPECT_LT(level, 0.01);
+    }
+}
 } // namespace audiocliptests

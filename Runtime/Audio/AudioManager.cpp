@@ -221,9 +221,11 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    if (TimeManager* time = GetTimeManagerIfExists())
-        for (AudioMixer& mixer : m_Mixers)
-            mixer.Update(mixer.GetUpdateMode() != 0 ? time->GetUnscaledDeltaTime() : time->GetDeltaTime());
+    // Every mixer is evaluated each frame (its overrides and snapshot changes apply); without a
+    // time manager no time passes for its transitions.
+    const TimeManager* time = GetTimeManagerIfExists();
+    for (AudioMixer& mixer : m_Mixers)
+        mixer.Update(time == nullptr ? 0.0f : (mixer.GetUpdateMode() != 0 ? time->GetUnscaledDeltaTime() : time->GetDeltaTime()));
     StartScheduledSources();
     for (AudioListener& listener : m_Listeners)
         listener.Update();

@@ -231,3 +231,44 @@ TEST(AudioReverb, NoKitReverbWithAudioDisabled)
     scene.Frame();
     EXPECT_EQ(zone->GetReverb(), nullptr);
 }
+
+// A short sound heard by a listener inside a zone leaves the zone's reverb ringing after it ends;
+// a source that bypasses the zones, or no zone at all, leaves silence.
+TEST(AudioReverb, AZoneRingsOnAfterTheSoundUnlessTheSourceBypassesIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool zone, bypass, rings;
+    };
+    const Case cases[] = { { "inside a zone", true, false, true }, { "zones bypassed", true, true, false }, { "no zone", false, false, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AudioTestScene scene;
+        GameObject* ears = scene.Make("Ears");
+        scene.Add<AudioListener>(ears);
+        if (c.zone)
+        {
+            AudioReverbZone* zone = scene.Add<AudioReverbZone>(scene.Make("Hall"));
+            ASSERT_NE(zone, nullptr);
+            zone->m_ReverbPreset = 12; // hangar: a ten-second decay
+            zone->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        }
+        AudioSource* source = scene.Add<AudioSource>(scene.Make("Speaker"));
+        source->m_PlayOnAwake = false;
+        source->SetBypassReverbZones(c.bypass);
+        source->SetAudioClip(scene.MakeClip("click", 2205, 1, 44100, 0.5f)); // 50 ms
+        source->Play();
+        std::vector<float> mixed;
+        scene.Frame(16, &mixed);
+        // Past the click (and a block of slack): only the reverb can still sound.
+        const size_t from = 2 * 8192;
+        ASSERT_GT(mixed.size(), from);
+        const double tail = audiotestscene::RMS(mixed, from, mixed.size());
+        if (c.rings)
+            EXPECT_GT(tail, 1e-4);
+        else
+            EXPECT_LT(tail, 1e-6);
+    }
+}

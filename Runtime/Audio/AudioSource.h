@@ -174,6 +174,8 @@ public:
     FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
     int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    const AudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
     bool IsLegacyData() const { return m_Legacy; }
 
     // Version-1 data keeps volume limits and a rolloff factor; the curve is rebuilt from them.

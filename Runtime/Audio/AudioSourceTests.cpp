@@ -2,11 +2,14 @@
 
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
+#include "Runtime/Audio/Testing/TestEffectPlugin.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string>
 
 namespace audiosourcetests
 {
@@ -138,6 +141,92 @@ TEST(AudioSource, OneShotsOutliveStopOfTheMainChannelAndEndWithStopAll)
     EXPECT_FALSE(f.source->IsPlaying());
 }
 
+// A script behaviour with "OnAudioFilterRead" that doubles what it gets and adds 0.25.
+ScriptClass* DoublingFilterScriptClass()
+{
+    static ScriptClass* klass = [] {
+        ScriptClass* made = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "DoublingAudioFilter");
+        const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+        ScriptAddMethod(made, "OnAudioFilterRead", { ScriptTypeOf(ScriptArrayClassOf(c.single)), ScriptTypeOf(c.int32) }, ScriptTypeOf(c.voidClass), 0,
+                        [](void*, void** args) {
+                            ScriptArray* data = static_cast<ScriptArray*>(args[0]);
+                            for (size_t i = 0; i < ScriptArrayLength(data); ++i)
+                                data->At<float>(i) = data->At<float>(i) * 2.0f + 0.25f;
+                            return ScriptRef<ScriptObject>();
+                        });
+        return made;
+    }();
+    return klass;
+}
+
+// A script filter on an enabled behaviour is heard from the first play: as the sound of a source
+// without a clip, and on a source's clip. A built-in filter cannot be played.
+TEST(AudioSource, AScriptFilterPlaysAsTheSourcesSoundOrShapesItsClip)
+{
+    ScriptClass* script = DoublingFilterScriptClass();
+    scripthosttest::ScriptHostScope host;
+    struct ModuleScope
+    {
+        ModuleScope() { InitializeAudioModule(); }
+        ~ModuleScope() { CleanupAudioModule(); }
+    } module;
+    enum Filter
+    {
+        kNone,
+        kScript,
+        kBuiltIn
+    };
+    struct Case
+    {
+        const char* what;
+        bool clip;
+        Filter filter;
+        double level; // in units of the clip's own level
+        bool warned;
+    };
+    const Case cases[] = {
+        { "the clip alone", true, kNone, 1.0, false },
+        { "the script alone", false, kScript, 1.0, false },
+        { "the clip through the script", true, kScript, 3.0, false },
+        { "a built-in filter alone", false, kBuiltIn, 0.0, true },
+    };
+    double clipLevel = 0.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AudioTestScene scene;
+        GameObject* go = nullptr;
+        if (c.filter == kScript)
+            host.Add(script, true, &go);
+        else
+            go = scene.Make("Scripted");
+        AudioSource* source = scene.Add<AudioSource>(go);
+        // A built-in filter needs the source first.
+        if (c.filter == kBuiltIn)
+        {
+            ASSERT_NE(nullptr, scene.Add<AudioDistortionFilter>(go));
+        }
+        source->m_PlayOnAwake = false;
+        if (c.clip)
+            source->SetAudioClip(scene.MakeClip("tone", 44100, 1, 44100, 0.25f));
+        LogCapture log;
+        source->Play();
+        std::vector<float> mixed;
+        scene.Frame(6, &mixed);
+        EXPECT_EQ(c.warned, log.Contains("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (Scripted)."));
+        const double level = RMS(mixed, mixed.size() / 2, mixed.size());
+        if (clipLevel == 0.0)
+        {
+            clipLevel = level;
+            ASSERT_GT(clipLevel, 0.05);
+        }
+        EXPECT_NEAR(c.level * clipLevel, level, 0.05 * clipLevel);
+        source->Stop(true);
+        if (c.filter == kScript)
+            DestroyObjectHighLevel(go, true);
+    }
+}
+
 TEST(AudioSource, ConsistencyAndDefaults)
 {
     SourceFixture f;
@@ -228,6 +317,85 @@ TEST(AudioSourceSpatialization, RolloffReverbSendDopplerAndLowPass)
     const CutoffCase cutoffs[] = { { 0.5f, 11005.0f }, { -0.1f, 10.0f }, { 2.0f, 22000.0f }, { 0.0f, 10.0f } };
     for (const CutoffCase& c : cutoffs)
         EXPECT_FLOAT_EQ(c.hertz, AudioLowPassFilter::CutoffForLevel(c.level)) << c.level;
+}
+
+TEST(AudioSourceSpatialization, ASpatializerPluginCarriesTheSourceAndItsDistanceAttenuation)
+{
+    // The test plug-in's spatializer, set to halve what passes through it, tells the source that
+    // the distance costs nothing: a spatialized source far from the listener is heard at half its
+    // near, unspatialized level.
+    testeffectplugin::TestEffectPlugins plugins;
+    struct Case
+    {
+        const char* what;
+        const char* setting; // the audio settings' spatializer
+        bool spatialize;
+        float distance;
+        const char* warning;
+        bool spatialized;
+    };
+    const char* kMissing = "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, "
+                           "but the associated plugin was not found or initialized properly. Please make sure that the selected spatializer is "
+                           "compatible with the target.";
+    const Case cases[] = {
+        { "near, no spatializer", "", false, 0.0f, nullptr, false },
+        { "far, no spatializer", "", false, 10.0f, nullptr, false },
+        { "far, spatialized", "Scale Spatializer", true, 10.0f, nullptr, true },
+        { "far, spatializer missing", "Missing Spatializer", true, 10.0f, kMissing, false },
+    };
+    double nearLevel = 0.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string setting = c.setting;
+        AudioTestScene scene([&setting](AudioManager& m) { m.SetSpatializerPlugin(setting.c_str()); });
+        // Two plug-ins publish the same names: one factory each.
+        int32_t count = 0;
+        GetAudioPluginFactories(&count);
+        EXPECT_EQ(2, count);
+        GameObject* ears = scene.Make("Ears");
+        scene.Add<AudioListener>(ears);
+        GameObject* go = scene.Make("Speaker", Vector3f(c.distance, 0, 0));
+        AudioSource* source = scene.Add<AudioSource>(go);
+        source->m_PlayOnAwake = false;
+        source->SetAudioClip(scene.MakeClip("tone", 44100, 1, 44100, 0.25f));
+        source->SetLoop(true);
+        // Fully 3D at every distance (a reset source plays 2D).
+        AnimationCurve& blend = source->GetCustomCurve(1);
+        blend.GetKey(0).value = 1.0f;
+        blend.InvalidateCache();
+        LogCapture log;
+        source->SetSpatialize(c.spatialize);
+        if (FMOD::DSP* spatializer = source->GetSpatializerDSP())
+        {
+            EXPECT_EQ(FMOD_OK, spatializer->setParameter(0, 0.5f));
+        }
+        source->Play();
+        std::vector<float> mixed;
+        scene.Frame(6, &mixed);
+        // Every set-up of the source's groups looks for the plug-in again.
+        EXPECT_EQ(c.warning != nullptr, log.Count(kMissing) > 0);
+        ASSERT_EQ(c.spatialized, source->GetSpatializerDSP() != nullptr);
+        const double level = RMS(mixed, mixed.size() / 2, mixed.size());
+        if (nearLevel == 0.0)
+        {
+            nearLevel = level;
+            ASSERT_GT(nearLevel, 0.05);
+            continue;
+        }
+        if (c.spatialized)
+        {
+            EXPECT_NEAR(0.5 * nearLevel, level, 0.05 * nearLevel);
+            // The plug-in is told where the source and the listener are and how 3D the sound is.
+            ASSERT_NE(nullptr, source->GetSpatializerData());
+            EXPECT_FLOAT_EQ(1.0f, source->GetSpatializerData()->spatialBlend);
+            EXPECT_FLOAT_EQ(c.distance, source->GetSpatializerData()->sourceMatrix[12]);
+            EXPECT_FLOAT_EQ(0.0f, source->GetSpatializerData()->listenerMatrix[12]);
+        }
+        else
+            // The kit's rolloff at 10 units of a source whose minimum distance is 1.
+            EXPECT_LT(level, 0.2 * nearLevel);
+    }
 }
 
 TEST(AudioSourceSpatialization, SingleKeyCurvesAreUsedAtEveryDistance)

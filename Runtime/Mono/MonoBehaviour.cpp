@@ -441,6 +441,10 @@ void* MonoBehaviour::GetAudioCustomFilter()
         if (!GetMethod(kSlotOnAudioFilterRead) || !IsGameObjectActive() || audio->createFilter == nullptr)
             return nullptr;
         m_AudioCustomFilter = audio->createFilter(*this);
+        // A new filter's unit starts bypassed; an enabled behaviour has had its enable already,
+        // so the unit takes the behaviour's state now.
+        if (m_AudioCustomFilter != nullptr)
+            SetAudioFilterBypass(!GetEnabled());
     }
     return m_AudioCustomFilter && audio->dspOfFilter ? audio->dspOfFilter(m_AudioCustomFilter) : nullptr;
 }

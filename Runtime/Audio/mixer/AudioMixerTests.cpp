@@ -8,6 +8,7 @@
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 
 #include "Runtime/Audio/Testing/AudioTestScene.h"
+#include "Runtime/Audio/Testing/TestEffectPlugin.h"
 #include "Runtime/Audio/mixer/Testing/MixerConstantFixture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
@@ -23,6 +24,7 @@ namespace audiomixertests
 using namespace audiomixer;
 using namespace audiomixerfixture;
 using audiotestscene::AudioTestScene;
+using audiotestscene::RMS;
 
 // The audio scene with mixers, groups and snapshots made in code; all destroyed with it.
 class MixerScene : public AudioTestScene
@@ -72,13 +74,6 @@ FMOD::ChannelGroup* ParentOf(FMOD::ChannelGroup* group)
     return parent;
 }
 
-double RMS(const std::vector<float>& samples, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += static_cast<double>(samples[i]) * samples[i];
-    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
-}
 } // namespace audiomixertests
 
 using namespace audiomixertests;
@@ -546,6 +541,42 @@ TEST(AudioMixer, ASourceIsHeardThroughItsGroup)
     ASSERT_NE(nullptr, mixer->GetRuntime());
     const size_t half = mixed.size() / 2;
     EXPECT_NEAR(0.125, RMS(mixed, half, mixed.size()), 0.006);
+}
+
+// A registered plug-in named by the mixer's effect sits in its group's chain and takes its
+// parameter from the snapshot, or from an exposed override from the next update on.
+TEST(AudioMixer, APluginEffectProcessesItsGroupWithTheSnapshotsParameter)
+{
+    testeffectplugin::TestEffectPlugins plugins;
+    MixerScene scene;
+    AudioMixer* mixer = scene.MakeMixer("Player", { { { -1, "Master" } },
+                                                    { { kMixerEffectFirstPlugin, 0, kNoIndex, kNoIndex, { 2 } } },
+                                                    { { "Snapshot", { 0, 1, 0.5f } } },
+                                                    { { "Gain", 2 } },
+                                                    { "Scale" } });
+    GameObject* go = scene.Make("Speaker");
+    AudioSource* source = scene.Add<AudioSource>(go);
+    source->m_PlayOnAwake = false;
+    source->SetAudioClip(scene.MakeClip("tone", 44100, 1, 44100, 0.25f));
+    source->SetLoop(true);
+    source->SetOutputAudioMixerGroup(PPtr<Object>(scene.MakeGroup(mixer, 0)));
+    LogCapture log;
+    source->Play();
+    std::vector<float> mixed;
+    scene.Frame(6, &mixed);
+    ASSERT_NE(nullptr, mixer->GetRuntime());
+    EXPECT_NE(nullptr, mixer->GetRuntime()->effectUnits[0].unit);
+    EXPECT_FALSE(log.Contains("could not be found"));
+    EXPECT_NEAR(0.125, RMS(mixed, mixed.size() / 2, mixed.size()), 0.006);
+
+    EXPECT_TRUE(mixer->SetExposedFloat("Gain", 0.25f));
+    mixed.clear();
+    scene.Frame(6, &mixed);
+    EXPECT_NEAR(0.0625, RMS(mixed, mixed.size() / 2, mixed.size()), 0.004);
+    EXPECT_TRUE(mixer->ClearExposedFloat("Gain"));
+    mixed.clear();
+    scene.Frame(6, &mixed);
+    EXPECT_NEAR(0.125, RMS(mixed, mixed.size() / 2, mixed.size()), 0.006);
 }
 
 // The fuzz target's mixer seed, its bytes laid out by hand from the stored format: it reads into
