@@ -517,8 +517,10 @@ TEST_F(DeferredGLES3, SkinnedMotionVectorsComeFromLastFramesPositions)
     scene.camera->SetRenderingPath(kRenderPathForward);
     scene.camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
     Transform& bone = scene.SkinnedQuad();
-    // The player loop's steps of a frame: the renderers' transforms, the skinning, the cameras.
+    // The player loop's steps of a frame: the cameras' previous view-projections (its first step,
+    // as a camera wants motion vectors), the renderers' transforms, the skinning, the cameras.
     auto frame = [&] {
+        GetCameraManager().ResetPreviousViewProjections();
         UpdateRendererSceneTransforms();
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
         scene.Render(device);
