@@ -149,11 +149,21 @@ LegacyMessageHandler* LegacyServerClient::FindHandler(const std::string& type) c
 
 void LegacyServerClient::JoinIdleThreads()
 {
+    std::lock_guard<std::mutex> joining(m_ThreadJoinLock);
     const auto self = std::this_thread::get_id();
     if (m_ConnectThread.joinable() && m_ConnectThread.get_id() != self)
         m_ConnectThread.join();
     if (m_ReaderThread.joinable() && m_ReaderThread.get_id() != self)
         m_ReaderThread.join();
+}
+
+// A connect thread that failed over to the tunnel, or handed its socket to the reader, has ended:
+// it is joined when the connection ends, not left to the next Connect (which may never come).
+void LegacyServerClient::JoinFinishedConnectThread()
+{
+    std::unique_lock<std::mutex> joining(m_ThreadJoinLock, std::try_to_lock);
+    if (joining.owns_lock() && m_ConnectThreadDone.load() && m_ConnectThread.joinable() && m_ConnectThread.get_id() != std::this_thread::get_id())
+        m_ConnectThread.join();
 }
 
 void LegacyServerClient::Connect(const std::string& host, int32_t port)
@@ -190,7 +200,11 @@ void LegacyServerClient::Connect(const std::string& host, int32_t port)
             m_HasServerAddress = true;
             m_ServerPort = port;
         }
-        m_ConnectThread = std::thread([this, address, port] { ConnectThread(address, port); });
+        m_ConnectThreadDone = false;
+        m_ConnectThread = std::thread([this, address, port] {
+            ConnectThread(address, port);
+            m_ConnectThreadDone = true;
+        });
     }
     catch (const std::exception& failure)
     {
@@ -410,6 +424,7 @@ void LegacyServerClient::RaiseConnectionFailed(const std::string& error)
 
 void LegacyServerClient::Disconnect()
 {
+    JoinFinishedConnectThread();
     std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
     if (m_Connecting && !m_Connected && !m_TunnelMode)
     {

@@ -165,6 +165,7 @@ private:
     void StopPollThread();
     void PollLoop();
     void JoinIdleThreads();
+    void JoinFinishedConnectThread();
 
     std::map<std::string, LegacyMessageHandler*> m_HandlerTable;
     std::unique_ptr<LegacyMessageHandler> m_SystemHandler;
@@ -183,6 +184,8 @@ private:
     std::atomic<bool> m_Disposed{false};
     std::atomic<bool> m_LostRaised{false}; // the loss of the current connection was reported
     std::thread m_ConnectThread;
+    std::atomic<bool> m_ConnectThreadDone{false}; // its last step ran: joining it cannot wait
+    std::mutex m_ThreadJoinLock;                  // one joiner of the connect and reader threads at a time
     std::thread m_ReaderThread;
     std::thread m_PollThread;
     std::atomic<bool> m_PollThreadMade{false};
