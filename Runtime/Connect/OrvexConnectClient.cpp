@@ -15,6 +15,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/StaticInitialize.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Serialize/JsonWriteTransfer.h"
@@ -89,6 +90,8 @@ void FillCrashReportFacts(ExceptionReport& report)
     report.os = FormatString("%s %s", EngineGetSystemName(), EngineGetSystemVersion());
     report.cpu = GetProcessorArchitecture().c_str();
     report.deviceModel = EngineGetDeviceModel();
+    // The same graphics name the device-info event reports, so a report can be matched to it.
+    report.gfx = GetGraphicsCapabilities().rendererString.c_str();
     if (!ConnectClientExists())
         return;
     const ConnectCommonHeader& header = GetConnectClient()->GetCommonHeader();

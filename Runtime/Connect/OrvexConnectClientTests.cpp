@@ -1,8 +1,8 @@
 // The connect client and the services on it: the state machine's decisions, the common header,
 // and whole runs of the player's online services against the HTTP fixture on 127.0.0.1 (first
 // run and relaunch, the scene report, the performance events, pause, resume and quit, the
-// app-running intervals, events kept on disk while the service is down), plus the custom events
-// and the performance section on their own.
+// app-running intervals, events kept on disk while the service is down, a session's exception
+// reports), plus the custom events and the performance section on their own.
 #include "Runtime/Connect/OrvexConnectClient.h"
 
 #include "Classes/Orvex/WWWConnection.h"
@@ -16,19 +16,24 @@
 #include "Runtime/Connect/PerformanceReporting.h"
 #include "Runtime/Connect/Testing/ConnectTestSupport.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/JsonReadTransfer.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Testing/HttpFixture.h"
 #include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "Runtime/WebRequest/TransportiPhone.h"
+#include "Runtime/WebRequest/CrashReportManager.h"
 #include "Runtime/WebRequest/WWW.h"
 
 #include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
 
 #include <filesystem>
 #include <fstream>
@@ -468,6 +473,78 @@ TEST_F(OnlineServices, WithTheServiceDownEventsWaitOnDiskForTheNextRun)
     }
     for (const HttpRequest& request : m_Server.Requests())
         EXPECT_EQ(request.head.find("Host: 127.0.0.1"), request.head.find("Host:")) << "every request stays on this machine";
+}
+
+// A script exception in a running session reaches the crash service on the fixture: its first
+// occurrence at once, its repeats counted and sent by the quit's flush, each report carrying the
+// session, the connect client's device and the graphics device the device-info event names.
+TEST_F(OnlineServices, AnExceptionInASessionIsReportedAtOnceAndItsRepeatsAtTheQuit)
+{
+    m_Server.Handle("/crash/proj", [](const HttpRequest&) { return HttpResponse(); });
+    const CrashReportServices saved = GetCrashReportServices();
+    InstallConnectCrashReportServices();
+    // This program holds no real player settings, so the project comes from the services' hook.
+    CrashReportServices services = GetCrashReportServices();
+    services.cloudProjectId = [] { return core::string("proj"); };
+    SetCrashReportServices(services);
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const auto renderer = caps.rendererString;
+    caps.rendererString = "Test GPU";
+    CrashReportManager* crash = Produce<CrashReportManager>();
+    SetGameManager(kCrashReportManagerSlot, crash);
+
+    uint64_t session = 0;
+    std::string device;
+    {
+        std::unique_ptr<ServicesRun> run = StartRun();
+        CrashReportingSettings& settings = GetOrvexConnectSettings()->m_CrashReportingSettings;
+        settings.m_Enabled = true;
+        settings.m_EventUrl = m_Server.Url("/crash").c_str();
+        run->LoadFirstScene("Assets/Scenes/Lobby.orvex", 2);
+        ASSERT_TRUE(run->FrameUntil([&] { return run->IsRunning(); }));
+        ASSERT_NE(crash->GetReporter(), nullptr) << "the session's start makes the reporter";
+        {
+            LogCapture quiet;
+            for (int i = 0; i < 3; ++i)
+                LogMessage("NullReferenceException: Object reference not set", 0, "", 0, kLogModeException | kLogModeNoStackTrace, 0, 0, nullptr);
+            LogMessage("Not an exception", 0, "", 0, kLogModeError | kLogModeNoStackTrace, 0, 0, nullptr);
+        }
+        ASSERT_TRUE(run->FrameUntil([&] { return Requests("/crash/proj") == 1; }));
+        session = GetConnectClient()->GetCommonHeader().sessionId;
+        device = GetConnectClient()->GetCommonHeader().deviceId.c_str();
+        run->Quit();
+        ASSERT_TRUE(run->FrameUntil([&] { return Requests("/crash/proj") == 2; }));
+    }
+    std::vector<rapidjson::Document> reports;
+    for (const HttpRequest& request : m_Server.Requests())
+    {
+        if (request.path != "/crash/proj")
+            continue;
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.Header("Content-Type"), "application/json");
+        reports.emplace_back();
+        reports.back().Parse(request.body.c_str(), request.body.size());
+        ASSERT_TRUE(reports.back().IsObject()) << request.body;
+    }
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(session, 0u);
+    EXPECT_FALSE(device.empty());
+    for (size_t i = 0; i < reports.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const rapidjson::Document& report = reports[i];
+        EXPECT_STREQ(report["project_id"].GetString(), "proj");
+        EXPECT_EQ(report["deviceid"].GetString(), device);
+        EXPECT_EQ(report["sessionid"].GetUint64(), session);
+        EXPECT_STREQ(report["message"].GetString(), "NullReferenceException: Object reference not set");
+        EXPECT_STREQ(report["gfx"].GetString(), "Test GPU");
+        EXPECT_EQ(report["counter"].GetUint(), i == 0 ? 1u : 2u);
+    }
+
+    SetGameManager(kCrashReportManagerSlot, nullptr);
+    Object::DestroyAndFree(crash);
+    caps.rendererString = renderer;
+    SetCrashReportServices(saved);
 }
 
 TEST(UserCustomEvent, KeepsTheFirstValueOfAKeyAndWritesParametersInTheOrderAdded)
