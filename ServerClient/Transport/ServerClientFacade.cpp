@@ -82,6 +82,11 @@ ServerClientFacade::~ServerClientFacade()
     m_Transport->SetReconnectionSeconds(0);
     try
     {
+        // A disconnect just before leaves its manual-disconnect request and the link's
+        // shutdown queued for the outbound worker; closing the link first would lose the
+        // request, and the server would keep the user for a reconnection.
+        if (m_TcpTransport)
+            m_TcpTransport->ThreadManager().FlushOutbound();
         if (m_Transport->IsConnected())
             m_Transport->Disconnect(std::string());
     }

@@ -392,6 +392,33 @@ TEST(ServerClientFacade, DisconnectWithAnAllowanceTellsTheServerAtOnce)
     EXPECT_EQ(server->Stats().requestsByAction[ProtocolLiterals::SystemAction::kManualDisconnect], 1);
 }
 
+// The game's network layer disconnects and destroys its facade in one go (to start afresh or
+// to shut down): the request must still leave before the link closes.
+TEST(ServerClientFacade, DisconnectThenDestroyStillTellsTheServer)
+{
+    gameserver::GameServerOptions options;
+    options.reconnectionSeconds = 30;
+    auto server = StartServer(options);
+    ASSERT_TRUE(server);
+    auto leaver = std::make_unique<ServerClientFacade>();
+    ServerClientFacade watcher;
+    ASSERT_TRUE(ConnectAndSignIn(*leaver, server->Port(), "henry"));
+    ASSERT_TRUE(ConnectAndSignIn(watcher, server->Port(), "iris"));
+    FacadeEventLog watcherEvents(watcher, {Type::kRoomJoined, Type::kUserLeftRoom});
+    RoomJoinRequest join1(std::string("Table 1")), join2(std::string("Table 1"));
+    {
+        FacadeEventLog leaverEvents(*leaver, {Type::kRoomJoined});
+        leaver->Send(join1);
+        ASSERT_TRUE(PumpUntil(*leaver, [&] { return leaverEvents.Count(Type::kRoomJoined) == 1; }));
+    }
+    watcher.Send(join2);
+    ASSERT_TRUE(PumpUntil(watcher, [&] { return watcherEvents.Count(Type::kRoomJoined) == 1; }));
+    leaver->Disconnect();
+    leaver.reset();
+    ASSERT_TRUE(PumpUntil(watcher, [&] { return watcherEvents.Count(Type::kUserLeftRoom) == 1; }));
+    EXPECT_EQ(server->Stats().requestsByAction[ProtocolLiterals::SystemAction::kManualDisconnect], 1);
+}
+
 TEST(ServerClientFacade, UserLostFromThreeRoomsGivesThreeLeftEvents)
 {
     auto server = StartServer();

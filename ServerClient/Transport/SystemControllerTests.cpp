@@ -353,6 +353,58 @@ TEST(SystemController, UserLeftNoticeForTheOwnUser)
     }
 }
 
+TEST(SystemController, SearchRepliesReportWhatTheyFoundAndLeaveTheManagersAlone)
+{
+    Harness h;
+    FacadeEventLog events(h.facade, AllFacadeEventTypes());
+    auto signIn = TypedObject::NewInstance();
+    signIn->PutText(Key::kSignInUserNameKey, "me");
+    signIn->PutInt(Key::kSignInUserIdKey, 1);
+    signIn->PutArray(Key::kSignInRoomListKey, TypedArray::NewInstance());
+    h.system.HandleMessage(Message(Action::kSignIn, signIn));
+    auto joined = h.Join(30, "Held", {{1, "me"}});
+    ASSERT_TRUE(joined);
+    const size_t roomsBefore = h.facade.GetRoomManager()->GetRoomList().size();
+
+    // A found room the client holds carries its joined mark; one it does not hold stays unheld.
+    auto rooms = TypedArray::NewInstance();
+    rooms->AddArray(RoomData(30, "Held"));
+    rooms->AddArray(RoomData(31, "Elsewhere"));
+    auto roomReply = TypedObject::NewInstance();
+    roomReply->PutArray(Key::kSearchResultRoomsKey, rooms);
+    h.system.HandleMessage(Message(Action::kRoomSearch, roomReply));
+
+    // The own user comes back as the facade's own object, other users as fresh ones.
+    auto users = TypedArray::NewInstance();
+    users->AddArray(UserData(1, "me"));
+    users->AddArray(UserData(7, "stranger"));
+    auto userReply = TypedObject::NewInstance();
+    userReply->PutArray(Key::kSearchResultUsersKey, users);
+    h.system.HandleMessage(Message(Action::kUserSearch, userReply));
+    h.facade.ProcessEvents();
+
+    const RecordedEvent* roomsFound = events.Last(Type::kRoomFindResult);
+    ASSERT_TRUE(roomsFound);
+    const auto found = ParamAs<std::vector<std::shared_ptr<ServerRoom>>>(*roomsFound, EventKey::kRooms);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->Name(), "Held");
+    EXPECT_TRUE(found[0]->IsJoined());
+    EXPECT_NE(found[0], joined);
+    EXPECT_EQ(found[1]->Name(), "Elsewhere");
+    EXPECT_FALSE(found[1]->IsJoined());
+    EXPECT_EQ(h.facade.GetRoomManager()->GetRoomList().size(), roomsBefore);
+    EXPECT_EQ(h.facade.GetRoomById(31), nullptr);
+    EXPECT_EQ(h.facade.GetRoomById(30), joined);
+
+    const RecordedEvent* usersFound = events.Last(Type::kUserFindResult);
+    ASSERT_TRUE(usersFound);
+    const auto people = ParamAs<std::vector<std::shared_ptr<ServerUser>>>(*usersFound, EventKey::kUsers);
+    ASSERT_EQ(people.size(), 2u);
+    EXPECT_EQ(people[0], h.facade.GetMySelf());
+    EXPECT_EQ(people[1]->Name(), "stranger");
+    EXPECT_EQ(h.facade.GetUserManager()->GetUserById(7), nullptr);
+}
+
 TEST(ExtensionController, ResponseCarriesCommandParametersAndTheRoomWhenNamed)
 {
     struct Case

@@ -169,29 +169,41 @@ void TransportThreadManager::Loop(Queue& queue, bool inbound, uint64_t generatio
         Sleep(transportthreads_detail::kPassSleepMs);
         if (!queue.flag.load())
             continue;
-        std::lock_guard<std::recursive_mutex> lock(queue.lock);
-        while (!queue.items.empty())
-        {
-            TransportItem item = std::move(queue.items.front());
-            queue.items.pop_front();
-            try
-            {
-                if (inbound)
-                    ProcessInboundItem(item);
-                else
-                    ProcessOutboundItem(item);
-            }
-            catch (const std::exception& error)
-            {
-                ReportFailure(std::string("Transport worker: a queued call failed: ") + error.what());
-            }
-            catch (...)
-            {
-                ReportFailure("Transport worker: a queued call failed with an unknown error");
-            }
-        }
-        queue.flag.store(false);
+        Drain(queue, inbound);
     }
+}
+
+void TransportThreadManager::Drain(Queue& queue, bool inbound)
+{
+    std::lock_guard<std::recursive_mutex> lock(queue.lock);
+    while (!queue.items.empty())
+    {
+        TransportItem item = std::move(queue.items.front());
+        queue.items.pop_front();
+        try
+        {
+            if (inbound)
+                ProcessInboundItem(item);
+            else
+                ProcessOutboundItem(item);
+        }
+        catch (const std::exception& error)
+        {
+            ReportFailure(std::string("Transport worker: a queued call failed: ") + error.what());
+        }
+        catch (...)
+        {
+            ReportFailure("Transport worker: a queued call failed with an unknown error");
+        }
+    }
+    queue.flag.store(false);
+}
+
+void TransportThreadManager::FlushOutbound()
+{
+    // The worker holds the same lock for a whole batch, so the two never write at once and
+    // the queue's order is kept.
+    Drain(m_Outbound, false);
 }
 
 void TransportThreadManager::ProcessInboundItem(TransportItem& item)

@@ -51,6 +51,11 @@ public:
 
     static void Sleep(int32_t milliseconds);
 
+    // Performs every write still queued, in order, on the calling thread, after the batch the
+    // outbound worker may have in progress. For an owner about to close the link, so that
+    // what it sent last still leaves.
+    void FlushOutbound();
+
     bool IsRunning() const { return m_Running.load(); }
     // How a callback's failure is reported; the worker goes on with the next item either way.
     // The default writes an error line through the engine's log.
@@ -69,6 +74,8 @@ private:
     void Loop(Queue& queue, bool inbound, uint64_t generation);
     void ProcessInboundItem(TransportItem& item);
     void ProcessOutboundItem(TransportItem& item);
+    // Takes the queue's lock and processes every item in it, in order.
+    void Drain(Queue& queue, bool inbound);
     void ReportFailure(const std::string& text);
     void ReapStoppers();
 
