@@ -493,3 +493,42 @@ TEST(ParticleRenderer, RenderNodePreparationJobsFillParticleNodesOnWorkers)
     if (previousWorkers > 0)
         CreateJobQueue("Particle renderer test jobs", "Worker Thread", previousWorkers);
 }
+
+TEST(ParticleRenderer, LocalBoundsKeepTheHierarchyScaleOnlyForSystemsThatTakeIt)
+{
+    struct Case
+    {
+        ParticleScalingMode mode;
+        float localPerWorld; // the local box's size and offset for each world unit
+    };
+    const Case cases[] = {
+        { kParticleScalingShape, 1.0f },
+        { kParticleScalingHierarchy, 0.5f },
+        { kParticleScalingLocal, 1.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        ParticleClock clock;
+        Systems scope;
+        ParticleSystem* system = scope.Make("scaled");
+        Transform* transform = system->GetGameObject().FindTransform();
+        transform->SetPosition(Vector3f(10, 0, 0));
+        transform->SetLocalScale(Vector3f(2, 2, 2));
+        system->GetSettings().scalingMode = c.mode;
+        system->GetSettings().moveWithTransform = kParticleSimulationWorld;
+        system->Play(true);
+        AddParticles(system->GetStorage(), 1, Vector3f(14, 0, 0), Vector3f(0, 0, 0), 10.0f);
+        AddParticles(system->GetStorage(), 1, Vector3f(18, 0, 0), Vector3f(0, 0, 0), 10.0f);
+        clock.Frame(0.02);
+        GetParticleSystemUpdater()->BeginUpdate();
+        GetParticleSystemUpdater()->EndUpdate();
+
+        ParticleSystemRenderer* renderer = system->GetRenderer();
+        const AABB world = renderer->GetWorldBounds();
+        const AABB local = renderer->GetLocalBounds();
+        ASSERT_GT(world.m_Extent.x, 1.0f) << "the frame put both particles into the box";
+        EXPECT_NEAR(local.m_Extent.x, world.m_Extent.x * c.localPerWorld, 1e-4f);
+        EXPECT_NEAR(local.m_Center.x, (world.m_Center.x - 10.0f) * c.localPerWorld, 1e-4f);
+    }
+}

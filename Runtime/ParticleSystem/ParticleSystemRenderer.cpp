@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/ParticleSystem/ParticleVertexStreams.h"
 #include "Runtime/Renderers/DynamicGeometryNodes.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
@@ -436,15 +437,19 @@ void ParticleSystemRenderer::ApplyTransformUpdate(const RendererUpdateData& data
 {
     const Matrix4x4f world = GetRenderWorldMatrix();
     ApplyWorldMatrix(world, data.frame);
-    if (GetSystem() == nullptr)
+    const ParticleSystem* system = GetSystem();
+    if (system == nullptr)
     {
         // Without a system the bounds collapse to the transform's position.
         SetWorldAndLocalBounds(AABB(world.GetPosition(), Vector3f(0, 0, 0)), world);
         StoreNodeBounds(data);
         return;
     }
-    // The particles' box is already in world space.
-    SetWorldAndLocalBounds(m_ParticleBounds, world);
+    // The particles' box is already in world space. A system that does not take its hierarchy's
+    // scale is not shrunk by it either when its box is brought back into the local space.
+    const Transform* transform = GetRenderTransform();
+    const bool unscaled = system->GetSettings().scalingMode != kParticleScalingHierarchy && transform != nullptr;
+    SetWorldAndLocalBounds(m_ParticleBounds, unscaled ? transform->GetLocalToWorldMatrixNoScale() : world);
     StoreNodeBounds(data);
 }
 
