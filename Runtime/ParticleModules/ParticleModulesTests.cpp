@@ -362,6 +362,48 @@ TEST(EmissionModule, RatesBurstsAndOldData)
     EXPECT_EQ(converted.bursts[0].maxCount, 5u);
 }
 
+TEST(EmissionModule, RateOverDistanceFollowsTheEmitterThroughFrames)
+{
+    // A world-space emitter that travels 0.5 units each 0.1 s frame at 10 particles a unit
+    // emits 5 a frame; standing still, or simulating in its own space, it emits none.
+    ParticleClock clock(0.2f);
+    Systems scope;
+    struct Case
+    {
+        ParticleSimulationSpace space;
+        float stride;
+        size_t expected;
+    };
+    for (const Case& c : { Case{ kParticleSimulationWorld, 0.5f, 5u }, Case{ kParticleSimulationWorld, 0.0f, 0u }, Case{ kParticleSimulationLocal, 0.5f, 0u } })
+    {
+        SCOPED_TRACE(testing::Message() << int(c.space) << " " << c.stride);
+        ParticleSystem* system = scope.Make("trail of sparks");
+        system->GetSettings().moveWithTransform = c.space;
+        EmissionModule& emission = system->GetModules().emission;
+        emission.enabled = true;
+        emission.rateOverTime.SetScalar(0.0f);
+        emission.rateOverDistance.SetScalar(10.0f);
+        system->GetModules().initial.startLifetime.SetScalar(100.0f);
+        system->GetModules().initial.startSpeed.SetScalar(0.0f);
+        system->Play(true);
+        float x = 0.0f;
+        for (int frame = 1; frame <= 4; ++frame)
+        {
+            x += c.stride;
+            system->GetTransformPtr()->SetPosition(Vector3f(x, 0, 0));
+            clock.Frame(0.1);
+            GetParticleSystemUpdater()->BeginUpdate();
+            GetParticleSystemUpdater()->EndUpdate();
+            // The first frame only learns where the emitter stands.
+            if (frame > 1)
+            {
+                EXPECT_EQ(system->GetParticleCount(), c.expected * size_t(frame - 1)) << "frame " << frame;
+            }
+        }
+        system->Stop(kParticleStopAndClear);
+    }
+}
+
 TEST(MotionModules, ClosedFormsLimitsAndInheritedVelocity)
 {
     // A rebuilt particle 1 s into a life of 2 s: c * age, and c * age^2 / 2 for a force.
