@@ -11,6 +11,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/SeatMarkerOffsets.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
@@ -109,10 +110,8 @@ std::string Room4FaceName(int32_t code)
 
 OrvexEngine::Vector3 SeatMarkerPosition(int32_t seatIndex)
 {
-    static const float kPlaces[8][2] = { { -348, 246 }, { -708, 98 }, { -708, -46 }, { -344, -164 }, { 374, -164 }, { 735, -46 }, { 735, 94 }, { 374, 246 } };
-    if (seatIndex < 0 || seatIndex > 7)
-        return { 0.0f, 0.0f, 0.0f };
-    return { kPlaces[seatIndex][0], kPlaces[seatIndex][1], 0.0f };
+    // A negative seat wraps to a number past the table, which leaves the marker at the origin.
+    return SeatMarkerOffsets8::ForSeat(uint32_t(seatIndex));
 }
 
 OrvexEngine::Vector3 BetChipSpotB(int32_t seatIndex)

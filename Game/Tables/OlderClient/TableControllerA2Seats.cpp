@@ -3,6 +3,7 @@
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/SeatMarkerOffsets.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
@@ -92,13 +93,8 @@ void ReturnToLobby()
 
 OrvexEngine::Vector3 DealerButtonPosition(int32_t seat)
 {
-    static const api::Vector3 kPositions[6] = { { 170, -70, 0 },  { 130, -95, 0 },  { 160, -148, 0 },
-                                                { -160, -148, 0 }, { -130, -95, 0 }, { -170, -70, 0 } };
-    if (seat >= 0 && seat < 6)
-        return kPositions[seat];
-    if (seat >= 6 && seat <= 8)
-        return api::Vector3{ 160, 115, 0 };
-    return api::Vector3{ 0, 0, 0 };
+    // A negative seat wraps to a number past the table, which places the button at the seat itself.
+    return SeatMarkerOffsets::ForSeat(uint32_t(seat), 1);
 }
 
 // ---- Seats ----
