@@ -8,7 +8,10 @@
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Input/Input.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+
+#include <any>
 
 namespace Game
 {
@@ -58,6 +61,7 @@ void SessionManager::AttachClientHandlers()
         client->SendTokenRequest();
     });
     handlers.Token().Add([this](const std::string& token) { serverToken = token; });
+    handlers.ExtensionResponse().Add([this](const std::any& data, const std::string& format) { OnExtensionResponse(data, format); });
     handlers.ConnectionLost().Add([this] {
         LoggedIn = false;
         signInAwaitingRoomList = false;
@@ -79,6 +83,19 @@ void SessionManager::AttachClientHandlers()
         LoggedIn = false;
         signInAwaitingRoomList = false;
     });
+}
+
+void SessionManager::OnExtensionResponse(const std::any& data, const std::string& format)
+{
+    // The session itself acts on no reply: the screens that wait for one hold their own
+    // handlers. Holding this one keeps the client from reporting every reply as unheard.
+    if (format != LegacyLiterals::kXmlFormat)
+        return;
+    const auto* object = std::any_cast<LegacyDataObjectPtr>(&data);
+    if (object == nullptr || !*object)
+        return;
+    const std::string* command = (*object)->GetString(LegacyKey(std::string(GameLiterals::Server::kReplyCommandKey)));
+    (void)(command != nullptr && *command == GameLiterals::Services::kKeepAliveCommand1);
 }
 
 void SessionManager::InitClient()
