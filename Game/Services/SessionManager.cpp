@@ -4,6 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
+#include "Game/Network/NetworkEvents.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ScriptApi/Core/Logging.h"
@@ -120,6 +121,9 @@ void SessionManager::PumpEvents()
 void SessionManager::OnDestroy()
 {
     CancelInvoke();
+    // The network events hold handlers on this session's client: they let go of it before the
+    // client goes, so no later reset reaches a client that is gone.
+    NetworkEvents::GetInstance()->Reset();
     if (client)
         client->Disconnect();
 }

@@ -4,6 +4,7 @@
 
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
+#include "Game/Network/NetworkEvents.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "ServerClient/Legacy/LegacyRoom.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
@@ -153,3 +154,21 @@ TEST(SessionManager, DeliveredExtensionRepliesAreHeardBySession)
     EXPECT_EQ(console.Count(true, "no subscriber for event extensionResponse"), 0u);
 }
 } // namespace sessionmanagerreplytests
+
+namespace sessionmanagerteardowntests
+{
+using namespace Game;
+
+// The session's teardown leaves the network events attached to no client: their room handlers
+// are off the session's client before the client disconnects and goes with the session.
+TEST(SessionManager, TeardownDetachesTheNetworkEventsFromTheClient)
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    NetworkEvents* events = NetworkEvents::GetInstance()->Attach();
+    ASSERT_EQ(session->GetClient().Handlers().RoomJoined().Count(), 1u);
+    session->OnDestroy();
+    EXPECT_FALSE(events->Subscribed);
+    EXPECT_EQ(session->GetClient().Handlers().RoomJoined().Count(), 0u);
+}
+} // namespace sessionmanagerteardowntests
