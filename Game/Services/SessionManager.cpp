@@ -135,8 +135,10 @@ void SessionManager::ConnectClient()
 
 void SessionManager::StartKeepAlive()
 {
+    // Every timed call of the session stops here, a running poll schedule among them: the
+    // keep-alive cycle starts afresh on its own.
+    CancelInvoke();
     ScriptRef<ScriptString> name = ScriptStringNew("SendKeepAlive");
-    CancelInvoke(name.Get());
     ++keepAliveStarts;
     InvokeRepeating(name.Get(), 0.0f, 60.0f);
 }

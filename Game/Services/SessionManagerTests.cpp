@@ -172,3 +172,24 @@ TEST(SessionManager, TeardownDetachesTheNetworkEventsFromTheClient)
     EXPECT_EQ(session->GetClient().Handlers().RoomJoined().Count(), 0u);
 }
 } // namespace sessionmanagerteardowntests
+
+namespace sessionmanagerkeepalivetests
+{
+using namespace Game;
+
+// Starting the keep-alive stops every timed call of the session, the poll schedule too, and
+// leaves the keep-alive cycle alone running.
+TEST(SessionManager, StartingTheKeepAliveStopsThePollSchedule)
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    session->StartPolling("account", false);
+    const ScriptRef<ScriptString> poll = ScriptStringNew("Poll");
+    const ScriptRef<ScriptString> keepAlive = ScriptStringNew("SendKeepAlive");
+    ASSERT_TRUE(session->IsInvoking(poll.Get()));
+    session->StartKeepAlive();
+    EXPECT_FALSE(session->IsInvoking(poll.Get()));
+    EXPECT_TRUE(session->IsInvoking(keepAlive.Get()));
+    session->CancelInvoke();
+}
+} // namespace sessionmanagerkeepalivetests
