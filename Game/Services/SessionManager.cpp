@@ -4,11 +4,15 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
+#include "Game/Network/NetworkEvents.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Input/Input.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+
+#include <any>
 
 namespace Game
 {
@@ -58,6 +62,7 @@ void SessionManager::AttachClientHandlers()
         client->SendTokenRequest();
     });
     handlers.Token().Add([this](const std::string& token) { serverToken = token; });
+    handlers.ExtensionResponse().Add([this](const std::any& data, const std::string& format) { OnExtensionResponse(data, format); });
     handlers.ConnectionLost().Add([this] {
         LoggedIn = false;
         signInAwaitingRoomList = false;
@@ -79,6 +84,19 @@ void SessionManager::AttachClientHandlers()
         LoggedIn = false;
         signInAwaitingRoomList = false;
     });
+}
+
+void SessionManager::OnExtensionResponse(const std::any& data, const std::string& format)
+{
+    // The session itself acts on no reply: the screens that wait for one hold their own
+    // handlers. Holding this one keeps the client from reporting every reply as unheard.
+    if (format != LegacyLiterals::kXmlFormat)
+        return;
+    const auto* object = std::any_cast<LegacyDataObjectPtr>(&data);
+    if (object == nullptr || !*object)
+        return;
+    const std::string* command = (*object)->GetString(LegacyKey(std::string(GameLiterals::Server::kReplyCommandKey)));
+    (void)(command != nullptr && *command == GameLiterals::Services::kKeepAliveCommand1);
 }
 
 void SessionManager::InitClient()
@@ -103,6 +121,9 @@ void SessionManager::PumpEvents()
 void SessionManager::OnDestroy()
 {
     CancelInvoke();
+    // The network events hold handlers on this session's client: they let go of it before the
+    // client goes, so no later reset reaches a client that is gone.
+    NetworkEvents::GetInstance()->Reset();
     if (client)
         client->Disconnect();
 }
@@ -114,8 +135,10 @@ void SessionManager::ConnectClient()
 
 void SessionManager::StartKeepAlive()
 {
+    // Every timed call of the session stops here, a running poll schedule among them: the
+    // keep-alive cycle starts afresh on its own.
+    CancelInvoke();
     ScriptRef<ScriptString> name = ScriptStringNew("SendKeepAlive");
-    CancelInvoke(name.Get());
     ++keepAliveStarts;
     InvokeRepeating(name.Get(), 0.0f, 60.0f);
 }

@@ -17,6 +17,7 @@
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 
+#include <any>
 #include <array>
 #include <functional>
 #include <map>
@@ -232,6 +233,8 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // A loss the game did not ask for: recovery in the entry scene, else one of the sign-out
     // and no-network dialogs (a dialog already showing its text is not shown again).
     void OnConnectionLost();
+    // An extension reply that reached the session: it changes nothing here.
+    void OnExtensionResponse(const std::any& data, const std::string& format);
     void CheckNetwork();
     void RecoverConnection();
     bool RetryNetworkCheck();

@@ -2,13 +2,19 @@
 // (the client joins no room before it), cleared by a refusal, a sign-out or a lost connection.
 #include "Game/Services/SessionManager.h"
 
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
+#include "Game/Network/NetworkEvents.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "ServerClient/Legacy/LegacyRoom.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Legacy/Testing/LegacyTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <functional>
 
 using namespace Game;
@@ -116,3 +122,74 @@ TEST(SessionManager, TheConnectionResultIsLoggedAndKeptInConnected)
     session->Connected = saved;
 }
 } // namespace sessionmanagerconnectiontests
+
+namespace sessionmanagerreplytests
+{
+using namespace Game;
+
+// Extension replies the client delivers through the session's pump always find the session's
+// own handler, so no reply is reported on the console as unheard while no screen listens.
+TEST(SessionManager, DeliveredExtensionRepliesAreHeardBySession)
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    session->InitClient();
+    LegacyConsoleCapture console;
+    const auto reply = std::make_shared<LegacyDataObject>();
+    reply->Put(LegacyKey(std::string(GameLiterals::Server::kReplyCommandKey)), LegacyValue(std::string("keepAlive")));
+    const struct
+    {
+        const char* format;
+        std::any data;
+    } cases[] = { { LegacyLiterals::kXmlFormat, LegacyDataObjectPtr(reply) }, { "json", std::string("{}") }, { LegacyLiterals::kXmlFormat, std::any() } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        auto params = std::make_shared<LegacyParams>();
+        (*params)[LegacyLiterals::Key::kData] = c.data;
+        (*params)[LegacyLiterals::Key::kFormat] = std::string(c.format);
+        session->GetClient().RaiseEvent(LegacyEvent(LegacyEventKind::ExtensionResponse, params));
+        session->PumpEvents();
+    }
+    EXPECT_EQ(console.Count(true, "no subscriber for event extensionResponse"), 0u);
+}
+} // namespace sessionmanagerreplytests
+
+namespace sessionmanagerteardowntests
+{
+using namespace Game;
+
+// The session's teardown leaves the network events attached to no client: their room handlers
+// are off the session's client before the client disconnects and goes with the session.
+TEST(SessionManager, TeardownDetachesTheNetworkEventsFromTheClient)
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    NetworkEvents* events = NetworkEvents::GetInstance()->Attach();
+    ASSERT_EQ(session->GetClient().Handlers().RoomJoined().Count(), 1u);
+    session->OnDestroy();
+    EXPECT_FALSE(events->Subscribed);
+    EXPECT_EQ(session->GetClient().Handlers().RoomJoined().Count(), 0u);
+}
+} // namespace sessionmanagerteardowntests
+
+namespace sessionmanagerkeepalivetests
+{
+using namespace Game;
+
+// Starting the keep-alive stops every timed call of the session, the poll schedule too, and
+// leaves the keep-alive cycle alone running.
+TEST(SessionManager, StartingTheKeepAliveStopsThePollSchedule)
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    session->StartPolling("account", false);
+    const ScriptRef<ScriptString> poll = ScriptStringNew("Poll");
+    const ScriptRef<ScriptString> keepAlive = ScriptStringNew("SendKeepAlive");
+    ASSERT_TRUE(session->IsInvoking(poll.Get()));
+    session->StartKeepAlive();
+    EXPECT_FALSE(session->IsInvoking(poll.Get()));
+    EXPECT_TRUE(session->IsInvoking(keepAlive.Get()));
+    session->CancelInvoke();
+}
+} // namespace sessionmanagerkeepalivetests
