@@ -266,5 +266,8 @@ TEST(SessionConnection, ARefusedSocketFallsBackToTheServersHttpTunnel)
     client.TunnelPortOverride = 0;
     session->host = host;
     session->Port = port;
+    // The session goes as at the game's end: its client joins the tunnel's request threads (the
+    // close request's among them) rather than leaving them to the process's exit.
+    OrvexEngine::Object::DestroyImmediate(session->get_gameObject().Get());
 }
 } // namespace sessionconnectiontests
