@@ -153,6 +153,7 @@ uint8_t* WriteInstance(const ParticleGeometryJob& job, const ParticleRenderArray
                 c[b] = static_cast<uint8_t>((colourBytes[b] * (m[b] + 1)) >> 8);
             out = Put(out, c, 4);
         }
+        float firstMapped[2] = { 0.0f, 0.0f };
         for (int k = 0; k < uvStreams; ++k)
         {
             const float* uv = reinterpret_cast<const float*>(ch.pointer[kShaderChannelTexCoord0 + k] + j * ch.stride[kShaderChannelTexCoord0 + k]);
@@ -174,7 +175,15 @@ uint8_t* WriteInstance(const ParticleGeometryJob& job, const ParticleRenderArray
             }
             else if (record != nullptr && where.Has(ParticleVertexStream::UV0 + k))
                 std::memcpy(where.entry[ParticleVertexStream::UV0 + k] + in.particle * recordSize, mapped, 8);
+            if (k == 0)
+                std::memcpy(firstMapped, mapped, 8);
         }
+        // A UV stream listed past the count (UV2 without UV1) has no mesh channel of its own: it
+        // takes the first set's coordinates rather than whatever the record buffer held.
+        if (custom && record != nullptr)
+            for (int k = uvStreams; k < 4; ++k)
+                if (where.Has(ParticleVertexStream::UV0 + k))
+                    std::memcpy(where.entry[ParticleVertexStream::UV0 + k] + in.particle * recordSize, firstMapped, 8);
         if (custom && recordSize != 0)
         {
             if (record != nullptr)

@@ -187,3 +187,37 @@ TEST_F(MeshParticles, AMeshTooLargeForBatchIndicesIsNotAccepted)
     ASSERT_EQ(system->GetRenderer()->GetAcceptedMeshCount(), 1);
     EXPECT_EQ(system->GetRenderer()->GetAcceptedMesh(0), small);
 }
+
+TEST_F(MeshParticles, AUVStreamListedWithoutTheOneBeforeTakesTheFirstSet)
+{
+    Mesh* mesh = MakeMesh(3);
+    const float uvs[6] = { 0.25f, 0.75f, 0.5f, 0.125f, 0.625f, 0.375f };
+    mesh->SetUVs(0, uvs, 2, 3);
+    ParticleSystem* system = MakeSystem({ mesh }, 1);
+    ParticleSystemRenderer* r = system->GetRenderer();
+    // Position, UV0 and UV2 (no UV1): 12 + 8 + 8.
+    const uint8_t streams[3] = { ParticleVertexStream::Position, ParticleVertexStream::UV0, ParticleVertexStream::UV2 };
+    r->SetVertexStreams(streams, 3);
+    r->m_Settings.useCustomVertexStreams = true;
+    r->UpdateVertexLayout();
+    ASSERT_EQ(r->m_Settings.vertexStride, 28);
+    ParticleGeometryJob job;
+    job.storage = &system->GetStorage();
+    job.settings = r->m_Settings;
+    ASSERT_TRUE(BuildMeshBatchPlan(*r, job.plan, *job.storage));
+    ParticleRenderArrays arrays;
+    EvaluateParticleRenderArrays(nullptr, *job.storage, arrays.data, false);
+    std::vector<uint8_t> vertices(28 * 3, 0xCD);
+    std::vector<uint16_t> indices(3);
+    GenerateMeshParticles(job, arrays, vertices.data(), indices.data());
+    for (int j = 0; j < 3; ++j)
+    {
+        SCOPED_TRACE(j);
+        const float* f = reinterpret_cast<const float*>(vertices.data() + 28 * j + 12);
+        EXPECT_FLOAT_EQ(f[0], uvs[2 * j]) << "UV0 from the mesh";
+        EXPECT_FLOAT_EQ(f[1], uvs[2 * j + 1]);
+        EXPECT_FLOAT_EQ(f[2], uvs[2 * j]) << "UV2 repeats the first set";
+        EXPECT_FLOAT_EQ(f[3], uvs[2 * j + 1]);
+    }
+    ReleaseMeshBatchPlan(job.plan);
+}
