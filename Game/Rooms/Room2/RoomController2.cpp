@@ -15,6 +15,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
+#include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/Rooms/Room5/RoomController5Payloads.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Core/Logging.h"
@@ -229,11 +230,7 @@ ArrangeSeatView& RoomController2::SeatAt(int32_t seat)
 
 OrvexEngine::Vector3 ArrangeChipTarget(int32_t seat)
 {
-    if (seat == 0 || seat == 2)
-        return OrvexEngine::Vector3(-180.0f, -64.0f, 0.0f);
-    if (seat == 1 || seat == 3)
-        return OrvexEngine::Vector3(180.0f, -64.0f, 0.0f);
-    return OrvexEngine::Vector3(0.0f, 0.0f, 0.0f);
+    return seat < 0 ? OrvexEngine::Vector3(0.0f, 0.0f, 0.0f) : SeatOffsetTableD::GetOffset(uint32_t(seat));
 }
 
 // ---- The replies -------------------------------------------------------------------------------

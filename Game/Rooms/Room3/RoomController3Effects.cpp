@@ -16,6 +16,7 @@
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/Rooms/Room3/Room3CardDealer.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
@@ -155,15 +156,7 @@ void RoomController3::OnWinnerFade(OrvexEngine::UI::Text* text, float value) { r
 
 OrvexEngine::Vector3 MainBetChipSpot(int32_t seatIndex)
 {
-    switch (seatIndex)
-    {
-    case 0: return { 132.0f, 44.0f, 0.0f };
-    case 4: return { -132.0f, 44.0f, 0.0f };
-    case 5: return { -73.0f, 100.0f, 0.0f };
-    case 6: return { 0.0f, 130.0f, 0.0f };
-    case 7: return { 76.0f, 100.0f, 0.0f };
-    default: return { 0.0f, 0.0f, 0.0f };
-    }
+    return seatIndex < 0 ? OrvexEngine::Vector3(0.0f, 0.0f, 0.0f) : SeatOffsetTableE::GetOffset(uint32_t(seatIndex));
 }
 
 OrvexEngine::Vector3 SideBetChipSpot(int32_t seatIndex)

@@ -19,6 +19,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/UIFramework/Components/BuyInPanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -116,10 +117,7 @@ OrvexEngine::Vector3 SeatMarkerPosition(int32_t seatIndex)
 
 OrvexEngine::Vector3 BetChipSpotB(int32_t seatIndex)
 {
-    static const float kSpots[8][2] = { { 232, -32 }, { 220, 50 }, { 220, 50 }, { 232, 126 }, { -232, 126 }, { -220, 50 }, { -220, 50 }, { -232, -32 } };
-    if (seatIndex < 0 || seatIndex > 7)
-        return { 0.0f, 0.0f, 0.0f };
-    return { kSpots[seatIndex][0], kSpots[seatIndex][1], 0.0f };
+    return seatIndex < 0 ? OrvexEngine::Vector3(0.0f, 0.0f, 0.0f) : SeatOffsetTableG::GetOffset(uint32_t(seatIndex));
 }
 
 // ---- Table restore ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "Game/Tables/OlderClient/CardNames.h"
 #include "Game/Tables/OlderClient/TableControllerA2Parts.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
+#include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/Rooms/Room5/FifthRoomCommands.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Transform.h"
@@ -127,8 +128,7 @@ void DealSound() { PlaySound(api::Random::Range(A2L::kFirstDealSound, A2L::kFirs
 
 OrvexEngine::Vector3 ChipSpotOffset(int32_t seat)
 {
-    static const api::Vector3 kSpots[6] = { { 178, -16, 0 }, { 178, 85, 0 }, { 250, 4, 0 }, { -250, 4, 0 }, { -178, 85, 0 }, { -178, -16, 0 } };
-    return seat >= 0 && seat < 6 ? kSpots[seat] : api::Vector3{ 0, 0, 0 };
+    return seat < 0 ? api::Vector3{ 0, 0, 0 } : SeatOffsetTableA::GetOffset(uint32_t(seat));
 }
 
 void TableControllerA2::UpdateSeatAmounts(int32_t number, double bet, double stack)
