@@ -266,8 +266,10 @@ TEST(SessionConnection, ARefusedSocketFallsBackToTheServersHttpTunnel)
     client.TunnelPortOverride = 0;
     session->host = host;
     session->Port = port;
-    // The session goes as at the game's end: its client joins the tunnel's request threads (the
-    // close request's among them) rather than leaving them to the process's exit.
+    // The session goes as at the game's end, and its client with it (the script object outlives
+    // its component): the client joins the tunnel's request threads, the close request's among
+    // them, rather than leaving them to the process's exit. A later test gets a new session.
     OrvexEngine::Object::DestroyImmediate(session->get_gameObject().Get());
+    session->client.reset();
 }
 } // namespace sessionconnectiontests
