@@ -755,7 +755,7 @@ void DeferredEmission(ParticleUpdateJob& job, ParticleStorage& storage)
     EmissionState shapeEmission;
     shapeEmission.Reset(settings.randomSeed);
     if (m.shape.enabled)
-        m.shape.PlaceNewParticles(settings, state, storage, shapeEmission, placement, 0, false, created);
+        m.shape.PlaceNewParticles(settings, state, storage, shapeEmission, placement, 0, true, created);
     if (m.lights.enabled)
         m.lights.SelectNewParticles(storage, 0, created);
     MoveDeferredParticles(job, storage, ends.data());

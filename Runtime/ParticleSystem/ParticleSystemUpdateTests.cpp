@@ -259,3 +259,26 @@ TEST(ParticleStep, BoundsCoverTheParticlesOrCollapseToTheEmitterWidenedByTheSize
     ComputeBounds(*system, storage, state, GetRendererSettings(*system));
     EXPECT_NEAR(state.boundsMax.x, m + 2.0f, 1e-5f);
 }
+
+TEST(ParticleStep, RebuiltParticlesTakeTheirAxisOfRotationFromTheShape)
+{
+    ParticleClock clock;
+    Systems scope;
+    ParticleSystem* system = scope.Make("rebuilt axes", true);
+    system->GetModules().shape.enabled = true; // the default cone
+    ParticleSystemRuntimeState& state = system->GetState();
+    state.deferredEmissions.push_back(DeferredEmissionBatch{ 1.0f, 0.5f, 0.0f, 0.1f, 4, 4 });
+    ParticleStorage& storage = system->GetStorage();
+    storage.SetAxisOfRotation(true);
+    ParticleUpdateJob job;
+    job.Init(*system, system->GetSettings(), state);
+    DeferredEmission(job, storage);
+    ASSERT_EQ(storage.GetCount(), 4u);
+    // The cone's tilted directions give each particle a unit axis across its direction.
+    for (size_t i = 0; i < storage.GetCount(); ++i)
+    {
+        const float x = storage.axisOfRotation[0][i], y = storage.axisOfRotation[1][i];
+        EXPECT_FLOAT_EQ(storage.axisOfRotation[2][i], 0.0f) << "particle " << i;
+        EXPECT_NEAR(x * x + y * y, 1.0f, 1e-5f) << "particle " << i;
+    }
+}
