@@ -233,10 +233,18 @@ void ShapeModule::ResolveMeshSource()
     {
         if (meshSource.userLink != nullptr)
             found->GetObjectUsers().AddUser(*meshSource.userLink);
-        const int32_t last = int32_t(found->GetSubMeshCount()) - 1;
-        meshMaterialIndex = std::min(std::max(meshMaterialIndex, int32_t(0)), last);
+        ClampMaterialIndex();
     }
     RebuildTriangleTable();
+}
+
+void ShapeModule::ClampMaterialIndex()
+{
+    if (meshSource.resolvedMesh == nullptr)
+        return;
+    // Without submeshes the index ends at -1, selecting none.
+    const int32_t last = int32_t(meshSource.resolvedMesh->GetSubMeshCount()) - 1;
+    meshMaterialIndex = std::min(std::max(meshMaterialIndex, int32_t(0)), last);
 }
 
 void ShapeModule::RebuildTriangleTable()

@@ -240,6 +240,22 @@ TEST(ShapeMeshSource, MaterialIndexClampAndSubmeshColours)
         shape.ResolveMeshSource();
         EXPECT_EQ(shape.meshMaterialIndex, c.clamped);
     }
+    // Stored data read while the source stays resolved: the validation after the read clamps.
+    {
+        ShapeModule shape = meshsourcetest::MeshShape(mesh);
+        shape.ResolveMeshSource();
+        for (const Clamp& c : { Clamp{ 9, 2 }, Clamp{ -1, 0 }, Clamp{ 2, 2 } })
+        {
+            SCOPED_TRACE(c.stored);
+            shape.meshMaterialIndex = c.stored;
+            shape.Validate();
+            EXPECT_EQ(shape.meshMaterialIndex, c.clamped);
+        }
+        ShapeModule unresolved = meshsourcetest::MeshShape(mesh);
+        unresolved.meshMaterialIndex = 9;
+        unresolved.Validate();
+        EXPECT_EQ(unresolved.meshMaterialIndex, 9);
+    }
     // A mesh without submeshes: the index clamps to -1, the box is zero and the table empty.
     Mesh* bare = made.NewMesh();
     bare->SetSubMeshCount(0);

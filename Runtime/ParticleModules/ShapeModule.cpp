@@ -882,6 +882,7 @@ void ShapeModule::Validate()
     ClampParameter(arc);
     randomDirectionAmount = ClampRange(randomDirectionAmount, 0.0f, 1.0f);
     sphericalDirectionAmount = ClampRange(sphericalDirectionAmount, 0.0f, 1.0f);
+    ClampMaterialIndex();
 }
 
 template<class TransferFunction>

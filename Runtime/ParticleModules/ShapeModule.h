@@ -176,6 +176,9 @@ public:
     Xorshift128x4 random;
 
 private:
+    // The material index kept within the resolved source's submeshes; nothing while unresolved.
+    void ClampMaterialIndex();
+
     ShapeMeshSource meshSource;
 };
 

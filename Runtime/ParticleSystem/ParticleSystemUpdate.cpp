@@ -106,15 +106,15 @@ void ApplyStartSpeed(ParticleUpdateJob& job, ParticleStorage& storage, size_t fi
     }
 }
 
-// The start values of count new particles from first: the initial module, the shape, the
-// lights, the start speed.
+// The start values of count new particles from first: the initial module, the shape (which
+// writes the axis of rotation only when computeAxis), the lights, the start speed.
 void InitializeNewParticles(ParticleUpdateJob& job, ParticleStorage& storage, size_t first, size_t count, const Matrix4x4f& placement, float emissionTime,
-                            const Vector3f& emitterVelocity, EmissionState& emission, bool subEmitterParticles)
+                            const Vector3f& emitterVelocity, EmissionState& emission, bool subEmitterParticles, bool computeAxis)
 {
     ParticleModuleSet& m = *job.modules;
     m.initial.StartEmitted(*job.settings, storage, placement, first, emissionTime);
     if (m.shape.enabled)
-        m.shape.PlaceNewParticles(*job.settings, *job.state, storage, emission, placement, first, true, count);
+        m.shape.PlaceNewParticles(*job.settings, *job.state, storage, emission, placement, first, computeAxis, count);
     if (m.lights.enabled)
         m.lights.SelectNewParticles(storage, first, count);
     ApplyStartSpeed(job, storage, first, count, emissionTime, emitterVelocity, subEmitterParticles);
@@ -476,7 +476,7 @@ size_t EmitParticleBatch(ParticleUpdateJob& job, ParticleStorage& storage, uint6
     if (!MakeRoom(storage, job.modules->initial.maxNumParticles, total, before, first))
         return 0;
     ParticleSystemRuntimeState& state = *job.state;
-    InitializeNewParticles(job, storage, first, total, PlacementMatrix(*job.settings, state), emissionTime, state.emitterVelocity, state.emission, false);
+    InitializeNewParticles(job, storage, first, total, PlacementMatrix(*job.settings, state), emissionTime, state.emitterVelocity, state.emission, false, true);
     const size_t end = first + total;
     for (size_t block = first; block < end; block += 4)
         SpreadBlock(job, storage, block, end, first, rateCount, stepLength, stepsLeft);
@@ -755,7 +755,7 @@ void DeferredEmission(ParticleUpdateJob& job, ParticleStorage& storage)
     EmissionState shapeEmission;
     shapeEmission.Reset(settings.randomSeed);
     if (m.shape.enabled)
-        m.shape.PlaceNewParticles(settings, state, storage, shapeEmission, placement, 0, false, created);
+        m.shape.PlaceNewParticles(settings, state, storage, shapeEmission, placement, 0, true, created);
     if (m.lights.enabled)
         m.lights.SelectNewParticles(storage, 0, created);
     MoveDeferredParticles(job, storage, ends.data());
@@ -840,7 +840,9 @@ void EmitWithParams(const ParticleUpdateJob& parent, ParticleSystem& child, SubE
         return;
     m.initial.SetInheritedParameters(params.color, params.size, params.rotation, params.axisOfRotation);
     const float time = settings.looping ? std::fmod(params.emissionTime, settings.lengthInSec) : params.emissionTime;
-    InitializeNewParticles(job, storage, first, total, placement, time, velocity, *params.emission, true);
+    // An axis handed down from the parent stays; the shape gives one only in its absence.
+    const bool computeAxis = SqrMagnitude(params.axisOfRotation) < 0.00001f;
+    InitializeNewParticles(job, storage, first, total, placement, time, velocity, *params.emission, true, computeAxis);
     m.initial.ClearInheritedParameters();
     if (step > 0.0001f)
     {

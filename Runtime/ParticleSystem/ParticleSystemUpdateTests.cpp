@@ -259,3 +259,69 @@ TEST(ParticleStep, BoundsCoverTheParticlesOrCollapseToTheEmitterWidenedByTheSize
     ComputeBounds(*system, storage, state, GetRendererSettings(*system));
     EXPECT_NEAR(state.boundsMax.x, m + 2.0f, 1e-5f);
 }
+
+TEST(ParticleStep, RebuiltParticlesTakeTheirAxisOfRotationFromTheShape)
+{
+    ParticleClock clock;
+    Systems scope;
+    ParticleSystem* system = scope.Make("rebuilt axes", true);
+    system->GetModules().shape.enabled = true; // the default cone
+    ParticleSystemRuntimeState& state = system->GetState();
+    state.deferredEmissions.push_back(DeferredEmissionBatch{ 1.0f, 0.5f, 0.0f, 0.1f, 4, 4 });
+    ParticleStorage& storage = system->GetStorage();
+    storage.SetAxisOfRotation(true);
+    ParticleUpdateJob job;
+    job.Init(*system, system->GetSettings(), state);
+    DeferredEmission(job, storage);
+    ASSERT_EQ(storage.GetCount(), 4u);
+    // The cone's tilted directions give each particle a unit axis across its direction.
+    for (size_t i = 0; i < storage.GetCount(); ++i)
+    {
+        const float x = storage.axisOfRotation[0][i], y = storage.axisOfRotation[1][i];
+        EXPECT_FLOAT_EQ(storage.axisOfRotation[2][i], 0.0f) << "particle " << i;
+        EXPECT_NEAR(x * x + y * y, 1.0f, 1e-5f) << "particle " << i;
+    }
+}
+
+TEST(ParticleStep, SubEmitterBirthsKeepAnInheritedAxisOfRotation)
+{
+    ParticleClock clock;
+    Systems scope;
+    ParticleSystem* parent = scope.Make("parent", true);
+    ParticleSystem* child = scope.Make("child", true);
+    child->GetModules().shape.enabled = true; // the default cone
+    child->GetStorage().SetAxisOfRotation(true);
+    ParticleUpdateJob job;
+    job.Init(*parent, parent->GetSettings(), parent->GetState());
+    struct Case
+    {
+        Vector3f inherited;
+        bool fromShape;
+    };
+    for (const Case& c : { Case{ Vector3f(0.0f, 0.0f, 2.0f), false }, Case{ Vector3f(0.0f, 0.0f, 0.0f), true } })
+    {
+        SCOPED_TRACE(c.fromShape);
+        ParticleStorage& storage = child->GetStorage();
+        storage.Resize(0);
+        SubEmitterEmitParams params = {};
+        params.emission = &child->GetState().emission;
+        params.color = Color32(255, 255, 255, 255);
+        params.size = Vector3f(1.0f, 1.0f, 1.0f);
+        params.axisOfRotation = c.inherited;
+        params.count = params.rateCount = 4;
+        params.child = child;
+        EmitWithParams(job, *child, params);
+        ASSERT_EQ(storage.GetCount(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const Vector3f axis(storage.axisOfRotation[0][i], storage.axisOfRotation[1][i], storage.axisOfRotation[2][i]);
+            if (c.fromShape)
+            {
+                EXPECT_FLOAT_EQ(axis.z, 0.0f) << "particle " << i;
+                EXPECT_NEAR(SqrMagnitude(axis), 1.0f, 1e-5f) << "particle " << i;
+            }
+            else
+                EXPECT_EQ(axis, c.inherited) << "particle " << i;
+        }
+    }
+}
