@@ -200,6 +200,33 @@ TEST(NetworkCheck, AnswersWhetherTheCheckPagesHeadHoldsTheMarker)
     EXPECT_FALSE(NetworkCheck::PageHoldsMarker(base + "/")) << "nothing listens";
 }
 
+// The session pointed at a local server's port for one test; its address goes back at the end.
+struct LocalSession
+{
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string host = session->host;
+    const int32_t port = session->Port;
+    explicit LocalSession(int32_t serverPort)
+    {
+        session->serverToken.clear();
+        session->SetHost("127.0.0.1");
+        session->Port = serverPort;
+    }
+    ~LocalSession()
+    {
+        session->host = host;
+        session->Port = port;
+    }
+    // The test closes the connection itself: no reconnection dialog.
+    void Close(gametest::GameScope& scope)
+    {
+        session->Reconnecting = true;
+        session->GetClient().Disconnect();
+        gametest::FramesUntil(scope, [&] { return !session->Connected; });
+        session->Reconnecting = false;
+    }
+};
+
 TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesIt)
 {
     gametest::GameScope scope;
@@ -207,12 +234,8 @@ TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesI
     options.legacyPort = 0;
     auto server = clienttest::StartServer(options);
     ASSERT_TRUE(server);
-    SessionManager* session = SessionManager::GetInstance();
-    const std::string host = session->host;
-    const int32_t port = session->Port;
-    session->serverToken.clear();
-    session->SetHost("127.0.0.1");
-    session->Port = server->LegacyPort();
+    LocalSession local(server->LegacyPort());
+    SessionManager* session = local.session;
     session->ConnectClient();
     ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !session->serverToken.empty(); }));
     EXPECT_TRUE(session->Connected);
@@ -228,12 +251,7 @@ TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesI
     EXPECT_EQ(server->KeepAlives("kim"), expected);
     EXPECT_TRUE(server->GameRecords("kim").size() == 1u) << "only the sign-in among the game's steps";
     session->CancelInvoke();
-    session->Reconnecting = true; // the test closes it: no dialog
-    session->GetClient().Disconnect();
-    gametest::FramesUntil(scope, [&] { return !session->Connected; });
-    session->Reconnecting = false;
-    session->host = host;
-    session->Port = port;
+    local.Close(scope);
 }
 // The session's client falls back to the game server's HTTP tunnel when the socket is refused:
 // the server hears the session through its HTTP port and the connection comes up.
@@ -244,13 +262,9 @@ TEST(SessionConnection, ARefusedSocketFallsBackToTheServersHttpTunnel)
     options.legacyHttpPort = 0;
     auto server = clienttest::StartServer(options);
     ASSERT_TRUE(server);
-    SessionManager* session = SessionManager::GetInstance();
-    const std::string host = session->host;
-    const int32_t port = session->Port;
+    LocalSession local(LegacyClosedPort());
+    SessionManager* session = local.session;
     LegacyServerClient& client = session->GetClient();
-    session->serverToken.clear();
-    session->SetHost("127.0.0.1");
-    session->Port = LegacyClosedPort();
     client.TunnelPortOverride = int32_t(server->LegacyHttpPort()); // the test server's HTTP port, not 8080
     LogCapture log; // a failed connection is logged: the wait ends then too
     session->ConnectClient();
@@ -259,13 +273,8 @@ TEST(SessionConnection, ARefusedSocketFallsBackToTheServersHttpTunnel)
     EXPECT_FALSE(log.Contains(L::kConnectFailedLine));
     EXPECT_TRUE(session->Connected);
     EXPECT_TRUE(client.IsConnected());
-    session->Reconnecting = true; // the test closes it: no dialog
-    client.Disconnect();
-    gametest::FramesUntil(scope, [&] { return !session->Connected; });
-    session->Reconnecting = false;
+    local.Close(scope);
     client.TunnelPortOverride = 0;
-    session->host = host;
-    session->Port = port;
     // The session goes as at the game's end, and its client with it (the script object outlives
     // its component): the client joins the tunnel's request threads, the close request's among
     // them, rather than leaving them to the process's exit. A later test gets a new session.
