@@ -244,8 +244,15 @@ struct SegmentInfo
 {
     unsigned long long timecodeScale = 1000000;
     double duration = -1; // in timecode-scale units; negative when unknown
-    // Nanoseconds, negative when unknown.
-    long long GetDuration() const { return duration < 0 ? -1 : static_cast<long long>(duration * static_cast<double>(timecodeScale)); }
+    // Nanoseconds, negative when unknown. A stated duration that is not a number or does not fit
+    // in nanoseconds says nothing true about the file, so it counts as unknown.
+    long long GetDuration() const
+    {
+        const double nanoseconds = duration * static_cast<double>(timecodeScale);
+        if (!(duration >= 0) || !(nanoseconds < 9.2e18))
+            return -1;
+        return static_cast<long long>(nanoseconds);
+    }
 };
 
 class Segment

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -192,6 +193,28 @@ TEST(MkvIndex, HostileShapesAreRefusedOnASmallStack)
     });
     EXPECT_TRUE(withCues.cues);
     EXPECT_FALSE(cutCues.cues);
+}
+// A duration the file states but nanoseconds cannot hold is unknown, never a wrapped number.
+TEST(MkvIndex, ADurationOutOfRangeIsUnknown)
+{
+    struct Case
+    {
+        double duration;
+        unsigned long long scale;
+        long long nanoseconds;
+    };
+    const Case cases[] = {
+        { 2500.0, 1000000, 2500000000LL }, { -1.0, 1000000, -1 }, { 7.7e224, 1000000, -1 },
+        { 1e13, 1000000, -1 }, { std::numeric_limits<double>::infinity(), 1, -1 }, { std::numeric_limits<double>::quiet_NaN(), 1000000, -1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.duration);
+        mkvparser::SegmentInfo info;
+        info.duration = c.duration;
+        info.timecodeScale = c.scale;
+        EXPECT_EQ(c.nanoseconds, info.GetDuration());
+    }
 }
 // The media over the index names the step that refused the file, in one error line.
 TEST(MkvIndex, TheMediaRefusesAHostileFileWithItsMessage)
