@@ -3,6 +3,7 @@
 // texture, element counts and list arguments that must fit, and text up to its first NUL.
 #include "Runtime/Bindings/BindingsTestSupport.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -111,6 +112,36 @@ TEST(AssetBindings, PixelsAreWrittenOnlyToMipLevelsTheTextureHasAndOnlyWhenReada
     EXPECT_EQ("Texture '' is not readable, the texture memory can not be accessed from scripts. You can make the texture readable in the Texture "
               "Import Settings.",
               raised.message);
+    Destroy(texture);
+}
+
+// Without non-power-of-two support a 100x100 texture uploads at 128x128 with 8 levels, while its
+// pixels have the 7 levels of 100x100: the script's whole-level write takes the pixels' count.
+TEST(AssetBindings, WholeLevelPixelWritesTakeTheLevelsOfThePixelsNotOfTheUploadSize)
+{
+    BindingsScope host;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const int32_t savedNpot = caps.gl.npotSupport;
+    caps.gl.npotSupport = 0;
+    ScriptRef<ScriptObject> texture = MakeTexture(100, 100, true);
+    Texture2D* native = OptionalNative<Texture2D>(texture.Get());
+    ASSERT_NE(nullptr, native);
+    ASSERT_EQ(8, native->GetMipCount()) << "the chain of the 128x128 upload size";
+    auto setAll = Resolve<void(ScriptObject*, ScriptArray*, int32_t)>("OrvexEngine.Texture2D::SetAllPixels32(OrvexEngine.Color32[],System.Int32)");
+    ScriptClass* color32 = ScriptRegisterValueType(GetEngineScriptImage(), "OrvexEngine", "Color32", 4);
+    ScriptRef<ScriptArray> one = ScriptArrayNew(color32, 1);
+    std::memset(one->Elements(), 0x11, 4);
+    const std::vector<uint8_t> before(native->GetRawImageData(), native->GetRawImageData() + native->GetImageDataSize());
+    {
+        LogCapture log;
+        setAll(texture.Get(), one.Get(), 7);
+        EXPECT_TRUE(log.Contains("SetPixels32 failed: invalid miplevel, must be between 0 and 7"));
+    }
+    EXPECT_EQ(before, std::vector<uint8_t>(native->GetRawImageData(), native->GetRawImageData() + native->GetImageDataSize()));
+    setAll(texture.Get(), one.Get(), 6);
+    EXPECT_NE(before, std::vector<uint8_t>(native->GetRawImageData(), native->GetRawImageData() + native->GetImageDataSize()))
+        << "level 6 of 100x100 is one pixel";
+    caps.gl.npotSupport = savedNpot;
     Destroy(texture);
 }
 

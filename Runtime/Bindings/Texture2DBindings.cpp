@@ -68,7 +68,8 @@ void SetPixels(ScriptObject* self, int32_t x, int32_t y, int32_t width, int32_t 
 void SetAllPixels32(ScriptObject* self, ScriptArray* colors, int32_t mipLevel)
 {
     Texture2D& texture = Readable(self);
-    const int32_t mipCount = texture.GetMipCount();
+    // The pixels' own levels: the upload size may have more (padded to a power of two).
+    const int32_t mipCount = texture.GetMipmapCountForPixels();
     if (mipLevel < 0 || mipLevel >= mipCount)
     {
         BINDING_ERROR(FormatString("SetPixels32 failed: invalid miplevel, must be between 0 and %d", int(mipCount)).c_str(), texture.GetInstanceID());
