@@ -226,7 +226,6 @@ ScriptRef<BuyInRequest> TableControllerB::BuyInArgsFor(double value) const
     return BuyInRequest::New(mySeat, value, 20.0 * room->FirstHigh, room->SecondLow, 10.0 * room->FirstHigh);
 }
 
-// The handlers are not built yet: until they are, each leaves the table as it is.
 
 void TableControllerB::AddServerListeners()
 {
