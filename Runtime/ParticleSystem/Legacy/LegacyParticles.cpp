@@ -826,7 +826,8 @@ void ParticleAnimator::UpdateParticles(LegacyParticleArray& particles, LegacyPar
     {
         LegacyParticle& p = particles[i];
         p.energy -= dt;
-        if (p.energy <= 0.0f)
+        // A particle whose energy is not a number would never run out: it goes with the spent ones.
+        if (!(p.energy > 0.0f))
         {
             p = particles.back();
             particles.pop_back();
@@ -834,8 +835,11 @@ void ParticleAnimator::UpdateParticles(LegacyParticleArray& particles, LegacyPar
         }
         if (m_DoesAnimateColor)
         {
-            const float t = std::min(p.energy * 4.0f / p.startEnergy, 3.99999f);
-            const uint32_t k = static_cast<uint32_t>(std::max(t, 0.0f));
+            // A start energy of zero, below zero or not a number gives no place on the colour
+            // ramp: such a particle takes the last colour rather than an index off the ramp.
+            float t = p.energy * 4.0f / p.startEnergy;
+            t = t >= 0.0f ? std::min(t, 3.99999f) : 0.0f;
+            const uint32_t k = static_cast<uint32_t>(t);
             const uint32_t f = static_cast<uint32_t>((t - static_cast<float>(k)) * 255.0f + 0.5f);
             const uint32_t a = keys[k], b = keys[k + 1];
             const uint32_t low = ((a & 0x00FF00FFu) + ((f * ((b & 0x00FF00FFu) - (a & 0x00FF00FFu))) >> 8)) & 0x00FF00FFu;

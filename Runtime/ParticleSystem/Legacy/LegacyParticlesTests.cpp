@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace legacyparticles_tests
@@ -306,6 +307,41 @@ TEST(LegacyParticleAnimator, AgesColoursGrowsAndRemovesParticles)
     animator->m_StopSimulation = true;
     animator->UpdateAnimator(particles, info, 10.0f);
     EXPECT_EQ(particles.size(), 1u);
+}
+
+// Energies a stored or scripted emitter can give that are off the colour ramp: the particle takes
+// the ramp's last colour, and one whose energy is not a number goes like a spent one.
+TEST(LegacyParticleAnimator, EnergiesOffTheRampTakeTheLastColourAndNotANumberEnds)
+{
+    LegacyEffects scope;
+    EllipsoidParticleEmitter* e = scope.Emitter(true);
+    ParticleAnimator* animator = e->GetGameObject().QueryComponent<ParticleAnimator>();
+    for (int k = 0; k < 5; ++k)
+        animator->m_ColorAnimation[k] = Color32(static_cast<uint8_t>(50 * k), 0, 0, 255);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float energy, startEnergy;
+        bool lives;
+    };
+    const Case cases[] = { { 1.0f, -1.0f, true }, { 1.0f, nan, true }, { 1.0f, 0.0f, true }, { nan, 1.0f, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.energy << " of " << c.startEnergy);
+        LegacyParticleArray& particles = e->GetParticles();
+        particles.clear();
+        LegacyParticle p{};
+        p.size = 1.0f;
+        p.energy = c.energy;
+        p.startEnergy = c.startEnergy;
+        particles.push_back(p);
+        animator->UpdateAnimator(particles, e->GetInfo(), 0.0f);
+        ASSERT_EQ(particles.size(), c.lives ? 1u : 0u);
+        if (c.lives)
+        {
+            EXPECT_EQ(particles[0].color, c.startEnergy == 0.0f ? Color32(0, 0, 0, 255) : Color32(200, 0, 0, 255));
+        }
+    }
 }
 
 TEST(LegacyParticleRenderer, FramesRunLeftToRightThenDown)
