@@ -622,6 +622,8 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     if (beganFrame)
         device->BeginFrame();
     m_IsRendering = true;
+    // Modules hear of the render before the camera's own "OnPreRender" handlers run.
+    GetGlobalCallbacks().cameraWillRender.Invoke(*this);
 
     const bool messages = (renderFlags & kRenderNoMessages) == 0;
     if (messages)

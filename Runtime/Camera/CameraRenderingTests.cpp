@@ -27,6 +27,13 @@ namespace camerarendering_tests
 // What the listener does when its game object hears a camera message.
 std::function<void()> s_OnWillRenderObject, s_OnPreRender;
 std::vector<std::string> s_Heard;
+// What a module on the before-render list does with the camera it hears of.
+std::function<void(Camera&)> s_OnCameraWillRender;
+void CameraWillRender(Camera& camera)
+{
+    if (s_OnCameraWillRender)
+        s_OnCameraWillRender(camera);
+}
 
 class CameraRenderingTestsListener : public Component
 {
@@ -73,6 +80,7 @@ struct Reset
     {
         s_OnWillRenderObject = nullptr;
         s_OnPreRender = nullptr;
+        s_OnCameraWillRender = nullptr;
         s_Heard.clear();
     }
 };
@@ -138,6 +146,41 @@ TEST(CameraRendering, ACameraMadeInvalidByOnPreRenderSkipsThatRender)
     scene.Render();
     EXPECT_EQ(device.draws.size(), 1u);
     EXPECT_EQ(s_Heard, (std::vector<std::string>{ "pre cull", "pre render", "post render" }));
+}
+
+// A module on the before-render list hears each render of a camera as it starts, before the
+// camera's "OnPreRender": one that zeroes the viewport there stops that render from drawing.
+TEST(CameraRendering, TheBeforeRenderListHearsTheCameraBeforeItsPreRenderMessage)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    Camera& camera = *scene.camera;
+    AddComponent(camera.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    bool zeroViewport = false;
+    s_OnCameraWillRender = [&](Camera& rendered) {
+        s_Heard.push_back(rendered.IsRendering() ? "module: rendering" : "module: not rendering");
+        if (zeroViewport)
+            rendered.SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
+    };
+    GetGlobalCallbacks().cameraWillRender.Register(&CameraWillRender);
+    scene.Render();
+    EXPECT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{ "pre cull", "module: rendering", "pre render", "post render" }));
+
+    s_Heard.clear();
+    device.draws.clear();
+    zeroViewport = true;
+    {
+        LogCapture log;
+        scene.Render();
+        EXPECT_TRUE(log.Contains("After executing OnPreRender callback Camera is no longer valid to render."));
+    }
+    GetGlobalCallbacks().cameraWillRender.Unregister(&CameraWillRender);
+    EXPECT_TRUE(device.draws.empty());
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{ "pre cull", "module: rendering", "pre render" }));
 }
 
 // A stand-alone render draws a disabled camera; with a replacement shader it sends no render

@@ -21,6 +21,8 @@ public:
         int32_t& valueB, float cellSize) const;
 
     size_t Size() const { return m_Map.size(); }
+    // Forgets every cell.
+    void Clear() { m_Map.clear(); }
 
     // Cells are cellSize wide in x and z and four times as tall in y.
     static uint64_t ComputeKey(const Vector3f& position, const Vector3f& direction, float cellSize);

@@ -65,7 +65,7 @@ void GfxDeviceClient::SubmitGeometryJobFence(GeometryJobFence fence)
     if (m_Threaded)
     {
         Writer().WriteCommand(kGfxCmd_SubmitGeometryJobFence);
-        Writer().WriteU32(fence & HandlePool::kIndexMask);
+        Writer().WriteU32(fence & HandleAllocator::kIndexMask);
     }
     else if (m_RealDevice != nullptr)
         m_RealDevice->FinishGeometryJobFence(fence);

@@ -51,17 +51,17 @@ GfxBuffer* SameBuffer(GfxBuffer* buffer, void*) { return buffer; }
 // ---- Fenced geometry jobs
 
 GeometryJobFence GfxDevice::CreateGeometryJobFence() { return m_GeometryJobs->fencePool.Allocate(); }
-bool GfxDevice::IsGeometryJobFenceLive(GeometryJobFence fence) const { return m_GeometryJobs->fencePool.IsLive(fence); }
+bool GfxDevice::IsGeometryJobFenceLive(GeometryJobFence fence) const { return m_GeometryJobs->fencePool.IsValid(fence); }
 
 bool GfxDevice::FreeGeometryJobFence(GeometryJobFence fence)
 {
-    if (!m_GeometryJobs->fencePool.IsLive(fence))
+    if (!m_GeometryJobs->fencePool.IsValid(fence))
         return false;
     m_GeometryJobs->fencePool.Free(fence);
     return true;
 }
 
-void GfxDevice::FreeAllGeometryJobFences() { m_GeometryJobs->fencePool.FreeAll(); }
+void GfxDevice::FreeAllGeometryJobFences() { m_GeometryJobs->fencePool.FreeAllLive(); }
 
 void GfxDevice::FinishGeometryJobSlot(uint32_t index, bool endWrites)
 {
@@ -84,7 +84,7 @@ void GfxDevice::FinishGeometryJobFence(GeometryJobFence fence)
     std::unique_lock<std::mutex> lock(m_GeometryJobs->mutex, std::defer_lock);
     if (UsesGraphicsJobsLocking())
         lock.lock();
-    FinishGeometryJobSlot(fence & HandlePool::kIndexMask, true);
+    FinishGeometryJobSlot(fence & HandleAllocator::kIndexMask, true);
 }
 
 void GfxDevice::FinishAllGeometryJobs()
@@ -127,7 +127,7 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobI
     for (uint32_t i = 0; i < count; ++i)
     {
         const GeometryJobInstruction& in = instructions[i];
-        const uint32_t index = in.fence & HandlePool::kIndexMask;
+        const uint32_t index = in.fence & HandleAllocator::kIndexMask;
         if (index == 0 || index >= kMaxGeometryJobSlots)
         {
             char message[96];

@@ -6,7 +6,7 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/HandlePool.h"
+#include "Runtime/Memory/HandleAllocator.h"
 #include "Runtime/Threads/JobTypes.h"
 
 #include <chrono>
@@ -58,7 +58,7 @@ struct GeometryJobSlot
 struct GeometryJobTasks
 {
     std::vector<GeometryJobSlot> slots;
-    HandlePool fencePool;
+    HandleAllocator fencePool{ kMemGfxDevice };
     std::mutex mutex; // taken only when the device answers UsesGraphicsJobsLocking
 };
 

@@ -214,7 +214,7 @@ TEST(GeometryJobFences, SubmittingAllReturnsEveryFenceAndANewOneReusesASlot)
     EXPECT_FALSE(device.IsGeometryJobFenceLive(b));
     const GeometryJobFence c = device.CreateGeometryJobFence();
     EXPECT_TRUE(device.IsGeometryJobFenceLive(c));
-    EXPECT_TRUE((c & HandlePool::kIndexMask) == (a & HandlePool::kIndexMask) || (c & HandlePool::kIndexMask) == (b & HandlePool::kIndexMask));
+    EXPECT_TRUE((c & HandleAllocator::kIndexMask) == (a & HandleAllocator::kIndexMask) || (c & HandleAllocator::kIndexMask) == (b & HandleAllocator::kIndexMask));
     EXPECT_NE(c, a);
     EXPECT_NE(c, b);
 }

@@ -11,6 +11,10 @@ HandleAllocator::HandleAllocator(MemLabelIdentifier label) : m_Entries(label), m
 uint32_t HandleAllocator::Allocate()
 {
     const uint32_t i = m_FreeHead;
+    // Free head 0 (every index live: the last index links to the reserved entry) or past the
+    // index range (released): there is no handle to give, and the reserved entry stays.
+    if (i == 0 || i > kIndexMask)
+        return 0;
     if (i == m_Entries.size())
         m_Entries.push_back((i + 1) & kIndexMask);
     const uint32_t entry = m_Entries[i];

@@ -16,6 +16,7 @@ public:
 
     explicit HandleAllocator(MemLabelIdentifier label);
 
+    // A fresh live handle; 0 when every index is live or the allocator was released.
     uint32_t Allocate();
     uint32_t AllocateIndex() { return Allocate() & kIndexMask; }
     // Freeing a handle that is not live (already freed, stale or never given out) is
@@ -62,6 +63,7 @@ public:
     // Finds the column by the address of its storage pointer, frees its storage and clears it.
     void UnregisterColumn(const void* pointerAddress);
 
+    // A fresh live handle; 0 when every index is live or the allocator was released.
     uint32_t Allocate();
     void Free(uint32_t slot);
 

@@ -38,6 +38,28 @@ TEST(HandleAllocator, VersionWrapsAfter256Reuses)
     EXPECT_EQ(0x01000001u, handles.Allocate());
 }
 
+// With every index live (and after Release) there is no handle to give: 0, never the
+// reserved entry; a freed index is handed out again with its next version.
+TEST(HandleAllocator, NoHandleIsGivenWhenEveryIndexIsLive)
+{
+    HandleAllocator handles(kMemDefault);
+    uint32_t last = 0;
+    for (uint32_t i = 1; i <= HandleAllocator::kIndexMask; ++i)
+        last = handles.Allocate();
+    EXPECT_EQ(0x01FFFFFFu, last);
+    EXPECT_EQ(0u, handles.Allocate());
+    EXPECT_EQ(0u, handles.Allocate());
+    EXPECT_FALSE(handles.IsValid(0x01000000u));
+    EXPECT_EQ(size_t(HandleAllocator::kIndexMask) + 1, handles.GetEntryCount());
+    handles.Free(0x01000005u);
+    EXPECT_EQ(0x02000005u, handles.Allocate());
+    EXPECT_EQ(0u, handles.Allocate());
+    EXPECT_TRUE(handles.IsValid(last));
+
+    handles.Release();
+    EXPECT_EQ(0u, handles.Allocate());
+}
+
 TEST(HandleAllocator, FreeingATwiceOrStaleHandleChangesNothing)
 {
     HandleAllocator handles(kMemDefault);

@@ -2,8 +2,7 @@
 // queries, the response and the update.
 #include "Runtime/ParticleModules/CollisionModule.h"
 
-#include "Runtime/Core/DenseHashMap.h"
-#include "Runtime/Geometry/Hash.h"
+#include "Runtime/Geometry/CollisionCellCache.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
@@ -28,19 +27,6 @@
 
 namespace collisionmodule_detail
 {
-constexpr uint64_t kEmptyKey = ~uint64_t(0);
-
-// floor(v) as a 32-bit cell index (saturated; not a number gives 0).
-int32_t CellIndex(float v)
-{
-    const float f = std::floor(v);
-    if (!(f > -2147483648.0f))
-        return f != f ? 0 : INT32_MIN;
-    if (f >= 2147483648.0f)
-        return INT32_MAX;
-    return static_cast<int32_t>(f);
-}
-
 float Dot3(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 Vector3f At(const dynamic_array<float> (&arrays)[3], size_t i) { return Vector3f(arrays[0][i], arrays[1][i], arrays[2][i]); }
@@ -99,57 +85,31 @@ static_assert(sizeof(ParticleSweepBlock) == sizeof(ParticleBlock2D), "the 3D and
 
 // ---- The cache -------------------------------------------------------------------------------
 
-struct ParticleCollisionCache::Map
-{
-    DenseHashMap<uint64_t, ParticleCollisionCache::Plane> planes;
-};
+// The planes live in the core's cell cache: one plane per cell and direction of travel.
+ParticleCollisionCache::ParticleCollisionCache() : m_Cells(new CollisionCellCache) {}
 
-ParticleCollisionCache::ParticleCollisionCache() : m_Map(new Map)
-{
-    m_Map->planes.set_empty_key(collisionmodule_detail::kEmptyKey);
-}
-
-ParticleCollisionCache::~ParticleCollisionCache() { delete m_Map; }
+ParticleCollisionCache::~ParticleCollisionCache() { delete m_Cells; }
 
 uint64_t ParticleCollisionCache::Key(const Vector3f& point, const Vector3f& vector, float voxelSize)
 {
-    using namespace collisionmodule_detail;
-    const int32_t cell[3] = { CellIndex(point.x / voxelSize), CellIndex(point.y / (4.0f * voxelSize)), CellIndex(point.z / voxelSize) };
-    const float ax = std::fabs(vector.x), ay = std::fabs(vector.y), az = std::fabs(vector.z);
-    uint64_t direction;
-    if (ax >= ay && ax >= az)
-        direction = vector.x > 0.0f ? 0 : 1;
-    else if (ay >= az)
-        direction = vector.y > 0.0f ? 2 : 3;
-    else
-        direction = vector.z > 0.0f ? 4 : 5;
-    return CityHash64(cell, sizeof cell) ^ direction;
+    return CollisionCellCache::ComputeKey(point, vector, voxelSize);
 }
 
 void ParticleCollisionCache::AddPlane(const Vector3f& point, const Vector3f& vector, float voxelSize, const Plane& plane)
 {
-    const uint64_t key = Key(point, vector, voxelSize);
-    if (key == collisionmodule_detail::kEmptyKey)
-        return;
     // A long run over new ground would otherwise grow the map without bound.
-    if (m_Map->planes.size() >= kMaxPlanes && !m_Map->planes.contains(key))
-        m_Map->planes.clear();
-    m_Map->planes[key] = plane;
+    Plane stored;
+    if (m_Cells->Size() >= kMaxPlanes && !FindPlane(point, vector, voxelSize, stored))
+        m_Cells->Clear();
+    m_Cells->Store(point, vector, plane.point, plane.normal, plane.colliderInstanceID, plane.receiverInstanceID, voxelSize);
 }
 
 bool ParticleCollisionCache::FindPlane(const Vector3f& point, const Vector3f& vector, float voxelSize, Plane& plane) const
 {
-    const uint64_t key = Key(point, vector, voxelSize);
-    if (key == collisionmodule_detail::kEmptyKey)
-        return false;
-    const auto it = m_Map->planes.find(key);
-    if (it == m_Map->planes.end())
-        return false;
-    plane = it->second;
-    return true;
+    return m_Cells->Find(point, vector, plane.point, plane.normal, plane.colliderInstanceID, plane.receiverInstanceID, voxelSize);
 }
 
-size_t ParticleCollisionCache::GetPlaneCount() const { return m_Map->planes.size(); }
+size_t ParticleCollisionCache::GetPlaneCount() const { return m_Cells->Size(); }
 
 // ---- Settings ----------------------------------------------------------------------------------
 

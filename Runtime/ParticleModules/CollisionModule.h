@@ -37,6 +37,8 @@ struct CollisionPlane
 // Planes learnt from world queries, by space cell (voxel wide, four voxels tall) and the
 // direction's dominant axis and sign. Bounded: it starts over once it holds more than
 // kMaxPlanes planes.
+class CollisionCellCache;
+
 class ParticleCollisionCache
 {
 public:
@@ -60,8 +62,7 @@ public:
     size_t GetPlaneCount() const;
 
 private:
-    struct Map;
-    Map* m_Map;
+    CollisionCellCache* m_Cells;
 };
 
 class CollisionModule : public ParticleSystemModule

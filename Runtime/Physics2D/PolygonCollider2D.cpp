@@ -165,14 +165,7 @@ void PolygonCollider2D::ResetFromContext()
     else
         centre = Vector3f(0, 0, 0);
     // A regular pentagon: the first point straight above the centre, counter-clockwise.
-    Polygon2D pentagon(kMemTempAlloc);
-    for (int k = 0; k < 5; ++k)
-    {
-        const float a = float(k) * 2.0f * 3.14159265f / 5.0f;
-        pentagon.push_back(Vector2f(centre.x - radius * std::sin(a), centre.y + radius * std::cos(a)));
-    }
-    m_Points.Clear();
-    m_Points.SetPath(0, pentagon);
+    m_Points.CreateRegularPolygon(5, Vector2f(radius, radius), Vector2f(centre.x, centre.y));
     UpdateTilingFromRenderer(&go);
 }
 
