@@ -68,3 +68,42 @@ TEST(GrabPassServices, GrabsComeFromThePoolAtTheScreenOrTargetSizeAndGoBack)
     GetTempRenderTextureManager().ReleaseAll();
     SetMainGfxDevice(previousDevice);
 }
+
+// A camera drawing into an intermediate texture (its own part of the screen rendered off screen)
+// grabs the whole of that texture through the render loop's cache, not its screen rectangle.
+TEST(GrabPassServices, ACachedGrabTakesTheCamerasRectangleInsideItsCurrentTarget)
+{
+    cameratest::ScopedScreen screen(320, 200);
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0.0f);
+    camera.SetHDR(false);
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f)); // pixels (160, 0, 160, 200)
+    gfxtest::CountingGfxDevice device;
+    GfxDevice* previousDevice = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    const GrabPassServices saved = GetGrabPassServices();
+    InstallGrabPassServices();
+    ShaderLab::Pass* pass = ORVEX_NEW(ShaderLab::Pass, kMemShader)(ShaderLab::kPassKindGrab);
+
+    RenderTexture* intermediate = GetTempRenderTextureManager().GetTempBuffer(160, 200, 0, RenderTexture::kFormatARGB32);
+    ASSERT_NE(nullptr, intermediate);
+    RenderTexture::SetActive(intermediate);
+    camera.SetCurrentTargetTexture(intermediate);
+    ShaderLab::GrabTextureCache cache(kMemShader);
+    ASSERT_TRUE(GrabPass::PrepareCached(cache, *pass, camera));
+    const ShaderLab::GrabTextureCache::Record* record = cache.Find(GrabPass::GetDefaultGrabName().index);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(0, record->rect.x);
+    EXPECT_EQ(0, record->rect.y);
+    EXPECT_EQ(160, record->rect.width);
+    EXPECT_EQ(200, record->rect.height);
+
+    camera.SetCurrentTargetTexture(nullptr);
+    RenderTexture::SetActive(nullptr);
+    GrabPass::ReleaseTextures();
+    GetTempRenderTextureManager().ReleaseTempBuffer(intermediate);
+    pass->Release();
+    GetGrabPassServices() = saved;
+    GetTempRenderTextureManager().ReleaseAll();
+    SetMainGfxDevice(previousDevice);
+}
