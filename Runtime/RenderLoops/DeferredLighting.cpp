@@ -25,7 +25,6 @@
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
-#include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Shadows/ForwardShadows.h"
@@ -52,7 +51,6 @@ namespace deferredlighting_detail
 const char* const kLightMeshNames[3] = { "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx" };
 int32_t s_LightMeshes[3] = { 0, 0, 0 }; // instance IDs; 0 none
 DeferredReflectionProbeQuery s_ProbeQuery = nullptr;
-int32_t s_StencilWriteMaterial = 0;
 
 StencilStateDesc MakeStencil(uint8_t readMask, uint8_t writeMask, uint8_t compare, uint8_t pass, uint8_t fail, uint8_t depthFail)
 {
@@ -97,24 +95,10 @@ void SetColourWrites(GfxDevice& device, uint8_t mask)
     device.SetBlendState(device.CreateBlendState(blend));
 }
 
-// The stencil-write material of the volume marking, made once and kept for the process.
-Material* StencilWriteMaterial()
-{
-    if (Material* kept = PPtr<Material>::Dereference(s_StencilWriteMaterial))
-        return kept;
-    ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper != nullptr ? mapper->FindShader(core::string("Hidden/Internal-StencilWrite")) : nullptr;
-    if (shader == nullptr)
-        return nullptr;
-    Material* material = Material::CreateMaterial(shader, 61);
-    s_StencilWriteMaterial = material != nullptr ? material->GetInstanceID() : 0;
-    return material;
-}
-
 // The marking: no colour, no culling, LessEqual without writes, the stencil-write pass.
 void SetupVolumeMarking(GfxDevice& device, GlobalShaderContext& context, const LightStencil& marking)
 {
-    if (Material* write = StencilWriteMaterial())
+    if (Material* write = Material::GetStencilWriteMaterial()) // made once, kept for the process
         write->SetPass(0, context, 0);
     SetColourWrites(device, 0);
     ApplyRasterAndDepth(device, kCullOff, kCompareLessEqual);

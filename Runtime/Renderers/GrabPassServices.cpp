@@ -24,7 +24,8 @@ RectInt CachedGrabRect(Camera& camera)
     const RenderTexture* active = RenderTexture::GetActive();
     if (active != nullptr && camera.GetStereoEnabled() && camera.GetStereoSinglePass())
         return WholeTexture(*active);
-    return RoundRectToRectInt(camera.GetPixelRect());
+    // The camera's rectangle in the target it draws into now (all of an intermediate texture).
+    return RoundRectToRectInt(camera.GetRenderRectangle());
 }
 
 Texture* TempTexture(Camera& camera, int32_t width, int32_t height)

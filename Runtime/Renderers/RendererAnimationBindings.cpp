@@ -11,20 +11,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 namespace rendereranim_detail
 {
 constexpr uint32_t kNameMask = 0x0FFFFFFFu;
 constexpr uint32_t kTypeVector = 0, kTypeColor = 1, kTypeFloat = 2;
 constexpr int32_t kRendererBinding = 21, kMaterialBinding = 22, kGenericBinding = 26;
-
-// The shader property names the material paths registered, by the low 28 bits of their CRC.
-std::unordered_map<uint32_t, int32_t>& NamesByCRC()
-{
-    static std::unordered_map<uint32_t, int32_t> s_Names;
-    return s_Names;
-}
 
 Renderer* RendererOf(const BoundCurve& bound) { return dynamic_pptr_cast<Renderer>(bound.targetObject); }
 
@@ -120,7 +112,8 @@ bool RendererMaterialAnimationBinding::GenerateBinding(const core::string& attri
     const size_t dot = rest.find('.');
     const core::string name = dot == core::string::npos ? rest : rest.substr(0, dot);
     const uint32_t crc = AnimationPathCRC(name.c_str(), name.size()) & kNameMask;
-    NamesByCRC()[crc] = FastPropertyName(name.c_str()).index;
+    // Registered now, so that binding finds the name again by its hash.
+    FastPropertyName::IndexOf(name.c_str());
     if (dot == core::string::npos)
     {
         out.attribute = 0x80000000u | crc;
@@ -142,8 +135,8 @@ bool RendererMaterialAnimationBinding::GenerateBinding(const core::string& attri
 const RuntimeTypeInfo* RendererMaterialAnimationBinding::BindValue(Object&, const GenericBinding& binding, BoundCurve& out) const
 {
     using namespace rendereranim_detail;
-    const auto it = NamesByCRC().find(binding.attribute & kNameMask);
-    const uint32_t index = it != NamesByCRC().end() ? static_cast<uint32_t>(it->second) : 0xFFFFFFFFu;
+    // Bindings read from a clip arrive hashed: the name is whichever registered one has the hash.
+    const uint32_t index = static_cast<uint32_t>(FindPropertyNameByHash(binding.attribute & kNameMask).index);
     out.attribute = (index & kNameMask) | (binding.attribute & ~kNameMask);
     return &BuiltinTypes::Float;
 }

@@ -103,6 +103,25 @@ TEST(RendererAnimationBindings, MaterialPathsParseIntoPropertyComponentAndKind)
     EXPECT_EQ(empty.attribute, 0x80000000u | (static_cast<uint32_t>(crc32(0L, Z_NULL, 0)) & 0x0FFFFFFFu));
 }
 
+// A clip read from a file carries its bindings already hashed: the property is found again by
+// the hash among the names the loaded materials and shaders registered.
+TEST_F(RendererAnimationBindingsTest, AStoredMaterialCurveBindsByTheHashOfARegisteredPropertyName)
+{
+    const FastPropertyName registered = FastPropertyName::IndexOf("_StoredClipGlow");
+    GenericBinding stored;
+    stored.attribute = 0x80000000u | ComputePropertyNameHash("_StoredClipGlow"); // a whole float, as written
+    RendererMaterialAnimationBinding binding;
+    BoundCurve bound;
+    binding.BindValue(*m_Renderer, stored, bound);
+    bound.targetObject = m_Renderer;
+    binding.SetFloatValue(bound, 0.75f);
+    const ShaderPropertySheet* sheet = m_Renderer->GetRendererData().node.customProperties;
+    ASSERT_NE(sheet, nullptr);
+    const int index = sheet->FindPropertyIndex(registered, kShaderPropFloat);
+    ASSERT_GE(index, 0);
+    EXPECT_FLOAT_EQ(sheet->GetFloat(index), 0.75f);
+}
+
 TEST_F(RendererAnimationBindingsTest, MaterialSlotCurvesBindOnlyReferenceCurvesAndExistingSlots)
 {
     RendererAnimationBinding binding;

@@ -21,6 +21,8 @@ struct NamedGrab
 GrabPassServices s_Services;
 Texture* s_DefaultTexture = nullptr;
 dynamic_array<NamedGrab> s_Named(kMemShader);
+// Resolved while the program starts, as the shader code's other names are.
+FastPropertyName s_DefaultGrabName("_GrabTexture"); // resolved in place when queued before the registry
 
 constexpr float kUnitScale[2] = { 1.0f, 1.0f };
 constexpr float kZeroOffset[2] = { 0.0f, 0.0f };
@@ -60,11 +62,7 @@ GrabTextureCache::Record* GrabTextureCache::Find(int32_t name)
 
 namespace GrabPass
 {
-FastPropertyName GetDefaultGrabName()
-{
-    static const FastPropertyName s_Name = FastPropertyName::IndexOf("_GrabTexture");
-    return s_Name;
-}
+FastPropertyName GetDefaultGrabName() { return grabpass_detail::s_DefaultGrabName; }
 
 RectInt GetGrabRect(Camera& camera)
 {

@@ -192,7 +192,7 @@ void PassState::VisitCheckedValues(Visit&& visit) const
             visit(*v);
 }
 
-void PassState::CollectPropertyReferences(const ShaderPropertySheet& defaults, dynamic_array<int32_t>& shaderNames)
+void PassState::CollectPassPropertyReferences(const ShaderPropertySheet& defaults, dynamic_array<int32_t>& shaderNames)
 {
     m_ReferencedNames.clear();
     m_Dynamic = false;

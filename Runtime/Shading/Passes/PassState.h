@@ -120,7 +120,7 @@ public:
     // name (added to the used names), the state set of key 0 with the global sheet as both sheets.
     void ConvertSerializedRenderState(const SerializedShaderState& state, dynamic_array<int32_t>& usedNames);
     // The plain names the values follow; dynamic when one of them the shader does not declare.
-    void CollectPropertyReferences(const ShaderPropertySheet& defaults, dynamic_array<int32_t>& shaderNames);
+    void CollectPassPropertyReferences(const ShaderPropertySheet& defaults, dynamic_array<int32_t>& shaderNames);
     ResolvedRenderState ResolveDescriptions(const ShaderPropertySheet* first, const ShaderPropertySheet* second) const;
     RenderStateSet ResolveRenderState(GfxDevice& device, const ShaderPropertySheet* first, const ShaderPropertySheet* second) const;
     // Adds the set of the key unless present.

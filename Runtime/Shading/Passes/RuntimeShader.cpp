@@ -381,7 +381,7 @@ void RuntimeShader::ResolveDependencies(Shader* shader)
         {
             Pass* pass = sub->GetPass(p);
             if (pass->kind == kPassKindNormal)
-                pass->state.CollectPropertyReferences(*m_DefaultProperties, stateProperties);
+                pass->state.CollectPassPropertyReferences(*m_DefaultProperties, stateProperties);
         }
 }
 

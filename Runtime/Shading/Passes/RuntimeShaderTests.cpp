@@ -336,7 +336,7 @@ TEST(PassRenderState, MaterialsWithEqualReferencedValuesShareAKeyAndUndeclaredNa
     pass.ConvertSerializedRenderState(state, used);
     ShaderPropertySheet defaults;
     defaults.SetFloat(FastPropertyName::IndexOf("_ZTest"), 4.0f);
-    pass.CollectPropertyReferences(defaults, names);
+    pass.CollectPassPropertyReferences(defaults, names);
     EXPECT_TRUE(pass.IsDynamic()) << "the shader does not declare _GlobalOnlyZWrite";
     EXPECT_EQ(names.size(), 2u);
     ShaderPropertySheet a, b, c;

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Compression.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -128,6 +129,19 @@ const SpecialBuffer kSpecialBuffers[] = {
     { "OrvexStereoEyeIndex", 16 },
     { "OrvexStereoEyeIndices", 32 },
     { "OrvexDrawCallInfo", 16 },
+};
+
+// The stereo and draw-call buffers, named while the program starts like the rest of the shader
+// code's names, so that every later lookup of them is a plain map hit.
+FastPropertyName s_StereoAndDrawCallBufferNames[] = {
+    FastPropertyName("OrvexStereoGlobals"),
+    FastPropertyName("OrvexStereoGlobals_LeftRight"),
+    FastPropertyName("OrvexStereoEyeIndex"),
+    FastPropertyName("OrvexEyeIndex_Left"),
+    FastPropertyName("OrvexEyeIndex_Right"),
+    FastPropertyName("OrvexStereoEyeIndices"),
+    FastPropertyName("OrvexStereoEyeIndices_LeftRight"),
+    FastPropertyName("OrvexDrawCallInfo"),
 };
 
 void MergeUsedNames(const std::vector<int>& names, dynamic_array<int32_t>& usedNames)

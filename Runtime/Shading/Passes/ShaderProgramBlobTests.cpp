@@ -348,3 +348,14 @@ TEST(ShaderProgramBlob, StubsFollowTheTierAndTheirBuffersChannelsAndLimitsShapeT
     EXPECT_EQ(BlobTestCreate(textures, nullptr), nullptr);
     EXPECT_EQ(log.Count("uses 2 texture parameters, more than the 1 supported"), 1u);
 }
+
+// The stereo and draw-call buffer names and the default grab texture are registered while the
+// program starts, so a name hash finds them before any shader has used them.
+TEST(ShaderProgramBlob, TheShaderCodesBufferAndGrabNamesAreRegisteredAtStartUp)
+{
+    const char* const names[] = { "OrvexStereoGlobals", "OrvexStereoGlobals_LeftRight", "OrvexStereoEyeIndex", "OrvexEyeIndex_Left",
+                                  "OrvexEyeIndex_Right", "OrvexStereoEyeIndices", "OrvexStereoEyeIndices_LeftRight", "OrvexDrawCallInfo",
+                                  "_GrabTexture" };
+    for (const char* name : names)
+        EXPECT_STREQ(FindPropertyNameByHash(ComputePropertyNameHash(name)).GetName(), name);
+}
