@@ -1322,3 +1322,40 @@ TEST(TableControllerA2, TheTableHidesThePlayerHeaderTheLobbyShowsItAgain)
     manager->secondaryObject = ScriptRef<api::GameObject>();
 }
 } // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+// The table plays its stream at start-up and listens to it: the first frame shown clears the
+// surface and times the caption out; later frames of the same play change nothing.
+TEST(TableControllerA2, TheStreamsFirstFrameClearsTheSurfaceAndTimesTheCaptionOut)
+{
+    A2Fixture f;
+    ScriptRef<api::GameObject> surface = f.scope.MakeObject("Surface");
+    f.table->mediaImage = surface->AddComponent<ui::RawImage>();
+    f.table->mediaPlayer = surface->AddComponent<mediaplayer::MediaPlayer>();
+    f.table->mediaFrame = f.scope.MakeObject("Frame");
+    f.table->mediaLabel = f.NewText("Caption");
+    f.table->mediaLabelHolder = f.table->mediaLabel->get_transform();
+    f.scope.Frames(1, 0.1); // the table's start
+
+    f.table->mediaImage->set_color(api::Color{ 1.0f, 1.0f, 1.0f, 1.0f });
+    f.table->mediaPlayer->FrameReady->Invoke();
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 0.0f);
+    f.scope.Frames(35, 0.1);
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 1.0f);
+    EXPECT_FALSE(f.table->mediaLabel->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(f.table->mediaFrame->get_activeSelf());
+
+    f.table->mediaFrame->SetActive(true);
+    f.table->mediaPlayer->FrameReady->Invoke();
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 1.0f);
+    f.scope.Frames(35, 0.1);
+    EXPECT_TRUE(f.table->mediaFrame->get_activeSelf());
+
+    // Gone from the table, the stream's frames reach it no more.
+    f.table->Teardown();
+    f.table->mediaStartPending = true;
+    f.table->mediaPlayer->FrameReady->Invoke();
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 1.0f);
+}
+} // namespace tablecontrollera2tests
