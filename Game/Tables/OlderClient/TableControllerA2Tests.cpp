@@ -1080,6 +1080,22 @@ TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
     f.Reply(turn(0));
     EXPECT_EQ(f.Look(0), f.table->ownTurnFrame->get_sprite().Get());
     EXPECT_EQ(f.Look(3), f.table->idleFrame->get_sprite().Get());
+    // The acting seat is back in its normal frame once it folds, the round ends or the hand is won.
+    auto roundEnd = SeatReply(A2L::CmdRoundEnd, 1, 900.0, 100.0);
+    roundEnd->Put(std::string(A2L::Key5), 40.0);
+    const std::pair<const char*, LegacyDataObjectPtr> ends[] = {
+        { "a fold", SeatReply(A2L::CmdFold, 3, 0.0, 0.0) },
+        { "the round's end", roundEnd },
+        { "the winner", Winner(1, 0, 900.0, 100.0) },
+    };
+    for (const auto& [name, reply] : ends)
+    {
+        SCOPED_TRACE(name);
+        f.Reply(turn(3));
+        ASSERT_EQ(f.Look(3), f.table->otherTurnFrame.Get());
+        f.Reply(reply);
+        EXPECT_EQ(f.Look(3), f.table->idleFrame->get_sprite().Get());
+    }
     // A new hand leaves every seat in its normal frame.
     f.table->ResetHand();
     for (int i = 0; i < 6; ++i)
