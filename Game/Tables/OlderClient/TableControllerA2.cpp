@@ -172,7 +172,13 @@ void TableControllerA2::Start()
 void TableControllerA2::Setup()
 {
     if (IsAlive(mediaPlayer.Get()))
+    {
         mediaPlayer->Play();
+        mediaStartPending = true;
+        if (!m_Listening)
+            mediaPlayer->FrameReady->AddListener(
+                api::EventCallback<>::Create(this, api::FindOwnMethod(api::ScriptClassOf<TableControllerA2>(), "OnMediaFrame", 0)).Get());
+    }
     SessionManager* session = SessionManager::GetInstance();
     const int32_t kind = session->GetGameKind();
     if (kind == 14 || kind == 17)
@@ -215,6 +221,8 @@ void TableControllerA2::Teardown()
     if (!m_Listening)
         return;
     m_Listening = false;
+    if (IsAlive(mediaPlayer.Get()) && mediaPlayer->FrameReady)
+        mediaPlayer->FrameReady->OrvexEventBase::RemoveListener(this, api::FindOwnMethod(api::ScriptClassOf<TableControllerA2>(), "OnMediaFrame", 0));
     if (!SessionManager::HasInstance())
         return;
     LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
@@ -404,6 +412,7 @@ void RegisterTableControllerA2Class()
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::ToggleSound>(controller, "ToggleSound");
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::ToggleMedia>(controller, "ToggleMedia");
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnMediaEvent>(controller, "OnMediaEvent");
+    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnMediaFrame>(controller, "OnMediaFrame");
     api::AddScriptMethod<&TableControllerA2::CloseBuyInPanel>(controller, "CloseBuyInPanel");
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnBuyInClose>(controller, "OnBuyInClose");
     api::AddScriptMethod<&TableControllerA2::ClearTopUpToggles>(controller, "ClearTopUpToggles");

@@ -123,6 +123,7 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     bool handIdle = false;
     bool handEnded = false;
     bool mediaOn = true;
+    bool mediaStartPending = false; // the stream's next frame is its start
     bool menuOpen = false;
     double topBuyIn = 0.0;   // the table's top buy-in, the last of the seat's three buy-in amounts
     int32_t autoTopUpOn = 0; // 1 when the top-up request went out with an amount chosen
@@ -274,6 +275,8 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     // The stream's event: the surface goes clear and the caption times out; a table without its
     // stream (gone with its scene or never made) ignores it.
     void OnMediaEvent();
+    // The stream's frames: the first one after a play is its start event.
+    void OnMediaFrame();
     ScriptCoroutine RunMediaCaptionTimeout();
     // An avatar picture for a seat: a missing picture changes nothing.
     void OnAvatarLoaded(int32_t seat, OrvexEngine::Texture* texture);

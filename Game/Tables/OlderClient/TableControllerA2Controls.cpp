@@ -258,6 +258,7 @@ void TableControllerA2::ToggleMedia()
     else
     {
         player->Play();
+        mediaStartPending = true;
         tablea2::ShowComponent(mediaLabelHolder.Get(), true);
         tablea2::WriteText(mediaLabel.Get(), A2L::TextMediaOn);
     }
@@ -272,6 +273,14 @@ void TableControllerA2::OnMediaEvent()
         return;
     mediaImage->set_color(api::Color{ 0.0f, 0.0f, 0.0f, 0.0f });
     StartCoroutine(RunMediaCaptionTimeout());
+}
+
+void TableControllerA2::OnMediaFrame()
+{
+    if (!mediaStartPending)
+        return;
+    mediaStartPending = false;
+    OnMediaEvent();
 }
 
 ScriptCoroutine TableControllerA2::RunMediaCaptionTimeout()

@@ -209,6 +209,13 @@ void TableControllerA2::OnFold(const LegacyDataObject& data)
                            (IsAlive(seat->cards[0].Get()) && seat->cards[0]->get_activeSelf());
     tablea2::ShowObject(seat->cardBacks.Get(), false);
     seat->ResetTimer();
+    // A folded seat acts no more: its frame leaves the turn's look.
+    if (size_t(number) < seatFrames.size())
+    {
+        if (!IsAlive(seatFrames[size_t(number)].Get()) || !IsAlive(idleFrame.Get()))
+            RaiseNullReferenceError();
+        seatFrames[size_t(number)]->set_sprite(idleFrame->get_sprite().Get());
+    }
     tablea2::ShowObject(seat->foldMarker.Get(), true);
     tablea2::ShowObject(seat->cards[0].Get(), false);
     tablea2::ShowObject(seat->cards[1].Get(), false);

@@ -1,9 +1,15 @@
 // Table A2's requests as a local game server on 127.0.0.1 records them: the automatic top-up
-// (nothing over the top buy-in or what the balance can add) and the chat line's send.
+// (nothing over the top buy-in or what the balance can add, and the armed one at a new hand) and
+// the chat line's send.
 #include "Game/Tables/OlderClient/TableControllerA2.h"
 
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Tables/OlderClient/TableControllerAScenes.h"
 #include "Game/Tables/OlderClient/Testing/ServedTableSession.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/Tweens.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
 #include "UI/Controls/InputField.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +134,52 @@ TEST(TableControllerA2Requests, AChatLineIsSentOnlyWithinItsLengthAndWithoutMark
         f.table->SendChatFromInput();
         // A line sent leaves the input empty; one refused stays to be mended.
         EXPECT_EQ(Utf8(f.table->chatInput->get_text().Get()), c.sent ? std::string() : c.text);
+    }
+}
+
+// The server arms the automatic top-up; the next hand's start sends it with the chosen amount.
+// Unarmed, the new hand sends nothing.
+TEST(TableControllerA2Requests, ANewHandSendsTheArmedTopUp)
+{
+    for (const bool armed : { true, false })
+    {
+        SCOPED_TRACE(armed ? "armed" : "not armed");
+        ServedTableSession s;
+        ScriptRef<api::GameObject> root = s.scope.MakeObject("Table Screen");
+        root->SetActive(false);
+        TableControllerA2* table = BuildTableA2Screen(root.Get(), root.Get());
+        ASSERT_NE(table, nullptr);
+        table->localSeatIndex = 1;
+        s.local->seated = true;
+        s.local->SetNumber(1);
+        s.local->SetAmount(5000.0);
+        s.local->SetOption2(armed);
+        table->seatViews[1]->amountLabel->set_text(ScriptStringNew("300").Get());
+        ScriptRef<api::Transform> label = table->buyInOption2Toggle->get_transform()->Find(ScriptStringNew(A2L::ObjToggleLabel).Get());
+        ASSERT_TRUE(label);
+        label->get_gameObject()->GetComponent<ui::Text>()->set_text(ScriptStringNew("1,500").Get());
+        table->buyInOption2Toggle->set_isOn(true);
+
+        auto hand = std::make_shared<LegacyDataObject>();
+        hand->Put(std::string(A2L::LitEmptyAmount), std::string(A2L::CmdNewHand));
+        hand->Put(std::string(A2L::Key2), std::string("2"));
+        hand->Put(std::string(A2L::Key4), std::string("7"));
+        table->OnExtensionResponse(std::any(LegacyDataObjectPtr(hand)), A2L::LitFormatDataObject);
+        table->SendAutoAction();
+
+        const auto commands = s.Commands(armed ? 2 : 1);
+        ASSERT_EQ(commands.size(), armed ? 2u : 1u);
+        if (armed)
+        {
+            EXPECT_EQ(commands[0].detail, TCL::CmdAutoTopUp);
+            EXPECT_EQ(commands[0].params.at(TCL::KeyTopUpOn), "1");
+            EXPECT_EQ(commands[0].params.at(TCL::KeyTopUpAmount), "1500");
+        }
+        EXPECT_EQ(commands.back().detail, A2L::CmdAutoAction);
+        GameKits::KillAllTweens();
+        for (const char* pool : { A2L::LitChipPool, GameLiterals::TableA::LitTablePool })
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(pool))
+                GameKits::PoolRegistry::Remove(made);
     }
 }
 } // namespace tablecontrollera2requeststests

@@ -100,6 +100,8 @@ void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
         seat->ResetTimer();
         tablecontrollera2results::HideBetAndChips(seat);
     }
+    // Nobody acts once the round has ended: every seat is in its normal frame.
+    ShowTurnFrames(-1);
     SeatView* seat = tablea2::Seat(*this, collector);
     tablea2::ShowObject(seat->winnerNode.Get(), true);
     tablea2::ShowObject(seat->winnerBadge.Get(), true);
@@ -214,6 +216,7 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
             card->set_localPosition(api::Vector3{ card->get_localPosition().x, 36.0f, 0.0f });
         }
     }
+    ShowTurnFrames(-1);
     if (!IsAlive(betPanel.Get()))
         RaiseNullReferenceError();
     betPanel->get_gameObject()->SetActive(false);

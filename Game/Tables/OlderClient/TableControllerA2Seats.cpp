@@ -296,7 +296,10 @@ void TableControllerA2::OnNewHand(const LegacyDataObject& data)
     ResetHand();
     const int32_t dealer = ReplyInteger(data, A2L::Key2);
     tablecontrollera2seats::WriteRound(*this, data);
-    // The automatic top-up armed by the server goes out with the hand (not built yet).
+    // The automatic top-up the server armed goes out with the new hand.
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    if (local->seated && local->GetOption2())
+        SendAutoTopUp();
     tablecontrollera2seats::MoveDealerButton(*this, dealer);
 }
 

@@ -1080,6 +1080,22 @@ TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
     f.Reply(turn(0));
     EXPECT_EQ(f.Look(0), f.table->ownTurnFrame->get_sprite().Get());
     EXPECT_EQ(f.Look(3), f.table->idleFrame->get_sprite().Get());
+    // The acting seat is back in its normal frame once it folds, the round ends or the hand is won.
+    auto roundEnd = SeatReply(A2L::CmdRoundEnd, 1, 900.0, 100.0);
+    roundEnd->Put(std::string(A2L::Key5), 40.0);
+    const std::pair<const char*, LegacyDataObjectPtr> ends[] = {
+        { "a fold", SeatReply(A2L::CmdFold, 3, 0.0, 0.0) },
+        { "the round's end", roundEnd },
+        { "the winner", Winner(1, 0, 900.0, 100.0) },
+    };
+    for (const auto& [name, reply] : ends)
+    {
+        SCOPED_TRACE(name);
+        f.Reply(turn(3));
+        ASSERT_EQ(f.Look(3), f.table->otherTurnFrame.Get());
+        f.Reply(reply);
+        EXPECT_EQ(f.Look(3), f.table->idleFrame->get_sprite().Get());
+    }
     // A new hand leaves every seat in its normal frame.
     f.table->ResetHand();
     for (int i = 0; i < 6; ++i)
@@ -1320,5 +1336,42 @@ TEST(TableControllerA2, TheTableHidesThePlayerHeaderTheLobbyShowsItAgain)
     manager->headerObject1 = ScriptRef<api::GameObject>();
     manager->headerObject2 = ScriptRef<api::GameObject>();
     manager->secondaryObject = ScriptRef<api::GameObject>();
+}
+} // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+// The table plays its stream at start-up and listens to it: the first frame shown clears the
+// surface and times the caption out; later frames of the same play change nothing.
+TEST(TableControllerA2, TheStreamsFirstFrameClearsTheSurfaceAndTimesTheCaptionOut)
+{
+    A2Fixture f;
+    ScriptRef<api::GameObject> surface = f.scope.MakeObject("Surface");
+    f.table->mediaImage = surface->AddComponent<ui::RawImage>();
+    f.table->mediaPlayer = surface->AddComponent<mediaplayer::MediaPlayer>();
+    f.table->mediaFrame = f.scope.MakeObject("Frame");
+    f.table->mediaLabel = f.NewText("Caption");
+    f.table->mediaLabelHolder = f.table->mediaLabel->get_transform();
+    f.scope.Frames(1, 0.1); // the table's start
+
+    f.table->mediaImage->set_color(api::Color{ 1.0f, 1.0f, 1.0f, 1.0f });
+    f.table->mediaPlayer->FrameReady->Invoke();
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 0.0f);
+    f.scope.Frames(35, 0.1);
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 1.0f);
+    EXPECT_FALSE(f.table->mediaLabel->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(f.table->mediaFrame->get_activeSelf());
+
+    f.table->mediaFrame->SetActive(true);
+    f.table->mediaPlayer->FrameReady->Invoke();
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 1.0f);
+    f.scope.Frames(35, 0.1);
+    EXPECT_TRUE(f.table->mediaFrame->get_activeSelf());
+
+    // Gone from the table, the stream's frames reach it no more.
+    f.table->Teardown();
+    f.table->mediaStartPending = true;
+    f.table->mediaPlayer->FrameReady->Invoke();
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 1.0f);
 }
 } // namespace tablecontrollera2tests
