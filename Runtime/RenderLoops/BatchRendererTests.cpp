@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
@@ -338,4 +339,103 @@ TEST_F(BatchRendererGLES, RenderSingleDrawsThroughTheSpecialCallbackOnlyWhenAske
         device.DestroySurface(depth);
     }
     shared->Release(kMemMaterial);
+}
+
+namespace batchrenderertests
+{
+bool AcquireClientTestContext() { return EAGLSetCurrentContext(gfxtest::ContextFor(3)); }
+
+// The OpenGL ES 3 device behind a threaded client, made the main device: with a render thread,
+// or passing every call through on the calling thread.
+class ClientScope
+{
+public:
+    explicit ClientScope(uint32_t flags) : m_SavedCaps(GetGraphicsCapabilities())
+    {
+        gfxtest::SelectedAPI() = 3;
+        GetGfxDeviceSetupServices().selectedRenderingAPI = &gfxtest::SelectedAPIHook;
+        if (!EAGLSetCurrentContext(gfxtest::ContextFor(3)))
+            return;
+        GetGLESShellHooks().acquireContext = &AcquireClientTestContext;
+        m_OwnsMap = GetTextureIdMapTable() == nullptr;
+        if (m_OwnsMap)
+            CreateTextureIdMap();
+        ConsoleCapture console;
+        m_Client = CreateGfxDevice(kRendererOpenGLES3x, flags);
+        SetMainGfxDevice(m_Client);
+    }
+    ~ClientScope()
+    {
+        SetMainGfxDevice(nullptr);
+        delete m_Client;
+        SetGfxThreadingMode(0);
+        GetGLESShellHooks().acquireContext = nullptr;
+        if (m_OwnsMap)
+            DestroyTextureIdMap();
+        GetGfxDeviceSetupServices().selectedRenderingAPI = nullptr;
+        GetGraphicsCapabilities() = m_SavedCaps;
+        EAGLSetCurrentContext(gfxtest::ContextFor(3));
+    }
+    GfxDevice* Device() const { return m_Client; }
+
+private:
+    GraphicsCaps m_SavedCaps;
+    GfxDevice* m_Client = nullptr;
+    bool m_OwnsMap = false;
+};
+
+// One renderer of a material whose colour is a material value, seen by a camera: the pixel inside
+// its triangle.
+std::vector<int> MaterialColourFrame(GfxDevice& device)
+{
+    FrameScene frame(device);
+    renderlooptest::Scene& scene = frame.scene;
+    scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(1, 1, -2));
+    Shader* shader = scene.shaders.MakeShader(
+        shadertest::ShaderWith("Test/MaterialColour", { { GLSLPass({ { "", ColourGLSL("uniform highp vec4 _Color;", "_Color") } }) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f));
+    scene.MakeRenderer(scene.MakeMesh(1), { material }, Vector3f(0.25f, 1, 1));
+    frame.Render();
+    return frame.AtRenderer(-1.0f);
+}
+} // namespace batchrenderertests
+
+// A pass applied on the threaded client reaches the OpenGL ES device behind it with its programs
+// and values, from the stream on the render thread or at once when the client passes calls
+// through: the frame is the direct device's.
+TEST(BatchRendererThreadedClient, APassAppliedThroughTheClientDrawsWithItsProgramAndValues)
+{
+    GFX_REQUIRE_EGL();
+    struct Case
+    {
+        const char* name;
+        bool client;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        { "direct", false, 0 },
+        { "client passing calls through", true, 0 },
+        { "client with a render thread", true, kGfxCreateThreaded },
+    };
+    const std::vector<int> expected = { 64, 128, 191 };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<int> seen;
+        if (c.client)
+        {
+            ClientScope scope(c.flags);
+            ASSERT_NE(scope.Device(), nullptr);
+            seen = MaterialColourFrame(*scope.Device());
+        }
+        else
+        {
+            gfxtest::DeviceScope scope(3);
+            if (scope.Device() == nullptr)
+                GTEST_SKIP() << "no OpenGL ES 3 context";
+            seen = MaterialColourFrame(*scope.Device());
+        }
+        EXPECT_TRUE(Near(seen, expected)) << Text(seen) << " instead of " << Text(expected);
+    }
 }
