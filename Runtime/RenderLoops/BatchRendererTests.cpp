@@ -4,7 +4,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
@@ -343,47 +342,6 @@ TEST_F(BatchRendererGLES, RenderSingleDrawsThroughTheSpecialCallbackOnlyWhenAske
 
 namespace batchrenderertests
 {
-bool AcquireClientTestContext() { return EAGLSetCurrentContext(gfxtest::ContextFor(3)); }
-
-// The OpenGL ES 3 device behind a threaded client, made the main device: with a render thread,
-// or passing every call through on the calling thread.
-class ClientScope
-{
-public:
-    explicit ClientScope(uint32_t flags) : m_SavedCaps(GetGraphicsCapabilities())
-    {
-        gfxtest::SelectedAPI() = 3;
-        GetGfxDeviceSetupServices().selectedRenderingAPI = &gfxtest::SelectedAPIHook;
-        if (!EAGLSetCurrentContext(gfxtest::ContextFor(3)))
-            return;
-        GetGLESShellHooks().acquireContext = &AcquireClientTestContext;
-        m_OwnsMap = GetTextureIdMapTable() == nullptr;
-        if (m_OwnsMap)
-            CreateTextureIdMap();
-        ConsoleCapture console;
-        m_Client = CreateGfxDevice(kRendererOpenGLES3x, flags);
-        SetMainGfxDevice(m_Client);
-    }
-    ~ClientScope()
-    {
-        SetMainGfxDevice(nullptr);
-        delete m_Client;
-        SetGfxThreadingMode(0);
-        GetGLESShellHooks().acquireContext = nullptr;
-        if (m_OwnsMap)
-            DestroyTextureIdMap();
-        GetGfxDeviceSetupServices().selectedRenderingAPI = nullptr;
-        GetGraphicsCapabilities() = m_SavedCaps;
-        EAGLSetCurrentContext(gfxtest::ContextFor(3));
-    }
-    GfxDevice* Device() const { return m_Client; }
-
-private:
-    GraphicsCaps m_SavedCaps;
-    GfxDevice* m_Client = nullptr;
-    bool m_OwnsMap = false;
-};
-
 // One renderer of a material whose colour is a material value, seen by a camera: the pixel inside
 // its triangle.
 std::vector<int> MaterialColourFrame(GfxDevice& device)
@@ -425,7 +383,7 @@ TEST(BatchRendererThreadedClient, APassAppliedThroughTheClientDrawsWithItsProgra
         std::vector<int> seen;
         if (c.client)
         {
-            ClientScope scope(c.flags);
+            gfxtest::ClientScope scope(c.flags);
             ASSERT_NE(scope.Device(), nullptr);
             seen = MaterialColourFrame(*scope.Device());
         }
