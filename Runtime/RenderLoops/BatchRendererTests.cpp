@@ -342,9 +342,9 @@ TEST_F(BatchRendererGLES, RenderSingleDrawsThroughTheSpecialCallbackOnlyWhenAske
 
 namespace batchrenderertests
 {
-// One renderer of a material whose colour is a material value, seen by a camera: the pixel inside
-// its triangle.
-std::vector<int> MaterialColourFrame(GfxDevice& device)
+// Renderers of a material whose colour is a material value, seen by a camera: the pixels inside
+// their triangles. Two renderers of one small mesh are drawn as one dynamic batch.
+std::vector<std::vector<int>> MaterialColourFrame(GfxDevice& device, int renderers)
 {
     FrameScene frame(device);
     renderlooptest::Scene& scene = frame.scene;
@@ -353,9 +353,14 @@ std::vector<int> MaterialColourFrame(GfxDevice& device)
         shadertest::ShaderWith("Test/MaterialColour", { { GLSLPass({ { "", ColourGLSL("uniform highp vec4 _Color;", "_Color") } }) } }));
     Material* material = scene.shaders.MakeMaterial(shader);
     material->SetColor(FastPropertyName("_Color"), ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f));
-    scene.MakeRenderer(scene.MakeMesh(1), { material }, Vector3f(0.25f, 1, 1));
+    Mesh* mesh = scene.MakeMesh(1);
+    for (int i = 0; i < renderers; ++i)
+        scene.MakeRenderer(mesh, { material }, Vector3f(i == 0 ? 0.25f : 1.75f, 1, 1));
     frame.Render();
-    return frame.AtRenderer(-1.0f);
+    std::vector<std::vector<int>> seen;
+    for (int i = 0; i < renderers; ++i)
+        seen.push_back(frame.AtRenderer(i == 0 ? -1.0f : 1.0f));
+    return seen;
 }
 } // namespace batchrenderertests
 
@@ -379,21 +384,25 @@ TEST(BatchRendererThreadedClient, APassAppliedThroughTheClientDrawsWithItsProgra
     const std::vector<int> expected = { 64, 128, 191 };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.name);
-        std::vector<int> seen;
-        if (c.client)
+        for (int renderers = 1; renderers <= 2; ++renderers)
         {
-            gfxtest::ClientScope scope(c.flags);
-            ASSERT_NE(scope.Device(), nullptr);
-            seen = MaterialColourFrame(*scope.Device());
+            SCOPED_TRACE(testing::Message() << c.name << ", renderers " << renderers);
+            std::vector<std::vector<int>> seen;
+            if (c.client)
+            {
+                gfxtest::ClientScope scope(c.flags);
+                ASSERT_NE(scope.Device(), nullptr);
+                seen = MaterialColourFrame(*scope.Device(), renderers);
+            }
+            else
+            {
+                gfxtest::DeviceScope scope(3);
+                if (scope.Device() == nullptr)
+                    GTEST_SKIP() << "no OpenGL ES 3 context";
+                seen = MaterialColourFrame(*scope.Device(), renderers);
+            }
+            for (const std::vector<int>& pixel : seen)
+                EXPECT_TRUE(Near(pixel, expected)) << Text(pixel) << " instead of " << Text(expected);
         }
-        else
-        {
-            gfxtest::DeviceScope scope(3);
-            if (scope.Device() == nullptr)
-                GTEST_SKIP() << "no OpenGL ES 3 context";
-            seen = MaterialColourFrame(*scope.Device());
-        }
-        EXPECT_TRUE(Near(seen, expected)) << Text(seen) << " instead of " << Text(expected);
     }
 }
