@@ -47,6 +47,7 @@ std::thread::id s_JobThread;
 std::vector<int32_t> s_DeviceEvents;
 std::vector<int32_t> s_RenderEvents;
 bool s_GraphicsJobs = false;
+int s_GraphicsJobMode = -1;
 bool s_FrameTimingRuns = false;
 int32_t s_ScriptDisplayWidth = -1;
 int s_ScriptLowMemoryCalls = 0;
@@ -85,7 +86,10 @@ void RecordInput()
             s_FrameTimingStart = device->GetFrameStats().m_FrameStartTime;
         }
         if (const PlayerSettings* settings = FindPlayerSettings())
+        {
             s_GraphicsJobs = settings->graphicsJobs;
+            s_GraphicsJobMode = settings->graphicsJobMode;
+        }
         // What a script sees: the main display's size, and its low-memory event on the system's
         // warning.
         if (OrvexEngine::Display* main = OrvexEngine::Display::mainDisplay.ref.Get())
@@ -148,7 +152,7 @@ TEST(PlayerRun, ATouchDrivesTheMouseAndTheGUIsPointerAWorkerRunsATaskAndTheDevic
     ShellMainOptions shellOptions;
     shellOptions.bundlePath = bundle.path.c_str();
     FillPlayerShellOptions(shellOptions);
-    const char* const argv[] = { "Player", "-force-gfx-st", "-force-gfx-jobs", "native" };
+    const char* const argv[] = { "Player", "-force-gfx-st", "-force-gfx-jobs", "legacy" };
     EXPECT_EQ(FinishPlayer(OrvexShellMain(4, argv, shellOptions)), 0);
     GetGlobalCallbacks().gfxDeviceEvent.Unregister(onDeviceEvent);
     ClearNativePlugins();
@@ -197,7 +201,8 @@ TEST(PlayerRun, ATouchDrivesTheMouseAndTheGUIsPointerAWorkerRunsATaskAndTheDevic
 
     EXPECT_EQ(GetGfxThreadingOption(), kGfxThreadingOptionSingleThreaded);
     EXPECT_EQ(GetRecognisedGfxOptions(), std::vector<core::string>{ "-force-gfx-st" });
-    EXPECT_TRUE(s_GraphicsJobs) << "\"-force-gfx-jobs native\" turns the player settings' graphics jobs on";
+    EXPECT_TRUE(s_GraphicsJobs) << "\"-force-gfx-jobs legacy\" turns the player settings' graphics jobs on";
+    EXPECT_EQ(s_GraphicsJobMode, 1) << "\"-force-gfx-jobs legacy\" sets the legacy graphics-jobs mode";
     EXPECT_TRUE(s_FrameTimingRuns) << "the frame statistics' timing starts once the application is loaded";
     EXPECT_GT(s_FrameTimingStart, 0.0) << "the timing starts at the launch clock's time, not at 0";
     EXPECT_EQ(s_ScriptDisplayWidth, 640) << "the scripts' main display is the window's display";

@@ -82,7 +82,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "GfxDeviceSetupServices.finishGraphicsCapabilities", "the back ends' own capabilities are complete (no shader-level adjustments yet)" },
     { "GfxDeviceSetupServices.createRenderBufferIdMap", "render surfaces are reached through their own objects (no render-buffer ID map)" },
     { "GfxDeviceSetupServices.destroyRenderBufferIdMap", "render surfaces are reached through their own objects (no render-buffer ID map)" },
-    { "GfxDeviceSetupServices.setGraphicsJobsMode", "the player settings keep no graphics-jobs mode: only \"-force-gfx-jobs\" on or off is applied" },
     { "GfxDeviceSetupServices.createClientDevice", "none: the threaded client of GfxDeviceClient.h, which the OpenGL ES kinds never take (the device is direct)" },
     { "GfxDeviceSetupServices.createMetalDevice", "the Player renders through OpenGL ES; the Metal back end runs on the in-memory device in tests only" },
     // GfxDeviceServices

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 struct AsyncUploadRequest;
+class GpuProgram;
+class ProgramParamLayout;
 
 namespace gfxpayload
 {
@@ -27,6 +29,15 @@ struct SamplingPayload
     int32_t colorSpace;
 };
 static_assert(sizeof(SamplingPayload) == 40, "the sampling payload is 40 bytes");
+
+// The programs of the six stages and their parameter records, in stage order; each stage with a
+// program is followed in the stream by its prepared values (u32 size, then the bytes).
+struct ShadersPayload
+{
+    GpuProgram* programs[kShaderTypeCount];
+    const ProgramParamLayout* parameters[kShaderTypeCount];
+};
+static_assert(sizeof(ShadersPayload) == 96, "the shaders payload is 96 bytes");
 
 struct ConstantBufferPayload
 {

@@ -533,12 +533,57 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const GpuProgramS
     return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(programType, source, output) : nullptr;
 }
 
-// A shader pass reaches the device through the shader system, which is not part of this
-// layer yet: pass-through forwards it, and serialising records only that no program is bound.
+// The shading library prepares the pass's programs and values here, on the main thread; the real
+// device takes them as a threadable device does, at once or from the stream.
 void GfxDeviceClient::SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData)
 {
-    if (!m_Serialize && m_RealDevice != nullptr)
-        m_RealDevice->SetShadersMainThread(pass, sheet, extraData);
+    thread_local PreparedShaderStages prepared;
+    const bool ready = PrepareThreadableShaders(pass, sheet, extraData, prepared);
+    GfxClientStreamContext& context = *m_CurrentContext;
+    for (int s = 0; s < kShaderTypeCount; ++s)
+        context.stageFlags[s] = ready && prepared.programs[s] != nullptr ? 1 : 0;
+    context.shadersSet = true;
+    if (!m_Serialize)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        if (ready && m_RealDevice->IsThreadable())
+            static_cast<GfxThreadableDevice*>(m_RealDevice)->SetShadersThreadable(prepared.programs, prepared.parameters, prepared.values);
+        else
+            m_RealDevice->SetShadersMainThread(pass, sheet, extraData);
+        return;
+    }
+    gfxpayload::ShadersPayload payload = {};
+    if (ready)
+    {
+        for (int s = 0; s < kShaderTypeCount; ++s)
+        {
+            if (prepared.programs[s] == nullptr)
+                continue;
+            if (prepared.sizes[s] > kGfxMaxCopiedSheetBytes)
+            {
+                ErrorString("Shader parameter values too large for the command stream: the pass's programs are not set");
+                payload = {};
+                break;
+            }
+            payload.programs[s] = prepared.programs[s];
+            payload.parameters[s] = prepared.parameters[s];
+        }
+    }
+    // A list cannot rewrite these values when it is played again, so it is not kept; it still
+    // sets the programs this once.
+    if (m_RecordingDepth > 0)
+        MarkRecordingFailed();
+    Writer().WriteCommand(kGfxCmd_SetShadersMainThread);
+    Writer().WriteRecord8(payload);
+    for (int s = 0; s < kShaderTypeCount; ++s)
+    {
+        if (payload.programs[s] == nullptr)
+            continue;
+        Writer().WriteU32(static_cast<uint32_t>(prepared.sizes[s]));
+        Writer().WriteData(prepared.values[s], static_cast<uint32_t>(prepared.sizes[s]));
+    }
+    Submit();
 }
 
 bool GfxDeviceClient::HasActiveProgram(ShaderType stage)

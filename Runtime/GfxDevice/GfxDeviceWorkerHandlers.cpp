@@ -237,6 +237,32 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
             ErrorString("Gfx command SetShaderValuesByCopy carries no whole property sheet: skipped");
         return true;
     }
+    case kGfxCmd_SetShadersMainThread:
+    {
+        const ShadersPayload p = r.ReadRecord8<ShadersPayload>();
+        GpuProgram* programs[kShaderTypeCount] = {};
+        const ProgramParamLayout* parameters[kShaderTypeCount] = {};
+        const uint8_t* values[kShaderTypeCount] = {};
+        for (int s = 0; s < kShaderTypeCount; ++s)
+        {
+            if (p.programs[s] == nullptr)
+                continue;
+            const uint32_t size = r.ReadU32();
+            if (size > kGfxMaxCopiedSheetBytes)
+            {
+                ErrorString("Gfx command SetShadersMainThread names more bytes than a command holds: replay stops");
+                Stop();
+                return true;
+            }
+            // Used where they lie in the stream, before it moves on.
+            values[s] = static_cast<const uint8_t*>(r.ReadData(size));
+            programs[s] = p.programs[s];
+            parameters[s] = p.parameters[s];
+        }
+        if (d.IsThreadable())
+            static_cast<GfxThreadableDevice&>(d).SetShadersThreadable(programs, parameters, values);
+        return true;
+    }
     case kGfxCmd_ReleaseSubProgram: d.ReleaseSubProgram(static_cast<ShaderLab::SubProgram*>(r.ReadPtr())); return true;
     case kGfxCmd_WriteConstantBuffer:
     {

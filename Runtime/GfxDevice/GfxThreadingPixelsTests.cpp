@@ -4,7 +4,6 @@
 
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +11,6 @@
 
 namespace gfxthreadingpixelstests_detail
 {
-bool AcquireTestContext() { return EAGLSetCurrentContext(gfxtest::ContextFor(3)); }
-
 std::vector<uint8_t> RenderScene(GfxDevice& d)
 {
     const int w = 32, h = 32;
@@ -66,24 +63,14 @@ TEST(GfxThreadingPixels, TheSameSceneDirectAndThreadedGivesIdenticalPixels)
     EXPECT_EQ(direct[0], 255);     // red at the corner
     EXPECT_EQ(direct[(6 * 32 + 6) * 4 + 1], 255); // green inside the first scissor
 
-    ASSERT_TRUE(EAGLSetCurrentContext(gfxtest::ContextFor(3)));
-    GetGLESShellHooks().acquireContext = &AcquireTestContext;
-    const bool ownsMap = GetTextureIdMapTable() == nullptr;
-    if (ownsMap)
-        CreateTextureIdMap();
     std::vector<uint8_t> threaded;
     {
-        ConsoleCapture console;
-        GfxDeviceClient* client = static_cast<GfxDeviceClient*>(CreateGfxDevice(kRendererOpenGLES3x, kGfxCreateThreaded));
+        gfxtest::ClientScope scope(kGfxCreateThreaded);
+        GfxDeviceClient* client = static_cast<GfxDeviceClient*>(scope.Device());
         ASSERT_NE(client, nullptr);
         ASSERT_NE(client->GetWorker()->GetThread(), nullptr);
         threaded = RenderScene(*client);
-        delete client;
     }
-    SetGfxThreadingMode(0);
-    GetGLESShellHooks().acquireContext = nullptr;
-    if (ownsMap)
-        DestroyTextureIdMap();
     EXPECT_TRUE(EAGLSetCurrentContext(gfxtest::ContextFor(3)));
     EXPECT_TRUE(threaded == direct);
 }

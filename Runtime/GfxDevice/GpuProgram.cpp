@@ -285,6 +285,22 @@ std::atomic<SubProgramDestroyer> s_SubProgramDestroyer{ nullptr };
 
 void SetSubProgramDestroyer(SubProgramDestroyer destroyer) { gpuprogram_detail::s_SubProgramDestroyer.store(destroyer); }
 
+namespace gpuprogram_detail
+{
+std::atomic<ThreadableShaderPreparer> s_ThreadableShaderPreparer{ nullptr };
+}
+
+void SetThreadableShaderPreparer(ThreadableShaderPreparer preparer) { gpuprogram_detail::s_ThreadableShaderPreparer.store(preparer); }
+
+bool PrepareThreadableShaders(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData, PreparedShaderStages& out)
+{
+    const ThreadableShaderPreparer prepare = gpuprogram_detail::s_ThreadableShaderPreparer.load();
+    if (prepare == nullptr)
+        return false;
+    prepare(pass, sheet, extraData, out);
+    return true;
+}
+
 void DestroySubProgramNow(ShaderLab::SubProgram* subProgram)
 {
     const SubProgramDestroyer destroy = gpuprogram_detail::s_SubProgramDestroyer.load();

@@ -163,6 +163,26 @@ typedef void (*SubProgramDestroyer)(ShaderLab::SubProgram* subProgram);
 void SetSubProgramDestroyer(SubProgramDestroyer destroyer);
 void DestroySubProgramNow(ShaderLab::SubProgram* subProgram);
 
+// A pass's programs, one per stage, with each stage's parameter values prepared into one buffer,
+// as a threadable device takes them (SetShadersThreadable). sizes[s] is the byte count of stage
+// s's values; a stage without a program has none.
+struct PreparedShaderStages
+{
+    std::vector<uint8_t> buffer;
+    GpuProgram* programs[kShaderTypeCount] = {};
+    const ProgramParamLayout* parameters[kShaderTypeCount] = {};
+    const uint8_t* values[kShaderTypeCount] = {};
+    size_t sizes[kShaderTypeCount] = {};
+};
+// The shading library chooses the programs of a pass and gathers their values; the threaded
+// client asks it through the preparer that library installs (extraData: the global sheet).
+struct ShaderPass;
+class ShaderPropertySheet;
+typedef void (*ThreadableShaderPreparer)(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData, PreparedShaderStages& out);
+void SetThreadableShaderPreparer(ThreadableShaderPreparer preparer);
+// False (and nothing prepared) while no preparer is installed.
+bool PrepareThreadableShaders(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData, PreparedShaderStages& out);
+
 bool IsGpuProgramKindSkipped(int kind);
 // The blocks opened by "#ifdef <symbol>" (followed by white space) up to their matching
 // "#endif"; remainder (when given) receives the text outside those blocks.

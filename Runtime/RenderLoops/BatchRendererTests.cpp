@@ -339,3 +339,70 @@ TEST_F(BatchRendererGLES, RenderSingleDrawsThroughTheSpecialCallbackOnlyWhenAske
     }
     shared->Release(kMemMaterial);
 }
+
+namespace batchrenderertests
+{
+// Renderers of a material whose colour is a material value, seen by a camera: the pixels inside
+// their triangles. Two renderers of one small mesh are drawn as one dynamic batch.
+std::vector<std::vector<int>> MaterialColourFrame(GfxDevice& device, int renderers)
+{
+    FrameScene frame(device);
+    renderlooptest::Scene& scene = frame.scene;
+    scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(1, 1, -2));
+    Shader* shader = scene.shaders.MakeShader(
+        shadertest::ShaderWith("Test/MaterialColour", { { GLSLPass({ { "", ColourGLSL("uniform highp vec4 _Color;", "_Color") } }) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f));
+    Mesh* mesh = scene.MakeMesh(1);
+    for (int i = 0; i < renderers; ++i)
+        scene.MakeRenderer(mesh, { material }, Vector3f(i == 0 ? 0.25f : 1.75f, 1, 1));
+    frame.Render();
+    std::vector<std::vector<int>> seen;
+    for (int i = 0; i < renderers; ++i)
+        seen.push_back(frame.AtRenderer(i == 0 ? -1.0f : 1.0f));
+    return seen;
+}
+} // namespace batchrenderertests
+
+// A pass applied on the threaded client reaches the OpenGL ES device behind it with its programs
+// and values, from the stream on the render thread or at once when the client passes calls
+// through: the frame is the direct device's.
+TEST(BatchRendererThreadedClient, APassAppliedThroughTheClientDrawsWithItsProgramAndValues)
+{
+    GFX_REQUIRE_EGL();
+    struct Case
+    {
+        const char* name;
+        bool client;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        { "direct", false, 0 },
+        { "client passing calls through", true, 0 },
+        { "client with a render thread", true, kGfxCreateThreaded },
+    };
+    const std::vector<int> expected = { 64, 128, 191 };
+    for (const Case& c : cases)
+    {
+        for (int renderers = 1; renderers <= 2; ++renderers)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", renderers " << renderers);
+            std::vector<std::vector<int>> seen;
+            if (c.client)
+            {
+                gfxtest::ClientScope scope(c.flags);
+                ASSERT_NE(scope.Device(), nullptr);
+                seen = MaterialColourFrame(*scope.Device(), renderers);
+            }
+            else
+            {
+                gfxtest::DeviceScope scope(3);
+                if (scope.Device() == nullptr)
+                    GTEST_SKIP() << "no OpenGL ES 3 context";
+                seen = MaterialColourFrame(*scope.Device(), renderers);
+            }
+            for (const std::vector<int>& pixel : seen)
+                EXPECT_TRUE(Near(pixel, expected)) << Text(pixel) << " instead of " << Text(expected);
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/GrabPass.h"
+#include "Runtime/Shading/Passes/PassState.h"
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
@@ -27,6 +28,7 @@ void RegisterShadingClasses()
     RegisterCGProgramClass();
     RegisterComputeShaderClass();
     SetSubProgramDestroyer(&ShaderLab::DestroySubProgram);
+    SetThreadableShaderPreparer(&ShaderLab::PrepareThreadableShadersOfPass);
     renderglue::SetShaderPropertyNameResolver(&shading_detail::ResolvePropertyName);
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -67,6 +68,50 @@ private:
     GraphicsCaps m_SavedCaps;
     GfxDeviceGLES* m_Device = nullptr;
     std::string m_StartupText;
+};
+
+inline bool AcquireES3Context() { return EAGLSetCurrentContext(ContextFor(3)); }
+
+// The OpenGL ES 3 device behind a threaded client (CreateGfxDevice with the flags: with a render
+// thread, which makes the context current for itself, or passing every call through), made the
+// main device; destroyed at the end with the context current again on the calling thread.
+class ClientScope
+{
+public:
+    explicit ClientScope(uint32_t flags) : m_SavedCaps(GetGraphicsCapabilities())
+    {
+        SelectedAPI() = 3;
+        GetGfxDeviceSetupServices().selectedRenderingAPI = &SelectedAPIHook;
+        if (!EAGLSetCurrentContext(ContextFor(3)))
+            return;
+        GetGLESShellHooks().acquireContext = &AcquireES3Context;
+        m_OwnsMap = GetTextureIdMapTable() == nullptr;
+        if (m_OwnsMap)
+            CreateTextureIdMap();
+        ConsoleCapture console;
+        m_Client = CreateGfxDevice(kRendererOpenGLES3x, flags);
+        SetMainGfxDevice(m_Client);
+    }
+    ~ClientScope()
+    {
+        SetMainGfxDevice(nullptr);
+        delete m_Client;
+        SetGfxThreadingMode(0);
+        GetGLESShellHooks().acquireContext = nullptr;
+        if (m_OwnsMap)
+            DestroyTextureIdMap();
+        GetGfxDeviceSetupServices().selectedRenderingAPI = nullptr;
+        GetGraphicsCapabilities() = m_SavedCaps;
+        EAGLSetCurrentContext(ContextFor(3));
+    }
+    ClientScope(const ClientScope&) = delete;
+    ClientScope& operator=(const ClientScope&) = delete;
+    GfxDevice* Device() const { return m_Client; }
+
+private:
+    GraphicsCaps m_SavedCaps;
+    GfxDevice* m_Client = nullptr;
+    bool m_OwnsMap = false;
 };
 } // namespace gfxtest
 

@@ -898,6 +898,10 @@ void InstallPlayerEngineServices()
         if (PlayerSettings* settings = FindPlayerSettings())
             settings->graphicsJobs = enabled;
     };
+    GetGfxDeviceSetupServices().setGraphicsJobsMode = [](int mode) {
+        if (PlayerSettings* settings = FindPlayerSettings())
+            settings->graphicsJobMode = mode;
+    };
     GetGfxDeviceServices().graphicsJobsEnabled = [] {
         const PlayerSettings* settings = FindPlayerSettings();
         return settings != nullptr && settings->graphicsJobs;

@@ -185,6 +185,7 @@ void PrepareStageParameterBuffers(SubProgram* const selected[kStageCount], const
         out.programs[s] = nullptr;
         out.parameters[s] = nullptr;
         out.values[s] = nullptr;
+        out.sizes[s] = 0;
         if (selected[s] == nullptr)
             continue;
         out.buffer.resize((out.buffer.size() + 15) & ~size_t(15)); // each stage's values from a 16-byte boundary
@@ -192,11 +193,17 @@ void PrepareStageParameterBuffers(SubProgram* const selected[kStageCount], const
         out.programs[s] = selected[s]->GetGpuProgram();
         out.parameters[s] = &selected[s]->GetParameters();
         WriteParamValues(selected[s]->GetParameters(), source, out.buffer);
+        out.sizes[s] = out.buffer.size() - offsets[s];
     }
     // The buffer may have moved while it grew: the addresses are taken now.
     for (int32_t s = 0; s < kStageCount; ++s)
         if (out.parameters[s] != nullptr)
             out.values[s] = out.buffer.data() + offsets[s];
+}
+
+void PrepareThreadableShadersOfPass(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData, PreparedShaderStages& out)
+{
+    PrepareStageParameterBuffers(pass.subPrograms, sheet, static_cast<const ShaderPropertySheet*>(extraData), out);
 }
 
 int32_t PassState::Apply(uint32_t stateKey, const ShaderPropertySheet* sheet, GlobalShaderContext& context, Shader* shader, SubProgram* chosen[kStageCount])

@@ -8,6 +8,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 
@@ -72,21 +73,20 @@ enum
     kStageCount = 6, // 0 unused, 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain
 };
 
-// The parameter values of a pass's stages for a device that records for its render thread: one
-// byte buffer holding every stage's values (each from a 16-byte boundary), and per stage its
-// GPU program, its parameter record and the address of its values inside the buffer (all null
-// for a stage without a program).
-struct StageParameterBuffers
-{
-    std::vector<uint8_t> buffer;
-    GpuProgram* programs[kStageCount] = {};
-    const ProgramParamLayout* parameters[kStageCount] = {};
-    const uint8_t* values[kStageCount] = {};
-};
+static_assert(static_cast<int>(kStageCount) == static_cast<int>(kShaderTypeCount), "a pass has one program per device stage");
+
+// The parameter values of a pass's stages for a threadable device: one byte buffer holding every
+// stage's values (each from a 16-byte boundary), and per stage its GPU program, its parameter
+// record, the address of its values inside the buffer and their size (all null for a stage
+// without a program).
+typedef PreparedShaderStages StageParameterBuffers;
 // Appends the values of each chosen stage in order (looked up in the sheet, then the global
 // sheet, then the device's built-ins) and takes the addresses once the buffer has stopped growing.
 void PrepareStageParameterBuffers(SubProgram* const selected[kStageCount], const ShaderPropertySheet* sheet, const ShaderPropertySheet* global,
                                   StageParameterBuffers& out);
+// The same for a pass as the device receives it (extraData: the global sheet); what the threaded
+// client calls through SetThreadableShaderPreparer.
+void PrepareThreadableShadersOfPass(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData, PreparedShaderStages& out);
 
 class PassState
 {
