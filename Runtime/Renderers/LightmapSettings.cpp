@@ -560,13 +560,12 @@ void LightmapSettings::RebuildLightmapTable()
     shared.lightmapTextures.clear();
     shared.lightmapTextures.reserve(m_Lightmaps.size());
     bool hasShadowMasks = false;
-    const TextureID black = GetBlackTextureID();
-    auto idOf = [black](const Texture* texture) { return texture != nullptr ? texture->GetTextureID() : black; };
     for (const LightmapData& entry : m_Lightmaps)
     {
         Texture2D* shadowMask = entry.m_ShadowMask;
         hasShadowMasks = hasShadowMasks || shadowMask != nullptr;
-        shared.lightmapTextures.push_back(LightmapTextureRecord{ idOf(entry.m_Lightmap), idOf(entry.m_DirLightmap), idOf(shadowMask) });
+        shared.lightmapTextures.push_back(
+            LightmapTextureRecord{ GetTextureIDOrBlack(entry.m_Lightmap), GetTextureIDOrBlack(entry.m_DirLightmap), GetTextureIDOrBlack(shadowMask) });
     }
     shared.hasShadowMasks = hasShadowMasks;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -819,6 +820,17 @@ RenderTexture* RenderShadowMapFromJob(ShadowMapJobHeader& job, GlobalShaderConte
     else
         SetBuiltinLightVector(device, "_WorldSpaceLightPos0", job.position.x, job.position.y, job.position.z, 1.0f);
 
+    // Billboard casters turn towards the view the map is drawn from; the camera's values come
+    // back when the map is done. The keyword is in place before the jobs copy the keyword state.
+    const QualitySetting* quality = ShadowMapQuality();
+    const bool billboardsFacePosition = quality != nullptr && quality->billboardsFaceCameraPosition;
+    BillboardCameraParamsScope billboards(keywordState.keywords, device.GetBuiltinParamValues());
+    auto faceBillboards = [&](const Matrix4x4f& view, const Vector3f& position) { billboards.Set(billboardsFacePosition, view, position); };
+    if (lightType == kLightDirectional)
+        faceBillboards(job.splits[0].view, job.splits[0].lightToWorld.GetPosition());
+    else
+        faceBillboards(lightType == kLightPoint ? job.faceViews[0].view : job.spotView.view, job.position);
+
     // The render jobs: at most one per 128 casters for each split, dealing the ranges in order.
     const int32_t rangeCount = static_cast<int32_t>(job.splitRanges.size());
     const int32_t perSplit = std::max(1, std::min(device.GetRenderJobCount(), (rangeCount + kCastersPerRenderJob - 1) / kCastersPerRenderJob));
@@ -887,6 +899,7 @@ RenderTexture* RenderShadowMapFromJob(ShadowMapJobHeader& job, GlobalShaderConte
                 if (job.cascadeCount == 1)
                     device.SetScissorRect(RectInt{ tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2 });
                 run.viewProjection[s] = split.worldToClip;
+                faceBillboards(split.view, split.lightToWorld.GetPosition());
                 ExecuteLightCommandBuffers(*job.light, kLightEventBeforeShadowMapPass, LightEventPassMask(lightType, s), keywordState, queue);
                 runSplitJobs(s);
                 ExecuteLightCommandBuffers(*job.light, kLightEventAfterShadowMapPass, LightEventPassMask(lightType, s), keywordState, queue);
@@ -905,6 +918,7 @@ RenderTexture* RenderShadowMapFromJob(ShadowMapJobHeader& job, GlobalShaderConte
             device.SetViewMatrix(job.faceViews[f].view);
             device.SetProjectionMatrix(job.faceViews[f].projection);
             run.viewProjection[f] = job.faceViews[f].projection * job.faceViews[f].view;
+            faceBillboards(job.faceViews[f].view, job.position);
             ExtractProjectionPlanes(run.viewProjection[f], run.facePlanes[f]);
             ExecuteLightCommandBuffers(*job.light, kLightEventBeforeShadowMapPass, LightEventPassMask(lightType, f), keywordState, queue);
             runSplitJobs(f);

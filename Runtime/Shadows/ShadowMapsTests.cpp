@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shadows/CameraShadowMapCache.h"
@@ -87,6 +88,23 @@ class BatchCountingDevice : public renderlooptest::RenderLoopDevice
 {
 public:
     size_t DrawCalls() { return draws.size() + (Recording() != nullptr ? Recording()->drawnIdentities.size() : 0); }
+};
+
+// Keeps the billboard camera vector and keyword that each split's render jobs start with.
+class BillboardViewDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    void ExecuteAsync(int count, GfxDeviceAsyncFunc func, GfxDeviceAsyncCommandArgs** args, void* userData, const JobFence& depends) override
+    {
+        int params = -1;
+        FindBuiltinVectorParam("orvex_BillboardCameraParams", &params);
+        const float* v = GetBuiltinParamValues().GetVector(params);
+        seen.push_back(Vector4f(v[0], v[1], v[2], v[3]));
+        facePosition.push_back(GetGlobalShaderContext().keywords.IsEnabled(ShaderKeywordRegistry::FindOrAdd("BILLBOARD_FACE_CAMERA_POS")));
+        RenderLoopDevice::ExecuteAsync(count, func, args, userData, depends);
+    }
+    std::vector<Vector4f> seen;
+    std::vector<bool> facePosition;
 };
 
 // Runs each render job on a thread of its own with a null device of its own, all at once.
@@ -428,6 +446,44 @@ TEST(ShadowMapJobs, EachCascadeDrawsItsCastersWithTheCasterPass)
     // Both renderers cast; each cascade that has casters draws them.
     EXPECT_GE(device.DrawCalls(), static_cast<size_t>(drawnSplits));
     EXPECT_EQ(taken + 1, GetTempRenderTextureManager().GetTakenCount());
+    GetTempRenderTextureManager().ReleaseTempBuffer(map);
+    job->Release();
+}
+
+// Billboards among the casters face the light while its map is drawn, and the camera's view
+// is back for the camera's own passes afterwards.
+TEST(ShadowMapJobs, BillboardsFaceTheLightWhileItsMapIsDrawn)
+{
+    BillboardViewDevice device;
+    CapsScope scope;
+    scope.caps.renderTextureFormatSupported[RenderTexture::kFormatShadowmap] = true;
+    scope.caps.hasNativeShadowMap = true;
+    ShadowScene scene;
+    scene.Level().billboardsFaceCameraPosition = true;
+    CasterAndReceiver objects(scene);
+    const Vector3f lightPosition(0, 0, -1);
+    scene.AddLight(kLightSpot, lightPosition, Vector3f(0, 0, 1), 30.0f);
+    CullResults results;
+    scene.camera->Cull(results);
+    const ActiveLight* spot = ShadowedRecord(results, kLightSpot);
+    ASSERT_NE(nullptr, spot);
+    ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*spot), objects.receivers);
+    ASSERT_NE(nullptr, job);
+    int params = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_BillboardCameraParams", &params));
+    Matrix4x4f cameraView;
+    cameraView.SetIdentity();
+    ShaderKeywordSet& keywords = GetGlobalShaderContext().keywords;
+    const int32_t keyword = ShaderKeywordRegistry::FindOrAdd("BILLBOARD_FACE_CAMERA_POS");
+    SetBillboardCameraParams(keywords, device.GetBuiltinParamValues(), false, cameraView, Vector3f(7, 7, 7));
+    RenderTexture* map = RenderShadowMapFromJob(*job, GetGlobalShaderContext(), 0);
+    ASSERT_NE(nullptr, map);
+    ASSERT_EQ(1u, device.seen.size());
+    EXPECT_EQ(lightPosition, Vector3f(device.seen[0].x, device.seen[0].y, device.seen[0].z));
+    EXPECT_TRUE(device.facePosition[0]);
+    const float* after = device.GetBuiltinParamValues().GetVector(params);
+    EXPECT_EQ(Vector3f(7, 7, 7), Vector3f(after[0], after[1], after[2]));
+    EXPECT_FALSE(keywords.IsEnabled(keyword));
     GetTempRenderTextureManager().ReleaseTempBuffer(map);
     job->Release();
 }

@@ -438,6 +438,8 @@ void SpriteRenderer::InitializeClass()
     hooks.getSpriteOfGameObject = &GetSpriteOfGameObject;
     SetRectTransformHooks(hooks);
     AddAnimationBindingRegistration(&RegisterSpriteRendererAnimationBinding);
+    // A new global texture limit changes the uploaded sizes the sprites' texture coordinates use.
+    GetTextureReloadHooks().markSpritesForTextureRefresh = &MarkAllSpritesDirty;
 }
 
 void SpriteRenderer::CleanupClass()
@@ -448,6 +450,7 @@ void SpriteRenderer::CleanupClass()
     hooks.getSpriteOfGameObject = nullptr;
     SetRectTransformHooks(hooks);
     ReleaseSpriteRendererAnimationBinding();
+    GetTextureReloadHooks().markSpritesForTextureRefresh = nullptr;
 }
 
 void ReleaseAllSpriteTilingGPUBuffers()

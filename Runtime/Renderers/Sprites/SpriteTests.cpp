@@ -253,16 +253,18 @@ TEST_F(SpriteTest, ReadRenderDataOutsideItsRangesLogsAndClearsTheSubMeshes)
     }
 }
 
-TEST_F(SpriteTest, MarkAllSpritesDirtyMarksEveryLiveSprite)
+TEST_F(SpriteTest, AGlobalTextureLimitChangeMarksEveryLiveSprite)
 {
     Sprite& a = *Make(Rectf(0, 0, 8, 8), Vector2f(0, 0), 8);
     Sprite& b = *Make(Rectf(0, 0, 8, 8), Vector2f(0, 0), 8);
     a.PrepareRenderData();
     b.PrepareRenderData();
     ASSERT_TRUE(a.IsRenderDataReady() && b.IsRenderDataReady());
-    MarkAllSpritesDirty();
+    const int32_t limit = Texture::GetMasterTextureLimit();
+    Texture::SetMasterTextureLimit(limit + 1, true);
     EXPECT_FALSE(a.IsRenderDataReady());
     EXPECT_FALSE(b.IsRenderDataReady());
+    Texture::SetMasterTextureLimit(limit, true);
 }
 
 TEST_F(SpriteTest, PolygonPhysicsShapeIsTheMeshBoundary)
