@@ -84,6 +84,15 @@ struct Reset
         s_Heard.clear();
     }
 };
+
+// One unlit renderer in front of the scene's camera, which carries the listener.
+Camera& UnlitRendererBeforeAHeardCamera(renderlooptest::Scene& scene)
+{
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    AddComponent(scene.camera->GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    return *scene.camera;
+}
 } // namespace camerarendering_tests
 
 using namespace camerarendering_tests;
@@ -126,10 +135,7 @@ TEST(CameraRendering, ACameraMadeInvalidByOnPreRenderSkipsThatRender)
     Reset reset;
     renderlooptest::RenderLoopDevice device;
     renderlooptest::Scene scene;
-    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
-    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
-    Camera& camera = *scene.camera;
-    AddComponent(camera.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    Camera& camera = UnlitRendererBeforeAHeardCamera(scene);
     s_OnPreRender = [&] { camera.SetNormalizedViewportRect(Rectf(0, 0, 0, 1)); };
     {
         LogCapture log;
@@ -155,10 +161,7 @@ TEST(CameraRendering, TheBeforeRenderListHearsTheCameraBeforeItsPreRenderMessage
     Reset reset;
     renderlooptest::RenderLoopDevice device;
     renderlooptest::Scene scene;
-    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
-    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
-    Camera& camera = *scene.camera;
-    AddComponent(camera.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    UnlitRendererBeforeAHeardCamera(scene);
     bool zeroViewport = false;
     s_OnCameraWillRender = [&](Camera& rendered) {
         s_Heard.push_back(rendered.IsRendering() ? "module: rendering" : "module: not rendering");
@@ -190,11 +193,8 @@ TEST(CameraRendering, StandaloneRenderDrawsADisabledCameraAndReplacementSendsNoM
     Reset reset;
     renderlooptest::RenderLoopDevice device;
     renderlooptest::Scene scene;
-    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Camera& camera = UnlitRendererBeforeAHeardCamera(scene);
     Shader* replacement = scene.shaders.MakeShader(shadertest::ShaderWith("Replacement", { { renderlooptest::NamedPass("replaced", nullptr) } }));
-    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
-    Camera& camera = *scene.camera;
-    AddComponent(camera.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
     camera.SetEnabled(false);
     scene.Render();
     EXPECT_TRUE(device.draws.empty()) << "the manager renders enabled cameras only";
