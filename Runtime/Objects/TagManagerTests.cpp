@@ -3,10 +3,13 @@
 #include "Runtime/Objects/TagManagerTransfer.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace tagmanager_tests
 {
@@ -200,4 +203,46 @@ TEST_F(TagManagerTest, StoredTagsLayersAndSortingLayersComeBackThroughTheReaders
         EXPECT_EQ(-1, loaded->GetSortingLayerValueFromUniqueID(7));
         Object::DestroyAndFree(loaded);
     }
+}
+
+namespace tagmanager_tests
+{
+// Version 1 kept each layer name in a field of its own.
+struct VersionOneTags
+{
+    dynamic_array<core::string> tags{ kMemTempAlloc };
+    core::string layers[kLayerCount];
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(tags, "tags");
+        char name[32];
+        for (int32_t layer = 0; layer < kLayerCount; ++layer)
+        {
+            std::snprintf(name, sizeof(name), layer < 8 ? "Builtin Layer %d" : "User Layer %d", layer);
+            transfer.Transfer(layers[layer], name);
+        }
+    }
+};
+} // namespace tagmanager_tests
+
+TEST_F(TagManagerTest, VersionOneLayerFieldsNameTheUserLayers)
+{
+    InstallTagManagerTransfers();
+    VersionOneTags stored;
+    stored.tags.push_back(core::string("Dealer"));
+    stored.layers[2] = "Not Ignore Raycast";
+    stored.layers[9] = "Chips";
+    Object* object = transfertest::ReadStoredObject("TagManager", stored);
+    ASSERT_NE(nullptr, object);
+    TagManager& loaded = static_cast<TagManager&>(*object);
+    EXPECT_EQ(20000, loaded.StringToTag("Dealer"));
+    EXPECT_EQ(core::string("Chips"), loaded.GetLayerName(9));
+    EXPECT_EQ(9, loaded.LayerNameToLayer("Chips"));
+    EXPECT_EQ(core::string("Ignore Raycast"), loaded.GetLayerName(2));
+    EXPECT_EQ(0u, loaded.GetSortingLayerUniqueIDFromValue(0)); // the default sorting layer is added
+    EXPECT_EQ(1u, loaded.GetSortingLayers().size());
+    Object::DestroyAndFree(object);
 }
