@@ -49,21 +49,6 @@ const InstalledTransferFunctions* FindInstalledTransferFunctions(const RuntimeTy
     return nullptr;
 }
 
-#define ORVEX_COMPONENT_TRANSFER(Class, Slot, Member, Back)                                  \
-    void Class::Slot(transfer::Back& t)                                                      \
-    {                                                                                        \
-        if (const InstalledTransferFunctions* f = FindInstalledTransferFunctions(GetRuntimeType())) \
-            if (f->Member != nullptr)                                                        \
-                f->Member(*this, t);                                                         \
-    }
-#define ORVEX_DEFINE_INSTALLED_TRANSFERS(Class)                                      \
-    ORVEX_COMPONENT_TRANSFER(Class, TransferStreamedWrite, streamedWrite, StreamedWrite) \
-    ORVEX_COMPONENT_TRANSFER(Class, TransferStreamedRead, streamedRead, StreamedRead)    \
-    ORVEX_COMPONENT_TRANSFER(Class, TransferRemapPPtr, remapPPtr, RemapPPtr)             \
-    ORVEX_COMPONENT_TRANSFER(Class, TransferTypeTree, typeTree, TypeTree)                \
-    ORVEX_COMPONENT_TRANSFER(Class, TransferStreamedReadSwapped, streamedReadSwapped, StreamedReadSwapped) \
-    ORVEX_COMPONENT_TRANSFER(Class, TransferSafeRead, safeRead, SafeRead)
-
 ORVEX_DEFINE_INSTALLED_TRANSFERS(Component)
 ORVEX_DEFINE_INSTALLED_TRANSFERS(GameObject)
 

@@ -42,6 +42,21 @@ const InstalledTransferFunctions* FindInstalledTransferFunctions(const RuntimeTy
     void TransferTypeTree(transfer::TypeTree& t) override;                       \
     void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override; \
     void TransferSafeRead(transfer::SafeRead& t) override;
+// The definitions that go with it, in the class's own source file.
+#define ORVEX_COMPONENT_TRANSFER(Class, Slot, Member, Back)                                  \
+    void Class::Slot(transfer::Back& t)                                                      \
+    {                                                                                        \
+        if (const InstalledTransferFunctions* f = FindInstalledTransferFunctions(GetRuntimeType())) \
+            if (f->Member != nullptr)                                                        \
+                f->Member(*this, t);                                                         \
+    }
+#define ORVEX_DEFINE_INSTALLED_TRANSFERS(Class)                                      \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferStreamedWrite, streamedWrite, StreamedWrite) \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferStreamedRead, streamedRead, StreamedRead)    \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferRemapPPtr, remapPPtr, RemapPPtr)             \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferTypeTree, typeTree, TypeTree)                \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferStreamedReadSwapped, streamedReadSwapped, StreamedReadSwapped) \
+    ORVEX_COMPONENT_TRANSFER(Class, TransferSafeRead, safeRead, SafeRead)
 
 class Component : public EditorExtension
 {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 ORVEX_DEFINE_OBJECT_CLASS(TagManager)
+ORVEX_DEFINE_INSTALLED_TRANSFERS(TagManager)
 
 TagManager::TagManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_DefaultSortingLayerIndex(0)

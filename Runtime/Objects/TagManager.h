@@ -1,9 +1,11 @@
 // TagManager: the global game manager (slot 2) that owns the tag names, the names of the 32
 // layers and the sorting layers, and translates between the numbers game objects and
-// renderers store and their names and order. Main thread only.
+// renderers store and their names and order. Its stored form is installed from above
+// serialization (Runtime/Objects/TagManagerTransfer.h). Main thread only.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameManager.h"
 
 #include <map>
@@ -57,6 +59,7 @@ public:
 
     void ResetToDefaults() override;
     bool QueryClassTrait() const override { return true; }
+    ORVEX_DECLARE_INSTALLED_TRANSFERS()
 
     void RegisterTag(uint32_t tag, const core::string& name);
     void RegisterLayer(uint32_t layer, const core::string& name);

@@ -1,9 +1,15 @@
 #include "Runtime/Objects/TagManager.h"
 
+#include "Runtime/Objects/TagManagerTransfer.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace tagmanager_tests
 {
@@ -156,4 +162,87 @@ TEST(TypeRegistryEngine, ConcreteManagersAmongTheManagerClasses)
     EXPECT_FALSE(has(GlobalGameManager::GetTypeStatic()));
     EXPECT_EQ(GetTypeRegistry().FindTypeByName("GameObject"), GetTypeRegistry().FindTypeByName("gameobject", true));
     EXPECT_EQ(nullptr, GetTypeRegistry().FindTypeByName("gameobject", false));
+}
+
+// The project's tags, layers and sorting layers as the global managers' file keeps them:
+// written by the engine's writer and read back by the streamed and the name-checked readers.
+TEST_F(TagManagerTest, StoredTagsLayersAndSortingLayersComeBackThroughTheReaders)
+{
+    InstallTagManagerTransfers();
+    TagManagerStoredData data;
+    data.tags = { "Dealer", "Chip" };
+    data.layers.assign(kLayerCount, core::string());
+    data.layers[8] = "Table";
+    data.hasSortingLayers = true;
+    data.sortingLayers = { SortingLayerEntry("Felt", 7), SortingLayerEntry("Default", 0), SortingLayerEntry("Cards", 9) };
+    m_Tags->ApplyStoredData(data);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*m_Tags, bytes, 0));
+
+    for (const bool nameChecked : { false, true })
+    {
+        SCOPED_TRACE(nameChecked);
+        TagManager* loaded = Object::Produce<TagManager>();
+        if (nameChecked)
+        {
+            TypeTree tree;
+            GenerateTypeTree(*m_Tags, tree, 0);
+            MemoryCacheReader reader(bytes);
+            ReadObjectSafe(*loaded, tree, reader, 0, bytes.size(), 0);
+        }
+        else
+            ReadObjectFromVector(*loaded, bytes, 0);
+        EXPECT_EQ(20001, loaded->StringToTag("Chip"));
+        EXPECT_EQ(core::string("Dealer"), loaded->TagToString(20000));
+        EXPECT_EQ(kPlayerTag, loaded->StringToTag("Player"));
+        EXPECT_EQ(core::string("Table"), loaded->GetLayerName(8));
+        EXPECT_EQ(8, loaded->LayerNameToLayer("Table"));
+        EXPECT_EQ(core::string("UI"), loaded->GetLayerName(5));
+        EXPECT_EQ(1, loaded->GetDefaultSortingLayerIndex());
+        EXPECT_EQ(9u, loaded->GetSortingLayerUniqueIDFromValue(1));
+        EXPECT_EQ(-1, loaded->GetSortingLayerValueFromUniqueID(7));
+        Object::DestroyAndFree(loaded);
+    }
+}
+
+namespace tagmanager_tests
+{
+// Version 1 kept each layer name in a field of its own.
+struct VersionOneTags
+{
+    dynamic_array<core::string> tags{ kMemTempAlloc };
+    core::string layers[kLayerCount];
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(tags, "tags");
+        char name[32];
+        for (int32_t layer = 0; layer < kLayerCount; ++layer)
+        {
+            std::snprintf(name, sizeof(name), layer < 8 ? "Builtin Layer %d" : "User Layer %d", layer);
+            transfer.Transfer(layers[layer], name);
+        }
+    }
+};
+} // namespace tagmanager_tests
+
+TEST_F(TagManagerTest, VersionOneLayerFieldsNameTheUserLayers)
+{
+    InstallTagManagerTransfers();
+    VersionOneTags stored;
+    stored.tags.push_back(core::string("Dealer"));
+    stored.layers[2] = "Not Ignore Raycast";
+    stored.layers[9] = "Chips";
+    Object* object = transfertest::ReadStoredObject("TagManager", stored);
+    ASSERT_NE(nullptr, object);
+    TagManager& loaded = static_cast<TagManager&>(*object);
+    EXPECT_EQ(20000, loaded.StringToTag("Dealer"));
+    EXPECT_EQ(core::string("Chips"), loaded.GetLayerName(9));
+    EXPECT_EQ(9, loaded.LayerNameToLayer("Chips"));
+    EXPECT_EQ(core::string("Ignore Raycast"), loaded.GetLayerName(2));
+    EXPECT_EQ(0u, loaded.GetSortingLayerUniqueIDFromValue(0)); // the default sorting layer is added
+    EXPECT_EQ(1u, loaded.GetSortingLayers().size());
+    Object::DestroyAndFree(object);
 }

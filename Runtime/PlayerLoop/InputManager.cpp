@@ -2,6 +2,7 @@
 
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <cassert>
 #include <cmath>
@@ -265,6 +266,35 @@ void InputManager::AddInterfaceAxes()
 {
     for (const AxisRow& row : kInterfaceAxes)
         m_Axes.push_back(MakeAxis(row));
+}
+
+template<class TransferFunction>
+void InputManager::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kSerializedVersion);
+    dynamic_array<InputAxis> axes(kMemInput);
+    if (!transfer.IsReading())
+        axes.assign(m_Axes.begin(), m_Axes.end());
+    transfer.Transfer(axes, "m_Axes");
+    if (!transfer.IsReading())
+        return;
+    // A name-checked read that found no axis list keeps the list it started with.
+    if constexpr (requires { transfer.DidReadLastProperty(); })
+        if (!transfer.DidReadLastProperty())
+            return;
+    m_Axes.assign(axes.begin(), axes.end());
+}
+
+void InputManager::TransferStreamedWrite(transfer::StreamedWrite& t) { Transfer(t); }
+void InputManager::TransferStreamedRead(transfer::StreamedRead& t) { Transfer(t); }
+void InputManager::TransferTypeTree(transfer::TypeTree& t) { Transfer(t); }
+void InputManager::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) { Transfer(t); }
+void InputManager::TransferSafeRead(transfer::SafeRead& t)
+{
+    // Data older than the current version has no interface axes; it gets them after its own.
+    const bool older = t.StoredVersionAtMost(kSerializedVersion - 1);
+    Transfer(t);
+    DidReadVersion(older ? kSerializedVersion - 1 : kSerializedVersion);
 }
 
 void InputManager::SetKeyState(int32_t keyCode, bool down)

@@ -53,6 +53,8 @@ struct InputAxis
     InputAxis(const InputAxis&) = default;
     InputAxis& operator=(const InputAxis&) = default;
 
+    static const char* GetTypeString() { return "InputAxis"; }
+
     // The per-frame update.
     virtual void Update(const InputManager& input, float deltaTime);
     void SetName(const char* axisName);
@@ -159,12 +161,14 @@ public:
     Axes& GetAxes() { return m_Axes; }
 
     static constexpr int32_t kSerializedVersion = 2;
-    // "m_Axes" ("vector" of "InputAxis"); the back end declares the version and the vector.
+    // "m_Axes" ("vector" of "InputAxis"), version 2.
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Axes, "m_Axes");
-    }
+    void Transfer(TransferFunction& transfer);
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
+    void TransferSafeRead(transfer::SafeRead& t) override;
     // After reading data of an older version: the interface axes were not stored before 2.
     void DidReadVersion(int32_t version)
     {

@@ -1,5 +1,10 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -288,4 +293,53 @@ TEST(InputManager, OlderDataGetsTheInterfaceAxes)
     input.DidReadVersion(1);
     ASSERT_EQ(5u, input.GetAxes().size());
     EXPECT_STREQ("Cancel", input.GetAxes()[4].name.c_str());
+}
+
+// The project's axes as the global managers' file keeps them: written by the engine's writer,
+// read back by the streamed reader and by the name-checked reader (which a file of an older
+// version takes), and then driven by a key.
+TEST(InputManager, StoredAxesComeBackThroughTheReaders)
+{
+    EnsureObjectModel();
+    InputManager* source = Object::Produce<InputManager>();
+    InputAxis steer("Steer");
+    steer.positiveKey = Key("e");
+    steer.negativeKey = Key("joystick 2 button 3");
+    steer.sensitivity = 2.0f;
+    source->GetAxes().assign(1, steer);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, bytes, 0));
+
+    enum Reader { kStreamed, kNameChecked, kNameCheckedVersion1 };
+    struct Case
+    {
+        Reader reader;
+        size_t axes; // version 1 data gains "Submit", "Submit" and "Cancel"
+    };
+    const Case kCases[] = { { kStreamed, 1 }, { kNameChecked, 1 }, { kNameCheckedVersion1, 4 } };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.reader));
+        InputManager* loaded = Object::Produce<InputManager>(); // starts with the default axes
+        if (c.reader == kStreamed)
+            ReadObjectFromVector(*loaded, bytes, 0);
+        else
+        {
+            TypeTree stored;
+            GenerateTypeTree(*source, stored, 0);
+            if (c.reader == kNameCheckedVersion1)
+                stored.Nodes()[0].m_Version = 1;
+            MemoryCacheReader reader(bytes);
+            ReadObjectSafe(*loaded, stored, reader, 0, bytes.size(), 0);
+        }
+        ASSERT_EQ(c.axes, loaded->GetAxes().size());
+        EXPECT_STREQ("Steer", loaded->GetAxes()[0].name.c_str());
+        EXPECT_EQ(Key("joystick 2 button 3"), loaded->GetAxes()[0].negativeKey);
+        EXPECT_STREQ(c.axes == 4 ? "Cancel" : "Steer", loaded->GetAxes()[c.axes - 1].name.c_str());
+        loaded->SetKeyState(Key("e"), true);
+        loaded->UpdateAxes(0.25f);
+        EXPECT_FLOAT_EQ(0.5f, loaded->GetAxis("Steer"));
+        Object::DestroyAndFree(loaded);
+    }
+    Object::DestroyAndFree(source);
 }

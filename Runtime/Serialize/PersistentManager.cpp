@@ -720,9 +720,7 @@ void PersistentManager::DropLoadedIDs(int32_t* ids, int32_t count)
                 ids[i] = 0;
     }
     AutoLockObjectMap mapLock;
-    for (int32_t i = 0; i < count; ++i)
-        if (ids[i] != 0 && Object::IDToPointer(ids[i]) != nullptr)
-            ids[i] = 0;
+    ZeroLiveInstanceIDs(ids, count);
 }
 
 void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t count, LoadProgress& progress, bool sortByFile)

@@ -38,6 +38,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/CanvasModule.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
+#include "Runtime/Objects/TagManagerTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterials.h"
@@ -861,6 +862,7 @@ void InstallPlayerEngineServices()
     // Field lists that live above the classes they describe.
     InstallTransformTransfers();
     InstallGameObjectTransfers();
+    InstallTagManagerTransfers();
     InstallMonoBehaviourTransfers();
     InstallPlayerDataArchiveHooks();
     // Script pings go to game manager 13's queue.
