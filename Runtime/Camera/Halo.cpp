@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderLoopLighting.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Renderers/LineRendererDrawCallbacks.h"
@@ -228,7 +229,7 @@ void HaloManager::RenderHalos(const CullResults& results, GlobalShaderContext& c
     const Matrix4x4f savedWorld = device->GetWorldMatrix();
     Matrix4x4f identity;
     identity.SetIdentity();
-    device->SetWorldMatrixAndType(identity, 0);
+    SetWorldMatrixAndTypeOnDevice(identity, 0);
     if (!stereo)
         device->SetViewMatrix(identity);
     const Shader* shader = material->GetShader();
@@ -242,7 +243,7 @@ void HaloManager::RenderHalos(const CullResults& results, GlobalShaderContext& c
         vbo->DrawChunkRanges(chunk, static_cast<uint32_t>(channels), kDynamicGeometryChannels, declaration, &range, 1);
     }
     device->SetViewMatrix(savedView);
-    device->SetWorldMatrixAndType(savedWorld, 0);
+    SetWorldMatrixAndTypeOnDevice(savedWorld, 0);
 }
 
 // ---- The components ---------------------------------------------------------------------------

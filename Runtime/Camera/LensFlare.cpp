@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderLoopLighting.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -233,7 +234,11 @@ void FillFlareVertices(const FlareDrawRecord& r, FlareVertex* out)
     const Vector2f g = length > 0.00001f ? Vector2f(e.x / length, e.y / length) : Vector2f(1.0f, 0.0f);
     float base = r.intensity;
     if (r.useFog)
-        base *= std::exp(-(r.fogDensity * d) * (r.fogDensity * d));
+    {
+        float fog[2];
+        ComputeExpSquaredFogFactor(r.fogDensity, d, fog);
+        base *= 1.0f - fog[0];
+    }
     const float brightness = LinearToGammaSpace(base);
 
     // Read only for a stereo camera; set either way, so no path reads them unset.
@@ -539,7 +544,7 @@ void FlareManager::RenderFlares(GlobalShaderContext& context, const Matrix4x4f& 
     const Matrix4x4f savedWorld = device->GetWorldMatrix();
     Matrix4x4f identity;
     identity.SetIdentity();
-    device->SetWorldMatrixAndType(identity, 0);
+    SetWorldMatrixAndTypeOnDevice(identity, 0);
     if (!stereo)
         device->SetViewMatrix(identity);
     const Shader* shader = material->GetShader();
@@ -563,7 +568,7 @@ void FlareManager::RenderFlares(GlobalShaderContext& context, const Matrix4x4f& 
         vbo->DrawChunkRanges(chunk, static_cast<uint32_t>(channels), kDynamicGeometryChannels, declaration, &range, 1);
     }
     device->SetViewMatrix(savedView);
-    device->SetWorldMatrixAndType(savedWorld, 0);
+    SetWorldMatrixAndTypeOnDevice(savedWorld, 0);
 }
 
 // ---- The components ---------------------------------------------------------------------------

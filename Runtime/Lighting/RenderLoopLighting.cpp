@@ -150,7 +150,12 @@ bool IsPassAllowedBySoftVegetation(int32_t passIndex, const SharedMaterialData& 
     const ShaderLab::SubShader* sub = runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
     if (sub == nullptr || passIndex < 0 || passIndex >= sub->GetPassCount())
         return true;
-    return (sub->GetPass(passIndex)->flags & ShaderLab::kPassFlagSoftVegetation) == 0 || GetSoftVegetation();
+    return PassFlagsAllowedBySoftVegetation(sub->GetPass(passIndex)->flags, GetSoftVegetation());
+}
+
+bool PassFlagsAllowedBySoftVegetation(uint32_t passFlags, bool softVegetation)
+{
+    return (passFlags & ShaderLab::kPassFlagSoftVegetation) == 0 || softVegetation;
 }
 
 void SetWorldMatrixAndTypeOnDevice(const Matrix4x4f& matrix, uint32_t transformType)

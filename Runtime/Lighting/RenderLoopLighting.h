@@ -43,6 +43,8 @@ bool NodeSamplesLightProbes(const RenderNode& node, bool probesEnabled, bool own
 // with it.
 bool GetSoftVegetation();
 bool IsPassAllowedBySoftVegetation(int32_t passIndex, const SharedMaterialData& material);
+// The same rule over a pass's flags, for a loop that read the quality level once per camera.
+bool PassFlagsAllowedBySoftVegetation(uint32_t passFlags, bool softVegetation);
 
 // Forwards to the main device (nothing before the device exists).
 void SetWorldMatrixAndTypeOnDevice(const Matrix4x4f& matrix, uint32_t transformType);

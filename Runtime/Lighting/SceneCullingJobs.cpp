@@ -1,6 +1,10 @@
 #include "Runtime/Lighting/SceneCullingJobs.h"
 
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
+
 #include <algorithm>
+#include <atomic>
 
 namespace scenecullingjobs_detail
 {
@@ -139,9 +143,60 @@ void ScheduleSceneCullingJobs(SceneCullingOutput& output, const JobFence& depend
 
 int32_t OcclusionQueryJobCount(int32_t workerCount, bool singleJob) { return workerCount < 3 || singleJob ? 1 : 6; }
 
-bool ScheduleOcclusionQueryJobs(JobFence&, bool)
+namespace scenecullingjobs_detail
 {
-    // The visibility query belongs to the occlusion module, and the installed module interface
-    // offers none yet: the camera culls with the plain steps.
-    return false;
+constexpr int32_t kMaxOcclusionQueryJobs = 6;
+
+struct OcclusionQueryJobData
+{
+    UmbraModule* module;
+    SceneCullingParameters* parameters;
+    OcclusionKit::Visibility* visibilities[kMaxOcclusionQueryJobs];
+    int32_t jobCount;
+    std::atomic<bool> failed{ false };
+};
+
+void QueryOcclusionJob(void* userData, unsigned index)
+{
+    OcclusionQueryJobData& data = *static_cast<OcclusionQueryJobData*>(userData);
+    const int32_t job = static_cast<int32_t>(index);
+    if (data.module->QueryCameraVisibility(data.visibilities[job], *data.parameters, data.parameters->umbraQueryFlags, job, data.jobCount))
+        data.failed.store(true, std::memory_order_relaxed);
+}
+
+void CombineOcclusionQueries(void* userData)
+{
+    OcclusionQueryJobData* data = static_cast<OcclusionQueryJobData*>(userData);
+    SceneCullingParameters& parameters = *data->parameters;
+    if (data->failed.load(std::memory_order_relaxed))
+        parameters.useOcclusionCulling = false;
+    else
+        data->module->MergeVisibilities(parameters, parameters.umbraTome, data->visibilities, data->jobCount);
+    for (int32_t i = 1; i < data->jobCount; ++i)
+        data->module->DestroyVisibility(data->visibilities[i], true, kMemTempJobAlloc);
+    ORVEX_DELETE(data, kMemTempJobAlloc);
+}
+} // namespace scenecullingjobs_detail
+
+bool ScheduleOcclusionQueryJobs(JobFence& fence, SceneCullingParameters& parameters, bool singleJob)
+{
+    UmbraModule* module = GetUmbraModule();
+    if (module == nullptr || parameters.umbraTome == nullptr || parameters.umbraVisibility == nullptr)
+        return false;
+    OcclusionQueryJobData* data = ORVEX_NEW(OcclusionQueryJobData, kMemTempJobAlloc)();
+    data->module = module;
+    data->parameters = &parameters;
+    data->jobCount = OcclusionQueryJobCount(HasJobQueue() ? GetJobWorkerCount() : 0, singleJob);
+    data->visibilities[0] = parameters.umbraVisibility;
+    for (int32_t i = 1; i < data->jobCount; ++i)
+        data->visibilities[i] = module->CreateVisibility(parameters.umbraTome, nullptr, kMemTempJobAlloc);
+    if (HasJobQueue())
+        ScheduleJobForEach(fence, &QueryOcclusionJob, data, data->jobCount, &CombineOcclusionQueries);
+    else
+    {
+        for (int32_t i = 0; i < data->jobCount; ++i)
+            QueryOcclusionJob(data, static_cast<unsigned>(i));
+        CombineOcclusionQueries(data);
+    }
+    return true;
 }

@@ -7,8 +7,8 @@
 // Threads: scheduling on the main thread; ranges on job workers, each writing only its own part
 // of its list's output; the caller completes the output before it reads it.
 //
-// Not done here: the occlusion-aware range steps (no occlusion module is installed: every list
-// takes the plain steps, and no query jobs are scheduled).
+// Not done here: the occlusion-aware range steps of the node lists (the camera's occlusion cull
+// walks its lists itself).
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -17,6 +17,8 @@
 #include "Runtime/Threads/JobSystem.h"
 
 #include <cstdint>
+
+struct SceneCullingParameters;
 
 // A cull step the caller adds after the plain ones (per range, on a worker).
 typedef void (*SceneUserCullFunc)(IndexList& list, const SceneNode* nodes, const AABB* bounds, void* userData);
@@ -52,6 +54,10 @@ void ScheduleSceneCullingJobs(SceneCullingOutput& output, const JobFence& depend
 // How many visibility query jobs a camera's occlusion query takes: 1 with fewer than 3 workers or
 // when the camera asks for one, else 6.
 int32_t OcclusionQueryJobCount(int32_t workerCount, bool singleJob);
-// Schedules the query jobs into fence; false (nothing scheduled, occlusion culling stays off for
-// the camera) without an occlusion module.
-bool ScheduleOcclusionQueryJobs(JobFence& fence, bool singleJob);
+// Schedules the camera's visibility query into fence, as many jobs as OcclusionQueryJobCount
+// gives, each beyond the first into a visibility of its own. When they have run, a failed job
+// turns occlusion culling off for the camera (useOcclusionCulling false); otherwise the jobs'
+// results are merged into the camera's visibility (umbraVisibility), then the extra ones are
+// released. False, with nothing scheduled, without the occlusion module, the data or the
+// camera's visibility. The parameters must stay alive until the fence completes.
+bool ScheduleOcclusionQueryJobs(JobFence& fence, SceneCullingParameters& parameters, bool singleJob);

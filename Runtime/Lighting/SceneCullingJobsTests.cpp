@@ -1,6 +1,9 @@
 #include "Runtime/Lighting/SceneCullingJobs.h"
 
+#include "Platform/OcclusionKit/Testing/TomeFixtures.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Shadows/Testing/ShadowTestSupport.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
@@ -8,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace scenecullingjobstests
@@ -121,7 +126,7 @@ TEST(SceneCullingJobs, TheUserCullRunsOnEveryRangeAfterThePlainSteps)
     EXPECT_EQ(cull.Expected(0, 1100, false), Visible(output, 0));
 }
 
-TEST(SceneCullingJobs, OcclusionQueriesTakeOneJobOrSixAndNeedAModule)
+TEST(SceneCullingJobs, OcclusionQueriesTakeOneJobOrSix)
 {
     struct Case
     {
@@ -132,9 +137,79 @@ TEST(SceneCullingJobs, OcclusionQueriesTakeOneJobOrSixAndNeedAModule)
     const Case cases[] = { { 0, false, 1 }, { 2, false, 1 }, { 3, false, 6 }, { 4, false, 6 }, { 8, true, 1 } };
     for (const Case& c : cases)
         EXPECT_EQ(c.jobs, OcclusionQueryJobCount(c.workers, c.single)) << c.workers << (c.single ? " single" : "");
+}
+
+namespace scenecullingjobstests
+{
+// A camera in the corridor's first cell, the query run with the given workers: whether
+// occlusion culling stays on for it and how many baked objects its visibility holds after the
+// merge. A NaN position makes the query fail.
+struct OcclusionQueryResult
+{
+    bool scheduled;
+    bool occlusionOn;
+    int32_t visibleObjects;
+};
+
+OcclusionQueryResult RunCorridorQuery(int workers, bool singleJob, float cameraX)
+{
+    jobtest::JobQueueScope jobs(workers);
+    const std::vector<uint8_t> bytes = occlusionkittest::CorridorTome();
+    UmbraModule& module = *GetUmbraModule();
+    const OcclusionKit::Tome* tome = module.LoadOcclusionData(bytes.data(), bytes.size());
+    std::vector<int32_t> objectIndices(static_cast<size_t>(module.GetStaticObjectCount(tome)));
+    SceneCullingParameters parameters;
+    const OcclusionKit::Camera camera = occlusionkittest::CameraAt(cameraX, 0, -5);
+    std::memcpy(parameters.camera.cullingMatrix.m_Data, camera.cullingMatrix, sizeof(camera.cullingMatrix));
+    parameters.camera.position = Vector3f(cameraX, 0, -5);
+    parameters.useOcclusionCulling = true;
+    parameters.umbraTome = tome;
+    parameters.umbraObjectCapacity = static_cast<int32_t>(objectIndices.size());
+    parameters.umbraVisibility = module.CreateVisibility(tome, objectIndices.data(), kMemTempJobAlloc);
     JobFence fence;
-    EXPECT_FALSE(ScheduleOcclusionQueryJobs(fence, false));
-    EXPECT_FALSE(fence.HasFence());
+    OcclusionQueryResult result;
+    result.scheduled = ScheduleOcclusionQueryJobs(fence, parameters, singleJob);
+    CompleteJobFence(fence);
+    result.occlusionOn = parameters.useOcclusionCulling;
+    result.visibleObjects = parameters.umbraVisibleObjectCount;
+    module.DestroyVisibility(parameters.umbraVisibility, false, kMemTempJobAlloc);
+    module.UnloadOcclusionData(tome);
+    return result;
+}
+} // namespace scenecullingjobstests
+
+TEST(SceneCullingJobs, AnOcclusionQueryMergesItsJobsOrTurnsOcclusionOffWhenOneFails)
+{
+    {
+        JobFence fence;
+        SceneCullingParameters parameters;
+        EXPECT_FALSE(ScheduleOcclusionQueryJobs(fence, parameters, false)) << "no occlusion module";
+        EXPECT_FALSE(fence.HasFence());
+    }
+    occlusiontest::ScopedUmbraModule module;
+    const OcclusionQueryResult one = RunCorridorQuery(0, false, 0.0f);
+    ASSERT_TRUE(one.scheduled);
+    EXPECT_TRUE(one.occlusionOn);
+    EXPECT_GT(one.visibleObjects, 0);
+    struct Case
+    {
+        int workers;
+        bool single;
+        float cameraX;
+        bool occlusionOn;
+    };
+    const Case cases[] = { { 4, false, 0.0f, true }, { 4, true, 0.0f, true }, { 0, false, std::numeric_limits<float>::quiet_NaN(), false },
+                           { 4, false, std::numeric_limits<float>::quiet_NaN(), false } };
+    for (const Case& c : cases)
+    {
+        const OcclusionQueryResult r = RunCorridorQuery(c.workers, c.single, c.cameraX);
+        EXPECT_TRUE(r.scheduled) << c.workers;
+        EXPECT_EQ(c.occlusionOn, r.occlusionOn) << c.workers << (c.single ? " single" : "");
+        if (c.occlusionOn)
+        {
+            EXPECT_EQ(one.visibleObjects, r.visibleObjects) << c.workers << (c.single ? " single" : "");
+        }
+    }
 }
 
 TEST(SceneCullingJobs, NonEmptyListsAreCountedWhateverTheirPlace)

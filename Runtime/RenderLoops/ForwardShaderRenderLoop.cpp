@@ -480,7 +480,7 @@ AmbientProbeQuery GetAmbientProbeQuery() { return s_AmbientProbe; }
 bool IsPassAccepted(bool softVegetation, uint32_t passFlags, int32_t passType, bool lightmapped, bool rgbmLightmaps, bool vertexLit,
                     bool hasAdditionalLights, const SharedMaterialData* material)
 {
-    if ((passFlags & ShaderLab::kPassFlagSoftVegetation) != 0 && !softVegetation)
+    if (!PassFlagsAllowedBySoftVegetation(passFlags, softVegetation))
         return false;
     bool accepted;
     if (vertexLit)

@@ -5,12 +5,12 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/CullingScene.h"
+#include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/RenderLoops/UmbraModule.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
-#include <atomic>
 
 CullingOcclusionOutput::CullingOcclusionOutput() : visibleCells(kMemCulling), objectIndices(kMemCulling) {}
 
@@ -24,50 +24,16 @@ CullingOcclusionOutput::~CullingOcclusionOutput()
 
 namespace occlusionculling_detail
 {
-constexpr int32_t kSharedQueryJobCount = 6;
-
-struct CameraQueryJobs
+// The camera's query, shared out when the job system is wide enough and no gates have to be read
+// (the shares of a gated query would each need the whole gate walk), merged into the camera's
+// visibility. False when a share failed.
+bool QueryCamera(SceneCullingParameters& parameters)
 {
-    UmbraModule* module;
-    const SceneCullingParameters* parameters;
-    OcclusionKit::Visibility* const* visibilities;
-    int32_t jobCount;
-    std::atomic<bool> failed{ false };
-};
-
-void CameraQueryJob(void* userData, unsigned index)
-{
-    CameraQueryJobs& jobs = *static_cast<CameraQueryJobs*>(userData);
-    const int32_t job = static_cast<int32_t>(index);
-    if (jobs.module->QueryCameraVisibility(jobs.visibilities[job], *jobs.parameters, jobs.parameters->umbraQueryFlags, job, jobs.jobCount))
-        jobs.failed.store(true, std::memory_order_relaxed);
-}
-
-// Runs the camera's query, shared out when the job system is wide enough and no gates have to
-// be read (the shares of a gated query would each need the whole gate walk), and merges the
-// shares into the camera's visibility. False when a share failed.
-bool QueryCamera(UmbraModule& module, SceneCullingParameters& parameters, OcclusionKit::Visibility* cameraVisibility)
-{
-    const bool shared = HasJobQueue() && GetJobWorkerCount() >= 3 && parameters.umbraPortalStates == nullptr;
-    const int32_t jobCount = shared ? kSharedQueryJobCount : 1;
-    OcclusionKit::Visibility* visibilities[kSharedQueryJobCount] = { cameraVisibility };
-    for (int32_t i = 1; i < jobCount; ++i)
-        visibilities[i] = module.CreateVisibility(parameters.umbraTome, nullptr, kMemTempJobAlloc);
-    CameraQueryJobs jobs{ &module, &parameters, visibilities, jobCount };
-    if (jobCount == 1)
-        CameraQueryJob(&jobs, 0);
-    else
-    {
-        JobFence fence;
-        ScheduleJobForEach(fence, &CameraQueryJob, &jobs, jobCount, nullptr);
-        CompleteJobFence(fence);
-    }
-    const bool failed = jobs.failed.load(std::memory_order_relaxed);
-    if (!failed)
-        module.MergeVisibilities(parameters, parameters.umbraTome, visibilities, jobCount);
-    for (int32_t i = 1; i < jobCount; ++i)
-        module.DestroyVisibility(visibilities[i], true, kMemTempJobAlloc);
-    return !failed;
+    JobFence fence;
+    if (!ScheduleOcclusionQueryJobs(fence, parameters, parameters.umbraPortalStates != nullptr))
+        return false;
+    CompleteJobFence(fence);
+    return parameters.useOcclusionCulling;
 }
 
 void DropOcclusion(CullResults& results)
@@ -110,7 +76,7 @@ bool CullSceneWithOcclusion(CullingScene& scene, CullResults& results, std::vect
     parameters.umbraVisibility = output.visibility;
     parameters.umbraObjectCapacity = objects;
     parameters.umbraVisibleObjectCount = 0;
-    if (!QueryCamera(*module, parameters, output.visibility))
+    if (!QueryCamera(parameters))
     {
         DropOcclusion(results);
         return false;
