@@ -347,6 +347,8 @@ void InstallEngineShellCalls()
     e.didBecomeActive = &EngineDidBecomeActive;
     e.handleLowMemory = &EngineHandleLowMemory;
     e.targetFrameRate = &EngineGetTargetFrameRate;
+    // A rate a script sets moves the running display link's interval at once.
+    SetTargetFrameRateListener(&NotifyTargetFrameRateChanged);
     e.finishRendering = &EngineFinishRenderingBeforeRotation;
     e.desiredMSAASamples = &EngineDesiredMSAASampleCount;
     e.usesLinearColorSpace = &EngineSRGBRequested;
