@@ -1,6 +1,7 @@
 #include "Classes/Orvex/VideoPlayer.h"
 
 #include "Classes/Orvex/FullScreenVideoPlayer.h"
+#include "Classes/OrvexAppController.h"
 #include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Testing/HttpFixture.h"
@@ -321,6 +322,37 @@ TEST_F(VideoPlayerTest, TryResumeRestartsAPausedMovie)
     EXPECT_TRUE(player->IsPlaying());
     CurrentAVKitVideoPlayback()->Finish();
     TryResumeFullscreenVideo(); // nothing current: nothing happens
+}
+
+// A movie the system paused while the application was away plays on when it is active again.
+TEST_F(VideoPlayerTest, BecomingActiveAgainResumesTheFullScreenMovie)
+{
+    PlayFullScreenMovie(m_Movie.c_str(), {}, 0, 1);
+    RunFor(0.2);
+    ASSERT_NE(CurrentAVKitVideoPlayback(), nullptr);
+    VideoPlayer* player = CurrentAVKitVideoPlayback()->GetVideoPlayer();
+    ASSERT_TRUE(player->IsPlaying());
+
+    const ShellEngine savedEngine = GetShellEngine();
+    const ShellOverlayHooks savedOverlays = GetShellOverlayHooks();
+    const ShellStateFlags savedFlags = GetShellStateFlags();
+    static bool* s_EnginePaused = nullptr;
+    s_EnginePaused = &m_Paused;
+    GetShellEngine().isPaused = [] { return *s_EnginePaused; };
+    InstallShellOverlays();
+    GetShellStateFlags().appReady = true;
+    OrvexAppController controller;
+    controller.ApplicationWillResignActive();
+    player->Pause();
+    controller.ApplicationDidBecomeActive();
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_TRUE(m_Paused) << "the movie keeps the engine paused";
+
+    CurrentAVKitVideoPlayback()->Finish();
+    uikit::RunLoop::Main().RunOnce();
+    GetShellStateFlags() = savedFlags;
+    GetShellOverlayHooks() = savedOverlays;
+    GetShellEngine() = savedEngine;
 }
 
 TEST_F(VideoPlayerTest, MoviePlayerPlaybackRunsToTheEnd)
