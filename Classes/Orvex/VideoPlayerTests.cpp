@@ -371,6 +371,23 @@ TEST_F(VideoPlayerTest, MoviePlayerPlaybackRunsToTheEnd)
     EXPECT_TRUE(m_Root.Subviews().empty());
 }
 
+// The movie follows the root view's layout through the shell's view-controller notices, and
+// hears none once it has finished.
+TEST_F(VideoPlayerTest, MoviePlayerFollowsTheRootViewsLayout)
+{
+    auto playback = std::make_shared<MPVideoPlayback>();
+    playback->InitAndPlay(avf::URL::FileURLWithPath(m_Movie), {}, 0, 1, false);
+    RunFor(0.1);
+    ASSERT_NE(playback->MoviePlayer(), nullptr);
+    m_Root.SetFrame({ 0, 0, 640, 360 });
+    PostViewControllerNotification("kOrvexViewDidLayoutSubviews");
+    EXPECT_EQ(playback->MoviePlayer()->View().Frame().width, 640);
+    EXPECT_EQ(playback->MoviePlayer()->View().Frame().height, 360);
+    playback->Finish();
+    playback.reset();
+    PostViewControllerNotification("kOrvexViewDidLayoutSubviews"); // nobody listens any more
+}
+
 TEST_F(VideoPlayerTest, MoviePlayerEndsAtOnceForAnUnknownSource)
 {
     auto playback = std::make_shared<MPVideoPlayback>();
