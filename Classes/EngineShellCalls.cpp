@@ -199,11 +199,8 @@ void InstallSensorHooks()
     sensors.setKeyState = [](int keyCode, bool pressed) { EngineSetJoystickButton(keyCode, pressed); };
     sensors.keyCodeFromName = [](const char* name) { return static_cast<int>(InputManager::GetKeyCode(name)); };
     sensors.accelerometerFrequency = &EngineGetAccelerometerFrequency;
-    sensors.contentOrientation = [] {
-        const OrvexView* view = dynamic_cast<const OrvexView*>(MainOrvexView());
-        const int32_t orientation = view != nullptr ? view->ContentOrientation() : 1;
-        return orientation >= 1 && orientation <= 4 ? static_cast<int>(orientation) : 1;
-    };
+    // Values outside 2-4 (no view yet included) leave the device's axes as they are.
+    sensors.contentOrientation = [] { return static_cast<int>(MainViewContentOrientation()); };
     sensors.setLocation = [](double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy, float verticalAccuracy) {
         SetLastLocation({ timestamp, latitude, longitude, altitude, horizontalAccuracy, verticalAccuracy });
     };
@@ -347,6 +344,8 @@ void InstallEngineShellCalls()
     e.didBecomeActive = &EngineDidBecomeActive;
     e.handleLowMemory = &EngineHandleLowMemory;
     e.targetFrameRate = &EngineGetTargetFrameRate;
+    // A rate a script sets moves the running display link's interval at once.
+    SetTargetFrameRateListener(&NotifyTargetFrameRateChanged);
     e.finishRendering = &EngineFinishRenderingBeforeRotation;
     e.desiredMSAASamples = &EngineDesiredMSAASampleCount;
     e.usesLinearColorSpace = &EngineSRGBRequested;

@@ -3,6 +3,7 @@
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
 #include "Platform/GameKit/GameKit.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/GameCenter.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Platform/UIKit/NotificationCenter.h"
@@ -153,6 +154,32 @@ TEST(EngineShellCalls, NotificationsReachTheEngineThroughTheApplicationDelegate)
     uikit::NotificationCenter::Default().RemoveObserver(&posted);
     usernotifications::ResetStandIn();
     ResetNotificationQueuesForTests();
+}
+
+// A script's target frame rate reaches the running display link's interval at once.
+TEST(EngineShellCalls, AScriptTargetFrameRateSetsTheDisplayLinkInterval)
+{
+    EngineCallsScope scope;
+    auto controller = std::make_unique<OrvexAppController>();
+    SetAppController(controller.get());
+    controller->CreateDisplayLink();
+    ASSERT_NE(controller->displayLink(), nullptr);
+    EXPECT_EQ(controller->displayLink()->FrameInterval(), 2) << "no rate set: 30";
+    const struct
+    {
+        int32_t rate;
+        int interval;
+    } cases[] = { { 20, 3 }, { 60, 1 }, { 25, 2 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        SetTargetFrameRate(c.rate);
+        EXPECT_EQ(controller->displayLink()->FrameInterval(), c.interval);
+    }
+    SetTargetFrameRate(0);
+    controller->DestroyDisplayLink();
+    uikit::RunLoop::Main().RunOnce();
+    SetAppController(nullptr);
 }
 
 // An application delegate with a root view controller and its view, as the launch leaves them.

@@ -7,6 +7,7 @@
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/Window.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
 
 namespace orvexappcontrollerrendering_detail
@@ -99,9 +100,13 @@ void RecreateMainDisplaySurface(RenderingSurfaceParams params)
     if (delegate != nullptr && delegate->Answers(kRenderPluginBeforeMainDisplaySurfaceRecreate))
         delegate->OnBeforeMainDisplaySurfaceRecreate(&params);
     main->RecreateSurface(&params);
-    // The engine renders into the new buffers from now on.
-    if (main->Surface() != nullptr && main->Surface()->api != apiMetal)
-        MakeEngineBackBufferGLES(main->SurfaceGLES());
+    // The engine renders into the new buffers, at their size, from now on.
+    if (OrvexDisplaySurfaceBase* surface = main->Surface())
+    {
+        if (surface->api != apiMetal)
+            MakeEngineBackBufferGLES(main->SurfaceGLES());
+        EngineRecreateRenderingSurface(surface->engineColorBuffer, surface->engineDepthBuffer);
+    }
     if (delegate != nullptr && delegate->Answers(kRenderPluginAfterMainDisplaySurfaceRecreate))
         delegate->OnAfterMainDisplaySurfaceRecreate();
 }

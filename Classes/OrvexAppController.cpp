@@ -1,6 +1,7 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/Orvex/AppControllerName.h"
+#include "Classes/Orvex/FullScreenVideoPlayer.h"
 #include "Classes/Orvex/LifeCycleListener.h"
 #include "Classes/Orvex/PlatformHelpers.h"
 #include "Classes/UI/ActivityIndicator.h"
@@ -582,6 +583,8 @@ void InstallShellOverlays()
     o.hideActivityIndicator = &HideActivityIndicator;
     o.disableSensorOptions = [] { g_GyroscopeEnabled = false; };
     o.stopMotionSensors = &StopMotionSensors;
+    o.isVideoShowing = &IsFullscreenVideoPlaying;
+    o.tryResumeVideo = &TryResumeFullscreenVideo;
 }
 
 void OrvexAppController::DidReceiveLocalNotification(const void* notification)

@@ -162,6 +162,15 @@ void SetDeviceModelOverride(const char* model)
     deviceinfo_detail::s_ModelOverride = model ? model : "";
 }
 
+void ResetDeviceModelForTests()
+{
+    using namespace deviceinfo_detail;
+    std::free(s_Model);
+    s_Model = nullptr;
+    s_Generation = 0;
+    s_Dpi = -1.0f;
+}
+
 int DeviceProcessorCount()
 {
     using namespace deviceinfo_detail;

@@ -26,3 +26,5 @@ float ScreenDpiForGeneration(int generation);
 // Takes the place of the machine's model identifier (the "-device-model" option); call before
 // the first query.
 void SetDeviceModelOverride(const char* model);
+// Forgets the kept model, generation and density, so the next query asks again.
+void ResetDeviceModelForTests();

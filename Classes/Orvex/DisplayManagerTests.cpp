@@ -9,6 +9,7 @@
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
 #include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
+#include "Runtime/PlatformLayer/iOS/ScreenInterface.h"
 #include "Runtime/Renderers/LowerResBlitTexture.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,25 @@ TEST_F(DisplaySurfacesGLES, ARequestedResolutionTakesEffectAtTheNextPresent)
         EXPECT_EQ(p.r, 255);
         EXPECT_EQ(p.g, 255);
         EXPECT_EQ(p.b, 0);
+    }
+}
+
+// A rebuilt main surface is the screen the engine reports, at the rebuilt size.
+TEST_F(DisplaySurfacesGLES, ARebuiltMainSurfaceSetsTheEngineScreenSize)
+{
+    Start(3);
+    const struct
+    {
+        int w, h;
+    } cases[] = { { 8, 4 }, { 16, 8 }, { 4, 2 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.w);
+        Recreate(0, c.w, c.h);
+        int w = 0, h = 0;
+        EngineGetRequestedResolution(&w, &h);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
     }
 }
 

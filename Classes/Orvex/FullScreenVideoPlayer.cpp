@@ -1,5 +1,6 @@
 #include "Classes/Orvex/FullScreenVideoPlayer.h"
 
+#include "Classes/OrvexAppController.h"
 #include "Classes/UI/MainOrvexView.h"
 #include "Runtime/Player/PlayerStartup.h"
 
@@ -314,6 +315,15 @@ void MPVideoPlayback::InitAndPlay(const avf::URL& url, VideoColor bgColor, int64
     m_CancelOnTouch = cancelOnTouch;
     if (s_VideoHooks.registerViewControllerListener)
         s_VideoHooks.registerViewControllerListener(this);
+    else
+    {
+        OrvexViewControllerListener listener;
+        listener.viewDidLayoutSubviews = [weak = weak_from_this()](const uikit::Notification&) {
+            if (const auto self = weak.lock())
+                self->ViewDidLayoutSubviews();
+        };
+        RegisterViewControllerListener(this, listener);
+    }
     avf::DispatchToMainQueue([weak = weak_from_this(), url] {
         if (const auto self = weak.lock())
             self->ActuallyStartTheMovie(url);
@@ -422,6 +432,8 @@ void MPVideoPlayback::Finish()
         avf::DispatchToMainQueue([dropped = std::shared_ptr<UICancelGestureRecognizer>(std::move(m_CancelRecognizer))] {});
     if (s_VideoHooks.unregisterViewControllerListener)
         s_VideoHooks.unregisterViewControllerListener(this);
+    else
+        UnregisterViewControllerListener(this);
     if (s_CurrentMP.get() == this)
         s_CurrentMP.reset();
     ResumeEngineIfPaused();

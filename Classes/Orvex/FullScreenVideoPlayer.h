@@ -25,7 +25,7 @@ struct FullScreenVideoHooks
     std::function<uikit::View*()> rootView;       // default: the game view
     std::function<uint32_t()> rootSupportedInterfaceOrientations; // default: every orientation
     std::function<bool()> rootPrefersStatusBarHidden;             // default: true
-    std::function<void(void* listener)> registerViewControllerListener;
+    std::function<void(void* listener)> registerViewControllerListener;   // default: the shell's listener list
     std::function<void(void* listener)> unregisterViewControllerListener;
 };
 void SetFullScreenVideoHooks(FullScreenVideoHooks hooks);

@@ -1,6 +1,7 @@
 #include "Classes/Orvex/VideoPlayer.h"
 
 #include "Classes/Orvex/FullScreenVideoPlayer.h"
+#include "Classes/OrvexAppController.h"
 #include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Testing/HttpFixture.h"
@@ -323,6 +324,37 @@ TEST_F(VideoPlayerTest, TryResumeRestartsAPausedMovie)
     TryResumeFullscreenVideo(); // nothing current: nothing happens
 }
 
+// A movie the system paused while the application was away plays on when it is active again.
+TEST_F(VideoPlayerTest, BecomingActiveAgainResumesTheFullScreenMovie)
+{
+    PlayFullScreenMovie(m_Movie.c_str(), {}, 0, 1);
+    RunFor(0.2);
+    ASSERT_NE(CurrentAVKitVideoPlayback(), nullptr);
+    VideoPlayer* player = CurrentAVKitVideoPlayback()->GetVideoPlayer();
+    ASSERT_TRUE(player->IsPlaying());
+
+    const ShellEngine savedEngine = GetShellEngine();
+    const ShellOverlayHooks savedOverlays = GetShellOverlayHooks();
+    const ShellStateFlags savedFlags = GetShellStateFlags();
+    static bool* s_EnginePaused = nullptr;
+    s_EnginePaused = &m_Paused;
+    GetShellEngine().isPaused = [] { return *s_EnginePaused; };
+    InstallShellOverlays();
+    GetShellStateFlags().appReady = true;
+    OrvexAppController controller;
+    controller.ApplicationWillResignActive();
+    player->Pause();
+    controller.ApplicationDidBecomeActive();
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_TRUE(m_Paused) << "the movie keeps the engine paused";
+
+    CurrentAVKitVideoPlayback()->Finish();
+    uikit::RunLoop::Main().RunOnce();
+    GetShellStateFlags() = savedFlags;
+    GetShellOverlayHooks() = savedOverlays;
+    GetShellEngine() = savedEngine;
+}
+
 TEST_F(VideoPlayerTest, MoviePlayerPlaybackRunsToTheEnd)
 {
     auto playback = std::make_shared<MPVideoPlayback>();
@@ -337,6 +369,23 @@ TEST_F(VideoPlayerTest, MoviePlayerPlaybackRunsToTheEnd)
     EXPECT_EQ(playback->MoviePlayer(), nullptr);
     EXPECT_FALSE(m_Paused);
     EXPECT_TRUE(m_Root.Subviews().empty());
+}
+
+// The movie follows the root view's layout through the shell's view-controller notices, and
+// hears none once it has finished.
+TEST_F(VideoPlayerTest, MoviePlayerFollowsTheRootViewsLayout)
+{
+    auto playback = std::make_shared<MPVideoPlayback>();
+    playback->InitAndPlay(avf::URL::FileURLWithPath(m_Movie), {}, 0, 1, false);
+    RunFor(0.1);
+    ASSERT_NE(playback->MoviePlayer(), nullptr);
+    m_Root.SetFrame({ 0, 0, 640, 360 });
+    PostViewControllerNotification("kOrvexViewDidLayoutSubviews");
+    EXPECT_EQ(playback->MoviePlayer()->View().Frame().width, 640);
+    EXPECT_EQ(playback->MoviePlayer()->View().Frame().height, 360);
+    playback->Finish();
+    playback.reset();
+    PostViewControllerNotification("kOrvexViewDidLayoutSubviews"); // nobody listens any more
 }
 
 TEST_F(VideoPlayerTest, MoviePlayerEndsAtOnceForAnUnknownSource)

@@ -3,6 +3,7 @@
 #include "Runtime/TextRendering/RichText.h"
 
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/Orvex/DeviceInfo.h"
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/GlesHelper.h"
 #include "Classes/OrvexAppController+Rendering.h"
@@ -53,6 +54,7 @@
 #include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
 #include "Runtime/PlatformLayer/iOS/PlayerEngineServices.h"
 #include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
+#include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -933,6 +935,10 @@ void WirePlayer(const PlayerWiringOptions& options)
     // The content's stages built on the game's classes.
     AddScriptClassRegistration(&RegisterContentGameScriptClasses);
     InstallEngineShellCalls();
+    // The script API's screen density is the device's, from the shell's device table.
+    ScreenShellServices screen = GetScreenShellServices();
+    screen.screenDPI = &DeviceScreenDpi;
+    SetScreenShellServices(screen);
     // The shell's natives that the game resolves by name.
     AddInternalCallRegistrationThunk(&RegisterClipboardInternalCalls);
     AddInternalCallRegistrationThunk(&RegisterPickerInternalCalls);

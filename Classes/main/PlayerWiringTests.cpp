@@ -7,6 +7,7 @@
 //
 // The entries of a table are read from its header (every member is one pointer), so an entry
 // added to a table is checked without touching this file.
+#include "Classes/Orvex/DeviceInfo.h"
 #include "Classes/main/PlayerWiring.h"
 #include "Classes/main/Testing/PlayerRunSupport.h"
 
@@ -106,7 +107,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "TouchInputServices.deviceModel", "the device queries go through ShellDeviceServices (none: the kernel's machine name)" },
     { "TouchInputServices.systemVersion", "the device queries go through ShellDeviceServices (none: the kernel release)" },
     // ScreenShellServices
-    { "ScreenShellServices.screenDPI", "the script API's screen DPI goes through PlatformInputServices.screenDpi" },
     { "ScreenShellServices.setIdleTimerDisabled", "the script API's idle timer goes through PlatformInputServices.setIdleTimerDisabled" },
     { "ScreenShellServices.refreshSupportedOrientations", "a desktop window has no orientations to refresh" },
     // ShellDeviceServices
@@ -125,9 +125,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "UnusedAssetScriptHooks.unloadBehaviour", "not installed yet: unused behaviours are deleted without the script host's unload step" },
     // UnloadSceneObjectsHooks
     // NativePluginDeviceHooks
-    // ShellOverlayHooks
-    { "ShellOverlayHooks.isVideoShowing", "the full-screen video player has no showing query for the shell yet (none: false)" },
-    { "ShellOverlayHooks.tryResumeVideo", "the full-screen video player has no resume call for the shell yet" },
 };
 
 struct Table
@@ -378,4 +375,21 @@ TEST(PlayerWiring, LeavesNoServiceEntryEmptyThatIsNotNamedWithItsReason)
     EXPECT_STREQ(kPickerReceiverObject, GameLiterals::UIFramework::kPickerBridgeObject);
     EXPECT_STREQ(kPickerPickedMethod, GameLiterals::UIFramework::kPickerPickedMethod);
     EXPECT_STREQ(kPickerFailedMethod, GameLiterals::UIFramework::kPickerFailedMethod);
+
+    // The screen density scripts read is the device's own, from the shell's table for its model.
+    CreateScreenManager();
+    const struct
+    {
+        const char* model;
+        float dpi;
+    } densities[] = { { "iPad4,5", 326.0f }, { "iPad6,5", 264.0f }, { "x86_64", 0.0f } };
+    for (const auto& c : densities)
+    {
+        SCOPED_TRACE(c.model);
+        ResetDeviceModelForTests();
+        SetDeviceModelOverride(c.model);
+        EXPECT_EQ(GetScreenManagerPtr()->GetDPI(), c.dpi);
+    }
+    SetDeviceModelOverride(nullptr);
+    ResetDeviceModelForTests();
 }

@@ -48,6 +48,7 @@
 #include "Runtime/Core/SystemLanguage.h"
 #include "Runtime/Objects/ApplicationInfo.h"
 #include "Runtime/PlatformLayer/iOS/DeviceQueries.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/GameCenter.h"
 #include "Runtime/PlatformLayer/iOS/KeyboardBridge.h"
 #include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
@@ -740,6 +741,25 @@ void SendMessageToEveryGameObject(const char* message, bool hasArgument, bool ar
     }
 }
 
+void InstallCameraScreenServices()
+{
+    // Cameras size themselves by the screen, or by the display they target; a new screen size
+    // gives them a new aspect.
+    CameraScreenServices cameraScreen;
+    cameraScreen.screenSize = &CameraScreenSize;
+    cameraScreen.screenStereo = &CameraScreenStereo;
+    cameraScreen.displaySize = [](int32_t display, int32_t& width, int32_t& height) {
+        const EngineDisplayEntry* entry = EngineActivateDisplay(display);
+        if (entry == nullptr)
+            return false;
+        width = entry->renderingWidth;
+        height = entry->renderingHeight;
+        return true;
+    };
+    cameraScreen.displayActive = [](int32_t display) { return EngineIsDisplayRendered(display); };
+    SetCameraScreenServices(cameraScreen);
+}
+
 void InstallRenderingSettingsServices()
 {
     using namespace playerengineservices_detail;
@@ -1085,11 +1105,7 @@ void InstallPlayerEngineServices()
     };
     SetPlayerLoopServices(loop);
 
-    // Cameras size themselves by the screen; a new screen size gives them a new aspect.
-    CameraScreenServices cameraScreen;
-    cameraScreen.screenSize = &CameraScreenSize;
-    cameraScreen.screenStereo = &CameraScreenStereo;
-    SetCameraScreenServices(cameraScreen);
+    InstallCameraScreenServices();
     // Behaviours with a render-object method join the camera manager's list.
     SetCameraServices(GetCameraManagerScriptServices());
     ScreenShellServices screenShell = GetScreenShellServices();

@@ -18,6 +18,11 @@
 // scene-loading and shell-default services. Idempotent.
 void InstallPlayerEngineServices();
 
+// The screen and display sizes cameras take their pixel rectangles from: the screen manager's
+// size, and for a camera on another display that display's rendering size from the engine's
+// display table. Part of InstallPlayerEngineServices.
+void InstallCameraScreenServices();
+
 // The quality settings' services (the stored preference, the textures' state) and the display
 // surfaces' settings (player settings, the level's anti-aliasing, colour space, screenshot
 // request, cameras on a surface going away), as the Player installs them. Part of

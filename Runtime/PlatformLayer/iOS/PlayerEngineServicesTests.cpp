@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 #include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -185,6 +186,43 @@ TEST(PlayerRenderingSettings, CamerasOnASurfaceThatGoesAwayDrawToTheBackBuffer)
 
 // A confirmed quit ends the legacy session: the server's peer stops (its client hears that the
 // server went away) and the master server client forgets its master server.
+// A camera on another display takes that display's rendering size, which the shell gives when
+// the display is first used; a display the table does not hold leaves it on the screen.
+TEST(PlayerRenderingSettings, ACameraOnAnotherDisplayTakesThatDisplaysSize)
+{
+    cameratest::CameraObjects cameras;
+    InstallCameraScreenServices();
+    const EngineShellServices savedShell = GetEngineShellServices();
+    EngineShellServices shell;
+    shell.createDisplaySurface = [](void*, int32_t* width, int32_t* height) {
+        *width = 640;
+        *height = 480;
+    };
+    SetEngineShellServices(shell);
+    ResetEngineInterfaceForTests();
+    int handles[2] = {};
+    void* displays[2] = { &handles[0], &handles[1] };
+    EngineUpdateDisplayList(displays, 2);
+    Camera& camera = cameras.Make(0.0f);
+    const Rectf screen = camera.GetPixelRect();
+    const struct
+    {
+        int32_t display;
+        float width, height;
+    } cases[] = { { 1, 640.0f, 480.0f }, { 5, screen.width, screen.height } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.display);
+        camera.SetTargetDisplay(c.display);
+        const Rectf rect = camera.GetPixelRect();
+        EXPECT_EQ(rect.width, c.width);
+        EXPECT_EQ(rect.height, c.height);
+    }
+    ResetEngineInterfaceForTests();
+    SetEngineShellServices(savedShell);
+    SetCameraScreenServices(CameraScreenServices());
+}
+
 TEST(PlayerQuit, AQuitEndsTheLegacyNetworkSessionAndResetsTheMasterServerClient)
 {
     {
