@@ -9,6 +9,7 @@
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Geometry/Hash.h"
+#include "Runtime/VirtualFileSystem/CopyAndMove.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -279,10 +280,12 @@ bool MoveCacheFolder(const core::string& source, const core::string& destination
         ErrorString(FormatString("Unable to move cache folder '%s' to '%s': destination exists", source.c_str(), destination.c_str()).c_str());
         return false;
     }
-    if (std::rename(source.c_str(), destination.c_str()) != 0)
+    const FileSystemEntry from(source.c_str());
+    if (!MoveFileOrDirectory(from, FileSystemEntry(destination.c_str()), 0))
     {
-        const int code = errno;
-        ErrorString(FormatString("Unable to move cache folder '%s' to '%s': error code - %d", source.c_str(), destination.c_str(), code).c_str());
+        ErrorString(FormatString("Unable to move cache folder '%s' to '%s': error code - %d", source.c_str(), destination.c_str(),
+                                 static_cast<int>(from.LastError()))
+                        .c_str());
         return false;
     }
     SetFileFlags(destination, 1, 0);

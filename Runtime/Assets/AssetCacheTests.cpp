@@ -3,6 +3,7 @@
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,26 @@ TEST_F(AssetCacheTest, MovingOntoAnExistingFolderFails)
     LogCapture capture;
     EXPECT_FALSE(MoveCacheFolder(source, CachePath("Shared/again")));
     EXPECT_TRUE(capture.Contains("error code - "));
+}
+
+// A folder written through another handler (a memory file system here) still moves into the
+// cache: the move copies across handlers and removes the source.
+TEST_F(AssetCacheTest, AFolderMovesIntoTheCacheFromAnotherHandler)
+{
+    MemoryFileSystem memory("mem:/");
+    ASSERT_TRUE(GetFileSystem().Mount(&memory));
+    ASSERT_TRUE(FileSystemEntry("mem:/download").CreateAsDir());
+    {
+        FileAccessor file;
+        uint64_t count = 0;
+        ASSERT_TRUE(file.Open("mem:/download/data", kFileWrite) && file.Write(5, "bytes", &count) && file.Close());
+    }
+    GetCachingPath("Shared", true);
+    const core::string moved = CachePath("Shared/fromMemory");
+    EXPECT_TRUE(MoveCacheFolder("mem:/download", moved));
+    EXPECT_EQ("bytes", ReadText(moved + "/data"));
+    EXPECT_FALSE(FileSystemEntry("mem:/download").Exists());
+    GetFileSystem().Unmount(&memory);
 }
 
 TEST_F(AssetCacheTest, TemporaryFoldersAndTheirLocks)

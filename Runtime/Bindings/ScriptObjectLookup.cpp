@@ -12,6 +12,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
+#include "Runtime/Serialize/ScriptObjectHelpers.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <vector>
@@ -412,10 +413,7 @@ ScriptObject* CreateScriptableObjectFromClass(ScriptObject* systemType, bool awa
     MonoBehaviour* behaviour = scriptobjectlookup_detail::NewScriptableBehaviour();
     behaviour->SetScriptClass(klass);
     if (awake)
-    {
-        behaviour->ResetToDefaults();
-        behaviour->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    }
+        ResetAndAwakeNewScriptObject(*behaviour, true);
     ScriptObject* managed = behaviour->GetInstance();
     if (managed != nullptr)
         managed->Retain();
@@ -445,8 +443,7 @@ ScriptObject* CreateScriptableObjectByName(const core::string& name)
     }
     MonoBehaviour* behaviour = scriptobjectlookup_detail::NewScriptableBehaviour();
     behaviour->SetScript(script->GetInstanceID());
-    behaviour->ResetToDefaults();
-    behaviour->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    ResetAndAwakeNewScriptObject(*behaviour, true);
     ScriptObject* managed = behaviour->GetInstance();
     if (managed != nullptr)
         managed->Retain();
@@ -464,6 +461,5 @@ void CreateNativeForScriptableObject(ScriptObject* managed)
                       .c_str());
     MonoBehaviour* behaviour = scriptobjectlookup_detail::NewScriptableBehaviour();
     behaviour->SetScriptClass(klass, managed);
-    behaviour->ResetToDefaults();
-    behaviour->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    ResetAndAwakeNewScriptObject(*behaviour, true);
 }

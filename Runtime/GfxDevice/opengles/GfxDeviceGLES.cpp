@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/SceneManager/InterfaceRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -132,6 +133,7 @@ bool GfxDeviceGLES::Init(int level)
     InvalidateState();
     m_IsThreadable = true;
     SetGlobalDepthBias(0.0f, 0.0f);
+    SetGraphicsRendererIdentifier(m_Renderer); // what native plugins read through the graphics interface
     if (GetGfxDeviceServices().notifyPluginsDeviceEvent != nullptr)
         GetGfxDeviceServices().notifyPluginsDeviceEvent(0, m_Renderer); // initialised
     return true;

@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/SceneManager/InterfaceRegistry.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,10 @@ TEST_P(GfxDeviceGLESTest, StartsAtTheLevelOfItsAPIAndNamesIt)
         EXPECT_EQ(m_Device->GetRenderer(), kRendererOpenGLES20);
         EXPECT_NE(m_Scope->StartupText().find("Context level  <OpenGL ES 2.0>"), std::string::npos) << m_Scope->StartupText();
     }
+    // A native plugin learns the renderer through the graphics interface it looks up.
+    auto* graphics = static_cast<GraphicsInterface*>(GetInterfaceRegistry()->GetInterfaceSplit(kGraphicsInterfaceGUIDHigh, kGraphicsInterfaceGUIDLow));
+    ASSERT_NE(nullptr, graphics);
+    EXPECT_EQ(m_Device->GetRenderer(), graphics->GetRenderer());
     EXPECT_TRUE(caps.gl.isPowerVR) << "every device counts as a tiled GPU here";
     EXPECT_TRUE(caps.gl.needsTiledGPUClearWorkaround);
     EXPECT_EQ(GetGfxThreadingMode(), 0) << "OpenGL ES devices are always direct";
