@@ -4,6 +4,7 @@
 #include "Runtime/Bindings/ScriptObjectLookup.h"
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/UnusedAssets.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Settings/BuiltinResources.h"
@@ -138,6 +139,12 @@ void MarkScriptHeldObjects(GenericSlowGarbageCollector& collector)
             MarkObjectEntry(static_cast<int32_t>(i), collector);
     }
 }
+// A scriptable object about to be deleted gets its OnDisable first, as a destroyed one does.
+void UnloadCollectedBehaviour(Object& object)
+{
+    if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&object))
+        behaviour->WillUnloadScriptObject();
+}
 } // namespace resourcepaths_detail
 
 void InstallUnusedAssetCollection()
@@ -146,6 +153,7 @@ void InstallUnusedAssetCollection()
     UnusedAssetScriptHooks hooks = GetUnusedAssetScriptHooks();
     hooks.beginHeapScan = &resourcepaths_detail::MarkScriptHeldObjects;
     hooks.collectAssetBundleRoots = &CollectAssetBundleHeldObjects;
+    hooks.unloadBehaviour = &resourcepaths_detail::UnloadCollectedBehaviour;
     SetUnusedAssetScriptHooks(hooks);
 }
 

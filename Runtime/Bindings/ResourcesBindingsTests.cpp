@@ -2,6 +2,7 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 
 #include "Runtime/Bindings/ResourcePaths.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
@@ -164,5 +165,31 @@ TEST(ResourcesBindings, TheUnloadOperationKeepsAssetsScriptsStillHold)
     }
     WaitForBatchDeletesToComplete();
     EXPECT_EQ(nullptr, Object::IDToPointer(heldID));
+}
+
+TEST(ResourcesBindings, TheUnloadOperationDisablesAScriptableObjectBeforeDeletingIt)
+{
+    BindingsScope host;
+    static ScriptClass* asset = [] {
+        ScriptClass* k = ScriptRegisterClass(scripthosttest::Classes().image, "Game", "UnloadedAsset", EngineClass("ScriptableObject"),
+                                             int32_t(sizeof(scripthosttest::Recorder)));
+        scripthosttest::AddRecordingMethod(k, "OnDisable");
+        CreateMonoScriptForClass(k);
+        return k;
+    }();
+    auto create = Resolve<ScriptObject*(ScriptObject*)>("OrvexEngine.ScriptableObject::CreateInstanceFromType(System.Type)");
+    ScriptRef<ScriptObject> made = Adopt(create(TypeOf(asset)));
+    ASSERT_TRUE(made);
+    const int32_t id = OptionalNative(made.Get())->GetInstanceID();
+    made.Reset(); // no script holds it any more
+    scripthosttest::Events().clear();
+    {
+        ConsoleCapture quiet;
+        UnloadUnusedAssetsOperation operation(1);
+        operation.IntegrateMainThread();
+    }
+    WaitForBatchDeletesToComplete();
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_EQ(std::vector<std::string>{ "UnloadedAsset.OnDisable" }, scripthosttest::Events());
 }
 } // namespace resourcesbindingstests
