@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Objects/GameManager.h"
@@ -203,7 +204,9 @@ TEST(CameraManager, CamerasWithATargetTextureRenderOffscreen)
     ClearRecordingDevice device;
     Camera& onscreen = objects.Make(0);
     Camera& offscreen = objects.Make(0);
-    Texture2D* texture = Object::Produce<Texture2D>();
+    RenderTexture* texture = Object::Produce<RenderTexture>();
+    texture->SetWidth(8);
+    texture->SetHeight(4);
     offscreen.SetTargetTexture(texture);
     offscreen.SetBackgroundColor(ColorRGBA(0.125f, 0, 0, 1));
     CameraManager& manager = GetCameraManager();
@@ -214,15 +217,14 @@ TEST(CameraManager, CamerasWithATargetTextureRenderOffscreen)
     manager.RenderOffscreenCameras();
     EXPECT_EQ(device.reds, (std::vector<float>{ 0.125f }));
     {
-        // Its texture released, the camera falls back to the screen and says why.
+        // Its texture destroyed, the camera falls back to the screen and says why.
         LogCapture log;
-        Camera::OnTargetTextureReleased(texture);
+        DestroyObjectHighLevel(texture, true);
         EXPECT_TRUE(log.Contains("Releasing render texture that is set as Camera.targetTexture!"));
     }
     EXPECT_EQ(offscreen.GetTargetTexture(), nullptr);
     EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &onscreen, &offscreen }));
     EXPECT_TRUE(manager.GetOffscreenCameras().empty());
-    DestroyObjectHighLevel(texture, true);
 }
 
 TEST(CameraManager, GetAllCamerasNeedsRoomForEveryCamera)
