@@ -45,6 +45,7 @@
 #include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Shadows/ForwardShadows.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -489,6 +490,14 @@ void Camera::SetupRender(uint32_t renderFlags)
     if (!IsGfxDeviceCreated())
         return;
     GfxDevice& device = *GetMainGfxDevice();
+    // Shaders take the keyword of a floating-point target to skip their own tone encoding.
+    static const int32_t hdrKeyword = ShaderKeywordRegistry::FindOrAdd("ORVEX_HDR_ON");
+    const RenderTexture* target = dynamic_pptr_cast<RenderTexture>(GetCurrentTargetTexture());
+    m_UsingHDR = target != nullptr && IsHDRRenderTextureFormat(target->GetColorFormat());
+    if (m_UsingHDR)
+        GetGlobalShaderContext().keywords.Enable(hdrKeyword);
+    else
+        GetGlobalShaderContext().keywords.Disable(hdrKeyword);
     if (renderFlags & kRenderSetViewport)
     {
         // The back buffer takes the pixel rectangle; a texture target its render rectangle.

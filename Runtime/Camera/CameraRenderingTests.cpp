@@ -7,6 +7,8 @@
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/ShaderKeywords.h"
@@ -294,6 +296,54 @@ TEST(CameraRendering, SettingUpACameraPublishesItsBillboardView)
     const float* v = device.GetBuiltinParamValues().GetVector(params);
     EXPECT_EQ(std::vector<float>(v, v + 3), (std::vector<float>{ 1, 2, -3 }));
     EXPECT_FLOAT_EQ(v[3], ComputeBillboardCameraAxes(scene.camera->GetWorldToCameraMatrix()).angle);
+    if (before)
+        keywords.Enable(keyword);
+    else
+        keywords.Disable(keyword);
+}
+
+// The keyword of a floating-point target follows the target each camera set-up finds.
+TEST(CameraRendering, SettingUpACameraTellsShadersWhetherItsTargetIsFloatingPoint)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    const int32_t keyword = ShaderKeywordRegistry::FindOrAdd("ORVEX_HDR_ON");
+    ShaderKeywordSet& keywords = GetGlobalShaderContext().keywords;
+    const bool before = keywords.IsEnabled(keyword);
+    struct Case
+    {
+        const char* name;
+        int32_t format; // -1: the screen
+        bool keywordBefore;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "half-float target", 2, false, true },
+        { "8-bit target", 0, true, false },
+        { "the screen", -1, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTexture* target = nullptr;
+        if (c.format >= 0)
+        {
+            target = Object::Produce<RenderTexture>();
+            target->SetWidth(4);
+            target->SetHeight(4);
+            target->SetColorFormat(c.format);
+        }
+        scene.camera->SetCurrentTargetTexture(target);
+        if (c.keywordBefore)
+            keywords.Enable(keyword);
+        else
+            keywords.Disable(keyword);
+        scene.camera->SetupRender(0);
+        EXPECT_EQ(keywords.IsEnabled(keyword), c.expected);
+        scene.camera->SetCurrentTargetTexture(nullptr);
+        if (target != nullptr)
+            DestroyObjectHighLevel(target, true);
+    }
     if (before)
         keywords.Enable(keyword);
     else
