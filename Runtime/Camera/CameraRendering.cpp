@@ -535,6 +535,11 @@ void Camera::SetCameraShaderProps()
     Matrix4x4f::InvertFull(unflipped, inverse);
     SetBuiltinMatrix(device, worldToCamera, unflipped);
     SetBuiltinMatrix(device, cameraToWorld, inverse);
+    // Planar reflections render the view mirrored upside down.
+    static const FastPropertyName reflection = FastPropertyName::IndexOf("_Reflection");
+    Matrix4x4f mirrorY;
+    mirrorY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
+    GetGlobalShaderContext().properties.SetMatrix(reflection, unflipped * mirrorY);
     const Transform* transform = GetTransformPtr();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
     SetBuiltinVector(device, cameraPosition, position.x, position.y, position.z, 0.0f);

@@ -293,6 +293,15 @@ TEST(CameraRendering, SettingUpACameraPublishesItsBillboardView)
     scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(1, 2, -3));
     scene.camera->SetupRender(0);
     EXPECT_EQ(keywords.IsEnabled(keyword), wanted);
+    // The mirrored view planar reflections read: y turned over, then the camera's own view
+    // (looking down +z from (1, 2, -3)), so world (0, 1, 0) is seen at (0, -1, 0).
+    const ShaderPropertySheet& properties = GetGlobalShaderContext().properties;
+    const int reflection = properties.FindPropertyIndex(FastPropertyName::IndexOf("_Reflection"), kShaderPropMatrix);
+    ASSERT_GE(reflection, 0);
+    const Vector3f mirrored = properties.GetMatrix(reflection).MultiplyPoint3(Vector3f(0, 1, 0));
+    EXPECT_FLOAT_EQ(mirrored.x, -1.0f);
+    EXPECT_FLOAT_EQ(mirrored.y, -3.0f);
+    EXPECT_FLOAT_EQ(mirrored.z, 3.0f);
     const float* v = device.GetBuiltinParamValues().GetVector(params);
     EXPECT_EQ(std::vector<float>(v, v + 3), (std::vector<float>{ 1, 2, -3 }));
     EXPECT_FLOAT_EQ(v[3], ComputeBillboardCameraAxes(scene.camera->GetWorldToCameraMatrix()).angle);
