@@ -298,6 +298,10 @@ void Camera::CleanupBeforeDestroy()
 {
     Behaviour::CleanupBeforeDestroy();
     m_Callbacks.clear();
+    // The device memory of the texture it drew into goes with it; the texture makes its
+    // surfaces again when something else draws into it.
+    if (RenderTexture* target = dynamic_pptr_cast<RenderTexture>(GetTargetTexture()))
+        target->Release();
     // Its depth textures go back to the pool, or they would stay taken for good.
     ReleaseCameraDepthTextures(*this);
     // A later camera at the same address must not inherit this one's LOD selection.

@@ -227,6 +227,22 @@ TEST(CameraManager, CamerasWithATargetTextureRenderOffscreen)
     EXPECT_TRUE(manager.GetOffscreenCameras().empty());
 }
 
+TEST(CameraManager, ADestroyedCameraGivesBackTheDeviceMemoryOfItsTarget)
+{
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    Camera& camera = objects.Make(0);
+    RenderTexture* texture = Object::Produce<RenderTexture>();
+    texture->SetWidth(8);
+    texture->SetHeight(4);
+    camera.SetTargetTexture(texture);
+    ASSERT_TRUE(texture->Create());
+    DestroyObjectHighLevel(&camera, true);
+    // The texture itself stays, without its surfaces until it is used again.
+    EXPECT_FALSE(texture->IsCreated());
+    DestroyObjectHighLevel(texture, true);
+}
+
 TEST(CameraManager, GetAllCamerasNeedsRoomForEveryCamera)
 {
     CameraObjects objects;
