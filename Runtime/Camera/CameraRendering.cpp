@@ -34,6 +34,7 @@
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -310,6 +311,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     if ((request.flags & kCullShadowCasters) != 0 && quality != nullptr && quality->GetCurrent().shadows != 0)
         results.shadowDistance = std::min(m_FarClip, quality->GetShadowDistance());
 
+    // Renderers moved since the frame's renderer update (a script rendering this camera itself,
+    // a probe's faces) are culled where they are now.
+    GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
     // The scene cull: the planes and the culling mask, the per-layer distances, and the baked
     // occlusion data when the camera uses it.
     GatherLODData(*this, parameters.camera.lodParameters, results.lodDataSets);

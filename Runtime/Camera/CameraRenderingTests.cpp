@@ -7,6 +7,8 @@
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -309,6 +312,29 @@ TEST(CameraRendering, SettingUpACameraPublishesItsBillboardView)
         keywords.Enable(keyword);
     else
         keywords.Disable(keyword);
+}
+
+// A renderer moved after the frame's renderer update (a script rendering a camera itself, a
+// probe rendering its faces) is culled where it is now.
+TEST(CameraRendering, ACullSeesRenderersWhereTheyWereMovedSinceTheFramesUpdate)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 2));
+    UpdateRendererSceneTransforms();
+    auto seen = [&] {
+        CullResults results;
+        scene.camera->Cull(results);
+        const auto& visible = results.visibleRenderers;
+        return std::find(visible.begin(), visible.end(), &renderer) != visible.end();
+    };
+    EXPECT_TRUE(seen());
+    // Behind the camera (at z -3, looking along +z), then back in front.
+    renderer.GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -20));
+    EXPECT_FALSE(seen());
+    renderer.GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, 2));
+    EXPECT_TRUE(seen());
 }
 
 // The keyword of a floating-point target follows the target each camera set-up finds.
