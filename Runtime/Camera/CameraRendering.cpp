@@ -760,9 +760,18 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         request.replacementShader = replacementShader;
         request.replacementTag = replacementShader != nullptr ? GetShaderTagID(replacementTag) : 0;
         CustomCull(request, results);
-        UpdateVelocity();
-        Render(results, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u));
-        CleanupCameraIntermediateRenderers(*this);
+        // A device that lost its surface (the application in the background) draws nothing.
+        const bool beganFrame = device != nullptr && !device->IsInsideFrame();
+        if (beganFrame)
+            device->BeginFrame();
+        if (device == nullptr || device->IsValidState())
+        {
+            UpdateVelocity();
+            Render(results, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u));
+            CleanupCameraIntermediateRenderers(*this);
+        }
+        if (beganFrame)
+            device->EndFrame();
     }
     stack.Release();
     manager.SetCurrentCamera(previousCamera, previousStack);

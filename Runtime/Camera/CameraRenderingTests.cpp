@@ -173,6 +173,31 @@ TEST(CameraRendering, StandaloneRenderDrawsADisabledCameraAndReplacementSendsNoM
     EXPECT_EQ(s_Heard, (std::vector<std::string>{ "pre cull" }));
 }
 
+namespace camerarendering_tests
+{
+// A device whose surface is gone, as when the application is in the background.
+struct LostDevice : renderlooptest::RenderLoopDevice
+{
+    bool IsValidState() override { return valid; }
+    bool valid = false;
+};
+} // namespace camerarendering_tests
+
+// A stand-alone render on a device in an invalid state draws nothing and leaves the camera able
+// to render once the device is back.
+TEST(CameraRendering, StandaloneRenderOnADeviceInAnInvalidStateDrawsNothing)
+{
+    LostDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    EXPECT_TRUE(device.draws.empty());
+    device.valid = true;
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    EXPECT_EQ(device.draws.size(), 1u);
+}
+
 // Layer cull distances: planar far planes (0 standing for the far clip plane) unless the camera
 // culls spherically, when they go as they are.
 TEST(CameraRendering, CullingParametersCarryTheLayerDistances)
