@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -225,6 +226,27 @@ TEST(CameraManager, CamerasWithATargetTextureRenderOffscreen)
     EXPECT_EQ(offscreen.GetTargetTexture(), nullptr);
     EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &onscreen, &offscreen }));
     EXPECT_TRUE(manager.GetOffscreenCameras().empty());
+}
+
+namespace cameramanagertests
+{
+void PaintRed(Camera& camera) { camera.SetBackgroundColor(ColorRGBA(0.25f, 0, 0, 1)); }
+} // namespace cameramanagertests
+
+// What hooks into the start of each camera's render can still change how it draws: here its
+// clear colour.
+TEST(CameraManager, TheBeforeRenderHooksSeeEachCameraBeforeItClears)
+{
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    Camera& camera = objects.Make(0);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBA(0.5f, 0, 0, 1));
+    GetGlobalCallbacks().cameraWillRender.Register(&PaintRed);
+    GetCameraManager().RenderCameras(0);
+    GetGlobalCallbacks().cameraWillRender.Unregister(&PaintRed);
+    ASSERT_FALSE(device.reds.empty());
+    EXPECT_EQ(device.reds.front(), 0.25f);
 }
 
 TEST(CameraManager, ADestroyedCameraGivesBackTheDeviceMemoryOfItsTarget)

@@ -640,6 +640,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     if (beganFrame)
         device->BeginFrame();
     m_IsRendering = true;
+    GetGlobalCallbacks().cameraWillRender.Invoke(*this);
 
     const bool messages = (renderFlags & kRenderNoMessages) == 0;
     if (messages)
