@@ -22,6 +22,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
@@ -287,6 +288,16 @@ void Camera::AwakeAfterLoad(int32_t awakeMode)
         GetCameraManager().RemoveCamera(*this);
         GetCameraManager().AddCamera(*this);
     }
+    // A camera made from code after its game object's scripts were enabled takes their image
+    // effects now: they found no camera when they registered.
+    if ((awakeMode & kInstantiateOrCreateFromCodeAwakeFromLoad) != 0)
+        if (GameObject* go = GetGameObjectPtr())
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            {
+                Component& component = go->GetComponentAtIndex(i);
+                if (component.IsDerivedFrom(MonoBehaviour::GetTypeStatic()) && static_cast<MonoBehaviour&>(component).IsAddedToManager())
+                    static_cast<MonoBehaviour&>(component).AddImageEffect();
+            }
     if (IVRDevice* vr = GetVRDevice(); vr != nullptr && GetStereoEnabled())
         vr->AddTrackedCamera(*this);
     m_DirtyFlags = kDirtyAll;
