@@ -468,6 +468,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         if (Component* component = dynamic_pptr_cast<Component>(Object::IDToPointer(id)))
             component->SendMessage(Messages::kWillRenderObject);
     }
+    // A handler may have moved its renderer: it is drawn where it now is.
+    if (!results.willRenderObjects.empty())
+        GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
         if (!byType[type].empty())

@@ -116,6 +116,22 @@ TEST(CameraRendering, RecursiveCullingIsRefusedAndTheOuterCullKept)
     EXPECT_EQ(device.draws.size(), 1u);
 }
 
+// A renderer whose "OnWillRenderObject" handler moves it is drawn where the handler put it.
+TEST(CameraRendering, ARendererMovedByItsWillRenderHandlerDrawsWhereItWasMoved)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    AddComponent(renderer.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    UpdateRendererSceneTransforms();
+    s_OnWillRenderObject = [&] { renderer.GetGameObject().GetTransform().SetPosition(Vector3f(0.25f, 0, 0)); };
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_FLOAT_EQ(device.draws[0].world.GetPosition().x, 0.25f);
+}
+
 // A pre-render handler that zeroes the viewport skips that render with a warning; the camera
 // renders again once it is valid.
 TEST(CameraRendering, ACameraMadeInvalidByOnPreRenderSkipsThatRender)
