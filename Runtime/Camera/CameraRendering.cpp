@@ -451,26 +451,50 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     };
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     const uint32_t willRenderBit = Messages::kWillRenderObject.GetMaskBit();
+    dynamic_array<int32_t> willRenderIDs(kMemTempJobAlloc);
+    for (BaseRenderer* renderer : results.visibleRenderers)
+    {
+        const GameObject* go = renderer->GetOwnerGameObject();
+        if (go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
+            willRenderIDs.push_back(renderer->GetRendererInstanceID());
+    }
+    if (!willRenderIDs.empty())
+    {
+        // A handler may cull again (refused: the mark is still set) or destroy renderers, its
+        // own or others: the renderers are known by instance ID until every handler has run, and
+        // the destroyed ones leave the cull's lists.
+        dynamic_array<int32_t> visibleIDs(kMemTempJobAlloc);
+        visibleIDs.reserve(results.visibleRenderers.size());
+        for (BaseRenderer* renderer : results.visibleRenderers)
+            visibleIDs.push_back(renderer->GetRendererType() <= kRendererBillboard ? renderer->GetRendererInstanceID() : 0);
+        for (int32_t id : willRenderIDs)
+            if (Component* component = dynamic_pptr_cast<Component>(Object::IDToPointer(id)))
+                component->SendMessage(Messages::kWillRenderObject);
+        size_t kept = 0;
+        for (size_t i = 0; i < results.visibleRenderers.size(); ++i)
+        {
+            if (visibleIDs[i] != 0 && Object::IDToPointer(visibleIDs[i]) == nullptr)
+                continue;
+            results.visibleRenderers[kept] = results.visibleRenderers[i];
+            if (i < results.visibleLODFades.size())
+                results.visibleLODFades[kept] = results.visibleLODFades[i];
+            ++kept;
+        }
+        results.visibleRenderers.resize_uninitialized(kept);
+        if (results.visibleLODFades.size() > kept)
+            results.visibleLODFades.resize_uninitialized(kept);
+        for (BaseRenderer* renderer : results.visibleRenderers)
+            if (const GameObject* go = renderer->GetOwnerGameObject(); go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
+                results.willRenderObjects.push_back(renderer);
+        // A handler may have moved its renderer: it is drawn where it now is.
+        GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
+    }
     for (BaseRenderer* renderer : results.visibleRenderers)
     {
         const uint32_t type = renderer->GetRendererType();
         if (type < kRendererTypeCount && callbacks.rendererTypeCallbacks[type].GetCount() > 0)
             byType[type].push_back(renderer);
-        const GameObject* go = renderer->GetOwnerGameObject();
-        if (go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
-            results.willRenderObjects.push_back(renderer);
     }
-    // A handler may cull again (refused: the mark is still set) or destroy renderers: it is
-    // handed the renderer by instance ID, and a destroyed one is skipped.
-    for (BaseRenderer* renderer : results.willRenderObjects)
-    {
-        const int32_t id = renderer->GetRendererInstanceID();
-        if (Component* component = dynamic_pptr_cast<Component>(Object::IDToPointer(id)))
-            component->SendMessage(Messages::kWillRenderObject);
-    }
-    // A handler may have moved its renderer: it is drawn where it now is.
-    if (!results.willRenderObjects.empty())
-        GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
         if (!byType[type].empty())

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace camerarendering_tests
@@ -130,6 +131,26 @@ TEST(CameraRendering, ARendererMovedByItsWillRenderHandlerDrawsWhereItWasMoved)
     scene.camera->StandaloneRender(0, nullptr, core::string());
     ASSERT_EQ(device.draws.size(), 1u);
     EXPECT_FLOAT_EQ(device.draws[0].world.GetPosition().x, 0.25f);
+}
+
+// A renderer whose "OnWillRenderObject" handler destroys it is not drawn, and the render goes on.
+TEST(CameraRendering, ARendererDestroyedByItsWillRenderHandlerIsNotDrawn)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& doomed = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0.5f, 0, 0));
+    AddComponent(doomed.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    GameObject* go = doomed.GetGameObjectPtr();
+    s_OnWillRenderObject = [&] {
+        if (go != nullptr)
+            DestroyObjectHighLevel(std::exchange(go, nullptr), true);
+    };
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    EXPECT_EQ(go, nullptr);
+    EXPECT_EQ(device.draws.size(), 1u);
 }
 
 // A pre-render handler that zeroes the viewport skips that render with a warning; the camera
