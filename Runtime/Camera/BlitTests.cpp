@@ -649,6 +649,31 @@ TEST_F(ImageFilterFixture, AScriptsOnRenderImageRunsInItsCamerasRender)
     EXPECT_EQ(device.clearTargets[0], backBuffer);
 }
 
+// A camera added from code to a game object whose effect script is already enabled takes that
+// effect: the script found no camera when it registered.
+TEST_F(ImageFilterFixture, ACameraAddedAfterItsEffectScriptTakesTheEffect)
+{
+    ScriptClass* finalEffect = ImageEffectScriptClass(false);
+    scripthosttest::ScriptHostScope host;
+    BuildEngineScriptClassTable();
+    CameraServicesScope services;
+    cameratest::ScopedScreen screen(32, 16);
+    cameratest::CameraObjects cameras;
+    Camera& first = cameras.Make(0);
+    GameObject& go = first.GetGameObject();
+    DestroyObjectHighLevel(&first, true);
+    MonoBehaviour* effect = static_cast<MonoBehaviour*>(AddComponent(go, MonoBehaviour::GetTypeStatic()));
+    effect->SetScriptClass(finalEffect);
+    ASSERT_TRUE(effect->IsAddedToManager());
+    Camera* camera = static_cast<Camera*>(AddComponent(go, Camera::GetTypeStatic()));
+    camera->SetHDR(false);
+    EXPECT_TRUE(camera->HasImageEffects());
+    s_RenderImageCalls.clear();
+    GetCameraManager().RenderCameras(0);
+    ASSERT_EQ(s_RenderImageCalls.size(), 1u);
+    EXPECT_EQ(s_RenderImageCalls[0].behaviour, effect->GetInstance());
+}
+
 TEST_F(ImageFilterFixture, AStackThatNeedsAnIntermediateRendersIntoItAndTheLastCameraCopiesItOut)
 {
     cameratest::ScopedScreen screen(32, 16);

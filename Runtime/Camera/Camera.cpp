@@ -22,6 +22,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
@@ -287,6 +288,16 @@ void Camera::AwakeAfterLoad(int32_t awakeMode)
         GetCameraManager().RemoveCamera(*this);
         GetCameraManager().AddCamera(*this);
     }
+    // A camera made from code after its game object's scripts were enabled takes their image
+    // effects now: they found no camera when they registered.
+    if ((awakeMode & kInstantiateOrCreateFromCodeAwakeFromLoad) != 0)
+        if (GameObject* go = GetGameObjectPtr())
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            {
+                Component& component = go->GetComponentAtIndex(i);
+                if (component.IsDerivedFrom(MonoBehaviour::GetTypeStatic()) && static_cast<MonoBehaviour&>(component).IsAddedToManager())
+                    static_cast<MonoBehaviour&>(component).AddImageEffect();
+            }
     if (IVRDevice* vr = GetVRDevice(); vr != nullptr && GetStereoEnabled())
         vr->AddTrackedCamera(*this);
     m_DirtyFlags = kDirtyAll;
@@ -298,6 +309,10 @@ void Camera::CleanupBeforeDestroy()
 {
     Behaviour::CleanupBeforeDestroy();
     m_Callbacks.clear();
+    // The device memory of the texture it drew into goes with it; the texture makes its
+    // surfaces again when something else draws into it.
+    if (RenderTexture* target = dynamic_pptr_cast<RenderTexture>(GetTargetTexture()))
+        target->Release();
     // Its depth textures go back to the pool, or they would stay taken for good.
     ReleaseCameraDepthTextures(*this);
     // A later camera at the same address must not inherit this one's LOD selection.

@@ -3,9 +3,11 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Objects/GameManager.h"
@@ -203,7 +205,9 @@ TEST(CameraManager, CamerasWithATargetTextureRenderOffscreen)
     ClearRecordingDevice device;
     Camera& onscreen = objects.Make(0);
     Camera& offscreen = objects.Make(0);
-    Texture2D* texture = Object::Produce<Texture2D>();
+    RenderTexture* texture = Object::Produce<RenderTexture>();
+    texture->SetWidth(8);
+    texture->SetHeight(4);
     offscreen.SetTargetTexture(texture);
     offscreen.SetBackgroundColor(ColorRGBA(0.125f, 0, 0, 1));
     CameraManager& manager = GetCameraManager();
@@ -214,14 +218,50 @@ TEST(CameraManager, CamerasWithATargetTextureRenderOffscreen)
     manager.RenderOffscreenCameras();
     EXPECT_EQ(device.reds, (std::vector<float>{ 0.125f }));
     {
-        // Its texture released, the camera falls back to the screen and says why.
+        // Its texture destroyed, the camera falls back to the screen and says why.
         LogCapture log;
-        Camera::OnTargetTextureReleased(texture);
+        DestroyObjectHighLevel(texture, true);
         EXPECT_TRUE(log.Contains("Releasing render texture that is set as Camera.targetTexture!"));
     }
     EXPECT_EQ(offscreen.GetTargetTexture(), nullptr);
     EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &onscreen, &offscreen }));
     EXPECT_TRUE(manager.GetOffscreenCameras().empty());
+}
+
+namespace cameramanagertests
+{
+void PaintRed(Camera& camera) { camera.SetBackgroundColor(ColorRGBA(0.25f, 0, 0, 1)); }
+} // namespace cameramanagertests
+
+// What hooks into the start of each camera's render can still change how it draws: here its
+// clear colour.
+TEST(CameraManager, TheBeforeRenderHooksSeeEachCameraBeforeItClears)
+{
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    Camera& camera = objects.Make(0);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBA(0.5f, 0, 0, 1));
+    GetGlobalCallbacks().cameraWillRender.Register(&PaintRed);
+    GetCameraManager().RenderCameras(0);
+    GetGlobalCallbacks().cameraWillRender.Unregister(&PaintRed);
+    ASSERT_FALSE(device.reds.empty());
+    EXPECT_EQ(device.reds.front(), 0.25f);
+}
+
+TEST(CameraManager, ADestroyedCameraGivesBackTheDeviceMemoryOfItsTarget)
+{
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    Camera& camera = objects.Make(0);
+    RenderTexture* texture = Object::Produce<RenderTexture>();
+    texture->SetWidth(8);
+    texture->SetHeight(4);
+    camera.SetTargetTexture(texture);
+    ASSERT_TRUE(texture->Create());
+    DestroyObjectHighLevel(&camera, true);
+    // The texture itself stays, without its surfaces until it is used again.
+    EXPECT_FALSE(texture->IsCreated());
     DestroyObjectHighLevel(texture, true);
 }
 

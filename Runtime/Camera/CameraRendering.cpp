@@ -34,6 +34,7 @@
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -45,6 +46,7 @@
 #include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Shadows/ForwardShadows.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -309,6 +311,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     if ((request.flags & kCullShadowCasters) != 0 && quality != nullptr && quality->GetCurrent().shadows != 0)
         results.shadowDistance = std::min(m_FarClip, quality->GetShadowDistance());
 
+    // Renderers moved since the frame's renderer update (a script rendering this camera itself,
+    // a probe's faces) are culled where they are now.
+    GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
     // The scene cull: the planes and the culling mask, the per-layer distances, and the baked
     // occlusion data when the camera uses it.
     GatherLODData(*this, parameters.camera.lodParameters, results.lodDataSets);
@@ -446,22 +451,49 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     };
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     const uint32_t willRenderBit = Messages::kWillRenderObject.GetMaskBit();
+    dynamic_array<int32_t> willRenderIDs(kMemTempJobAlloc);
+    for (BaseRenderer* renderer : results.visibleRenderers)
+    {
+        const GameObject* go = renderer->GetOwnerGameObject();
+        if (go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
+            willRenderIDs.push_back(renderer->GetRendererInstanceID());
+    }
+    if (!willRenderIDs.empty())
+    {
+        // A handler may cull again (refused: the mark is still set) or destroy renderers, its
+        // own or others: the renderers are known by instance ID until every handler has run, and
+        // the destroyed ones leave the cull's lists.
+        dynamic_array<int32_t> visibleIDs(kMemTempJobAlloc);
+        visibleIDs.reserve(results.visibleRenderers.size());
+        for (BaseRenderer* renderer : results.visibleRenderers)
+            visibleIDs.push_back(renderer->GetRendererType() <= kRendererBillboard ? renderer->GetRendererInstanceID() : 0);
+        for (int32_t id : willRenderIDs)
+            if (Component* component = dynamic_pptr_cast<Component>(Object::IDToPointer(id)))
+                component->SendMessage(Messages::kWillRenderObject);
+        size_t kept = 0;
+        for (size_t i = 0; i < results.visibleRenderers.size(); ++i)
+        {
+            if (visibleIDs[i] != 0 && Object::IDToPointer(visibleIDs[i]) == nullptr)
+                continue;
+            results.visibleRenderers[kept] = results.visibleRenderers[i];
+            if (i < results.visibleLODFades.size())
+                results.visibleLODFades[kept] = results.visibleLODFades[i];
+            ++kept;
+        }
+        results.visibleRenderers.resize_uninitialized(kept);
+        if (results.visibleLODFades.size() > kept)
+            results.visibleLODFades.resize_uninitialized(kept);
+        for (BaseRenderer* renderer : results.visibleRenderers)
+            if (const GameObject* go = renderer->GetOwnerGameObject(); go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
+                results.willRenderObjects.push_back(renderer);
+        // A handler may have moved its renderer: it is drawn where it now is.
+        GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
+    }
     for (BaseRenderer* renderer : results.visibleRenderers)
     {
         const uint32_t type = renderer->GetRendererType();
         if (type < kRendererTypeCount && callbacks.rendererTypeCallbacks[type].GetCount() > 0)
             byType[type].push_back(renderer);
-        const GameObject* go = renderer->GetOwnerGameObject();
-        if (go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
-            results.willRenderObjects.push_back(renderer);
-    }
-    // A handler may cull again (refused: the mark is still set) or destroy renderers: it is
-    // handed the renderer by instance ID, and a destroyed one is skipped.
-    for (BaseRenderer* renderer : results.willRenderObjects)
-    {
-        const int32_t id = renderer->GetRendererInstanceID();
-        if (Component* component = dynamic_pptr_cast<Component>(Object::IDToPointer(id)))
-            component->SendMessage(Messages::kWillRenderObject);
     }
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
@@ -489,6 +521,14 @@ void Camera::SetupRender(uint32_t renderFlags)
     if (!IsGfxDeviceCreated())
         return;
     GfxDevice& device = *GetMainGfxDevice();
+    // Shaders take the keyword of a floating-point target to skip their own tone encoding.
+    static const int32_t hdrKeyword = ShaderKeywordRegistry::FindOrAdd("ORVEX_HDR_ON");
+    const RenderTexture* target = dynamic_pptr_cast<RenderTexture>(GetCurrentTargetTexture());
+    m_UsingHDR = target != nullptr && IsHDRRenderTextureFormat(target->GetColorFormat());
+    if (m_UsingHDR)
+        GetGlobalShaderContext().keywords.Enable(hdrKeyword);
+    else
+        GetGlobalShaderContext().keywords.Disable(hdrKeyword);
     if (renderFlags & kRenderSetViewport)
     {
         // The back buffer takes the pixel rectangle; a texture target its render rectangle.
@@ -526,6 +566,11 @@ void Camera::SetCameraShaderProps()
     Matrix4x4f::InvertFull(unflipped, inverse);
     SetBuiltinMatrix(device, worldToCamera, unflipped);
     SetBuiltinMatrix(device, cameraToWorld, inverse);
+    // Planar reflections render the view mirrored upside down.
+    static const FastPropertyName reflection = FastPropertyName::IndexOf("_Reflection");
+    Matrix4x4f mirrorY;
+    mirrorY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
+    GetGlobalShaderContext().properties.SetMatrix(reflection, unflipped * mirrorY);
     const Transform* transform = GetTransformPtr();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
     SetBuiltinVector(device, cameraPosition, position.x, position.y, position.z, 0.0f);
@@ -744,9 +789,18 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         request.replacementShader = replacementShader;
         request.replacementTag = replacementShader != nullptr ? GetShaderTagID(replacementTag) : 0;
         CustomCull(request, results);
-        UpdateVelocity();
-        Render(results, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u));
-        CleanupCameraIntermediateRenderers(*this);
+        // A device that lost its surface (the application in the background) draws nothing.
+        const bool beganFrame = device != nullptr && !device->IsInsideFrame();
+        if (beganFrame)
+            device->BeginFrame();
+        if (device == nullptr || device->IsValidState())
+        {
+            UpdateVelocity();
+            Render(results, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u));
+            CleanupCameraIntermediateRenderers(*this);
+        }
+        if (beganFrame)
+            device->EndFrame();
     }
     stack.Release();
     manager.SetCurrentCamera(previousCamera, previousStack);

@@ -7,6 +7,10 @@
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/ShaderKeywords.h"
@@ -17,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace camerarendering_tests
@@ -128,6 +134,42 @@ TEST(CameraRendering, RecursiveCullingIsRefusedAndTheOuterCullKept)
     EXPECT_EQ(device.draws.size(), 1u);
 }
 
+// A renderer whose "OnWillRenderObject" handler moves it is drawn where the handler put it.
+TEST(CameraRendering, ARendererMovedByItsWillRenderHandlerDrawsWhereItWasMoved)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    AddComponent(renderer.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    UpdateRendererSceneTransforms();
+    s_OnWillRenderObject = [&] { renderer.GetGameObject().GetTransform().SetPosition(Vector3f(0.25f, 0, 0)); };
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_FLOAT_EQ(device.draws[0].world.GetPosition().x, 0.25f);
+}
+
+// A renderer whose "OnWillRenderObject" handler destroys it is not drawn, and the render goes on.
+TEST(CameraRendering, ARendererDestroyedByItsWillRenderHandlerIsNotDrawn)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& doomed = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0.5f, 0, 0));
+    AddComponent(doomed.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    GameObject* go = doomed.GetGameObjectPtr();
+    s_OnWillRenderObject = [&] {
+        if (go != nullptr)
+            DestroyObjectHighLevel(std::exchange(go, nullptr), true);
+    };
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    EXPECT_EQ(go, nullptr);
+    EXPECT_EQ(device.draws.size(), 1u);
+}
+
 // A pre-render handler that zeroes the viewport skips that render with a warning; the camera
 // renders again once it is valid.
 TEST(CameraRendering, ACameraMadeInvalidByOnPreRenderSkipsThatRender)
@@ -209,6 +251,31 @@ TEST(CameraRendering, StandaloneRenderDrawsADisabledCameraAndReplacementSendsNoM
     EXPECT_EQ(device.draws.size(), 1u);
     EXPECT_TRUE(device.Applied("replaced"));
     EXPECT_EQ(s_Heard, (std::vector<std::string>{ "pre cull" }));
+}
+
+namespace camerarendering_tests
+{
+// A device whose surface is gone, as when the application is in the background.
+struct LostDevice : renderlooptest::RenderLoopDevice
+{
+    bool IsValidState() override { return valid; }
+    bool valid = false;
+};
+} // namespace camerarendering_tests
+
+// A stand-alone render on a device in an invalid state draws nothing and leaves the camera able
+// to render once the device is back.
+TEST(CameraRendering, StandaloneRenderOnADeviceInAnInvalidStateDrawsNothing)
+{
+    LostDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    EXPECT_TRUE(device.draws.empty());
+    device.valid = true;
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    EXPECT_EQ(device.draws.size(), 1u);
 }
 
 // Layer cull distances: planar far planes (0 standing for the far clip plane) unless the camera
@@ -334,9 +401,89 @@ TEST(CameraRendering, SettingUpACameraPublishesItsBillboardView)
     scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(1, 2, -3));
     scene.camera->SetupRender(0);
     EXPECT_EQ(keywords.IsEnabled(keyword), wanted);
+    // The mirrored view planar reflections read: y turned over, then the camera's own view
+    // (looking down +z from (1, 2, -3)), so world (0, 1, 0) is seen at (0, -1, 0).
+    const ShaderPropertySheet& properties = GetGlobalShaderContext().properties;
+    const int reflection = properties.FindPropertyIndex(FastPropertyName::IndexOf("_Reflection"), kShaderPropMatrix);
+    ASSERT_GE(reflection, 0);
+    const Vector3f mirrored = properties.GetMatrix(reflection).MultiplyPoint3(Vector3f(0, 1, 0));
+    EXPECT_FLOAT_EQ(mirrored.x, -1.0f);
+    EXPECT_FLOAT_EQ(mirrored.y, -3.0f);
+    EXPECT_FLOAT_EQ(mirrored.z, 3.0f);
     const float* v = device.GetBuiltinParamValues().GetVector(params);
     EXPECT_EQ(std::vector<float>(v, v + 3), (std::vector<float>{ 1, 2, -3 }));
     EXPECT_FLOAT_EQ(v[3], ComputeBillboardCameraAxes(scene.camera->GetWorldToCameraMatrix()).angle);
+    if (before)
+        keywords.Enable(keyword);
+    else
+        keywords.Disable(keyword);
+}
+
+// A renderer moved after the frame's renderer update (a script rendering a camera itself, a
+// probe rendering its faces) is culled where it is now.
+TEST(CameraRendering, ACullSeesRenderersWhereTheyWereMovedSinceTheFramesUpdate)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 2));
+    UpdateRendererSceneTransforms();
+    auto seen = [&] {
+        CullResults results;
+        scene.camera->Cull(results);
+        const auto& visible = results.visibleRenderers;
+        return std::find(visible.begin(), visible.end(), &renderer) != visible.end();
+    };
+    EXPECT_TRUE(seen());
+    // Behind the camera (at z -3, looking along +z), then back in front.
+    renderer.GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -20));
+    EXPECT_FALSE(seen());
+    renderer.GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, 2));
+    EXPECT_TRUE(seen());
+}
+
+// The keyword of a floating-point target follows the target each camera set-up finds.
+TEST(CameraRendering, SettingUpACameraTellsShadersWhetherItsTargetIsFloatingPoint)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    const int32_t keyword = ShaderKeywordRegistry::FindOrAdd("ORVEX_HDR_ON");
+    ShaderKeywordSet& keywords = GetGlobalShaderContext().keywords;
+    const bool before = keywords.IsEnabled(keyword);
+    struct Case
+    {
+        const char* name;
+        int32_t format; // -1: the screen
+        bool keywordBefore;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "half-float target", 2, false, true },
+        { "8-bit target", 0, true, false },
+        { "the screen", -1, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTexture* target = nullptr;
+        if (c.format >= 0)
+        {
+            target = Object::Produce<RenderTexture>();
+            target->SetWidth(4);
+            target->SetHeight(4);
+            target->SetColorFormat(c.format);
+        }
+        scene.camera->SetCurrentTargetTexture(target);
+        if (c.keywordBefore)
+            keywords.Enable(keyword);
+        else
+            keywords.Disable(keyword);
+        scene.camera->SetupRender(0);
+        EXPECT_EQ(keywords.IsEnabled(keyword), c.expected);
+        scene.camera->SetCurrentTargetTexture(nullptr);
+        if (target != nullptr)
+            DestroyObjectHighLevel(target, true);
+    }
     if (before)
         keywords.Enable(keyword);
     else

@@ -22,9 +22,11 @@ const uint32_t kBuiltinMaterialHideFlags = 61;
 
 using namespace graphicssettings_detail;
 
-void SetRecalculateLightColorsFunction(RecalculateLightColorsFunction function)
+RecalculateLightColorsFunction SetRecalculateLightColorsFunction(RecalculateLightColorsFunction function)
 {
+    const RecalculateLightColorsFunction previous = s_RecalculateLightColors;
     s_RecalculateLightColors = function;
+    return previous;
 }
 
 GraphicsSettings* GetGraphicsSettings()

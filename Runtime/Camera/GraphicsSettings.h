@@ -144,6 +144,6 @@ private:
 GraphicsSettings* GetGraphicsSettings();
 
 // What the lighting subsystem installs: every Light recomputes its final colour (after a load
-// changed a lighting flag). Null until installed.
+// changed a lighting flag). Null until installed; returns the function it replaces.
 typedef void (*RecalculateLightColorsFunction)();
-void SetRecalculateLightColorsFunction(RecalculateLightColorsFunction function);
+RecalculateLightColorsFunction SetRecalculateLightColorsFunction(RecalculateLightColorsFunction function);

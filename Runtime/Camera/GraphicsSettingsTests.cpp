@@ -34,9 +34,10 @@ public:
         settings = objects.Keep(Object::Produce<GraphicsSettings>());
         settings->ResetToDefaults();
         s_LightRefreshes = 0;
-        SetRecalculateLightColorsFunction([] { ++s_LightRefreshes; });
+        previousRefresh = SetRecalculateLightColorsFunction([] { ++s_LightRefreshes; });
     }
-    ~SettingsScope() { SetRecalculateLightColorsFunction(nullptr); }
+    ~SettingsScope() { SetRecalculateLightColorsFunction(previousRefresh); }
+    RecalculateLightColorsFunction previousRefresh = nullptr;
     Objects objects;
     GraphicsSettings* settings;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/Light.h"
 
 #include "Runtime/Assets/GenericPropertyBinding.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Math/ColorUtility.h"
@@ -450,14 +451,31 @@ std::vector<Light*> GetLightsOfTypeInLayer(int32_t type, int32_t layer)
     return out;
 }
 
+namespace light_detail
+{
+// Every light, enabled or not: a disabled one keeps its final colour for when it comes back.
+void RecalculateAllLightColors()
+{
+    dynamic_array<Object*> lights(kMemTempAlloc);
+    Object::FindObjectsOfType(Light::GetTypeStatic(), lights);
+    for (Object* light : lights)
+        static_cast<Light*>(light)->Precalc();
+}
+} // namespace light_detail
+
 void Light::InitializeClass()
 {
+    SetRecalculateLightColorsFunction(&light_detail::RecalculateAllLightColors);
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &OnTransformChangedMessage, &BuiltinTypes::Int);
     RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
     AddAnimationBindingRegistration(&InitializeLightAnimationBindings);
 }
 
-void Light::CleanupClass() { CleanupLightAnimationBindings(); }
+void Light::CleanupClass()
+{
+    SetRecalculateLightColorsFunction(nullptr);
+    CleanupLightAnimationBindings();
+}
 
 void InitializeLightAnimationBindings()
 {

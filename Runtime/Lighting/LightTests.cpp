@@ -1,9 +1,12 @@
 #include "Runtime/Lighting/Light.h"
 
 #include "Runtime/Assets/GenericPropertyBinding.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
@@ -167,6 +170,40 @@ TEST(SharedLightData, FillTextureBindInfoWithoutTextureWritesOnlyTheID)
     FillTextureBindInfo(info, nullptr, true);
     EXPECT_EQ(0, info.textureID);
     EXPECT_EQ(5, info.dimension);
+}
+
+TEST_F(LightScene, LoadingSettingsThatSwitchLinearIntensityRecolorsEveryLight)
+{
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    settings->ResetToDefaults();
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    SetGameManager(kGraphicsSettingsSlot, settings);
+    Light* lit = AddLight(kLightPoint, 2.0f);
+    Light* off = AddLight(kLightSpot, 2.0f);
+    for (Light* light : { lit, off })
+    {
+        light->GetLightDataForWrite().m_Color = ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f);
+        light->Precalc();
+    }
+    off->SetEnabled(false);
+    // Gamma intensity: the colour times the intensity, then to linear space.
+    EXPECT_FLOAT_EQ(GammaToLinearSpace(1.0f), lit->GetLightData().m_FinalColor.r);
+
+    settings->m_LightsUseLinearIntensity = true;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*settings, data, 0));
+    settings->m_LightsUseLinearIntensity = false;
+    ASSERT_TRUE(ReadObjectFromVector(*settings, data, 0));
+    // Linear intensity: the colour to linear space, then times the intensity.
+    for (Light* light : { lit, off })
+    {
+        const ColorRGBA color = light->GetLightData().m_FinalColor;
+        EXPECT_FLOAT_EQ(GammaToLinearSpace(0.5f) * 2.0f, color.r);
+        EXPECT_FLOAT_EQ(GammaToLinearSpace(0.25f) * 2.0f, color.g);
+        EXPECT_FLOAT_EQ(2.0f, color.b);
+    }
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+    DestroyObjectHighLevel(settings, true);
 }
 
 TEST_F(LightScene, ChangingAHeldLightMakesANewRecord)

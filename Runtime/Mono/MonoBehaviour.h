@@ -51,6 +51,9 @@ public:
     virtual int32_t RunOnGUI(int32_t first, int32_t second, int32_t third);
     // The camera manager calls it for each behaviour in its OnRenderObject list.
     void CallOnRenderObject();
+    // Registers its "OnRenderImage" with the camera of its game object (nothing without either);
+    // a camera made after the behaviour was enabled asks for it again.
+    void AddImageEffect();
 
     // The script instance.
     // The instance is held by a strong handle, whose target is read without the runtime.
@@ -146,7 +149,6 @@ private:
     void RunMainThenStart();
     void AddToBehaviourLists();
     void RemoveFromBehaviourLists();
-    void AddImageEffect();
     void RemoveImageEffect();
     void SetAudioFilterBypass(bool bypass);
     // Whether the script instance still has its native behaviour after script code ran: static,

@@ -838,6 +838,9 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     device.SetViewMatrix(context.m_ViewMatrix);
     if (clearFrameBuffer)
         camera.ClearNoSkybox(false);
+    // After the clear and the shadow maps: what runs at the event sees the frame's maps, and
+    // what it draws stays.
+    RunCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
     loop->loopFlags |= kLoopAlways;
     const GlobalShaderContext& callerContext = GetGlobalShaderContext();
     if (!disableDynamicBatching && !callerContext.jobifiedRendering)
@@ -894,6 +897,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     }
 
     device.SetViewMatrix(context.m_ViewMatrix);
+    RunCameraEvent(camera, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
     if (mainLightShadows)
         ClearShadowKeywords(GetGlobalShaderContext());
     device.ReleaseRenderLoopArgument(loop);

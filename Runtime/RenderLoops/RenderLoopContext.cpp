@@ -278,9 +278,7 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
             const bool fog = settings != nullptr && settings->m_Fog;
             if (fog)
                 settings->SetUseFog(false);
-            RunCameraEvent(camera, kCameraEventBeforeForwardOpaque);
             DoForwardShaderRenderLoop(*context, leftOvers, results, true, true, false, 128);
-            RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
             if (fog)
                 settings->SetUseFog(true);
             RenderDepthAndDepthNormals(*context, deferred.depthTexture, deferred.depthNormalsTexture, leftOvers, deferred.depthTextureMade, true, 1,
@@ -288,14 +286,7 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
         }
     }
     else
-    {
-        // The camera's clear comes before the first command-buffer event, so that what a buffer
-        // draws there stays.
-        camera.ClearNoSkybox(false);
-        RunCameraEvent(camera, kCameraEventBeforeForwardOpaque);
-        DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, false, 0);
-        RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
-    }
+        DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, true, 0);
 
     RunCameraEvent(camera, kCameraEventBeforeSkybox);
     camera.RenderSkybox();
@@ -306,9 +297,7 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
     RunCameraEvent(camera, kCameraEventAfterImageEffectsOpaque);
     SetCameraMatrices(camera, camera.GetTransparentUsesMainProjection());
 
-    RunCameraEvent(camera, kCameraEventBeforeForwardAlpha);
     DoForwardShaderRenderLoop(*context, context->m_Transparent, results, false, false, false, 0);
-    RunCameraEvent(camera, kCameraEventAfterForwardAlpha);
     // Only the deferred paths return textures here; elsewhere the step draws nothing.
     RenderDepthAndDepthNormals(*context, deferred.depthTexture, deferred.depthNormalsTexture, context->m_Transparent, deferred.depthTextureMade, false, 0,
                                GetGlobalShaderContext());

@@ -3,6 +3,7 @@
 #include "Platform/OcclusionKit/Testing/TomeFixtures.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
+#include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
@@ -317,5 +318,48 @@ TEST(OcclusionCullingJobs, ACameraCullHidesWhatTheBakedDataMarksInvisible)
         std::vector<const BaseRenderer*> all(renderers.begin(), renderers.end());
         std::sort(all.begin(), all.end());
         EXPECT_EQ(cull(false), all);
+    }
+}
+
+// A script's culling group sees its spheres through the camera's baked cells: a sphere inside
+// the planes in a cell the camera's cell cannot see turns invisible once the camera culls with
+// occlusion.
+TEST(OcclusionCullingJobs, ACullingGroupSphereInACellTheCameraCannotSeeIsHidden)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    occlusiontest::ScopedUmbraModule module;
+    occlusiontest::BakedScenes baked;
+    cullinggrouptest::CullingGroupScope groups;
+
+    // Two cells along +z that do not see each other.
+    OcclusionKit::TomeBuilder builder;
+    const float cells[2][2][3] = { { { -10, -10, -10 }, { 10, 10, 0 } }, { { -10, -10, 0 }, { 10, 10, 10 } } };
+    for (const auto& cell : cells)
+        builder.AddCell(cell[0], cell[1]);
+    OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 0, 0, 0, occlusiontest::Guid(7) } });
+    ASSERT_NE(data->GetTome(), nullptr);
+    baked.Activate(baked.AddScene(data, occlusiontest::Guid(7), {}, {}));
+    GetRendererScene().RequestOcclusionRebuild();
+
+    scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -9));
+    CullingGroup* group = groups.Make({ Sphere(Vector3f(0, 0, -5), 1), Sphere(Vector3f(0, 0, 5), 1), Sphere(Vector3f(0, 0, -20), 1) },
+                                      scene.camera->GetInstanceID());
+    struct Case
+    {
+        bool occlusion;
+        std::vector<uint8_t> states;
+    };
+    // The third sphere is behind the camera: outside the planes whatever the cells say.
+    const Case cases[] = { { false, { 0x80, 0x80, 0x00 } }, { true, { 0x80, 0x00, 0x00 } } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.occlusion);
+        scene.camera->SetOcclusionCulling(c.occlusion);
+        CullResults results;
+        scene.camera->Cull(results);
+        EXPECT_EQ(results.occlusion.used, c.occlusion);
+        const uint8_t* states = group->GetCurrentStates();
+        EXPECT_EQ(std::vector<uint8_t>(states, states + 3), c.states);
     }
 }

@@ -172,6 +172,9 @@ RenderTexture::~RenderTexture()
 
 void RenderTexture::CleanupBeforeDestroy()
 {
+    // Cameras still drawing into this texture are told before its surfaces go, so they fall
+    // back to the screen with the reason logged rather than silently.
+    Camera::OnTargetTextureReleased(this);
     Release();
     Camera::OnRenderTextureReleased(nullptr, this);
     Unlink();

@@ -7,6 +7,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/JobPieces.h"
@@ -61,6 +62,9 @@ struct CullJobData
     dynamic_array<int32_t> jobFirstPiece; // job count + 1 entries
     PackedPlanes4 planes[2];
     int32_t roundedPlaneCount = 0;
+    // The camera's occlusion buffer when its cull used baked occlusion data, else null.
+    UmbraModule* occlusionModule = nullptr;
+    const void* occlusionBuffer = nullptr;
 };
 
 void ComputeBands(const GroupWork& work, int32_t begin, int32_t count)
@@ -88,6 +92,18 @@ void ComputeBands(const GroupWork& work, int32_t begin, int32_t count)
 
 void ComputeVisibility(const GroupWork& work, int32_t begin, int32_t count, const CullJobData& data)
 {
+    if (data.occlusionBuffer != nullptr)
+    {
+        // What the camera's cells cannot see is hidden; what they can see must still lie inside
+        // the planes, which the buffer does not know.
+        static_assert(sizeof(Sphere) == sizeof(Vector4f), "a sphere is read as (centre, radius)");
+        data.occlusionModule->MarkVisibleSpheres(reinterpret_cast<const Vector4f*>(work.spheres), data.occlusionBuffer, begin, begin + count, work.states,
+                                                 kCullingStateVisible, true);
+        for (int32_t i = begin; i < begin + count; ++i)
+            if (!SphereInsidePackedPlanes(work.spheres[i], data.planes, data.roundedPlaneCount))
+                work.states[i] &= kCullingStateBandMask;
+        return;
+    }
     for (int32_t i = begin; i < begin + count; ++i)
     {
         const bool inside = SphereInsidePackedPlanes(work.spheres[i], data.planes, data.roundedPlaneCount);
@@ -325,7 +341,6 @@ void CullingGroupRegistry::SendEvents(CullingGroup& group)
 void CullingGroupRegistry::CullAndSendEvents(const CameraCullingParameters& cullingParameters, int32_t cameraInstanceID, const CullResults& cullResults,
                                              const JobFence& dependsOn)
 {
-    (void)cullResults; // occlusion data for the sphere query is not carried by the cull results yet
     DestroyQueuedGroups();
     CullingGroupRegistry& registry = *s_Registry;
     if (registry.m_Groups.empty())
@@ -366,6 +381,12 @@ void CullingGroupRegistry::CullAndSendEvents(const CameraCullingParameters& cull
         data->jobFirstPiece[jobs] = static_cast<int32_t>(data->splitter.pieces.size());
         const int32_t planeCount = std::clamp(cullingParameters.cullingPlaneCount, 0, 6);
         data->roundedPlaneCount = PackPlanes(cullingParameters.cullingPlanes, planeCount, data->planes);
+        if (cullResults.occlusion.used && cullResults.occlusion.visibility != nullptr)
+            if (UmbraModule* module = GetUmbraModule())
+            {
+                data->occlusionModule = module;
+                data->occlusionBuffer = module->GetOcclusionBuffer(cullResults.occlusion.visibility);
+            }
 
         JobFence fence;
         registry.m_Culling = true;

@@ -574,3 +574,39 @@ TEST(CameraShadowMapCache, AKeyKeepsItsFirstMapAndClearingGivesTheMapsBack)
     }
     EXPECT_EQ(taken, pool.GetTakenCount());
 }
+
+namespace shadowmapstests
+{
+// Whether the device had drawn a shadow caster pass when the camera reached its event.
+struct CasterSeen
+{
+    renderlooptest::RenderLoopDevice* device;
+    bool seen = false;
+};
+void NoteCasters(Camera&, void* userData)
+{
+    CasterSeen& note = *static_cast<CasterSeen*>(userData);
+    note.seen = std::find(note.device->applied.begin(), note.device->applied.end(), std::string("caster")) != note.device->applied.end();
+}
+} // namespace shadowmapstests
+
+// The camera event before the opaque objects comes after the forward loop made the frame's
+// shadow maps, so what runs there can use them.
+TEST(ForwardShadowMaps, TheEventBeforeTheOpaqueObjectsComesAfterTheShadowMaps)
+{
+    BatchCountingDevice device;
+    CapsScope scope;
+    scope.caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = true;
+    scope.caps.renderTextureFormatSupported[RenderTexture::kFormatShadowmap] = true;
+    scope.caps.hasNativeShadowMap = true;
+    ShadowScene scene;
+    CasterAndReceiver objects(scene);
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    CasterSeen note{ &device };
+    scene.camera->AddCameraCallback(&NoteCasters, &note, 1);
+    device.applied.clear();
+    scene.Render();
+    scene.camera->RemoveCameraCallback(&NoteCasters, &note, 1);
+    ASSERT_NE(std::find(device.applied.begin(), device.applied.end(), std::string("caster")), device.applied.end()) << "the frame made a map";
+    EXPECT_TRUE(note.seen);
+}
