@@ -858,19 +858,7 @@ int32_t Animator::GetBool(int32_t id, bool& value) const
     return m_ControllerPlayables.empty() ? 0 : m_ControllerPlayables[0]->GetBool(uint32_t(id), value);
 }
 
-void Animator::ReportParameterError(int32_t status, const char* name) const
-{
-    const char* text = name != nullptr ? name : "";
-    auto warn = [&](const core::string& message) { LogMessage(message.c_str(), 0, "", __LINE__, kLogModeScriptingWarning, GetInstanceID()); };
-    if (status & kParameterTypeMismatch)
-        warn(FormatString("Parameter type '%s' does not match.", text));
-    if (status & kParameterDoesNotExist)
-        warn(FormatString("Parameter '%s' does not exist.", text));
-    if (status & kParameterNotInitialized)
-        warn(core::string("Animator has not been initialized."));
-    if (status & kParameterControlledByCurve)
-        warn(FormatString("Parameter '%s' is controlled by a curve.", text));
-}
+void Animator::ReportParameterError(int32_t status, const char* name) const { ReportParameterStatus(status, name, GetInstanceID()); }
 
 bool Animator::GetCurrentStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& out) const
 {

@@ -930,17 +930,24 @@ int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& out) const
     return kParameterSucceeded;
 }
 
+void ReportParameterStatus(int32_t status, const char* name, int32_t contextInstanceID)
+{
+    const char* text = name != nullptr ? name : "";
+    auto warn = [&](const core::string& message) { LogMessage(message.c_str(), 0, "", __LINE__, kLogModeScriptingWarning, contextInstanceID); };
+    if (status & kParameterTypeMismatch)
+        warn(FormatString("Parameter type '%s' does not match.", text));
+    if (status & kParameterDoesNotExist)
+        warn(FormatString("Parameter '%s' does not exist.", text));
+    if (status & kParameterNotInitialized)
+        warn(core::string("Animator has not been initialized."));
+    if (status & kParameterControlledByCurve)
+        warn(FormatString("Parameter '%s' is controlled by a curve.", text));
+}
+
 void AnimatorControllerPlayable::ReportParameterErrors(int32_t code, const char* name) const
 {
     const Object* context = m_Controller;
-    if (code & kParameterTypeMismatch)
-        Warn(FormatString("Parameter type '%s' does not match.", name).c_str(), context);
-    if (code & kParameterDoesNotExist)
-        Warn(FormatString("Parameter '%s' does not exist.", name).c_str(), context);
-    if (code & kParameterNotInitialized)
-        Warn("Animator has not been initialized.", context);
-    if (code & kParameterControlledByCurve)
-        Warn(FormatString("Parameter '%s' is controlled by a curve.", name).c_str(), context);
+    ReportParameterStatus(code, name, context != nullptr ? context->GetInstanceID() : 0);
 }
 
 void AnimatorControllerPlayable::ReportParameterErrors(int32_t code, uint32_t id) const

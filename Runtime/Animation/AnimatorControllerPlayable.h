@@ -32,6 +32,10 @@ enum AnimatorParameterResult : int32_t
     kParameterNoBoundOutput = 64,
 };
 
+// Warns once for each failure bit of a parameter answer, naming the parameter; the context is
+// the object the warning points at (0 for none).
+void ReportParameterStatus(int32_t status, const char* name, int32_t contextInstanceID);
+
 struct AnimatorTransitionInfo
 {
     uint32_t m_FullPath = 0;
