@@ -122,7 +122,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "UnusedAssetScriptHooks.waitForHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },
     { "UnusedAssetScriptHooks.endHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },
     { "UnusedAssetScriptHooks.scanBehaviour", "not installed yet: a behaviour is scanned through its serialized references like any object" },
-    { "UnusedAssetScriptHooks.unloadBehaviour", "not installed yet: unused behaviours are deleted without the script host's unload step" },
     // UnloadSceneObjectsHooks
     // NativePluginDeviceHooks
 };
