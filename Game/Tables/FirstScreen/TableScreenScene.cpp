@@ -30,11 +30,13 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/RectMask2D.h"
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
 
@@ -248,6 +250,26 @@ ScriptRef<WinBanner> MakeWinBanner(api::GameObject* canvas, float y)
     win->amountLabel = Kit::AddText(Kit::Node("Amount", bannerPanel.Get(), Kit::Centre(0.0f, -10.0f, 240.0f, 18.0f)).Get(), "", Style(13, Kit::kGold, true));
     bannerPanel->SetActive(false);
     return win;
+}
+
+ScriptRef<TickerText> MakeTicker(api::GameObject* canvas, const Kit::Place& place)
+{
+    ScriptRef<api::GameObject> strip = Kit::Node("Ticker", canvas, place);
+    ScriptRef<TickerText> ticker = strip->AddComponent<TickerText>();
+    ScriptRef<api::GameObject> shown = Kit::FillNode("Strip", strip.Get());
+    Kit::AddImage(shown.Get(), Kit::kBadge, Kit::kTextDark);
+    ScriptRef<api::GameObject> viewport = Kit::FillNode("Viewport", shown.Get(), 2.0f);
+    viewport->AddComponent<ui::RectMask2D>();
+    ScriptRef<api::GameObject> moving = Kit::Node("Text", viewport.Get(), Kit::Centre(0.0f, 0.0f, place.width, place.height));
+    ticker->root = shown->get_transform();
+    ticker->viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(viewport->get_transform().Get()));
+    ticker->movingText = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(moving->get_transform().Get()));
+    // One line however long: the strip clips it as it passes.
+    ticker->label = Kit::AddText(moving.Get(), "", Style(11, Kit::kText, false));
+    ticker->label->set_horizontalOverflow(api::HorizontalWrapMode::Overflow);
+    ticker->direction = 2;
+    shown->SetActive(false);
+    return ticker;
 }
 
 Kit::Place Corner(const float (&at)[4])
@@ -588,8 +610,12 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     view->preActionItems = std::vector<ScriptRef<NamedToggleItem>>{ view->preActionCheck, view->preActionCall };
     preActions->SetActive(false);
 
-    // The hand's winner.
+    // The hand's winner, and the winning hand's name under the pots.
     view->winBanner = ts::MakeWinBanner(canvas, 70.0f);
+    view->messageNode = tablescenekit::Hidden(tablescenekit::TextPlate("Message", canvas, Kit::Centre(0.0f, -92.0f, 220.0f, 14.0f), ts::Style(11, Kit::kGold, true)))
+                            ->get_transform();
+    // The server's news, under the title and over the upper seats' cards.
+    view->ticker = ts::MakeTicker(canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 20.0f, 300.0f, 14.0f });
 
     view->handStrength = ts::MakeHandMeter(canvas);
     view->stickerPanel = ts::MakeStickers(canvas, hub.Get());
@@ -597,7 +623,6 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     ts::MakeSeatControls(canvas, hub.Get(), *view.Get());
     view->amountChoicePanel = ts::MakeTopUpOffer(canvas);
     view->sitInDialog = ts::MakeSitInDialog(canvas);
-
 
     // The network view finds the scene's connection and the context as it wakes.
     ScriptRef<api::GameObject> network = Kit::Node("Network", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));

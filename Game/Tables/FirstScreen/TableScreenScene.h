@@ -27,6 +27,7 @@ struct NamedToggleItem;
 struct SitInDialog;
 struct TableView;
 struct WinBanner;
+struct TickerText;
 
 // The scene's canvas, as its content names it; without it the screen is built under the
 // behaviour's own object.
@@ -129,6 +130,9 @@ void RaiseOnClick(OrvexEngine::UI::Button* button, MessageHub* hub, const char* 
 ScriptRef<SitInDialog> MakeSitInDialog(OrvexEngine::GameObject* canvas);
 // The hand's winner: a plate with the text over the amount, centred at y; its panel hidden.
 ScriptRef<WinBanner> MakeWinBanner(OrvexEngine::GameObject* canvas, float y);
+// The news line at the place: a strip that clips the text scrolling across it right to left;
+// hidden until a text comes.
+ScriptRef<TickerText> MakeTicker(OrvexEngine::GameObject* canvas, const Kit::Place& place);
 } // namespace tablescreenscene
 
 // A button's click as a named event through the screen's hub (no arguments).

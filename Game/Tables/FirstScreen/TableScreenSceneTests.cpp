@@ -7,6 +7,8 @@
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
 
 #include "Game/Tables/Shared/HandRankView.h"
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Tables/FirstScreen/TableBanners.h"
 #include "Game/Tables/Shared/StickerPanel.h"
 #include "Game/Tables/Shared/TablePresenter.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
@@ -412,5 +414,43 @@ TEST(TableScreenScene, AHandsStartDealsEverySeatWithChipsItsFaceDownCards)
     for (const auto& slot : screen.view->GetSeatView(8)->GetCardViews())
         EXPECT_FALSE(slot->get_gameObject()->get_activeSelf()) << "a seat without chips is dealt nothing";
     EXPECT_EQ(inFlight(), 0) << "every flown card went back to the pool";
+}
+
+// The server's news line shows on the ticker strip and scrolls across it right to left; the
+// winning hand's name shows over the felt and goes with the next hand.
+TEST(TableScreenScene, TheNewsScrollsOnTheTickerAndTheWinningHandIsNamedOnTheFelt)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    TypedObjectRef data = TypedObject::NewInstance();
+    data->PutText(lit::kKeyTickerText, "Tonight's freeroll starts at nine");
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyStatus, 0);
+    reply->PutObject(lit::kKeyData, data);
+    net->OnExtensionReply(lit::kCmdTickerText, reply);
+
+    Game::TickerText* ticker = screen.view->ticker.Get();
+    ASSERT_NE(ticker, nullptr);
+    EXPECT_EQ(ticker->GetText(), "Tonight's freeroll starts at nine");
+    ASSERT_TRUE(ticker->root);
+    EXPECT_TRUE(ticker->root->get_gameObject()->get_activeInHierarchy()) << "the strip shows while the text runs";
+    screen.scope.Frame(0.02);
+    const float startX = ticker->movingText->get_localPosition().x;
+    screen.scope.Frames(20, 0.1);
+    EXPECT_LT(ticker->movingText->get_localPosition().x, startX) << "the text moves leftwards";
+
+    presenter->ShowHandName(5, {});
+    ASSERT_TRUE(screen.view->messageNode);
+    EXPECT_TRUE(screen.view->messageNode->get_gameObject()->get_activeInHierarchy());
+    ScriptRef<api::UI::Text> message = screen.view->messageNode->GetComponentInChildren<api::UI::Text>();
+    ASSERT_TRUE(message);
+    const Game::HandDescription hand = Game::HandRankView::Describe(5, {});
+    EXPECT_EQ(gametest::Utf8(message->get_text().Get()),
+              Game::FormatComposite(GameLiterals::TablePresenterTexts::kWinningHandFormat, { Game::Localization::Get(hand.nameKey), hand.detailText }));
+    presenter->ResetHand();
+    EXPECT_FALSE(screen.view->messageNode->get_gameObject()->get_activeSelf());
 }
 } // namespace tablescreenscenetests

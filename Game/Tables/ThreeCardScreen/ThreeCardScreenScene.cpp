@@ -266,6 +266,9 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     view->countingAmountLabel = Kit::AddText(Kit::Node("Counting", table.Get(), Kit::Centre(0.0f, 30.0f, 160.0f, 20.0f)).Get(), "", Style(14, Kit::kGold, true));
     ScriptRef<api::GameObject> message = tc::TextNode("Message", table.Get(), Kit::Centre(0.0f, 52.0f, 300.0f, 18.0f), Style(12, Kit::kText, true));
     view->messageNode = message->get_transform();
+    // The server's news and the players' chat lines, along the foot of the screen under the
+    // turn's buttons.
+    view->ticker = tablescreenscene::MakeTicker(canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 6.0f, 300.0f, 14.0f });
 
     // Three pots in the middle of the felt.
     std::vector<ScriptRef<ChipStack>> pots;

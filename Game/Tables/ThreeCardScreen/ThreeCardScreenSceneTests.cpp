@@ -12,6 +12,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Tables/FirstScreen/ChatInputElement.h"
 #include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
+#include "Game/Tables/FirstScreen/TableBanners.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
@@ -207,5 +208,31 @@ TEST(ThreeCardScreenScene, TheSoundAndRebuySwitchesRaiseTheirEventsWhenFlipped)
         EXPECT_EQ(sent[0]->Parameters->GetBool(lit::kKeyEnabled), c.enabled);
         EXPECT_EQ(sent[0]->Parameters->GetInt(lit::kKeyAmount), c.amount);
     }
+}
+
+// A player's chat line and the server's news reach the players on the ticker strip.
+TEST(ThreeCardScreenScene, ChatLinesAndNewsShowOnTheTicker)
+{
+    BuiltScreen screen;
+    ScriptRef<Game::AltTableNetView> net = screen.root->GetComponentInChildren<Game::AltTableNetView>(true);
+    ASSERT_TRUE(net);
+    auto reply = [](const char* key, const char* text, const char* name) {
+        TypedObjectRef data = TypedObject::NewInstance();
+        data->PutText(key, text);
+        if (name != nullptr)
+            data->PutText(lit::kKeyUserName, name);
+        TypedObjectRef r = TypedObject::NewInstance();
+        r->PutInt(lit::kKeyStatus, 0);
+        r->PutObject(lit::kKeyData, data);
+        return r;
+    };
+    Game::TickerText* ticker = screen.view->ticker.Get();
+    ASSERT_NE(ticker, nullptr);
+    net->OnExtensionReply(lit::kCmdChat, reply(lit::kKeyChatText, "good luck all", "ann"));
+    EXPECT_EQ(ticker->GetText(), std::string("ann") + lit::kTextSeparator + "good luck all");
+    ASSERT_TRUE(ticker->root);
+    EXPECT_TRUE(ticker->root->get_gameObject()->get_activeInHierarchy());
+    net->OnExtensionReply(lit::kCmdTicker, reply(lit::kKeyTickerText, "Double points tonight", nullptr));
+    EXPECT_EQ(ticker->GetText(), "Double points tonight");
 }
 } // namespace threecardscreenscenetests
