@@ -344,13 +344,13 @@ Kit::Place Centred(const float (&at)[4])
 // The raise panel over the action bar: the amount field and the slider that follow each other,
 // the half, three-quarter and full pot presets, confirm (the raise with the amount) and cancel.
 // Closed until the raise button opens it.
-ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent)
+ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent, const char* eventPrefix)
 {
     namespace lit = GameLiterals::TableScreen;
     ScriptRef<api::GameObject> node = Kit::Node("RaisePanel", parent, LowerRight(kTableScreenRaisePanelPlace));
     Kit::AddImage(node.Get(), Kit::kPanel);
     ScriptRef<RaiseSliderPanel> panel = node->AddComponent<RaiseSliderPanel>();
-    panel->eventName = ScriptStringNew(GameLiterals::TablePresenterTexts::kRaisePanelPrefix);
+    panel->eventName = ScriptStringNew(eventPrefix);
     panel->amountInput = Kit::AddField(node.Get(), "Amount", Centred(kTableScreenRaiseField), lit::kLocRaise, "", false);
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", node.Get(), Centred(kTableScreenRaiseSlider));
     Kit::AddImage(slider.Get(), Kit::kField, Kit::kTextDark);
@@ -412,7 +412,7 @@ void MakeActionBar(api::GameObject* canvas, MessageHub* hub, TableView& view)
     view.firstActionButton = first->get_transform();
     view.secondActionButton = second->get_transform();
     view.myTurnNode = actionBar->get_transform();
-    view.raisePanel = MakeRaisePanel(actionBar.Get());
+    view.raisePanel = MakeRaisePanel(actionBar.Get(), tp::kRaisePanelPrefix);
     second->get_gameObject()->SetActive(false);
     actionBar->SetActive(false);
 }
@@ -475,13 +475,12 @@ void MakeChat(api::GameObject* canvas, MessageHub* hub)
 // The top-up offer after a hand, or once the player folded, when the stack is below the table's
 // top buy-in: a window at kTableScreenTopUpWindow with its caption and close over the three
 // amounts; a pick tops up from the balance.
-ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas)
+ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char* eventPrefix)
 {
-    namespace tp = GameLiterals::TablePresenterTexts;
     const float* at = kTableScreenTopUpWindow;
     ScriptRef<api::GameObject> node = Kit::Node("TopUp", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     ScriptRef<AmountChoicePanel> offer = node->AddComponent<AmountChoicePanel>();
-    offer->notifyPrefix = ScriptStringNew(tp::kTopUpPanelPrefix);
+    offer->notifyPrefix = ScriptStringNew(eventPrefix);
     ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(at[0], at[1], at[2], at[3]));
     Kit::AddImage(window.Get(), Kit::kPanel);
     Kit::AddLabel(Kit::Node("Caption", window.Get(), Kit::Centre(-12.0f, 12.0f, at[2] - 44.0f, 14.0f)).Get(), kTableScreenLocTopUp, Style(11, Kit::kText, true));
@@ -621,7 +620,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     view->stickerPanel = ts::MakeStickers(canvas, hub.Get());
     ts::MakeChat(canvas, hub.Get());
     ts::MakeSeatControls(canvas, hub.Get(), *view.Get());
-    view->amountChoicePanel = ts::MakeTopUpOffer(canvas);
+    view->amountChoicePanel = ts::MakeTopUpOffer(canvas, GameLiterals::TablePresenterTexts::kTopUpPanelPrefix);
     view->sitInDialog = ts::MakeSitInDialog(canvas);
 
     // The network view finds the scene's connection and the context as it wakes.

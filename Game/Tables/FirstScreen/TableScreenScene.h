@@ -28,6 +28,8 @@ struct SitInDialog;
 struct TableView;
 struct WinBanner;
 struct TickerText;
+struct RaiseSliderPanel;
+struct AmountChoicePanel;
 
 // The scene's canvas, as its content names it; without it the screen is built under the
 // behaviour's own object.
@@ -133,6 +135,12 @@ ScriptRef<WinBanner> MakeWinBanner(OrvexEngine::GameObject* canvas, float y);
 // The news line at the place: a strip that clips the text scrolling across it right to left;
 // hidden until a text comes.
 ScriptRef<TickerText> MakeTicker(OrvexEngine::GameObject* canvas, const Kit::Place& place);
+// The raise panel over the action bar (the parent): amount field, slider, pot presets, confirm
+// and cancel; confirm notifies the prefix's submit event with the amount. Closed.
+ScriptRef<RaiseSliderPanel> MakeRaisePanel(OrvexEngine::GameObject* parent, const char* eventPrefix);
+// The top-up offer's window in the lower left corner: three amounts and close; a chosen amount
+// notifies the prefix's submit event with it. Closed.
+ScriptRef<AmountChoicePanel> MakeTopUpOffer(OrvexEngine::GameObject* canvas, const char* eventPrefix);
 } // namespace tablescreenscene
 
 // A button's click as a named event through the screen's hub (no arguments).
