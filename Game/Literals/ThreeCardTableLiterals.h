@@ -34,13 +34,14 @@ inline constexpr const char kEvtStandUp[] = "threecard.standUp";
 inline constexpr const char kEvtLeaveTable[] = "threecard.leave";
 inline constexpr const char kEvtCheckCall[] = "threecard.checkCall";
 inline constexpr const char kEvtShowRaisePanel[] = "threecard.showRaise";
-inline constexpr const char kEvtRaise[] = "threecard.raise";
+// The raise panel and the top-up offer notify their prefix with the submit suffix.
+inline constexpr const char kEvtRaise[] = "threecard.raise.submit";
 inline constexpr const char kEvtFold[] = "threecard.fold";
 inline constexpr const char kEvtAutoRebuyChanged[] = "threecard.autoRebuy";
 inline constexpr const char kEvtSoundToggled[] = "threecard.sound";
 inline constexpr const char kEvtShowFadePanel[] = "threecard.showFadePanel";
 inline constexpr const char kEvtSendChat[] = "threecard.chat";
-inline constexpr const char kEvtTopUp[] = "threecard.topUp";
+inline constexpr const char kEvtTopUp[] = "threecard.topUpChoice.submit";
 inline constexpr const char kEvtOpenHelp[] = "threecard.help";
 inline constexpr const char kEvtSendSticker[] = "threecard.sticker";
 inline constexpr const char kEvtShowStickers[] = "threecard.showStickers";
@@ -179,6 +180,9 @@ inline constexpr const char kSceneName[] = "ThreeCardScreen";
 // A newer-server room whose name begins so (in any letter case) is a three-card table's.
 inline constexpr const char kRoomPrefix[] = "Three card";
 inline constexpr const char kNotifyPrefix[] = "threecard.";
+// The raise panel's and the top-up offer's events: ThreeCardTable::kEvtRaise and kEvtTopUp.
+inline constexpr const char kRaisePanelPrefix[] = "threecard.raise";
+inline constexpr const char kTopUpPanelPrefix[] = "threecard.topUpChoice";
 inline constexpr const char kLocStandUp[] = "table_stand_up";
 inline constexpr const char kLocChatPlaceholder[] = "table_chat";
 } // namespace ThreeCardScene

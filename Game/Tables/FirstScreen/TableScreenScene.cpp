@@ -30,11 +30,13 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/RectMask2D.h"
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
 
@@ -250,6 +252,26 @@ ScriptRef<WinBanner> MakeWinBanner(api::GameObject* canvas, float y)
     return win;
 }
 
+ScriptRef<TickerText> MakeTicker(api::GameObject* canvas, const Kit::Place& place)
+{
+    ScriptRef<api::GameObject> strip = Kit::Node("Ticker", canvas, place);
+    ScriptRef<TickerText> ticker = strip->AddComponent<TickerText>();
+    ScriptRef<api::GameObject> shown = Kit::FillNode("Strip", strip.Get());
+    Kit::AddImage(shown.Get(), Kit::kBadge, Kit::kTextDark);
+    ScriptRef<api::GameObject> viewport = Kit::FillNode("Viewport", shown.Get(), 2.0f);
+    viewport->AddComponent<ui::RectMask2D>();
+    ScriptRef<api::GameObject> moving = Kit::Node("Text", viewport.Get(), Kit::Centre(0.0f, 0.0f, place.width, place.height));
+    ticker->root = shown->get_transform();
+    ticker->viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(viewport->get_transform().Get()));
+    ticker->movingText = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(moving->get_transform().Get()));
+    // One line however long: the strip clips it as it passes.
+    ticker->label = Kit::AddText(moving.Get(), "", Style(11, Kit::kText, false));
+    ticker->label->set_horizontalOverflow(api::HorizontalWrapMode::Overflow);
+    ticker->direction = 2;
+    shown->SetActive(false);
+    return ticker;
+}
+
 Kit::Place Corner(const float (&at)[4])
 {
     return Kit::Place{ 0.0f, 0.0f, at[0], at[1], at[2], at[3] };
@@ -322,13 +344,13 @@ Kit::Place Centred(const float (&at)[4])
 // The raise panel over the action bar: the amount field and the slider that follow each other,
 // the half, three-quarter and full pot presets, confirm (the raise with the amount) and cancel.
 // Closed until the raise button opens it.
-ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent)
+ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent, const char* eventPrefix)
 {
     namespace lit = GameLiterals::TableScreen;
     ScriptRef<api::GameObject> node = Kit::Node("RaisePanel", parent, LowerRight(kTableScreenRaisePanelPlace));
     Kit::AddImage(node.Get(), Kit::kPanel);
     ScriptRef<RaiseSliderPanel> panel = node->AddComponent<RaiseSliderPanel>();
-    panel->eventName = ScriptStringNew(GameLiterals::TablePresenterTexts::kRaisePanelPrefix);
+    panel->eventName = ScriptStringNew(eventPrefix);
     panel->amountInput = Kit::AddField(node.Get(), "Amount", Centred(kTableScreenRaiseField), lit::kLocRaise, "", false);
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", node.Get(), Centred(kTableScreenRaiseSlider));
     Kit::AddImage(slider.Get(), Kit::kField, Kit::kTextDark);
@@ -390,7 +412,7 @@ void MakeActionBar(api::GameObject* canvas, MessageHub* hub, TableView& view)
     view.firstActionButton = first->get_transform();
     view.secondActionButton = second->get_transform();
     view.myTurnNode = actionBar->get_transform();
-    view.raisePanel = MakeRaisePanel(actionBar.Get());
+    view.raisePanel = MakeRaisePanel(actionBar.Get(), tp::kRaisePanelPrefix);
     second->get_gameObject()->SetActive(false);
     actionBar->SetActive(false);
 }
@@ -453,13 +475,12 @@ void MakeChat(api::GameObject* canvas, MessageHub* hub)
 // The top-up offer after a hand, or once the player folded, when the stack is below the table's
 // top buy-in: a window at kTableScreenTopUpWindow with its caption and close over the three
 // amounts; a pick tops up from the balance.
-ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas)
+ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char* eventPrefix)
 {
-    namespace tp = GameLiterals::TablePresenterTexts;
     const float* at = kTableScreenTopUpWindow;
     ScriptRef<api::GameObject> node = Kit::Node("TopUp", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     ScriptRef<AmountChoicePanel> offer = node->AddComponent<AmountChoicePanel>();
-    offer->notifyPrefix = ScriptStringNew(tp::kTopUpPanelPrefix);
+    offer->notifyPrefix = ScriptStringNew(eventPrefix);
     ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(at[0], at[1], at[2], at[3]));
     Kit::AddImage(window.Get(), Kit::kPanel);
     Kit::AddLabel(Kit::Node("Caption", window.Get(), Kit::Centre(-12.0f, 12.0f, at[2] - 44.0f, 14.0f)).Get(), kTableScreenLocTopUp, Style(11, Kit::kText, true));
@@ -565,6 +586,21 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     marker->SetActive(false);
     view->dealerMarker = marker->get_transform();
 
+    // The dealer flies face-down cards from the deal point to the seats as a hand starts; its
+    // cards come from a pool of their own and fly over the seats and the board.
+    ScriptRef<api::GameObject> dealerNode = Kit::Node("Dealer", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    GameKits::PoolRegistry::Create(dealerNode.Get(), kTableScreenCardPool);
+    ScriptRef<api::GameObject> flyingCard =
+        Kit::Node("FlyingCard", dealerNode.Get(), Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0] * ts::kSlotScale, Kit::kCardSize[1] * ts::kSlotScale));
+    Kit::AddImage(flyingCard.Get(), Kit::kCardBack);
+    flyingCard->SetActive(false);
+    ScriptRef<CardDealer> dealer = dealerNode->AddComponent<CardDealer>();
+    dealer->hub = hub;
+    dealer->dealPoint = dealPoint->get_transform();
+    dealer->cardPrefab = flyingCard;
+    dealer->poolName = ScriptStringNew(kTableScreenCardPool);
+    presenter->cardDealer = dealer;
+
     ts::MakeActionBar(canvas, hub.Get(), *view.Get());
     ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 380.0f, 26.0f });
     view->preActionPanel = preActions->get_transform();
@@ -573,18 +609,19 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     view->preActionItems = std::vector<ScriptRef<NamedToggleItem>>{ view->preActionCheck, view->preActionCall };
     preActions->SetActive(false);
 
-    // The hand's winner.
+    // The hand's winner, and the winning hand's name under the pots.
     view->winBanner = ts::MakeWinBanner(canvas, 70.0f);
+    view->messageNode = tablescenekit::Hidden(tablescenekit::TextPlate("Message", canvas, Kit::Centre(0.0f, -92.0f, 220.0f, 14.0f), ts::Style(11, Kit::kGold, true)))
+                            ->get_transform();
+    // The server's news, under the title and over the upper seats' cards.
+    view->ticker = ts::MakeTicker(canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 20.0f, 300.0f, 14.0f });
 
     view->handStrength = ts::MakeHandMeter(canvas);
     view->stickerPanel = ts::MakeStickers(canvas, hub.Get());
     ts::MakeChat(canvas, hub.Get());
     ts::MakeSeatControls(canvas, hub.Get(), *view.Get());
-    view->amountChoicePanel = ts::MakeTopUpOffer(canvas);
+    view->amountChoicePanel = ts::MakeTopUpOffer(canvas, GameLiterals::TablePresenterTexts::kTopUpPanelPrefix);
     view->sitInDialog = ts::MakeSitInDialog(canvas);
-
-    ScriptRef<CardDealer> dealer = root->AddComponent<CardDealer>();
-    dealer->dealPoint = dealPoint->get_transform();
 
     // The network view finds the scene's connection and the context as it wakes.
     ScriptRef<api::GameObject> network = Kit::Node("Network", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));

@@ -27,6 +27,9 @@ struct NamedToggleItem;
 struct SitInDialog;
 struct TableView;
 struct WinBanner;
+struct TickerText;
+struct RaiseSliderPanel;
+struct AmountChoicePanel;
 
 // The scene's canvas, as its content names it; without it the screen is built under the
 // behaviour's own object.
@@ -54,6 +57,8 @@ inline constexpr float kTableScreenSeatBubble[2] = { 130.0f, 24.0f };
 inline constexpr float kTableScreenPotPositions[2][2] = { { -40.0f, -50.0f }, { 40.0f, -50.0f } };
 inline constexpr float kTableScreenChipSize = 18.0f;
 inline constexpr const char kTableScreenChipPool[] = "TableScreenChips";
+// The pool the dealer's flying cards come from.
+inline constexpr const char kTableScreenCardPool[] = "TableScreenCards";
 // The first action button (check or call): its lower right corner's offset from the canvas's lower
 // right corner, then its size.
 inline constexpr float kTableScreenFirstActionPlace[4] = { -186.0f, 28.0f, 110.0f, 38.0f };
@@ -127,6 +132,15 @@ void RaiseOnClick(OrvexEngine::UI::Button* button, MessageHub* hub, const char* 
 ScriptRef<SitInDialog> MakeSitInDialog(OrvexEngine::GameObject* canvas);
 // The hand's winner: a plate with the text over the amount, centred at y; its panel hidden.
 ScriptRef<WinBanner> MakeWinBanner(OrvexEngine::GameObject* canvas, float y);
+// The news line at the place: a strip that clips the text scrolling across it right to left;
+// hidden until a text comes.
+ScriptRef<TickerText> MakeTicker(OrvexEngine::GameObject* canvas, const Kit::Place& place);
+// The raise panel over the action bar (the parent): amount field, slider, pot presets, confirm
+// and cancel; confirm notifies the prefix's submit event with the amount. Closed.
+ScriptRef<RaiseSliderPanel> MakeRaisePanel(OrvexEngine::GameObject* parent, const char* eventPrefix);
+// The top-up offer's window in the lower left corner: three amounts and close; a chosen amount
+// notifies the prefix's submit event with it. Closed.
+ScriptRef<AmountChoicePanel> MakeTopUpOffer(OrvexEngine::GameObject* canvas, const char* eventPrefix);
 } // namespace tablescreenscene
 
 // A button's click as a named event through the screen's hub (no arguments).

@@ -15,7 +15,9 @@
 #include "Game/Tables/ThreeCardScreen/AltTableNetView.h"
 #include "Game/Tables/ThreeCardScreen/AltTableSeatModel.h"
 #include "Game/Tables/ThreeCardScreen/AltTableView.h"
+#include "Game/Tables/FirstScreen/AmountChoicePanel.h"
 #include "Game/Tables/FirstScreen/ChatInputElement.h"
+#include "Game/Tables/FirstScreen/RaiseSliderPanel.h"
 #include "Game/Tables/FirstScreen/SitInDialog.h"
 #include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
 #include "Game/Tables/FirstScreen/TableBanners.h"
@@ -266,6 +268,9 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     view->countingAmountLabel = Kit::AddText(Kit::Node("Counting", table.Get(), Kit::Centre(0.0f, 30.0f, 160.0f, 20.0f)).Get(), "", Style(14, Kit::kGold, true));
     ScriptRef<api::GameObject> message = tc::TextNode("Message", table.Get(), Kit::Centre(0.0f, 52.0f, 300.0f, 18.0f), Style(12, Kit::kText, true));
     view->messageNode = message->get_transform();
+    // The server's news and the players' chat lines, along the foot of the screen under the
+    // turn's buttons, clear of the top-up offer at the lower left.
+    view->ticker = tablescreenscene::MakeTicker(canvas, Kit::Place{ 0.5f, 0.0f, 100.0f, 6.0f, 260.0f, 14.0f });
 
     // Three pots in the middle of the felt.
     std::vector<ScriptRef<ChipStack>> pots;
@@ -307,6 +312,7 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     view->firstActionButton = check->get_transform();
     view->secondActionButton = raise->get_transform();
     view->myTurnNode = turn->get_transform();
+    view->raisePanel = tablescreenscene::MakeRaisePanel(turn.Get(), GameLiterals::ThreeCardScene::kRaisePanelPrefix);
     turn->SetActive(false);
     view->callAmountLabel =
         Kit::AddText(Kit::Node("CallAmount", canvas, Kit::Place{ 1.0f, 0.0f, -130.0f, 76.0f, 220.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 5));
@@ -350,6 +356,7 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     view->soundToggle = tablescenekit::IconSwitch(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -190.0f, top, 70.0f, 20.0f }, Kit::kIconSoundOff);
     tc::RaiseOnToggle(view->soundToggle.Get(), hub.Get(), lit::kEvtSoundToggled);
 
+    view->amountChoicePanel = tablescreenscene::MakeTopUpOffer(canvas, GameLiterals::ThreeCardScene::kTopUpPanelPrefix);
     view->sitInDialog = tablescreenscene::MakeSitInDialog(canvas);
 
     // The network view finds the scene's connection and the context as it wakes.

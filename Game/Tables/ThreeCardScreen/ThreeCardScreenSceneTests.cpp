@@ -11,7 +11,11 @@
 #include "Game/Tables/ThreeCardScreen/AltTableView.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Tables/FirstScreen/ChatInputElement.h"
+#include "Game/Tables/FirstScreen/RaiseSliderPanel.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "UI/Controls/Slider.h"
 #include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
+#include "Game/Tables/FirstScreen/TableBanners.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
@@ -207,5 +211,69 @@ TEST(ThreeCardScreenScene, TheSoundAndRebuySwitchesRaiseTheirEventsWhenFlipped)
         EXPECT_EQ(sent[0]->Parameters->GetBool(lit::kKeyEnabled), c.enabled);
         EXPECT_EQ(sent[0]->Parameters->GetInt(lit::kKeyAmount), c.amount);
     }
+}
+
+// A player's chat line and the server's news reach the players on the ticker strip.
+TEST(ThreeCardScreenScene, ChatLinesAndNewsShowOnTheTicker)
+{
+    BuiltScreen screen;
+    ScriptRef<Game::AltTableNetView> net = screen.root->GetComponentInChildren<Game::AltTableNetView>(true);
+    ASSERT_TRUE(net);
+    auto reply = [](const char* key, const char* text, const char* name) {
+        TypedObjectRef data = TypedObject::NewInstance();
+        data->PutText(key, text);
+        if (name != nullptr)
+            data->PutText(lit::kKeyUserName, name);
+        TypedObjectRef r = TypedObject::NewInstance();
+        r->PutInt(lit::kKeyStatus, 0);
+        r->PutObject(lit::kKeyData, data);
+        return r;
+    };
+    Game::TickerText* ticker = screen.view->ticker.Get();
+    ASSERT_NE(ticker, nullptr);
+    net->OnExtensionReply(lit::kCmdChat, reply(lit::kKeyChatText, "good luck all", "ann"));
+    EXPECT_EQ(ticker->GetText(), std::string("ann") + lit::kTextSeparator + "good luck all");
+    ASSERT_TRUE(ticker->root);
+    EXPECT_TRUE(ticker->root->get_gameObject()->get_activeInHierarchy());
+    net->OnExtensionReply(lit::kCmdTicker, reply(lit::kKeyTickerText, "Double points tonight", nullptr));
+    EXPECT_EQ(ticker->GetText(), "Double points tonight");
+}
+
+// On the player's turn the raise button opens the raise panel, whose confirm sends the raise with
+// the amount chosen; after a fold the top-up offer's middle amount asks the server for it.
+TEST(ThreeCardScreenScene, TheRaisePanelAndTheTopUpOfferReachTheServer)
+{
+    BuiltScreen screen;
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::AltTableController> controller = Game::ContextController<Game::AltTableController>(screen.hub);
+    ASSERT_TRUE(controller);
+    controller->SetSeatCount(Game::kThreeCardSeats);
+    controller->SetMinBuyIn(200);
+    controller->SetMaxBuyIn(2000);
+    controller->SeatPlayer(1, "dana", "Dana", "", 2, 600, 0, 0);
+    controller->StartTurnTimer(1, 20.0f);
+    controller->StartMyTurn(9, 600, 20, 40, 600);
+    screen.Click("MyTurn/SecondAction");
+    Game::RaiseSliderPanel* panel = screen.view->raisePanel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->get_gameObject()->get_activeInHierarchy()) << "raise opens the panel";
+    screen.scope.Frame(0.02); // the panel's first showing binds its slider and field
+    panel->amountSlider->set_value(300.0f);
+    screen.client->sent.clear();
+    screen.Click("MyTurn/RaisePanel/Confirm");
+    const auto actions = screen.client->Of(lit::kCmdPlayerAction);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]->Parameters->GetText(lit::kKeyAction).value_or(""), lit::kActionRaise);
+    EXPECT_EQ(actions[0]->Parameters->GetInt(lit::kKeyActionAmount), 300);
+
+    controller->OfferTopUp();
+    ScriptRef<api::Transform> offer = screen.root->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
+    ASSERT_TRUE(offer);
+    ASSERT_TRUE(offer->get_gameObject()->get_activeSelf()) << "600 of a 2,000 top buy-in: the offer shows";
+    screen.Click("TopUp/Window/Middle");
+    const auto topUps = screen.client->Of(lit::kCmdTopUp);
+    ASSERT_EQ(topUps.size(), 1u);
+    EXPECT_EQ(topUps[0]->Parameters->GetInt(lit::kKeyChips), 1100);
+    EXPECT_FALSE(offer->get_gameObject()->get_activeSelf());
 }
 } // namespace threecardscreenscenetests
