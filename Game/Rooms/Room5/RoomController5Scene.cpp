@@ -219,6 +219,8 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     table->cardPrefab = card->get_transform();
     table->chipPrefab = chips.prefab->get_transform();
     rs::BuyInPanel(canvas);
+    // The capture history opens in the picture panel.
+    tablescenekit::GalleryPanel(canvas);
 }
 
 // Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are

@@ -183,6 +183,8 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     ownCards->AddComponent<TableBDealCue>()->target = deal;
     table->chatPanel = bs::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 150.0f, 220.0f, 40.0f }));
     table->chatInput = Kit::AddField(table->chatPanel.Get(), "Chat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
+    // The hand snapshots the table keeps open in the picture panel.
+    tablescenekit::GalleryPanel(canvas);
 
     root->SetActive(wasActive);
     return table.Get();
