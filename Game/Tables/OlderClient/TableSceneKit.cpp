@@ -347,13 +347,14 @@ ScriptRef<GalleryView> GalleryPanel(api::GameObject* canvas)
     ScriptRef<GalleryView> view = parts.node->AddComponent<GalleryView>();
     api::GameObject* window = parts.window.Get();
     // The two layouts' frames behind the pictures: the gallery shows the one of the screen's shape.
-    ScriptRef<api::GameObject> landscape = Kit::Node("Landscape", window, Kit::Centre(0.0f, 40.0f, 440.0f, 250.0f));
+    Kit::AddLabel(Kit::Node("Title", window, Kit::Centre(0.0f, 160.0f, 400.0f, 22.0f)).Get(), "gallery_title", Style(15, Kit::kGold, true));
+    ScriptRef<api::GameObject> landscape = Kit::Node("Landscape", window, Kit::Centre(0.0f, 30.0f, 440.0f, 240.0f));
     Kit::AddImage(landscape.Get(), Kit::kTile);
     view->landscapeLayout = landscape;
-    ScriptRef<api::GameObject> portrait = Kit::Node("Portrait", window, Kit::Centre(0.0f, 20.0f, 250.0f, 300.0f));
+    ScriptRef<api::GameObject> portrait = Kit::Node("Portrait", window, Kit::Centre(0.0f, 20.0f, 250.0f, 280.0f));
     Kit::AddImage(portrait.Get(), Kit::kTile);
     view->portraitLayout = portrait;
-    ScriptRef<api::GameObject> preview = Kit::Node("Preview", window, Kit::Centre(0.0f, 40.0f, 400.0f, 225.0f));
+    ScriptRef<api::GameObject> preview = Kit::Node("Preview", window, Kit::Centre(0.0f, 30.0f, 400.0f, 225.0f));
     preview->AddComponent<api::CanvasRenderer>();
     view->preview = preview->AddComponent<ui::Image>();
     view->preview->set_preserveAspect(true);
