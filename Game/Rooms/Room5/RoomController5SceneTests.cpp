@@ -10,6 +10,7 @@
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "UI/Core/Button.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Graphics/Image.h"
@@ -53,7 +54,7 @@ TEST(Room5Scene, ADealtCodesFaceIsTheCardTheCodeNames)
     EXPECT_EQ(Game::dealsteps::FindFace(table->cardSprites.Get(), Game::Room4FaceName(GameLiterals::FifthRoom::kNoCardCode + 1)), nullptr);
 }
 
-// The room's capture history opens in the picture panel the scene places.
+// The room's capture history opens in the picture panel the scene places, from its button.
 TEST(Room5Scene, TheCaptureHistoryOpensInThePicturePanel)
 {
     gametest::GameScope scope;
@@ -62,7 +63,12 @@ TEST(Room5Scene, TheCaptureHistoryOpensInThePicturePanel)
     ScriptRef<api::GameObject> canvas = scope.MakeObject("Room5 Screen");
     Game::BuildRoom5Screen(table, canvas.Get());
     tabletest::ExpectHistoryOpensInPicturePanel(
-        table->captures, [&] { table->OpenCaptures(); },
+        table->captures,
+        [&] {
+            ScriptRef<api::Transform> button = canvas->get_transform()->Find(ScriptStringNew("Captures").Get());
+            ASSERT_TRUE(button) << "the scene places the captures button";
+            button->GetComponent<OrvexEngine::UI::Button>()->get_onClick()->Invoke();
+        },
         [&](double seconds) {
             for (double t = 0.0; t < seconds; t += 0.05)
                 scope.Frame(0.05);
