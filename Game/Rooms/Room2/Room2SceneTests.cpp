@@ -79,7 +79,7 @@ TEST(Room2Scene, TheSceneWiresTheRoomAndItsDealReachesThePanelAndTheRows)
     room3testing::Room3Table::Reset();
 }
 
-// The result snapshots open in the picture panel the scene places.
+// The result snapshots open in the picture panel the scene places, from its captures button.
 TEST(Room2Scene, TheResultSnapshotsOpenInThePicturePanel)
 {
     gametest::GameScope scope;
@@ -91,7 +91,7 @@ TEST(Room2Scene, TheResultSnapshotsOpenInThePicturePanel)
     Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
     ASSERT_NE(room, nullptr);
     tabletest::ExpectHistoryOpensInPicturePanel(
-        room->resultSnapshots, [&] { room->OpenResultHistory(); },
+        room->resultSnapshots, [&] { tabletest::ClickCapturesButton(canvas.Get()); },
         [&](double seconds) {
             for (double t = 0.0; t < seconds; t += 0.05)
                 scope.Frame(0.05);

@@ -225,7 +225,7 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 80.0f, 150.0f, 30.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
     room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 130.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
-    Kit::OnClick(Kit::AddIconButton(canvas, "Captures", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconCards).Get(), room.Get(), "OpenCaptures");
+    tablescenekit::CapturesButton(canvas, room.Get(), "OpenCaptures");
     // The menu button: its animator takes the menu's open and close triggers and plays the
     // content's menu controller (its icon turns open and back), loaded by its resource path. A
     // content without it leaves the animator with no controller: the triggers then play nothing.

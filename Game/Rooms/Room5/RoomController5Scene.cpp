@@ -172,7 +172,7 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     table->localBetText->get_gameObject()->SetActive(false);
     tablescenekit::SoundButton(canvas, table, "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     // The capture history's button beside the sound switch.
-    Kit::OnClick(Kit::AddIconButton(canvas, "Captures", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconCards).Get(), table, "OpenCaptures");
+    tablescenekit::CapturesButton(canvas, table, "OpenCaptures");
     ScriptRef<api::GameObject> kind = Kit::Node("GameKind", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, belowHeader - 62.0f, 60.0f, 44.0f });
     Kit::AddImage(kind.Get(), Kit::kGameEmblems[4]);
     table->gameKindObject = rs::Hidden(kind)->get_transform();

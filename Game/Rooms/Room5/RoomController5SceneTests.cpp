@@ -10,7 +10,6 @@
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
-#include "UI/Core/Button.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Graphics/Image.h"
@@ -64,11 +63,7 @@ TEST(Room5Scene, TheCaptureHistoryOpensInThePicturePanel)
     Game::BuildRoom5Screen(table, canvas.Get());
     tabletest::ExpectHistoryOpensInPicturePanel(
         table->captures,
-        [&] {
-            ScriptRef<api::Transform> button = canvas->get_transform()->Find(ScriptStringNew("Captures").Get());
-            ASSERT_TRUE(button) << "the scene places the captures button";
-            button->GetComponent<OrvexEngine::UI::Button>()->get_onClick()->Invoke();
-        },
+[&] { tabletest::ClickCapturesButton(canvas.Get()); },
         [&](double seconds) {
             for (double t = 0.0; t < seconds; t += 0.05)
                 scope.Frame(0.05);

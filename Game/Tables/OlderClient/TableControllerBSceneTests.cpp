@@ -206,13 +206,13 @@ TEST(TableBScene, TheWayOutAfterStandingUpTurnsTheScreenThroughTheInterfaceLayer
     GlobalSettings::leaveAfterStandUp = false;
     GlobalSettings::nextScene.clear();
 }
-// The hand snapshots open in the picture panel the scene places.
+// The hand snapshots open in the picture panel the scene places, from its captures button.
 TEST(TableBScene, TheHandSnapshotsOpenInThePicturePanel)
 {
     BSceneFixture f;
     f.root->SetActive(true);
     tabletest::ExpectHistoryOpensInPicturePanel(
-        f.table->handHistory, [&] { f.table->OpenSnapshots(); },
+        f.table->handHistory, [&] { tabletest::ClickCapturesButton(f.root.Get()); },
         [&](double seconds) {
             for (double t = 0.0; t < seconds; t += 0.05)
                 f.scope.Frame(0.05);

@@ -387,6 +387,11 @@ ScriptRef<GalleryView> GalleryPanel(api::GameObject* canvas)
     return view;
 }
 
+void CapturesButton(api::GameObject* canvas, ScriptObject* table, const char* method)
+{
+    Kit::OnClick(Kit::AddIconButton(canvas, "Captures", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconCards).Get(), table, method);
+}
+
 ScriptRef<RoomDialog> RoomExitDialog(api::GameObject* canvas, const Kit::Place& openPlace)
 {
     namespace R1 = Room1Literals;

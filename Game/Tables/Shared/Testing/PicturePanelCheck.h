@@ -1,4 +1,5 @@
-// Whether a table's or room's capture history opens in the picture panel its scene places: the
+// Whether a table's or room's capture history opens in the picture panel its scene places (from
+// its captures button, ClickCapturesButton): the
 // scene's panel 12 carries the gallery, hidden until the table opens it; opened on a history of
 // three captures (newest first) it shows the newest large and a thumbnail per capture in the
 // history's order, the first marked; a touched thumbnail shows large, and the gallery's close
@@ -12,6 +13,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,15 @@
 
 namespace tabletest
 {
+// Clicks the scene's "Captures" button found under the object (by its name, as the scenes place
+// it on their canvas); fails the test when there is none.
+inline void ClickCapturesButton(OrvexEngine::GameObject* under)
+{
+    ScriptRef<OrvexEngine::Transform> button = under->get_transform()->Find(ScriptStringNew("Captures").Get());
+    ASSERT_TRUE(button) << "the scene places the captures button";
+    button->GetComponent<OrvexEngine::UI::Button>()->get_onClick()->Invoke();
+}
+
 // history: the table's capture list; open: the table's opening of it; run: frames of that many
 // seconds.
 inline void ExpectHistoryOpensInPicturePanel(std::vector<ScriptRef<OrvexEngine::Texture2D>>& history, const std::function<void()>& open,
