@@ -261,7 +261,10 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     BuildRoomBetPanel(canvas, R2::kBetPanel);
     // The sound switch the room's start sets from the stored setting.
     tablescenekit::SoundButton(canvas, room.Get(), "ToggleSound", room->effectsOnIcon, room->effectsOffIcon);
+    tablescenekit::CapturesButton(canvas, room.Get(), "OpenResultHistory");
     room->arrangePanel = d::MakeArrangePanel(canvas, faces.Get());
+    // The result snapshots the room keeps open in the picture panel.
+    tablescenekit::GalleryPanel(canvas);
     root->SetActive(wasActive);
     return room.Get();
 }

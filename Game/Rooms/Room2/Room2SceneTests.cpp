@@ -5,6 +5,7 @@
 #include "Game/Rooms/Room2/Testing/Room2Table.h"
 
 #include "Game/Literals/UIFrameworkLiterals.h"
+#include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -74,6 +75,29 @@ TEST(Room2Scene, TheSceneWiresTheRoomAndItsDealReachesThePanelAndTheRows)
     room->OnDestroy();
     room->seatViews.clear();
     room->localSeat = -1;
+    Game::RoomController2::TableSize = 0;
+    room3testing::Room3Table::Reset();
+}
+
+// The result snapshots open in the picture panel the scene places, from its captures button.
+TEST(Room2Scene, TheResultSnapshotsOpenInThePicturePanel)
+{
+    gametest::GameScope scope;
+    room3testing::Room3Table::Reset();
+    Game::RoomController2::TableSize = 4;
+    LogCapture quiet; // the kit's pictures are not in the tests' content
+    ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+    ASSERT_NE(room, nullptr);
+    tabletest::ExpectHistoryOpensInPicturePanel(
+        room->resultSnapshots, [&] { tabletest::ClickCapturesButton(canvas.Get()); },
+        [&](double seconds) {
+            for (double t = 0.0; t < seconds; t += 0.05)
+                scope.Frame(0.05);
+        });
+    room->OnDestroy();
+    room->seatViews.clear();
     Game::RoomController2::TableSize = 0;
     room3testing::Room3Table::Reset();
 }

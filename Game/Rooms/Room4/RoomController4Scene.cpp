@@ -6,7 +6,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
-#include "Game/Rooms/Room4/CaptureListView.h"
+#include "Game/UIFramework/Components/GalleryView.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
@@ -127,22 +127,6 @@ void BuyInDialog(api::GameObject* canvas)
     kit::RegisterDialogPanel(parts, Room4Literals::kBuyInPanel, view.Get());
 }
 
-// Panel 12, the capture list the captures button opens: the room's captured hands in a row,
-// a line while there are none, and the close.
-void CaptureList(api::GameObject* canvas)
-{
-    const float width = float(5) * (kCapturePictureSize[0] + kCapturePictureGap) + 34.0f;
-    const kit::DialogParts parts = kit::DialogPanel(canvas, "CapturePanel", width, 150.0f);
-    ScriptRef<CaptureListView> view = parts.node->AddComponent<CaptureListView>();
-    api::GameObject* window = parts.window.Get();
-    Kit::AddLabel(Kit::Node("Title", window, Kit::Centre(0.0f, 50.0f, width - 60.0f, 22.0f)).Get(), "room4_captures_title", kit::Style(15, Kit::kGold, true));
-    view->pictureRow = Kit::Node("Pictures", window, Kit::Place{ 0.0f, 0.5f, 20.0f, 0.0f, width - 40.0f, kCapturePictureSize[1] })->get_transform();
-    view->emptyLine = Kit::Node("Empty", window, Kit::Centre(0.0f, 0.0f, width - 40.0f, 20.0f));
-    Kit::AddLabel(view->emptyLine.Get(), "room4_captures_empty", kit::Style(12, Kit::kTextMuted, false));
-    Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -6.0f, 28.0f, 28.0f }, Kit::kIconClose).Get(), view.Get(), "Close");
-    view->viewRoot = parts.root;
-    kit::RegisterDialogPanel(parts, Room4Literals::kCapturePanel, view.Get());
-}
 } // namespace room4scene
 
 bool EnterRoom4(const std::string& roomName, const TableRecord4& room)
@@ -241,7 +225,7 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 80.0f, 150.0f, 30.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
     room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 130.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
-    Kit::OnClick(Kit::AddIconButton(canvas, "Captures", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconCards).Get(), room.Get(), "OpenCaptures");
+    tablescenekit::CapturesButton(canvas, room.Get(), "OpenCaptures");
     // The menu button: its animator takes the menu's open and close triggers and plays the
     // content's menu controller (its icon turns open and back), loaded by its resource path. A
     // content without it leaves the animator with no controller: the triggers then play nothing.
@@ -302,7 +286,8 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->chipSpotScale = kRoom4ChipSpotScale;
     BuildRoomBetPanel(canvas, R4::kBetPanel);
     S::BuyInDialog(canvas);
-    S::CaptureList(canvas);
+    // Panel 12: the captures open in the picture panel.
+    tablescenekit::GalleryPanel(canvas);
 
     root->SetActive(wasActive);
     return room.Get();
@@ -337,7 +322,7 @@ void RegisterRoom4SceneClass()
     // The views the scene builds its panels of (each registers once).
     RegisterBetAmountViewClass();
     RegisterBuyInPanelClasses();
-    RegisterCaptureListViewClass();
+    RegisterGalleryViewClasses();
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClassFromName(image, "", "Room4Scene") != nullptr)
         return;

@@ -10,7 +10,7 @@
 #include "Game/Rooms/Room4/RoomController4.h"
 #include "Game/Rooms/Room4/RoomController4Literals.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
-#include "Game/Rooms/Room4/CaptureListView.h"
+#include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/UIFramework/Components/BuyInPanel.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -189,51 +189,14 @@ api::GameObject* Named(api::GameObject* under, const char* path)
     return found ? found->get_gameObject().Get() : nullptr;
 }
 
-TEST(Room4Scene, TheCaptureListOpensOnItsButtonWithTheRoomsCapturesAndClosesOnItsOwn)
+TEST(Room4Scene, TheCapturesButtonOpensTheRoomsCapturesInThePicturePanel)
 {
     BuiltRoom b;
-    Game::UIManager* ui = Game::UIManager::GetInstance();
-    auto* view = PanelView<Game::CaptureListView>(R4::kCapturePanel);
-    ASSERT_NE(view, nullptr) << "panel 12 is registered";
-    EXPECT_FALSE(view->viewRoot->get_activeSelf());
     LogCapture logs;
     api::GameObject* captures = Named(b.root.Get(), "Captures");
     ASSERT_NE(captures, nullptr);
-    BuiltRoom::Click(captures);
-    b.Run(0.5);
-    EXPECT_TRUE(ui->IsPanelOpen(R4::kCapturePanel));
-    EXPECT_TRUE(view->viewRoot->get_activeSelf());
-    EXPECT_TRUE(view->emptyLine->get_activeSelf()) << "no hand was captured yet";
-    EXPECT_EQ(view->pictureRow->get_childCount(), 0);
-    api::GameObject* close = Named(view->viewRoot.Get(), "Window/Close");
-    ASSERT_NE(close, nullptr);
-    BuiltRoom::Click(close);
-    b.Run(0.5);
-    EXPECT_FALSE(ui->IsPanelOpen(R4::kCapturePanel));
-    EXPECT_FALSE(view->viewRoot->get_activeSelf());
-
-    // Three captures, one destroyed since: the row shows the two left, newest first, and a
-    // second opening makes the row anew rather than adding to it.
-    std::vector<ScriptRef<api::Texture2D>> made = { api::Texture2D::New(2, 2), api::Texture2D::New(2, 2), api::Texture2D::New(2, 2) };
-    b.room->captures = made;
-    api::Object::DestroyImmediate(made[1].Get());
-    for (int opening = 0; opening < 2; ++opening)
-    {
-        SCOPED_TRACE(opening);
-        BuiltRoom::Click(captures);
-        b.Run(0.5);
-        ASSERT_EQ(view->pictureRow->get_childCount(), 2);
-        EXPECT_EQ(view->pictureRow->GetChild(0)->GetComponent<ui::RawImage>()->get_texture().Get(), made[0].Get());
-        EXPECT_EQ(view->pictureRow->GetChild(1)->GetComponent<ui::RawImage>()->get_texture().Get(), made[2].Get());
-        EXPECT_FALSE(view->emptyLine->get_activeSelf());
-        BuiltRoom::Click(close);
-        b.Run(0.5);
-    }
+    tabletest::ExpectHistoryOpensInPicturePanel(b.room->captures, [&] { BuiltRoom::Click(captures); }, [&](double seconds) { b.Run(seconds); });
     EXPECT_EQ(Errors(logs), 0u);
-    b.room->captures.clear();
-    for (const ScriptRef<api::Texture2D>& texture : made)
-        if (IsAlive(texture.Get()))
-            api::Object::DestroyImmediate(texture.Get());
 }
 
 TEST(Room4Scene, AFreeSeatInModeThreeOpensTheBuyInWithTheOwnAmountAndTheRoomsLimits)

@@ -67,19 +67,6 @@ ScriptRef<BuyInLimitsArgs> BuyInLimitsArgs::New(double balance, double stack, do
     return args;
 }
 
-ScriptRef<CaptureListArgument> CaptureListArgument::New(const std::vector<ScriptRef<api::Texture2D>>* list)
-{
-    RegisterRoomController5Classes();
-    ScriptRef<CaptureListArgument> argument = api::NewScriptObject<CaptureListArgument>(api::ScriptClassOf<CaptureListArgument>());
-    argument->captures = list;
-    return argument;
-}
-
-ScriptRef<CaptureListArgument> CaptureListArgument::New()
-{
-    return New(nullptr);
-}
-
 void RoomController5::Start()
 {
     if (SessionManager::HasInstance())
@@ -175,6 +162,7 @@ void RegisterRoomController5Classes()
     RegisterSeatViewClasses();
     RegisterRoom5SceneClass();
     RegisterRoom5BuyInPanelClass();
+    RegisterGalleryViewClasses();
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* request = api::RegisterScriptClassOf<BuyInRequest>(image, "", "BuyInRequest", nullptr);
     ScriptAddField(request, "balance", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::balance));
@@ -189,7 +177,6 @@ void RegisterRoomController5Classes()
     ScriptAddField(limits, "roomValue", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInLimitsArgs::roomValue));
     ScriptAddField(limits, "lower", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInLimitsArgs::lower));
     ScriptAddField(limits, "seat", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&BuyInLimitsArgs::seat));
-    api::RegisterScriptClassOf<CaptureListArgument>(image, "", "CaptureListArgument", nullptr);
     ScriptClass* controller = api::RegisterScriptClassOf<RoomController5>(image, "", "RoomController5", api::ScriptClassOf<api::MonoBehaviour>());
     AddPersistentSingletonMessages<RoomController5>(controller);
     ScriptAddVoidMethod<RoomController5, &RoomController5::Start>(controller, "Start");

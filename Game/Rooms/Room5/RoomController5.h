@@ -13,6 +13,7 @@
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Tables/Shared/PotView.h"
 #include "Game/Tables/Shared/SeatView.h"
+#include "Game/UIFramework/Components/GalleryView.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
@@ -59,16 +60,6 @@ struct BuyInLimitsArgs : ScriptObject
     int32_t seat;
 
     static ScriptRef<BuyInLimitsArgs> New(double balance, double stack, double upper, double roomValue, double lower, int32_t seat);
-};
-
-// The capture panel's argument: the history itself, so the panel sees later captures too.
-struct CaptureListArgument : ScriptObject
-{
-    const std::vector<ScriptRef<OrvexEngine::Texture2D>>* captures;
-
-    static ScriptRef<CaptureListArgument> New(const std::vector<ScriptRef<OrvexEngine::Texture2D>>* list);
-    // The panel argument without a value (no list).
-    static ScriptRef<CaptureListArgument> New();
 };
 
 // An avatar download's answer: the seat it is for and the picture (null when it failed).

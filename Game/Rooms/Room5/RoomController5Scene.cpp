@@ -171,6 +171,8 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     table->localBetText = Kit::AddText(Kit::Node("LocalBet", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 58.0f, 330.0f, 18.0f }).Get(), "", rs::Style(13, Kit::kGold, true, 5));
     table->localBetText->get_gameObject()->SetActive(false);
     tablescenekit::SoundButton(canvas, table, "ToggleSound", table->soundOnIcon, table->soundOffIcon);
+    // The capture history's button beside the sound switch.
+    tablescenekit::CapturesButton(canvas, table, "OpenCaptures");
     ScriptRef<api::GameObject> kind = Kit::Node("GameKind", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, belowHeader - 62.0f, 60.0f, 44.0f });
     Kit::AddImage(kind.Get(), Kit::kGameEmblems[4]);
     table->gameKindObject = rs::Hidden(kind)->get_transform();
@@ -219,6 +221,8 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     table->cardPrefab = card->get_transform();
     table->chipPrefab = chips.prefab->get_transform();
     rs::BuyInPanel(canvas);
+    // The capture history opens in the picture panel.
+    tablescenekit::GalleryPanel(canvas);
 }
 
 // Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are

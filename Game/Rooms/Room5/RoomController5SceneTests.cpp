@@ -1,13 +1,15 @@
 // The fifth room's scene built from the kit: the table's card library holds a face for every code
 // of the room's card enumeration (0 to 27), each the kit's card that code names, the no-card code's
-// back, and none for a code past it.
+// back, and none for a code past it; the capture history opens in the scene's picture panel.
 #include "Game/Rooms/Room5/RoomController5Scene.h"
 
 #include "Game/Rooms/Room4/RoomController4.h"
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
+#include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Graphics/Image.h"
@@ -49,5 +51,22 @@ TEST(Room5Scene, ADealtCodesFaceIsTheCardTheCodeNames)
     }
     EXPECT_NE(Game::dealsteps::FindFace(table->cardSprites.Get(), Game::Room4FaceName(GameLiterals::FifthRoom::kNoCardCode)), nullptr) << "the no-card back";
     EXPECT_EQ(Game::dealsteps::FindFace(table->cardSprites.Get(), Game::Room4FaceName(GameLiterals::FifthRoom::kNoCardCode + 1)), nullptr);
+}
+
+// The room's capture history opens in the picture panel the scene places, from its button.
+TEST(Room5Scene, TheCaptureHistoryOpensInThePicturePanel)
+{
+    gametest::GameScope scope;
+    LogCapture quiet; // the kit's pictures are not in the tests' content
+    Game::RoomController5* table = scope.AddScript<Game::RoomController5>(gametest::GameClass("RoomController5"), false);
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Room5 Screen");
+    Game::BuildRoom5Screen(table, canvas.Get());
+    tabletest::ExpectHistoryOpensInPicturePanel(
+        table->captures,
+[&] { tabletest::ClickCapturesButton(canvas.Get()); },
+        [&](double seconds) {
+            for (double t = 0.0; t < seconds; t += 0.05)
+                scope.Frame(0.05);
+        });
 }
 } // namespace room5scenetests

@@ -113,6 +113,7 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->handNumberText = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", bs::Style(11, Kit::kTextMuted, false, 5));
     table->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     tablescenekit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
+    tablescenekit::CapturesButton(canvas, table.Get(), "OpenSnapshots");
     table->chargeText = Kit::AddText(Kit::Node("Charge", felt.Get(), Kit::Centre(0.0f, 96.0f, 300.0f, 16.0f)).Get(), "", bs::Style(11, Kit::kTextMuted, false));
     table->turnPromptText = Kit::AddText(Kit::Node("TurnPrompt", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 58.0f, 330.0f, 18.0f }).Get(), "", bs::Style(13, Kit::kGold, true, 5));
     ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -170.0f, 60.0f, 44.0f });
@@ -183,6 +184,8 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     ownCards->AddComponent<TableBDealCue>()->target = deal;
     table->chatPanel = bs::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 150.0f, 220.0f, 40.0f }));
     table->chatInput = Kit::AddField(table->chatPanel.Get(), "Chat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
+    // The hand snapshots the table keeps open in the picture panel.
+    tablescenekit::GalleryPanel(canvas);
 
     root->SetActive(wasActive);
     return table.Get();

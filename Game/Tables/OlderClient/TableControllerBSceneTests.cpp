@@ -12,6 +12,7 @@
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Tables/OlderClient/OrientationSettingScene.h"
+#include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "UI/Core/CanvasScaler.h"
 #include "Game/Testing/GameTestSupport.h"
@@ -204,5 +205,17 @@ TEST(TableBScene, TheWayOutAfterStandingUpTurnsTheScreenThroughTheInterfaceLayer
     session->JoinedRoomId = -1;
     GlobalSettings::leaveAfterStandUp = false;
     GlobalSettings::nextScene.clear();
+}
+// The hand snapshots open in the picture panel the scene places, from its captures button.
+TEST(TableBScene, TheHandSnapshotsOpenInThePicturePanel)
+{
+    BSceneFixture f;
+    f.root->SetActive(true);
+    tabletest::ExpectHistoryOpensInPicturePanel(
+        f.table->handHistory, [&] { tabletest::ClickCapturesButton(f.root.Get()); },
+        [&](double seconds) {
+            for (double t = 0.0; t < seconds; t += 0.05)
+                f.scope.Frame(0.05);
+        });
 }
 } // namespace tablecontrollerbscenetests

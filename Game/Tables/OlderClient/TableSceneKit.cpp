@@ -1,6 +1,7 @@
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Tables/Shared/TableExits.h"
@@ -9,6 +10,7 @@
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/BubbleView.h"
+#include "Game/UIFramework/Components/GalleryView.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Events.h"
@@ -22,6 +24,7 @@
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
+#include "UI/Layout/LayoutGroup.h"
 
 #include <string>
 
@@ -336,6 +339,57 @@ void RegisterDialogPanel(const DialogParts& parts, int32_t panelId, ViewBehaviou
     parts.panel->viewBehaviour = ScriptRef<ViewBehaviour>(view);
     parts.panel->state = int32_t(PanelState::Loaded);
     UIManager::GetInstance()->RegisterPanel(parts.panel.Get());
+}
+
+ScriptRef<GalleryView> GalleryPanel(api::GameObject* canvas)
+{
+    const DialogParts parts = DialogPanel(canvas, "GalleryPanel", 480.0f, 360.0f);
+    ScriptRef<GalleryView> view = parts.node->AddComponent<GalleryView>();
+    api::GameObject* window = parts.window.Get();
+    // The two layouts' frames behind the pictures: the gallery shows the one of the screen's shape.
+    Kit::AddLabel(Kit::Node("Title", window, Kit::Centre(0.0f, 160.0f, 400.0f, 22.0f)).Get(), "gallery_title", Style(15, Kit::kGold, true));
+    ScriptRef<api::GameObject> landscape = Kit::Node("Landscape", window, Kit::Centre(0.0f, 30.0f, 440.0f, 240.0f));
+    Kit::AddImage(landscape.Get(), Kit::kTile);
+    view->landscapeLayout = landscape;
+    ScriptRef<api::GameObject> portrait = Kit::Node("Portrait", window, Kit::Centre(0.0f, 20.0f, 250.0f, 280.0f));
+    Kit::AddImage(portrait.Get(), Kit::kTile);
+    view->portraitLayout = portrait;
+    ScriptRef<api::GameObject> preview = Kit::Node("Preview", window, Kit::Centre(0.0f, 30.0f, 400.0f, 225.0f));
+    preview->AddComponent<api::CanvasRenderer>();
+    view->preview = preview->AddComponent<ui::Image>();
+    view->preview->set_preserveAspect(true);
+    preview->SetActive(false);
+    // The row holds the gallery's cells at their own size, drawn at a third of it.
+    ScriptRef<api::GameObject> grid = Kit::Node("Thumbnails", window, Kit::Centre(0.0f, -130.0f, 1180.0f, 140.0f));
+    grid->get_transform()->set_localScale(api::Vector3{ 0.33f, 0.33f, 1.0f });
+    ScriptRef<ui::GridLayoutGroup> layout = grid->AddComponent<ui::GridLayoutGroup>();
+    layout->set_spacing(api::Vector2(20.0f, 20.0f));
+    view->thumbGrid = grid->get_transform();
+    view->thumbGroup = grid->AddComponent<ui::ToggleGroup>();
+    view->thumbGroup->set_allowSwitchOff(true);
+    // The thumbnail the row's cells are made from: its picture, the mark of the shown one, and
+    // its toggle, whose turning on shows its picture large.
+    ScriptRef<api::GameObject> thumb = Kit::Node("Thumbnail", parts.node.Get(), Kit::Centre(0.0f, 0.0f, 220.0f, 140.0f));
+    ScriptRef<GalleryThumbnail> thumbnail = thumb->AddComponent<GalleryThumbnail>();
+    thumb->AddComponent<api::CanvasRenderer>();
+    thumbnail->image = thumb->AddComponent<ui::Image>();
+    thumbnail->image->set_raycastTarget(true);
+    ScriptRef<ui::Image> mark = Kit::AddImage(Kit::FillNode("Mark", thumb.Get(), -6.0f).Get(), Kit::kField, Kit::kGold);
+    mark->get_transform()->SetAsFirstSibling();
+    thumbnail->toggle = thumb->AddComponent<ui::Toggle>();
+    thumbnail->toggle->set_targetGraphic(thumbnail->image.Get());
+    thumbnail->toggle->graphic = mark;
+    thumbnail->toggle->set_isOn(false);
+    thumb->SetActive(false);
+    view->thumbTemplate = thumb->get_transform();
+    Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -6.0f, 28.0f, 28.0f }, Kit::kIconClose).Get(), view.Get(), "Close");
+    RegisterDialogPanel(parts, GameLiterals::UIFramework::kGalleryPanelId, view.Get());
+    return view;
+}
+
+void CapturesButton(api::GameObject* canvas, ScriptObject* table, const char* method)
+{
+    Kit::OnClick(Kit::AddIconButton(canvas, "Captures", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconCards).Get(), table, method);
 }
 
 ScriptRef<RoomDialog> RoomExitDialog(api::GameObject* canvas, const Kit::Place& openPlace)

@@ -22,6 +22,7 @@ namespace Game
 {
 struct BetPanel;
 struct BubbleView;
+struct GalleryView;
 struct RoomDialog;
 struct UIPanel;
 struct ViewBehaviour;
@@ -116,6 +117,14 @@ DialogParts DialogPanel(OrvexEngine::GameObject* canvas, const char* name, float
 // The root hidden, the panel given its id, its view (the root) and the view's behaviour, and
 // registered with the UI manager as loaded.
 void RegisterDialogPanel(const DialogParts& parts, int32_t panelId, ViewBehaviour* view);
+// The picture panel (panel 12) the tables and rooms open on their capture history: the gallery's
+// view with its two layout frames, the large preview, the row of thumbnails (made from the hidden
+// thumbnail under the panel, each a toggle of the row's group whose change shows it large) and
+// the close, registered with the UI manager as loaded.
+ScriptRef<GalleryView> GalleryPanel(OrvexEngine::GameObject* canvas);
+// The round button "Captures" beside the sound switch at the top right; a click calls the table's
+// method that opens its capture history in the picture panel.
+void CapturesButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* method);
 // The rooms' exit dialog: its node on the canvas holds the open button at the place (an exit
 // icon named as the rooms' key navigation routes it), the hint beside it (folded until the
 // dialog's hint shows it) and the window, hidden and scaled to nothing until the dialog opens:

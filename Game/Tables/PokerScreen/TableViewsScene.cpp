@@ -22,6 +22,7 @@
 #include "Game/Tables/PokerScreen/RaiseSliderPanel.h"
 #include "Game/Tables/PokerScreen/SeatModel.h"
 #include "Game/Tables/PokerScreen/TableNetController.h"
+#include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
@@ -91,6 +92,19 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(0.0f, 9.0f, kSeatWidth - 12.0f, 18.0f)).Get(), "", Style(11, Kit::kText, true));
     ScriptRef<ui::Text> stack = tableparts::AddSeatChipsFigure(node.Get(), "Stack", Kit::Centre(0.0f, -9.0f, kSeatWidth - 12.0f, 18.0f), Style(11, Kit::kGold, false));
     ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 12.0f, 0.0f, 1.0f, 1.0f));
+    // The turn's countdown along the plate's lower edge: a bar that empties as the turn runs out,
+    // green while much is left, through yellow to red; hidden until the seat's turn.
+    ScriptRef<api::GameObject> countdown = Kit::Node("Countdown", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f + 4.0f, kSeatWidth - 14.0f, 4.0f));
+    ScriptRef<ui::Image> countdownBar = Kit::AddImage(countdown.Get(), Kit::kField);
+    countdownBar->set_type(ui::Image::Type::Filled);
+    countdownBar->set_fillMethod(ui::Image::FillMethod::Horizontal);
+    ScriptRef<FillColorRamp> countdownRamp = countdown->AddComponent<FillColorRamp>();
+    countdownRamp->image = countdownBar;
+    countdownRamp->colors = ScriptArrayNew(api::ScriptClassOf<api::Color>(), 3);
+    countdownRamp->colors->At<api::Color>(0) = api::Color(0.86f, 0.22f, 0.2f, 1.0f);
+    countdownRamp->colors->At<api::Color>(1) = api::Color(0.96f, 0.8f, 0.22f, 1.0f);
+    countdownRamp->colors->At<api::Color>(2) = api::Color(0.3f, 0.8f, 0.36f, 1.0f);
+    countdown->SetActive(false);
     // The action bubble and the chat balloon above the plate, hidden until used.
     ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, 80.0f, 22.0f));
     Kit::AddImage(bubble.Get(), Kit::kBadge, Kit::kGold);
@@ -125,6 +139,8 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     view->bubble = bubble->get_transform();
     view->chatBalloon = balloonImage;
     view->chatLabel = chat;
+    view->countdownRoot = countdown->get_transform();
+    view->countdownRing = countdownRamp;
     views.push_back(view);
 
     ScriptRef<api::GameObject> anchor = Kit::Node(("FreeSeat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, 40.0f, 40.0f));

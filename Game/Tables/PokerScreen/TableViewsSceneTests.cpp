@@ -19,6 +19,7 @@
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Core/UiContext.h"
@@ -272,6 +273,49 @@ TypedObjectRef BoardDeal(std::vector<int32_t> codes)
 // The felt between the seats as a hand runs: the hand's number over the table, the board's
 // streets turned up in its slots as the server deals them to no seat, and the pots' total on the
 // pot's badge; the next hand clears the board and the badge and shows its own number.
+// A seat's turn shows its countdown bar on the plate: it starts three quarters full, empties as
+// the turn runs, is coloured by its fill (the alpha kept) and goes once the turn ends.
+TEST(Table2Scene, ASeatsTurnShowsItsCountdownBarColouredByWhatIsLeft)
+{
+    BuiltSecondTable built;
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    view->SeatPlayer(1, "dana", "", "", 2, 1500.0, 0.0, 0.0);
+    view->RefreshSeats();
+    PlayerSeatView* seat = screen->GetSeatView(1);
+    ASSERT_TRUE(Game::IsAlive(seat->countdownRing.Get())) << "the seat carries a countdown";
+    api::GameObject* bar = seat->countdownRing->get_gameObject().Get();
+    EXPECT_FALSE(bar->get_activeSelf()) << "hidden until the seat's turn";
+
+    view->StartTurn(1, 10.0f);
+    built.scope.Frames(2, 0.02);
+    EXPECT_TRUE(bar->get_activeInHierarchy());
+    OrvexEngine::UI::Image* image = bar->GetComponent<OrvexEngine::UI::Image>().Get();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->get_type(), OrvexEngine::UI::Image::Type::Filled);
+    const float early = image->get_fillAmount();
+    EXPECT_GT(early, 0.7f);
+    EXPECT_LE(early, 0.75f);
+    built.scope.Frames(200, 0.02);
+    const float later = image->get_fillAmount();
+    EXPECT_LT(later, early) << "the bar empties as the turn runs";
+    EXPECT_GT(later, 0.0f);
+    // Coloured through the ramp by what is left (the colour follows the fill of the frame before:
+    // the ramp recolours before the turn's tween moves the fill on).
+    const api::Color* ramp = &seat->countdownRing->colors->At<api::Color>(0);
+    const api::Color expected = Game::RampColor(ramp, 3, later);
+    const api::Color shown = image->get_color();
+    EXPECT_NEAR(shown.r, expected.r, 0.01);
+    EXPECT_NEAR(shown.g, expected.g, 0.01);
+    EXPECT_NEAR(shown.b, expected.b, 0.01);
+    EXPECT_FLOAT_EQ(shown.a, 1.0f);
+
+    view->StopTurn();
+    built.scope.Frames(1, 0.02);
+    EXPECT_FALSE(bar->get_activeInHierarchy()) << "the countdown goes with the turn";
+}
+
 TEST(Table2Scene, TheBoardThePotAndTheHandsNumberShowAsTheServerDealsThem)
 {
     BuiltSecondTable built(true);

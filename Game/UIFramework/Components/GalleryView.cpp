@@ -9,6 +9,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/ScreenAdapter.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Layout/LayoutGroup.h"
@@ -23,6 +24,28 @@ namespace
 {
 ScriptClass* PictureSetClass() { return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", "PictureSet"); }
 
+// The pictures of the data, in order: a picture set's list, or the capture history's textures.
+std::vector<ScriptObject*> PicturesOf(ScriptObject* data)
+{
+    std::vector<ScriptObject*> pictures;
+    if (ScriptClassIsSubclassOf(data->m_Class, PictureSetClass(), false))
+    {
+        const auto* set = static_cast<PictureSet*>(data);
+        const size_t count = set->textures ? ScriptArrayLength(set->textures.Get()) : 0;
+        for (size_t i = 0; i < count; ++i)
+            pictures.push_back(set->textures->At<ScriptObject*>(i));
+    }
+    else if (ScriptClassIsSubclassOf(data->m_Class, api::ScriptClassOf<CaptureListArgument>(), false))
+    {
+        if (const auto* captures = static_cast<CaptureListArgument*>(data)->captures)
+            for (const ScriptRef<api::Texture2D>& capture : *captures)
+                pictures.push_back(capture.Get());
+    }
+    else
+        RaiseInvalidCastError(lit::kNotAPictureSet);
+    return pictures;
+}
+
 void ShowGalleryPart(api::Component* component, bool active)
 {
     if (api::Object::op_Implicit(component))
@@ -35,6 +58,16 @@ void ShowGalleryPart(api::GameObject* object, bool active)
         object->SetActive(active);
 }
 } // namespace
+
+ScriptRef<CaptureListArgument> CaptureListArgument::New(const std::vector<ScriptRef<api::Texture2D>>* list)
+{
+    RegisterGalleryViewClasses();
+    ScriptRef<CaptureListArgument> argument = api::NewScriptObject<CaptureListArgument>(api::ScriptClassOf<CaptureListArgument>());
+    argument->captures = list;
+    return argument;
+}
+
+ScriptRef<CaptureListArgument> CaptureListArgument::New() { return New(nullptr); }
 
 ScriptRef<PictureSet> PictureSet::New(size_t count)
 {
@@ -51,6 +84,20 @@ void GalleryThumbnail::OnClick()
         callback(image.Get());
 }
 
+void GalleryThumbnail::Awake()
+{
+    if (!api::Object::op_Implicit(toggle.Get()))
+        return;
+    ScriptMethod* method = api::FindOwnMethod(api::ScriptClassOf<GalleryThumbnail>(), "OnToggled", 1);
+    toggle->onValueChanged->AddListener(api::EventCallback<bool>::Create(this, method).Get());
+}
+
+void GalleryThumbnail::OnToggled(bool on)
+{
+    if (on)
+        OnClick();
+}
+
 void GalleryView::OnShow(ScriptObject* data) { Show(data); }
 
 void GalleryView::Show(ScriptObject* data)
@@ -64,10 +111,8 @@ void GalleryView::Show(ScriptObject* data)
         grid->set_cellSize(landscape ? api::Vector2(220.0f, 140.0f) : api::Vector2(194.0f, 320.0f));
     if (data == nullptr)
         return;
-    if (!ScriptClassIsSubclassOf(data->m_Class, PictureSetClass(), false))
-        RaiseInvalidCastError(lit::kNotAPictureSet);
-    auto* set = static_cast<PictureSet*>(data);
-    const size_t count = set->textures ? ScriptArrayLength(set->textures.Get()) : 0;
+    const std::vector<ScriptObject*> pictures = PicturesOf(data);
+    const size_t count = pictures.size();
     ScriptRef<api::Transform> gridTransform = thumbGrid->get_transform();
     if (count == 0)
     {
@@ -98,8 +143,9 @@ void GalleryView::Show(ScriptObject* data)
             if (api::Object::op_Implicit(made->toggle.Get()))
                 made->toggle->set_group(thumbGroup.Get());
         }
-        ScriptObject* entry = set->textures->At<ScriptObject*>(i);
-        if (entry == nullptr || !ScriptClassIsSubclassOf(entry->m_Class, api::ScriptClassOf<api::Texture2D>(), false))
+        ScriptObject* entry = pictures[i];
+        if (entry == nullptr || !ScriptClassIsSubclassOf(entry->m_Class, api::ScriptClassOf<api::Texture2D>(), false) ||
+            !api::Object::op_Implicit(static_cast<api::Texture2D*>(entry)))
             break;
         auto* texture = static_cast<api::Texture2D*>(entry);
         ScriptRef<api::Sprite> sprite = api::Sprite::Create(texture, api::Rect(0.0f, 0.0f, float(texture->get_width()), float(texture->get_height())),
@@ -150,6 +196,7 @@ void RegisterGalleryViewClasses()
         return;
     const uint32_t pub = kScriptFieldPublic;
     ScriptClass* objects = ScriptArrayClassOf(ScriptGetCorlibClasses().object);
+    api::RegisterScriptClassOf<CaptureListArgument>(image, "", "CaptureListArgument", nullptr);
     ScriptClass* set = api::RegisterScriptClassOf<PictureSet>(image, "", "PictureSet", nullptr);
     ScriptAddField(set, "textures", ScriptTypeOf(objects), pub, ScriptFieldOffset(&PictureSet::textures));
 
@@ -157,6 +204,8 @@ void RegisterGalleryViewClasses()
     ScriptAddField(thumb, "image", ScriptTypeOf(api::ScriptClassOf<ui::Image>()), pub, ScriptFieldOffset(&GalleryThumbnail::image));
     ScriptAddField(thumb, "toggle", ScriptTypeOf(api::ScriptClassOf<ui::Toggle>()), pub, ScriptFieldOffset(&GalleryThumbnail::toggle));
     ScriptAddVoidMethod<GalleryThumbnail, &GalleryThumbnail::OnClick>(thumb, "OnClick");
+    ScriptAddVoidMethod<GalleryThumbnail, &GalleryThumbnail::Awake>(thumb, "Awake");
+    api::AddScriptMethod<&GalleryThumbnail::OnToggled>(thumb, "OnToggled");
 
     ScriptClass* view = api::RegisterScriptClassOf<GalleryView>(image, "", "GalleryView", ViewBehaviourClass());
     ScriptClass* component = api::ScriptClassOf<api::Component>();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Game/UIFramework/Core/UIPanel.h"
+#include "ScriptApi/Rendering/Texture.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Graphics/Image.h"
 
@@ -24,6 +25,18 @@ struct PictureSet : ScriptObject
     static ScriptRef<PictureSet> New(size_t count);
 };
 
+// The tables' and rooms' capture history handed to the gallery's panel: the history itself (newest
+// first), so an opening shows the captures taken until then. A capture destroyed since it was
+// listed ends the pictures there, as an entry that is no texture does.
+struct CaptureListArgument : ScriptObject
+{
+    const std::vector<ScriptRef<OrvexEngine::Texture2D>>* captures;
+
+    static ScriptRef<CaptureListArgument> New(const std::vector<ScriptRef<OrvexEngine::Texture2D>>* list);
+    // The panel argument without a value (no list).
+    static ScriptRef<CaptureListArgument> New();
+};
+
 struct GalleryThumbnail : OrvexEngine::MonoBehaviour
 {
     ScriptRef<OrvexEngine::UI::Image> image;   // a scene value
@@ -32,6 +45,10 @@ struct GalleryThumbnail : OrvexEngine::MonoBehaviour
 
     // The click: every callback with the thumbnail's image, in the order they were added.
     void OnClick();
+    // When it wakes, a tap that turns its toggle on is its click (a thumbnail made from another
+    // listens to its own toggle).
+    void Awake();
+    void OnToggled(bool on);
 };
 
 struct GalleryView : ViewBehaviour
@@ -46,7 +63,7 @@ struct GalleryView : ViewBehaviour
     // The panel's content hook: Show.
     void OnShow(ScriptObject* data);
     // Lays out for the orientation, then shows the set's first five pictures (anything but a
-    // PictureSet raises the invalid-cast error; null only lays out).
+    // PictureSet or a CaptureListArgument raises the invalid-cast error; null only lays out).
     void Show(ScriptObject* data);
     void OnThumbnailClicked(OrvexEngine::UI::Image* clicked);
     // Click sound, then the UI manager closes panel 12.
