@@ -16,6 +16,10 @@
 #include "Game/Tables/PokerScreen/PokerTableScreen.h"
 #include "Game/Tables/PokerScreen/PokerTableView.h"
 #include "Game/Tables/PokerScreen/TableNetController.h"
+#include "Game/Tables/PokerScreen/TopUpPanel.h"
+#include "Game/Tables/Shared/NumberText.h"
+#include "UI/Graphics/Text.h"
+#include "Game/Services/PlayerRegistry.h"
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/Testing/GameTestSupport.h"
@@ -65,7 +69,9 @@ struct BuiltSecondTable
         {
             Game::ConnectionManager* manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
             manager->SetConnectionKind(Game::kConnectionKindServerClient);
-            manager->client = std::make_unique<tableviewstest::RequestRecorder>();
+            auto recorder = std::make_unique<tableviewstest::RequestRecorder>();
+            client = recorder.get();
+            manager->client = std::move(recorder);
         }
         root = scope.MakeObject("SecondTable");
         canvas = scope.MakeObject("Canvas");
@@ -76,6 +82,7 @@ struct BuiltSecondTable
     ScriptRef<api::GameObject> root;
     ScriptRef<api::GameObject> canvas;
     PokerTableScreen* screen = nullptr;
+    tableviewstest::RequestRecorder* client = nullptr;
 };
 
 TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
@@ -322,5 +329,40 @@ TEST(Table2Scene, TheBoardThePotAndTheHandsNumberShowAsTheServerDealsThem)
     EXPECT_EQ(gametest::Utf8(screen->numberText->get_text()), std::string(lit::kScreenNumberPrefix) + "8");
     EXPECT_EQ(tableviewstest::SlotsOf(view->boardSlots), (std::vector<std::string>(5, "off")));
     EXPECT_FALSE(view->potBadge->get_gameObject()->get_activeSelf());
+}
+
+// After a hand the seated player whose stack is below the maximum buy-in is offered the scene's
+// top-up panel with the minimum, the middle and the maximum; a tap on the middle asks the server
+// for those chips and closes the panel.
+TEST(Table2Scene, AfterAHandTheSeatedPlayerTopsUpThroughTheScenesPanel)
+{
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    built.scope.Frames(2, 0.02);
+    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    ASSERT_NE(view->GetController(), nullptr);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    PokerTableModel* model = view->GetModel();
+    model->minBuyIn = 1000;
+    model->maxBuyIn = 5000;
+    view->SeatPlayer(2, "dana", "", "", 2, 800.0, 0.0, 0.0);
+    view->OnHandFinished();
+
+    Game::TableViews::TopUpPanel* panel = screen->topUpPanel.Get();
+    ASSERT_NE(panel, nullptr) << "the scene holds a top-up panel";
+    ASSERT_TRUE(panel->IsOpen());
+    EXPECT_TRUE(panel->get_gameObject()->get_activeInHierarchy());
+    const auto text = [](api::UI::Button* button) { return gametest::Utf8(button->GetComponentInChildren<api::UI::Text>()->get_text()); };
+    EXPECT_EQ(text(panel->firstAmountButton.Get()), Game::NumberText::FormatAmountText(1000.0));
+    EXPECT_EQ(text(panel->secondAmountButton.Get()), Game::NumberText::FormatAmountText(3000.0));
+    EXPECT_EQ(text(panel->thirdAmountButton.Get()), Game::NumberText::FormatAmountText(5000.0));
+
+    built.client->sent.clear();
+    panel->secondAmountButton->get_onClick()->Invoke();
+    const auto requests = built.client->Of(GameLiterals::TableViews::kCmdBuyChips);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]->Parameters->GetInt(GameLiterals::TableViews::kKeyChips), 3000);
+    EXPECT_FALSE(panel->IsOpen());
 }
 } // namespace table2scenetests
