@@ -12,6 +12,7 @@
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
+#include "Game/Tables/PokerScreen/AnnouncementBanner.h"
 #include "Game/Tables/PokerScreen/IndexedPressElement.h"
 #include "Game/Tables/PokerScreen/PlayerSeatView.h"
 #include "Game/Tables/PokerScreen/PokerCardDealer.h"
@@ -212,6 +213,22 @@ ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* 
     return item;
 }
 
+// The server's announcements: a plate over the felt with the player's name above the amount,
+// hidden until one comes; the banner itself sits on an object that stays active, so that its
+// delayed hiding runs while the plate is off.
+void MakeAnnouncementBanner(api::GameObject* canvas, PokerTableScreen* screen)
+{
+    ScriptRef<api::GameObject> holder = Kit::Node("Announcement", canvas, Kit::Centre(0.0f, 150.0f, 1.0f, 1.0f));
+    ScriptRef<AnnouncementBanner> banner = holder->AddComponent<AnnouncementBanner>();
+    ScriptRef<api::GameObject> plate = Kit::Node("Banner", holder.Get(), Kit::Centre(0.0f, 0.0f, 240.0f, 50.0f));
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    banner->nameText = Kit::AddText(Kit::Node("Name", plate.Get(), Kit::Centre(0.0f, 10.0f, 220.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    banner->amountText = Kit::AddText(Kit::Node("Amount", plate.Get(), Kit::Centre(0.0f, -10.0f, 220.0f, 18.0f)).Get(), "", Style(13, Kit::kGold, true));
+    banner->bannerRoot = plate->get_transform();
+    plate->SetActive(false);
+    screen->announcementBanner = banner;
+}
+
 // The top-up offer after a hand: three amount buttons (minimum, middle, maximum buy-in) on a
 // plate over the felt and a close button, hidden until the table opens it. A choice is the
 // view's top-up event.
@@ -354,6 +371,7 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
 
     d::MakeActions(canvas, hub.Get(), screen.Get());
     d::MakeTopUpPanel(canvas, hub.Get(), screen.Get());
+    d::MakeAnnouncementBanner(canvas, screen.Get());
     d::MakeBuyInDialog(canvas);
 
     // The link finds the scene's connection and the context as it wakes.

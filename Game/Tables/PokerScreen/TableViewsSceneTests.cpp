@@ -365,4 +365,30 @@ TEST(Table2Scene, AfterAHandTheSeatedPlayerTopsUpThroughTheScenesPanel)
     EXPECT_EQ(requests[0]->Parameters->GetInt(GameLiterals::TableViews::kKeyChips), 3000);
     EXPECT_FALSE(panel->IsOpen());
 }
+
+// An announcement the server pushes shows on the scene's banner, the name in capitals over the
+// amount, and the banner hides itself a few seconds later.
+TEST(Table2Scene, AnAnnouncementShowsOnTheScenesBannerAndHidesItself)
+{
+    namespace lit = GameLiterals::TableViews;
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    built.scope.Frames(2, 0.02);
+    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    link->OnCommand(std::string(lit::kCmdAnnouncement), Reply([](TypedObject& d) {
+                        d.PutInt(lit::kKeyAnnouncementKind, 1);
+                        d.PutText(lit::kKeyUserName, "erin");
+                        d.PutDouble(lit::kKeyAmount, 25000.0);
+                    }));
+    Game::TableViews::AnnouncementBanner* banner = screen->announcementBanner.Get();
+    ASSERT_NE(banner, nullptr) << "the scene holds an announcement banner";
+    ASSERT_TRUE(banner->bannerRoot->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(gametest::Utf8(banner->nameText->get_text()), "ERIN");
+    EXPECT_EQ(gametest::Utf8(banner->amountText->get_text()), Game::NumberText::FormatAmountText(25000.0));
+    built.scope.Frames(200, 0.02);
+    EXPECT_FALSE(banner->bannerRoot->get_gameObject()->get_activeSelf()) << "hidden after the shake and its pause";
+}
 } // namespace table2scenetests
