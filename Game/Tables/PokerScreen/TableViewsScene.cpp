@@ -23,6 +23,7 @@
 #include "Game/Tables/PokerScreen/RaiseSliderPanel.h"
 #include "Game/Tables/PokerScreen/SeatModel.h"
 #include "Game/Tables/PokerScreen/TableNetController.h"
+#include "Game/Tables/PokerScreen/TickerText.h"
 #include "Game/Tables/PokerScreen/TopUpPanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -32,12 +33,14 @@
 #include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
+#include "UI/Graphics/RectMask2D.h"
 
 #include <string>
 
@@ -229,6 +232,25 @@ void MakeAnnouncementBanner(api::GameObject* canvas, PokerTableScreen* screen)
     screen->announcementBanner = banner;
 }
 
+// The table's notices: one line scrolling through a masked strip under the caption, hidden
+// while no notice runs; the ticker sits on an object that stays active, so that its scroll
+// starts while the strip is still off.
+void MakeTicker(api::GameObject* canvas, PokerTableScreen* screen)
+{
+    ScriptRef<api::GameObject> holder = Kit::Node("Notices", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -kContentHeaderHeight - 26.0f, 1.0f, 1.0f });
+    ScriptRef<TickerText> ticker = holder->AddComponent<TickerText>();
+    ScriptRef<api::GameObject> strip = Kit::Node("Ticker", holder.Get(), Kit::Centre(0.0f, 0.0f, 420.0f, 20.0f));
+    strip->AddComponent<ui::RectMask2D>();
+    ScriptRef<api::GameObject> moving = Kit::Node("Scroller", strip.Get(), Kit::Centre(0.0f, 0.0f, 640.0f, 20.0f));
+    ticker->label = Kit::AddText(moving.Get(), "", Style(12, Kit::kGold, false));
+    ticker->tickerRoot = strip->get_transform();
+    ticker->viewport = strip->GetComponent<api::RectTransform>();
+    ticker->scroller = moving->GetComponent<api::RectTransform>();
+    ticker->direction = 2;
+    strip->SetActive(false);
+    screen->tickerText = ticker;
+}
+
 // The top-up offer after a hand: three amount buttons (minimum, middle, maximum buy-in) on a
 // plate over the felt and a close button, hidden until the table opens it. A choice is the
 // view's top-up event.
@@ -372,6 +394,7 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     d::MakeActions(canvas, hub.Get(), screen.Get());
     d::MakeTopUpPanel(canvas, hub.Get(), screen.Get());
     d::MakeAnnouncementBanner(canvas, screen.Get());
+    d::MakeTicker(canvas, screen.Get());
     d::MakeBuyInDialog(canvas);
 
     // The link finds the scene's connection and the context as it wakes.

@@ -17,6 +17,7 @@
 #include "Game/Tables/PokerScreen/PokerTableView.h"
 #include "Game/Tables/PokerScreen/TableNetController.h"
 #include "Game/Tables/PokerScreen/TopUpPanel.h"
+#include "Game/Tables/PokerScreen/TickerText.h"
 #include "Game/Tables/Shared/NumberText.h"
 #include "UI/Graphics/Text.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -390,5 +391,31 @@ TEST(Table2Scene, AnAnnouncementShowsOnTheScenesBannerAndHidesItself)
     EXPECT_EQ(gametest::Utf8(banner->amountText->get_text()), Game::NumberText::FormatAmountText(25000.0));
     built.scope.Frames(200, 0.02);
     EXPECT_FALSE(banner->bannerRoot->get_gameObject()->get_activeSelf()) << "hidden after the shake and its pause";
+}
+
+// A table notice from the server scrolls through the scene's ticker under the caption, its line
+// breaks joined into the one line, and the ticker clears and hides itself after its passes.
+TEST(Table2Scene, ATableNoticeScrollsThroughTheScenesTickerAndClearsItself)
+{
+    namespace lit = GameLiterals::TableViews;
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    built.scope.Frames(2, 0.02);
+    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    link->OnCommand(std::string(lit::kCmdTableNotice), Reply([](TypedObject& d) { d.PutText(lit::kKeyNotice, "Happy hour\nat table 7"); }));
+    Game::TableViews::TickerText* ticker = screen->tickerText.Get();
+    ASSERT_NE(ticker, nullptr) << "the scene holds a ticker";
+    EXPECT_TRUE(ticker->tickerRoot->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(ticker->GetText(), std::string("Happy hour") + lit::kNoticeLineBreak + "at table 7");
+    built.scope.Frames(3, 0.02);
+    const float start = ticker->scroller->get_localPosition().x;
+    built.scope.Frames(50, 0.1);
+    EXPECT_LT(ticker->scroller->get_localPosition().x, start) << "it runs from the right to the left";
+    built.scope.Frames(450, 0.1);
+    EXPECT_EQ(ticker->GetText(), "");
+    EXPECT_FALSE(ticker->tickerRoot->get_gameObject()->get_activeSelf());
 }
 } // namespace table2scenetests
