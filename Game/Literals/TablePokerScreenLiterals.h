@@ -179,6 +179,8 @@ inline constexpr const char kEvtAmount[] = "table2.amount";
 inline constexpr const char kEvtSticker[] = "table2.sticker";
 inline constexpr const char kEvtBuyIn[] = "table2.buyIn";
 inline constexpr const char kEvtBuyChips[] = "table2.buyChips";
+// The top-up panel's element name: its choice is the top-up event (the name and the submit suffix).
+inline constexpr const char kTopUpPanelElement[] = "table2.topUp";
 inline constexpr const char kEvtTopUp[] = "table2.topUp.submit";
 inline constexpr const char kMenuNoButton[] = "Table2SlidingMenu: the toggle has no button; the menu stays closed.";
 // The announcement banner: a 0.3 s shake of 10 vibrations, hidden 2.5 s after it.

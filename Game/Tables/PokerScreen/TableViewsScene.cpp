@@ -12,6 +12,7 @@
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
+#include "Game/Tables/PokerScreen/AnnouncementBanner.h"
 #include "Game/Tables/PokerScreen/IndexedPressElement.h"
 #include "Game/Tables/PokerScreen/PlayerSeatView.h"
 #include "Game/Tables/PokerScreen/PokerCardDealer.h"
@@ -22,6 +23,8 @@
 #include "Game/Tables/PokerScreen/RaiseSliderPanel.h"
 #include "Game/Tables/PokerScreen/SeatModel.h"
 #include "Game/Tables/PokerScreen/TableNetController.h"
+#include "Game/Tables/PokerScreen/TickerText.h"
+#include "Game/Tables/PokerScreen/TopUpPanel.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -31,12 +34,14 @@
 #include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
+#include "UI/Graphics/RectMask2D.h"
 
 #include <string>
 
@@ -227,6 +232,68 @@ ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* 
     return item;
 }
 
+// The server's announcements: a plate over the felt with the player's name above the amount,
+// hidden until one comes; the banner itself sits on an object that stays active, so that its
+// delayed hiding runs while the plate is off.
+void MakeAnnouncementBanner(api::GameObject* canvas, PokerTableScreen* screen)
+{
+    ScriptRef<api::GameObject> holder = Kit::Node("Announcement", canvas, Kit::Centre(0.0f, 150.0f, 1.0f, 1.0f));
+    ScriptRef<AnnouncementBanner> banner = holder->AddComponent<AnnouncementBanner>();
+    ScriptRef<api::GameObject> plate = Kit::Node("Banner", holder.Get(), Kit::Centre(0.0f, 0.0f, 240.0f, 50.0f));
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    banner->nameText = Kit::AddText(Kit::Node("Name", plate.Get(), Kit::Centre(0.0f, 10.0f, 220.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    banner->amountText = Kit::AddText(Kit::Node("Amount", plate.Get(), Kit::Centre(0.0f, -10.0f, 220.0f, 18.0f)).Get(), "", Style(13, Kit::kGold, true));
+    banner->bannerRoot = plate->get_transform();
+    plate->SetActive(false);
+    screen->announcementBanner = banner;
+}
+
+// The table's notices: one line scrolling through a masked strip under the caption, hidden
+// while no notice runs; the ticker sits on an object that stays active, so that its scroll
+// starts while the strip is still off.
+void MakeTicker(api::GameObject* canvas, PokerTableScreen* screen)
+{
+    ScriptRef<api::GameObject> holder = Kit::Node("Notices", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -kContentHeaderHeight - 26.0f, 1.0f, 1.0f });
+    ScriptRef<TickerText> ticker = holder->AddComponent<TickerText>();
+    ScriptRef<api::GameObject> strip = Kit::Node("Ticker", holder.Get(), Kit::Centre(0.0f, 0.0f, 420.0f, 20.0f));
+    strip->AddComponent<ui::RectMask2D>();
+    ScriptRef<api::GameObject> moving = Kit::Node("Scroller", strip.Get(), Kit::Centre(0.0f, 0.0f, 640.0f, 20.0f));
+    ticker->label = Kit::AddText(moving.Get(), "", Style(12, Kit::kGold, false));
+    ticker->tickerRoot = strip->get_transform();
+    ticker->viewport = strip->GetComponent<api::RectTransform>();
+    ticker->scroller = moving->GetComponent<api::RectTransform>();
+    ticker->direction = 2;
+    strip->SetActive(false);
+    screen->tickerText = ticker;
+}
+
+// The top-up offer after a hand: three amount buttons (minimum, middle, maximum buy-in) on a
+// plate over the felt and a close button, hidden until the table opens it. A choice is the
+// view's top-up event.
+void MakeTopUpPanel(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* screen)
+{
+    ScriptRef<api::GameObject> node = Kit::Node("TopUp", canvas, Kit::Centre(0.0f, 112.0f, 330.0f, 64.0f));
+    Kit::AddImage(node.Get(), Kit::kPanel);
+    ScriptRef<TopUpPanel> panel = node->AddComponent<TopUpPanel>();
+    panel->elementName = ScriptStringNew(lit::kTopUpPanelElement);
+    ScriptRef<ui::Button>* slots[] = { &panel->firstAmountButton, &panel->secondAmountButton, &panel->thirdAmountButton };
+    const char* names[] = { "First", "Second", "Third" };
+    for (int i = 0; i < 3; ++i)
+    {
+        ScriptRef<ui::Button> button = Kit::AddButton(node.Get(), names[i], Kit::Centre(-100.0f + float(i) * 92.0f, 0.0f, 84.0f, 34.0f), Kit::kButtonGold,
+                                                      std::string(), Style(13, Kit::kTextOnGold, true));
+        Kit::AddText(button->get_transform()->Find(ScriptStringNew("Label").Get())->get_gameObject().Get(), "", Style(13, Kit::kTextOnGold, true));
+        *slots[i] = button;
+    }
+    panel->closeButton = Kit::AddIconButton(node.Get(), "Close", Kit::Centre(144.0f, 0.0f, 28.0f, 28.0f), Kit::kIconClose);
+    panel->panelRoot = node->get_transform();
+    panel->BindButtons();
+    // Its choice goes to the table's own hub, as the raise panel's does.
+    panel->hub = ScriptRef<MessageHub>(hub);
+    node->SetActive(false);
+    screen->topUpPanel = panel;
+}
+
 // The player's turn: the action panel at the lower right (fold, the check-or-call button and the
 // raise button, the two the options label), hidden until the options come; the pre-selected
 // automatic actions (call, fold) at the lower left.
@@ -341,6 +408,9 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     dealer->poolName = ScriptStringNew(d::lit::kDealerCardPool);
 
     d::MakeActions(canvas, hub.Get(), screen.Get());
+    d::MakeTopUpPanel(canvas, hub.Get(), screen.Get());
+    d::MakeAnnouncementBanner(canvas, screen.Get());
+    d::MakeTicker(canvas, screen.Get());
     d::MakeBuyInDialog(canvas);
 
     // The link finds the scene's connection and the context as it wakes.

@@ -16,6 +16,11 @@
 #include "Game/Tables/PokerScreen/PokerTableScreen.h"
 #include "Game/Tables/PokerScreen/PokerTableView.h"
 #include "Game/Tables/PokerScreen/TableNetController.h"
+#include "Game/Tables/PokerScreen/TopUpPanel.h"
+#include "Game/Tables/PokerScreen/TickerText.h"
+#include "Game/Tables/Shared/NumberText.h"
+#include "UI/Graphics/Text.h"
+#include "Game/Services/PlayerRegistry.h"
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/Testing/GameTestSupport.h"
@@ -66,7 +71,9 @@ struct BuiltSecondTable
         {
             Game::ConnectionManager* manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
             manager->SetConnectionKind(Game::kConnectionKindServerClient);
-            manager->client = std::make_unique<tableviewstest::RequestRecorder>();
+            auto recorder = std::make_unique<tableviewstest::RequestRecorder>();
+            client = recorder.get();
+            manager->client = std::move(recorder);
         }
         root = scope.MakeObject("SecondTable");
         canvas = scope.MakeObject("Canvas");
@@ -77,6 +84,7 @@ struct BuiltSecondTable
     ScriptRef<api::GameObject> root;
     ScriptRef<api::GameObject> canvas;
     PokerTableScreen* screen = nullptr;
+    tableviewstest::RequestRecorder* client = nullptr;
 };
 
 TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
@@ -366,5 +374,92 @@ TEST(Table2Scene, TheBoardThePotAndTheHandsNumberShowAsTheServerDealsThem)
     EXPECT_EQ(gametest::Utf8(screen->numberText->get_text()), std::string(lit::kScreenNumberPrefix) + "8");
     EXPECT_EQ(tableviewstest::SlotsOf(view->boardSlots), (std::vector<std::string>(5, "off")));
     EXPECT_FALSE(view->potBadge->get_gameObject()->get_activeSelf());
+}
+
+// After a hand the seated player whose stack is below the maximum buy-in is offered the scene's
+// top-up panel with the minimum, the middle and the maximum; a tap on the middle asks the server
+// for those chips and closes the panel.
+TEST(Table2Scene, AfterAHandTheSeatedPlayerTopsUpThroughTheScenesPanel)
+{
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    built.scope.Frames(2, 0.02);
+    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    ASSERT_NE(view->GetController(), nullptr);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    PokerTableModel* model = view->GetModel();
+    model->minBuyIn = 1000;
+    model->maxBuyIn = 5000;
+    view->SeatPlayer(2, "dana", "", "", 2, 800.0, 0.0, 0.0);
+    view->OnHandFinished();
+
+    Game::TableViews::TopUpPanel* panel = screen->topUpPanel.Get();
+    ASSERT_NE(panel, nullptr) << "the scene holds a top-up panel";
+    ASSERT_TRUE(panel->IsOpen());
+    EXPECT_TRUE(panel->get_gameObject()->get_activeInHierarchy());
+    const auto text = [](api::UI::Button* button) { return gametest::Utf8(button->GetComponentInChildren<api::UI::Text>()->get_text()); };
+    EXPECT_EQ(text(panel->firstAmountButton.Get()), Game::NumberText::FormatAmountText(1000.0));
+    EXPECT_EQ(text(panel->secondAmountButton.Get()), Game::NumberText::FormatAmountText(3000.0));
+    EXPECT_EQ(text(panel->thirdAmountButton.Get()), Game::NumberText::FormatAmountText(5000.0));
+
+    built.client->sent.clear();
+    panel->secondAmountButton->get_onClick()->Invoke();
+    const auto requests = built.client->Of(GameLiterals::TableViews::kCmdBuyChips);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]->Parameters->GetInt(GameLiterals::TableViews::kKeyChips), 3000);
+    EXPECT_FALSE(panel->IsOpen());
+}
+
+// An announcement the server pushes shows on the scene's banner, the name in capitals over the
+// amount, and the banner hides itself a few seconds later.
+TEST(Table2Scene, AnAnnouncementShowsOnTheScenesBannerAndHidesItself)
+{
+    namespace lit = GameLiterals::TableViews;
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    built.scope.Frames(2, 0.02);
+    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    link->OnCommand(std::string(lit::kCmdAnnouncement), Reply([](TypedObject& d) {
+                        d.PutInt(lit::kKeyAnnouncementKind, 1);
+                        d.PutText(lit::kKeyUserName, "erin");
+                        d.PutDouble(lit::kKeyAmount, 25000.0);
+                    }));
+    Game::TableViews::AnnouncementBanner* banner = screen->announcementBanner.Get();
+    ASSERT_NE(banner, nullptr) << "the scene holds an announcement banner";
+    ASSERT_TRUE(banner->bannerRoot->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(gametest::Utf8(banner->nameText->get_text()), "ERIN");
+    EXPECT_EQ(gametest::Utf8(banner->amountText->get_text()), Game::NumberText::FormatAmountText(25000.0));
+    built.scope.Frames(200, 0.02);
+    EXPECT_FALSE(banner->bannerRoot->get_gameObject()->get_activeSelf()) << "hidden after the shake and its pause";
+}
+
+// A table notice from the server scrolls through the scene's ticker under the caption, its line
+// breaks joined into the one line, and the ticker clears and hides itself after its passes.
+TEST(Table2Scene, ATableNoticeScrollsThroughTheScenesTickerAndClearsItself)
+{
+    namespace lit = GameLiterals::TableViews;
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    built.scope.Frames(2, 0.02);
+    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    link->OnCommand(std::string(lit::kCmdTableNotice), Reply([](TypedObject& d) { d.PutText(lit::kKeyNotice, "Happy hour\nat table 7"); }));
+    Game::TableViews::TickerText* ticker = screen->tickerText.Get();
+    ASSERT_NE(ticker, nullptr) << "the scene holds a ticker";
+    EXPECT_TRUE(ticker->tickerRoot->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(ticker->GetText(), std::string("Happy hour") + lit::kNoticeLineBreak + "at table 7");
+    built.scope.Frames(3, 0.02);
+    const float start = ticker->scroller->get_localPosition().x;
+    built.scope.Frames(50, 0.1);
+    EXPECT_LT(ticker->scroller->get_localPosition().x, start) << "it runs from the right to the left";
+    built.scope.Frames(450, 0.1);
+    EXPECT_EQ(ticker->GetText(), "");
+    EXPECT_FALSE(ticker->tickerRoot->get_gameObject()->get_activeSelf());
 }
 } // namespace table2scenetests
