@@ -3,6 +3,7 @@
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
 #include "Platform/GameKit/GameKit.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/GameCenter.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Platform/UIKit/NotificationCenter.h"
@@ -105,6 +106,31 @@ TEST(EngineShellCalls, AnotherFingerLiftingKeepsAHeldTouchAlive)
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(moving, 1);
     EXPECT_EQ(cancelled, 0);
+}
+
+// A rate the game sets while running (Application.targetFrameRate) retimes the display link at
+// once, not only when the link is next made.
+TEST(EngineShellCalls, ATargetFrameRateSetWhileRunningRetimesTheDisplayLink)
+{
+    EngineCallsScope scope;
+    auto controller = std::make_unique<OrvexAppController>();
+    SetAppController(controller.get());
+    controller->CreateDisplayLink();
+    ASSERT_NE(controller->displayLink(), nullptr);
+    struct Case
+    {
+        int32_t rate;
+        int interval;
+    };
+    const Case cases[] = { { 30, 2 }, { 60, 1 }, { 20, 3 }, { -1, 2 } }; // none set: the 30 of the Player
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        SetTargetFrameRate(c.rate);
+        EXPECT_EQ(controller->displayLink()->FrameInterval(), c.interval);
+    }
+    controller->DestroyDisplayLink();
+    SetAppController(nullptr);
 }
 
 // What the platform delivers (a local notification presented, a remote payload, the push
