@@ -344,8 +344,8 @@ void InstallEngineShellCalls()
     e.didBecomeActive = &EngineDidBecomeActive;
     e.handleLowMemory = &EngineHandleLowMemory;
     e.targetFrameRate = &EngineGetTargetFrameRate;
-    // A rate a script sets moves the running display link's interval at once.
-    SetTargetFrameRateListener(&NotifyTargetFrameRateChanged);
+    // A rate the scripts set retimes the display link at once, with the rate the link is made with.
+    SetTargetFrameRateListener([](int32_t) { NotifyTargetFrameRateChanged(EngineGetTargetFrameRate()); });
     e.finishRendering = &EngineFinishRenderingBeforeRotation;
     e.desiredMSAASamples = &EngineDesiredMSAASampleCount;
     e.usesLinearColorSpace = &EngineSRGBRequested;

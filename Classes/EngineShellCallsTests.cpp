@@ -108,6 +108,31 @@ TEST(EngineShellCalls, AnotherFingerLiftingKeepsAHeldTouchAlive)
     EXPECT_EQ(cancelled, 0);
 }
 
+// A rate the game sets while running (Application.targetFrameRate) retimes the display link at
+// once, not only when the link is next made.
+TEST(EngineShellCalls, ATargetFrameRateSetWhileRunningRetimesTheDisplayLink)
+{
+    EngineCallsScope scope;
+    auto controller = std::make_unique<OrvexAppController>();
+    SetAppController(controller.get());
+    controller->CreateDisplayLink();
+    ASSERT_NE(controller->displayLink(), nullptr);
+    struct Case
+    {
+        int32_t rate;
+        int interval;
+    };
+    const Case cases[] = { { 30, 2 }, { 60, 1 }, { 20, 3 }, { 25, 2 }, { -1, 2 } }; // none set: the 30 of the Player
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        SetTargetFrameRate(c.rate);
+        EXPECT_EQ(controller->displayLink()->FrameInterval(), c.interval);
+    }
+    controller->DestroyDisplayLink();
+    SetAppController(nullptr);
+}
+
 // What the platform delivers (a local notification presented, a remote payload, the push
 // registration's token and its failure) reaches the application delegate's entries: each is
 // posted for native plugins, then lands in the engine's queues. Without a delegate it goes to
@@ -154,32 +179,6 @@ TEST(EngineShellCalls, NotificationsReachTheEngineThroughTheApplicationDelegate)
     uikit::NotificationCenter::Default().RemoveObserver(&posted);
     usernotifications::ResetStandIn();
     ResetNotificationQueuesForTests();
-}
-
-// A script's target frame rate reaches the running display link's interval at once.
-TEST(EngineShellCalls, AScriptTargetFrameRateSetsTheDisplayLinkInterval)
-{
-    EngineCallsScope scope;
-    auto controller = std::make_unique<OrvexAppController>();
-    SetAppController(controller.get());
-    controller->CreateDisplayLink();
-    ASSERT_NE(controller->displayLink(), nullptr);
-    EXPECT_EQ(controller->displayLink()->FrameInterval(), 2) << "no rate set: 30";
-    const struct
-    {
-        int32_t rate;
-        int interval;
-    } cases[] = { { 20, 3 }, { 60, 1 }, { 25, 2 } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.rate);
-        SetTargetFrameRate(c.rate);
-        EXPECT_EQ(controller->displayLink()->FrameInterval(), c.interval);
-    }
-    SetTargetFrameRate(0);
-    controller->DestroyDisplayLink();
-    uikit::RunLoop::Main().RunOnce();
-    SetAppController(nullptr);
 }
 
 // An application delegate with a root view controller and its view, as the launch leaves them.

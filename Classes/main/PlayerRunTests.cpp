@@ -12,6 +12,7 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/Settings/NativePluginEvents.h"
@@ -51,6 +52,7 @@ int s_GraphicsJobMode = -1;
 bool s_FrameTimingRuns = false;
 int32_t s_ScriptDisplayWidth = -1;
 int s_ScriptLowMemoryCalls = 0;
+int s_ScriptDisplaysUpdatedCalls = 0;
 double s_FrameTimingStart = 0.0;
 
 void RecordInput()
@@ -106,6 +108,16 @@ void RecordInput()
         OrvexEngine::Application::add_lowMemory(callback);
         GetAppController()->ApplicationDidReceiveMemoryWarning();
         OrvexEngine::Application::remove_lowMemory(callback);
+        // And its displays-updated event when the set of displays changes.
+        ScriptMethod* onDisplays = ScriptAddMethod(holder, "OnDisplaysUpdated", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass),
+                                                   kScriptMethodStatic, [](void*, void**) {
+                                                       ++s_ScriptDisplaysUpdatedCalls;
+                                                       return ScriptRef<ScriptObject>();
+                                                   });
+        OrvexEngine::Display::displaysUpdated.ref =
+            ScriptDelegateCreate(OrvexEngine::Display::GetDisplaysUpdatedDelegateClass(), nullptr, onDisplays);
+        EngineDisplaysUpdated();
+        OrvexEngine::Display::displaysUpdated.ref = ScriptRef<ScriptDelegate>();
     }
 }
 
@@ -207,4 +219,5 @@ TEST(PlayerRun, ATouchDrivesTheMouseAndTheGUIsPointerAWorkerRunsATaskAndTheDevic
     EXPECT_GT(s_FrameTimingStart, 0.0) << "the timing starts at the launch clock's time, not at 0";
     EXPECT_EQ(s_ScriptDisplayWidth, 640) << "the scripts' main display is the window's display";
     EXPECT_EQ(s_ScriptLowMemoryCalls, 1) << "the system's memory warning reaches the scripts' low-memory event";
+    EXPECT_EQ(s_ScriptDisplaysUpdatedCalls, 1) << "a change of the displays reaches the scripts' displays-updated event";
 }

@@ -75,7 +75,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
     { "PlayerLoopServices.renderManagerUpdate", "no render manager bookkeeping yet (the particle systems are synced by the camera manager before it renders)" },
     // EngineShellServices
-    { "EngineShellServices.displaysUpdated", "only the main display (no external displays)" },
     { "EngineShellServices.createDisplaySurface", "only the main display (no external displays)" },
     // GfxDeviceSetupServices
     { "GfxDeviceSetupServices.beforeGfxDeviceCreated", "no global callback list runs before the device is created (nothing registers for that moment)" },

@@ -3,6 +3,8 @@
 #include "Runtime/Bindings/EngineBindings.h"
 
 #include "Runtime/Bindings/BindingsCommon.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
 
@@ -35,6 +37,40 @@ ScriptObject* LoadSceneAsyncNameIndexInternal(ScriptString* name, int32_t buildI
         return nullptr;
     return ReturnAsyncOperation(operation);
 }
+
+// The script scene manager's events: the engine's scene changes reach the script lists through
+// its three entry points. Nothing is sent while no script host runs.
+ScriptMethod* SceneEvent(ScriptMethod* EngineScriptClassTable::*entry)
+{
+    if (FindMonoManager() == nullptr)
+        return nullptr;
+    return GetEngineScriptClassTable().*entry;
+}
+
+void SendSceneEvent(ScriptMethod* method, std::initializer_list<int32_t> arguments)
+{
+    if (method == nullptr)
+        return;
+    ScriptMethodCall call(method);
+    for (int32_t argument : arguments)
+        call.AddInt(argument);
+    call.SetLogException(true);
+    ScriptRef<ScriptException> exception;
+    call.Invoke(&exception);
+}
+
+void SceneLoaded(int32_t handle, int32_t mode)
+{
+    SendSceneEvent(SceneEvent(&EngineScriptClassTable::SceneManager_Internal_SceneLoaded), { handle, mode });
+}
+void SceneUnloaded(int32_t handle)
+{
+    SendSceneEvent(SceneEvent(&EngineScriptClassTable::SceneManager_Internal_SceneUnloaded), { handle });
+}
+void ActiveSceneChanged(int32_t previousHandle, int32_t newHandle)
+{
+    SendSceneEvent(SceneEvent(&EngineScriptClassTable::SceneManager_Internal_ActiveSceneChanged), { previousHandle, newHandle });
+}
 } // namespace scene_bindings
 
 void RegisterSceneBindings()
@@ -47,4 +83,9 @@ void RegisterSceneBindings()
         BINDING("OrvexEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", LoadSceneAsyncNameIndexInternal),
     };
     RegisterBindingTable(entries);
+    SceneScriptCallbacks callbacks;
+    callbacks.sceneLoaded = &SceneLoaded;
+    callbacks.sceneUnloaded = &SceneUnloaded;
+    callbacks.activeSceneChanged = &ActiveSceneChanged;
+    SetSceneScriptCallbacks(callbacks);
 }

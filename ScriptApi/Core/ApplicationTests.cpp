@@ -3,6 +3,7 @@
 // they were asked.
 #include "ScriptApi/Core/Application.h"
 
+#include "Runtime/SceneManager/SceneManager.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <string>
@@ -23,6 +24,43 @@ ScriptObject* LoadSceneAsync(ScriptString* name, int32_t buildIndex, int32_t add
 {
     Loads().push_back(Utf8(name) + " " + std::to_string(buildIndex) + (additive ? " additive" : " single") +
                       (mustCompleteNextFrame ? " next-frame" : " async"));
+    return nullptr;
+}
+
+// Script code watching the scene manager's events, as a game's loader does.
+struct SceneWatcher : api::MonoBehaviour
+{
+};
+
+std::vector<std::string>& SceneEventsHeard()
+{
+    static std::vector<std::string> heard;
+    return heard;
+}
+
+void OnSceneUnloaded(api::Scene scene) { SceneEventsHeard().push_back("unloaded " + std::to_string(scene.m_SceneHandle)); }
+void OnActiveChanged(api::Scene previous, api::Scene next)
+{
+    SceneEventsHeard().push_back("active " + std::to_string(previous.m_SceneHandle) + " -> " + std::to_string(next.m_SceneHandle));
+}
+
+ScriptClass* SceneWatcherClass()
+{
+    static ScriptClass* klass = [] {
+        ScriptClass* k = api::RegisterScriptClassOf<SceneWatcher>(ScriptRegisterImage("Assembly-CSharp.dll"), "", "SceneWatcher",
+                                                                 api::ScriptClassOf<api::MonoBehaviour>());
+        api::AddScriptMethod<&OnSceneUnloaded>(k, "OnSceneUnloaded");
+        api::AddScriptMethod<&OnActiveChanged>(k, "OnActiveChanged");
+        return k;
+    }();
+    return klass;
+}
+
+ScriptMethod* SceneWatcherMethod(const char* name)
+{
+    for (ScriptMethod* m : SceneWatcherClass()->methods)
+        if (m->name == name)
+            return m;
     return nullptr;
 }
 } // namespace applicationtests
@@ -75,4 +113,32 @@ TEST(ScriptApiScene, OnlyABoxedSceneWithTheSameHandleIsEqual)
     EXPECT_FALSE(table.Equals(ScriptValueBox(ScriptGetCorlibClasses().int32, &seven).Get())) << "an integer with the handle's value";
     EXPECT_FALSE(table.Equals(nullptr));
     EXPECT_EQ(7, table.GetHashCode());
+}
+
+TEST(ScriptApiSceneManager, TheEnginesSceneChangesReachTheScriptEvents)
+{
+    ApiScope scope;
+    CleanupRuntimeSceneManager();
+    ScriptRef<api::SceneManager::SceneUnloadedCallback> unloaded =
+        api::SceneManager::SceneUnloadedCallback::Create(nullptr, SceneWatcherMethod("OnSceneUnloaded"));
+    ScriptRef<api::SceneManager::ActiveSceneChangedCallback> activeChanged =
+        api::SceneManager::ActiveSceneChangedCallback::Create(nullptr, SceneWatcherMethod("OnActiveChanged"));
+    api::SceneManager::add_sceneUnloaded(unloaded.Get());
+    api::SceneManager::add_activeSceneChanged(activeChanged.Get());
+    SceneEventsHeard().clear();
+
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* first = scenes.CreateAndActivateEmptyScene();
+    OrvexScene* second = scenes.CreateScene();
+    const int32_t firstHandle = first->GetHandle();
+    const int32_t secondHandle = second->GetHandle();
+    scenes.SetActiveScene(second);
+    scenes.UnloadScene(first);
+
+    api::SceneManager::remove_sceneUnloaded(unloaded.Get());
+    api::SceneManager::remove_activeSceneChanged(activeChanged.Get());
+    CleanupRuntimeSceneManager();
+    const std::string a = std::to_string(firstHandle);
+    const std::string b = std::to_string(secondHandle);
+    EXPECT_EQ(SceneEventsHeard(), (std::vector<std::string>{ "active 0 -> " + a, "active " + a + " -> " + b, "unloaded " + a }));
 }

@@ -280,6 +280,8 @@ void Display::RecreateDisplayList(ScriptArray* nativeDisplay)
     mainDisplay.ref = ScriptRef<Display>(count != 0 ? static_cast<Display*>(displays.ref->At<ScriptObject*>(0)) : nullptr);
 }
 
+ScriptClass* Display::GetDisplaysUpdatedDelegateClass() { return camera_detail::s_DisplaysUpdated; }
+
 void Display::FireDisplaysUpdated()
 {
     ScriptRef<ScriptDelegate> callbacks = displaysUpdated.ref;

@@ -115,6 +115,8 @@ struct Display : ScriptObject
     // The engine's calls: a new display per native handle (at least one), then the update event.
     static void RecreateDisplayList(ScriptArray* nativeDisplay);
     static void FireDisplaysUpdated();
+    // The class of displaysUpdated's callbacks.
+    static ScriptClass* GetDisplaysUpdatedDelegateClass();
     // The static constructor: one placeholder display.
     static void InitializeDisplays();
 };

@@ -634,6 +634,16 @@ void SendDisplayListToScripts(void* const* displays, int32_t count)
     InvokeLoggingExceptions(call);
 }
 
+// After the scripts' display list was rebuilt: their displays-updated event.
+void SendDisplaysUpdatedToScripts()
+{
+    if (ScriptMethod* method = EngineScriptMethod("Display", "FireDisplaysUpdated", 0))
+    {
+        ScriptMethodCall call(method);
+        InvokeLoggingExceptions(call);
+    }
+}
+
 bool StartScripts(const char* managedFolder)
 {
     if (s_ScriptsStarted)
@@ -1129,6 +1139,7 @@ void InstallPlayerEngineServices()
             device->StartFrameTiming();
     };
     shell.sendDisplayListToScripts = &SendDisplayListToScripts;
+    shell.displaysUpdated = &SendDisplaysUpdatedToScripts;
     shell.graphicsAPIList = &GraphicsAPIs;
     shell.sendApplicationPause = &SendApplicationPause;
     shell.terminateRequested = &TerminateRequested;
