@@ -586,21 +586,6 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     marker->SetActive(false);
     view->dealerMarker = marker->get_transform();
 
-    // The dealer flies face-down cards from the deal point to the seats as a hand starts; its
-    // cards come from a pool of their own and fly over the seats and the board.
-    ScriptRef<api::GameObject> dealerNode = Kit::Node("Dealer", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
-    GameKits::PoolRegistry::Create(dealerNode.Get(), kTableScreenCardPool);
-    ScriptRef<api::GameObject> flyingCard =
-        Kit::Node("FlyingCard", dealerNode.Get(), Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0] * ts::kSlotScale, Kit::kCardSize[1] * ts::kSlotScale));
-    Kit::AddImage(flyingCard.Get(), Kit::kCardBack);
-    flyingCard->SetActive(false);
-    ScriptRef<CardDealer> dealer = dealerNode->AddComponent<CardDealer>();
-    dealer->hub = hub;
-    dealer->dealPoint = dealPoint->get_transform();
-    dealer->cardPrefab = flyingCard;
-    dealer->poolName = ScriptStringNew(kTableScreenCardPool);
-    presenter->cardDealer = dealer;
-
     ts::MakeActionBar(canvas, hub.Get(), *view.Get());
     ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 380.0f, 26.0f });
     view->preActionPanel = preActions->get_transform();
@@ -622,6 +607,9 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     ts::MakeSeatControls(canvas, hub.Get(), *view.Get());
     view->amountChoicePanel = ts::MakeTopUpOffer(canvas, GameLiterals::TablePresenterTexts::kTopUpPanelPrefix);
     view->sitInDialog = ts::MakeSitInDialog(canvas);
+
+    ScriptRef<CardDealer> dealer = root->AddComponent<CardDealer>();
+    dealer->dealPoint = dealPoint->get_transform();
 
     // The network view finds the scene's connection and the context as it wakes.
     ScriptRef<api::GameObject> network = Kit::Node("Network", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));

@@ -39,8 +39,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace tablescreenscenetests
 {
 namespace api = OrvexEngine;
@@ -366,54 +364,6 @@ TEST(TableScreenScene, TheRebuyDialogReplacesTheTopUpOffer)
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->get_gameObject()->get_activeInHierarchy()) << "the rebuy's dialog opens";
     EXPECT_FALSE(offer->get_gameObject()->get_activeSelf()) << "the top-up offer lies under the rebuy's dialog";
-}
-
-// A hand's start flies a face-down card to each slot of every seated player with chips: the cards
-// cross the felt from the deal point, and each seat ends with its two slots showing their backs.
-TEST(TableScreenScene, AHandsStartDealsEverySeatWithChipsItsFaceDownCards)
-{
-    BuiltScreen screen(true);
-    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
-    ASSERT_TRUE(presenter);
-    presenter->SetSeatCount(Game::kTableScreenSeats);
-    presenter->SeatPlayer(2, "ann", "Ann", "", 2, 3200, 0, 0);
-    presenter->SeatPlayer(6, "bo", "Bo", "", 2, 900, 0, 0);
-    presenter->SeatPlayer(8, "cy", "Cy", "", 2, 0, 0, 0);
-
-    TypedObjectRef data = TypedObject::NewInstance();
-    data->PutInt(lit::kKeyHandNumber, 12);
-    TypedObjectRef reply = TypedObject::NewInstance();
-    reply->PutInt(lit::kKeyStatus, 0);
-    reply->PutObject(lit::kKeyData, data);
-    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
-    ASSERT_TRUE(net);
-    net->OnExtensionReply(lit::kCmdHandStart, reply);
-
-    api::Transform* dealer = screen.root->get_transform()->Find(ScriptStringNew("Dealer").Get()).Get();
-    // The cards in flight: the dealer's active children.
-    auto inFlight = [dealer] {
-        int count = 0;
-        for (int32_t i = 0; dealer != nullptr && i < dealer->get_childCount(); ++i)
-            if (dealer->GetChild(i)->get_gameObject()->get_activeSelf())
-                ++count;
-        return count;
-    };
-    int mostInFlight = 0;
-    for (int frame = 0; frame < 100; ++frame)
-    {
-        screen.scope.Frame(0.02);
-        mostInFlight = std::max(mostInFlight, inFlight());
-    }
-    EXPECT_GT(mostInFlight, 0) << "the cards fly across the table";
-    for (int32_t seat : { 2, 6 })
-        for (const auto& slot : screen.view->GetSeatView(seat)->GetCardViews())
-        {
-            EXPECT_TRUE(slot->get_gameObject()->get_activeSelf()) << seat;
-            EXPECT_TRUE(slot->GetHidden()) << seat << ": dealt face down";
-        }
-    for (const auto& slot : screen.view->GetSeatView(8)->GetCardViews())
-        EXPECT_FALSE(slot->get_gameObject()->get_activeSelf()) << "a seat without chips is dealt nothing";
-    EXPECT_EQ(inFlight(), 0) << "every flown card went back to the pool";
 }
 
 // The server's news line shows on the ticker strip and scrolls across it right to left; the

@@ -986,12 +986,9 @@ void TablePresenter::DealHoleCards()
     auto table = std::make_shared<RoundTable>();
     for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
         if (IsSeatViewShown(record->seatNumber) && record->chips > 0.0)
-            // One face-down card for each of the seat's card slots: no card flies to a seat
-            // that has no slot left to show it.
-            table->emplace_back(record->seatNumber, std::vector<ScriptRef<CardEntry>>(SeatView(record->seatNumber)->GetCardViews().size()));
+            table->emplace_back(record->seatNumber, std::vector<ScriptRef<CardEntry>>(4));
     ScriptRef<TablePresenter> self(this);
-    // An empty deal ends without its completion: the seats' reveals must not wait for it.
-    if (IsAlive(cardDealer.Get()) && !table->empty())
+    if (IsAlive(cardDealer.Get()))
         cardDealer->StartDealRounds(table, [self] {
             if (IsAlive(self.Get()))
                 self->OnDealFinished();
