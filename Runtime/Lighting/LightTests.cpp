@@ -4,6 +4,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
