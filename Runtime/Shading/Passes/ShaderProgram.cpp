@@ -270,14 +270,24 @@ SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKey
     if (m_SubPrograms.empty() && m_PassProgramID == -1)
         return nullptr;
     const uint32_t hash = requested.Hash();
+    {
+        // Render jobs on worker threads look variants up side by side; a miss is chosen and
+        // cached under the write lock below, so two jobs meeting a new keyword set at once
+        // neither corrupt the cache nor make the variant's program twice.
+        ReadSpinLockScope read(m_CacheLock);
+        const auto cached = m_Cache.find(CacheKey{ requested, hash });
+        if (cached != m_Cache.end())
+        {
+            // A device that went took the variant's program with it: the current one makes it again.
+            if (cached->second != nullptr)
+                cached->second->CreateGpuProgram();
+            return cached->second;
+        }
+    }
+    WriteSpinLockScope write(m_CacheLock);
     const auto cached = m_Cache.find(CacheKey{ requested, hash });
     if (cached != m_Cache.end())
-    {
-        // A device that went took the variant's program with it: the current one makes it again.
-        if (cached->second != nullptr)
-            cached->second->CreateGpuProgram();
         return cached->second;
-    }
     return ChooseVariant(requested, hash, refused, status);
 }
 
@@ -324,7 +334,10 @@ bool Program::HasVariantIn(const dynamic_array<ShaderKeywordSet>& list) const
 
 void Program::RemoveVariantsIn(const dynamic_array<ShaderKeywordSet>& list)
 {
-    m_Cache.clear();
+    {
+        WriteSpinLockScope write(m_CacheLock);
+        m_Cache.clear();
+    }
     for (const ShaderKeywordSet& set : list)
     {
         size_t i = 0;

@@ -145,6 +145,7 @@ private:
     dynamic_array<SubProgram*> m_SubPrograms;
     dynamic_array<ShaderKeywordSet> m_VariantKeywords;
     DenseHashMap<CacheKey, SubProgram*, CacheKeyHash, CacheKeyEqual> m_Cache;
+    mutable ReadWriteSpinLock m_CacheLock; // guards m_Cache: render jobs choose variants side by side
     dynamic_array<ShaderKeywordSet> m_UnsupportedKeywords;
     mutable ReadWriteSpinLock m_UnsupportedLock;
     int32_t m_Stage;
