@@ -85,6 +85,13 @@ struct BuiltSecondTable
     ScriptRef<api::GameObject> canvas;
     PokerTableScreen* screen = nullptr;
     tableviewstest::RequestRecorder* client = nullptr;
+
+    // The screen's view once its link has found its context as it starts (two frames).
+    PokerTableView* StartedView()
+    {
+        scope.Frames(2, 0.02);
+        return root->GetComponent<PokerTableView>().Get();
+    }
 };
 
 TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
@@ -384,8 +391,7 @@ TEST(Table2Scene, AfterAHandTheSeatedPlayerTopsUpThroughTheScenesPanel)
     BuiltSecondTable built(true);
     PokerTableScreen* screen = built.screen;
     ASSERT_NE(screen, nullptr);
-    built.scope.Frames(2, 0.02);
-    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    PokerTableView* view = built.StartedView();
     ASSERT_NE(view->GetController(), nullptr);
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
     PokerTableModel* model = view->GetModel();
@@ -419,8 +425,7 @@ TEST(Table2Scene, AnAnnouncementShowsOnTheScenesBannerAndHidesItself)
     BuiltSecondTable built(true);
     PokerTableScreen* screen = built.screen;
     ASSERT_NE(screen, nullptr);
-    built.scope.Frames(2, 0.02);
-    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    PokerTableView* view = built.StartedView();
     Game::TableViews::TableNetController* link = view->GetController();
     ASSERT_NE(link, nullptr);
     link->OnCommand(std::string(lit::kCmdAnnouncement), Reply([](TypedObject& d) {
@@ -445,8 +450,7 @@ TEST(Table2Scene, ATableNoticeScrollsThroughTheScenesTickerAndClearsItself)
     BuiltSecondTable built(true);
     PokerTableScreen* screen = built.screen;
     ASSERT_NE(screen, nullptr);
-    built.scope.Frames(2, 0.02);
-    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    PokerTableView* view = built.StartedView();
     Game::TableViews::TableNetController* link = view->GetController();
     ASSERT_NE(link, nullptr);
     link->OnCommand(std::string(lit::kCmdTableNotice), Reply([](TypedObject& d) { d.PutText(lit::kKeyNotice, "Happy hour\nat table 7"); }));
