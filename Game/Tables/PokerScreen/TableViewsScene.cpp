@@ -24,7 +24,6 @@
 #include "Game/Tables/PokerScreen/SeatModel.h"
 #include "Game/Tables/PokerScreen/TableNetController.h"
 #include "Game/Tables/PokerScreen/TickerText.h"
-#include "Game/Tables/PokerScreen/TopUpPanel.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -267,33 +266,6 @@ void MakeTicker(api::GameObject* canvas, PokerTableScreen* screen)
     screen->tickerText = ticker;
 }
 
-// The top-up offer after a hand: three amount buttons (minimum, middle, maximum buy-in) on a
-// plate over the felt and a close button, hidden until the table opens it. A choice is the
-// view's top-up event.
-void MakeTopUpPanel(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* screen)
-{
-    ScriptRef<api::GameObject> node = Kit::Node("TopUp", canvas, Kit::Centre(0.0f, 112.0f, 330.0f, 64.0f));
-    Kit::AddImage(node.Get(), Kit::kPanel);
-    ScriptRef<TopUpPanel> panel = node->AddComponent<TopUpPanel>();
-    panel->elementName = ScriptStringNew(lit::kTopUpPanelElement);
-    ScriptRef<ui::Button>* slots[] = { &panel->firstAmountButton, &panel->secondAmountButton, &panel->thirdAmountButton };
-    const char* names[] = { "First", "Second", "Third" };
-    for (int i = 0; i < 3; ++i)
-    {
-        ScriptRef<ui::Button> button = Kit::AddButton(node.Get(), names[i], Kit::Centre(-100.0f + float(i) * 92.0f, 0.0f, 84.0f, 34.0f), Kit::kButtonGold,
-                                                      std::string(), Style(13, Kit::kTextOnGold, true));
-        Kit::AddText(button->get_transform()->Find(ScriptStringNew("Label").Get())->get_gameObject().Get(), "", Style(13, Kit::kTextOnGold, true));
-        *slots[i] = button;
-    }
-    panel->closeButton = Kit::AddIconButton(node.Get(), "Close", Kit::Centre(144.0f, 0.0f, 28.0f, 28.0f), Kit::kIconClose);
-    panel->panelRoot = node->get_transform();
-    panel->BindButtons();
-    // Its choice goes to the table's own hub, as the raise panel's does.
-    panel->hub = ScriptRef<MessageHub>(hub);
-    node->SetActive(false);
-    screen->topUpPanel = panel;
-}
-
 // The player's turn: the action panel at the lower right (fold, the check-or-call button and the
 // raise button, the two the options label), hidden until the options come; the pre-selected
 // automatic actions (call, fold) at the lower left.
@@ -408,7 +380,6 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     dealer->poolName = ScriptStringNew(d::lit::kDealerCardPool);
 
     d::MakeActions(canvas, hub.Get(), screen.Get());
-    d::MakeTopUpPanel(canvas, hub.Get(), screen.Get());
     d::MakeAnnouncementBanner(canvas, screen.Get());
     d::MakeTicker(canvas, screen.Get());
     d::MakeBuyInDialog(canvas);

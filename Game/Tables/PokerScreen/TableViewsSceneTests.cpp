@@ -383,40 +383,6 @@ TEST(Table2Scene, TheBoardThePotAndTheHandsNumberShowAsTheServerDealsThem)
     EXPECT_FALSE(view->potBadge->get_gameObject()->get_activeSelf());
 }
 
-// After a hand the seated player whose stack is below the maximum buy-in is offered the scene's
-// top-up panel with the minimum, the middle and the maximum; a tap on the middle asks the server
-// for those chips and closes the panel.
-TEST(Table2Scene, AfterAHandTheSeatedPlayerTopsUpThroughTheScenesPanel)
-{
-    BuiltSecondTable built(true);
-    PokerTableScreen* screen = built.screen;
-    ASSERT_NE(screen, nullptr);
-    PokerTableView* view = built.StartedView();
-    ASSERT_NE(view->GetController(), nullptr);
-    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
-    PokerTableModel* model = view->GetModel();
-    model->minBuyIn = 1000;
-    model->maxBuyIn = 5000;
-    view->SeatPlayer(2, "dana", "", "", 2, 800.0, 0.0, 0.0);
-    view->OnHandFinished();
-
-    Game::TableViews::TopUpPanel* panel = screen->topUpPanel.Get();
-    ASSERT_NE(panel, nullptr) << "the scene holds a top-up panel";
-    ASSERT_TRUE(panel->IsOpen());
-    EXPECT_TRUE(panel->get_gameObject()->get_activeInHierarchy());
-    const auto text = [](api::UI::Button* button) { return gametest::Utf8(button->GetComponentInChildren<api::UI::Text>()->get_text()); };
-    EXPECT_EQ(text(panel->firstAmountButton.Get()), Game::NumberText::FormatAmountText(1000.0));
-    EXPECT_EQ(text(panel->secondAmountButton.Get()), Game::NumberText::FormatAmountText(3000.0));
-    EXPECT_EQ(text(panel->thirdAmountButton.Get()), Game::NumberText::FormatAmountText(5000.0));
-
-    built.client->sent.clear();
-    panel->secondAmountButton->get_onClick()->Invoke();
-    const auto requests = built.client->Of(GameLiterals::TableViews::kCmdBuyChips);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0]->Parameters->GetInt(GameLiterals::TableViews::kKeyChips), 3000);
-    EXPECT_FALSE(panel->IsOpen());
-}
-
 // An announcement the server pushes shows on the scene's banner, the name in capitals over the
 // amount, and the banner hides itself a few seconds later.
 TEST(Table2Scene, AnAnnouncementShowsOnTheScenesBannerAndHidesItself)
