@@ -896,6 +896,9 @@ bool GfxDeviceClient::CreateColorSurfaceOnDevice(RenderSurfaceBase* surface, Ren
         Writer().WriteCommand(kGfxCmd_CreateColorSurfaceOnDevice);
         Writer().WritePtr(surface);
         Writer().WriteI32(format);
+        // The surface's fields as they stand now: the main thread goes on changing its load and
+        // store actions while the render thread makes the surface.
+        Writer().WriteRecord(*surface);
         return true;
     }
     RenderSurfaceBase* device = DeviceSurfaceOf(surface);
@@ -912,6 +915,9 @@ bool GfxDeviceClient::CreateDepthSurfaceOnDevice(RenderSurfaceBase* surface, Dep
         Writer().WriteCommand(kGfxCmd_CreateDepthSurfaceOnDevice);
         Writer().WritePtr(surface);
         Writer().WriteI32(format);
+        // The surface's fields as they stand now: the main thread goes on changing its load and
+        // store actions while the render thread makes the surface.
+        Writer().WriteRecord(*surface);
         return true;
     }
     RenderSurfaceBase* device = DeviceSurfaceOf(surface);
@@ -928,6 +934,9 @@ void GfxDeviceClient::AliasSurfaceOnDevice(RenderSurfaceBase* surface, TextureID
         Writer().WriteCommand(kGfxCmd_AliasSurfaceOnDevice);
         Writer().WritePtr(surface);
         Writer().WriteI32(previous);
+        // The surface's fields as they stand now: the main thread goes on changing its load and
+        // store actions while the render thread makes the surface.
+        Writer().WriteRecord(*surface);
         return;
     }
     RenderSurfaceBase* device = DeviceSurfaceOf(surface);

@@ -370,13 +370,14 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
     {
         ClientSurfaceRecord* rec = AsRecord<ClientSurfaceRecord>(r.ReadPtr());
         const int32_t format = r.ReadI32();
+        const RenderSurfaceBase common = r.ReadRecord<RenderSurfaceBase>();
         if (rec == nullptr || rec->deviceSurface == nullptr)
         {
             if (rec != nullptr)
                 rec->common.flags |= kSurfaceCreateNeverUsed;
             return true;
         }
-        *rec->deviceSurface = rec->common;
+        *rec->deviceSurface = common;
         const bool ok = id == kGfxCmd_CreateColorSurfaceOnDevice ? d.CreateColorSurfaceOnDevice(rec->deviceSurface, format)
                                                                  : d.CreateDepthSurfaceOnDevice(rec->deviceSurface, static_cast<DepthBufferFormat>(format));
         if (!ok)
@@ -390,9 +391,10 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
     {
         ClientSurfaceRecord* rec = AsRecord<ClientSurfaceRecord>(r.ReadPtr());
         const int32_t previous = r.ReadI32();
+        const RenderSurfaceBase common = r.ReadRecord<RenderSurfaceBase>();
         if (rec != nullptr && rec->deviceSurface != nullptr)
         {
-            *rec->deviceSurface = rec->common;
+            *rec->deviceSurface = common;
             d.AliasSurfaceOnDevice(rec->deviceSurface, previous);
         }
         return true;
