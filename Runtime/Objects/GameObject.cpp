@@ -416,12 +416,17 @@ void GameObject::SetTag(uint32_t tag)
 void GameObject::SendMessage(const MessageIdentifier& message, MessageData& data)
 {
     const MessageHandler& handler = GetMessageHandler();
-    // By index: a handler may add or remove components.
+    // By index: a handler may add or remove components. A handler may also destroy this game
+    // object: the object is then asked for by its instance ID, never touched again.
+    const int32_t self = GetInstanceID();
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair pair = m_Component[i];
-        if (pair.component != nullptr && handler.HasMessageCallback(static_cast<uint32_t>(pair.typeIndex), message))
-            handler.HandleMessage(static_cast<uint32_t>(pair.typeIndex), pair.component, message.messageID, data);
+        if (pair.component == nullptr || !handler.HasMessageCallback(static_cast<uint32_t>(pair.typeIndex), message))
+            continue;
+        handler.HandleMessage(static_cast<uint32_t>(pair.typeIndex), pair.component, message.messageID, data);
+        if (Object::IDToPointer(self) != this)
+            return;
     }
 }
 
