@@ -4,7 +4,8 @@
 // GUI's pointer events; jobs run on the job system's workers; the GLES device's creation reaches
 // the device-event callbacks and a render event reaches a plug-in; the graphics options of the
 // command line are read; the frame statistics time the frames from the first scene on; the
-// scripts see the window's display and the system's memory warning.
+// scripts see the window's display and the system's memory warning; the deletion thread runs
+// from the start-up to the quit.
 #include "Classes/main/PlayerWiring.h"
 #include "Classes/main/Testing/PlayerRunSupport.h"
 
@@ -17,7 +18,9 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/Settings/NativePluginEvents.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Testing/ThreadNames.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Threads/Thread.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Rendering/Camera.h"
 
@@ -54,6 +57,7 @@ int32_t s_ScriptDisplayWidth = -1;
 int s_ScriptLowMemoryCalls = 0;
 int s_ScriptDisplaysUpdatedCalls = 0;
 double s_FrameTimingStart = 0.0;
+size_t s_DeletionThreads = 0;
 
 void RecordInput()
 {
@@ -81,6 +85,8 @@ void RecordInput()
         while (!IsFenceDone(s_Fence) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         CompleteJobFence(s_Fence);
+        // The system lists thread names cut to 15 characters.
+        s_DeletionThreads = CountThreadsNamed(std::string("BatchDeleteObjects").substr(0, Thread::kMaxSystemNameLength));
         if (GfxDevice* device = GetMainGfxDevice())
         {
             device->RunPluginRenderEvents(42);
@@ -204,6 +210,9 @@ TEST(PlayerRun, ATouchDrivesTheMouseAndTheGUIsPointerAWorkerRunsATaskAndTheDevic
 
     EXPECT_NE(s_JobThread, std::thread::id()) << "the job never ran";
     EXPECT_NE(s_JobThread, std::this_thread::get_id()) << "the job ran on the main thread";
+    EXPECT_EQ(s_DeletionThreads, 1u) << "destroyed objects are freed on the engine's deletion thread while it runs";
+    EXPECT_EQ(CountThreadsNamed(std::string("BatchDeleteObjects").substr(0, Thread::kMaxSystemNameLength)), 0u)
+        << "the quit joins the deletion thread";
 
     ASSERT_FALSE(s_DeviceEvents.empty());
     EXPECT_EQ(s_DeviceEvents.front(), kGfxDeviceEventInitialize);

@@ -172,7 +172,8 @@ Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Animation::~Animation()
 {
-    ClearCullingRenderers();
+    if (!HasRunCleanupBeforeDestroy())
+        ClearCullingRenderers();
     m_BoundCurves.clear();
     DestroyAllStates();
     m_ManagerNode.Unlink();
@@ -299,6 +300,7 @@ void Animation::Deactivate(int32_t operation)
 
 void Animation::CleanupBeforeDestroy()
 {
+    ClearCullingRenderers();
     DestroyAllStates();
     m_ManagerNode.Unlink();
     Behaviour::CleanupBeforeDestroy();

@@ -36,6 +36,8 @@ Avatar::~Avatar()
 void Avatar::CleanupBeforeDestroy()
 {
     m_Users.SendMessageToUsers(Messages::kDidModifyAvatar);
+    // The users' lists mirror this one: they are edited here, on the main thread.
+    m_Users.Clear();
     NamedObject::CleanupBeforeDestroy();
 }
 

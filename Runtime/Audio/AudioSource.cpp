@@ -168,6 +168,15 @@ AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode)
 
 AudioSource::~AudioSource()
 {
+    if (!HasRunCleanupBeforeDestroy())
+        LeaveAudioLists();
+    m_SampleFeeds.clear();
+}
+
+// The manager's lists, the channel and the one-shots are shared with the main thread's audio
+// update: they are let go on the main thread.
+void AudioSource::LeaveAudioLists()
+{
     m_ScheduledNode.Unlink();
     m_PlayingNode.Unlink();
     m_Channel.Release();
@@ -176,7 +185,6 @@ AudioSource::~AudioSource()
         shot->node.Unlink();
         DeleteAudioRecord(shot);
     }
-    m_SampleFeeds.clear();
 }
 
 void AudioSource::InitializeClass()
@@ -343,6 +351,7 @@ void AudioSource::CleanupBeforeDestroy()
     }
     if (hadFeeds)
         CleanupIfSilent(false);
+    LeaveAudioLists();
     AudioBehaviour::CleanupBeforeDestroy();
 }
 

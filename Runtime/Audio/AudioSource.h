@@ -222,6 +222,7 @@ public:
     AnimationCurve m_ReverbZoneMixCustomCurve;
 
 private:
+    void LeaveAudioLists();
     AudioList<OneShot> m_OneShots;
     AudioListNode<AudioSource> m_PlayingNode;
     SoundChannel m_Channel;

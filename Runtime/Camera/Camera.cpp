@@ -177,10 +177,9 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(la
 
 Camera::~Camera()
 {
-    ORVEX_DELETE(m_RenderLoopHolder, kMemRenderer);
-    ORVEX_DELETE(m_ShadowMapCache, kMemShadow);
-    ORVEX_DELETE(m_CommandBuffers, kMemRenderer);
-    ORVEX_DELETE(m_IntermediateRenderers, kMemRenderer);
+    ReleaseRenderingState();
+    if (HasRunCleanupBeforeDestroy())
+        return;
     // A camera destroyed without its clean-up still leaves the list of live cameras.
     auto it = std::find(s_AllCameras.begin(), s_AllCameras.end(), this);
     if (it != s_AllCameras.end())
@@ -305,6 +304,20 @@ void Camera::AwakeAfterLoad(int32_t awakeMode)
         ResetAspect();
 }
 
+// What the camera keeps between renders: its loop's context hands the grab-pass textures back to
+// the temporary pool, the shadow map cache and the command buffers give back theirs.
+void Camera::ReleaseRenderingState()
+{
+    ORVEX_DELETE(m_RenderLoopHolder, kMemRenderer);
+    ORVEX_DELETE(m_ShadowMapCache, kMemShadow);
+    ORVEX_DELETE(m_CommandBuffers, kMemRenderer);
+    ORVEX_DELETE(m_IntermediateRenderers, kMemRenderer);
+    m_RenderLoopHolder = nullptr;
+    m_ShadowMapCache = nullptr;
+    m_CommandBuffers = nullptr;
+    m_IntermediateRenderers = nullptr;
+}
+
 void Camera::CleanupBeforeDestroy()
 {
     Behaviour::CleanupBeforeDestroy();
@@ -324,6 +337,7 @@ void Camera::CleanupBeforeDestroy()
         *it = s_AllCameras.back();
         s_AllCameras.pop_back();
     }
+    ReleaseRenderingState();
 }
 
 const std::vector<Camera*>& Camera::GetAllLiveCameras() { return s_AllCameras; }

@@ -483,6 +483,8 @@ private:
     RenderLoopHolder* m_RenderLoopHolder;
     CameraShadowMapCache* m_ShadowMapCache;
     IntermediateRendererList* m_IntermediateRenderers;
+
+    void ReleaseRenderingState();
 };
 
 // Registers Camera, GraphicsSettings and QualitySettings; hand it to

@@ -110,14 +110,21 @@ MonoBehaviour::~MonoBehaviour()
         static_cast<BehaviourGUIState*>(m_GUIState)->~BehaviourGUIState();
         FreeMemory(m_GUIState, kMemScriptManager);
     }
-    // Records still linked (a behaviour destroyed without deactivation) lose their behaviour.
-    while (m_ActiveCoroutines.next != &m_ActiveCoroutines)
-        StopCoroutineRecord(reinterpret_cast<Coroutine*>(m_ActiveCoroutines.next));
+    if (HasRunCleanupBeforeDestroy())
+        return;
+    DropCoroutineRecords();
     if (m_ScriptCache != nullptr)
     {
         m_ScriptCache->Release();
         m_ScriptCache = nullptr;
     }
+}
+
+void MonoBehaviour::DropCoroutineRecords()
+{
+    // Records still linked (a behaviour destroyed without deactivation) lose their behaviour.
+    while (m_ActiveCoroutines.next != &m_ActiveCoroutines)
+        StopCoroutineRecord(reinterpret_cast<Coroutine*>(m_ActiveCoroutines.next));
 }
 
 ScriptObject* MonoBehaviour::GetInstanceThroughRuntime() const
@@ -157,6 +164,7 @@ void MonoBehaviour::ResetFromContext()
 void MonoBehaviour::CleanupBeforeDestroy()
 {
     RemoveFromBehaviourLists();
+    DropCoroutineRecords();
     if (const AudioModuleInterface* audio = GetAudioServices())
         if (m_AudioCustomFilter != nullptr && audio->releaseFilter != nullptr)
             audio->releaseFilter(m_AudioCustomFilter);

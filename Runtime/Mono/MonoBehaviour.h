@@ -149,6 +149,7 @@ private:
     void RunMainThenStart();
     void AddToBehaviourLists();
     void RemoveFromBehaviourLists();
+    void DropCoroutineRecords();
     void RemoveImageEffect();
     void SetAudioFilterBypass(bool bypass);
     // Whether the script instance still has its native behaviour after script code ran: static,

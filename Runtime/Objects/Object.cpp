@@ -237,6 +237,7 @@ void Object::PrepareForDelete(Object* object)
         object->m_EventIndex = nullptr;
     }
     GetInstanceIDMap().erase(object->m_InstanceID);
+    object->m_Flags |= kCleanedUpBit;
     object->CleanupBeforeDestroy();
     object->m_InstanceID = 0;
     if (object->m_CachedScriptObject.HasTarget())

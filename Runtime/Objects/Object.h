@@ -96,6 +96,7 @@ public:
     static constexpr uint32_t kMemLabelMask = 0x7FF;
     static constexpr int kHideFlagsShift = 13;
     static constexpr uint32_t kHideFlagsMask = 0x7Fu << kHideFlagsShift;
+    static constexpr uint32_t kCleanedUpBit = 1u << 11;
     static constexpr uint32_t kPersistentBit = 1u << 20;
     static constexpr int kTypeIndexShift = 21;
     static constexpr uint32_t kTypeIndexMask = 0x7FFu << kTypeIndexShift;
@@ -135,6 +136,10 @@ public:
     uint32_t GetHideFlags() const { return (m_Flags & kHideFlagsMask) >> kHideFlagsShift; }
     bool TestHideFlag(uint32_t flag) const { return (GetHideFlags() & flag) == flag; }
     bool IsPersistent() const { return (m_Flags & kPersistentBit) != 0; }
+    // True once PrepareForDelete ran the object's clean-up. A destructor that repeats its
+    // clean-up for objects freed without one (a failed load) skips the repeat then: it may run on
+    // the deletion thread, where only the object's own memory may be touched.
+    bool HasRunCleanupBeforeDestroy() const { return (m_Flags & kCleanedUpBit) != 0; }
     void SetPersistent(bool persistent) { m_Flags = persistent ? (m_Flags | kPersistentBit) : (m_Flags & ~kPersistentBit); }
     uint32_t GetRuntimeTypeIndex() const { return m_Flags >> kTypeIndexShift; }
     void SetRuntimeTypeIndex(uint32_t index) { m_Flags = (m_Flags & ~kTypeIndexMask) | ((index & 0x7FFu) << kTypeIndexShift); }

@@ -108,8 +108,9 @@ ParticleSystem::~ParticleSystem()
         m_JobScheduled = 0;
         CompleteJobFence(m_TreeFence);
     }
-    if (ParticleSystemUpdater* updater = GetParticleSystemUpdater())
-        updater->Remove(*this);
+    if (!HasRunCleanupBeforeDestroy())
+        if (ParticleSystemUpdater* updater = GetParticleSystemUpdater())
+            updater->Remove(*this);
     FreeRecord(m_State);
     FreeRecord(m_Settings);
     // A renderer job still reading the particles frees them (and the modules) when it is done.

@@ -81,10 +81,24 @@ Joint2D::Joint2D(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Joint2D::~Joint2D()
 {
+    if (!HasRunCleanupBeforeDestroy())
+        LeaveWorld();
+}
+
+void Joint2D::CleanupBeforeDestroy()
+{
+    LeaveWorld();
+    Behaviour::CleanupBeforeDestroy();
+}
+
+// The breakable list and the world are the main thread's.
+void Joint2D::LeaveWorld()
+{
     m_BreakableNode.Unlink();
     if (m_Joint != nullptr)
         if (b2World* world = GetPhysics2DWorld())
             world->DestroyJoint(m_Joint);
+    m_Joint = nullptr;
 }
 
 void Joint2D::InitializeClass() {}

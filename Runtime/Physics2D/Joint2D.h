@@ -92,6 +92,7 @@ public:
 
     explicit Joint2D(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~Joint2D() override;
+    void CleanupBeforeDestroy() override;
 
     void ResetToDefaults() override;
     void CheckConsistency() override;
@@ -144,6 +145,7 @@ protected:
     float m_BreakTorque;
 
 private:
+    void LeaveWorld();
     friend class Physics2DManager;
 
     b2Joint* m_Joint = nullptr;

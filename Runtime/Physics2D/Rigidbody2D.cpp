@@ -78,8 +78,17 @@ Rigidbody2D::Rigidbody2D(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Rigidbody2D::~Rigidbody2D()
 {
+    if (!HasRunCleanupBeforeDestroy())
+        if (Physics2DManager* manager = GetPhysics2DManagerInstance())
+            manager->RemoveBody(*this);
+}
+
+void Rigidbody2D::CleanupBeforeDestroy()
+{
+    // The manager's depth and interpolation lists are the main thread's.
     if (Physics2DManager* manager = GetPhysics2DManagerInstance())
         manager->RemoveBody(*this);
+    Component::CleanupBeforeDestroy();
 }
 
 void Rigidbody2D::InitializeClass()

@@ -68,6 +68,7 @@ public:
 
     explicit Rigidbody2D(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~Rigidbody2D() override;
+    void CleanupBeforeDestroy() override;
 
     void ResetToDefaults() override;
     void CheckConsistency() override;

@@ -27,7 +27,18 @@ BoxCollider::BoxCollider(MemLabelIdentifier label, ObjectCreationMode mode) : Co
         "GameObject to Static.";
 }
 
-BoxCollider::~BoxCollider() { UnpostMessages(); }
+BoxCollider::~BoxCollider()
+{
+    if (!HasRunCleanupBeforeDestroy())
+        UnpostMessages();
+}
+
+void BoxCollider::CleanupBeforeDestroy()
+{
+    // The physics manager's posted messages are main-thread lists.
+    UnpostMessages();
+    Collider::CleanupBeforeDestroy();
+}
 
 void BoxCollider::UnpostMessages()
 {

@@ -14,6 +14,7 @@ public:
 
     explicit BoxCollider(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~BoxCollider() override;
+    void CleanupBeforeDestroy() override;
 
     void AwakeAfterLoad(int32_t awakeMode) override;
     void ResetToDefaults() override;

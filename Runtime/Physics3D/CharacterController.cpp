@@ -131,8 +131,22 @@ CharacterController::CharacterController(MemLabelIdentifier label, ObjectCreatio
 
 CharacterController::~CharacterController()
 {
+    if (!HasRunCleanupBeforeDestroy())
+        LeaveControllerList();
+}
+
+void CharacterController::CleanupBeforeDestroy()
+{
+    LeaveControllerList();
+    Collider::CleanupBeforeDestroy();
+}
+
+// The list of live controllers is walked by the main thread's physics steps.
+void CharacterController::LeaveControllerList()
+{
     auto& list = charactercontroller_detail::Controllers();
-    list.erase(std::find(list.begin(), list.end(), this));
+    if (auto it = std::find(list.begin(), list.end(), this); it != list.end())
+        list.erase(it);
 }
 
 void CharacterController::InitializeClass()

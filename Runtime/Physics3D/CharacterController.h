@@ -43,6 +43,7 @@ public:
 
     explicit CharacterController(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~CharacterController() override;
+    void CleanupBeforeDestroy() override;
     static void InitializeClass();
 
     void AwakeAfterLoad(int32_t awakeMode) override;
@@ -98,6 +99,7 @@ public:
     bool m_CollisionsDetected = true;
 
 private:
+    void LeaveControllerList();
     void PlaceTransformAt(const physx::PxExtendedVec3& position);
 
     physx::PxCapsuleController* m_Controller = nullptr;

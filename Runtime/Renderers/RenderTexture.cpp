@@ -166,6 +166,8 @@ RenderTexture::RenderTexture(MemLabelIdentifier label, ObjectCreationMode mode) 
 
 RenderTexture::~RenderTexture()
 {
+    if (HasRunCleanupBeforeDestroy())
+        return;
     Release();
     Unlink();
 }

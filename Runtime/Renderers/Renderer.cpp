@@ -100,6 +100,12 @@ Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode, RendererTy
 
 Renderer::~Renderer()
 {
+    if (!HasRunCleanupBeforeDestroy())
+        LeaveRendererScene();
+}
+
+void Renderer::LeaveRendererScene()
+{
     // Normally gone already (deactivated before destruction); no messages from a dying object.
     if (IsInScene())
         GetRendererScene().RemoveRenderer(GetSceneIndex());
@@ -232,6 +238,7 @@ void Renderer::CleanupBeforeDestroy()
     // The group would otherwise keep a link to an instance ID that no longer names a renderer.
     if (LODGroup* group = GetRendererLODGroup(*this))
         group->RemoveRenderer(*this);
+    LeaveRendererScene();
 }
 
 void Renderer::Deactivate(int32_t operation)

@@ -171,6 +171,7 @@ private:
     static void InitializeClass();
     static void CleanupClass();
     friend void RegisterRendererClasses();
+    void LeaveRendererScene();
 
     dynamic_array<int32_t> m_Materials;
     bool m_Enabled = true;

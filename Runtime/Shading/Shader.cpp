@@ -94,17 +94,24 @@ Shader::Shader(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(
 
 Shader::~Shader()
 {
-    if (s_ErrorShader == this)
-        s_ErrorShader = nullptr;
-    if (s_ClearShader == this)
-        s_ClearShader = nullptr;
+    if (!HasRunCleanupBeforeDestroy())
+        ForgetBuiltinShaderSlots();
     DestroyOwnRuntimeShader(m_RuntimeShader);
     ORVEX_DELETE(m_ParsedForm, kMemShader);
     ORVEX_DELETE(m_BlobsToWrite, kMemShader);
 }
 
+void Shader::ForgetBuiltinShaderSlots()
+{
+    if (s_ErrorShader == this)
+        s_ErrorShader = nullptr;
+    if (s_ClearShader == this)
+        s_ClearShader = nullptr;
+}
+
 void Shader::CleanupBeforeDestroy()
 {
+    ForgetBuiltinShaderSlots();
     DestroyOwnRuntimeShader(m_RuntimeShader);
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;

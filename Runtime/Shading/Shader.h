@@ -87,6 +87,7 @@ public:
     static void ProcessPendingShaders();
 
 private:
+    void ForgetBuiltinShaderSlots();
     static void ReplaceDefaultRuntimeShader(ShaderLab::RuntimeShader* next);
 
     ShaderLab::RuntimeShader* m_RuntimeShader = nullptr;

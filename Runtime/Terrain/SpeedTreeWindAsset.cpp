@@ -10,6 +10,8 @@ SpeedTreeWindAsset::SpeedTreeWindAsset(MemLabelIdentifier label, ObjectCreationM
 // A record destroyed without the clean-up step must not stay in the manager's list.
 SpeedTreeWindAsset::~SpeedTreeWindAsset()
 {
+    if (HasRunCleanupBeforeDestroy())
+        return;
     if (SpeedTreeWindManager* manager = GetSpeedTreeWindManagerIfExists())
         manager->UnregisterWind(m_Wind);
 }

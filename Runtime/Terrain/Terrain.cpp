@@ -45,9 +45,18 @@ Terrain::Terrain(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(
 
 Terrain::~Terrain()
 {
+    if (!HasRunCleanupBeforeDestroy())
+        DestroyOwnedRenderObjects();
+}
+
+// The per-camera renderers and the splat materials are engine objects of their own: they are
+// destroyed on the main thread, with the terrain's clean-up.
+void Terrain::DestroyOwnedRenderObjects()
+{
     DestroyCameraRenderers();
     if (m_SplatMaterials != nullptr)
         ORVEX_DELETE(m_SplatMaterials, kMemTerrain);
+    m_SplatMaterials = nullptr;
 }
 
 void Terrain::DestroyQuadMesh()
@@ -102,6 +111,7 @@ void Terrain::CleanupBeforeDestroy()
     if (m_CustomProperties != nullptr)
         m_CustomProperties->Release(m_CustomProperties->GetMemLabel());
     m_CustomProperties = nullptr;
+    DestroyOwnedRenderObjects();
     Behaviour::CleanupBeforeDestroy();
 }
 

@@ -95,6 +95,7 @@ public:
     TerrainCameraRenderers* GetCameraRenderers(Camera& camera, bool create);
     void CollectUnusedCameraRenderers();
     void DestroyCameraRenderers();
+    void DestroyOwnedRenderObjects();
     const dynamic_array<TerrainCameraRenderers>& GetCameraRendererSets() const { return m_CameraRenderers; }
 
     // ---- Change notification

@@ -62,8 +62,9 @@ Tree::Tree(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label,
 
 Tree::~Tree()
 {
-    if (SpeedTreeWindManager* manager = GetSpeedTreeWindManagerIfExists())
-        manager->ReleaseLocalWind(m_LocalWind);
+    if (!HasRunCleanupBeforeDestroy())
+        if (SpeedTreeWindManager* manager = GetSpeedTreeWindManagerIfExists())
+            manager->ReleaseLocalWind(m_LocalWind);
     m_LocalWind = nullptr;
 }
 

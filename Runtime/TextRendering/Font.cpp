@@ -109,6 +109,18 @@ Font::Font(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(labe
     m_Core = new (memory) FontCore(*this);
 }
 
+void Font::CleanupBeforeDestroy()
+{
+    // The faces are closed here, on the main thread: the font library's faces are shared state
+    // of one library instance, which must not be used from two threads at once.
+    if (!m_Core->m_FaceMap->empty())
+    {
+        delete m_Core->m_FaceMap;
+        m_Core->m_FaceMap = new FontFaceMap();
+    }
+    NamedObject::CleanupBeforeDestroy();
+}
+
 Font::~Font()
 {
     const MemLabelIdentifier label = GetMemoryLabel();

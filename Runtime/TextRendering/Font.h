@@ -199,6 +199,7 @@ public:
 
     explicit Font(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~Font() override;
+    void CleanupBeforeDestroy() override;
 
     void AwakeAfterLoad(int32_t mode) override;
     void ResetToDefaults() override;

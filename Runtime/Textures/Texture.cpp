@@ -99,6 +99,8 @@ Texture::Texture(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObjec
 
 Texture::~Texture()
 {
+    if (HasRunCleanupBeforeDestroy())
+        return;
     // No global texture property may keep the ID of a texture that is gone.
     if (ShaderPropertySheet* global = FindGlobalPropertySheet())
         global->RemoveTextureReferences(m_TexID);

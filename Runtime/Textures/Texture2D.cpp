@@ -69,6 +69,8 @@ Texture2D::Texture2D(MemLabelIdentifier label, ObjectCreationMode mode) : Textur
 Texture2D::~Texture2D()
 {
     ReleaseTextureData();
+    if (HasRunCleanupBeforeDestroy())
+        return;
     Unload();
     UnregisterTextureID(m_UnscaledTextureID);
 }

@@ -75,17 +75,12 @@ Canvas::~Canvas()
 {
     // A canvas freed without its cleanup step must leave no links behind: renderer slots into
     // its items, list entries, children pointing up at it, asset users linked to it.
-    m_RenderData.DetachAll();
-    ReleaseBatchData(m_BatchData);
-    if (CanvasManager* manager = GetCanvasManagerPtr())
+    if (!HasRunCleanupBeforeDestroy())
     {
-        manager->RemoveRootCanvas(*this);
-        manager->ForgetCanvas(*this);
+        m_RenderData.DetachAll();
+        ReleaseBatchData(m_BatchData);
+        LeaveCanvasTree();
     }
-    if (m_ParentCanvas != nullptr)
-        m_ParentCanvas->RemoveChild(*this);
-    for (Canvas* child : m_Children)
-        child->m_ParentCanvas = nullptr;
     AssetUserListNode* node = m_AssetUsers.head.next;
     while (node != nullptr && node != &m_AssetUsers.head)
     {
@@ -124,7 +119,23 @@ void Canvas::CleanupBeforeDestroy()
     DetachRenderers();
     ReleaseBatches();
     NotifyAndClearAssetUsers(m_AssetUsers, kAssetDeleted);
+    LeaveCanvasTree();
     Behaviour::CleanupBeforeDestroy();
+}
+
+void Canvas::LeaveCanvasTree()
+{
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+    {
+        manager->RemoveRootCanvas(*this);
+        manager->ForgetCanvas(*this);
+    }
+    if (m_ParentCanvas != nullptr)
+        m_ParentCanvas->RemoveChild(*this);
+    m_ParentCanvas = nullptr;
+    for (Canvas* child : m_Children)
+        child->m_ParentCanvas = nullptr;
+    m_Children.clear();
 }
 
 void Canvas::DetachRenderers()

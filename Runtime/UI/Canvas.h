@@ -109,6 +109,7 @@ public:
     void SetDirty(uint16_t flags) { m_RenderData.dirtyFlags |= flags; }
     // Waits for the batch job, then drops every renderer slot and render item.
     void DetachRenderers();
+    void LeaveCanvasTree();
 
     // Message handlers.
     void OnTransformChanged(uint32_t changeFlags);

@@ -53,13 +53,14 @@ using namespace canvasrenderer_detail;
 
 CanvasRenderer::~CanvasRenderer()
 {
+    if (m_MeshData != nullptr)
+        m_MeshData->Release();
+    if (HasRunCleanupBeforeDestroy())
+        return;
     // Freed without its cleanup step, the renderer still must not leave a canvas pointing into it.
     ReleaseSlot(m_MainSlot);
     ReleaseSlot(m_PopSlot);
-    if (m_MeshData != nullptr)
-        m_MeshData->Release();
-    if (CanvasManager* manager = GetCanvasManagerPtr())
-        manager->RemoveDirtyRenderer(m_Canvas, *this);
+    LeaveCanvas();
 }
 
 void CanvasRenderer::InitializeClass()

@@ -592,3 +592,40 @@ TEST(CanvasMaterials, DefaultsFallBackToTheErrorShaderAndAreMadeOnce)
     }
     UI::ReleaseDefaultCanvasMaterials();
 }
+
+// A destroyed hierarchy is freed on the deletion thread while the main thread goes on adding
+// and removing canvases and cameras: the objects leave the canvas manager's lists and the list of
+// cameras on the main thread, with their clean-up, so the thread's destructors touch nothing the
+// main thread changes meanwhile (ThreadSanitizer runs this).
+TEST(CanvasDeletionThread, DestroyedCanvasesAndCamerasLeaveTheListsOnTheMainThread)
+{
+    CanvasScene scene;
+    cameratest::EnsureCameraObjectModel();
+    struct ThreadScope
+    {
+        ThreadScope() { InitBatchDeleteThread(); }
+        ~ThreadScope() { ShutdownBatchDeleteThread(); }
+    } deletion;
+    std::vector<int32_t> destroyed;
+    for (int i = 0; i < 40; ++i)
+    {
+        GameObject* root = CreateGameObject("doomed", "RectTransform", "Canvas", nullptr);
+        GameObject* child = CreateGameObject("nested", "RectTransform", "Canvas", "CanvasRenderer", nullptr);
+        child->GetTransform().SetParent(&root->GetTransform());
+        GameObject* eye = CreateGameObject("eye", "Transform", "Camera", nullptr);
+        eye->GetTransform().SetParent(&root->GetTransform());
+        destroyed.push_back(root->QueryComponent<UI::Canvas>()->GetInstanceID());
+        destroyed.push_back(child->QueryComponent<UI::Canvas>()->GetInstanceID());
+        DestroyObjectHighLevel(root);
+        // The main thread's own changes while the thread frees the last hierarchy.
+        UI::Canvas& kept = scene.MakeCanvas("kept");
+        kept.SetEnabled(false);
+        kept.SetEnabled(true);
+        GameObject* other = CreateGameObject("other eye", "Transform", "Camera", nullptr);
+        DestroyObjectHighLevel(other);
+    }
+    WaitForBatchDeletesToComplete();
+    for (UI::Canvas* c : Roots())
+        EXPECT_EQ(destroyed.end(), std::find(destroyed.begin(), destroyed.end(), c->GetInstanceID()));
+    EXPECT_EQ(40, static_cast<int>(std::count_if(Roots().begin(), Roots().end(), [](UI::Canvas* c) { return std::strcmp(c->GetName(), "kept") == 0; })));
+}

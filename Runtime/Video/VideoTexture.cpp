@@ -132,7 +132,8 @@ BaseVideoTexture::~BaseVideoTexture()
 {
     ReleaseVideoMemory();
     // A texture destroyed without its clean-up leaves the list too.
-    std::erase(List(), this);
+    if (!HasRunCleanupBeforeDestroy())
+        std::erase(List(), this);
 }
 
 void BaseVideoTexture::AwakeAfterLoad(int32_t awakeMode)
@@ -243,7 +244,8 @@ WebCamTexture::WebCamTexture(MemLabelIdentifier label, ObjectCreationMode mode) 
 
 WebCamTexture::~WebCamTexture()
 {
-    CloseDevice();
+    if (!HasRunCleanupBeforeDestroy())
+        CloseDevice();
     if (m_CameraBuffer != nullptr)
         FreeMemory(m_CameraBuffer, GetMemoryLabel());
     m_CameraBuffer = nullptr;
@@ -293,6 +295,13 @@ void WebCamTexture::Open()
     // On Metal the texture would take the captured frames as its own native texture; the
     // capture layer of this system never opens a device.
     (void)kRenderingAPIMetal;
+}
+
+void WebCamTexture::CleanupBeforeDestroy()
+{
+    // The capture's stop call belongs to the main thread, like its start.
+    CloseDevice();
+    BaseWebCamTexture::CleanupBeforeDestroy();
 }
 
 void WebCamTexture::CloseDevice()

@@ -130,6 +130,7 @@ public:
 
     explicit WebCamTexture(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~WebCamTexture() override;
+    void CleanupBeforeDestroy() override;
 
     uint32_t* GetImageBuffer() override;
     void Update() override;

@@ -37,6 +37,7 @@
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/CanvasModule.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/TagManagerTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
@@ -253,6 +254,8 @@ bool InitializeEngineModules()
     InitializeObjectModel();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
+    // Destroyed hierarchies are unhooked on the main thread and freed on their own thread.
+    InitBatchDeleteThread();
     InitAsyncReadManager();
     CreateManagedAttributeManager();
     CreateScreenManager();
@@ -383,6 +386,8 @@ void CleanupEngine()
     // Every object is gone: nothing reads or writes serialized files any more.
     CleanupPreloadManager();
     CleanupPersistentManager();
+    // Last: the object clean-ups above still hand their objects to it.
+    ShutdownBatchDeleteThread();
 }
 
 bool InitializeEngineGraphics()

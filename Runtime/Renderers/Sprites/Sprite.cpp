@@ -204,6 +204,12 @@ Sprite::Sprite(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(
 
 Sprite::~Sprite()
 {
+    if (!HasRunCleanupBeforeDestroy())
+        LeaveLiveSprites();
+}
+
+void Sprite::LeaveLiveSprites()
+{
     std::vector<Sprite*>& live = sprite_detail::LiveSprites();
     if (auto it = std::find(live.begin(), live.end(), this); it != live.end())
     {
@@ -232,6 +238,7 @@ void Sprite::CleanupBeforeDestroy()
             renderer->OnSpriteDestroyed();
     }
     m_RD.ReleaseGPUBuffers();
+    LeaveLiveSprites();
     NamedObject::CleanupBeforeDestroy();
 }
 

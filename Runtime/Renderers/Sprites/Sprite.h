@@ -70,6 +70,7 @@ public:
     bool IsPolygon() const { return m_IsPolygon; }
 
 private:
+    void LeaveLiveSprites();
     void GenerateTightMesh(const Rectf& rect, const Vector2f& offset, uint32_t extrude, bool isPolygon, const dynamic_array<Polygon2D>* paths, float ppu,
                            float detail, Rectf& bounds);
 
