@@ -1277,6 +1277,7 @@ ScriptObject* StartCoroutineCall(ScriptObject* self, ScriptString* name, ScriptO
 }
 void StopCoroutineCall(ScriptObject* self, ScriptString* name)
 {
+    CheckNullReference(name);
     RequireNativeObjectOf<MonoBehaviour>(self)->StopCoroutineByName(ScriptingStringToCore(name).c_str());
 }
 void StopCoroutineViaEnumeratorCall(ScriptObject* self, ScriptObject* enumerator)
