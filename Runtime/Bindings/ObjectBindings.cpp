@@ -45,7 +45,8 @@ int32_t GetOffsetOfInstanceIDInCPlusPlusObjectCall()
     return GetOffsetOfInstanceIDInCPlusPlusObject();
 }
 
-void EnsureRunningOnMainThread()
+// The handle the script side passes is not needed: only the calling thread counts.
+void EnsureRunningOnMainThread(ScriptObject* /*self*/)
 {
     if (!CurrentThreadIsMainThread())
         RaiseOrvexException("EnsureRunningOnMainThread can only be called from the main thread");

@@ -1285,6 +1285,7 @@ ScriptObject* StartCoroutineCall(ScriptObject* self, ScriptString* name, ScriptO
 }
 void StopCoroutineCall(ScriptObject* self, ScriptString* name)
 {
+    CheckNullReference(name);
     RequireNativeObjectOf<MonoBehaviour>(self)->StopCoroutineByName(ScriptingStringToCore(name).c_str());
 }
 void StopCoroutineViaEnumeratorCall(ScriptObject* self, ScriptObject* enumerator)

@@ -232,3 +232,32 @@ TEST(ScriptApiBehaviours, InvokesRunByNameAfterTheirDelay)
     EXPECT_EQ(rate.className, "OrvexEngine.OrvexException");
     EXPECT_FALSE(script->IsInvoking());
 }
+
+// Starting or stopping with nothing to start or stop is a null reference, whatever the form.
+TEST(ScriptApiCoroutines, ANullRoutineNameOrHandleIsANullReference)
+{
+    ApiScope scope;
+    Routines* script = Script(scope.Add(RoutineClassesOf().routines));
+    script->StartCoroutine(Text("Loop").Get());
+    struct Case
+    {
+        const char* name;
+        void (*call)(Routines*);
+    } cases[] = {
+        { "start from no enumerator", [](Routines* s) { s->StartCoroutine(static_cast<ScriptObject*>(nullptr)); } },
+        { "start by no name", [](Routines* s) { s->StartCoroutine(static_cast<ScriptString*>(nullptr)); } },
+        { "stop by no name", [](Routines* s) { s->StopCoroutine(static_cast<ScriptString*>(nullptr)); } },
+        { "stop by no enumerator", [](Routines* s) { s->StopCoroutine(static_cast<ScriptObject*>(nullptr)); } },
+        { "stop by no handle", [](Routines* s) { s->StopCoroutine(static_cast<api::Coroutine*>(nullptr)); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Raised raised = Catch([&] { c.call(script); });
+        EXPECT_EQ(raised.className, "System.NullReferenceException");
+        EXPECT_EQ(raised.message, "(null)");
+    }
+    const int32_t before = script->ticks;
+    scope.Frames(2);
+    EXPECT_EQ(script->ticks, before + 2) << "the routine started by name runs on";
+}

@@ -218,7 +218,7 @@ ScriptRef<ScriptArray> GUISkin::GetStyles()
     return styles;
 }
 
-void GUISkin::MakeCurrent()
+void GUISkin::Activate()
 {
     s_CurrentSkin.ref = ScriptRef<GUISkin>(this);
     GUIStyle::SetDefaultFont(m_Font.Get());

@@ -120,7 +120,7 @@ struct GUISkin : ScriptableObject
     ScriptRef<ScriptArray> GetStyles();
 
     // Makes this the current skin: its font becomes the styles' default, then skinChanged runs.
-    void MakeCurrent();
+    void Activate();
     static ScriptRef<GUISkin> get_current();
     // The current skin and the error style become none.
     static void ResetCurrent();

@@ -127,7 +127,7 @@ TEST(ScriptApiGUIStyle, TheEmptyStyleIsSharedAndTheSkinAnswersMissingNamesWithIt
     log.Clear();
     EXPECT_EQ(api::GUISkin::get_error().Get(), api::GUIStyle::FromName(Text("button").Get()).Get()) << "without a current skin: the error style";
     EXPECT_EQ(1u, log.Count("There is no GUISkin"));
-    skin->MakeCurrent();
+    skin->Activate();
     EXPECT_EQ(skin->get_button().Get(), api::GUIStyle::FromName(Text("button").Get()).Get());
     api::GUISkin::ResetCurrent();
 }
@@ -139,7 +139,7 @@ TEST(ScriptApiGUIStyle, TheCursorBlinksByTheSkinsFlashSpeed)
     FakeNative("OrvexEngine.GUIStyle::Internal_GetCursorFlashOffset", &NoFlashOffset);
     ScriptRef<api::GUISkin> skin = api::ScriptableObject::CreateInstance<api::GUISkin>();
     ASSERT_TRUE(skin);
-    skin->MakeCurrent();
+    skin->Activate();
     const api::Color cursor(0.2f, 0.4f, 0.6f, 1.0f), hidden(0.0f, 0.0f, 0.0f, 0.0f);
     skin->get_settings()->set_cursorColor(cursor);
     struct Case
