@@ -16,7 +16,8 @@ UI::Canvas& Self(const ScriptObject* self) { return *RequireNative<UI::Canvas>(s
 
 int32_t get_renderMode(ScriptObject* self) { return Self(self).GetRenderMode(); }
 int32_t get_isRootCanvas(ScriptObject* self) { return ReturnBool(Self(self).IsRootCanvas()); }
-ScriptObject* get_worldCamera(ScriptObject* self) { return ReturnObject(PPtr<Camera>::Dereference(Self(self).m_Camera.GetInstanceID())); }
+// A nested canvas draws with its root's camera, so that is the one it reports.
+ScriptObject* get_worldCamera(ScriptObject* self) { return ReturnObject(Self(self).GetRootCamera()); }
 float get_scaleFactor(ScriptObject* self) { return Self(self).GetScaleFactor(); }
 void set_scaleFactor(ScriptObject* self, float value) { Self(self).SetScaleFactor(value); }
 float get_referencePixelsPerUnit(ScriptObject* self) { return Self(self).GetReferencePixelsPerUnit(); }

@@ -3,6 +3,7 @@
 // write), and the terrain data's alphamap resolution.
 #include "Runtime/Bindings/BindingsTestSupport.h"
 
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Renderers/ScreenManager.h"
 #include "Runtime/Terrain/Terrain.h"
@@ -112,6 +113,12 @@ TEST(CanvasBindings, NestedCanvasesAnswerTheirRootsScaleAndTheirSortingCanvassOr
     EXPECT_EQ(Managed(&root), Adopt(rootCanvas(Managed(&nested))).Get());
     EXPECT_EQ(0, isRoot(Managed(&nested)));
     EXPECT_EQ(1, isRoot(Managed(&root)));
+
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    root.m_Camera = PPtr<Camera>(&camera);
+    auto worldCamera = Resolve<ScriptObject*(ScriptObject*)>("OrvexEngine.Canvas::get_worldCamera()");
+    EXPECT_EQ(Managed(&camera), Adopt(worldCamera(Managed(&nested))).Get()) << "the root's camera";
     const Raised raised = Catch([&] { getOrder(nullptr); });
     EXPECT_EQ("System.NullReferenceException", raised.className);
 }

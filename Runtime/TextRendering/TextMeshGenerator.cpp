@@ -202,7 +202,11 @@ bool TextMeshGenerator::PlaceImage(int32_t i)
     if (h == 0.0f)
         h = Round(m_Font.GetFontSize() != 0 ? float(m_Font.GetFontSize()) : m_Font.GetAscent());
     const Rectf& r = Top().imageRect;
-    const float w = Round(h * r.width / r.height);
+    float w = Round(h * r.width / r.height);
+    // Markup may give a rectangle with no proportion (no height, values that are no numbers):
+    // such an image takes no room instead of sending the pen and every later quad to infinity.
+    if (!std::isfinite(w))
+        w = 0.0f;
     const float x = m_PenX, y = m_PenY;
     UIVertex* quad = m_Vertices + 4 * i;
     const Vector3f positions[4] = { Vector3f(x, y - h, 0.0f), Vector3f(x + w, y - h, 0.0f), Vector3f(x + w, y, 0.0f), Vector3f(x, y, 0.0f) };

@@ -146,6 +146,28 @@ TEST_F(TextLayout, KerningAppliesAcrossSpacesAndImagesResetIt)
     EXPECT_FLOAT_EQ(5.0f + 10.0f + 0.5f, vertices[4 * b].position.x) << "an image of the font size, then b unkerned";
 }
 
+// A player's text may carry any image markup: a rectangle without a proportion (no height, or
+// values that are not numbers) gives an image of no width, and the text stays in place.
+TEST_F(TextLayout, ImagesWithoutAProportionTakeNoRoom)
+{
+    settings.richText = true;
+    for (const char16_t* image : { u"<quad height=0>", u"<quad width=0 height=0>", u"<quad width=inf height=1>", u"<quad width=nan>" })
+    {
+        const std::u16string text = u"a" + std::u16string(image) + u"b";
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        for (float width : { 0.0f, 40.0f })
+        {
+            settings.extents.x = width;
+            ASSERT_TRUE(Run(text));
+            for (size_t v = 0; v < generator->GetVertexCount(); ++v)
+                ASSERT_TRUE(std::isfinite(vertices[v].position.x) && std::isfinite(vertices[v].position.y)) << "vertex " << v;
+            EXPECT_FLOAT_EQ(0.0f, generator->GetAdvances()[1]) << "the image";
+            EXPECT_FLOAT_EQ(5.0f, CursorX(int32_t(text.size()) - 1)) << "b follows a";
+            EXPECT_FLOAT_EQ(10.0f, generator->GetTextRect().width);
+        }
+    }
+}
+
 TEST_F(TextLayout, PixelRoundingSnapsEveryVertex)
 {
     font->GetCore().m_CharacterRects.push_back(Glyph('d', 5.4f, Rectf(0.3f, 6.6f, 4.3f, -7.2f)));
