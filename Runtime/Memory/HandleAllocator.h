@@ -63,7 +63,7 @@ public:
     // Finds the column by the address of its storage pointer, frees its storage and clears it.
     void UnregisterColumn(const void* pointerAddress);
 
-    // A fresh live handle; 0 when every index is live or the allocator was released.
+    // A slot index: the last one freed, else a new one (the columns grow with the capacity).
     uint32_t Allocate();
     void Free(uint32_t slot);
 

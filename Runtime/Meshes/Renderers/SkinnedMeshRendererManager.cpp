@@ -331,35 +331,28 @@ bool SkinnedHierarchyCache::ComputeBoneBounds(const Matrix4x4f* entries, AABB& o
     return true;
 }
 
+const SkinnedMeshRendererManager::Slot SkinnedMeshRendererManager::kEmptySlot{};
+
 SkinnedMeshRendererManager::SkinnedMeshRendererManager()
 {
     for (int32_t& b : m_Buckets)
         b = -1;
+    // New and freed slots both start empty and dirty; the allocator reuses the last freed first.
+    m_Allocator.RegisterDataColumn(sizeof(Slot), reinterpret_cast<void**>(&m_Slots), &kEmptySlot, &kEmptySlot);
 }
 
 SkinnedMeshRendererManager::~SkinnedMeshRendererManager()
 {
-    for (size_t i = 0; i < m_Slots.size(); ++i)
+    for (uint32_t i = 0; i < SlotCount(); ++i)
         if (m_Slots[i].cache != nullptr)
             DropCache(static_cast<int32_t>(i));
+    m_Allocator.UnregisterColumn(&m_Slots);
 }
 
 int32_t SkinnedMeshRendererManager::AddRenderer(SkinnedMeshRenderer& renderer)
 {
-    int32_t index;
-    if (!m_FreeSlots.empty())
-    {
-        index = m_FreeSlots.back();
-        m_FreeSlots.pop_back();
-    }
-    else
-    {
-        index = static_cast<int32_t>(m_Slots.size());
-        m_Slots.emplace_back();
-    }
-    Slot& slot = m_Slots[size_t(index)];
-    slot = Slot{};
-    slot.renderer = &renderer;
+    const int32_t index = static_cast<int32_t>(m_Allocator.Allocate());
+    m_Slots[size_t(index)].renderer = &renderer;
     ++m_Count;
     return index;
 }
@@ -369,9 +362,7 @@ void SkinnedMeshRendererManager::RemoveRenderer(int32_t index)
     if (!Valid(index))
         return;
     DropCache(index);
-    m_Slots[size_t(index)] = Slot{};
-    m_Slots[size_t(index)].renderer = nullptr;
-    m_FreeSlots.push_back(index);
+    m_Allocator.Free(static_cast<uint32_t>(index));
     --m_Count;
 }
 
@@ -390,17 +381,17 @@ void SkinnedMeshRendererManager::SetUpdateWhenOffscreen(int32_t index, bool upda
 void SkinnedMeshRendererManager::CollectRenderersToSkin(std::vector<SkinnedMeshRenderer*>& out) const
 {
     out.clear();
-    for (const Slot& s : m_Slots)
-        if (s.renderer != nullptr && (s.visible || s.updateOffscreen))
+    for (uint32_t i = 0; i < SlotCount(); ++i)
+        if (const Slot& s = m_Slots[i]; s.renderer != nullptr && (s.visible || s.updateOffscreen))
             out.push_back(s.renderer);
 }
 
 void SkinnedMeshRendererManager::CollectRenderers(std::vector<SkinnedMeshRenderer*>& out) const
 {
     out.clear();
-    for (const Slot& s : m_Slots)
-        if (s.renderer != nullptr)
-            out.push_back(s.renderer);
+    for (uint32_t i = 0; i < SlotCount(); ++i)
+        if (m_Slots[i].renderer != nullptr)
+            out.push_back(m_Slots[i].renderer);
 }
 
 // ---- Bone hierarchy caches ---------------------------------------------------------------------
@@ -432,7 +423,7 @@ void SkinnedMeshRendererManager::UpdateCachedBounds(int32_t index, const AABB& a
 
 void SkinnedMeshRendererManager::RebuildDirtyCaches()
 {
-    for (size_t i = 0; i < m_Slots.size(); ++i)
+    for (uint32_t i = 0; i < SlotCount(); ++i)
         if (m_Slots[i].renderer != nullptr && m_Slots[i].dirty)
             RebuildCache(static_cast<int32_t>(i));
 }

@@ -16,6 +16,7 @@
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/HandleAllocator.h"
 
 #include <cstdint>
 #include <vector>
@@ -117,10 +118,13 @@ private:
     void RebuildCache(int32_t index);
     void InsertCache(int32_t index, SkinnedHierarchyCache* cache);
     void DropCache(int32_t index);
-    bool Valid(int32_t index) const { return index >= 0 && size_t(index) < m_Slots.size() && m_Slots[size_t(index)].renderer != nullptr; }
+    uint32_t SlotCount() const { return m_Allocator.GetSlotCount(); }
+    bool Valid(int32_t index) const { return index >= 0 && uint32_t(index) < SlotCount() && m_Slots[size_t(index)].renderer != nullptr; }
 
-    std::vector<Slot> m_Slots;
-    std::vector<int32_t> m_FreeSlots;
+    static const Slot kEmptySlot;
+    // The slots are one data column of the allocator, which hands out and reuses their indices.
+    ColumnSlotAllocator m_Allocator;
+    Slot* m_Slots = nullptr;
     int32_t m_Buckets[kBucketCount];
     int32_t m_Count = 0;
 };
