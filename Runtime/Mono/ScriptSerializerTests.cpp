@@ -863,11 +863,11 @@ TEST(ScriptSerializerGUIStyle, AStyleConvertsToJsonAndBack)
     h->styles = ScriptRef<ScriptObject>(array.Get());
 
     const std::string text = ScriptObjectToJsonText(source->GetInstance(), false).c_str();
-    for (const char* part : { "\"style\":{\"m_Name\":\"ab\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0},",
+    for (const char* fragment : { "\"style\":{\"m_Name\":\"ab\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0},",
                               "\"m_Hover\":{\"m_Background\":{\"instanceID\":42},\"m_TextColor\":{\"r\":0.0,\"g\":0.0,\"b\":0.0,\"a\":1.0}}",
                               "\"m_Font\":{\"instanceID\":0},\"m_FontSize\":14,\"m_FontStyle\":0,\"m_Alignment\":0,",
                               "\"m_StretchWidth\":true,\"m_StretchHeight\":false}", "\"styles\":[{\"m_Name\":\"\"" })
-        EXPECT_NE(std::string::npos, text.find(part)) << part << "\n" << text;
+        EXPECT_NE(std::string::npos, text.find(fragment)) << fragment << "\n" << text;
 
     s_StyleHookCalls = 0;
     MonoBehaviour* target = scope.Add(styles.holder);
