@@ -114,7 +114,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "QualitySettingsServices.isWorldPlaying", "none: the object model's answer, which is the Player's" },
     // SceneLoadingHooks
     // ScriptLoadingHooks
-    { "ScriptLoadingHooks.getRequiredComponents", "none: adding a script component asks the script host for the classes it requires through the add-component rules (ScriptComponentHelpers' RequiredClasses)" },
     { "ScriptLoadingHooks.scriptObjectMadeByRead", "the loader's own rule (types derived from MonoBehaviour) is the script host's" },
     // PreloadGraphicsHooks
     // UnusedAssetScriptHooks

@@ -267,18 +267,11 @@ ScriptObject* FindAllObjectsOfType(ScriptObject* systemType, int32_t mode)
         {
             if (object->IsPersistent())
                 continue;
-            if (GameObject* go = dynamic_pptr_cast<GameObject>(object))
-            {
-                if (!go->IsActive())
-                    continue;
-            }
-            else if (Component* component = dynamic_pptr_cast<Component>(object))
-            {
-                const bool scriptableObject = component->GetRuntimeType() == MonoBehaviour::GetTypeStatic() &&
-                                              component->GetGameObjectPtr() == nullptr;
-                if (!scriptableObject && (component->GetGameObjectPtr() == nullptr || !component->GetGameObject().IsActive()))
-                    continue;
-            }
+            // Scene objects by the loader's rule: a behaviour without a game object is listed
+            // only when its script makes it a scriptable object.
+            const bool sceneKind = dynamic_pptr_cast<GameObject>(object) != nullptr || dynamic_pptr_cast<Component>(object) != nullptr;
+            if (sceneKind && !IsListedInSceneObjectSearch(*object))
+                continue;
         }
         ScriptObject* managed = GetOrCreateScriptingWrapper(object);
         if (managed != nullptr && ScriptClassIsSubclassOf(managed->m_Class, klass, true))

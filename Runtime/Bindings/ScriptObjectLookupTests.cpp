@@ -143,6 +143,20 @@ TEST(ScriptObjectLookup, FindObjectsOfTypeLeavesOutInactiveGameObjectsInSceneMod
     ScriptRef<ScriptObject> everything = Adopt(assets(TypeOf(Lookup().messaged)));
     EXPECT_TRUE(contains(everything.Get(), inactive));
 
+    // Without a game object only a scriptable object is a scene object; a behaviour class made
+    // the same way is not.
+    auto fromType = Resolve<ScriptObject*(ScriptObject*)>("OrvexEngine.ScriptableObject::CreateInstanceFromType(System.Type)");
+    ScriptRef<ScriptObject> asset = Adopt(fromType(TypeOf(Lookup().asset)));
+    ScriptRef<ScriptObject> orphan = Adopt(fromType(TypeOf(Lookup().messaged)));
+    ASSERT_TRUE(asset);
+    ASSERT_TRUE(orphan);
+    EXPECT_TRUE(contains(Adopt(scene(TypeOf(Lookup().asset))).Get(), OptionalNative(asset.Get())));
+    EXPECT_FALSE(contains(Adopt(scene(TypeOf(Lookup().messaged))).Get(), OptionalNative(orphan.Get())));
+    EXPECT_TRUE(contains(Adopt(assets(TypeOf(Lookup().messaged))).Get(), OptionalNative(orphan.Get())));
+    for (ScriptObject* object : { asset.Get(), orphan.Get() })
+        if (Object* o = OptionalNative(object))
+            DestroyObjectHighLevel(o, true);
+
     LogCapture log;
     EXPECT_EQ(nullptr, scene(nullptr));
     EXPECT_TRUE(log.Contains("FindAllObjectsOfType: Invalid Type"));

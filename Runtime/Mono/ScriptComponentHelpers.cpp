@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
+#include "Runtime/Serialize/ScriptObjectHelpers.h"
 
 #include <cstring>
 
@@ -75,7 +76,7 @@ const char* ClassNamespace(ScriptingClassPtr klass)
 
 void RequiredClasses(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out)
 {
-    ScriptRef<ScriptArray> types = GetRequiredComponents(AsClass(klass));
+    ScriptRef<ScriptArray> types = ScriptRef<ScriptArray>::Adopt(static_cast<ScriptArray*>(GetRequiredComponentsOfScriptClass(klass)));
     for (size_t i = 0; types && i < ScriptArrayLength(types.Get()); ++i)
         if (ScriptClass* required = ScriptTypeObjectGetClass(types->At<ScriptObject*>(i)))
             out.push_back(required);

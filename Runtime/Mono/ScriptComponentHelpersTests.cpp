@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Serialize/ScriptObjectHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,34 @@ TEST(ScriptComponentHelpers, AddingFromAScriptTypeFollowsTheScriptRules)
         "Can't add 'Single' to Other because a 'SingleSub' is already added to the game object!\nA GameObject can only contain one 'Single' component."));
     DestroyObjectHighLevel(go, true);
     DestroyObjectHighLevel(other, true);
+}
+
+// The loader's helper answers what the engine assembly's attribute helper says a class requires,
+// and adding the class from a script brings the required behaviour along.
+TEST(ScriptComponentHelpers, RequiredComponentsComeFromTheAttributeHelper)
+{
+    ScriptHostScope host;
+    static ScriptClass* partner = RegisterBehaviourClass(Classes(), "Partner");
+    static ScriptClass* needy = RegisterBehaviourClass(Classes(), "NeedsPartner");
+    placeholders_detail::RequiredComponents()[needy] = { partner };
+    if (FindMonoScriptForClass(host.Manager().GetScriptIDs(), partner) == nullptr)
+        CreateMonoScriptForClass(partner);
+
+    ScriptRef<ScriptArray> types = ScriptRef<ScriptArray>::Adopt(static_cast<ScriptArray*>(GetRequiredComponentsOfScriptClass(needy)));
+    ASSERT_TRUE(types) << "the host answers the loader's helper";
+    ASSERT_EQ(1u, ScriptArrayLength(types.Get()));
+    EXPECT_EQ(partner, ScriptTypeObjectGetClass(types->At<ScriptObject*>(0)));
+    EXPECT_EQ(nullptr, GetRequiredComponentsOfScriptClass(partner)) << "a class that requires nothing";
+
+    GameObject* go = CreateGameObject("Needy", "Transform", nullptr);
+    ASSERT_NE(nullptr, AddComponentFromScript(*go, ScriptClassGetTypeObject(needy)));
+    std::vector<std::string> classes;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&go->GetComponentAtIndex(i)))
+            classes.push_back(behaviour->GetClass() ? behaviour->GetClass()->name : "");
+    EXPECT_EQ((std::vector<std::string>{ "Partner", "NeedsPartner" }), classes);
+    placeholders_detail::RequiredComponents().clear();
+    DestroyObjectHighLevel(go, true);
 }
 
 TEST(ScriptComponentHelpers, FindComponentOfTypeOrScriptMatchesTheScriptClassAndItsDerivedClasses)

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptSerializer.h"
 
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/GUIStyleTransfer.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
@@ -186,6 +187,10 @@ public:
     {
         return GetInstanceIDOfWrapper(object);
     }
+
+    ScriptClass* GUIStyleClass() override { return GetGUIStyleScriptClass(); }
+
+    void StyleDidDeserialize(ScriptObject* style) override { CallGUIStyleAfterDeserialize(style); }
 };
 
 ScriptJsonTransferHost s_Host;

@@ -844,6 +844,49 @@ TEST(ScriptSerializerGUIStyle, RemappingPassesTheStatesThenTheFontThroughTheFunc
     const std::vector<int32_t> expected = { behaviour->GetScriptReference(), 100, 42, 102, 103, 104, 105, 106, 107, 77 };
     EXPECT_EQ(expected, functor.seen);
 }
+// JsonUtility's form of a style: its serialized fields with {"instanceID": n} references, read
+// back into new styles whose after-load hook runs once each.
+TEST(ScriptSerializerGUIStyle, AStyleConvertsToJsonAndBack)
+{
+    StyleScope styles;
+    SerializerScope scope;
+    MonoBehaviour* source = scope.Add(styles.holder);
+    StyleHolder* h = As<StyleHolder>(source);
+    h->style = NewConstructedScriptingObject(StyleClass());
+    GUIStyleValue& style = NativeStyle(h->style);
+    style.name = "ab";
+    style.states[1].background = 42;
+    style.fontSize = 14;
+    ScriptRef<ScriptArray> array = ScriptArrayNew(StyleClass(), 2);
+    array->At<ScriptRef<ScriptObject>>(0) = NewConstructedScriptingObject(StyleClass());
+    NativeStyle(array->At<ScriptRef<ScriptObject>>(0)).alignment = 4;
+    h->styles = ScriptRef<ScriptObject>(array.Get());
+
+    const std::string text = ScriptObjectToJsonText(source->GetInstance(), false).c_str();
+    for (const char* fragment : { "\"style\":{\"m_Name\":\"ab\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0},",
+                              "\"m_Hover\":{\"m_Background\":{\"instanceID\":42},\"m_TextColor\":{\"r\":0.0,\"g\":0.0,\"b\":0.0,\"a\":1.0}}",
+                              "\"m_Font\":{\"instanceID\":0},\"m_FontSize\":14,\"m_FontStyle\":0,\"m_Alignment\":0,",
+                              "\"m_StretchWidth\":true,\"m_StretchHeight\":false}", "\"styles\":[{\"m_Name\":\"\"" })
+        EXPECT_NE(std::string::npos, text.find(fragment)) << fragment << "\n" << text;
+
+    s_StyleHookCalls = 0;
+    MonoBehaviour* target = scope.Add(styles.holder);
+    core::string error;
+    ASSERT_TRUE(OverwriteScriptObjectFromJsonText(text.c_str(), text.size(), target->GetInstance(), error)) << error.c_str();
+    StyleHolder* r = As<StyleHolder>(target);
+    ASSERT_TRUE(r->style);
+    EXPECT_EQ(core::string("ab"), NativeStyle(r->style).name);
+    EXPECT_EQ(42, NativeStyle(r->style).states[1].background);
+    EXPECT_EQ(14, NativeStyle(r->style).fontSize);
+    ScriptArray* read = static_cast<ScriptArray*>(r->styles.Get());
+    ASSERT_NE(nullptr, read);
+    ASSERT_EQ(2u, ScriptArrayLength(read));
+    ASSERT_TRUE(read->At<ScriptRef<ScriptObject>>(1)) << "a null element reads back as a new style";
+    EXPECT_EQ(4, NativeStyle(read->At<ScriptRef<ScriptObject>>(0)).alignment);
+    EXPECT_TRUE(NativeStyle(read->At<ScriptRef<ScriptObject>>(1)).stretchWidth);
+    EXPECT_EQ(3, s_StyleHookCalls); // the style field and each element
+}
+
 // A behaviour implementing the serialization callbacks; its counters are not serialized.
 struct Receiver : ScriptingEngineObject
 {

@@ -415,6 +415,12 @@ int32_t ScriptTypeOfBehaviour(Object* behaviour)
     return b != nullptr && b->GetScriptCache() != nullptr ? b->GetScriptCache()->GetScriptType() : -1;
 }
 
+// The loader's helper hands the array on with one reference of its own, which its caller adopts.
+void* RequiredComponentsOfClass(void* scriptClass)
+{
+    return ::GetRequiredComponents(static_cast<ScriptClass*>(scriptClass)).Detach();
+}
+
 // Clones wake as one batch through the awake queue, so their behaviours come last and in their
 // scripts' execution order.
 void AwakeClonesThroughQueue(const int32_t* instanceIDs, size_t count, int32_t mode)
@@ -453,6 +459,7 @@ void InstallScriptLoadingHooks()
     hooks.getAwakeBucket = &scriptingmanager_detail::AwakeBucketOfType;
     hooks.getExecutionOrder = &GetScriptExecutionOrder;
     hooks.getBehaviourScriptType = &scriptingmanager_detail::ScriptTypeOfBehaviour;
+    hooks.getRequiredComponents = &scriptingmanager_detail::RequiredComponentsOfClass;
     // The loader's own rule (types derived from MonoBehaviour) is the host's: no hook needed.
     SetScriptLoadingHooks(hooks);
     SetCloneAwakeFunction(&scriptingmanager_detail::AwakeClonesThroughQueue);

@@ -284,6 +284,29 @@ void WriteWrappedArray(const ScriptJsonCommand& command, ScriptJsonContext& cont
     Writer(context).TransferSTLStyleArray(values, command.name, command.metaFlags);
 }
 
+// Immediate-mode GUI styles are wrapped values whose managed side hears of every read that
+// replaced them.
+void StyleDidDeserialize(const ScriptRef<ScriptObject>& style)
+{
+    if (style && s_Host != nullptr)
+        s_Host->StyleDidDeserialize(style.Get());
+}
+void ReadStyle(const ScriptJsonCommand& command, ScriptJsonContext& context)
+{
+    ReadWrapped<GUIStyleValue>(command, context);
+    if (Reader(context).DidReadLastField())
+        StyleDidDeserialize(ReferenceAt(command, context));
+}
+void ReadStyleArray(const ScriptJsonCommand& command, ScriptJsonContext& context, ScriptJsonArrayView& view)
+{
+    ReadWrappedArray<GUIStyleValue>(command, context, view);
+    if (!Reader(context).DidReadLastField())
+        return;
+    ScriptRef<ScriptObject>* elements = ElementsOf<ScriptRef<ScriptObject>>(view);
+    for (size_t i = 0; i < CountOf(view); ++i)
+        StyleDidDeserialize(elements[i]);
+}
+
 // Nested serializable classes and structs: a struct in place, a class field given a new
 // instance when null (read or write, member or not); the nested commands follow.
 char* NestedData(char* address, ScriptClass* klass, ScriptRef<ScriptObject>& keep)
@@ -459,6 +482,7 @@ struct EntryRow
     ScriptJsonFieldHandler writeField;
     ScriptJsonArrayHandler writeArray;
     uint32_t metaFlags;
+    uint32_t holdsReferences = 0;
 };
 
 template<class Native>
@@ -509,6 +533,9 @@ void BuildTable(JsonScriptHandlerTable& table, bool reading)
         ValueRow<uint32_t>(c.uint32),
         ValueRow<uint64_t>(c.uint64),
         ValueRow<double>(c.doubleClass),
+        // A style's states and font refer to textures and a font.
+        EntryRow{s_Host != nullptr ? s_Host->GUIStyleClass() : nullptr, &ReadStyle, &ReadStyleArray, &WriteWrapped<GUIStyleValue>,
+                 &WriteWrappedArray<GUIStyleValue>, 0, 1},
     };
     table.entries.clear();
     for (const EntryRow& row : rows)
@@ -520,6 +547,7 @@ void BuildTable(JsonScriptHandlerTable& table, bool reading)
         entry.field = reading ? row.readField : row.writeField;
         entry.array = reading ? row.readArray : row.writeArray;
         entry.metaFlags = row.metaFlags;
+        entry.holdsReferences = row.holdsReferences;
         table.entries.push_back(entry);
     }
     table.serializationCallback = reading ? &ReadCallback : &WriteCallback;

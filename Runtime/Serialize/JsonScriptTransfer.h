@@ -6,8 +6,8 @@
 // references, through the IScriptTransferHost it installs. Main thread (script code).
 //   done here: numbers, booleans, chars, strings, the engine value types, object references,
 //              nested serializable classes and structs, arrays and lists of all of these,
-//              curves, gradients and rect offsets, serialization callbacks;
-//   not here:  GUIStyle fields (only with the immediate-mode GUI module, not built).
+//              curves, gradients and rect offsets, immediate-mode GUI styles (while the host
+//              reports the style class), serialization callbacks.
 #pragma once
 
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
@@ -106,6 +106,10 @@ public:
     // whose native side is gone).
     virtual ScriptRef<ScriptObject> ScriptObjectFromInstanceID(int32_t instanceID) = 0;
     virtual int32_t InstanceIDFromScriptObject(ScriptObject* object) = 0;
+    // The immediate-mode GUI's style class, null while that module is absent (no style row).
+    virtual ScriptClass* GUIStyleClass() { return nullptr; }
+    // Runs a style's after-load hook once a read has replaced its value.
+    virtual void StyleDidDeserialize(ScriptObject* style) { (void)style; }
 };
 void SetScriptTransferHost(IScriptTransferHost* host);
 IScriptTransferHost* GetScriptTransferHost();

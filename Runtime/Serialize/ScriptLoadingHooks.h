@@ -25,7 +25,8 @@ struct ScriptLoadingHooks
     int32_t (*getExecutionOrder)(Object* object) = nullptr;
     // The script type number of a behaviour's script cache; -1 when it has none.
     int32_t (*getBehaviourScriptType)(Object* behaviour) = nullptr;
-    // The managed GetRequiredComponents call for a script class: an array of types or null.
+    // The managed GetRequiredComponents call for a script class: an array of types or null,
+    // handed over with one reference the caller releases.
     void* (*getRequiredComponents)(void* scriptClass) = nullptr;
     // Whether objects of the type get their script object from their own read, so that a
     // reference to one is usable only once it is read (without the hook: script behaviours,

@@ -11,7 +11,8 @@ class Object;
 // The script type number of the behaviour's script cache: 0 behaviour, 1 scriptable object,
 // 2 a further valid kind, negative for unusable classes; -1 when it has no cache.
 int32_t GetBehaviourScriptType(Object& behaviour);
-// The managed array of component types the script class requires, or null.
+// The managed array of component types the script class requires, or null; the caller owns
+// one reference to it (null without a script host).
 void* GetRequiredComponentsOfScriptClass(void* scriptClass);
 // Defaults, then the context reset, then (with awake set) the after-load call, mode 4.
 void ResetAndAwakeNewScriptObject(Object& object, bool awake);

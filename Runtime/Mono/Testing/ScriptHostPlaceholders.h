@@ -10,13 +10,22 @@
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingManager.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace placeholders_detail
 {
 inline ScriptRef<ScriptObject> Nothing(void*, void**)
 {
     return nullptr;
+}
+
+// The classes a test says a script class requires (the attribute helper's answer), by class.
+inline std::map<ScriptClass*, std::vector<ScriptClass*>>& RequiredComponents()
+{
+    static std::map<ScriptClass*, std::vector<ScriptClass*>> required;
+    return required;
 }
 
 // Hands a new reference to an out-parameter slot.
@@ -129,7 +138,20 @@ inline void RegisterScriptHostTestPlaceholders()
                                  found = k;
                      return found ? ScriptRef<ScriptObject>(ScriptClassGetTypeObject(found)) : ScriptRef<ScriptObject>();
                  });
-    EnsureStatic(attributes, "GetRequiredComponents", { TypeOf(c.type) }, TypeOf(ScriptArrayClassOf(c.type)), &placeholders_detail::Nothing);
+    EnsureStatic(attributes, "GetRequiredComponents", { TypeOf(c.type) }, TypeOf(ScriptArrayClassOf(c.type)),
+                 [](void*, void** args) -> ScriptRef<ScriptObject> {
+                     auto found = placeholders_detail::RequiredComponents().find(ScriptTypeObjectGetClass(static_cast<ScriptObject*>(args[0])));
+                     if (found == placeholders_detail::RequiredComponents().end())
+                         return nullptr;
+                     ScriptRef<ScriptArray> types = ScriptArrayNew(ScriptGetCorlibClasses().type, found->second.size());
+                     for (size_t i = 0; i < found->second.size(); ++i)
+                     {
+                         ScriptObject* type = ScriptClassGetTypeObject(found->second[i]);
+                         type->Retain();
+                         types->At<ScriptObject*>(i) = type;
+                     }
+                     return ScriptRef<ScriptObject>(types.Get());
+                 });
     EnsureStatic(attributes, "CheckIsEditorScript", { TypeOf(c.type) }, TypeOf(c.boolean), [](void*, void**) {
         const bool no = false;
         return ScriptValueBox(ScriptGetCorlibClasses().boolean, &no);

@@ -168,6 +168,8 @@ public:
             return StartScriptRuntime("Managed", "Managed", 0, nullptr);
         }();
         (void)started;
+        // Tests of the loader replace its hooks; each host starts with the host's own.
+        InstallScriptLoadingHooks();
         m_Time.ResetToDefaults();
         SetGameManager(kTimeManagerSlot, &m_Time);
         SetGameManager(kDelayedCallManagerSlot, &m_Calls);
