@@ -173,10 +173,11 @@ struct SceneObjectDescription
     ColorRGBA outlineColour{ 0.0f, 0.0f, 0.0f, 1.0f };
     std::string canvasText;
     // Canvas raw images: whether a Mask cuts their children to their rect, and whether the mask's
-    // own graphic shows; canvas layouts: the spacing between their children and the padding on
-    // every side, in canvas pixels.
+    // own graphic shows, or whether a RectMask2D clips them to it instead; canvas layouts: the
+    // spacing between their children and the padding on every side, in canvas pixels.
     bool canvasMask = false;
     bool showMaskGraphic = true;
+    bool canvasRectMask = false;
     float layoutSpacing = 0.0f;
     float layoutPadding = 0.0f;
     // Realtime-GI quads: the quad's width and height (its colour is the albedo); procedural quads:

@@ -53,7 +53,9 @@ bool ParseContentCanvasGraphicProperty(SceneObjectDescription& object, const std
     if (object.kind == SceneObjectDescription::kCanvasRawImage && key == "mask")
     {
         object.showMaskGraphic = value == "shown";
-        return object.canvasMask = value == "shown" || value == "hidden";
+        object.canvasRectMask = value == "rect";
+        object.canvasMask = value == "shown" || value == "hidden";
+        return object.canvasMask || object.canvasRectMask;
     }
     if (object.kind == SceneObjectDescription::kCanvasLayout && key == "spacing")
         return contenttext::ParseFloat(value, object.layoutSpacing) && object.layoutSpacing >= 0.0f && object.layoutSpacing <= 10000.0f;
@@ -123,6 +125,8 @@ std::string ContentCanvasGraphicCompanionScriptClass(const SceneObjectDescriptio
         return "OrvexEngine.UI.Outline";
     if (object.kind == SceneObjectDescription::kCanvasRawImage && object.canvasMask)
         return "OrvexEngine.UI.Mask";
+    if (object.kind == SceneObjectDescription::kCanvasRawImage && object.canvasRectMask)
+        return "OrvexEngine.UI.RectMask2D";
     return std::string();
 }
 
@@ -249,6 +253,9 @@ bool AddContentCanvasGraphic(GameObject& go, const SceneObjectDescription& objec
     {
         // No texture: the raw image shows white, tinted by its colour.
         static_cast<ui::RawImage*>(instance)->m_Color = OrvexEngine::Color(colour.r, colour.g, colour.b, colour.a);
+        // The rect mask clips the graphics under it to its rect, its own graphic drawn as it is.
+        if (object.canvasRectMask)
+            return AddLibraryBehaviour(go, "RectMask2D", object.name, components, instance, error);
         if (!object.canvasMask)
             return true;
         // The mask cuts the children to where its graphic draws, showing that graphic or not.

@@ -84,3 +84,57 @@ TEST(HeadlessPlayerMasks, NestedMasksCutTheirChildrenThroughTheStencilAndClearTh
     }
     SetElapsedSecondsFunction(nullptr);
 }
+
+// Rect masks clip without the stencil: in canvas pixels from the display's centre, y up, the
+// rect mask A (x -30..10, y -20..20) holds the green D (x -40..20, y -30..30) and then the rect
+// mask B (x -10..30, y -10..20), which holds the red C (x -30..50, y -25..35). D shows only
+// inside A; C only where A and B overlap, drawn over D there; outside A nothing shows, though B
+// and C reach beyond it (A and B themselves are drawn black, as the clear colour).
+TEST(HeadlessPlayerMasks, NestedRectMasksClipTheirGraphicsToWhereTheirRectsOverlap)
+{
+    HEADLESS_PLAYER_REQUIRE_RUN();
+    headlessplayer::Bundle bundle;
+    std::string error;
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(bundle.Build("camera \"Main Camera\" clear=solid background=0,0,0,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+                                 "canvas UI mode=overlay\n"
+                                 "rawimage A parent=UI rect=-30,-20,40,40 colour=0,0,0,1 mask=rect\n"
+                                 "rawimage D parent=A rect=-30,-30,60,60 colour=0,1,0,1\n"
+                                 "rawimage B parent=A rect=0,-10,40,30 colour=0,0,0,1 mask=rect\n"
+                                 "rawimage C parent=B rect=-40,-30,80,60 colour=1,0,0,1\n",
+                                 &error))
+            << error;
+    }
+    SetElapsedSecondsFunction(&MaskClock);
+    const int width = 96, height = 64;
+    headlessplayer::Launch(bundle.Path(), width, height);
+    for (int i = 0; i < 3; ++i)
+    {
+        headlessplayer::Frame();
+        s_MaskClock += 1.0 / 60.0;
+    }
+    struct Probe
+    {
+        const char* where;
+        int x, y; // canvas pixels from the display's centre
+        uint8_t rgb[3];
+    };
+    const Probe probes[] = {
+        { "C where A and B overlap", 0, 5, { 255, 0, 0 } },
+        { "D inside A, left of B", -20, 0, { 0, 255, 0 } },
+        { "D inside A, below B", 0, -15, { 0, 255, 0 } },
+        { "C inside B, right of A", 20, 5, { 0, 0, 0 } },
+        { "C above both", 0, 28, { 0, 0, 0 } },
+        { "D left of A", -35, 0, { 0, 0, 0 } },
+        { "D below A", -20, -25, { 0, 0, 0 } },
+    };
+    for (const Probe& p : probes)
+    {
+        SCOPED_TRACE(p.where);
+        const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(width / 2 + p.x, height / 2 + p.y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], p.rgb[c], 2) << "channel " << c;
+    }
+    SetElapsedSecondsFunction(nullptr);
+}

@@ -271,6 +271,11 @@ float OrvexShadowAt(vec3 p)
 #endif
 )";
 
+// The canvas's rect clipping, GLSL and Metal alike: true outside the draw's clip rect (its edges
+// inside) while the draw clips; a draw that does not clip has an unbounded rect.
+const char* const kCanvasClipTest = "if (_UseClipRect > 0.5 && (vs_CANVASPOS.x < _ClipRect.x || vs_CANVASPOS.y < _ClipRect.y || "
+                                    "vs_CANVASPOS.x > _ClipRect.z || vs_CANVASPOS.y > _ClipRect.w))";
+
 // The Metal value block: the two matrices, the lighting constants, the properties but textures.
 struct MetalField
 {
@@ -335,17 +340,22 @@ std::string MetalSource(const ContentShaderSource& source, const ContentShaderVa
     text += "struct OrvexVertexIn\n{\n    float4 position [[attribute(0)]];\n    " + std::string(forward ? "float3 normal [[attribute(1)]];\n    " : "") +
             (colours ? "float4 colour [[attribute(2)]];\n    " : "") + uvType + " uv [[attribute(3)]];\n};\n"
             "struct OrvexVertexOut\n{\n    float4 position [[position]];\n    " + (colours ? "float4 colour;\n    " : "") +
+            (source.canvasClipRect ? "float2 vs_CANVASPOS;\n    " : "") +
             (forward ? "float3 wnormal;\n    float3 wpos;\n    float3 vertexLights;\n    " : "") + uvType + " uv;\n};\n"
             "vertex OrvexVertexOut vertMain(OrvexVertexIn v [[stage_in]], constant OrvexGlobals& g [[buffer(0)]])\n{\n"
             "    OrvexVertexOut o;\n    float4 world = g.orvex_ObjectToWorld * float4(v.position.xyz, 1.0);\n    o.position = " + (variant.lightmapVertex ? position : std::string("g.orvex_MatrixVP * world")) + ";\n    o.uv = v.uv;\n";
     if (colours)
         text += "    o.colour = v.colour;\n";
+    if (source.canvasClipRect)
+        text += "    o.vs_CANVASPOS = v.position.xy;\n";
     if (forward)
         text += "    o.wpos = world.xyz;\n    o.wnormal = normalize((float4(v.normal, 0.0) * orvex_WorldToObject).xyz);\n"
                 "#ifdef VERTEXLIGHT_ON\n    o.vertexLights = OrvexFourLightsOf(g, o.wpos, o.wnormal);\n#else\n    o.vertexLights = float3(0.0);\n#endif\n";
     text += "    return o;\n}\n#define FRAGDEPTH i.position.z\nfragment float4 fragMain(OrvexVertexOut i [[stage_in]], constant OrvexGlobals& g [[buffer(0)]]" + textures +
             ")\n{\n    " + uvType + (source.cubeCoordinates ? " uvw" : " uv") + " = i.uv;\n    " + (colours ? "float4 vcolour = i.colour;\n    " : "") +
             (forward ? "float3 wnormal = normalize(i.wnormal);\n    float3 wpos = i.wpos;\n    float3 vertexLights = i.vertexLights;\n    " : "");
+    if (source.canvasClipRect)
+        text += "float2 vs_CANVASPOS = i.vs_CANVASPOS;\n    " + std::string(kCanvasClipTest) + "\n        discard_fragment();\n    ";
     text += variant.alphaClip ? "float4 fragColour = " + variant.colour + ";\n    if (fragColour.a < 0.001)\n        discard_fragment();\n    return fragColour;\n}\n"
                               : "return " + variant.colour + ";\n}\n";
     return text;
@@ -1264,7 +1274,11 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         ui.name = kContentUIDefaultShaderName;
         ContentShaderProperty sampleAdd = Colour("_TextureSampleAdd", "Texture Sample Add", 0, 0, 0, 0);
         sampleAdd.type = 1;
-        ui.properties = { contentshaders_detail::Texture("_MainTex", "Sprite Texture", "white"), sampleAdd };
+        // The rect masks' clip rect and its switch, which the canvas batch sets on every draw.
+        ContentShaderProperty clipRect = Colour("_ClipRect", "Clip Rect", -1e30f, -1e30f, 1e30f, 1e30f);
+        clipRect.type = 1;
+        ui.properties = { contentshaders_detail::Texture("_MainTex", "Sprite Texture", "white"), sampleAdd, clipRect, Float("_UseClipRect", 0.0f) };
+        ui.canvasClipRect = true;
         // The canvas masks' stencil state and colour mask, and the alpha clip their variants
         // turn on where they write the stencil.
         namespace uinames = OrvexEngine::UI;
@@ -1381,6 +1395,8 @@ std::string MakeContentShaderGLSL(const ContentShaderSource& source, const Conte
                 : "attribute highp vec4 _glesVertex;\nattribute highp vec4 _glesMultiTexCoord0;\nvarying highp " + coordinate + " vs_TEXCOORD0;\n";
     if (source.vertexColours)
         text += es3 ? "in highp vec4 in_COLOR0;\nout highp vec4 vs_COLOR0;\n" : "attribute highp vec4 _glesColor;\nvarying highp vec4 vs_COLOR0;\n";
+    if (source.canvasClipRect)
+        text += out + "vec2 vs_CANVASPOS;\n";
     if (es3 && source.zoneQuads)
         text += ZoneQuadVertexMain();
     else
@@ -1395,6 +1411,8 @@ std::string MakeContentShaderGLSL(const ContentShaderSource& source, const Conte
         text += "void main()\n{\n";
         if (source.vertexColours)
             text += es3 ? "    vs_COLOR0 = in_COLOR0;\n" : "    vs_COLOR0 = _glesColor;\n";
+        if (source.canvasClipRect)
+            text += "    vs_CANVASPOS = " + position + ".xy;\n";
         text += projectorPass;
         text += es3 ? "    vs_TEXCOORD0 = in_TEXCOORD0;\n    highp vec4 world = orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);\n"
                     : "    vs_TEXCOORD0 = _glesMultiTexCoord0" + swizzle + ";\n    highp vec4 world = orvex_ObjectToWorld * vec4(_glesVertex.xyz, 1.0);\n";
@@ -1420,6 +1438,8 @@ std::string MakeContentShaderGLSL(const ContentShaderSource& source, const Conte
     text += "#define FRAGDEPTH gl_FragCoord.z\n";
     if (source.vertexColours)
         text += es3 ? "in highp vec4 vs_COLOR0;\n" : "varying mediump vec4 vs_COLOR0;\n";
+    if (source.canvasClipRect)
+        text += es3 ? "in highp vec2 vs_CANVASPOS;\n" : "varying mediump vec2 vs_CANVASPOS;\n";
     text += LightingDeclarations(source, false, es3 ? "highp" : "mediump");
     if (forward)
     {
@@ -1437,6 +1457,8 @@ std::string MakeContentShaderGLSL(const ContentShaderSource& source, const Conte
         text += "vec4 projector = vs_PROJECTOR;\n    float projectorClip = vs_PROJECTORCLIP;\n    ";
     if (source.vertexColours)
         text += "vec4 vcolour = vs_COLOR0;\n    ";
+    if (source.canvasClipRect)
+        text += std::string(kCanvasClipTest) + "\n        discard;\n    ";
     if (forward)
         text += "vec3 wnormal = normalize(vs_NORMAL0);\n    vec3 wpos = vs_POSITION1;\n    vec3 vertexLights = vs_COLOR1;\n    ";
     if (variant.alphaClip)

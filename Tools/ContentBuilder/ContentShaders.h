@@ -112,6 +112,11 @@ struct ContentShaderSource
     // zone, placed from the vertex index and the zone arrays), "uv" the point in the texture.
     bool zoneQuads = false;
     bool texCoord1 = false;       // the programs also read texture coordinate 1 (in_TEXCOORD1)
+    // The canvas's rect clipping: the vertex's position as the canvas batch hands it in (the root
+    // canvas's space, where a rect mask's clip rect lies) reaches the fragment, which is dropped
+    // outside the draw's "_ClipRect" (x min, y min, x max, y max) while "_UseClipRect" is on; the
+    // shader declares both as properties.
+    bool canvasClipRect = false;
     // Built-in values the colour reads that are no properties (OpenGL ES), as GLSL declarations:
     // "uniform lowp samplerCube orvex_SpecCube0;" and the like.
     std::string builtinUniforms;

@@ -115,3 +115,17 @@ TEST(UIGraphicRaycaster, ThreeDBlockingHidesGraphicsAtOrBeyondTheBlockingHit)
     EXPECT_GT(distances[0], 0.0f);
     EXPECT_LT(distances[0], 5.0f);
 }
+
+TEST(UIGraphicRaycaster, ACanvasAddedInPlaceOfADestroyedOneIsTheOneTheRaycasterUses)
+{
+    UICoreScope scope;
+    RaycastCanvas c(scope, ::UI::kRenderModeScreenSpaceOverlay);
+    c.canvas->set_sortingOrder(5);
+    EXPECT_EQ(5, c.raycaster->get_sortOrderPriority());
+    api::Object::DestroyImmediate(c.canvas.Get());
+    ScriptRef<api::Canvas> replacement = c.go->AddComponent<api::Canvas>();
+    ASSERT_TRUE(replacement);
+    static_cast<::UI::Canvas*>(GetNativeObjectOfWrapper(replacement.Get()))->m_RenderMode = ::UI::kRenderModeScreenSpaceOverlay;
+    replacement->set_sortingOrder(9);
+    EXPECT_EQ(9, c.raycaster->get_sortOrderPriority());
+}

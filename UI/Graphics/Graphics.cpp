@@ -184,7 +184,8 @@ void RegisterMaskableGraphicClass()
 
 ScriptRef<Canvas> GraphicRaycaster::get_canvas()
 {
-    if (m_Canvas.Get() == nullptr)
+    // A canvas destroyed and added again on this object is found again.
+    if (Object::CompareObjects(m_Canvas.Get(), nullptr))
         m_Canvas = GetComponent<Canvas>();
     return m_Canvas;
 }

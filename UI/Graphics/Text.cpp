@@ -44,6 +44,8 @@ void Text::set_textImpl(ScriptString* value)
         if (m_Text && m_Text->m_Length == 0)
             return;
         m_Text = ScriptStringNew("");
+        // The layout too: an emptied label prefers no size, and a group that sized it to its
+        // old string would otherwise keep that room for it until something else marks it.
         SetTextDirty();
         return;
     }

@@ -2,6 +2,7 @@
 #include "ScriptApi/Core/ScriptCollections.h"
 #include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/Text.h"
+#include "UI/Layout/LayoutGroup.h"
 #include "UI/Layout/VertexHelper.h"
 #include "UI/Testing/UICoreTestSupport.h"
 
@@ -67,4 +68,21 @@ TEST_F(UIText, LayoutAnswersAndSettings)
     EXPECT_EQ(api::Vector2(10.0f, 20.0f), settings.extents);
     EXPECT_EQ(api::Vector2(0.0f, 0.0f), Text::GetTextAnchorPivot(api::TextAnchor(9)));
     EXPECT_EQ(api::Vector2(0.5f, 0.0f), Text::GetTextAnchorPivot(api::TextAnchor::LowerCenter));
+}
+
+TEST_F(UIText, EmptyingATextLaysItsGroupOutAgain)
+{
+    // The label as the only child of a row that sizes its children to their preferred widths.
+    ScriptRef<api::GameObject> row = scope.MakeRectObject("Row");
+    row->GetComponent<api::RectTransform>()->set_sizeDelta(api::Vector2(400.0f, 100.0f));
+    ScriptRef<HorizontalLayoutGroup> group = row->AddComponent<HorizontalLayoutGroup>();
+    group->set_childForceExpandWidth(false);
+    go->get_transform()->SetParent(row->get_transform().Get(), false);
+    text->set_text(ScriptStringNew("Hello").Get());
+    scope.RenderCanvases();
+    ScriptRef<api::RectTransform> rect = go->GetComponent<api::RectTransform>();
+    EXPECT_GT(rect->get_rect().m_Width, 0.0f);
+    text->set_text(nullptr);
+    scope.RenderCanvases();
+    EXPECT_EQ(0.0f, rect->get_rect().m_Width);
 }
