@@ -505,9 +505,18 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         if (!byType[type].empty())
             callbacks.rendererTypeCallbacks[type].Invoke(byType[type].data(), static_cast<uint32_t>(byType[type].size()), this, worldToCamera);
 
-    // Seen by this camera: "OnBecameVisible" once per frame however many cameras see it (last,
-    // after the cull's own use of the renderer pointers: the handlers run script code).
-    GetRendererScene().MarkVisibleRenderers(results.visibleRenderers.data(), results.visibleRenderers.size());
+    // Seen by this camera, or throwing a shadow into its view: "OnBecameVisible" once per frame
+    // however many cameras see it (last, after the cull's own use of the renderer pointers: the
+    // handlers run script code).
+    dynamic_array<int32_t> casters(kMemTempJobAlloc);
+    if (results.shadowCulling.valid)
+    {
+        results.shadowCulling.Complete();
+        for (const ShadowCasterCullResult* light : results.shadowCulling.lights)
+            for (int32_t list = 0; list < kSceneNodeListCount; ++list)
+                casters.insert(casters.end(), light->indices[list].begin(), light->indices[list].begin() + light->counts[list]);
+    }
+    GetRendererScene().MarkVisibleRenderers(results.visibleRenderers.data(), results.visibleRenderers.size(), casters.data(), casters.size());
     results.isValid = true;
     m_IsCulling = false;
 }

@@ -366,7 +366,7 @@ TEST(OcclusionCullingJobs, ACullingGroupSphereInACellTheCameraCannotSeeIsHidden)
 
 // Culled with occlusion, the scene keeps the rules of the plain cull: renderers that only cast
 // shadows are not drawn, whether the baked data lists them or not, and a layer's cull distance
-// hides what lies beyond it.
+// hides what lies beyond it. What the camera sees, baked or not, becomes visible.
 TEST(OcclusionCullingJobs, AnOcclusionCullKeepsThePlainCullsFilters)
 {
     renderlooptest::RenderLoopDevice device;
@@ -421,5 +421,8 @@ TEST(OcclusionCullingJobs, AnOcclusionCullKeepsThePlainCullsFilters)
         std::vector<const BaseRenderer*> visible(results.visibleRenderers.begin(), results.visibleRenderers.end());
         std::sort(visible.begin(), visible.end());
         EXPECT_EQ(visible, expected);
+        // The baked renderer the camera sees is visible to scripts like any other.
+        for (const BaseRenderer* renderer : expected)
+            EXPECT_TRUE(renderer->IsVisible());
     }
 }

@@ -303,3 +303,23 @@ TEST(ShadowCasterCullingJobs, WithOcclusionOnlyCastersOntoSeenReceiversRemain)
         }
     }
 }
+
+// A renderer behind the camera that throws its shadow into the view counts as visible after the
+// camera's cull, as the renderers in view do; one far to the side, shadowing nothing seen, not.
+TEST(ShadowCasterCullingJobs, ACasterOutsideTheViewThatShadowsIntoItBecomesVisible)
+{
+    renderlooptest::RenderLoopDevice device;
+    ShadowScene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Mesh* mesh = scene.MakeMesh(1);
+    Renderer& inView = scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 4));
+    Renderer& behind = scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 3, -6));
+    Renderer& aside = scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(200, 3, -6));
+    scene.AddLight(kLightDirectional, Vector3f(0, 10, -10), Vector3f(0, -1, 1));
+    CullResults results;
+    scene.camera->Cull(results);
+    ASSERT_EQ(results.visibleRenderers.size(), 1u);
+    EXPECT_TRUE(inView.IsVisible());
+    EXPECT_TRUE(behind.IsVisible());
+    EXPECT_FALSE(aside.IsVisible());
+}
