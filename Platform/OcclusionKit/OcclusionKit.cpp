@@ -591,6 +591,24 @@ void QueryShadowCasters(const Query* query, void* block, const Visibility& camer
         std::copy(pair, pair + 6, receivers + 6 * kept);
         ++kept;
     }
+    // The baked objects the camera sees receive shadows too; the tome holds their boxes.
+    if (camera.objects != nullptr && camera.objects->indices != nullptr && query->tome != nullptr)
+    {
+        const ObjectRecord* objects = ObjectsOf(query->tome);
+        const int32_t objectCount = static_cast<int32_t>(HeaderOf(query->tome).objectCount);
+        const int32_t listed = std::min(camera.objects->count, camera.objects->capacity);
+        for (int32_t i = 0; i < listed; ++i)
+        {
+            const int32_t object = camera.objects->indices[i];
+            if (object < 0 || object >= objectCount)
+                continue;
+            if (kept == kShadowCasterReceiverCapacity)
+                return;
+            std::copy(objects[object].minimum, objects[object].minimum + 3, receivers + 6 * kept);
+            std::copy(objects[object].maximum, objects[object].maximum + 3, receivers + 6 * kept + 3);
+            ++kept;
+        }
+    }
     header.receiverCount = kept;
     header.mode = kVisibleCells;
 }

@@ -415,7 +415,7 @@ TEST(OcclusionKit, TheClusterFilterKeepsBoxesInListedClusters)
 }
 
 // A caster passes when the space it darkens (its box swept away from the light) reaches a
-// visible receiver.
+// visible receiver: one of the given boxes, or a baked object the camera's visibility lists.
 TEST(OcclusionKit, ShadowCasterBlocksPassCastersThatReachAVisibleReceiver)
 {
     const std::vector<uint8_t> bytes = CorridorTome();
@@ -436,7 +436,8 @@ TEST(OcclusionKit, ShadowCasterBlocksPassCastersThatReachAVisibleReceiver)
     const Case cases[] = {
         { "sun overhead, caster above the seen receiver", { 0, {}, { 0, -1, 0 }, 100 }, -5, 0, true },
         { "sun overhead, caster above the hidden receiver", { 0, {}, { 0, -1, 0 }, 100 }, 15, 0, false },
-        { "sun overhead, caster beside both", { 0, {}, { 0, -1, 0 }, 100 }, 5, 0, false },
+        { "sun overhead, caster beside both", { 0, {}, { 0, -1, 0 }, 100 }, 9, 0, false },
+        { "sun overhead, caster above a baked object the camera sees", { 0, {}, { 0, -1, 0 }, 100 }, 5, 3, true },
         { "sun slanting along +z, caster before the seen receiver", { 0, {}, { 0, -1, 1 }, 100 }, -9, 0, true },
         { "lamp above, caster between lamp and seen receiver", { 1, { 0, 5, -5 }, {}, 30 }, -5, 0, true },
         { "lamp above, caster above the lamp", { 1, { 0, 5, -5 }, {}, 30 }, -5, 8, false },

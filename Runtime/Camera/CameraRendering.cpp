@@ -320,41 +320,39 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     results.visibleRenderers.clear();
     results.visibleLODFades.clear();
     CullingScene& scene = GetRendererScene();
+    // The node filters of the scene cull: planes, layer mask, LOD selection, per-layer distances;
+    // shadows-only renderers stay out (the caster culls find them).
+    const uint32_t mask = parameters.camera.cullingMask;
+    SceneCullingJobParameters cull;
+    cull.nodes.planes = parameters.camera.cullingPlanes;
+    cull.nodes.planeCount = parameters.camera.cullingPlaneCount;
+    cull.nodes.cullingMask = mask;
+    if (parameters.camera.layerCullMode != kLayerCullNone)
+    {
+        cull.nodes.layerCullDistances = parameters.camera.layerCullDistances;
+        cull.nodes.layerCullMode = parameters.camera.layerCullMode;
+        cull.nodes.layerCullNormal = parameters.camera.cullingPlanes[5].normal;
+        cull.nodes.layerCullCenter = parameters.camera.position;
+    }
+    cull.nodes.lodDataSets = results.lodDataSets.data();
+    cull.nodes.lodDataSetCount = static_cast<uint32_t>(results.lodDataSets.size());
     // With baked occlusion data the module culls the baked nodes by its query and the others by
-    // the planes; without it (or when its query cannot run) the culling jobs do.
+    // the planes and its buffer; without it (or when its query cannot run) the culling jobs do.
     std::vector<BaseRenderer*> occlusionVisible;
     parameters.useOcclusionCulling = false;
-    const bool occlusionCulled = (request.flags & kCullUseOcclusion) != 0 && CullSceneWithOcclusion(scene, results, occlusionVisible);
-    const uint32_t mask = parameters.camera.cullingMask;
+    const bool occlusionCulled = (request.flags & kCullUseOcclusion) != 0 && CullSceneWithOcclusion(scene, results, cull.nodes, occlusionVisible);
     if (occlusionCulled)
     {
         for (BaseRenderer* renderer : occlusionVisible)
         {
             float fade = 0.0f;
-            if ((mask & (1u << (renderer->GetLayer() & 31))) != 0 && PassesLODSelection(scene, *renderer, results.lodDataSets, fade))
-            {
-                results.visibleRenderers.push_back(renderer);
-                results.visibleLODFades.push_back(fade);
-            }
+            PassesLODSelection(scene, *renderer, results.lodDataSets, fade);
+            results.visibleRenderers.push_back(renderer);
+            results.visibleLODFades.push_back(fade);
         }
     }
     else
     {
-        // The node lists in culling jobs: planes, layer mask, LOD selection, per-layer distances;
-        // shadows-only renderers stay out (the caster culls find them).
-        SceneCullingJobParameters cull;
-        cull.nodes.planes = parameters.camera.cullingPlanes;
-        cull.nodes.planeCount = parameters.camera.cullingPlaneCount;
-        cull.nodes.cullingMask = mask;
-        if (parameters.camera.layerCullMode != kLayerCullNone)
-        {
-            cull.nodes.layerCullDistances = parameters.camera.layerCullDistances;
-            cull.nodes.layerCullMode = parameters.camera.layerCullMode;
-            cull.nodes.layerCullNormal = parameters.camera.cullingPlanes[5].normal;
-            cull.nodes.layerCullCenter = parameters.camera.position;
-        }
-        cull.nodes.lodDataSets = results.lodDataSets.data();
-        cull.nodes.lodDataSetCount = static_cast<uint32_t>(results.lodDataSets.size());
         SceneCullingOutput culled;
         ScheduleSceneCullingJobs(culled, JobFence(), GetSceneNodeLists(scene), cull);
         culled.Complete();
@@ -431,6 +429,13 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         BuildShadowViewInfo(*this, quality->GetCurrent().shadowProjection == 1, results.shadowDistance, view);
         view.replacementShader = results.replacementShader;
         view.replacementTag = results.replacementTag;
+        if (occlusionCulled)
+        {
+            ShadowOcclusionInput& occlusion = results.shadowCulling.occlusion;
+            occlusion.parameters = &parameters;
+            occlusion.visibleNodes = results.occlusion.visibleNodes.data();
+            occlusion.visibleNodeCount = static_cast<int32_t>(results.occlusion.visibleNodes.size());
+        }
         if (view.cullSphere.useSphere)
         {
             lightCamera.hasShadowCullingSphere = true;
@@ -500,9 +505,18 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         if (!byType[type].empty())
             callbacks.rendererTypeCallbacks[type].Invoke(byType[type].data(), static_cast<uint32_t>(byType[type].size()), this, worldToCamera);
 
-    // Seen by this camera: "OnBecameVisible" once per frame however many cameras see it (last,
-    // after the cull's own use of the renderer pointers: the handlers run script code).
-    GetRendererScene().MarkVisibleRenderers(results.visibleRenderers.data(), results.visibleRenderers.size());
+    // Seen by this camera, or throwing a shadow into its view: "OnBecameVisible" once per frame
+    // however many cameras see it (last, after the cull's own use of the renderer pointers: the
+    // handlers run script code).
+    dynamic_array<int32_t> casters(kMemTempJobAlloc);
+    if (results.shadowCulling.valid)
+    {
+        results.shadowCulling.Complete();
+        for (const ShadowCasterCullResult* light : results.shadowCulling.lights)
+            for (int32_t list = 0; list < kSceneNodeListCount; ++list)
+                casters.insert(casters.end(), light->indices[list].begin(), light->indices[list].begin() + light->counts[list]);
+    }
+    GetRendererScene().MarkVisibleRenderers(results.visibleRenderers.data(), results.visibleRenderers.size(), casters.data(), casters.size());
     results.isValid = true;
     m_IsCulling = false;
 }

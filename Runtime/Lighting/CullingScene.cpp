@@ -165,17 +165,27 @@ void CullingScene::MarkVisible(const int32_t* staticIndices, size_t staticCount,
     SetLocked(false);
 }
 
-void CullingScene::MarkVisibleRenderers(BaseRenderer* const* renderers, size_t count)
+void CullingScene::MarkVisibleRenderers(BaseRenderer* const* renderers, size_t count, const int32_t* nodes, size_t nodeCount)
 {
-    dynamic_array<int32_t> dynamicIndices(kMemTempAlloc);
-    dynamicIndices.reserve(count);
+    // The baked static nodes go by their own index, the others counted after the static part.
+    dynamic_array<int32_t> staticIndices(kMemTempAlloc), dynamicIndices(kMemTempAlloc);
+    dynamicIndices.reserve(count + nodeCount);
+    auto add = [&](int32_t node) {
+        if (node < m_StaticNodeCount)
+            staticIndices.push_back(node);
+        else
+            dynamicIndices.push_back(node - m_StaticNodeCount);
+    };
     for (size_t i = 0; i < count; ++i)
     {
         const SceneHandle handle = renderers[i]->GetSceneIndex();
-        if (handle >= m_StaticNodeCount && static_cast<size_t>(handle) < m_Nodes.size() && m_Nodes[handle].renderer == renderers[i])
-            dynamicIndices.push_back(handle - m_StaticNodeCount);
+        if (handle >= 0 && static_cast<size_t>(handle) < m_Nodes.size() && m_Nodes[handle].renderer == renderers[i])
+            add(handle);
     }
-    MarkVisible(nullptr, 0, dynamicIndices.data(), dynamicIndices.size());
+    for (size_t i = 0; i < nodeCount; ++i)
+        if (nodes[i] >= 0 && static_cast<size_t>(nodes[i]) < m_Nodes.size())
+            add(nodes[i]);
+    MarkVisible(staticIndices.data(), staticIndices.size(), dynamicIndices.data(), dynamicIndices.size());
 }
 
 void CullingScene::EndFrameVisibility()

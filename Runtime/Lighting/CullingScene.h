@@ -96,9 +96,9 @@ public:
     // static part) get their this-frame bit, and those not visible last frame and not yet
     // notified hear NotifyVisible, once however many culls see them in a frame.
     void MarkVisible(const int32_t* staticIndices, size_t staticCount, const int32_t* dynamicIndices, size_t dynamicCount);
-    // The same for a list of visible renderers (their handles); renderers not in the scene are
-    // skipped.
-    void MarkVisibleRenderers(BaseRenderer* const* renderers, size_t count);
+    // The same for a list of visible renderers (their handles; renderers not in the scene are
+    // skipped) and node indices of the whole array (a shadow-caster cull's lists), in one pass.
+    void MarkVisibleRenderers(BaseRenderer* const* renderers, size_t count, const int32_t* nodes = nullptr, size_t nodeCount = 0);
     // Once per frame, at its end: nodes seen last frame and not this one hear NotifyInvisible;
     // this frame's bits become last frame's; then the pending work.
     void EndFrameVisibility();

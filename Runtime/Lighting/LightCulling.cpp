@@ -455,7 +455,12 @@ void SetupShadowsForLights(LightCullingData& data, ActiveLights& lights)
         return;
     // Lights baked into a shadow mask leave the lightmapped renderers to it.
     const bool shadowMask = lights.directionalShadowMask || lights.localShadowMask;
-    ScheduleShadowCasterCulling(lights, GetSceneNodeLists(GetRendererScene()), shadowMask, *data.shadowOutput);
+    // A camera that culled with baked occlusion data lets the module drop the casters whose
+    // shadows fall only where the camera cannot see.
+    if (data.shadowOutput->occlusion.parameters != nullptr)
+        ScheduleShadowCasterCullingWithOcclusion(lights, GetSceneNodeLists(GetRendererScene()), shadowMask, *data.shadowOutput);
+    else
+        ScheduleShadowCasterCulling(lights, GetSceneNodeLists(GetRendererScene()), shadowMask, *data.shadowOutput);
 }
 
 bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boundsCenter, const Vector3f& boundsExtent)

@@ -8,11 +8,12 @@
 #include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/RenderLoops/UmbraModule.h"
+#include "Runtime/Shadows/SceneNodeFilters.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
 
-CullingOcclusionOutput::CullingOcclusionOutput() : visibleCells(kMemCulling), objectIndices(kMemCulling) {}
+CullingOcclusionOutput::CullingOcclusionOutput() : visibleCells(kMemCulling), objectIndices(kMemCulling), visibleNodes(kMemCulling) {}
 
 CullingOcclusionOutput::~CullingOcclusionOutput()
 {
@@ -43,10 +44,21 @@ void DropOcclusion(CullResults& results)
     parameters.umbraVisibility = nullptr;
     parameters.umbraVisibleObjectCount = 0;
     results.occlusion.used = false;
+    results.occlusion.visibleNodes.clear();
+}
+
+// Nodes whose renderer is being removed keep their slot until the scene compacts.
+void DropPendingRemovals(const SceneNode* nodes, IndexList& list)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.count; ++i)
+        if ((nodes[list.indices[i]].flags & kSceneNodePendingRemoval) == 0)
+            list.indices[kept++] = list.indices[i];
+    list.count = kept;
 }
 } // namespace occlusionculling_detail
 
-bool CullSceneWithOcclusion(CullingScene& scene, CullResults& results, std::vector<BaseRenderer*>& visible)
+bool CullSceneWithOcclusion(CullingScene& scene, CullResults& results, const NodeCullingParameters& filters, std::vector<BaseRenderer*>& visible)
 {
     using namespace occlusionculling_detail;
     if (scene.IsOcclusionRebuildRequested())
@@ -83,14 +95,13 @@ bool CullSceneWithOcclusion(CullingScene& scene, CullResults& results, std::vect
     }
     output.used = true;
 
-    const Plane* planes = parameters.camera.cullingPlanes;
-    const int planeCount = std::min(parameters.camera.cullingPlaneCount, 6);
     const AABB* bounds = scene.GetBounds();
     const SceneNode* nodes = scene.GetNodes();
 
-    // The baked part: the objects the query found, as far as their nodes hold live renderers
-    // inside the planes.
-    const int32_t staticCount = std::min<int32_t>(scene.GetStaticNodeCount(), static_cast<int32_t>(scene.GetNodeCount()));
+    // The baked part: the objects the query found, as far as their nodes hold renderers inside
+    // the planes that the camera's filters keep.
+    const int32_t nodeCount = static_cast<int32_t>(scene.GetNodeCount());
+    const int32_t staticCount = std::min<int32_t>(scene.GetStaticNodeCount(), nodeCount);
     dynamic_array<int32_t> indices(std::max<size_t>(static_cast<size_t>(std::max(objects, 0)), scene.GetNodeCount()), kMemTempJobAlloc);
     OcclusionCullingContext context;
     context.parameters = &parameters;
@@ -98,20 +109,26 @@ bool CullSceneWithOcclusion(CullingScene& scene, CullResults& results, std::vect
     context.indices = indices.data();
     context.bounds = bounds;
     const int32_t found = objects > 0 ? module->CullObjectRange(context, OcclusionCullingRange{ 0, objects }, 0) : 0;
+    IndexList baked;
+    baked.indices = indices.data();
     for (int32_t i = 0; i < found; ++i)
-    {
-        const int32_t node = indices[i];
-        if (node < 0 || node >= staticCount)
-            continue;
-        const SceneNode& n = nodes[node];
-        if (n.renderer != nullptr && (n.flags & kSceneNodePendingRemoval) == 0 && AABBInsidePlanes(bounds[node], planes, planeCount))
-            visible.push_back(n.renderer);
-    }
+        if (indices[i] >= 0 && indices[i] < staticCount)
+            baked.indices[baked.count++] = indices[i];
+    DropPendingRemovals(nodes, baked);
+    FrustumCullNodeList(filters, bounds, baked);
+    VisibleAndLayerDistanceCullNodeList(filters, nodes, bounds, baked);
+    for (int32_t i = 0; i < baked.count; ++i)
+        visible.push_back(nodes[baked.indices[i]].renderer);
 
-    // The rest by the planes, then by what the camera's cells can see.
-    const size_t dynamicCount = scene.CullRange(planes, planeCount, 0xFFFFFFFFu, static_cast<size_t>(staticCount), scene.GetNodeCount(), indices.data());
-    OcclusionCullingRange range{ 0, static_cast<int32_t>(dynamicCount) };
+    // The rest by the planes and the filters, then by what the camera's cells can see.
+    IndexList others;
+    others.indices = indices.data();
+    FrustumCullNodeRange(others, filters, bounds, staticCount, nodeCount);
+    DropPendingRemovals(nodes, others);
+    VisibleAndLayerDistanceCullNodeList(filters, nodes, bounds, others);
+    OcclusionCullingRange range{ 0, others.count };
     module->CullRenderersWithOcclusion(context, range);
+    output.visibleNodes.assign(indices.data(), indices.data() + range.count);
     for (int32_t i = 0; i < range.count; ++i)
         visible.push_back(nodes[indices[i]].renderer);
     return true;

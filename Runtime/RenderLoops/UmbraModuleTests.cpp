@@ -363,3 +363,66 @@ TEST(OcclusionCullingJobs, ACullingGroupSphereInACellTheCameraCannotSeeIsHidden)
         EXPECT_EQ(std::vector<uint8_t>(states, states + 3), c.states);
     }
 }
+
+// Culled with occlusion, the scene keeps the rules of the plain cull: renderers that only cast
+// shadows are not drawn, whether the baked data lists them or not, and a layer's cull distance
+// hides what lies beyond it. What the camera sees, baked or not, becomes visible.
+TEST(OcclusionCullingJobs, AnOcclusionCullKeepsThePlainCullsFilters)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    occlusiontest::ScopedUmbraModule module;
+    occlusiontest::BakedScenes baked;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    auto make = [&](const Vector3f& position, bool shadowsOnly) {
+        MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, position);
+        if (shadowsOnly)
+        {
+            renderer.GetRendererData().node.flags |= 3u << kRendererShadowCastingShift;
+            renderer.RefreshRenderState();
+        }
+        return &renderer;
+    };
+    // Baked: a plain renderer and a shadows-only one; beyond them a shadows-only renderer, one
+    // on a layer culled at 10 units, and a plain one.
+    Renderer* bakedPlain = make(Vector3f(-1.5f, 0, 2), false);
+    Renderer* bakedShadowsOnly = make(Vector3f(0, 0, 2), true);
+    make(Vector3f(1.5f, 0, 2), true);
+    Renderer* far = make(Vector3f(0, 0, 30), false);
+    far->GetGameObject().SetLayer(5);
+    Renderer* plain = make(Vector3f(0, 1, 4), false);
+    scene.camera->SetLayerCullDistance(5, 10.0f);
+
+    OcclusionKit::TomeBuilder builder;
+    float lo[3], hi[3];
+    for (int32_t id : { 0, 1 })
+    {
+        occlusionkittest::Box(-1.5f + 1.5f * static_cast<float>(id), 0.0f, 2.0f, 0.6f, lo, hi);
+        builder.AddObject(id, lo, hi);
+    }
+    occlusionkittest::Box(0.0f, 0.0f, 0.0f, 50.0f, lo, hi);
+    const int32_t cell = builder.AddCell(lo, hi);
+    builder.AddVisibleObject(cell, 0);
+    builder.AddVisibleObject(cell, 1);
+    OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 2, 0, 0, occlusiontest::Guid(9) } });
+    ASSERT_NE(data->GetTome(), nullptr);
+    baked.Activate(baked.AddScene(data, occlusiontest::Guid(9), { bakedPlain, bakedShadowsOnly }, {}));
+    GetRendererScene().RequestOcclusionRebuild();
+
+    std::vector<const BaseRenderer*> expected = { bakedPlain, plain };
+    std::sort(expected.begin(), expected.end());
+    for (bool occlusion : { true, false })
+    {
+        SCOPED_TRACE(occlusion);
+        scene.camera->SetOcclusionCulling(occlusion);
+        CullResults results;
+        scene.camera->Cull(results);
+        EXPECT_EQ(results.occlusion.used, occlusion);
+        std::vector<const BaseRenderer*> visible(results.visibleRenderers.begin(), results.visibleRenderers.end());
+        std::sort(visible.begin(), visible.end());
+        EXPECT_EQ(visible, expected);
+        // The baked renderer the camera sees is visible to scripts like any other.
+        for (const BaseRenderer* renderer : expected)
+            EXPECT_TRUE(renderer->IsVisible());
+    }
+}

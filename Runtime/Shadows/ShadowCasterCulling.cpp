@@ -1,11 +1,14 @@
 #include "Runtime/Shadows/ShadowCasterCulling.h"
 
+#include "Platform/OcclusionKit/OcclusionKit.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -68,7 +71,45 @@ struct CasterCullJobData
     const SceneNodeLists* scene;
     ShadowCullingOutput* output;
     dynamic_array<CullBlock> blocks{ kMemTempJobAlloc };
+    // With occlusion: the module and the receivers' (minimum, maximum) corners.
+    UmbraModule* module = nullptr;
+    dynamic_array<Vector3f> receivers{ kMemTempJobAlloc };
 };
+
+void GatherReceiversJob(void* userData)
+{
+    CasterCullJobData& data = *static_cast<CasterCullJobData*>(userData);
+    const ShadowOcclusionInput& occlusion = data.output->occlusion;
+    data.receivers.resize_uninitialized(2 * static_cast<size_t>(occlusion.visibleNodeCount));
+    for (int32_t i = 0; i < occlusion.visibleNodeCount; ++i)
+    {
+        const AABB& box = data.scene->bounds[occlusion.visibleNodes[i]];
+        data.receivers[2 * static_cast<size_t>(i)] = box.m_Center - box.m_Extent;
+        data.receivers[2 * static_cast<size_t>(i) + 1] = box.m_Center + box.m_Extent;
+    }
+}
+
+void QueryCastersJob(void* userData, unsigned index)
+{
+    CasterCullJobData& data = *static_cast<CasterCullJobData*>(userData);
+    const ShadowCasterCullResult& result = *data.output->lights[index];
+    const SharedLightData& light = *result.light;
+    OcclusionKit::ShadowLight kitLight{};
+    const bool directional = light.m_Type == kLightDirectional;
+    kitLight.kind = directional ? 0 : 1;
+    const Vector3f position = light.GetWorldPosition(), forward = light.GetForward();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        kitLight.position[axis] = position[axis];
+        kitLight.direction[axis] = forward[axis];
+    }
+    // A directional light's shadow is followed as far as the camera sees.
+    const ShadowViewInfo& view = data.output->viewInfo;
+    kitLight.range = directional ? std::max(view.farClip, view.shadowDistance) : light.m_Range;
+    const SceneCullingParameters& parameters = *data.output->occlusion.parameters;
+    data.module->QueryShadowCasters(result.occlusionCasters, parameters.umbraVisibility, parameters, kitLight, data.receivers.data(),
+                                    static_cast<int32_t>(data.receivers.size() / 2));
+}
 
 void CullBlockJob(void* userData, unsigned index)
 {
@@ -80,7 +121,18 @@ void CullBlockJob(void* userData, unsigned index)
     NodeCullingParameters planes;
     planes.planes = result.planes.planes;
     planes.planeCount = result.planes.count;
-    FrustumCullNodeRange(list, planes, data.scene->bounds, block.begin, block.begin + block.count);
+    if (result.occlusionCasters != nullptr)
+    {
+        // The module first keeps the casters that can darken a receiver the camera sees.
+        for (int32_t i = 0; i < block.count; ++i)
+            list.indices[i] = block.begin + i;
+        OcclusionKit::IndexList kept{ list.indices, block.count, block.count };
+        data.module->CullIndexList(data.scene->bounds, result.occlusionCasters, kept);
+        list.count = kept.count;
+        FrustumCullNodeList(planes, data.scene->bounds, list);
+    }
+    else
+        FrustumCullNodeRange(list, planes, data.scene->bounds, block.begin, block.begin + block.count);
     const int32_t type = result.light->m_Type;
     if (type == kLightSpot)
         ShadowCasterSpotCullNodeList(list, data.scene->nodes, data.scene->bounds, result.caster);
@@ -343,13 +395,20 @@ void ShadowCullingOutput::Clear()
     {
         if (result->light != nullptr)
             result->light->Release();
+        if (result->occlusionCasters != nullptr)
+            if (UmbraModule* module = GetUmbraModule())
+                module->DestroyShadowCasterVisibility(result->occlusionCasters);
         ORVEX_DELETE(result, kMemTempJobAlloc);
     }
     lights.clear();
+    occlusion = ShadowOcclusionInput();
     valid = false;
 }
 
-void ScheduleShadowCasterCulling(ActiveLights& lights, const SceneNodeLists& scene, bool shadowMaskFlag, ShadowCullingOutput& output)
+namespace shadowcasterculling_detail
+{
+// The results of the shadowed lights and the blocks of their culls; null when nothing is culled.
+CasterCullJobData* PrepareCasterCulls(ActiveLights& lights, const SceneNodeLists& scene, bool shadowMaskFlag, ShadowCullingOutput& output)
 {
     output.Complete();
     output.scene = scene;
@@ -388,7 +447,7 @@ void ScheduleShadowCasterCulling(ActiveLights& lights, const SceneNodeLists& sce
     output.valid = true;
     // Lights over a scene without nodes cast nothing: their results keep their zero counts.
     if (output.lights.empty() || CountNonEmptyNodeLists(scene) == 0)
-        return;
+        return nullptr;
 
     CasterCullJobData* data = ORVEX_NEW(CasterCullJobData, kMemTempJobAlloc)();
     data->scene = &output.scene;
@@ -407,14 +466,56 @@ void ScheduleShadowCasterCulling(ActiveLights& lights, const SceneNodeLists& sce
                                                   static_cast<int32_t>(ranges[b].rangeSize), 0, MinMaxAABB() });
         }
     output.jobData = data;
+    return data;
+}
+
+void ScheduleCullBlocks(CasterCullJobData& data, const JobFence& dependency)
+{
     if (HasJobQueue())
-        ScheduleJobForEach(output.fence, &CullBlockJob, data, static_cast<int>(data->blocks.size()), &CombineJob);
+        ScheduleJobForEachDepends(data.output->fence, &CullBlockJob, &data, static_cast<int>(data.blocks.size()), dependency, &CombineJob);
     else
     {
-        for (unsigned b = 0; b < data->blocks.size(); ++b)
-            CullBlockJob(data, b);
-        CombineJob(data);
+        for (unsigned b = 0; b < data.blocks.size(); ++b)
+            CullBlockJob(&data, b);
+        CombineJob(&data);
     }
+}
+} // namespace shadowcasterculling_detail
+
+void ScheduleShadowCasterCulling(ActiveLights& lights, const SceneNodeLists& scene, bool shadowMaskFlag, ShadowCullingOutput& output)
+{
+    if (CasterCullJobData* data = PrepareCasterCulls(lights, scene, shadowMaskFlag, output))
+        ScheduleCullBlocks(*data, JobFence());
+}
+
+void ScheduleShadowCasterCullingWithOcclusion(ActiveLights& lights, const SceneNodeLists& scene, bool shadowMaskFlag, ShadowCullingOutput& output)
+{
+    UmbraModule* module = GetUmbraModule();
+    const SceneCullingParameters* parameters = output.occlusion.parameters;
+    if (module == nullptr || parameters == nullptr || !parameters->useOcclusionCulling || parameters->umbraTome == nullptr ||
+        parameters->umbraVisibility == nullptr)
+    {
+        ScheduleShadowCasterCulling(lights, scene, shadowMaskFlag, output);
+        return;
+    }
+    CasterCullJobData* data = PrepareCasterCulls(lights, scene, shadowMaskFlag, output);
+    if (data == nullptr)
+        return;
+    data->module = module;
+    for (ShadowCasterCullResult* result : output.lights)
+        result->occlusionCasters = module->CreateShadowCasterVisibility();
+    if (HasJobQueue())
+    {
+        JobFence gathered, queried;
+        ScheduleJob(gathered, &GatherReceiversJob, data);
+        ScheduleJobForEachDepends(queried, &QueryCastersJob, data, static_cast<int>(output.lights.size()), gathered, nullptr);
+        ScheduleCullBlocks(*data, queried);
+        return;
+    }
+    GatherReceiversJob(data);
+    for (unsigned l = 0; l < output.lights.size(); ++l)
+        QueryCastersJob(data, l);
+    ScheduleCullBlocks(*data, JobFence());
 }
 
 void ComputeCasterCascadeMasks(ShadowCasterSplitRange* ranges, size_t rangeCount, const ShadowCascadeInfo* splits, int32_t splitCount,

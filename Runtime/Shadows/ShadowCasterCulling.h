@@ -8,8 +8,9 @@
 // only its own index range and bounds; the caller completes the output's fence before it reads
 // the caster lists (BeginShadowMapJob does).
 //
-// Not done here: the occlusion kit's shadow query (no occlusion module is installed: every light
-// is culled with the plain tests).
+// When the camera culled with baked occlusion data, each light's casters are first asked of the
+// occlusion module: only those that can throw a shadow onto a receiver the camera sees go on to
+// the plain tests.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -26,6 +27,7 @@ class CullingScene;
 class Shader;
 class SharedLightData;
 class ActiveLights;
+struct SceneCullingParameters;
 
 // The culling scene's node lists as the culls walk them: ranges of the one node array (static
 // nodes, dynamic nodes, then three lists that no renderer kind fills yet). Indices written into
@@ -129,7 +131,19 @@ struct ShadowCasterCullResult
     dynamic_array<int32_t> indices[kSceneNodeListCount];
     int32_t counts[kSceneNodeListCount] = {};
     MinMaxAABB receiverBounds;
+    // With occlusion: the module's shadow-caster block of this light (destroyed with the output).
+    void* occlusionCasters = nullptr;
     int32_t CasterCount() const;
+};
+
+// The camera's occlusion cull as the caster culls read it: its culling parameters (the baked data
+// and the camera's visibility) and the visible nodes beyond the baked list, whose boxes are the
+// receivers handed to the module (the module knows the baked ones from the visibility).
+struct ShadowOcclusionInput
+{
+    const SceneCullingParameters* parameters = nullptr;
+    const int32_t* visibleNodes = nullptr;
+    int32_t visibleNodeCount = 0;
 };
 
 // A camera's shadow culling: its view info and one result per shadowed light (the active light
@@ -150,6 +164,8 @@ public:
     ShadowViewInfo viewInfo;
     SceneNodeLists scene;
     dynamic_array<ShadowCasterCullResult*> lights;
+    // Set by the camera's cull when it used occlusion culling (cleared with the output).
+    ShadowOcclusionInput occlusion;
     JobFence fence;
     void* jobData = nullptr; // the scheduled blocks, freed by Complete
 };
@@ -157,6 +173,11 @@ public:
 // The results for the active lights that cast shadows (their shadowSlot set), planes and caster
 // data filled, and the caster cull of all of them scheduled over the scene's node lists.
 void ScheduleShadowCasterCulling(ActiveLights& lights, const SceneNodeLists& scene, bool shadowMaskFlag, ShadowCullingOutput& output);
+// The same over the output's occlusion input: a job gathers the receivers' boxes, a job per light
+// fills its shadow-caster block through the occlusion module, and the cull blocks keep only the
+// casters the block passes. Without the module, the data or the camera's visibility, the plain
+// scheduling above.
+void ScheduleShadowCasterCullingWithOcclusion(ActiveLights& lights, const SceneNodeLists& scene, bool shadowMaskFlag, ShadowCullingOutput& output);
 
 // A caster range as the shadow-map job keeps it: the node's world bounds, its index in the
 // caster queue, the cascades it reaches (bit per split), its entries in the caster entry list.

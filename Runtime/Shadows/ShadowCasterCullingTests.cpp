@@ -3,11 +3,14 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
+#include "Runtime/Shadows/Testing/ShadowSceneSupport.h"
 #include "Runtime/Shadows/Testing/ShadowTestSupport.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -243,4 +246,80 @@ TEST(ShadowCasterCullingJobs, CullsOnWorkersMatchThePlainTests)
         if (AABBInsidePlanes(scene.bounds[i], planes.planes, planes.count) && IsShadowCaster(caster, scene.nodes[i], scene.bounds[i]))
             expected.push_back(static_cast<int32_t>(i));
     EXPECT_EQ(expected, alone.first[0]);
+}
+
+// A camera that culls with baked occlusion data keeps only the casters whose shadows can fall on
+// something it sees: under a sun overhead, the pair in the camera's cell stays and the pair in a
+// cell it cannot see is dropped, on one thread and on workers. Without occlusion all four cast.
+TEST(ShadowCasterCullingJobs, WithOcclusionOnlyCastersOntoSeenReceiversRemain)
+{
+    for (int workers : { 0, 4 })
+    {
+        SCOPED_TRACE(workers);
+        jobtest::JobQueueScope jobs(workers);
+        renderlooptest::RenderLoopDevice device;
+        ShadowScene scene;
+        occlusiontest::ScopedUmbraModule module;
+        occlusiontest::BakedScenes baked;
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+        Mesh* mesh = scene.MakeMesh(1);
+        // The camera stands at z -3 in the cell z < 0; the cell z >= 0 is hidden from it.
+        std::vector<const BaseRenderer*> seen, hidden;
+        for (float z : { -1.0f, 5.0f })
+            for (float y : { 0.8f, -0.8f })
+                (z < 0 ? seen : hidden).push_back(&scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, y, z)));
+        scene.AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
+
+        OcclusionKit::TomeBuilder builder;
+        const float cells[2][2][3] = { { { -10, -10, -10 }, { 10, 10, 0 } }, { { -10, -10, 0 }, { 10, 10, 10 } } };
+        for (const auto& cell : cells)
+            builder.AddCell(cell[0], cell[1]);
+        OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 0, 0, 0, occlusiontest::Guid(11) } });
+        ASSERT_NE(data->GetTome(), nullptr);
+        baked.Activate(baked.AddScene(data, occlusiontest::Guid(11), {}, {}));
+        GetRendererScene().RequestOcclusionRebuild();
+
+        for (bool occlusion : { true, false })
+        {
+            SCOPED_TRACE(occlusion);
+            scene.camera->SetOcclusionCulling(occlusion);
+            CullResults results;
+            scene.camera->Cull(results);
+            ASSERT_EQ(results.occlusion.used, occlusion);
+            const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+            ASSERT_NE(sun, nullptr);
+            results.shadowCulling.Complete();
+            const ShadowCasterCullResult& casters = *results.shadowCulling.lights[static_cast<size_t>(sun->shadowSlot)];
+            std::vector<const BaseRenderer*> kept;
+            for (int32_t l = 0; l < kSceneNodeListCount; ++l)
+                for (int32_t k = 0; k < casters.counts[l]; ++k)
+                    kept.push_back(GetRendererScene().GetNode(casters.indices[l][static_cast<size_t>(k)]).renderer);
+            std::sort(kept.begin(), kept.end());
+            std::vector<const BaseRenderer*> expected = seen;
+            if (!occlusion)
+                expected.insert(expected.end(), hidden.begin(), hidden.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(kept, expected);
+        }
+    }
+}
+
+// A renderer behind the camera that throws its shadow into the view counts as visible after the
+// camera's cull, as the renderers in view do; one far to the side, shadowing nothing seen, not.
+TEST(ShadowCasterCullingJobs, ACasterOutsideTheViewThatShadowsIntoItBecomesVisible)
+{
+    renderlooptest::RenderLoopDevice device;
+    ShadowScene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Mesh* mesh = scene.MakeMesh(1);
+    Renderer& inView = scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 4));
+    Renderer& behind = scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 3, -6));
+    Renderer& aside = scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(200, 3, -6));
+    scene.AddLight(kLightDirectional, Vector3f(0, 10, -10), Vector3f(0, -1, 1));
+    CullResults results;
+    scene.camera->Cull(results);
+    ASSERT_EQ(results.visibleRenderers.size(), 1u);
+    EXPECT_TRUE(inView.IsVisible());
+    EXPECT_TRUE(behind.IsVisible());
+    EXPECT_FALSE(aside.IsVisible());
 }

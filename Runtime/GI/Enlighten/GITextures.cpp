@@ -245,7 +245,33 @@ Texture2D* GetGIDebugTexture(EnlightenRuntimeManager& manager, const Geo::GeoGui
 
     std::vector<uint32_t> texels;
     const bool output = type == kGITextureIrradiance || type == kGITextureDirectionality;
-    if (!output)
+    // A terrain split into chunk systems shows all its chunks side by side: its own system is
+    // the first chunk, the others follow it in the mapping's system list, row by row.
+    int32_t tilesX = 0, tilesY = 0;
+    const bool chunked = mapping->FindTerrainChunksByInputHash(ToHash128(system), tilesX, tilesY) && tilesX > 0 && tilesY > 0;
+    if (!output && chunked)
+    {
+        const int32_t chunkW = width, chunkH = height;
+        width = chunkW * tilesX;
+        height = chunkH * tilesY;
+        texels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+        std::vector<uint32_t> chunk(static_cast<size_t>(chunkW) * static_cast<size_t>(chunkH));
+        for (int32_t i = 0; i < tilesX * tilesY; ++i)
+        {
+            const size_t chunkSystem = static_cast<size_t>(systemIndex + i);
+            if (chunkSystem >= mapping->m_Systems.size() ||
+                !ReadGIDebugTexels(manager, ToGeoGuid(mapping->m_Systems[chunkSystem].inputSystemHash), type, chunk.data(), static_cast<int32_t>(chunk.size())))
+                return nullptr;
+            // The chunk's rectangle in the terrain's charts: scale (1/x, 1/y), offset (column/x, row/y).
+            const float scaleX = 1.0f / static_cast<float>(tilesX), scaleY = 1.0f / static_cast<float>(tilesY);
+            const float offsetX = static_cast<float>(i % tilesX) * scaleX, offsetY = static_cast<float>(i / tilesX) * scaleY;
+            const int32_t column = static_cast<int32_t>(std::floor(offsetX / scaleX + 0.5f)), row = static_cast<int32_t>(std::floor(offsetY / scaleY + 0.5f));
+            for (int32_t y = 0; y < chunkH; ++y)
+                std::copy(chunk.begin() + static_cast<long>(y) * chunkW, chunk.begin() + static_cast<long>(y + 1) * chunkW,
+                          texels.begin() + (static_cast<long>(row) * chunkH + y) * width + static_cast<long>(column) * chunkW);
+        }
+    }
+    else if (!output)
     {
         texels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
         if (!ReadGIDebugTexels(manager, system, type, texels.data(), static_cast<int32_t>(texels.size())))
@@ -253,6 +279,12 @@ Texture2D* GetGIDebugTexture(EnlightenRuntimeManager& manager, const Geo::GeoGui
     }
     else
     {
+        // Neighbouring chunks share their border texels in the atlas.
+        if (chunked)
+        {
+            width = tilesX * (width - 1) + 1;
+            height = tilesY * (height - 1) + 1;
+        }
         Texture2D* atlas = manager.GetAtlasTexture(record->radiositySystemHash, type == kGITextureIrradiance ? 0 : 1);
         if (atlas == nullptr)
             return nullptr;

@@ -122,6 +122,40 @@ TEST(GITextures, DebugViewSizes)
     EXPECT_EQ(oh, 763);
 }
 
+// A terrain split into 2 x 2 chunk systems shows its four chunks side by side, row by row:
+// each chunk's input points fill the first two rows of its 2 x 3 tile and leave the third dark.
+TEST(GITextures, ATerrainsDebugViewTilesItsChunks)
+{
+    gitest::GIScene scene;
+    scene.AddAtlas(16, 1);
+    for (uint64_t id : { 1u, 2u, 3u, 4u })
+    {
+        gitest::SystemDesc desc;
+        desc.id = id;
+        desc.width = desc.height = 2; // 4 input points: a 2 x 3 view
+        desc.x = static_cast<int32_t>(id - 1) * 4;
+        scene.AddSystem(desc);
+    }
+    EnlightenTerrainChunksInformation chunks;
+    chunks.firstSystemId = 0;
+    chunks.numChunksInX = chunks.numChunksInY = 2;
+    scene.Mapping().m_TerrainChunks.push_back(chunks);
+    {
+        LogCapture quiet;
+        scene.manager->UpdateSceneGIData(scene.Folder());
+    }
+    scene.Frame();
+    gitest::SystemDesc first;
+    Texture2D* view = scene.Keep(GetGIDebugTexture(*scene.manager, first.Guid(), 7));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetDataWidth(), 4);
+    ASSERT_EQ(view->GetDataHeight(), 6);
+    const uint8_t* pixels = view->GetRawImageData(0);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(pixels[(y * 4 + x) * 4 + 3], y % 3 == 2 ? 0 : 255) << x << ", " << y;
+}
+
 TEST(GIOverlay, CyclingWrapsAroundTheSystemsObjects)
 {
     gitest::GIScene scene;
