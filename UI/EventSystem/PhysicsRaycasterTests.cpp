@@ -233,9 +233,7 @@ TEST(UIPhysicsRaycaster, PointerRaysReachTheScenesColliders)
         ui::PhysicsRaycastHit hit{};
         EXPECT_TRUE(physics.raycast3D(ray, &hit, 100.0f, -1));
         EXPECT_NEAR(results[0].distance, hit.distance, 1e-4f);
-        // The record holds a reference to its collider, which the test takes over.
-        ScriptRef<ScriptObject> hitCollider = ScriptRef<ScriptObject>::Adopt(hit.collider);
-        EXPECT_NE(nullptr, hitCollider.Get());
+        EXPECT_EQ(results[0].m_GameObject.Get(), hit.collider->get_gameObject().Get());
         api::Object::DestroyImmediate(raycaster.Get());
     }
     {
