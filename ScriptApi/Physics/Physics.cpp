@@ -271,11 +271,50 @@ ScriptRef<Rigidbody> ControllerColliderHit::get_rigidbody() const
 ScriptRef<GameObject> ControllerColliderHit::get_gameObject() const { return physics_detail::Required(m_Collider.Get())->get_gameObject(); }
 ScriptRef<Transform> ControllerColliderHit::get_transform() const { return physics_detail::Required(m_Collider.Get())->get_transform(); }
 
+namespace physics_detail
+{
+// The ray queries other libraries find on the physics classes by name and parameter types (the
+// canvas UI's raycasters reach physics this way, so that they work without it).
+ScriptRef<ScriptArray> RaycastAllAlongRay(Ray ray, float maxDistance, int32_t layerMask) { return Physics::RaycastAll(ray, maxDistance, layerMask); }
+ScriptRef<ScriptArray> RayIntersectionAll(Ray ray, float distance, int32_t layerMask)
+{
+    return Physics2D::GetRayIntersectionAll(ray, distance, layerMask);
+}
+RaycastHit2D Raycast2D(Vector2 origin, Vector2 direction, float distance, int32_t layerMask)
+{
+    return Physics2D::Raycast(origin, direction, distance, layerMask);
+}
+
+void RegisterRayQueries(ScriptClass* physics, ScriptClass* physics2D, ScriptClass* hit)
+{
+    const auto& corlib = ScriptGetCorlibClasses();
+    const ScriptType single{ kScriptTypeR4, corlib.single };
+    const ScriptType int32{ kScriptTypeI4, corlib.int32 };
+    // Physics.Raycast (ray, out hit, distance, layer mask): the hit is written in place.
+    bool haveHitRaycast = false;
+    for (ScriptMethod* m : physics->methods)
+        haveHitRaycast = haveHitRaycast || (m->name == "Raycast" && m->params.size() == 4 && m->params[1].code == kScriptTypeByRef);
+    if (!haveHitRaycast)
+        ScriptAddMethod(physics, "Raycast", { ScriptTypeFor<Ray>(), ScriptType{ kScriptTypeByRef, hit }, single, int32 },
+                        ScriptType{ kScriptTypeBoolean, corlib.boolean }, kScriptMethodStatic, [](void*, void** args) {
+                            const bool found = Physics::Raycast(*static_cast<Ray*>(args[0]), *static_cast<RaycastHit*>(args[1]),
+                                                                *static_cast<float*>(args[2]), *static_cast<int32_t*>(args[3]));
+                            return ScriptValueBox(ScriptGetCorlibClasses().boolean, &found);
+                        });
+    EnsureScriptMethod<&RaycastAllAlongRay>(physics, "RaycastAll", 3);
+    EnsureScriptMethod<&Raycast2D>(physics2D, "Raycast", 4);
+    EnsureScriptMethod<&RayIntersectionAll>(physics2D, "GetRayIntersectionAll", 3);
+}
+} // namespace physics_detail
+
 void RegisterPhysicsClasses(ScriptImage* image)
 {
     // The engine's registration adds the classes' fields and the methods it calls by name.
-    RegisterStaticScriptClassOf<Physics>(image, "OrvexEngine", "Physics");
-    RegisterStaticScriptClassOf<Physics2D>(image, "OrvexEngine", "Physics2D");
+    ScriptClass* physics = RegisterStaticScriptClassOf<Physics>(image, "OrvexEngine", "Physics");
+    ScriptClass* physics2D = RegisterStaticScriptClassOf<Physics2D>(image, "OrvexEngine", "Physics2D");
+    ScriptClass* hit = RegisterScriptValueTypeOf<RaycastHit>(image, "OrvexEngine", "RaycastHit");
+    RegisterScriptValueTypeOf<RaycastHit2D>(image, "OrvexEngine", "RaycastHit2D");
+    physics_detail::RegisterRayQueries(physics, physics2D, hit);
     ScriptClass* component = ScriptClassOf<Component>();
     ScriptClass* collider = RegisterScriptClassOf<Collider>(image, "OrvexEngine", "Collider", component);
     RegisterScriptClassOf<CharacterController>(image, "OrvexEngine", "CharacterController", collider);

@@ -5,12 +5,12 @@
 
 namespace OrvexEngine::EventSystems
 {
-ScriptRef<TriggerEvent> TriggerEvent::New() { return NewConstructedScriptObject<TriggerEvent>(); }
+ScriptRef<EventTriggerEvent> EventTriggerEvent::New() { return NewConstructedScriptObject<EventTriggerEvent>(); }
 
 void EventTriggerEntry::Construct()
 {
     eventID = EventTriggerType::PointerClick;
-    callback = TriggerEvent::New();
+    callback = EventTriggerEvent::New();
 }
 
 ScriptRef<EventTriggerEntry> EventTriggerEntry::New()
@@ -42,7 +42,7 @@ void EventTrigger::Execute(EventTriggerType id, BaseEventData* eventData)
         ScriptRef<EventTriggerEntry> entry(static_cast<EventTriggerEntry*>(ListAt(triggers.Get(), i)));
         if (!entry || entry->eventID != id || !entry->callback)
             continue;
-        ScriptRef<TriggerEvent> callback = entry->callback;
+        ScriptRef<EventTriggerEvent> callback = entry->callback;
         callback->Invoke(eventData);
     }
 }
@@ -54,7 +54,7 @@ void RegisterEventTriggerClasses()
     ScriptClass* monoBehaviour = ScriptClassOf<MonoBehaviour>();
     ScriptClass* trigger = RegisterScriptClassOf<EventTrigger>(GetUIScriptImage(), ns, "EventTrigger", monoBehaviour);
 
-    ScriptClass* eventClass = RegisterEventClassOf<TriggerEvent>(GetUIScriptImage(), ns, "TriggerEvent",
+    ScriptClass* eventClass = RegisterEventClassOf<EventTriggerEvent>(GetUIScriptImage(), ns, "TriggerEvent",
                                                                  OrvexEvent<BaseEventData*>::GetScriptClass(), trigger);
     ScriptClass* entry = RegisterSerializableUIClass<EventTriggerEntry>(ns, "Entry", nullptr, trigger);
     AddUIField(entry, "eventID", &EventTriggerEntry::eventID, FieldStorage::kPublic, ScriptTypeOf(c.int32));

@@ -35,16 +35,17 @@ enum class EventTriggerType : int32_t
     Cancel = 16,
 };
 
-struct TriggerEvent : OrvexEvent<BaseEventData*>
+// The script class "TriggerEvent"; the C++ name keeps clear of the engine's own trigger events.
+struct EventTriggerEvent : OrvexEvent<BaseEventData*>
 {
-    static ScriptRef<TriggerEvent> New();
+    static ScriptRef<EventTriggerEvent> New();
 };
 
 // One listener set: the kind and the stored event it runs.
 struct EventTriggerEntry : ScriptObject
 {
     EventTriggerType eventID;
-    ScriptRef<TriggerEvent> callback;
+    ScriptRef<EventTriggerEvent> callback;
 
     // Listens to clicks with an empty event.
     void Construct();

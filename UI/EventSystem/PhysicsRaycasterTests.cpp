@@ -1,3 +1,7 @@
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
+#include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Rendering/Camera.h"
@@ -73,7 +77,18 @@ void SidewaysRay(ScriptObject*, const api::Vector3*, api::Ray* ray)
     ray->m_Origin = api::Vector3(0.0f, 0.0f, 0.0f);
     ray->m_Direction = api::Vector3(1.0f, 0.0f, 0.0f);
 }
+
+// The physics classes the scene tests' colliders need, as the Player registers them.
+void RegisterPhysicsRaycasterSceneClasses()
+{
+    AddClassRegistrationFunction(&RegisterPhysics3DClasses);
+    AddClassRegistrationFunction(&RegisterPhysics2DClasses);
+    AddClassRegistrationFunction(&RegisterMeshClasses);
+}
 } // namespace physicsraycastertests
+
+using physicsraycastertests::RegisterPhysicsRaycasterSceneClasses;
+ORVEX_TEST_CLASS_REGISTRATION(RegisterPhysicsRaycasterSceneClasses);
 
 using namespace physicsraycastertests;
 
@@ -186,4 +201,58 @@ TEST(UIPhysicsRaycaster, TwoDimensionalHitsKeepTheirOrderAndMeasureFromTheCamera
     EXPECT_EQ(second.Get(), results[1].m_GameObject.Get());
     EXPECT_NEAR(10.0f, results[1].distance, 1e-4f);
     EXPECT_EQ(1.0f, results[1].index);
+}
+
+// The pointer's ray reaches real colliders: the raycasters find the physics queries on the
+// engine's physics classes, as the running Player has them, with nothing replaced.
+TEST(UIPhysicsRaycaster, PointerRaysReachTheScenesColliders)
+{
+    UIScope scope;
+    ScriptRef<api::GameObject> cameraObject = scope.MakeObject("Camera");
+    ScriptRef<api::Camera> camera = cameraObject->AddComponent<api::Camera>();
+    ScriptRef<PointerEventData> data = PointerEventData::New(nullptr);
+    const api::Ray ray = camera->ScreenPointToRay(api::Vector3(data->position.x, data->position.y, 0.0f));
+    const auto along = [&](float distance) {
+        const api::Vector3 p = ray.m_Origin + ray.m_Direction * distance;
+        return Vector3f(p.x, p.y, p.z);
+    };
+    {
+        SCOPED_TRACE("3D");
+        physicstestscene::PhysicsTestScene scene;
+        ::GameObject* box = nullptr;
+        scene.StaticBox("Box", along(10.0f), Vector3f(2, 2, 2), &box);
+        ScriptRef<PhysicsRaycaster> raycaster = cameraObject->AddComponent<PhysicsRaycaster>();
+        RaycastResultList results;
+        raycaster->Raycast(data.Get(), results);
+        ASSERT_EQ(1u, results.size());
+        EXPECT_EQ(GetOrCreateScriptingWrapper(box), static_cast<ScriptObject*>(results[0].m_GameObject.Get()));
+        EXPECT_GT(10.0f, results[0].distance);
+        // The nearest-hit query the graphic raycaster's blocking objects use.
+        const ui::ReflectionMethodsCache& physics = ui::ReflectionMethodsCache::Singleton();
+        ASSERT_TRUE(bool(physics.raycast3D));
+        ui::PhysicsRaycastHit hit{};
+        EXPECT_TRUE(physics.raycast3D(ray, &hit, 100.0f, -1));
+        EXPECT_NEAR(results[0].distance, hit.distance, 1e-4f);
+        EXPECT_EQ(results[0].m_GameObject.Get(), hit.collider->get_gameObject().Get());
+        api::Object::DestroyImmediate(raycaster.Get());
+    }
+    {
+        SCOPED_TRACE("2D");
+        physics2dtestscene::Physics2DTestScene scene;
+        ::GameObject* crate = scene.Make("Crate", along(5.0f));
+        scene.Add<BoxCollider2D>(crate);
+        ScriptRef<Physics2DRaycaster> raycaster = cameraObject->AddComponent<Physics2DRaycaster>();
+        RaycastResultList results;
+        raycaster->Raycast(data.Get(), results);
+        ASSERT_EQ(1u, results.size());
+        EXPECT_EQ(GetOrCreateScriptingWrapper(crate), static_cast<ScriptObject*>(results[0].m_GameObject.Get()));
+        const ui::ReflectionMethodsCache& physics = ui::ReflectionMethodsCache::Singleton();
+        ASSERT_TRUE(bool(physics.raycast2D));
+        const Vector3f centre = along(5.0f);
+        ScriptRef<ScriptObject> boxed = physics.raycast2D(Vector2(centre.x - 3.0f, centre.y), Vector2(1.0f, 0.0f), 10.0f, -1);
+        ASSERT_TRUE(boxed);
+        const auto* hit2D = static_cast<const ui::PhysicsRaycastHit2D*>(ScriptObjectUnbox(boxed.Get()));
+        EXPECT_NEAR(2.5f, hit2D->distance, 1e-3f);
+        api::Object::DestroyImmediate(raycaster.Get());
+    }
 }

@@ -46,7 +46,14 @@ ReflectionMethodsCache::ReflectionMethodsCache(ScriptImage* image)
     using reflectionmethodscache_detail::FindStatic;
     if (ScriptMethod* m = FindStatic(image, "Physics", "Raycast", { "OrvexEngine.Ray", "OrvexEngine.RaycastHit&", "System.Single", "System.Int32" }))
         raycast3D = [m](const Ray& ray, void* hit, float maxDistance, int32_t layerMask) {
-            return CallScriptMethod<bool>(m, nullptr, ray, hit, maxDistance, layerMask);
+            const bool found = CallScriptMethod<bool>(m, nullptr, ray, hit, maxDistance, layerMask);
+            // The query leaves a counted reference in the record, which the caller's plain record
+            // does not hold: it is dropped here, and the collider's wrapper, which its collider
+            // keeps, stays valid while the collider lives.
+            auto* record = static_cast<PhysicsRaycastHit*>(hit);
+            if (record->collider != nullptr)
+                ScriptRef<ScriptObject>::Adopt(record->collider);
+            return found;
         };
     if (ScriptMethod* m = FindStatic(image, "Physics", "RaycastAll", { "OrvexEngine.Ray", "System.Single", "System.Int32" }))
         raycast3DAll = [m](const Ray& ray, float maxDistance, int32_t layerMask) {

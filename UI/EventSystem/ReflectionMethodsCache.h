@@ -26,7 +26,7 @@ struct PhysicsRaycastHit
     int32_t faceIndex;
     float distance;
     Vector2 barycentric;
-    Component* collider; // the Collider hit, null on a miss
+    Component* collider; // the Collider hit, null on a miss; not counted: its collider keeps it
 };
 static_assert(sizeof(PhysicsRaycastHit) == 48, "the engine's 3D hit record");
 struct PhysicsRaycastHit2D

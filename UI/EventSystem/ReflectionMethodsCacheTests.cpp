@@ -1,5 +1,6 @@
 // The physics queries are found by name and exact parameter types, and called with what the
-// raycasters pass; without physics classes every entry is empty.
+// raycasters pass; the engine's physics classes offer all four, and without physics classes
+// every entry is empty.
 #include "UI/EventSystem/ReflectionMethodsCache.h"
 
 #include "ScriptApi/Core/ScriptBinding.h"
@@ -38,7 +39,7 @@ ScriptImage* PhysicsImage()
         const ScriptType ray = ScriptTypeOf(OrvexEngine::ScriptClassOf<api::Ray>());
         const ScriptType vector2 = ScriptTypeOf(OrvexEngine::ScriptClassOf<OrvexEngine::Vector2>());
         const ScriptType vector3 = ScriptTypeOf(OrvexEngine::ScriptClassOf<api::Vector3>());
-        ScriptClass* hit = ScriptRegisterValueType(made, "OrvexEngine", "RaycastHit", 44);
+        ScriptClass* hit = ScriptRegisterValueType(made, "OrvexEngine", "RaycastHit", 48);
         ScriptClass* hit2D = ScriptRegisterValueType(made, "OrvexEngine", "RaycastHit2D", 40);
         ScriptClass* physics = ScriptRegisterClass(made, "OrvexEngine", "Physics", nullptr, int32_t(sizeof(ScriptObject)));
         ScriptClass* physics2D = ScriptRegisterClass(made, "OrvexEngine", "Physics2D", nullptr, int32_t(sizeof(ScriptObject)));
@@ -96,15 +97,15 @@ using namespace reflectionmethodscachetests;
 using uitest::UIScope;
 using OrvexEngine::UI::ReflectionMethodsCache;
 
-TEST(UIReflectionMethodsCache, WithoutPhysicsClassesEveryQueryIsEmptyAndTheProcessHasOneCache)
+TEST(UIReflectionMethodsCache, TheEnginesPhysicsClassesOfferEveryQueryAndWithoutThemEveryQueryIsEmpty)
 {
     UIScope scope;
     ReflectionMethodsCache& cache = ReflectionMethodsCache::Singleton();
     EXPECT_EQ(&cache, &ReflectionMethodsCache::Singleton());
-    EXPECT_FALSE(cache.raycast3D);
-    EXPECT_FALSE(cache.raycast3DAll);
-    EXPECT_FALSE(cache.raycast2D);
-    EXPECT_FALSE(cache.getRayIntersectionAll);
+    EXPECT_TRUE(cache.raycast3D);
+    EXPECT_TRUE(cache.raycast3DAll);
+    EXPECT_TRUE(cache.raycast2D);
+    EXPECT_TRUE(cache.getRayIntersectionAll);
     ReflectionMethodsCache none(ScriptRegisterImage("NoPhysics.dll"));
     EXPECT_FALSE(none.raycast3D || none.raycast3DAll || none.raycast2D || none.getRayIntersectionAll);
 }
@@ -117,7 +118,8 @@ TEST(UIReflectionMethodsCache, EachQueryReachesTheMethodOfItsExactParametersWith
     ASSERT_TRUE(cache.raycast3D && cache.raycast3DAll && cache.raycast2D && cache.getRayIntersectionAll);
     const api::Ray ray(api::Vector3(4, 0, 0), api::Vector3(0, 0, 1));
 
-    unsigned char hit[44] = {};
+    // The engine's 48-byte record, its collider slot empty.
+    alignas(8) unsigned char hit[48] = {};
     EXPECT_TRUE(cache.raycast3D(ray, hit, 100.0f, 5));
     float distance = 0;
     std::memcpy(&distance, hit + 24, sizeof(distance));

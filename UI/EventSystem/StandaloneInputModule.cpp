@@ -84,6 +84,45 @@ void ReleasePointer(PointerEventData* pointerEvent, GameObject* current)
     pointerEvent->dragging = false;
     pointerEvent->pointerDrag.Reset();
 }
+
+void PressAndReleaseTouch(PointerInputModule& module, PointerEventData* pointerEvent, bool pressed, bool released)
+{
+    ScriptRef<GameObject> current(pointerEvent->pointerCurrentRaycast.get_gameObject());
+    if (pressed)
+        PressPointer(module, pointerEvent, current.Get(), true);
+    if (released)
+    {
+        ReleasePointer(pointerEvent, current.Get());
+        // The lifted finger leaves: the first object up from the entered one that handles exit
+        // hears it. The record goes right after, so its hovered list is left as it is.
+        ScriptRef<GameObject> entered = pointerEvent->pointerEnter;
+        ExecuteEvents::ExecuteHierarchy<IPointerExitHandler>(entered.Get(), pointerEvent, ExecuteEvents::get_pointerExitHandler());
+        pointerEvent->pointerEnter.Reset();
+    }
+}
+
+bool ProcessTouches(PointerInputModule& module)
+{
+    // The count is read again before each touch: a handler may read input too.
+    for (int32_t i = 0; i < module.get_input()->get_touchCount(); ++i)
+    {
+        const Touch touch = module.get_input()->GetTouch(i);
+        if (touch.get_type() == TouchType::Indirect)
+            continue;
+        bool pressed = false;
+        bool released = false;
+        ScriptRef<PointerEventData> pointer = module.GetTouchPointerEventData(touch, pressed, released);
+        PressAndReleaseTouch(module, pointer.Get(), pressed, released);
+        if (!released)
+        {
+            module.ProcessMove(pointer.Get());
+            module.ProcessDrag(pointer.Get());
+        }
+        else
+            module.RemovePointerData(pointer.Get());
+    }
+    return module.get_input()->get_touchCount() > 0;
+}
 } // namespace pointerpress_detail
 
 void StandaloneInputModule::Construct()
@@ -261,43 +300,11 @@ bool StandaloneInputModule::SendSubmitEventToSelectedObject()
     return data->get_used();
 }
 
-bool StandaloneInputModule::ProcessTouchEvents()
-{
-    // The count is read again before each touch: a handler may read input too.
-    for (int32_t i = 0; i < get_input()->get_touchCount(); ++i)
-    {
-        const Touch touch = get_input()->GetTouch(i);
-        if (touch.get_type() == TouchType::Indirect)
-            continue;
-        bool pressed = false;
-        bool released = false;
-        ScriptRef<PointerEventData> pointer = GetTouchPointerEventData(touch, pressed, released);
-        ProcessTouchPress(pointer.Get(), pressed, released);
-        if (!released)
-        {
-            ProcessMove(pointer.Get());
-            ProcessDrag(pointer.Get());
-        }
-        else
-            RemovePointerData(pointer.Get());
-    }
-    return get_input()->get_touchCount() > 0;
-}
+bool StandaloneInputModule::ProcessTouchEvents() { return pointerpress_detail::ProcessTouches(*this); }
 
 void StandaloneInputModule::ProcessTouchPress(PointerEventData* pointerEvent, bool pressed, bool released)
 {
-    ScriptRef<GameObject> current(pointerEvent->pointerCurrentRaycast.get_gameObject());
-    if (pressed)
-        pointerpress_detail::PressPointer(*this, pointerEvent, current.Get(), true);
-    if (released)
-    {
-        pointerpress_detail::ReleasePointer(pointerEvent, current.Get());
-        // The lifted finger leaves: the first object up from the entered one that handles exit
-        // hears it. The record goes right after, so its hovered list is left as it is.
-        ScriptRef<GameObject> entered = pointerEvent->pointerEnter;
-        ExecuteEvents::ExecuteHierarchy<IPointerExitHandler>(entered.Get(), pointerEvent, ExecuteEvents::get_pointerExitHandler());
-        pointerEvent->pointerEnter.Reset();
-    }
+    pointerpress_detail::PressAndReleaseTouch(*this, pointerEvent, pressed, released);
 }
 
 void StandaloneInputModule::ProcessMouseEvent(int32_t id)

@@ -88,5 +88,10 @@ namespace pointerpress_detail
 void PressPointer(PointerInputModule& module, PointerEventData* pointerEvent, GameObject* current, bool enterHover);
 // The release steps up to and including the end of the drag.
 void ReleasePointer(PointerEventData* pointerEvent, GameObject* current);
+// A finger's press and release: the press with its hover, the release with the exit of the
+// entered object.
+void PressAndReleaseTouch(PointerInputModule& module, PointerEventData* pointerEvent, bool pressed, bool released);
+// Every direct touch of the frame, pressed, released, moved and dragged; true when any touched.
+bool ProcessTouches(PointerInputModule& module);
 } // namespace pointerpress_detail
 } // namespace OrvexEngine::EventSystems

@@ -58,39 +58,11 @@ void TouchInputModule::FakeTouches()
     }
 }
 
-void TouchInputModule::ProcessTouchEvents()
-{
-    for (int32_t i = 0; i < get_input()->get_touchCount(); ++i)
-    {
-        const Touch touch = get_input()->GetTouch(i);
-        if (touch.get_type() == TouchType::Indirect)
-            continue;
-        bool pressed = false;
-        bool released = false;
-        ScriptRef<PointerEventData> pointer = GetTouchPointerEventData(touch, pressed, released);
-        ProcessTouchPress(pointer.Get(), pressed, released);
-        if (!released)
-        {
-            ProcessMove(pointer.Get());
-            ProcessDrag(pointer.Get());
-        }
-        else
-            RemovePointerData(pointer.Get());
-    }
-}
+void TouchInputModule::ProcessTouchEvents() { pointerpress_detail::ProcessTouches(*this); }
 
 void TouchInputModule::ProcessTouchPress(PointerEventData* pointerEvent, bool pressed, bool released)
 {
-    ScriptRef<GameObject> current(pointerEvent->pointerCurrentRaycast.get_gameObject());
-    if (pressed)
-        pointerpress_detail::PressPointer(*this, pointerEvent, current.Get(), true);
-    if (released)
-    {
-        pointerpress_detail::ReleasePointer(pointerEvent, current.Get());
-        ScriptRef<GameObject> entered = pointerEvent->pointerEnter;
-        ExecuteEvents::ExecuteHierarchy<IPointerExitHandler>(entered.Get(), pointerEvent, ExecuteEvents::get_pointerExitHandler());
-        pointerEvent->pointerEnter.Reset();
-    }
+    pointerpress_detail::PressAndReleaseTouch(*this, pointerEvent, pressed, released);
 }
 
 ScriptRef<ScriptString> TouchInputModule::ToStringImpl()
