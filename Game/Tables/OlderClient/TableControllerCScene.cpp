@@ -45,7 +45,8 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     const kit::ChipParts chips = kit::AddChipParts(parts.Get());
     ScriptRef<api::GameObject> felt = kit::Table(canvas);
 
-    // The six seats; a free seat's button takes it (the seat's number is its index + 1).
+    // The six seats; a free seat's button takes it (the seat's number is its index + 1), a tap on
+    // a taken seat's plate opens its player's popup.
     std::vector<api::Vector3> places;
     for (const auto& at : kTableCSeatPlaces)
         places.push_back(api::Vector3{ at[0], at[1], 0.0f });
@@ -59,7 +60,10 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     for (int32_t i = 0; i < kTableCSeatCount; ++i)
     {
         table->seats.emplace_back(kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look));
-        kit::OnClickWithSeat(table->seats.back()->sitButton.Get(), table.Get(), "OnSeatClicked", i);
+        SeatView* seat = table->seats.back().Get();
+        kit::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatClicked", i);
+        seat->occupiedMarker->AddComponent<ui::Button>();
+        kit::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatClicked", i);
     }
     // The banker's mark at the top seat's lower left corner: the upper left one is the hand
     // value's, which the showdown shows for the bank as for every seat.
@@ -89,6 +93,13 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     kit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     table->soundOnIcon->get_transform()->get_parent()->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildSoundButton).Get());
+    // The chat line at the bottom between the settings' button and the own cards, its send
+    // button beside it (under the settings panel's dimmed screen while that is open).
+    ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 256.0f, 12.0f, 200.0f, 36.0f });
+    table->chatInput = Kit::AddField(chat.Get(), "Chat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 140.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 56.0f, 30.0f }, Kit::kButtonGold, "table_send",
+                                kit::Style(12, Kit::kTextOnGold, true)).Get(),
+                 table.Get(), "SendChat");
     BuildTableSettingsPanel(canvas);
     ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
     Kit::AddImage(variant.Get(), Kit::kGameEmblems[4]);
@@ -119,8 +130,6 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     BuildRoomBetPanel(canvas, GameLiterals::TableC::kBetPanel);
     table->roomCommandPanel = kit::RaisePanel(canvas);
     table->roomCommandPanel->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildRoomCommand).Get());
-    ScriptRef<api::GameObject> chat = kit::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 60.0f, 220.0f, 40.0f }));
-    table->chatInput = Kit::AddField(chat.Get(), "Chat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
     table->chatInputAlt = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
 
     // The parts the controller copies from: the card library; the deal and its flying card.
@@ -132,6 +141,13 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->dealEffect->cardPrefab = Kit::Node("DealtCard", parts.Get(), Kit::Centre(0.0f, 0.0f, kit::kSeatCard[0], kit::kSeatCard[1]));
     Kit::AddImage(table->dealEffect->cardPrefab.Get(), Kit::kCardBack);
     deal->SetActive(false);
+
+    // The popup a taken seat opens, over everything else, named as the remote control's select
+    // key finds it to close it.
+    ScriptRef<TableViewB> popup = kit::SeatInfoPopup(canvas);
+    popup->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ObjectPlayerInfo).Get());
+    for (const ScriptRef<SeatView>& seat : table->seats)
+        seat->infoView = popup;
 
     root->SetActive(wasActive);
     return table.Get();

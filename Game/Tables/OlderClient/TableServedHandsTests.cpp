@@ -345,6 +345,52 @@ void Press(api::GameObject* parent, const char* name)
 
 std::string ShownText(ui::Text* text) { return Utf8(text->get_text().Get()); }
 
+// Table C's scene: its chat line's send button carries the typed text to the table's room on the
+// server (and empties the line), and a tap on a taken seat's plate opens the popup of the player
+// registered there.
+TEST(TableServedHands, TableCsSceneSendsItsChatLineAndOpensATakenSeatsPopup)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    ServedSession f(scope);
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    JoinTableRoom(scope, f.session, "Three Card 1");
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    scope.Frames(1, 0.02);
+
+    c->chatInput->set_text(ScriptStringNew("hello bank").Get());
+    ScriptRef<api::Transform> chat = c->chatInput->get_transform()->get_parent();
+    Press(chat->get_gameObject().Get(), "Send");
+    EXPECT_TRUE(FramesUntil(scope, [&] {
+        for (const std::string& message : f.server->LegacyRecord().messages)
+            if (message.find("hello bank") != std::string::npos)
+                return true;
+        return false;
+    })) << "the server got the chat";
+    EXPECT_EQ(Utf8(c->chatInput->get_text().Get()), "");
+
+    auto bob = std::make_shared<PlayerInfo>("bob");
+    bob->Number = 2;
+    bob->Amount = 7000.0;
+    PlayerRegistry::GetInstance()->AddPlayer(bob);
+    SeatView* seat = c->seats[2].Get();
+    seat->sitButton->SetActive(false);
+    seat->occupiedMarker->SetActive(true);
+    ScriptRef<ui::Button> plate = seat->occupiedMarker->GetComponent<ui::Button>();
+    ASSERT_TRUE(plate) << "a taken seat's plate takes taps";
+    plate->get_onClick()->Invoke();
+    TableViewB* popup = seat->infoView.Get();
+    ASSERT_TRUE(IsAlive(popup)) << "the scene gives the seats their popup";
+    EXPECT_TRUE(popup->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(ShownText(popup->infoNameText.Get()), "bob");
+    EXPECT_EQ(ShownText(popup->infoBalanceText.Get()), "7,000");
+    // The remote control's select key on the popup's close (the focus place it takes) closes it.
+    c->ActivateNamed(TC::ChildFocusTargetA);
+    EXPECT_FALSE(popup->get_gameObject()->get_activeInHierarchy());
+}
+
 // Table C's own scene in a dealer room of its game (the house's bank and two bots): a tap on seat
 // number 2 sits the player at the top buy-in; each round the betting count-down opens the
 // betting panel (panel 9), whose 500 chip and confirm bet, in the seat-form zone and out of it
