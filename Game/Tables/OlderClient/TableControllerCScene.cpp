@@ -61,6 +61,9 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     {
         table->seats.emplace_back(kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look));
         SeatView* seat = table->seats.back().Get();
+        // Named as the remote control's select key reads a seat's button: the prefix and the
+        // seat's index.
+        seat->sitButton->set_name(ScriptStringNew((std::string(GameLiterals::TableC::SeatButtonPrefix) + std::to_string(i)).c_str()).Get());
         kit::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatClicked", i);
         seat->occupiedMarker->AddComponent<ui::Button>();
         kit::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatClicked", i);
@@ -121,6 +124,8 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     for (int32_t k = 0; k < 3; ++k)
         Kit::AddImage(Kit::Node("Back", backs.Get(), Kit::Centre(kTableCOwnCardX[k], kTableCOwnCardY, kTableCOwnCard[0], kTableCOwnCard[1])).Get(), Kit::kCardBack);
     table->ownCardBacksObject = kit::Hidden(backs);
+    // A tap on the own cards shows them to the table.
+    Kit::OnClick(ownCards->AddComponent<ui::Button>().Get(), table.Get(), "RequestShowCards");
     table->countdownMirrorText = Kit::AddText(Kit::Node("CountdownMirror", ownCards.Get(), Kit::Centre(kTableCOwnCardX[1], kTableCOwnCardY + 46.0f, 60.0f, 20.0f)).Get(),
                                               "", kit::Style(14, Kit::kGold, true));
 

@@ -345,6 +345,41 @@ void Press(api::GameObject* parent, const char* name)
 
 std::string ShownText(ui::Text* text) { return Utf8(text->get_text().Get()); }
 
+// Table C's scene: the remote control's select key on a free seat's button (read by the button's
+// name) takes that seat, and a tap on the own cards asks the server to show them to the table.
+TEST(TableServedHands, TableCsSceneTakesASeatByTheRemoteControlAndShowsTheOwnCardsFromTheirTap)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    ServedSession f(scope);
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    JoinTableRoom(scope, f.session, "Three Card 1");
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    c->AddServerListeners();
+    scope.Frames(1, 0.02);
+    const int32_t index = 1; // seat number 2
+    c->ActivateNamed(Utf8(c->seats[size_t(index)]->sitButton->get_name().Get()));
+    EXPECT_TRUE(FramesUntil(scope, [&] { return c->mySeat == index; }));
+    ScriptRef<api::Transform> cards = c->ownCardImage1->get_transform()->get_parent();
+    ScriptRef<ui::Button> tap = cards->GetComponent<ui::Button>();
+    ASSERT_TRUE(tap) << "the own cards take taps";
+    tap->get_onClick()->Invoke();
+    std::vector<gameserver::GameCommandRecord> commands;
+    EXPECT_TRUE(FramesUntil(scope, [&] {
+        commands = f.Commands();
+        return commands.size() >= 2;
+    }));
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[0].detail, TC::CmdTakeSeat);
+    EXPECT_EQ(commands[0].params.at(TC::KeyChosenSeat), "2");
+    EXPECT_EQ(commands[1].detail, TC::CmdShowCards);
+    EXPECT_EQ(commands[1].params.at(TC::KeySeatNo), "2");
+    EXPECT_EQ(commands[1].params.at(TC::KeyShowName), "alice");
+    c->RemoveServerListeners();
+}
+
 // Table C's scene: its chat line's send button carries the typed text to the table's room on the
 // server (and empties the line), and a tap on a taken seat's plate opens the popup of the player
 // registered there.
