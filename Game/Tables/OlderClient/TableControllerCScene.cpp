@@ -135,7 +135,14 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     BuildRoomBetPanel(canvas, GameLiterals::TableC::kBetPanel);
     table->roomCommandPanel = kit::RaisePanel(canvas);
     table->roomCommandPanel->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildRoomCommand).Get());
-    table->chatInputAlt = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
+    // The desktop chat line at the top right under the balance, and its button beside the sound
+    // switch, on the desktop platforms only: the line opens and closes from the button and sends
+    // with the Return key.
+    table->chatInputAlt = Kit::AddField(canvas, "DesktopChat", Kit::Place{ 1.0f, 1.0f, -10.0f, -48.0f, 220.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    table->chatInputAlt->get_gameObject()->SetActive(false);
+    ScriptRef<ui::Button> desktopChat = Kit::AddIconButton(canvas, "DesktopChatButton", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconChat);
+    Kit::OnClick(desktopChat.Get(), table.Get(), "ToggleChatInput");
+    desktopChat->get_gameObject()->SetActive(TableControllerC::OnDesktopPlatform());
 
     // The parts the controller copies from: the card library; the deal and its flying card.
     ScriptRef<api::GameObject> library = Kit::Node("CardLibrary", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));

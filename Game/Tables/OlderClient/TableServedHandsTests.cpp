@@ -29,7 +29,9 @@
 #include "Tools/GameServer/TableCScript.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 
@@ -378,6 +380,51 @@ TEST(TableServedHands, TableCsSceneTakesASeatByTheRemoteControlAndShowsTheOwnCar
     EXPECT_EQ(commands[1].params.at(TC::KeySeatNo), "2");
     EXPECT_EQ(commands[1].params.at(TC::KeyShowName), "alice");
     c->RemoveServerListeners();
+}
+
+// Table C's scene on a desktop platform (the Windows player's) shows the desktop chat button,
+// which opens the desktop chat line on the screen; the line's text goes to the table's room on the
+// server as the Return key sends it, and the button closes the line again, emptied. Elsewhere the
+// button is not shown.
+TEST(TableServedHands, TableCsDesktopChatButtonOpensTheDesktopChatLineOnDesktopPlatformsOnly)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    ServedSession f(scope);
+    {
+        TableCScene phone(scope);
+        ScriptRef<api::Transform> button = phone.root->get_transform()->Find(ScriptStringNew("DesktopChatButton").Get());
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->get_gameObject()->get_activeSelf()) << "not on this platform";
+        phone.root->SetActive(false);
+    }
+    SetRunningPlatformForTests(2);
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    JoinTableRoom(scope, f.session, "Three Card 1");
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    scope.Frames(1, 0.02);
+    ScriptRef<api::Transform> button = scene.root->get_transform()->Find(ScriptStringNew("DesktopChatButton").Get());
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->get_gameObject()->get_activeInHierarchy());
+    ui::InputField* line = c->chatInputAlt.Get();
+    EXPECT_FALSE(line->get_gameObject()->get_activeInHierarchy());
+    button->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_TRUE(line->get_gameObject()->get_activeInHierarchy()) << "the desktop chat line shows on the screen";
+    line->set_text(ScriptStringNew("hello desk").Get());
+    c->SendChatFromKeyboard();
+    EXPECT_TRUE(FramesUntil(scope, [&] {
+        for (const std::string& message : f.server->LegacyRecord().messages)
+            if (message.find("hello desk") != std::string::npos)
+                return true;
+        return false;
+    })) << "the server got the chat";
+    line->set_text(ScriptStringNew("left over").Get());
+    button->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_FALSE(line->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(Utf8(line->get_text().Get()), "");
+    SetRunningPlatformForTests(-1);
 }
 
 // Table C's scene: its chat line's send button carries the typed text to the table's room on the
