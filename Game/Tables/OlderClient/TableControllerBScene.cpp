@@ -79,11 +79,14 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     const bs::ChipParts chips = tablescenekit::AddChipParts(parts.Get());
 
     ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
-    // A free seat's button takes it.
+    // A free seat's button takes it; a tap on a taken seat's plate opens its player's popup.
     for (int32_t i = 0; i < kTableBSeatCount; ++i)
     {
         table->seats.emplace_back(bs::Seat(felt.Get(), i, chips));
-        tablescenekit::OnClickWithSeat(table->seats.back()->sitButton.Get(), table.Get(), "OnSeatTapped", i);
+        SeatView* seat = table->seats.back().Get();
+        tablescenekit::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatTapped", i);
+        seat->occupiedMarker->AddComponent<ui::Button>();
+        tablescenekit::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatTapped", i);
     }
 
     // The board's slots, hidden until dealt; the pots under them; the dealer button.
@@ -156,8 +159,12 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     Kit::AddImage(topUps.Get(), Kit::kPanel);
     ScriptRef<ui::Toggle>* levels[3] = { &table->topUpToggle1, &table->topUpToggle2, &table->topUpToggle3 };
     for (int32_t i = 0; i < 3; ++i)
+    {
         *levels[i] = bs::Choice(topUps.Get(), ("TopUp" + std::to_string(i + 1)).c_str(), Kit::Place{ 0.0f, 1.0f, 6.0f, -4.0f - 19.0f * float(i), 138.0f, 18.0f }, nullptr,
                                 TCL::TextZeroAmount);
+        // The chosen amount's label stands out from the other two.
+        Kit::OnChange((*levels[i])->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
+    }
     table->topUpPanel = bs::Hidden(topUps);
     ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
     table->ownCardsPanel = ownCards;
@@ -182,10 +189,21 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     deal->AddComponent<TableBDealEffect>()->cardPrefab = table->cardBackPrefab;
     ownCards->SetActive(false);
     ownCards->AddComponent<TableBDealCue>()->target = deal;
-    table->chatPanel = bs::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 150.0f, 220.0f, 40.0f }));
-    table->chatInput = Kit::AddField(table->chatPanel.Get(), "Chat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
+    // The chat line with its send button: its button at the top right opens and closes it by
+    // scaling (closed, at scale 0, it draws nothing).
+    table->chatPanel = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 150.0f, 250.0f, 40.0f });
+    table->chatPanel->get_transform()->set_localScale(api::Vector3{ 0.0f, 0.0f, 0.0f });
+    table->chatInput = Kit::AddField(table->chatPanel.Get(), "Chat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 188.0f, 34.0f }, "table_chat", Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddButton(table->chatPanel.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 56.0f, 30.0f }, Kit::kButtonGold, "table_send",
+                                bs::Style(12, Kit::kTextOnGold, true)).Get(),
+                 table.Get(), "SendChatFromInput");
+    Kit::OnClick(Kit::AddIconButton(canvas, "ChatButton", Kit::Place{ 1.0f, 1.0f, -268.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconChat).Get(), table.Get(), "ToggleChatPanel");
     // The hand snapshots the table keeps open in the picture panel.
     tablescenekit::GalleryPanel(canvas);
+    // The popup a taken seat opens, over everything else.
+    ScriptRef<TableViewB> popup = tablescenekit::SeatInfoPopup(canvas);
+    for (const ScriptRef<SeatView>& seat : table->seats)
+        seat->infoView = popup;
 
     root->SetActive(wasActive);
     return table.Get();

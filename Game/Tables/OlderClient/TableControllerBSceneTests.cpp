@@ -9,6 +9,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
+#include "Game/Tables/OlderClient/Testing/ServedTableSession.h"
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Tables/OlderClient/OrientationSettingScene.h"
@@ -23,6 +24,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
+#include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +208,65 @@ TEST(TableBScene, TheWayOutAfterStandingUpTurnsTheScreenThroughTheInterfaceLayer
     GlobalSettings::leaveAfterStandUp = false;
     GlobalSettings::nextScene.clear();
 }
+// A tap on a taken seat's plate opens the popup of the player sitting there, with the name and
+// the balance the seat's reply gave; in remote-control mode the focus goes to the popup's close.
+TEST(TableBScene, ATapOnATakenSeatOpensItsPlayersPopup)
+{
+    BSceneFixture f;
+    LogCapture log;
+    struct RemoteControl
+    {
+        RemoteControl() { GlobalSettings::inputFlag = true; }
+        ~RemoteControl() { GlobalSettings::inputFlag = false; }
+    } remote;
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    auto seated = Command(TCL::CmdPlayerSat);
+    seated->Put(std::string(TCL::KeyEvent), std::string(TCL::KeySeatNumber));
+    seated->Put(std::string(TCL::CardRank2), std::string("bob"));
+    seated->Put(std::string(TCL::CardRank4), 800.0);
+    seated->Put(std::string(TCL::CardRank5), std::string("4"));
+    seated->Put(std::string(TCL::CardRank8), 5000.0);
+    f.table->OnExtensionResponse(std::any(seated), TCL::ExtMessageFormat);
+    SeatView* seat = f.table->seats[4].Get();
+    ASSERT_TRUE(seat->occupiedMarker->get_activeSelf());
+    ScriptRef<ui::Button> plate = seat->occupiedMarker->GetComponent<ui::Button>();
+    ASSERT_TRUE(plate) << "a taken seat's plate takes taps";
+    plate->get_onClick()->Invoke();
+    TableViewB* popup = seat->infoView.Get();
+    ASSERT_TRUE(IsAlive(popup)) << "the scene gives the seats their popup";
+    EXPECT_TRUE(popup->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(TextOf(popup->infoNameText.Get()), "bob");
+    EXPECT_EQ(TextOf(popup->infoBalanceText.Get()), "5,000");
+    std::vector<std::string> failures;
+    for (const CapturedLog& entry : log.Entries())
+        if (entry.type == kLogTypeException || entry.message.find("Exception") != std::string::npos)
+            failures.push_back(entry.message);
+    EXPECT_EQ(failures, std::vector<std::string>{}) << "the focus place is found";
+}
+
+// The top-up choices colour their labels as one is chosen: the chosen one's label stands out, the
+// others keep the common colour.
+TEST(TableBScene, ChoosingATopUpMarksItsLabel)
+{
+    BSceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    const api::Color common{ 115.0f / 255.0f, 101.0f / 255.0f, 173.0f / 255.0f, 1.0f };
+    const api::Color chosen{ 181.0f / 255.0f, 231.0f / 255.0f, 247.0f / 255.0f, 1.0f };
+    ui::Toggle* toggles[3] = { f.table->topUpToggle1.Get(), f.table->topUpToggle2.Get(), f.table->topUpToggle3.Get() };
+    toggles[1]->set_isOn(true);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const api::Color colour = toggles[i]->get_transform()->Find(ScriptStringNew(TCL::ChildLabel).Get())->GetComponent<ui::Text>()->get_color();
+        const api::Color& expected = i == 1 ? chosen : common;
+        EXPECT_NEAR(colour.r, expected.r, 1e-4);
+        EXPECT_NEAR(colour.g, expected.g, 1e-4);
+        EXPECT_NEAR(colour.b, expected.b, 1e-4);
+    }
+}
+
 // The hand snapshots open in the picture panel the scene places, from its captures button.
 TEST(TableBScene, TheHandSnapshotsOpenInThePicturePanel)
 {
@@ -217,5 +278,68 @@ TEST(TableBScene, TheHandSnapshotsOpenInThePicturePanel)
             for (double t = 0.0; t < seconds; t += 0.05)
                 f.scope.Frame(0.05);
         });
+}
+
+// The scene built for "alice", signed in on a local server and in its table room.
+struct ServedBScene : ServedTableSession
+{
+    ScriptRef<api::GameObject> root;
+    TableControllerB* table = nullptr;
+
+    ServedBScene()
+    {
+        auto room = std::make_shared<RoomSettings>();
+        room->Name = "Room";
+        room->FirstLow = 10;
+        room->FirstHigh = 20;
+        NetworkEvents::GetInstance()->Settings = room;
+        scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+        root = scope.MakeObject("Table1 Screen");
+        root->SetActive(false);
+        table = BuildTableBScreen(root.Get(), root.Get());
+        root->SetActive(true);
+        scope.Frames(1, 0.1);
+    }
+    ~ServedBScene()
+    {
+        table->RemoveServerListeners();
+        GameKits::KillAllTweens();
+        for (const char* pool : { TCL::PoolChipsA, TCL::PoolTableCards })
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(pool))
+                GameKits::PoolRegistry::Remove(made);
+    }
+    void Click(api::GameObject* under, const char* name)
+    {
+        ScriptRef<api::Transform> button = under->get_transform()->Find(ScriptStringNew(name).Get());
+        ASSERT_TRUE(button) << "the scene places " << name;
+        button->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    }
+    float ChatScale() { return table->chatPanel->get_transform()->get_localScale().x; }
+};
+
+// The chat button at the top right opens the chat line (it grows from nothing), its send button
+// carries the typed text to the table's room on the server and empties the line, and the chat
+// button closes the line again.
+TEST(TableBScene, TheChatLineOpensFromItsButtonAndSendsToTheRoom)
+{
+    ServedBScene f;
+    EXPECT_EQ(f.ChatScale(), 0.0f) << "the chat line starts closed";
+    f.Click(f.root.Get(), "ChatButton");
+    for (int i = 0; i < 20; ++i)
+        f.scope.Frame(0.05);
+    EXPECT_NEAR(f.ChatScale(), 1.0f, 1e-3);
+    f.table->chatInput->set_text(ScriptStringNew("hello table").Get());
+    f.Click(f.table->chatPanel.Get(), "Send");
+    EXPECT_TRUE(FramesUntil(f.scope, [&] {
+        for (const std::string& message : f.server->LegacyRecord().messages)
+            if (message.find("hello table") != std::string::npos)
+                return true;
+        return false;
+    })) << "the server got the chat";
+    EXPECT_EQ(Utf8(f.table->chatInput->get_text().Get()), "");
+    f.Click(f.root.Get(), "ChatButton");
+    for (int i = 0; i < 20; ++i)
+        f.scope.Frame(0.05);
+    EXPECT_NEAR(f.ChatScale(), 0.0f, 1e-3);
 }
 } // namespace tablecontrollerbscenetests

@@ -117,6 +117,9 @@ public:
     void SendChat();
     static void SendChatText(const std::string& text);
     void ToggleChatInput();
+    // The platforms whose chat goes through the desktop chat line (the editor's and the Windows
+    // player's).
+    static bool OnDesktopPlatform();
     void RequestSeat();
     void RequestShowCards();
     void OnPublicMessage(const std::string& text, const std::shared_ptr<LegacyUser>& sender, int32_t roomId);

@@ -363,6 +363,8 @@ void TableControllerC::SendChatText(const std::string& text)
     tablecontrollercinput::SendToRoom(text);
 }
 
+bool TableControllerC::OnDesktopPlatform() { return tablecontrollercinput::DesktopPlatform(); }
+
 void TableControllerC::ToggleChatInput()
 {
     namespace I = tablecontrollercinput;

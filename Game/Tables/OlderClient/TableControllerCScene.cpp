@@ -45,7 +45,8 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     const kit::ChipParts chips = kit::AddChipParts(parts.Get());
     ScriptRef<api::GameObject> felt = kit::Table(canvas);
 
-    // The six seats; a free seat's button takes it (the seat's number is its index + 1).
+    // The six seats; a free seat's button takes it (the seat's number is its index + 1), a tap on
+    // a taken seat's plate opens its player's popup.
     std::vector<api::Vector3> places;
     for (const auto& at : kTableCSeatPlaces)
         places.push_back(api::Vector3{ at[0], at[1], 0.0f });
@@ -59,7 +60,13 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     for (int32_t i = 0; i < kTableCSeatCount; ++i)
     {
         table->seats.emplace_back(kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look));
-        kit::OnClickWithSeat(table->seats.back()->sitButton.Get(), table.Get(), "OnSeatClicked", i);
+        SeatView* seat = table->seats.back().Get();
+        // Named as the remote control's select key reads a seat's button: the prefix and the
+        // seat's index.
+        seat->sitButton->set_name(ScriptStringNew((std::string(GameLiterals::TableC::SeatButtonPrefix) + std::to_string(i)).c_str()).Get());
+        kit::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatClicked", i);
+        seat->occupiedMarker->AddComponent<ui::Button>();
+        kit::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatClicked", i);
     }
     // The banker's mark at the top seat's lower left corner: the upper left one is the hand
     // value's, which the showdown shows for the bank as for every seat.
@@ -89,6 +96,13 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     kit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     table->soundOnIcon->get_transform()->get_parent()->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildSoundButton).Get());
+    // The chat line at the bottom between the settings' button and the own cards, its send
+    // button beside it (under the settings panel's dimmed screen while that is open).
+    ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 256.0f, 12.0f, 200.0f, 36.0f });
+    table->chatInput = Kit::AddField(chat.Get(), "Chat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 140.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 56.0f, 30.0f }, Kit::kButtonGold, "table_send",
+                                kit::Style(12, Kit::kTextOnGold, true)).Get(),
+                 table.Get(), "SendChat");
     BuildTableSettingsPanel(canvas);
     ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
     Kit::AddImage(variant.Get(), Kit::kGameEmblems[4]);
@@ -110,6 +124,8 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     for (int32_t k = 0; k < 3; ++k)
         Kit::AddImage(Kit::Node("Back", backs.Get(), Kit::Centre(kTableCOwnCardX[k], kTableCOwnCardY, kTableCOwnCard[0], kTableCOwnCard[1])).Get(), Kit::kCardBack);
     table->ownCardBacksObject = kit::Hidden(backs);
+    // A tap on the own cards shows them to the table.
+    Kit::OnClick(ownCards->AddComponent<ui::Button>().Get(), table.Get(), "RequestShowCards");
     table->countdownMirrorText = Kit::AddText(Kit::Node("CountdownMirror", ownCards.Get(), Kit::Centre(kTableCOwnCardX[1], kTableCOwnCardY + 46.0f, 60.0f, 20.0f)).Get(),
                                               "", kit::Style(14, Kit::kGold, true));
 
@@ -119,9 +135,14 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     BuildRoomBetPanel(canvas, GameLiterals::TableC::kBetPanel);
     table->roomCommandPanel = kit::RaisePanel(canvas);
     table->roomCommandPanel->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildRoomCommand).Get());
-    ScriptRef<api::GameObject> chat = kit::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 60.0f, 220.0f, 40.0f }));
-    table->chatInput = Kit::AddField(chat.Get(), "Chat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
-    table->chatInputAlt = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
+    // The desktop chat line at the top right under the balance, and its button beside the sound
+    // switch, on the desktop platforms only: the line opens and closes from the button and sends
+    // with the Return key.
+    table->chatInputAlt = Kit::AddField(canvas, "DesktopChat", Kit::Place{ 1.0f, 1.0f, -10.0f, -48.0f, 220.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    table->chatInputAlt->get_gameObject()->SetActive(false);
+    ScriptRef<ui::Button> desktopChat = Kit::AddIconButton(canvas, "DesktopChatButton", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconChat);
+    Kit::OnClick(desktopChat.Get(), table.Get(), "ToggleChatInput");
+    desktopChat->get_gameObject()->SetActive(TableControllerC::OnDesktopPlatform());
 
     // The parts the controller copies from: the card library; the deal and its flying card.
     ScriptRef<api::GameObject> library = Kit::Node("CardLibrary", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
@@ -132,6 +153,13 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->dealEffect->cardPrefab = Kit::Node("DealtCard", parts.Get(), Kit::Centre(0.0f, 0.0f, kit::kSeatCard[0], kit::kSeatCard[1]));
     Kit::AddImage(table->dealEffect->cardPrefab.Get(), Kit::kCardBack);
     deal->SetActive(false);
+
+    // The popup a taken seat opens, over everything else, named as the remote control's select
+    // key finds it to close it.
+    ScriptRef<TableViewB> popup = kit::SeatInfoPopup(canvas);
+    popup->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ObjectPlayerInfo).Get());
+    for (const ScriptRef<SeatView>& seat : table->seats)
+        seat->infoView = popup;
 
     root->SetActive(wasActive);
     return table.Get();

@@ -445,7 +445,9 @@ ScriptRef<TableViewB> SeatInfoPopup(api::GameObject* canvas)
     fallback->SetActive(false);
     info->infoNameText = Kit::AddText(Kit::Node("Name", box.Get(), Kit::Place{ 0.0f, 0.5f, 78.0f, 12.0f, 120.0f, 18.0f }).Get(), "", Style(13, Kit::kText, true, 3));
     info->infoBalanceText = Kit::AddText(Kit::Node("Amount", box.Get(), Kit::Place{ 0.0f, 0.5f, 78.0f, -10.0f, 120.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
-    Kit::OnClick(Kit::AddIconButton(box.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -4.0f, -4.0f, 22.0f, 22.0f }, Kit::kIconClose).Get(), info.Get(), "Close");
+    // Named as the place the remote control's focus takes when the popup opens.
+    Kit::OnClick(Kit::AddIconButton(box.Get(), GameLiterals::TableControllers::ChildFocusTargetA, Kit::Place{ 1.0f, 1.0f, -4.0f, -4.0f, 22.0f, 22.0f }, Kit::kIconClose).Get(),
+                 info.Get(), "Close");
     box->SetActive(false);
     return info;
 }

@@ -29,7 +29,9 @@
 #include "Tools/GameServer/TableCScript.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 
@@ -344,6 +346,132 @@ void Press(api::GameObject* parent, const char* name)
 }
 
 std::string ShownText(ui::Text* text) { return Utf8(text->get_text().Get()); }
+
+// Table C's scene: the remote control's select key on a free seat's button (read by the button's
+// name) takes that seat, and a tap on the own cards asks the server to show them to the table.
+TEST(TableServedHands, TableCsSceneTakesASeatByTheRemoteControlAndShowsTheOwnCardsFromTheirTap)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    ServedSession f(scope);
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    JoinTableRoom(scope, f.session, "Three Card 1");
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    c->AddServerListeners();
+    scope.Frames(1, 0.02);
+    const int32_t index = 1; // seat number 2
+    c->ActivateNamed(Utf8(c->seats[size_t(index)]->sitButton->get_name().Get()));
+    EXPECT_TRUE(FramesUntil(scope, [&] { return c->mySeat == index; }));
+    ScriptRef<api::Transform> cards = c->ownCardImage1->get_transform()->get_parent();
+    ScriptRef<ui::Button> tap = cards->GetComponent<ui::Button>();
+    ASSERT_TRUE(tap) << "the own cards take taps";
+    tap->get_onClick()->Invoke();
+    std::vector<gameserver::GameCommandRecord> commands;
+    EXPECT_TRUE(FramesUntil(scope, [&] {
+        commands = f.Commands();
+        return commands.size() >= 2;
+    }));
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[0].detail, TC::CmdTakeSeat);
+    EXPECT_EQ(commands[0].params.at(TC::KeyChosenSeat), "2");
+    EXPECT_EQ(commands[1].detail, TC::CmdShowCards);
+    EXPECT_EQ(commands[1].params.at(TC::KeySeatNo), "2");
+    EXPECT_EQ(commands[1].params.at(TC::KeyShowName), "alice");
+    c->RemoveServerListeners();
+}
+
+// Table C's scene on a desktop platform (the Windows player's) shows the desktop chat button,
+// which opens the desktop chat line on the screen; the line's text goes to the table's room on the
+// server as the Return key sends it, and the button closes the line again, emptied. Elsewhere the
+// button is not shown.
+TEST(TableServedHands, TableCsDesktopChatButtonOpensTheDesktopChatLineOnDesktopPlatformsOnly)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    ServedSession f(scope);
+    {
+        TableCScene phone(scope);
+        ScriptRef<api::Transform> button = phone.root->get_transform()->Find(ScriptStringNew("DesktopChatButton").Get());
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->get_gameObject()->get_activeSelf()) << "not on this platform";
+        phone.root->SetActive(false);
+    }
+    SetRunningPlatformForTests(2);
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    JoinTableRoom(scope, f.session, "Three Card 1");
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    scope.Frames(1, 0.02);
+    ScriptRef<api::Transform> button = scene.root->get_transform()->Find(ScriptStringNew("DesktopChatButton").Get());
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->get_gameObject()->get_activeInHierarchy());
+    ui::InputField* line = c->chatInputAlt.Get();
+    EXPECT_FALSE(line->get_gameObject()->get_activeInHierarchy());
+    button->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_TRUE(line->get_gameObject()->get_activeInHierarchy()) << "the desktop chat line shows on the screen";
+    line->set_text(ScriptStringNew("hello desk").Get());
+    c->SendChatFromKeyboard();
+    EXPECT_TRUE(FramesUntil(scope, [&] {
+        for (const std::string& message : f.server->LegacyRecord().messages)
+            if (message.find("hello desk") != std::string::npos)
+                return true;
+        return false;
+    })) << "the server got the chat";
+    line->set_text(ScriptStringNew("left over").Get());
+    button->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_FALSE(line->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(Utf8(line->get_text().Get()), "");
+    SetRunningPlatformForTests(-1);
+}
+
+// Table C's scene: its chat line's send button carries the typed text to the table's room on the
+// server (and empties the line), and a tap on a taken seat's plate opens the popup of the player
+// registered there.
+TEST(TableServedHands, TableCsSceneSendsItsChatLineAndOpensATakenSeatsPopup)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    ServedSession f(scope);
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    JoinTableRoom(scope, f.session, "Three Card 1");
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    scope.Frames(1, 0.02);
+
+    c->chatInput->set_text(ScriptStringNew("hello bank").Get());
+    ScriptRef<api::Transform> chat = c->chatInput->get_transform()->get_parent();
+    Press(chat->get_gameObject().Get(), "Send");
+    EXPECT_TRUE(FramesUntil(scope, [&] {
+        for (const std::string& message : f.server->LegacyRecord().messages)
+            if (message.find("hello bank") != std::string::npos)
+                return true;
+        return false;
+    })) << "the server got the chat";
+    EXPECT_EQ(Utf8(c->chatInput->get_text().Get()), "");
+
+    auto bob = std::make_shared<PlayerInfo>("bob");
+    bob->Number = 2;
+    bob->Amount = 7000.0;
+    PlayerRegistry::GetInstance()->AddPlayer(bob);
+    SeatView* seat = c->seats[2].Get();
+    seat->sitButton->SetActive(false);
+    seat->occupiedMarker->SetActive(true);
+    ScriptRef<ui::Button> plate = seat->occupiedMarker->GetComponent<ui::Button>();
+    ASSERT_TRUE(plate) << "a taken seat's plate takes taps";
+    plate->get_onClick()->Invoke();
+    TableViewB* popup = seat->infoView.Get();
+    ASSERT_TRUE(IsAlive(popup)) << "the scene gives the seats their popup";
+    EXPECT_TRUE(popup->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(ShownText(popup->infoNameText.Get()), "bob");
+    EXPECT_EQ(ShownText(popup->infoBalanceText.Get()), "7,000");
+    // The remote control's select key on the popup's close (the focus place it takes) closes it.
+    c->ActivateNamed(TC::ChildFocusTargetA);
+    EXPECT_FALSE(popup->get_gameObject()->get_activeInHierarchy());
+}
 
 // Table C's own scene in a dealer room of its game (the house's bank and two bots): a tap on seat
 // number 2 sits the player at the top buy-in; each round the betting count-down opens the
