@@ -793,9 +793,11 @@ bool Transform::StoreLocalPosition(const Vector3f& position)
     return true;
 }
 
-bool Transform::StoreLocalRotation(const Quaternionf& rotation)
+bool Transform::StoreLocalRotation(const Quaternionf& rotation) { return StoreNormalizedLocalRotation(NormalizeTransformRotation(rotation)); }
+
+// The caller has applied the storage rule already: a second pass can move the last bit.
+bool Transform::StoreNormalizedLocalRotation(const Quaternionf& q)
 {
-    const Quaternionf q = NormalizeTransformRotation(rotation);
     TransformTRS& k = NodeTRS();
     if (SameRotation(k, q))
         return false;
@@ -865,7 +867,7 @@ void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Qu
         return;
     }
     const bool p = StoreLocalPosition(position);
-    const bool r = StoreLocalRotation(q);
+    const bool r = StoreNormalizedLocalRotation(q);
     const bool s = StoreLocalScale(scale);
     if (s)
         SetChangedAndDispatch(kTransformPositionChanged | kTransformRotationChanged | kTransformScaleChanged);
@@ -875,7 +877,14 @@ void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Qu
 
 void Transform::SetLocalEulerAngles(const Vector3f& degrees, RotationOrder order)
 {
-    SetLocalRotation(EulerDegreesToTransformRotation(degrees, order));
+    const Quaternionf q = EulerDegreesToTransformRotation(degrees, order);
+    if (!HasHierarchy())
+    {
+        m_LocalRotation = q;
+        return;
+    }
+    if (StoreNormalizedLocalRotation(q))
+        SetChangedAndDispatch(kTransformRotationChanged);
 }
 
 bool Transform::SetPositionSilently(const Vector3f& position)

@@ -195,6 +195,8 @@ public:
     bool StoreLocalScale(const Vector3f& scale);
 
 private:
+    bool StoreNormalizedLocalRotation(const Quaternionf& rotation);
+
     friend class TransformTestAccess;
 
     TransformAccess m_Access;

@@ -206,11 +206,24 @@ void TransformChangeDispatch::DispatchChanges(int32_t system, TransformChangeBat
         ScheduleJobForEach(fence, &DispatchRangeJob, &job, rangeCount, nullptr);
         CompleteJobFence(fence);
     }
-    // Each range kept its survivors at its front; pack them to the front of the list.
+    // Each range kept its survivors at its front. The holes of earlier ranges are filled from
+    // the end of the last range that still keeps some, so only the entries that must move do.
     size_t out = 0;
+    int last = rangeCount - 1;
     for (int i = 0; i < rangeCount; ++i)
-        for (uint32_t j = 0; j < kept[i]; ++j)
-            m_ChangedHierarchies[out++] = m_ChangedHierarchies[ranges[i].startIndex + j];
+    {
+        out = static_cast<size_t>(ranges[i].startIndex) + kept[i];
+        for (uint64_t j = kept[i]; j < ranges[i].rangeSize; ++j)
+        {
+            while (last > i && kept[last] == 0)
+                --last;
+            if (last <= i)
+                break;
+            m_ChangedHierarchies[out++] = m_ChangedHierarchies[ranges[last].startIndex + --kept[last]];
+        }
+        if (last <= i)
+            break;
+    }
     m_ChangedHierarchies.resize_uninitialized(out);
     for (size_t i = 0; i < out; ++i)
         m_ChangedHierarchies[i]->dispatchListIndex = static_cast<int32_t>(i);

@@ -193,3 +193,38 @@ TEST_F(TransformChangeDispatchTest, JobRangesReportEveryNodeOnceAndCompactTheLis
     if (ownQueue)
         DestroyJobQueue();
 }
+
+// Four hierarchies over the job threads make four ranges of one. Those with rotation changes
+// stay listed for system B; the hole a range leaves is filled from the end of the last range
+// that still keeps some.
+TEST_F(TransformChangeDispatchTest, KeptHierarchiesFillEarlierHolesFromTheLastRange)
+{
+    const bool ownQueue = !HasJobQueue();
+    if (ownQueue)
+        CreateJobQueue("Transform test jobs", "Worker Thread", 2);
+    if (GetJobWorkerCount() == 0)
+        GTEST_SKIP() << "the job queue has no worker threads";
+    std::vector<TransformHierarchy*> hs;
+    for (int i = 0; i < 4; ++i)
+    {
+        hs.push_back(MakeChain(1, (1u << m_A) | (1u << m_B)));
+        Mark(*hs.back(), 0, i % 2 == 1 ? kTransformChangePositionBit | kTransformChangeRotationBit : kTransformChangePositionBit);
+    }
+    Collected a;
+    m_Dispatch.DispatchChanges(m_A, &Collect, &a, nullptr);
+    EXPECT_EQ(4u, a.nodes.size());
+    ASSERT_EQ(2u, m_Dispatch.GetChangedHierarchyCount());
+    EXPECT_EQ(hs[3], m_Dispatch.GetChangedHierarchy(0));
+    EXPECT_EQ(hs[1], m_Dispatch.GetChangedHierarchy(1));
+    EXPECT_EQ(0, hs[3]->dispatchListIndex);
+    EXPECT_EQ(1, hs[1]->dispatchListIndex);
+    EXPECT_EQ(-1, hs[0]->dispatchListIndex);
+    EXPECT_EQ(-1, hs[2]->dispatchListIndex);
+    for (TransformHierarchy* h : hs)
+    {
+        m_Dispatch.RemoveHierarchy(*h);
+        DestroyTransformHierarchy(h);
+    }
+    if (ownQueue)
+        DestroyJobQueue();
+}

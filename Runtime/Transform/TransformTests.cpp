@@ -303,6 +303,28 @@ TEST(TransformRotation, EulerAndStorageRule)
     }
 }
 
+// The storage rule is applied as many times as each setter says: twice by the one that sets
+// position, rotation and scale together, once to the polynomial rotation of the Euler setter.
+// Each value was picked where one more pass moves a last bit, so the count shows.
+TEST_F(TransformTest, RotationSettersNormaliseAsManyTimesAsTheirRuleSays)
+{
+    auto same = [](const Quaternionf& a, const Quaternionf& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; };
+    Transform* t = Make("t");
+    t->EnsureHierarchy();
+
+    const Quaternionf given(-0x1.69b8d4p-1f, -0x1.0e3ebp-1f, -0x1.a171fep-1f, -0x1.a79af8p-3f);
+    const Quaternionf twice = NormalizeTransformRotation(NormalizeTransformRotation(given));
+    ASSERT_FALSE(same(twice, NormalizeTransformRotation(twice)));
+    t->SetLocalPositionRotationScale(Vector3f(1, 2, 3), given, Vector3f(1, 1, 1));
+    EXPECT_TRUE(same(twice, t->GetLocalRotation()));
+
+    const Vector3f degrees(3, 6, 9);
+    const Quaternionf once = EulerDegreesToTransformRotation(degrees, kOrderXYZ);
+    ASSERT_FALSE(same(once, NormalizeTransformRotation(once)));
+    t->SetLocalEulerAngles(degrees, kOrderXYZ);
+    EXPECT_TRUE(same(once, t->GetLocalRotation()));
+}
+
 TEST_F(TransformTest, SettersNotifyOnlyOnChangeWithTheirBits)
 {
     Transform* root = Make("root", nullptr, true);
