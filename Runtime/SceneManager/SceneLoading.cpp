@@ -360,6 +360,8 @@ void LoadSceneOperation::SingleModeActivation()
 
     m_AwakeQueue.RegisterObjectInstanceIDs();
     AwakeScene();
+    // The integration ends here, before the scene's load is announced.
+    GetGlobalCallbacks().didIntegrateScene.Invoke();
     if (s_Hooks.playerAfterSceneLoad != nullptr)
         s_Hooks.playerAfterSceneLoad();
     if (m_LoadMode != kSceneLoadFirstScene)

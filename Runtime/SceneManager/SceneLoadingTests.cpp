@@ -382,6 +382,33 @@ TEST_F(SceneLoadingTest, OnLevelWasLoadedFollowsSingleModeLoadsOnly)
     DestroyObjectHighLevel(listener, true);
 }
 
+namespace sceneloadingtests_integration
+{
+// How many level-loaded messages had been heard when each integration ended.
+std::vector<size_t> s_MessagesAtIntegrationEnd;
+void RecordIntegrationEnd() { s_MessagesAtIntegrationEnd.push_back(s_LevelLoadedIndices.size()); }
+} // namespace sceneloadingtests_integration
+
+// Every load's integration ends with the integrated-scene callbacks, before the scene's objects
+// hear that the level was loaded.
+TEST_F(SceneLoadingTest, EndingASceneIntegrationIsAnnouncedBeforeTheLevelLoadedMessage)
+{
+    using namespace sceneloadingtests_integration;
+    const std::string level = WriteLevel("level", 2, 1);
+    GameObject* listener = CreateGameObject("listener", "Transform", "LevelListener", nullptr);
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(listener));
+    s_MessagesAtIntegrationEnd.clear();
+    GetGlobalCallbacks().didIntegrateScene.Register(&RecordIntegrationEnd);
+    EXPECT_NE(nullptr, LoadSceneSynchronous("Assets/A.unity", level.c_str(), "", 1, kSceneLoadSingle));
+    EXPECT_NE(nullptr, LoadSceneSynchronous("Assets/B.unity", level.c_str(), "", 2, kSceneLoadAdditive));
+    GetGlobalCallbacks().didIntegrateScene.Unregister(&RecordIntegrationEnd);
+    EXPECT_EQ((std::vector<size_t>{ 0, 1 }), s_MessagesAtIntegrationEnd);
+    EXPECT_EQ(std::vector<int32_t>{ 1 }, s_LevelLoadedIndices);
+    scenes.GetDontDestroyOnLoadScene().ClearRoots();
+    DestroyObjectHighLevel(listener, true);
+}
+
 TEST_F(SceneLoadingTest, AMessageLoggedOnceIsLoggedAgainAfterEverySceneLoad)
 {
     const std::string level = WriteLevel("once", 2, 1);
