@@ -249,22 +249,46 @@ ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Ki
     return toggle;
 }
 
-// A row of filter buttons, each named after its value (its label the first child).
+// Where a tab row's caption sits among its children: the creation form's rows and the custom
+// rooms' mode tabs keep a caption that is no tab of the row, first (B, C, E) or last (D), as
+// their selections leave that child alone.
+enum class Caption
+{
+    None,
+    First,
+    Last,
+};
+
+// A row of filter buttons, each named after its value (its label the first child), with the
+// row's caption (a label of that key) first or last.
 ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name, const Kit::Place& place, const std::vector<std::string>& values,
-                                       LobbyController* lobby, const char* method)
+                                       LobbyController* lobby, const char* method, Caption caption = Caption::None, const char* captionKey = "",
+                                       float width = 74.0f, const std::vector<std::string>& labelKeys = {})
 {
     ScriptRef<api::GameObject> group = Kit::Node(name, parent, place);
-    const float width = 74.0f;
+    constexpr float kCaptionWidth = 96.0f;
+    auto addCaption = [&](float x) {
+        Kit::AddLabel(Kit::Node("Caption", group.Get(), Left(x, 0.0f, kCaptionWidth, place.height)).Get(), captionKey, Style(12, Kit::kTextMuted, true, 3));
+    };
+    const float first = caption == Caption::First ? kCaptionWidth + 4.0f : 0.0f;
+    if (caption == Caption::First)
+        addCaption(0.0f);
     for (size_t i = 0; i < values.size(); ++i)
     {
-        ScriptRef<api::GameObject> tab = Kit::Node(values[i].c_str(), group.Get(), Left(float(i) * (width + 4.0f), 0.0f, width, place.height));
+        ScriptRef<api::GameObject> tab = Kit::Node(values[i].c_str(), group.Get(), Left(first + float(i) * (width + 4.0f), 0.0f, width, place.height));
         ScriptRef<ui::Image> frame = Kit::AddImage(tab.Get(), Kit::kPlate);
         frame->set_raycastTarget(true);
-        Kit::AddText(Kit::FillNode("Label", tab.Get()).Get(), values[i], Style(12, Kit::kText, true));
+        ScriptRef<api::GameObject> label = Kit::FillNode("Label", tab.Get());
+        if (i < labelKeys.size())
+            Kit::AddLabel(label.Get(), labelKeys[i], Style(12, Kit::kText, true));
+        else
+            Kit::AddText(label.Get(), values[i], Style(12, Kit::kText, true));
         ScriptRef<ui::Button> button = tab->AddComponent<ui::Button>();
         button->set_targetGraphic(frame.Get());
         Kit::OnClick(button.Get(), lobby, method, values[i]);
     }
+    if (caption == Caption::Last)
+        addCaption(float(values.size()) * (width + 4.0f));
     return group;
 }
 
@@ -308,6 +332,7 @@ void ListPanel(api::GameObject* canvas, api::GameObject* parts, LobbyController*
 
     ScriptRef<api::GameObject> footer = Kit::Node("Footer", panel.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 22.0f, kRowWidth, 26.0f });
     lobby->hideFullToggles[at] = Switch(footer.Get(), "HideFull", Left(0.0f, 0.0f, 150.0f, 22.0f), "lobby_hide_full");
+    Kit::OnChange(lobby->hideFullToggles[at]->onValueChanged.Get(), lobby, "ApplyHideFullRooms");
     // The search bar's parts of this list: the open and closed marks, the buttons that open and
     // close it, the closed view and the open bar's group.
     lobby->openSearchObjects[at] = Kit::Node("SearchOpen", footer.Get(), Kit::Place{ 1.0f, 0.5f, -40.0f, 0.0f, 22.0f, 22.0f });
@@ -387,37 +412,44 @@ ScriptRef<ui::Image> Look(api::GameObject* parts, const char* name, const char* 
     return Kit::AddImage(Kit::Node(name, parts, Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), path);
 }
 
-// The custom rooms' view: the framed dialog with its mode tabs, the rooms' search and the
-// creation form (name, code, create); hidden until opened.
+// The custom rooms' view, hidden until opened. Not a dialog over the lists: its list mode shows
+// the private rooms in list 0, whose rows stay in sight and tappable. Its bar lies over the
+// category tabs: the mode tabs (tab group E, its caption first), the private rooms' search and
+// the close control (back to the plain list with its search bar). The creation form lies over
+// list 0's panel in the creation mode: name, code, the game, speed and seat rows (tab groups B,
+// C and D) and create.
 void CustomRoomsView(api::GameObject* canvas, LobbyController* lobby)
 {
     ScriptRef<api::GameObject> view = Kit::FillNode("CustomRooms", canvas);
-    Kit::AddImage(view.Get(), Kit::kDim)->set_raycastTarget(true);
-    ScriptRef<api::GameObject> frame = Kit::Node("Frame", view.Get(), Kit::Centre(0.0f, -20.0f, 460.0f, 300.0f));
-    Kit::AddImage(frame.Get(), Kit::kPanel);
-    Kit::AddLabel(Kit::Node("Title", frame.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 400.0f, 24.0f }).Get(), "lobby_custom_rooms", Style(18, Kit::kGold, true));
-    const char* modes[2] = { LobbyLit::kCustomModeList, LobbyLit::kCustomModeCreate };
-    const char* modeKeys[2] = { "lobby_custom_list", "lobby_custom_create" };
-    for (int32_t i = 0; i < 2; ++i)
-    {
-        ScriptRef<ui::Button> tab = Kit::AddButton(frame.Get(), modes[i], Kit::Place{ 0.5f, 1.0f, -76.0f + float(i) * 152.0f, -50.0f, 144.0f, 30.0f },
-                                                   Kit::kButtonDark, modeKeys[i], Style(13, Kit::kText, true));
-        Kit::OnClick(tab.Get(), lobby, "ShowCustomRoomsMode", modes[i]);
-    }
-    lobby->customRoomsObject = Kit::Node("RoomList", frame.Get(), Kit::Centre(0.0f, -30.0f, 420.0f, 180.0f));
-    lobby->customSearchInput =
-        Kit::AddField(lobby->customRoomsObject.Get(), "Search", Kit::Place{ 0.5f, 1.0f, 0.0f, 0.0f, 400.0f, 36.0f }, "lobby_search", Kit::kIconSearch, false);
-    lobby->createRoomForm = Kit::Node("CreateForm", frame.Get(), Kit::Centre(0.0f, -30.0f, 420.0f, 180.0f));
-    lobby->createNameInput =
-        Kit::AddField(lobby->createRoomForm.Get(), "Name", Kit::Place{ 0.5f, 1.0f, 0.0f, 0.0f, 400.0f, 36.0f }, "lobby_room_name", Kit::kIconCards, false);
-    lobby->createCodeInput =
-        Kit::AddField(lobby->createRoomForm.Get(), "Code", Kit::Place{ 0.5f, 1.0f, 0.0f, -46.0f, 400.0f, 36.0f }, "lobby_room_code", Kit::kIconLock, true);
-    ScriptRef<ui::Button> create = Kit::AddButton(lobby->createRoomForm.Get(), "Create", Kit::Place{ 0.5f, 0.0f, 0.0f, 20.0f, 200.0f, 40.0f }, Kit::kButtonGold,
-                                                  "lobby_create", Style(15, Kit::kTextOnGold, true), Kit::kIconPlus);
+    ScriptRef<api::GameObject> bar = Kit::Node("Bar", view.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -kContentHeaderHeight - 52.0f, kPanelWidth, 32.0f });
+    Kit::AddImage(bar.Get(), Kit::kPanel)->set_raycastTarget(true);
+    lobby->filterGroupE = FilterGroup(bar.Get(), "Modes", Left(6.0f, 0.0f, 290.0f, 26.0f), { LobbyLit::kCustomModeList, LobbyLit::kCustomModeCreate }, lobby,
+                                      "SelectFilterE", Caption::First, "lobby_custom_rooms", 90.0f, { "lobby_custom_list", "lobby_custom_create" });
+    lobby->customRoomsObject = Kit::Node("RoomList", bar.Get(), Left(304.0f, 0.0f, 260.0f, 28.0f));
+    lobby->customSearchInput = Kit::AddField(lobby->customRoomsObject.Get(), "Search", Kit::Centre(0.0f, 0.0f, 260.0f, 28.0f), "lobby_search", Kit::kIconSearch, false);
+    Kit::OnChange(lobby->customSearchInput->get_onValueChanged().Get(), lobby, "ApplyRoomSearch");
+    ScriptRef<ui::Button> close = Kit::AddIconButton(bar.Get(), "Close", Kit::Place{ 1.0f, 0.5f, -4.0f, 0.0f, 28.0f, 28.0f }, Kit::kIconClose);
+    Kit::OnClick(close.Get(), lobby, "OpenSearch");
+
+    ScriptRef<api::GameObject> form = Kit::Node("CreateForm", view.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, kPanelTop, kPanelWidth, kPanelHeight });
+    Kit::AddImage(form.Get(), Kit::kPanel)->set_raycastTarget(true);
+    lobby->createRoomForm = form;
+    Kit::AddLabel(Kit::Node("Title", form.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -12.0f, 400.0f, 22.0f }).Get(), "lobby_create", Style(16, Kit::kGold, true));
+    lobby->createNameInput = Kit::AddField(form.Get(), "Name", Kit::Place{ 0.5f, 1.0f, -152.0f, -42.0f, 290.0f, 34.0f }, "lobby_room_name", Kit::kIconCards, false);
+    lobby->createCodeInput = Kit::AddField(form.Get(), "Code", Kit::Place{ 0.5f, 1.0f, 152.0f, -42.0f, 290.0f, 34.0f }, "lobby_room_code", Kit::kIconLock, true);
+    const Kit::Place rows[3] = { Kit::Place{ 0.5f, 1.0f, 0.0f, -92.0f, kRowWidth, 26.0f }, Kit::Place{ 0.5f, 1.0f, 0.0f, -126.0f, kRowWidth, 26.0f },
+                                 Kit::Place{ 0.5f, 1.0f, 0.0f, -160.0f, kRowWidth, 26.0f } };
+    lobby->filterGroupB = FilterGroup(form.Get(), "FilterB", rows[0], { LobbyLit::kFilterAllB, "holdem", "omaha", "short", "pineapple" }, lobby, "SelectFilterB",
+                                      Caption::First, "lobby_create_game", 88.0f,
+                                      { "lobby_game_any", "lobby_game_holdem", "lobby_game_omaha", "lobby_game_short", "lobby_game_pineapple" });
+    lobby->filterGroupC = FilterGroup(form.Get(), "FilterC", rows[1], { LobbyLit::kFilterAllC, "normal", "fast" }, lobby, "SelectFilterC", Caption::First,
+                                      "lobby_create_speed", 88.0f, { "lobby_speed_every", "lobby_speed_normal", "lobby_speed_fast" });
+    // The seat tabs' labels are the seat counts with the localised word for players (Start).
+    lobby->filterGroupD = FilterGroup(form.Get(), "FilterD", rows[2], { "2", LobbyLit::kKey6 }, lobby, "SelectFilterD", Caption::Last, "lobby_create_seats", 88.0f);
+    ScriptRef<ui::Button> create = Kit::AddButton(form.Get(), "Create", Kit::Place{ 0.5f, 0.0f, 0.0f, 20.0f, 200.0f, 40.0f }, Kit::kButtonGold, "lobby_create",
+                                                  Style(15, Kit::kTextOnGold, true), Kit::kIconPlus);
     Kit::OnClick(create.Get(), lobby, "OnCreateRoomClicked");
-    lobby->createRoomForm->SetActive(false);
-    ScriptRef<ui::Button> close = Kit::AddIconButton(frame.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -12.0f, -12.0f, 34.0f, 34.0f }, Kit::kIconClose);
-    Kit::OnClick(close.Get(), lobby, "ShowCustomRoomsMode", LobbyLit::kCustomModeList);
+    form->SetActive(false);
     lobby->customRoomsView = view;
     view->SetActive(false);
 }
@@ -433,6 +465,8 @@ void BottomBar(api::GameObject* canvas, LobbyController* lobby)
                                               Style(14, Kit::kText, true), Kit::kIconLock);
     Kit::OnClick(lobby->customRoomsButton.Get(), lobby, "OpenCustomRooms");
     lobby->searchInput = Kit::AddField(bar.Get(), "Search", Left(244.0f, 0.0f, 196.0f, 38.0f), "lobby_search", Kit::kIconSearch, false);
+    // Each typed character filters the shown list's rows by name.
+    Kit::OnChange(lobby->searchInput->get_onValueChanged().Get(), lobby, "ApplyRoomSearch");
     lobby->searchAccessory = Kit::Node("SearchAccessory", bar.Get(), Left(440.0f, 0.0f, 1.0f, 1.0f));
     ScriptRef<ui::Button> quick = Kit::AddButton(bar.Get(), "QuickJoin", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 168.0f, 42.0f }, Kit::kButtonGreen, "lobby_quick_join",
                                                  Style(16, Kit::kWhite, true), Kit::kIconPlay);
@@ -463,11 +497,6 @@ LobbyController* BuildLobbyScreen(api::GameObject* root, api::GameObject* canvas
     lobby->openStatusImage = ls::Look(parts.Get(), "OpenStatus", Kit::kButtonGreen);
     lobby->fullStatusImage = ls::Look(parts.Get(), "FullStatus", Kit::kButtonDark);
     lobby->hideEmptyToggle = ls::Switch(parts.Get(), "HideEmpty", Kit::Centre(0.0f, 0.0f, 150.0f, 22.0f), "lobby_hide_empty");
-    lobby->filterGroupB = ls::FilterGroup(parts.Get(), "FilterB", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kFilterAllB, "2", "6" }, lobby.Get(), "SelectFilterB");
-    lobby->filterGroupC = ls::FilterGroup(parts.Get(), "FilterC", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kFilterAllC, "2", "6" }, lobby.Get(), "SelectFilterC");
-    lobby->filterGroupD = ls::FilterGroup(parts.Get(), "FilterD", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { "2", LobbyLit::kKey6 }, lobby.Get(), "SelectFilterD");
-    lobby->filterGroupE = ls::FilterGroup(parts.Get(), "FilterE", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kCustomModeList, LobbyLit::kCustomModeCreate },
-                                          lobby.Get(), "SelectFilterE");
     ls::BottomBar(canvas, lobby.Get());
     ls::CustomRoomsView(canvas, lobby.Get());
     api::Transform* layers = canvas->get_transform().Get();

@@ -315,3 +315,125 @@ TEST(LobbyScreenScene, Kind4RowsOfAThousandAndMoreJoinWithTheirRecordsAmounts)
         EXPECT_DOUBLE_EQ(events->GroupF.Selection->UpperLimit, c.limit * 100.0);
     }
 }
+
+// The shown list's search input and hide-full switch filter its rows as the player types and
+// switches: a room that is not full stays in sight while its name holds the upper-cased text, a
+// full one follows the switch alone, and the rows left in sight are restriped from white.
+TEST(LobbyScreenScene, TheSearchInputAndTheHideFullSwitchFilterTheShownRows)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    t::LobbySceneFixture f;
+    f.Start(0, 0.01f);
+    const size_t served = gamewebservice::LobbyRoomRecords("Banker", "all", "127.0.0.1", 9339).size();
+    ASSERT_TRUE(f.RunUntil([&] { return f.ActiveRows() == int32_t(served); }));
+    f.Settle();
+    auto shown = [&] {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < f.Rows()->get_childCount(); ++i)
+            if (f.Rows()->GetChild(i)->get_gameObject()->get_activeSelf())
+                names.push_back(ScriptStringToUtf8(f.Rows()->GetChild(i)->get_name().Get()));
+        return names;
+    };
+    // Most players first: 103 High Roller (full), 101 Royal Flush, 105 Ace Lounge, 102 Lucky
+    // Seven, 104 Golden River.
+    ASSERT_EQ(shown(), (std::vector<std::string>{ "103", "101", "105", "102", "104" }));
+    Game::LobbyController* lobby = f.scene->lobby;
+    lobby->searchInput->set_text(ScriptStringNew("r").Get());
+    EXPECT_EQ(shown(), (std::vector<std::string>{ "103", "101", "104" })) << "R is in Royal, Roller and River; the full room stays";
+    lobby->hideFullToggles[0]->set_isOn(true);
+    EXPECT_EQ(shown(), (std::vector<std::string>{ "101", "104" }));
+    const api::Color white(1.0f, 1.0f, 1.0f, 1.0f), stripe(221.0f / 255.0f, 226.0f / 255.0f, 1.0f, 1.0f);
+    auto colour = [&](const char* name) { return f.Rows()->Find(ScriptStringNew(name).Get())->GetComponent<ui::Image>()->get_color(); };
+    EXPECT_EQ(colour("101"), white);
+    EXPECT_EQ(colour("104"), stripe);
+    lobby->searchInput->set_text(ScriptStringNew("").Get());
+    EXPECT_EQ(shown(), (std::vector<std::string>{ "101", "105", "102", "104" }));
+    lobby->hideFullToggles[0]->set_isOn(false);
+    EXPECT_EQ(shown(), (std::vector<std::string>{ "103", "101", "105", "102", "104" }));
+    EXPECT_EQ(colour("103"), white);
+    EXPECT_EQ(colour("101"), stripe);
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
+
+// The private rooms' view, from the bottom bar's control: its creation form takes a name, a code
+// and one tab of each of its game, speed and seat rows (the tapped tab shows the selected look),
+// and its create control sends them to the web service; the room made there becomes the lobby's
+// created room, and the view turns to its room list (its mode tab selected), which reloads list
+// 0. The view's close control brings the plain list back.
+TEST(LobbyScreenScene, ThePrivateRoomsFormSendsTheChosenTabsAndTurnsToTheRoomList)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace L = GameLiterals::Lobby;
+    t::LobbySceneFixture f;
+    struct Restore
+    {
+        ~Restore()
+        {
+            Game::LobbyController::alternateStatusMode = false;
+            Game::NetworkEvents::GetInstance()->customRoomEntry = false;
+            Game::NetworkEvents::GetInstance()->IdSelection.reset();
+        }
+    } restore;
+    f.Start(0, 0.01f);
+    const size_t served = gamewebservice::LobbyRoomRecords("Banker", "all", "127.0.0.1", 9339).size();
+    ASSERT_TRUE(f.RunUntil([&] { return f.ActiveRows() == int32_t(served); }));
+    f.Settle();
+    Game::LobbyController* lobby = f.scene->lobby;
+    auto tap = [](api::GameObject* under, const char* path) {
+        ScriptRef<api::Transform> found = under->get_transform()->Find(ScriptStringNew(path).Get());
+        if (!found || !found->GetComponent<ui::Button>())
+            return false;
+        found->GetComponent<ui::Button>()->get_onClick()->Invoke();
+        return true;
+    };
+    lobby->customRoomsButton->get_onClick()->Invoke();
+    ASSERT_TRUE(lobby->customRoomsView->get_activeSelf());
+    ASSERT_TRUE(lobby->createRoomForm->get_activeInHierarchy()) << "the first opening shows the form";
+    api::GameObject* form = lobby->createRoomForm.Get();
+    lobby->createNameInput->set_text(ScriptStringNew("Night owls").Get());
+    lobby->createCodeInput->set_text(ScriptStringNew("9876").Get());
+    struct Tab
+    {
+        const char* path;
+        std::string* value;
+        const char* expected;
+    } tabs[] = { { "FilterB/omaha", &lobby->filterValueB, "omaha" }, { "FilterC/fast", &lobby->filterValueC, "fast" }, { "FilterD/2", &lobby->filterValueD, "2" } };
+    for (const Tab& tab : tabs)
+    {
+        SCOPED_TRACE(tab.path);
+        ASSERT_TRUE(tap(form, tab.path)) << "a tab of the form";
+        EXPECT_EQ(*tab.value, tab.expected);
+        EXPECT_EQ(form->get_transform()->Find(ScriptStringNew(tab.path).Get())->GetComponent<ui::Image>()->get_sprite().Get(),
+                  lobby->selectedFilterImage->get_sprite().Get());
+    }
+    ASSERT_TRUE(tap(form, "Create"));
+    const std::string create = f.Path(GameLiterals::Home::kCreateRoomPath);
+    ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(create) == 1; }));
+    const gamewebservice::WebRequest sent = f.service->RequestsFor(create)[0];
+    EXPECT_EQ(sent.Value("entry"), "Night owls");
+    EXPECT_EQ(sent.Value("password"), "9876");
+    EXPECT_EQ(sent.Value("kind"), "omaha");
+    EXPECT_EQ(sent.Value("speed"), "fast");
+    EXPECT_EQ(sent.Value("size"), "2");
+    Game::NetworkEvents* events = Game::NetworkEvents::GetInstance();
+    ASSERT_TRUE(f.RunUntil([&] { return events->IdSelection != nullptr; }));
+    EXPECT_EQ(events->IdSelection->RoomName, "Night owls");
+    EXPECT_EQ(events->IdSelection->maxPlayers, 2);
+    EXPECT_EQ(lobby->filterValueE, L::kCustomModeList);
+    EXPECT_FALSE(lobby->createRoomForm->get_activeSelf());
+    EXPECT_TRUE(lobby->customSearchInput->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(lobby->filterGroupE->get_transform()->Find(ScriptStringNew(L::kCustomModeList).Get())->GetComponent<ui::Image>()->get_sprite().Get(),
+              lobby->selectedTabImage->get_sprite().Get());
+    const std::string privateList = f.Path(std::string(L::kListUrlFixedB));
+    ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(privateList) == 1 && f.ActiveRows() == 1; }));
+
+    ASSERT_TRUE(tap(lobby->customRoomsView.Get(), "Bar/Close"));
+    EXPECT_FALSE(lobby->customRoomsView->get_activeSelf());
+    EXPECT_FALSE(Game::LobbyController::alternateStatusMode);
+    EXPECT_TRUE(f.RunUntil([&] { return f.ActiveRows() == int32_t(served); })) << "the plain list again";
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
