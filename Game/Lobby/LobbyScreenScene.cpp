@@ -10,6 +10,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlow0.h"
 #include "Game/Network/RoomJoinFlows.h"
+#include "Game/Home/RoomCreationForm.h"
 #include "Game/Home/RoomPasswordPrompt.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -261,14 +262,25 @@ enum class Caption
 
 // A row of filter buttons, each named after its value (its label the first child), with the
 // row's caption (a label of that key) first or last.
+// A tab may tell a second behaviour too (the room form's rows share the lobby's tabs).
+struct AlsoTell
+{
+    ScriptObject* target = nullptr;
+    const char* method = nullptr;
+};
+
 ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name, const Kit::Place& place, const std::vector<std::string>& values,
-                                       LobbyController* lobby, const char* method, Caption caption = Caption::None, const char* captionKey = "",
-                                       float width = 74.0f, const std::vector<std::string>& labelKeys = {})
+                                       ScriptObject* target, const char* method, Caption caption = Caption::None, const char* captionKey = "",
+                                       float width = 74.0f, const std::vector<std::string>& labelKeys = {}, AlsoTell also = {})
 {
     ScriptRef<api::GameObject> group = Kit::Node(name, parent, place);
     constexpr float kCaptionWidth = 96.0f;
+    // A caption carries a clear image and its label on its first child, as a tab does: a row
+    // whose repaint takes it in (the room form's) gives it a look no one sees.
     auto addCaption = [&](float x) {
-        Kit::AddLabel(Kit::Node("Caption", group.Get(), Left(x, 0.0f, kCaptionWidth, place.height)).Get(), captionKey, Style(12, Kit::kTextMuted, true, 3));
+        ScriptRef<api::GameObject> node = Kit::Node("Caption", group.Get(), Left(x, 0.0f, kCaptionWidth, place.height));
+        Kit::AddImage(node.Get(), Kit::kDim, Kit::Colour{ 1.0f, 1.0f, 1.0f, 0.0f });
+        Kit::AddLabel(Kit::FillNode("Label", node.Get()).Get(), captionKey, Style(12, Kit::kTextMuted, true, 3));
     };
     const float first = caption == Caption::First ? kCaptionWidth + 4.0f : 0.0f;
     if (caption == Caption::First)
@@ -285,7 +297,9 @@ ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name
             Kit::AddText(label.Get(), values[i], Style(12, Kit::kText, true));
         ScriptRef<ui::Button> button = tab->AddComponent<ui::Button>();
         button->set_targetGraphic(frame.Get());
-        Kit::OnClick(button.Get(), lobby, method, values[i]);
+        Kit::OnClick(button.Get(), target, method, values[i]);
+        if (also.target != nullptr)
+            Kit::OnClick(button.Get(), also.target, also.method, values[i]);
     }
     if (caption == Caption::Last)
         addCaption(float(values.size()) * (width + 4.0f));
@@ -412,12 +426,25 @@ ScriptRef<ui::Image> Look(api::GameObject* parts, const char* name, const char* 
     return Kit::AddImage(Kit::Node(name, parts, Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), path);
 }
 
+// A hidden text that holds the input's whole text as typed: the input's own label shows only the
+// part that fits, masked in a password field.
+ScriptRef<ui::Text> MirrorText(ui::InputField* input, api::GameObject* parent, const char* name)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name, parent, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    node->SetActive(false);
+    ScriptRef<ui::Text> text = Kit::AddText(node.Get(), "", Style(12, Kit::kText, false));
+    api::OrvexEventBase* changed = input->get_onValueChanged().Get();
+    changed->AddCall(changed->MakeCall(text.Get(), api::FindOwnMethod(text->m_Class, "set_text", 1)).Get());
+    return text;
+}
+
 // The custom rooms' view, hidden until opened. Not a dialog over the lists: its list mode shows
 // the private rooms in list 0, whose rows stay in sight and tappable. Its bar lies over the
 // category tabs: the mode tabs (tab group E, its caption first), the private rooms' search and
 // the close control (back to the plain list with its search bar). The creation form lies over
 // list 0's panel in the creation mode: name, code, the game, speed and seat rows (tab groups B,
-// C and D) and create.
+// C and D), the table's visibility, create (the room is listed) and create-and-sit (the room
+// form: the creator is seated at once).
 void CustomRoomsView(api::GameObject* canvas, LobbyController* lobby)
 {
     ScriptRef<api::GameObject> view = Kit::FillNode("CustomRooms", canvas);
@@ -437,18 +464,45 @@ void CustomRoomsView(api::GameObject* canvas, LobbyController* lobby)
     Kit::AddLabel(Kit::Node("Title", form.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -12.0f, 400.0f, 22.0f }).Get(), "lobby_create", Style(16, Kit::kGold, true));
     lobby->createNameInput = Kit::AddField(form.Get(), "Name", Kit::Place{ 0.5f, 1.0f, -152.0f, -42.0f, 290.0f, 34.0f }, "lobby_room_name", Kit::kIconCards, false);
     lobby->createCodeInput = Kit::AddField(form.Get(), "Code", Kit::Place{ 0.5f, 1.0f, 152.0f, -42.0f, 290.0f, 34.0f }, "lobby_room_code", Kit::kIconLock, true);
-    const Kit::Place rows[3] = { Kit::Place{ 0.5f, 1.0f, 0.0f, -92.0f, kRowWidth, 26.0f }, Kit::Place{ 0.5f, 1.0f, 0.0f, -126.0f, kRowWidth, 26.0f },
-                                 Kit::Place{ 0.5f, 1.0f, 0.0f, -160.0f, kRowWidth, 26.0f } };
+    // The room form on the same object sits the creator at the new table at once: its entry and
+    // password are the two fields' whole texts, its rows 1 to 3 the game, speed and seat tabs
+    // (each tab tells both), its row 4 the table's visibility.
+    ScriptRef<RoomCreationForm> table = form->AddComponent<RoomCreationForm>();
+    table->entryText = MirrorText(lobby->createNameInput.Get(), form.Get(), "Entry");
+    table->passwordText = MirrorText(lobby->createCodeInput.Get(), form.Get(), "Password");
+    table->normalSprite1 = lobby->normalFilterImage->get_sprite();
+    table->selectedSprite1 = lobby->selectedFilterImage->get_sprite();
+    table->normalSprite2 = lobby->normalTabImage->get_sprite();
+    table->selectedSprite2 = lobby->selectedTabImage->get_sprite();
+    const Kit::Place rows[4] = { Kit::Place{ 0.5f, 1.0f, 0.0f, -86.0f, kRowWidth, 26.0f }, Kit::Place{ 0.5f, 1.0f, 0.0f, -116.0f, kRowWidth, 26.0f },
+                                 Kit::Place{ 0.5f, 1.0f, 0.0f, -146.0f, kRowWidth, 26.0f }, Kit::Place{ 0.5f, 1.0f, 0.0f, -176.0f, kRowWidth, 26.0f } };
     lobby->filterGroupB = FilterGroup(form.Get(), "FilterB", rows[0], { LobbyLit::kFilterAllB, "holdem", "omaha", "short", "pineapple" }, lobby, "SelectFilterB",
                                       Caption::First, "lobby_create_game", 88.0f,
-                                      { "lobby_game_any", "lobby_game_holdem", "lobby_game_omaha", "lobby_game_short", "lobby_game_pineapple" });
+                                      { "lobby_game_any", "lobby_game_holdem", "lobby_game_omaha", "lobby_game_short", "lobby_game_pineapple" },
+                                      { table.Get(), "SelectOption1" });
     lobby->filterGroupC = FilterGroup(form.Get(), "FilterC", rows[1], { LobbyLit::kFilterAllC, "normal", "fast" }, lobby, "SelectFilterC", Caption::First,
-                                      "lobby_create_speed", 88.0f, { "lobby_speed_every", "lobby_speed_normal", "lobby_speed_fast" });
+                                      "lobby_create_speed", 88.0f, { "lobby_speed_every", "lobby_speed_normal", "lobby_speed_fast" }, { table.Get(), "SelectOption2" });
     // The seat tabs' labels are the seat counts with the localised word for players (Start).
-    lobby->filterGroupD = FilterGroup(form.Get(), "FilterD", rows[2], { "2", LobbyLit::kKey6 }, lobby, "SelectFilterD", Caption::Last, "lobby_create_seats", 88.0f);
-    ScriptRef<ui::Button> create = Kit::AddButton(form.Get(), "Create", Kit::Place{ 0.5f, 0.0f, 0.0f, 20.0f, 200.0f, 40.0f }, Kit::kButtonGold, "lobby_create",
+    lobby->filterGroupD = FilterGroup(form.Get(), "FilterD", rows[2], { "2", LobbyLit::kKey6 }, lobby, "SelectFilterD", Caption::Last, "lobby_create_seats", 88.0f,
+                                      {}, { table.Get(), "SelectOption3" });
+    table->optionRow1 = lobby->filterGroupB;
+    table->optionRow2 = lobby->filterGroupC;
+    table->optionRow3 = lobby->filterGroupD;
+    namespace HomeLit = GameLiterals::Home;
+    table->optionRow4 = FilterGroup(form.Get(), "Visibility", rows[3], { HomeLit::kOption4Default, HomeLit::kOption4Alternative }, table.Get(), "SelectOption4",
+                                    Caption::First, "lobby_table_visibility", 88.0f, { "lobby_table_public", "lobby_table_private" });
+    // Beside the visibility tabs: the open table's note, or the lock of a private one.
+    table->option4ObjectA = Kit::Node("OpenNote", form.Get(), Kit::Place{ 0.5f, 1.0f, 180.0f, -176.0f, 200.0f, 22.0f });
+    Kit::AddLabel(table->option4ObjectA.Get(), "lobby_table_open_note", Style(12, Kit::kTextMuted, false, 3));
+    ScriptRef<api::GameObject> lock = Kit::Node("PrivateLock", form.Get(), Kit::Place{ 0.5f, 1.0f, 100.0f, -176.0f, 20.0f, 20.0f });
+    table->option4ObjectB = ScriptRef<api::Component>(Kit::AddImage(lock.Get(), Kit::kIconLock, Kit::kGold).Get());
+    lock->SetActive(false);
+    ScriptRef<ui::Button> create = Kit::AddButton(form.Get(), "Create", Kit::Place{ 0.5f, 0.0f, -110.0f, 18.0f, 200.0f, 40.0f }, Kit::kButtonGold, "lobby_create",
                                                   Style(15, Kit::kTextOnGold, true), Kit::kIconPlus);
     Kit::OnClick(create.Get(), lobby, "OnCreateRoomClicked");
+    ScriptRef<ui::Button> sit = Kit::AddButton(form.Get(), "CreateAndSit", Kit::Place{ 0.5f, 0.0f, 110.0f, 18.0f, 200.0f, 40.0f }, Kit::kButtonGreen,
+                                               "lobby_create_sit", Style(15, Kit::kWhite, true), Kit::kIconPlay);
+    Kit::OnClick(sit.Get(), table.Get(), "Create");
     form->SetActive(false);
     lobby->customRoomsView = view;
     view->SetActive(false);
