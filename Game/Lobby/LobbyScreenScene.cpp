@@ -218,7 +218,9 @@ void ListHeader(api::GameObject* panel, LobbyController* lobby, int32_t list)
     const Sort sorts[] = { { kIdColumn, first ? "lobby_col_id" : "", "SortById" },
                            { kNameColumn, "lobby_col_table", "SortByName" },
                            { kPairColumn, "lobby_col_blinds", "SortByAmountA" },
-                           { kSecondColumn, first ? "lobby_col_buy_in" : "lobby_col_stake", first ? "SortByAmountB" : "SortByAmountC" },
+                           // List 0's buy-in column shows its rooms' third and fourth amounts, the other
+                           // lists' stake column their third: both sort by the third.
+                           { kSecondColumn, first ? "lobby_col_buy_in" : "lobby_col_stake", "SortByAmountC" },
                            { kPlayersColumn, "lobby_col_players", "SortByPlayers" } };
     for (const Sort& sort : sorts)
     {

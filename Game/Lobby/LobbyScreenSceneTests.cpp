@@ -437,3 +437,39 @@ TEST(LobbyScreenScene, ThePrivateRoomsFormSendsTheChosenTabsAndTurnsToTheRoomLis
     EXPECT_TRUE(f.RunUntil([&] { return f.ActiveRows() == int32_t(served); })) << "the plain list again";
     EXPECT_FALSE(f.log.Contains("Exception"));
 }
+
+// List 0's buy-in column header sorts the rows by the buy-in it shows (the rooms' third amount),
+// most first, and a second tap turns the order around; the blinds column sorts by the first.
+TEST(LobbyScreenScene, ListZerosColumnHeadersSortByTheAmountsTheyShow)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    t::LobbySceneFixture f;
+    f.Start(0, 0.01f);
+    const size_t served = gamewebservice::LobbyRoomRecords("Banker", "all", "127.0.0.1", 9339).size();
+    ASSERT_TRUE(f.RunUntil([&] { return f.ActiveRows() == int32_t(served); }));
+    f.Settle();
+    // The buy-ins no longer follow the blinds: 102's is the largest, 105's the smallest.
+    auto& rooms = Game::NetworkEvents::GetInstance()->IdCatalogueA->Tables;
+    for (const auto& [id, buyIn] : { std::pair{ 101, 3000.0 }, std::pair{ 102, 9000.0 }, std::pair{ 103, 700.0 }, std::pair{ 104, 5000.0 }, std::pair{ 105, 100.0 } })
+        rooms.find(id)->second->amountC = buyIn;
+    auto order = [&] {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < f.Rows()->get_childCount(); ++i)
+            names.push_back(ScriptStringToUtf8(f.Rows()->GetChild(i)->GetComponent<Game::RoomRow0>()->idText->get_text().Get()));
+        return names;
+    };
+    // The header's cells from the left: number, table, blinds, buy-in, players.
+    api::Transform* columns = f.scene->lobby->listHeaders[0]->get_transform()->Find(ScriptStringNew("Columns").Get()).Get();
+    ASSERT_NE(columns, nullptr);
+    ASSERT_EQ(columns->get_childCount(), 5);
+    auto tap = [&](int32_t cell) { columns->GetChild(cell)->GetComponent<ui::Button>()->get_onClick()->Invoke(); };
+    tap(3);
+    EXPECT_EQ(order(), (std::vector<std::string>{ "102", "104", "101", "103", "105" }));
+    tap(2);
+    EXPECT_EQ(order(), (std::vector<std::string>{ "103", "105", "101", "104", "102" })) << "blinds 500, 100, 50, 25, 10";
+    tap(3);
+    EXPECT_EQ(order(), (std::vector<std::string>{ "105", "103", "101", "104", "102" })) << "the buy-in again: fewest first";
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
