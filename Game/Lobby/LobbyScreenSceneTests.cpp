@@ -473,3 +473,18 @@ TEST(LobbyScreenScene, ListZerosColumnHeadersSortByTheAmountsTheyShow)
     EXPECT_EQ(order(), (std::vector<std::string>{ "105", "103", "101", "104", "102" })) << "the buy-in again: fewest first";
     EXPECT_FALSE(f.log.Contains("Exception"));
 }
+
+// Typing in the search field before any list was asked for (no room table yet) filters nothing
+// and fails nothing: the field keeps what was typed (a failure out of its change event ended the
+// typing before the field's label was brought up to date).
+TEST(LobbyScreenScene, TypingASearchBeforeAnyListShowsTheTypedText)
+{
+    namespace t = lobbyscreenscenetests;
+    t::LobbySceneFixture f;
+    Game::NetworkEvents::GetInstance()->IdCatalogueA.reset();
+    f.Start(0, 0.0f);
+    Game::LobbyController* lobby = f.scene->lobby;
+    EXPECT_NO_THROW(lobby->searchInput->set_text(ScriptStringNew("ro").Get()));
+    EXPECT_EQ(ScriptStringToUtf8(lobby->searchInput->get_text().Get()), "ro");
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
