@@ -284,7 +284,8 @@ ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name
         Kit::AddImage(node.Get(), Kit::kDim, Kit::Colour{ 1.0f, 1.0f, 1.0f, 0.0f });
         Kit::AddLabel(Kit::FillNode("Label", node.Get()).Get(), captionKey, Style(12, Kit::kTextMuted, true, 3));
     };
-    const float first = caption == Caption::First ? kCaptionWidth + 4.0f : 0.0f;
+    // The caption shows at the row's left wherever it lies among the children.
+    const float first = caption != Caption::None ? kCaptionWidth + 4.0f : 0.0f;
     if (caption == Caption::First)
         addCaption(0.0f);
     for (size_t i = 0; i < values.size(); ++i)
@@ -304,7 +305,7 @@ ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name
             Kit::OnClick(button.Get(), also.target, also.method, values[i]);
     }
     if (caption == Caption::Last)
-        addCaption(float(values.size()) * (width + 4.0f));
+        addCaption(0.0f);
     return group;
 }
 
@@ -460,8 +461,11 @@ void CustomRoomsView(api::GameObject* canvas, LobbyController* lobby)
     ScriptRef<ui::Button> close = Kit::AddIconButton(bar.Get(), "Close", Kit::Place{ 1.0f, 0.5f, -4.0f, 0.0f, 28.0f, 28.0f }, Kit::kIconClose);
     Kit::OnClick(close.Get(), lobby, "OpenSearch");
 
-    ScriptRef<api::GameObject> form = Kit::Node("CreateForm", view.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, kPanelTop, kPanelWidth, kPanelHeight });
-    Kit::AddImage(form.Get(), Kit::kPanel)->set_raycastTarget(true);
+    // Opaque: list 0's rows below it do not show through. It ends where the panel's frame
+    // shows its edge, above the bottom bar.
+    ScriptRef<api::GameObject> form = Kit::Node("CreateForm", view.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, kPanelTop, kPanelWidth, kPanelHeight - 18.0f });
+    Kit::AddImage(form.Get(), Kit::kBackground)->set_raycastTarget(true);
+    Kit::AddImage(Kit::FillNode("Frame", form.Get()).Get(), Kit::kPanel);
     lobby->createRoomForm = form;
     Kit::AddLabel(Kit::Node("Title", form.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -12.0f, 400.0f, 22.0f }).Get(), "lobby_create", Style(16, Kit::kGold, true));
     lobby->createNameInput = Kit::AddField(form.Get(), "Name", Kit::Place{ 0.5f, 1.0f, -152.0f, -42.0f, 290.0f, 34.0f }, "lobby_room_name", Kit::kIconCards, false);
@@ -499,10 +503,10 @@ void CustomRoomsView(api::GameObject* canvas, LobbyController* lobby)
     ScriptRef<api::GameObject> lock = Kit::Node("PrivateLock", form.Get(), Kit::Place{ 0.5f, 1.0f, 100.0f, -176.0f, 20.0f, 20.0f });
     table->option4ObjectB = ScriptRef<api::Component>(Kit::AddImage(lock.Get(), Kit::kIconLock, Kit::kGold).Get());
     lock->SetActive(false);
-    ScriptRef<ui::Button> create = Kit::AddButton(form.Get(), "Create", Kit::Place{ 0.5f, 0.0f, -110.0f, 18.0f, 200.0f, 40.0f }, Kit::kButtonGold, "lobby_create",
+    ScriptRef<ui::Button> create = Kit::AddButton(form.Get(), "Create", Kit::Place{ 0.5f, 0.0f, -110.0f, 12.0f, 200.0f, 40.0f }, Kit::kButtonGold, "lobby_create",
                                                   Style(15, Kit::kTextOnGold, true), Kit::kIconPlus);
     Kit::OnClick(create.Get(), lobby, "OnCreateRoomClicked");
-    ScriptRef<ui::Button> sit = Kit::AddButton(form.Get(), "CreateAndSit", Kit::Place{ 0.5f, 0.0f, 110.0f, 18.0f, 200.0f, 40.0f }, Kit::kButtonGreen,
+    ScriptRef<ui::Button> sit = Kit::AddButton(form.Get(), "CreateAndSit", Kit::Place{ 0.5f, 0.0f, 110.0f, 12.0f, 200.0f, 40.0f }, Kit::kButtonGreen,
                                                "lobby_create_sit", Style(15, Kit::kWhite, true), Kit::kIconPlay);
     Kit::OnClick(sit.Get(), table.Get(), "Create");
     form->SetActive(false);
