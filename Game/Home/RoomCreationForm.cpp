@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Components/GameWebRequests.h"
+#include "Game/Components/OptionGroups.h"
 #include "Game/GameScripts.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Literals/HomeLiterals.h"
@@ -44,18 +45,40 @@ void RoomCreationForm::Construct()
     option4 = ScriptStringNew(H::kOption4Default);
 }
 
-void RoomCreationForm::SelectOption1(ScriptString* value) { option1 = ScriptRef<ScriptString>(value); }
-void RoomCreationForm::SelectOption2(ScriptString* value) { option2 = ScriptRef<ScriptString>(value); }
-void RoomCreationForm::SelectOption3(ScriptString* value) { option3 = ScriptRef<ScriptString>(value); }
-
-void RoomCreationForm::SelectOption4(ScriptString* value)
+void RoomCreationForm::SelectInRow(int32_t row, ScriptRef<ScriptString>& option, ScriptString* value)
 {
-    const bool changed = Utf8(option4.Get()) != Utf8(value);
-    option4 = ScriptRef<ScriptString>(value);
-    // Selecting the value already chosen leaves the two objects as they are.
+    OptionGroupStyle style;
+    const ScriptRef<api::GameObject>* rows[4] = { &optionRow1, &optionRow2, &optionRow3, &optionRow4 };
+    style.container = *rows[row - 1];
+    if (row < 4)
+    {
+        style.firstIndex = 1;
+        style.lastIndex = row == 1 ? 5 : -1; // row 1: its five buttons, whatever follows them
+        style.normalSprite = normalSprite1;
+        style.selectedSprite = selectedSprite1;
+    }
+    else
+    {
+        style.normalSprite = normalSprite2;
+        style.selectedSprite = selectedSprite2;
+        style.normalText = OptionColors::kRoomOption4Normal;
+        style.selectedText = OptionColors::kWhite;
+        RoomCreationForm* self = this;
+        style.afterSelecting = [self](const std::string& chosen) { self->ApplyOption4(ScriptStringNew(chosen.c_str()).Get()); };
+    }
+    OptionValue current = option ? OptionValue(Utf8(option.Get())) : std::nullopt;
+    const OptionValue chosen = value != nullptr ? OptionValue(Utf8(value)) : std::nullopt;
+    // Stored before the pass, as a set-up error of the scene during it keeps the value.
+    const bool changed = current != chosen;
     if (changed)
-        ApplyOption4(value);
+        option = ScriptRef<ScriptString>(value);
+    HighlightOption(style, current, chosen);
 }
+
+void RoomCreationForm::SelectOption1(ScriptString* value) { SelectInRow(1, option1, value); }
+void RoomCreationForm::SelectOption2(ScriptString* value) { SelectInRow(2, option2, value); }
+void RoomCreationForm::SelectOption3(ScriptString* value) { SelectInRow(3, option3, value); }
+void RoomCreationForm::SelectOption4(ScriptString* value) { SelectInRow(4, option4, value); }
 
 void RoomCreationForm::ApplyOption4(ScriptString* value)
 {
@@ -170,6 +193,9 @@ void RegisterRoomCreationFormClass()
     ScriptAddField(klass, "option2", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&RoomCreationForm::option2));
     ScriptAddField(klass, "option3", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&RoomCreationForm::option3));
     ScriptAddField(klass, "option4", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&RoomCreationForm::option4));
+    for (const auto& [name, field] : { std::pair{ "optionRow1", &RoomCreationForm::optionRow1 }, std::pair{ "optionRow2", &RoomCreationForm::optionRow2 },
+                                       std::pair{ "optionRow3", &RoomCreationForm::optionRow3 }, std::pair{ "optionRow4", &RoomCreationForm::optionRow4 } })
+        ScriptAddField(klass, name, ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, ScriptFieldOffset(field));
     ScriptAddField(klass, "option4ObjectA", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic,
                    ScriptFieldOffset(&RoomCreationForm::option4ObjectA));
     ScriptAddField(klass, "option4ObjectB", ScriptTypeOf(api::ScriptClassOf<api::Component>()), kScriptFieldPublic,

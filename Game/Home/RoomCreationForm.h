@@ -16,6 +16,7 @@ namespace OrvexEngine
 {
 struct GameObject;
 struct Component;
+struct Sprite;
 namespace UI
 {
 struct Text;
@@ -30,12 +31,25 @@ struct RoomCreationForm : OrvexEngine::MonoBehaviour
     ScriptRef<ScriptString> option2;
     ScriptRef<ScriptString> option3;
     ScriptRef<ScriptString> option4;
+    // The four button rows: each button is named after its value, with an Image and a Text on its
+    // first child. Rows 1 to 3 start with a child that is no button; row 1 has five buttons.
+    ScriptRef<OrvexEngine::GameObject> optionRow1;
+    ScriptRef<OrvexEngine::GameObject> optionRow2;
+    ScriptRef<OrvexEngine::GameObject> optionRow3;
+    ScriptRef<OrvexEngine::GameObject> optionRow4;
     ScriptRef<OrvexEngine::GameObject> option4ObjectA;
     ScriptRef<OrvexEngine::Component> option4ObjectB;
+    // The looks of rows 1 to 3 (pair 1) and of row 4 (pair 2).
+    ScriptRef<OrvexEngine::Sprite> normalSprite1;
+    ScriptRef<OrvexEngine::Sprite> selectedSprite1;
+    ScriptRef<OrvexEngine::Sprite> normalSprite2;
+    ScriptRef<OrvexEngine::Sprite> selectedSprite2;
     ScriptRef<OrvexEngine::UI::Text> entryText;
     ScriptRef<OrvexEngine::UI::Text> passwordText;
 
     void Construct(); // the row defaults
+    // Each highlights the value in its row (the value already chosen changes nothing); row 4 then
+    // applies it.
     void SelectOption1(ScriptString* value);
     void SelectOption2(ScriptString* value);
     void SelectOption3(ScriptString* value);
@@ -57,6 +71,7 @@ struct RoomCreationForm : OrvexEngine::MonoBehaviour
     void OnDisable();
 
 private:
+    void SelectInRow(int32_t row, ScriptRef<ScriptString>& option, ScriptString* value);
     std::shared_ptr<ServerSwitchState> m_Switch;
 };
 

@@ -24,7 +24,11 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "Tools/GameWebService/GameWebService.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Rendering/Texture.h"
 #include "UI/Controls/InputField.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -306,10 +310,29 @@ TEST(RoomCreationForm, TheFourthRowSwapsItsTwoObjects)
     ScriptRef<OrvexEngine::GameObject> b = OrvexEngine::GameObject::New(ScriptStringNew("B").Get());
     form->option4ObjectA = a;
     form->option4ObjectB = ScriptRef<OrvexEngine::Component>(b->get_transform().Get());
+    // Row 4's two buttons: an image each, with a text on a first child.
+    ScriptRef<OrvexEngine::GameObject> row = OrvexEngine::GameObject::New(ScriptStringNew("Row4").Get());
+    for (const char* name : { H::kOption4Default, H::kOption4Alternative })
+    {
+        ScriptRef<OrvexEngine::GameObject> button = OrvexEngine::GameObject::New(ScriptStringNew(name).Get());
+        button->AddComponent<OrvexEngine::UI::Image>();
+        ScriptRef<OrvexEngine::GameObject> label = OrvexEngine::GameObject::New(ScriptStringNew("Text").Get());
+        label->AddComponent<OrvexEngine::UI::Text>();
+        label->get_transform()->SetParent(button->get_transform().Get());
+        button->get_transform()->SetParent(row->get_transform().Get());
+    }
+    form->optionRow4 = row;
+    form->selectedSprite2 = OrvexEngine::NewScriptObject<OrvexEngine::Sprite>();
     b->SetActive(false);
     form->SelectOption4(ScriptStringNew(H::kOption4Alternative).Get());
     EXPECT_FALSE(a->get_activeSelf());
     EXPECT_TRUE(b->get_activeSelf());
+    // The chosen button shows the selected look of row 4: its sprite and a white text.
+    ScriptRef<OrvexEngine::Transform> chosen = row->get_transform()->Find(ScriptStringNew(H::kOption4Alternative).Get());
+    EXPECT_EQ(chosen->GetComponent<OrvexEngine::UI::Image>()->get_sprite().Get(), form->selectedSprite2.Get());
+    EXPECT_EQ(chosen->GetChild(0)->GetComponent<OrvexEngine::UI::Text>()->get_color(), OrvexEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(row->get_transform()->Find(ScriptStringNew(H::kOption4Default).Get())->GetChild(0)->GetComponent<OrvexEngine::UI::Text>()->get_color(),
+              OrvexEngine::Color(197.0f / 255.0f, 126.0f / 255.0f, 242.0f / 255.0f, 1.0f));
     // The same value again changes nothing, even after the scene moved the objects.
     a->SetActive(true);
     form->SelectOption4(ScriptStringNew(H::kOption4Alternative).Get());

@@ -2,6 +2,8 @@
 // refresh; registration.
 #include "Game/Lobby/LobbyController.h"
 
+#include <algorithm>
+
 #include "Game/Components/GameWebRequests.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
@@ -119,15 +121,12 @@ void LobbyController::Start()
         api::EventCallback<>::Create(this, api::FindOwnMethod(api::ScriptClassOf<LobbyController>(), "OnRefreshClicked", 0)).Get());
 
     if (!titleEntries.empty() && IsAlive(titleImage.Get()))
-        for (const LobbyTitleEntry& entry : titleEntries)
+        if (auto entry = std::find_if(titleEntries.begin(), titleEntries.end(), &LobbyController::IsCurrentKind); entry != titleEntries.end())
         {
-            if (entry.kind != currentGameKind)
-                continue;
-            titleImage->set_sprite(entry.sprite.Get());
+            titleImage->set_sprite(entry->sprite.Get());
             ScriptRef<ui::Text> title = titleImage->GetComponentInChildren<ui::Text>();
             if (IsAlive(title.Get()))
-                title->set_text(ScriptStringNew(UpperCaseRoot(Localization::Get(entry.textKey)).c_str()).Get());
-            break;
+                title->set_text(ScriptStringNew(UpperCaseRoot(Localization::Get(entry->textKey)).c_str()).Get());
         }
 
     if (PlayerRegistry::GetInstance()->startupText1 == LobbyLit::kHideForAccount)

@@ -136,7 +136,7 @@ void LobbyController::OnDataObjectReply(const LegacyDataObject& reply)
             if (session->Reconnecting)
                 session->Reconnecting = false;
             else if (currentGameKind != 4)
-                RequestRoomList([this](WebDownload& request) { OnRoomListLoaded(request); });
+                RequestRoomList([this](WebDownload& request) { OnRoomListReply(request); });
             events->TableListReceived = true;
         }
     }

@@ -14,6 +14,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Services/Localization.h"
 #include "Game/Literals/HomeLiterals.h"
+#include "Game/Home/RoomCreationForm.h"
 #include "Game/Home/RoomPasswordPrompt.h"
 
 #include "Game/Carousel/GameCarousel.h"
@@ -551,4 +552,74 @@ TEST(LobbyRoad, APrivateRoomsRowOpensThePasswordPromptAndItsCodeEntersTheTable)
             EXPECT_TRUE(f.RunUntil([&] { return std::find(shown.begin(), shown.end(), refusal) != shown.end(); })) << "the server's word is shown";
         EXPECT_FALSE(f.log.Contains("Exception")) << t::LogText(f.log);
     }
+}
+
+// The private rooms' creation form also seats its creator at once: its room form takes the same
+// name, code and game, speed and seat tabs (and its own visibility row, whose private tab shows
+// the lock), and its create-and-sit control asks the web service for the room with them; the
+// room made on the session's server is joined straight away with the table-join command, its
+// number as the service wrote it and the typed code as the password.
+TEST(LobbyRoad, ThePrivateRoomsFormCreatesATableAndSitsItsCreatorThere)
+{
+    namespace t = lobbyroadtests;
+    namespace L = GameLiterals::Lobby;
+    namespace H = GameLiterals::Home;
+    namespace ui = OrvexEngine::UI;
+    namespace api = OrvexEngine;
+    t::LobbyRoadFixture f("localhost", false);
+    struct Restore
+    {
+        ~Restore()
+        {
+            Game::LobbyController::alternateStatusMode = false;
+            Game::NetworkEvents::GetInstance()->customRoomEntry = false;
+            Game::NetworkEvents::GetInstance()->Settings.reset();
+        }
+    } restore;
+    f.EnterFromHome(0);
+    f.OpenLobby();
+    ASSERT_TRUE(f.RunUntil([&] { return f.Rows(0) > 0; })) << t::LogText(f.log);
+    f.Settle();
+    Game::LobbyController* lobby = f.scene->lobby;
+    lobby->customRoomsButton->get_onClick()->Invoke();
+    api::GameObject* form = lobby->createRoomForm.Get();
+    ASSERT_TRUE(form->get_activeInHierarchy());
+    Game::RoomCreationForm* table = form->GetComponent<Game::RoomCreationForm>().Get();
+    ASSERT_NE(table, nullptr) << "the room form is on the creation form";
+    lobby->createNameInput->set_text(ScriptStringNew("Night owls").Get());
+    lobby->createCodeInput->set_text(ScriptStringNew("2468").Get());
+    auto tap = [&](const char* path) {
+        ScriptRef<api::Transform> found = form->get_transform()->Find(ScriptStringNew(path).Get());
+        if (!found || !found->GetComponent<ui::Button>())
+            return false;
+        found->GetComponent<ui::Button>()->get_onClick()->Invoke();
+        return true;
+    };
+    for (const char* path : { "FilterB/omaha", "FilterC/fast", "FilterD/2", "Visibility/private" })
+        ASSERT_TRUE(tap(path)) << path;
+    EXPECT_EQ(ScriptStringToUtf8(table->option1.Get()), "omaha");
+    EXPECT_EQ(ScriptStringToUtf8(table->option3.Get()), "2");
+    EXPECT_TRUE(table->option4ObjectB->get_gameObject()->get_activeSelf()) << "the private tab shows the lock";
+    EXPECT_FALSE(table->option4ObjectA->get_activeSelf());
+    EXPECT_EQ(form->get_transform()->Find(ScriptStringNew("FilterD/2").Get())->GetComponent<ui::Image>()->get_sprite().Get(),
+              lobby->selectedFilterImage->get_sprite().Get());
+    EXPECT_EQ(form->get_transform()->Find(ScriptStringNew("FilterD/6").Get())->GetComponent<ui::Image>()->get_sprite().Get(),
+              lobby->normalFilterImage->get_sprite().Get());
+
+    ASSERT_TRUE(tap("CreateAndSit"));
+    const std::string create = f.Path(H::kCreateRoomPath);
+    ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(create) == 1; })) << t::LogText(f.log);
+    const gamewebservice::WebRequest sent = f.service->RequestsFor(create)[0];
+    EXPECT_EQ(sent.Value("entry"), "Night owls");
+    EXPECT_EQ(sent.Value("password"), "2468");
+    EXPECT_EQ(sent.Value("kind"), "omaha");
+    EXPECT_EQ(sent.Value("speed"), "fast");
+    EXPECT_EQ(sent.Value("size"), "2");
+    ASSERT_TRUE(f.RunUntil([&] { return !gameserver::CommandRecords(f.first->GameRecords("alice"), H::kTableJoinCommand).empty(); })) << t::LogText(f.log);
+    const auto joins = gameserver::CommandRecords(f.first->GameRecords("alice"), H::kTableJoinCommand);
+    EXPECT_EQ(joins[0].params.at(H::kKeyRoom), "1");
+    EXPECT_EQ(joins[0].params.at(H::kKeyPassword), "2468");
+    ASSERT_TRUE(f.events->Settings);
+    EXPECT_EQ(f.events->Settings->Name, "Night owls");
+    EXPECT_FALSE(f.log.Contains("Exception")) << t::LogText(f.log);
 }

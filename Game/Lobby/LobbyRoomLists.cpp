@@ -674,7 +674,9 @@ void LobbyController::SortByPlayers() { SortCurrentList(*this, SortKey::Players,
 namespace
 {
 // Visits the rooms of the current kind's list (lists 0 to 4): visit(room, key text, full, list),
-// full meaning players >= seats. False for a kind neither filter handles.
+// full meaning players >= seats. False for a kind neither filter handles. A list whose table was
+// never made (no list asked for yet) has no rooms: the search input's typing comes through its
+// change event, which a failure here would end before the input shows the character.
 template<class Visit>
 bool VisitFilteredRooms(Visit visit)
 {
@@ -682,7 +684,7 @@ bool VisitFilteredRooms(Visit visit)
     const int32_t list = LobbyController::ListOfKind(LobbyController::currentGameKind);
     auto each = [&](const auto& table) {
         if (!table)
-            RaiseNullReferenceError();
+            return;
         for (const auto& [key, room] : table->Tables)
             if (room)
                 visit(*room, KeyText(key), room->players >= SeatCount(room->maxPlayers), list);

@@ -10,6 +10,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlow0.h"
 #include "Game/Network/RoomJoinFlows.h"
+#include "Game/Home/RoomCreationForm.h"
 #include "Game/Home/RoomPasswordPrompt.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -217,7 +218,9 @@ void ListHeader(api::GameObject* panel, LobbyController* lobby, int32_t list)
     const Sort sorts[] = { { kIdColumn, first ? "lobby_col_id" : "", "SortById" },
                            { kNameColumn, "lobby_col_table", "SortByName" },
                            { kPairColumn, "lobby_col_blinds", "SortByAmountA" },
-                           { kSecondColumn, first ? "lobby_col_buy_in" : "lobby_col_stake", first ? "SortByAmountB" : "SortByAmountC" },
+                           // List 0's buy-in column shows its rooms' third and fourth amounts, the other
+                           // lists' stake column their third: both sort by the third.
+                           { kSecondColumn, first ? "lobby_col_buy_in" : "lobby_col_stake", "SortByAmountC" },
                            { kPlayersColumn, "lobby_col_players", "SortByPlayers" } };
     for (const Sort& sort : sorts)
     {
@@ -249,22 +252,60 @@ ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Ki
     return toggle;
 }
 
-// A row of filter buttons, each named after its value (its label the first child).
+// Where a tab row's caption sits among its children: the creation form's rows and the custom
+// rooms' mode tabs keep a caption that is no tab of the row, first (B, C, E) or last (D), as
+// their selections leave that child alone.
+enum class Caption
+{
+    None,
+    First,
+    Last,
+};
+
+// A row of filter buttons, each named after its value (its label the first child), with the
+// row's caption (a label of that key) first or last.
+// A tab may tell a second behaviour too (the room form's rows share the lobby's tabs).
+struct AlsoTell
+{
+    ScriptObject* target = nullptr;
+    const char* method = nullptr;
+};
+
 ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name, const Kit::Place& place, const std::vector<std::string>& values,
-                                       LobbyController* lobby, const char* method)
+                                       ScriptObject* target, const char* method, Caption caption = Caption::None, const char* captionKey = "",
+                                       float width = 74.0f, const std::vector<std::string>& labelKeys = {}, AlsoTell also = {})
 {
     ScriptRef<api::GameObject> group = Kit::Node(name, parent, place);
-    const float width = 74.0f;
+    constexpr float kCaptionWidth = 96.0f;
+    // A caption carries a clear image and its label on its first child, as a tab does: a row
+    // whose repaint takes it in (the room form's) gives it a look no one sees.
+    auto addCaption = [&](float x) {
+        ScriptRef<api::GameObject> node = Kit::Node("Caption", group.Get(), Left(x, 0.0f, kCaptionWidth, place.height));
+        Kit::AddImage(node.Get(), Kit::kDim, Kit::Colour{ 1.0f, 1.0f, 1.0f, 0.0f });
+        Kit::AddLabel(Kit::FillNode("Label", node.Get()).Get(), captionKey, Style(12, Kit::kTextMuted, true, 3));
+    };
+    // The caption shows at the row's left wherever it lies among the children.
+    const float first = caption != Caption::None ? kCaptionWidth + 4.0f : 0.0f;
+    if (caption == Caption::First)
+        addCaption(0.0f);
     for (size_t i = 0; i < values.size(); ++i)
     {
-        ScriptRef<api::GameObject> tab = Kit::Node(values[i].c_str(), group.Get(), Left(float(i) * (width + 4.0f), 0.0f, width, place.height));
+        ScriptRef<api::GameObject> tab = Kit::Node(values[i].c_str(), group.Get(), Left(first + float(i) * (width + 4.0f), 0.0f, width, place.height));
         ScriptRef<ui::Image> frame = Kit::AddImage(tab.Get(), Kit::kPlate);
         frame->set_raycastTarget(true);
-        Kit::AddText(Kit::FillNode("Label", tab.Get()).Get(), values[i], Style(12, Kit::kText, true));
+        ScriptRef<api::GameObject> label = Kit::FillNode("Label", tab.Get());
+        if (i < labelKeys.size())
+            Kit::AddLabel(label.Get(), labelKeys[i], Style(12, Kit::kText, true));
+        else
+            Kit::AddText(label.Get(), values[i], Style(12, Kit::kText, true));
         ScriptRef<ui::Button> button = tab->AddComponent<ui::Button>();
         button->set_targetGraphic(frame.Get());
-        Kit::OnClick(button.Get(), lobby, method, values[i]);
+        Kit::OnClick(button.Get(), target, method, values[i]);
+        if (also.target != nullptr)
+            Kit::OnClick(button.Get(), also.target, also.method, values[i]);
     }
+    if (caption == Caption::Last)
+        addCaption(0.0f);
     return group;
 }
 
@@ -308,6 +349,7 @@ void ListPanel(api::GameObject* canvas, api::GameObject* parts, LobbyController*
 
     ScriptRef<api::GameObject> footer = Kit::Node("Footer", panel.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 22.0f, kRowWidth, 26.0f });
     lobby->hideFullToggles[at] = Switch(footer.Get(), "HideFull", Left(0.0f, 0.0f, 150.0f, 22.0f), "lobby_hide_full");
+    Kit::OnChange(lobby->hideFullToggles[at]->onValueChanged.Get(), lobby, "ApplyHideFullRooms");
     // The search bar's parts of this list: the open and closed marks, the buttons that open and
     // close it, the closed view and the open bar's group.
     lobby->openSearchObjects[at] = Kit::Node("SearchOpen", footer.Get(), Kit::Place{ 1.0f, 0.5f, -40.0f, 0.0f, 22.0f, 22.0f });
@@ -387,37 +429,87 @@ ScriptRef<ui::Image> Look(api::GameObject* parts, const char* name, const char* 
     return Kit::AddImage(Kit::Node(name, parts, Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), path);
 }
 
-// The custom rooms' view: the framed dialog with its mode tabs, the rooms' search and the
-// creation form (name, code, create); hidden until opened.
+// A hidden text that holds the input's whole text as typed: the input's own label shows only the
+// part that fits, masked in a password field.
+ScriptRef<ui::Text> MirrorText(ui::InputField* input, api::GameObject* parent, const char* name)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name, parent, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    node->SetActive(false);
+    ScriptRef<ui::Text> text = Kit::AddText(node.Get(), "", Style(12, Kit::kText, false));
+    api::OrvexEventBase* changed = input->get_onValueChanged().Get();
+    changed->AddCall(changed->MakeCall(text.Get(), api::FindOwnMethod(text->m_Class, "set_text", 1)).Get());
+    return text;
+}
+
+// The custom rooms' view, hidden until opened. Not a dialog over the lists: its list mode shows
+// the private rooms in list 0, whose rows stay in sight and tappable. Its bar lies over the
+// category tabs: the mode tabs (tab group E, its caption first), the private rooms' search and
+// the close control (back to the plain list with its search bar). The creation form lies over
+// list 0's panel in the creation mode: name, code, the game, speed and seat rows (tab groups B,
+// C and D), the table's visibility, create (the room is listed) and create-and-sit (the room
+// form: the creator is seated at once).
 void CustomRoomsView(api::GameObject* canvas, LobbyController* lobby)
 {
     ScriptRef<api::GameObject> view = Kit::FillNode("CustomRooms", canvas);
-    Kit::AddImage(view.Get(), Kit::kDim)->set_raycastTarget(true);
-    ScriptRef<api::GameObject> frame = Kit::Node("Frame", view.Get(), Kit::Centre(0.0f, -20.0f, 460.0f, 300.0f));
-    Kit::AddImage(frame.Get(), Kit::kPanel);
-    Kit::AddLabel(Kit::Node("Title", frame.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 400.0f, 24.0f }).Get(), "lobby_custom_rooms", Style(18, Kit::kGold, true));
-    const char* modes[2] = { LobbyLit::kCustomModeList, LobbyLit::kCustomModeCreate };
-    const char* modeKeys[2] = { "lobby_custom_list", "lobby_custom_create" };
-    for (int32_t i = 0; i < 2; ++i)
-    {
-        ScriptRef<ui::Button> tab = Kit::AddButton(frame.Get(), modes[i], Kit::Place{ 0.5f, 1.0f, -76.0f + float(i) * 152.0f, -50.0f, 144.0f, 30.0f },
-                                                   Kit::kButtonDark, modeKeys[i], Style(13, Kit::kText, true));
-        Kit::OnClick(tab.Get(), lobby, "ShowCustomRoomsMode", modes[i]);
-    }
-    lobby->customRoomsObject = Kit::Node("RoomList", frame.Get(), Kit::Centre(0.0f, -30.0f, 420.0f, 180.0f));
-    lobby->customSearchInput =
-        Kit::AddField(lobby->customRoomsObject.Get(), "Search", Kit::Place{ 0.5f, 1.0f, 0.0f, 0.0f, 400.0f, 36.0f }, "lobby_search", Kit::kIconSearch, false);
-    lobby->createRoomForm = Kit::Node("CreateForm", frame.Get(), Kit::Centre(0.0f, -30.0f, 420.0f, 180.0f));
-    lobby->createNameInput =
-        Kit::AddField(lobby->createRoomForm.Get(), "Name", Kit::Place{ 0.5f, 1.0f, 0.0f, 0.0f, 400.0f, 36.0f }, "lobby_room_name", Kit::kIconCards, false);
-    lobby->createCodeInput =
-        Kit::AddField(lobby->createRoomForm.Get(), "Code", Kit::Place{ 0.5f, 1.0f, 0.0f, -46.0f, 400.0f, 36.0f }, "lobby_room_code", Kit::kIconLock, true);
-    ScriptRef<ui::Button> create = Kit::AddButton(lobby->createRoomForm.Get(), "Create", Kit::Place{ 0.5f, 0.0f, 0.0f, 20.0f, 200.0f, 40.0f }, Kit::kButtonGold,
-                                                  "lobby_create", Style(15, Kit::kTextOnGold, true), Kit::kIconPlus);
+    ScriptRef<api::GameObject> bar = Kit::Node("Bar", view.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -kContentHeaderHeight - 52.0f, kPanelWidth, 32.0f });
+    Kit::AddImage(bar.Get(), Kit::kPanel)->set_raycastTarget(true);
+    lobby->filterGroupE = FilterGroup(bar.Get(), "Modes", Left(6.0f, 0.0f, 290.0f, 26.0f), { LobbyLit::kCustomModeList, LobbyLit::kCustomModeCreate }, lobby,
+                                      "SelectFilterE", Caption::First, "lobby_custom_rooms", 90.0f, { "lobby_custom_list", "lobby_custom_create" });
+    lobby->customRoomsObject = Kit::Node("RoomList", bar.Get(), Left(304.0f, 0.0f, 260.0f, 28.0f));
+    lobby->customSearchInput = Kit::AddField(lobby->customRoomsObject.Get(), "Search", Kit::Centre(0.0f, 0.0f, 260.0f, 28.0f), "lobby_search", Kit::kIconSearch, false);
+    Kit::OnChange(lobby->customSearchInput->get_onValueChanged().Get(), lobby, "ApplyRoomSearch");
+    ScriptRef<ui::Button> close = Kit::AddIconButton(bar.Get(), "Close", Kit::Place{ 1.0f, 0.5f, -4.0f, 0.0f, 28.0f, 28.0f }, Kit::kIconClose);
+    Kit::OnClick(close.Get(), lobby, "OpenSearch");
+
+    // Opaque: list 0's rows below it do not show through. It ends where the panel's frame
+    // shows its edge, above the bottom bar.
+    ScriptRef<api::GameObject> form = Kit::Node("CreateForm", view.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, kPanelTop, kPanelWidth, kPanelHeight - 18.0f });
+    Kit::AddImage(form.Get(), Kit::kBackground)->set_raycastTarget(true);
+    Kit::AddImage(Kit::FillNode("Frame", form.Get()).Get(), Kit::kPanel);
+    lobby->createRoomForm = form;
+    Kit::AddLabel(Kit::Node("Title", form.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -12.0f, 400.0f, 22.0f }).Get(), "lobby_create", Style(16, Kit::kGold, true));
+    lobby->createNameInput = Kit::AddField(form.Get(), "Name", Kit::Place{ 0.5f, 1.0f, -152.0f, -42.0f, 290.0f, 34.0f }, "lobby_room_name", Kit::kIconCards, false);
+    lobby->createCodeInput = Kit::AddField(form.Get(), "Code", Kit::Place{ 0.5f, 1.0f, 152.0f, -42.0f, 290.0f, 34.0f }, "lobby_room_code", Kit::kIconLock, true);
+    // The room form on the same object sits the creator at the new table at once: its entry and
+    // password are the two fields' whole texts, its rows 1 to 3 the game, speed and seat tabs
+    // (each tab tells both), its row 4 the table's visibility.
+    ScriptRef<RoomCreationForm> table = form->AddComponent<RoomCreationForm>();
+    table->entryText = MirrorText(lobby->createNameInput.Get(), form.Get(), "Entry");
+    table->passwordText = MirrorText(lobby->createCodeInput.Get(), form.Get(), "Password");
+    table->normalSprite1 = lobby->normalFilterImage->get_sprite();
+    table->selectedSprite1 = lobby->selectedFilterImage->get_sprite();
+    table->normalSprite2 = lobby->normalTabImage->get_sprite();
+    table->selectedSprite2 = lobby->selectedTabImage->get_sprite();
+    const Kit::Place rows[4] = { Kit::Place{ 0.5f, 1.0f, 0.0f, -86.0f, kRowWidth, 26.0f }, Kit::Place{ 0.5f, 1.0f, 0.0f, -116.0f, kRowWidth, 26.0f },
+                                 Kit::Place{ 0.5f, 1.0f, 0.0f, -146.0f, kRowWidth, 26.0f }, Kit::Place{ 0.5f, 1.0f, 0.0f, -176.0f, kRowWidth, 26.0f } };
+    lobby->filterGroupB = FilterGroup(form.Get(), "FilterB", rows[0], { LobbyLit::kFilterAllB, "holdem", "omaha", "short", "pineapple" }, lobby, "SelectFilterB",
+                                      Caption::First, "lobby_create_game", 88.0f,
+                                      { "lobby_game_any", "lobby_game_holdem", "lobby_game_omaha", "lobby_game_short", "lobby_game_pineapple" },
+                                      { table.Get(), "SelectOption1" });
+    lobby->filterGroupC = FilterGroup(form.Get(), "FilterC", rows[1], { LobbyLit::kFilterAllC, "normal", "fast" }, lobby, "SelectFilterC", Caption::First,
+                                      "lobby_create_speed", 88.0f, { "lobby_speed_every", "lobby_speed_normal", "lobby_speed_fast" }, { table.Get(), "SelectOption2" });
+    // The seat tabs' labels are the seat counts with the localised word for players (Start).
+    lobby->filterGroupD = FilterGroup(form.Get(), "FilterD", rows[2], { "2", LobbyLit::kKey6 }, lobby, "SelectFilterD", Caption::Last, "lobby_create_seats", 88.0f,
+                                      {}, { table.Get(), "SelectOption3" });
+    table->optionRow1 = lobby->filterGroupB;
+    table->optionRow2 = lobby->filterGroupC;
+    table->optionRow3 = lobby->filterGroupD;
+    namespace HomeLit = GameLiterals::Home;
+    table->optionRow4 = FilterGroup(form.Get(), "Visibility", rows[3], { HomeLit::kOption4Default, HomeLit::kOption4Alternative }, table.Get(), "SelectOption4",
+                                    Caption::First, "lobby_table_visibility", 88.0f, { "lobby_table_public", "lobby_table_private" });
+    // Beside the visibility tabs: the open table's note, or the lock of a private one.
+    table->option4ObjectA = Kit::Node("OpenNote", form.Get(), Kit::Place{ 0.5f, 1.0f, 180.0f, -176.0f, 200.0f, 22.0f });
+    Kit::AddLabel(table->option4ObjectA.Get(), "lobby_table_open_note", Style(12, Kit::kTextMuted, false, 3));
+    ScriptRef<api::GameObject> lock = Kit::Node("PrivateLock", form.Get(), Kit::Place{ 0.5f, 1.0f, 100.0f, -176.0f, 20.0f, 20.0f });
+    table->option4ObjectB = ScriptRef<api::Component>(Kit::AddImage(lock.Get(), Kit::kIconLock, Kit::kGold).Get());
+    lock->SetActive(false);
+    ScriptRef<ui::Button> create = Kit::AddButton(form.Get(), "Create", Kit::Place{ 0.5f, 0.0f, -110.0f, 12.0f, 200.0f, 40.0f }, Kit::kButtonGold, "lobby_create",
+                                                  Style(15, Kit::kTextOnGold, true), Kit::kIconPlus);
     Kit::OnClick(create.Get(), lobby, "OnCreateRoomClicked");
-    lobby->createRoomForm->SetActive(false);
-    ScriptRef<ui::Button> close = Kit::AddIconButton(frame.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -12.0f, -12.0f, 34.0f, 34.0f }, Kit::kIconClose);
-    Kit::OnClick(close.Get(), lobby, "ShowCustomRoomsMode", LobbyLit::kCustomModeList);
+    ScriptRef<ui::Button> sit = Kit::AddButton(form.Get(), "CreateAndSit", Kit::Place{ 0.5f, 0.0f, 110.0f, 12.0f, 200.0f, 40.0f }, Kit::kButtonGreen,
+                                               "lobby_create_sit", Style(15, Kit::kWhite, true), Kit::kIconPlay);
+    Kit::OnClick(sit.Get(), table.Get(), "Create");
+    form->SetActive(false);
     lobby->customRoomsView = view;
     view->SetActive(false);
 }
@@ -433,6 +525,8 @@ void BottomBar(api::GameObject* canvas, LobbyController* lobby)
                                               Style(14, Kit::kText, true), Kit::kIconLock);
     Kit::OnClick(lobby->customRoomsButton.Get(), lobby, "OpenCustomRooms");
     lobby->searchInput = Kit::AddField(bar.Get(), "Search", Left(244.0f, 0.0f, 196.0f, 38.0f), "lobby_search", Kit::kIconSearch, false);
+    // Each typed character filters the shown list's rows by name.
+    Kit::OnChange(lobby->searchInput->get_onValueChanged().Get(), lobby, "ApplyRoomSearch");
     lobby->searchAccessory = Kit::Node("SearchAccessory", bar.Get(), Left(440.0f, 0.0f, 1.0f, 1.0f));
     ScriptRef<ui::Button> quick = Kit::AddButton(bar.Get(), "QuickJoin", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 168.0f, 42.0f }, Kit::kButtonGreen, "lobby_quick_join",
                                                  Style(16, Kit::kWhite, true), Kit::kIconPlay);
@@ -463,11 +557,6 @@ LobbyController* BuildLobbyScreen(api::GameObject* root, api::GameObject* canvas
     lobby->openStatusImage = ls::Look(parts.Get(), "OpenStatus", Kit::kButtonGreen);
     lobby->fullStatusImage = ls::Look(parts.Get(), "FullStatus", Kit::kButtonDark);
     lobby->hideEmptyToggle = ls::Switch(parts.Get(), "HideEmpty", Kit::Centre(0.0f, 0.0f, 150.0f, 22.0f), "lobby_hide_empty");
-    lobby->filterGroupB = ls::FilterGroup(parts.Get(), "FilterB", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kFilterAllB, "2", "6" }, lobby.Get(), "SelectFilterB");
-    lobby->filterGroupC = ls::FilterGroup(parts.Get(), "FilterC", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kFilterAllC, "2", "6" }, lobby.Get(), "SelectFilterC");
-    lobby->filterGroupD = ls::FilterGroup(parts.Get(), "FilterD", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { "2", LobbyLit::kKey6 }, lobby.Get(), "SelectFilterD");
-    lobby->filterGroupE = ls::FilterGroup(parts.Get(), "FilterE", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kCustomModeList, LobbyLit::kCustomModeCreate },
-                                          lobby.Get(), "SelectFilterE");
     ls::BottomBar(canvas, lobby.Get());
     ls::CustomRoomsView(canvas, lobby.Get());
     api::Transform* layers = canvas->get_transform().Get();

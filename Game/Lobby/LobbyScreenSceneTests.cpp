@@ -315,3 +315,176 @@ TEST(LobbyScreenScene, Kind4RowsOfAThousandAndMoreJoinWithTheirRecordsAmounts)
         EXPECT_DOUBLE_EQ(events->GroupF.Selection->UpperLimit, c.limit * 100.0);
     }
 }
+
+// The shown list's search input and hide-full switch filter its rows as the player types and
+// switches: a room that is not full stays in sight while its name holds the upper-cased text, a
+// full one follows the switch alone, and the rows left in sight are restriped from white.
+TEST(LobbyScreenScene, TheSearchInputAndTheHideFullSwitchFilterTheShownRows)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    t::LobbySceneFixture f;
+    f.Start(0, 0.01f);
+    const size_t served = gamewebservice::LobbyRoomRecords("Banker", "all", "127.0.0.1", 9339).size();
+    ASSERT_TRUE(f.RunUntil([&] { return f.ActiveRows() == int32_t(served); }));
+    f.Settle();
+    auto shown = [&] {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < f.Rows()->get_childCount(); ++i)
+            if (f.Rows()->GetChild(i)->get_gameObject()->get_activeSelf())
+                names.push_back(ScriptStringToUtf8(f.Rows()->GetChild(i)->get_name().Get()));
+        return names;
+    };
+    // Most players first: 103 High Roller (full), 101 Royal Flush, 105 Ace Lounge, 102 Lucky
+    // Seven, 104 Golden River.
+    ASSERT_EQ(shown(), (std::vector<std::string>{ "103", "101", "105", "102", "104" }));
+    Game::LobbyController* lobby = f.scene->lobby;
+    lobby->searchInput->set_text(ScriptStringNew("r").Get());
+    EXPECT_EQ(shown(), (std::vector<std::string>{ "103", "101", "104" })) << "R is in Royal, Roller and River; the full room stays";
+    lobby->hideFullToggles[0]->set_isOn(true);
+    EXPECT_EQ(shown(), (std::vector<std::string>{ "101", "104" }));
+    const api::Color white(1.0f, 1.0f, 1.0f, 1.0f), stripe(221.0f / 255.0f, 226.0f / 255.0f, 1.0f, 1.0f);
+    auto colour = [&](const char* name) { return f.Rows()->Find(ScriptStringNew(name).Get())->GetComponent<ui::Image>()->get_color(); };
+    EXPECT_EQ(colour("101"), white);
+    EXPECT_EQ(colour("104"), stripe);
+    lobby->searchInput->set_text(ScriptStringNew("").Get());
+    EXPECT_EQ(shown(), (std::vector<std::string>{ "101", "105", "102", "104" }));
+    lobby->hideFullToggles[0]->set_isOn(false);
+    EXPECT_EQ(shown(), (std::vector<std::string>{ "103", "101", "105", "102", "104" }));
+    EXPECT_EQ(colour("103"), white);
+    EXPECT_EQ(colour("101"), stripe);
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
+
+// The private rooms' view, from the bottom bar's control: its creation form takes a name, a code
+// and one tab of each of its game, speed and seat rows (the tapped tab shows the selected look),
+// and its create control sends them to the web service; the room made there becomes the lobby's
+// created room, and the view turns to its room list (its mode tab selected), which reloads list
+// 0. The view's close control brings the plain list back.
+TEST(LobbyScreenScene, ThePrivateRoomsFormSendsTheChosenTabsAndTurnsToTheRoomList)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace L = GameLiterals::Lobby;
+    t::LobbySceneFixture f;
+    struct Restore
+    {
+        ~Restore()
+        {
+            Game::LobbyController::alternateStatusMode = false;
+            Game::NetworkEvents::GetInstance()->customRoomEntry = false;
+            Game::NetworkEvents::GetInstance()->IdSelection.reset();
+        }
+    } restore;
+    f.Start(0, 0.01f);
+    const size_t served = gamewebservice::LobbyRoomRecords("Banker", "all", "127.0.0.1", 9339).size();
+    ASSERT_TRUE(f.RunUntil([&] { return f.ActiveRows() == int32_t(served); }));
+    f.Settle();
+    Game::LobbyController* lobby = f.scene->lobby;
+    auto tap = [](api::GameObject* under, const char* path) {
+        ScriptRef<api::Transform> found = under->get_transform()->Find(ScriptStringNew(path).Get());
+        if (!found || !found->GetComponent<ui::Button>())
+            return false;
+        found->GetComponent<ui::Button>()->get_onClick()->Invoke();
+        return true;
+    };
+    lobby->customRoomsButton->get_onClick()->Invoke();
+    ASSERT_TRUE(lobby->customRoomsView->get_activeSelf());
+    ASSERT_TRUE(lobby->createRoomForm->get_activeInHierarchy()) << "the first opening shows the form";
+    api::GameObject* form = lobby->createRoomForm.Get();
+    lobby->createNameInput->set_text(ScriptStringNew("Night owls").Get());
+    lobby->createCodeInput->set_text(ScriptStringNew("9876").Get());
+    struct Tab
+    {
+        const char* path;
+        std::string* value;
+        const char* expected;
+    } tabs[] = { { "FilterB/omaha", &lobby->filterValueB, "omaha" }, { "FilterC/fast", &lobby->filterValueC, "fast" }, { "FilterD/2", &lobby->filterValueD, "2" } };
+    for (const Tab& tab : tabs)
+    {
+        SCOPED_TRACE(tab.path);
+        ASSERT_TRUE(tap(form, tab.path)) << "a tab of the form";
+        EXPECT_EQ(*tab.value, tab.expected);
+        EXPECT_EQ(form->get_transform()->Find(ScriptStringNew(tab.path).Get())->GetComponent<ui::Image>()->get_sprite().Get(),
+                  lobby->selectedFilterImage->get_sprite().Get());
+    }
+    ASSERT_TRUE(tap(form, "Create"));
+    const std::string create = f.Path(GameLiterals::Home::kCreateRoomPath);
+    ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(create) == 1; }));
+    const gamewebservice::WebRequest sent = f.service->RequestsFor(create)[0];
+    EXPECT_EQ(sent.Value("entry"), "Night owls");
+    EXPECT_EQ(sent.Value("password"), "9876");
+    EXPECT_EQ(sent.Value("kind"), "omaha");
+    EXPECT_EQ(sent.Value("speed"), "fast");
+    EXPECT_EQ(sent.Value("size"), "2");
+    Game::NetworkEvents* events = Game::NetworkEvents::GetInstance();
+    ASSERT_TRUE(f.RunUntil([&] { return events->IdSelection != nullptr; }));
+    EXPECT_EQ(events->IdSelection->RoomName, "Night owls");
+    EXPECT_EQ(events->IdSelection->maxPlayers, 2);
+    EXPECT_EQ(lobby->filterValueE, L::kCustomModeList);
+    EXPECT_FALSE(lobby->createRoomForm->get_activeSelf());
+    EXPECT_TRUE(lobby->customSearchInput->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(lobby->filterGroupE->get_transform()->Find(ScriptStringNew(L::kCustomModeList).Get())->GetComponent<ui::Image>()->get_sprite().Get(),
+              lobby->selectedTabImage->get_sprite().Get());
+    const std::string privateList = f.Path(std::string(L::kListUrlFixedB));
+    ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(privateList) == 1 && f.ActiveRows() == 1; }));
+
+    ASSERT_TRUE(tap(lobby->customRoomsView.Get(), "Bar/Close"));
+    EXPECT_FALSE(lobby->customRoomsView->get_activeSelf());
+    EXPECT_FALSE(Game::LobbyController::alternateStatusMode);
+    EXPECT_TRUE(f.RunUntil([&] { return f.ActiveRows() == int32_t(served); })) << "the plain list again";
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
+
+// List 0's buy-in column header sorts the rows by the buy-in it shows (the rooms' third amount),
+// most first, and a second tap turns the order around; the blinds column sorts by the first.
+TEST(LobbyScreenScene, ListZerosColumnHeadersSortByTheAmountsTheyShow)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    t::LobbySceneFixture f;
+    f.Start(0, 0.01f);
+    const size_t served = gamewebservice::LobbyRoomRecords("Banker", "all", "127.0.0.1", 9339).size();
+    ASSERT_TRUE(f.RunUntil([&] { return f.ActiveRows() == int32_t(served); }));
+    f.Settle();
+    // The buy-ins no longer follow the blinds: 102's is the largest, 105's the smallest.
+    auto& rooms = Game::NetworkEvents::GetInstance()->IdCatalogueA->Tables;
+    for (const auto& [id, buyIn] : { std::pair{ 101, 3000.0 }, std::pair{ 102, 9000.0 }, std::pair{ 103, 700.0 }, std::pair{ 104, 5000.0 }, std::pair{ 105, 100.0 } })
+        rooms.find(id)->second->amountC = buyIn;
+    auto order = [&] {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < f.Rows()->get_childCount(); ++i)
+            names.push_back(ScriptStringToUtf8(f.Rows()->GetChild(i)->GetComponent<Game::RoomRow0>()->idText->get_text().Get()));
+        return names;
+    };
+    // The header's cells from the left: number, table, blinds, buy-in, players.
+    api::Transform* columns = f.scene->lobby->listHeaders[0]->get_transform()->Find(ScriptStringNew("Columns").Get()).Get();
+    ASSERT_NE(columns, nullptr);
+    ASSERT_EQ(columns->get_childCount(), 5);
+    auto tap = [&](int32_t cell) { columns->GetChild(cell)->GetComponent<ui::Button>()->get_onClick()->Invoke(); };
+    tap(3);
+    EXPECT_EQ(order(), (std::vector<std::string>{ "102", "104", "101", "103", "105" }));
+    tap(2);
+    EXPECT_EQ(order(), (std::vector<std::string>{ "103", "105", "101", "104", "102" })) << "blinds 500, 100, 50, 25, 10";
+    tap(3);
+    EXPECT_EQ(order(), (std::vector<std::string>{ "105", "103", "101", "104", "102" })) << "the buy-in again: fewest first";
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
+
+// Typing in the search field before any list was asked for (no room table yet) filters nothing
+// and fails nothing: the field keeps what was typed (a failure out of its change event ended the
+// typing before the field's label was brought up to date).
+TEST(LobbyScreenScene, TypingASearchBeforeAnyListShowsTheTypedText)
+{
+    namespace t = lobbyscreenscenetests;
+    t::LobbySceneFixture f;
+    Game::NetworkEvents::GetInstance()->IdCatalogueA.reset();
+    f.Start(0, 0.0f);
+    Game::LobbyController* lobby = f.scene->lobby;
+    EXPECT_NO_THROW(lobby->searchInput->set_text(ScriptStringNew("ro").Get()));
+    EXPECT_EQ(ScriptStringToUtf8(lobby->searchInput->get_text().Get()), "ro");
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}

@@ -331,6 +331,32 @@ TEST(GameScreens, TheLobbyReachedFromTheHomeTileMatchesItsReferenceImage)
 // The home screen's play button launches the game at the centre of the carousel's wheel, the
 // first game (kind 0): through the loading scene into its lobby, which asks for the kind's room
 // list once and shows the same screen as the first tile's way in.
+// The lobby's private-rooms control opens the view over the list: its bar over the category tabs
+// (the mode tabs, the rooms' search, the close control) and, on the first opening, its creation
+// form over list 0's panel with its name and code fields, the game, speed, seat and visibility
+// rows and its two create controls. The bar's rooms tab then shows the private rooms in list 0.
+TEST(GameScreens, ThePrivateRoomsControlOpensItsCreationFormOverTheLobbysList)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    // The first tile's centre, the bottom bar's private-rooms control, then the bar's rooms tab.
+    const screens::RoadRun road = screens::RunRoad(
+        screens::RoadContent(), 300, { "@Lobby+40", "@Lobby+70" },
+        { "--tap", std::string("95,160") + screens::kHomeMoment, "--hold", std::string(gamewebservice::kQuickJoinRoom) + "@Lobby+29", "--hold",
+          std::string(screens::kJackpotCountedUp) + "@Lobby+29", "--tap", "185,428@Lobby+30", "--tap", "162,127@Lobby+45" });
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const char* references[2] = { "LobbyPrivateRooms", "LobbyPrivateRoomsList" };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[i], references[i], screens::OutputFolder(), imagecheck::Tolerance());
+        EXPECT_TRUE(check.passed) << references[i] << ": " << check.message;
+    }
+}
+
 TEST(GameScreens, ThePlayButtonLaunchesTheCentredGameIntoItsLobby)
 {
     namespace screens = gamescreenstests;
