@@ -503,9 +503,10 @@ namespace gamescreenstests
 {
 // The first table screen's moments and taps (640 x 480, from the top left): the fifth tile (kind
 // 4, kKind4TileTap), the kind-4 lobby's row of the newer server's room (Kind4RowTap), then seat
-// 4's free-seat button and the buy-in dialog's confirm once the balance is in.
+// 4's free-seat button and the buy-in dialog's confirm once the balance is in. The seated shot
+// comes once the dealer's cards have flown to the seats and the player's own have turned up.
 constexpr const char* kTableScreenShown = "@TableScreen+12";
-constexpr const char* kTableScreenSeated = "@TableScreen+40";
+constexpr const char* kTableScreenSeated = "@TableScreen+50";
 constexpr int32_t kTappedSeat = 4;
 
 bool NearColour(const uint8_t* a, const uint8_t* b, int tolerance = 10)
@@ -921,10 +922,11 @@ namespace gamescreenstests
 {
 // The first table's hand, after the seat: the first action button (the check the turn offers) is
 // tapped once the turn is on; the server's showdown comes half a second later in real time, which
-// the frames (a few milliseconds each) pass well before the last shot.
-constexpr const char* kTableScreenHandOn = "@TableScreen+40";
-constexpr const char* kTableScreenActionMoment = "@TableScreen+44";
-constexpr const char* kTableScreenActed = "@TableScreen+60";
+// the frames (a few milliseconds each) pass well before the last shot. The hand's shot waits for
+// the deal: the dealer's cards fly to the seats before the player's own turn up.
+constexpr const char* kTableScreenHandOn = "@TableScreen+50";
+constexpr const char* kTableScreenActionMoment = "@TableScreen+54";
+constexpr const char* kTableScreenActed = "@TableScreen+70";
 constexpr const char* kTableScreenShowdown = "@TableScreen+400";
 // The acting seat is drawn this much larger about its centre.
 constexpr float kActingScale = 1.3f;
@@ -992,7 +994,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
           // As the seat's road, then the showdown's answer: the winner's 410 chips (the buy-in and
           // the pot), in the answer's logged values and then on the seat's chips label.
           "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
-          "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26", "--hold", "410@TableScreen+61" },
+          "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26", "--hold", "410@TableScreen+71" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();

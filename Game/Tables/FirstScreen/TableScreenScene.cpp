@@ -70,6 +70,17 @@ ScriptRef<CardView> CardSlot(api::GameObject* parent, const std::string& name, c
     return view;
 }
 
+// A pool of flying card backs on the node, registered under the name, and the (inactive) card
+// back it copies, at a seat's card size.
+ScriptRef<api::GameObject> FlyingCardPool(api::GameObject* node, const char* poolName)
+{
+    GameKits::PoolRegistry::Create(node, poolName);
+    ScriptRef<api::GameObject> card = Kit::Node("FlyingCard", node, Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0] * kSlotScale, Kit::kCardSize[1] * kSlotScale));
+    Kit::AddImage(card.Get(), Kit::kCardBack);
+    card->SetActive(false);
+    return card;
+}
+
 // A chip pile on the node: its chips come from the screen's pool, a little apart, in the kit's chip
 // values (largest first).
 ScriptRef<ChipStack> ChipPile(api::GameObject* node, api::Component* chipPrefab)
@@ -554,11 +565,15 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     }
     view->potNodes = pots;
 
+    // A folding opponent's cards fly back to the deal point, under the seats, from a pool of their own.
+    ScriptRef<api::GameObject> foldCard =
+        ts::FlyingCardPool(Kit::Node("FoldCardPool", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), lit::kPoolFoldCards);
     std::vector<ScriptRef<PlayerSeatView>> seatViews;
     std::vector<ScriptRef<api::Component>> emptyButtons;
     for (int32_t number = 1; number <= kTableScreenSeats; ++number)
     {
         const ts::Seat seat = ts::MakeSeat(canvas, hub.Get(), number, deck.Get(), dealPoint->get_transform().Get(), chipPrefab->get_transform().Get());
+        seat.view->foldCardPrefab = foldCard;
         seatViews.push_back(seat.view);
         emptyButtons.push_back(seat.emptyButton);
     }
@@ -608,8 +623,15 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     view->amountChoicePanel = ts::MakeTopUpOffer(canvas, GameLiterals::TablePresenterTexts::kTopUpPanelPrefix);
     view->sitInDialog = ts::MakeSitInDialog(canvas);
 
-    ScriptRef<CardDealer> dealer = root->AddComponent<CardDealer>();
+    // The dealer flies a face-down card from the deal point to every seat dealt in as a hand
+    // starts; made after the seats, so its cards cross over them.
+    ScriptRef<api::GameObject> dealerNode = Kit::Node("Dealer", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    ScriptRef<CardDealer> dealer = dealerNode->AddComponent<CardDealer>();
+    dealer->hub = hub;
     dealer->dealPoint = dealPoint->get_transform();
+    dealer->cardPrefab = ts::FlyingCardPool(dealerNode.Get(), kTableScreenCardPool);
+    dealer->poolName = ScriptStringNew(kTableScreenCardPool);
+    presenter->cardDealer = dealer;
 
     // The network view finds the scene's connection and the context as it wakes.
     ScriptRef<api::GameObject> network = Kit::Node("Network", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));

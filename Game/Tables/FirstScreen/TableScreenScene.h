@@ -57,6 +57,8 @@ inline constexpr float kTableScreenSeatBubble[2] = { 130.0f, 24.0f };
 inline constexpr float kTableScreenPotPositions[2][2] = { { -40.0f, -50.0f }, { 40.0f, -50.0f } };
 inline constexpr float kTableScreenChipSize = 18.0f;
 inline constexpr const char kTableScreenChipPool[] = "TableScreenChips";
+// The pool the dealer's flying cards come from.
+inline constexpr const char kTableScreenCardPool[] = "TableScreenCards";
 // The first action button (check or call): its lower right corner's offset from the canvas's lower
 // right corner, then its size.
 inline constexpr float kTableScreenFirstActionPlace[4] = { -186.0f, 28.0f, 110.0f, 38.0f };

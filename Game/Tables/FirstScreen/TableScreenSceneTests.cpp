@@ -32,12 +32,16 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Rendering/Texture.h"
+#include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace tablescreenscenetests
 {
@@ -402,5 +406,144 @@ TEST(TableScreenScene, TheNewsScrollsOnTheTickerAndTheWinningHandIsNamedOnTheFel
               Game::FormatComposite(GameLiterals::TablePresenterTexts::kWinningHandFormat, { Game::Localization::Get(hand.nameKey), hand.detailText }));
     presenter->ResetHand();
     EXPECT_FALSE(screen.view->messageNode->get_gameObject()->get_activeSelf());
+}
+
+// A hand's start flies a face-down card from the deal point to every seated player with chips;
+// the cards the server shows a seat come up face up once the deal is over; a folding opponent's
+// backs fly back to the deal point.
+TEST(TableScreenScene, AHandsDealFliesBacksToTheSeatsShowsTheDealtFacesAndAFoldThrowsTheBacksIn)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SeatPlayer(2, "ann", "Ann", "", 2, 3200, 0, 0);
+    presenter->SeatPlayer(6, "bo", "Bo", "", 2, 900, 0, 0);
+    presenter->SeatPlayer(8, "cy", "Cy", "", 2, 0, 0, 0);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    auto send = [&](const char* command, const std::function<void(TypedObject&)>& fill) {
+        TypedObjectRef data = TypedObject::NewInstance();
+        fill(*data);
+        TypedObjectRef reply = TypedObject::NewInstance();
+        reply->PutInt(lit::kKeyStatus, 0);
+        reply->PutObject(lit::kKeyData, data);
+        net->OnExtensionReply(command, reply);
+    };
+    // The cards under a node that are on screen.
+    auto shown = [](api::Transform* node) {
+        int count = 0;
+        for (int32_t i = 0; node != nullptr && i < node->get_childCount(); ++i)
+            if (node->GetChild(i)->get_gameObject()->get_activeSelf())
+                ++count;
+        return count;
+    };
+    api::Transform* dealer = screen.root->get_transform()->Find(ScriptStringNew("Dealer").Get()).Get();
+    api::Transform* dealPoint = screen.root->get_transform()->Find(ScriptStringNew("DealPoint").Get()).Get();
+    ASSERT_NE(dealPoint, nullptr);
+
+    LogCapture log;
+    send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 12); });
+    // Ann's own cards come with the deal, before its cards have landed.
+    send(lit::kCmdSeatCards, [](TypedObject& d) {
+        d.PutInt(lit::kKeySeat, 2);
+        d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100012, 200005 });
+    });
+    int mostInFlight = 0;
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        screen.scope.Frame(0.02);
+        mostInFlight = std::max(mostInFlight, shown(dealer));
+    }
+    EXPECT_GT(mostInFlight, 0) << "the cards fly across the table";
+    EXPECT_EQ(shown(dealer), 0) << "every flown card went back to its pool";
+    for (const auto& slot : screen.view->GetSeatView(2)->GetCardViews())
+    {
+        EXPECT_TRUE(slot->get_gameObject()->get_activeSelf());
+        EXPECT_FALSE(slot->GetHidden()) << "the seat's dealt cards show their faces, not the flown backs";
+    }
+    for (const auto& slot : screen.view->GetSeatView(6)->GetCardViews())
+    {
+        EXPECT_TRUE(slot->get_gameObject()->get_activeSelf());
+        EXPECT_TRUE(slot->GetHidden()) << "an opponent is dealt face down";
+    }
+    for (const auto& slot : screen.view->GetSeatView(8)->GetCardViews())
+        EXPECT_FALSE(slot->get_gameObject()->get_activeSelf()) << "a seat without chips is dealt nothing";
+
+    send(lit::kCmdPlayerAction, [](TypedObject& d) {
+        d.PutInt(lit::kKeyAction, 9);
+        d.PutInt(lit::kKeySeat, 6);
+        d.PutDouble(lit::kKeyAmount, 0.0);
+    });
+    int mostThrown = 0;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        screen.scope.Frame(0.02);
+        mostThrown = std::max(mostThrown, shown(dealPoint));
+    }
+    EXPECT_GT(mostThrown, 0) << "the folded backs fly to the deal point";
+    EXPECT_EQ(shown(dealPoint), 0) << "and go back to their pool as they land";
+    for (const auto& slot : screen.view->GetSeatView(6)->GetCardViews())
+        EXPECT_FALSE(slot->get_gameObject()->get_activeSelf()) << "the folded seat's slots are empty";
+    for (const CapturedLog& entry : log.Entries())
+        EXPECT_NE(entry.type, kLogTypeException) << "nothing the deal or the fold does stops with an error: " << entry.message;
+}
+
+// The winner's badge and hand line stay up after the showdown and go as the table is cleared for
+// the next hand, and when the seat is filled again.
+TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsFilledAgain)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SeatPlayer(3, "ann", "Ann", "", 2, 3200, 0, 0);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    auto reply = [](TypedObjectRef data) {
+        TypedObjectRef r = TypedObject::NewInstance();
+        r->PutInt(lit::kKeyStatus, 0);
+        r->PutObject(lit::kKeyData, data);
+        return r;
+    };
+    auto showdown = [&] {
+        TypedObjectRef winner = TypedObject::NewInstance();
+        winner->PutInt(lit::kKeySeat, 3);
+        winner->PutInt(lit::kKeyHandRank, 3);
+        winner->PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100005, 200005 });
+        winner->PutIntArray(lit::kKeyBestCards, std::vector<int32_t>{ 100005, 200005 });
+        winner->PutDouble(lit::kKeyWinAmount, 400);
+        winner->PutDouble(lit::kKeyWinChips, 3600);
+        TypedArrayRef winners = TypedArray::NewInstance();
+        winners->AddObject(std::move(winner));
+        TypedObjectRef data = TypedObject::NewInstance();
+        data->PutInt(lit::kKeyPot, 1);
+        data->PutDouble(lit::kKeyPotAmount, 400);
+        data->PutArray(lit::kTextWinners, winners);
+        data->PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
+        net->OnExtensionReply(lit::kCmdHandResult, reply(data));
+        screen.scope.Frame(0.02);
+    };
+    api::Transform* seat = screen.view->GetSeatView(3)->get_transform().Get();
+    api::GameObject* badge = seat->Find(ScriptStringNew("Win").Get())->get_gameObject().Get();
+    const struct
+    {
+        const char* name;
+        std::function<void()> next;
+    } cases[] = {
+        { "the table cleared", [&] { net->OnExtensionReply(lit::kCmdClearTable, reply(TypedObject::NewInstance())); } },
+        { "the seat filled again", [&] { presenter->SeatPlayer(3, "bo", "Bo", "", 2, 900, 0, 0); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        showdown();
+        ASSERT_TRUE(badge->get_activeSelf()) << "the winner's badge shows the pot taken";
+        c.next();
+        screen.scope.Frame(0.02);
+        EXPECT_FALSE(badge->get_activeSelf());
+        for (const auto& slot : screen.view->GetSeatView(3)->GetCardViews())
+            EXPECT_FALSE(slot->get_gameObject()->get_activeSelf()) << "the shown cards go with it";
+    }
 }
 } // namespace tablescreenscenetests

@@ -737,7 +737,7 @@ void TablePresenter::SeatPlayer(int32_t seat, const std::string& name, const std
         seatView->HideFloatingText();
         tablepresenter::SetStack(seatView->GetBetStack(), true, bet);
         seatView->SetNameText(name);
-        seatView->HideCards(seatView->GetCardViews());
+        seatView->HideResult();
         seatView->ShowChips(false, {}, chips);
         LoadSeatAvatar(*seatView, avatar);
     }
@@ -903,7 +903,7 @@ void TablePresenter::ResetSeatViews()
     if (ScriptRef<TableView> view = View())
         for (const ScriptRef<PlayerSeatView>& seatView : view->GetSeatViews())
             if (IsAlive(seatView.Get()))
-                seatView->HideCards(seatView->GetCardViews());
+                seatView->HideResult();
 }
 
 void TablePresenter::StartTurnTimer(int32_t seat, float seconds)
@@ -986,9 +986,11 @@ void TablePresenter::DealHoleCards()
     auto table = std::make_shared<RoundTable>();
     for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
         if (IsSeatViewShown(record->seatNumber) && record->chips > 0.0)
-            table->emplace_back(record->seatNumber, std::vector<ScriptRef<CardEntry>>(4));
+            // One face-down card a card slot: a card flown to a seat with no slot left shows nothing.
+            table->emplace_back(record->seatNumber, std::vector<ScriptRef<CardEntry>>(SeatView(record->seatNumber)->GetCardViews().size()));
     ScriptRef<TablePresenter> self(this);
-    if (IsAlive(cardDealer.Get()))
+    // A deal to no seat ends without its completion, and the seats' reveals wait for that.
+    if (IsAlive(cardDealer.Get()) && !table->empty())
         cardDealer->StartDealRounds(table, [self] {
             if (IsAlive(self.Get()))
                 self->OnDealFinished();
