@@ -296,6 +296,7 @@ void LoadSceneOperation::IntegrateMainThread()
     {
         m_AwakeQueue.RegisterObjectInstanceIDs();
         AwakeScene();
+        GetGlobalCallbacks().didIntegrateScene.Invoke();
     }
     else
     {
