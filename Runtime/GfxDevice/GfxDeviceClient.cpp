@@ -538,7 +538,14 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const GpuProgramS
 void GfxDeviceClient::SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData)
 {
     thread_local PreparedShaderStages prepared;
+    // While recording, where each value came from, so that every call of the list writes the
+    // value current then.
+    thread_local ParamValueNotes notes;
+    const bool recording = m_Serialize && m_RecordingDepth > 0;
+    notes.Clear();
+    prepared.notes = recording ? &notes : nullptr;
     const bool ready = PrepareThreadableShaders(pass, sheet, extraData, prepared);
+    prepared.notes = nullptr;
     GfxClientStreamContext& context = *m_CurrentContext;
     for (int s = 0; s < kShaderTypeCount; ++s)
         context.stageFlags[s] = ready && prepared.programs[s] != nullptr ? 1 : 0;
@@ -570,9 +577,9 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPass& pass, const ShaderP
             payload.parameters[s] = prepared.parameters[s];
         }
     }
-    // A list cannot rewrite these values when it is played again, so it is not kept; it still
-    // sets the programs this once.
-    if (m_RecordingDepth > 0)
+    // A value a call cannot find again keeps the list from being kept; it still sets the
+    // programs this once.
+    if (recording && notes.unpatchable)
         MarkRecordingFailed();
     Writer().WriteCommand(kGfxCmd_SetShadersMainThread);
     Writer().WriteRecord8(payload);
@@ -581,9 +588,31 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPass& pass, const ShaderP
         if (payload.programs[s] == nullptr)
             continue;
         Writer().WriteU32(static_cast<uint32_t>(prepared.sizes[s]));
+        if (recording)
+            NoteShaderValuePatches(notes, static_cast<size_t>(prepared.values[s] - prepared.buffer.data()), prepared.sizes[s]);
         Writer().WriteData(prepared.values[s], static_cast<uint32_t>(prepared.sizes[s]));
     }
     Submit();
+}
+
+void GfxDeviceClient::NoteShaderValuePatches(const ParamValueNotes& notes, size_t stageStart, size_t stageSize)
+{
+    // The stage's values go into the recording from its write position on.
+    GfxClientStreamContext& context = *m_CurrentContext;
+    const uint64_t base = context.stream->GetWriteOffset();
+    for (const ParamValueNote& note : notes.notes)
+    {
+        if (note.offset < stageStart || note.offset >= stageStart + stageSize)
+            continue;
+        DisplayListPatch patch;
+        patch.offset = base + (note.offset - stageStart);
+        patch.property = DisplayListPatch::MakeProperty(note.property, note.sheetOffset);
+        patch.textureSelector = note.textureUnit;
+        patch.textureSelector2 = static_cast<uint16_t>(note.samplerUnit);
+        patch.recordedArraySize = static_cast<uint16_t>(std::min<uint32_t>(note.sheetArraySize, 0xFFFFu));
+        patch.count = static_cast<uint16_t>(std::min<uint32_t>(note.count, 0xFFFFu));
+        context.patches.Add(static_cast<DisplayListPatchKind>(note.kind), patch);
+    }
 }
 
 bool GfxDeviceClient::HasActiveProgram(ShaderType stage)

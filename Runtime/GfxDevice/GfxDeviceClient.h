@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/ThreadedResourceProxies.h"
 
 class GfxDeviceWorker;
+struct ParamValueNotes;
 class ThreadedDynamicVBO;
 
 // One stream with the bookkeeping of a recording made into it.
@@ -297,6 +298,9 @@ private:
     Record* FindOrCreateState(Map& map, const Desc& desc, GfxCommand command, Create create);
     void Submit() { Writer().Submit(); }
     void MarkRecordingFailed() { m_CurrentContext->failed = true; }
+    // Patches of the recording for the values of one stage, about to be written at the current
+    // position (the notes' offsets run from stageStart in the prepared buffer).
+    void NoteShaderValuePatches(const ParamValueNotes& notes, size_t stageStart, size_t stageSize);
     // Publishes the live stream and wakes a sleeping render thread: at a frame's end and
     // before every wait for the worker (the stream publishes by itself only every
     // kGfxWakeThreshold bytes).

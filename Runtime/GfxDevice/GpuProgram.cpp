@@ -28,8 +28,28 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t v)
 bool IsBuiltinName(int nameID) { return FastPropertyName(nameID).IsBuiltin(); }
 int NameID(const char* name) { return FastPropertyName::IndexOf(name).index; }
 
+void Note(ParamValueSource& source, ParamValueNotes* notes, int nameID, ParamValueNoteKind kind, int32_t dimension, size_t at, uint32_t count,
+          uint32_t textureUnit = 0, uint32_t samplerUnit = 0)
+{
+    if (notes == nullptr)
+        return;
+    ParamValueNote note;
+    note.kind = kind;
+    note.offset = static_cast<uint32_t>(at);
+    note.count = count;
+    note.textureUnit = textureUnit;
+    note.samplerUnit = samplerUnit;
+    switch (source.GetValueOrigin(nameID, kind, dimension, note))
+    {
+    case kParamValueNoted: notes->notes.push_back(note); break;
+    case kParamValueUnpatchable: notes->unpatchable = true; break;
+    case kParamValueFixed: break;
+    }
+}
+
 // onlyHeld: parameters the source holds no element of are left out (no header).
-void WriteList(const ValueParameterList& list, ParamValueSource& source, std::vector<uint8_t>& out, bool onlyHeld = false)
+void WriteList(const ValueParameterList& list, ParamValueSource& source, std::vector<uint8_t>& out, bool onlyHeld = false,
+               ParamValueNotes* notes = nullptr)
 {
     for (size_t i = 0; i < list.values.size(); ++i)
     {
@@ -45,6 +65,8 @@ void WriteList(const ValueParameterList& list, ParamValueSource& source, std::ve
         out.resize(at + elementBytes * count, 0);
         if (found > 0 && data != nullptr)
             std::memcpy(out.data() + at, data, elementBytes * found);
+        const ParamValueNoteKind kind = (p.flags & 1) ? kParamNoteMatrix : (p.columns > 1 ? kParamNoteVector : kParamNoteFloat);
+        Note(source, notes, p.nameID, kind, -1, at, static_cast<uint32_t>(count));
     }
     AppendU32(out, kParamBufferSectionEnd);
 }
@@ -170,7 +192,8 @@ void ProgramParamLayout::FinishParams()
 
 // The storage buffers' pairs follow the random-write pairs, their positions going on from the
 // random-write list's end, so a reader that knows only random writes stops before them.
-static void WriteBufferBindings(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out, bool heldOnly)
+static void WriteBufferBindings(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out, bool heldOnly,
+                                ParamValueNotes* notes = nullptr)
 {
     using namespace gpuprogram_detail;
     for (size_t i = 0; i < layout.m_Buffers.size(); ++i)
@@ -179,20 +202,21 @@ static void WriteBufferBindings(const ProgramParamLayout& layout, ParamValueSour
         if (heldOnly && buffer == 0)
             continue;
         AppendU32(out, static_cast<uint32_t>(layout.m_RandomWrites.size() + i));
+        Note(source, notes, layout.m_Buffers[i].nameID, kParamNoteBuffer, -1, out.size(), 1);
         AppendU32(out, static_cast<uint32_t>(buffer));
     }
 }
 
-void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out)
+void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out, ParamValueNotes* notes)
 {
     using namespace gpuprogram_detail;
-    WriteList(layout.m_Globals, source, out);
+    WriteList(layout.m_Globals, source, out, false, notes);
     for (const ConstantBufferParameters& cb : layout.m_ConstantBuffers)
     {
         if (cb.boundAsWhole)
             AppendU32(out, kParamBufferSectionEnd);
         else
-            WriteList(cb.params, source, out);
+            WriteList(cb.params, source, out, false, notes);
     }
     AppendU32(out, static_cast<uint32_t>(layout.m_Textures.size()));
     for (const TextureParameter& t : layout.m_Textures)
@@ -202,13 +226,15 @@ void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source
         const size_t at = out.size();
         out.resize(at + sizeof(binding));
         std::memcpy(out.data() + at, &binding, sizeof(binding));
+        Note(source, notes, t.nameID, kParamNoteTexture, t.dim, at, 1, static_cast<uint32_t>(t.index), static_cast<uint32_t>(t.samplerIndex));
     }
     for (size_t i = 0; i < layout.m_RandomWrites.size(); ++i)
     {
         AppendU32(out, static_cast<uint32_t>(i));
+        Note(source, notes, layout.m_RandomWrites[i].nameID, kParamNoteBuffer, -1, out.size(), 1);
         AppendU32(out, static_cast<uint32_t>(source.GetBuffer(layout.m_RandomWrites[i].nameID)));
     }
-    WriteBufferBindings(layout, source, out, false);
+    WriteBufferBindings(layout, source, out, false, notes);
     AppendU32(out, 0xFFFFFFFFu);
 }
 

@@ -127,6 +127,45 @@ private:
     ValueParameterList& ListFor(int constantBuffer);
 };
 
+// Where a value of a parameter value buffer came from, noted while a display list is recorded so
+// that each call of the list writes the value current then. Kinds follow the list's patch tables.
+enum ParamValueNoteKind : uint32_t
+{
+    kParamNoteFloat = 0,
+    kParamNoteVector = 1,
+    kParamNoteMatrix = 2,
+    kParamNoteTexture = 3,
+    kParamNoteBuffer = 4,
+};
+struct ParamValueNote
+{
+    ParamValueNoteKind kind = kParamNoteFloat;
+    uint32_t offset = 0;       // of the value in the buffer written
+    int32_t property = -1;     // name ID; a built-in carries its tag and index
+    int32_t sheetOffset = -1;  // in the draw's sheet; -1: not in it (looked up by name at each call)
+    uint32_t sheetArraySize = 0;
+    uint32_t count = 1;        // elements written
+    uint32_t textureUnit = 0;
+    uint32_t samplerUnit = 0;
+};
+struct ParamValueNotes
+{
+    std::vector<ParamValueNote> notes;
+    // A value came from where a call cannot find it again (the global sheet, say).
+    bool unpatchable = false;
+    void Clear()
+    {
+        notes.clear();
+        unpatchable = false;
+    }
+};
+enum ParamValueOrigin
+{
+    kParamValueFixed = 0,      // the same at every call (a nameless parameter): nothing noted
+    kParamValueNoted = 1,      // the note's property and sheet offset are filled
+    kParamValueUnpatchable = 2,
+};
+
 // Writes a parameter value buffer for a layout. The value source answers, per parameter, how
 // many elements it holds (at most the array size) and where they are; missing elements are
 // written as zeros, missing textures as texture 0. Names are FastPropertyName handles.
@@ -139,8 +178,15 @@ struct ParamValueSource
     virtual bool GetTextureSlot(const TextureParameter& param, GfxTextureBinding& out) = 0;
     // The compute buffer bound to a buffer name; 0 when the source holds none.
     virtual ComputeBufferID GetBuffer(int /*nameID*/) { return 0; }
+    // Where the value of a name that Get* answered comes from (dimension: a texture's); a source
+    // that cannot say keeps a recording from replaying its values.
+    virtual ParamValueOrigin GetValueOrigin(int /*nameID*/, ParamValueNoteKind /*kind*/, int32_t /*dimension*/, ParamValueNote& /*note*/)
+    {
+        return kParamValueUnpatchable;
+    }
 };
-void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out);
+// With notes, also notes where each value written came from (offsets within out).
+void WriteParamValues(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out, ParamValueNotes* notes = nullptr);
 // Only the values (and textures) the source holds; the values of shader property sheets set by
 // copy. Buffers bound as a whole still end their section.
 void WriteParamValuesFromSheet(const ProgramParamLayout& layout, ParamValueSource& source, std::vector<uint8_t>& out);
@@ -173,6 +219,9 @@ struct PreparedShaderStages
     const ProgramParamLayout* parameters[kShaderTypeCount] = {};
     const uint8_t* values[kShaderTypeCount] = {};
     size_t sizes[kShaderTypeCount] = {};
+    // Given by a caller that records: receives where each stage's values came from, the offsets
+    // within buffer.
+    ParamValueNotes* notes = nullptr;
 };
 // The shading library chooses the programs of a pass and gathers their values; the threaded
 // client asks it through the preparer that library installs (extraData: the global sheet).

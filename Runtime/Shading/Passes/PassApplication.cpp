@@ -48,6 +48,42 @@ public:
     {
         return static_cast<ComputeBufferID>(*static_cast<const uint32_t*>(LookupBufferProperty(m_Sheet, m_Global, FastPropertyName(nameID)).value));
     }
+    // A call of a recorded list finds again a value of the draw's sheet (at its offset) or of the
+    // device's built-ins, and looks up by name one that no sheet held; the global sheet it cannot see.
+    ParamValueOrigin GetValueOrigin(int nameID, ParamValueNoteKind kind, int32_t dimension, ParamValueNote& note) override
+    {
+        const FastPropertyName name(nameID);
+        PropertyValueRef found;
+        switch (kind)
+        {
+        case kParamNoteFloat: found = LookupFloatProperty(m_Sheet, m_Global, name); break;
+        case kParamNoteVector: found = LookupVectorProperty(m_Sheet, m_Global, name); break;
+        case kParamNoteMatrix: found = LookupMatrixProperty(m_Sheet, m_Global, name); break;
+        case kParamNoteTexture: found = LookupTextureProperty(m_Sheet, m_Global, name, dimension); break;
+        case kParamNoteBuffer: found = LookupBufferProperty(m_Sheet, m_Global, name); break;
+        }
+        note.property = nameID;
+        note.sheetOffset = -1;
+        note.sheetArraySize = 0;
+        switch (found.source)
+        {
+        case kPropertyFromFirstSheet:
+            note.sheetOffset = static_cast<int32_t>(found.offset);
+            note.sheetArraySize = static_cast<uint32_t>(std::max(found.arraySize, 0));
+            return kParamValueNoted;
+        case kPropertyFromBuiltin:
+            // A built-in name carries its tag; a texture found through its sheet entry's default
+            // name is that built-in texture.
+            if (!name.IsBuiltin())
+                note.property = static_cast<int32_t>(FastPropertyName::kBuiltinTextureTag | (found.offset & FastPropertyName::kIndexMask));
+            return kParamValueNoted;
+        case kPropertyDefault:
+            // The default texture stays bound: a call gives a texture only from the sheet's offset.
+            return kind == kParamNoteTexture ? kParamValueFixed : kParamValueNoted;
+        case kPropertyNameNone: return kParamValueFixed;
+        default: return kParamValueUnpatchable;
+        }
+    }
 
 private:
     const ShaderPropertySheet* m_Sheet;
@@ -179,6 +215,8 @@ void PrepareStageParameterBuffers(SubProgram* const selected[kStageCount], const
         if (selected[s] != nullptr)
             total += selected[s]->GetParameters().m_ValueBufferSize + 16;
     out.buffer.reserve(total);
+    if (out.notes != nullptr)
+        out.notes->Clear();
     PassValueSource source(sheet, global);
     for (int32_t s = 0; s < kStageCount; ++s)
     {
@@ -192,7 +230,7 @@ void PrepareStageParameterBuffers(SubProgram* const selected[kStageCount], const
         offsets[s] = out.buffer.size();
         out.programs[s] = selected[s]->GetGpuProgram();
         out.parameters[s] = &selected[s]->GetParameters();
-        WriteParamValues(selected[s]->GetParameters(), source, out.buffer);
+        WriteParamValues(selected[s]->GetParameters(), source, out.buffer, out.notes);
         out.sizes[s] = out.buffer.size() - offsets[s];
     }
     // The buffer may have moved while it grew: the addresses are taken now.
