@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace roomcontroller3scenetests
 {
 namespace api = OrvexEngine;
@@ -27,9 +29,14 @@ struct BuiltRoom
 {
     gametest::InputScope keys;
     gametest::GameScope scope;
+    // The game server on 127.0.0.1 the session signs in to before the room starts (its client's
+    // events then reach the room), when served.
+    std::unique_ptr<gametest::ServedLobby> lobby;
     Game::RoomController3* room = nullptr;
-    BuiltRoom()
+    explicit BuiltRoom(bool served = false)
     {
+        if (served)
+            lobby = std::make_unique<gametest::ServedLobby>(scope, "ann");
         room3testing::Room3Table::Reset();
         // The scene's input module, as the content's canvas preparation makes it.
         scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
@@ -162,10 +169,8 @@ TEST(Room3Scene, AConfirmedBetShowsItsAmountsOnTheSeatsStacks)
 // and the room's echo shows it in the bubble over his seat.
 TEST(Room3Scene, AChatLineSentFromTheChatsButtonShowsOverTheSendersSeat)
 {
-    BuiltRoom b;
-    gametest::ServedLobby lobby(b.scope, "ann");
-    ASSERT_TRUE(lobby.server);
-    room3testing::Room3Table::Reset();
+    BuiltRoom b(true);
+    ASSERT_TRUE(b.lobby->server);
     auto reply = std::make_shared<LegacyJsonObject>();
     reply->document.Parse("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":3,\"amount\":1000,\"playerName\":\"ann\"}");
     b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
