@@ -544,39 +544,51 @@ int Crossings(const imagecheck::Image& shot, float x0, float y0, float x1, float
 }
 } // namespace gamescreenstests
 
-// Room 4's menu button plays its content's animation, loaded by its resource path: the icon's
-// three bars lie across at rest (a line down its middle crosses them, one along it does not);
-// a tap opens the menu and the icon turns a quarter (the bars stand up), a second tap turns it
-// back. Without the clips the tap only fired triggers no clip answered.
-TEST(GameScreens, Room4sMenuButtonPlaysItsAnimationsClip)
+// The menu buttons of rooms 3 and 4 play their content's animation, loaded by its resource path:
+// the icon's three bars lie across at rest (a line down its middle crosses them, one along it
+// does not); a tap opens the menu and the icon turns a quarter (the bars stand up), a second tap
+// turns it back. Without the clips the tap only fired triggers no clip answered; room 3's screen
+// had no menu button.
+TEST(GameScreens, TheRoomsMenuButtonsPlayTheirAnimationsClip)
 {
     namespace screens = gamescreenstests;
-    const std::string folder = screens::OutputFolder() + "/scene-CardRoom4-menu-" + std::to_string(::getpid());
-    std::string why;
-    const std::string data = screens::SceneFirstContent(folder, "CardRoom4", why);
-    ASSERT_FALSE(data.empty()) << why;
-    // The menu button: 34 pixels square, 10 in from the left and 40 up from the bottom.
-    const float x = -320.0f + 10.0f + 17.0f, y = -240.0f + 40.0f + 17.0f, half = 8.0f;
-    const screens::RoadRun road = screens::RunRoad(data, 40, { "@CardRoom4+8", "@CardRoom4+20", "@CardRoom4+35" },
-                                                   { "--tap", screens::TapAt(x, y, "@CardRoom4+10"), "--tap", screens::TapAt(x, y, "@CardRoom4+25") });
-    if (!road.shown)
-        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_EQ(road.run.status, 0) << road.run.output;
-    ASSERT_EQ(road.shots.size(), 3u) << road.run.output;
-    struct Moment
+    // Each button is 34 pixels square, its lower left corner this far in from the canvas's.
+    const struct
     {
-        const char* label;
-        bool barsAcross;
-    } moments[] = { { "at rest", true }, { "opened", false }, { "closed again", true } };
-    for (size_t i = 0; i < 3; ++i)
+        const char* scene;
+        float left, bottom;
+    } rooms[] = { { "CardRoom4", 10.0f, 40.0f }, { "CardRoom3", 50.0f, 56.0f } };
+    for (const auto& room : rooms)
     {
-        SCOPED_TRACE(moments[i].label);
-        const int down = screens::Crossings(road.shots[i], x, y + half, x, y - half);
-        const int along = screens::Crossings(road.shots[i], x - half, y, x + half, y);
-        EXPECT_GE(moments[i].barsAcross ? down : along, 4) << "down " << down << ", along " << along;
-        EXPECT_LE(moments[i].barsAcross ? along : down, 2) << "down " << down << ", along " << along;
+        SCOPED_TRACE(room.scene);
+        const std::string scene = room.scene;
+        const std::string folder = screens::OutputFolder() + "/scene-" + scene + "-menu-" + std::to_string(::getpid());
+        std::string why;
+        const std::string data = screens::SceneFirstContent(folder, scene, why);
+        ASSERT_FALSE(data.empty()) << why;
+        const float x = -320.0f + room.left + 17.0f, y = -240.0f + room.bottom + 17.0f, half = 8.0f;
+        const screens::RoadRun road = screens::RunRoad(data, 40, { "@" + scene + "+8", "@" + scene + "+20", "@" + scene + "+35" },
+                                                       { "--tap", screens::TapAt(x, y, ("@" + scene + "+10").c_str()), "--tap",
+                                                         screens::TapAt(x, y, ("@" + scene + "+25").c_str()) });
+        if (!road.shown)
+            GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+        ASSERT_EQ(road.run.status, 0) << road.run.output;
+        ASSERT_EQ(road.shots.size(), 3u) << road.run.output;
+        struct Moment
+        {
+            const char* label;
+            bool barsAcross;
+        } moments[] = { { "at rest", true }, { "opened", false }, { "closed again", true } };
+        for (size_t i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(moments[i].label);
+            const int down = screens::Crossings(road.shots[i], x, y + half, x, y - half);
+            const int along = screens::Crossings(road.shots[i], x - half, y, x + half, y);
+            EXPECT_GE(moments[i].barsAcross ? down : along, 4) << "down " << down << ", along " << along;
+            EXPECT_LE(moments[i].barsAcross ? along : down, 2) << "down " << down << ", along " << along;
+        }
+        std::filesystem::remove_all(folder);
     }
-    std::filesystem::remove_all(folder);
 }
 
 // The road into the first table screen: the home screen's kind-4 tile opens the kind-4 lobby,

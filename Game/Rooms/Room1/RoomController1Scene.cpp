@@ -187,6 +187,17 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     return room.Get();
 }
 
+ScriptRef<OrvexEngine::Animator> BuildRoomMenuButton(OrvexEngine::GameObject* canvas, ScriptObject* room, const Kit::Place& place)
+{
+    namespace api = OrvexEngine;
+    ScriptRef<OrvexEngine::UI::Button> menu = Kit::AddIconButton(canvas, "MenuButton", place, Kit::kIconMenu);
+    Kit::OnClick(menu.Get(), room, "ToggleMenu");
+    ScriptRef<api::Animator> animator = menu->get_gameObject()->AddComponent<api::Animator>();
+    if (ScriptRef<api::RuntimeAnimatorController> controller = api::Resources::Load<api::RuntimeAnimatorController>(ScriptStringNew(kRoomMenuController).Get()))
+        animator->set_runtimeAnimatorController(controller.Get());
+    return animator;
+}
+
 void BuildRoomBetPanel(OrvexEngine::GameObject* canvas, int32_t panelId)
 {
     namespace api = OrvexEngine;

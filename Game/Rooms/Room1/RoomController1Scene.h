@@ -8,6 +8,8 @@
 // The scene is "Room1". Main thread.
 #pragma once
 
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <cstdint>
@@ -37,6 +39,15 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
 // manager: the amount, four chips that add their value, and the clear, repeat and confirm buttons;
 // hidden until the room's bet timer opens it for a seated player.
 void BuildRoomBetPanel(OrvexEngine::GameObject* canvas, int32_t panelId);
+
+// The rooms' menu button's animator controller: a resource of the content (its clips turn the
+// button's icon a quarter while the menu is open, and back).
+inline constexpr const char kRoomMenuController[] = "Animation/Room4Menu";
+
+// The rooms' menu button at the place on the canvas: a tap runs the room's ToggleMenu, whose open
+// and close triggers its animator takes (playing the content's menu controller when the content
+// has it, nothing otherwise). Returns the animator, the room's menuAnimator.
+ScriptRef<OrvexEngine::Animator> BuildRoomMenuButton(OrvexEngine::GameObject* canvas, ScriptObject* room, const Kit::Place& place);
 
 // The scene's behaviour: builds its screen on its content's canvas at Start. With a port (the
 // scene opened on its own, as the screen checks open it) it also signs in at the older game server

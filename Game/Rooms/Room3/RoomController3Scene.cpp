@@ -4,6 +4,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Shared/ResourceUtil.h"
+#include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Rooms/Room3/RoomController3.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Game/Wallet/WalletLiterals.h"
@@ -248,9 +249,14 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::AddText(Kit::FillNode(R3::kWinnerTextChild, winner.Get(), 4.0f).Get(), "", kit::Style(16, Kit::kGold, true));
     room->winnerPanel = kit::Hidden(winner);
 
-    // The chat fields.
-    ScriptRef<api::GameObject> chat = kit::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 60.0f, 220.0f, 40.0f }));
-    room->quickChatInput = Kit::AddField(chat.Get(), "QuickChat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
+    // The chat: the quick line over the lower left corner of the felt, its send button beside it
+    // (a line goes to the room, and the room's echo shows it over the sender's seat); the
+    // desktop's field among the parts, for the Return key.
+    ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 96.0f, 220.0f, 34.0f });
+    room->quickChatInput = Kit::AddField(chat.Get(), "QuickChat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 168.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 48.0f, 30.0f }, Kit::kButtonGold, "table_send",
+                                kit::Style(11, Kit::kTextOnGold, true)).Get(),
+                 room.Get(), "SendQuickChat");
     room->chatInput = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
 
     // The parts the room copies from: the card atlas (and the dealer's hidden card), the card.
@@ -268,6 +274,8 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->betPanel = S::BetPanel(root, canvas, felt.Get(), parts.Get(), places, toward);
     // The exit dialog the routed dialog buttons reach, its open button above the own line.
     room->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 56.0f, 34.0f, 34.0f });
+    // The room's menu button beside it.
+    room->menuAnimator = BuildRoomMenuButton(canvas, room.Get(), Kit::Place{ 0.0f, 0.0f, 50.0f, 56.0f, 34.0f, 34.0f });
     root->SetActive(wasActive);
     return room.Get();
 }

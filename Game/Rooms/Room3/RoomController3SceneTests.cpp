@@ -1,17 +1,23 @@
 // Room 3's scene as the content builds it: every part the room, its card dealer and its bet
 // panel use is wired, the room starts on it without an error line, and its buttons reach the
 // room: a free seat's button asks for that seat, the bet panel's chip buttons stack chips of
-// their value on the own seat's pile.
+// their value on the own seat's pile, and a chat line sent from the chat's button comes back
+// from the game server on 127.0.0.1 over the sender's seat.
 #include "Game/Rooms/Room3/RoomController3Scene.h"
 
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
 #include "Game/Tables/Effects/DealSteps.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/ServedLobby.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace roomcontroller3scenetests
 {
@@ -23,9 +29,14 @@ struct BuiltRoom
 {
     gametest::InputScope keys;
     gametest::GameScope scope;
+    // The game server on 127.0.0.1 the session signs in to before the room starts (its client's
+    // events then reach the room), when served.
+    std::unique_ptr<gametest::ServedLobby> lobby;
     Game::RoomController3* room = nullptr;
-    BuiltRoom()
+    explicit BuiltRoom(bool served = false)
     {
+        if (served)
+            lobby = std::make_unique<gametest::ServedLobby>(scope, "ann");
         room3testing::Room3Table::Reset();
         // The scene's input module, as the content's canvas preparation makes it.
         scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
@@ -152,5 +163,28 @@ TEST(Room3Scene, AConfirmedBetShowsItsAmountsOnTheSeatsStacks)
     EXPECT_EQ(room3testing::Room3Table::StackText(seat->betLabel), "1,000");
     EXPECT_TRUE(seat->extraNode2->get_activeSelf());
     EXPECT_EQ(room3testing::Room3Table::StackText(seat->extraNode2), "200");
+}
+
+// The seated player types a line in the chat and taps its send button: the line goes to the room
+// and the room's echo shows it in the bubble over his seat.
+TEST(Room3Scene, AChatLineSentFromTheChatsButtonShowsOverTheSendersSeat)
+{
+    BuiltRoom b(true);
+    ASSERT_TRUE(b.lobby->server);
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":3,\"amount\":1000,\"playerName\":\"ann\"}");
+    b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    ASSERT_EQ(b.room->ownSeat, 2);
+    api::Transform* panel = b.root->get_transform()->Find(scriptapitest::Text("ChatPanel").Get()).Get();
+    ASSERT_TRUE(IsAlive(panel));
+    EXPECT_TRUE(panel->get_gameObject()->get_activeInHierarchy()) << "the chat is on the screen";
+    b.room->quickChatInput->set_text(scriptapitest::Text("good luck").Get());
+    api::Transform* send = panel->Find(scriptapitest::Text("Send").Get()).Get();
+    ASSERT_TRUE(IsAlive(send));
+    BuiltRoom::Click(send->get_gameObject().Get());
+    EXPECT_EQ(scriptapitest::Utf8(b.room->quickChatInput->get_text()), "") << "the field is emptied once sent";
+    Game::SeatView* seat = b.room->seats[2].Get();
+    EXPECT_TRUE(gametest::FramesUntil(b.scope, [&] { return scriptapitest::Utf8(seat->chatText->get_text()) == "good luck"; }));
+    EXPECT_TRUE(seat->chatText->get_gameObject()->get_activeInHierarchy());
 }
 } // namespace roomcontroller3scenetests

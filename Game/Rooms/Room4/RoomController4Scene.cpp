@@ -226,14 +226,7 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::AddImage(own.Get(), Kit::kPlate);
     room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 130.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
     tablescenekit::CapturesButton(canvas, room.Get(), "OpenCaptures");
-    // The menu button: its animator takes the menu's open and close triggers and plays the
-    // content's menu controller (its icon turns open and back), loaded by its resource path. A
-    // content without it leaves the animator with no controller: the triggers then play nothing.
-    ScriptRef<ui::Button> menu = Kit::AddIconButton(canvas, "MenuButton", Kit::Place{ 0.0f, 0.0f, 10.0f, 40.0f, 34.0f, 34.0f }, Kit::kIconMenu);
-    Kit::OnClick(menu.Get(), room.Get(), "ToggleMenu");
-    room->menuAnimator = menu->get_gameObject()->AddComponent<api::Animator>();
-    if (ScriptRef<api::RuntimeAnimatorController> controller = api::Resources::Load<api::RuntimeAnimatorController>(ScriptStringNew(kRoom4MenuController).Get()))
-        room->menuAnimator->set_runtimeAnimatorController(controller.Get());
+    room->menuAnimator = BuildRoomMenuButton(canvas, room.Get(), Kit::Place{ 0.0f, 0.0f, 10.0f, 40.0f, 34.0f, 34.0f });
     ScriptRef<api::GameObject> bubble = Kit::Node("InfoBubble", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 260.0f, 22.0f });
     Kit::AddImage(bubble.Get(), Kit::kPlate);
     room->infoBubble = bubble->AddComponent<BubbleView>();

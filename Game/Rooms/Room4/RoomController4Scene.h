@@ -24,8 +24,6 @@ struct TableRecord4;
 // Room 4's scene: the name the bet amount view knows it by.
 inline constexpr const char* kRoom4SceneName = BetViewLiterals::kBetSceneB;
 inline constexpr const char kRoom4CanvasName[] = "CardRoom4 Canvas";
-// The menu button's animator controller: a resource of the content (its clips turn the icon).
-inline constexpr const char kRoom4MenuController[] = "Animation/Room4Menu";
 inline constexpr int32_t kRoom4SeatCount = 8;
 // The seats' places from the canvas's centre, by seat index: two at the top, two on each side,
 // two at the bottom (the dealer's, 3, at the bottom left), as the dealer marker's places go.
