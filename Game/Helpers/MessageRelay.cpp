@@ -99,6 +99,11 @@ void TextInputOverlay::SetPanelHidden(const std::string& flagText)
         trackedPanel->SetActive(word == "false");
 }
 
+void TextInputOverlay::SetPanelHiddenMessage(ScriptString* flagText)
+{
+    SetPanelHidden(flagText != nullptr ? ScriptStringToUtf8(flagText) : std::string());
+}
+
 void TextInputOverlay::ShowText(const std::string& text)
 {
     if (OrvexEngine::Object::op_Implicit(activeBridge.Get()))
@@ -117,6 +122,7 @@ ScriptClass* MessageRelayClass()
     ScriptClass* overlay = api::RegisterScriptClassOf<TextInputOverlay>(image, "", "TextInputOverlay", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddVoidMethod<TextInputOverlay, &TextInputOverlay::FindPanel>(overlay, "FindPanel");
     ScriptAddVoidMethod<TextInputOverlay, &TextInputOverlay::Close>(overlay, "Close");
+    api::AddScriptMethod<&TextInputOverlay::SetPanelHiddenMessage>(overlay, "SetPanelHidden");
     return klass;
 }
 } // namespace Game

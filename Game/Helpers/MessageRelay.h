@@ -55,6 +55,8 @@ struct TextInputOverlay : OrvexEngine::MonoBehaviour
     void Close();
     // "true" hides the panel, "false" shows it (any letter case, blanks around ignored).
     static void SetPanelHidden(const std::string& flagText);
+    // The scene message of that name, sent to the overlay's object with the word as its value.
+    void SetPanelHiddenMessage(ScriptString* flagText);
     static void ShowText(const std::string& text);
 };
 

@@ -78,6 +78,11 @@ TEST(TextInputOverlay, ThePanelIsFoundHiddenAndSwitchedByWord)
     Game::TextInputOverlay::SetPanelHidden("TRUE");
     EXPECT_FALSE(panel->get_activeSelf());
     EXPECT_EQ(bindingstest::Catch([] { Game::TextInputOverlay::SetPanelHidden("maybe"); }).className, "System.FormatException");
+    // The switch reaches the overlay as a scene message addressed to its object.
+    overlay->get_gameObject()->SendMessage(ScriptStringNew("SetPanelHidden").Get(), ScriptStringNew("false").Get());
+    EXPECT_TRUE(panel->get_activeSelf());
+    overlay->get_gameObject()->SendMessage(ScriptStringNew("SetPanelHidden").Get(), ScriptStringNew(" True").Get());
+    EXPECT_FALSE(panel->get_activeSelf());
     Game::TextInputOverlay::SetPanelHidden("false");
     overlay->Close();
     EXPECT_FALSE(overlay->get_gameObject()->get_activeSelf());
