@@ -8,6 +8,8 @@
 #include "Runtime/LegacyNetworking/NetworkSockets.h"
 #include "Runtime/Images/ImageFileLoading.h"
 #include "Runtime/Images/Testing/ImageTestFiles.h"
+#include "Runtime/Images/TextureDecompression.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
@@ -209,6 +211,30 @@ TEST(WWWBindings, TexturesFromTheReceivedBytes)
         EXPECT_EQ(5, texture->GetTextureFormat());
         EXPECT_TRUE(texture->IsReadable());
         EXPECT_EQ("System.NullReferenceException", Catch([&] { loadInto(www.Get(), nullptr); }).className);
+    }
+    {
+        // Into a DXT texture on a device that samples DXT5: compressed again, the picture in its blocks.
+        GraphicsCapabilities& caps = GetGraphicsCapabilities();
+        const bool saved = caps.textureFormatSupported[kTexFormatDXT5];
+        caps.textureFormatSupported[kTexFormatDXT5] = true;
+        ScriptRef<ScriptObject> dxt = Adopt(getTexture(www.Get(), 0));
+        Texture2D* texture = OptionalNative<Texture2D>(dxt.Get());
+        ASSERT_NE(nullptr, texture);
+        made.push_back(texture->GetInstanceID());
+        ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatDXT5, 0));
+        loadInto(www.Get(), dxt.Get());
+        caps.textureFormatSupported[kTexFormatDXT5] = saved;
+        EXPECT_EQ(kTexFormatDXT5, texture->GetTextureFormat());
+        EXPECT_EQ(2, texture->GetDataWidth());
+        ASSERT_NE(nullptr, texture->GetRawImageData(0));
+        uint8_t pixels[2 * 2 * 4];
+        ASSERT_TRUE(DecompressTextureImage(kTexFormatDXT5, kTexFormatRGBA32, 2, 2, texture->GetRawImageData(0), 2, 2, pixels));
+        // Rows bottom-up: blue, translucent white, red, green. Four colours off one line share one
+        // block's four-entry palette only roughly; the alpha half holds the picture's alpha.
+        const int alpha[4] = { 255, 128, 255, 255 };
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(alpha[i], pixels[i * 4 + 3], 2) << "pixel " << i;
+        EXPECT_NEAR(255, pixels[3 * 4 + 1], 30) << "green";
     }
     {
         // Finished, marked non-readable.

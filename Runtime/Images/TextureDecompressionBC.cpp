@@ -15,41 +15,13 @@ inline uint64_t Load48(const uint8_t* p)
     return v;
 }
 
-struct Rgb565
-{
-    uint32_t r, g, b;
-};
-
-inline Rgb565 Expand565(uint32_t c)
-{
-    const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-    return { (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2) };
-}
-
 // The colour half of a DXT block. Three-colour mode with transparent black applies only to DXT1
 // blocks whose first colour is not above the second; DXT3 and DXT5 always interpolate four.
 void DecodeColor(const uint8_t* block, uint8_t* rgba, bool allowThreeColor)
 {
     const uint32_t c0 = Load16(block), c1 = Load16(block + 2);
-    const Rgb565 a = Expand565(c0), b = Expand565(c1);
     uint8_t palette[4][4];
-    auto set = [&palette](int i, uint32_t r, uint32_t g, uint32_t bl, uint32_t al) {
-        palette[i][0] = static_cast<uint8_t>(r), palette[i][1] = static_cast<uint8_t>(g), palette[i][2] = static_cast<uint8_t>(bl),
-        palette[i][3] = static_cast<uint8_t>(al);
-    };
-    set(0, a.r, a.g, a.b, 255);
-    set(1, b.r, b.g, b.b, 255);
-    if (c0 > c1 || !allowThreeColor)
-    {
-        // Thirds, rounded to nearest.
-        set(2, (2 * a.r + b.r + 1) / 3, (2 * a.g + b.g + 1) / 3, (2 * a.b + b.b + 1) / 3, 255);
-        set(3, (a.r + 2 * b.r + 1) / 3, (a.g + 2 * b.g + 1) / 3, (a.b + 2 * b.b + 1) / 3, 255);
-    }
-    else
-    {
-        set(2, (a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2, 255);
-        set(3, 0, 0, 0, 0);
-    }
+    BuildDXTColorPalette(c0, c1, allowThreeColor && c0 <= c1, palette);
     const uint32_t indices = Load32(block + 4);
     for (int i = 0; i < 16; ++i)
         std::memcpy(rgba + i * 4, palette[(indices >> (2 * i)) & 3], 4);
@@ -58,8 +30,43 @@ void DecodeColor(const uint8_t* block, uint8_t* rgba, bool allowThreeColor)
 // An interpolated 8-value channel (DXT5 alpha, BC4, BC5) into one byte of each pixel.
 void DecodeChannel(const uint8_t* block, uint8_t* rgba, int channel)
 {
-    const uint32_t e0 = block[0], e1 = block[1];
-    uint32_t values[8] = { e0, e1 };
+    uint32_t values[8];
+    BuildDXTAlphaPalette(block[0], block[1], values);
+    const uint64_t indices = Load48(block + 2);
+    for (int i = 0; i < 16; ++i)
+        rgba[i * 4 + channel] = static_cast<uint8_t>(values[(indices >> (3 * i)) & 7]);
+}
+} // namespace texturedecompressionbc_detail
+
+void ExpandRGB565(uint32_t c, uint32_t rgb[3])
+{
+    const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    rgb[0] = (r << 3) | (r >> 2);
+    rgb[1] = (g << 2) | (g >> 4);
+    rgb[2] = (b << 3) | (b >> 2);
+}
+
+void BuildDXTColorPalette(uint32_t c0, uint32_t c1, bool threeColor, uint8_t palette[4][4])
+{
+    uint32_t a[3], b[3];
+    ExpandRGB565(c0, a);
+    ExpandRGB565(c1, b);
+    for (int ch = 0; ch < 3; ++ch)
+    {
+        palette[0][ch] = static_cast<uint8_t>(a[ch]);
+        palette[1][ch] = static_cast<uint8_t>(b[ch]);
+        // Thirds rounded to nearest, or the midpoint and transparent black.
+        palette[2][ch] = static_cast<uint8_t>(threeColor ? (a[ch] + b[ch]) / 2 : (2 * a[ch] + b[ch] + 1) / 3);
+        palette[3][ch] = static_cast<uint8_t>(threeColor ? 0 : (a[ch] + 2 * b[ch] + 1) / 3);
+    }
+    palette[0][3] = palette[1][3] = palette[2][3] = 255;
+    palette[3][3] = threeColor ? 0 : 255;
+}
+
+void BuildDXTAlphaPalette(uint32_t e0, uint32_t e1, uint32_t values[8])
+{
+    values[0] = e0;
+    values[1] = e1;
     if (e0 > e1)
     {
         for (uint32_t k = 1; k <= 6; ++k)
@@ -72,11 +79,7 @@ void DecodeChannel(const uint8_t* block, uint8_t* rgba, int channel)
         values[6] = 0;
         values[7] = 255;
     }
-    const uint64_t indices = Load48(block + 2);
-    for (int i = 0; i < 16; ++i)
-        rgba[i * 4 + channel] = static_cast<uint8_t>(values[(indices >> (3 * i)) & 7]);
 }
-} // namespace texturedecompressionbc_detail
 
 void DecodeBC1Block(const uint8_t* block, uint8_t* rgba) { texturedecompressionbc_detail::DecodeColor(block, rgba, true); }
 

@@ -7,6 +7,12 @@
 #include <cstdint>
 
 // S3TC / RGTC (little-endian blocks).
+// The palettes their decoders build, which the DXT encoder fits against: a 565 code as 8-bit RGB
+// (bit replication); a colour half's four RGBA entries (threeColor: the midpoint and transparent
+// black in entries 2 and 3); an interpolated channel's eight values.
+void ExpandRGB565(uint32_t c, uint32_t rgb[3]);
+void BuildDXTColorPalette(uint32_t c0, uint32_t c1, bool threeColor, uint8_t palette[4][4]);
+void BuildDXTAlphaPalette(uint32_t e0, uint32_t e1, uint32_t values[8]);
 void DecodeBC1Block(const uint8_t* block, uint8_t* rgba);
 void DecodeBC2Block(const uint8_t* block, uint8_t* rgba);
 void DecodeBC3Block(const uint8_t* block, uint8_t* rgba);

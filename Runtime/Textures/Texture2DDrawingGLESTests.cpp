@@ -1,10 +1,13 @@
 // Texture2D through a real device, headless on OpenGL ES 3: pixels set from code, uploaded by
 // Apply and drawn point-filtered read back as they were set; a compressed texture the device is
-// told it cannot sample is decoded at upload, with the warning, and draws the decoder's colours.
+// told it cannot sample is decoded at upload, with the warning, and draws the decoder's colours;
+// a picture loaded with compression asked for is sampled by the GPU as the DXT5 blocks made of it.
 #include "Runtime/Textures/Texture2D.h"
 
 #include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
+#include "Runtime/Images/Testing/ImageTestFiles.h"
 #include "Runtime/Images/TextureDecompression.h"
+#include "Runtime/Textures/TextureImageLoading.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,4 +73,41 @@ TEST_F(Texture2DDrawingGLES, AnUnsupportedETC2TextureIsDecodedAtUpload)
         EXPECT_EQ(decoded, drawn);
     }
     caps.textureFormatSupported[kTexFormatETC2_RGB] = saved;
+}
+
+TEST_F(Texture2DDrawingGLES, APictureLoadedCompressedDrawsItsColoursFromDXT5Blocks)
+{
+    if (!GetGraphicsCapabilities().textureFormatSupported[kTexFormatDXT5])
+        GTEST_SKIP() << "this GL samples no DXT5";
+    // 8 x 8: four flat quadrants, one of them half transparent, one block each.
+    const Color32 quadrants[4] = { Color32(230, 30, 20, 255), Color32(20, 200, 60, 255), Color32(40, 60, 220, 128), Color32(250, 240, 10, 255) };
+    auto quadrantOf = [](int x, int fileRow) { return (x >= 4 ? 1 : 0) + (fileRow >= 4 ? 2 : 0); };
+    imagetest::PngImageDesc desc;
+    desc.width = desc.height = 8;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const Color32 c = quadrants[quadrantOf(x, y)];
+            desc.rows.insert(desc.rows.end(), { c.r, c.g, c.b, c.a });
+        }
+    const std::vector<uint8_t> png = imagetest::MakePng(desc);
+    texturetest::TextureScope texture;
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    texture->SetFilterMode(kTexFilterNearest);
+    ASSERT_TRUE(LoadImageAndUpload(*texture, png.data(), png.size(), true, false));
+    ASSERT_EQ(kTexFormatDXT5, texture->GetTextureFormat());
+    ASSERT_TRUE(texture->IsUploaded());
+    const std::vector<uint8_t> drawn = Draw(texture->GetTextureID(), 8, 8, "texture(_MainTex, uv)");
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            // Surface row y is texture row y, which is file row 7 - y.
+            const Color32 want = quadrants[quadrantOf(x, 7 - y)];
+            const uint8_t* got = &drawn[size_t(y * 8 + x) * 4];
+            EXPECT_NEAR(want.r, got[0], 6);
+            EXPECT_NEAR(want.g, got[1], 6);
+            EXPECT_NEAR(want.b, got[2], 6);
+            EXPECT_NEAR(want.a, got[3], 2);
+        }
 }

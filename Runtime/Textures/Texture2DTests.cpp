@@ -5,6 +5,7 @@
 #include "Runtime/Images/ImageFileLoading.h"
 #include "Runtime/Images/MipMap.h"
 #include "Runtime/Images/Testing/ImageTestFiles.h"
+#include "Runtime/Images/TextureDecompression.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/GfxDevice/DefaultTexture.h"
@@ -16,6 +17,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -360,13 +362,68 @@ TEST(LoadImageIntoTexture, KeepsMipsResizesAndMarksNonReadable)
     ASSERT_TRUE(LoadImageAndUpload(*texture, jpeg.data(), jpeg.size(), true, true));
     EXPECT_EQ(8, texture->GetDataWidth());
     EXPECT_EQ(4, texture->GetDataHeight());
-    EXPECT_EQ(3, texture->GetTextureFormat()); // no compressor: stays RGB24
+    EXPECT_EQ(3, texture->GetTextureFormat()); // the device samples no DXT5: stays RGB24
     EXPECT_EQ(4, texture->GetMipCount());      // the texture wanted a chain
     ASSERT_EQ(1u, scope.device.uploads.size());
     EXPECT_EQ(4, scope.device.uploads[0].mipCount);
     EXPECT_NEAR(250, scope.device.uploads[0].bytes.back(), 3); // the 1 x 1 level was built
     EXPECT_FALSE(texture->IsReadable());
     EXPECT_FALSE(texture->HasPixelData());
+}
+
+TEST(LoadImageIntoTexture, CompressesToDXT5WhenTheDeviceSamplesIt)
+{
+    // 12 x 8: a colour ramp along x, alpha down the rows.
+    imagetest::PngImageDesc desc;
+    desc.width = 12, desc.height = 8;
+    auto expected = [](int x, int fileRow) {
+        return Color32(uint8_t(253 - x * 21), uint8_t(x * 21), 128, uint8_t(255 - fileRow * 21));
+    };
+    for (int y = 0; y < desc.height; ++y)
+        for (int x = 0; x < desc.width; ++x)
+        {
+            const Color32 c = expected(x, y);
+            desc.rows.insert(desc.rows.end(), { c.r, c.g, c.b, c.a });
+        }
+    const std::vector<uint8_t> png = imagetest::MakePng(desc);
+
+    TextureDeviceScope scope({ kTexFormatDXT5 });
+    TextureScope texture;
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, Texture2D::kInitMipmaps));
+    LogCapture log;
+    ASSERT_TRUE(LoadImageAndUpload(*texture, png.data(), png.size(), true, false));
+    EXPECT_TRUE(log.Entries().empty()); // no complaint about rebuilding a compressed chain
+    EXPECT_EQ(kTexFormatDXT5, texture->GetTextureFormat());
+    EXPECT_EQ(12, texture->GetDataWidth());
+    EXPECT_EQ(8, texture->GetDataHeight());
+    ASSERT_EQ(1u, scope.device.uploads.size());
+    EXPECT_EQ(kTexFormatDXT5, scope.device.uploads[0].format);
+    EXPECT_EQ(4, texture->GetMipCount());
+    EXPECT_EQ(4, scope.device.uploads[0].mipCount);
+
+    // What the device received, decoded: level 0 is the file's pixels, rows bottom-up.
+    const std::vector<uint8_t>& blocks = scope.device.uploads[0].bytes;
+    ASSERT_GE(blocks.size(), size_t(CalculateImageMipMapSize(12, 8, kTexFormatDXT5, 4)));
+    std::vector<uint8_t> pixels(12 * 8 * 4);
+    ASSERT_TRUE(DecompressTextureImage(kTexFormatDXT5, kTexFormatRGBA32, 12, 8, blocks.data(), 12, 8, pixels.data()));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x)
+        {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            const Color32 want = expected(x, 7 - y);
+            const uint8_t* got = &pixels[size_t(y * 12 + x) * 4];
+            EXPECT_NEAR(want.r, got[0], 10);
+            EXPECT_NEAR(want.g, got[1], 10);
+            EXPECT_NEAR(want.b, got[2], 10);
+            EXPECT_NEAR(want.a, got[3], 5);
+        }
+    // Level 1 (6 x 4) holds the reduced picture: its column 2 is the mean of columns 4 and 5.
+    std::vector<uint8_t> level1(6 * 4 * 4);
+    ASSERT_TRUE(DecompressTextureImage(kTexFormatDXT5, kTexFormatRGBA32, 6, 4, blocks.data() + CalculateImageSize(12, 8, kTexFormatDXT5), 6, 4,
+                                       level1.data()));
+    EXPECT_NEAR(253 - 4.5 * 21, level1[(6 + 2) * 4], 10);
+    EXPECT_NEAR(4.5 * 21, level1[(6 + 2) * 4 + 1], 10);
+    EXPECT_NEAR(128, level1[(6 + 2) * 4 + 2], 10);
 }
 
 TEST(BuiltinTextures, UploadAgainWhenTheDeviceReloadsItsTextures)

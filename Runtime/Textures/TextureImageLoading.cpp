@@ -1,10 +1,14 @@
 #include "Runtime/Textures/TextureImageLoading.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Images/ImageDecoder.h"
 #include "Runtime/Images/ImageFileLoading.h"
+#include "Runtime/Images/MipMap.h"
+#include "Runtime/Images/TextureCompression.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace textureimageloading_detail
@@ -34,6 +38,33 @@ bool LoadWithDecoder(ImageDecoder& decoder, Texture2D& texture, const uint8_t* d
     {
         scratch.clear_dealloc();
         return false;
+    }
+    return true;
+}
+
+// The decoded RGBA32 level 0 in scratch (room for its whole chain when the texture has one) into
+// the texture's DXT5 blocks, level by level; levels below 1 x 1 of the decoded chain (a chain
+// counted on block-rounded sizes) repeat its last level.
+bool CompressDecodedPixels(Texture2D& texture, dynamic_array<uint8_t>& scratch)
+{
+    const int32_t width = texture.GetDataWidth(), height = texture.GetDataHeight();
+    uint8_t* blocks = texture.GetRawImageData(0);
+    if (texture.GetTextureFormat() != kTexFormatDXT5 || blocks == nullptr || scratch.empty())
+        return false;
+    const int32_t levels = texture.GetMipCount();
+    const int32_t decodedLevels = levels > 1 ? CalculateMipMapCount3D(width, height, 1) : 1;
+    if (scratch.size() < CalculateImageMipMapSize(width, height, kTexFormatRGBA32, decodedLevels))
+        return false;
+    if (decodedLevels > 1)
+        CreateMipMap(scratch.data(), width, height, 1, kTexFormatRGBA32, decodedLevels);
+    for (int32_t level = 0; level < levels; ++level)
+    {
+        const int32_t source = std::min(level, decodedLevels - 1);
+        const int32_t w = std::max(1, width >> source), h = std::max(1, height >> source);
+        const uint8_t* pixels = scratch.data() + CalculateImageMipMapSize(width, height, kTexFormatRGBA32, source);
+        uint8_t* destination = blocks + CalculateImageMipMapSize(width, height, kTexFormatDXT5, level);
+        if (!CompressImageDXT(kTexFormatDXT5, pixels, w, h, w * 4, destination))
+            return false;
     }
     return true;
 }
@@ -91,20 +122,22 @@ bool PngSizeFitsItsFile(int32_t width, int32_t height, size_t size)
     return uint64_t(height) * rowBytes <= kMaxDeflateRatio * uint64_t(size);
 }
 
-bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool /*compress*/, bool markNonReadable)
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compressRequested, bool markNonReadable)
 {
+    using namespace textureimageloading_detail;
     texture.UnshareTextureData();
-    // No compressor is built into this program, so the compress request is never honoured and
-    // the decoded pixels stay in their uncompressed format.
-    const bool compress = false;
+    const bool compress = compressRequested && GetGraphicsCapabilities().textureFormatSupported[kTexFormatDXT5];
     dynamic_array<uint8_t> scratch(kMemTempAlloc);
     bool decoded = false;
+    bool compressed = false;
     if (data != nullptr && size > 0)
     {
         if (data[0] == 0xFF)
             decoded = LoadJpegIntoTexture(texture, data, size, compress, kTexFormatRGB24, scratch);
         else if (data[0] == 0x89)
             decoded = LoadPngIntoTexture(texture, data, size, compress, kTexFormatARGB32, scratch);
+        if (decoded && compress)
+            compressed = CompressDecodedPixels(texture, scratch);
     }
     if (!decoded)
     {
@@ -113,8 +146,9 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
         texture.UnshareTextureData();
         std::memcpy(texture.GetRawImageData(0), kPlaceholderImageRGB24, sizeof(kPlaceholderImageRGB24));
     }
+    // A DXT texture whose blocks were never written holds no picture.
     const int32_t format = texture.GetTextureFormat();
-    if (format >= 10 && format <= 12)
+    if (format >= kTexFormatDXT1 && format <= kTexFormatDXT5 && !compressed)
         return false;
     scratch.clear_dealloc();
     if (markNonReadable)
@@ -126,6 +160,10 @@ bool LoadImageAndUpload(Texture2D& texture, const uint8_t* data, size_t size, bo
 {
     if (!LoadImageIntoTexture(texture, data, size, compress, markNonReadable))
         return false;
-    texture.UpdateImageData();
+    // A compressed texture got its mip chain from the decoded pixels; blocks cannot be rebuilt.
+    if (IsCompressedTextureFormat(texture.GetTextureFormat()))
+        texture.UpdateImageDataDontTouchMipmap();
+    else
+        texture.UpdateImageData();
     return true;
 }

@@ -11,11 +11,12 @@
 class Texture2D;
 class ImageReference;
 
-// Decodes into the texture (compress is honoured only where a compressor exists: none here, so
-// the texture stays uncompressed); markNonReadable clears the readable flag and drops the CPU copy
-// at the next upload. False only when re-initialising fails or the texture ends in a DXT format.
+// Decodes into the texture; with compress, on a device that samples DXT5, the decoded pixels (and
+// their mip chain when the texture keeps one) become DXT5 blocks. markNonReadable clears the
+// readable flag and drops the CPU copy at the next upload. False only when re-initialising fails
+// or the texture ends in a DXT format without blocks written.
 bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, bool markNonReadable);
-// The same, then the upload with a mip rebuild.
+// The same, then the upload with a mip rebuild (a compressed texture keeps the chain it was given).
 bool LoadImageAndUpload(Texture2D& texture, const uint8_t* data, size_t size, bool compress, bool markNonReadable);
 
 // One decoder into the texture: header, resize, decode. False when the decode failed (the
