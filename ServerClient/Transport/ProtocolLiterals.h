@@ -251,6 +251,13 @@ inline constexpr const char kCreateExtensionThirdKey[] = "xf";
 inline constexpr const char kCreateAutoJoinKey[] = "aj";
 inline constexpr const char kCreateRoomToLeaveKey[] = "lr";
 inline constexpr const char kCreateFurtherFlagKey[] = "hd";
+// The area-room form of room creation.
+inline constexpr const char kCreateAreaDefaultVectorKey[] = "dv";
+inline constexpr const char kCreateAreaLowerVectorKey[] = "lb";
+inline constexpr const char kCreateAreaHigherVectorKey[] = "hb";
+inline constexpr const char kCreateAreaFirstLimitKey[] = "l1";
+inline constexpr const char kCreateAreaSecondLimitKey[] = "l2";
+inline constexpr const char kCreateAreaFlagKey[] = "af";
 
 // Room and user search requests (27, 28).
 inline constexpr const char kSearchExpressionKey[] = "e";

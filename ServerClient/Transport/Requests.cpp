@@ -588,6 +588,13 @@ void RoomCreateRequest::Validate(ServerClientFacade&)
         if (m_Settings.extension->second.empty())
             errors.push_back("Missing extension class name");
     }
+    if (m_Settings.area)
+    {
+        if (!m_Settings.area->defaultVector)
+            errors.push_back("Missing default area vector");
+        if (m_Settings.area->bounds && (!m_Settings.area->bounds->lower || !m_Settings.area->bounds->higher))
+            errors.push_back("Both vectors of the area bounds are needed");
+    }
     RefuseIfAny("Room creation request error", errors);
 }
 
@@ -621,6 +628,28 @@ void RoomCreateRequest::Execute(ServerClientFacade&)
         m_Content->PutText(Key::kCreateExtensionSecondKey, s.extension->second);
         if (!s.extension->third.empty())
             m_Content->PutText(Key::kCreateExtensionThirdKey, s.extension->third);
+    }
+    if (s.area)
+    {
+        const bool asFloat = s.area->defaultVector->IsFloat();
+        // A bound of the other kind is converted rather than sent as zeros.
+        auto putVector = [this, asFloat](const char* key, const AreaVector& vector) {
+            if (asFloat)
+                m_Content->PutFloatArray(key, vector.IsFloat() ? vector.ToFloatArray()
+                                                               : std::vector<float>{float(vector.IntX()), float(vector.IntY()), float(vector.IntZ())});
+            else
+                m_Content->PutIntArray(key, vector.IsFloat() ? std::vector<int32_t>{int32_t(vector.FloatX()), int32_t(vector.FloatY()), int32_t(vector.FloatZ())}
+                                                             : vector.ToIntArray());
+        };
+        putVector(Key::kCreateAreaDefaultVectorKey, *s.area->defaultVector);
+        if (s.area->bounds)
+        {
+            putVector(Key::kCreateAreaLowerVectorKey, *s.area->bounds->lower);
+            putVector(Key::kCreateAreaHigherVectorKey, *s.area->bounds->higher);
+        }
+        m_Content->PutShort(Key::kCreateAreaFirstLimitKey, s.area->firstLimit);
+        m_Content->PutShort(Key::kCreateAreaSecondLimitKey, s.area->secondLimit);
+        m_Content->PutBool(Key::kCreateAreaFlagKey, s.area->flag);
     }
     m_Content->PutBool(Key::kCreateAutoJoinKey, m_AutoJoin);
     if (m_RoomToLeave)

@@ -289,6 +289,22 @@ struct RoomCreateSettings
     };
     std::optional<Extension> extension;
     bool furtherFlag = false;
+    // Set for an area room: its vectors travel as float arrays when the default vector is a
+    // float vector, as integer arrays otherwise.
+    struct Area
+    {
+        std::shared_ptr<AreaVector> defaultVector;
+        struct Bounds
+        {
+            std::shared_ptr<AreaVector> lower;
+            std::shared_ptr<AreaVector> higher;
+        };
+        std::optional<Bounds> bounds;
+        int16_t firstLimit = 0;
+        int16_t secondLimit = 0;
+        bool flag = false;
+    };
+    std::optional<Area> area;
 };
 
 class RoomCreateRequest : public ServerRequest

@@ -198,6 +198,46 @@ TEST(ServerRequest, RoomCreationWritesTheOptionalPartsOnlyWhenGiven)
     EXPECT_EQ(ValidationErrors(invalid, facade).size(), 4u);
 }
 
+TEST(ServerRequest, AreaRoomCreationSendsItsVectorsInTheDefaultVectorsKind)
+{
+    ServerClientFacade facade;
+    RoomCreateSettings settings;
+    settings.name = "Plaza";
+    RoomCreateSettings::Area area;
+    area.defaultVector = std::make_shared<AreaVector>(1.5f, 2.0f, 0.0f);
+    area.bounds = RoomCreateSettings::Area::Bounds{std::make_shared<AreaVector>(-10, -10, 0), std::make_shared<AreaVector>(10.0f, 10.0f, 0.0f)};
+    area.firstLimit = 40;
+    area.secondLimit = 7;
+    area.flag = true;
+    settings.area = area;
+    RoomCreateRequest request(settings, true);
+    request.Validate(facade);
+    request.Execute(facade);
+    auto floats = [&](const char* key) {
+        const TypedValue value = request.Content()->GetValue(key);
+        EXPECT_EQ(value.Kind(), int32_t(TypedValueKind::FloatArray)) << key;
+        return value.Kind() == int32_t(TypedValueKind::FloatArray) ? *std::get<FloatArrayRef>(value.Value()) : std::vector<float>{};
+    };
+    EXPECT_EQ(floats(Key::kCreateAreaDefaultVectorKey), (std::vector<float>{1.5f, 2.0f, 0.0f}));
+    EXPECT_EQ(floats(Key::kCreateAreaLowerVectorKey), (std::vector<float>{-10.0f, -10.0f, 0.0f}));
+    EXPECT_EQ(floats(Key::kCreateAreaHigherVectorKey), (std::vector<float>{10.0f, 10.0f, 0.0f}));
+    EXPECT_EQ(request.Content()->GetShort(Key::kCreateAreaFirstLimitKey), 40);
+    EXPECT_EQ(request.Content()->GetShort(Key::kCreateAreaSecondLimitKey), 7);
+    EXPECT_TRUE(request.Content()->GetBool(Key::kCreateAreaFlagKey));
+
+    settings.area->defaultVector = std::make_shared<AreaVector>(3, 4, 5);
+    settings.area->bounds.reset();
+    RoomCreateRequest integral(settings);
+    integral.Execute(facade);
+    EXPECT_EQ(*integral.Content()->GetIntArray(Key::kCreateAreaDefaultVectorKey), (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_FALSE(integral.Content()->ContainsKey(Key::kCreateAreaLowerVectorKey));
+
+    settings.area->defaultVector = nullptr;
+    settings.area->bounds = RoomCreateSettings::Area::Bounds{std::make_shared<AreaVector>(0, 0, 0), nullptr};
+    RoomCreateRequest incomplete(settings);
+    EXPECT_EQ(ValidationErrors(incomplete, facade).size(), 2u);
+}
+
 TEST(ServerRequest, FormsTheGameNeverBuildsValidateAsTheServerExpects)
 {
     ServerClientFacade facade;
