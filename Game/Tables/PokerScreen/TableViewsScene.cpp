@@ -23,6 +23,7 @@
 #include "Game/Tables/PokerScreen/RaiseSliderPanel.h"
 #include "Game/Tables/PokerScreen/SeatModel.h"
 #include "Game/Tables/PokerScreen/TableNetController.h"
+#include "Game/Tables/PokerScreen/TopUpPanel.h"
 #include "Game/Tables/PokerScreen/TickerText.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
@@ -62,6 +63,8 @@ constexpr float kBoardY = 0.0f;
 constexpr float kPotY = -38.0f;
 // A pre-selected action's plate: room for the box and the longest caption at the kit's size.
 constexpr float kPreActionPlate[2] = { 124.0f, 30.0f };
+// The top-up strip: the bottom edge's height under the pre-selected actions (22 points up).
+constexpr float kTopUpStrip[2] = { 300.0f, 20.0f };
 
 using tablescenekit::Style;
 
@@ -311,6 +314,35 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
     screen->actionToggles = std::vector<ScriptRef<NamedToggleItem>>{ PreActionSwitch(automatic.Get(), lit::kPreActionCall, tl::kLocCallAny, 0.0f),
                                                                     PreActionSwitch(automatic.Get(), lit::kPreActionFold, tl::kLocFold, 132.0f) };
 }
+// The top-up offer after a hand: a strip along the bottom edge, below the pre-selected actions
+// and the action buttons, so that it covers no seat, card or the board while the hand's result
+// is still shown. Three amount buttons (minimum, middle, maximum buy-in) and a close button,
+// hidden until the table opens it; a choice is the view's top-up event.
+void MakeTopUpPanel(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* screen)
+{
+    ScriptRef<api::GameObject> node = Kit::Node("TopUp", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 1.0f, kTopUpStrip[0], kTopUpStrip[1] });
+    Kit::AddImage(node.Get(), Kit::kPanel);
+    ScriptRef<TopUpPanel> panel = node->AddComponent<TopUpPanel>();
+    panel->elementName = ScriptStringNew(lit::kTopUpPanelElement);
+    ScriptRef<ui::Button>* slots[] = { &panel->firstAmountButton, &panel->secondAmountButton, &panel->thirdAmountButton };
+    const char* names[] = { "First", "Second", "Third" };
+    const float buttonHeight = kTopUpStrip[1] - 3.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        ScriptRef<ui::Button> button = Kit::AddButton(node.Get(), names[i], Kit::Centre(-96.0f + float(i) * 88.0f, 0.0f, 80.0f, buttonHeight), Kit::kButtonGold,
+                                                      std::string(), Style(11, Kit::kTextOnGold, true));
+        Kit::AddText(button->get_transform()->Find(ScriptStringNew("Label").Get())->get_gameObject().Get(), "", Style(11, Kit::kTextOnGold, true));
+        *slots[i] = button;
+    }
+    panel->closeButton = Kit::AddIconButton(node.Get(), "Close", Kit::Centre(kTopUpStrip[0] / 2.0f - buttonHeight / 2.0f - 3.0f, 0.0f, buttonHeight, buttonHeight), Kit::kIconClose);
+    panel->panelRoot = node->get_transform();
+    panel->BindButtons();
+    // Its choice goes to the table's own hub, as the raise panel's does.
+    panel->hub = ScriptRef<MessageHub>(hub);
+    node->SetActive(false);
+    screen->topUpPanel = panel;
+}
+
 } // namespace table2scene_detail
 
 PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
@@ -380,6 +412,7 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     dealer->poolName = ScriptStringNew(d::lit::kDealerCardPool);
 
     d::MakeActions(canvas, hub.Get(), screen.Get());
+    d::MakeTopUpPanel(canvas, hub.Get(), screen.Get());
     d::MakeAnnouncementBanner(canvas, screen.Get());
     d::MakeTicker(canvas, screen.Get());
     d::MakeBuyInDialog(canvas);

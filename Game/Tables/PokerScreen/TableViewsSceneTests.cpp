@@ -23,6 +23,8 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
@@ -64,7 +66,9 @@ struct BuiltSecondTable
 {
     // connected: a connection manager over a client that keeps the requests, so that the link
     // wakes with its context and takes the server's replies.
-    explicit BuiltSecondTable(bool connected = false)
+    // laidOut: the canvas is a rect of the screens' layout size, so that the parts lie where a
+    // game canvas lays them out.
+    explicit BuiltSecondTable(bool connected = false, bool laidOut = false)
     {
         Game::TableViews::RegisterTableViewsClasses();
         if (connected)
@@ -76,7 +80,8 @@ struct BuiltSecondTable
             manager->client = std::move(recorder);
         }
         root = scope.MakeObject("SecondTable");
-        canvas = scope.MakeObject("Canvas");
+        canvas = laidOut ? Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight))
+                         : scope.MakeObject("Canvas");
         screen = BuildSecondTable(root.Get(), canvas.Get());
     }
     gametest::GameScope scope;
@@ -431,5 +436,61 @@ TEST(Table2Scene, ATableNoticeScrollsThroughTheScenesTickerAndClearsItself)
     built.scope.Frames(450, 0.1);
     EXPECT_EQ(ticker->GetText(), "");
     EXPECT_FALSE(ticker->tickerRoot->get_gameObject()->get_activeSelf());
+}
+
+// After a hand the seated player whose stack is below the maximum buy-in is offered the scene's
+// top-up panel with the minimum, the middle and the maximum, laid out clear of every seat (its
+// plate, cards, result and hand name), the free seats, the board, the pot and the pre-selected
+// actions; a tap on the middle asks the server for those chips and closes the panel.
+TEST(Table2Scene, AfterAHandTheSeatedPlayerTopsUpThroughAPanelClearOfTheSeatsAndTheBoard)
+{
+    BuiltSecondTable built(true, true);
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    PokerTableView* view = built.StartedView();
+    ASSERT_NE(view->GetController(), nullptr);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    PokerTableModel* model = view->GetModel();
+    model->minBuyIn = 1000;
+    model->maxBuyIn = 5000;
+    view->SeatPlayer(2, "dana", "", "", 2, 800.0, 0.0, 0.0);
+    view->OnHandFinished();
+
+    Game::TableViews::TopUpPanel* panel = screen->topUpPanel.Get();
+    ASSERT_NE(panel, nullptr) << "the scene holds a top-up panel";
+    ASSERT_TRUE(panel->IsOpen());
+    EXPECT_TRUE(panel->get_gameObject()->get_activeInHierarchy());
+    const auto text = [](api::UI::Button* button) { return gametest::Utf8(button->GetComponentInChildren<api::UI::Text>()->get_text()); };
+    EXPECT_EQ(text(panel->firstAmountButton.Get()), Game::NumberText::FormatAmountText(1000.0));
+    EXPECT_EQ(text(panel->secondAmountButton.Get()), Game::NumberText::FormatAmountText(3000.0));
+    EXPECT_EQ(text(panel->thirdAmountButton.Get()), Game::NumberText::FormatAmountText(5000.0));
+
+    const tabletest::Box box = tabletest::WorldBox(panel->get_transform().Get());
+    ASSERT_GT(box.right - box.left, 100.0f) << "the panel is laid out";
+    ASSERT_GT(box.top - box.bottom, 10.0f) << "the panel is laid out";
+    EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(built.canvas->get_transform().Get()))) << "on the screen";
+    for (int32_t number = 1; number <= kSecondTableSeats; ++number)
+    {
+        PlayerSeatView* seat = screen->seatViews[size_t(number - 1)].Get();
+        std::vector<api::Transform*> parts = { seat->get_transform().Get(), seat->resultPanel->get_transform().Get(), seat->handNameLabel->get_transform().Get(),
+                                               screen->seatAnchors[size_t(number - 1)]->get_transform().Get() };
+        for (const auto& card : seat->cards)
+            parts.push_back(card->get_transform().Get());
+        for (size_t k = 0; k < parts.size(); ++k)
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(parts[k]))) << "seat " << number << " part " << k << " (plate, result, hand name, free seat, cards)";
+    }
+    for (const char* name : { "Board", "Pot", "AutoActions" })
+    {
+        ScriptRef<api::Transform> part = built.canvas->get_transform()->Find(ScriptStringNew(name).Get());
+        ASSERT_TRUE(IsAlive(part.Get())) << name;
+        EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(part.Get()))) << name;
+    }
+
+    built.client->sent.clear();
+    panel->secondAmountButton->get_onClick()->Invoke();
+    const auto requests = built.client->Of(GameLiterals::TableViews::kCmdBuyChips);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]->Parameters->GetInt(GameLiterals::TableViews::kKeyChips), 3000);
+    EXPECT_FALSE(panel->IsOpen());
 }
 } // namespace table2scenetests
