@@ -313,6 +313,14 @@ TEST_F(Cardboard, AtStartTheReadyDeviceShowsItsOwnSplash)
     }
     EXPECT_EQ(s_FirstSceneLoads, 1);
     EXPECT_DOUBLE_EQ(splash->GetFadeStart(), 4.0) << "4.5 s with the cardboard's 1.5 s fade";
+    // The splash's load of the first scene activated the active device again: one set of eye
+    // textures is left, the last build's.
+    dynamic_array<Object*> textures;
+    Object::FindObjectsOfType(RenderTexture::GetTypeStatic(), textures);
+    int32_t leftEyes = 0;
+    for (Object* texture : textures)
+        leftEyes += std::strcmp(texture->GetName(), "RTEyeTextureLeft0") == 0 ? 1 : 0;
+    EXPECT_EQ(leftEyes, 1);
 
     VRSplashScreen::SetClock(nullptr);
     SetPlayerServices(saved);
