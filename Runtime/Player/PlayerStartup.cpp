@@ -258,9 +258,11 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-void* PlayerLoadFirstScene(bool asynchronous)
+void* PlayerLoadFirstScene(bool asynchronous, bool (*takeOver)())
 {
     GetGlobalCallbacks().willLoadFirstScene.Invoke();
+    if (takeOver != nullptr && takeOver())
+        return nullptr;
     return s_Services.loadFirstScene != nullptr ? s_Services.loadFirstScene(asynchronous) : nullptr;
 }
 

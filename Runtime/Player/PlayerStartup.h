@@ -128,7 +128,10 @@ bool InitializeEngine();
 void RegisterBuiltinResourceFiles(const core::string& appFolder);
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& appFolder);
 bool PlayerInitEngineGraphics();
-void* PlayerLoadFirstScene(bool asynchronous);
+// The start-up path passes takeOver: asked once the first-scene callbacks ran (a VR device is
+// initialised and active by then), it may take the load over (a VR splash that loads the scene
+// itself later) and then answers true; nothing is loaded and the result is null.
+void* PlayerLoadFirstScene(bool asynchronous, bool (*takeOver)() = nullptr);
 
 // The built-in resource files registered by RegisterBuiltinResourceFiles, as (name, path).
 struct BuiltinResourceFile

@@ -8,7 +8,10 @@
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/VR/Testing/TestVRDefinition.h"
@@ -268,6 +271,66 @@ TEST_F(Cardboard, ItsSplashIsLevelFarAndFades)
     for (int32_t id : ids)
         if (Object* object = Object::IDToPointer(id))
             DestroyObjectHighLevel(object, true);
+}
+} // namespace cardboard_tests
+
+namespace cardboard_tests
+{
+int32_t s_FirstSceneLoads = 0;
+
+// The application's start: the device made once the graphics device exists is initialised and
+// active by the time it is asked for its splash, so the splash the player sees is the
+// cardboard's own (its 1.5 s fade), and the first scene is left to it.
+TEST_F(Cardboard, AtStartTheReadyDeviceShowsItsOwnSplash)
+{
+    CleanupRuntimeSceneManager(); // no scene left active by an earlier test
+    PlayerSettings* settings = MakeSettingsObject<PlayerSettings>();
+    SetGameManager(kPlayerSettingsSlot, settings);
+    settings->GetSplashScreenSettings().m_ShowOrvexSplashScreen = true;
+    const PlayerServices saved = GetPlayerServices();
+    PlayerServices services = saved;
+    s_FirstSceneLoads = 0;
+    services.loadFirstScene = [](bool) -> void* {
+        ++s_FirstSceneLoads;
+        return nullptr;
+    };
+    SetPlayerServices(services);
+    VRSplashScreen::SetClock([] { return s_SplashNow; });
+    s_SplashNow = 1.0;
+
+    GetVRDeviceManager()->InitializeVRDevices();
+    EngineLoadApplication();
+    VRDevice* device = GetVRDeviceManager()->GetDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->GetActive()) << "initialised and activated before the splash was chosen";
+    VRSplashScreen* splash = device->GetSplashScreen();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(s_FirstSceneLoads, 0) << "the splash loads the first scene";
+    const int32_t ids[2] = { splash->GetCamera()->GetInstanceID(), splash->GetRoot()->GetInstanceID() };
+    {
+        LogCapture log; // the test's built-in resources hold no splash texture
+        device->UpdateSplash();
+    }
+    EXPECT_EQ(s_FirstSceneLoads, 1);
+    EXPECT_DOUBLE_EQ(splash->GetFadeStart(), 4.0) << "4.5 s with the cardboard's 1.5 s fade";
+    // The splash's load of the first scene activated the active device again: one set of eye
+    // textures is left, the last build's.
+    dynamic_array<Object*> textures;
+    Object::FindObjectsOfType(RenderTexture::GetTypeStatic(), textures);
+    int32_t leftEyes = 0;
+    for (Object* texture : textures)
+        leftEyes += std::strcmp(texture->GetName(), "RTEyeTextureLeft0") == 0 ? 1 : 0;
+    EXPECT_EQ(leftEyes, 1);
+
+    VRSplashScreen::SetClock(nullptr);
+    SetPlayerServices(saved);
+    for (int32_t id : ids)
+        if (Object* object = Object::IDToPointer(id))
+            DestroyObjectHighLevel(object, true);
+    GetRuntimeSceneManager().UnloadAllLoadedScenes();
+    CleanupRuntimeSceneManager();
+    SetGameManager(kPlayerSettingsSlot, nullptr);
+    Object::DestroyAndFree(settings);
 }
 } // namespace cardboard_tests
 

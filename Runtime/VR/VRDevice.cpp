@@ -251,6 +251,9 @@ bool VRDevice::CreateEyeTextures()
     }
     if (m_EyeTextures == nullptr)
         m_EyeTextures = std::make_unique<VREyeTextureManager>();
+    // Activating an active device builds again: the textures of the last build go first.
+    else if (m_EyeTextures->ReleaseAll())
+        SyncWithRenderThread();
     const PlayerSettings* settings = ProjectPlayerSettings();
     m_EyeTextures->Configure(layout, settings != nullptr && settings->GetActiveColorSpace() == 1, samples);
     m_EyeTextures->CopyRuntimeConfig(m_Runtime);

@@ -236,19 +236,29 @@ void EngineInitGraphics(bool forceDirect)
         s_Shell.beginSplashScreen();
 }
 
+namespace engineinterface_detail
+{
+// Asked once the first scene's start made the VR device ready (initialised and active, so its
+// own splash maker is installed). A device that shows its splash loads the first scene when the
+// splash is done; until then an empty scene is the active one: the splash's objects join it and
+// render with its default level managers, and scripts see a scene.
+bool LetVRSplashLoadFirstScene()
+{
+    IVRDevice* vr = GetVRDevice();
+    if (vr == nullptr || !vr->ShouldShowSplashScreen())
+        return false;
+    GetRuntimeSceneManager().CreateAndActivateEmptyScene();
+    vr->CreateSplashScreen();
+    return true;
+}
+} // namespace engineinterface_detail
+
 void EngineLoadApplication()
 {
     EngineSendDisplayListToScripts();
-    // A VR device shows its own splash, which loads the first scene when it is done. Until then
-    // an empty scene is the active one: the splash's objects join it and render with its
-    // default level managers, and scripts see a scene.
-    if (IVRDevice* vr = GetVRDevice(); vr != nullptr && vr->ShouldShowSplashScreen())
-    {
-        GetRuntimeSceneManager().CreateAndActivateEmptyScene();
-        vr->CreateSplashScreen();
-    }
-    else if (!Ask(s_Shell.splashScreenEnabled, false))
-        PlayerLoadFirstScene(false);
+    // With a VR device the first scene loads at once unless the device shows its own splash.
+    if (GetVRDevice() != nullptr || !Ask(s_Shell.splashScreenEnabled, false))
+        PlayerLoadFirstScene(false, &LetVRSplashLoadFirstScene);
     else
     {
         // Loaded behind the splash screen; the scene activates once the splash lets it.
