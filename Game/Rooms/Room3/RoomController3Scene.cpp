@@ -249,11 +249,11 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::AddText(Kit::FillNode(R3::kWinnerTextChild, winner.Get(), 4.0f).Get(), "", kit::Style(16, Kit::kGold, true));
     room->winnerPanel = kit::Hidden(winner);
 
-    // The chat: the quick line over the lower left corner of the felt, its send button beside it
-    // (a line goes to the room, and the room's echo shows it over the sender's seat); the
-    // desktop's field among the parts, for the Return key.
-    ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 96.0f, 220.0f, 34.0f });
-    room->quickChatInput = Kit::AddField(chat.Get(), "QuickChat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 168.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    // The chat: the quick line in the top left corner, clear of the seats and the felt, its send
+    // button beside it (a line goes to the room, and the room's echo shows it over the sender's
+    // seat); the desktop's field among the parts, for the Return key.
+    ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 1.0f, 10.0f, -10.0f, 174.0f, 34.0f });
+    room->quickChatInput = Kit::AddField(chat.Get(), "QuickChat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 122.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
     Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 48.0f, 30.0f }, Kit::kButtonGold, "table_send",
                                 kit::Style(11, Kit::kTextOnGold, true)).Get(),
                  room.Get(), "SendQuickChat");
