@@ -177,6 +177,7 @@ protected:
         m_Controller.reset();
         ResetAppControllerForTests();
         SetEngineShellServices(EngineShellServices());
+        uikit::Screen::Main() = uikit::Screen(); // a later test starts on a fresh process's screen size
     }
     // Launch, first activation and the start on the next run-loop turn.
     void LaunchAndStart()

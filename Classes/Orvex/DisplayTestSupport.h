@@ -63,5 +63,6 @@ inline void ResetSelection()
     ResetAppControllerForTests();
     ResetDisplayRenderingForTests();
     Current() = Selection();
+    uikit::Screen::Main() = uikit::Screen(); // a later test starts on a fresh process's screen size
 }
 } // namespace displaytest
