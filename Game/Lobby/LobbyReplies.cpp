@@ -18,8 +18,9 @@ namespace Game
 {
 void LobbyReplies::Attach(LegacyServerClient& client)
 {
-    if (m_Client == &client)
-        return;
+    // Always afresh, even on what looks like the same client: a handler this object believes it
+    // holds may have gone with the client it was added to, and a switch waiting on the sign-in
+    // reply would then wait for ever. Detaching first keeps one handler at most.
     Detach();
     m_Client = &client;
     m_Token = client.Handlers().ExtensionResponse().Add([](const std::any& object, const std::string& format) {

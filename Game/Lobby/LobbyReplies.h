@@ -14,8 +14,8 @@ namespace Game
 {
 struct LobbyReplies : LazySingleton<LobbyReplies>
 {
-    // Attaches the reply handler to the client once (a second call on the same client does
-    // nothing; another client moves it). The server switch attaches it to the session's client.
+    // Attaches the reply handler to the client afresh (a handler held before is removed first,
+    // so one is held at most). The server switch attaches it to the session's client.
     void Attach(LegacyServerClient& client);
     void Detach();
     // One extension reply of the XML format.

@@ -5,6 +5,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Services/Localization.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
@@ -31,6 +32,7 @@ public:
         OrvexEngine::UI::RegisterUILibraryClasses();
         RegisterGameScriptClasses();
         m_Before = SceneGameObjects();
+        m_Language = Game::Localization::CurrentLanguage;
     }
 
     // What a test made through the script API (GameObject::New, Instantiate) has no owner in
@@ -40,6 +42,9 @@ public:
     // flags) stays.
     ~GameScope()
     {
+        // The display language is class-wide: a language a test chose would turn every later
+        // test's lookups to another table column (often an empty one).
+        Game::Localization::CurrentLanguage = m_Language;
         const std::vector<int32_t> now = SceneGameObjects();
         // A root takes its hierarchy with it; children made under older objects are theirs.
         for (int32_t id : now)
@@ -88,6 +93,7 @@ private:
     }
 
     std::vector<int32_t> m_Before;
+    int32_t m_Language = 0;
 };
 
 // While alive, a loaded scene of that name is the active scene (the lobby's scenes decide what
