@@ -6,6 +6,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Services/Localization.h"
+#include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
@@ -60,6 +61,9 @@ public:
                 continue;
             DestroyObjectHighLevel(go, true);
         }
+        // The tween runner is class-wide too: a tween a test left running would go on moving
+        // (and be counted) in a later test's frames.
+        GameKits::KillAllTweens();
     }
 
     // A canvas text holding the text, as a label reference (no game object: the rows only read it).
