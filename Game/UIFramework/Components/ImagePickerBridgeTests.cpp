@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <unistd.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -81,7 +84,8 @@ TEST(ImagePickerBridge, WithoutAPictureFolderTheFallbackAnswersWithItsFailure)
 TEST(ImagePickerBridge, TheFolderPickersAnswerReachesEveryPickedCallbackInOrderAtTheNextDelivery)
 {
     BridgeFixture f;
-    const fs::path root = fs::temp_directory_path() / "orvex-bridge-picker";
+    // One folder a process: two test processes side by side must not empty each other's.
+    const fs::path root = fs::temp_directory_path() / ("orvex-bridge-picker-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
     Image picture(64, 32, kTexFormatRGBA32);
