@@ -15,11 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <unistd.h>
-
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace imagepickerbridgetests
 {
