@@ -237,8 +237,10 @@ void Object::PrepareForDelete(Object* object)
         object->m_EventIndex = nullptr;
     }
     GetInstanceIDMap().erase(object->m_InstanceID);
-    object->m_Flags |= kCleanedUpBit;
     object->CleanupBeforeDestroy();
+    // Marked after the clean-up: threads that still read the object's flag word (its type) are
+    // shut out by the clean-up's own locks, which this write must follow.
+    object->m_Flags |= kCleanedUpBit;
     object->m_InstanceID = 0;
     if (object->m_CachedScriptObject.HasTarget())
         object->SetCachedScriptObject(nullptr);
