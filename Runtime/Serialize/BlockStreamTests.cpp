@@ -1,9 +1,14 @@
 #include "Runtime/Serialize/BlockStream.h"
 
+#include "Runtime/Assets/AsyncReadManager.h"
+#include "Runtime/Core/FileSystem.h"
+
 #include "Runtime/Serialize/Testing/SerializeTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -274,4 +279,45 @@ TEST(CacheReaders, BlockMemoryWriterRoundTripsThroughBlockReader)
     std::vector<uint8_t> out(700);
     ReadFromCacheReader(reader, out.data(), 0, out.size());
     EXPECT_EQ(bytes, out);
+}
+
+// A file is read through the background file reader: its open handle is cached there while the
+// cacher lives and closed with it; with read-ahead on, acquiring a block queues the next one to
+// the reader's worker, so the next acquire reads nothing more and still serves the right bytes.
+TEST(CacheReaders, AFileIsReadThroughTheBackgroundReaderWithTheNextBlockReadAhead)
+{
+    const std::vector<uint8_t> bytes = Pattern(kFileBlock * 3 + 10);
+    ScopedTempFile file(bytes);
+    const core::string path = GetFileSystem().ToAbsolute(file.Path());
+    auto cached = [&path] {
+        const std::vector<core::string> paths = GetAsyncReadManager().GetCachedPaths();
+        return std::find(paths.begin(), paths.end(), path) != paths.end();
+    };
+    for (const bool readAhead : {false, true})
+    {
+        SCOPED_TRACE(readAhead);
+        {
+            FileCacherRead cache(kMemTempAlloc, file.Path(), kFileBlock, readAhead);
+            int readsAfter[4] = {};
+            for (size_t block = 0; block < 4; ++block)
+            {
+                uint8_t* begin = nullptr;
+                uint8_t* end = nullptr;
+                cache.AcquireBlock(block, &begin, &end);
+                const size_t start = block * kFileBlock;
+                const size_t expected = std::min(kFileBlock, bytes.size() - start);
+                ASSERT_EQ(expected, static_cast<size_t>(end - begin));
+                EXPECT_TRUE(std::equal(begin, end, bytes.begin() + static_cast<std::ptrdiff_t>(start)));
+                cache.ReleaseBlock(block);
+                readsAfter[block] = cache.GetReadCount();
+            }
+            EXPECT_TRUE(cached());
+            // Without read-ahead each block is one read when acquired; with it, the first acquire
+            // also queues block 1, and the blocks after are already read (the last has no next).
+            const int expected[2][4] = {{1, 2, 3, 4}, {2, 3, 4, 4}};
+            for (int block = 0; block < 4; ++block)
+                EXPECT_EQ(expected[readAhead][block], readsAfter[block]) << block;
+        }
+        EXPECT_FALSE(cached());
+    }
 }

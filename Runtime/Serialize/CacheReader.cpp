@@ -46,60 +46,90 @@ void ReadFromCacheReader(CacheReaderBase& reader, void* destination, size_t posi
 
 FileCacherRead::FileCacherRead(MemLabelIdentifier label, const char* path, size_t blockSize, bool readAhead)
     : m_Label(label), m_BlockSize(blockSize), m_FileSize(0), m_Path(GetFileSystem().ToAbsolute(path)),
-      m_ReadAhead(readAhead), m_File(nullptr), m_ReadCount(0)
+      m_ReadAhead(readAhead), m_ReadCount(0)
 {
     FileSystemEntry entry(m_Path.c_str());
     const uint64_t size = entry.Size();
     m_FileSize = size == kUnknownFileSize ? 0 : static_cast<size_t>(size);
     for (Slot& slot : m_Slots)
         slot.buffer = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(m_Label, m_BlockSize, 16));
-    m_File = ORVEX_NEW(FileAccessor, m_Label)();
-    if (!m_File->Open(entry, kFileRead))
-        m_FileSize = std::min<size_t>(m_FileSize, 0);
 }
 
 FileCacherRead::~FileCacherRead()
 {
+    AsyncReadManager& reader = GetAsyncReadManager();
+    // A read-ahead may still be filling a slot's buffer.
     for (Slot& slot : m_Slots)
+    {
+        reader.WaitForCompletion(slot.request);
         ORVEX_FREE(m_Label, slot.buffer);
-    ORVEX_DELETE(m_File, m_Label);
+    }
+    reader.CloseCachedFile(m_Path);
 }
 
-size_t FileCacherRead::ReadFile(void* destination, size_t position, size_t size)
+bool FileCacherRead::LoadBlock(size_t block, Slot& slot, bool synchronous)
 {
+    if (block * m_BlockSize >= m_FileSize)
+        return false;
+    AsyncReadCommand& request = slot.request;
+    request.path = m_Path;
+    request.buffer = slot.buffer;
+    request.size = std::min(m_BlockSize, m_FileSize - block * m_BlockSize);
+    request.offset = block * m_BlockSize;
+    slot.index = static_cast<int64_t>(block);
     ++m_ReadCount;
-    uint64_t read = 0;
-    if (!m_File->IsOpen() || !m_File->ReadAt(position, size, destination, &read))
-        return 0;
-    return static_cast<size_t>(read);
+    if (synchronous)
+        GetAsyncReadManager().ReadSynchronously(request);
+    else
+        GetAsyncReadManager().Request(request);
+    return true;
+}
+
+FileCacherRead::Slot& FileCacherRead::FindOrLoadBlock(size_t block, bool& inFile)
+{
+    inFile = true;
+    for (Slot& slot : m_Slots)
+        if (slot.index == static_cast<int64_t>(block))
+            return slot;
+    // The highest-numbered slot with no read in flight; both in flight: wait for slot 0's.
+    Slot* chosen = nullptr;
+    for (int i = 1; i >= 0 && chosen == nullptr; --i)
+        if (m_Slots[i].request.status.load() != kAsyncReadInProgress)
+            chosen = &m_Slots[i];
+    if (chosen == nullptr)
+    {
+        GetAsyncReadManager().WaitForCompletion(m_Slots[0].request);
+        chosen = &m_Slots[0];
+    }
+    inFile = LoadBlock(block, *chosen, true);
+    return *chosen;
 }
 
 void FileCacherRead::AcquireBlock(size_t block, uint8_t** begin, uint8_t** end)
 {
-    Slot* slot = nullptr;
-    for (Slot& candidate : m_Slots)
-        if (candidate.index == static_cast<int64_t>(block))
-            slot = &candidate;
-    if (slot == nullptr)
+    bool inFile = true;
+    Slot& slot = FindOrLoadBlock(block, inFile);
+    if (!inFile)
     {
-        // Reads are synchronous, so no slot is ever in flight: every miss takes slot 1.
-        slot = &m_Slots[1];
-        if (block * m_BlockSize >= m_FileSize)
-        {
-            *begin = *end = slot->buffer;
-            return;
-        }
-        const size_t size = std::min(m_BlockSize, m_FileSize - block * m_BlockSize);
-        slot->index = static_cast<int64_t>(block);
-        slot->size = size;
-        const size_t read = ReadFile(slot->buffer, block * m_BlockSize, size);
-        // A short read leaves the tail as it was; zero it so nothing stale is served.
-        if (read < size)
-            std::memset(slot->buffer + read, 0, size - read);
+        *begin = *end = slot.buffer;
+        return;
     }
-    slot->locked = 1;
-    *begin = slot->buffer;
-    *end = slot->buffer + slot->size;
+    GetAsyncReadManager().WaitForCompletion(slot.request);
+    // A failed read leaves whatever the slot held before; serve zeros, never another block's bytes.
+    if (slot.request.status.load() == kAsyncReadFailed)
+    {
+        std::memset(slot.buffer, 0, static_cast<size_t>(slot.request.size));
+        slot.request.status.store(kAsyncReadDone);
+    }
+    slot.locked = 1;
+    *begin = slot.buffer;
+    *end = slot.buffer + slot.request.size;
+    if (m_ReadAhead)
+    {
+        Slot& other = &slot == &m_Slots[0] ? m_Slots[1] : m_Slots[0];
+        if (other.request.status.load() != kAsyncReadInProgress && other.index != static_cast<int64_t>(block + 1))
+            LoadBlock(block + 1, other, false);
+    }
 }
 
 void FileCacherRead::ReleaseBlock(size_t block)
@@ -114,11 +144,24 @@ void FileCacherRead::ReleaseBlock(size_t block)
 
 void FileCacherRead::ReadBytes(void* destination, size_t position, size_t size)
 {
-    if (position > m_FileSize || m_FileSize - position < size)
+    const size_t available = position > m_FileSize ? 0 : m_FileSize - position;
+    if (available < size)
         ErrorString("m_FileSize - position < size");
-    const size_t read = ReadFile(destination, position, size);
-    if (read < size)
-        std::memset(static_cast<uint8_t*>(destination) + read, 0, size - read);
+    // Only the bytes the file holds are asked for; the rest of the destination is zeroed.
+    m_DirectRequest.path = m_Path;
+    m_DirectRequest.buffer = destination;
+    m_DirectRequest.size = std::min(size, available);
+    m_DirectRequest.offset = position;
+    size_t valid = 0;
+    if (m_DirectRequest.size > 0)
+    {
+        ++m_ReadCount;
+        GetAsyncReadManager().ReadSynchronously(m_DirectRequest);
+        if (m_DirectRequest.status.load() == kAsyncReadDone)
+            valid = static_cast<size_t>(m_DirectRequest.size);
+    }
+    if (valid < size)
+        std::memset(static_cast<uint8_t*>(destination) + valid, 0, size - valid);
 }
 
 // --- Memory readers and writers -------------------------------------------------------

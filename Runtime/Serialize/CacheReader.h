@@ -4,6 +4,7 @@
 // MemoryCacheWriter), plus ResourceFileImage, a side file read whole. One thread at a time.
 #pragma once
 
+#include "Runtime/Assets/AsyncReadManager.h"
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -43,8 +44,10 @@ public:
 // destination held them.
 void ReadFromCacheReader(CacheReaderBase& reader, void* destination, size_t position, size_t size);
 
-// A file read in blocks of the given size into two slots; a hit on a held block reads
-// nothing. Reads are synchronous on the calling thread.
+// A file read in blocks of the given size into two slots through the background file reader;
+// a hit on a held block reads nothing. With read-ahead on, the block after the one acquired is
+// queued to the reader's worker into the other slot. One block stream reader at a time, which
+// releases its block before acquiring the next.
 class FileCacherRead : public CacheReaderBase
 {
 public:
@@ -58,9 +61,8 @@ public:
     core::string GetSourceName() const override { return m_Path; }
     size_t GetDataLength() const override { return m_FileSize; }
 
-    // Reads are synchronous; the setting is kept for owners that ask.
     bool GetReadAhead() const { return m_ReadAhead; }
-    // Reads that touched the file, for tests of the hit rule.
+    // Reads issued to the file (synchronous and queued), for tests of the hit rule.
     int GetReadCount() const { return m_ReadCount; }
 
 private:
@@ -68,10 +70,11 @@ private:
     {
         uint8_t* buffer = nullptr;
         int64_t index = -1;
-        size_t size = 0;
         int locked = 0;
+        AsyncReadCommand request;
     };
-    size_t ReadFile(void* destination, size_t position, size_t size);
+    Slot& FindOrLoadBlock(size_t block, bool& inFile);
+    bool LoadBlock(size_t block, Slot& slot, bool synchronous);
 
     MemLabelIdentifier m_Label;
     size_t m_BlockSize;
@@ -79,7 +82,7 @@ private:
     core::string m_Path;
     bool m_ReadAhead;
     Slot m_Slots[2];
-    FileAccessor* m_File;
+    AsyncReadCommand m_DirectRequest;
     int m_ReadCount;
 };
 

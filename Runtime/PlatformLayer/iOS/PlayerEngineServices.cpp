@@ -379,13 +379,14 @@ void CleanupEngine()
     DestroyScreenManager();
     ResetInputOnShutdown();
     GetBuiltinResources().UnloadAll();
-    // The read and bundle-cache threads are joined here, not left to the process exit.
-    CleanupAsyncReadManager();
+    // The bundle-cache thread is joined here, not left to the process exit.
     CleanupCachingManager();
     TempRenderTextureManager::Destroy();
     // Every object is gone: nothing reads or writes serialized files any more.
     CleanupPreloadManager();
     CleanupPersistentManager();
+    // After the serialized files, which read through it and close their handles in it.
+    CleanupAsyncReadManager();
     // Last: the object clean-ups above still hand their objects to it.
     ShutdownBatchDeleteThread();
 }
