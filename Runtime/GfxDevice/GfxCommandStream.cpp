@@ -252,6 +252,7 @@ const char* GetGfxCommandName(uint32_t id)
         case kGfxCmd_RunAsyncUploads: return "RunAsyncUploads";
         case kGfxCmd_FinishAsyncUploads: return "FinishAsyncUploads";
         case kGfxCmd_CountSkinnedMesh: return "CountSkinnedMesh";
+        case kGfxCmd_SetStencilReference: return "SetStencilReference";
         default: return nullptr;
     }
 }

@@ -167,7 +167,8 @@ TEST(GfxCommandStream, CommandNames)
     EXPECT_STREQ(GetGfxCommandName(10001), "InvalidateState");
     EXPECT_STREQ(GetGfxCommandName(10182), "FinishAsyncUploads");
     EXPECT_STREQ(GetGfxCommandName(10183), "CountSkinnedMesh");
-    for (uint32_t gap : { 10021u, 10038u, 10111u, 10174u, 10000u, 10184u })
+    EXPECT_STREQ(GetGfxCommandName(10184), "SetStencilReference");
+    for (uint32_t gap : { 10021u, 10038u, 10111u, 10174u, 10000u, 10185u })
         EXPECT_EQ(GetGfxCommandName(gap), nullptr) << gap;
 }
 } // namespace

@@ -197,6 +197,8 @@ public:
     virtual void SetRasterState(const DeviceRasterState* state) = 0;
     virtual void SetDepthState(const DeviceDepthState* state) = 0;
     virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
+    // Only the reference: the current stencil state stays and compares against it from now on.
+    virtual void SetStencilReference(int stencilRef) = 0;
     virtual void SetGlobalStencilRefBits(int bits) { m_GlobalStencilRefBits = bits; }
     virtual void SetSRGBWrite(bool enable) = 0;
     virtual bool GetSRGBWrite() = 0;

@@ -1796,6 +1796,11 @@ void GfxDeviceClient::CountSkinnedMesh(int vertexCount)
     CLIENT_COMMAND_OR(kGfxCmd_CountSkinnedMesh, Writer().WriteU32(static_cast<uint32_t>(vertexCount)), CountSkinnedMesh(vertexCount));
 }
 
+void GfxDeviceClient::SetStencilReference(int stencilRef)
+{
+    CLIENT_COMMAND_OR(kGfxCmd_SetStencilReference, Writer().WriteI32(stencilRef), SetStencilReference(stencilRef));
+}
+
 void GfxDeviceClient::PullWorkerStats()
 {
     if (m_Worker != nullptr && m_Threaded)

@@ -45,6 +45,7 @@ public:
     void SetRasterState(const DeviceRasterState* /*state*/) override { Count("SetRasterState"); }
     void SetDepthState(const DeviceDepthState* /*state*/) override { Count("SetDepthState"); }
     void SetStencilState(const DeviceStencilState* /*state*/, int /*stencilRef*/) override { Count("SetStencilState"); }
+    void SetStencilReference(int /*stencilRef*/) override { Count("SetStencilReference"); }
     void SetSRGBWrite(bool /*enable*/) override { Count("SetSRGBWrite"); }
     bool GetSRGBWrite() override { Count("GetSRGBWrite"); return true; }
     void SetInvertCulling(bool /*invert*/) override { Count("SetInvertCulling"); }

@@ -520,6 +520,14 @@ void GfxDeviceMetal::SetStencilState(const DeviceStencilState* interfaceState, i
     m_StencilRef = stencilRef;
 }
 
+void GfxDeviceMetal::SetStencilReference(int stencilRef)
+{
+    // The encoder is handed the reference with the depth-stencil state at the next draw.
+    if (stencilRef != m_StencilRef)
+        m_DepthStencilDirty = true;
+    m_StencilRef = stencilRef;
+}
+
 void GfxDeviceMetal::SetInvertCulling(bool invert)
 {
     if (invert != m_InvertCulling)

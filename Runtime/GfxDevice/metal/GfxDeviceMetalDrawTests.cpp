@@ -713,6 +713,32 @@ TEST(GfxDeviceMetalDraw, AClearInsideAPassDrawsTheClearProgramsAndRestoresTheSta
     scene.device->PresentFrame();
 }
 
+// A reference set on its own reaches the encoder at the next draw; the stencil state stays.
+TEST(GfxDeviceMetalDraw, AStencilReferenceSetOnItsOwnReachesTheNextDraw)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    StencilStateDesc equal;
+    equal.stencilEnable = 1;
+    equal.stencilFuncFront = equal.stencilFuncBack = 3;
+    const DeviceStencilState* state = scene.device->CreateStencilState(equal);
+    scene.device->SetStencilState(state, 3);
+    scene.SetShaders();
+    scene.Draw();
+    scene.device->SetStencilReference(7);
+    scene.Draw();
+    auto references = Find(scene.Render(), "setStencilReferenceValue:");
+    ASSERT_EQ(references.size(), 2u);
+    EXPECT_EQ(references[0]->ints[0], 3);
+    EXPECT_EQ(references[1]->ints[0], 7);
+    // The state in force is still the one set: setting it again with the new reference changes
+    // nothing the next draw would send.
+    scene.device->SetStencilState(state, 7);
+    scene.Draw();
+    EXPECT_EQ(Find(scene.Render(), "setStencilReferenceValue:").size(), 2u);
+    scene.device->PresentFrame();
+}
+
 TEST(GfxDeviceMetalDraw, WritingABufferTheGpuMayReadTakesFreshStorage)
 {
     mtl::AutoreleasePool pool;

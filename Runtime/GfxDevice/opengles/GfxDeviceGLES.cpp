@@ -446,6 +446,15 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencil
     m_GL.SetStencilState(state, stencilRef);
 }
 
+void GfxDeviceGLES::SetStencilReference(int stencilRef)
+{
+    // GL takes the reference with the comparison: the current state is issued again with it
+    // (the state cache drops the calls when nothing changed).
+    m_StencilRef = stencilRef;
+    if (m_CurrentStencil != nullptr)
+        m_GL.SetStencilState(m_CurrentStencil, stencilRef);
+}
+
 bool GfxDeviceGLES::GetSRGBWrite()
 {
     const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;

@@ -316,9 +316,12 @@ void PassState::ApplyRenderState(GfxDevice& device, const GlobalShaderContext& c
     device.SetRasterState(set.raster);
     const float reference = stencilRef.property.IsValid() ? LookupFloatProperty(materialSheet, &context.properties, stencilRef.property).AsFloat()
                                                           : stencilRef.value;
-    // With the stencil flag clear the pass leaves the stencil state (and its reference) alone.
+    // With the stencil flag clear the stencil state in force stays (whoever set it owns it); the
+    // pass hands over only its reference.
     if (context.stencilEnabled)
         device.SetStencilState(set.stencil, ToInt(reference));
+    else
+        device.SetStencilReference(ToInt(reference));
 }
 
 bool PassState::AreBlendStatesSupported() const
