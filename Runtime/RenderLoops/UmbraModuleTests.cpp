@@ -3,6 +3,7 @@
 #include "Platform/OcclusionKit/Testing/TomeFixtures.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
+#include "Runtime/Shadows/SceneNodeFilters.h"
 #include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -217,6 +218,38 @@ TEST(UmbraModule, BufferTestsMarkSpheresAndFilterIndexLists)
     OcclusionKit::IndexList list{ indices, 3, 3 };
     module->CullIndexList(boxes, buffer, list);
     EXPECT_EQ(Indices(list), (std::vector<int32_t>{ 2, 1 }));
+    module->DestroyVisibility(visibility, true, kMemTempJobAlloc);
+}
+
+// The scene cull's occlusion step hands its list to the module: from the corridor's first cell
+// the box in the third cell goes, the others keep their order; a cull without the camera's
+// occlusion set-up keeps the whole list.
+TEST(UmbraModule, TheSceneCullsOcclusionStepKeepsWhatTheCameraCanSee)
+{
+    occlusiontest::ScopedUmbraModule module;
+    LoadedTome loaded(occlusionkittest::CorridorTome());
+    ASSERT_NE(loaded.tome, nullptr);
+    OcclusionKit::Visibility* visibility = module->CreateVisibility(loaded.tome, nullptr, kMemTempJobAlloc);
+    std::vector<int32_t> cells(3, 0);
+    SceneCullingParameters parameters = CameraParameters(loaded.tome, 0, 0, -9);
+    parameters.umbraVisibleCells = cells.data();
+    ASSERT_FALSE(module->QueryCameraVisibility(visibility, parameters, 0, 0, 1));
+    parameters.umbraVisibility = visibility;
+
+    const AABB boxes[] = { AABB(Vector3f(0, 0, 15), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, -5), Vector3f(1, 1, 1)),
+                           AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1)) };
+    for (bool occlusion : { false, true })
+    {
+        SCOPED_TRACE(occlusion);
+        NodeCullingParameters filters;
+        filters.occlusion = occlusion ? &parameters : nullptr;
+        int32_t indices[] = { 2, 0, 1 };
+        IndexList list;
+        list.indices = indices;
+        list.count = 3;
+        OcclusionCullNodeList(filters, boxes, list);
+        EXPECT_EQ(std::vector<int32_t>(indices, indices + list.count), occlusion ? (std::vector<int32_t>{ 2, 1 }) : (std::vector<int32_t>{ 2, 0, 1 }));
+    }
     module->DestroyVisibility(visibility, true, kMemTempJobAlloc);
 }
 

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct SceneCullingParameters;
+
 // A list of node indices; the filters that compact it lower count.
 struct IndexList
 {
@@ -34,6 +36,12 @@ struct NodeCullingParameters
     Vector3f layerCullCenter{ 0, 0, 0 };
     const LODCameraData* lodDataSets = nullptr;
     uint32_t lodDataSetCount = 0;
+    // With baked occlusion data in use: the camera's occlusion set-up (its visibility), whose
+    // buffer the occlusion step tests the listed boxes against; null: that step keeps the list.
+    const SceneCullingParameters* occlusion = nullptr;
+    // One byte per node; a non-zero byte sends a visible node's box on through the visible
+    // cells' test as well (null: none does).
+    const uint8_t* occlusionFlags = nullptr;
 };
 
 // What the shadow-caster cull of one light reads (filled by the caster cull).
@@ -73,7 +81,8 @@ void CollectVisibleNodes(const NodeCullingParameters& params, const SceneNode* n
 // list (room for end - begin) = the indices in [begin, end) whose bounds touch every plane.
 void FrustumCullNodeRange(IndexList& list, const NodeCullingParameters& params, const AABB* bounds, int32_t begin, int32_t end);
 void FrustumCullNodeList(const NodeCullingParameters& params, const AABB* bounds, IndexList& list);
-// Without an occlusion module the list is kept as it is.
+// The occlusion module's node query over the list (it keeps what the camera's occlusion buffer
+// shows, in order); without the module or the parameters' occlusion set-up the list stays.
 void OcclusionCullNodeList(const NodeCullingParameters& params, const AABB* bounds, IndexList& list);
 bool PassesLayerCullDistance(const SceneNode& node, const AABB& box, const NodeCullingParameters& params);
 void LayerDistanceCullNodeList(const NodeCullingParameters& params, const SceneNode* nodes, const AABB* bounds, IndexList& list);
