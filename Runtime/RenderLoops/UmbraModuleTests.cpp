@@ -187,7 +187,8 @@ TEST(UmbraModule, MergingJoinsTheListsInOrderWithoutDuplicates)
 }
 
 // From the corridor's first cell the third is hidden: its spheres and boxes fail the buffer's
-// test, the others pass; without clear a hidden sphere keeps its bit.
+// test, the others pass (index lists and the scene cull's node lists alike); without clear a
+// hidden sphere keeps its bit.
 TEST(UmbraModule, BufferTestsMarkSpheresAndFilterIndexLists)
 {
     occlusiontest::ScopedUmbraModule module;
@@ -218,37 +219,21 @@ TEST(UmbraModule, BufferTestsMarkSpheresAndFilterIndexLists)
     OcclusionKit::IndexList list{ indices, 3, 3 };
     module->CullIndexList(boxes, buffer, list);
     EXPECT_EQ(Indices(list), (std::vector<int32_t>{ 2, 1 }));
-    module->DestroyVisibility(visibility, true, kMemTempJobAlloc);
-}
 
-// The scene cull's occlusion step hands its list to the module: from the corridor's first cell
-// the box in the third cell goes, the others keep their order; a cull without the camera's
-// occlusion set-up keeps the whole list.
-TEST(UmbraModule, TheSceneCullsOcclusionStepKeepsWhatTheCameraCanSee)
-{
-    occlusiontest::ScopedUmbraModule module;
-    LoadedTome loaded(occlusionkittest::CorridorTome());
-    ASSERT_NE(loaded.tome, nullptr);
-    OcclusionKit::Visibility* visibility = module->CreateVisibility(loaded.tome, nullptr, kMemTempJobAlloc);
-    std::vector<int32_t> cells(3, 0);
-    SceneCullingParameters parameters = CameraParameters(loaded.tome, 0, 0, -9);
-    parameters.umbraVisibleCells = cells.data();
-    ASSERT_FALSE(module->QueryCameraVisibility(visibility, parameters, 0, 0, 1));
+    // The scene cull's occlusion step keeps the same ones of its node list, in order; a cull
+    // without the camera's occlusion set-up keeps the whole list.
     parameters.umbraVisibility = visibility;
-
-    const AABB boxes[] = { AABB(Vector3f(0, 0, 15), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, -5), Vector3f(1, 1, 1)),
-                           AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1)) };
     for (bool occlusion : { false, true })
     {
         SCOPED_TRACE(occlusion);
         NodeCullingParameters filters;
         filters.occlusion = occlusion ? &parameters : nullptr;
-        int32_t indices[] = { 2, 0, 1 };
-        IndexList list;
-        list.indices = indices;
-        list.count = 3;
-        OcclusionCullNodeList(filters, boxes, list);
-        EXPECT_EQ(std::vector<int32_t>(indices, indices + list.count), occlusion ? (std::vector<int32_t>{ 2, 1 }) : (std::vector<int32_t>{ 2, 0, 1 }));
+        int32_t nodes[] = { 2, 0, 1 };
+        IndexList nodeList;
+        nodeList.indices = nodes;
+        nodeList.count = 3;
+        OcclusionCullNodeList(filters, boxes, nodeList);
+        EXPECT_EQ(std::vector<int32_t>(nodes, nodes + nodeList.count), occlusion ? (std::vector<int32_t>{ 2, 1 }) : (std::vector<int32_t>{ 2, 0, 1 }));
     }
     module->DestroyVisibility(visibility, true, kMemTempJobAlloc);
 }

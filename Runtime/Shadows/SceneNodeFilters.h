@@ -1,8 +1,9 @@
 // The scene node filters: the small tests the camera and shadow-caster culls are built from,
 // over the culling scene's flat node array and its parallel world bounds. Each filter either
 // fills an empty index list with the passing indices of a node range, or compacts a list in
-// place keeping its order; none allocates. Plain functions for culling jobs: they read the
-// nodes, bounds and parameters and write only the list they are given (any thread).
+// place keeping its order; none allocates (the occlusion step's module query takes a scratch
+// list of its own). Plain functions for culling jobs: they read the nodes, bounds and
+// parameters and write only the list they are given (any thread).
 #pragma once
 
 #include "Runtime/Geometry/AABB.h"

@@ -136,19 +136,9 @@ TEST_F(GIOverlayGLES, ATerrainsUVChartsAreDrawnOverItsTexture)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.kind);
-        RenderSurfaceBase* color = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 64, 64, 1, 1, kTexDim2D, 0, 0);
-        RenderSurfaceBase* depth = m_Device->CreateDepthSurface(0, 64, 64, 1, kTexDim2D, kDepthFormat24, 0);
-        RenderTargetBinding binding;
-        binding.color[0] = color;
-        binding.colorCount = 1;
-        binding.depth = depth;
-        m_Device->SetRenderTargets(binding);
-        const float clear[4] = { 0.5f, 0.5f, 0.5f, 0.5f };
-        m_Device->Clear(7, clear, 1.0f, 0);
-        DrawGIDebugTexture(*shown, c.kind, terrain, 1, 1.0f);
-        std::vector<uint8_t> pixels(64 * 64 * 4);
-        ImageReference image(64, 64, 64 * 4, kTexFormatRGBA32, pixels.data());
-        EXPECT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, 64, 64, 0, 0));
+        // The harness's own program is replaced by the overlay's materials before anything is drawn.
+        const std::vector<uint8_t> pixels =
+            DrawWith(64, 64, gfxtest::SampleShader("vec4(1.0)"), 0, [&](uint32_t) { DrawGIDebugTexture(*shown, c.kind, terrain, 1, 1.0f); });
         int inside = 0, outside = 0, dark = 0;
         for (int32_t row = 5; row < 59; ++row)
             for (int32_t x = 5; x < 59; ++x)
@@ -171,9 +161,6 @@ TEST_F(GIOverlayGLES, ATerrainsUVChartsAreDrawnOverItsTexture)
         EXPECT_EQ(at(30, 4), (std::vector<int>{ 255, 255, 255 }));
         EXPECT_EQ(at(59, 30), (std::vector<int>{ 255, 255, 255 }));
         EXPECT_EQ(at(30, 61), (std::vector<int>{ 128, 128, 128 }));
-        LogCapture log; // destroying the bound target falls back to the back buffer, which is logged
-        m_Device->DestroySurface(color);
-        m_Device->DestroySurface(depth);
     }
     DestroyScreenManager();
     SetGameManager(kLightmapSettingsSlot, previousLightmaps);
