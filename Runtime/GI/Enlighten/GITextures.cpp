@@ -330,8 +330,10 @@ void ComputeGIOverlaySize(int32_t textureWidth, int32_t textureHeight, int32_t s
 namespace gitextures_detail
 {
 // The object's lightmap UVs drawn as a wireframe at their place in the lightmap (st), one draw
-// per sub-mesh, over the overlay's texture.
-void DrawUVCharts(GfxDevice& device, int32_t lightmapKind, const Vector4f& st, Mesh& mesh, const int32_t* subMeshes, size_t subMeshCount)
+// per sub-mesh as the object itself draws them (a renderer's extra streams may carry its
+// lightmap UVs), over the overlay's texture.
+void DrawUVCharts(GfxDevice& device, int32_t lightmapKind, const Vector4f& st, Mesh& mesh, Mesh* additionalStreams, const int32_t* subMeshes,
+                  size_t subMeshCount)
 {
     Material* charts = DebugMaterial("Hidden/GIDebug/UV1sAsPositions", s_UVPositionsMaterial);
     if (charts == nullptr)
@@ -345,7 +347,7 @@ void DrawUVCharts(GfxDevice& device, int32_t lightmapKind, const Vector4f& st, M
         return;
     device.SetWireframe(true);
     for (size_t i = 0; i < subMeshCount; ++i)
-        DrawMeshNow(device, static_cast<uint32_t>(channels), mesh, subMeshes[i]);
+        DrawMeshNow(device, static_cast<uint32_t>(channels), mesh, subMeshes[i], additionalStreams);
     device.SetWireframe(false);
 }
 } // namespace gitextures_detail
@@ -434,7 +436,7 @@ void DrawGIDebugTexture(Texture2D& texture, int32_t lightmapKind, Object* object
                 dynamic_array<int32_t> subMeshes(kMemTempAlloc);
                 for (int32_t slot = 0; slot < renderer->GetMaterialCount(); ++slot)
                     subMeshes.push_back(renderer->GetSubsetIndex(slot));
-                DrawUVCharts(*device, lightmapKind, st, *mesh, subMeshes.data(), subMeshes.size());
+                DrawUVCharts(*device, lightmapKind, st, *mesh, renderer->GetCachedAdditionalStreamsMesh(), subMeshes.data(), subMeshes.size());
             }
         }
         else if (terrains != nullptr && terrains->IsTerrain(object->GetInstanceID()))
@@ -444,7 +446,7 @@ void DrawGIDebugTexture(Texture2D& texture, int32_t lightmapKind, Object* object
                 st = inSystem->dynamicLightmapSTInSystem;
             const int32_t subMesh = 0;
             if (Mesh* mesh = terrains->GetQuadMesh(*object))
-                DrawUVCharts(*device, lightmapKind, st, *mesh, &subMesh, 1);
+                DrawUVCharts(*device, lightmapKind, st, *mesh, nullptr, &subMesh, 1);
         }
     }
     device->SetViewport(savedViewport);
