@@ -343,6 +343,8 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     const bool occlusionCulled = (request.flags & kCullUseOcclusion) != 0 && CullSceneWithOcclusion(scene, results, cull.nodes, occlusionVisible);
     if (occlusionCulled)
     {
+        // The occlusion module's cull is already done: the groups' job depends on nothing else.
+        CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, JobFence());
         for (BaseRenderer* renderer : occlusionVisible)
         {
             float fade = 0.0f;
@@ -355,6 +357,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     {
         SceneCullingOutput culled;
         ScheduleSceneCullingJobs(culled, JobFence(), GetSceneNodeLists(scene), cull);
+        // Script culling groups learn their spheres' visibility and distance bands from this
+        // cull; their job runs behind the scene cull's.
+        CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, culled.fence);
         culled.Complete();
         for (int32_t list = 0; list < kSceneNodeListCount; ++list)
             for (int32_t k = 0; k < culled.counts[list]; ++k)
@@ -391,8 +396,6 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
             ReportVisibleTerrainTreeNodes(treeNodes, visibleTrees);
     }
 
-    // Script culling groups learn their spheres' visibility and distance bands from this cull.
-    CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, JobFence());
     // The terrains queue their patches into this camera's intermediate renderers first.
     CullTerrainsForCamera(*this, parameters.camera);
     // The renderers without a game object: the scene's for every camera, this camera's own.

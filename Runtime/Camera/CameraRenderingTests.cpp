@@ -13,6 +13,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
@@ -586,4 +587,32 @@ TEST_F(CameraRenderingGLES, AShaderScrollingByTimeMovesFromFrameToFrame)
     const float t = static_cast<float>(clock.time.GetTimeSinceLevelLoad());
     const float expected = std::fmod(0.5f / 8.0f + t, 1.0f) * 255.0f;
     EXPECT_NEAR(frames[1][0], expected, 3.0f);
+}
+
+// A camera's cull computes the script culling groups' states with the scene cull: its own
+// groups hear which spheres it sees, another camera's groups only get their distance bands.
+TEST(CameraRendering, ACullTellsItsCullingGroupsWhichSpheresItSees)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 2));
+    cullinggrouptest::CullingGroupScope groups;
+    const int32_t camera = scene.camera->GetInstanceID();
+    // The camera stands at z -3 looking along +z: the first sphere is in view, the second behind.
+    groups.Make({ Sphere(Vector3f(0, 0, 2), 0.5f), Sphere(Vector3f(0, 0, -20), 0.5f) }, camera);
+    CullingGroup* elsewhere = groups.Make({ Sphere(Vector3f(0, 0, 5), 1.0f) }, camera + 1000, { 2.0f, 10.0f });
+    elsewhere->SetReferencePoint(Vector3f(0, 0, 0));
+    CullResults results;
+    scene.camera->Cull(results);
+    ASSERT_TRUE(results.isValid);
+    ASSERT_EQ(cullinggrouptest::Sent().size(), 2u);
+    EXPECT_EQ(cullinggrouptest::Sent()[0].group, groups.ObjectOf(0));
+    ASSERT_EQ(cullinggrouptest::Sent()[0].events.size(), 1u);
+    EXPECT_EQ(cullinggrouptest::Sent()[0].events[0].index, 0);
+    EXPECT_EQ(cullinggrouptest::Sent()[0].events[0].previousState, 0);
+    EXPECT_EQ(cullinggrouptest::Sent()[0].events[0].currentState, 0x80);
+    EXPECT_TRUE(cullinggrouptest::Sent()[1].events.empty());
+    // 25 - 1 lies between 4 and 100: band 1, not visible, no events of its own.
+    EXPECT_EQ(elsewhere->GetCurrentStates()[0], 1);
 }

@@ -25,35 +25,6 @@
 namespace batchrenderertests
 {
 constexpr int kSize = 64;
-constexpr int32_t kGLSLES3 = 4; // the OpenGL ES 3 device's program kind
-
-// A forward base pass drawn opaque and two-sided, one variant per keyword text and GLSL source.
-SerializedPass GLSLPass(const std::vector<std::pair<const char*, std::string>>& variants, bool instancing = false)
-{
-    SerializedPass pass;
-    pass.m_Type = kSerializedPassNormal;
-    pass.m_State.m_Name = "base";
-    pass.m_State.m_Tags.tags[kShaderTagLightMode] = GetShaderTagID("FORWARDBASE");
-    pass.m_State.rtBlend[0].colMask = SerializedShaderFloatValue(15);
-    pass.m_State.rtBlend[0].srcBlend = pass.m_State.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(1);
-    pass.m_State.rtBlend[0].destBlend = pass.m_State.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(0);
-    pass.m_State.zWrite = SerializedShaderFloatValue(1);
-    pass.m_State.zTest = SerializedShaderFloatValue(4);
-    pass.m_State.culling = SerializedShaderFloatValue(0);
-    pass.m_State.stencilReadMask = pass.m_State.stencilWriteMask = SerializedShaderFloatValue(255);
-    for (SerializedStencilOp* op : { &pass.m_State.stencilOp, &pass.m_State.stencilOpFront, &pass.m_State.stencilOpBack })
-        op->comp = SerializedShaderFloatValue(8);
-    pass.m_HasInstancingVariant = instancing;
-    pass.m_ProgramMask = 2u | 4u;
-    for (const auto& v : variants)
-    {
-        SerializedSubProgram sub = shadertest::Variant(v.first, v.second.c_str(), kGLSLES3);
-        sub.m_Channels.AddBinding(0, 12); // the position
-        pass.programs[1].m_SubPrograms.push_back(sub);
-        pass.programs[2].m_SubPrograms.push_back(sub);
-    }
-    return pass;
-}
 
 // A program that places the mesh by the object's matrix and colours it by the expression.
 std::string ColourGLSL(const char* declarations, const char* colour)
@@ -179,7 +150,7 @@ TEST_F(BatchRendererGLES, DrawsOfOneBatchEachSeeTheirOwnPerObjectValues)
         }
         // The renderers 0.75 to either side of the camera, inside the probes' grid.
         scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(1, 1, -2));
-        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Test/PerObject", { { GLSLPass({ { "", ColourGLSL(c.declarations, c.colour) } }) } }));
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Test/PerObject", { { shadertest::GLSLPass({ { "", ColourGLSL(c.declarations, c.colour) } }) } }));
         Material* material = scene.shaders.MakeMaterial(shader);
         Mesh* mesh = scene.MakeMesh(1);
         for (int i = 0; i < 2; ++i)
@@ -239,7 +210,7 @@ TEST_F(BatchRendererGLES, IdenticalMeshesOfAnInstancedMaterialShareOneInstancedD
         FrameScene frame(Device());
         renderlooptest::Scene& scene = frame.scene;
         Shader* shader =
-            scene.shaders.MakeShader(shadertest::ShaderWith("Test/Instanced", { { GLSLPass({ { "", plain }, { "INSTANCING_ON", instanced } }, true) } }));
+            scene.shaders.MakeShader(shadertest::ShaderWith("Test/Instanced", { { shadertest::GLSLPass({ { "", plain }, { "INSTANCING_ON", instanced } }, true) } }));
         Material* material = scene.shaders.MakeMaterial(shader);
         material->SetEnableInstancingVariants(c.enableInstancing);
         material->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad); // the setter leaves the shared state as it was
@@ -287,7 +258,7 @@ TEST_F(BatchRendererGLES, RenderSingleDrawsThroughTheSpecialCallbackOnlyWhenAske
 {
     shadertest::Objects objects;
     const std::string glsl = ColourGLSL("", "vec4(1.0)");
-    Shader* shader = objects.MakeShader(shadertest::ShaderWith("Test/Single", { { GLSLPass({ { "", glsl } }) } }));
+    Shader* shader = objects.MakeShader(shadertest::ShaderWith("Test/Single", { { shadertest::GLSLPass({ { "", glsl } }) } }));
     Material* material = objects.MakeMaterial(shader);
     SharedMaterialData* shared = material->AcquireSharedMaterialData();
     ShaderLab::Pass& pass = *shader->GetRuntimeShader()->GetSubShader(0)->GetPass(0);
@@ -350,7 +321,7 @@ std::vector<std::vector<int>> MaterialColourFrame(GfxDevice& device, int rendere
     renderlooptest::Scene& scene = frame.scene;
     scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(1, 1, -2));
     Shader* shader = scene.shaders.MakeShader(
-        shadertest::ShaderWith("Test/MaterialColour", { { GLSLPass({ { "", ColourGLSL("uniform highp vec4 _Color;", "_Color") } }) } }));
+        shadertest::ShaderWith("Test/MaterialColour", { { shadertest::GLSLPass({ { "", ColourGLSL("uniform highp vec4 _Color;", "_Color") } }) } }));
     Material* material = scene.shaders.MakeMaterial(shader);
     material->SetColor(FastPropertyName("_Color"), ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f));
     Mesh* mesh = scene.MakeMesh(1);

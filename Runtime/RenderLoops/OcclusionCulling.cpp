@@ -126,10 +126,11 @@ bool CullSceneWithOcclusion(CullingScene& scene, CullResults& results, const Nod
     FrustumCullNodeRange(others, filters, bounds, staticCount, nodeCount);
     DropPendingRemovals(nodes, others);
     VisibleAndLayerDistanceCullNodeList(filters, nodes, bounds, others);
-    OcclusionCullingRange range{ 0, others.count };
-    module->CullRenderersWithOcclusion(context, range);
-    output.visibleNodes.assign(indices.data(), indices.data() + range.count);
-    for (int32_t i = 0; i < range.count; ++i)
+    NodeCullingParameters occluded = filters;
+    occluded.occlusion = &parameters;
+    OcclusionCullNodeList(occluded, bounds, others);
+    output.visibleNodes.assign(indices.data(), indices.data() + others.count);
+    for (int32_t i = 0; i < others.count; ++i)
         visible.push_back(nodes[indices[i]].renderer);
     return true;
 }

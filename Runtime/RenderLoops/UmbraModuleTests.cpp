@@ -3,6 +3,7 @@
 #include "Platform/OcclusionKit/Testing/TomeFixtures.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
+#include "Runtime/Shadows/SceneNodeFilters.h"
 #include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -186,7 +187,8 @@ TEST(UmbraModule, MergingJoinsTheListsInOrderWithoutDuplicates)
 }
 
 // From the corridor's first cell the third is hidden: its spheres and boxes fail the buffer's
-// test, the others pass; without clear a hidden sphere keeps its bit.
+// test, the others pass (index lists and the scene cull's node lists alike); without clear a
+// hidden sphere keeps its bit.
 TEST(UmbraModule, BufferTestsMarkSpheresAndFilterIndexLists)
 {
     occlusiontest::ScopedUmbraModule module;
@@ -217,6 +219,22 @@ TEST(UmbraModule, BufferTestsMarkSpheresAndFilterIndexLists)
     OcclusionKit::IndexList list{ indices, 3, 3 };
     module->CullIndexList(boxes, buffer, list);
     EXPECT_EQ(Indices(list), (std::vector<int32_t>{ 2, 1 }));
+
+    // The scene cull's occlusion step keeps the same ones of its node list, in order; a cull
+    // without the camera's occlusion set-up keeps the whole list.
+    parameters.umbraVisibility = visibility;
+    for (bool occlusion : { false, true })
+    {
+        SCOPED_TRACE(occlusion);
+        NodeCullingParameters filters;
+        filters.occlusion = occlusion ? &parameters : nullptr;
+        int32_t nodes[] = { 2, 0, 1 };
+        IndexList nodeList;
+        nodeList.indices = nodes;
+        nodeList.count = 3;
+        OcclusionCullNodeList(filters, boxes, nodeList);
+        EXPECT_EQ(std::vector<int32_t>(nodes, nodes + nodeList.count), occlusion ? (std::vector<int32_t>{ 2, 1 }) : (std::vector<int32_t>{ 2, 0, 1 }));
+    }
     module->DestroyVisibility(visibility, true, kMemTempJobAlloc);
 }
 

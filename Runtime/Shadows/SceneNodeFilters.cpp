@@ -3,6 +3,8 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/RenderLoops/UmbraModule.h"
 
 #include <cmath>
 
@@ -92,9 +94,19 @@ void FrustumCullNodeList(const NodeCullingParameters& params, const AABB* bounds
     Compact(list, [&](int32_t i) { return planes.Touches(bounds[i]); });
 }
 
-void OcclusionCullNodeList(const NodeCullingParameters&, const AABB*, IndexList&)
+void OcclusionCullNodeList(const NodeCullingParameters& params, const AABB* bounds, IndexList& list)
 {
-    // The occlusion module answers this query; none is installed, so everything stays.
+    UmbraModule* module = GetUmbraModule();
+    if (params.occlusion == nullptr || module == nullptr || list.count <= 0)
+        return;
+    OcclusionCullingContext context;
+    context.parameters = params.occlusion;
+    context.indices = list.indices;
+    context.bounds = bounds;
+    context.flags = params.occlusionFlags;
+    OcclusionCullingRange range{ 0, list.count };
+    module->CullRenderersWithOcclusion(context, range);
+    list.count = range.count;
 }
 
 bool PassesLayerCullDistance(const SceneNode& node, const AABB& box, const NodeCullingParameters& params)

@@ -1,8 +1,9 @@
 // The scene node filters: the small tests the camera and shadow-caster culls are built from,
 // over the culling scene's flat node array and its parallel world bounds. Each filter either
 // fills an empty index list with the passing indices of a node range, or compacts a list in
-// place keeping its order; none allocates. Plain functions for culling jobs: they read the
-// nodes, bounds and parameters and write only the list they are given (any thread).
+// place keeping its order; none allocates (the occlusion step's module query takes a scratch
+// list of its own). Plain functions for culling jobs: they read the nodes, bounds and
+// parameters and write only the list they are given (any thread).
 #pragma once
 
 #include "Runtime/Geometry/AABB.h"
@@ -12,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+struct SceneCullingParameters;
 
 // A list of node indices; the filters that compact it lower count.
 struct IndexList
@@ -34,6 +37,12 @@ struct NodeCullingParameters
     Vector3f layerCullCenter{ 0, 0, 0 };
     const LODCameraData* lodDataSets = nullptr;
     uint32_t lodDataSetCount = 0;
+    // With baked occlusion data in use: the camera's occlusion set-up (its visibility), whose
+    // buffer the occlusion step tests the listed boxes against; null: that step keeps the list.
+    const SceneCullingParameters* occlusion = nullptr;
+    // One byte per node; a non-zero byte sends a visible node's box on through the visible
+    // cells' test as well (null: none does).
+    const uint8_t* occlusionFlags = nullptr;
 };
 
 // What the shadow-caster cull of one light reads (filled by the caster cull).
@@ -73,7 +82,8 @@ void CollectVisibleNodes(const NodeCullingParameters& params, const SceneNode* n
 // list (room for end - begin) = the indices in [begin, end) whose bounds touch every plane.
 void FrustumCullNodeRange(IndexList& list, const NodeCullingParameters& params, const AABB* bounds, int32_t begin, int32_t end);
 void FrustumCullNodeList(const NodeCullingParameters& params, const AABB* bounds, IndexList& list);
-// Without an occlusion module the list is kept as it is.
+// The occlusion module's node query over the list (it keeps what the camera's occlusion buffer
+// shows, in order); without the module or the parameters' occlusion set-up the list stays.
 void OcclusionCullNodeList(const NodeCullingParameters& params, const AABB* bounds, IndexList& list);
 bool PassesLayerCullDistance(const SceneNode& node, const AABB& box, const NodeCullingParameters& params);
 void LayerDistanceCullNodeList(const NodeCullingParameters& params, const SceneNode* nodes, const AABB* bounds, IndexList& list);

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Textures/Textures.h"
 
@@ -554,4 +555,69 @@ TEST(GIRuntime, OnAwakeReflectionProbesWaitForTheSystems)
     // the scene: the pool must not keep it for a later device to release.
     GetTempRenderTextureManager().ReleaseAll();
     SetGameManager(kQualitySettingsSlot, previousQuality);
+}
+
+// An animated emission colour reaches the solver without a render: the renderer's material in
+// its system turns emissive with the colour in linear space, and the next frames light the
+// system's rectangle with it over a black albedo. A renderer without a system changes nothing;
+// asking twice for a system's render before a frame queues it once.
+TEST(GIRuntime, AnEmissionColourLightsTheRenderersSystemWithoutARender)
+{
+    GIScene scene;
+    SystemDesc system;
+    scene.AddAtlas(8, 3);
+    scene.AddSystem(system);
+    GameObject* lit = CreateGameObject("lit", "Transform", "MeshRenderer", nullptr);
+    GameObject* other = CreateGameObject("other", "Transform", "MeshRenderer", nullptr);
+    scene.Keep(lit);
+    scene.Keep(other);
+    Renderer* renderer = lit->QueryComponent<Renderer>();
+    Renderer* outside = other->QueryComponent<Renderer>();
+    ASSERT_NE(renderer, nullptr);
+    // The system's one renderer record: this renderer, with the baked material of the system.
+    EnlightenRendererInformation& record = scene.Mapping().m_Renderers[0];
+    record.renderer = PPtr<Object>(renderer->GetInstanceID());
+    record.instanceHash = Hash128(system.id, 0x3A7);
+    scene.Mapping().RebuildRendererLookup();
+    {
+        LogCapture quiet;
+        scene.manager->UpdateSceneGIData(scene.Folder());
+    }
+    EnlightenRuntimeManager& manager = *scene.manager;
+    ASSERT_EQ(manager.m_Atlases.size(), 1u);
+    Texture2D& irradiance = *TextureOf(manager.m_Atlases.begin()->second->m_Textures[0]);
+    scene.Paint(system, 0, 0, 0);
+    for (int frame = 0; frame < 3; ++frame)
+        scene.Frame();
+    float rgb[3];
+    DecodeAt(irradiance, 1, 1, rgb);
+    EXPECT_NEAR(rgb[0] + rgb[1] + rgb[2], 0.0f, 0.01f) << "black under the sky";
+
+    IEnlighten& gi = manager;
+    EXPECT_FALSE(gi.UpdateEmissiveColor(outside, ColorRGBA(1, 1, 1, 1)));
+    EXPECT_FALSE(gi.RequestAlbedoUpdate(outside->GetInstanceID()));
+    EXPECT_EQ(manager.m_PendingAlbedoUpdates.size(), 0u);
+    EXPECT_EQ(manager.m_PendingAlbedoRenders.size(), 0u);
+    EXPECT_TRUE(gi.RequestAlbedoUpdate(renderer->GetInstanceID()));
+    EXPECT_TRUE(gi.RequestAlbedoUpdate(renderer->GetInstanceID()));
+    EXPECT_EQ(manager.m_PendingAlbedoRenders.size(), 1u);
+    manager.m_PendingAlbedoRenders.Clear();
+
+    // Gamma (1, 0.5, 0) is linear (1, 0.21404, 0).
+    ASSERT_TRUE(gi.UpdateEmissiveColor(renderer, ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f)));
+    EXPECT_EQ(manager.m_PendingAlbedoUpdates.size(), 1u);
+    const uint32_t updates = manager.m_AlbedoUpdateCount;
+    for (int frame = 0; frame < 3; ++frame)
+        scene.Frame();
+    EXPECT_EQ(manager.m_AlbedoUpdateCount, updates + 1);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+        {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            DecodeAt(irradiance, x, y, rgb);
+            const bool inside = Inside(system, x, y);
+            EXPECT_NEAR(rgb[0], inside ? 1.0f : 0.0f, 0.02f);
+            EXPECT_NEAR(rgb[1], inside ? 0.21404f : 0.0f, 0.02f);
+            EXPECT_NEAR(rgb[2], 0.0f, 0.02f);
+        }
 }

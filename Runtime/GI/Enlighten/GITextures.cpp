@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/ScreenManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -101,9 +102,11 @@ int32_t ApplyPass0(Material& material)
     return shader != nullptr ? material.SetPass(0, GetGlobalShaderContext(), shader->GetActiveSubShaderIndex()) : -1;
 }
 
-void DrawUnitQuad(GfxDevice& device)
+// channels: the vertex inputs of the pass just set (what ApplyPass0 returned); a draw that
+// feeds none of them draws nothing.
+void DrawUnitQuad(GfxDevice& device, int32_t channels)
 {
-    device.ImmBegin(kPrimitiveQuads, 0);
+    device.ImmBegin(kPrimitiveQuads, static_cast<uint32_t>(channels));
     const float corners[4][2] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
     for (const auto& c : corners)
     {
@@ -324,6 +327,31 @@ void ComputeGIOverlaySize(int32_t textureWidth, int32_t textureHeight, int32_t s
     width = static_cast<int32_t>(static_cast<float>(height) / aspect);
 }
 
+namespace gitextures_detail
+{
+// The object's lightmap UVs drawn as a wireframe at their place in the lightmap (st), one draw
+// per sub-mesh as the object itself draws them (a renderer's extra streams may carry its
+// lightmap UVs), over the overlay's texture.
+void DrawUVCharts(GfxDevice& device, int32_t lightmapKind, const Vector4f& st, Mesh& mesh, Mesh* additionalStreams, const int32_t* subMeshes,
+                  size_t subMeshCount)
+{
+    Material* charts = DebugMaterial("Hidden/GIDebug/UV1sAsPositions", s_UVPositionsMaterial);
+    if (charts == nullptr)
+        return;
+    static const FastPropertyName kColor("_Color"), kStaticUV1("_StaticUV1");
+    charts->SetColor(kColor, kChartColour);
+    charts->SetFloat(kStaticUV1, lightmapKind == 0 ? 1.0f : 0.0f);
+    SetLightmapScaleOffset(device, st);
+    const int32_t channels = ApplyPass0(*charts);
+    if (channels < 0)
+        return;
+    device.SetWireframe(true);
+    for (size_t i = 0; i < subMeshCount; ++i)
+        DrawMeshNow(device, static_cast<uint32_t>(channels), mesh, subMeshes[i], additionalStreams);
+    device.SetWireframe(false);
+}
+} // namespace gitextures_detail
+
 void DrawGIDebugTexture(Texture2D& texture, int32_t lightmapKind, Object* object, int32_t type, float scale)
 {
     GfxDevice* device = GetMainGfxDevice();
@@ -345,10 +373,11 @@ void DrawGIDebugTexture(Texture2D& texture, int32_t lightmapKind, Object* object
     {
         static const FastPropertyName kColor("_Color");
         frame->SetColor(kColor, scale > 0.0f ? ColorRGBA(1, 1, 1, 1) : ColorRGBA(242.0f / 255.0f, 184.0f / 255.0f, 68.0f / 255.0f, 1.0f));
-        if (ApplyPass0(*frame) >= 0)
+        const int32_t channels = ApplyPass0(*frame);
+        if (channels >= 0)
         {
             device->SetViewport(RectInt{ 4, 4, w + 2, h + 2 });
-            DrawUnitQuad(*device);
+            DrawUnitQuad(*device, channels);
         }
     }
     int32_t pass = -1;
@@ -384,38 +413,40 @@ void DrawGIDebugTexture(Texture2D& texture, int32_t lightmapKind, Object* object
         if (pass >= 0)
         {
             device->SetViewport(RectInt{ 5, 5, w, h });
-            DrawUnitQuad(*device);
+            DrawUnitQuad(*device, pass);
         }
     }
     if (object != nullptr && scale > 0.0f && pass >= 0 && lightmapKind >= 0)
     {
+        LightmapSettings* settings = GetLightmapSettings();
+        // The realtime charts sit where the object's system places it; the baked ones where its
+        // own lightmap rectangle does.
+        const EnlightenRendererInformation* inSystem =
+            lightmapKind == 1 && settings != nullptr ? settings->GetSceneMapping().FindRenderer(object->GetInstanceID()) : nullptr;
+        ITerrainManager* terrains = GetTerrainManager();
         if (MeshRenderer* renderer = dynamic_pptr_cast<MeshRenderer>(object))
         {
             Vector4f st(1, 1, 0, 0);
-            LightmapSettings* settings = GetLightmapSettings();
-            if (lightmapKind == 1 && settings != nullptr)
-            {
-                if (const EnlightenRendererInformation* info = settings->GetSceneMapping().FindRenderer(renderer->GetInstanceID()))
-                    st = info->dynamicLightmapSTInSystem;
-            }
+            if (inSystem != nullptr)
+                st = inSystem->dynamicLightmapSTInSystem;
             else if (lightmapKind == 0 && renderer->GetRendererData().node.lightmapIndex < 0xFFFE)
                 st = renderer->GetRendererData().node.lightmapScaleOffset;
-            if (Material* charts = DebugMaterial("Hidden/GIDebug/UV1sAsPositions", s_UVPositionsMaterial))
+            if (Mesh* mesh = renderer->GetCachedMesh())
             {
-                static const FastPropertyName kColor("_Color"), kStaticUV1("_StaticUV1");
-                charts->SetColor(kColor, kChartColour);
-                charts->SetFloat(kStaticUV1, lightmapKind == 0 ? 1.0f : 0.0f);
-                SetLightmapScaleOffset(*device, st);
-                Mesh* mesh = renderer->GetCachedMesh();
-                const int32_t channels = ApplyPass0(*charts);
-                if (mesh != nullptr && channels >= 0)
-                {
-                    device->SetWireframe(true);
-                    for (int32_t slot = 0; slot < renderer->GetMaterialCount(); ++slot)
-                        DrawMeshNow(*device, static_cast<uint32_t>(channels), *mesh, renderer->GetSubsetIndex(slot));
-                    device->SetWireframe(false);
-                }
+                dynamic_array<int32_t> subMeshes(kMemTempAlloc);
+                for (int32_t slot = 0; slot < renderer->GetMaterialCount(); ++slot)
+                    subMeshes.push_back(renderer->GetSubsetIndex(slot));
+                DrawUVCharts(*device, lightmapKind, st, *mesh, renderer->GetCachedAdditionalStreamsMesh(), subMeshes.data(), subMeshes.size());
             }
+        }
+        else if (terrains != nullptr && terrains->IsTerrain(object->GetInstanceID()))
+        {
+            Vector4f st = terrains->GetLightmapScaleOffset(*object, lightmapKind);
+            if (inSystem != nullptr)
+                st = inSystem->dynamicLightmapSTInSystem;
+            const int32_t subMesh = 0;
+            if (Mesh* mesh = terrains->GetQuadMesh(*object))
+                DrawUVCharts(*device, lightmapKind, st, *mesh, nullptr, &subMesh, 1);
         }
     }
     device->SetViewport(savedViewport);
@@ -434,13 +465,14 @@ void DrawGIDebugBounds(const Vector3f& centre, const Vector3f& extents)
     device->SetWorldMatrix(Matrix4x4f::identity);
     static const FastPropertyName kColor("_Color");
     material->SetColor(kColor, kChartColour);
-    if (ApplyPass0(*material) >= 0)
+    const int32_t channels = ApplyPass0(*material);
+    if (channels >= 0)
     {
         const Vector3f lo = centre - extents * 1.01f, hi = centre + extents * 1.01f;
         const Vector3f corners[8] = { { lo.x, lo.y, lo.z }, { hi.x, lo.y, lo.z }, { hi.x, lo.y, hi.z }, { lo.x, lo.y, hi.z },
                                       { lo.x, hi.y, lo.z }, { hi.x, hi.y, lo.z }, { hi.x, hi.y, hi.z }, { lo.x, hi.y, hi.z } };
         static const int kEdges[12][2] = { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 0 }, { 4, 5 }, { 5, 6 }, { 6, 7 }, { 7, 4 }, { 0, 4 }, { 1, 5 }, { 2, 6 }, { 3, 7 } };
-        device->ImmBegin(kPrimitiveLines, 0);
+        device->ImmBegin(kPrimitiveLines, static_cast<uint32_t>(channels));
         for (const auto& edge : kEdges)
             for (int end : edge)
                 device->ImmVertex(corners[end].x, corners[end].y, corners[end].z);

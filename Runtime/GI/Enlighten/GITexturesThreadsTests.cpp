@@ -8,7 +8,13 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Renderers/LightmapSettings.h"
+#include "Runtime/Renderers/ScreenManager.h"
+#include "Runtime/Shading/Testing/ShaderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +29,143 @@ size_t CountOf(const ConsoleCapture& console, const std::string& text)
         n += line.text.find(text) != std::string::npos ? 1 : 0;
     return n;
 }
+
+// A terrain module that knows one object as a terrain: its lightmap rectangles and its mesh,
+// a unit quad whose lightmap UVs cover it.
+class OneTerrain : public ITerrainManager
+{
+public:
+    bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) const override { return false; }
+    bool IsTerrain(int32_t instanceID) const override { return instanceID == terrainID; }
+    Vector4f GetLightmapScaleOffset(Object&, int32_t which) override { return which == 0 ? baked : realtime; }
+    Mesh* GetQuadMesh(Object&) override { return mesh; }
+    int32_t terrainID = 0;
+    Vector4f baked{ 1, 1, 0, 0 }, realtime{ 1, 1, 0, 0 };
+    Mesh* mesh = nullptr;
+};
+
+class Screen64 : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 64; }
+    int32_t GetHeight() const override { return 64; }
+};
+
+std::string OverlayGLSL(const char* vertexInputs, const char* position, const char* fragmentUniforms, const char* colour)
+{
+    return std::string("#version 300 es\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n") +
+           "uniform highp vec4 orvex_LightmapST;\nuniform highp vec4 orvex_DynamicLightmapST;\nuniform highp float _StaticUV1;\n" +
+           "#ifdef VERTEX\nin highp vec4 in_POSITION0;\n" + vertexInputs + "\nvoid main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(" + position +
+           ", 1.0)); }\n#endif\n#ifdef FRAGMENT\n" + fragmentUniforms + "\nout highp vec4 fragColor;\nvoid main() { fragColor = " + colour +
+           "; }\n#endif\n";
+}
+
+class GIOverlayGLES : public gfxtest::ProgramDrawingGLES
+{
+};
 } // namespace gitextures_tests
 
 using namespace gitextures_tests;
+
+// The overlay over a terrain draws the terrain's lightmap charts where its lightmap rectangle
+// lies in the shown texture: the baked rectangle from the terrain itself, the realtime one from
+// the scene mapping's entry for the terrain, which wins over the terrain's own.
+TEST_F(GIOverlayGLES, ATerrainsUVChartsAreDrawnOverItsTexture)
+{
+    shadertest::Objects objects;
+    shadertest::MapperScope mapper(objects);
+    const std::string flat = OverlayGLSL("", "in_POSITION0.xyz", "uniform highp vec4 _Color;", "_Color");
+    const std::string dark = OverlayGLSL("", "in_POSITION0.xyz", "", "vec4(0.0, 0.0, 0.0, 1.0)");
+    // The charts: the lightmap UVs placed by their scale and offset (UV1 baked, UV2 realtime).
+    const std::string charts = OverlayGLSL("in highp vec4 in_TEXCOORD1;\nin highp vec4 in_TEXCOORD2;",
+                                           "_StaticUV1 > 0.5 ? vec3(in_TEXCOORD1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw, 0.0) : "
+                                           "vec3(in_TEXCOORD2.xy * orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw, 0.0)",
+                                           "uniform highp vec4 _Color;", "_Color");
+    const struct
+    {
+        const char* name;
+        const char* glsl;
+        std::vector<int32_t> channels;
+    } shaders[] = { { "Unlit/Color", flat.c_str(), { 0 } },
+                    { "Hidden/GIDebug/TextureUV", dark.c_str(), { 0 } },
+                    { "Hidden/GIDebug/UV1sAsPositions", charts.c_str(), { 0, 4, 5 } } };
+    for (const auto& s : shaders)
+    {
+        SerializedShader parsed = shadertest::ShaderWith(s.name, { { shadertest::GLSLPass({ { "", s.glsl } }, false, s.channels) } });
+        shadertest::AddProperty(parsed, "_Color", 0, 1, 1, 1, 1);
+        mapper.mapper->AddShader(objects.MakeShader(parsed), core::string(s.name));
+    }
+    Mesh* quad = objects.Keep(Object::Produce<Mesh>());
+    quad->ResetToDefaults();
+    quad->AwakeAfterLoad(4);
+    const Vector3f positions[4] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1) };
+    const float uvs[8] = { 0, 0, 1, 0, 0, 1, 1, 1 };
+    const uint16_t indices[6] = { 0, 1, 2, 2, 1, 3 };
+    quad->SetVertices(positions, 4);
+    quad->SetUVs(1, uvs, 2, 4);
+    quad->SetUVs(2, uvs, 2, 4);
+    quad->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    quad->UploadMeshData(false);
+
+    Object* terrain = objects.Keep(Object::Produce<Mesh>());
+    OneTerrain terrains;
+    terrains.terrainID = terrain->GetInstanceID();
+    terrains.mesh = quad;
+    terrains.baked = Vector4f(0.5f, 0.5f, 0.5f, 0.0f);
+    ITerrainManager* previousTerrains = GetTerrainManager();
+    SetTerrainManager(&terrains);
+    Object* previousLightmaps = GetGameManager(kLightmapSettingsSlot);
+    LightmapSettings* lightmaps = objects.Keep(Object::Produce<LightmapSettings>());
+    lightmaps->ResetToDefaults();
+    EnlightenRendererInformation entry;
+    entry.renderer = PPtr<Object>(terrain->GetInstanceID());
+    entry.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.5f, 0.0f, 0.5f);
+    lightmaps->GetSceneMapping().m_Renderers.push_back(entry);
+    lightmaps->GetSceneMapping().RebuildRendererLookup();
+    SetGameManager(kLightmapSettingsSlot, lightmaps);
+    SetScreenManager(new Screen64());
+    Texture2D* shown = objects.Keep(BuildSystemTexture(32, 32, 1));
+    ASSERT_NE(shown, nullptr);
+
+    // 64 x 64 at scale 1: the texture fills the 54 x 54 square from (5, 5).
+    const struct
+    {
+        int32_t kind;
+        float u0, v0; // the chart's corner in the texture; it spans half of each side
+    } cases[] = { { 0, 0.5f, 0.0f }, { 1, 0.0f, 0.5f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        // The harness's own program is replaced by the overlay's materials before anything is drawn.
+        const std::vector<uint8_t> pixels =
+            DrawWith(64, 64, gfxtest::SampleShader("vec4(1.0)"), 0, [&](uint32_t) { DrawGIDebugTexture(*shown, c.kind, terrain, 1, 1.0f); });
+        int inside = 0, outside = 0, dark = 0;
+        for (int32_t row = 5; row < 59; ++row)
+            for (int32_t x = 5; x < 59; ++x)
+            {
+                const uint8_t* p = &pixels[(static_cast<size_t>(row) * 64 + static_cast<size_t>(x)) * 4];
+                const bool chart = std::abs(p[0] - 125) <= 3 && std::abs(p[1] - 176) <= 3 && std::abs(p[2] - 250) <= 3;
+                dark += p[0] == 0 && p[1] == 0 && p[2] == 0 ? 1 : 0;
+                // Rows count from the bottom; the overlay's v runs from its top down.
+                const float u = (static_cast<float>(x) + 0.5f - 5.0f) / 54.0f, v = 1.0f - (static_cast<float>(row) + 0.5f - 5.0f) / 54.0f;
+                const float margin = 1.5f / 54.0f;
+                const bool inRect = u > c.u0 - margin && u < c.u0 + 0.5f + margin && v > c.v0 - margin && v < c.v0 + 0.5f + margin;
+                if (chart)
+                    ++(inRect ? inside : outside);
+            }
+        EXPECT_GT(inside, 50) << "the chart's edges at least";
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(dark, 54 * 54 / 2) << "the texture around the chart";
+        // The white frame shows one pixel around the texture, the screen's grey beyond it.
+        const auto at = [&](int32_t x, int32_t row) { return std::vector<int>(&pixels[(row * 64 + x) * 4], &pixels[(row * 64 + x) * 4] + 3); };
+        EXPECT_EQ(at(30, 4), (std::vector<int>{ 255, 255, 255 }));
+        EXPECT_EQ(at(59, 30), (std::vector<int>{ 255, 255, 255 }));
+        EXPECT_EQ(at(30, 61), (std::vector<int>{ 128, 128, 128 }));
+    }
+    DestroyScreenManager();
+    SetGameManager(kLightmapSettingsSlot, previousLightmaps);
+    SetTerrainManager(previousTerrains);
+}
 
 TEST(GITextures, WhatEachTypeBuilds)
 {

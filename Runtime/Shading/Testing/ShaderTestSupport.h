@@ -17,6 +17,7 @@
 #include "Runtime/Shading/Shading.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace shadertest
@@ -119,6 +120,39 @@ inline SerializedPass NormalPass(const char* name, const std::vector<SerializedS
 inline SerializedPass SimplePass(const char* name, const char* lightMode = nullptr)
 {
     return NormalPass(name, { Variant("") }, { Variant("") }, lightMode);
+}
+
+// A forward base pass drawn opaque and two-sided, one OpenGL ES 3 variant per keyword text and
+// GLSL source, reading the given mesh channels (the position alone by default).
+inline SerializedPass GLSLPass(const std::vector<std::pair<const char*, std::string>>& variants, bool instancing = false,
+                               const std::vector<int32_t>& channels = { 0 })
+{
+    constexpr int32_t kGLSLES3 = 4; // the OpenGL ES 3 device's program kind
+    SerializedPass pass;
+    pass.m_Type = kSerializedPassNormal;
+    pass.m_State.m_Name = "base";
+    pass.m_State.m_Tags.tags[kShaderTagLightMode] = GetShaderTagID("FORWARDBASE");
+    pass.m_State.rtBlend[0].colMask = SerializedShaderFloatValue(15);
+    pass.m_State.rtBlend[0].srcBlend = pass.m_State.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(1);
+    pass.m_State.rtBlend[0].destBlend = pass.m_State.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(0);
+    pass.m_State.zWrite = SerializedShaderFloatValue(1);
+    pass.m_State.zTest = SerializedShaderFloatValue(4);
+    pass.m_State.culling = SerializedShaderFloatValue(0);
+    pass.m_State.stencilReadMask = pass.m_State.stencilWriteMask = SerializedShaderFloatValue(255);
+    for (SerializedStencilOp* op : { &pass.m_State.stencilOp, &pass.m_State.stencilOpFront, &pass.m_State.stencilOpBack })
+        op->comp = SerializedShaderFloatValue(8);
+    pass.m_HasInstancingVariant = instancing;
+    pass.m_ProgramMask = 2u | 4u;
+    for (const auto& v : variants)
+    {
+        SerializedSubProgram sub = Variant(v.first, v.second.c_str(), kGLSLES3);
+        // Targets from 12 on are the program's vertex inputs, in channel order.
+        for (int32_t channel : channels)
+            sub.m_Channels.AddBinding(channel, 12 + channel);
+        pass.programs[1].m_SubPrograms.push_back(sub);
+        pass.programs[2].m_SubPrograms.push_back(sub);
+    }
+    return pass;
 }
 
 inline SerializedShader ShaderWith(const char* name, const std::vector<std::vector<SerializedPass>>& subShaders)
