@@ -101,9 +101,10 @@ void ToBytes(const GradientColors4& c, Color32 out[4])
 
 Gradient::Gradient()
 {
+    // Two opaque white keys; the unused ones are zero (as a stored default gradient shows them).
     for (int i = 0; i < kMaxKeys; ++i)
     {
-        m_Keys[i] = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+        m_Keys[i] = i < 2 ? ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f) : ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f);
         m_ColorTimes[i] = 0;
         m_AlphaTimes[i] = 0;
     }

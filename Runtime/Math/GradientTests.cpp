@@ -35,7 +35,7 @@ TEST(Gradient, SetColorKeysSortsClampsCutsAndCompletes)
         {
             EXPECT_EQ(g.GetColorTime(i), c.expectedTimes[i]) << i;
             EXPECT_FLOAT_EQ(g.GetKey(i).r, c.expectedRed[i]) << i;
-            EXPECT_EQ(g.GetKey(i).a, 1.0f) << "alpha untouched";
+            EXPECT_EQ(g.GetKey(i).a, i < 2 ? 1.0f : 0.0f) << "alpha untouched: the default keys' own";
         }
     }
 }

@@ -30,7 +30,7 @@ void ColorBySpeedModule::Transfer(TransferFunction& transfer)
 {
     ParticleSystemModule::Transfer(transfer);
     transfer.Transfer(gradient, "gradient");
-    transfer.Transfer(range, "range");
+    transfer.Transfer(range, "range", kTransferAsArrayEntryNameInMetaFiles);
 }
 ORVEX_INSTANTIATE_MODULE_TRANSFERS(ColorBySpeedModule)
 

@@ -558,6 +558,19 @@ TEST(RenderModules, ColourProductsGradientsRangesAndSizes)
     render.CopyFrom(storage, false);
     sizeBySpeed.Update(storage, render);
     EXPECT_EQ(render.sizes[0][0], 0.0f);
+    // The multiplier is what is kept at 0 or above: a stored negative size stays negative.
+    sizeBySpeed.curve.Reset(kMinMaxCurveScalar, 2.0f);
+    SizeModule size;
+    size.enabled = true;
+    size.curve.Reset(kMinMaxCurveScalar, 3.0f);
+    storage.size[0][0] = -0.5f;
+    render.CopyFrom(storage, false);
+    sizeBySpeed.Update(storage, render);
+    size.Update(storage, render);
+    EXPECT_EQ(render.sizes[0][0], -3.0f);
+    float sizes[3] = { -0.5f, 0.0f, 0.0f };
+    sizeBySpeed.UpdateSingle(ParticleSnapshot{}, false, sizes);
+    EXPECT_EQ(sizes[0], -1.0f);
 }
 
 TEST(RotationAndSheetModules, DefaultTurnAndSheetLimits)

@@ -186,20 +186,23 @@ const PropertyBindingEntry* ParticleSystemPropertyBinding::FindEntry(uint32_t pr
     return it != m_Entries.end() && it->propertyHash == propertyHash ? it : nullptr;
 }
 
-bool ParticleSystemPropertyBinding::GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const
+// The object-reference flag plays no part here: such a curve is refused when it is bound.
+bool ParticleSystemPropertyBinding::GenerateBinding(const core::string& attribute, bool /*isPPtrCurve*/, GenericBinding& out) const
 {
     out.attribute = ParticlePropertyHash(attribute.c_str(), attribute.size());
-    return !isPPtrCurve && FindEntry(out.attribute) != nullptr;
+    const PropertyBindingEntry* entry = FindEntry(out.attribute);
+    return entry != nullptr && entry->valueType != nullptr;
 }
 
 const RuntimeTypeInfo* ParticleSystemPropertyBinding::BindValue(Object& target, const GenericBinding& binding, BoundCurve& out) const
 {
-    if (dynamic_cast<ParticleSystem*>(&target) == nullptr)
+    if (binding.isPPtrCurve != 0 || dynamic_cast<ParticleSystem*>(&target) == nullptr)
         return nullptr;
+    // The bound curve keeps the identifier; every read and write finds its entry again.
+    out.attribute = binding.attribute;
     const PropertyBindingEntry* entry = FindEntry(binding.attribute);
     if (entry == nullptr)
         return nullptr;
-    out.attribute = uint32_t(entry - m_Entries.begin());
     out.customBinding = this;
     out.targetObject = &target;
     out.targetType = kBindingType;
@@ -209,19 +212,19 @@ const RuntimeTypeInfo* ParticleSystemPropertyBinding::BindValue(Object& target, 
 float ParticleSystemPropertyBinding::GetFloatValue(const BoundCurve& bound) const
 {
     ParticleSystem* system = particlebinding_detail::SystemOf(bound);
-    if (system == nullptr || bound.attribute >= m_Entries.size())
+    const PropertyBindingEntry* entry = FindEntry(bound.attribute);
+    if (system == nullptr || entry == nullptr)
         return 0.0f;
-    const PropertyBindingEntry& entry = m_Entries[bound.attribute];
-    return entry.bindings->ReadProperty(*system, entry.index);
+    return entry->bindings->ReadProperty(*system, entry->index);
 }
 
 void ParticleSystemPropertyBinding::SetFloatValue(const BoundCurve& bound, float value) const
 {
     ParticleSystem* system = particlebinding_detail::SystemOf(bound);
-    if (system == nullptr || bound.attribute >= m_Entries.size())
+    const PropertyBindingEntry* entry = FindEntry(bound.attribute);
+    if (system == nullptr || entry == nullptr)
         return;
-    const PropertyBindingEntry& entry = m_Entries[bound.attribute];
-    entry.bindings->WriteProperty(*system, entry.index, value);
+    entry->bindings->WriteProperty(*system, entry->index, value);
 }
 
 void InitializeParticleSystemPropertyBinding()

@@ -94,9 +94,11 @@ public:
     void SetFloatValue(const BoundCurve& bound, float value) const override;
     void SetPPtrValue(const BoundCurve&, int32_t) const override {}
     int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
-    // The attribute's identifier goes into out.attribute in any case; true when it is bound.
+    // The attribute's identifier goes into out.attribute in any case; true when a property has
+    // it, whatever the object-reference flag.
     bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const override;
-    // bound.attribute becomes the entry's position; the value's type record, null when unknown.
+    // bound.attribute becomes the identifier; the value's type record, null when unknown and for
+    // object-reference curves.
     const RuntimeTypeInfo* BindValue(Object& target, const GenericBinding& binding, BoundCurve& out) const override;
 
     // The entry of an identifier, null when none registered it.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -114,4 +115,48 @@ TEST(ParticleSystemPropertyBinding, IdentifiersKindsAndLimits)
     EXPECT_EQ(ParticlePropertyToUnsigned(std::numeric_limits<float>::quiet_NaN()), 0u);
     EXPECT_EQ(ParticlePropertyToUnsigned(5e9f), 4294967295u);
     EXPECT_EQ(ParticlePropertyToSigned(-5e9f), INT32_MIN);
+}
+
+// The animation system's side: a name is bindable whatever its curve kind, an object-reference
+// curve is refused when bound, and a bound curve carries the identifier it reads and writes by.
+TEST(ParticleSystemPropertyBinding, CurveKindsAndBoundIdentifiers)
+{
+    const ParticleSystemPropertyBinding binding;
+    particletest::Systems scope;
+    ParticleSystem& system = *scope.Make("bound kinds");
+    system.GetModules().clampVelocity.enabled = false;
+    const char* const name = "ClampVelocityModule.enabled";
+    const uint32_t hash = ParticlePropertyHash(name, std::strlen(name));
+
+    struct Case
+    {
+        bool reference;
+        bool bindsValue;
+    };
+    for (const Case& c : { Case{ false, true }, Case{ true, false } })
+    {
+        SCOPED_TRACE(c.reference ? "object-reference curve" : "float curve");
+        GenericBinding generic;
+        EXPECT_TRUE(binding.GenerateBinding(core::string(name), c.reference, generic));
+        EXPECT_EQ(generic.attribute, hash);
+        generic.isPPtrCurve = c.reference ? 1 : 0;
+        BoundCurve bound;
+        EXPECT_EQ(binding.BindValue(system, generic, bound) != nullptr, c.bindsValue);
+        if (c.bindsValue)
+        {
+            EXPECT_EQ(bound.attribute, hash) << "the bound curve keeps the identifier";
+        }
+    }
+
+    BoundCurve bound;
+    bound.targetObject = &system;
+    bound.attribute = hash;
+    binding.SetFloatValue(bound, 1.0f);
+    EXPECT_TRUE(system.GetModules().clampVelocity.enabled) << "a write found by the identifier";
+    EXPECT_EQ(binding.GetFloatValue(bound), 1.0f);
+    // A small number that is no property's identifier.
+    bound.attribute = 3;
+    EXPECT_EQ(binding.GetFloatValue(bound), 0.0f);
+    binding.SetFloatValue(bound, 0.0f);
+    EXPECT_TRUE(system.GetModules().clampVelocity.enabled) << "an unknown identifier writes nothing";
 }

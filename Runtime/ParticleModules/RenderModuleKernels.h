@@ -176,7 +176,7 @@ void MultiplySizes(const MinMaxCurve* const curves[3], bool separateAxes, const 
         }
         for (int a = 0; a < axes; ++a)
             for (int k = 0; k < 4; ++k)
-                render.sizes[a][i + k] = std::max(0.0f, render.sizes[a][i + k] * v[a][k]);
+                render.sizes[a][i + k] *= std::max(0.0f, v[a][k]);
     }
 }
 
@@ -186,7 +186,7 @@ inline void MultiplySizesSingle(const MinMaxCurve* const curves[3], bool separat
     for (int a = 0; a < (threeAxes ? 3 : 1); ++a)
     {
         const float v = a == 0 || !separateAxes ? x : curves[a]->Evaluate(t, r);
-        sizes[a] = std::max(0.0f, sizes[a] * v);
+        sizes[a] *= std::max(0.0f, v);
     }
 }
 } // namespace particlerender

@@ -40,7 +40,7 @@ void RotationBySpeedModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(curve, "curve");
     transfer.Transfer(separateAxes, "separateAxes");
     transfer.Align();
-    transfer.Transfer(range, "range");
+    transfer.Transfer(range, "range", kTransferAsArrayEntryNameInMetaFiles);
 }
 ORVEX_INSTANTIATE_MODULE_TRANSFERS(RotationBySpeedModule)
 

@@ -35,7 +35,7 @@ void SizeBySpeedModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(curve, "curve");
     transfer.Transfer(y, "y");
     transfer.Transfer(z, "z");
-    transfer.Transfer(range, "range");
+    transfer.Transfer(range, "range", kTransferAsArrayEntryNameInMetaFiles);
     transfer.Transfer(separateAxes, "separateAxes");
     transfer.Align();
 }

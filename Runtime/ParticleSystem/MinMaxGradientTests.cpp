@@ -276,6 +276,15 @@ TEST(MinMaxGradient, StoredFormRoundTripsAndReadsVersionOneColours)
     MinMaxHolder readSingle;
     transfertest::ReadStreamed<StreamedReadTransfer>(transfertest::WriteStreamed(single), readSingle);
     EXPECT_EQ(readSingle.g.GetMaxGradient(), nullptr);
+    // The unused gradients are written as default gradients: two white keys, then zeros.
+    const std::vector<uint8_t> bytes = transfertest::WriteStreamed(single);
+    constexpr size_t kMaxGradientKeys = 4 + 16 + 16; // state and alignment, the two colours
+    ASSERT_GE(bytes.size(), kMaxGradientKeys + 8 * 16);
+    float keys[8][4];
+    std::memcpy(keys, bytes.data() + kMaxGradientKeys, sizeof(keys));
+    for (int k = 0; k < 8; ++k)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(keys[k][c], k < 2 ? 1.0f : 0.0f) << "key " << k << " channel " << c;
 
     OldMinMaxHolder old;
     TypeTree tree;

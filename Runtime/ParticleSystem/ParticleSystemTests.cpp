@@ -113,6 +113,17 @@ TEST(ParticleSystemStoredForm, AFreshSystemWritesItsSettingsAndTwentyTwoModulesI
             EXPECT_STREQ(child.Name(), child.Type());
             EXPECT_STREQ(child.FirstChild().Name(), "enabled");
         }
+    // The by-speed modules' speed ranges are two-float nodes written as array entries in text.
+    int ranges = 0;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+        for (TypeTreeIterator field = child.FirstChild(); !field.IsNull(); field = field.NextSibling())
+            if (std::strcmp(field.Name(), "range") == 0 && std::strcmp(field.Type(), "Vector2f") == 0)
+            {
+                SCOPED_TRACE(child.Name());
+                ++ranges;
+                EXPECT_NE(field.GetNode().m_MetaFlag & kTransferAsArrayEntryNameInMetaFiles, 0u);
+            }
+    EXPECT_EQ(ranges, 3) << "colour, size and rotation by speed";
 }
 
 TEST(ParticleSystemStoredForm, LoadingValidatesTheSettingsAndReadsTheOldSpeedName)
