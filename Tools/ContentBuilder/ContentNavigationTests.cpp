@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 namespace contentnavigationtests_detail
@@ -50,7 +51,18 @@ NavMeshSettings* LoadSceneSettings(const NavigationDataFolder& folder)
     InitPersistentManager();
     PersistentManager& files = GetPersistentManager();
     for (const char* name : { "globalgamemanagers.assets", "sharedassets0.assets", "orvex default resources" })
+    {
+        // The names are the Player's, the same for every build a test loads: objects an earlier
+        // load of another build left alive would answer for this build's local IDs, and an open
+        // stream would keep reading that build's file. Both go before the remap.
+        std::set<int32_t> leftovers;
+        files.GetLoadedInstanceIDsOfFile(name, leftovers);
+        for (const int32_t id : leftovers)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyObjectHighLevel(object, true);
+        files.UnloadStream(name, true);
         files.SetPathRemap(name, folder.File(name).c_str());
+    }
     const std::string level = folder.File("level0");
     if (files.LoadFileCompletely(level.c_str()) != 0)
         return nullptr;
