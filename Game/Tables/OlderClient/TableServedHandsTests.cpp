@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace tableservedhandstests
 {
 using namespace Game;
@@ -651,13 +653,19 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
             ++skipped;
             continue;
         }
-        // The hand's end on the screen: every seat of the hand shows the stack it ended with.
+        // The hand's end on the screen: every seat of the hand shows the stack it ended with. On a
+        // loaded machine the screen may still be playing an earlier hand the server has finished:
+        // it is waited for until it shows this one's end, or has gone past it.
+        const auto shownHandNumber = [&] {
+            const std::string shown = ShownText(b->handNumberText.Get());
+            const std::string prefix = TCL::NumberPrefix;
+            return shown.compare(0, prefix.size(), prefix) == 0 ? std::atoi(shown.c_str() + prefix.size()) : 0;
+        };
         for (int i = 0; i < 3; ++i)
         {
             SCOPED_TRACE(i);
             const std::string after = GameUtility::FormatNumber(double(hand.stacksAfter[size_t(i)]));
-            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->seats[size_t(i)]->amountLabel.Get()) == after ||
-                                                        ShownText(b->handNumberText.Get()) != std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber); }));
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->seats[size_t(i)]->amountLabel.Get()) == after || shownHandNumber() > hand.handNumber; }));
             EXPECT_EQ(ShownText(b->seats[size_t(i)]->amountLabel.Get()), after);
         }
         // The last pot's winner shows what it took: that pot's share at a showdown, everything
