@@ -583,3 +583,49 @@ TEST(RotationAndSheetModules, DefaultTurnAndSheetLimits)
     EXPECT_EQ(sheet.cycles, 2.0f);
     EXPECT_EQ(sheet.rowIndex, 3);
 }
+
+// The estimated box of a local system lies in its own space: a velocity or force given in world
+// space is taken back into that space before it widens the box.
+TEST(MotionModules, WorldSpaceVelocityAndForceWidenTheLocalBoxAlongTheirLocalAxes)
+{
+    ParticleClock clock;
+    Systems scope;
+    ParticleSystem* system = scope.Make("turned", true);
+    // A quarter turn about z: local x points along world y, so world x is local -y.
+    system->GetTransformPtr()->SetRotation(Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f));
+    system->GetSettings().moveWithTransform = kParticleSimulationLocal;
+    ParticleModuleSet& m = system->GetModules();
+    m.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    ParticleSystemRuntimeState& state = system->GetState();
+    struct Case
+    {
+        const char* name;
+        bool force;
+        float reach; // along world x over the start lifetime of 5 s
+    };
+    const Case cases[] = {
+        { "velocity 2 along world x", false, 2.0f * 5.0f },
+        { "force 2 along world x", true, 2.0f * 5.0f * 5.0f * 0.5f },
+    };
+    const float margin = 0.71f; // start size 1
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m.velocity.Reset();
+        m.force.Reset();
+        m.velocity.enabled = !c.force;
+        m.force.enabled = c.force;
+        m.velocity.inWorldSpace = m.force.inWorldSpace = true;
+        (c.force ? m.force.x : m.velocity.x).Reset(kMinMaxCurveScalar, 2.0f);
+        system->PrepareUpdateMainThread();
+        // The estimate from the settings alone, as for a system simulated lazily.
+        state.needsFullSimulation = false;
+        state.supportsProcedural = true;
+        ComputeBounds(*system, system->GetStorage(), state, GetRendererSettings(*system));
+        EXPECT_NEAR(state.boundsMin.y, -c.reach - margin, 1e-3f);
+        EXPECT_NEAR(state.boundsMax.y, margin, 1e-3f);
+        EXPECT_NEAR(state.boundsMax.x, margin, 1e-3f);
+        const AABB world = system->GetWorldBounds();
+        EXPECT_NEAR(world.m_Center.x + world.m_Extent.x, c.reach + margin, 1e-3f) << "the world box reaches along world x";
+    }
+}
