@@ -629,3 +629,74 @@ TEST(MotionModules, WorldSpaceVelocityAndForceWidenTheLocalBoxAlongTheirLocalAxe
         EXPECT_NEAR(world.m_Center.x + world.m_Extent.x, c.reach + margin, 1e-3f) << "the world box reaches along world x";
     }
 }
+
+// A rebuilt particle turns through the angle of its whole age; both rotation modules add to one
+// step's angular velocity; the sheet position follows the start frame, the cycles and the row.
+TEST(RotationAndSheetModules, ClosedFormTurnSummedSpinAndSheetPositions)
+{
+    LooseJob loose;
+    ParticleStorage storage(nullptr);
+    struct TurnCase
+    {
+        const char* name;
+        MinMaxCurveMode mode;
+        float value;
+        float expected; // a particle 0.5 s into a life of 2 s
+    };
+    for (const TurnCase& c : { TurnCase{ "constant", kMinMaxCurveScalar, 0.7853982f, 0.5f * 0.7853982f },
+                               TurnCase{ "the ramp t", kMinMaxCurveCurve, 1.0f, 2.0f * 0.25f * 0.25f * 0.5f } })
+    {
+        SCOPED_TRACE(c.name);
+        Fill(storage, 4, 2.0f, 25.0f);
+        storage.rotation[2][0] = 1.0f;
+        RotationModule& rotation = loose.modules.rotation;
+        rotation.curve.Reset(c.mode, c.value);
+        rotation.UpdateClosedForm(loose.job, storage);
+        EXPECT_NEAR(storage.rotation[2][0], 1.0f + c.expected, 1e-5f);
+    }
+
+    Fill(storage, 4);
+    storage.SetAngularVelocity(true);
+    for (int k = 0; k < 4; ++k)
+        storage.angularVelocity[2][k] = 0.0f;
+    loose.modules.rotation.curve.Reset(kMinMaxCurveScalar, 1.0f);
+    loose.modules.rotationBySpeed.curve.Reset(kMinMaxCurveScalar, 2.0f);
+    const float dt[4] = { 0.1f, 0.1f, 0.1f, 0.1f };
+    loose.modules.rotation.Update(loose.job, storage, 0, 4, dt);
+    loose.modules.rotationBySpeed.Update(loose.job, storage, 0, 4, dt);
+    EXPECT_FLOAT_EQ(storage.angularVelocity[2][0], 3.0f);
+
+    struct SheetCase
+    {
+        const char* name;
+        float cycles;
+        int32_t tilesY, rowIndex, animationType;
+        float startFrame, frameOverTime; // constants; a negative frame over time keeps the default ramp
+        float age, expected;
+    };
+    const SheetCase sheets[] = {
+        { "defaults at 0", 1.0f, 1, 0, 0, 0.0f, -1.0f, 0.0f, 0.0f },
+        { "defaults at 50", 1.0f, 1, 0, 0, 0.0f, -1.0f, 50.0f, 0.49995f },
+        { "two cycles at 50", 2.0f, 1, 0, 0, 0.0f, -1.0f, 50.0f, 0.9999f },
+        { "two cycles at 75", 2.0f, 1, 0, 0, 0.0f, -1.0f, 75.0f, 0.49985f },
+        { "constants", 1.0f, 1, 0, 0, 0.25f, 0.5f, 30.0f, 0.75f },
+        { "row 2 of 4 at 50", 1.0f, 4, 2, 1, 0.0f, -1.0f, 50.0f, 0.5f + 0.49995f * 0.25f },
+    };
+    for (const SheetCase& c : sheets)
+    {
+        SCOPED_TRACE(c.name);
+        UVModule sheet;
+        sheet.cycles = c.cycles;
+        sheet.tilesY = c.tilesY;
+        sheet.rowIndex = c.rowIndex;
+        sheet.animationType = c.animationType;
+        sheet.randomRow = false;
+        sheet.startFrame.Reset(kMinMaxCurveScalar, c.startFrame);
+        if (c.frameOverTime >= 0.0f)
+            sheet.frameOverTime.Reset(kMinMaxCurveScalar, c.frameOverTime);
+        Fill(storage, 4, 2.0f, c.age);
+        float positions[4] = {};
+        sheet.Update(storage, positions);
+        EXPECT_NEAR(positions[0], c.expected, 1e-5f);
+    }
+}
