@@ -3,11 +3,13 @@
 // closed forms of batch rebuilds, and the render-data modules.
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleRenderData.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/ParticleSystem/ParticleSystemUpdater.h"
 #include "Runtime/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/ParticleSystem/ParticleUpdateJob.h"
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
@@ -699,4 +701,46 @@ TEST(RotationAndSheetModules, ClosedFormTurnSummedSpinAndSheetPositions)
         sheet.Update(storage, positions);
         EXPECT_NEAR(positions[0], c.expected, 1e-5f);
     }
+}
+
+// Animation writes the three main settings while the system's update job runs: they are stored
+// at once, while a module setting first completes the job.
+TEST(InitialModule, AnimatedMainSettingsAreStoredWithoutWaitingForTheUpdateJob)
+{
+    ParticleClock clock;
+    Systems scope;
+    ParticleSystem* system = scope.Make("animated", true);
+    const ParticleSystemPropertyBinding binding;
+    struct Case
+    {
+        const char* name;
+        float value;
+        bool completesJob;
+    };
+    const Case cases[] = {
+        { "looping", 0.0f, false },
+        { "simulationSpeed", 2.5f, false },
+        { "startDelay", 1.5f, false },
+        { "InitialModule.startSpeed.scalar", 3.0f, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        clock.Frame(0.1);
+        GetParticleSystemUpdater()->BeginUpdate();
+        ASSERT_TRUE(system->IsUpdateJobScheduled());
+        GenericBinding generic;
+        ASSERT_TRUE(binding.GenerateBinding(core::string(c.name), false, generic));
+        BoundCurve bound;
+        ASSERT_NE(binding.BindValue(*system, generic, bound), nullptr);
+        binding.SetFloatValue(bound, c.value);
+        EXPECT_EQ(system->IsUpdateJobScheduled(), !c.completesJob);
+        EXPECT_EQ(binding.GetFloatValue(bound), c.value);
+        GetParticleSystemUpdater()->SyncAllParticleSystems();
+        GetParticleSystemUpdater()->EndUpdate();
+    }
+    EXPECT_FALSE(system->GetSettings().looping);
+    EXPECT_EQ(system->GetSettings().simulationSpeed, 2.5f);
+    EXPECT_EQ(system->GetSettings().startDelay.GetScalar(), 1.5f);
+    EXPECT_FALSE(system->GetSettings().startDelay.IsFastFormBuilt()) << "a constant has no fast form";
 }
