@@ -329,9 +329,10 @@ void CollisionModule::CollideWorld(dynamic_array<ParticleCollisionRecord>& recor
     const bool local = !job.settings->SimulatesInWorldSpace();
     const uint64_t budget = queryBudget;
     const uint64_t window = queryCursor < count ? std::max<uint64_t>(queryCursor, first) : first;
+    ParticleCollisionCache* const activeCache = ActiveCache();
 
     size_t begin = first, end = count;
-    if (cache != nullptr)
+    if (activeCache != nullptr)
     {
         begin = size_t(std::min<uint64_t>(window, count));
         end = size_t(std::min<uint64_t>(count, window + budget));
@@ -347,7 +348,7 @@ void CollisionModule::CollideWorld(dynamic_array<ParticleCollisionRecord>& recor
         dynamic_array<ParticleSweepBlock> blocks(kMemTempAlloc);
         blocks.resize_uninitialized(groups);
         // With the cache a fixed look-ahead of four cells, so that its hits serve later steps.
-        const float lookAhead = cache != nullptr ? std::max(voxelSize, 4.0f * voxelSize) : 0.0f;
+        const float lookAhead = activeCache != nullptr ? std::max(voxelSize, 4.0f * voxelSize) : 0.0f;
         FillParticlePaths(storage, begin, end, dt, radiusScale * 0.5f, lookAhead, local ? &state.emitterMatrix : nullptr, blocks.data());
 
         const size_t firstNew = records.size();
@@ -396,15 +397,15 @@ void CollisionModule::CollideWorld(dynamic_array<ParticleCollisionRecord>& recor
                 records[r].normal = Rotate(rotation, records[r].normal);
             }
         }
-        if (cache != nullptr)
+        if (activeCache != nullptr)
             for (size_t r = firstNew; r < records.size(); ++r)
             {
                 const ParticleCollisionRecord& record = records[r];
-                cache->AddPlane(record.rayStart, record.rayVector, voxelSize,
-                                ParticleCollisionCache::Plane{ record.normal, record.hitPoint, record.colliderInstanceID, record.receiverInstanceID });
+                activeCache->AddPlane(record.rayStart, record.rayVector, voxelSize,
+                                      ParticleCollisionCache::Plane{ record.normal, record.hitPoint, record.colliderInstanceID, record.receiverInstanceID });
             }
     }
-    if (cache != nullptr)
+    if (activeCache != nullptr)
     {
         if (first < begin)
             LookUpCache(records, job, storage, first, begin, dt);
@@ -465,7 +466,7 @@ void CollisionModule::Respond(const dynamic_array<ParticleCollisionRecord>& reco
 
     const ParticleSystemRuntimeState& state = *job.state;
     const bool local = !job.settings->SimulatesInWorldSpace();
-    const bool cached = type == kTypeWorld && cache != nullptr;
+    const bool cached = ActiveCache() != nullptr;
     const float minSq = minKillSpeed * minKillSpeed, maxSq = maxKillSpeed * maxKillSpeed;
     const size_t countBefore = storage.GetCount();
     for (size_t ri = records.size(); ri-- > 0;)

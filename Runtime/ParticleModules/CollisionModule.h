@@ -136,6 +136,10 @@ private:
     void LookUpCache(dynamic_array<ParticleCollisionRecord>& records, ParticleUpdateJob& job, const ParticleStorage& storage, size_t from, size_t to,
                      float dt) const;
 
+    // The cache this update uses: once made it is kept, but only world queries of quality 1 or
+    // 2 use it (quality 0 queries every particle's own path).
+    ParticleCollisionCache* ActiveCache() const { return type == kTypeWorld && quality >= 1 ? cache : nullptr; }
+
     ParticleCollisionCache* cache;
     // This update's planes.
     CollisionPlane planes[kMaxPlanes];

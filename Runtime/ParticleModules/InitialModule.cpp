@@ -505,20 +505,36 @@ ParticlePropertyField InitialModulePropertyBindings::GetField(ParticleSystem* sy
     return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
 }
 
-void InitialModulePropertyBindings::WriteProperty(ParticleSystem& system, int32_t index, float value)
+float InitialModulePropertyBindings::ReadProperty(ParticleSystem& system, int32_t index)
 {
-    ParticleSystemSettings& settings = system.GetSettings();
     switch (index)
     {
         case 0:
-            // Read by a running job only as a whole value: stored at once.
-            std::atomic_ref<bool>(settings.looping).store(ParticlePropertyToBool(value, kParticlePropertyBool), std::memory_order_relaxed);
+            return system.ReadMainLooping() ? 1.0f : 0.0f;
+        case 1:
+            return system.ReadMainSimulationSpeed();
+        case 2:
+            return system.ReadMainStartDelay();
+        default:
+            return ParticleModuleTableBindings::ReadProperty(system, index);
+    }
+}
+
+void InitialModulePropertyBindings::WriteProperty(ParticleSystem& system, int32_t index, float value)
+{
+    // The main settings are stored at once; the start values after the system's jobs.
+    switch (index)
+    {
+        case 0:
+            system.WriteMainLooping(ParticlePropertyToBool(value, kParticlePropertyBool));
             return;
         case 1:
-            std::atomic_ref<float>(settings.simulationSpeed).store(value, std::memory_order_relaxed);
+            system.WriteMainSimulationSpeed(value);
+            return;
+        case 2:
+            system.WriteMainStartDelay(value);
             return;
         default:
-            // The start delay's curve is rebuilt: after the jobs, as every module setting.
             ParticleModuleTableBindings::WriteProperty(system, index, value);
             return;
     }

@@ -72,13 +72,14 @@ private:
 };
 
 // Its animatable properties: three of the system's main settings ("looping", "simulationSpeed",
-// "startDelay"; the first two stored at once, the start delay after the system's jobs complete,
-// since a running job may evaluate its curve), then the start values.
+// "startDelay", read and written through the system's main-setting accessors without waiting for
+// its job), then the start values.
 class InitialModulePropertyBindings : public ParticleModuleTableBindings
 {
 public:
     int32_t GetPropertyCount() const override;
     core::string GetPropertyName(int32_t index) const override;
     ParticlePropertyField GetField(ParticleSystem* system, int32_t index) const override;
+    float ReadProperty(ParticleSystem& system, int32_t index) override;
     void WriteProperty(ParticleSystem& system, int32_t index, float value) override;
 };

@@ -3,11 +3,13 @@
 // closed forms of batch rebuilds, and the render-data modules.
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleRenderData.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/ParticleSystem/ParticleSystemUpdater.h"
 #include "Runtime/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/ParticleSystem/ParticleUpdateJob.h"
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
@@ -595,4 +597,163 @@ TEST(RotationAndSheetModules, DefaultTurnAndSheetLimits)
     sheet.Validate();
     EXPECT_EQ(sheet.cycles, 2.0f);
     EXPECT_EQ(sheet.rowIndex, 3);
+}
+
+// The estimated box of a local system lies in its own space: a velocity or force given in world
+// space is taken back into that space before it widens the box.
+TEST(MotionModules, WorldSpaceVelocityAndForceWidenTheLocalBoxAlongTheirLocalAxes)
+{
+    ParticleClock clock;
+    Systems scope;
+    ParticleSystem* system = scope.Make("turned", true);
+    // A quarter turn about z: local x points along world y, so world x is local -y.
+    system->GetTransformPtr()->SetRotation(Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f));
+    system->GetSettings().moveWithTransform = kParticleSimulationLocal;
+    ParticleModuleSet& m = system->GetModules();
+    m.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    ParticleSystemRuntimeState& state = system->GetState();
+    struct Case
+    {
+        const char* name;
+        bool force;
+        float reach; // along world x over the start lifetime of 5 s
+    };
+    const Case cases[] = {
+        { "velocity 2 along world x", false, 2.0f * 5.0f },
+        { "force 2 along world x", true, 2.0f * 5.0f * 5.0f * 0.5f },
+    };
+    const float margin = 0.71f; // start size 1
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m.velocity.Reset();
+        m.force.Reset();
+        m.velocity.enabled = !c.force;
+        m.force.enabled = c.force;
+        m.velocity.inWorldSpace = m.force.inWorldSpace = true;
+        (c.force ? m.force.x : m.velocity.x).Reset(kMinMaxCurveScalar, 2.0f);
+        system->PrepareUpdateMainThread();
+        // The estimate from the settings alone, as for a system simulated lazily.
+        state.needsFullSimulation = false;
+        state.supportsProcedural = true;
+        ComputeBounds(*system, system->GetStorage(), state, GetRendererSettings(*system));
+        EXPECT_NEAR(state.boundsMin.y, -c.reach - margin, 1e-3f);
+        EXPECT_NEAR(state.boundsMax.y, margin, 1e-3f);
+        EXPECT_NEAR(state.boundsMax.x, margin, 1e-3f);
+        const AABB world = system->GetWorldBounds();
+        EXPECT_NEAR(world.m_Center.x + world.m_Extent.x, c.reach + margin, 1e-3f) << "the world box reaches along world x";
+    }
+}
+
+// A rebuilt particle turns through the angle of its whole age; both rotation modules add to one
+// step's angular velocity; the sheet position follows the start frame, the cycles and the row.
+TEST(RotationAndSheetModules, ClosedFormTurnSummedSpinAndSheetPositions)
+{
+    LooseJob loose;
+    ParticleStorage storage(nullptr);
+    struct TurnCase
+    {
+        const char* name;
+        MinMaxCurveMode mode;
+        float value;
+        float expected; // a particle 0.5 s into a life of 2 s
+    };
+    for (const TurnCase& c : { TurnCase{ "constant", kMinMaxCurveScalar, 0.7853982f, 0.5f * 0.7853982f },
+                               TurnCase{ "the ramp t", kMinMaxCurveCurve, 1.0f, 2.0f * 0.25f * 0.25f * 0.5f } })
+    {
+        SCOPED_TRACE(c.name);
+        Fill(storage, 4, 2.0f, 25.0f);
+        storage.rotation[2][0] = 1.0f;
+        RotationModule& rotation = loose.modules.rotation;
+        rotation.curve.Reset(c.mode, c.value);
+        rotation.UpdateClosedForm(loose.job, storage);
+        EXPECT_NEAR(storage.rotation[2][0], 1.0f + c.expected, 1e-5f);
+    }
+
+    Fill(storage, 4);
+    storage.SetAngularVelocity(true);
+    for (int k = 0; k < 4; ++k)
+        storage.angularVelocity[2][k] = 0.0f;
+    loose.modules.rotation.curve.Reset(kMinMaxCurveScalar, 1.0f);
+    loose.modules.rotationBySpeed.curve.Reset(kMinMaxCurveScalar, 2.0f);
+    const float dt[4] = { 0.1f, 0.1f, 0.1f, 0.1f };
+    loose.modules.rotation.Update(loose.job, storage, 0, 4, dt);
+    loose.modules.rotationBySpeed.Update(loose.job, storage, 0, 4, dt);
+    EXPECT_FLOAT_EQ(storage.angularVelocity[2][0], 3.0f);
+
+    struct SheetCase
+    {
+        const char* name;
+        float cycles;
+        int32_t tilesY, rowIndex, animationType;
+        float startFrame, frameOverTime; // constants; a negative frame over time keeps the default ramp
+        float age, expected;
+    };
+    const SheetCase sheets[] = {
+        { "defaults at 0", 1.0f, 1, 0, 0, 0.0f, -1.0f, 0.0f, 0.0f },
+        { "defaults at 50", 1.0f, 1, 0, 0, 0.0f, -1.0f, 50.0f, 0.49995f },
+        { "two cycles at 50", 2.0f, 1, 0, 0, 0.0f, -1.0f, 50.0f, 0.9999f },
+        { "two cycles at 75", 2.0f, 1, 0, 0, 0.0f, -1.0f, 75.0f, 0.49985f },
+        { "constants", 1.0f, 1, 0, 0, 0.25f, 0.5f, 30.0f, 0.75f },
+        { "row 2 of 4 at 50", 1.0f, 4, 2, 1, 0.0f, -1.0f, 50.0f, 0.5f + 0.49995f * 0.25f },
+    };
+    for (const SheetCase& c : sheets)
+    {
+        SCOPED_TRACE(c.name);
+        UVModule sheet;
+        sheet.cycles = c.cycles;
+        sheet.tilesY = c.tilesY;
+        sheet.rowIndex = c.rowIndex;
+        sheet.animationType = c.animationType;
+        sheet.randomRow = false;
+        sheet.startFrame.Reset(kMinMaxCurveScalar, c.startFrame);
+        if (c.frameOverTime >= 0.0f)
+            sheet.frameOverTime.Reset(kMinMaxCurveScalar, c.frameOverTime);
+        Fill(storage, 4, 2.0f, c.age);
+        float positions[4] = {};
+        sheet.Update(storage, positions);
+        EXPECT_NEAR(positions[0], c.expected, 1e-5f);
+    }
+}
+
+// Animation writes the three main settings while the system's update job runs: they are stored
+// at once, while a module setting first completes the job.
+TEST(InitialModule, AnimatedMainSettingsAreStoredWithoutWaitingForTheUpdateJob)
+{
+    ParticleClock clock;
+    Systems scope;
+    ParticleSystem* system = scope.Make("animated", true);
+    const ParticleSystemPropertyBinding binding;
+    struct Case
+    {
+        const char* name;
+        float value;
+        bool completesJob;
+    };
+    const Case cases[] = {
+        { "looping", 0.0f, false },
+        { "simulationSpeed", 2.5f, false },
+        { "startDelay", 1.5f, false },
+        { "InitialModule.startSpeed.scalar", 3.0f, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        clock.Frame(0.1);
+        GetParticleSystemUpdater()->BeginUpdate();
+        ASSERT_TRUE(system->IsUpdateJobScheduled());
+        GenericBinding generic;
+        ASSERT_TRUE(binding.GenerateBinding(core::string(c.name), false, generic));
+        BoundCurve bound;
+        ASSERT_NE(binding.BindValue(*system, generic, bound), nullptr);
+        binding.SetFloatValue(bound, c.value);
+        EXPECT_EQ(system->IsUpdateJobScheduled(), !c.completesJob);
+        EXPECT_EQ(binding.GetFloatValue(bound), c.value);
+        GetParticleSystemUpdater()->SyncAllParticleSystems();
+        GetParticleSystemUpdater()->EndUpdate();
+    }
+    EXPECT_FALSE(system->GetSettings().looping);
+    EXPECT_EQ(system->GetSettings().simulationSpeed, 2.5f);
+    EXPECT_EQ(system->GetSettings().startDelay.GetScalar(), 1.5f);
+    EXPECT_FALSE(system->GetSettings().startDelay.IsFastFormBuilt()) << "a constant has no fast form";
 }

@@ -61,7 +61,7 @@ void ParticleModuleTableBindings::RegisterProperties(dynamic_array<PropertyBindi
         const core::string name = GetPropertyName(i);
         const ParticlePropertyField field = GetField(nullptr, i);
         const bool boolean = field.kind == kParticlePropertyBool || field.kind == kParticlePropertyNonZeroBool;
-        list.push_back(PropertyBindingEntry{ ParticlePropertyHash(name.c_str(), name.size()), this, boolean ? &BuiltinTypes::Bool : &BuiltinTypes::Float, i });
+        ParticleSystemPropertyBinding::AddEntry(list, ParticlePropertyHash(name.c_str(), name.size()), this, boolean ? &BuiltinTypes::Bool : &BuiltinTypes::Float, i);
     }
 }
 
@@ -121,6 +121,12 @@ void ParticleModuleTableBindings::WriteProperty(ParticleSystem& system, int32_t 
 }
 
 // ---- The registry --------------------------------------------------------------------------------
+
+void ParticleSystemPropertyBinding::AddEntry(dynamic_array<PropertyBindingEntry>& list, uint32_t propertyHash, IParticleSystemModulePropertyBindings* bindings,
+                                             const RuntimeTypeInfo* valueType, int32_t index)
+{
+    list.push_back(PropertyBindingEntry{ propertyHash, bindings, valueType, index });
+}
 
 struct ParticleSystemPropertyBinding::Bindings
 {

@@ -86,6 +86,10 @@ class ParticleSystemPropertyBinding : public IAnimationBinding
 public:
     static constexpr int32_t kBindingType = 27;
 
+    // Appends one registered property to the list (the registration of every bindings class).
+    static void AddEntry(dynamic_array<PropertyBindingEntry>& list, uint32_t propertyHash, IParticleSystemModulePropertyBindings* bindings,
+                         const RuntimeTypeInfo* valueType, int32_t index);
+
     // Registers every bindings class and sorts the entries by identifier (as signed values).
     ParticleSystemPropertyBinding();
     ~ParticleSystemPropertyBinding() override;

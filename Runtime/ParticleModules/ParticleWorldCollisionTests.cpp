@@ -27,8 +27,10 @@ void DropParticleOntoTheGround(int32_t collisionMode, int32_t groundID)
         const char* name;
         int32_t quality;
         bool messages;
+        int32_t qualityBefore; // of an earlier update, which may have made the cache
     };
-    for (const Case& c : { Case{ "every particle queried", 0, true }, Case{ "budgeted, with the cache", 1, true }, Case{ "no messages", 0, false } })
+    for (const Case& c : { Case{ "every particle queried", 0, true, 0 }, Case{ "budgeted, with the cache", 1, true, 1 }, Case{ "no messages", 0, false, 0 },
+                           Case{ "every particle queried again after a budgeted update", 0, true, 1 } })
     {
         SCOPED_TRACE(c.name);
         ParticleSystemSettings settings;
@@ -60,13 +62,15 @@ void DropParticleOntoTheGround(int32_t collisionMode, int32_t groundID)
         CollisionModule& collision = modules.collision;
         collision.enabled = true;
         collision.type = CollisionModule::kTypeWorld;
-        collision.quality = c.quality;
+        collision.quality = c.qualityBefore;
         collision.radiusScale = 0.1f;
         collision.collisionMessages = c.messages;
         collision.collisionMode = collisionMode;
         collision.PrepareUpdate(job);
+        collision.quality = c.quality;
+        collision.PrepareUpdate(job);
         collision.TransformPlanes(job);
-        EXPECT_EQ(collision.GetCache() != nullptr, c.quality >= 1);
+        EXPECT_EQ(collision.GetCache() != nullptr, c.qualityBefore >= 1) << "a cache once made is kept";
         collision.Update(job, storage, 0, 0.05f);
         EXPECT_NEAR(storage.velocity[1][0], 10.0f, 1e-3f) << "bounced";
         EXPECT_GT(storage.position[1][0], 0.5f) << "back above the top";
@@ -76,9 +80,9 @@ void DropParticleOntoTheGround(int32_t collisionMode, int32_t groundID)
             EXPECT_EQ(storage.collisionEvents[0].colliderInstanceID, groundID);
             EXPECT_NEAR(storage.collisionEvents[0].normal.y, 1.0f, 1e-4f);
         }
-        if (c.quality >= 1)
+        if (collision.GetCache() != nullptr)
         {
-            EXPECT_EQ(collision.GetCache()->GetPlaneCount(), 1u) << "the hit is learnt";
+            EXPECT_EQ(collision.GetCache()->GetPlaneCount(), c.quality >= 1 ? 1u : 0u) << "the hit is learnt only by budgeted queries";
         }
     }
 }

@@ -20,6 +20,7 @@
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <type_traits>
@@ -458,6 +459,20 @@ bool GetModuleSpaceConversionPair(bool systemInWorldSpace, bool moduleInWorldSpa
     FillConversion(systemInWorldSpace ? inverseEmitter : emitter, second);
     return true;
 }
+
+// ---- The main settings animation drives ----------------------------------------------------------
+
+bool ParticleSystem::ReadMainLooping() const { return std::atomic_ref<bool>(m_Settings->looping).load(std::memory_order_relaxed); }
+
+void ParticleSystem::WriteMainLooping(bool looping) { std::atomic_ref<bool>(m_Settings->looping).store(looping, std::memory_order_relaxed); }
+
+float ParticleSystem::ReadMainSimulationSpeed() const { return std::atomic_ref<float>(m_Settings->simulationSpeed).load(std::memory_order_relaxed); }
+
+void ParticleSystem::WriteMainSimulationSpeed(float speed) { std::atomic_ref<float>(m_Settings->simulationSpeed).store(speed, std::memory_order_relaxed); }
+
+float ParticleSystem::ReadMainStartDelay() const { return m_Settings->startDelay.GetScalar(); }
+
+void ParticleSystem::WriteMainStartDelay(float delay) { m_Settings->startDelay.SetScalar(delay); }
 
 void RegisterParticleSystemClasses()
 {

@@ -131,6 +131,15 @@ public:
     size_t GetParticleCount() const;
     void ReadParticles(ParticleSnapshot* snapshots, size_t count, size_t first) const;
     ParticleSystemRenderer* GetRenderer() const;
+    // The main settings that animation drives. None of them waits for the system's job: the
+    // job reads "looping" and "simulationSpeed" only as whole values and never the start delay.
+    bool ReadMainLooping() const;
+    void WriteMainLooping(bool looping);
+    float ReadMainSimulationSpeed() const;
+    void WriteMainSimulationSpeed(float speed);
+    // The start delay curve's scalar; a write rebuilds the curve's fast form.
+    float ReadMainStartDelay() const;
+    void WriteMainStartDelay(float delay);
 
     // ---- Transform state
     // The emitter's matrices, rotation, scales and position into state (the system's own or a

@@ -679,15 +679,16 @@ void ComputeBounds(ParticleSystem& system, ParticleStorage& storage, ParticleSys
                 hi[axis] = std::max(hi[axis], hi[axis] + dMax[axis]);
             }
         };
+        // The box is in the system's own space: a world-space vector is taken back into it.
         Vector3f dMin, dMax;
         if (m.velocity.enabled)
         {
-            m.velocity.GetDisplacementBounds(state.emitterMatrix, lifetime, dMin, dMax);
+            m.velocity.GetDisplacementBounds(state.inverseEmitterMatrix, lifetime, dMin, dMax);
             displace(dMin, dMax);
         }
         if (m.force.enabled)
         {
-            m.force.GetDisplacementBounds(state.emitterMatrix, lifetime, dMin, dMax);
+            m.force.GetDisplacementBounds(state.inverseEmitterMatrix, lifetime, dMin, dMax);
             displace(dMin, dMax);
         }
         if (renderer.present && renderer.renderMode == ParticleRenderMode::Stretch)
