@@ -14,8 +14,11 @@
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
 #include "Game/Testing/PreferencesFolder.h"
+#include "Game/Testing/ServedLobby.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
@@ -536,15 +539,18 @@ TEST(LobbyScreenScene, TheShownListsStakeAndPaceTabsGoWithQuickJoin)
     }
 }
 
-// The bottom bar's sign-out: the banner the lobby showed is hidden, the next lobby-list reply asks
-// for no room list, and the sign-in scene is loaded at once.
-TEST(LobbyScreenScene, TheBottomBarsSignOutHidesTheBannerAndLoadsTheSignInScene)
+// The bottom bar's sign-out, signed in to the game server on 127.0.0.1: the banner the lobby
+// showed is hidden, the next lobby-list reply asks for no room list, the server gets the sign-out
+// and the sign-in scene is loaded at once.
+TEST(LobbyScreenScene, TheBottomBarsSignOutHidesTheBannerSignsOutAndLoadsTheSignInScene)
 {
     namespace t = lobbyscreenscenetests;
     namespace api = OrvexEngine;
     namespace ui = OrvexEngine::UI;
     namespace L = GameLiterals::Lobby;
     t::LobbySceneFixture f;
+    gametest::ServedLobby served(f.scope, "ann");
+    ASSERT_TRUE(served.server);
     Game::UIManager* manager = Game::UIManager::GetInstance();
     ScriptRef<api::GameObject> banner = api::GameObject::New(ScriptStringNew("Banner").Get());
     banner->SetActive(false);
@@ -569,5 +575,15 @@ TEST(LobbyScreenScene, TheBottomBarsSignOutHidesTheBannerAndLoadsTheSignInScene)
     EXPECT_FALSE(banner->get_activeSelf());
     EXPECT_TRUE(f.session->Reconnecting);
     EXPECT_EQ(webpaneltest::Scenes(), std::vector<std::string>{ L::kLoginScene });
+    const std::string logout = std::string("action='") + LegacyLiterals::Request::kLogout + "'";
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] {
+        for (const std::string& message : served.server->LegacyRecord().messages)
+            if (message.find(logout) != std::string::npos)
+                return true;
+        return false;
+    })) << "the game server got the sign-out";
+    EXPECT_FALSE(f.session->GetClient().IsConnected());
+    f.Settle();
+    EXPECT_FALSE(f.session->Connected) << "the session sees its connection end";
     EXPECT_FALSE(f.log.Contains("Exception"));
 }
