@@ -64,6 +64,8 @@ constexpr float kFooterGroupGap = 6.0f;
 // The stake tabs: their row's top level with the category tabs', above the panel's top.
 constexpr float kStakeTab = 74.0f;
 constexpr float kStakeTabsRise = 30.0f;
+// A selected tab's label, as the controller paints it.
+constexpr Kit::Colour kSelectedLabel{ 0.0f, 0.0f, 0.0f, 1.0f };
 // The categories a tab each (the first is every room's), with their label keys.
 constexpr const char* kCategoryTabs[3] = { LobbyLit::kDefaultCategoryTab, "Hot", "Quick" };
 constexpr const char* kCategoryKeys[3] = { "lobby_tab_all", "lobby_tab_hot", "lobby_tab_quick" };
@@ -282,7 +284,8 @@ struct AlsoTell
 
 ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name, const Kit::Place& place, const std::vector<std::string>& values,
                                        ScriptObject* target, const char* method, Caption caption = Caption::None, const char* captionKey = "",
-                                       float width = 74.0f, const std::vector<std::string>& labelKeys = {}, AlsoTell also = {})
+                                       float width = 74.0f, const std::vector<std::string>& labelKeys = {}, AlsoTell also = {},
+                                       const std::string& selected = std::string())
 {
     ScriptRef<api::GameObject> group = Kit::Node(name, parent, place);
     constexpr float kCaptionWidth = 96.0f;
@@ -300,13 +303,17 @@ ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name
     for (size_t i = 0; i < values.size(); ++i)
     {
         ScriptRef<api::GameObject> tab = Kit::Node(values[i].c_str(), group.Get(), Left(first + float(i) * (width + 4.0f), 0.0f, width, place.height));
-        ScriptRef<ui::Image> frame = Kit::AddImage(tab.Get(), Kit::kPlate);
+        // The row's value at the start shows the selected look the controller gives a selection:
+        // choosing that value again repaints nothing.
+        const bool chosen = !selected.empty() && values[i] == selected;
+        ScriptRef<ui::Image> frame = Kit::AddImage(tab.Get(), chosen ? Kit::kButtonGold : Kit::kPlate);
         frame->set_raycastTarget(true);
         ScriptRef<api::GameObject> label = Kit::FillNode("Label", tab.Get());
+        const Kit::TextStyle look = Style(12, chosen ? kSelectedLabel : Kit::kText, true);
         if (i < labelKeys.size())
-            Kit::AddLabel(label.Get(), labelKeys[i], Style(12, Kit::kText, true));
+            Kit::AddLabel(label.Get(), labelKeys[i], look);
         else
-            Kit::AddText(label.Get(), values[i], Style(12, Kit::kText, true));
+            Kit::AddText(label.Get(), values[i], look);
         ScriptRef<ui::Button> button = tab->AddComponent<ui::Button>();
         button->set_targetGraphic(frame.Get());
         Kit::OnClick(button.Get(), target, method, values[i]);
@@ -386,19 +393,19 @@ void ListPanel(api::GameObject* canvas, api::GameObject* parts, LobbyController*
     {
         const std::vector<std::string> seats = list == 5 || list == 6 ? std::vector<std::string>{ "5", "2", "9" } : std::vector<std::string>{ "2", "6", "9" };
         lobby->filterGroupF[at] = FilterGroup(footer.Get(), "FilterF", Left(next, 0.0f, 3.0f * tabWidth + 8.0f, 22.0f), seats, lobby, "SelectFilterF", Caption::None,
-                                              "", tabWidth);
+                                              "", tabWidth, {}, {}, lobby->filterValueF);
         next += 3.0f * tabWidth + 8.0f + kFooterGroupGap;
     }
     if (paceTabs)
         lobby->filterGroupG[at] = FilterGroup(footer.Get(), "FilterG", Left(next, 0.0f, 3.0f * tabWidth + 8.0f, 22.0f),
                                               { LobbyLit::kFilterAllC, "normal", "fast" }, lobby, "SelectFilterG", Caption::None, "", tabWidth,
-                                              { "lobby_pace_every", "lobby_pace_normal", "lobby_pace_fast" });
+                                              { "lobby_pace_every", "lobby_pace_normal", "lobby_pace_fast" }, {}, lobby->filterValueG);
     // The stake filters (A) at the right of the category tabs' row, above the panel: every list
     // has them, and the shown list's row is the one in sight. Quick join and a room's details
     // ask with the chosen stakes.
     lobby->filterGroupA[at] = FilterGroup(panel.Get(), "FilterA", Kit::Place{ 1.0f, 1.0f, 0.0f, kStakeTabsRise, 3.0f * kStakeTab + 8.0f, 28.0f },
                                           { LobbyLit::kFilterAllA, "Low", "High" }, lobby, "SelectFilterA", Caption::None, "", kStakeTab,
-                                          { "lobby_stakes_all", "lobby_stakes_low", "lobby_stakes_high" });
+                                          { "lobby_stakes_all", "lobby_stakes_low", "lobby_stakes_high" }, {}, lobby->filterValueA);
     panel->SetActive(list == 0);
 }
 

@@ -493,7 +493,7 @@ TEST(LobbyScreenScene, TypingASearchBeforeAnyListShowsTheTypedText)
 }
 
 // The shown list's stake tabs (above it, beside the category tabs) and pace tabs (in its footer)
-// are on the screen: a tap on each marks that tab, and the quick join then asks the web service
+// are on the screen, their starting values marked: a tap on another marks that tab, and the quick join then asks the web service
 // for a table of that stake and pace.
 TEST(LobbyScreenScene, TheShownListsStakeAndPaceTabsGoWithQuickJoin)
 {
@@ -514,6 +514,11 @@ TEST(LobbyScreenScene, TheShownListsStakeAndPaceTabsGoWithQuickJoin)
         f.Start(c.kind, 0.0f);
         Game::LobbyController* lobby = f.scene->lobby;
         api::GameObject* panel = lobby->listHeaders[size_t(Game::LobbyController::ListOfKind(c.kind))].Get();
+        // The values they start with show selected.
+        for (const std::string& path : { std::string("FilterA/") + L::kFilterAllA, std::string("Footer/FilterG/") + L::kFilterAllC })
+            EXPECT_EQ(panel->get_transform()->Find(ScriptStringNew(path.c_str()).Get())->GetComponent<ui::Image>()->get_sprite().Get(),
+                      lobby->selectedFilterImage->get_sprite().Get())
+                << path;
         for (const std::string& path : { std::string("FilterA/") + c.stake, std::string("Footer/FilterG/") + c.pace })
         {
             SCOPED_TRACE(path);
