@@ -1,11 +1,12 @@
 // The interface layer: the UI manager's scene objects, made from the art kit on the start scene's
 // two interface canvases and kept across scenes. The header (hidden by the sign-in screen, shown
 // by the home screen): the bar with the player's name, the avatar holder (its raw image shows a
-// default avatar until the downloaded one arrives), the balance and the ping line. Over every
-// screen: the version line, the dimming backdrop, the loading overlay (its first child the busy
-// indicator, which turns while shown) and the game-wide pop-up.
+// default avatar until the downloaded one arrives) with the lobby's banner, the balance and the
+// ping line. Over every screen: the version line, the dimming backdrop, the loading overlay (its
+// first child the busy indicator, which turns while shown) and the game-wide pop-up.
 #include "Content/Scripts/ContentGameScreens.h"
 
+#include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/OlderClient/OrientationSettingScene.h"
@@ -65,6 +66,15 @@ void BuildHeader(Game::UIManager* manager, api::GameObject* canvas)
     kit::AddImage(kit::FillNode("Ring", avatar.Get()).Get(), kit::kAvatarRing);
     manager->avatarImage = image;
     manager->secondaryObject = avatar;
+    // The lobby's banner on the avatar's lower right: the header badge, a star on the gold badge.
+    // Hidden until the lobby shows it; tables and signing out hide it again, and it goes with the
+    // avatar wherever a screen hides that.
+    ScriptRef<api::GameObject> banner = kit::Node("Banner", avatar.Get(), kit::Place{ 1.0f, 0.0f, 6.0f, -4.0f, 22.0f, 22.0f });
+    ScriptRef<api::GameObject> badge = kit::FillNode(GameLiterals::Lobby::kHeaderBadge, banner.Get());
+    kit::AddImage(badge.Get(), kit::kBadge, kit::kGold);
+    kit::AddImage(kit::FillNode("Star", badge.Get(), 4.0f).Get(), kit::kIconStar, kit::kTextOnGold);
+    banner->SetActive(false);
+    manager->bannerObject = banner;
 
     ScriptRef<api::GameObject> balance = kit::Node("Balance", canvas, kit::Place{ 0.0f, 1.0f, kContentHeaderBalanceLeft, -kContentHeaderBalanceTop, 220.0f, kContentHeaderBalanceHeight });
     kit::AddImage(kit::Node("Coin", balance.Get(), kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 18.0f, 18.0f }).Get(), kit::kIconCoin);

@@ -55,6 +55,17 @@ constexpr float kPanelTop = -142.0f;
 constexpr float kPanelWidth = 616.0f;
 constexpr float kPanelHeight = 284.0f;
 constexpr float kRowWidth = 592.0f;
+// The footer's tab rows: from the right of the hide-full switch, a gap between two rows; a list
+// with both rows gives each tab less room, so both end before the search buttons.
+constexpr float kFooterTabsLeft = 146.0f;
+constexpr float kFooterTab = 74.0f;
+constexpr float kFooterNarrowTab = 58.0f;
+constexpr float kFooterGroupGap = 6.0f;
+// The stake tabs: their row's top level with the category tabs', above the panel's top.
+constexpr float kStakeTab = 74.0f;
+constexpr float kStakeTabsRise = 30.0f;
+// A selected tab's label, as the controller paints it.
+constexpr Kit::Colour kSelectedLabel{ 0.0f, 0.0f, 0.0f, 1.0f };
 // The categories a tab each (the first is every room's), with their label keys.
 constexpr const char* kCategoryTabs[3] = { LobbyLit::kDefaultCategoryTab, "Hot", "Quick" };
 constexpr const char* kCategoryKeys[3] = { "lobby_tab_all", "lobby_tab_hot", "lobby_tab_quick" };
@@ -273,7 +284,8 @@ struct AlsoTell
 
 ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name, const Kit::Place& place, const std::vector<std::string>& values,
                                        ScriptObject* target, const char* method, Caption caption = Caption::None, const char* captionKey = "",
-                                       float width = 74.0f, const std::vector<std::string>& labelKeys = {}, AlsoTell also = {})
+                                       float width = 74.0f, const std::vector<std::string>& labelKeys = {}, AlsoTell also = {},
+                                       const std::string& selected = std::string())
 {
     ScriptRef<api::GameObject> group = Kit::Node(name, parent, place);
     constexpr float kCaptionWidth = 96.0f;
@@ -291,13 +303,17 @@ ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name
     for (size_t i = 0; i < values.size(); ++i)
     {
         ScriptRef<api::GameObject> tab = Kit::Node(values[i].c_str(), group.Get(), Left(first + float(i) * (width + 4.0f), 0.0f, width, place.height));
-        ScriptRef<ui::Image> frame = Kit::AddImage(tab.Get(), Kit::kPlate);
+        // The row's value at the start shows the selected look the controller gives a selection:
+        // choosing that value again repaints nothing.
+        const bool chosen = !selected.empty() && values[i] == selected;
+        ScriptRef<ui::Image> frame = Kit::AddImage(tab.Get(), chosen ? Kit::kButtonGold : Kit::kPlate);
         frame->set_raycastTarget(true);
         ScriptRef<api::GameObject> label = Kit::FillNode("Label", tab.Get());
+        const Kit::TextStyle look = Style(12, chosen ? kSelectedLabel : Kit::kText, true);
         if (i < labelKeys.size())
-            Kit::AddLabel(label.Get(), labelKeys[i], Style(12, Kit::kText, true));
+            Kit::AddLabel(label.Get(), labelKeys[i], look);
         else
-            Kit::AddText(label.Get(), values[i], Style(12, Kit::kText, true));
+            Kit::AddText(label.Get(), values[i], look);
         ScriptRef<ui::Button> button = tab->AddComponent<ui::Button>();
         button->set_targetGraphic(frame.Get());
         Kit::OnClick(button.Get(), target, method, values[i]);
@@ -348,7 +364,7 @@ void ListPanel(api::GameObject* canvas, api::GameObject* parts, LobbyController*
     lobby->rowPrefabs[at] = RowPrefab(list, parts, prompt);
 
     ScriptRef<api::GameObject> footer = Kit::Node("Footer", panel.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 22.0f, kRowWidth, 26.0f });
-    lobby->hideFullToggles[at] = Switch(footer.Get(), "HideFull", Left(0.0f, 0.0f, 150.0f, 22.0f), "lobby_hide_full");
+    lobby->hideFullToggles[at] = Switch(footer.Get(), "HideFull", Left(0.0f, 0.0f, kFooterTabsLeft - 6.0f, 22.0f), "lobby_hide_full");
     Kit::OnChange(lobby->hideFullToggles[at]->onValueChanged.Get(), lobby, "ApplyHideFullRooms");
     // The search bar's parts of this list: the open and closed marks, the buttons that open and
     // close it, the closed view and the open bar's group.
@@ -365,14 +381,31 @@ void ListPanel(api::GameObject* canvas, api::GameObject* parts, LobbyController*
     Kit::OnClick(close.Get(), lobby, "CloseSearch");
     lobby->closeSearchButtons[at] = close->get_gameObject();
 
-    // The seat filters of the lists that have them (F), beside the switch; the other groups'
-    // values are kept with the parts.
-    const std::vector<std::string> seats = list == 5 || list == 6 ? std::vector<std::string>{ "5", "2", "9" } : std::vector<std::string>{ "2", "6", "9" };
-    if (list == 0 || list == 2 || list == 5 || list == 6)
-        lobby->filterGroupF[at] = FilterGroup(footer.Get(), "FilterF", Left(170.0f, 0.0f, 240.0f, 22.0f), seats, lobby, "SelectFilterF");
-    if (list == 0 || list == 1 || list == 2 || list == 4)
-        lobby->filterGroupG[at] = FilterGroup(parts, "FilterG", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kFilterAllC, "2", "6" }, lobby, "SelectFilterG");
-    lobby->filterGroupA[at] = FilterGroup(parts, "FilterA", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kFilterAllA, "Low", "High" }, lobby, "SelectFilterA");
+    // The footer's tab rows beside the switch: the seat filters (F) and the pace filters (G) of
+    // the lists that have them, narrower where a list has both. Quick join asks for a table of
+    // the chosen seats and pace.
+    const bool seatTabs = list == 0 || list == 2 || list == 5 || list == 6;
+    const bool paceTabs = list == 0 || list == 1 || list == 2 || list == 4;
+    const bool both = seatTabs && paceTabs;
+    const float tabWidth = both ? kFooterNarrowTab : kFooterTab;
+    float next = kFooterTabsLeft;
+    if (seatTabs)
+    {
+        const std::vector<std::string> seats = list == 5 || list == 6 ? std::vector<std::string>{ "5", "2", "9" } : std::vector<std::string>{ "2", "6", "9" };
+        lobby->filterGroupF[at] = FilterGroup(footer.Get(), "FilterF", Left(next, 0.0f, 3.0f * tabWidth + 8.0f, 22.0f), seats, lobby, "SelectFilterF", Caption::None,
+                                              "", tabWidth, {}, {}, lobby->filterValueF);
+        next += 3.0f * tabWidth + 8.0f + kFooterGroupGap;
+    }
+    if (paceTabs)
+        lobby->filterGroupG[at] = FilterGroup(footer.Get(), "FilterG", Left(next, 0.0f, 3.0f * tabWidth + 8.0f, 22.0f),
+                                              { LobbyLit::kFilterAllC, "normal", "fast" }, lobby, "SelectFilterG", Caption::None, "", tabWidth,
+                                              { "lobby_pace_every", "lobby_pace_normal", "lobby_pace_fast" }, {}, lobby->filterValueG);
+    // The stake filters (A) at the right of the category tabs' row, above the panel: every list
+    // has them, and the shown list's row is the one in sight. Quick join and a room's details
+    // ask with the chosen stakes.
+    lobby->filterGroupA[at] = FilterGroup(panel.Get(), "FilterA", Kit::Place{ 1.0f, 1.0f, 0.0f, kStakeTabsRise, 3.0f * kStakeTab + 8.0f, 28.0f },
+                                          { LobbyLit::kFilterAllA, "Low", "High" }, lobby, "SelectFilterA", Caption::None, "", kStakeTab,
+                                          { "lobby_stakes_all", "lobby_stakes_low", "lobby_stakes_high" }, {}, lobby->filterValueA);
     panel->SetActive(list == 0);
 }
 
@@ -514,7 +547,7 @@ void CustomRoomsView(api::GameObject* canvas, LobbyController* lobby)
     view->SetActive(false);
 }
 
-// The bottom bar: leave, custom rooms, the search field and quick join.
+// The bottom bar: leave, custom rooms, the search field, sign-out and quick join.
 void BottomBar(api::GameObject* canvas, LobbyController* lobby)
 {
     ScriptRef<api::GameObject> bar = Kit::Node("BottomBar", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 30.0f, 616.0f, 44.0f });
@@ -524,10 +557,12 @@ void BottomBar(api::GameObject* canvas, LobbyController* lobby)
     lobby->customRoomsButton = Kit::AddButton(bar.Get(), "CustomRooms", Left(112.0f, 0.0f, 124.0f, 40.0f), Kit::kButtonDark, "lobby_custom_rooms_short",
                                               Style(14, Kit::kText, true), Kit::kIconLock);
     Kit::OnClick(lobby->customRoomsButton.Get(), lobby, "OpenCustomRooms");
-    lobby->searchInput = Kit::AddField(bar.Get(), "Search", Left(244.0f, 0.0f, 196.0f, 38.0f), "lobby_search", Kit::kIconSearch, false);
+    lobby->searchInput = Kit::AddField(bar.Get(), "Search", Left(244.0f, 0.0f, 150.0f, 38.0f), "lobby_search", Kit::kIconSearch, false);
     // Each typed character filters the shown list's rows by name.
     Kit::OnChange(lobby->searchInput->get_onValueChanged().Get(), lobby, "ApplyRoomSearch");
-    lobby->searchAccessory = Kit::Node("SearchAccessory", bar.Get(), Left(440.0f, 0.0f, 1.0f, 1.0f));
+    lobby->searchAccessory = Kit::Node("SearchAccessory", bar.Get(), Left(394.0f, 0.0f, 1.0f, 1.0f));
+    // Signing out: off both servers' sessions and back to the sign-in screen at once.
+    Kit::OnClick(Kit::AddIconButton(bar.Get(), "SignOut", Left(401.0f, 0.0f, 40.0f, 40.0f), Kit::kIconExit).Get(), lobby, "SignOut");
     ScriptRef<ui::Button> quick = Kit::AddButton(bar.Get(), "QuickJoin", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 168.0f, 42.0f }, Kit::kButtonGreen, "lobby_quick_join",
                                                  Style(16, Kit::kWhite, true), Kit::kIconPlay);
     Kit::OnClick(quick.Get(), lobby, "OnQuickJoinClicked");

@@ -14,8 +14,11 @@
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
 #include "Game/Testing/PreferencesFolder.h"
+#include "Game/Testing/ServedLobby.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
@@ -486,5 +489,106 @@ TEST(LobbyScreenScene, TypingASearchBeforeAnyListShowsTheTypedText)
     Game::LobbyController* lobby = f.scene->lobby;
     EXPECT_NO_THROW(lobby->searchInput->set_text(ScriptStringNew("ro").Get()));
     EXPECT_EQ(ScriptStringToUtf8(lobby->searchInput->get_text().Get()), "ro");
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
+
+// The shown list's stake tabs (above it, beside the category tabs) and pace tabs (in its footer)
+// are on the screen, their starting values marked: a tap on another marks that tab, and the quick join then asks the web service
+// for a table of that stake and pace.
+TEST(LobbyScreenScene, TheShownListsStakeAndPaceTabsGoWithQuickJoin)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace L = GameLiterals::Lobby;
+    struct Case
+    {
+        int32_t kind;
+        const char* stake;
+        const char* pace;
+    };
+    for (const Case& c : { Case{ 0, "High", "fast" }, Case{ 1, "Low", "normal" }, Case{ 5, "High", "normal" } })
+    {
+        SCOPED_TRACE(c.kind);
+        t::LobbySceneFixture f;
+        f.Start(c.kind, 0.0f);
+        Game::LobbyController* lobby = f.scene->lobby;
+        api::GameObject* panel = lobby->listHeaders[size_t(Game::LobbyController::ListOfKind(c.kind))].Get();
+        // The values they start with show selected.
+        for (const std::string& path : { std::string("FilterA/") + L::kFilterAllA, std::string("Footer/FilterG/") + L::kFilterAllC })
+            EXPECT_EQ(panel->get_transform()->Find(ScriptStringNew(path.c_str()).Get())->GetComponent<ui::Image>()->get_sprite().Get(),
+                      lobby->selectedFilterImage->get_sprite().Get())
+                << path;
+        for (const std::string& path : { std::string("FilterA/") + c.stake, std::string("Footer/FilterG/") + c.pace })
+        {
+            SCOPED_TRACE(path);
+            ScriptRef<api::Transform> tab = panel->get_transform()->Find(ScriptStringNew(path.c_str()).Get());
+            ASSERT_TRUE(tab) << "a tab of the shown list";
+            EXPECT_TRUE(tab->get_gameObject()->get_activeInHierarchy());
+            tab->GetComponent<ui::Button>()->get_onClick()->Invoke();
+            EXPECT_EQ(tab->GetComponent<ui::Image>()->get_sprite().Get(), lobby->selectedFilterImage->get_sprite().Get());
+        }
+        EXPECT_EQ(lobby->filterValueA, c.stake);
+        EXPECT_EQ(lobby->filterValueG, c.pace);
+        const std::string quick = f.Path("rooms/quick.txt");
+        f.service->ScriptNext(quick, gamewebservice::WebAnswer::Text(L::kQuickJoinReplyError));
+        ScriptRef<api::Transform> join = lobby->get_transform()->Find(ScriptStringNew("BottomBar/QuickJoin").Get());
+        ASSERT_TRUE(join);
+        join->GetComponent<ui::Button>()->get_onClick()->Invoke();
+        ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(quick) == 1; }));
+        const gamewebservice::WebRequest sent = f.service->RequestsFor(quick)[0];
+        EXPECT_EQ(sent.Value("filter"), c.stake);
+        EXPECT_EQ(sent.Value("group"), c.pace);
+        f.Settle();
+        Game::UIManager::GetInstance()->HideLoading(true);
+    }
+}
+
+// The bottom bar's sign-out, signed in to the game server on 127.0.0.1: the banner the lobby
+// showed is hidden, the next lobby-list reply asks for no room list, the server gets the sign-out
+// and the sign-in scene is loaded at once.
+TEST(LobbyScreenScene, TheBottomBarsSignOutHidesTheBannerSignsOutAndLoadsTheSignInScene)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace L = GameLiterals::Lobby;
+    t::LobbySceneFixture f;
+    gametest::ServedLobby served(f.scope, "ann");
+    ASSERT_TRUE(served.server);
+    Game::UIManager* manager = Game::UIManager::GetInstance();
+    ScriptRef<api::GameObject> banner = api::GameObject::New(ScriptStringNew("Banner").Get());
+    banner->SetActive(false);
+    manager->bannerObject = banner;
+    struct Restore
+    {
+        Game::UIManager* manager;
+        Game::SessionManager* session;
+        ~Restore()
+        {
+            manager->bannerObject = nullptr;
+            session->Reconnecting = false;
+        }
+    } restore{ manager, f.session };
+    f.Start(0, 0.0f);
+    EXPECT_TRUE(banner->get_activeSelf()) << "the lobby shows the banner";
+    webpaneltest::Scenes().clear();
+    ScriptRef<api::Transform> signOut = f.scene->lobby->get_transform()->Find(ScriptStringNew("BottomBar/SignOut").Get());
+    ASSERT_TRUE(signOut);
+    EXPECT_TRUE(signOut->get_gameObject()->get_activeInHierarchy());
+    signOut->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_FALSE(banner->get_activeSelf());
+    EXPECT_TRUE(f.session->Reconnecting);
+    EXPECT_EQ(webpaneltest::Scenes(), std::vector<std::string>{ L::kLoginScene });
+    const std::string logout = std::string("action='") + LegacyLiterals::Request::kLogout + "'";
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] {
+        for (const std::string& message : served.server->LegacyRecord().messages)
+            if (message.find(logout) != std::string::npos)
+                return true;
+        return false;
+    })) << "the game server got the sign-out";
+    EXPECT_FALSE(f.session->GetClient().IsConnected());
+    f.Settle();
+    EXPECT_FALSE(f.session->Connected) << "the session sees its connection end";
     EXPECT_FALSE(f.log.Contains("Exception"));
 }

@@ -141,6 +141,8 @@ struct RoomController4 : PersistentSingleton<RoomController4>
     void SendChatFromInput();
     void SendChatText(const std::string& text);
     void ToggleChatInput();
+    // The chat opener: the quick line's holder opens or closes (a tap on its field then types).
+    void ToggleQuickChatLine();
     void LeaveSeat();
     void RefreshSeatNames();
     void RequestInfoText();

@@ -421,6 +421,12 @@ void RoomController4::ToggleChatInput()
     room4actions::Focus(field);
 }
 
+void RoomController4::ToggleQuickChatLine()
+{
+    ScriptRef<OrvexEngine::GameObject> line = roomcontroller1::Need(quickChatInput)->get_transform()->get_parent()->get_gameObject();
+    line->SetActive(!line->get_activeSelf());
+}
+
 void RoomController4::LeaveSeat()
 {
     namespace C = roomcontroller1;
@@ -601,6 +607,7 @@ void RegisterRoomController4Classes(ScriptImage* image, ScriptClass* behaviour)
     ScriptAddVoidMethod<RoomController4, &RoomController4::SendQuickChat>(room, "SendQuickChat");
     ScriptAddVoidMethod<RoomController4, &RoomController4::SendChatFromInput>(room, "SendChatFromInput");
     ScriptAddVoidMethod<RoomController4, &RoomController4::ToggleChatInput>(room, "ToggleChatInput");
+    ScriptAddVoidMethod<RoomController4, &RoomController4::ToggleQuickChatLine>(room, "ToggleQuickChatLine");
     ScriptAddVoidMethod<RoomController4, &RoomController4::LeaveSeat>(room, "LeaveSeat");
     ScriptAddVoidMethod<RoomController4, &RoomController4::RefreshSeatNames>(room, "RefreshSeatNames");
     api::AddScriptMethod<&RoomController4::SeatClicked>(room, "SeatClicked");

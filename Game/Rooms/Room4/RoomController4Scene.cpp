@@ -256,9 +256,14 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::AddText(Kit::FillNode(Room3Literals::kWinnerTextChild, winner.Get(), 4.0f).Get(), "", kit::Style(16, Kit::kGold, true));
     room->winnerPanel = kit::Hidden(winner);
 
-    // The chat fields.
-    ScriptRef<api::GameObject> chat = kit::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 150.0f, 220.0f, 40.0f }));
-    room->quickChatInput = Kit::AddField(chat.Get(), "QuickChat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
+    // The chat: its opener above the own line at the lower left (the row below holds the menu and
+    // the exit, the seated bar takes the bottom's middle), the quick line it opens above it over
+    // the felt's rim, with its send button.
+    ScriptRef<api::GameObject> chat = kit::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 150.0f, 230.0f, 34.0f }));
+    room->quickChatInput = Kit::AddField(chat.Get(), "QuickChat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 174.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    S::Press(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 52.0f, 30.0f }, Kit::kButtonGold, "table_send", room.Get(), "SendQuickChat");
+    Kit::OnClick(Kit::AddIconButton(canvas, "ChatButton", Kit::Place{ 0.0f, 0.0f, 10.0f, 114.0f, 34.0f, 34.0f }, Kit::kIconChat).Get(), room.Get(),
+                 "ToggleQuickChatLine");
     room->chatInput = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
 
     // The parts the room copies from: the deck's faces (table A's cards) and the dealt card; the

@@ -2,8 +2,9 @@
 // room starts and shows its table on it without an error line, and its buttons reach the room: a
 // free seat's button asks for that seat, the seated bar's option and bet send the chosen option,
 // the deal leaves the show-hand button on the own seat, and the shown hand's faces lie over the
-// seat's card backs. The room's three panels open where the room opens them, and a committed
-// bet's chips land by the seat's bet.
+// seat's card backs. The room's three panels open where the room opens them, a committed
+// bet's chips land by the seat's bet, and the chat's opener opens the quick line, whose sent line
+// comes back from the game server on 127.0.0.1 over the sender's seat.
 #include "Game/Rooms/Room4/RoomController4Scene.h"
 
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
@@ -19,11 +20,15 @@
 #include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/Effects/DealSteps.h"
 #include "UI/Controls/Toggle.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/ServedLobby.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace roomcontroller4scenetests
 {
@@ -37,11 +42,16 @@ struct BuiltRoom
 {
     gametest::InputScope keys;
     gametest::GameScope scope;
+    // The game server on 127.0.0.1 the session signs in to before the room starts (its client's
+    // events then reach the room), when served.
+    std::unique_ptr<gametest::ServedLobby> lobby;
     Game::RoomController4* room = nullptr;
     ScriptRef<api::GameObject> root;
     size_t startErrors = 0;
-    BuiltRoom()
+    explicit BuiltRoom(bool served = false)
     {
+        if (served)
+            lobby = std::make_unique<gametest::ServedLobby>(scope, "ann");
         room3testing::Room3Table::Reset();
         Game::LobbyController::RoomMode = 2;
         Game::RoomController4::BankerSeat = 3;
@@ -277,5 +287,31 @@ TEST(Room4Scene, ACommittedBetsChipsLandBesideTheSeatsBetInModeTwo)
             EXPECT_LE(std::hypot(at.x, at.y), 48.0f) << "chip " << k << " at " << at.x << ", " << at.y;
         }
     }
+}
+// The chat's opener at the lower left opens the quick line; the seated player types a line and
+// taps its send button: the line goes to the room on the game server, and the room's echo shows
+// it in the bubble over his seat. The opener closes the line again.
+TEST(Room4Scene, TheChatsOpenerShowsTheQuickLineWhoseSentLineShowsOverTheSendersSeat)
+{
+    BuiltRoom b(true);
+    ASSERT_TRUE(b.lobby->server);
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdPlayerSeated + "\",\"seatNumber\":6,\"amount\":2000,\"playerName\":\"ann\",\"avatarId\":\"\"}");
+    ASSERT_EQ(b.room->ownSeat, 5);
+    api::Transform* opener = b.root->get_transform()->Find(scriptapitest::Text("ChatButton").Get()).Get();
+    ASSERT_TRUE(IsAlive(opener));
+    EXPECT_TRUE(opener->get_gameObject()->get_activeInHierarchy());
+    api::Transform* panel = b.root->get_transform()->Find(scriptapitest::Text("ChatPanel").Get()).Get();
+    ASSERT_TRUE(IsAlive(panel));
+    EXPECT_FALSE(panel->get_gameObject()->get_activeInHierarchy());
+    BuiltRoom::Click(opener->get_gameObject().Get());
+    ASSERT_TRUE(b.room->quickChatInput->get_gameObject()->get_activeInHierarchy()) << "the opener shows the quick line";
+    b.room->quickChatInput->set_text(scriptapitest::Text("nice hand").Get());
+    BuiltRoom::Click(panel->Find(scriptapitest::Text("Send").Get())->get_gameObject().Get());
+    EXPECT_EQ(scriptapitest::Utf8(b.room->quickChatInput->get_text()), "") << "the field is emptied once sent";
+    Game::SeatView* seat = b.room->seats[5].Get();
+    EXPECT_TRUE(gametest::FramesUntil(b.scope, [&] { return scriptapitest::Utf8(seat->chatText->get_text()) == "nice hand"; }));
+    EXPECT_TRUE(seat->chatText->get_gameObject()->get_activeInHierarchy());
+    BuiltRoom::Click(opener->get_gameObject().Get());
+    EXPECT_FALSE(panel->get_gameObject()->get_activeInHierarchy());
 }
 } // namespace roomcontroller4scenetests
