@@ -2,35 +2,30 @@
 // a render thread their vertex jobs run there, after the draw call has returned and after the
 // caller has let go of its nodes and changed the asset, and the frame read back is the one the
 // client draws when it passes its calls through.
+#include "Runtime/Renderers/BillboardRenderer.h"
+
 #include "Runtime/GfxDevice/DrawBatching.h"
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
-#include "Runtime/GfxDevice/Testing/QuadDrawing.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
-#include "Runtime/Images/Image.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/PassState.h"
-#include "Runtime/Shading/Passes/ShaderProgram.h"
+#include "Runtime/Shading/Testing/PassDrawing.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace billboardrenderthread_detail
 {
 constexpr int kWidth = 32, kHeight = 8;
-constexpr int32_t kGLSLES3 = 4;
 
 // The corner scaled by the billboard's scale, around its position, in clip space; a flat green.
 const char* const kBillboardGLSL = "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
@@ -100,54 +95,28 @@ struct Frame
 // One batch draw of the four billboards over a grey surface. Before the frame is read back the
 // nodes are gone and the asset's corners have grown to fill the surface: a draw that still read
 // the caller's memory would show that.
-Frame DrawBillboards(GfxDeviceClient& client, Billboards& scene)
+Frame DrawBillboards(GfxDevice& device, Billboards& scene)
 {
-    GfxDevice& device = client;
-    dynamic_array<uint8_t> code(kMemTempAlloc);
-    code.assign(kBillboardGLSL, kBillboardGLSL + std::strlen(kBillboardGLSL));
-    ShaderKeywordSet keywords;
-    std::unique_ptr<ShaderLab::SubProgram> sub(new ShaderLab::SubProgram("Test/Billboard", kGLSLES3, code, nullptr, keywords));
-    sub->CreateGpuProgram();
-    EXPECT_NE(sub->GetGpuProgram(), nullptr);
-    ShaderPass pass;
-    pass.subPrograms[1] = pass.subPrograms[2] = sub.get();
-
-    RenderSurfaceBase* colour = device.CreateColorSurface(device.CreateTextureID(), kWidth, kHeight, 1, 1, kTexDim2D, 0, 0);
-    RenderTargetBinding binding;
-    binding.color[0] = colour;
-    binding.colorCount = 1;
-    device.SetRenderTargets(binding);
-    device.SetViewport(RectInt{ 0, 0, kWidth, kHeight });
-    const float grey[4] = { 0.5f, 0.5f, 0.5f, 1 };
-    device.Clear(1, grey, 1.0f, 0);
-    gfxtest::SetPlainDrawState(device, true);
-    device.SetShadersMainThread(pass, nullptr, nullptr);
-    {
-        RenderNodeQueue queue(kMemDefault);
-        queue.AddVisibleRenderers(scene.renderers.data(), nullptr, scene.renderers.size());
-        EXPECT_EQ(queue.GetNodeCount(), 4u);
-        BatchRunContext context;
-        context.device = &device;
-        context.nodes = queue.GetNodes();
-        const BatchPair pairs[4] = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } };
-        BatchRun run;
-        run.pairs = pairs;
-        run.count = 4;
-        DrawBillboardBatch(context, run, sub->GetVertexChannelMask());
-    }
-    scene.SetCorners(4.0f);
-
     Frame frame;
-    frame.pixels.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
-    ImageReference image(kWidth, kHeight, kWidth * 4, kTexFormatRGBA32, frame.pixels.data());
-    EXPECT_TRUE(device.ReadPixelsToImage(image, 0, 0, kWidth, kHeight, 0, 0));
-    frame.mainThreadVertices = static_cast<ThreadedDynamicVBO*>(device.TryGetDynamicVBO())->GetCommittedVertexCount();
-    {
-        LogCapture log; // destroying the bound target falls back to the back buffer, which is logged
-        device.DestroySurface(colour);
-        device.Finish();
-    }
-    sub.reset();
+    frame.pixels = shadertest::DrawPass(
+        device, kWidth, kHeight, kBillboardGLSL,
+        [&](uint32_t channelMask) {
+            RenderNodeQueue queue(kMemDefault);
+            queue.AddVisibleRenderers(scene.renderers.data(), nullptr, scene.renderers.size());
+            EXPECT_EQ(queue.GetNodeCount(), 4u);
+            BatchRunContext context;
+            context.device = &device;
+            context.nodes = queue.GetNodes();
+            const BatchPair pairs[4] = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } };
+            BatchRun run;
+            run.pairs = pairs;
+            run.count = 4;
+            DrawBillboardBatch(context, run, channelMask);
+        },
+        [&] {
+            scene.SetCorners(4.0f);
+            frame.mainThreadVertices = static_cast<ThreadedDynamicVBO*>(device.TryGetDynamicVBO())->GetCommittedVertexCount();
+        });
     scene.SetCorners(0.5f);
     return frame;
 }
@@ -172,7 +141,7 @@ TEST(BillboardRenderThread, BillboardsFilledOnTheRenderThreadGiveThePixelsOfTheC
         SCOPED_TRACE(c.name);
         gfxtest::ClientScope scope(c.flags);
         ASSERT_NE(scope.Device(), nullptr);
-        frames.push_back(DrawBillboards(*static_cast<GfxDeviceClient*>(scope.Device()), scene));
+        frames.push_back(DrawBillboards(*scope.Device(), scene));
         const std::vector<uint8_t>& pixels = frames.back().pixels;
         for (int i = 0; i < 4; ++i)
         {
