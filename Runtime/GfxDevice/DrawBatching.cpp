@@ -506,7 +506,10 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
         identity.SetIdentity();
         device.SetWorldMatrixAndType(identity, 0);
         DynamicVBO* vbo = device.TryGetDynamicVBO();
-        if (vbo != nullptr && chunk.vertexData != nullptr)
+        // On the threaded device the chunk is filled later on the render thread and the handle
+        // carries only its identity: the buffer finds the chunk by it, and draws nothing for a
+        // chunk it could not give.
+        if (vbo != nullptr)
         {
             DynamicVBODrawRange range;
             range.stride = stride;

@@ -121,6 +121,11 @@ public:
     void DrawBuffersIndirect(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, VertexDeclaration* declaration,
                              PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset, uint32_t channels) override;
     void StartGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count) override;
+    // Threaded: the caller's handle gets its identity here, and the jobs, the release of their
+    // data and the chunk they fill run later on the render thread, so the data the caller hands
+    // over must stay until its release function runs.
+    void StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobFunc postFunc, void** jobData, uint32_t count,
+                                PrimitiveTopology topology, DynamicVBOChunkHandle* chunk) override;
     void SubmitGeometryJobFence(GeometryJobFence fence) override;
     void SubmitAllGeometryJobFences() override;
     void OpenDynamicBatch(uint32_t channelsUsed, uint32_t channelsSupplied, uint32_t stride, VertexDeclaration* declaration, uint32_t maxVertices,

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/GfxCommands.h"
 #include "Runtime/GfxDevice/GfxDeviceGeometryJobs.h"
@@ -56,6 +57,40 @@ void GfxDeviceClient::StartGeometryJobs(GeometryJobFunc jobFunc, const GeometryJ
     }
     if (m_RealDevice != nullptr)
         m_RealDevice->ScheduleGeometryJobs(jobFunc, instructions, count, &RecordToDeviceBuffer, nullptr);
+}
+
+void GfxDeviceClient::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobFunc postFunc, void** jobData,
+                                             uint32_t count, PrimitiveTopology topology, DynamicVBOChunkHandle* chunk)
+{
+    // While the main thread owns the device, or without a render thread, the real device runs
+    // the jobs now, into the buffer the draws that follow read.
+    if (!m_Threaded || !m_Serialize)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->StartChunkGeometryJobs(jobFunc, releaseFunc, postFunc, jobData, count, topology, chunk);
+        return;
+    }
+    // The chunk's identity is given here so that the draws recorded after this call find the
+    // chunk the render thread fills; its addresses stay null on this thread.
+    DynamicVBOChunkHandle handle;
+    if (DynamicVBO* vbo = TryGetDynamicVBO())
+        handle = vbo->AllocateChunkHandle();
+    if (chunk != nullptr)
+        *chunk = handle;
+    // The release frees the job data once: a display list called again would run the jobs on
+    // freed data, so a recording holding them is drawn once and not kept.
+    if (m_IsRecording)
+        MarkRecordingFailed();
+    GfxCommandWriter& w = Writer();
+    w.WriteCommand(kGfxCmd_StartChunkGeometryJobs);
+    w.WritePtr(reinterpret_cast<const void*>(jobFunc));
+    w.WritePtr(reinterpret_cast<const void*>(releaseFunc));
+    w.WritePtr(reinterpret_cast<const void*>(postFunc));
+    w.WriteU32(count);
+    w.WritePtr(jobData);
+    w.WriteU32(static_cast<uint32_t>(topology));
+    w.WriteRecord8(handle);
+    Submit();
 }
 
 void GfxDeviceClient::SubmitGeometryJobFence(GeometryJobFence fence)

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -63,6 +64,59 @@ void WriteBytes(void* data)
     ByteJob& j = *static_cast<ByteJob*>(data);
     if (j.out.vertexData != nullptr)
         std::memset(j.out.vertexData, j.value, j.bytes);
+}
+
+// Chunk jobs that fill their vertices with their own byte, noting the thread they ran on; the
+// release notes whether every job had run before it and frees the block.
+struct ChunkJobReport
+{
+    std::thread::id jobThreads[2];
+    std::thread::id releaseThread;
+    int releases = 0;
+    bool jobsDoneBeforeRelease = false;
+};
+struct ChunkJob
+{
+    void* vertexDestination;
+    void* indexDestination;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t vertexStride;
+    uint8_t value;
+    int index;
+    ChunkJobReport* report;
+};
+struct ChunkJobBlock
+{
+    ChunkJob jobs[2];
+    void* pointers[3];
+};
+void FillChunkJob(void* data)
+{
+    ChunkJob& j = *static_cast<ChunkJob*>(data);
+    if (j.vertexDestination != nullptr)
+        std::memset(j.vertexDestination, j.value, static_cast<size_t>(j.vertexCount) * j.vertexStride);
+    j.report->jobThreads[j.index] = std::this_thread::get_id();
+}
+void ReleaseChunkJobs(void* data)
+{
+    ChunkJobBlock* block = static_cast<ChunkJobBlock*>(data);
+    ChunkJobReport& report = *block->jobs[0].report;
+    report.releaseThread = std::this_thread::get_id();
+    report.jobsDoneBeforeRelease = report.jobThreads[0] != std::thread::id() && report.jobThreads[1] != std::thread::id();
+    report.releases++;
+    delete block;
+}
+// Three vertices of 0x11 and two of 0x22, four bytes each, handed over in one block.
+void** MakeChunkJobs(ChunkJobReport& report)
+{
+    ChunkJobBlock* block = new ChunkJobBlock();
+    block->jobs[0] = ChunkJob{ nullptr, nullptr, 3, 0, 4, 0x11, 0, &report };
+    block->jobs[1] = ChunkJob{ nullptr, nullptr, 2, 0, 4, 0x22, 1, &report };
+    block->pointers[0] = &block->jobs[0];
+    block->pointers[1] = &block->jobs[1];
+    block->pointers[2] = block;
+    return block->pointers;
 }
 
 struct ClientCase
@@ -187,4 +241,60 @@ TEST(GfxDeviceClientGeometryJobs, APerMeshBatchReachesTheDeviceAndReadsTheCaller
         EXPECT_EQ(real.GetFrameStats().m_Counters.dynamicBatchedCalls, 1);
         DestroyClient(client);
     }
+}
+
+// The caller hands its job data over: with a render thread the jobs fill the real device's chunk
+// there after the call has returned, and the release frees the data after them; the caller's
+// handle carries only the chunk's identity. Passed through, all of it happens in the call.
+TEST(GfxDeviceClientGeometryJobs, ChunkJobsFillTheRealChunkWhereTheDeviceRunsAndTheirDataIsFreedAfterThem)
+{
+    for (const ClientCase& c : kClientCases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool threaded = (c.flags & kGfxCreateThreaded) != 0;
+        GfxDeviceClient* client = MakeClient(c.flags);
+        ASSERT_NE(client, nullptr);
+        ChunkJobReport report;
+        DynamicVBOChunkHandle chunk;
+        client->StartChunkGeometryJobs(&FillChunkJob, &ReleaseChunkJobs, nullptr, MakeChunkJobs(report), 2, kPrimitiveTriangles, &chunk);
+        EXPECT_EQ(chunk.vertexData == nullptr, threaded);
+        EXPECT_TRUE(!threaded || chunk.identity != 0u);
+        client->Finish();
+
+        const std::thread::id caller = std::this_thread::get_id();
+        EXPECT_EQ(report.jobThreads[0] != caller, threaded);
+        EXPECT_EQ(report.jobThreads[1] != caller, threaded);
+        EXPECT_EQ(report.releaseThread != caller, threaded);
+        EXPECT_EQ(report.releases, 1);
+        EXPECT_TRUE(report.jobsDoneBeforeRelease);
+        JobsDevice& real = *LastJobsDevice();
+        ASSERT_EQ(real.VBO().chunks.size(), 1u);
+        const auto& filled = *real.VBO().chunks[0];
+        EXPECT_EQ(filled.committedVertices, 5);
+        const std::vector<uint8_t> expected = { 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                                0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22 };
+        EXPECT_EQ(std::vector<uint8_t>(filled.vertices.begin(), filled.vertices.begin() + 20), expected);
+        DestroyClient(client);
+    }
+}
+
+// The release frees the job data once, so a display list holding chunk jobs would run them on
+// freed data when called again: such a recording is drawn the once and not kept.
+TEST(GfxDeviceClientGeometryJobs, ARecordingWithChunkJobsRunsThemOnceAndIsNotKept)
+{
+    GfxDeviceClient* client = MakeClient(kGfxCreateThreaded);
+    ASSERT_NE(client, nullptr);
+    ChunkJobReport report;
+    ASSERT_TRUE(client->BeginRecording());
+    DynamicVBOChunkHandle chunk;
+    client->StartChunkGeometryJobs(&FillChunkJob, &ReleaseChunkJobs, nullptr, MakeChunkJobs(report), 2, kPrimitiveTriangles, &chunk);
+    GfxDisplayList* list = nullptr;
+    EXPECT_FALSE(client->EndRecording(&list, nullptr));
+    EXPECT_EQ(list, nullptr);
+    client->Finish();
+    EXPECT_EQ(report.releases, 1);
+    EXPECT_NE(report.releaseThread, std::this_thread::get_id());
+    ASSERT_EQ(LastJobsDevice()->VBO().chunks.size(), 1u);
+    EXPECT_EQ(LastJobsDevice()->VBO().chunks[0]->committedVertices, 5);
+    DestroyClient(client);
 }

@@ -209,7 +209,9 @@ void GfxDevice::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobRelea
     bool reserved = false;
     if (chunk != nullptr && vbo != nullptr && (vertices != 0 || indices != 0) && vertices <= 0xFFFFFFFFu && indices <= 0xFFFFFFFFu)
     {
-        *chunk = vbo->AllocateChunkHandle();
+        // The identity stays: on the render thread it is the one the client gave the caller,
+        // which the buffer keeps within its frame; an empty or stale one gets a fresh identity.
+        chunk->vertexData = chunk->indexData = nullptr;
         reserved = vbo->ReserveChunk(stride, static_cast<uint32_t>(vertices), static_cast<uint32_t>(indices), topology, chunk);
         if (!reserved)
             chunk->vertexData = chunk->indexData = nullptr;

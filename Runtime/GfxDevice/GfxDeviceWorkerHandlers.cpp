@@ -294,6 +294,21 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         d.ScheduleGeometryJobs(function, instructions.data(), count, &ResolveJobBuffer, nullptr);
         return true;
     }
+    case kGfxCmd_StartChunkGeometryJobs:
+    {
+        const auto function = reinterpret_cast<GeometryJobFunc>(r.ReadPtr());
+        const auto release = reinterpret_cast<GeometryJobReleaseFunc>(r.ReadPtr());
+        const auto post = reinterpret_cast<GeometryJobFunc>(r.ReadPtr());
+        const uint32_t count = r.ReadU32();
+        void** jobData = static_cast<void**>(r.ReadPtr());
+        const auto topology = static_cast<PrimitiveTopology>(r.ReadU32());
+        // The copy carries the identity the client gave the caller's handle, which the real
+        // buffer keeps within its frame so that the later chunk draws find this chunk.
+        DynamicVBOChunkHandle chunk = r.ReadRecord8<DynamicVBOChunkHandle>();
+        r.Release();
+        d.StartChunkGeometryJobs(function, release, post, jobData, count, topology, &chunk);
+        return true;
+    }
     case kGfxCmd_OpenDynamicBatch:
     {
         const OpenDynamicBatchPayload p = r.ReadRecord8<OpenDynamicBatchPayload>();

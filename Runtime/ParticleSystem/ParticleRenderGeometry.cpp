@@ -143,6 +143,18 @@ void FillTrailJob(ParticleSystem& system, const Matrix4x4f& view, ParticleTrailJ
     trail.storage = &system.GetStorage();
     trail.modules = &system.GetModules();
 }
+// The job blocks of a camera's preparation, freed by the device after their last job.
+void FreeParticleJobBlock(void* block) { FreeMemory(block, kMemTempJobAlloc); }
+
+// One device fence after this camera's jobs: the next particle update waits for it before it
+// writes the particles again. It passes after the earlier cameras' jobs too, so it replaces
+// their fences.
+void SetParticleRenderJobFences(GfxDevice& device)
+{
+    const uint32_t fence = device.AddCpuFence();
+    if (ParticleSystemUpdater* updater = GetParticleSystemUpdater())
+        updater->SetRenderJobFences(fence, JobFence(), fence, JobFence());
+}
 } // namespace particlegeometry_detail
 
 // ---- Job ----------------------------------------------------------------------------------------
@@ -431,12 +443,17 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
             if (r->m_Settings.renderMode != ParticleRenderMode::Mesh)
                 r->m_Node.firstIndex = meshIndices;
     }
-    // The trails, in a strip chunk of their own.
+    // The trails, in a strip chunk of their own. The device may run the jobs after the call
+    // returns (on the render thread): it frees the block after them, and the fence it hands
+    // out lets the next particle update wait until they have read the particles.
+    bool handedOver = false;
     if (trailsUsed != 0 && device != nullptr && trailBytes <= 0xFFFFFFFFu)
     {
         trailPointers[trailsUsed] = trailBlock;
         DynamicVBOChunkHandle trailChunk;
-        device->StartChunkGeometryJobs(&GenerateParticleTrails, nullptr, nullptr, trailPointers, trailsUsed, kPrimitiveTriangleStrip, &trailChunk);
+        device->StartChunkGeometryJobs(&GenerateParticleTrails, &FreeParticleJobBlock, nullptr, trailPointers, trailsUsed, kPrimitiveTriangleStrip,
+                                       &trailChunk);
+        handedOver = true;
         for (ParticleSystemRenderer* r : withTrails)
             r->m_Node.trailChunk = trailChunk;
     }
@@ -446,8 +463,8 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
             ParticleStorage::Release(trailJobs[k].storage);
         for (ParticleSystemRenderer* r : withTrails)
             r->m_Node.trailVertexCount = 0;
+        FreeMemory(trailBlock, kMemTempJobAlloc);
     }
-    FreeMemory(trailBlock, kMemTempJobAlloc);
     if (used == 0 || device == nullptr)
     {
         for (uint32_t k = 0; k < used; ++k)
@@ -459,22 +476,25 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
         FreeMemory(block, kMemTempJobAlloc);
         for (ParticleSystemRenderer* r : prepared)
             r->m_Node.particleCount = 0;
+        if (handedOver)
+            SetParticleRenderJobFences(*device);
         return;
     }
-    pointers[used] = block;
-    DynamicVBOChunkHandle chunk;
-    // The jobs are done when the scheduler returns; the block is freed after the boundaries
-    // the mesh jobs used are copied out.
-    device->StartChunkGeometryJobs(&GenerateParticleGeometry, nullptr, nullptr, pointers, used, kPrimitiveTriangles, &chunk);
+    // The mesh batch boundaries go to the nodes before the jobs may start: a job gives its
+    // plan's mesh references back when it is done.
     for (size_t k = 0; k < prepared.size(); ++k)
     {
         ParticleRenderNodeData& node = prepared[k]->m_Node;
-        node.chunk = chunk;
         node.plan = preparedJobs[k]->plan;
         for (MeshBatchPlan::MeshEntry& e : node.plan.meshes)
             e = MeshBatchPlan::MeshEntry();
     }
-    FreeMemory(block, kMemTempJobAlloc);
+    pointers[used] = block;
+    DynamicVBOChunkHandle chunk;
+    device->StartChunkGeometryJobs(&GenerateParticleGeometry, &FreeParticleJobBlock, nullptr, pointers, used, kPrimitiveTriangles, &chunk);
+    SetParticleRenderJobFences(*device);
+    for (ParticleSystemRenderer* r : prepared)
+        r->m_Node.chunk = chunk;
 }
 
 // ---- Nodes and draws -------------------------------------------------------------------------------

@@ -8,16 +8,17 @@
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ShaderKeywords.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <vector>
 
 ORVEX_DEFINE_OBJECT_CLASS(BillboardRenderer)
 
@@ -80,7 +81,30 @@ bool IsDrawable(const BillboardInstance& b)
     return b.data != nullptr && b.data->IsDrawable() && b.params[0] > 0.0f && b.params[1] > 0.0f;
 }
 
-// One vertex job of a batch: the header the device fills, then its range.
+// The instances of one draw and their order, shared by the draw's vertex jobs: each job holds
+// a reference, so both outlive the draw call when the device runs the jobs later (on the render
+// thread).
+class BillboardInstances : public ThreadSharedObject
+{
+public:
+    static BillboardInstances* Create()
+    {
+        void* block = AllocateMemory(sizeof(BillboardInstances), alignof(BillboardInstances), kMemTempJobAlloc, 0, __FILE__, __LINE__);
+        return new (block) BillboardInstances();
+    }
+    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+
+    dynamic_array<BillboardInstance> instances{ kMemTempJobAlloc };
+    dynamic_array<uint32_t> order{ kMemTempJobAlloc };
+
+private:
+    BillboardInstances() = default;
+    ~BillboardInstances() override = default;
+    friend class ThreadSharedObject;
+};
+
+// One vertex job of a batch: the header the device fills, then its range, with a reference on
+// the batch's geometry and one on the instances, given back when the job is done.
 struct BillboardJob
 {
     void* vertexDestination;
@@ -88,8 +112,8 @@ struct BillboardJob
     uint32_t vertexCount;
     uint32_t indexCount;
     uint32_t vertexStride;
-    const BillboardInstance* instances;
-    const uint32_t* order;
+    BillboardInstances* instances;
+    SharedBillboardData* data;
     uint32_t first, end, baseVertex;
 };
 
@@ -97,9 +121,14 @@ void RunBillboardJob(void* data)
 {
     BillboardJob& j = *static_cast<BillboardJob*>(data);
     if (j.vertexDestination != nullptr && j.indexDestination != nullptr)
-        FillBillboardGeometry(j.instances, j.order, j.first, j.end, j.baseVertex, static_cast<float*>(j.vertexDestination),
-                              static_cast<uint16_t*>(j.indexDestination));
+        FillBillboardGeometry(j.instances->instances.data(), j.instances->order.data(), j.first, j.end, j.baseVertex,
+                              static_cast<float*>(j.vertexDestination), static_cast<uint16_t*>(j.indexDestination));
+    j.data->Release();
+    j.instances->Release();
 }
+
+// The block of a batch's job records and the pointers to them, freed after the last job.
+void FreeBillboardJobs(void* block) { FreeMemory(block, kMemTempJobAlloc); }
 
 void SetIdentityWorld(GfxDevice& device)
 {
@@ -109,9 +138,9 @@ void SetIdentityWorld(GfxDevice& device)
 }
 
 // Draws the ordered instances in their batches: each batch's vertices are written by jobs
-// into one chunk and drawn in one call with the batch's asset properties.
-void DrawBatches(GfxDevice& device, const BillboardInstance* instances, const dynamic_array<uint32_t>& order,
-                 const dynamic_array<BillboardBatch>& batches, uint32_t channelFlags)
+// into one chunk and drawn in one call with the batch's asset properties. The jobs may run
+// after this returns: the device frees their records, the records hold the data they read.
+void DrawBatches(GfxDevice& device, BillboardInstances& shared, const dynamic_array<BillboardBatch>& batches, uint32_t channelFlags)
 {
     DynamicVBO* vbo = device.TryGetDynamicVBO();
     if (vbo == nullptr)
@@ -123,27 +152,30 @@ void DrawBatches(GfxDevice& device, const BillboardInstance* instances, const dy
         const uint32_t V = static_cast<uint32_t>(batch.data->vertices.size());
         const uint32_t I = static_cast<uint32_t>(batch.data->indices.size());
         SplitBillboardJobs(batch.count, firsts, counts);
-        std::vector<BillboardJob> jobs(firsts.size());
-        std::vector<void*> pointers(jobs.size() + 1, nullptr);
-        for (size_t j = 0; j < jobs.size(); ++j)
+        const size_t jobCount = firsts.size();
+        const size_t jobBytes = (sizeof(BillboardJob) * jobCount + 15) & ~size_t(15);
+        uint8_t* block = static_cast<uint8_t*>(AllocateMemory(jobBytes + sizeof(void*) * (jobCount + 1), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
+        BillboardJob* jobs = reinterpret_cast<BillboardJob*>(block);
+        void** pointers = reinterpret_cast<void**>(block + jobBytes);
+        for (size_t j = 0; j < jobCount; ++j)
         {
-            BillboardJob& job = jobs[j];
-            job.vertexDestination = job.indexDestination = nullptr;
+            BillboardJob& job = *new (&jobs[j]) BillboardJob();
             job.vertexCount = counts[j] * V;
             job.indexCount = counts[j] * I;
             job.vertexStride = kVertexStride;
-            job.instances = instances;
-            job.order = order.data();
+            job.instances = &shared;
+            job.data = const_cast<SharedBillboardData*>(batch.data);
             job.first = batch.first + firsts[j];
             job.end = job.first + counts[j];
             job.baseVertex = firsts[j] * V;
+            shared.Retain();
+            job.data->Retain();
             pointers[j] = &job;
         }
+        pointers[jobCount] = block;
         DynamicVBOChunkHandle chunk;
-        device.StartChunkGeometryJobs(&RunBillboardJob, nullptr, nullptr, pointers.data(), static_cast<uint32_t>(jobs.size()), kPrimitiveTriangles,
+        device.StartChunkGeometryJobs(&RunBillboardJob, &FreeBillboardJobs, nullptr, pointers, static_cast<uint32_t>(jobCount), kPrimitiveTriangles,
                                       &chunk);
-        if (chunk.vertexData == nullptr)
-            continue;
         ShaderPropertySheet sheet(kMemTempAlloc);
         SetBillboardMaterialProperties(sheet, *batch.data);
         device.SetShaderValuesByCopy(sheet);
@@ -151,6 +183,7 @@ void DrawBatches(GfxDevice& device, const BillboardInstance* instances, const dy
         range.stride = kVertexStride;
         range.vertexCount = batch.count * V;
         range.indexCount = batch.count * I;
+        // A chunk the buffer could not give is not found by its draw, which draws nothing.
         vbo->DrawChunkRanges(chunk, channelFlags, kChannels, declaration, &range, 1);
     }
 }
@@ -368,17 +401,19 @@ void SetBillboardMaterialProperties(ShaderPropertySheet& sheet, const SharedBill
 void DrawBillboard(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int)
 {
     const RenderNode& node = context.nodes[nodeIndex];
-    const BillboardInstance instance = billboard_detail::InstanceOf(node);
-    dynamic_array<uint32_t> order(kMemTempAlloc);
+    billboard_detail::BillboardInstances* shared = billboard_detail::BillboardInstances::Create();
+    shared->instances.push_back(billboard_detail::InstanceOf(node));
     dynamic_array<BillboardBatch> batches(kMemTempAlloc);
-    FormBillboardBatches(&instance, 1, order, batches);
-    if (batches.empty())
-        return;
-    GfxDevice& device = *context.device;
-    billboard_detail::SetIdentityWorld(device);
-    if (node.data.customProperties != nullptr)
-        device.SetShaderValuesShared(*node.data.customProperties);
-    billboard_detail::DrawBatches(device, &instance, order, batches, channelFlags);
+    FormBillboardBatches(shared->instances.data(), 1, shared->order, batches);
+    if (!batches.empty())
+    {
+        GfxDevice& device = *context.device;
+        billboard_detail::SetIdentityWorld(device);
+        if (node.data.customProperties != nullptr)
+            device.SetShaderValuesShared(*node.data.customProperties);
+        billboard_detail::DrawBatches(device, *shared, batches, channelFlags);
+    }
+    shared->Release();
 }
 
 void DrawBillboardBatch(const BatchRunContext& context, const BatchRun& run, uint32_t channelFlags)
@@ -395,14 +430,15 @@ void DrawBillboardBatch(const BatchRunContext& context, const BatchRun& run, uin
     const RenderNode& first = context.nodes[run.pairs[0].nodeIndex];
     if (first.data.customProperties != nullptr)
         device.SetShaderValuesShared(*first.data.customProperties);
-    dynamic_array<BillboardInstance> instances(kMemTempJobAlloc);
+    billboard_detail::BillboardInstances* shared = billboard_detail::BillboardInstances::Create();
+    dynamic_array<BillboardInstance>& instances = shared->instances;
     instances.reserve(static_cast<size_t>(run.count));
     for (int i = 0; i < run.count; ++i)
         instances.push_back(billboard_detail::InstanceOf(context.nodes[run.pairs[i].nodeIndex]));
-    dynamic_array<uint32_t> order(kMemTempJobAlloc);
     dynamic_array<BillboardBatch> batches(kMemTempAlloc);
-    FormBillboardBatches(instances.data(), instances.size(), order, batches);
-    billboard_detail::DrawBatches(device, instances.data(), order, batches, channelFlags);
+    FormBillboardBatches(instances.data(), instances.size(), shared->order, batches);
+    billboard_detail::DrawBatches(device, *shared, batches, channelFlags);
+    shared->Release();
 }
 
 BillboardCameraAxes ComputeBillboardCameraAxes(const Matrix4x4f& W)

@@ -1,6 +1,7 @@
 // Lines and billboards through a real device, headless on OpenGL ES 3: a white-to-red line
 // built by its geometry job and drawn by its node's callback reads back white at its start and
-// red at its end; a row of billboards batched into one draw shows at each billboard's place.
+// red at its end; a row of billboards batched into one draw shows at each billboard's place,
+// also when its vertex jobs run on the render thread behind the threaded client.
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Testing/PassDrawing.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +28,95 @@ const char* const kVertexColourShader = "#version 300 es\nuniform highp mat4 orv
                                         "void main() { colour = _glesColor; gl_Position = orvex_MatrixVP * _glesVertex; }\n#endif\n"
                                         "#ifdef FRAGMENT\nin lowp vec4 colour;\nout lowp vec4 fragColor;\n"
                                         "void main() { fragColor = colour; }\n#endif\n";
-// The corner scaled by the billboard's scale, around its position; a flat green.
-const char* const kBillboardShader = "#version 300 es\nuniform highp mat4 orvex_MatrixVP;\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+// The corner scaled by the billboard's scale, around its position, in clip space; a flat green.
+const char* const kBillboardShader = "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
                                      "in highp vec4 _glesMultiTexCoord0;\nin highp vec4 _glesMultiTexCoord1;\n"
-                                     "void main() { gl_Position = orvex_MatrixVP * vec4(_glesVertex.xyz + vec3(_glesMultiTexCoord0.xy * "
+                                     "void main() { gl_Position = vec4(_glesVertex.xyz + vec3(_glesMultiTexCoord0.xy * "
                                      "_glesMultiTexCoord1.xy, 0.0), 1.0); }\n#endif\n"
                                      "#ifdef FRAGMENT\nout lowp vec4 fragColor;\nvoid main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n#endif\n";
 
 const uint8_t* Pixel(const std::vector<uint8_t>& pixels, int width, int x, int y) { return pixels.data() + (y * width + x) * 4; }
+
+// Four billboards of one asset, 0.25 wide, centred at x = -0.75, -0.25, 0.25, 0.75 of clip space,
+// destroyed with the scope.
+class BillboardRow
+{
+public:
+    BillboardRow()
+    {
+        m_Asset = Object::Produce<BillboardAsset>();
+        m_Objects.push_back(m_Asset->GetInstanceID());
+        SetCorners(0.5f);
+        Material* material = Material::CreateMaterial(nullptr, 0);
+        m_Objects.push_back(material->GetInstanceID());
+        m_Asset->SetMaterialID(material->GetInstanceID());
+        for (int i = 0; i < 4; ++i)
+        {
+            GameObject* go = CreateGameObject("billboard", "Transform", nullptr);
+            m_Objects.push_back(go->GetInstanceID());
+            BillboardRenderer* r = static_cast<BillboardRenderer*>(AddComponent(*go, BillboardRenderer::GetTypeStatic()));
+            r->SetBillboard(m_Asset);
+            r->GetTransformPtr()->SetPosition(Vector3f(-0.75f + 0.5f * i, 0, 0.5f));
+            r->GetTransformPtr()->SetLocalScale(Vector3f(0.25f, 1.0f, 1.0f));
+            r->UpdateTransformState(1);
+            m_Renderers.push_back(r);
+        }
+    }
+    ~BillboardRow()
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* o = Object::IDToPointer(*it))
+                DestroyObjectHighLevel(o, true);
+    }
+    BillboardRow(const BillboardRow&) = delete;
+    BillboardRow& operator=(const BillboardRow&) = delete;
+
+    // The asset's geometry: a square of corners at +-half, two triangles.
+    void SetCorners(float half)
+    {
+        SharedBillboardData& d = m_Asset->GetDataForWrite();
+        d.width = d.height = 1.0f;
+        const Vector2f corners[4] = { Vector2f(-half, -half), Vector2f(half, -half), Vector2f(half, half), Vector2f(-half, half) };
+        d.vertices.assign(corners, corners + 4);
+        const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+        d.indices.assign(indices, indices + 6);
+    }
+    // Their nodes drawn in one batch; the nodes are gone when this returns.
+    void Draw(GfxDevice& device, uint32_t channelMask)
+    {
+        RenderNodeQueue queue(kMemDefault);
+        queue.AddVisibleRenderers(m_Renderers.data(), nullptr, m_Renderers.size());
+        ASSERT_EQ(queue.GetNodeCount(), 4u);
+        BatchRunContext context;
+        context.device = &device;
+        context.nodes = queue.GetNodes();
+        const BatchPair pairs[4] = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } };
+        BatchRun run;
+        run.pairs = pairs;
+        run.count = 4;
+        DrawBillboardBatch(context, run, channelMask);
+    }
+    // Green at each billboard's centre, the clear grey between them, on a surface 32 wide.
+    static void Expect(const std::vector<uint8_t>& pixels, int h)
+    {
+        const int w = 32;
+        for (int i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "billboard " << i);
+            const int centre = 4 + 8 * i; // pixel column of x = -0.75 + 0.5 i
+            const uint8_t* inside = Pixel(pixels, w, centre, h / 2);
+            EXPECT_LT(inside[0], 10);
+            EXPECT_GT(inside[1], 245);
+            const uint8_t* gap = Pixel(pixels, w, centre + 4, h / 2);
+            EXPECT_NEAR(gap[1], 128, 2);
+        }
+    }
+
+private:
+    BillboardAsset* m_Asset = nullptr;
+    std::vector<BaseRenderer*> m_Renderers;
+    std::vector<int32_t> m_Objects;
+};
 
 class LinesAndBillboardsGLES : public gfxtest::ProgramDrawingGLES
 {
@@ -105,53 +188,30 @@ TEST_F(LinesAndBillboardsGLES, AWhiteToRedLineShowsItsGradient)
 
 TEST_F(LinesAndBillboardsGLES, ARowOfBillboardsDrawsInOneBatchAtTheirPlaces)
 {
-    BillboardAsset* asset = Object::Produce<BillboardAsset>();
-    m_Objects.push_back(asset->GetInstanceID());
-    SharedBillboardData& d = asset->GetDataForWrite();
-    d.width = d.height = 1.0f;
-    const Vector2f corners[4] = { Vector2f(-0.5f, -0.5f), Vector2f(0.5f, -0.5f), Vector2f(0.5f, 0.5f), Vector2f(-0.5f, 0.5f) };
-    d.vertices.assign(corners, corners + 4);
-    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
-    d.indices.assign(indices, indices + 6);
-    Material* material = Material::CreateMaterial(nullptr, 0);
-    m_Objects.push_back(material->GetInstanceID());
-    asset->SetMaterialID(material->GetInstanceID());
-
-    // Four billboards 0.25 wide centred at x = -0.75, -0.25, 0.25, 0.75 of clip space.
-    std::vector<BaseRenderer*> renderers;
-    for (int i = 0; i < 4; ++i)
-    {
-        BillboardRenderer* r = static_cast<BillboardRenderer*>(AddComponent(*Make("billboard"), BillboardRenderer::GetTypeStatic()));
-        r->SetBillboard(asset);
-        r->GetTransformPtr()->SetPosition(Vector3f(-0.75f + 0.5f * i, 0, 0.5f));
-        r->GetTransformPtr()->SetLocalScale(Vector3f(0.25f, 1.0f, 1.0f));
-        r->UpdateTransformState(1);
-        renderers.push_back(r);
-    }
+    BillboardRow row;
     const int w = 32, h = 8;
-    const std::vector<uint8_t> pixels = DrawWith(w, h, kBillboardShader, 0, [&](uint32_t channelMask) {
-        RenderNodeQueue queue(kMemDefault);
-        queue.AddVisibleRenderers(renderers.data(), nullptr, renderers.size());
-        ASSERT_EQ(queue.GetNodeCount(), 4u);
-        BatchRunContext context;
-        context.device = m_Device;
-        context.nodes = queue.GetNodes();
-        const BatchPair pairs[4] = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } };
-        BatchRun run;
-        run.pairs = pairs;
-        run.count = 4;
-        DrawBillboardBatch(context, run, channelMask);
-    });
-    for (int i = 0; i < 4; ++i)
+    BillboardRow::Expect(DrawWith(w, h, kBillboardShader, 0, [&](uint32_t channelMask) { row.Draw(*m_Device, channelMask); }), h);
+}
+
+// With a render thread the vertex jobs run there after the draw call has returned. Before the
+// frame is read back the nodes are gone and the asset's corners have grown to fill the surface:
+// a job that still read the caller's memory would show that.
+TEST(BillboardRenderThread, BillboardsFilledOnTheRenderThreadGiveThePixelsOfTheCallsPassedThrough)
+{
+    GFX_REQUIRE_EGL();
+    SetThreadableShaderPreparer(&ShaderLab::PrepareThreadableShadersOfPass);
     {
-        SCOPED_TRACE(testing::Message() << "billboard " << i);
-        const int centre = 4 + 8 * i; // pixel column of x = -0.75 + 0.5 i
-        const uint8_t* inside = Pixel(pixels, w, centre, h / 2);
-        EXPECT_LT(inside[0], 10);
-        EXPECT_GT(inside[1], 245);
-        const uint8_t* gap = Pixel(pixels, w, centre + 4, h / 2);
-        EXPECT_NEAR(gap[1], 128, 2);
+        LogCapture quiet;
+        EnsureObjectModel();
     }
+    BillboardRow row;
+    const int w = 32, h = 8;
+    shadertest::DrawPassThroughClients(
+        w, h, kBillboardShader, [&](GfxDevice& device, uint32_t channelMask) { row.Draw(device, channelMask); },
+        [&] { row.SetCorners(4.0f); }, [&](const std::vector<uint8_t>& pixels) {
+            BillboardRow::Expect(pixels, h);
+            row.SetCorners(0.5f);
+        });
 }
 
 } // namespace linesgles_detail
