@@ -306,10 +306,11 @@ encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.arg
 # the game server ledger's own starting figure, so the header and the tables agree. The rooms the roads join: the newer server's three-card room, and
 # the table room every kind's quick join answers with (the web service's first room not full);
 # a dealer room of real hold'em hands with two bots, its decks fixed by the seed, at a quick pace
-# (bots answer in a tenth of a second, 0.8 s between hands); room 4's table room.
+# (bots answer in a tenth of a second, 0.8 s between hands; a hand shown down keeps its pots on
+# the felt for 2 s before the payout, so that the pot's badge shows them); room 4's table room.
 web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password" --newer-room-port "$newer_port")
 server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
-  --bot-delay 100 --hand-pause 800)
+  --bot-delay 100 --hand-pause 800 --showdown-pause 2000)
 case "$mode" in
   # The card rooms' rows follow "Ace Lounge" in name order (the taps of the Player tests
   # GameScreens.TheKind4Lobbys...CardRoomRowLeadsIntoRoom...).
@@ -335,7 +336,7 @@ case "$mode" in
   # The default road's quick join lands in a dealer room: real hold'em hands with two bots, at
   # the stakes and buy-ins the lobby's row and the table's title show.
   game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem,50,100,2000,10000" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
-    --bot-delay 100 --hand-pause 800) ;;
+    --bot-delay 100 --hand-pause 800 --showdown-pause 2000) ;;
 esac
 # The game server keeps its ledger's balances in a file of the run that the web service answers
 # the account's balance from: one account, one balance, on the home screen and at the tables.

@@ -16,6 +16,7 @@
 #include "Game/Network/TablePayloads.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
@@ -405,6 +406,8 @@ ScriptCoroutine RoomJoinFlow4::JoinOverNewerClient(std::string host, int32_t por
     // connection: the room's scene finds it waiting.
     if (name == GameLiterals::FirstRoomNewer::kRoomName)
     {
+        // The room's balance line starts as the account's, as the older client's card rooms do.
+        GlobalSettings::lastWinAmount = PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount();
         events->PendingSnapshot.reset();
         SceneLoginFlow().GetReplyTypes()[Room1Messages::kKindNames[Room1Messages::kSnapshotKind]] = Room1Messages::TypeOf(Room1Messages::kSnapshotKind);
     }

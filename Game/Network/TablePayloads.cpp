@@ -111,5 +111,8 @@ void BalanceReply::Handle()
     const double amount = GameUtility::ParseNumber(amountText);
     player->Amount = amount;
     GlobalSettings::roomNoticeText = notice;
+    // In the first card room the room's balance line and the header show it too.
+    if (RoomController1* room = RoomController1::FindInstance())
+        room->ShowBalance(amount);
 }
 } // namespace Game

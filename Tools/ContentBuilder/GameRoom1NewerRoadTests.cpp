@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 namespace gamescreenstests
 {
@@ -174,11 +175,15 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
         arguments.insert(arguments.end(), { "--hold", t::kDealerValue + std::to_string(planned[size_t(round)].dealerFinal) + at(f + 60) });
     }
     const int end = kFirst + t::kRounds * kRoundFrames;
+    const std::string folder = screens::OutputFolder() + "/room1-newer-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    arguments.insert(arguments.end(), { "--snapshot-every", "20", folder });
     const screens::RoadRun road =
         screens::RunRoad(screens::RoadContent(), 20 + end, { at(5), at(kFirst + 30), at(kFirst + 66) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     const std::vector<FirstRoomNewerTable::RoundRecord> rounds = server.FirstRoomNewerRounds(room);
-    const int64_t annChips = server.Balance("ANN") + server.FirstRoomNewerHeld("ANN");
+    const int64_t annBalance = server.Balance("ANN");
+    const int64_t annChips = annBalance + server.FirstRoomNewerHeld("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -228,6 +233,23 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
         chips = own->balanceAfter;
     }
     EXPECT_EQ(annChips, gameserver::Ledger::kDefaultBalance - FirstRoomNewerTable::kBuyIn + chips) << "the ledger and the seat hold what the rounds left";
+
+    // The room's balance line starts at the account's balance (never 0) and, like the header,
+    // follows the ledger once the buy-in has left it (the seat plays its own chips: the balance
+    // stays).
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    auto figure = [](const std::string& text) { return screens::LabelAmount(text.substr(0, text.find(' '))); };
+    const std::string header = "/Interface/Balance/Amount", wallet = "/Room1 Canvas/Balance/Amount";
+    std::vector<std::pair<int64_t, int64_t>> shown;
+    for (const screens::Snapshot& snapshot : snapshots)
+        if (!snapshot.Text(wallet).empty())
+            shown.emplace_back(figure(snapshot.Text(header)), figure(snapshot.Text(wallet)));
+    ASSERT_GT(shown.size(), 2u) << "no snapshot of the room";
+    for (const auto& [headerFigure, walletFigure] : shown)
+        EXPECT_GT(walletFigure, 0) << "the room's balance line read 0 while the account held chips";
+    EXPECT_EQ(shown.back(), std::make_pair(annBalance, annBalance)) << "the header and the room's balance line against the ledger";
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 
     // The seat's first hand shows no card before the deal and its cards after it.
     const auto row = screens::Box(seat[0], seat[1] + Game::kRoom1RowY, Game::kRoom1RowSize[0], Game::kRoom1RowSize[1]);

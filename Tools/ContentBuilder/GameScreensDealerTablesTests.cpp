@@ -16,6 +16,7 @@
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/Ledger.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 
@@ -350,6 +351,26 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
                 kinds[gameserver::ActionKind::Fold], kinds[gameserver::ActionKind::Check], kinds[gameserver::ActionKind::Call],
                 kinds[gameserver::ActionKind::AllIn]);
     EXPECT_EQ(gameserver::CommandRecords(run.requests, lit::kCmdSitDown).size(), 1u);
+
+    // While seated the header and the table's balance line show the ledger's balance: the
+    // account's start less the buy-in and the chips bought since (the sign-out gives the stack
+    // back later).
+    int64_t balance = gameserver::Ledger::kDefaultBalance;
+    for (const auto& sit : gameserver::CommandRecords(run.requests, lit::kCmdSitDown))
+        balance -= screens::LabelAmount(sit.params.count(lit::kKeyChips) ? sit.params.at(lit::kKeyChips) : std::string());
+    for (const char* more : { lit::kCmdTopUp, lit::kCmdRebuy })
+        EXPECT_TRUE(gameserver::CommandRecords(run.requests, more).empty()) << "chips bought again: the balance below does not count them";
+    int seatedShots = 0;
+    for (const screens::Snapshot& snapshot : run.snapshots)
+    {
+        if (snapshot.Text(seatPath + "/Name") != "ANN" || snapshot.frame == run.snapshots.back().frame)
+            continue;
+        ++seatedShots;
+        const std::string header = snapshot.Text("/Interface/Balance/Amount");
+        EXPECT_EQ(screens::LabelAmount(header.substr(0, header.find(' '))), balance) << "the header at frame " << snapshot.frame;
+        EXPECT_EQ(screens::LabelAmount(snapshot.Text("/ThreeCard Canvas/Balance")), balance) << "the table's balance line at frame " << snapshot.frame;
+    }
+    EXPECT_GT(seatedShots, 0);
 
     // The reference's hand: the room's first, the player's checks or calls to the showdown.
     ASSERT_FALSE(run.hands.empty());

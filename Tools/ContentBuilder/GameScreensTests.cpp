@@ -1616,8 +1616,11 @@ std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServi
 constexpr uint64_t kDealerSeed = 2;
 constexpr int64_t kDealerBotDelayMs = 60;
 constexpr int64_t kDealerHandPauseMs = 700;
+// A hand shown down keeps its pots on the table this long before the payout (and an all-in hand
+// deals a street a pause): long enough for the pot's pile to land and its badge to count up.
+constexpr int64_t kDealerShowdownPauseMs = 2000;
 // The run's real-time bound: the road usually ends with its leave well before it.
-constexpr const char* kDealerRoadSeconds = "75";
+constexpr const char* kDealerRoadSeconds = "120";
 constexpr int kDealerHandsWanted = 20;
 constexpr const char* kDealerChatLine = "good luck all";
 // The seat the player gets (the lowest free one: the room's bots hold those before it).
@@ -1788,6 +1791,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     room.table.turnMs = 30000;
     room.table.botDelayMs = screens::kDealerBotDelayMs;
     room.table.handPauseMs = screens::kDealerHandPauseMs;
+    room.table.showdownPauseMs = screens::kDealerShowdownPauseMs;
     options.rooms.push_back(room);
     gameserver::GameServer server(options);
     std::string why;
@@ -2028,6 +2032,29 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     std::printf("dealer road: %d of %d boards caught with their faces\n", boardsCaught, boardsDealt);
     EXPECT_GE(3 * boardsCaught, boardsDealt) << "the boards' faces do not show in their slots";
     EXPECT_GT(boardsCaught, 0);
+    // Each hand shown down keeps its pots on the felt before the payout: the main pot's badge shows
+    // the server's main pot in a snapshot of that hand (a seat with chips in and no fold is live).
+    int showdowns = 0, potsShown = 0;
+    for (const gameserver::HandRecord& hand : hands)
+    {
+        int live = 0;
+        for (size_t s = 0; s < hand.contributions.size(); ++s)
+            live += hand.contributions[s] > 0 && std::none_of(hand.actions.begin(), hand.actions.end(), [s](const gameserver::HandAction& act) {
+                        return act.seat == int(s) && act.action == gameserver::ActionKind::Fold;
+                    }) ? 1 : 0;
+        if (live < 2 || hand.pots.empty())
+            continue;
+        ++showdowns;
+        const std::string number = "#" + std::to_string(hand.handNumber);
+        bool shown = false;
+        for (const screens::Snapshot& snapshot : snapshots)
+            shown = shown || (snapshot.Text("/Table Canvas/HandNumber") == number &&
+                              screens::LabelAmount(snapshot.Text("/Table Canvas/Pot1AmountBadge/Pot1Amount")) == hand.pots[0]);
+        potsShown += shown ? 1 : 0;
+    }
+    std::printf("dealer road: %d of %d showdowns' main pots seen on the pot's badge\n", potsShown, showdowns);
+    EXPECT_GT(showdowns, 0);
+    EXPECT_GE(2 * potsShown, showdowns) << "the pot's badge does not show the pots the dealer holds";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Fold], 0) << "no fold tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Bet] + ownKinds[gameserver::ActionKind::Raise], 0) << "no raise short of all in";

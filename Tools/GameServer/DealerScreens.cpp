@@ -179,6 +179,12 @@ bool DealerScreens::ThreeCardRequest(const std::string& user, const std::string&
         for (const std::string& watcher : watchers)
             m_Push(watcher, command, envelope);
     };
+    // The ledger's balance for the user, as the balance request's answer.
+    auto balance = [&] {
+        auto data = TypedObject::NewInstance();
+        data->PutDouble(lit::kKeyBalance, double(m_Ledger.Balance(user)));
+        replies->push_back({ lit::kCmdGetBalance, TableScreenScript::Envelope(0, {}, std::move(data)) });
+    };
     if (command == lit::kCmdTableState)
         for (SpokenReply& r : ThreeCardScreenSpeaker::State(dealer, user))
             replies->push_back({ r.command, r.params });
@@ -186,17 +192,16 @@ bool DealerScreens::ThreeCardRequest(const std::string& user, const std::string&
     {
     }
     else if (command == lit::kCmdGetBalance)
-    {
-        auto data = TypedObject::NewInstance();
-        data->PutDouble(lit::kKeyBalance, double(m_Ledger.Balance(user)));
-        answer(0, "", data);
-    }
+        balance();
     else if (command == lit::kCmdSitDown)
     {
-        // The seated reply goes to every watcher as the dealer's event.
+        // The seated reply goes to every watcher as the dealer's event; the buy-in left the
+        // balance, which the screen's balance line and the header hear.
         const std::optional<int64_t> chips = ds::ValueAmount(values, lit::kKeyChips);
         if (!chips || m_House.Sit(room, user, *chips, now) < 0)
             answer(ds::kStatusSitRefused, "sit-down refused");
+        else
+            balance();
     }
     else if (command == lit::kCmdStandUp)
     {
@@ -231,6 +236,8 @@ bool DealerScreens::ThreeCardRequest(const std::string& user, const std::string&
         const std::optional<int64_t> chips = ds::ValueAmount(values, lit::kKeyChips);
         if (!chips || !m_House.TopUp(room, user, *chips))
             answer(ds::kStatusRebuyRefused, "top-up refused");
+        else
+            balance();
     }
     else if (command == lit::kCmdAutoRebuy)
     {

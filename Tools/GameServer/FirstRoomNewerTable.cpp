@@ -2,6 +2,7 @@
 
 #include "Game/Literals/RoomsLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
+#include "Game/Network/TableCommand.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "ServerClient/Data/TypedArray.h"
@@ -539,6 +540,12 @@ FirstRoomNewerTable::Messages FirstRoomNewerTable::Sit(Ledger& ledger, Table& ta
     seated->PutInt(K::kChips, int32_t(seat.chips));
     seated->PutArray(K::kListA, TypedArray::NewInstance());
     out.push_back(frt::Message(frt::kPlayerSeated, seated));
+    // The seated player hears what the buy-in left in his account: the room's balance line and
+    // the header show the ledger's figure, not the one from before the buy-in.
+    frt::ObjectPtr balance = TypedObject::NewInstance();
+    balance->PutText(GameLiterals::Tables::kBalanceAmountKey, std::to_string(ledger.Balance(user)));
+    balance->PutText(GameLiterals::Tables::kBalanceNoticeKey, GameLiterals::Tables::kServerBalanceNotice);
+    out.push_back({ false, Game::ReplyKindName(Game::ReplyKind::Balance), balance });
     if (table.phase == Phase::Idle)
         OpenBets(ledger, table, now, out);
     else if (table.phase == Phase::Betting)

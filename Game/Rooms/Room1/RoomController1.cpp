@@ -389,10 +389,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 23: // BalanceChanged
     {
         auto p = C::Read<BalanceChangedPayload>(json);
-        const double balance = GameUtility::ParseNumber(C::TextOf(p->balance));
-        GlobalSettings::lastWinAmount = balance;
-        C::Ui().ShowServerBalance(balance);
-        GameUtility::TweenNumber(C::Need(balanceText), GameUtility::ParseNumber(C::LabelText(balanceText.Get())), balance);
+        ShowBalance(GameUtility::ParseNumber(C::TextOf(p->balance)));
         return;
     }
     case 24: // TableCleared
@@ -765,6 +762,14 @@ void RoomController1::SettleSeat(int32_t a, int32_t b, int32_t c, int32_t d, int
     C::SetText(dealer.amountLabel.Get(), GameUtility::FormatNumber(dealerAmount));
     StartCoroutine(HideAfterDelay(dealer.resultObject, true));
     SeatAtIndex(second).StartTweenCoroutine(home.x, home.y + R1::kDealerSettleRise, home.z, R1::kDealerSettleSeconds);
+}
+
+void RoomController1::ShowBalance(double balance)
+{
+    namespace C = roomcontroller1;
+    GlobalSettings::lastWinAmount = balance;
+    C::Ui().ShowServerBalance(balance);
+    GameUtility::TweenNumber(C::Need(balanceText), GameUtility::ParseNumber(C::LabelText(balanceText.Get())), balance);
 }
 
 void RoomController1::ShowChatMessage(const std::string& message, const std::string& sender)

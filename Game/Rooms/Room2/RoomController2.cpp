@@ -505,6 +505,8 @@ void RoomController2::SeatTaken(int32_t number, double amount, const std::string
         local->SetNumber(s);
         local->SetAmount2(amount);
         local->SetAmount(local->GetAmount() - amount);
+        // The header shows the account's balance: the buy-in has left it.
+        C::Ui().WriteBalanceLine(local->GetAmount());
         localSeat = s;
         C::Show(C::Need(autoToggle)->get_gameObject().Get(), true);
         C::Ui().HideLoading(true);
@@ -548,7 +550,10 @@ void RoomController2::SeatLeft(int32_t number)
     local->SetNumber(-1);
     localSeat = -1;
     if (chips > 0.0)
+    {
         local->SetAmount(local->GetAmount() + chips);
+        C::Ui().WriteBalanceLine(local->GetAmount());
+    }
     C::Show(C::Need(autoToggle)->get_gameObject().Get(), false);
     for (int32_t k = 0; k < int32_t(seatViews.size()); ++k)
     {

@@ -3,6 +3,7 @@
 // the arrange panel, and the arranged hand's reveal shows the cards, the rows and the win.
 #include "Game/Rooms/Room2/Testing/Room2Table.h"
 
+#include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
@@ -88,6 +89,7 @@ TEST(RoomController2Served, ABetWithinTheLimitsGoesOutFromTheSeatsChipsAndOneOut
     ASSERT_TRUE(served.server);
     gameserver::GameServer* server = served.server.get();
     room3testing::Room3Table::Reset();
+    tabletest::HeaderBalanceProbe header(t.scope);
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
     server->SetBalance("ann", 5000);
     t.room->OnDestroy();
@@ -96,6 +98,7 @@ TEST(RoomController2Served, ABetWithinTheLimitsGoesOutFromTheSeatsChipsAndOneOut
     ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.room->localSeat == 1; })) << "seated";
     EXPECT_EQ(server->Balance("ann"), 0) << "the seat brought the whole balance";
     EXPECT_EQ(server->SecondRoomHeld("ann"), 5000);
+    EXPECT_EQ(header.Shown(), tabletest::HeaderBalanceProbe::LineFor(double(server->Balance("ann")))) << "the header against the ledger";
 
     gametest::ServedCardRoom::UseServerLimits();
     gametest::ActiveSceneNamed scene(GameLiterals::CardRooms::kRooms[2].scene);

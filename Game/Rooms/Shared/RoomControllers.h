@@ -183,6 +183,9 @@ struct RoomController1 : SceneSingleton<RoomController1>
     // when a is the dealer seat, from the dealer otherwise).
     void SettleSeat(int32_t a, int32_t b, int32_t c, int32_t d, int32_t dealerAmount, double newAmount);
     void ShowChatMessage(const std::string& message, const std::string& sender);
+    // The balance the server holds for the account: the room's balance line counts to it and the
+    // header shows it (the older client's balance command, the newer client's balance reply).
+    void ShowBalance(double balance);
     void ShowNotice(const std::string& text);
     void ShowPendingNotice() { ShowNotice(GlobalSettings::roomNoticeText); }
 

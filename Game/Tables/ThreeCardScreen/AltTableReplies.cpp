@@ -124,7 +124,10 @@ void Balance(AltTableController& c, const TypedObject& d)
     // The server's figure for the account: the header follows it as well as the table's line.
     UIManager::GetInstance()->ShowServerBalance(balance);
     UIManager::GetInstance()->HideLoading(true);
-    c.OfferSitDown(0);
+    // The sit-in dialog answers a seat's tap only: a balance after the buy-in or a top-up opens
+    // nothing.
+    if (c.SitPending())
+        c.OfferSitDown(0);
 }
 
 void Seated(AltTableController& c, const TypedObject& d)

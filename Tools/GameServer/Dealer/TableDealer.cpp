@@ -159,6 +159,18 @@ void TableDealer::Advance(int64_t now)
                 return;
             continue;
         }
+        if (pendingStep != PendingStep::None)
+        {
+            if (now < pendingAt)
+                return;
+            const PendingStep step = pendingStep;
+            pendingStep = PendingStep::None;
+            if (step == PendingStep::NextStreet)
+                EndRound(now);
+            else
+                Payout(shownResult, shownContributions, now);
+            continue;
+        }
         if (turn < 0)
             return;
         DealerSeat& s = seats[size_t(turn)];
@@ -401,10 +413,17 @@ void TableDealer::BeginRound(int64_t now, int)
         s.needsAct = tabledealer::Live(s) && !s.allIn;
     }
     turn = NextToAct(button);
-    if (turn < 0)
-        EndRound(now);
-    else
+    if (turn >= 0)
         StartTurn(now);
+    else if (rules.showdownPauseMs > 0)
+    {
+        // Nobody left to bet (all in): each street is dealt after the pause, so the pots and
+        // the cards show one street at a time.
+        pendingStep = PendingStep::NextStreet;
+        pendingAt = now + rules.showdownPauseMs;
+    }
+    else
+        EndRound(now);
 }
 
 void TableDealer::StartTurn(int64_t now)
@@ -554,7 +573,10 @@ void TableDealer::Finish(int64_t now)
     const PotResult result = PotBuilder::Build(contributions, folded);
     if (result.returnedSeat >= 0)
     {
+        // Back in the stack at once, out of the pots: the chips are counted once while the pots
+        // wait for the payout.
         seats[size_t(result.returnedSeat)].stack += result.returned;
+        seats[size_t(result.returnedSeat)].contributed -= result.returned;
         DealerEvent e;
         e.type = DealerEventType::BetReturned;
         e.seat = result.returnedSeat;
@@ -570,6 +592,23 @@ void TableDealer::Finish(int64_t now)
         e.street = Street::Showdown;
         events.push_back(std::move(e));
     }
+    const bool showdown = LiveCount() > 1;
+    if (showdown && rules.showdownPauseMs > 0)
+    {
+        // The pots stay on the table a moment before they go to the winners.
+        shownResult = result;
+        shownContributions = contributions;
+        pendingStep = PendingStep::Payout;
+        pendingAt = now + rules.showdownPauseMs;
+        return;
+    }
+    Payout(result, contributions, now);
+}
+
+void TableDealer::Payout(const PotResult& result, const std::vector<int64_t>& contributions, int64_t now)
+{
+    namespace td = tabledealer;
+    const size_t n = seats.size();
     std::vector<uint32_t> strength(n, 0);
     std::vector<int> category(n, -1);
     std::vector<std::vector<Card>> best(n);

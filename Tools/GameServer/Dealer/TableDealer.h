@@ -1,9 +1,9 @@
 #pragma once
 // One dealer table: seats players and bots, runs hands of hold'em or the three-card game and
 // reports everything that happens as events. No I/O and no clock of its own: commands come
-// in, Advance(now) runs the timers (turn time-outs, bot moves, the pause between hands), and
-// TakeEvents hands out what happened since the last call. Hole cards are in events that name
-// their seat: whoever speaks for the table shows them only to their owner.
+// in, Advance(now) runs the timers (turn time-outs, bot moves, the showdown pause, the pause
+// between hands), and TakeEvents hands out what happened since the last call. Hole cards are
+// in events that name their seat: whoever speaks for the table shows them only to their owner.
 #include "Tools/GameServer/Dealer/BotPolicy.h"
 #include "Tools/GameServer/Dealer/Deck.h"
 #include "Tools/GameServer/Dealer/HoldemRules.h"
@@ -185,6 +185,7 @@ private:
     void EndRound(int64_t now);
     void DealStreet();
     void Finish(int64_t now);
+    void Payout(const PotResult& result, const std::vector<int64_t>& contributions, int64_t now);
     void StandUp(int seat);
     int NextSeat(int from, bool (*pick)(const DealerSeat&)) const;
     int NextToAct(int from) const;
@@ -207,6 +208,17 @@ private:
     int64_t deadline = 0;
     int64_t botAt = 0;
     int64_t nextHandAt = 0;
+    // A step held back by the showdown pause: the next street of an all-in hand, or the payout.
+    enum class PendingStep : int
+    {
+        None,
+        NextStreet,
+        Payout,
+    };
+    PendingStep pendingStep = PendingStep::None;
+    int64_t pendingAt = 0;
+    PotResult shownResult;
+    std::vector<int64_t> shownContributions;
     std::vector<Card> stackedDeck;
 };
 } // namespace gameserver

@@ -269,6 +269,61 @@ TEST(DealerTable, AllInsMakeSidePotsAndEachGoesToItsBestHand)
     EXPECT_EQ(table.Of(gameserver::DealerEventType::HandShown).size(), 4u);
 }
 
+// With a showdown pause the pots of a hand shown down stay collected on the table for the
+// pause before anything is paid, and a hand whose players are all in deals one street a pause;
+// a hand won by a fold is paid at once.
+TEST(DealerTable, TheShowdownPauseKeepsThePotsOnTheTableBeforeThePayout)
+{
+    namespace t = tabledealertests;
+    using gameserver::DealerEventType;
+    constexpr int64_t kPause = 2000;
+    gameserver::TableRules rules = t::Rules(6, 5, 10);
+    rules.showdownPauseMs = kPause;
+    t::Table table(rules);
+    table.Sit("s100", 100);
+    table.Sit("s300", 300);
+    table.Sit("s600", 600);
+    table.Sit("s1000", 1000);
+    table.dealer.StackNextDeck(t::Cards("Kc 4d Qc Ac Kd 5h Qd Ad 2c 7d 9h Js 3s"));
+    table.Step(0);
+    for (const char* name : { "s1000", "s100", "s300", "s600" })
+        EXPECT_TRUE(table.Act(name, t::RequestKind::AllIn)) << name;
+    // All in before the flop: the flop comes with the bets' collection, then a street a pause.
+    const struct
+    {
+        size_t board;
+        size_t collections;
+        bool paid;
+    } steps[] = { { 3, 1, false }, { 4, 2, false }, { 5, 3, false }, { 5, 4, false }, { 5, 4, true } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE("board " + std::to_string(step.board) + ", collection " + std::to_string(step.collections));
+        EXPECT_EQ(table.dealer.Board().size(), step.board);
+        EXPECT_EQ(table.Of(DealerEventType::PotsCollected).size(), step.collections);
+        EXPECT_EQ(table.Of(DealerEventType::PotWon).empty(), !step.paid);
+        EXPECT_EQ(table.dealer.InHand(), !step.paid);
+        table.Step(kPause - 1);
+        EXPECT_EQ(table.Of(DealerEventType::PotsCollected).size(), step.collections) << "nothing before the pause is over";
+        table.Step(1);
+    }
+    ASSERT_EQ(table.records.size(), 1u);
+    EXPECT_EQ(table.records[0].pots, (std::vector<int64_t>{ 400, 600, 600 }));
+    EXPECT_EQ(table.Of(DealerEventType::PotsCollected).back().pots, (std::vector<int64_t>{ 400, 600, 600 }));
+    EXPECT_EQ(table.Of(DealerEventType::HandShown).size(), 4u);
+
+    // A hand that ends with a fold pays at once.
+    const size_t mark = table.log.size();
+    table.Step(rules.handPauseMs);
+    ASSERT_TRUE(table.dealer.InHand());
+    const int turn = table.dealer.TurnSeat();
+    ASSERT_GE(turn, 0);
+    const std::string first = table.dealer.Seats()[size_t(turn)].name;
+    EXPECT_TRUE(table.Act(first, t::RequestKind::Fold));
+    while (table.dealer.InHand() && table.dealer.TurnSeat() >= 0 && table.Of(DealerEventType::PotWon, mark).empty())
+        EXPECT_TRUE(table.Act(table.dealer.Seats()[size_t(table.dealer.TurnSeat())].name, t::RequestKind::Fold));
+    EXPECT_FALSE(table.Of(DealerEventType::PotWon, mark).empty()) << "paid with the last fold";
+}
+
 TEST(DealerTable, ASplitPotsOddChipGoesToTheFirstWinnerLeftOfTheButton)
 {
     namespace t = tabledealertests;

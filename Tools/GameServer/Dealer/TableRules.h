@@ -26,6 +26,9 @@ struct TableRules
     int bots = 0;
     int64_t botDelayMs = 1000;
     int64_t handPauseMs = 3000;
+    // How long the pots of a hand shown down stay on the table before the payout, and how long
+    // each street of a hand whose players are all in waits to be dealt (0: no wait).
+    int64_t showdownPauseMs = 0;
     uint64_t seed = 1;
     // The banker game's bet limits per seat and round (0: the stakes' defaults, BankerRules).
     int64_t minBet = 0;

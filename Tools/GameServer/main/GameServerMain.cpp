@@ -17,6 +17,8 @@
 //                                              STAKES the blinds SB,BB, or the three-card game's ANTE)
 //              [--bot-delay MS] [--hand-pause MS]   (every dealer room's bot answer time and pause
 //                                                    between hands, for a quicker demo)
+//              [--showdown-pause MS]   (how long every dealer room's pots stay on the table before
+//                                       a showdown's payout, and each street of an all-in hand waits)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
@@ -137,6 +139,8 @@ void PrintUsage(std::FILE* out)
                       "                            (5,10,200,2000 or 10,200,2000; may be repeated)\n"
                       "  --bot-delay MS            every dealer room's bot answer time (0 to 60000 ms)\n"
                       "  --hand-pause MS           every dealer room's pause between hands (0 to 60000 ms)\n"
+                      "  --showdown-pause MS       every dealer room's pause before a showdown's payout and before\n"
+                      "                            each street of an all-in hand (0 to 60000 ms; 0 by default)\n"
                       "  -h, --help                this text\n");
 }
 
@@ -154,7 +158,7 @@ int main(int argc, char** argv)
     options.legacyPort = 9339;
     options.legacyHttpPort = 8080;
     options.tunnelPort = 8080; // the binary protocol's tunnel shares the older HTTP port
-    long botDelayMs = -1, handPauseMs = -1; // -1: the rooms' own
+    long botDelayMs = -1, handPauseMs = -1, showdownPauseMs = -1; // -1: the rooms' own
     // Every option but --help takes a value: a step of two.
     for (int i = 1; i < argc; i += 2)
     {
@@ -195,6 +199,8 @@ int main(int argc, char** argv)
         }
         else if ((arg == "--bot-delay" || arg == "--hand-pause") && value && ParseWholeNumber(value, 0, 60000, &number))
             (arg == "--bot-delay" ? botDelayMs : handPauseMs) = number;
+        else if (arg == "--showdown-pause" && value && ParseWholeNumber(value, 0, 60000, &number))
+            showdownPauseMs = number;
         else if (arg == "--user" && value && std::strchr(value, ':'))
         {
             const std::string pair = value;
@@ -213,6 +219,8 @@ int main(int argc, char** argv)
                 room.table.botDelayMs = botDelayMs;
             if (handPauseMs >= 0)
                 room.table.handPauseMs = handPauseMs;
+            if (showdownPauseMs >= 0)
+                room.table.showdownPauseMs = showdownPauseMs;
         }
 
     gameserver::StopSignals signals;
