@@ -1620,7 +1620,7 @@ constexpr int64_t kDealerHandPauseMs = 700;
 // deals a street a pause): long enough for the pot's pile to land and its badge to count up.
 constexpr int64_t kDealerShowdownPauseMs = 2000;
 // The run's real-time bound: the road usually ends with its leave well before it.
-constexpr const char* kDealerRoadSeconds = "120";
+constexpr const char* kDealerRoadSeconds = "180";
 constexpr int kDealerHandsWanted = 20;
 constexpr const char* kDealerChatLine = "good luck all";
 // The seat the player gets (the lowest free one: the room's bots hold those before it).
