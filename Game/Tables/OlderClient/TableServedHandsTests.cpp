@@ -13,7 +13,10 @@
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
@@ -32,6 +35,7 @@
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 
@@ -692,5 +696,106 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
     std::erase_if(failures, [](const std::string& line) { return line.find("Failed to create texture") != std::string::npos; });
     EXPECT_EQ(failures, std::vector<std::string>{});
     b->RemoveServerListeners();
+}
+
+// Table B's own scene in a dealer room of its kind: the seated player's top-up button opens the
+// buy-in panel (panel 13) with his balance and the table's limits; the stack chosen there and
+// confirmed reaches the server as the table's buy-in, the difference goes from his balance onto
+// his stack, and the seat shows the new stack as the panel closes. A stack past the table's top
+// buy-in (the panel caps the typed amount at his balance first) closes the panel with the stack
+// as it was.
+TEST(TableServedHands, TableBsTopUpButtonBringsTheChipsChosenInTheBuyInPanel)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    auto texts = std::make_shared<LocalizationTable>();
+    texts->LoadText("key,a\ntablebuyin_balance,Balance: {0}\ntablebuyin_maximum,Maximum: {0}\n");
+    Localization::CurrentTable = texts;
+    Localization::CurrentLanguage = 0;
+    gameserver::RoomConfig dealerRoom{ "Dealer B", "tables", 9, "" };
+    dealerRoom.dealer = true;
+    dealerRoom.olderTable = gameserver::OlderTable::B;
+    dealerRoom.table.bots = 2;
+    dealerRoom.table.smallBlind = 50;
+    dealerRoom.table.bigBlind = 100;
+    dealerRoom.table.minBuyIn = 1000;
+    dealerRoom.table.maxBuyIn = 7000;
+    dealerRoom.table.botDelayMs = 0;
+    // No hand starts while the test runs, so the seat is never in one.
+    dealerRoom.table.handPauseMs = 600000;
+    dealerRoom.table.seed = 3;
+    ServedSession f(scope, { dealerRoom });
+    // She sits with all she has, then her balance is refilled.
+    f.server->SetBalance("alice", 3000);
+    ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
+    JoinTableRoom(scope, f.session, dealerRoom.name);
+    auto room = std::make_shared<RoomSettings>();
+    room->Name = dealerRoom.name;
+    room->FirstLow = 50;
+    room->FirstHigh = 100;
+    room->SecondLow = 10000;
+    NetworkEvents::GetInstance()->Settings = room;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table1 Screen");
+    root->SetActive(false);
+    TableControllerB* b = BuildTableBScreen(root.Get(), root.Get());
+    LogCapture log;
+    root->SetActive(true);
+    scope.Frames(1, 0.02);
+    ASSERT_TRUE(FramesUntil(scope, [&] { return b->seats[1]->occupiedMarker->get_activeSelf(); })) << ::testing::PrintToString(Failures(log));
+    const int32_t own = 2;
+    SeatView* seat = b->seats[size_t(own)].Get();
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return f.local->seated; })) << ::testing::PrintToString(Failures(log));
+    EXPECT_EQ(ShownText(seat->amountLabel.Get()), "3,000");
+    f.server->SetBalance("alice", 10000);
+    // The balance the lobby's refresh brings.
+    f.local->Amount = 10000.0;
+
+    ASSERT_TRUE(b->topUpPanel->get_activeInHierarchy()) << "the seated player sees his top-up choices";
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::Transform> dialogNode = root->get_transform()->Find(ScriptStringNew("BuyInDialog").Get());
+    ASSERT_TRUE(dialogNode) << "the scene places the buy-in panel";
+    TableBuyInPanel* dialog = dialogNode->GetComponent<TableBuyInPanel>().Get();
+    ASSERT_TRUE(IsAlive(dialog));
+    struct Case
+    {
+        const char* typed;
+        const char* sentAmount;
+        int64_t stackAfter;
+        int64_t balanceAfter;
+    };
+    const Case cases[] = { { "5000", "5000", 5000, 8000 }, { "9000", "8000", 5000, 8000 } };
+    size_t sent = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        Press(b->topUpPanel.Get(), "TopUpNow");
+        ASSERT_TRUE(manager->IsPanelOpen(kTableBuyInPanelId));
+        EXPECT_TRUE(FramesUntil(scope, [&] { return dialog->panelRoot->get_activeInHierarchy(); })) << "the panel shows on the screen";
+        EXPECT_EQ(ShownText(dialog->balanceText.Get()), "Balance: " + GameUtility::FormatNumber(f.local->Amount));
+        EXPECT_EQ(ShownText(dialog->maximumText.Get()), "Maximum: 10,000");
+        dialog->amountInput->set_text(ScriptStringNew(c.typed).Get());
+        dialog->amountInput->get_onEndEdit()->Invoke(dialog->amountInput->get_text().Get());
+        Press(dialog->panelRoot.Get(), "Window/Confirm");
+        ++sent;
+        // The request as the server read it: the buy-in command with the amount and the seat.
+        std::vector<std::string> buyIns;
+        EXPECT_TRUE(FramesUntil(scope, [&] {
+            buyIns.clear();
+            for (const std::string& message : f.server->LegacyRecord().messages)
+                if (message.find(GameLiterals::SharedPanels::kBuyInCommand) != std::string::npos)
+                    buyIns.push_back(message);
+            return buyIns.size() >= sent;
+        })) << "the server got the buy-in" << ::testing::PrintToString(manager->messages);
+        ASSERT_EQ(buyIns.size(), sent);
+        EXPECT_NE(buyIns.back().find(std::string(">") + c.sentAmount + "<"), std::string::npos) << buyIns.back();
+        EXPECT_TRUE(FramesUntil(scope, [&] { return !manager->IsPanelOpen(kTableBuyInPanelId); })) << "the table's answer closes the panel";
+        EXPECT_EQ(ShownText(seat->amountLabel.Get()), GameUtility::FormatNumber(double(c.stackAfter)));
+        EXPECT_EQ(f.server->Balance("alice"), c.balanceAfter);
+        EXPECT_FALSE(manager->IsLoadingShown());
+    }
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+    b->RemoveServerListeners();
+    Localization::CurrentTable.reset();
 }
 } // namespace tableservedhandstests
