@@ -4,6 +4,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/Shared/ResourceUtil.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
@@ -13,6 +14,7 @@
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Tables/Shared/SeatView.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -112,7 +114,11 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // (their backs over them until they are dealt) with the count-down's mirror over them.
     ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 190.0f, 40.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
-    table->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 8.0f, 170.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    table->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 8.0f, 96.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    // The seated player's request about his seat, at the plate's right end.
+    Kit::OnClick(Kit::AddButton(own.Get(), "SeatRequest", Kit::Place{ 1.0f, 0.5f, -6.0f, 0.0f, 76.0f, 28.0f }, Kit::kButtonDark, "table_stand_up",
+                                kit::Style(11, Kit::kText, true)).Get(),
+                 table.Get(), "RequestSeat");
     ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
     ScriptRef<ui::Image>* images[3] = { &table->ownCardImage1, &table->ownCardImage2, &table->ownCardImage3 };
     for (int32_t k = 0; k < 3; ++k)
@@ -153,6 +159,18 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->dealEffect->cardPrefab = Kit::Node("DealtCard", parts.Get(), Kit::Centre(0.0f, 0.0f, kit::kSeatCard[0], kit::kSeatCard[1]));
     Kit::AddImage(table->dealEffect->cardPrefab.Get(), Kit::kCardBack);
     deal->SetActive(false);
+
+    // The room's dialog, its open button above the own line at the lower left (its hint unfolds
+    // to the right): its open, its two commands and its close carry the names the remote
+    // control's select key acts on.
+    table->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 56.0f, 34.0f, 34.0f });
+    namespace R1 = Room1Literals;
+    namespace TCN = GameLiterals::TableC;
+    ScriptRef<api::Transform> dialogNode = table->roomDialog->get_transform();
+    dialogNode->Find(ScriptStringNew(R1::kButtonNames[0]).Get())->get_gameObject()->set_name(ScriptStringNew(TCN::ChildFocusTargetB).Get());
+    table->roomDialog->middleButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogFirst).Get());
+    table->roomDialog->topButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogSecond).Get());
+    table->roomDialog->bottomButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogClose).Get());
 
     // The popup a taken seat opens, over everything else, named as the remote control's select
     // key finds it to close it.

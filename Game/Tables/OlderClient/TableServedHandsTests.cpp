@@ -31,6 +31,9 @@
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/TableCScript.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
+#include "Game/Literals/TablesLiterals.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
@@ -475,6 +478,94 @@ TEST(TableServedHands, TableCsSceneSendsItsChatLineAndOpensATakenSeatsPopup)
     // The remote control's select key on the popup's close (the focus place it takes) closes it.
     c->ActivateNamed(TC::ChildFocusTargetA);
     EXPECT_FALSE(popup->get_gameObject()->get_activeInHierarchy());
+}
+
+// Table C's scene: the seated player's seat-request button asks the server about his seat, which
+// stands him up (the seat shows free again); the room's dialog opens from its button, and the
+// remote control's select key on its close, its two commands and its open button acts on it:
+// each command reaches the server as the tables' command, the second one on the way back to the
+// lobby.
+TEST(TableServedHands, TableCsSceneSendsTheSeatRequestAndDrivesTheRoomDialog)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    gameserver::RoomConfig dealerRoom{ "Three Card Dealer", "tables", 9, "" };
+    dealerRoom.dealer = true;
+    dealerRoom.table.kind = gameserver::TableKind::BankerThree;
+    dealerRoom.table.bots = 2;
+    dealerRoom.table.minBuyIn = 2000;
+    dealerRoom.table.maxBuyIn = 10000;
+    dealerRoom.table.botDelayMs = 0;
+    // No round opens while the test runs: the seat has no bet in play when it is given back.
+    dealerRoom.table.handPauseMs = 600000;
+    dealerRoom.table.seed = 3;
+    ServedSession f(scope, { dealerRoom });
+    const std::string zone = f.session->Zone;
+    struct ZoneBack
+    {
+        SessionManager* session;
+        std::string zone;
+        ~ZoneBack() { session->Zone = zone; }
+    } zoneBack{ f.session, zone };
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    JoinTableRoom(scope, f.session, dealerRoom.name);
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    c->AddServerListeners();
+    scope.Frames(1, 0.02);
+    LogCapture log;
+    const int32_t index = 1; // seat number 2
+    SeatView* seat = c->seats[size_t(index)].Get();
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return f.local->seated && f.local->Number == index; }));
+    EXPECT_TRUE(seat->occupiedMarker->get_activeSelf());
+    auto commandsNamed = [&](const char* name) {
+        std::vector<gameserver::GameCommandRecord> found;
+        for (const gameserver::GameCommandRecord& record : f.Commands())
+            if (record.detail == name)
+                found.push_back(record);
+        return found;
+    };
+
+    Press(scene.root.Get(), "Own/SeatRequest");
+    // The request as the server read it (the dealer's room answers it itself): the command with
+    // the seat's number.
+    std::string request;
+    EXPECT_TRUE(FramesUntil(scope, [&] {
+        for (const std::string& message : f.server->LegacyRecord().messages)
+            if (message.find(TC::CmdSeatRequest) != std::string::npos)
+                request = message;
+        return !request.empty();
+    })) << "the server got the seat request";
+    EXPECT_NE(request.find(std::string("\"") + TC::KeySeatNo + "\":2"), std::string::npos) << request;
+    EXPECT_TRUE(FramesUntil(scope, [&] { return !f.local->seated && seat->sitButton->get_activeSelf(); })) << "the player stood up";
+
+    RoomDialog* dialog = c->roomDialog.Get();
+    ASSERT_TRUE(IsAlive(dialog)) << "the scene places the room's dialog";
+    auto windowScale = [&] {
+        for (int i = 0; i < 20; ++i)
+            scope.Frame(0.05);
+        return dialog->dialog->get_transform()->get_localScale().x;
+    };
+    Press(dialog->get_gameObject().Get(), TC::ChildFocusTargetB);
+    EXPECT_NEAR(windowScale(), 1.0f, 1e-3) << "its button opens the dialog";
+    c->ActivateNamed(TC::ChildDialogClose);
+    EXPECT_NEAR(windowScale(), 0.0f, 1e-3);
+    const std::vector<std::string> commands = { TC::ChildDialogFirst, TC::ChildDialogSecond };
+    for (size_t k = 0; k < commands.size(); ++k)
+    {
+        SCOPED_TRACE(commands[k]);
+        c->ActivateNamed(TC::ChildFocusTargetB);
+        EXPECT_NEAR(windowScale(), 1.0f, 1e-3);
+        c->ActivateNamed(commands[k]);
+        EXPECT_TRUE(FramesUntil(scope, [&] { return commandsNamed(GameLiterals::TableExits::kTableCommand).size() == k + 1; })) << "the server got the command";
+        EXPECT_NEAR(windowScale(), 0.0f, 1e-3) << "the command closes the dialog";
+        EXPECT_EQ(CardTables::ReturnToLobby, k == 1);
+    }
+    CardTables::ReturnToLobby = false;
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+    c->RemoveServerListeners();
 }
 
 // Table C's own scene in a dealer room of its game (the house's bank and two bots): a tap on seat
