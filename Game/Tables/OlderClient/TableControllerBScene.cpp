@@ -165,10 +165,12 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
         // The chosen amount's label stands out from the other two.
         Kit::OnChange((*levels[i])->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
     }
-    // Under the choices, the button that opens the buy-in panel to bring more chips at once.
-    ScriptRef<ui::Button> topUpNow = Kit::AddButton(topUps.Get(), "TopUpNow", Kit::Place{ 0.5f, 0.0f, 0.0f, 5.0f, 110.0f, 22.0f }, Kit::kButtonGold, "table_top_up",
+    // Under the choices, the button that opens the buy-in panel to bring more chips at once; the
+    // remote control's focus comes back to it as the buy-in panel closes.
+    ScriptRef<ui::Button> topUpNow = Kit::AddButton(topUps.Get(), TCL::ChildFocusTargetB, Kit::Place{ 0.5f, 0.0f, 0.0f, 5.0f, 110.0f, 22.0f }, Kit::kButtonGold, "table_top_up",
                                                     bs::Style(11, Kit::kTextOnGold, true));
     Kit::OnClick(topUpNow.Get(), table.Get(), "OpenBuyIn");
+    table->menuRoot = topUps->get_transform();
     table->topUpPanel = bs::Hidden(topUps);
     ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
     table->ownCardsPanel = ownCards;

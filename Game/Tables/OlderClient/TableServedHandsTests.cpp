@@ -860,7 +860,7 @@ TEST(TableServedHands, TableBsTopUpButtonBringsTheChipsChosenInTheBuyInPanel)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.typed);
-        Press(b->topUpPanel.Get(), "TopUpNow");
+        Press(b->topUpPanel.Get(), TCL::ChildFocusTargetB);
         ASSERT_TRUE(manager->IsPanelOpen(kTableBuyInPanelId));
         EXPECT_TRUE(FramesUntil(scope, [&] { return dialog->panelRoot->get_activeInHierarchy(); })) << "the panel shows on the screen";
         EXPECT_EQ(ShownText(dialog->balanceText.Get()), "Balance: " + GameUtility::FormatNumber(f.local->Amount));
