@@ -105,6 +105,17 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 56.0f, 30.0f }, Kit::kButtonGold, "table_send",
                                 kit::Style(12, Kit::kTextOnGold, true)).Get(),
                  table.Get(), "SendChat");
+    // The room's dialog, its open button above the own line at the lower left (its hint unfolds
+    // to the right), under the settings panel's dimmed screen: its open, its two commands and
+    // its close carry the names the remote control's select key acts on.
+    table->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 56.0f, 34.0f, 34.0f });
+    namespace R1 = Room1Literals;
+    namespace TCN = GameLiterals::TableC;
+    ScriptRef<api::Transform> dialogNode = table->roomDialog->get_transform();
+    dialogNode->Find(ScriptStringNew(R1::kButtonNames[0]).Get())->get_gameObject()->set_name(ScriptStringNew(TCN::ChildFocusTargetB).Get());
+    table->roomDialog->middleButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogFirst).Get());
+    table->roomDialog->topButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogSecond).Get());
+    table->roomDialog->bottomButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogClose).Get());
     BuildTableSettingsPanel(canvas);
     ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
     Kit::AddImage(variant.Get(), Kit::kGameEmblems[4]);
@@ -159,18 +170,6 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->dealEffect->cardPrefab = Kit::Node("DealtCard", parts.Get(), Kit::Centre(0.0f, 0.0f, kit::kSeatCard[0], kit::kSeatCard[1]));
     Kit::AddImage(table->dealEffect->cardPrefab.Get(), Kit::kCardBack);
     deal->SetActive(false);
-
-    // The room's dialog, its open button above the own line at the lower left (its hint unfolds
-    // to the right): its open, its two commands and its close carry the names the remote
-    // control's select key acts on.
-    table->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 56.0f, 34.0f, 34.0f });
-    namespace R1 = Room1Literals;
-    namespace TCN = GameLiterals::TableC;
-    ScriptRef<api::Transform> dialogNode = table->roomDialog->get_transform();
-    dialogNode->Find(ScriptStringNew(R1::kButtonNames[0]).Get())->get_gameObject()->set_name(ScriptStringNew(TCN::ChildFocusTargetB).Get());
-    table->roomDialog->middleButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogFirst).Get());
-    table->roomDialog->topButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogSecond).Get());
-    table->roomDialog->bottomButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogClose).Get());
 
     // The popup a taken seat opens, over everything else, named as the remote control's select
     // key finds it to close it.
