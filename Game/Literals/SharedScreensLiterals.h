@@ -28,14 +28,15 @@ inline constexpr const char kAboveMaximumKey[] = "tablebuyin_above_maximum";
 inline constexpr const char kBelowLowerLimitKey[] = "tablebuyin_below_minimum";
 inline constexpr const char kNoTableError[] = "TableBuyInPanel: no table to buy in to";
 // The request: its command, its parameters' keys, the session setting it carries, and the one
-// scene it is sent from.
+// scene it is sent from (the hold'em table B's, which opens the panel; a name no scene has would
+// leave every confirmation waiting under the loading overlay with nothing sent).
 inline constexpr const char kBuyInCommand[] = "tableBuyIn";
 inline constexpr const char kCommandKey[] = "cmd";
 inline constexpr const char kAmountKey[] = "am";
 inline constexpr const char kTableKey[] = "tid";
 inline constexpr const char kSessionKey[] = "sk";
 inline constexpr int32_t kSessionSetting = 1;
-inline constexpr const char kSendScene[] = "TableB";
+inline constexpr const char kSendScene[] = "Table1";
 } // namespace SharedPanels
 
 // ==== Shared screens and utilities =============================================

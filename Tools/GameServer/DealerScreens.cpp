@@ -1,6 +1,7 @@
 #include "Tools/GameServer/DealerScreens.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
@@ -22,6 +23,8 @@ constexpr int32_t kStatusSitRefused = 500;
 constexpr int32_t kStatusStandsUpAfterTheHand = 503;
 constexpr int32_t kStatusActionRefused = 1;
 constexpr int32_t kStatusRebuyRefused = 1;
+// Table B's top-up result for a buy-in the table did not take.
+constexpr int32_t kBuyInRefused = 1;
 
 using gameserver::FindValue;
 using gameserver::ValueAmount;
@@ -368,6 +371,31 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
             ack.Put(std::string(A2L::KeyReplyTo), std::string(A2L::CmdReplyIgnoredB));
             replies->push_back(std::move(ack));
         }
+    }
+    else if (tableB && command == GameLiterals::SharedPanels::kBuyInCommand)
+    {
+        // The buy-in panel's amount is the stack to play with (the panel takes only amounts
+        // above the stack): a seated player's stack is brought up to it from his balance (the
+        // new stack reaches every watcher as the dealer's event); anyone else sits with it. A
+        // refusal answers with the top-up result's error, which closes the panel.
+        const std::optional<int64_t> amount = ds::Field(fields, GameLiterals::SharedPanels::kAmountKey);
+        const int seat = dealer->SeatOf(user);
+        if (seat >= 0)
+        {
+            const int64_t stack = dealer->Seats()[size_t(seat)].stack;
+            if (!amount || *amount <= stack || !m_House.TopUp(room, user, *amount - stack))
+            {
+                namespace TCL = A2L::TC;
+                LegacyDataObject refused;
+                refused.Put(std::string(TCL::KeyCommand), std::string(TCL::CmdTopUpResult));
+                refused.Put(std::string(TCL::KeySeatNumber), double(seat));
+                refused.Put(std::string(TCL::KeyErrorCode), double(ds::kBuyInRefused));
+                refused.Put(std::string(TCL::KeyChips), double(dealer->Seats()[size_t(seat)].stack));
+                replies->push_back(std::move(refused));
+            }
+        }
+        else if (!amount || *amount < dealer->Rules().minBuyIn || *amount > dealer->Rules().maxBuyIn || m_House.Sit(room, user, *amount, now) < 0)
+            replies->push_back(ds::Notice(words.seatRefused));
     }
     else if (tableB ? (command == A2L::TC::CmdTableSnapshot || command == A2L::TC::CmdJoinNotice) : command == A2L::CmdTableState)
     {

@@ -214,6 +214,8 @@ public:
     void OpenSnapshots();
     void UpdateTopUpLabels();
     void OpenBuyIn();
+    // The confirmations of the server's two notices (the top-up notice's and the action
+    // notice's); true, as the message's callback answers.
     bool ClearTopUpToggles();
     bool CloseBuyInPanel();
     // A downloaded avatar for a seat (a missing result or texture is ignored).
@@ -279,10 +281,6 @@ public:
     void OnShowdown(const LegacyDataObject& data);
     void OnRevealHands(const LegacyDataObject& data);
     void OnNotice(const LegacyDataObject& data);
-    // The two notices' confirmations: the top-up notice's sends the armed top-up; the action
-    // notice's only closes the message.
-    void ConfirmTopUpNotice() { SendAutoTopUp(); }
-    void ConfirmActionNotice() {}
 };
 
 // Reading a reply's values: a text (empty when absent), a flexible number (a text is converted,

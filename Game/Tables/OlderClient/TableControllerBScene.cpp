@@ -155,7 +155,7 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->seatedControls = bs::Hidden(seated);
     // The top-up choices at the top right, under the hand number (at the lower left they hid the
     // seat there, its result included).
-    ScriptRef<api::GameObject> topUps = Kit::Node("TopUps", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -62.0f, 150.0f, 64.0f });
+    ScriptRef<api::GameObject> topUps = Kit::Node("TopUps", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -62.0f, 150.0f, 92.0f });
     Kit::AddImage(topUps.Get(), Kit::kPanel);
     ScriptRef<ui::Toggle>* levels[3] = { &table->topUpToggle1, &table->topUpToggle2, &table->topUpToggle3 };
     for (int32_t i = 0; i < 3; ++i)
@@ -165,6 +165,12 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
         // The chosen amount's label stands out from the other two.
         Kit::OnChange((*levels[i])->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
     }
+    // Under the choices, the button that opens the buy-in panel to bring more chips at once; the
+    // remote control's focus comes back to it as the buy-in panel closes.
+    ScriptRef<ui::Button> topUpNow = Kit::AddButton(topUps.Get(), TCL::ChildFocusTargetB, Kit::Place{ 0.5f, 0.0f, 0.0f, 5.0f, 110.0f, 22.0f }, Kit::kButtonGold, "table_top_up",
+                                                    bs::Style(11, Kit::kTextOnGold, true));
+    Kit::OnClick(topUpNow.Get(), table.Get(), "OpenBuyIn");
+    table->menuRoot = topUps->get_transform();
     table->topUpPanel = bs::Hidden(topUps);
     ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
     table->ownCardsPanel = ownCards;
@@ -200,6 +206,8 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     Kit::OnClick(Kit::AddIconButton(canvas, "ChatButton", Kit::Place{ 1.0f, 1.0f, -268.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconChat).Get(), table.Get(), "ToggleChatPanel");
     // The hand snapshots the table keeps open in the picture panel.
     tablescenekit::GalleryPanel(canvas);
+    // The buy-in panel the top-up button opens.
+    tablescenekit::BuyInDialog(canvas);
     // The popup a taken seat opens, over everything else.
     ScriptRef<TableViewB> popup = tablescenekit::SeatInfoPopup(canvas);
     for (const ScriptRef<SeatView>& seat : table->seats)

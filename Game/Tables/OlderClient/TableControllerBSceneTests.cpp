@@ -23,6 +23,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
+#include "UI/EventSystem/EventSystem.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -265,6 +266,52 @@ TEST(TableBScene, ChoosingATopUpMarksItsLabel)
         EXPECT_NEAR(colour.g, expected.g, 1e-4);
         EXPECT_NEAR(colour.b, expected.b, 1e-4);
     }
+}
+
+// The server's two notices show their messages; dismissing the top-up notice switches the top-up
+// choices off and hides the charge line over the own seat, and dismissing the action notice (the
+// buy-in panel gone with it) gives the remote control's focus back to the top-up button.
+TEST(TableBScene, DismissingTheNoticesClearsTheTopUpChoicesAndFocusesTheTopUpButton)
+{
+    BSceneFixture f;
+    struct RemoteControl
+    {
+        RemoteControl() { GlobalSettings::inputFlag = true; }
+        ~RemoteControl() { GlobalSettings::inputFlag = false; }
+    } remote;
+    // The event system the remote control's focus moves in.
+    f.scope.MakeObject("Events")->AddComponent<api::EventSystems::EventSystem>();
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    LogCapture log;
+    UIManager* manager = UIManager::GetInstance();
+    auto notice = [&](const char* text) {
+        manager->messageCallback = nullptr;
+        auto reply = Command(TCL::CmdNotice);
+        reply->Put(std::string(TCL::CardRank2), std::string(text));
+        f.table->OnExtensionResponse(std::any(reply), TCL::ExtMessageFormat);
+        EXPECT_TRUE(bool(manager->messageCallback));
+        return manager->messageCallback ? manager->messageCallback() : false;
+    };
+    f.table->topUpToggle2->set_isOn(true);
+    f.table->chargeText->get_gameObject()->SetActive(true);
+    EXPECT_TRUE(notice(TCL::CardRank2));
+    for (ui::Toggle* toggle : { f.table->topUpToggle1.Get(), f.table->topUpToggle2.Get(), f.table->topUpToggle3.Get() })
+        EXPECT_FALSE(toggle->get_isOn());
+    EXPECT_FALSE(f.table->chargeText->get_gameObject()->get_activeSelf());
+
+    EXPECT_TRUE(notice(TCL::LocActionNotice));
+    ScriptRef<api::EventSystems::EventSystem> events = api::EventSystems::EventSystem::get_current();
+    ASSERT_TRUE(IsAlive(events.Get()));
+    ScriptRef<api::GameObject> focused = events->get_currentSelectedGameObject();
+    ASSERT_TRUE(IsAlive(focused.Get()));
+    EXPECT_EQ(Utf8(focused->get_name().Get()), TCL::ChildFocusTargetB);
+    EXPECT_EQ(focused->get_transform()->get_parent().Get(), f.table->topUpPanel->get_transform().Get());
+    std::vector<std::string> failures;
+    for (const CapturedLog& entry : log.Entries())
+        if (entry.type == kLogTypeException || entry.message.find("Exception") != std::string::npos)
+            failures.push_back(entry.message);
+    EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
 // The hand snapshots open in the picture panel the scene places, from its captures button.

@@ -350,7 +350,7 @@ void TableControllerB::OnNotice(const LegacyDataObject& data)
         ScriptRef<TableControllerB> self(this);
         manager->ShowMessageWithCallback(message, [self] {
             if (IsAlive(self.Get()))
-                self->ConfirmTopUpNotice();
+                self->ClearTopUpToggles();
             return true;
         });
     }
@@ -359,7 +359,7 @@ void TableControllerB::OnNotice(const LegacyDataObject& data)
         ScriptRef<TableControllerB> self(this);
         manager->ShowMessageWithCallback(Localization::Get(T::TCL::LocActionNotice), [self] {
             if (IsAlive(self.Get()))
-                self->ConfirmActionNotice();
+                self->CloseBuyInPanel();
             return true;
         });
     }

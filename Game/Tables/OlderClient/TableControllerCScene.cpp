@@ -4,6 +4,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/Shared/ResourceUtil.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
@@ -13,6 +14,7 @@
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Tables/Shared/SeatView.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -103,6 +105,17 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 56.0f, 30.0f }, Kit::kButtonGold, "table_send",
                                 kit::Style(12, Kit::kTextOnGold, true)).Get(),
                  table.Get(), "SendChat");
+    // The room's dialog, its open button above the own line at the lower left (its hint unfolds
+    // to the right), under the settings panel's dimmed screen: its open, its two commands and
+    // its close carry the names the remote control's select key acts on.
+    table->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 56.0f, 34.0f, 34.0f });
+    namespace R1 = Room1Literals;
+    namespace TCN = GameLiterals::TableC;
+    ScriptRef<api::Transform> dialogNode = table->roomDialog->get_transform();
+    dialogNode->Find(ScriptStringNew(R1::kButtonNames[0]).Get())->get_gameObject()->set_name(ScriptStringNew(TCN::ChildFocusTargetB).Get());
+    table->roomDialog->middleButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogFirst).Get());
+    table->roomDialog->topButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogSecond).Get());
+    table->roomDialog->bottomButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogClose).Get());
     BuildTableSettingsPanel(canvas);
     ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
     Kit::AddImage(variant.Get(), Kit::kGameEmblems[4]);
@@ -112,7 +125,11 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // (their backs over them until they are dealt) with the count-down's mirror over them.
     ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 190.0f, 40.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
-    table->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 8.0f, 170.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    table->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 8.0f, 96.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    // The seated player's request about his seat, at the plate's right end.
+    Kit::OnClick(Kit::AddButton(own.Get(), "SeatRequest", Kit::Place{ 1.0f, 0.5f, -6.0f, 0.0f, 76.0f, 28.0f }, Kit::kButtonDark, "table_stand_up",
+                                kit::Style(11, Kit::kText, true)).Get(),
+                 table.Get(), "RequestSeat");
     ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
     ScriptRef<ui::Image>* images[3] = { &table->ownCardImage1, &table->ownCardImage2, &table->ownCardImage3 };
     for (int32_t k = 0; k < 3; ++k)

@@ -9,6 +9,7 @@
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Shared/TableBuyInPanel.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Components/GalleryView.h"
 #include "Game/UIFramework/Core/UIPanel.h"
@@ -385,6 +386,27 @@ ScriptRef<GalleryView> GalleryPanel(api::GameObject* canvas)
     Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -6.0f, 28.0f, 28.0f }, Kit::kIconClose).Get(), view.Get(), "Close");
     RegisterDialogPanel(parts, GameLiterals::UIFramework::kGalleryPanelId, view.Get());
     return view;
+}
+
+TableBuyInPanel* BuyInDialog(api::GameObject* canvas)
+{
+    const DialogParts parts = DialogPanel(canvas, "BuyInDialog", 300.0f, 200.0f);
+    ScriptRef<TableBuyInPanel> dialog = parts.node->AddComponent<TableBuyInPanel>();
+    api::GameObject* window = parts.window.Get();
+    dialog->balanceText = Kit::AddText(Kit::Node("Balance", window, Kit::Centre(0.0f, 70.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
+    dialog->maximumText = Kit::AddText(Kit::Node("Maximum", window, Kit::Centre(0.0f, 46.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
+    dialog->lowerLimitText = Kit::AddText(Kit::Node("LowerLimit", window, Kit::Centre(0.0f, 26.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
+    dialog->amountInput = Kit::AddField(window, "Amount", Kit::Centre(0.0f, -4.0f, 200.0f, 30.0f), "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", window, Kit::Centre(0.0f, -36.0f, 200.0f, 16.0f));
+    Kit::AddImage(slider.Get(), Kit::kBar);
+    dialog->amountSlider = slider->AddComponent<ui::Slider>();
+    Kit::OnChange(dialog->amountSlider->get_onValueChanged().Get(), dialog.Get(), "OnSliderChanged");
+    Kit::OnChange(dialog->amountInput->get_onEndEdit().Get(), dialog.Get(), "OnAmountEdited");
+    Kit::OnClick(Kit::AddIconButton(window, "Confirm", Kit::Centre(50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), dialog.Get(), "OnConfirmClicked");
+    Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Centre(-50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), dialog.Get(), "OnCloseClicked");
+    dialog->panelRoot = parts.root;
+    RegisterDialogPanel(parts, kTableBuyInPanelId, dialog.Get());
+    return dialog.Get();
 }
 
 void CapturesButton(api::GameObject* canvas, ScriptObject* table, const char* method)

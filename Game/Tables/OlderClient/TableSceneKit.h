@@ -24,6 +24,7 @@ struct BetPanel;
 struct BubbleView;
 struct GalleryView;
 struct RoomDialog;
+struct TableBuyInPanel;
 struct UIPanel;
 struct ViewBehaviour;
 struct SeatView;
@@ -122,6 +123,10 @@ void RegisterDialogPanel(const DialogParts& parts, int32_t panelId, ViewBehaviou
 // thumbnail under the panel, each a toggle of the row's group whose change shows it large) and
 // the close, registered with the UI manager as loaded.
 ScriptRef<GalleryView> GalleryPanel(OrvexEngine::GameObject* canvas);
+// The buy-in panel (panel 13) the card tables open to choose the chips they bring: the shared
+// buy-in view with the balance, the maximum, the lower limit, the amount field (its end of edit
+// caps the amount), the slider, confirm and close, registered with the UI manager as loaded.
+TableBuyInPanel* BuyInDialog(OrvexEngine::GameObject* canvas);
 // The round button "Captures" beside the sound switch at the top right; a click calls the table's
 // method that opens its capture history in the picture panel.
 void CapturesButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* method);

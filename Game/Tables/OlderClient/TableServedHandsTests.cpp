@@ -13,7 +13,10 @@
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
@@ -28,10 +31,14 @@
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/TableCScript.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
+#include "Game/Literals/TablesLiterals.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 
@@ -475,6 +482,94 @@ TEST(TableServedHands, TableCsSceneSendsItsChatLineAndOpensATakenSeatsPopup)
     EXPECT_FALSE(popup->get_gameObject()->get_activeInHierarchy());
 }
 
+// Table C's scene: the seated player's seat-request button asks the server about his seat, which
+// stands him up (the seat shows free again); the room's dialog opens from its button, and the
+// remote control's select key on its close, its two commands and its open button acts on it:
+// each command reaches the server as the tables' command, the second one on the way back to the
+// lobby.
+TEST(TableServedHands, TableCsSceneSendsTheSeatRequestAndDrivesTheRoomDialog)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    gameserver::RoomConfig dealerRoom{ "Three Card Dealer", "tables", 9, "" };
+    dealerRoom.dealer = true;
+    dealerRoom.table.kind = gameserver::TableKind::BankerThree;
+    dealerRoom.table.bots = 2;
+    dealerRoom.table.minBuyIn = 2000;
+    dealerRoom.table.maxBuyIn = 10000;
+    dealerRoom.table.botDelayMs = 0;
+    // No round opens while the test runs: the seat has no bet in play when it is given back.
+    dealerRoom.table.handPauseMs = 600000;
+    dealerRoom.table.seed = 3;
+    ServedSession f(scope, { dealerRoom });
+    const std::string zone = f.session->Zone;
+    struct ZoneBack
+    {
+        SessionManager* session;
+        std::string zone;
+        ~ZoneBack() { session->Zone = zone; }
+    } zoneBack{ f.session, zone };
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    JoinTableRoom(scope, f.session, dealerRoom.name);
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    c->AddServerListeners();
+    scope.Frames(1, 0.02);
+    LogCapture log;
+    const int32_t index = 1; // seat number 2
+    SeatView* seat = c->seats[size_t(index)].Get();
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return f.local->seated && f.local->Number == index; }));
+    EXPECT_TRUE(seat->occupiedMarker->get_activeSelf());
+    auto commandsNamed = [&](const char* name) {
+        std::vector<gameserver::GameCommandRecord> found;
+        for (const gameserver::GameCommandRecord& record : f.Commands())
+            if (record.detail == name)
+                found.push_back(record);
+        return found;
+    };
+
+    Press(scene.root.Get(), "Own/SeatRequest");
+    // The request as the server read it (the dealer's room answers it itself): the command with
+    // the seat's number.
+    std::string request;
+    EXPECT_TRUE(FramesUntil(scope, [&] {
+        for (const std::string& message : f.server->LegacyRecord().messages)
+            if (message.find(TC::CmdSeatRequest) != std::string::npos)
+                request = message;
+        return !request.empty();
+    })) << "the server got the seat request";
+    EXPECT_NE(request.find(std::string("\"") + TC::KeySeatNo + "\":2"), std::string::npos) << request;
+    EXPECT_TRUE(FramesUntil(scope, [&] { return !f.local->seated && seat->sitButton->get_activeSelf(); })) << "the player stood up";
+
+    RoomDialog* dialog = c->roomDialog.Get();
+    ASSERT_TRUE(IsAlive(dialog)) << "the scene places the room's dialog";
+    auto windowScale = [&] {
+        for (int i = 0; i < 20; ++i)
+            scope.Frame(0.05);
+        return dialog->dialog->get_transform()->get_localScale().x;
+    };
+    Press(dialog->get_gameObject().Get(), TC::ChildFocusTargetB);
+    EXPECT_NEAR(windowScale(), 1.0f, 1e-3) << "its button opens the dialog";
+    c->ActivateNamed(TC::ChildDialogClose);
+    EXPECT_NEAR(windowScale(), 0.0f, 1e-3);
+    const std::vector<std::string> commands = { TC::ChildDialogFirst, TC::ChildDialogSecond };
+    for (size_t k = 0; k < commands.size(); ++k)
+    {
+        SCOPED_TRACE(commands[k]);
+        c->ActivateNamed(TC::ChildFocusTargetB);
+        EXPECT_NEAR(windowScale(), 1.0f, 1e-3);
+        c->ActivateNamed(commands[k]);
+        EXPECT_TRUE(FramesUntil(scope, [&] { return commandsNamed(GameLiterals::TableExits::kTableCommand).size() == k + 1; })) << "the server got the command";
+        EXPECT_NEAR(windowScale(), 0.0f, 1e-3) << "the command closes the dialog";
+        EXPECT_EQ(CardTables::ReturnToLobby, k == 1);
+    }
+    CardTables::ReturnToLobby = false;
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+    c->RemoveServerListeners();
+}
+
 // Table C's own scene in a dealer room of its game (the house's bank and two bots): a tap on seat
 // number 2 sits the player at the top buy-in; each round the betting count-down opens the
 // betting panel (panel 9), whose 500 chip and confirm bet, in the seat-form zone and out of it
@@ -700,5 +795,106 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
     std::erase_if(failures, [](const std::string& line) { return line.find("Failed to create texture") != std::string::npos; });
     EXPECT_EQ(failures, std::vector<std::string>{});
     b->RemoveServerListeners();
+}
+
+// Table B's own scene in a dealer room of its kind: the seated player's top-up button opens the
+// buy-in panel (panel 13) with his balance and the table's limits; the stack chosen there and
+// confirmed reaches the server as the table's buy-in, the difference goes from his balance onto
+// his stack, and the seat shows the new stack as the panel closes. A stack past the table's top
+// buy-in (the panel caps the typed amount at his balance first) closes the panel with the stack
+// as it was.
+TEST(TableServedHands, TableBsTopUpButtonBringsTheChipsChosenInTheBuyInPanel)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    auto texts = std::make_shared<LocalizationTable>();
+    texts->LoadText("key,a\ntablebuyin_balance,Balance: {0}\ntablebuyin_maximum,Maximum: {0}\n");
+    Localization::CurrentTable = texts;
+    Localization::CurrentLanguage = 0;
+    gameserver::RoomConfig dealerRoom{ "Dealer B", "tables", 9, "" };
+    dealerRoom.dealer = true;
+    dealerRoom.olderTable = gameserver::OlderTable::B;
+    dealerRoom.table.bots = 2;
+    dealerRoom.table.smallBlind = 50;
+    dealerRoom.table.bigBlind = 100;
+    dealerRoom.table.minBuyIn = 1000;
+    dealerRoom.table.maxBuyIn = 7000;
+    dealerRoom.table.botDelayMs = 0;
+    // No hand starts while the test runs, so the seat is never in one.
+    dealerRoom.table.handPauseMs = 600000;
+    dealerRoom.table.seed = 3;
+    ServedSession f(scope, { dealerRoom });
+    // She sits with all she has, then her balance is refilled.
+    f.server->SetBalance("alice", 3000);
+    ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
+    JoinTableRoom(scope, f.session, dealerRoom.name);
+    auto room = std::make_shared<RoomSettings>();
+    room->Name = dealerRoom.name;
+    room->FirstLow = 50;
+    room->FirstHigh = 100;
+    room->SecondLow = 10000;
+    NetworkEvents::GetInstance()->Settings = room;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table1 Screen");
+    root->SetActive(false);
+    TableControllerB* b = BuildTableBScreen(root.Get(), root.Get());
+    LogCapture log;
+    root->SetActive(true);
+    scope.Frames(1, 0.02);
+    ASSERT_TRUE(FramesUntil(scope, [&] { return b->seats[1]->occupiedMarker->get_activeSelf(); })) << ::testing::PrintToString(Failures(log));
+    const int32_t own = 2;
+    SeatView* seat = b->seats[size_t(own)].Get();
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return f.local->seated; })) << ::testing::PrintToString(Failures(log));
+    EXPECT_EQ(ShownText(seat->amountLabel.Get()), "3,000");
+    f.server->SetBalance("alice", 10000);
+    // The balance the lobby's refresh brings.
+    f.local->Amount = 10000.0;
+
+    ASSERT_TRUE(b->topUpPanel->get_activeInHierarchy()) << "the seated player sees his top-up choices";
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::Transform> dialogNode = root->get_transform()->Find(ScriptStringNew("BuyInDialog").Get());
+    ASSERT_TRUE(dialogNode) << "the scene places the buy-in panel";
+    TableBuyInPanel* dialog = dialogNode->GetComponent<TableBuyInPanel>().Get();
+    ASSERT_TRUE(IsAlive(dialog));
+    struct Case
+    {
+        const char* typed;
+        const char* sentAmount;
+        int64_t stackAfter;
+        int64_t balanceAfter;
+    };
+    const Case cases[] = { { "5000", "5000", 5000, 8000 }, { "9000", "8000", 5000, 8000 } };
+    size_t sent = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        Press(b->topUpPanel.Get(), TCL::ChildFocusTargetB);
+        ASSERT_TRUE(manager->IsPanelOpen(kTableBuyInPanelId));
+        EXPECT_TRUE(FramesUntil(scope, [&] { return dialog->panelRoot->get_activeInHierarchy(); })) << "the panel shows on the screen";
+        EXPECT_EQ(ShownText(dialog->balanceText.Get()), "Balance: " + GameUtility::FormatNumber(f.local->Amount));
+        EXPECT_EQ(ShownText(dialog->maximumText.Get()), "Maximum: 10,000");
+        dialog->amountInput->set_text(ScriptStringNew(c.typed).Get());
+        dialog->amountInput->get_onEndEdit()->Invoke(dialog->amountInput->get_text().Get());
+        Press(dialog->panelRoot.Get(), "Window/Confirm");
+        ++sent;
+        // The request as the server read it: the buy-in command with the amount and the seat.
+        std::vector<std::string> buyIns;
+        EXPECT_TRUE(FramesUntil(scope, [&] {
+            buyIns.clear();
+            for (const std::string& message : f.server->LegacyRecord().messages)
+                if (message.find(GameLiterals::SharedPanels::kBuyInCommand) != std::string::npos)
+                    buyIns.push_back(message);
+            return buyIns.size() >= sent;
+        })) << "the server got the buy-in" << ::testing::PrintToString(manager->messages);
+        ASSERT_EQ(buyIns.size(), sent);
+        EXPECT_NE(buyIns.back().find(std::string(">") + c.sentAmount + "<"), std::string::npos) << buyIns.back();
+        EXPECT_TRUE(FramesUntil(scope, [&] { return !manager->IsPanelOpen(kTableBuyInPanelId); })) << "the table's answer closes the panel";
+        EXPECT_EQ(ShownText(seat->amountLabel.Get()), GameUtility::FormatNumber(double(c.stackAfter)));
+        EXPECT_EQ(f.server->Balance("alice"), c.balanceAfter);
+        EXPECT_FALSE(manager->IsLoadingShown());
+    }
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+    b->RemoveServerListeners();
+    Localization::CurrentTable.reset();
 }
 } // namespace tableservedhandstests

@@ -8,7 +8,6 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/ResourceUtil.h"
-#include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
@@ -197,29 +196,6 @@ ScriptRef<TableDetailPanel> MakeDetailPanel(api::GameObject* canvas, const char*
     return panel;
 }
 
-// The buy-in dialog: the shared buy-in panel as the scene's panel 13, registered with the UI
-// manager. The panel's object stays active (its opening runs there); its root holds the dimmed
-// screen and the window with the balance, the maximum, the lower limit, the amount field, the
-// slider, confirm and close, hidden until the table opens it.
-void MakeBuyInDialog(api::GameObject* canvas)
-{
-    const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BuyInDialog", 300.0f, 200.0f);
-    ScriptRef<TableBuyInPanel> dialog = parts.node->AddComponent<TableBuyInPanel>();
-    ScriptRef<api::GameObject> window = parts.window;
-    dialog->balanceText = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(0.0f, 70.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
-    dialog->maximumText = Kit::AddText(Kit::Node("Maximum", window.Get(), Kit::Centre(0.0f, 46.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
-    dialog->lowerLimitText = Kit::AddText(Kit::Node("LowerLimit", window.Get(), Kit::Centre(0.0f, 26.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
-    dialog->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(0.0f, -4.0f, 200.0f, 30.0f), "table_amount", "", false);
-    ScriptRef<api::GameObject> slider = Kit::Node("Slider", window.Get(), Kit::Centre(0.0f, -36.0f, 200.0f, 16.0f));
-    Kit::AddImage(slider.Get(), Kit::kBar);
-    dialog->amountSlider = slider->AddComponent<ui::Slider>();
-    Kit::OnChange(dialog->amountSlider->get_onValueChanged().Get(), dialog.Get(), "OnSliderChanged");
-    Kit::OnChange(dialog->amountInput->get_onEndEdit().Get(), dialog.Get(), "OnAmountEdited");
-    Kit::OnClick(Kit::AddIconButton(window.Get(), "Confirm", Kit::Centre(50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), dialog.Get(), "OnConfirmClicked");
-    Kit::OnClick(Kit::AddIconButton(window.Get(), "Close", Kit::Centre(-50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), dialog.Get(), "OnCloseClicked");
-    dialog->panelRoot = parts.root;
-    tablescenekit::RegisterDialogPanel(parts, kTableBuyInPanelId, dialog.Get());
-}
 // A pre-selected action: the kit's switch (box, tick and caption) on the kit's plate, so that it
 // reads as a control of the table rather than a loose square on the dark floor; named for the
 // screen's pre-action lookups.
@@ -415,7 +391,7 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     d::MakeTopUpPanel(canvas, hub.Get(), screen.Get());
     d::MakeAnnouncementBanner(canvas, screen.Get());
     d::MakeTicker(canvas, screen.Get());
-    d::MakeBuyInDialog(canvas);
+    tablescenekit::BuyInDialog(canvas);
 
     // The link finds the scene's connection and the context as it wakes.
     Kit::Node("Network", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))->AddComponent<TableNetController>();
