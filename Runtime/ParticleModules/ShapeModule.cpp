@@ -110,6 +110,30 @@ float PhaseAtBirth(const ParameterInputs& in, size_t k)
     return Quantise(in.phase + (in.phasePrev - in.phase) * tau, in.step);
 }
 
+void PickWrapped(const ParameterInputs& in, size_t k0, float out[4])
+{
+    for (int j = 0; j < 4; ++j)
+    {
+        const float p = PhaseAtBirth(in, k0 + j);
+        float v = p - in.extent * std::trunc(p / in.extent);
+        if (v < 0.0f)
+            v += in.extent;
+        out[j] = v;
+    }
+}
+
+void PickBounced(const ParameterInputs& in, size_t k0, float out[4])
+{
+    for (int j = 0; j < 4; ++j)
+    {
+        const float x = PhaseAtBirth(in, k0 + j) * (1.0f / in.extent);
+        float h = std::fabs(x - 2.0f * std::trunc(x / 2.0f));
+        if (h >= 1.0f)
+            h = 2.0f - h - 0.000001f;
+        out[j] = in.extent * (h - Floor(h));
+    }
+}
+
 // One value per lane; k0 the first lane's position within the call. Random mode draws once.
 template<int kMode>
 void PickParameter(const ParameterInputs& in, Xorshift128x4& random, size_t k0, float out[4])
@@ -132,27 +156,19 @@ void PickParameter(const ParameterInputs& in, Xorshift128x4& random, size_t k0, 
                 out[j] = Range(0.0f, in.extent, u[j]);
         }
     }
-    else if constexpr (kMode == ShapeModule::kModeWrap)
+    else if constexpr (kMode != ShapeModule::kModeEven)
     {
-        for (int j = 0; j < 4; ++j)
+        // Wrap and bounce divide by the extent: an empty range has its one value, 0.
+        if (!(in.extent > 0.0f))
         {
-            const float p = PhaseAtBirth(in, k0 + j);
-            float v = p - in.extent * std::trunc(p / in.extent);
-            if (v < 0.0f)
-                v += in.extent;
-            out[j] = v;
+            for (int j = 0; j < 4; ++j)
+                out[j] = 0.0f;
+            return;
         }
-    }
-    else if constexpr (kMode == ShapeModule::kModeBounce)
-    {
-        for (int j = 0; j < 4; ++j)
-        {
-            const float x = PhaseAtBirth(in, k0 + j) * (1.0f / in.extent);
-            float h = std::fabs(x - 2.0f * std::trunc(x / 2.0f));
-            if (h >= 1.0f)
-                h = 2.0f - h - 0.000001f;
-            out[j] = in.extent * (h - Floor(h));
-        }
+        if constexpr (kMode == ShapeModule::kModeWrap)
+            PickWrapped(in, k0, out);
+        else
+            PickBounced(in, k0, out);
     }
     else
     {

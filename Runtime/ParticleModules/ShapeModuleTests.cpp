@@ -177,6 +177,26 @@ TEST(ShapeModule, EvenArcsLinesAndBoxEdges)
     EXPECT_GT(alongZ, 0);
 }
 
+// Wrap and bounce place a particle by its phase modulo the parameter's extent: an arc of 0 has
+// the one place at its start, in every mode, and never a position that is not a number.
+TEST(ShapeModule, AnEmptyArcPlacesEveryParticleAtItsStartInEveryMode)
+{
+    for (const int32_t mode : { ShapeModule::kModeRandom, ShapeModule::kModeWrap, ShapeModule::kModeBounce, ShapeModule::kModeEven })
+    {
+        SCOPED_TRACE(mode);
+        Births births(8);
+        ShapeModule shape = EvenShape(ShapeModule::kDiscRim, 0.0f);
+        shape.arc.mode = mode;
+        shape.Reseed(births.settings);
+        births.Place(shape);
+        for (size_t i = 0; i < 8; ++i)
+        {
+            EXPECT_FLOAT_EQ(births.storage.position[0][i], 1.0f) << i;
+            EXPECT_FLOAT_EQ(births.storage.position[1][i], 0.0f) << i;
+        }
+    }
+}
+
 TEST(ShapeModule, AlignmentPhasesAndMeshShapesWithoutAMesh)
 {
     // Aligned to d = (0, 0, 1): the y rotation gains pi.
