@@ -5,6 +5,7 @@
 #include "Runtime/Geometry/CollisionCellCache.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
 #include "Runtime/ParticleModules/ParticlePaths.h"
@@ -113,7 +114,7 @@ size_t ParticleCollisionCache::GetPlaneCount() const { return m_Cells->Size(); }
 
 // ---- Settings ----------------------------------------------------------------------------------
 
-CollisionModule::CollisionModule() : cache(nullptr), planeCount(0), queryCursor(0), queryBudget(0)
+CollisionModule::CollisionModule() : cache(nullptr), queryCursor(0), queryBudget(0)
 {
     random.SeedEqualLanes(0);
     Reset();
@@ -121,7 +122,7 @@ CollisionModule::CollisionModule() : cache(nullptr), planeCount(0), queryCursor(
 
 CollisionModule::~CollisionModule() { delete cache; }
 
-CollisionModule::CollisionModule(const CollisionModule& other) : ParticleSystemModule(other), cache(nullptr), planeCount(0), queryCursor(0), queryBudget(0)
+CollisionModule::CollisionModule(const CollisionModule& other) : ParticleSystemModule(other), cache(nullptr), queryCursor(0), queryBudget(0)
 {
     *this = other;
 }
@@ -243,20 +244,28 @@ void CollisionModule::Reseed(const ParticleSystemSettings& settings) { random.Se
 
 // ---- Planes ------------------------------------------------------------------------------------
 
-void CollisionModule::PrepareUpdate(ParticleUpdateJob&)
+void CollisionModule::PrepareUpdate(ParticleUpdateJob& job)
 {
     using namespace collisionmodule_detail;
     if (cache == nullptr && type == kTypeWorld && quality >= 1)
         cache = new ParticleCollisionCache();
-    planeCount = 0;
+    ReleasePlanes(job);
     if (type != kTypePlanes)
         return;
+    const Transform* transforms[kMaxPlanes];
+    int count = 0;
     for (const PPtr<Object>& reference : plane)
+        if (const Transform* transform = dynamic_pptr_cast<Transform>(Object::IDToPointer(reference.GetInstanceID())))
+            transforms[count++] = transform;
+    if (count == 0)
+        return;
+    job.planes = static_cast<CollisionPlane*>(AllocateMemory(sizeof(CollisionPlane) * size_t(count), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
+    if (job.planes == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
     {
-        const Transform* transform = dynamic_pptr_cast<Transform>(Object::IDToPointer(reference.GetInstanceID()));
-        if (transform == nullptr)
-            continue;
-        CollisionPlane& p = planes[planeCount++];
+        const Transform* transform = transforms[i];
+        CollisionPlane& p = job.planes[job.planeCount++];
         p.normal = transform->GetLocalToWorldMatrixNoScale().MultiplyVector3(Vector3f(0.0f, 1.0f, 0.0f));
         p.distance = -Dot3(p.normal, transform->GetPosition());
         NormalizePlane(p);
@@ -271,9 +280,9 @@ void CollisionModule::TransformPlanes(ParticleUpdateJob& job)
     if (type != kTypePlanes || job.settings->SimulatesInWorldSpace())
         return;
     const Matrix4x4f& toLocal = job.state->inverseEmitterMatrix;
-    for (int i = 0; i < planeCount; ++i)
+    for (int i = 0; i < job.planeCount; ++i)
     {
-        CollisionPlane& p = planes[i];
+        CollisionPlane& p = job.planes[i];
         const Vector3f point = toLocal.MultiplyPoint3(p.normal * -p.distance);
         Vector3f n = toLocal.MultiplyVector3(p.normal);
         const float length = std::sqrt(Dot3(n, n));
@@ -284,7 +293,15 @@ void CollisionModule::TransformPlanes(ParticleUpdateJob& job)
     }
 }
 
-void CollisionModule::CollidePlanes(dynamic_array<ParticleCollisionRecord>& records, const ParticleStorage& storage, size_t first) const
+void CollisionModule::ReleasePlanes(ParticleUpdateJob& job)
+{
+    if (job.planes != nullptr)
+        FreeMemory(job.planes, kMemTempJobAlloc);
+    job.planes = nullptr;
+    job.planeCount = 0;
+}
+
+void CollisionModule::CollidePlanes(dynamic_array<ParticleCollisionRecord>& records, const ParticleUpdateJob& job, const ParticleStorage& storage, size_t first) const
 {
     using namespace collisionmodule_detail;
     const size_t count = storage.GetCount();
@@ -293,9 +310,9 @@ void CollisionModule::CollidePlanes(dynamic_array<ParticleCollisionRecord>& reco
         const Vector3f p = At(storage.position, i);
         const Vector3f v = Velocity(storage, i);
         const float r = ParticleCollisionSize(storage, i) * radiusScale * 0.5f;
-        for (int k = 0; k < planeCount; ++k)
+        for (int k = 0; k < job.planeCount; ++k)
         {
-            const CollisionPlane& plane = planes[k];
+            const CollisionPlane& plane = job.planes[k];
             const float d = Dot3(plane.normal, p) + plane.distance;
             if (d > r)
                 continue;
@@ -538,7 +555,7 @@ void CollisionModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, s
     dynamic_array<ParticleCollisionRecord> records(kMemTempAlloc);
     records.reserve(std::min<size_t>(storage.GetCount(), 32));
     if (type == kTypePlanes)
-        CollidePlanes(records, storage, from);
+        CollidePlanes(records, job, storage, from);
     else
         CollideWorld(records, job, storage, from, dt);
     if (records.empty())

@@ -86,26 +86,26 @@ public:
     void Transfer(TransferFunction& transfer);
 
     // Main thread, before the update job: the cache when the world queries need one, and the
-    // planes of the live plane transforms in world space.
+    // planes of the live plane transforms in world space, into the job.
     void PrepareUpdate(ParticleUpdateJob& job);
-    // In the update, before the first step: the planes into the simulation space, and the
-    // update's ray budget.
+    // In the update, before the first step: the job's planes into the simulation space, and
+    // the update's ray budget.
     void TransformPlanes(ParticleUpdateJob& job);
+    // Frees the job's planes (safe when there are none).
+    static void ReleasePlanes(ParticleUpdateJob& job);
     // After integration: collides [from, count), responds, fills the collision events, spends
     // the job's rays.
     void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, float dt);
     void Reseed(const ParticleSystemSettings& settings);
 
-    // The plane test: one record for each particle from first whose sphere touches a plane
-    // while it moves along the plane's normal (the first such plane wins).
-    void CollidePlanes(dynamic_array<ParticleCollisionRecord>& records, const ParticleStorage& storage, size_t first) const;
+    // The plane test: one record for each particle from first whose sphere touches one of the
+    // job's planes while it moves along the plane's normal (the first such plane wins).
+    void CollidePlanes(dynamic_array<ParticleCollisionRecord>& records, const ParticleUpdateJob& job, const ParticleStorage& storage, size_t first) const;
     // The response to the records (last to first): position and velocity reflected, bounced
     // and damped, life lost, kills, collision sub-emitters and events.
     void Respond(const dynamic_array<ParticleCollisionRecord>& records, ParticleUpdateJob& job, ParticleStorage& storage, float dt);
 
     const ParticleCollisionCache* GetCache() const { return cache; }
-    int GetPlaneCount() const { return planeCount; }
-    const CollisionPlane& GetPlane(int i) const { return planes[i]; }
 
     enum
     {
@@ -141,9 +141,6 @@ private:
     ParticleCollisionCache* ActiveCache() const { return type == kTypeWorld && quality >= 1 ? cache : nullptr; }
 
     ParticleCollisionCache* cache;
-    // This update's planes.
-    CollisionPlane planes[kMaxPlanes];
-    int32_t planeCount;
     // Where the next window of world queries starts, and the rays left of this update's
     // budget (the runtime state's grant, taken when the update starts).
     uint64_t queryCursor;

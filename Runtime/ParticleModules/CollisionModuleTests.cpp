@@ -44,6 +44,9 @@ struct CollisionJob
             storage.randomSeed[i] = uint32_t(i + 1);
         }
     }
+    ~CollisionJob() { job.Free(); }
+    CollisionJob(const CollisionJob&) = delete;
+    CollisionJob& operator=(const CollisionJob&) = delete;
     void Set(size_t i, const Vector3f& p, const Vector3f& v)
     {
         for (int a = 0; a < 3; ++a)
@@ -133,10 +136,10 @@ TEST(CollisionModule, PlaneContactEdgesAndTheFirstPlaneWins)
         collision.plane[3] = PPtr<Object>(floor->FindTransform()->GetInstanceID());
         collision.PrepareUpdate(f.job);
         collision.TransformPlanes(f.job);
-        ASSERT_EQ(collision.GetPlaneCount(), 1) << "slots without a transform are left out";
+        ASSERT_EQ(f.job.planeCount, 1) << "slots without a transform are left out";
         f.Set(0, c.position, c.velocity);
         dynamic_array<ParticleCollisionRecord> records(kMemTempAlloc);
-        collision.CollidePlanes(records, f.storage, 0);
+        collision.CollidePlanes(records, f.job, f.storage, 0);
         ASSERT_EQ(records.size(), c.collides ? 1u : 0u);
         if (c.collides)
         {
@@ -151,11 +154,11 @@ TEST(CollisionModule, PlaneContactEdgesAndTheFirstPlaneWins)
     collision.plane[0] = PPtr<Object>(wall->FindTransform()->GetInstanceID());
     collision.plane[1] = PPtr<Object>(floor->FindTransform()->GetInstanceID());
     collision.PrepareUpdate(f.job);
-    ASSERT_EQ(collision.GetPlaneCount(), 2);
-    EXPECT_NEAR(collision.GetPlane(0).distance, -5.0f, 1e-5f);
+    ASSERT_EQ(f.job.planeCount, 2);
+    EXPECT_NEAR(f.job.planes[0].distance, -5.0f, 1e-5f);
     f.Set(0, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
     dynamic_array<ParticleCollisionRecord> records(kMemTempAlloc);
-    collision.CollidePlanes(records, f.storage, 0);
+    collision.CollidePlanes(records, f.job, f.storage, 0);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].colliderInstanceID, wall->FindTransform()->GetInstanceID());
     DestroyObjectHighLevel(floor, true);

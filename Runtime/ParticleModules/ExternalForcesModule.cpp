@@ -3,6 +3,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -18,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
-ExternalForcesModule::ExternalForcesModule() : forceSources(kMemParticles)
+ExternalForcesModule::ExternalForcesModule()
 {
     Reset();
 }
@@ -56,28 +57,42 @@ ParticleForceSource ExternalForcesModule::MakeForceSource(const WindZone& zone, 
     return source;
 }
 
-void ExternalForcesModule::GatherForceSources(ParticleUpdateJob&)
+void ExternalForcesModule::GatherForceSources(ParticleUpdateJob& job)
 {
-    forceSources.clear();
+    ReleaseForceSources(job);
     const TimeManager* time = GetTimeManagerIfExists();
-    const float now = time != nullptr ? float(time->GetTimeSinceLevelLoad()) : 0.0f;
+    job.forceTime = time != nullptr ? float(time->GetTimeSinceLevelLoad()) : 0.0f;
     // Oldest first: prev from the head.
     const WindZoneListNode& head = GetWindZoneList();
-    if (!head.IsLinked())
+    int32_t count = 0;
+    if (head.IsLinked())
+        for (const WindZoneListNode* node = head.prev; node != nullptr && node != &head; node = node->prev)
+            count += node->zone != nullptr ? 1 : 0;
+    job.forceSources = static_cast<ParticleForceSource*>(
+        AllocateMemory(sizeof(ParticleForceSource) * size_t(count), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
+    if (job.forceSources == nullptr)
         return;
-    for (const WindZoneListNode* node = head.prev; node != nullptr && node != &head; node = node->prev)
-        if (node->zone != nullptr)
-            forceSources.push_back(MakeForceSource(*node->zone, now));
+    if (head.IsLinked())
+        for (const WindZoneListNode* node = head.prev; node != nullptr && node != &head; node = node->prev)
+            if (node->zone != nullptr)
+                job.forceSources[job.forceSourceCount++] = MakeForceSource(*node->zone, job.forceTime);
 }
 
-void ExternalForcesModule::ReleaseForceSources(ParticleUpdateJob&) { forceSources.clear(); }
+void ExternalForcesModule::ReleaseForceSources(ParticleUpdateJob& job)
+{
+    if (job.forceSources != nullptr)
+        FreeMemory(job.forceSources, kMemTempJobAlloc);
+    job.forceSources = nullptr;
+    job.forceSourceCount = 0;
+}
 
 void ExternalForcesModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4])
 {
     const bool world = job.settings->SimulatesInWorldSpace();
     const ParticleSystemRuntimeState& state = *job.state;
-    for (const ParticleForceSource& source : forceSources)
+    for (int32_t s = 0; s < job.forceSourceCount; ++s)
     {
+        const ParticleForceSource& source = job.forceSources[s];
         const Vector3f p = world ? source.position : state.inverseEmitterMatrix.MultiplyPoint3(source.position);
         const Vector3f d = world ? source.direction : state.inverseEmitterMatrix.MultiplyVector3(source.direction);
         const float k = source.strength * multiplier;

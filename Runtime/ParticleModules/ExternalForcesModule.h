@@ -4,7 +4,6 @@
 // spherical pull to the particles' velocity, scaled by the multiplier.
 #pragma once
 
-#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
 #include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
@@ -32,19 +31,16 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    // Pushes with the job's snapshot: a job without one (a catch-up pass) pushes nothing.
     void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4]);
-    // Main thread, before a step: the snapshot of the enabled wind zones, and its release.
+    // Main thread, before a step: the snapshot of the enabled wind zones into the job, and
+    // its release (safe when nothing was gathered).
     void GatherForceSources(ParticleUpdateJob& job);
-    void ReleaseForceSources(ParticleUpdateJob& job);
+    static void ReleaseForceSources(ParticleUpdateJob& job);
     // The snapshot of a zone at the time (the pulse's time base).
     static ParticleForceSource MakeForceSource(const class WindZone& zone, float time);
 
-    const dynamic_array<ParticleForceSource>& GetForceSources() const { return forceSources; }
-
     float multiplier;
-
-private:
-    dynamic_array<ParticleForceSource> forceSources;
 };
 
 // Its animatable properties.

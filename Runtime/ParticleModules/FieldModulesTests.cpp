@@ -63,6 +63,9 @@ struct FieldJob
             for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
                 storage.animatedVelocity[a][i] = 0.0f;
     }
+    ~FieldJob() { job.Free(); }
+    FieldJob(const FieldJob&) = delete;
+    FieldJob& operator=(const FieldJob&) = delete;
     void Noise(size_t from, size_t to, bool fullStep = true)
     {
         const float dt[4] = { 0.02f, 0.02f, 0.02f, 0.02f };
@@ -392,13 +395,14 @@ TEST(ExternalForcesModule, DirectionalZonesScaleAndTheMultiplier)
         forces.enabled = true;
         forces.multiplier = c.multiplier;
         forces.GatherForceSources(f.job);
-        ASSERT_EQ(forces.GetForceSources().size(), 1u);
+        ASSERT_EQ(f.job.forceSourceCount, 1);
         const float dt[4] = { 0.5f, 0.5f, 0.5f, 0.5f };
         forces.Update(f.job, f.storage, 0, 4, dt);
         EXPECT_NEAR(f.storage.velocity[2][0], c.expectedZ, 1e-5f);
         EXPECT_NEAR(f.storage.velocity[0][0], 0.0f, 1e-6f);
         forces.ReleaseForceSources(f.job);
-        EXPECT_TRUE(forces.GetForceSources().empty());
+        EXPECT_EQ(f.job.forceSources, nullptr);
+        EXPECT_EQ(f.job.forceSourceCount, 0);
     }
     DestroyObjectHighLevel(go, true);
 
@@ -412,10 +416,11 @@ TEST(ExternalForcesModule, DirectionalZonesScaleAndTheMultiplier)
     DestroyObjectHighLevel(pulsing, true);
 }
 
-TEST(ExternalForcesModule, ASubEmitterFedByItsParentFeelsTheWindOfThatFrame)
+TEST(ExternalForcesModule, ASubEmitterFedByItsParentFeelsTheWindOnlyInItsOwnStep)
 {
     // Jobs run as they are scheduled: the parent's job feeds and moves the child's new
-    // particles before the child's own job starts.
+    // particles before the child's own job starts. That catch-up pass was never prepared and
+    // has no wind zones; the child's own step has this frame's.
     jobtest::JobQueueScope queue(0);
     particletest::ParticleClock clock;
     particletest::Systems scope;
@@ -442,11 +447,11 @@ TEST(ExternalForcesModule, ASubEmitterFedByItsParentFeelsTheWindOfThatFrame)
     GetParticleSystemUpdater()->EndUpdate();
     ASSERT_EQ(child->GetParticleCount(), 1u);
     const ParticleStorage& storage = child->GetStorage();
-    // Blown at 2 units per second squared along z over its whole age (10 s life), the part the
-    // parent's job simulated included.
+    // Older than the frame (10 s life): the parent's job simulated part of its age. Blown at 2
+    // units per second squared along z over the child's own step of 0.25 s only.
     const float ageSeconds = storage.age[0] * 0.01f * 10.0f;
     EXPECT_GT(ageSeconds, 0.3f);
-    EXPECT_NEAR(storage.velocity[2][0], 2.0f * ageSeconds, 1e-4f);
+    EXPECT_NEAR(storage.velocity[2][0], 2.0f * 0.25f, 1e-4f);
     DestroyObjectHighLevel(go, true);
 }
 

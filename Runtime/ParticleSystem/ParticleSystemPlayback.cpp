@@ -266,7 +266,7 @@ void ParticleSystem::SimulateNow(uint32_t flags, float time)
     else
         job.PrepareSubEmitters();
     UpdateParticleSystemStep(job, flags, 0, time);
-    m_Modules->externalForces.ReleaseForceSources(job);
+    job.Free();
     CompleteUpdateMainThread();
 }
 

@@ -56,8 +56,8 @@ void RunUpdateJob(void* data)
 {
     ParticleUpdateJob* job = static_cast<ParticleUpdateJob*>(data);
     UpdateParticleSystemStep(*job, 0, job->rays, job->deltaTime);
-    // The wind zones' snapshot lives as long as the update it was taken for.
-    job->modules->externalForces.ReleaseForceSources(*job);
+    // What the preparation gathered lives as long as the update it was taken for.
+    job->Free();
     job->~ParticleUpdateJob();
     FreeMemory(job, kMemTempJobAlloc);
 }

@@ -36,6 +36,24 @@ void ClearLists(ParticleUpdateJob& job)
     job.subEmitters = nullptr;
     job.birthCount = job.collisionCount = job.deathCount = job.subEmitterTotal = 0;
 }
+
+void FreeSubEmitters(ParticleUpdateJob& job)
+{
+    if (job.subEmitters != nullptr)
+        FreeMemory(job.subEmitters, kMemTempJobAlloc);
+    ClearLists(job);
+}
+
+// A record starts with nothing gathered.
+void ClearPrepared(ParticleUpdateJob& job)
+{
+    ClearLists(job);
+    job.forceSources = nullptr;
+    job.forceSourceCount = 0;
+    job.forceTime = 0.0f;
+    job.planes = nullptr;
+    job.planeCount = 0;
+}
 } // namespace particleupdatejob_detail
 
 using namespace particleupdatejob_detail;
@@ -47,7 +65,7 @@ void ParticleUpdateJob::Init(ParticleSystem& owner, ParticleSystemSettings& main
     state = &runtimeState;
     storage = &owner.GetStorage();
     modules = &owner.GetModules();
-    ClearLists(*this);
+    ClearPrepared(*this);
     rays = 0;
     const TimeManager* time = GetTimeManagerIfExists();
     deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
@@ -65,7 +83,7 @@ void ParticleUpdateJob::InitForChild(const ParticleUpdateJob& parent, ParticleSy
     state = &child.GetState();
     storage = &child.GetStorage();
     modules = &child.GetModules();
-    ClearLists(*this);
+    ClearPrepared(*this);
     deltaTime = parent.deltaTime;
     rays = 0;
     fixedDeltaTime = parent.fixedDeltaTime;
@@ -77,14 +95,14 @@ void ParticleUpdateJob::InitForChild(const ParticleUpdateJob& parent, ParticleSy
 
 void ParticleUpdateJob::Free()
 {
-    if (subEmitters != nullptr)
-        FreeMemory(subEmitters, kMemTempJobAlloc);
-    ClearLists(*this);
+    FreeSubEmitters(*this);
+    CollisionModule::ReleasePlanes(*this);
+    ExternalForcesModule::ReleaseForceSources(*this);
 }
 
 void ParticleUpdateJob::PrepareSubEmitters()
 {
-    Free();
+    FreeSubEmitters(*this);
     const SubModule& sub = modules->sub;
     const int n = sub.GetSubEmitterCount();
     if (n == 0)

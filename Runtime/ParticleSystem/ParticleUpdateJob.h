@@ -16,6 +16,8 @@ struct ParticleSystemSettings;
 struct ParticleSystemRuntimeState;
 struct ParticleModuleSet;
 struct EmissionState;
+struct ParticleForceSource;
+struct CollisionPlane;
 
 // What the step reads of the system's renderer, taken on the main thread.
 struct ParticleRendererSettings
@@ -75,6 +77,15 @@ struct ParticleUpdateJob
     int32_t deathCount;
     int32_t subEmitterTotal;
 
+    // The wind zones and the collision planes of this update, taken on the main thread by
+    // their modules (job-temporary memory). A catch-up pass of a sub-emitter's births has
+    // neither: it was never prepared.
+    ParticleForceSource* forceSources = nullptr;
+    int32_t forceSourceCount = 0;
+    float forceTime = 0.0f;
+    CollisionPlane* planes = nullptr;
+    int32_t planeCount = 0;
+
     float deltaTime;
     int32_t rays;
     // The frame values the step reads, taken on the main thread.
@@ -89,7 +100,7 @@ struct ParticleUpdateJob
     // For a sub-emitter fed from a parent's job: the child's records with the parent job's
     // frame values, no sub-emitters and no renderer (the catch-up only simulates). Any thread.
     void InitForChild(const ParticleUpdateJob& parent, ParticleSystem& child);
-    // Releases the sub-emitter lists.
+    // Releases the sub-emitter lists, the planes and the wind zones. Safe to call again.
     void Free();
     // The sub-emitter module's gather: the live sub-emitters of the system by kind, each
     // prepared for receiving particles (its optional arrays, stop emitting and the marks that

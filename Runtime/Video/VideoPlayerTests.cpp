@@ -1,7 +1,8 @@
 // The video player component over clips written at test time, with the decode shader built in
 // code, a counting device and a fake real-time clock: its events and their order, its settings'
 // consistency and reset, its outputs (camera stages, material binding, render textures, the fit
-// of a frame), its audio through an audio source's sample feed, and the application's pause.
+// of a frame, and on headless OpenGL ES 3 the pixels each shows), its audio through an audio
+// source's sample feed, and the application's pause.
 #include "Runtime/Video/VideoPlayer.h"
 
 #include "Runtime/Audio/Testing/AudioTestScene.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace videoplayertests
 {
@@ -42,6 +44,9 @@ using videotest::VideoEvents;
 class VideoPlayerTest : public testing::Test
 {
 protected:
+    VideoPlayerTest() = default;
+    // On a headless OpenGL ES 3 device, every decode pass running the program.
+    explicit VideoPlayerTest(const SerializedSubProgram& program) : env(program) {}
     void SetUp() override
     {
         videotest::RegisterVideoPlayerScriptClass();
@@ -489,5 +494,131 @@ TEST_F(VideoPlayerTest, TheClipsToneReachesItsAudioSourcesFeed)
         crossings += heard[i - 1] < 0 && heard[i] >= 0 ? 1 : 0;
     EXPECT_NEAR(1000.0, crossings * 48000.0 / static_cast<double>(end - begin), 10.0);
     (void)source;
+}
+
+// The pixel tests' passes: the luma plane (an alpha texture) as grey, and an opaque picture as
+// it is, so that decoding and composing a frame both show its luma.
+SerializedSubProgram LumaProgram()
+{
+    return videotest::TexturedProgram("texture(_MainTex, vs_TEXCOORD0).a < 0.99 ? vec4(texture(_MainTex, vs_TEXCOORD0).aaa, 1.0) : "
+                                      "vec4(texture(_MainTex, vs_TEXCOORD0).rgb, 1.0)");
+}
+
+class VideoPlayerGLESTest : public VideoPlayerTest
+{
+protected:
+    VideoPlayerGLESTest() : VideoPlayerTest(LumaProgram()) {}
+    void SetUp() override
+    {
+        VideoPlayerTest::SetUp();
+        if (env.gles == nullptr || env.gles->Device() == nullptr)
+            GTEST_SKIP() << "no OpenGL ES 3 context";
+    }
+    // The pixels of the render texture, bottom row first.
+    std::vector<Color32> ReadBack(RenderTexture* source, int w, int h)
+    {
+        Texture2D* read = env.objects.Keep(Object::Produce<Texture2D>());
+        EXPECT_TRUE(read->InitTexture(w, h, kTexFormatRGBA32, 0));
+        RenderTexture::SetActive(source);
+        read->ReadPixels(0, 0, 0, w, h, 0, 0, false, false);
+        RenderTexture::SetActive(nullptr);
+        std::vector<Color32> pixels(static_cast<size_t>(w * h));
+        EXPECT_TRUE(read->GetPixels32(0, pixels.data(), pixels.size()));
+        return pixels;
+    }
+};
+
+// One decoded frame of luma 160 played to each output that shows a picture, read back: a
+// 32 x 18 video fitted into 64 x 64 pixels covers the 36 rows from row 14; the rows outside
+// keep the target's clear (the camera's blue, or transparent black in a render texture). On
+// the camera's far plane the scene's red triangle hides the frame's centre, on its near plane
+// the frame covers the triangle. A renderer whose material property is the output shows the
+// frame where it is drawn.
+TEST_F(VideoPlayerGLESTest, AFrameReachesEachOutputsPixels)
+{
+    webmwriter::Clip frames = Clip();
+    frames.yLevel = 160;
+    VideoClip* clip = env.MakeClip("pixels.webm", frames);
+    renderlooptest::Scene scene;
+    scene.camera->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f));
+    // The material's pass samples its texture's centre wherever the triangle covers.
+    const std::string sampled = std::string("#version 300 es\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n") +
+                                "#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                                "void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0)); }\n#endif\n"
+                                "#ifdef FRAGMENT\nuniform lowp sampler2D _MainTex;\nout highp vec4 fragColor;\n"
+                                "void main() { fragColor = vec4(texture(_MainTex, vec2(0.5, 0.5)).rgb, 1.0); }\n#endif\n";
+    SerializedShader parsed = shadertest::ShaderWith("Sampled", { { shadertest::GLSLPass({ { "", sampled } }) } });
+    shadertest::AddProperty(parsed, "_MainTex", 4, 0);
+    Material* material = scene.shaders.MakeMaterial(scene.shaders.MakeShader(parsed));
+    // A red triangle in the scene, over the picture's centre: a frame behind the scene is
+    // hidden there, one in front covers it.
+    std::string red = sampled;
+    red.replace(red.find("texture(_MainTex, vec2(0.5, 0.5)).rgb"), std::strlen("texture(_MainTex, vec2(0.5, 0.5)).rgb"), "vec3(1.0, 0.0, 0.0)");
+    Material* redMaterial = scene.shaders.MakeMaterial(scene.shaders.MakeShader(shadertest::ShaderWith("Red", { { shadertest::GLSLPass({ { "", red } }) } })));
+    const int w = 64, h = 64;
+    // The camera draws into a texture of its own, read back like the player's target.
+    RenderTexture* cameraTarget = env.objects.Keep(Object::Produce<RenderTexture>());
+    cameraTarget->SetWidth(w);
+    cameraTarget->SetHeight(h);
+    ASSERT_TRUE(cameraTarget->Create());
+    scene.camera->SetTargetTexture(cameraTarget);
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        bool toTexture;
+        Color32 centre;
+    };
+    const Color32 frame(160, 160, 160, 255);
+    const Case cases[] = { { "behind the scene", kBehindScene, false, Color32(255, 0, 0, 255) },
+                           { "in front of the scene", kInFrontOfScene, false, frame },
+                           { "into a render texture", kIntoRenderTexture, true, frame },
+                           { "a material property", kIntoMaterialProperty, false, frame } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTexture* target = nullptr;
+        if (c.toTexture)
+        {
+            target = env.objects.Keep(Object::Produce<RenderTexture>());
+            target->SetWidth(w);
+            target->SetHeight(h);
+            ASSERT_TRUE(target->Create());
+        }
+        MeshRenderer* renderer = nullptr;
+        if (c.mode == kIntoMaterialProperty)
+            renderer = &scene.MakeRenderer(scene.MakeMesh(1), { material }, Vector3f(0, 0, 0));
+        else if (!c.toTexture)
+            renderer = &scene.MakeRenderer(scene.MakeMesh(1), { redMaterial }, Vector3f(0, 0, 0));
+        VideoPlayer* player = MakePlayer(clip, c.mode, false);
+        player->SetTargetCamera(scene.camera);
+        player->SetTargetTexture(target);
+        player->SetTargetMaterialRenderer(c.mode == kIntoMaterialProperty ? renderer : nullptr);
+        player->SetTargetMaterialProperty(core::string("_MainTex"));
+        player->SetAspectRatio(kContain);
+        player->GetGameObjectPtr()->SetActive(true);
+        ASSERT_TRUE(UpdateUntil([&] { return player->IsPrepared() && player->GetCurrentFrame() >= 0; }));
+        if (c.toTexture)
+            GetVideoManagerImpl()->RenderToTargetTextures();
+        else
+            GetCameraManager().RenderOffscreenCameras();
+        const std::vector<Color32> pixels = ReadBack(c.toTexture ? target : cameraTarget, w, h);
+        const Color32 centre = pixels[32 * w + 32];
+        EXPECT_NEAR(centre.r, c.centre.r, 8);
+        EXPECT_NEAR(centre.g, c.centre.g, 8);
+        EXPECT_NEAR(centre.b, c.centre.b, 8);
+        if (c.mode != kIntoMaterialProperty)
+        {
+            const Color32 outside = pixels[4 * w + 32];
+            EXPECT_EQ(0, outside.r);
+            EXPECT_EQ(c.toTexture ? 0 : 255, outside.b) << "the clear outside the fitted frame";
+            EXPECT_EQ(c.toTexture ? 0 : 255, outside.a);
+            EXPECT_NEAR(pixels[14 * w + 32].r, 160, 8) << "the frame's first row";
+            EXPECT_EQ(0, pixels[13 * w + 32].r) << "the row below it";
+        }
+        player->GetGameObjectPtr()->SetActive(false);
+        if (renderer != nullptr)
+            DestroyObjectHighLevel(renderer->GetGameObjectPtr(), true);
+    }
 }
 } // namespace videoplayertests

@@ -459,14 +459,7 @@ namespace avfoundationloadertests
 // the flipping passes do (rows of a pixel buffer come top first).
 Shader* MakeFlippingDecodeShader(shadertest::Objects& objects)
 {
-    const char* const glsl = "#version 300 es\n#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n"
-                             "in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\nout highp vec2 vs_TEXCOORD0;\n"
-                             "void main() { vs_TEXCOORD0 = in_TEXCOORD0; gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0)); }\n"
-                             "#endif\n#ifdef FRAGMENT\nuniform lowp sampler2D _MainTex;\nin highp vec2 vs_TEXCOORD0;\nlayout(location = 0) out lowp vec4 SV_Target0;\n"
-                             "void main() { SV_Target0 = texture(_MainTex, vec2(vs_TEXCOORD0.x, 1.0 - vs_TEXCOORD0.y)); }\n#endif\n";
-    SerializedSubProgram program = shadertest::Variant("", glsl, 4); // OpenGL ES 3 text
-    program.m_Channels.AddBinding(0, 12);                             // position
-    program.m_Channels.AddBinding(3, 15);                             // first texture coordinate
+    const SerializedSubProgram program = videotest::TexturedProgram("texture(_MainTex, vec2(vs_TEXCOORD0.x, 1.0 - vs_TEXCOORD0.y))");
     return videotest::MakeVideoDecodeShader(objects, nullptr, &program);
 }
 

@@ -9,6 +9,7 @@
 #include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 #include "Runtime/Video/Testing/WebMWriter.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,11 +41,32 @@ inline Shader* MakeVideoDecodeShader(shadertest::Objects& objects, const char* w
         if (without == nullptr || std::strcmp(name, without) != 0)
             passes.push_back(pass(name));
     passes.push_back(pass(video::kVideoCompositePassName));
+    // The frame on a camera plane keeps to its depth: behind what the scene drew before it, in
+    // front of what the scene draws after it.
+    passes.back().m_State.zTest = SerializedShaderFloatValue(4);
+    passes.back().m_State.zWrite = SerializedShaderFloatValue(1);
     SerializedShader parsed = shadertest::ShaderWith(video::kVideoDecodeShaderName, { passes });
     for (const char* property : { "_MainTex", "_SecondTex", "_ThirdTex" })
         shadertest::AddProperty(parsed, property, 4, 0);
     shadertest::AddProperty(parsed, "_AlphaParam", 1, 1.0f);
     return objects.MakeShader(parsed);
+}
+
+// An OpenGL ES 3 program of both stages for the decode shader's passes: a quad at its position
+// with the first texture coordinate, coloured by the expression (over "_MainTex" and the
+// coordinate vs_TEXCOORD0).
+inline SerializedSubProgram TexturedProgram(const std::string& colour)
+{
+    const std::string glsl = "#version 300 es\n#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n"
+                             "in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\nout highp vec2 vs_TEXCOORD0;\n"
+                             "void main() { vs_TEXCOORD0 = in_TEXCOORD0; gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0)); }\n"
+                             "#endif\n#ifdef FRAGMENT\nuniform lowp sampler2D _MainTex;\nin highp vec2 vs_TEXCOORD0;\nlayout(location = 0) out lowp vec4 SV_Target0;\n"
+                             "void main() { SV_Target0 = " +
+                             colour + "; }\n#endif\n";
+    SerializedSubProgram program = shadertest::Variant("", glsl.c_str(), 4); // OpenGL ES 3 text
+    program.m_Channels.AddBinding(0, 12);                                     // position
+    program.m_Channels.AddBinding(3, 15);                                     // first texture coordinate
+    return program;
 }
 
 // Every event the players raised, as "Started", "FrameReady 3", "ErrorReceived <text>", ...
@@ -105,15 +128,16 @@ bool WaitFor(Condition condition, double seconds = 5.0)
 }
 
 // The main device, the shader map with the blit and decode shaders, the playbacks' fake clock.
+// The main device is the counting one, or, for the pixel tests, a headless OpenGL ES 3 device
+// whose decode passes all run the given program (gles->Device() is null without a context).
 class VideoEnvironment
 {
 public:
-    explicit VideoEnvironment(const char* withoutPass = nullptr) : blit(device, objects)
+    explicit VideoEnvironment(const char* withoutPass = nullptr) : blit(device, objects) { Start(MakeVideoDecodeShader(objects, withoutPass)); }
+    explicit VideoEnvironment(const SerializedSubProgram& program)
+        : gles(std::make_unique<gfxtest::DeviceScope>(3)), blit(gles->Device() != nullptr ? static_cast<GfxDevice&>(*gles->Device()) : device, objects)
     {
-        blit.mapper->mapper->AddShader(MakeVideoDecodeShader(objects, withoutPass), core::string(video::kVideoDecodeShaderName));
-        FakeRealTime() = 0.0;
-        video::SetVideoRealTimeSource([] { return FakeRealTime(); });
-        video::ReleaseVideoDecodeResources();
+        Start(MakeVideoDecodeShader(objects, nullptr, &program));
     }
     ~VideoEnvironment()
     {
@@ -144,8 +168,18 @@ public:
     }
 
     gfxtest::CountingGfxDevice device;
+    std::unique_ptr<gfxtest::DeviceScope> gles;
     shadertest::Objects objects;
     blittest::BlitEnvironment blit;
     testmovie::ScratchFolder folder;
+
+private:
+    void Start(Shader* decode)
+    {
+        blit.mapper->mapper->AddShader(decode, core::string(video::kVideoDecodeShaderName));
+        FakeRealTime() = 0.0;
+        video::SetVideoRealTimeSource([] { return FakeRealTime(); });
+        video::ReleaseVideoDecodeResources();
+    }
 };
 } // namespace videotest
