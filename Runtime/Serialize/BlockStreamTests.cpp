@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/BlockStream.h"
 
-#include "Runtime/Assets/AsyncReadManager.h"
+#include "Runtime/Core/AsyncReadManager.h"
 #include "Runtime/Core/FileSystem.h"
 
 #include "Runtime/Serialize/Testing/SerializeTestSupport.h"

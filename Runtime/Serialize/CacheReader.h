@@ -4,7 +4,7 @@
 // MemoryCacheWriter), plus ResourceFileImage, a side file read whole. One thread at a time.
 #pragma once
 
-#include "Runtime/Assets/AsyncReadManager.h"
+#include "Runtime/Core/AsyncReadManager.h"
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Memory/MemoryManager.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Textures/AsyncUploadManager.h"
 
-#include "Runtime/Assets/AsyncReadManager.h"
+#include "Runtime/Core/AsyncReadManager.h"
 #include "Runtime/Core/LaunchClock.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Textures/AsyncUploadManager.h"
 
-#include "Runtime/Assets/AsyncReadManager.h"
+#include "Runtime/Core/AsyncReadManager.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -5,11 +5,11 @@
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/AssetCache.h"
-#include "Runtime/Assets/AsyncReadManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraScreenshots.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Core/AsyncReadManager.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"

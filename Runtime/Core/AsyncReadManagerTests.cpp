@@ -1,4 +1,4 @@
-#include "Runtime/Assets/AsyncReadManager.h"
+#include "Runtime/Core/AsyncReadManager.h"
 
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Testing/LogCapture.h"
