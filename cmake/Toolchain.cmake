@@ -48,6 +48,12 @@ elseif(ORVEX_SANITIZE STREQUAL "address")
   # UBSAN_OPTIONS=halt_on_error=1 (scripts/test.sh, scripts/fuzz-run.sh).
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # This build links well over a hundred programs (tests, fuzz targets, benchmarks), each with
+  # every library it needs, and a CI machine's disk can be small: a position-dependent program
+  # carries no table of relative relocations (a fifth of a program here), and compressed debug
+  # sections keep the line tables the reports print at a third of their size. Together they
+  # make the build folder a third smaller (docs/ci-costs.md).
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie> LINKER:--compress-debug-sections=zlib)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Clang compiles every function's stack-use-after-return check by default but runs it only
     # when ASAN_OPTIONS asks (detect_stack_use_after_return=1), which no run does: the unused
