@@ -369,6 +369,11 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         const std::string header = snapshot.Text("/Interface/Balance/Amount");
         EXPECT_EQ(screens::LabelAmount(header.substr(0, header.find(' '))), balance) << "the header at frame " << snapshot.frame;
         EXPECT_EQ(screens::LabelAmount(snapshot.Text("/ThreeCard Canvas/Balance")), balance) << "the table's balance line at frame " << snapshot.frame;
+        // The auto-rebuy switches offer the room's buy-ins (bare "0"s when the table sent none).
+        const int64_t rebuys[] = { 400, 2200, 4000 };
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(screens::LabelAmount(snapshot.Text("/ThreeCard Canvas/Seated/AutoRebuy" + std::to_string(i + 1) + "/Label")), rebuys[i])
+                << "auto-rebuy switch " << i + 1 << " at frame " << snapshot.frame;
     }
     EXPECT_GT(seatedShots, 0);
 

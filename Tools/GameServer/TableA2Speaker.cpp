@@ -97,9 +97,8 @@ LegacyDataObject TableA2Speaker::Seated(const std::string& name, int64_t chips, 
     t::Put(reply, t::A2L::Key5, std::to_string(seat));
     t::Put(reply, t::A2L::Key6, std::string());
     t::Put(reply, t::A2L::Key8, m_Ledger ? m_Ledger->Balance(name) : int64_t(0));
-    // The buy-in choices: the bottom, the middle and the top of the room's range.
-    t::Put(reply, m_Words->amountsKey,
-           std::to_string(m_Rules.minBuyIn) + "*" + std::to_string((m_Rules.minBuyIn + m_Rules.maxBuyIn) / 2) + "*" + std::to_string(m_Rules.maxBuyIn));
+    const std::array<int64_t, 3> choices = m_Rules.BuyInChoices();
+    t::Put(reply, m_Words->amountsKey, std::to_string(choices[0]) + "*" + std::to_string(choices[1]) + "*" + std::to_string(choices[2]));
     return reply;
 }
 

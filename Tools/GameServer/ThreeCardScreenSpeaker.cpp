@@ -194,6 +194,11 @@ std::vector<SpokenReply> ThreeCardScreenSpeaker::State(const TableDealer& dealer
     data->PutDouble(lit::kKeyMaxBuyIn, double(rules.maxBuyIn));
     data->PutDouble(lit::kKeyStepBase, double(std::max<int64_t>(rules.ante, 1)));
     data->PutDouble(lit::kKeyTurnSeconds, double(rules.turnMs) / 1000.0);
+    // The auto-rebuy toggles' amounts (the dealer arms the chosen one: DealerScreens).
+    std::vector<int32_t> rebuys;
+    for (int64_t amount : rules.BuyInChoices())
+        rebuys.push_back(int32_t(amount));
+    data->PutIntArray(lit::kKeyAutoRebuyAmounts, rebuys);
     auto players = TypedArray::NewInstance();
     for (size_t i = 0; i < dealer.Seats().size(); ++i)
         if (dealer.Seats()[i].occupied)

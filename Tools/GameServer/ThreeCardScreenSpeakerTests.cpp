@@ -99,4 +99,8 @@ TEST(DealerThreeCardScreenSpeaker, CardsReachTheirOwnerInTurnAndTheWinnersTakeTh
     EXPECT_EQ(state[0].command, lit::kCmdTableState);
     EXPECT_EQ(data(state[0])->GetArray(lit::kKeyPlayers)->Size(), 3);
     EXPECT_EQ(data(state[0])->GetDouble(lit::kKeyStepBase), 10.0);
+    // The auto-rebuy amounts: the bottom, the middle and the top of the buy-in range.
+    ASSERT_NE(data(state[0])->GetIntArray(lit::kKeyAutoRebuyAmounts), nullptr);
+    EXPECT_EQ(*data(state[0])->GetIntArray(lit::kKeyAutoRebuyAmounts),
+              (std::vector<int32_t>{ int32_t(dealer.Rules().minBuyIn), int32_t((dealer.Rules().minBuyIn + dealer.Rules().maxBuyIn) / 2), int32_t(dealer.Rules().maxBuyIn) }));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What a dealer room plays: the game, its seats, stakes, buy-ins, clocks, bots and seed. Light
 // on purpose: the server's room settings carry it.
+#include <array>
 #include <cstdint>
 
 namespace gameserver
@@ -33,5 +34,9 @@ struct TableRules
     // The banker game's bet limits per seat and round (0: the stakes' defaults, BankerRules).
     int64_t minBet = 0;
     int64_t maxBet = 0;
+
+    // The amounts a seat is offered to buy in or top up with: the bottom, the middle and the top
+    // of the room's range.
+    std::array<int64_t, 3> BuyInChoices() const { return { minBuyIn, (minBuyIn + maxBuyIn) / 2, maxBuyIn }; }
 };
 } // namespace gameserver
