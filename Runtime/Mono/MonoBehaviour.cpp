@@ -697,7 +697,13 @@ ScriptRef<ScriptObject> MonoBehaviour::InvokeScriptMethodWithValue(ScriptMethod*
                 }
                 else if (numeric && kind == kScriptTypeI4 && (valueKind == kScriptTypeR8 || valueKind == kScriptTypeR4))
                 {
-                    const int32_t i = int32_t(std::trunc(number));
+                    // Truncated toward zero; a value past the integer's range stops at its end and NaN
+                    // gives 0, where a plain conversion would be undefined.
+                    const double t = std::trunc(number);
+                    const int32_t i = std::isnan(t) ? 0
+                                      : t >= 2147483647.0 ? std::numeric_limits<int32_t>::max()
+                                      : t <= -2147483648.0 ? std::numeric_limits<int32_t>::min()
+                                                            : int32_t(t);
                     converted = ScriptValueBox(c.int32, &i);
                 }
                 if (converted)
