@@ -793,6 +793,23 @@ void ScriptAddInternalCall(const char* fullName, ScriptInternalCall function)
     s.internalCalls[fullName] = function;
 }
 
+void ScriptAddInternalCall(const char* fullName, ScriptInternalCall function, const char* kinds)
+{
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    std::lock_guard<std::mutex> lock(s.callsMutex);
+    s.internalCalls[fullName] = function;
+    if (function != nullptr && kinds != nullptr)
+        s.internalCallKinds[function] = kinds;
+}
+
+const char* ScriptGetInternalCallKinds(ScriptInternalCall function)
+{
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    std::lock_guard<std::mutex> lock(s.callsMutex);
+    auto it = s.internalCallKinds.find(function);
+    return it == s.internalCallKinds.end() ? nullptr : it->second;
+}
+
 ScriptInternalCall ScriptLookupInternalCall(const char* fullName)
 {
     ScriptRuntimeState& s = GetScriptRuntimeState();

@@ -368,6 +368,11 @@ void ScriptBindNativeClass(ScriptClass* klass)
 // ---- Start and stop ---------------------------------------------------------------------------
 using ScriptInternalCall = const void*;
 void ScriptAddInternalCall(const char* fullName, ScriptInternalCall function);
+// The same, keeping the native's kinds text (ScriptInternalCallKinds.h) under its address, so that
+// a call site's own kinds can be held against it; ScriptGetInternalCallKinds gives it back (null
+// for a native registered without one).
+void ScriptAddInternalCall(const char* fullName, ScriptInternalCall function, const char* kinds);
+const char* ScriptGetInternalCallKinds(ScriptInternalCall function);
 ScriptInternalCall ScriptLookupInternalCall(const char* fullName);
 // Resolution as script code performs it: the name as given ("Ns.Class::Method(System.Int32)"),
 // then, when absent and the name has a parameter list, the name before its first "(".

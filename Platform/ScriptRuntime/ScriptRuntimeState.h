@@ -23,6 +23,8 @@ struct ScriptRuntimeState
 
     std::mutex callsMutex;
     std::unordered_map<std::string, ScriptInternalCall> internalCalls;
+    // The kinds text (ScriptInternalCallKinds.h) of each native registered with one, by its address.
+    std::unordered_map<ScriptInternalCall, const char*> internalCallKinds;
     int unhandledExceptionPolicy = 0;
     std::vector<std::string> commandLine;
     std::string configDirectory;

@@ -133,12 +133,6 @@ ScriptClass* EnsureHandleClass(const char* name, const char* nameSpace = "OrvexE
 }
 } // namespace enginebindings_detail
 
-void RegisterBindingTable(const BindingEntry* entries, unsigned count)
-{
-    for (unsigned i = 0; i < count; ++i)
-        RegisterInternalCall(entries[i].name, entries[i].function);
-}
-
 void RegisterBindingsScriptClasses()
 {
     using namespace enginebindings_detail;

@@ -4,6 +4,8 @@
 // script host and everything below it. Main thread, before script code runs.
 #pragma once
 
+#include "Runtime/Mono/ScriptingClassTables.h"
+
 // Adds the bindings' registration thunks to the script host (once), so that StartScriptRuntime
 // registers every call; when the runtime already runs, the calls are registered at once too.
 // Also registers the managed classes below. Call it before StartScriptRuntime.
@@ -116,15 +118,10 @@ void RegisterGUIClipBindings();
 void RegisterPhysicsScriptClasses();
 
 // The helper every registration function uses.
-struct BindingEntry
-{
-    const char* name;
-    const void* function;
-};
-void RegisterBindingTable(const BindingEntry* entries, unsigned count);
-template<unsigned N>
+using BindingEntry = InternalCallEntry;
+template<size_t N>
 void RegisterBindingTable(const BindingEntry (&entries)[N])
 {
-    RegisterBindingTable(entries, N);
+    RegisterInternalCalls(entries, N);
 }
-#define BINDING(Name, Function) BindingEntry{ Name, reinterpret_cast<const void*>(&Function) }
+#define BINDING(Name, Function) ORVEX_INTERNAL_CALL(Name, Function)

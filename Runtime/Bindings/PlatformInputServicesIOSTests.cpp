@@ -127,13 +127,13 @@ TEST(PlatformInputServices, DisplaySizesComeFromTheShellsDisplayObject)
 {
     PlatformScope scope;
     int display[2] = { 2048, 1536 };
-    auto system = Resolve<void(intptr_t, int32_t*, int32_t*)>("OrvexEngine.Display::GetSystemExtImpl(System.IntPtr,System.Int32&,System.Int32&)");
-    auto rendering = Resolve<void(intptr_t, int32_t*, int32_t*)>("OrvexEngine.Display::GetRenderingExtImpl(System.IntPtr,System.Int32&,System.Int32&)");
+    auto system = Resolve<void(void*, int32_t*, int32_t*)>("OrvexEngine.Display::GetSystemExtImpl(System.IntPtr,System.Int32&,System.Int32&)");
+    auto rendering = Resolve<void(void*, int32_t*, int32_t*)>("OrvexEngine.Display::GetRenderingExtImpl(System.IntPtr,System.Int32&,System.Int32&)");
     int32_t w = 0, h = 0;
-    system(reinterpret_cast<intptr_t>(display), &w, &h);
+    system(display, &w, &h);
     EXPECT_EQ(2048, w);
     EXPECT_EQ(1536, h);
-    rendering(reinterpret_cast<intptr_t>(display), &w, &h);
+    rendering(display, &w, &h);
     EXPECT_EQ(1024, w);
     EXPECT_EQ(768, h);
 }

@@ -31,18 +31,18 @@ void set_sleepTimeout(int32_t timeout)
 
 int32_t get_lockState() { return 0; }
 
-void GetSystemExtImpl(intptr_t display, int32_t* width, int32_t* height)
+void GetSystemExtImpl(void* display, int32_t* width, int32_t* height)
 {
     *width = *height = 0;
     if (Services().displaySystemSize)
-        Services().displaySystemSize(display, *width, *height);
+        Services().displaySystemSize(reinterpret_cast<intptr_t>(display), *width, *height);
 }
 
-void GetRenderingExtImpl(intptr_t display, int32_t* width, int32_t* height)
+void GetRenderingExtImpl(void* display, int32_t* width, int32_t* height)
 {
     *width = *height = 0;
     if (Services().displayRenderingSize)
-        Services().displayRenderingSize(display, *width, *height);
+        Services().displayRenderingSize(reinterpret_cast<intptr_t>(display), *width, *height);
 }
 
 int32_t RelativeMouseAtImpl(int32_t /*x*/, int32_t /*y*/, int32_t* outX, int32_t* outY)

@@ -189,7 +189,7 @@ ScriptObject* GetComponentByName(GameObject& gameObject, const core::string& nam
 {
     using namespace scriptobjectlookup_detail;
     const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByName(name.c_str());
-    if (type != nullptr && type->IsDerivedFrom(Component::GetTypeStatic()) && type != MonoBehaviour::GetTypeStatic())
+    if (type != nullptr && type->IsDerivedFrom(Component::GetTypeStatic()))
         return ReturnObject(gameObject.FindComponentOfType(type));
     ScriptClass* klass = ScriptClassByName(name);
     if (klass == nullptr && !name.empty())

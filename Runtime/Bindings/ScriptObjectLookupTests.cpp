@@ -46,6 +46,7 @@ TEST(ScriptObjectLookup, ComponentsByName)
     const Case cases[] = {
         { "Transform", go->FindTransform() }, // a native type name
         { "Plain", plain },                   // the script class name of a component
+        { "MonoBehaviour", plain },           // the native type of every script: the first script
         { "Lifecycle", nullptr },             // a script class the game object does not carry
         { "", nullptr },
         { "NoSuchThing", nullptr },

@@ -10,7 +10,6 @@
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace coroutine_detail
@@ -242,26 +241,6 @@ void ProcessCoroutineCurrent(Coroutine* coroutine)
         return;
     }
     HandleYieldedValue(coroutine, value.Get());
-}
-
-bool MethodNameIs(void* userData, void* argument)
-{
-    const Coroutine* coroutine = static_cast<const Coroutine*>(userData);
-    return coroutine->method != nullptr && std::strcmp(coroutine->method->name.c_str(), static_cast<const char*>(argument)) == 0;
-}
-
-bool EnumeratorIs(void* userData, void* argument)
-{
-    const Coroutine* coroutine = static_cast<const Coroutine*>(userData);
-    if (coroutine->GetEnumerator() == argument)
-        return true;
-    return coroutine->paired && coroutine->waiter != nullptr && coroutine->waiter->GetEnumerator() == argument;
-}
-
-bool CoroutineIs(void* userData, void* argument)
-{
-    const Coroutine* coroutine = static_cast<const Coroutine*>(userData);
-    return coroutine == argument || (coroutine->paired && coroutine->waiter == argument);
 }
 
 void DestroyCoroutineHandle(ScriptObject* object)

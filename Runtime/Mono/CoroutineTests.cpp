@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -262,4 +263,72 @@ TEST(Coroutine, StartByNameRunsTheMethodAndRefusesUnknownNames)
     host.Frames(3);
     // The Start scheduled when the behaviour was added is the only one that still runs.
     EXPECT_EQ(1u, Count("Routine.Start:0"));
+}
+
+namespace coroutinetests
+{
+// Records label:0 and ends without yielding, or raises a script exception first.
+ScriptCoroutine EndAtOnce(std::string label, bool raise)
+{
+    Events().push_back(label + ":0");
+    if (raise)
+        ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "InvalidOperationException", "nested failure"));
+    co_return;
+}
+
+// Yields the nested enumerator made by the factory, then records label:1.
+ScriptCoroutine YieldNested(std::function<ScriptRef<ScriptObject>()> nested, std::string label)
+{
+    Events().push_back(label + ":0");
+    co_yield nested();
+    Events().push_back(label + ":1");
+}
+} // namespace coroutinetests
+
+TEST(Coroutine, AYieldedEnumeratorRunsAsANestedCoroutineTheOuterOneWaitsFor)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<ScriptRef<ScriptObject>()> nested;
+        int framesUntilResume; // -1: never
+    };
+    const Case cases[] = {
+        { "ends in its first step: the next frame", [] { return Enumerator(EndAtOnce("nested", false)); }, 1 },
+        { "throws in its first step: never", [] { return Enumerator(EndAtOnce("nested", true)); }, -1 },
+        { "waits half a second: in the step it ends in", [] { return Enumerator(YieldOnce(NewWaitForSeconds(0.5f), "nested")); }, 4 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptHostScope host;
+        MonoBehaviour* b = host.Add(Classes().lifecycle);
+        host.Frame(0.125);
+        Events().clear();
+        LogCapture log;
+        b->StartCoroutineFromEnumerator(Enumerator(YieldNested(c.nested, "outer")).Get());
+        EXPECT_TRUE(Has("outer:0"));
+        EXPECT_TRUE(Has("nested:0")) << "the nested coroutine's first step runs inside the outer one's";
+        EXPECT_FALSE(Has("outer:1"));
+        int frames = 0;
+        while (!Has("outer:1") && frames < 12)
+        {
+            host.Frame(0.125);
+            ++frames;
+        }
+        if (c.framesUntilResume < 0)
+        {
+            EXPECT_FALSE(Has("outer:1"));
+            EXPECT_TRUE(log.Contains("nested failure"));
+            continue;
+        }
+        EXPECT_EQ(c.framesUntilResume, frames);
+        if (Has("nested:1"))
+        {
+            const std::vector<std::string>& events = Events();
+            const auto nestedEnd = std::find(events.begin(), events.end(), "nested:1");
+            ASSERT_NE(nestedEnd, events.end());
+            EXPECT_EQ("outer:1", *(nestedEnd + 1)) << "the outer coroutine continues inside the nested one's last step";
+        }
+    }
 }

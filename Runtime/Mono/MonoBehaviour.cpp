@@ -697,7 +697,13 @@ ScriptRef<ScriptObject> MonoBehaviour::InvokeScriptMethodWithValue(ScriptMethod*
                 }
                 else if (numeric && kind == kScriptTypeI4 && (valueKind == kScriptTypeR8 || valueKind == kScriptTypeR4))
                 {
-                    const int32_t i = int32_t(std::trunc(number));
+                    // Truncated toward zero; a value past the integer's range stops at its end and NaN
+                    // gives 0, where a plain conversion would be undefined.
+                    const double t = std::trunc(number);
+                    const int32_t i = std::isnan(t) ? 0
+                                      : t >= 2147483647.0 ? std::numeric_limits<int32_t>::max()
+                                      : t <= -2147483648.0 ? std::numeric_limits<int32_t>::min()
+                                                            : int32_t(t);
                     converted = ScriptValueBox(c.int32, &i);
                 }
                 if (converted)
@@ -1306,24 +1312,23 @@ void StopAllCoroutinesCall(ScriptObject* self)
 
 void RegisterMonoBehaviourInternalCalls()
 {
-    const struct { const char* name; const void* function; } calls[] = {
-        { "OrvexEngine.MonoBehaviour::get_useGUILayout", reinterpret_cast<const void*>(&GetUseGUILayoutCall) },
-        { "OrvexEngine.MonoBehaviour::set_useGUILayout", reinterpret_cast<const void*>(&SetUseGUILayoutCall) },
-        { "OrvexEngine.MonoBehaviour::Invoke", reinterpret_cast<const void*>(&InvokeCall) },
-        { "OrvexEngine.MonoBehaviour::InvokeRepeating", reinterpret_cast<const void*>(&InvokeRepeatingCall) },
-        { "OrvexEngine.MonoBehaviour::CancelInvoke", reinterpret_cast<const void*>(&CancelInvokeCall) },
-        { "OrvexEngine.MonoBehaviour::Internal_CancelInvokeAll", reinterpret_cast<const void*>(&CancelInvokeAllCall) },
-        { "OrvexEngine.MonoBehaviour::IsInvoking", reinterpret_cast<const void*>(&IsInvokingCall) },
-        { "OrvexEngine.MonoBehaviour::Internal_IsInvokingAll", reinterpret_cast<const void*>(&IsInvokingAllCall) },
-        { "OrvexEngine.MonoBehaviour::StartCoroutine_Auto_Internal", reinterpret_cast<const void*>(&StartCoroutineAutoCall) },
-        { "OrvexEngine.MonoBehaviour::StartCoroutine", reinterpret_cast<const void*>(&StartCoroutineCall) },
-        { "OrvexEngine.MonoBehaviour::StopCoroutine", reinterpret_cast<const void*>(&StopCoroutineCall) },
-        { "OrvexEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", reinterpret_cast<const void*>(&StopCoroutineViaEnumeratorCall) },
-        { "OrvexEngine.MonoBehaviour::StopCoroutine_Auto", reinterpret_cast<const void*>(&StopCoroutineAutoCall) },
-        { "OrvexEngine.MonoBehaviour::StopAllCoroutines", reinterpret_cast<const void*>(&StopAllCoroutinesCall) },
+    static const InternalCallEntry calls[] = {
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::get_useGUILayout", GetUseGUILayoutCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::set_useGUILayout", SetUseGUILayoutCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::Invoke", InvokeCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::InvokeRepeating", InvokeRepeatingCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::CancelInvoke", CancelInvokeCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::Internal_CancelInvokeAll", CancelInvokeAllCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::IsInvoking", IsInvokingCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::Internal_IsInvokingAll", IsInvokingAllCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::StartCoroutine_Auto_Internal", StartCoroutineAutoCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::StartCoroutine", StartCoroutineCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::StopCoroutine", StopCoroutineCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", StopCoroutineViaEnumeratorCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::StopCoroutine_Auto", StopCoroutineAutoCall),
+        ORVEX_INTERNAL_CALL("OrvexEngine.MonoBehaviour::StopAllCoroutines", StopAllCoroutinesCall),
     };
-    for (const auto& call : calls)
-        RegisterInternalCall(call.name, call.function);
+    RegisterInternalCalls(calls);
 }
 } // namespace monobehaviour_detail
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace scripthosttest;
 
 namespace monobehaviourtests
@@ -158,6 +160,19 @@ TEST(MonoBehaviour, MethodsCalledWithAValueConvertOrRefuseIt)
     b->InvokeScriptMethodWithValue(FindScriptingMethodByName(klass, "TakeInt", 0), floatValue.Get(), &exception);
     EXPECT_FALSE(exception);
     EXPECT_EQ(-2, s_Received) << "truncated toward zero";
+    struct Case
+    {
+        double value;
+        int32_t received;
+    };
+    const Case beyond[] = { { 1e20, 2147483647 }, { -1e20, -2147483647 - 1 }, { std::nan(""), 0 }, { 2147483647.9, 2147483647 } };
+    for (const Case& n : beyond)
+    {
+        ScriptRef<ScriptObject> doubleValue = ScriptValueBox(c.doubleClass, &n.value);
+        s_Received = 1;
+        b->InvokeScriptMethodWithValue(FindScriptingMethodByName(klass, "TakeInt", 0), doubleValue.Get(), &exception);
+        EXPECT_EQ(n.received, s_Received) << n.value << " stops at the end of the integer's range";
+    }
 
     LogCapture log;
     b->InvokeScriptMethodWithValue(FindScriptingMethodByName(klass, "TakeTwo", 0), floatValue.Get(), &exception);

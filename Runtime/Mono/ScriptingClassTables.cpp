@@ -65,6 +65,18 @@ void RegisterInternalCall(const char* fullName, const void* function)
     ScriptAddInternalCall(fullName, function);
 }
 
+void RegisterInternalCall(const char* fullName, const void* function, const char* kinds)
+{
+    ScriptAddInternalCall(fullName, function, kinds);
+}
+
+void RegisterInternalCalls(const InternalCallEntry* entries, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        RegisterInternalCall(entries[i].name, entries[i].function, entries[i].kinds);
+}
+
+
 const void* ResolveInternalCall(const char* fullName)
 {
     return ScriptResolveInternalCall(fullName);

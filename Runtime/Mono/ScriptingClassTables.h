@@ -6,12 +6,30 @@
 // from any thread.
 #pragma once
 
+#include "Platform/ScriptRuntime/ScriptInternalCallKinds.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Core/CallbackList.h"
 
 // ---- Internal calls ------------------------------------------------------------------------------
 // Enters or replaces the entry of the full name ("OrvexEngine.Transform::GetChild").
 void RegisterInternalCall(const char* fullName, const void* function);
+// The same, keeping the native's kinds text (ScriptInternalCallKinds.h, ScriptGetInternalCallKinds).
+void RegisterInternalCall(const char* fullName, const void* function, const char* kinds);
+// A row of a registration table: the name, the native and its kinds, from ORVEX_INTERNAL_CALL.
+struct InternalCallEntry
+{
+    const char* name;
+    const void* function;
+    const char* kinds;
+};
+void RegisterInternalCalls(const InternalCallEntry* entries, size_t count);
+template<size_t N>
+void RegisterInternalCalls(const InternalCallEntry (&entries)[N])
+{
+    RegisterInternalCalls(entries, N);
+}
+#define ORVEX_INTERNAL_CALL(Name, Function) \
+    InternalCallEntry{ Name, reinterpret_cast<const void*>(&Function), ::ScriptInternalCallKindsOf(&Function) }
 // The name as given, then the name before its parameter list; null when neither is registered.
 const void* ResolveInternalCall(const char* fullName);
 // One thunk per internal call; RegisterAllInternalCalls runs every thunk added so far, and a thunk

@@ -1,5 +1,6 @@
 #include "Runtime/RenderGlue/ShaderPropertyID.h"
 
+#include "Platform/ScriptRuntime/ScriptInternalCallKinds.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Core/CoreString.h"
 
@@ -33,6 +34,7 @@ int32_t ShaderPropertyToID(const ScriptString* name)
 
 void RegisterShaderPropertyBindings()
 {
-    ScriptAddInternalCall("OrvexEngine.Shader::PropertyToID", reinterpret_cast<ScriptInternalCall>(&ShaderPropertyToID));
+    ScriptAddInternalCall("OrvexEngine.Shader::PropertyToID", reinterpret_cast<ScriptInternalCall>(&ShaderPropertyToID),
+                          ScriptInternalCallKindsOf(&ShaderPropertyToID));
 }
 } // namespace renderglue

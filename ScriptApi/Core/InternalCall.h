@@ -10,6 +10,7 @@
 // reference for the caller.
 #pragma once
 
+#include "Platform/ScriptRuntime/ScriptInternalCallKinds.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 
 #include <atomic>
@@ -39,6 +40,18 @@ struct InternalCallName
 void ListBoundInternalCallSlot(void (*forget)());
 void ForgetBoundInternalCalls();
 
+// Every call site of the program, listed at start-up with the kinds of the function type it
+// calls its native through, so that a check can hold each against the native registered under
+// its name (GetInternalCallKinds). Static nodes: listing allocates nothing.
+struct InternalCallSite
+{
+    InternalCallSite(const char* name, const char* kinds);
+    const char* name;
+    const char* kinds;
+    const InternalCallSite* next;
+};
+const InternalCallSite* GetFirstInternalCallSite();
+
 template<InternalCallName Name, class Signature>
 struct InternalCallSlot;
 
@@ -58,6 +71,7 @@ struct InternalCallSlot<Name, R(A...)>
 
     [[gnu::noinline]] static Function Bind()
     {
+        static_cast<void>(&s_Site); // names the site, so every slot the program holds is listed
         const void* found = ScriptResolveInternalCall(Name.text);
         if (found == nullptr)
             RaiseMissingInternalCall(Name.text);
@@ -77,6 +91,7 @@ struct InternalCallSlot<Name, R(A...)>
 
     static inline std::atomic<Function> s_Function{ nullptr };
     static inline std::atomic<bool> s_Listed{ false };
+    static inline const InternalCallSite s_Site{ Name.text, ScriptInternalCallKinds<R(A...)>() };
 };
 // The by-reference conventions of value types: an INTERNAL_get_ call writes the property into
 // a zeroed local that the getter returns; an INTERNAL_set_ call reads a copy of the argument.

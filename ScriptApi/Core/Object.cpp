@@ -21,6 +21,25 @@ ScriptClass* ObjectClass() { return ScriptClassOf<Object>(); }
 
 using namespace object_detail;
 
+namespace
+{
+const InternalCallSite*& FirstSite()
+{
+    static const InternalCallSite* first = nullptr;
+    return first;
+}
+} // namespace
+
+InternalCallSite::InternalCallSite(const char* siteName, const char* siteKinds) : name(siteName), kinds(siteKinds), next(FirstSite())
+{
+    FirstSite() = this;
+}
+
+const InternalCallSite* GetFirstInternalCallSite()
+{
+    return FirstSite();
+}
+
 void RaiseMissingInternalCall(const char* fullName)
 {
     ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().missingMethodException, fullName, nullptr));

@@ -68,7 +68,7 @@ ScriptRef<ScriptList> ListOf(size_t count)
 template<class F>
 void FakeNative(const char* name, F* function)
 {
-    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
+    RegisterInternalCall(name, reinterpret_cast<const void*>(function), ScriptInternalCallKinds<F>());
     OrvexEngine::ForgetBoundInternalCalls();
 }
 } // namespace scriptapitest
