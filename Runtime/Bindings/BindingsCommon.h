@@ -13,6 +13,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -99,14 +100,18 @@ ScriptRef<ScriptArray> NewScriptingObjectArray(ScriptClass* elementClass, Script
 void FillScriptingList(ScriptList* list, ScriptClass* elementClass, const void* values, size_t count);
 void FillScriptingListWithObjects(ScriptList* list, ScriptClass* elementClass, ScriptObject* const* objects, size_t count);
 
-// A non-owning engine array over a list's items (destroying the view frees nothing).
+// A non-owning engine array over a list's items (destroying the view frees nothing). The view
+// never reaches past the items array: a size below 0 views nothing, one beyond the array's
+// length views the whole array.
 template<class T>
 dynamic_array<T> ScriptingListView(ScriptList* list)
 {
     dynamic_array<T> view(kMemTempAlloc);
-    if (list != nullptr && list->m_Items)
-        view.assign_external(reinterpret_cast<T*>(list->m_Items->Elements()),
-                             reinterpret_cast<T*>(list->m_Items->Elements()) + list->m_Size);
+    if (list == nullptr || !list->m_Items || list->m_Size <= 0)
+        return view;
+    const size_t size = std::min(size_t(list->m_Size), GetScriptingArrayLength(list->m_Items.Get()));
+    T* items = reinterpret_cast<T*>(list->m_Items->Elements());
+    view.assign_external(items, items + size);
     return view;
 }
 

@@ -80,10 +80,9 @@ Stream<T> RequireStream(ScriptObject* object, const char* name)
         ScriptClassElementSize(klass->genericArguments[0]) != int32_t(sizeof(T)))
         RaiseArgumentException("%s must be a list of %d-byte values", name, int(sizeof(T)));
     ScriptList* list = static_cast<ScriptList*>(object);
-    const size_t length = GetScriptingArrayLength(list->m_Items.Get());
-    const size_t size = list->m_Size < 0 ? 0 : std::min(size_t(list->m_Size), length);
-    const T* items = size != 0 ? reinterpret_cast<const T*>(list->m_Items->Elements()) : nullptr;
-    return Stream<T>{ list, klass->genericArguments[0], items, size };
+    const dynamic_array<T> view = ScriptingListView<T>(list); // read in place, no copy
+    const T* items = view.empty() ? nullptr : view.data();
+    return Stream<T>{ list, klass->genericArguments[0], items, view.size() };
 }
 
 // The list's items made ready for count elements as FillScriptingList leaves them (the array

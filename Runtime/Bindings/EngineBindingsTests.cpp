@@ -102,6 +102,27 @@ TEST(BindingsCommon, ValueListsKeepOrReplaceTheirItems)
     EXPECT_EQ(0u, ScriptingListView<int32_t>(nullptr).size());
 }
 
+// A list whose size disagrees with its items array is viewed only as far as the array goes.
+TEST(BindingsCommon, ListViewsStayInsideTheItems)
+{
+    BindingsScope host;
+    ScriptClass* int32 = ScriptGetCorlibClasses().int32;
+    ScriptClass* listClass = ScriptClassInflate(ScriptGetCorlibClasses().list, { int32 });
+    struct Case { int32_t size; size_t itemsLength; size_t expected; };
+    const Case cases[] = { { 2, 4, 2 }, { 9, 4, 4 }, { -1, 4, 0 }, { 3, 0, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        ScriptRef<ScriptObject> object = ScriptObjectNew(listClass);
+        ScriptList* list = static_cast<ScriptList*>(object.Get());
+        if (c.itemsLength != 0)
+            list->m_Items = ScriptArrayNew(int32, c.itemsLength);
+        list->m_Size = c.size;
+        const dynamic_array<int32_t> view = ScriptingListView<int32_t>(list);
+        EXPECT_EQ(c.expected, view.size());
+    }
+}
+
 TEST(BindingsCommon, PlayableHandlesAreCheckedInOrder)
 {
     HandleSlot node;

@@ -70,9 +70,12 @@ ScriptString* get_commandName(ScriptObject* self)
     const char* name = Self(self).commandName;
     return ReturnString(name != nullptr ? name : "");
 }
+// The record becomes current on its own display, which need not be the receiver's.
 void Internal_SetNativeEvent(ScriptObject* self, void* nativeEvent)
 {
-    GetGUIDisplayState(Self(self).displayIndex).SetCurrentEvent(static_cast<GUIEvent*>(nativeEvent));
+    GUIEvent* event = static_cast<GUIEvent*>(nativeEvent);
+    const int32_t display = event != nullptr ? event->displayIndex : Self(self).displayIndex;
+    GetGUIDisplayState(display).SetCurrentEvent(event);
 }
 void Internal_Use(ScriptObject* self) { Self(self).Use(); }
 // The queue's front event is copied into the caller's record (its command name too) and leaves

@@ -7,6 +7,8 @@
 #include "Runtime/Bindings/PlatformInputServices.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Mono/GUIStyleTransfer.h"
+#include "Runtime/PlayerLoop/GUIDisplayState.h"
+#include "Runtime/PlayerLoop/InputEvents.h"
 
 #include <cstring>
 
@@ -164,6 +166,25 @@ TEST(GUIBindings, ACallOnAnObjectWithoutItsRecordRaisesGetRef)
     }
     // Cleanup of an object without a record does nothing.
     Resolve<void(ScriptObject*)>("OrvexEngine.Event::Cleanup()")(bare.Get());
+}
+
+// Making a record current puts it on the GUI state of the record's own display.
+TEST(GUIBindings, ANativeEventBecomesCurrentOnItsOwnDisplay)
+{
+    BindingsScope host;
+    auto init = Resolve<void(ScriptObject*, int32_t)>("OrvexEngine.Event::Init(System.Int32)");
+    auto cleanup = Resolve<void(ScriptObject*)>("OrvexEngine.Event::Cleanup()");
+    auto setNative = Resolve<void(ScriptObject*, void*)>("OrvexEngine.Event::Internal_SetNativeEvent(System.IntPtr)");
+    ScriptRef<ScriptObject> onFirst = HandleObject();
+    ScriptRef<ScriptObject> onSecond = HandleObject();
+    init(onFirst.Get(), 0);
+    init(onSecond.Get(), 1);
+    GUIEvent* second = static_cast<GUIEvent*>(GetNativePointerField(onSecond.Get()));
+    setNative(onFirst.Get(), second);
+    EXPECT_EQ(second, &GetGUIDisplayState(1).GetCurrentEvent());
+    EXPECT_NE(second, &GetGUIDisplayState(0).GetCurrentEvent());
+    cleanup(onFirst.Get());
+    cleanup(onSecond.Get());
 }
 
 TEST(GUIBindings, StylesCopyFieldByFieldAndCopyingNothingRaisesWithoutALeak)

@@ -636,6 +636,41 @@ TEST(ScriptSerializerSafeRead, AStoredArrayOfNumbersReadsIntoAnIntArray)
     }
 }
 
+// Arrays of 1- and 2-byte numbers align after their vector node; bool and byte arrays, read
+// and written as byte arrays, align after their "Array" node as well.
+TEST(ScriptSerializerValueTypes, ArraysOfNarrowNumbersAlignWhereTheirStreamsDo)
+{
+    SerializerScope scope;
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    struct Case
+    {
+        const char* className;
+        ScriptClass* element;
+        bool arrayAligns;
+        bool vectorAligns;
+    };
+    const Case cases[] = {
+        { "SerialBools", c.boolean, true, true }, { "SerialBytes", c.byte, true, true },     { "SerialSBytes", c.sbyte, false, true },
+        { "SerialShorts", c.int16, false, true }, { "SerialChars", c.charClass, false, true }, { "SerialValues32", c.int32, false, false },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.className);
+        ScriptClass* klass = ValuesClass(k.className, k.element);
+        if (FindMonoScriptForClass(scope.host.Manager().GetScriptIDs(), klass) == nullptr)
+            CreateMonoScriptForClass(klass);
+        MonoBehaviour* behaviour = scope.Add(klass);
+        TypeTree tree;
+        GenerateTypeTree(*behaviour, tree, kSkipOwnerReference);
+        const TypeTreeIterator vector = FindChild(tree.Root(), "values");
+        ASSERT_FALSE(vector.IsNull());
+        const TypeTreeIterator array = FindChild(vector, "Array");
+        ASSERT_FALSE(array.IsNull());
+        EXPECT_EQ(k.vectorAligns, (vector.GetNode().m_MetaFlag & kAlignAfter) != 0);
+        EXPECT_EQ(k.arrayAligns, (array.GetNode().m_MetaFlag & kAlignAfter) != 0);
+    }
+}
+
 // Maps one instance ID to another and records every ID it is asked about.
 class SwapFunctor : public GenerateIDFunctor
 {

@@ -103,15 +103,18 @@ constexpr uint32_t NodeMetaOf()
 }
 
 // An array node of the type tree: "vector" holding "Array" and one element described by
-// describeElement under the name "data".
+// describeElement under the name "data". Byte-wide arrays (bool, byte) are read and written as
+// byte arrays, which align after their elements, so their "Array" node aligns as well.
 template<class Describe>
-void DescribeVector(transfer::TypeTree& transfer, const char* name, uint32_t meta, Describe describeElement)
+void DescribeVector(transfer::TypeTree& transfer, const char* name, uint32_t meta, Describe describeElement, bool alignAfterArray = false)
 {
     transfer.BeginTransfer(name, "vector", nullptr, meta);
     int32_t size = 0;
     transfer.BeginArrayTransfer("Array", "Array", &size, 0);
     describeElement();
     transfer.EndArrayTransfer();
+    if (alignAfterArray)
+        transfer.Align();
     transfer.EndTransfer();
 }
 
@@ -225,10 +228,13 @@ void InPlaceArray(const void* payload, TransferCommandContext& context)
     }
     else if constexpr (B == kTree)
     {
-        DescribeVector(transfer, info.fieldName, info.metaFlags, [&] {
-            T element{};
-            transfer.Transfer(element, "data", NodeMetaOf<T>());
-        });
+        DescribeVector(
+            transfer, info.fieldName, info.metaFlags,
+            [&] {
+                T element{};
+                transfer.Transfer(element, "data", NodeMetaOf<T>());
+            },
+            std::is_same_v<T, uint8_t>);
         if constexpr (kAlignsAfter<T>)
             transfer.Align();
     }
