@@ -324,3 +324,37 @@ TEST(SerializedValueTypes, CurveFieldsAreHiddenAndEveryReadEmptiesTheCaches)
         EXPECT_EQ(read.GetClampCache().time, std::numeric_limits<float>::infinity());
     }
 }
+
+namespace
+{
+// A reference as a stored layout might hold it without its file ID.
+struct PathOnlyReference
+{
+    int64_t m_PathID = 0;
+    static const char* GetTypeString() { return "PPtr<Object>"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_PathID, "m_PathID");
+    }
+};
+} // namespace
+
+TEST(SerializedValueTypes, ANameCheckedReferenceWithoutItsFileIDKeepsItsInstanceID)
+{
+    Holder<PathOnlyReference> stored;
+    stored.value.m_PathID = 9;
+    TypeTree tree;
+    TreeOf(stored, tree);
+    Holder<PPtr<Object>> read;
+    read.value.SetInstanceID(77);
+    SafeReadOf(read, tree, StreamOf(stored), 0);
+    EXPECT_EQ(read.value.GetInstanceID(), 77);
+
+    Holder<PPtr<Object>> written;
+    written.value.SetInstanceID(5);
+    TypeTree fullTree;
+    TreeOf(written, fullTree);
+    SafeReadOf(read, fullTree, StreamOf(written), 0);
+    EXPECT_EQ(read.value.GetInstanceID(), 5) << "a stored file ID is the instance ID";
+}
