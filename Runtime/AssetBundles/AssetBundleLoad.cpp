@@ -222,11 +222,7 @@ bool AssetBundleLoadFromAsyncOperation::IntegrateBundle()
     const std::vector<StorageNode>& nodes = m_ArchiveStorage->GetNodes();
     const char* firstNode = nodes.empty() ? "" : nodes[0].m_Path.c_str();
     m_ArchiveStorage->SetMountPrefix(GetBundleArchivePrefix(firstNode));
-    const core::string root = GetBundleArchiveRoot(firstNode);
-    std::vector<core::string> paths;
-    for (const StorageNode& node : nodes)
-        if (node.m_Flags == kNodeSerializedFile)
-            paths.push_back(JoinPath(std::string_view(root.c_str(), root.size()), std::string_view(node.m_Path.c_str(), node.m_Path.size())));
+    const std::vector<core::string> paths = GetBundleSerializedFilePaths(nodes);
     if (paths.empty())
     {
         SetResult(kAssetBundleLoadNoSerializedData);
@@ -454,7 +450,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::OnDirectoryReady(ArchiveStorageCon
 {
     if (const std::vector<StorageNode>* nodes = converter.GetNodes())
         for (const StorageNode& node : *nodes)
-            if (node.m_Flags == kNodeSerializedFile)
+            if (node.IsSerializedFile())
                 return true;
     SetResult(kAssetBundleLoadNotValidBundle);
     return false;

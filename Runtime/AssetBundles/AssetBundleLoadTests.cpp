@@ -117,6 +117,35 @@ TEST(AssetBundleLoad, TheFirstNodeNameGivesTheMountRoot)
     }
 }
 
+TEST(AssetBundleLoad, ASerializedFileNodeWithFurtherFlagBitsIsOpenedAndClosed)
+{
+    BundleTestScope scope;
+    const std::string path = scope.Path("flagged");
+    ASSERT_TRUE(WriteBundleArchive(path, { BundleNode{ "CAB-flags", WriteProbeBundleFile(BundleContent()), kNodeSerializedFile | 0x100u } }));
+    struct Case
+    {
+        const char* what;
+        bool streamed;
+    };
+    for (const Case& c : { Case{ "from the file", false }, Case{ "from a stream", true } })
+    {
+        SCOPED_TRACE(c.what);
+        AssetBundle* bundle = nullptr;
+        if (c.streamed)
+        {
+            const BundleBytes bytes = ReadFileBytes(path);
+            bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size());
+        }
+        else
+            bundle = LoadAssetBundleFromFile(path.c_str());
+        ASSERT_NE(nullptr, bundle);
+        EXPECT_TRUE(scope.Manager().HasLoadedStream("archive:/CAB-flags/CAB-flags"));
+        EXPECT_EQ(100, ProbeByFileName(*bundle, "probe0.asset")->m_Value);
+        UnloadAssetBundle(bundle, true);
+        EXPECT_FALSE(scope.Manager().HasLoadedStream("archive:/CAB-flags/CAB-flags")) << "the unload closes what the load opened";
+    }
+}
+
 TEST(AssetBundleLoad, BytesInMemoryAndAStreamFedBlockByBlockLoadTheSameBundle)
 {
     struct Case

@@ -103,6 +103,16 @@ core::string GetBundleArchiveRoot(const char* firstNodePath)
     return root;
 }
 
+std::vector<core::string> GetBundleSerializedFilePaths(const std::vector<StorageNode>& nodes)
+{
+    const core::string root = GetBundleArchiveRoot(nodes.empty() ? "" : nodes[0].m_Path.c_str());
+    std::vector<core::string> paths;
+    for (const StorageNode& node : nodes)
+        if (node.IsSerializedFile())
+            paths.push_back(JoinPath(root.view(), node.m_Path.view()));
+    return paths;
+}
+
 AssetBundleManager::NameTable::iterator AssetBundleManager::LowerBoundName(const std::string& name)
 {
     return std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name,

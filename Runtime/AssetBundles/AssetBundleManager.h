@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+struct StorageNode;
 class AssetBundle;
 
 // A pending asset request as the registry sees it: whether it is done and the two lists of
@@ -86,6 +87,9 @@ AssetBundleManager& GetAssetBundleManager();
 core::string GetBundleArchivePrefix(const char* firstNodePath);
 // "archive:/" followed by the prefix.
 core::string GetBundleArchiveRoot(const char* firstNodePath);
+// The mounted path of every node flagged as a serialized file, in directory order, under the
+// root the first node gives: the files a load opens and an unload closes.
+std::vector<core::string> GetBundleSerializedFilePaths(const std::vector<StorageNode>& nodes);
 
 // Points scene loading at the registry: bundle scene paths and the bundle preload closure.
 void InstallAssetBundleSceneLoadingHooks();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/FileSystem.h"
 #include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/LocalFileSystem.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
 
@@ -136,7 +137,7 @@ bool AssetBundleStreamDestination::CommitToCache()
                                                        destination.c_str(), m_DisplayName.c_str()));
         return false;
     }
-    SetFileFlags(JoinPath(destination.c_str(), "__data"), 10, 10);
+    SetExcludedFromBackup(JoinPath(destination.c_str(), "__data").c_str(), true);
     m_Cache->MarkInUse(destination);
     m_Cache->AddCacheEntry(destination, dataBytes + infoBytes);
     m_Path = destination;

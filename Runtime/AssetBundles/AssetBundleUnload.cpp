@@ -63,11 +63,7 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllObjects)
     IBundleCache* cache = bundle->m_ArchiveCache;
 
     const std::vector<StorageNode>& nodes = archive->GetNodes();
-    const core::string root = GetBundleArchiveRoot(nodes.empty() ? "" : nodes[0].m_Path.c_str());
-    std::vector<core::string> paths;
-    for (const StorageNode& node : nodes)
-        if (node.m_Flags == kNodeSerializedFile)
-            paths.push_back(JoinPath(std::string_view(root.c_str(), root.size()), std::string_view(node.m_Path.c_str(), node.m_Path.size())));
+    const std::vector<core::string> paths = GetBundleSerializedFilePaths(nodes);
 
     // From here the bundle object may be destroyed with the objects of its own file: only
     // the copies above are used.

@@ -171,13 +171,15 @@ public:
 
     // "AnimationCurve", version 2: "m_Curve" (aligned after the array), "m_PreInfinity",
     // "m_PostInfinity", "m_RotationOrder"; both caches are empty after every transfer.
+    // The four fields are hidden in the editor (meta flag 1 in the stored tree).
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Curve, "m_Curve");
-        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
-        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
-        transfer.Transfer(m_RotationOrder, "m_RotationOrder");
+        constexpr uint32_t kHiddenInEditor = 1;
+        transfer.Transfer(m_Curve, "m_Curve", kHiddenInEditor);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", kHiddenInEditor);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", kHiddenInEditor);
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder", kHiddenInEditor);
         InvalidateCache();
     }
 

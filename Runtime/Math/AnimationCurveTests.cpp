@@ -35,14 +35,14 @@ struct RecordingTransfer
 {
     std::vector<std::string> names;
     int32_t replaceInts = -1;
-    void Transfer(int32_t& value, const char* name)
+    void Transfer(int32_t& value, const char* name, uint32_t = 0)
     {
         names.push_back(name);
         if (replaceInts >= 0)
             value = replaceInts;
     }
     template<class T>
-    void Transfer(T&, const char* name) { names.push_back(name); }
+    void Transfer(T&, const char* name, uint32_t = 0) { names.push_back(name); }
 };
 } // namespace animationcurvetests_detail
 

@@ -190,7 +190,9 @@ public:
     {
         if (BeginTransfer(name, "PPtr<>", nullptr, true) == 0)
             return;
-        int32_t fileID = 0;
+        // Without remapping the stored file ID is the instance ID itself: an absent one leaves
+        // the reference as it was. A remapped pair counts absent halves as zero.
+        int32_t fileID = (m_Flags & kTransferFileReferences) ? 0 : data.GetInstanceID();
         int64_t pathID = 0;
         TransferBasic(fileID, "m_FileID");
         TransferBasic(pathID, "m_PathID");

@@ -282,3 +282,79 @@ TEST(SerializedValueTypes, JsonGradientsOfBothVersions)
     ASSERT_EQ(ReadJsonText(text, roundTrip), "");
     EXPECT_EQ(WriteJsonText(roundTrip), text);
 }
+
+TEST(SerializedValueTypes, CurveFieldsAreHiddenAndEveryReadEmptiesTheCaches)
+{
+    AnimationCurve curve;
+    TypeTree tree;
+    TreeOf(curve, tree);
+    for (const char* field : {"m_Curve", "m_PreInfinity", "m_PostInfinity", "m_RotationOrder"})
+    {
+        SCOPED_TRACE(field);
+        const TypeTreeIterator node = tree.Root().FindByPath(field);
+        ASSERT_FALSE(node.IsNull());
+        EXPECT_EQ(node.GetNode().m_MetaFlag & kHideInEditorMask, kHideInEditorMask);
+    }
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 2);
+    EXPECT_STREQ(tree.Root().FindByPath("m_Curve.Array.data").Type(), "Keyframe");
+
+    const std::vector<uint8_t> empty = StreamOf(curve);
+    EXPECT_EQ(empty.size(), 16u); // the key count and the three modes
+
+    struct Case
+    {
+        const char* what;
+        bool swapped;
+    };
+    for (const Case& c : {Case{"native", false}, Case{"swapped", true}})
+    {
+        SCOPED_TRACE(c.what);
+        AnimationCurve read;
+        const Keyframe keys[] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, 1.0f)};
+        read.Assign(keys, keys + 2);
+        read.Evaluate(0.5f);
+        ASSERT_NE(read.GetEvaluationCache().time, std::numeric_limits<float>::infinity());
+        if (c.swapped)
+            StreamedReadOf<AnimationCurve, true>(read, empty);
+        else
+            StreamedReadOf<AnimationCurve, false>(read, empty);
+        EXPECT_EQ(read.GetKeyCount(), 0);
+        EXPECT_EQ(read.GetEvaluationCache().index, 0);
+        EXPECT_EQ(read.GetEvaluationCache().time, std::numeric_limits<float>::infinity());
+        EXPECT_EQ(read.GetClampCache().time, std::numeric_limits<float>::infinity());
+    }
+}
+
+namespace
+{
+// A reference as a stored layout might hold it without its file ID.
+struct PathOnlyReference
+{
+    int64_t m_PathID = 0;
+    static const char* GetTypeString() { return "PPtr<Object>"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_PathID, "m_PathID");
+    }
+};
+} // namespace
+
+TEST(SerializedValueTypes, ANameCheckedReferenceWithoutItsFileIDKeepsItsInstanceID)
+{
+    Holder<PathOnlyReference> stored;
+    stored.value.m_PathID = 9;
+    TypeTree tree;
+    TreeOf(stored, tree);
+    Holder<PPtr<Object>> read;
+    read.value.SetInstanceID(77);
+    SafeReadOf(read, tree, StreamOf(stored), 0);
+    EXPECT_EQ(read.value.GetInstanceID(), 77);
+
+    Holder<PPtr<Object>> written;
+    written.value.SetInstanceID(5);
+    TypeTree fullTree;
+    TreeOf(written, fullTree);
+    SafeReadOf(read, fullTree, StreamOf(written), 0);
+    EXPECT_EQ(read.value.GetInstanceID(), 5) << "a stored file ID is the instance ID";
+}

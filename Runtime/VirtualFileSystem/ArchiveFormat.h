@@ -71,6 +71,9 @@ struct StorageNode
     uint64_t m_Size = 0;
     uint32_t m_Flags = 0;
     core::string m_Path;
+
+    // The other flag bits are kept and mean nothing to readers.
+    bool IsSerializedFile() const { return (m_Flags & kNodeSerializedFile) != 0; }
 };
 
 // What the parse procedures read from: a file positioned by absolute positions.
