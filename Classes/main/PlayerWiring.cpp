@@ -60,6 +60,8 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/LaunchClock.h"
+#include "Runtime/Serialize/ConnectRequestHolders.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Video/VideoManager.h"
 #include "Runtime/Video/VideoTexture.h"
@@ -914,6 +916,19 @@ bool MakePlayerBundle(const std::string& dataFolder, PlayerBundle& bundle)
     return true;
 }
 
+namespace playerwiring_detail
+{
+// The shell's answer to the advertising-identifier holder: the identifier's text (empty when
+// the device has none) and whether tracking is allowed, ready at once.
+bool FillAdsIdRequest(AdsIdRequest& request)
+{
+    const char* identifier = DeviceAdvertisingIdentifier();
+    request.m_AdsId = identifier != nullptr ? identifier : "";
+    request.m_TrackingEnabled = DeviceIsAdvertisingTrackingEnabled();
+    return true;
+}
+} // namespace playerwiring_detail
+
 void WirePlayer(const PlayerWiringOptions& options)
 {
     s_Options = options;
@@ -922,6 +937,7 @@ void WirePlayer(const PlayerWiringOptions& options)
     if (options.frameTime > 0.0)
         SetElapsedSecondsFunction(&FrameClock);
     InstallOnlineServices();
+    SetAdsIdRequestPlatform(&FillAdsIdRequest, &GetElapsedSecondsSinceLaunch);
     InstallPlayerEngineServices();
     // "OrvexEngine.Resources::Load" returns once the generation it started has finished.
     SetProceduralGenerationWait(&WaitForProceduralGeneration);

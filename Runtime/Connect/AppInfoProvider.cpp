@@ -6,21 +6,22 @@
 
 const core::string& AppInfoProvider::GetBundleIdentifier()
 {
-    if (m_BundleIdentifier.empty() && m_Sources.bundleIdentifier != nullptr)
-        m_BundleIdentifier = m_Sources.bundleIdentifier();
-    return m_BundleIdentifier;
+    if (m_Cache.m_BundleIdentifier.empty() && m_Sources.bundleIdentifier != nullptr)
+        m_Cache.m_BundleIdentifier = m_Sources.bundleIdentifier();
+    return m_Cache.m_BundleIdentifier;
 }
 
 const core::string& AppInfoProvider::GetAppVersion()
 {
-    if (m_AppVersion.empty())
+    core::string& version = m_Cache.m_AppVersion;
+    if (version.empty())
     {
         if (m_Sources.shortVersion != nullptr)
-            m_AppVersion = m_Sources.shortVersion();
-        if (m_AppVersion.empty() && m_Sources.bundleVersion != nullptr)
-            m_AppVersion = m_Sources.bundleVersion();
+            version = m_Sources.shortVersion();
+        if (version.empty() && m_Sources.bundleVersion != nullptr)
+            version = m_Sources.bundleVersion();
     }
-    return m_AppVersion;
+    return version;
 }
 
 int32_t AppInfoProvider::ComputeInstallMode(const core::string& bundlePath)
@@ -41,25 +42,27 @@ int32_t AppInfoProvider::ComputeInstallMode(const core::string& bundlePath)
 
 int32_t AppInfoProvider::GetInstallMode()
 {
+    // 0 in the holder: not determined yet.
     std::call_once(m_InstallModeOnce, [this] {
-        m_InstallMode = ComputeInstallMode(m_Sources.bundlePath != nullptr ? m_Sources.bundlePath() : core::string());
+        if (m_Cache.m_InstallMode == 0)
+            m_Cache.m_InstallMode = ComputeInstallMode(m_Sources.bundlePath != nullptr ? m_Sources.bundlePath() : core::string());
     });
-    return m_InstallMode;
+    return m_Cache.m_InstallMode;
 }
 
 const core::string& AppInfoProvider::GetInstallStore()
 {
-    if (m_InstallStore.empty() && GetInstallMode() == kInstallStore)
-        m_InstallStore = "Apple Store";
-    return m_InstallStore;
+    if (m_Cache.m_StoreName.empty() && GetInstallMode() == kInstallStore)
+        m_Cache.m_StoreName = "Apple Store";
+    return m_Cache.m_StoreName;
 }
 
 bool AppInfoProvider::IsRooted()
 {
-    // Nothing on this platform marks a modified system: the probe finds none.
-    if (m_Rooted == 0)
-        m_Rooted = 2;
-    return m_Rooted == 1;
+    // The environment state: 1 a modified system, 2 not; nothing on this platform marks one.
+    if (m_Cache.m_EnvironmentState == 0)
+        m_Cache.m_EnvironmentState = 2;
+    return m_Cache.m_EnvironmentState == 1;
 }
 
 const char* AppInfoProvider::InstallModeText(int32_t mode)
@@ -93,6 +96,6 @@ AppInfoProvider& GetAppInfoProvider()
         };
         sources.bundlePath = [] { return GetMainBundlePath(); };
         return sources;
-    }());
+    }(), GetAppInfoCache());
     return s_Provider;
 }

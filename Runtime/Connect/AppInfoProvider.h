@@ -1,11 +1,13 @@
 // AppInfoProvider: what the connect client's events say about the installed application: its
 // bundle identifier and version, how it was installed (from the embedded provisioning profile)
 // and from which store, and whether the system looks modified. Each value is computed once
-// and kept for the process. The install mode is safe from any thread; the other getters are
-// for the main thread.
+// and kept in the application-facts holder it is given (the process's AppInfoCache for the
+// process's provider). The install mode is safe from any thread; the other getters are for the
+// main thread.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
+#include "Runtime/Serialize/ConnectRequestHolders.h"
 
 #include <cstdint>
 #include <mutex>
@@ -32,7 +34,7 @@ public:
         core::string (*bundlePath)() = nullptr;    // where "embedded.mobileprovision" lies
     };
 
-    explicit AppInfoProvider(const Sources& sources) : m_Sources(sources) {}
+    AppInfoProvider(const Sources& sources, AppInfoCache& cache) : m_Sources(sources), m_Cache(cache) {}
 
     const core::string& GetBundleIdentifier();
     const core::string& GetAppVersion();
@@ -46,13 +48,9 @@ public:
 
 private:
     Sources m_Sources;
-    core::string m_BundleIdentifier;
-    core::string m_AppVersion;
-    core::string m_InstallStore;
-    int32_t m_InstallMode = 0;
-    int32_t m_Rooted = 0;
+    AppInfoCache& m_Cache;
     std::once_flag m_InstallModeOnce;
 };
 
-// The process's provider over the player settings and the main bundle.
+// The process's provider over the player settings and the main bundle, filling GetAppInfoCache().
 AppInfoProvider& GetAppInfoProvider();

@@ -54,7 +54,8 @@ TEST(AppInfoProvider, TheProvisioningProfileDecidesTheInstallModeAndTheStore)
         }
         AppInfoProvider::Sources sources;
         sources.bundlePath = [] { return core::string(s_AppBundle.c_str()); };
-        AppInfoProvider provider(sources);
+        AppInfoCache cache;
+        AppInfoProvider provider(sources, cache);
         EXPECT_EQ(provider.GetInstallMode(), c.mode);
         EXPECT_STREQ(provider.GetInstallStore().c_str(), c.mode == AppInfoProvider::kInstallStore ? "Apple Store" : "");
         EXPECT_FALSE(provider.IsRooted());
@@ -66,13 +67,34 @@ TEST(AppInfoProvider, TheVersionFallsBackToTheBundleVersionAndModesHaveTheirText
     AppInfoProvider::Sources sources;
     sources.shortVersion = [] { return core::string(s_AppShortVersion); };
     sources.bundleVersion = [] { return core::string("42"); };
-    AppInfoProvider withoutShort(sources);
+    AppInfoCache first, second;
+    AppInfoProvider withoutShort(sources, first);
     EXPECT_STREQ(withoutShort.GetAppVersion().c_str(), "42");
     s_AppShortVersion = "1.2.3";
-    AppInfoProvider withShort(sources);
+    AppInfoProvider withShort(sources, second);
     EXPECT_STREQ(withShort.GetAppVersion().c_str(), "1.2.3");
     s_AppShortVersion = "";
     const char* texts[] = { "", "store", "dev_release", "adhoc", "enterprise", "editor", "" };
     for (int32_t mode = 0; mode < 7; ++mode)
         EXPECT_STREQ(AppInfoProvider::InstallModeText(mode), texts[mode]);
+}
+
+// The process's provider keeps its facts in the process's holder: what the holder already has is
+// the answer, and what a getter works out is stored there.
+TEST(AppInfoProvider, TheProcessProviderKeepsItsFactsInTheProcessHolder)
+{
+    AppInfoCache& cache = GetAppInfoCache();
+    // Worked out once per process: the mode the rest of the run sees stays in what is restored.
+    GetAppInfoProvider().GetInstallMode();
+    const AppInfoCache saved = cache;
+    cache.m_AppVersion = "7.7.7";
+    cache.m_InstallMode = AppInfoProvider::kInstallAdHoc;
+    cache.m_StoreName = "";
+    cache.m_EnvironmentState = 0;
+    EXPECT_STREQ(GetAppInfoProvider().GetAppVersion().c_str(), "7.7.7");
+    EXPECT_EQ(GetAppInfoProvider().GetInstallMode(), AppInfoProvider::kInstallAdHoc);
+    EXPECT_STREQ(GetAppInfoProvider().GetInstallStore().c_str(), "") << "no store name for an ad hoc install";
+    EXPECT_FALSE(GetAppInfoProvider().IsRooted());
+    EXPECT_EQ(cache.m_EnvironmentState, 2) << "the environment state is worked out once and kept";
+    cache = saved;
 }

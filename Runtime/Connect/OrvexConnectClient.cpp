@@ -585,7 +585,7 @@ OrvexConnectClient::OrvexConnectClient()
 
 OrvexConnectClient::~OrvexConnectClient()
 {
-    CancelAdvertisingIdentifierRequest(this);
+    GetAdsIdRequest().RemoveListener(this);
     if (GetCrashReportServices().fillDeviceFacts == &FillCrashReportFacts)
     {
         CrashReportServices services = GetCrashReportServices();
@@ -633,14 +633,14 @@ void OrvexConnectClient::RequestAdsId()
 {
     const OrvexAdsSettings* ads = GetOrvexAdsSettings();
     if (ads != nullptr && ads->m_Enabled && IsInteractiveRun())
-        RequestAdvertisingIdentifier(this);
+        GetAdsIdRequest().RequestAdsId(this);
 }
 
-void OrvexConnectClient::OnAdsIdReceived(const std::string& adsId, bool trackingEnabled, const std::string& error)
+void OrvexConnectClient::OnAdsIdResult(const core::string& adsId, bool trackingEnabled, const core::string& errorText)
 {
-    if (!error.empty() || adsId.empty())
+    if (!errorText.empty() || adsId.empty())
         return;
-    DeviceInfoEvent event(core::string(adsId.c_str()), trackingEnabled);
+    DeviceInfoEvent event(adsId, trackingEnabled);
     SendEvent(event, false);
 }
 

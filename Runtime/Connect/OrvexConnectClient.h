@@ -14,6 +14,7 @@
 #include "Runtime/Connect/ConnectConfig.h"
 #include "Runtime/Connect/RemoteSettings.h"
 #include "Runtime/PlatformLayer/iOS/DeviceQueries.h"
+#include "Runtime/Serialize/ConnectRequestHolders.h"
 
 #include <atomic>
 #include <mutex>
@@ -167,7 +168,8 @@ public:
     CloudWebService::CloudServiceHandler* CreateServiceHandler() override;
     void OnStart() override;
     void SendAppRunningEvent() override;
-    void OnAdsIdReceived(const std::string& adsId, bool trackingEnabled, const std::string& error) override;
+    // The advertising identifier's answer: posted as a device-information event when there is one.
+    void OnAdsIdResult(const core::string& adsId, bool trackingEnabled, const core::string& errorText) override;
 
     PersistentValues& GetPersistentValues() { return m_Values; }
     RemoteSettingsStore& GetRemoteSettings() { return m_RemoteSettings; }

@@ -15,6 +15,7 @@
 #include "Runtime/Connect/OrvexConnectSettings.h"
 #include "Runtime/Connect/PerformanceReporting.h"
 #include "Runtime/Connect/Testing/ConnectTestSupport.h"
+#include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
@@ -364,6 +365,32 @@ TEST_F(OnlineServices, AFirstRunReportsItselfAndAnUnchangedRelaunchOnlyStarts)
     EXPECT_EQ(Find(second, "analytics.appUpdate.v1"), std::string::npos);
     EXPECT_EQ(Find(second, "analytics.deviceInfo.v1"), std::string::npos);
     EXPECT_EQ(Find(second, "perf.startupTime.v1"), std::string::npos) << "once per run, and this run's manager is new";
+}
+
+// With ads enabled in an interactive run, the starting session asks the advertising-identifier
+// holder; what the shell fills in goes out as a device-information record.
+TEST_F(OnlineServices, TheAdvertisingIdentifierTheShellFillsInGoesOut)
+{
+    const bool batchmode = IsBatchmode();
+    SetBatchmode(false);
+    SetAdsIdRequestPlatform(
+        [](AdsIdRequest& request) {
+            request.m_AdsId = "ads-7";
+            request.m_TrackingEnabled = true;
+            return true;
+        },
+        nullptr);
+    {
+        std::unique_ptr<ServicesRun> run = StartRun();
+        GetOrvexAdsSettings()->m_Enabled = true;
+        run->LoadFirstScene("Assets/Scenes/Lobby.orvex", 2);
+        EXPECT_TRUE(run->FrameUntil([&] { return Posted().find("\"adsid\":\"ads-7\"") != std::string::npos; })) << Posted();
+        EXPECT_NE(Posted().find("\"adsid\":\"ads-7\",\"ads_tracking\":true"), std::string::npos) << Posted();
+        run->Quit();
+    }
+    EXPECT_EQ(0u, GetAdsIdRequest().GetListenerCount());
+    SetAdsIdRequestPlatform(nullptr, nullptr);
+    SetBatchmode(batchmode);
 }
 
 // A configuration answer that cannot be read leaves the one cached by the last good answer, so

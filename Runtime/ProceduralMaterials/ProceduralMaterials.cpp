@@ -68,6 +68,13 @@ void StepProceduralGeneration(bool skipAnimation)
         system->Update(skipAnimation);
 }
 
+// Called on the preload thread; the system is made and ended on the main thread while no load runs.
+void CountProceduralLoad()
+{
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->IncrementLoadingCounter();
+}
+
 void InstallProceduralMaterialHooks()
 {
     SetProceduralMaterialCloner(&CloneProceduralMaterialForRenderer);
@@ -75,5 +82,6 @@ void InstallProceduralMaterialHooks()
     ProceduralGenerationHooks hooks;
     hooks.hasPendingWork = &HasPendingProceduralWork;
     hooks.update = &StepProceduralGeneration;
+    hooks.incrementLoadingCounter = &CountProceduralLoad;
     SetProceduralGenerationHooks(hooks);
 }

@@ -18,6 +18,8 @@ void WaitForProceduralGeneration();
 // Whether generation work is pending, and one step of it (the loading manager's).
 bool HasPendingProceduralWork();
 void StepProceduralGeneration(bool skipAnimation);
+// The system's loading counter, counted by each load the preload thread performs.
+void CountProceduralLoad();
 
 // The copy a renderer makes of a shared procedural material (the material library's cloner).
 class Material;

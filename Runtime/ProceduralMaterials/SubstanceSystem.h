@@ -102,6 +102,9 @@ public:
     void Update(bool skipAnimation);
     bool HasPendingWork() const;
     void WaitForAll();
+    // Loads performed on the preload thread since the system was made (that thread counts).
+    void IncrementLoadingCounter() { m_LoadingCount.fetch_add(1); }
+    int32_t GetLoadingCount() const { return m_LoadingCount.load(); }
     void QueueSubstance(ProceduralMaterial& material, bool trim);
     void RequestLink(ProceduralMaterial& material);
     void AddAnimatedMaterial(int32_t materialID);
@@ -187,6 +190,7 @@ private:
     Semaphore m_WorkerWakeUp;
     Semaphore m_HandBack;
     std::atomic<int32_t> m_PendingCommands{ 0 };
+    std::atomic<int32_t> m_LoadingCount{ 0 };
     std::atomic<int32_t> m_WorkerBusy{ 0 };
     SubstanceCommandList m_Incoming;
     SubstanceCommandList m_WorkerBatch;

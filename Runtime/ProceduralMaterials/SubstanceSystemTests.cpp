@@ -7,6 +7,7 @@
 #include "Runtime/ProceduralMaterials/Testing/ProceduralTestSupport.h"
 #include "Runtime/SceneManager/AsyncOperation.h"
 #include "Runtime/SceneManager/PreloadManager.h"
+#include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
 
@@ -121,31 +122,50 @@ TEST_F(SubstanceSystemFixture, WaitForAllEndsAfterTheThreadWaitedForTheLastUploa
     EXPECT_EQ(0, scope.system.GetPendingFences());
 }
 
-TEST_F(SubstanceSystemFixture, LoadingWaitsForPendingGeneration)
+// A load performed on the preload thread counts in the system's loading counter, and its
+// main-thread step waits, frame after frame, until generation is no longer busy.
+TEST_F(SubstanceSystemFixture, ALoadIsCountedAndCompletesOnlyOnceGenerationIsDone)
 {
+    PersistentTestScope persistent;
     const ProceduralGenerationHooks saved = GetProceduralGenerationHooks();
+    // First without the generation step: its results then stay pending for certain.
     ProceduralGenerationHooks hooks;
     hooks.hasPendingWork = &HasPendingProceduralWork;
-    hooks.update = &StepProceduralGeneration;
+    hooks.incrementLoadingCounter = &CountProceduralLoad;
     SetProceduralGenerationHooks(hooks);
-    LoadOperation* load = new LoadOperation();
-    load->SetState(PreloadManagerOperation::kDone);
-    EXPECT_TRUE(load->IsDone());
     ProceduralTexture* texture = objects.Texture(10);
     objects.Material(objects.Archive(PackageOf({ FlatGraph() })), { texture }, AtLoad, 0, FlatInputs());
-    EXPECT_TRUE(scope.system.HasPendingWork());
-    EXPECT_FALSE(load->IsDone());
-    // The loading manager's steps run the generation while it is pending.
+    ASSERT_TRUE(scope.system.HasPendingWork());
+    EXPECT_EQ(0, scope.system.GetLoadingCount());
+
     PreloadManager manager;
-    for (int step = 0; step < 100000 && scope.system.HasPendingWork(); ++step)
+    LoadOperation* load = new LoadOperation();
+    manager.AddToQueue(load);
+    for (int frame = 0; frame < 2000 && load->GetState() != PreloadManagerOperation::kPerformed; ++frame)
     {
-        manager.UpdatePreloadingSingleStep(PreloadManager::kStopping, 0);
+        manager.UpdatePreloadingSingleStep(PreloadManager::kNormalFrame, 4);
+        SleepSeconds(0.001);
+    }
+    ASSERT_EQ(PreloadManagerOperation::kPerformed, load->GetState());
+    EXPECT_EQ(1, scope.system.GetLoadingCount());
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(manager.UpdatePreloadingSingleStep(PreloadManager::kNormalFrame, 4));
+    EXPECT_EQ(PreloadManagerOperation::kPerformed, load->GetState()) << "completed while generation was busy";
+    EXPECT_FALSE(load->IsDone());
+
+    // The loading manager's steps run the generation while it is pending, then complete the load.
+    hooks.update = &StepProceduralGeneration;
+    SetProceduralGenerationHooks(hooks);
+    for (int step = 0; step < 100000 && !load->IsDone(); ++step)
+    {
+        manager.UpdatePreloadingSingleStep(PreloadManager::kNormalFrame, 4);
         SleepSeconds(0.0001);
     }
-    EXPECT_FALSE(scope.system.HasPendingWork());
     EXPECT_TRUE(load->IsDone());
+    EXPECT_FALSE(scope.system.HasPendingWork());
     EXPECT_EQ(kUploadGenerated, texture->GetUploadState());
     load->Release();
+    manager.Stop();
     SetProceduralGenerationHooks(saved);
 }
 

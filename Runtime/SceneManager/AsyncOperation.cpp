@@ -31,14 +31,15 @@ const PreloadGraphicsHooks& GetPreloadGraphicsHooks() { return s_GraphicsHooks; 
 void SetProceduralGenerationHooks(const ProceduralGenerationHooks& hooks) { s_ProceduralHooks = hooks; }
 const ProceduralGenerationHooks& GetProceduralGenerationHooks() { return s_ProceduralHooks; }
 
+void CountLoadForProceduralGeneration()
+{
+    if (s_ProceduralHooks.incrementLoadingCounter != nullptr)
+        s_ProceduralHooks.incrementLoadingCounter();
+}
+
 // --- LoadOperation ------------------------------------------------------------------------
 
 LoadOperation::LoadOperation() = default;
-
-bool LoadOperation::IsDone() const
-{
-    return PreloadManagerOperation::IsDone() && !(s_ProceduralHooks.hasPendingWork != nullptr && s_ProceduralHooks.hasPendingWork());
-}
 
 LoadOperation::~LoadOperation()
 {
@@ -66,6 +67,7 @@ void LoadOperation::QueueRemainingInAwakeOrder()
 
 void LoadOperation::Perform()
 {
+    CountLoadForProceduralGeneration();
     LoadProgress progress;
     progress.progress = GetProgressPointer();
     progress.progressScale = 0.9f;
@@ -111,7 +113,14 @@ bool LoadOperation::IntegrateQueues(int32_t budgetMs)
     return m_TextureQueue.Empty() && m_ObjectQueue.Empty();
 }
 
-bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs) { return IntegrateQueues(budgetMs); }
+// Not finished while procedural generation is busy: what was loaded may still be generating
+// its textures, and the operation's main-thread step (a scene's activation) waits for them.
+bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
+{
+    if (!IntegrateQueues(budgetMs))
+        return false;
+    return !(s_ProceduralHooks.hasPendingWork != nullptr && s_ProceduralHooks.hasPendingWork());
+}
 
 void LoadOperation::FreeIntegrationQueues()
 {

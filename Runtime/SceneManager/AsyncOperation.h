@@ -106,12 +106,16 @@ const PreloadGraphicsHooks& GetPreloadGraphicsHooks();
 
 // What loading asks of procedural generation (a library above): whether work is pending, and
 // one step of it, run by each step of the loading manager while work is pending (the step's
-// stopping flag skips the animation). None installed: nothing is pending.
+// stopping flag skips the animation); and the system's loading counter, which each load
+// performed on the preload thread increments. None installed: nothing is pending.
 struct ProceduralGenerationHooks
 {
     bool (*hasPendingWork)() = nullptr;
     void (*update)(bool skipAnimation) = nullptr;
+    void (*incrementLoadingCounter)() = nullptr;
 };
+// Each load's first step on the preload thread: tells the procedural system a load runs.
+void CountLoadForProceduralGeneration();
 void SetProceduralGenerationHooks(const ProceduralGenerationHooks& hooks);
 const ProceduralGenerationHooks& GetProceduralGenerationHooks();
 
@@ -120,9 +124,6 @@ class LoadOperation : public PreloadManagerOperation
 public:
     LoadOperation();
     ~LoadOperation() override;
-
-    // Done only once the procedural generation it may have started is done too.
-    bool IsDone() const override;
 
     void Perform() override;
     bool IntegrateTimeSliced(int32_t budgetMs) override;

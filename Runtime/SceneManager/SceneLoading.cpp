@@ -169,6 +169,7 @@ void LoadSceneOperation::ReportTimings(float performMs, float mainThreadMs, floa
 
 void LoadSceneOperation::Perform()
 {
+    CountLoadForProceduralGeneration();
     PersistentManager& pm = GetPersistentManager();
     const char* shared = m_Scene->GetSharedAssetsPath().c_str();
     const char* level = m_LevelPath.c_str();
@@ -265,7 +266,7 @@ void LoadSceneOperation::Perform()
 
 bool LoadSceneOperation::IntegrateTimeSliced(int32_t budgetMs)
 {
-    if (!IntegrateQueues(budgetMs))
+    if (!LoadOperation::IntegrateTimeSliced(budgetMs))
         return false;
     // The activation comes one frame after the last queued object was integrated.
     if (GetState() == kPerformed && !m_IntegrationDeferred)

@@ -113,6 +113,22 @@ void AdsIdRequest::AddListener(IAdsIdListener* listener)
     m_Last = node;
 }
 
+void AdsIdRequest::RemoveListener(IAdsIdListener* listener)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    for (ListenerNode* node = m_First; node != nullptr;)
+    {
+        ListenerNode* next = node->next;
+        if (node->listener == listener)
+        {
+            (node->previous != nullptr ? node->previous->next : m_First) = node->next;
+            (node->next != nullptr ? node->next->previous : m_Last) = node->previous;
+            FreeMemory(node, kMemDefault);
+        }
+        node = next;
+    }
+}
+
 void AdsIdRequest::NotifyListeners()
 {
     Mutex::AutoLock lock(m_Mutex);

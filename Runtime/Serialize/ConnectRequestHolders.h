@@ -35,6 +35,9 @@ public:
     // True unless a request is already in flight (status 1); the listener hears the result.
     bool RequestAdsId(IAdsIdListener* listener);
     void AddListener(IAdsIdListener* listener);
+    // Forgets a listener still waiting (it is going away): a fill that was not ready leaves
+    // its listeners queued, and a later notification must not reach a destroyed one.
+    void RemoveListener(IAdsIdListener* listener);
     void NotifyListeners();
     bool NeedsRefresh();
     size_t GetListenerCount();

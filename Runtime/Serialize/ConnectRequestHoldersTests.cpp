@@ -55,6 +55,31 @@ TEST(ConnectRequestHolders, EachRequestNotifiesOnlyItsOwnListener)
     SetAdsIdRequestPlatform(nullptr, nullptr);
 }
 
+// A fill that is not ready leaves its listener queued; one that goes away is taken out, so the
+// next answer reaches only those still there.
+TEST(ConnectRequestHolders, AListenerThatGoesAwayHearsNoLaterAnswer)
+{
+    SetAdsIdRequestPlatform([](AdsIdRequest&) { return false; }, nullptr);
+    AdsIdRequest& request = GetAdsIdRequest();
+    RecordingListener gone;
+    RecordingListener staying;
+    request.RequestAdsId(&gone);
+    request.RequestAdsId(&staying);
+    EXPECT_EQ(2u, request.GetListenerCount());
+    request.RemoveListener(&gone);
+    EXPECT_EQ(1u, request.GetListenerCount());
+    s_Identifier = "id-2";
+    s_Tracking = true;
+    SetAdsIdRequestPlatform(&FillFromTest, nullptr);
+    RecordingListener last;
+    request.RequestAdsId(&last);
+    EXPECT_TRUE(gone.results.empty());
+    EXPECT_EQ(std::vector<std::string>{ "id-2|on|" }, staying.results);
+    EXPECT_EQ(std::vector<std::string>{ "id-2|on|" }, last.results);
+    EXPECT_EQ(0u, request.GetListenerCount());
+    SetAdsIdRequestPlatform(nullptr, nullptr);
+}
+
 double s_Now = 0.0;
 double TestClock() { return s_Now; }
 

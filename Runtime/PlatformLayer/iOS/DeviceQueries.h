@@ -89,24 +89,3 @@ DeviceInputCapabilities GetDeviceInputCapabilities();
 // The processor architecture's name ("x86_64", "arm64", ...); "UNKNOWN" when the system names none.
 std::string GetProcessorArchitecture();
 
-// The advertising identifier, asked for asynchronously. Every listener waiting when the answer
-// comes is called once with it and forgotten; a request that began more than 120 seconds ago
-// is taken as lost, so a new one starts. Main thread.
-class IAdsIdListener
-{
-public:
-    virtual ~IAdsIdListener() {}
-    virtual void OnAdsIdReceived(const std::string& adsId, bool trackingEnabled, const std::string& error) = 0;
-};
-struct AdvertisingIdentifierSource
-{
-    // Starts the platform's request; the answer comes through DeliverAdvertisingIdentifier,
-    // now or later. Null: the platform has no advertising identifier (an error is answered).
-    void (*request)() = nullptr;
-    double (*nowSeconds)() = nullptr; // null: seconds since launch
-};
-void SetAdvertisingIdentifierSource(const AdvertisingIdentifierSource& source);
-void RequestAdvertisingIdentifier(IAdsIdListener* listener);
-// Forgets a listener still waiting (it is being destroyed).
-void CancelAdvertisingIdentifierRequest(IAdsIdListener* listener);
-void DeliverAdvertisingIdentifier(const std::string& adsId, bool trackingEnabled, const std::string& error);
