@@ -82,6 +82,7 @@ GfxDevice::~GfxDevice()
     // (they write into memory their buffers still own) and forget the slots.
     for (uint32_t i = 0; i < m_GeometryJobs->slots.size(); ++i)
         FinishGeometryJobSlot(i, false);
+    FinishBatchedGeometryChunk(false);
     ForgetAsyncBufferWrites();
     delete m_GeometryJobs;
     m_GeometryJobs = nullptr;
@@ -576,6 +577,8 @@ void GfxDevice::DeleteDynamicVBO()
 {
     if (m_DynamicVBO == nullptr)
         return;
+    // Geometry jobs may still be writing into the buffer's memory.
+    FinishBatchedGeometryChunk(false);
     const GfxDeviceServices& s = GetGfxDeviceServices();
     if (s.destroyDynamicVBO != nullptr)
         s.destroyDynamicVBO(m_DynamicVBO);

@@ -48,6 +48,9 @@ typedef void* ConstantBufferHandle;
 typedef uint32_t GeometryJobFence;
 typedef void (*GeometryJobFunc)(void* data);
 typedef void (*GeometryJobReleaseFunc)(void* data);
+// Handed the fence of a chunk's job group right after the jobs are scheduled, on the thread that
+// drives the device: a caller that must wait for the jobs later keeps a copy.
+typedef void (*GeometryJobPostFunc)(const JobFence& batchFence);
 
 // Process-wide counters and lists. The texture ID counter starts at 10 (first ID 11), the
 // compute-buffer counter at 0 (first ID 1); both are atomic.
@@ -255,7 +258,11 @@ public:
     virtual void DrawBuffersIndirect(GfxBuffer* /*indices*/, const VertexStreamBinding* /*streams*/, int /*streamCount*/, VertexDeclaration* /*declaration*/,
                                      PrimitiveTopology /*topology*/, ComputeBufferID /*args*/, uint32_t /*argsOffset*/, uint32_t /*channels*/) {}
     virtual void StartGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count);
-    virtual void StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobFunc postFunc, void** jobData,
+    // Reserves one chunk for all the jobs and schedules them as one group on the job system;
+    // releaseFunc(jobData[count]) runs after the last. The chunk is committed once its jobs are
+    // done: before the next reservation or chunk draw of this device, the next such call, or
+    // SubmitAllGeometryJobFences, whichever comes first.
+    virtual void StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobPostFunc postFunc, void** jobData,
                                         uint32_t count, PrimitiveTopology topology, DynamicVBOChunkHandle* chunk);
     virtual void SubmitGeometryJobFence(GeometryJobFence fence);
     virtual void SubmitAllGeometryJobFences();
@@ -602,6 +609,10 @@ protected:
     std::vector<uint8_t> m_ParamBuffer;
     DynamicVBO* m_DynamicVBO = nullptr;
     GfxBuffer* m_BufferListSentinel = nullptr;
+
+    // Waits for the jobs of the last chunk schedule and, when commit is set and they were given
+    // a chunk, commits it with the counts they were reserved.
+    void FinishBatchedGeometryChunk(bool commit);
 
 private:
     void FinishGeometryJobSlot(uint32_t index, bool endWrites);

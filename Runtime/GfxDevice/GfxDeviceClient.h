@@ -122,9 +122,9 @@ public:
                              PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset, uint32_t channels) override;
     void StartGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count) override;
     // Threaded: the caller's handle gets its identity here, and the jobs, the release of their
-    // data and the chunk they fill run later on the render thread, so the data the caller hands
-    // over must stay until its release function runs.
-    void StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobFunc postFunc, void** jobData, uint32_t count,
+    // data, the post function and the chunk they fill run later on the render thread, so the
+    // data the caller hands over must stay until its release function runs.
+    void StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobPostFunc postFunc, void** jobData, uint32_t count,
                                 PrimitiveTopology topology, DynamicVBOChunkHandle* chunk) override;
     void SubmitGeometryJobFence(GeometryJobFence fence) override;
     void SubmitAllGeometryJobFences() override;

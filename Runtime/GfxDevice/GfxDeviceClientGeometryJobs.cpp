@@ -59,11 +59,11 @@ void GfxDeviceClient::StartGeometryJobs(GeometryJobFunc jobFunc, const GeometryJ
         m_RealDevice->ScheduleGeometryJobs(jobFunc, instructions, count, &RecordToDeviceBuffer, nullptr);
 }
 
-void GfxDeviceClient::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobFunc postFunc, void** jobData,
+void GfxDeviceClient::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobPostFunc postFunc, void** jobData,
                                              uint32_t count, PrimitiveTopology topology, DynamicVBOChunkHandle* chunk)
 {
-    // While the main thread owns the device, or without a render thread, the real device runs
-    // the jobs now, into the buffer the draws that follow read.
+    // While the main thread owns the device, or without a render thread, the real device
+    // schedules the jobs now, into the buffer the draws that follow read.
     if (!m_Threaded || !m_Serialize)
     {
         if (m_RealDevice != nullptr)

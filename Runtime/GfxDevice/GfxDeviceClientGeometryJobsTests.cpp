@@ -245,7 +245,8 @@ TEST(GfxDeviceClientGeometryJobs, APerMeshBatchReachesTheDeviceAndReadsTheCaller
 
 // The caller hands its job data over: with a render thread the jobs fill the real device's chunk
 // there after the call has returned, and the release frees the data after them; the caller's
-// handle carries only the chunk's identity. Passed through, all of it happens in the call.
+// handle carries only the chunk's identity. Passed through, the jobs are scheduled in the call.
+// Either way the chunk is committed once they are done, here at the frame's end.
 TEST(GfxDeviceClientGeometryJobs, ChunkJobsFillTheRealChunkWhereTheDeviceRunsAndTheirDataIsFreedAfterThem)
 {
     for (const ClientCase& c : kClientCases)
@@ -259,6 +260,8 @@ TEST(GfxDeviceClientGeometryJobs, ChunkJobsFillTheRealChunkWhereTheDeviceRunsAnd
         client->StartChunkGeometryJobs(&FillChunkJob, &ReleaseChunkJobs, nullptr, MakeChunkJobs(report), 2, kPrimitiveTriangles, &chunk);
         EXPECT_EQ(chunk.vertexData == nullptr, threaded);
         EXPECT_TRUE(!threaded || chunk.identity != 0u);
+        // The frame's end commits the chunk once its jobs are done.
+        client->SubmitAllGeometryJobFences();
         client->Finish();
 
         const std::thread::id caller = std::this_thread::get_id();
@@ -291,6 +294,7 @@ TEST(GfxDeviceClientGeometryJobs, ARecordingWithChunkJobsRunsThemOnceAndIsNotKep
     GfxDisplayList* list = nullptr;
     EXPECT_FALSE(client->EndRecording(&list, nullptr));
     EXPECT_EQ(list, nullptr);
+    client->SubmitAllGeometryJobFences();
     client->Finish();
     EXPECT_EQ(report.releases, 1);
     EXPECT_NE(report.releaseThread, std::this_thread::get_id());

@@ -31,16 +31,17 @@ struct GeometryJobHeader
     uint32_t vertexStride;
 };
 
-struct ChunkJobs
+void RunBatchedJob(void* userData, unsigned index)
 {
-    GeometryJobFunc function;
-    void** jobs;
-};
+    BatchedGeometryJobs& b = *static_cast<BatchedGeometryJobs*>(userData);
+    b.function(b.jobs[index]);
+}
 
-void RunChunkJob(void* userData, unsigned index)
+// After the last job of the group: the caller's data is theirs to free.
+void ReleaseBatchedJobs(void* userData)
 {
-    ChunkJobs* c = static_cast<ChunkJobs*>(userData);
-    c->function(c->jobs[index]);
+    BatchedGeometryJobs& b = *static_cast<BatchedGeometryJobs*>(userData);
+    b.release(b.jobs[b.count]);
 }
 
 GfxBuffer* SameBuffer(GfxBuffer* buffer, void*) { return buffer; }
@@ -89,11 +90,38 @@ void GfxDevice::FinishGeometryJobFence(GeometryJobFence fence)
 
 void GfxDevice::FinishAllGeometryJobs()
 {
-    std::unique_lock<std::mutex> lock(m_GeometryJobs->mutex, std::defer_lock);
-    if (UsesGraphicsJobsLocking())
+    {
+        std::unique_lock<std::mutex> lock(m_GeometryJobs->mutex, std::defer_lock);
+        if (UsesGraphicsJobsLocking())
+            lock.lock();
+        for (uint32_t i = 0; i < m_GeometryJobs->slots.size(); ++i)
+            FinishGeometryJobSlot(i, true);
+    }
+    FinishBatchedGeometryChunk(true);
+}
+
+void GfxDevice::FinishBatchedGeometryChunk(bool commit)
+{
+    if (m_GeometryJobs == nullptr)
+        return;
+    GeometryJobTasks& tasks = *m_GeometryJobs;
+    std::unique_lock<std::mutex> lock(tasks.mutex, std::defer_lock);
+    if (commit && UsesGraphicsJobsLocking())
         lock.lock();
-    for (uint32_t i = 0; i < m_GeometryJobs->slots.size(); ++i)
-        FinishGeometryJobSlot(i, true);
+    BatchedGeometryJobs& b = tasks.batched;
+    int inUse = 1;
+    const bool holdsChunk = tasks.chunkInUse.compare_exchange_strong(inUse, 0);
+    // Jobs that got no chunk still read their records: they end here too, before the state is
+    // used for the next schedule.
+    CompleteJobFence(b.fence);
+    if (holdsChunk && commit)
+        if (DynamicVBO* vbo = m_DynamicVBO)
+            vbo->CommitChunk(&b.chunk, b.vertexCount, b.indexCount);
+    if (holdsChunk)
+    {
+        b.chunk = DynamicVBOChunkHandle();
+        b.vertexCount = b.indexCount = 0;
+    }
 }
 
 void GfxDevice::SubmitGeometryJobFence(GeometryJobFence fence)
@@ -180,10 +208,12 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobI
     }
 }
 
-void GfxDevice::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobFunc postFunc, void** jobData,
+void GfxDevice::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobPostFunc postFunc, void** jobData,
                                        uint32_t count, PrimitiveTopology topology, DynamicVBOChunkHandle* chunk)
 {
     using namespace geometryjobs_detail;
+    // One chunk at a time: the previous one's jobs end and it is committed first.
+    FinishBatchedGeometryChunk(true);
     // Every job's vertices start on a multiple of its own stride inside one common stride.
     uint32_t stride = 1;
     for (uint32_t i = 0; i < count; ++i)
@@ -222,24 +252,26 @@ void GfxDevice::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobRelea
         h.vertexDestination = reserved && h.vertexCount != 0 ? static_cast<uint8_t*>(chunk->vertexData) + vertexOffsets[i] : nullptr;
         h.indexDestination = reserved && h.indexCount != 0 && chunk->indexData != nullptr ? static_cast<uint16_t*>(chunk->indexData) + indexOffsets[i] : nullptr;
     }
-    // jobData[count] is handed to releaseFunc once the jobs are done. The jobs run on the workers; the chunk is committed once they are done, before anything
-    // can draw it.
-    ChunkJobs c{ jobFunc, jobData };
-    if (HasJobQueue() && count > 1)
-    {
-        JobFence fence;
-        ScheduleJobForEach(fence, &RunChunkJob, &c, static_cast<int>(count), nullptr);
-        CompleteJobFence(fence);
-    }
-    else
-        for (uint32_t i = 0; i < count; ++i)
-            jobFunc(jobData[i]);
-    if (reserved)
-        vbo->CommitChunk(chunk, static_cast<uint32_t>(vertices), static_cast<uint32_t>(indices));
-    if (releaseFunc != nullptr)
+    // The jobs run on the workers as one group, releaseFunc(jobData[count]) after the last; the
+    // chunk stays open until they are done and it is finished (see the header).
+    BatchedGeometryJobs& b = m_GeometryJobs->batched;
+    b.function = jobFunc;
+    b.release = releaseFunc;
+    b.jobs = jobData;
+    b.count = count;
+    if (count != 0 && jobFunc != nullptr)
+        ScheduleJobForEach(b.fence, &RunBatchedJob, &b, static_cast<int>(count), releaseFunc != nullptr ? &ReleaseBatchedJobs : nullptr);
+    else if (releaseFunc != nullptr)
         releaseFunc(count != 0 ? jobData[count] : nullptr);
+    if (reserved)
+    {
+        b.chunk = *chunk;
+        b.vertexCount = static_cast<uint32_t>(vertices);
+        b.indexCount = static_cast<uint32_t>(indices);
+        m_GeometryJobs->chunkInUse.store(1);
+    }
     if (postFunc != nullptr)
-        postFunc(nullptr);
+        postFunc(b.fence);
 }
 
 // ---- Per-mesh dynamic batch

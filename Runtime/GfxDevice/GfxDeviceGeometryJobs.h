@@ -9,6 +9,7 @@
 #include "Runtime/Memory/HandleAllocator.h"
 #include "Runtime/Threads/JobTypes.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -55,10 +56,27 @@ struct GeometryJobSlot
     JobFence fence;
 };
 
+// The last StartChunkGeometryJobs: its jobs (read by the workers until the group's fence is
+// passed), the chunk they fill and the counts it is committed with.
+struct BatchedGeometryJobs
+{
+    GeometryJobFunc function = nullptr;
+    GeometryJobReleaseFunc release = nullptr;
+    void** jobs = nullptr;
+    uint32_t count = 0;
+    DynamicVBOChunkHandle chunk;
+    uint32_t vertexCount = 0, indexCount = 0;
+    JobFence fence;
+};
+
 struct GeometryJobTasks
 {
     std::vector<GeometryJobSlot> slots;
     HandleAllocator fencePool{ kMemGfxDevice };
+    BatchedGeometryJobs batched;
+    // 1 while the batched chunk waits for its commit: only the finisher that swaps it to 0
+    // commits it.
+    std::atomic<int> chunkInUse{ 0 };
     std::mutex mutex; // taken only when the device answers UsesGraphicsJobsLocking
 };
 

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 
 using gfxtest::DrawRecordingDevice;
 
@@ -233,6 +236,114 @@ TEST(GeometryJobFences, ADeviceDestroyedWithJobsInFlightWaitsForThem)
     }
     EXPECT_EQ(job.runs, 1);
     EXPECT_EQ(memory[31], 3);
+    DestroyJobQueue();
+}
+
+namespace
+{
+// Chunk jobs held back by the test: each notes its thread, waits for the gate (within a bound,
+// so that a device running them inside its call cannot hang the test) and fills its vertices
+// with its own byte. The release notes whether every job had finished before it.
+struct GatedChunkJobs
+{
+    struct Job
+    {
+        void* vertexDestination;
+        void* indexDestination;
+        uint32_t vertexCount;
+        uint32_t indexCount;
+        uint32_t vertexStride;
+        uint8_t value;
+        GatedChunkJobs* owner;
+        std::thread::id thread;
+        bool passedGate;
+    };
+    Job jobs[2];
+    void* pointers[3];
+    std::atomic<bool> gate{ false };
+    std::atomic<int> started{ 0 }, finished{ 0 };
+    int releases = 0;
+    bool allFinishedAtRelease = false;
+
+    GatedChunkJobs()
+    {
+        jobs[0] = Job{ nullptr, nullptr, 3, 0, 4, 0x11, this, {}, false };
+        jobs[1] = Job{ nullptr, nullptr, 2, 0, 4, 0x22, this, {}, false };
+        pointers[0] = &jobs[0];
+        pointers[1] = &jobs[1];
+        pointers[2] = this;
+    }
+    static void Run(void* data)
+    {
+        Job& j = *static_cast<Job*>(data);
+        j.thread = std::this_thread::get_id();
+        j.owner->started.fetch_add(1);
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!j.owner->gate.load() && std::chrono::steady_clock::now() < bound)
+            std::this_thread::yield();
+        j.passedGate = j.owner->gate.load();
+        if (j.vertexDestination != nullptr)
+            std::memset(j.vertexDestination, j.value, static_cast<size_t>(j.vertexCount) * j.vertexStride);
+        j.owner->finished.fetch_add(1);
+    }
+    static void Release(void* data)
+    {
+        GatedChunkJobs& g = *static_cast<GatedChunkJobs*>(data);
+        g.releases++;
+        g.allFinishedAtRelease = g.finished.load() == 2;
+    }
+};
+
+JobFence s_PostedFence;
+void KeepPostedFence(const JobFence& fence) { s_PostedFence = fence; }
+
+template <typename Condition> void WaitBounded(Condition condition)
+{
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::yield();
+}
+} // namespace
+
+// The jobs of one chunk are scheduled as a group and the call returns while they run on the
+// workers; the post function gets the group's fence. Once that fence has passed the jobs and
+// the release are done, and the chunk, committed before its first draw, holds what they wrote.
+TEST(ChunkGeometryJobs, RunOnWorkersAfterTheCallAndTheChunkIsCompleteOnceTheirFenceHasPassed)
+{
+    CreateJobQueue("Geometry Jobs Test", "Worker Thread", 2);
+    {
+        DrawRecordingDevice device;
+        GatedChunkJobs gated;
+        s_PostedFence = JobFence();
+        DynamicVBOChunkHandle chunk;
+        device.StartChunkGeometryJobs(&GatedChunkJobs::Run, &GatedChunkJobs::Release, &KeepPostedFence, gated.pointers, 2, kPrimitiveTriangles, &chunk);
+        const JobFence posted = s_PostedFence;
+        EXPECT_TRUE(posted.HasFence()) << "the post function gets the group's fence";
+        EXPECT_EQ(gated.finished.load(), 0) << "the call returned with its jobs still to run";
+        gfxtest::ChunkRecordingVBO& vbo = device.VBO();
+        ASSERT_EQ(vbo.chunks.size(), 1u);
+        EXPECT_EQ(vbo.chunks[0]->committedVertices, -1) << "not committed while its jobs write into it";
+
+        WaitBounded([&] { return gated.started.load() != 0; });
+        gated.gate.store(true);
+        WaitBounded([&] { return gated.finished.load() == 2; });
+        JobFence fence = posted;
+        CompleteJobFence(fence);
+        EXPECT_EQ(gated.releases, 1);
+        EXPECT_TRUE(gated.allFinishedAtRelease);
+        for (const GatedChunkJobs::Job& j : gated.jobs)
+        {
+            EXPECT_TRUE(j.passedGate) << "the job ran after the call had returned";
+            EXPECT_NE(j.thread, std::this_thread::get_id()) << "the job ran on a worker";
+        }
+
+        vbo.DrawChunkRanges(chunk, 0x1, 0x1, nullptr, nullptr, 0);
+        ASSERT_EQ(vbo.draws.size(), 1u);
+        EXPECT_EQ(vbo.draws[0].committedVertices, 5) << "the draw finds the chunk committed with every job's vertices";
+        const std::vector<uint8_t> expected = { 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                                0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22 };
+        EXPECT_EQ(std::vector<uint8_t>(vbo.chunks[0]->vertices.begin(), vbo.chunks[0]->vertices.begin() + 20), expected);
+    }
     DestroyJobQueue();
 }
 

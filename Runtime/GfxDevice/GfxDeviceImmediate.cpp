@@ -187,6 +187,9 @@ void GfxDevice::FlushDynamicGeometry()
     DynamicVBO* vbo = m_DynamicVBO;
     if (vbo == nullptr)
         return;
+    // A chunk filled by geometry jobs is drawn, or its memory handed to another chunk, only
+    // once those jobs are done and it is committed.
+    FinishBatchedGeometryChunk(true);
     // An open chunk of the device's own is released with what it holds, so that another chunk
     // never shares its memory; the rest of that primitive or batch is dropped.
     ImmediateModeState& s = *m_Immediate;

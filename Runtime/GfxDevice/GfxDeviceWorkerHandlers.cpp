@@ -298,7 +298,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
     {
         const auto function = reinterpret_cast<GeometryJobFunc>(r.ReadPtr());
         const auto release = reinterpret_cast<GeometryJobReleaseFunc>(r.ReadPtr());
-        const auto post = reinterpret_cast<GeometryJobFunc>(r.ReadPtr());
+        const auto post = reinterpret_cast<GeometryJobPostFunc>(r.ReadPtr());
         const uint32_t count = r.ReadU32();
         void** jobData = static_cast<void**>(r.ReadPtr());
         const auto topology = static_cast<PrimitiveTopology>(r.ReadU32());

@@ -146,14 +146,32 @@ void FillTrailJob(ParticleSystem& system, const Matrix4x4f& view, ParticleTrailJ
 // The job blocks of a camera's preparation, freed by the device after their last job.
 void FreeParticleJobBlock(void* block) { FreeMemory(block, kMemTempJobAlloc); }
 
-// One device fence after this camera's jobs: the next particle update waits for it before it
+// The job groups' fences, handed over by the device right after it scheduled them.
+void StoreGeometryJobFence(const JobFence& fence)
+{
+    if (ParticleSystemUpdater* updater = GetParticleSystemUpdater())
+        updater->SetGeometryJobFence(fence);
+}
+void StoreTrailJobFence(const JobFence& fence)
+{
+    if (ParticleSystemUpdater* updater = GetParticleSystemUpdater())
+        updater->SetTrailJobFence(fence);
+}
+
+// A device fence after this camera's jobs: the next particle update waits for it (the render
+// thread has scheduled the jobs and stored their fence) before it completes the job fence and
 // writes the particles again. It passes after the earlier cameras' jobs too, so it replaces
-// their fences.
-void SetParticleRenderJobFences(GfxDevice& device)
+// their fence.
+void StoreDeviceFence(GfxDevice& device, bool trails)
 {
     const uint32_t fence = device.AddCpuFence();
     if (ParticleSystemUpdater* updater = GetParticleSystemUpdater())
-        updater->SetRenderJobFences(fence, JobFence(), fence, JobFence());
+    {
+        if (trails)
+            updater->SetTrailDeviceFence(fence);
+        else
+            updater->SetGeometryDeviceFence(fence);
+    }
 }
 } // namespace particlegeometry_detail
 
@@ -446,14 +464,13 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
     // The trails, in a strip chunk of their own. The device may run the jobs after the call
     // returns (on the render thread): it frees the block after them, and the fence it hands
     // out lets the next particle update wait until they have read the particles.
-    bool handedOver = false;
     if (trailsUsed != 0 && device != nullptr && trailBytes <= 0xFFFFFFFFu)
     {
         trailPointers[trailsUsed] = trailBlock;
         DynamicVBOChunkHandle trailChunk;
-        device->StartChunkGeometryJobs(&GenerateParticleTrails, &FreeParticleJobBlock, nullptr, trailPointers, trailsUsed, kPrimitiveTriangleStrip,
-                                       &trailChunk);
-        handedOver = true;
+        device->StartChunkGeometryJobs(&GenerateParticleTrails, &FreeParticleJobBlock, &StoreTrailJobFence, trailPointers, trailsUsed,
+                                       kPrimitiveTriangleStrip, &trailChunk);
+        StoreDeviceFence(*device, true);
         for (ParticleSystemRenderer* r : withTrails)
             r->m_Node.trailChunk = trailChunk;
     }
@@ -476,8 +493,6 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
         FreeMemory(block, kMemTempJobAlloc);
         for (ParticleSystemRenderer* r : prepared)
             r->m_Node.particleCount = 0;
-        if (handedOver)
-            SetParticleRenderJobFences(*device);
         return;
     }
     // The mesh batch boundaries go to the nodes before the jobs may start: a job gives its
@@ -491,8 +506,8 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
     }
     pointers[used] = block;
     DynamicVBOChunkHandle chunk;
-    device->StartChunkGeometryJobs(&GenerateParticleGeometry, &FreeParticleJobBlock, nullptr, pointers, used, kPrimitiveTriangles, &chunk);
-    SetParticleRenderJobFences(*device);
+    device->StartChunkGeometryJobs(&GenerateParticleGeometry, &FreeParticleJobBlock, &StoreGeometryJobFence, pointers, used, kPrimitiveTriangles, &chunk);
+    StoreDeviceFence(*device, false);
     for (ParticleSystemRenderer* r : prepared)
         r->m_Node.chunk = chunk;
 }

@@ -1,11 +1,12 @@
 // Particles through a real device, headless on OpenGL ES 3: two systems prepared for one camera
 // draw their quads in one call at their places and in their colours, also when their geometry
-// jobs run on the render thread behind the threaded client, and a system sorted by distance
-// draws the particle behind the camera last.
+// jobs run on job workers or on the render thread behind the threaded client, and a system
+// sorted by distance draws the particle behind the camera last.
 #include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
 #include "Runtime/ParticleSystem/Testing/ParticleDrawing.h"
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 #include "Runtime/Shading/Testing/PassDrawing.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -86,10 +87,17 @@ protected:
 
 TEST_F(ParticleRenderingGLES, TwoSystemsDrawTheirQuadsInOneCall)
 {
-    ParticleSystem* violet = Make(Vector3f(-0.5f, 0, -0.5f), 0.5f, kViolet);
-    ParticleSystem* white = Make(Vector3f(0.5f, 0, -0.5f), 0.5f, kWhite);
-    const int w = 32, h = 16;
-    ExpectVioletAndWhiteQuads(Draw(w, h, { violet->GetRenderer(), white->GetRenderer() }), w, h);
+    // Jobs run as they are scheduled, and on workers while the preparation returns: the draw
+    // then waits for them and commits their chunk first.
+    for (int workers : { 0, 2 })
+    {
+        SCOPED_TRACE(workers);
+        jobtest::JobQueueScope queue(workers);
+        ParticleSystem* violet = Make(Vector3f(-0.5f, 0, -0.5f), 0.5f, kViolet);
+        ParticleSystem* white = Make(Vector3f(0.5f, 0, -0.5f), 0.5f, kWhite);
+        const int w = 32, h = 16;
+        ExpectVioletAndWhiteQuads(Draw(w, h, { violet->GetRenderer(), white->GetRenderer() }), w, h);
+    }
 }
 
 // With a render thread the geometry jobs run there after the preparation has returned. After

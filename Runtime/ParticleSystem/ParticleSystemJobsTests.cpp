@@ -2,7 +2,8 @@
 // them in sub-emitter chains fed by their parents' dying particles, give the same particles
 // with four workers as with one; systems with trails drawn by two cameras each frame, one of
 // them destroyed while a geometry job still reads it; systems with noise, planes, triggers,
-// lights, birth sub-emitters, custom data and trails, their lights culled each frame.
+// lights, birth sub-emitters, custom data and trails, their lights culled each frame; and the
+// update waiting for the geometry jobs a camera's preparation handed to the device.
 #include "Runtime/ParticleSystem/ParticleSystemUpdater.h"
 
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererClasses);
@@ -268,8 +271,66 @@ TEST(ParticleSystemJobs, SystemsWithTrailsDrawnByTwoCamerasAndOneDestroyedUnderI
         }
     }
     EXPECT_GT(trailVertices, 0u) << "the trails were drawn";
+    // The last camera's jobs may still run: the next update would wait for them first.
+    GetParticleSystemUpdater()->WaitRenderJobs();
     for (ParticleSystem* system : systems)
         EXPECT_EQ(system->GetStorage().GetRefCount(), 1) << "every job gave its hold back";
+}
+
+namespace particlejobs_tests
+{
+// Keeps a worker busy until the test opens it (or a bound passes, so that a device running the
+// jobs in its call cannot hang the test).
+struct BusyWorker
+{
+    std::atomic<bool> started{ false };
+    std::atomic<bool> open{ false };
+    static void Run(void* data)
+    {
+        BusyWorker& w = *static_cast<BusyWorker*>(data);
+        w.started.store(true, std::memory_order_release);
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!w.open.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < bound)
+            std::this_thread::yield();
+    }
+};
+} // namespace particlejobs_tests
+
+// The preparation hands its geometry jobs to the device and returns; with the only worker
+// busy they have not run yet and hold the storage. The particle update waits for them
+// (WaitRenderJobs, which runs them here) before it writes the particles: then the chunk holds
+// the quad in the particle's colour and the storage is free again.
+TEST(ParticleSystemJobs, TheUpdateWaitsForTheGeometryJobsThePreparationHandedOver)
+{
+    jobtest::JobQueueScope queue(1);
+    gfxtest::MainDeviceScope<> device;
+    Systems scope;
+    ParticleSystem* system = scope.Make("drawn");
+    AddParticles(system->GetStorage(), 1, Vector3f(0, 0, -2), Vector3f(0, 0, 0), 10.0f);
+    system->GetStorage().color[0] = Color32(10, 20, 30, 40);
+    BusyWorker busy;
+    JobFence busyFence;
+    ScheduleJob(busyFence, &BusyWorker::Run, &busy);
+    while (!busy.started.load(std::memory_order_acquire))
+        std::this_thread::yield();
+
+    BaseRenderer* renderers[] = { system->GetRenderer() };
+    Matrix4x4f view;
+    view.SetIdentity();
+    ParticleSystemRenderer::PrepareParticleRenderers(renderers, 1, nullptr, view);
+    gfxtest::ChunkRecordingVBO& vbo = device.device.VBO();
+    ASSERT_EQ(vbo.chunks.size(), 1u);
+    const std::vector<uint8_t>& vertices = vbo.chunks[0]->vertices;
+    const size_t colourOffset = 24; // position, normal, then the colour
+    EXPECT_EQ(system->GetStorage().GetRefCount(), 2) << "the job holds the storage until it has run";
+    EXPECT_EQ(vertices[colourOffset], 0xCD) << "nothing written yet";
+
+    GetParticleSystemUpdater()->WaitRenderJobs();
+    EXPECT_EQ(system->GetStorage().GetRefCount(), 1);
+    const uint8_t expected[4] = { 10, 20, 30, 40 };
+    EXPECT_EQ(std::memcmp(vertices.data() + colourOffset, expected, 4), 0);
+    busy.open.store(true, std::memory_order_release);
+    CompleteJobFence(busyFence);
 }
 
 TEST(ParticleSystemJobs, NoisePlanesTriggersLightsSubEmittersAndTrailsRun300Frames)
@@ -360,7 +421,7 @@ TEST(ParticleSystemJobs, NoisePlanesTriggersLightsSubEmittersAndTrailsRun300Fram
     EXPECT_GT(trailVertices, 0u) << "the trails were drawn";
     for (ParticleSystem* system : systems)
     {
-        system->SyncJob(false);
+        system->SyncJob(true);
         EXPECT_EQ(system->GetStorage().GetRefCount(), 1) << "every job gave its hold back";
     }
     for (int32_t id : made)

@@ -244,23 +244,30 @@ void ParticleSystemUpdater::Remove(ParticleSystem& system)
     system.m_ListIndex = -1;
 }
 
-void ParticleSystemUpdater::SetRenderJobFences(uint32_t geometryDeviceFence, const JobFence& geometryJob, uint32_t trailDeviceFence, const JobFence& trailJob)
+void ParticleSystemUpdater::SetGeometryJobFence(const JobFence& fence)
 {
-    m_GeometryDeviceFence = geometryDeviceFence;
-    m_GeometryJobFence = geometryJob;
-    m_TrailDeviceFence = trailDeviceFence;
-    m_TrailJobFence = trailJob;
+    CompleteJobFence(m_GeometryJobFence);
+    m_GeometryJobFence = fence;
+}
+
+void ParticleSystemUpdater::SetTrailJobFence(const JobFence& fence)
+{
+    CompleteJobFence(m_TrailJobFence);
+    m_TrailJobFence = fence;
 }
 
 void ParticleSystemUpdater::WaitRenderJobs()
 {
     for (auto [device, job] : { std::pair<uint32_t*, JobFence*>(&m_GeometryDeviceFence, &m_GeometryJobFence), std::pair<uint32_t*, JobFence*>(&m_TrailDeviceFence, &m_TrailJobFence) })
     {
-        if (*device == 0)
-            continue;
-        if (IsGfxDeviceCreated())
-            GetMainGfxDevice()->WaitForCpuFence(*device);
-        *device = 0;
+        if (*device != 0)
+        {
+            if (IsGfxDeviceCreated())
+                GetMainGfxDevice()->WaitForCpuFence(*device);
+            *device = 0;
+        }
+        // Without a render thread the device hands out no fences, yet the jobs may still be
+        // reading the particles: their own fence is completed either way.
         CompleteJobFence(*job);
     }
 }

@@ -40,8 +40,15 @@ public:
     void EndUpdate();
     // Every listed system's job completed, without waiting for the renderer's jobs.
     void SyncAllParticleSystems();
-    // The renderer's last geometry and trail jobs: device fences (0 none) and job fences.
-    void SetRenderJobFences(uint32_t geometryDeviceFence, const JobFence& geometryJob, uint32_t trailDeviceFence, const JobFence& trailJob);
+    // The renderer's last geometry and trail jobs. The device fences (0 none) are set on the
+    // main thread after the jobs were handed to the device; the job fences by the device's
+    // scheduler on the thread that drives it (the render thread, when there is one), each
+    // completing the one before. WaitRenderJobs passes the device fences first, so that no job
+    // fence is written any more when it completes them.
+    void SetGeometryDeviceFence(uint32_t fence) { m_GeometryDeviceFence = fence; }
+    void SetTrailDeviceFence(uint32_t fence) { m_TrailDeviceFence = fence; }
+    void SetGeometryJobFence(const JobFence& fence);
+    void SetTrailJobFence(const JobFence& fence);
     void WaitRenderJobs();
     // The module preparations before a step, each for an enabled module: sub-emitters,
     // external forces, collision planes, the shape's mesh source, the template light.

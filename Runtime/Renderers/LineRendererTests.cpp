@@ -173,6 +173,8 @@ TEST_P(LineGeometryJobs, OneChunkHoldsEveryVisibleLineAndItsNodesDrawTheirRanges
     view.SetIdentity();
     std::vector<BaseRenderer*> list(lines.begin(), lines.end());
     LineRenderer::PrepareGeometryJobs(list.data(), static_cast<uint32_t>(list.size()), nullptr, view);
+    // The jobs may still run on the workers: the frame's end waits for them and commits the chunk.
+    scope.device.SubmitAllGeometryJobFences();
 
     gfxtest::ChunkRecordingVBO& vbo = scope.device.VBO();
     ASSERT_EQ(vbo.chunks.size(), 1u);

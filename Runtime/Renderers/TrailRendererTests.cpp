@@ -199,6 +199,8 @@ TEST_F(TrailRendererTest, TheStripRunsFromTheObjectThroughThePointsNewestFirst)
     std::vector<BaseRenderer*> list{ a, gone, b };
     TrailRenderer::PrepareGeometry(list.data(), static_cast<uint32_t>(list.size()), nullptr, view);
     EXPECT_EQ(gone->GetPointCount(), 0);
+    // The jobs may still run on the workers: the frame's end waits for them and commits the chunk.
+    scope.device.SubmitAllGeometryJobFences();
 
     gfxtest::ChunkRecordingVBO& vbo = scope.device.VBO();
     ASSERT_EQ(vbo.chunks.size(), 1u);

@@ -27,8 +27,11 @@ public:
     };
     std::vector<Chunk> reserved;
     std::vector<uint32_t> drawnIdentities;
+    GfxDevice* device = nullptr; // flushed before a reservation or a draw, as back ends do
     bool ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t, DynamicVBOChunkHandle* handle) override
     {
+        if (device != nullptr)
+            device->FlushDynamicGeometry();
         reserved.push_back(Chunk());
         reserved.back().vertices.resize(static_cast<size_t>(stride) * maxVertices);
         reserved.back().indices.resize(maxIndices);
@@ -40,6 +43,8 @@ public:
     void CommitChunk(DynamicVBOChunkHandle*, uint32_t, uint32_t) override {}
     void DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t, VertexDeclaration*, const DynamicVBODrawRange*, int) override
     {
+        if (device != nullptr)
+            device->FlushDynamicGeometry();
         drawnIdentities.push_back(handle.identity);
     }
 };
@@ -50,6 +55,8 @@ public:
     CountingGfxDevice() { m_IsThreadable = true; }
     ~CountingGfxDevice() override
     {
+        // Jobs still filling a chunk write into the recording's memory.
+        FinishBatchedGeometryChunk(false);
         if (m_DynamicVBO == m_Recording.get())
             m_DynamicVBO = nullptr;
     }
@@ -101,6 +108,7 @@ public:
     DynamicVBO* CreateDynamicVBO() override
     {
         m_Recording = std::make_unique<RecordingDynamicVBO>();
+        m_Recording->device = this;
         return m_Recording.get();
     }
     RecordingDynamicVBO* Recording() { return m_Recording.get(); }

@@ -36,9 +36,12 @@ public:
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::vector<Draw> draws;
     bool refuse = false;
+    GfxDevice* device = nullptr; // flushed before a reservation or a draw, as back ends do
 
     bool ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t topology, DynamicVBOChunkHandle* handle) override
     {
+        if (device != nullptr)
+            device->FlushDynamicGeometry();
         if (refuse)
             return false;
         auto c = std::make_unique<Chunk>();
@@ -66,6 +69,8 @@ public:
     void DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
                          const DynamicVBODrawRange* ranges, int rangeCount) override
     {
+        if (device != nullptr)
+            device->FlushDynamicGeometry();
         Draw d;
         d.identity = handle.identity;
         d.channelsUsed = channelsUsed;
@@ -122,6 +127,8 @@ public:
     DrawRecordingDevice() { m_IsThreadable = true; }
     ~DrawRecordingDevice() override
     {
+        // Jobs still filling a chunk write into the recording's memory.
+        FinishBatchedGeometryChunk(false);
         if (m_DynamicVBO == m_VBO.get())
             m_DynamicVBO = nullptr;
     }
@@ -130,6 +137,7 @@ public:
         if (noDynamicVBO)
             return nullptr;
         m_VBO = std::make_unique<ChunkRecordingVBO>();
+        m_VBO->device = this;
         return m_VBO.get();
     }
     ChunkRecordingVBO& VBO()
