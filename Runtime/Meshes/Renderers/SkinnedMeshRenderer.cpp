@@ -659,6 +659,8 @@ void SkinnedMeshRenderer::ApplyTransformInfo(const RendererUpdateData& data, con
         std::swap(m_CurrentOutput, m_PreviousOutput);
     if (followBones)
         m_RendererData.worldAABB = boneWorldBounds;
+    else if (m_Cloth == nullptr || !m_HasClothBounds)
+        m_RendererData.worldAABB = TransformAABB(stored, full); // straight from the root's space, not via the box without scale
     // The skinned vertices carry the root's scale, and blended bones need not stay orthogonal.
     if (multiBone)
         m_RendererData.transformType |= 2u;
