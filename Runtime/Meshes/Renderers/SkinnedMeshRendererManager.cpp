@@ -408,14 +408,6 @@ void SkinnedMeshRendererManager::CollectRenderersToSkin(std::vector<SkinnedMeshR
             out.push_back(s.renderer);
 }
 
-void SkinnedMeshRendererManager::CollectRenderers(std::vector<SkinnedMeshRenderer*>& out) const
-{
-    out.clear();
-    for (uint32_t i = 0; i < SlotCount(); ++i)
-        if (m_Slots[i].renderer != nullptr)
-            out.push_back(m_Slots[i].renderer);
-}
-
 // ---- Bone hierarchy caches ---------------------------------------------------------------------
 
 uint32_t SkinnedMeshRendererManager::BucketOf(int32_t key) { return JenkinsIntegerHash(static_cast<uint32_t>(key)) & (kBucketCount - 1); }

@@ -102,8 +102,6 @@ public:
     bool NeedsTransformUpdate(int32_t index) const;
     // Renderers that are visible or updated off screen, in slot order.
     void CollectRenderersToSkin(std::vector<SkinnedMeshRenderer*>& out) const;
-    // Every registered renderer, in slot order.
-    void CollectRenderers(std::vector<SkinnedMeshRenderer*>& out) const;
     int32_t GetRendererCount() const { return m_Count; }
 
     // ---- Bone hierarchy caches
