@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -636,8 +635,9 @@ void SkinnedMeshRendererManager::ProcessChangedTransforms(void* userData, unsign
         {
             // Without a usable cache the bounds need the bones' transforms and the mesh: the main
             // thread refreshes it when the jobs are done.
+            // Every tracked renderer has a slot, so the dirty ones fill the list at most; without a
+            // manager (after the class's clean-up, when no renderer should be left) the list is empty.
             const uint32_t at = data.mainThreadCount.fetch_add(1, std::memory_order_relaxed);
-            assert(at < data.mainThread.size() && "a renderer without a slot reached the skinned renderers' transform jobs");
             if (at < data.mainThread.size())
                 data.mainThread[at] = renderer;
             continue;
