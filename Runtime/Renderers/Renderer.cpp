@@ -578,8 +578,11 @@ void Renderer::InitializeClass()
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kLayersChanged, &renderer_detail::OnLayersChanged, nullptr);
     renderer_detail::HierarchySystem();
     RendererKindUpdateTable& table = GetRendererKindUpdateTable();
+    // Skinned renderers register their manager's own handlers: the defaults would run their
+    // main-thread refresh on the dispatch's jobs, whenever this class initialises after theirs.
     for (uint32_t kind = kRendererMesh; kind <= kRendererBillboard; ++kind)
-        table.RegisterKind(kind, &UpdateRendererTransforms, &MakeDefaultRendererBatchData, &MakeDefaultRendererSingleData, &ReleaseDefaultRendererData);
+        if (kind != kRendererSkinnedMesh)
+            table.RegisterKind(kind, &UpdateRendererTransforms, &MakeDefaultRendererBatchData, &MakeDefaultRendererSingleData, &ReleaseDefaultRendererData);
     RendererBoundsServices services;
     services.rendererType = Renderer::GetTypeStatic();
     services.getWorldAABB = &renderer_detail::WorldBoundsOf;

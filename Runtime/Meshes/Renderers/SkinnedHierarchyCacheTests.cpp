@@ -427,6 +427,41 @@ TEST_F(SkinnedHierarchyCacheTest, OffscreenBoundsFollowTheBonesEveryFrame)
     }
 }
 
+// Bounds that follow the bones are the frame's: the renderer's stored bounds (its serialized
+// m_AABB) stay as the bones first gave them, with a cache or without, so that once the renderer
+// stops following its bones it is bounded by them again.
+TEST_F(SkinnedHierarchyCacheTest, FollowingTheBonesLeavesTheStoredBoundsAsTheyWere)
+{
+    Transform* loose = MakeLoose("loose");
+    const bool looseRoots[] = { false, true };
+    for (bool looseRoot : looseRoots)
+    {
+        SCOPED_TRACE(looseRoot ? "without a cache" : "cached");
+        hand->SetLocalPosition(Vector3f(1, 0, 0));
+        SkinnedMeshRenderer* r = AddRenderer(skin, { hip, hand }, looseRoot ? loose : hip);
+        r->SetUpdateWhenOffscreen(true);
+        const AABB stored = r->GetStoredAABB();
+        UpdateRendererSceneTransforms();
+        ASSERT_EQ(CacheOf(*r) != nullptr, !looseRoot);
+        for (int frame = 1; frame <= 2; ++frame)
+        {
+            hand->SetLocalPosition(Vector3f(1, 4.0f * float(frame), 0));
+            UpdateRendererSceneTransforms();
+            ExpectBoundsNear(r->GetRendererData().worldAABB, ExpectedWorldBounds(*r));
+            ExpectBoundsNear(r->GetStoredAABB(), stored);
+        }
+        r->SetUpdateWhenOffscreen(false);
+        UpdateRendererSceneTransforms();
+        Vector3f position;
+        Quaternionf rotation;
+        r->GetActualRootBone()->GetPositionAndRotation(position, rotation);
+        Matrix4x4f pose;
+        pose.SetTranslationRotation(position, rotation);
+        ExpectBoundsNear(r->GetRendererData().worldAABB, TransformAABB(stored, pose));
+        DestroyObjectHighLevel(r, true);
+    }
+}
+
 namespace skinnedhierarchycache_tests
 {
 // With worker threads: many off-screen renderers, each on its own rig, follow their bones in

@@ -20,7 +20,6 @@
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Settings/PlayerSettings.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTreeEditing.h"
@@ -176,6 +175,7 @@ void SkinnedMeshRenderer::AwakeAfterLoad(int32_t awakeMode)
     {
         GetSkinnedMeshRendererManager()->MarkDirty(m_ManagerIndex);
         GetSkinnedMeshRendererManager()->SetUpdateWhenOffscreen(m_ManagerIndex, m_UpdateWhenOffscreen);
+        GetSkinnedMeshRendererManager()->RefreshTransformUpdate(m_ManagerIndex);
     }
     // A pending write may still target it (the buffers swap for motion vectors).
     EndPendingSkinWrite();
@@ -234,6 +234,8 @@ void SkinnedMeshRenderer::SetRootBone(Transform* root)
 {
     m_RootBone = root;
     MarkHierarchyCacheDirty();
+    if (m_ManagerIndex >= 0)
+        GetSkinnedMeshRendererManager()->RefreshTransformUpdate(m_ManagerIndex);
     // The stored bounds lie in the old root's space.
     m_DirtyAABB = true;
     UpdateDirtyAABB();
@@ -411,6 +413,9 @@ void SkinnedMeshRenderer::NotifyVisible()
 {
     Renderer::NotifyVisible();
     m_NeedsSkinning = true;
+    // Placed by a root bone or bounded by the bones, it may have moved while it was hidden.
+    if (m_UpdateWhenOffscreen || HasRootBone())
+        MarkTransformDirtyIfInScene();
     if (m_ManagerIndex >= 0)
         GetSkinnedMeshRendererManager()->SetVisible(m_ManagerIndex, true);
 }
@@ -429,6 +434,7 @@ void SkinnedMeshRenderer::OnAddedToScene()
         return;
     m_ManagerIndex = manager->AddRenderer(*this);
     manager->SetUpdateWhenOffscreen(m_ManagerIndex, m_UpdateWhenOffscreen);
+    manager->RefreshTransformUpdate(m_ManagerIndex);
 }
 
 void SkinnedMeshRenderer::OnRemovedFromScene()
@@ -534,8 +540,14 @@ bool SkinnedMeshRenderer::CalculateBoundsFromBones(const Matrix4x4f* matrices, u
 
 void SkinnedMeshRenderer::UpdateDirtyAABB()
 {
+    if (RecomputeDirtyAABB())
+        MarkTransformDirtyIfInScene();
+}
+
+bool SkinnedMeshRenderer::RecomputeDirtyAABB()
+{
     if (!m_DirtyAABB)
-        return;
+        return false;
     // The mesh's bone caches fill lazily: on the main thread, never in the transform jobs, which
     // would race on a mesh that renderers share.
     const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetMeshData().m_Skin.empty();
@@ -558,17 +570,7 @@ void SkinnedMeshRenderer::UpdateDirtyAABB()
     }
     if (m_ManagerIndex >= 0)
         GetSkinnedMeshRendererManager()->UpdateCachedBounds(m_ManagerIndex, m_AABB);
-    MarkTransformDirtyIfInScene();
-}
-
-void SkinnedMeshRenderer::RefreshAABBFromBones()
-{
-    if (m_CachedMesh == nullptr || m_CachedMesh->GetMeshData().m_Skin.empty())
-        return;
-    AABB bounds;
-    // Without usable boxes the stored bounds stay as they are.
-    if (BoundsInRootSpaceFromBones(static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size()), bounds))
-        SetStoredAABB(bounds);
+    return true;
 }
 
 bool SkinnedMeshRenderer::BoundsInRootSpaceFromBones(uint32_t count, AABB& out)
@@ -584,7 +586,21 @@ bool SkinnedMeshRenderer::BoundsInRootSpaceFromBones(uint32_t count, AABB& out)
 
 void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
 {
-    Transform* root = GetActualRootBone();
+    // Bounds still dirty are worked out here, on the main thread, before they are placed.
+    RecomputeDirtyAABB();
+    ApplyTransformInfo(data, nullptr);
+}
+
+void SkinnedMeshRenderer::ApplyTransformUpdateFromCache(const SkinnedHierarchyCache& cache, const RendererUpdateData& data)
+{
+    ApplyTransformInfo(data, &cache);
+}
+
+void SkinnedMeshRenderer::ApplyTransformInfo(const RendererUpdateData& data, const SkinnedHierarchyCache* cache)
+{
+    // With a cache the root is found by its place in the hierarchy, and what the renderer's mesh
+    // and settings say is read from the cache: no object lookup and no mesh read on a job thread.
+    const Transform* root = cache != nullptr ? cache->hierarchy->transforms[cache->rootIndex] : GetActualRootBone();
     Matrix4x4f world, full;
     world.SetIdentity();
     full.SetIdentity();
@@ -597,7 +613,10 @@ void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
         full = root->GetLocalToWorldMatrix();
     }
     // A cloth's vertices carry the root's scale whether or not the mesh has bones.
-    const bool skinned = m_Cloth != nullptr || m_CachedMesh == nullptr || !m_CachedMesh->GetMeshData().m_Skin.empty();
+    const bool skinned =
+        cache != nullptr ? cache->skinned : m_Cloth != nullptr || m_CachedMesh == nullptr || !m_CachedMesh->GetMeshData().m_Skin.empty();
+    const bool multiBone = cache != nullptr ? cache->multiBone : GetBonesPerVertex() != 1;
+    const AABB& stored = cache != nullptr ? cache->aabb : m_AABB;
     if (!skinned)
         world = full; // a blend-shape-only mesh keeps its root's scale in the world matrix
     // m_AABB lies in the root's full local space; the world matrix may lack the scale.
@@ -608,37 +627,42 @@ void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
     else
         scalePart.SetIdentity();
     // A simulated cloth is bounded by its particles, not by the bones.
-    m_RendererData.localAABB = m_Cloth != nullptr && m_HasClothBounds ? m_ClothBounds : TransformAABB(m_AABB, scalePart);
+    m_RendererData.localAABB = m_Cloth != nullptr && m_HasClothBounds ? m_ClothBounds : TransformAABB(stored, scalePart);
     // Updated off screen: the bounds follow the bones every frame, from the cached hierarchy
-    // (its copies of the mesh's bone boxes: the mesh fills its own lazily, on the main thread).
+    // (its copies of the mesh's bone boxes: the mesh fills its own lazily, on the main thread),
+    // or without a cache (main thread only) from the bones' transforms and the mesh's boxes.
     AABB boneWorldBounds;
     bool followBones = false;
-    if (m_UpdateWhenOffscreen && skinned && m_Cloth == nullptr && m_ManagerIndex >= 0)
-        if (const SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
-            if (const SkinnedHierarchyCache* cache = manager->GetUsableCache(m_ManagerIndex); cache != nullptr && cache->useBoneBounds)
+    if (m_UpdateWhenOffscreen && skinned && m_Cloth == nullptr)
+    {
+        if (cache != nullptr)
+        {
+            if (cache->useBoneBounds)
             {
                 MatrixScratch entries(cache->GetTransformCount());
                 cache->ComputeEntryMatrices(Matrix4x4f::identity, entries.data);
                 followBones = cache->ComputeBoneBounds(entries.data, boneWorldBounds);
             }
-    // Without a cache, on the main thread (an on-demand update), from the bones' transforms and
-    // the mesh's boxes; the frame's jobs use the stored bounds the pre-cull step refreshed.
-    if (!followBones && m_UpdateWhenOffscreen && skinned && m_Cloth == nullptr && m_CachedMesh != nullptr && CurrentThreadIsMainThread())
-    {
-        const uint32_t count = static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size());
-        MatrixScratch bones(std::max(count, 1u));
-        followBones = CalculateBoneMatrices(Matrix4x4f::identity, bones.data, count) && CalculateBoundsFromBones(bones.data, count, boneWorldBounds);
+        }
+        else if (m_CachedMesh != nullptr)
+        {
+            const uint32_t count = static_cast<uint32_t>(m_CachedMesh->GetBindPoses().size());
+            MatrixScratch bones(std::max(count, 1u));
+            followBones = CalculateBoneMatrices(Matrix4x4f::identity, bones.data, count) && CalculateBoundsFromBones(bones.data, count, boneWorldBounds);
+        }
     }
     if (followBones)
         m_RendererData.localAABB = InverseTransformAABBByPose(boneWorldBounds, position, rotation);
     // Moving on to a new frame keeps the last frame's skinned vertices for the motion vectors;
-    // this frame's skinning writes into the other buffer.
+    // this frame's skinning writes into the other buffer. A first refresh has no last frame.
     if (ApplyWorldMatrix(world, data.frame) && m_SkinnedMotionVectors)
         std::swap(m_CurrentOutput, m_PreviousOutput);
     if (followBones)
         m_RendererData.worldAABB = boneWorldBounds;
+    else if (m_Cloth == nullptr || !m_HasClothBounds)
+        m_RendererData.worldAABB = TransformAABB(stored, full); // straight from the root's space, not via the box without scale
     // The skinned vertices carry the root's scale, and blended bones need not stay orthogonal.
-    if (GetBonesPerVertex() != 1)
+    if (multiBone)
         m_RendererData.transformType |= 2u;
     StoreNodeBounds(data);
 }
@@ -969,37 +993,6 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
         device->BeginAsyncBufferWrites(&RunSkinJob, records.data(), static_cast<int>(records.size()));
 }
 
-void SkinnedMeshRenderer::RefreshMovingRenderers(CullingScene&, int32_t)
-{
-    // A renderer is placed by its root bone and bounded by its bones, which move without its own
-    // transform: those with a root bone, and those that are visible or updated off screen, are
-    // refreshed every frame.
-    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
-    if (manager == nullptr)
-        return;
-    std::vector<SkinnedMeshRenderer*> renderers;
-    manager->CollectRenderers(renderers);
-    // Caches are built here, on the main thread, before the transform jobs read them; bounds
-    // still dirty are worked out first (a cache copies them).
-    for (SkinnedMeshRenderer* r : renderers)
-        if (r->m_DirtyAABB && manager->IsDirty(r->m_ManagerIndex))
-            r->UpdateDirtyAABB();
-    manager->RebuildDirtyCaches();
-    for (SkinnedMeshRenderer* r : renderers)
-    {
-        if (r->m_UpdateWhenOffscreen && r->m_Cloth == nullptr)
-        {
-            // Without cached bone boxes the jobs cannot follow the bones: the stored bounds do,
-            // refreshed here.
-            const SkinnedHierarchyCache* cache = manager->GetUsableCache(r->m_ManagerIndex);
-            if (cache == nullptr || !cache->useBoneBounds)
-                r->RefreshAABBFromBones();
-        }
-        if (r->m_RootBone.GetInstanceID() != 0 || r->m_UpdateWhenOffscreen || r->IsVisible())
-            r->MarkTransformDirty();
-    }
-}
-
 void SkinnedMeshRenderer::UpdateAllForFrame()
 {
     GfxDevice* device = GetMainGfxDevice();
@@ -1084,9 +1077,12 @@ void SkinnedMeshRenderer::InitializeClass()
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMesh, &OnMeshModified, nullptr);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMeshDelete, &OnMeshDeleted, Mesh::GetTypeStatic());
-    GetRendererKindUpdateTable().RegisterKind(kRendererSkinnedMesh, &UpdateRendererTransforms, &MakeDefaultRendererBatchData, &MakeDefaultRendererSingleData,
-                                              &ReleaseDefaultRendererData);
-    GetRendererKindUpdateTable().SetPreCullHook(kRendererSkinnedMesh, &RefreshMovingRenderers);
+    // The manager's own handlers: renderers whose bones may have moved are refreshed every frame,
+    // from their cached hierarchies in jobs, the rest on this thread.
+    GetRendererKindUpdateTable().RegisterKind(kRendererSkinnedMesh, &SkinnedMeshRendererManager::ProcessChangedTransforms,
+                                              &SkinnedMeshRendererManager::CreateJobData, &SkinnedMeshRendererManager::CreateSingleData,
+                                              &SkinnedMeshRendererManager::FinishUpdate);
+    GetRendererKindUpdateTable().SetPreCullHook(kRendererSkinnedMesh, &SkinnedMeshRendererManager::PrepareFrame);
     RegisterFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
     AddAnimationBindingRegistration(&InitializeBlendShapeBinding);

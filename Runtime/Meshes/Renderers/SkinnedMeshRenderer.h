@@ -27,11 +27,11 @@
 struct AnimatorSkinRequest;
 struct SkinJob;
 struct SkinSnapshot;
+struct SkinnedHierarchyCache;
 namespace Orvex
 {
 class Cloth;
 }
-class CullingScene;
 class Component;
 class GPUSkinPoseBuffer;
 class Transform;
@@ -75,7 +75,12 @@ public:
     int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) override;
     void NotifyVisible() override;
     void NotifyInvisible() override;
+    // The main-thread refresh of the world matrix and bounds: the stored bounds recomputed first
+    // when dirty, then placed by the root bone (or following the bones when updated off screen).
     void ApplyTransformUpdate(const RendererUpdateData& data) override;
+    // The same refresh from the renderer's cached bone hierarchy, as the transform jobs run it:
+    // it reads only the cache, the transform hierarchy and this renderer's own fields.
+    void ApplyTransformUpdateFromCache(const SkinnedHierarchyCache& cache, const RendererUpdateData& data);
     void SnapshotPreviousMatrix() override;
 
     // ---- Blend shapes
@@ -88,6 +93,7 @@ public:
     void SetBones(const dynamic_array<PPtr<Transform>>& bones);
     const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }
     void SetRootBone(Transform* root);
+    bool HasRootBone() const { return m_RootBone.GetInstanceID() != 0; }
     // The root bone when it is alive, else the renderer's own transform.
     Transform* GetActualRootBone() const;
     // 0 (the quality level's blend weights), 1, 2 or 4; any other value reads as 0.
@@ -208,18 +214,20 @@ public:
     bool CalculateBoneMatrices(const Matrix4x4f& relative, Matrix4x4f* out, uint32_t count) const;
 
 private:
-    // For a renderer updated off screen whose cache has no bone boxes to follow: m_AABB from
-    // the bones now when they give one (else it stays). Main thread.
-    void RefreshAABBFromBones();
-    // m_AABB from the bones' boxes in the root's space while it is marked dirty. Main thread.
+    // m_AABB from the bones' boxes in the root's space while it is marked dirty, and the
+    // renderer's transform marked for the next refresh. Main thread.
     void UpdateDirtyAABB();
+    // The same without the mark (the refresh itself calls it); false when it was not dirty.
+    bool RecomputeDirtyAABB();
+    // The world matrix and bounds from the root (the cache's when given), previous-frame data
+    // rolled on a new frame, the box stored in the scene's bounds.
+    void ApplyTransformInfo(const RendererUpdateData& data, const SkinnedHierarchyCache* cache);
     // The union of the mesh's per-bone boxes under the matrices; false without usable boxes.
     bool CalculateBoundsFromBones(const Matrix4x4f* matrices, uint32_t count, AABB& out);
     // The bones' boxes of the cached mesh (its first `count` bind poses) in the root bone's space
     // as they stand now; false without usable boxes.
     bool BoundsInRootSpaceFromBones(uint32_t count, AABB& out);
     static void UpdateAllForFrame();
-    static void RefreshMovingRenderers(CullingScene& scene, int32_t frame);
     static void OnMeshModified(void* receiver, int32_t, MessageData&);
     static void OnMeshDeleted(void* receiver, int32_t, MessageData&);
     static void OnAnimatorEvent(void* userData, Object* animator, int32_t kind);

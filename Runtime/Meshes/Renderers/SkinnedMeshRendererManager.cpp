@@ -2,16 +2,22 @@
 
 #include "Runtime/Core/DenseHashMap.h"
 #include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/Lighting/CullingScene.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Skinning.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace skinnedmanager_detail
 {
@@ -353,6 +359,7 @@ int32_t SkinnedMeshRendererManager::AddRenderer(SkinnedMeshRenderer& renderer)
 {
     const int32_t index = static_cast<int32_t>(m_Allocator.Allocate());
     m_Slots[size_t(index)].renderer = &renderer;
+    m_Slots[size_t(index)].rootBone = renderer.HasRootBone();
     ++m_Count;
     return index;
 }
@@ -378,20 +385,26 @@ void SkinnedMeshRendererManager::SetUpdateWhenOffscreen(int32_t index, bool upda
         m_Slots[size_t(index)].updateOffscreen = update;
 }
 
+void SkinnedMeshRendererManager::RefreshTransformUpdate(int32_t index)
+{
+    if (Valid(index))
+        m_Slots[size_t(index)].rootBone = m_Slots[size_t(index)].renderer->HasRootBone();
+}
+
+bool SkinnedMeshRendererManager::NeedsTransformUpdate(int32_t index) const
+{
+    if (!Valid(index))
+        return false;
+    const Slot& s = m_Slots[size_t(index)];
+    return s.rootBone || s.visible || s.updateOffscreen;
+}
+
 void SkinnedMeshRendererManager::CollectRenderersToSkin(std::vector<SkinnedMeshRenderer*>& out) const
 {
     out.clear();
     for (uint32_t i = 0; i < SlotCount(); ++i)
         if (const Slot& s = m_Slots[i]; s.renderer != nullptr && (s.visible || s.updateOffscreen))
             out.push_back(s.renderer);
-}
-
-void SkinnedMeshRendererManager::CollectRenderers(std::vector<SkinnedMeshRenderer*>& out) const
-{
-    out.clear();
-    for (uint32_t i = 0; i < SlotCount(); ++i)
-        if (m_Slots[i].renderer != nullptr)
-            out.push_back(m_Slots[i].renderer);
 }
 
 // ---- Bone hierarchy caches ---------------------------------------------------------------------
@@ -497,6 +510,208 @@ void SkinnedMeshRendererManager::DropCachesForRoot(int32_t rootGameObjectID)
             MarkDirty(i);
         i = next;
     }
+}
+
+// ---- The renderer updater's handlers ------------------------------------------------------------
+
+// One pass's data: the updater's record first (the scene's bounds and the pass's frame), then, per
+// job, a bit set of the slots that job refreshed (a leading in-use word; the bits are cleared on
+// the job's first use), and the renderers the jobs left for the main thread (no usable cache).
+struct SkinnedMeshRendererManager::UpdateData : RendererUpdateData
+{
+    // The dispatch cuts a pass into at most this many jobs.
+    static constexpr uint32_t kJobSetCount = 16;
+
+    explicit UpdateData(MemLabelIdentifier label) : jobSets(label), mainThread(label) {}
+
+    uint32_t slotCount = 0;
+    uint32_t wordsPerSet = 0;
+    bool tracking = false;
+    std::atomic<uint32_t> mainThreadCount{ 0 };
+    dynamic_array<uint32_t> jobSets;
+    dynamic_array<SkinnedMeshRenderer*> mainThread;
+
+    uint32_t* JobSet(unsigned job) { return jobSets.data() + size_t(job) * (1 + wordsPerSet); }
+    bool MarkedByAJob(uint32_t slot) const
+    {
+        if (!tracking || slot >= slotCount)
+            return false;
+        for (uint32_t j = 0; j < kJobSetCount; ++j)
+        {
+            const uint32_t* set = jobSets.data() + size_t(j) * (1 + wordsPerSet);
+            if (set[0] != 0 && (set[1 + slot / 32] >> (slot & 31) & 1u) != 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+namespace skinnedmanager_detail
+{
+// The changed renderers no job reached, cut into ranges for the job system.
+struct RefreshRangeJobData
+{
+    const RendererUpdateData* data;
+    const SkinnedMeshRendererManager* manager;
+    const int32_t* slots;
+    const BlockRange* ranges;
+};
+} // namespace skinnedmanager_detail
+
+RendererUpdateData* SkinnedMeshRendererManager::MakeUpdateData(CullingScene& scene, MemLabelIdentifier label, uint32_t slotCount, uint32_t listCapacity,
+                                                               bool tracking)
+{
+    UpdateData* data = ORVEX_NEW(UpdateData, label)(label);
+    data->nodeBounds = scene.GetBounds();
+    data->slotCount = slotCount;
+    data->tracking = tracking;
+    if (tracking)
+    {
+        data->wordsPerSet = (slotCount + 31) / 32;
+        data->jobSets.resize_uninitialized(size_t(UpdateData::kJobSetCount) * (1 + data->wordsPerSet));
+        for (uint32_t j = 0; j < UpdateData::kJobSetCount; ++j)
+            data->JobSet(j)[0] = 0;
+    }
+    data->mainThread.resize_uninitialized(listCapacity);
+    return data;
+}
+
+void SkinnedMeshRendererManager::PrepareFrame(CullingScene&, int32_t)
+{
+    // Renderers placed by a root bone, visible or bounded by their bones are refreshed this frame
+    // even when their own transforms did not move: their bones may have.
+    SkinnedMeshRendererManager* manager = g_Manager;
+    if (manager == nullptr)
+        return;
+    for (uint32_t i = 0; i < manager->SlotCount(); ++i)
+        if (manager->NeedsTransformUpdate(static_cast<int32_t>(i)))
+            manager->m_Slots[i].changed = true;
+}
+
+RendererUpdateData* SkinnedMeshRendererManager::CreateJobData(CullingScene& scene, MemLabelIdentifier label)
+{
+    SkinnedMeshRendererManager* manager = g_Manager;
+    if (manager == nullptr)
+        return MakeUpdateData(scene, label, 0, 0, false);
+    // Caches are built here, on the main thread, before the jobs read them.
+    manager->RebuildDirtyCaches();
+    uint32_t dirty = 0;
+    bool changed = false;
+    for (uint32_t i = 0; i < manager->SlotCount(); ++i)
+        if (const Slot& s = manager->m_Slots[i]; s.renderer != nullptr)
+        {
+            dirty += s.dirty ? 1u : 0u;
+            changed = changed || s.changed;
+        }
+    // Only renderers in the scene are tracked, and every one of them has a slot: the jobs list
+    // at most the dirty ones for this thread.
+    return MakeUpdateData(scene, label, manager->SlotCount(), dirty, changed);
+}
+
+void SkinnedMeshRendererManager::ProcessChangedTransforms(void* userData, unsigned jobIndex, const TransformAccess* transforms, unsigned count)
+{
+    UpdateData& data = static_cast<UpdateData&>(*static_cast<RendererUpdateData*>(userData));
+    const SkinnedMeshRendererManager* manager = g_Manager;
+    uint32_t* set = nullptr;
+    if (data.tracking && jobIndex < UpdateData::kJobSetCount)
+    {
+        set = data.JobSet(jobIndex);
+        if (set[0] == 0)
+        {
+            std::memset(set + 1, 0, sizeof(uint32_t) * data.wordsPerSet);
+            set[0] = 1;
+        }
+    }
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (transforms[i].hierarchy == nullptr)
+            continue;
+        SkinnedMeshRenderer* renderer = SkinnedRendererOn(transforms[i]);
+        if (renderer == nullptr)
+            continue;
+        const int32_t slot = renderer->GetManagerIndex();
+        const SkinnedHierarchyCache* cache = manager != nullptr ? manager->GetUsableCache(slot) : nullptr;
+        if (cache == nullptr)
+        {
+            // Without a usable cache the bounds need the bones' transforms and the mesh: the main
+            // thread refreshes it when the jobs are done.
+            // Every tracked renderer has a slot, so the dirty ones fill the list at most; without a
+            // manager (after the class's clean-up, when no renderer should be left) the list is empty.
+            const uint32_t at = data.mainThreadCount.fetch_add(1, std::memory_order_relaxed);
+            if (at < data.mainThread.size())
+                data.mainThread[at] = renderer;
+            continue;
+        }
+        renderer->ApplyTransformUpdateFromCache(*cache, data);
+        if (set != nullptr && static_cast<uint32_t>(slot) < data.slotCount)
+            set[1 + uint32_t(slot) / 32] |= 1u << (uint32_t(slot) & 31);
+    }
+}
+
+RendererUpdateData* SkinnedMeshRendererManager::CreateSingleData(CullingScene& scene, Renderer& renderer, MemLabelIdentifier label)
+{
+    SkinnedMeshRendererManager* manager = g_Manager;
+    if (manager != nullptr && renderer.IsDerivedFrom(SkinnedMeshRenderer::GetTypeStatic()))
+    {
+        const int32_t slot = static_cast<SkinnedMeshRenderer&>(renderer).GetManagerIndex();
+        if (manager->Valid(slot) && manager->m_Slots[size_t(slot)].dirty)
+            manager->RebuildCache(slot);
+    }
+    // One renderer: it is either refreshed from its cache or listed for this thread.
+    return MakeUpdateData(scene, label, 0, 1, false);
+}
+
+void SkinnedMeshRendererManager::RefreshRangeJob(void* userData, unsigned jobIndex)
+{
+    const RefreshRangeJobData& job = *static_cast<const RefreshRangeJobData*>(userData);
+    const BlockRange& range = job.ranges[jobIndex];
+    for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+    {
+        const Slot& s = job.manager->m_Slots[size_t(job.slots[i])];
+        s.renderer->ApplyTransformUpdateFromCache(*s.cache, *job.data);
+    }
+}
+
+void SkinnedMeshRendererManager::FinishUpdate(RendererUpdateData* base, MemLabelIdentifier label)
+{
+    UpdateData* data = static_cast<UpdateData*>(base);
+    const uint32_t listed = std::min<uint32_t>(data->mainThreadCount.load(std::memory_order_acquire), static_cast<uint32_t>(data->mainThread.size()));
+    for (uint32_t i = 0; i < listed; ++i)
+        data->mainThread[i]->ApplyTransformUpdate(*data);
+    SkinnedMeshRendererManager* manager = g_Manager;
+    if (data->tracking && manager != nullptr)
+    {
+        // The renderers marked changed this frame that no job refreshed (their own transforms
+        // did not move): those with a cache in parallel ranges, the others here meanwhile.
+        dynamic_array<int32_t> cached(kMemTempAlloc);
+        dynamic_array<int32_t> onThisThread(kMemTempAlloc);
+        for (uint32_t i = 0; i < manager->SlotCount(); ++i)
+        {
+            Slot& s = manager->m_Slots[i];
+            if (!s.changed)
+                continue;
+            s.changed = false;
+            if (s.renderer == nullptr || data->MarkedByAJob(i))
+                continue;
+            (s.dirty || s.cache == nullptr ? onThisThread : cached).push_back(static_cast<int32_t>(i));
+        }
+        const int itemCount = static_cast<int>(cached.size());
+        const int workers = HasJobQueue() ? GetJobWorkerCount() : 0;
+        dynamic_array<BlockRange> ranges(static_cast<size_t>(std::max(CalculateJobCount(workers, itemCount, 1), 1)), kMemTempAlloc);
+        const int rangeCount = ConfigureBlockRanges(ranges.data(), itemCount, static_cast<int>(ranges.size()));
+        RefreshRangeJobData job{ data, manager, cached.data(), ranges.data() };
+        JobFence fence;
+        if (workers > 0 && rangeCount > 1)
+            ScheduleJobForEach(fence, &RefreshRangeJob, &job, rangeCount, nullptr);
+        else
+            for (int i = 0; i < rangeCount; ++i)
+                RefreshRangeJob(&job, static_cast<unsigned>(i));
+        for (int32_t slot : onThisThread)
+            manager->m_Slots[size_t(slot)].renderer->ApplyTransformUpdate(*data);
+        if (fence.HasFence())
+            CompleteJobFence(fence);
+    }
+    ORVEX_DELETE(data, label);
 }
 
 SkinnedMeshRendererManager* GetSkinnedMeshRendererManager() { return skinnedmanager_detail::g_Manager; }

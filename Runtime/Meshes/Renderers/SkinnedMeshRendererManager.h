@@ -12,17 +12,30 @@
 // renderer takes the slow paths. Structural changes of the tree drop the caches that read it:
 // the renderer's own transform moving to other storage or going away, and any structural change
 // at or below the cache's root (the lowest common ancestor of the root bone and the bones).
+//
+// The manager is also the renderer updater's handler set for skinned renderers. Each frame,
+// before the cameras cull: PrepareFrame marks every renderer placed by a root bone, visible or
+// updated off screen as changed (its bones may move without its own transform); CreateJobData
+// builds the dirty caches; ProcessChangedTransforms (job threads) refreshes the renderers whose
+// transforms changed from their caches, listing those without one for the main thread;
+// FinishUpdate refreshes the listed ones on the main thread and the changed renderers no job
+// reached in parallel ranges. CreateSingleData serves one renderer's refresh on demand.
 #pragma once
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/HandleAllocator.h"
+#include "Runtime/Memory/MemoryLabels.h"
 
 #include <cstdint>
 #include <vector>
 
+class CullingScene;
+class Renderer;
 class SkinnedMeshRenderer;
 struct AnimatorSkinRequest;
+struct RendererUpdateData;
+struct TransformAccess;
 struct TransformHierarchy;
 
 struct SkinnedHierarchyCache
@@ -83,10 +96,12 @@ public:
     void RemoveRenderer(int32_t index);
     void SetVisible(int32_t index, bool visible);
     void SetUpdateWhenOffscreen(int32_t index, bool update);
+    // Re-reads whether the renderer has a root bone: such a renderer, a visible one and one
+    // updated off screen need their transform data refreshed every frame.
+    void RefreshTransformUpdate(int32_t index);
+    bool NeedsTransformUpdate(int32_t index) const;
     // Renderers that are visible or updated off screen, in slot order.
     void CollectRenderersToSkin(std::vector<SkinnedMeshRenderer*>& out) const;
-    // Every registered renderer, in slot order.
-    void CollectRenderers(std::vector<SkinnedMeshRenderer*>& out) const;
     int32_t GetRendererCount() const { return m_Count; }
 
     // ---- Bone hierarchy caches
@@ -104,6 +119,13 @@ public:
     // Caches in the table whose root is the game object.
     int32_t CountCachesForRoot(int32_t rootGameObjectID) const;
 
+    // ---- The renderer updater's handlers (main thread, but ProcessChangedTransforms)
+    static void PrepareFrame(CullingScene& scene, int32_t frame);
+    static RendererUpdateData* CreateJobData(CullingScene& scene, MemLabelIdentifier label);
+    static void ProcessChangedTransforms(void* data, unsigned jobIndex, const TransformAccess* transforms, unsigned count);
+    static RendererUpdateData* CreateSingleData(CullingScene& scene, Renderer& renderer, MemLabelIdentifier label);
+    static void FinishUpdate(RendererUpdateData* data, MemLabelIdentifier label);
+
 private:
     struct Slot
     {
@@ -112,8 +134,13 @@ private:
         int32_t hashNext = -1;
         bool visible = false;
         bool updateOffscreen = false;
+        bool rootBone = false;
+        bool changed = false; // to be refreshed in this frame's pass
         bool dirty = true;
     };
+    struct UpdateData;
+    static RendererUpdateData* MakeUpdateData(CullingScene& scene, MemLabelIdentifier label, uint32_t slotCount, uint32_t listCapacity, bool tracking);
+    static void RefreshRangeJob(void* userData, unsigned jobIndex);
     static uint32_t BucketOf(int32_t key);
     void RebuildCache(int32_t index);
     void InsertCache(int32_t index, SkinnedHierarchyCache* cache);

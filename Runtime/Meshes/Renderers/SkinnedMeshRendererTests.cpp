@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 
+#include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/Skinning.h"
@@ -478,4 +479,31 @@ TEST_F(SkinnedMeshRendererTest, TheClothTransformCacheHoldsTheRootAsFilledUntilC
     r->FillClothTransformCache();
     r->SetCloth(nullptr);
     EXPECT_EQ(nullptr, r->GetClothTransformCache());
+}
+
+// Under a root whose scale is skewed by its rotation below a non-uniformly scaled parent, the
+// world bounds are the stored bounds taken through the root's full matrix, not the bounds of
+// their box without the scale (which only grows it).
+TEST_F(SkinnedMeshRendererTest, WorldBoundsComeFromTheStoredBoundsThroughTheRootsFullMatrix)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    m_BoneObjects.push_back(CreateGameObject("stretched", "Transform", nullptr));
+    Transform& parent = m_BoneObjects.back()->GetTransform();
+    parent.SetLocalScale(Vector3f(3, 1, 1));
+    Transform& own = m_Object->GetTransform();
+    own.SetParent(&parent, kSetParentKeepLocal);
+    own.SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, 0.7853982f)));
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetMesh(mesh.mesh);
+    ASSERT_TRUE(r->IsInScene());
+    UpdateRendererSceneTransforms();
+    const AABB expected = TransformAABB(r->GetStoredAABB(), own.GetLocalToWorldMatrix());
+    const AABB got = r->GetRendererData().worldAABB;
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_NEAR(expected.m_Center[k], got.m_Center[k], 1e-4f) << k;
+        EXPECT_NEAR(expected.m_Extent[k], got.m_Extent[k], 1e-4f) << k;
+    }
 }
