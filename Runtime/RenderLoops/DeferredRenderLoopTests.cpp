@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
@@ -575,6 +576,28 @@ TEST_F(DeferredCamera, TheGBufferTakesDeferredObjectsAndTheRestDrawForward)
     EXPECT_EQ(GBufferBinding()->colors.size(), 4u);
     EXPECT_EQ(NameOf(GBufferBinding()->colors[0]), "Deferred GBuffer");
     EXPECT_EQ(device->draws.size(), 2u);
+}
+
+// With a VR device each camera hands its viewport to it once, before its opaque draws: the
+// G-buffer or the normals pass on the deferred paths (their forward left-overs hand nothing
+// more), the opaque forward list otherwise (the transparent one hands nothing).
+TEST_F(DeferredCamera, TheOpaqueStageHandsTheCamerasViewportToTheVRDeviceOnce)
+{
+    const int32_t paths[] = { kRenderPathDeferred, kRenderPathLegacyDeferred, kRenderPathForward };
+    for (int32_t path : paths)
+    {
+        SCOPED_TRACE(path);
+        gfxtest::ScopedTestVRDevice vr;
+        scene->camera->SetTargetEye(0); // the camera itself renders as it does without a headset
+        scene->camera->SetRenderingPath(path);
+        scene->camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
+        MakeObject(true);
+        MakeObject(false);
+        Render();
+        ASSERT_EQ(vr.device.viewports.size(), 1u);
+        EXPECT_EQ(vr.device.viewports[0].x, 0.25f);
+        EXPECT_EQ(vr.device.viewports[0].width, 0.5f);
+    }
 }
 
 // A solid-colour camera clears all of the G-buffer with flag 7 and binds it with flags 13; a
