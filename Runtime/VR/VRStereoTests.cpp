@@ -75,6 +75,18 @@ TEST_F(VRStereo, EyeProjectionsShiftByTheConvergence)
     EXPECT_NEAR(Centre(device.GetEyeProjectionMatrix(camera, 1), 0.3f), -0.00096f, 1e-6f);
 }
 
+TEST_F(VRStereo, TheHeadsetsFieldOfViewGoesWhenTheDeviceDeactivates)
+{
+    state.runtime.providesFieldOfView = 1;
+    state.runtime.fieldOfView = 95.0f;
+    VRDevice& device = MakeActiveDevice();
+    Camera& camera = MakeCamera();
+    camera.SetCameraType(Camera::kCameraTypeVR);
+    EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 95.0f) << "the headset owns it while active";
+    device.Deactivate();
+    EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 60.0f) << "the camera's own value is back";
+}
+
 TEST_F(VRStereo, TheCullingEyeMovesBackAndSeesBothEyes)
 {
     VRDevice& device = MakeActiveDevice();
