@@ -25,6 +25,7 @@
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/Lighting/Projector.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Objects/GameObject.h"
@@ -556,6 +557,8 @@ void Camera::SetupRender(uint32_t renderFlags)
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
     SetCameraShaderProps();
+    if (const RenderSettings* settings = GetRenderSettings())
+        settings->SetupFogAndAmbient();
     // Time-animated shaders read the frame's time from the device's built-ins.
     SetBuiltinTimeValues(-1.0f);
 }

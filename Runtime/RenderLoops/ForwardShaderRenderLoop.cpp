@@ -644,10 +644,6 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->lightOffsets.resize_uninitialized(objects.size());
     loop->passes.reserve(objects.size());
 
-    // The scene's ambient colours once per camera: its opaque list comes first.
-    if (opaque)
-        if (const RenderSettings* settings = GetRenderSettings())
-            settings->SetupAmbient();
     loop->volumes.Capture();
     if (context.m_SharedScene != nullptr)
     {
@@ -838,6 +834,10 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     device.SetViewMatrix(context.m_ViewMatrix);
     if (clearFrameBuffer)
         camera.ClearNoSkybox(false);
+    // The scene's fog and ambient colours as they are now: the deferred paths switch fog off
+    // around their left-overs.
+    if (const RenderSettings* settings = GetRenderSettings())
+        settings->SetupFogAndAmbient();
     // The deferred left-overs draw into the eye the G-buffer pass already handed over.
     if (opaque && (flags & kForwardFlagDeferredLeftOvers) == 0)
         if (IVRDevice* vr = GetVRDevice())
