@@ -297,7 +297,9 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
     RunCameraEvent(camera, kCameraEventAfterSkybox);
     DoMotionVectorRenderLoop(*context);
     RunCameraEvent(camera, kCameraEventBeforeImageEffectsOpaque);
+    GetTempRenderTextureManager().SetStereoMode(camera.GetTemporaryTextureStereoMode());
     RenderImageEffects(holder, true);
+    GetTempRenderTextureManager().SetStereoMode(0);
     RunCameraEvent(camera, kCameraEventAfterImageEffectsOpaque);
     SetCameraMatrices(camera, camera.GetTransparentUsesMainProjection());
 
