@@ -578,25 +578,34 @@ TEST_F(DeferredCamera, TheGBufferTakesDeferredObjectsAndTheRestDrawForward)
     EXPECT_EQ(device->draws.size(), 2u);
 }
 
-// With a VR device each camera hands its viewport to it once, before its opaque draws: the
-// G-buffer or the normals pass on the deferred paths (their forward left-overs hand nothing
-// more), the opaque forward list otherwise (the transparent one hands nothing).
-TEST_F(DeferredCamera, TheOpaqueStageHandsTheCamerasViewportToTheVRDeviceOnce)
+// With a VR device each camera hands its viewport to it before its opaque draws: the G-buffer
+// or the normals pass on the deferred paths (their forward left-overs hand nothing more), the
+// opaque forward list otherwise (the transparent one hands nothing), and the depth texture when
+// one is made (both deferred paths make it here).
+TEST_F(DeferredCamera, TheOpaqueStageHandsTheCamerasViewportToTheVRDevice)
 {
-    const int32_t paths[] = { kRenderPathDeferred, kRenderPathLegacyDeferred, kRenderPathForward };
-    for (int32_t path : paths)
+    const struct
     {
-        SCOPED_TRACE(path);
+        int32_t path, depthMode;
+        size_t handed;
+    } cases[] = { { kRenderPathDeferred, 0, 2 }, { kRenderPathLegacyDeferred, 0, 2 }, { kRenderPathForward, 0, 1 }, { kRenderPathForward, kDepthTextureDepth, 2 } };
+    MakeObject(true);
+    MakeObject(false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "path " << c.path << ", depth texture mode " << c.depthMode);
         gfxtest::ScopedTestVRDevice vr;
         scene->camera->SetTargetEye(0); // the camera itself renders as it does without a headset
-        scene->camera->SetRenderingPath(path);
+        scene->camera->SetRenderingPath(c.path);
+        scene->camera->SetDepthTextureMode(c.depthMode);
         scene->camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
-        MakeObject(true);
-        MakeObject(false);
         Render();
-        ASSERT_EQ(vr.device.viewports.size(), 1u);
-        EXPECT_EQ(vr.device.viewports[0].x, 0.25f);
-        EXPECT_EQ(vr.device.viewports[0].width, 0.5f);
+        ASSERT_EQ(vr.device.viewports.size(), c.handed);
+        for (const Rectf& handed : vr.device.viewports)
+        {
+            EXPECT_EQ(handed.x, 0.25f);
+            EXPECT_EQ(handed.width, 0.5f);
+        }
     }
 }
 
