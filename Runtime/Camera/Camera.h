@@ -308,6 +308,9 @@ public:
     // Device state for this camera: stereo mode, viewport (flag kRenderSetViewport), matrices,
     // the camera's shader values.
     void SetupRender(uint32_t renderFlags);
+    // The temporary pool's stereo mode for this camera: 0 unless it renders stereo, 2 when
+    // the device draws both eyes in one pass, else 1.
+    int32_t GetTemporaryTextureStereoMode() const;
     void SetCameraShaderProps();
     // The clear of the clear flags inside the render rectangle (colourOnly keeps depth and
     // stencil); a camera that will draw its sky clears to transparent black.

@@ -139,8 +139,11 @@ RenderTexture* RenderDepthTarget(Camera& camera, CullResults& results, int32_t& 
     texture->SetFilterMode(kTexFilterNearest);
     RenderTexture::SetActive(texture);
     device->Clear(7, target.clear, 1.0f, 0);
-    // The texture keeps the viewport its activation gave it; only the matrices are the camera's.
+    // The texture keeps the viewport its activation gave it; only the matrices are the camera's,
+    // and a headset's eye takes the camera's viewport.
     camera.SetupRender(0);
+    if (IVRDevice* vr = GetVRDevice())
+        vr->SetViewport(camera.GetNormalizedViewportRect());
     GlobalShaderContext& context = GetGlobalShaderContext();
     const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
     // Command buffers of the before and after events of this texture (depth 0 and 1, depth-normals 2 and 3).

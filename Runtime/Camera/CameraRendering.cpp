@@ -25,6 +25,7 @@
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/Lighting/Projector.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Objects/GameObject.h"
@@ -533,11 +534,21 @@ void Camera::Cull(CullResults& results, uint32_t extraFlags)
 }
 
 // ---- Device set-up and the clear ----------------------------------------------------------------
+int32_t Camera::GetTemporaryTextureStereoMode() const
+{
+    if (!GetStereoEnabled())
+        return 0;
+    return GetStereoSinglePass() ? 2 : 1;
+}
+
 void Camera::SetupRender(uint32_t renderFlags)
 {
     if (!IsGfxDeviceCreated())
         return;
     GfxDevice& device = *GetMainGfxDevice();
+    // Temporaries made while the camera sets up are eye textures when it renders stereo.
+    TempRenderTextureManager& pool = GetTempRenderTextureManager();
+    pool.SetStereoMode(GetTemporaryTextureStereoMode());
     // Shaders take the keyword of a floating-point target to skip their own tone encoding.
     static const int32_t hdrKeyword = ShaderKeywordRegistry::FindOrAdd("ORVEX_HDR_ON");
     const RenderTexture* target = dynamic_pptr_cast<RenderTexture>(GetCurrentTargetTexture());
@@ -551,13 +562,20 @@ void Camera::SetupRender(uint32_t renderFlags)
         // The back buffer takes the pixel rectangle; a texture target its render rectangle.
         // Render textures come later: the active target stays the one the stack made current.
         const bool backBuffer = device.GetActiveColorTarget(0) == nullptr || device.GetActiveColorTarget(0) == device.GetBackBufferColor();
-        device.SetViewport(RoundRectToRectInt(backBuffer ? GetPixelRect() : GetRenderRectangle()));
+        Rectf rect = backBuffer ? GetPixelRect() : GetRenderRectangle();
+        // An eye texture holds one eye from its corner; the device places the eye within it.
+        if (pool.GetStereoMode() != 0)
+            rect.x = rect.y = 0.0f;
+        device.SetViewport(RoundRectToRectInt(rect));
     }
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
     SetCameraShaderProps();
+    if (const RenderSettings* settings = GetRenderSettings())
+        settings->SetupFogAndAmbient();
     // Time-animated shaders read the frame's time from the device's built-ins.
     SetBuiltinTimeValues(-1.0f);
+    pool.SetStereoMode(0);
 }
 
 void Camera::SetCameraShaderProps()
@@ -747,7 +765,9 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
             manager.InvokeRenderObjectCallbacks();
         }
         RunCameraEvent(*this, kCameraEventBeforeImageEffects);
+        GetTempRenderTextureManager().SetStereoMode(GetTemporaryTextureStereoMode());
         RenderImageEffects(*m_RenderLoopHolder, false);
+        GetTempRenderTextureManager().SetStereoMode(0);
         RunCameraEvent(*this, kCameraEventAfterImageEffects);
         // The legacy GUI goes over the finished picture, image effects included.
         if (messages)

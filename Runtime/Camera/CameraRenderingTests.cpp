@@ -6,6 +6,7 @@
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -534,6 +535,39 @@ struct BuiltinValues : ParamValueSource
 
 // Each camera set-up writes the frame's time into the device's built-ins, so two frames at
 // different times give time-animated shaders different values.
+// The scene's fog and ambient colours reach the shaders as they are when a camera sets up, also
+// when they changed since the scene applied its settings.
+TEST(CameraRendering, SettingUpACameraWritesTheScenesFogAndAmbientAsTheyAreNow)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    RenderSettings* settings = scene.shaders.Keep(Object::Produce<RenderSettings>());
+    settings->ResetToDefaults();
+    Object* previous = GetGameManager(kRenderSettingsSlot);
+    SetGameManager(kRenderSettingsSlot, settings);
+    int fogColor = -1, fogParams = -1, ambientSky = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_FogColor", &fogColor));
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_FogParams", &fogParams));
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_AmbientSky", &ambientSky));
+    settings->m_Fog = true;
+    settings->m_FogMode = 1;
+    settings->m_LinearFogStart = 10.0f;
+    settings->m_LinearFogEnd = 30.0f;
+    settings->m_FogColor = ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f);
+    settings->m_AmbientSkyColor = ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f);
+    scene.camera->SetupRender(0);
+    const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    const float* fog = values.GetVector(fogColor);
+    EXPECT_EQ(std::vector<float>(fog, fog + 3), (std::vector<float>{ 0.25f, 0.5f, 0.75f }));
+    EXPECT_FLOAT_EQ(values.GetVector(fogParams)[2], -1.0f / 20.0f) << "linear fog over 10 to 30";
+    EXPECT_FLOAT_EQ(values.GetVector(fogParams)[3], 30.0f / 20.0f);
+    const float* sky = values.GetVector(ambientSky);
+    EXPECT_EQ(std::vector<float>(sky, sky + 3), (std::vector<float>{ 0.5f, 0.25f, 1.0f }));
+    EXPECT_TRUE(GetGlobalShaderContext().keywords.IsEnabled(ShaderKeywordRegistry::FindOrAdd("FOG_LINEAR")));
+    settings->SetUseFog(false);
+    SetGameManager(kRenderSettingsSlot, previous);
+}
+
 TEST(CameraRendering, SettingUpACameraWritesTheFramesTime)
 {
     renderlooptest::RenderLoopDevice device;

@@ -4,7 +4,10 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,57 @@ TEST(CameraStereoRendering, TheTargetEyesRenderWithTheDevicesMatricesAndTheCamer
         EXPECT_FLOAT_EQ(camera.GetAspect(), ownAspect);
         EXPECT_TRUE(camera.IsImplicitAspect());
     }
+}
+
+// A device that keeps the viewport it was given.
+class ViewportDevice : public gfxtest::CountingGfxDevice
+{
+public:
+    void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
+    RectInt GetViewport() const override { return m_Viewport; }
+
+private:
+    RectInt m_Viewport;
+};
+
+// Each eye sets the camera up as its render does, and notes the viewport it got.
+struct SettingUpEyes : Camera::PerformEyeRenderFunction
+{
+    bool Perform(Camera& camera, CullResults&, uint32_t renderFlags) override
+    {
+        camera.SetupRender(renderFlags);
+        viewports.push_back(GetMainGfxDevice()->GetViewport());
+        return true;
+    }
+    std::vector<RectInt> viewports;
+};
+
+// An eye texture holds one eye from its corner: a stereo camera's set-up starts the viewport at
+// (0, 0) with the eye's size, and leaves the temporary pool out of stereo afterwards; without
+// the headset the same camera keeps its place on the screen.
+TEST(CameraStereoRendering, AStereoEyeIsSetUpFromTheTexturesCorner)
+{
+    cameratest::ScopedScreen screen(64, 32);
+    ViewportDevice device;
+    GfxDevice* previous = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0.5f, 0.5f, 0.5f));
+    {
+        gfxtest::ScopedTestVRDevice vr;
+        vr.device.eyeWidth = 100;
+        vr.device.eyeHeight = 50;
+        camera.SetTargetEye(1);
+        SettingUpEyes eyes;
+        camera.RenderStereo(Camera::kRenderSetViewport, 0, &eyes);
+        ASSERT_EQ(eyes.viewports.size(), 1u);
+        EXPECT_EQ(eyes.viewports[0], (RectInt{ 0, 0, 50, 25 }));
+        EXPECT_EQ(GetTempRenderTextureManager().GetStereoMode(), 0);
+    }
+    camera.SetupRender(Camera::kRenderSetViewport);
+    EXPECT_EQ(device.GetViewport(), (RectInt{ 32, 16, 32, 16 }));
+    SetMainGfxDevice(previous);
 }
 
 TEST(CameraStereoRendering, NothingHappensWithoutADeviceOrAnEyeFunction)

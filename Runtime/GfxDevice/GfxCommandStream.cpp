@@ -253,6 +253,7 @@ const char* GetGfxCommandName(uint32_t id)
         case kGfxCmd_FinishAsyncUploads: return "FinishAsyncUploads";
         case kGfxCmd_CountSkinnedMesh: return "CountSkinnedMesh";
         case kGfxCmd_SetStencilReference: return "SetStencilReference";
+        case kGfxCmd_SetColorSpaceLinear: return "SetColorSpaceLinear";
         default: return nullptr;
     }
 }

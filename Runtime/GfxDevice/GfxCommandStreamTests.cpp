@@ -168,7 +168,8 @@ TEST(GfxCommandStream, CommandNames)
     EXPECT_STREQ(GetGfxCommandName(10182), "FinishAsyncUploads");
     EXPECT_STREQ(GetGfxCommandName(10183), "CountSkinnedMesh");
     EXPECT_STREQ(GetGfxCommandName(10184), "SetStencilReference");
-    for (uint32_t gap : { 10021u, 10038u, 10111u, 10174u, 10000u, 10185u })
+    EXPECT_STREQ(GetGfxCommandName(10185), "SetColorSpaceLinear");
+    for (uint32_t gap : { 10021u, 10038u, 10111u, 10174u, 10000u, 10186u })
         EXPECT_EQ(GetGfxCommandName(gap), nullptr) << gap;
 }
 } // namespace

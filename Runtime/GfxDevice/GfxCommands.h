@@ -164,10 +164,11 @@ enum GfxCommand : uint32_t
     kGfxCmd_FinishAsyncUploads = 10182,
     kGfxCmd_CountSkinnedMesh = 10183,
     kGfxCmd_SetStencilReference = 10184,
+    kGfxCmd_SetColorSpaceLinear = 10185,
 };
 
 constexpr uint32_t kGfxCmd_First = 10001;
-constexpr uint32_t kGfxCmd_Last = 10184;
+constexpr uint32_t kGfxCmd_Last = 10185;
 
 // The operation's name for a command id ("SetStencilState"), or null for an id in a gap or
 // outside the range.

@@ -507,6 +507,9 @@ public:
     virtual void FreeUserRecord(void*& record) { record = nullptr; }
     virtual DynamicVBO* CreateDynamicVBO() = 0;
     virtual void ApplyRenderTargets(const RenderTargetBinding& binding) = 0;
+    // Each camera's loops say whether the project draws in linear colour space; a back end whose
+    // framebuffer writes can convert to sRGB follows it.
+    virtual void SetColorSpaceLinear(bool /*linear*/) {}
 
     // ---- Non-virtual services
     void SetRenderTargets(const RenderTargetBinding& binding);

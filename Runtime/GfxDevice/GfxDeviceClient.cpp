@@ -373,6 +373,10 @@ void GfxDeviceClient::SetSRGBWrite(bool enable)
     m_SRGBWrite = enable;
     CLIENT_COMMAND_OR(kGfxCmd_SetSRGBWrite, Writer().WriteU32(enable ? 1 : 0), SetSRGBWrite(enable));
 }
+void GfxDeviceClient::SetColorSpaceLinear(bool linear)
+{
+    CLIENT_COMMAND_OR(kGfxCmd_SetColorSpaceLinear, Writer().WriteU32(linear ? 1 : 0), SetColorSpaceLinear(linear));
+}
 void GfxDeviceClient::SetInvertCulling(bool invert)
 {
     m_InvertCulling = invert;

@@ -77,6 +77,7 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetStencilReference(int stencilRef) override;
+    void SetColorSpaceLinear(bool linear) override;
     void SetGlobalStencilRefBits(int bits) override;
     void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }

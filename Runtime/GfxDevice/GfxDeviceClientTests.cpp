@@ -88,7 +88,7 @@ TEST(GfxDeviceWorker, UnknownIdsAreReportedWithTheLastCommandAndStopTheStream)
     const Case cases[] = {
         { 10021, "Gfx command not handled: 10021 (Last command: 10003)" },
         { 10000, "Gfx command not handled: 10000 (Last command: 10003)" },
-        { 10185, "Gfx command not handled: 10185 (Last command: 10003)" },
+        { 10186, "Gfx command not handled: 10186 (Last command: 10003)" },
     };
     for (const Case& c : cases)
     {
@@ -125,9 +125,9 @@ TEST(GfxDeviceWorker, AStoppedRenderThreadLosesTheDeviceAndTheClientsLaterComman
     ASSERT_TRUE(client->IsValidState());
     {
         LogCapture log;
-        client->Writer().WriteCommand(static_cast<GfxCommand>(10185));
+        client->Writer().WriteCommand(static_cast<GfxCommand>(10186));
         client->Finish();
-        EXPECT_EQ(log.Count("Gfx command not handled: 10185"), 1u);
+        EXPECT_EQ(log.Count("Gfx command not handled: 10186"), 1u);
     }
     ASSERT_TRUE(client->GetWorker()->HasStopped());
     EXPECT_FALSE(client->IsValidState());

@@ -780,6 +780,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
     case kGfxCmd_RestoreStatsSnapshot: d.RestoreStatsSnapshot(); return true;
     case kGfxCmd_CountSkinnedMesh: d.CountSkinnedMesh(static_cast<int>(r.ReadU32())); return true;
     case kGfxCmd_SetStencilReference: d.SetStencilReference(r.ReadI32()); return true;
+    case kGfxCmd_SetColorSpaceLinear: d.SetColorSpaceLinear(r.ReadU32() != 0); return true;
     case kGfxCmd_PullWorkerStats:
     {
         std::lock_guard<std::mutex> lock(m_StatsLock);

@@ -143,6 +143,9 @@ public:
     // True when the eye textures take multisampling as they are; otherwise a multisampled stack
     // renders into intermediates copied into them.
     virtual bool EyeTextureSupportsMSAA() const { return true; }
+    // A pass about to draw into the current eye hands over the camera's normalized viewport
+    // again, so that the eye's viewport values are the ones this camera draws with.
+    virtual void SetViewport(const Rectf& /*cameraViewport*/) {}
 };
 
 // The installed device renders stereo now: it is active and renders to the headset.

@@ -364,6 +364,11 @@ void RenderSettings::ApplySettings()
     ComputeIndirectSpecularColor();
 }
 
+void RenderSettings::SetupFogAndAmbient() const
+{
+    UploadFog();
+    SetupAmbient();
+}
 void RenderSettings::SetupAmbient() const
 {
     const ColorRGBA sky = ForShader(m_AmbientSkyColor);

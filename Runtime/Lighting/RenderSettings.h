@@ -40,6 +40,8 @@ public:
     void ApplySettings();
     // The ambient built-in vectors (the forward loop per camera, the terrain).
     void SetupAmbient() const;
+    // The fog and ambient values, as each camera's set-up writes them before it draws.
+    void SetupFogAndAmbient() const;
     void SetUseFog(bool fog);
     Texture* GetSpotCookie() const;
     ColorRGBA GetAmbientSkyColor() const { return m_AmbientSkyColor; }

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
 #include "Runtime/Images/Image.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Renderers/LightmapSettings.h"
@@ -175,6 +176,24 @@ TEST_F(BatchRendererGLES, DrawsOfOneBatchEachSeeTheirOwnPerObjectValues)
         SetAmbientProbeQuery(previousAmbient);
         SetGameManager(kLightmapSettingsSlot, previousLightmaps);
     }
+}
+
+// Each camera's loops tell the device the project's colour space as it is now: a linear-space
+// project's frame leaves the device in linear space, a gamma-space one takes it out again.
+TEST_F(BatchRendererGLES, ACamerasFrameTellsTheDeviceTheColourSpace)
+{
+    FrameScene frame(Device());
+    GfxDeviceGLES& device = *m_Scope->Device();
+    for (int space : { 1, 0 })
+    {
+        SCOPED_TRACE(space);
+        static int s_Space = 0;
+        s_Space = space;
+        SetColorSpaceQuery([] { return s_Space; });
+        frame.Render();
+        EXPECT_EQ(device.GetColorSpaceLinear(), space == 1);
+    }
+    SetColorSpaceQuery(nullptr);
 }
 
 // Identical meshes of a material with instancing drawn with its instanced variant: in one draw

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -651,6 +652,8 @@ void RenderGBuffer(DeferredLoop& loop, Camera& camera, CameraStackRenderingState
         BindSurfaces(device, out.count, all, depth, setup.bindFlags, width, height);
     }
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+    if (IVRDevice* vr = GetVRDevice())
+        vr->SetViewport(camera.GetNormalizedViewportRect());
     RunCameraEvent(camera, kCameraEventBeforeGBuffer);
     // The lightmaps the jobs draw with, and their decode values.
     if (LightmapSettings* lightmaps = GetLightmapSettings())

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
@@ -575,6 +576,37 @@ TEST_F(DeferredCamera, TheGBufferTakesDeferredObjectsAndTheRestDrawForward)
     EXPECT_EQ(GBufferBinding()->colors.size(), 4u);
     EXPECT_EQ(NameOf(GBufferBinding()->colors[0]), "Deferred GBuffer");
     EXPECT_EQ(device->draws.size(), 2u);
+}
+
+// With a VR device each camera hands its viewport to it before its opaque draws: the G-buffer
+// or the normals pass on the deferred paths (their forward left-overs hand nothing more), the
+// opaque forward list otherwise (the transparent one hands nothing), and the depth texture when
+// one is made (both deferred paths make it here).
+TEST_F(DeferredCamera, TheOpaqueStageHandsTheCamerasViewportToTheVRDevice)
+{
+    const struct
+    {
+        int32_t path, depthMode;
+        size_t handed;
+    } cases[] = { { kRenderPathDeferred, 0, 2 }, { kRenderPathLegacyDeferred, 0, 2 }, { kRenderPathForward, 0, 1 }, { kRenderPathForward, kDepthTextureDepth, 2 } };
+    MakeObject(true);
+    MakeObject(false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "path " << c.path << ", depth texture mode " << c.depthMode);
+        gfxtest::ScopedTestVRDevice vr;
+        scene->camera->SetTargetEye(0); // the camera itself renders as it does without a headset
+        scene->camera->SetRenderingPath(c.path);
+        scene->camera->SetDepthTextureMode(c.depthMode);
+        scene->camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
+        Render();
+        ASSERT_EQ(vr.device.viewports.size(), c.handed);
+        for (const Rectf& handed : vr.device.viewports)
+        {
+            EXPECT_EQ(handed.x, 0.25f);
+            EXPECT_EQ(handed.width, 0.5f);
+        }
+    }
 }
 
 // A solid-colour camera clears all of the G-buffer with flag 7 and binds it with flags 13; a

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/ForwardLightSetup.h"
@@ -620,7 +621,6 @@ bool ForwardPassOrder::TransparentLess(const RenderPassData& pa, const RenderPas
 void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects, CullResults& results, bool opaque,
                                bool disableDynamicBatching, bool clearFrameBuffer, uint32_t flags)
 {
-    (void)flags; // bit 7 keeps the VR device's viewport call out: no VR viewport is handed over yet
     if (!IsGfxDeviceCreated() || context.m_Camera == nullptr)
         return;
     GfxDevice& device = *GetMainGfxDevice();
@@ -644,10 +644,6 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->lightOffsets.resize_uninitialized(objects.size());
     loop->passes.reserve(objects.size());
 
-    // The scene's ambient colours once per camera: its opaque list comes first.
-    if (opaque)
-        if (const RenderSettings* settings = GetRenderSettings())
-            settings->SetupAmbient();
     loop->volumes.Capture();
     if (context.m_SharedScene != nullptr)
     {
@@ -838,6 +834,14 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     device.SetViewMatrix(context.m_ViewMatrix);
     if (clearFrameBuffer)
         camera.ClearNoSkybox(false);
+    // The scene's fog and ambient colours as they are now: the deferred paths switch fog off
+    // around their left-overs.
+    if (const RenderSettings* settings = GetRenderSettings())
+        settings->SetupFogAndAmbient();
+    // The deferred left-overs draw into the eye the G-buffer pass already handed over.
+    if (opaque && (flags & kForwardFlagDeferredLeftOvers) == 0)
+        if (IVRDevice* vr = GetVRDevice())
+            vr->SetViewport(camera.GetNormalizedViewportRect());
     // After the clear and the shadow maps: what runs at the event sees the frame's maps, and
     // what it draws stays.
     RunCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);

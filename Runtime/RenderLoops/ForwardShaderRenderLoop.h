@@ -119,6 +119,10 @@ struct ForwardPassOrder
     bool TransparentLess(const RenderPassData& a, const RenderPassData& b) const;
 };
 
+// The deferred paths' left-overs (flags bit 7): their eye's viewport went to the VR device with
+// the G-buffer.
+constexpr uint32_t kForwardFlagDeferredLeftOvers = 1u << 7;
+
 // Draws one list: opaque selects the sort, the queue range and the camera's clear when
 // clearFrameBuffer is set; disableDynamicBatching is set for the deferred paths' left-overs.
 void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects, CullResults& results, bool opaque,

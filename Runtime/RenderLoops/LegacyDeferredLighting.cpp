@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -123,6 +124,8 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     const float zero[4] = { 0, 0, 0, 0 };
     device.Clear(clearNothing ? 1u : 7u, zero, 1.0f, 0);
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+    if (IVRDevice* vr = GetVRDevice())
+        vr->SetViewport(camera.GetNormalizedViewportRect());
     RunCameraEvent(camera, kCameraEventBeforeGBuffer);
 
     leftOvers.reserve(objects.size() / 16);

@@ -14,6 +14,8 @@
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/SortingGroup.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
@@ -260,6 +262,8 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
     replacement.shader = results.replacementShader;
     replacement.tag = results.replacementTag;
     BuildRenderObjectLists(*context, replacement);
+    if (IsGfxDeviceCreated())
+        GetMainGfxDevice()->SetColorSpaceLinear(GetColorSpace() == 1);
 
     // Opaque stage by path: the deferred paths draw what they can and hand the rest to the
     // forward loop, whose draws then also join the depth-normals texture they made.
@@ -293,7 +297,9 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
     RunCameraEvent(camera, kCameraEventAfterSkybox);
     DoMotionVectorRenderLoop(*context);
     RunCameraEvent(camera, kCameraEventBeforeImageEffectsOpaque);
+    GetTempRenderTextureManager().SetStereoMode(camera.GetTemporaryTextureStereoMode());
     RenderImageEffects(holder, true);
+    GetTempRenderTextureManager().SetStereoMode(0);
     RunCameraEvent(camera, kCameraEventAfterImageEffectsOpaque);
     SetCameraMatrices(camera, camera.GetTransparentUsesMainProjection());
 

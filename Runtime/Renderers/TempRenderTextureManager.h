@@ -76,6 +76,10 @@ public:
     int32_t GetTakenCount() const { return static_cast<int32_t>(m_HandedOut.size()); }
     int32_t GetFreeCount() const { return static_cast<int32_t>(m_Free.size()); }
     int32_t GetFrame() const { return m_Frame; }
+    // How a stereo camera takes temporaries while it sets up and runs its image effects: 1 an
+    // eye at a time, 2 both eyes in one pass; 0 outside a stereo camera's set-up.
+    void SetStereoMode(int32_t mode) { m_StereoMode = mode; }
+    int32_t GetStereoMode() const { return m_StereoMode; }
 
 private:
     struct FreeEntry
@@ -88,6 +92,7 @@ private:
     std::map<int32_t, RenderTextureDesc> m_HandedOut;
     int32_t m_Created = 0;
     int32_t m_Frame = 0;
+    int32_t m_StereoMode = 0;
 };
 
 // The pool, or null before Create and after Destroy.

@@ -288,6 +288,8 @@ void VRDevice::Deactivate()
             Camera& camera = static_cast<Camera&>(*object);
             camera.ResetStereoViewMatrices();
             camera.ResetStereoProjectionMatrices();
+            // The field of view the headset imposed goes; the camera's own comes back.
+            camera.RestoreFieldOfView();
         }
     }
     m_RenderingEnabled = true;

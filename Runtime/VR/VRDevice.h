@@ -40,6 +40,7 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void DrawOcclusionMesh(const Rectf& viewport) override;
+    void SetViewport(const Rectf& cameraViewport) override;
     void EndRendering() override;
     void EndFrame() override;
     void RecreateWindow(bool keepContext) override;

@@ -30,6 +30,13 @@ float EyeSide(int32_t eye, bool swapped)
 
 GfxDevice* EyeDevice() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr; }
 
+// The eye's viewport as the graphics device keeps it for the shaders: scale, then offset.
+void HandStereoViewport(GfxDevice& device, const Rectf& rect)
+{
+    const float scale[2] = { rect.width, rect.height }, offset[2] = { rect.x, rect.y };
+    device.SetStereoScaleOffset(scale, offset);
+}
+
 constexpr double kPi = 3.14159265358979323846;
 } // namespace vrstereo_detail
 
@@ -86,11 +93,16 @@ void VRDevice::BeginEye(Camera* camera, int32_t eye, int32_t stereoMode)
     const int32_t layout = m_EyeTextures != nullptr ? m_EyeTextures->GetCurrentLayout() : kVRLayoutNone;
     const Rectf rect = EyeViewport(camera->GetNormalizedViewportRect(), eye, stereoMode, layout);
     if (device != nullptr)
-    {
-        const float scale[2] = { rect.width, rect.height }, offset[2] = { rect.x, rect.y };
-        device->SetStereoScaleOffset(scale, offset);
-    }
+        HandStereoViewport(*device, rect);
     camera->SetNormalizedViewportRect(rect);
+}
+
+void VRDevice::SetViewport(const Rectf& cameraViewport)
+{
+    if (!m_Active || m_CurrentEye < 0)
+        return;
+    if (GfxDevice* device = EyeDevice())
+        HandStereoViewport(*device, cameraViewport);
 }
 
 void VRDevice::EndEye(Camera*, int32_t eye)

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Renderers/ScreenManager.h"
 #include "Runtime/VR/VREyeTextures.h"
@@ -74,6 +75,18 @@ TEST_F(VRStereo, EyeProjectionsShiftByTheConvergence)
     EXPECT_NEAR(Centre(device.GetEyeProjectionMatrix(camera, 1), 0.3f), -0.00096f, 1e-6f);
 }
 
+TEST_F(VRStereo, TheHeadsetsFieldOfViewGoesWhenTheDeviceDeactivates)
+{
+    state.runtime.providesFieldOfView = 1;
+    state.runtime.fieldOfView = 95.0f;
+    VRDevice& device = MakeActiveDevice();
+    Camera& camera = MakeCamera();
+    camera.SetCameraType(Camera::kCameraTypeVR);
+    EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 95.0f) << "the headset owns it while active";
+    device.Deactivate();
+    EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 60.0f) << "the camera's own value is back";
+}
+
 TEST_F(VRStereo, TheCullingEyeMovesBackAndSeesBothEyes)
 {
     VRDevice& device = MakeActiveDevice();
@@ -115,6 +128,24 @@ TEST_F(VRStereo, EyeViewportsSplitTheSharedTarget)
         EXPECT_FLOAT_EQ(r.width, c.expected.width);
         EXPECT_FLOAT_EQ(r.height, c.expected.height);
     }
+}
+
+// A pass hands over the camera's viewport during an eye: the shaders' eye viewport follows it
+// (scale, then offset); outside an eye the hand-over changes nothing.
+TEST_F(VRStereo, AViewportHandedOverDuringAnEyeBecomesTheEyesViewport)
+{
+    VRDevice& vr = MakeActiveDevice();
+    Camera& camera = MakeCamera();
+    int index = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_StereoScaleOffset", &index));
+    const float* eyeViewport = device.GetBuiltinParamValues().GetVector(index);
+    vr.BeginEye(&camera, 0, 0);
+    camera.SetNormalizedViewportRect(Rectf(0.25f, 0.125f, 0.5f, 0.75f)); // a script moves the camera meanwhile
+    vr.SetViewport(camera.GetNormalizedViewportRect());
+    EXPECT_EQ(std::vector<float>(eyeViewport, eyeViewport + 4), (std::vector<float>{ 0.5f, 0.75f, 0.25f, 0.125f }));
+    vr.EndEye(&camera, 0);
+    vr.SetViewport(Rectf(0, 0, 1, 1));
+    EXPECT_EQ(eyeViewport[0], 0.5f) << "no eye: nothing handed";
 }
 
 TEST_F(VRStereo, TheFirstEyeOfAFrameTellsTheImplementationAndRenderingLocksTheViewportScale)

@@ -28,6 +28,8 @@ public:
     std::vector<const Camera*> added, removed, rendered;
     // The eyes begun and ended, and the stereo modes the cameras announced.
     std::vector<int32_t> eyes, endedEyes, stereoModes;
+    // The camera viewports the passes handed over.
+    std::vector<Rectf> viewports;
 
     bool GetActive() const override { return active; }
     float GetRenderViewportScale() const override { return renderViewportScale; }
@@ -68,6 +70,7 @@ public:
     void AddTrackedCamera(Camera& camera) override { added.push_back(&camera); }
     void RemoveTrackedCamera(Camera& camera) override { removed.push_back(&camera); }
     void NotifyCameraStereoMode(Camera&, int32_t mode) override { stereoModes.push_back(mode); }
+    void SetViewport(const Rectf& cameraViewport) override { viewports.push_back(cameraViewport); }
 };
 
 // Installs the device as the process's VR device until the scope ends.

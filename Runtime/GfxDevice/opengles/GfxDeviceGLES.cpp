@@ -461,6 +461,14 @@ bool GfxDeviceGLES::GetSRGBWrite()
     return c.hasSRGB && c.hasSRGBWriteControl ? m_SRGBWriteRequested : false;
 }
 
+void GfxDeviceGLES::SetColorSpaceLinear(bool linear)
+{
+    m_ColorSpaceLinear = linear;
+    const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    if (c.hasSRGB && c.hasSRGBWriteControl)
+        SetSRGBWrite(linear);
+}
+
 void GfxDeviceGLES::ApplySRGBWrite()
 {
     const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;

@@ -173,6 +173,9 @@ public:
         ApplySRGBWrite();
     }
     bool IsSRGBWriteApplied() const { return m_SRGBWriteApplied; }
+    // Linear colour space asks the framebuffer writes to convert to sRGB where they can.
+    void SetColorSpaceLinear(bool linear) override;
+    bool GetColorSpaceLinear() const { return m_ColorSpaceLinear; }
     bool GetSRGBWrite() override;
     void SetInvertCulling(bool invert) override;
     void SetCullModeOverride(int cullMode) override;
@@ -376,6 +379,7 @@ private:
     bool m_ScissorEnabled = false;
     bool m_OddNegativeScale = false;
     bool m_SRGBWriteRequested = false;
+    bool m_ColorSpaceLinear = false;
     bool m_SRGBWriteApplied = false;
     bool m_AnySRGBTarget = false; // some bound colour target is sRGB
     bool m_WorldDirty = true;
