@@ -49,6 +49,15 @@ void CanvasScaler::OnEnable()
 
 void CanvasScaler::OnDisable()
 {
+    // A canvas destroyed before its scaler has nothing to put back; forgetting what was written to
+    // it lets a canvas added later be scaled again from its own defaults.
+    if (Object::CompareObjects(m_Canvas.Get(), nullptr))
+    {
+        m_PrevScaleFactor = 1.0f;
+        m_PrevReferencePixelsPerUnit = 100.0f;
+        UIBehaviour::OnDisable();
+        return;
+    }
     SetScaleFactor(1.0f);
     SetReferencePixelsPerUnit(100.0f);
     UIBehaviour::OnDisable();

@@ -159,3 +159,23 @@ TEST(UICanvasScaler, DisablingTheScalerPutsTheCanvasBackToOne)
     EXPECT_EQ(1.0f, s.canvas->get_scaleFactor());
     EXPECT_EQ(100.0f, s.canvas->get_referencePixelsPerUnit());
 }
+
+TEST(UICanvasScaler, DisablingAfterItsCanvasIsGoneRaisesNothingAndANewCanvasIsScaledAgain)
+{
+    UICoreScope scope;
+    ScaledCanvas s(scope);
+    s.scaler->set_scaleFactor(2.0f);
+    scope.Frame(0.02);
+    ASSERT_EQ(2.0f, s.canvas->get_scaleFactor());
+    api::Object::DestroyImmediate(s.canvas.Get());
+    {
+        LogCapture log;
+        s.scaler->set_enabled(false);
+        EXPECT_FALSE(log.Contains("Exception")) << log.Entries().size();
+    }
+    ScriptRef<api::Canvas> fresh = s.go->AddComponent<api::Canvas>();
+    NativeCanvas(fresh.Get()).m_RenderMode = ::UI::kRenderModeScreenSpaceOverlay;
+    s.scaler->set_enabled(true);
+    scope.Frame(0.02);
+    EXPECT_EQ(2.0f, fresh->get_scaleFactor());
+}
