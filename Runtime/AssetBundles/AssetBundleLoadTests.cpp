@@ -24,22 +24,6 @@ StoredProbe* ProbeByFileName(const AssetBundle& bundle, const char* fileName)
     return dynamic_pptr_cast<StoredProbe>(static_cast<Object*>(found->second.asset));
 }
 
-uint32_t CrcOfUncompressedData(const std::string& archivePath)
-{
-    ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
-    uint32_t crc = CRC32Begin();
-    if (reader->InitializeFromPath(archivePath.c_str(), 0) == 0)
-    {
-        std::vector<uint8_t> data(reader->GetTotalUncompressedSize());
-        uint64_t count = 0;
-        reader->Read(0, data.size(), data.data(), &count);
-        crc = CRC32Update(crc, data.data(), static_cast<size_t>(count));
-        reader->CloseFile();
-    }
-    reader->Release();
-    return CRC32End(crc);
-}
-
 // Feeds the bytes in blocks of the given size and finishes; false when any step refused.
 bool StreamBundle(AssetBundleLoadFromStreamAsyncOperation& operation, const BundleBytes& bytes, size_t blockSize)
 {

@@ -267,7 +267,7 @@ void iPhoneWWW::FeedArchiveStream(bool final)
         if (IsArchiveSignature(m_Download->GetData(), size))
         {
             StreamedBundleDownload* stream = ORVEX_NEW(StreamedBundleDownload, kMemFile)(
-                m_Response.url.c_str(), static_cast<uint32_t>(m_Version[0]), static_cast<uint32_t>(m_Version[1]), GetPriority(), m_UseCache != 0);
+                m_Response.url.c_str(), static_cast<uint32_t>(m_Version[0]), static_cast<uint32_t>(m_Version[1]), GetPriority(), m_UseCache != 0, m_Checksum);
             m_ArchiveStream.store(stream, std::memory_order_release);
         }
     }

@@ -82,7 +82,7 @@ protected:
     Mutex m_ErrorLock;
     int32_t m_UseCache;
     uint64_t m_Version[2];
-    uint32_t m_Checksum;
+    uint32_t m_Checksum; // CRC-32 an archive body must have; 0 = unchecked
     std::atomic<int32_t> m_Priority{ 2 };
 
 private:

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 using namespace webrequesttest;
@@ -217,6 +218,55 @@ TEST(WWW, AnArchiveBodyIsFedToTheBundleStreamAsItArrives)
     if (AssetBundle* bundle = stream->GetBundle())
         UnloadAssetBundle(bundle, true);
     DestroyWWW(www, false);
+}
+
+TEST(WWW, TheRequestsChecksumDecidesWhetherTheStreamedBundleLoads)
+{
+    bundletest::BundleTestScope scope;
+    const std::string path = scope.WriteBundle("crc", "CAB-crc");
+    const uint32_t crc = bundletest::CrcOfUncompressedData(path);
+    const bundletest::BundleBytes bytes = bundletest::ReadFileBytes(path);
+    FakeWebConnection connection([&](const FakeRequest&) { return Body({ std::string(bytes.begin(), bytes.end()) }); });
+    struct Case
+    {
+        const char* name;
+        uint32_t checksum;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "no checksum: no check", 0, true },
+        { "the right checksum", crc, true },
+        { "a wrong checksum", crc ^ 1u, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WWW* www = CreateWWW("http://fake/crc.bundle", nullptr, -1, WWWHeaders(), false, 0, 0, c.checksum);
+        ASSERT_TRUE(PumpUntil([&] {
+            UpdateStreamedBundleDownloads();
+            return www->IsDone();
+        }));
+        StreamedBundleDownload* stream = www->GetArchiveStream();
+        ASSERT_NE(nullptr, stream);
+        EXPECT_EQ(c.loads, www->GetArchiveResultFlag());
+        const std::string error = www->GetError().c_str();
+        if (c.loads)
+        {
+            EXPECT_EQ("", error);
+            AssetBundle* bundle = stream->GetBundle();
+            ASSERT_NE(nullptr, bundle);
+            UnloadAssetBundle(bundle, true);
+        }
+        else
+        {
+            char hex[16];
+            std::snprintf(hex, sizeof(hex), "%x", c.checksum);
+            EXPECT_NE(std::string::npos, error.find(std::string("CRC Mismatch. Provided ") + hex + ", calculated ")) << error;
+            EXPECT_NE(std::string::npos, error.find("Will not load AssetBundle 'http://fake/crc.bundle'")) << error;
+            EXPECT_EQ(nullptr, stream->GetBundle());
+        }
+        DestroyWWW(www, false);
+    }
 }
 
 TEST(WWW, AnUnreadableArchiveReportsTheStreamsErrorWithTheURL)

@@ -8,8 +8,10 @@
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Core/Compression.h"
+#include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 #include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+#include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageWriter.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -113,6 +115,24 @@ inline BundleBytes ReadFileBytes(const std::string& path)
         std::fclose(f);
     }
     return out;
+}
+
+// The standard CRC-32 of the archive's uncompressed data stream: what a load's expected CRC
+// is checked against; 0-length data when the archive cannot be read.
+inline uint32_t CrcOfUncompressedData(const std::string& archivePath)
+{
+    ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
+    uint32_t crc = CRC32Begin();
+    if (reader->InitializeFromPath(archivePath.c_str(), 0) == 0)
+    {
+        std::vector<uint8_t> data(reader->GetTotalUncompressedSize());
+        uint64_t count = 0;
+        reader->Read(0, data.size(), data.data(), &count);
+        crc = CRC32Update(crc, data.data(), static_cast<size_t>(count));
+        reader->CloseFile();
+    }
+    reader->Release();
+    return CRC32End(crc);
 }
 
 // A fresh persistent manager and file system, a temporary folder removed at the end.

@@ -75,14 +75,16 @@ const StaticInitCleanupRegistration s_ListCleanup(nullptr, &CleanupLiveList, 0);
 
 using namespace streamedbundledownload_detail;
 
-StreamedBundleDownload::StreamedBundleDownload(const char* url, uint32_t cacheVersionA, uint32_t cacheVersionB, int32_t priority, bool useCache)
+StreamedBundleDownload::StreamedBundleDownload(const char* url, uint32_t cacheVersionA, uint32_t cacheVersionB, int32_t priority, bool useCache,
+                                               uint32_t expectedCRC)
 {
     const core::string address(url != nullptr ? url : "");
     m_Operation = new AssetBundleLoadFromStreamAsyncOperation(address);
     if (useCache)
         m_Operation->m_CachePath = GetCachedFileName(address, Hash128(cacheVersionA, cacheVersionB));
-    m_Operation->SetPriority(priority);
+    m_Operation->m_ExpectedCRC = expectedCRC;
     m_Operation->m_ConvertInBackground = true;
+    m_Operation->SetPriority(priority);
     Mutex::AutoLock lock(s_List.mutex);
     ++m_RefCount;
     s_List.Append(this);

@@ -27,7 +27,10 @@ class StreamedBundleDownload : private StreamedBundleDownloadLink
 public:
     // The creator holds one reference and the live list another. With useCache the bundle
     // goes into the cache folder the caching manager names after the URL and the versions.
-    StreamedBundleDownload(const char* url, uint32_t cacheVersionA, uint32_t cacheVersionB, int32_t priority, bool useCache);
+    // A non-zero expectedCRC is the CRC-32 the bundle's uncompressed data must have: finishing
+    // fails on a mismatch rather than loading data the caller did not ask for.
+    StreamedBundleDownload(const char* url, uint32_t cacheVersionA, uint32_t cacheVersionB, int32_t priority, bool useCache,
+                           uint32_t expectedCRC);
     StreamedBundleDownload(const StreamedBundleDownload&) = delete;
     StreamedBundleDownload& operator=(const StreamedBundleDownload&) = delete;
 

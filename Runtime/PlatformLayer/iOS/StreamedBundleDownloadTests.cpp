@@ -34,7 +34,7 @@ TEST(StreamedBundleDownload, BlocksFedOnTheDownloadThreadBecomeABundleFinishedOn
     BundleTestScope scope;
     const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-download"));
     const size_t listedBefore = GetStreamedBundleDownloadCount();
-    StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)("http://127.0.0.1/b.bundle", 0, 0, 2, false);
+    StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)("http://127.0.0.1/b.bundle", 0, 0, 2, false, 0);
     EXPECT_EQ(listedBefore + 1, GetStreamedBundleDownloadCount());
     std::thread feeder([&] {
         for (size_t at = 0; at < bytes.size(); at += 1024)
@@ -62,7 +62,7 @@ TEST(StreamedBundleDownload, ADownloadWhoseDataNeverCompletesStaysListedAndUnfin
 {
     BundleTestScope scope;
     const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-partial"));
-    StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)("http://127.0.0.1/p", 0, 0, 0, false);
+    StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)("http://127.0.0.1/p", 0, 0, 0, false, 0);
     download->Feed(bytes.data(), bytes.size() / 2, false);
     for (int frame = 0; frame < 3; ++frame)
         UpdateStreamedBundleDownloads();
@@ -80,7 +80,7 @@ TEST(StreamedBundleDownload, AFailedDownloadIsDoneAtOnceAndLeavesTheList)
 {
     BundleTestScope scope;
     const size_t listedBefore = GetStreamedBundleDownloadCount();
-    StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)("http://127.0.0.1/junk", 0, 0, 0, false);
+    StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)("http://127.0.0.1/junk", 0, 0, 0, false, 0);
     const BundleBytes junk(4096, 0x33);
     // The converter works on its own thread: its refusal shows at a feed after it parsed the
     // bytes, long before any last block.
@@ -107,7 +107,7 @@ TEST(StreamedBundleDownload, ACachedDownloadWritesIntoTheFolderNamedAfterItsUrlA
     GetCachingManager().GetCurrentCache()->WaitForIndex();
     const BundleBytes bytes = ReadFileBytes(scope.WriteBundle("b", "CAB-cached"));
     const char* url = "http://127.0.0.1/bundles/tables.bundle?v=3";
-    StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)(url, 7, 9, 0, true);
+    StreamedBundleDownload* download = ORVEX_NEW(StreamedBundleDownload, kMemFile)(url, 7, 9, 0, true, 0);
     const core::string cachePath = GetCachedFileName(core::string(url), Hash128(7, 9));
     EXPECT_STREQ(cachePath.c_str(), download->GetOperation()->m_CachePath.c_str());
     download->Feed(bytes.data(), bytes.size(), true);
