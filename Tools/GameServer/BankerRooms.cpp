@@ -1,6 +1,7 @@
 #include "Tools/GameServer/BankerRooms.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 
@@ -94,7 +95,7 @@ bool BankerRooms::Request(const std::string& user, const std::string& roomName, 
         namespace TC = GameLiterals::TableC;
         namespace F = GameLiterals::FifthRoom;
         if (command != TC::CmdTakeSeat && command != TC::CmdSeatRequest && command != TC::CmdShowCards && command != F::kSeatFormBetCommand &&
-            command != RL::kRoomActPlaceBet)
+            command != RL::kRoomActPlaceBet && command != GameLiterals::TableExits::kTableCommand)
             return false;
     }
     const bool ours = found->second.three || command == AL::CmdTakeSeat || command == AL::CmdLeaveSeatRequest || command == RL::kRoomActPlaceBet || command == AL::CmdAutoOption ||
@@ -152,10 +153,11 @@ bool BankerRooms::TableCRequest(Room& room, const std::string& user, const std::
         const int index = seat && *seat >= 1 && *seat <= seats ? int(*seat - 1) : seats;
         return Sit(room, user, index, false) >= 0;
     }
-    if (command == TC::CmdSeatRequest)
+    if (command == TC::CmdSeatRequest || command == GameLiterals::TableExits::kTableCommand)
     {
-        // The seated player's request about his seat: he stands up (after the round when his bet
-        // is in play). Anyone else is refused.
+        // The seated player's request about his seat, or the room dialog's command (its stand-up
+        // and its way back to the lobby): he stands up (after the round when his bet is in play).
+        // Anyone else is refused, which also lifts the loading overlay the dialog raised.
         if (table.SeatOf(user) < 0)
         {
             m_Push(user, TableCSpeaker::Refusal(BankerEvent{}));

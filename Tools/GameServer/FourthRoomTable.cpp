@@ -404,12 +404,17 @@ std::vector<std::pair<std::string, std::string>> FourthRoomTable::Tick(Ledger& l
 void FourthRoomTable::Leave(Ledger& ledger, const std::string& user)
 {
     for (auto& [room, table] : m_Tables)
-    {
-        if (table.user != user || table.userSeat == 0)
-            continue;
-        std::map<std::string, std::string> params{ { Game::Room4Literals::kParamActingSeat, std::to_string(table.userSeat) } };
-        Replies(ledger, room, user, Game::Room4Literals::kRoomActLeaveSeat, params);
-    }
+        if (table.user == user && table.userSeat != 0)
+            GiveUpSeat(ledger, room, user);
+}
+
+std::vector<std::string> FourthRoomTable::GiveUpSeat(Ledger& ledger, const std::string& room, const std::string& user)
+{
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end() || found->second.user != user || found->second.userSeat == 0)
+        return { fourthroomtable::Notice() };
+    std::map<std::string, std::string> params{ { Game::Room4Literals::kParamActingSeat, std::to_string(found->second.userSeat) } };
+    return Replies(ledger, room, user, Game::Room4Literals::kRoomActLeaveSeat, params);
 }
 
 std::vector<FourthRoomTable::RoundRecord> FourthRoomTable::Rounds(const std::string& room) const

@@ -98,6 +98,9 @@ public:
     std::vector<std::pair<std::string, std::string>> Tick(Ledger& ledger, int64_t now);
     // The user left the room or the server: a dealt round is settled, the seat goes.
     void Leave(Ledger& ledger, const std::string& user);
+    // The room dialog's command (its stand-up and its way back to the lobby): the user's seat in
+    // the room goes as his leave of it would go; a user without a seat there gets the notice.
+    std::vector<std::string> GiveUpSeat(Ledger& ledger, const std::string& room, const std::string& user);
 
     std::vector<RoundRecord> Rounds(const std::string& room) const;
     // The chips the table holds of an account (its chips at the table and its running bet).

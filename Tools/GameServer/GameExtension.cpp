@@ -291,6 +291,16 @@ std::vector<LobbySeatedPlayer> GameExtension::SeatedAtJoin(const std::string& co
 std::vector<std::string> GameExtension::ObjectCommandJsonReplies(const std::string& user, const std::string& command,
                                                                   const std::map<std::string, std::string>& params)
 {
+    // The room dialog's command in the third and the fourth room gives the seat back.
+    if (command == GameLiterals::TableExits::kTableCommand)
+    {
+        const std::string room = LastRoom(user);
+        if (ThirdRoomTable::IsRoom(room))
+            return m_ThirdRoom.GiveUpSeat(*m_Ledger, room, user);
+        if (FourthRoomTable::IsRoom(room))
+            return m_FourthRoom.GiveUpSeat(*m_Ledger, room, user);
+        return {};
+    }
     if (!FifthRoomTable::IsRoom(LastRoom(user)) || command != GameLiterals::FifthRoom::kTokenFormBetCommand)
         return {};
     return m_FifthRoom.Replies(*m_Ledger, LastRoom(user), user, command, params);

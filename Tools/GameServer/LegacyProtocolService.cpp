@@ -2,6 +2,7 @@
 #include "Tools/GameServer/LegacyProtocolService.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
 
+#include "Game/Literals/TablesLiterals.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyMessageReader.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
@@ -589,6 +590,14 @@ void LegacyProtocolService::HandleExtensionXml(PeerId peer, int32_t roomId, cons
     // A data-object request of a room that reads JSON replies (the fifth room's raise).
     for (const std::string& reply : m_Game.ObjectCommandJsonReplies(m_Peers[peer].name, command ? *command : std::string(), fields))
         SendGameResultJson(peer, reply);
+    // The tables' dialog command comes as a data object from tables whose dealer speaks JSON:
+    // the banker rooms answer it in their own replies.
+    if (m_JsonDealerHook && m_Peers[peer].userId >= 0 && command != nullptr && *command == GameLiterals::TableExits::kTableCommand)
+    {
+        auto room = m_Rooms.find(m_Peers[peer].room);
+        if (room != m_Rooms.end())
+            m_JsonDealerHook(m_Peers[peer].name, room->second.name, *command, fields);
+    }
 }
 
 void LegacyProtocolService::SendGameObject(PeerId peer, int32_t roomId, const LegacyDataObject& answer)

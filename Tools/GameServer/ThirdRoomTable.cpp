@@ -406,12 +406,17 @@ std::vector<std::string> ThirdRoomTable::Replies(Ledger& ledger, const std::stri
 void ThirdRoomTable::Leave(Ledger& ledger, const std::string& user)
 {
     for (auto& [room, table] : m_Tables)
-    {
-        if (table.user != user || table.userSeat == 0)
-            continue;
-        std::map<std::string, std::string> params{ { Game::RoomLiterals::kParamActingSeat, std::to_string(table.userSeat) } };
-        Replies(ledger, room, user, Game::RoomLiterals::kRoomActLeaveSeat, params);
-    }
+        if (table.user == user && table.userSeat != 0)
+            GiveUpSeat(ledger, room, user);
+}
+
+std::vector<std::string> ThirdRoomTable::GiveUpSeat(Ledger& ledger, const std::string& room, const std::string& user)
+{
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end() || found->second.user != user || found->second.userSeat == 0)
+        return { thirdroomtable::Notice() };
+    std::map<std::string, std::string> params{ { Game::RoomLiterals::kParamActingSeat, std::to_string(found->second.userSeat) } };
+    return Replies(ledger, room, user, Game::RoomLiterals::kRoomActLeaveSeat, params);
 }
 
 std::vector<ThirdRoomTable::RoundRecord> ThirdRoomTable::Rounds(const std::string& room) const

@@ -83,6 +83,9 @@ public:
                                      const std::map<std::string, std::string>& params);
     // The user left the room or the server: a running round is played out, the seat goes.
     void Leave(Ledger& ledger, const std::string& user);
+    // The room dialog's command (its stand-up and its way back to the lobby): the user's seat in
+    // the room goes as his leave of it would go; a user without a seat there gets the notice.
+    std::vector<std::string> GiveUpSeat(Ledger& ledger, const std::string& room, const std::string& user);
 
     // The settled rounds of a room, in order, and the chips the table holds of an account (its
     // chips at the table and its bet while a round runs).

@@ -14,7 +14,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
-#include "Game/Tables/OlderClient/TableControllerA2.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Rooms/Room3/Room3CardDealer.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Core/Logging.h"
@@ -383,10 +383,10 @@ void RoomController3::ClearSeat(int32_t number)
     if (amount > 0.0)
         local->SetAmount(local->GetAmount() + amount);
     roomfamily::ResetSeatsNobodyElseHolds(seats);
-    if (TableControllerA2::LeavePending)
+    if (CardTables::ReturnToLobby)
     {
         NetworkEvents::GetInstance()->Leaving = true;
-        TableControllerA2::LeavePending = false;
+        CardTables::ReturnToLobby = false;
         LoadSceneAsync(R3::kLobbySceneName);
     }
     if (GlobalSettings::inputFlag)

@@ -233,10 +233,12 @@ private:
     bool m_NewerListening = false;
 };
 
-// The card tables' shared return flag (set by the tables' dialog before its table command).
+// The card tables' shared return flag, set by the tables' dialog before its table command: one
+// flag with the banker table's leave-once-standing, so that every table whose dialog sent the
+// command goes back to its lobby when the server gives its seat back.
 struct CardTables
 {
-    static inline bool ReturnToLobby = false;
+    static inline bool& ReturnToLobby = GlobalSettings::leaveAfterStandUp;
 };
 
 void RegisterRoomControllerClasses();

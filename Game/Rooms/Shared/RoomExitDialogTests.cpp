@@ -1,7 +1,9 @@
 // The rooms' exit dialog as rooms 3 and 4 build it from the older tables' scene kit: the buttons
 // key navigation routes by name (open, close, the way back to the lobby, the stand-up) reach the
 // built dialog without an error, the window scales in and out, and the two sending ones show the
-// loading overlay (the way back also marks the return to the lobby).
+// loading overlay (the way back also marks the return to the lobby). Against the game server the
+// room's dealer answers the dialog's command, which lifts the overlay: a seated player's seat is
+// given back (room 3 then goes back to its lobby on the way back), a watcher gets the notice.
 #include "Game/Rooms/Room3/RoomController3Scene.h"
 #include "Game/Rooms/Room4/RoomController4Scene.h"
 
@@ -11,7 +13,12 @@
 #include "Game/Rooms/Room4/RoomController4.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
+#include "Game/Rooms/Room4/RoomController4Literals.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/SceneLoading.h"
 #include "Game/Tables/Shared/TableExits.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/ServedLobby.h"
 #include "UI/EventSystem/EventSystem.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +39,13 @@ struct BuiltScene
     Game::RoomDialog* dialog = nullptr;
     std::function<void()> runSelected;
     std::function<void()> tearDown;
-    explicit BuiltScene(int32_t room)
+    std::function<int32_t()> ownSeat;
+    std::function<void(int32_t)> sit;
+    // The served variant joins the room's table on the server before the room starts listening.
+    explicit BuiltScene(int32_t room, const std::function<void(gametest::GameScope&)>& served = {})
     {
+        if (served)
+            served(scope);
         room3testing::Room3Table::Reset();
         scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
         root = scope.MakeObject("Room");
@@ -42,6 +54,8 @@ struct BuiltScene
             Game::RoomController3* built = Game::BuildRoom3Screen(root.Get(), root.Get());
             dialog = built->roomDialog.Get();
             runSelected = [built] { built->RunSelectedButton(); };
+            ownSeat = [built] { return built->ownSeat; };
+            sit = [built](int32_t seat) { built->SitDown(seat); };
         }
         else
         {
@@ -49,6 +63,8 @@ struct BuiltScene
             Game::RoomController4* built = Game::BuildRoom4Screen(root.Get(), root.Get());
             dialog = built->roomDialog.Get();
             runSelected = [built] { built->RunSelectedButton(); };
+            ownSeat = [built] { return built->ownSeat; };
+            sit = [built](int32_t seat) { built->SeatClicked(seat); };
             tearDown = [built] { built->OnDestroy(); };
         }
         scope.Frame(0.02);
@@ -117,5 +133,81 @@ TEST(RoomExitDialog, TheRoutedDialogButtonsOfRoomsThreeAndFourReachTheBuiltDialo
             EXPECT_EQ(Game::CardTables::ReturnToLobby, step.toLobby);
         }
     }
+}
+
+TEST(RoomExitDialog, TheRoomsDealerAnswersTheDialogsCommandsAndTheOverlayLifts)
+{
+    namespace R3 = Game::Room3Literals;
+    namespace R4 = Game::Room4Literals;
+    struct Case
+    {
+        const char* button;
+        bool seated;  // the player takes seat 6 first
+        bool toLobby; // the lobby is loaded once the seat is given back (room 3's return)
+    };
+    static std::vector<std::string> loaded;
+    Game::SetSceneLoadCall([](const std::string& name) { loaded.push_back(name); });
+    for (const int32_t room : { 3, 4 })
+    {
+        SCOPED_TRACE(room);
+        const Case cases[] = {
+            { R1::kButtonNames[6], true, false },
+            { R1::kButtonNames[5], false, false },
+            { R1::kButtonNames[5], true, room == 3 },
+        };
+        std::unique_ptr<gametest::ServedLobby> lobby;
+        const std::string name = room == 3 ? std::string(R3::kRoomNamePrefix) + " 1" : std::string(R4::kRoomLabelText) + " Tiles";
+        BuiltScene b(room, [&](gametest::GameScope& scope) {
+            lobby = std::make_unique<gametest::ServedLobby>(scope, "ann", std::vector<gameserver::RoomConfig>{ { name, "tables", 9, "" } });
+            gametest::JoinTableRoom(scope, lobby->session, name);
+        });
+        ASSERT_TRUE(lobby && lobby->server);
+        Game::LocalPlayerInfo* local = Game::PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->SetAmount(25000.0);
+        ScriptRef<api::EventSystems::EventSystem> events = api::EventSystems::EventSystem::get_current();
+        if (!events)
+            events = b.scope.MakeObject("Events")->AddComponent<api::EventSystems::EventSystem>();
+        Game::UIManager* ui = Game::UIManager::GetInstance();
+        // Only the dealer's answer lifts the overlay here, not its own time-out.
+        const float timeout = ui->overlayTimeout;
+        ui->overlayTimeout = 1e9f;
+        size_t sent = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.button) + (c.seated ? " seated" : " watching"));
+            Game::CardTables::ReturnToLobby = false;
+            loaded.clear();
+            ui->ClosePopup();
+            if (c.seated)
+            {
+                b.sit(5);
+                ASSERT_TRUE(gametest::FramesUntil(b.scope, [&] { return b.ownSeat() == 5 && local->seated; }));
+                ui->HideLoading(true);
+            }
+            events->SetSelectedGameObject(Button(b.dialog, R1::kButtonNames[0]), nullptr);
+            b.runSelected();
+            events->SetSelectedGameObject(Button(b.dialog, c.button), nullptr);
+            b.runSelected();
+            EXPECT_TRUE(ui->IsLoadingShown());
+            EXPECT_TRUE(gametest::FramesUntil(b.scope, [&] { return lobby->Sent("ann", GameLiterals::TableExits::kTableCommand).size() == sent + 1; }))
+                << "the server got the command";
+            ++sent;
+            if (c.seated)
+            {
+                EXPECT_TRUE(gametest::FramesUntil(b.scope, [&] { return b.ownSeat() == -1 && !local->seated; })) << "the dealer gave the seat back";
+            }
+            else
+            {
+                EXPECT_TRUE(gametest::FramesUntil(b.scope, [&] { return ui->IsPopupActive(); }));
+                EXPECT_EQ(ui->PopupText(), Game::Localization::Get(room == 3 ? R3::kNoticeKey : R4::kNoticeKey)) << "the dealer's notice";
+            }
+            EXPECT_FALSE(ui->IsLoadingShown()) << "the answer lifted the overlay";
+            EXPECT_EQ(loaded, c.toLobby ? std::vector<std::string>{ R3::kLobbySceneName } : std::vector<std::string>{});
+        }
+        ui->overlayTimeout = timeout;
+        ui->ClosePopup();
+        Game::NetworkEvents::GetInstance()->Leaving = false;
+    }
+    Game::SetSceneLoadCall(nullptr);
 }
 } // namespace roomexitdialogtests

@@ -66,6 +66,9 @@ void RemoveTableListeners(int32_t replyToken, int32_t messageToken);
 // no selectable control under the owner moves the focus by keys (a missing event system object
 // is the null-reference failure).
 void KeepKeysOffNavigation(OrvexEngine::Component* owner);
+// Whether an input field's edit that ends now ended with the submit key (Return or the keypad's
+// Enter went down this frame), not with a loss of focus or a cancel.
+bool EditEndedBySubmit();
 // The registered player of that name, made and registered when there is none (a player who sits
 // again keeps one record).
 struct PlayerInfo* RegisteredPlayerNamed(const std::string& name);

@@ -275,6 +275,7 @@ void RegisterTableControllerBClass()
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnCallButton>(controller, "OnCallButton");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::ToggleChatPanel>(controller, "ToggleChatPanel");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::SendChatFromInput>(controller, "SendChatFromInput");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::SubmitChatLine>(controller, "SubmitChatLine");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::ToggleSound>(controller, "ToggleSound");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::OpenSnapshots>(controller, "OpenSnapshots");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::UpdateTopUpLabels>(controller, "UpdateTopUpLabels");

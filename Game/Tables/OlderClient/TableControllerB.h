@@ -210,6 +210,10 @@ public:
     void ToggleChatPanel();
     void SendChatFromInput();
     static void SendChatText(const std::string& text);
+    // The chat field's end of edit: its text goes through SendChatText only when the edit ended
+    // with the submit key (the field's end of edit also comes with every loss of focus, which
+    // sends nothing).
+    void SubmitChatLine();
     void ToggleSound();
     void OpenSnapshots();
     void UpdateTopUpLabels();

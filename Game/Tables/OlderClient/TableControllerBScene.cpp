@@ -200,6 +200,8 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->chatPanel = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 150.0f, 250.0f, 40.0f });
     table->chatPanel->get_transform()->set_localScale(api::Vector3{ 0.0f, 0.0f, 0.0f });
     table->chatInput = Kit::AddField(table->chatPanel.Get(), "Chat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 188.0f, 34.0f }, "table_chat", Kit::kIconChat, false);
+    // The field's submit sends its line as it stands (the send button empties it).
+    Kit::OnChange(table->chatInput->get_onEndEdit().Get(), table.Get(), "SubmitChatLine");
     Kit::OnClick(Kit::AddButton(table->chatPanel.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 56.0f, 30.0f }, Kit::kButtonGold, "table_send",
                                 bs::Style(12, Kit::kTextOnGold, true)).Get(),
                  table.Get(), "SendChatFromInput");

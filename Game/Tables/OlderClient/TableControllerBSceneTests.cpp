@@ -17,6 +17,7 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "UI/Core/CanvasScaler.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/InputScope.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -388,5 +389,45 @@ TEST(TableBScene, TheChatLineOpensFromItsButtonAndSendsToTheRoom)
     for (int i = 0; i < 20; ++i)
         f.scope.Frame(0.05);
     EXPECT_NEAR(f.ChatScale(), 0.0f, 1e-3);
+}
+
+// The chat field's end of edit carries its line to the table's room when the edit ended with the
+// submit key (Return, or the keypad's Enter), as the line stands; the same end of edit on a loss
+// of focus sends nothing, so a line is never sent on blur nor twice.
+TEST(TableBScene, TheChatFieldsSubmitSendsItsLineAndALossOfFocusDoesNot)
+{
+    gametest::InputScope keys;
+    ServedBScene f;
+    ui::InputField* field = f.table->chatInput.Get();
+    field->set_text(ScriptStringNew("line one").Get());
+    auto sent = [&] {
+        size_t count = 0;
+        for (const std::string& message : f.server->LegacyRecord().messages)
+            count += message.find("line one") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    struct Step
+    {
+        int32_t key; // held as the edit ends; 0: none (the field lost the focus)
+        size_t sentAfter;
+    };
+    const Step steps[] = { { 0, 0 }, { 13, 1 }, { 0, 1 }, { 271, 2 } };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.key);
+        if (step.key != 0)
+            keys.input.SetKeyState(step.key, true);
+        field->get_onEndEdit()->Invoke(field->get_text().Get());
+        if (step.key != 0)
+            keys.input.SetKeyState(step.key, false);
+        if (step.sentAfter > 0)
+        {
+            EXPECT_TRUE(FramesUntil(f.scope, [&] { return sent() >= step.sentAfter; })) << "the server got the line";
+        }
+        for (int i = 0; i < 10; ++i)
+            f.scope.Frame(0.02);
+        EXPECT_EQ(sent(), step.sentAfter);
+        EXPECT_EQ(Utf8(field->get_text().Get()), "line one") << "the submit leaves the line as it stands";
+    }
 }
 } // namespace tablecontrollerbscenetests

@@ -252,6 +252,20 @@ void TableControllerB::SendChatText(const std::string& text)
     client.SendRoomMessage(text, client.GetActiveRoomId());
 }
 
+void TableControllerB::SubmitChatLine()
+{
+    if (!tablebsteps::EditEndedBySubmit())
+        return;
+    ScriptRef<ScriptString> value = tablecontrollerbturn::Need(chatInput)->get_text();
+    SendChatText(value ? ScriptStringToUtf8(value.Get()) : std::string());
+}
+
+bool tablebsteps::EditEndedBySubmit()
+{
+    constexpr int32_t kKeyReturn = 13, kKeyKeypadEnter = 271;
+    return OrvexEngine::Input::GetKeyDown(kKeyReturn) || OrvexEngine::Input::GetKeyDown(kKeyKeypadEnter);
+}
+
 void TableControllerB::ToggleSound()
 {
     namespace T = tablecontrollerbturn;

@@ -15,6 +15,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
+#include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Services/UIManager.h"
@@ -485,8 +486,9 @@ TEST(TableServedHands, TableCsSceneSendsItsChatLineAndOpensATakenSeatsPopup)
 // Table C's scene: the seated player's seat-request button asks the server about his seat, which
 // stands him up (the seat shows free again); the room's dialog opens from its button, and the
 // remote control's select key on its close, its two commands and its open button acts on it:
-// each command reaches the server as the tables' command, the second one on the way back to the
-// lobby.
+// each command reaches the server as the tables' command and the dealer answers it, which lifts
+// the loading overlay the command raised: a seated player's seat is given back (on the way back
+// to the lobby the table then loads the lobby), a watcher gets the table's notice.
 TEST(TableServedHands, TableCsSceneSendsTheSeatRequestAndDrivesTheRoomDialog)
 {
     GameScope scope;
@@ -554,18 +556,65 @@ TEST(TableServedHands, TableCsSceneSendsTheSeatRequestAndDrivesTheRoomDialog)
     EXPECT_NEAR(windowScale(), 1.0f, 1e-3) << "its button opens the dialog";
     c->ActivateNamed(TC::ChildDialogClose);
     EXPECT_NEAR(windowScale(), 0.0f, 1e-3);
-    const std::vector<std::string> commands = { TC::ChildDialogFirst, TC::ChildDialogSecond };
-    for (size_t k = 0; k < commands.size(); ++k)
+    static std::vector<std::string> loaded;
+    loaded.clear();
+    SetSceneLoadCall([](const std::string& name) { loaded.push_back(name); });
+    struct Case
     {
-        SCOPED_TRACE(commands[k]);
+        const char* command;
+        bool seated;  // the player sits down first
+        bool toLobby; // the lobby is loaded once the seat is given back
+    };
+    const Case cases[] = {
+        { TC::ChildDialogFirst, true, false },
+        { TC::ChildDialogSecond, false, false },
+        { TC::ChildDialogSecond, true, true },
+    };
+    UIManager* manager = UIManager::GetInstance();
+    // Only the dealer's answer lifts the overlay here, not its own time-out.
+    const float timeout = manager->overlayTimeout;
+    manager->overlayTimeout = 1e9f;
+    size_t sent = 0;
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(std::string(k.command) + (k.seated ? " seated" : " watching"));
+        CardTables::ReturnToLobby = false;
+        loaded.clear();
+        manager->ClosePopup();
+        if (k.seated)
+        {
+            seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+            ASSERT_TRUE(FramesUntil(scope, [&] { return f.local->seated && !manager->IsLoadingShown(); }));
+        }
         c->ActivateNamed(TC::ChildFocusTargetB);
         EXPECT_NEAR(windowScale(), 1.0f, 1e-3);
-        c->ActivateNamed(commands[k]);
-        EXPECT_TRUE(FramesUntil(scope, [&] { return commandsNamed(GameLiterals::TableExits::kTableCommand).size() == k + 1; })) << "the server got the command";
+        c->ActivateNamed(k.command);
+        EXPECT_TRUE(manager->IsLoadingShown());
+        EXPECT_TRUE(FramesUntil(scope, [&] { return commandsNamed(GameLiterals::TableExits::kTableCommand).size() == sent + 1; })) << "the server got the command";
+        ++sent;
         EXPECT_NEAR(windowScale(), 0.0f, 1e-3) << "the command closes the dialog";
-        EXPECT_EQ(CardTables::ReturnToLobby, k == 1);
+        if (k.seated)
+        {
+            EXPECT_TRUE(FramesUntil(scope, [&] { return !f.local->seated && seat->sitButton->get_activeSelf(); })) << "the dealer gave the seat back";
+            EXPECT_EQ(c->mySeat, -1);
+        }
+        else
+        {
+            EXPECT_TRUE(FramesUntil(scope, [&] { return manager->IsPopupActive(); }));
+            EXPECT_EQ(manager->PopupText(), Localization::Get(TC::LocNotice)) << "the dealer's notice";
+        }
+        EXPECT_FALSE(manager->IsLoadingShown()) << "the answer lifted the overlay";
+        EXPECT_EQ(loaded, k.toLobby ? std::vector<std::string>{ GameLiterals::Lobby::kLobbyScene } : std::vector<std::string>{});
+        if (k.toLobby)
+        {
+            EXPECT_FALSE(CardTables::ReturnToLobby) << "the return is done";
+        }
     }
+    SetSceneLoadCall(nullptr);
+    manager->overlayTimeout = timeout;
+    manager->ClosePopup();
     CardTables::ReturnToLobby = false;
+    NetworkEvents::GetInstance()->Leaving = false;
     EXPECT_EQ(Failures(log), std::vector<std::string>{});
     c->RemoveServerListeners();
 }
