@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vudarav::humaniktests
@@ -135,6 +136,35 @@ TEST(HumanIK, AFullWeightFootGoalPlacesAndTurnsTheFoot)
                 EXPECT_LT(length3(posed.Position(human::kLeftFoot) - target), 1e-3f);
                 EXPECT_GT(std::fabs(dot(normalize(qmul(posed.global->m_X[foot].q, post)), turn)), 0.9999f);
             }
+}
+
+// The head turns its look direction (the negative y axis of its frame) onto the look-at target;
+// the clamp weight first pulls targets far from the look direction towards it.
+TEST(HumanIK, TheHeadTurnsToTheLookAtTargetWithinTheClamp)
+{
+    const struct
+    {
+        float clamp;
+        float targetDegrees; // the target's angle from the head's look direction
+        float turnedDegrees;
+    } cases[] = { { 0.0f, 90.0f, 90.0f }, { 0.5f, 60.0f, 60.0f }, { 1.0f, 90.0f, 63.435f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "clamp " << c.clamp << ", target at " << c.targetDegrees);
+        memory::ChainedAllocator allocator(1 << 16);
+        Posed posed(allocator);
+        const int32_t head = HumanBoneNode(*posed.rig.human, human::kHead);
+        const float4 eye = posed.Position(human::kHead);
+        const float4 look = -rotate(posed.global->m_X[head].q, float4(0.0f, 1.0f, 0.0f, 0.0f));
+        const float angle = c.targetDegrees * 0.017453292f;
+        HumanPose pose;
+        pose.m_LookAtPosition = eye + (look * std::cos(angle) + float4(std::sin(angle), 0.0f, 0.0f, 0.0f)) * 2.0f;
+        pose.m_LookAtWeight = float4(c.clamp, 0.0f, 1.0f, 0.0f);
+        SolveLookAtAndGoals(*posed.rig.human, pose, *posed.local, *posed.global);
+        SkeletonPoseComputeGlobal(*posed.rig.humanSkeleton, *posed.local, *posed.global);
+        const float4 after = -rotate(posed.global->m_X[head].q, float4(0.0f, 1.0f, 0.0f, 0.0f));
+        EXPECT_NEAR(std::acos(std::clamp(dot3(after, look), -1.0f, 1.0f)) * 57.29578f, c.turnedDegrees, 0.05f);
+    }
 }
 
 } // namespace vudarav::humaniktests
