@@ -135,6 +135,10 @@ float4 ComputeGoalHint(const Human& h, const SkeletonPose& global, int32_t goal)
 void TransferLimbTwist(const Human& h, SkeletonPose& local, SkeletonPose& global, int32_t m, int32_t e, int iterations, float threshold)
 {
     const Skeleton& skeleton = *h.m_Skeleton;
+    // The middle bone can only take the twist about its own bone axis: without axes its incoming
+    // direction could not be restored, and turning it would pull the limb off its position goal.
+    if (IKAxesOfNode(skeleton, m) == nullptr)
+        return;
     IdentityAboveNode(skeleton, global, m);
     SkeletonPoseComputeGlobalQ(skeleton, local, global, e, m);
     const float4 keep = global.m_X[e].q;

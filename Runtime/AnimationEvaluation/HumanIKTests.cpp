@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vudarav::humaniktests
 {
 using namespace animtest;
@@ -74,6 +77,94 @@ TEST(HumanIK, AFullWeightGoalWithinReachPutsTheLimbEndOnIt)
     SolveLookAtAndGoals(*posed.rig.human, pose, *posed.local, *posed.global);
     SkeletonPoseComputeGlobal(*posed.rig.humanSkeleton, *posed.local, *posed.global);
     EXPECT_LT(length3(posed.Position(human::kLeftHand) - before), 1e-6f);
+}
+
+// Gives every bone of the rig's human skeleton bone axes as an imported avatar has them: the x
+// axis along the bone towards its child (forward for the limb ends), zero muscles at rest.
+void GiveBoneAxes(HumanRig& rig, memory::Allocator& allocator)
+{
+    Skeleton& skeleton = *rig.humanSkeleton;
+    const std::vector<RigBone>& bones = HumanRigBones();
+    std::vector<Axes> axes;
+    for (uint32_t n = 1; n < skeleton.m_Count; ++n)
+    {
+        float4 direction(0.0f, 0.0f, 1.0f, 0.0f);
+        for (uint32_t c = 1; c < skeleton.m_Count; ++c)
+            if (bones[c].parent == int32_t(n))
+                direction = normalize(xyz0(rig.humanPose->m_X[c].t));
+        Axes a;
+        a.m_PostQ = QuaternionFromTo(float4(1.0f, 0.0f, 0.0f, 0.0f), direction);
+        a.m_PreQ = a.m_PostQ;
+        a.m_Type = 1;
+        skeleton.m_Node[n].m_AxesId = int32_t(axes.size());
+        axes.push_back(a);
+    }
+    SetArray(skeleton.m_AxesCount, skeleton.m_AxesArray, axes, allocator);
+}
+
+// A foot goal of full position and rotation weight puts the foot on the goal's position and
+// turns it to the goal's rotation, whether or not the skeleton carries bone axes: without axes
+// there is no bone axis along which the twist could move to the lower leg, so the leg keeps the
+// bend the position goal gave it.
+TEST(HumanIK, AFullWeightFootGoalPlacesAndTurnsTheFoot)
+{
+    const float4 turns[] = { QuaternionIdentity(), normalize(float4(0.0f, 0.258819f, 0.0f, 0.9659258f)),
+                             normalize(float4(0.258819f, 0.0f, 0.0f, 0.9659258f)), normalize(float4(0.0f, 0.0f, 0.258819f, 0.9659258f)) };
+    const float4 targets[] = { float4(-0.2f, 0.3f, 0.25f, 0.0f), float4(-0.1f, 0.4f, -0.3f, 0.0f), float4(0.1f, 0.3f, 0.1f, 0.0f) };
+    for (const bool withAxes : { false, true })
+        for (const float4& turn : turns)
+            for (const float4& target : targets)
+            {
+                SCOPED_TRACE(::testing::Message() << (withAxes ? "with" : "without") << " axes, turn " << turn.x << " " << turn.y << " "
+                                                  << turn.z << ", target " << target.x << " " << target.y << " " << target.z);
+                memory::ChainedAllocator allocator(1 << 16);
+                Posed posed(allocator);
+                if (withAxes)
+                    GiveBoneAxes(posed.rig, allocator);
+                HumanPose pose;
+                HumanGoal& goal = pose.m_GoalArray[human::kLeftFootGoal];
+                goal.m_X.t = target;
+                goal.m_X.q = turn;
+                goal.m_WeightT = 1.0f;
+                goal.m_WeightR = 1.0f;
+                SolveLookAtAndGoals(*posed.rig.human, pose, *posed.local, *posed.global);
+                SkeletonPoseComputeGlobal(*posed.rig.humanSkeleton, *posed.local, *posed.global);
+                const int32_t foot = HumanBoneNode(*posed.rig.human, human::kLeftFoot);
+                const Skeleton& skeleton = *posed.rig.humanSkeleton;
+                const int32_t axesId = skeleton.m_Node[foot].m_AxesId;
+                const float4 post = axesId >= 0 ? skeleton.m_AxesArray[axesId].m_PostQ : QuaternionIdentity();
+                EXPECT_LT(length3(posed.Position(human::kLeftFoot) - target), 1e-3f);
+                EXPECT_GT(std::fabs(dot(normalize(qmul(posed.global->m_X[foot].q, post)), turn)), 0.9999f);
+            }
+}
+
+// The head turns its look direction (the negative y axis of its frame) onto the look-at target;
+// the clamp weight first pulls targets far from the look direction towards it.
+TEST(HumanIK, TheHeadTurnsToTheLookAtTargetWithinTheClamp)
+{
+    const struct
+    {
+        float clamp;
+        float targetDegrees; // the target's angle from the head's look direction
+        float turnedDegrees;
+    } cases[] = { { 0.0f, 90.0f, 90.0f }, { 0.5f, 60.0f, 60.0f }, { 1.0f, 90.0f, 63.435f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "clamp " << c.clamp << ", target at " << c.targetDegrees);
+        memory::ChainedAllocator allocator(1 << 16);
+        Posed posed(allocator);
+        const int32_t head = HumanBoneNode(*posed.rig.human, human::kHead);
+        const float4 eye = posed.Position(human::kHead);
+        const float4 look = -rotate(posed.global->m_X[head].q, float4(0.0f, 1.0f, 0.0f, 0.0f));
+        const float angle = c.targetDegrees * 0.017453292f;
+        HumanPose pose;
+        pose.m_LookAtPosition = eye + (look * std::cos(angle) + float4(std::sin(angle), 0.0f, 0.0f, 0.0f)) * 2.0f;
+        pose.m_LookAtWeight = float4(c.clamp, 0.0f, 1.0f, 0.0f);
+        SolveLookAtAndGoals(*posed.rig.human, pose, *posed.local, *posed.global);
+        SkeletonPoseComputeGlobal(*posed.rig.humanSkeleton, *posed.local, *posed.global);
+        const float4 after = -rotate(posed.global->m_X[head].q, float4(0.0f, 1.0f, 0.0f, 0.0f));
+        EXPECT_NEAR(std::acos(std::clamp(dot3(after, look), -1.0f, 1.0f)) * 57.29578f, c.turnedDegrees, 0.05f);
+    }
 }
 
 } // namespace vudarav::humaniktests

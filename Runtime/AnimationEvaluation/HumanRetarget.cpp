@@ -27,8 +27,8 @@ const int8_t kBoneMuscles[kLastBone][3] = {
     { -1, 20, 19 },                 // jaw
 };
 
-// The parents of the bones the translation DoF move (Part order: spine, chest, upper chest,
-// neck, both upper legs, both shoulders).
+// The parents of the bones the translation DoF move, in the DoF's order (spine, chest, upper
+// chest, neck, both upper legs, both shoulders).
 const int32_t kTDoFParents[kLastTDoF] = { kHips, kSpine, kChest, kUpperChest, kHips, kHips, kUpperChest, kUpperChest };
 
 const int32_t kRequiredBones[] = { kHips,     kLeftUpperLeg, kRightUpperLeg, kLeftLowerLeg, kRightLowerLeg, kLeftFoot,     kRightFoot,
