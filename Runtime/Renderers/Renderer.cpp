@@ -578,10 +578,10 @@ void Renderer::InitializeClass()
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kLayersChanged, &renderer_detail::OnLayersChanged, nullptr);
     renderer_detail::HierarchySystem();
     RendererKindUpdateTable& table = GetRendererKindUpdateTable();
-    // Skinned renderers register their manager's own handlers: the defaults would run their
-    // main-thread refresh on the dispatch's jobs, whenever this class initialises after theirs.
+    // Skinned and trail renderers register data functions of their own: the defaults would skip
+    // their main-thread work before the bounds, whenever this class initialises after theirs.
     for (uint32_t kind = kRendererMesh; kind <= kRendererBillboard; ++kind)
-        if (kind != kRendererSkinnedMesh)
+        if (kind != kRendererSkinnedMesh && kind != kRendererTrail)
             table.RegisterKind(kind, &UpdateRendererTransforms, &MakeDefaultRendererBatchData, &MakeDefaultRendererSingleData, &ReleaseDefaultRendererData);
     RendererBoundsServices services;
     services.rendererType = Renderer::GetTypeStatic();

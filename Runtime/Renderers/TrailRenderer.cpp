@@ -16,6 +16,7 @@
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,15 +91,44 @@ void BuildGeometryJob(void* data)
 
 void FreeGeometryJobData(void* block) { FreeMemory(block, kMemTempJobAlloc); }
 
-// The renderer update's pre-cull step: the trails take their transforms' positions.
-void TakePositions(CullingScene&, int32_t)
+// Which of the trail system's watches the transform carries (watched) or has pending (changed).
+bool TransformInTrailSystem(const TrailRenderer& trail, bool changed)
 {
-    for (TrailRenderer* trail = s_FirstInScene; trail != nullptr;)
-    {
-        TrailRenderer* next = trail->GetNextInScene();
-        trail->UpdateFromTransform();
-        trail = next;
-    }
+    const int32_t system = GetRendererKindUpdateTable().GetSystem(kRendererTrail);
+    const Transform* transform = trail.GetGameObjectPtr() != nullptr ? trail.GetTransformPtr() : nullptr;
+    if (system < 0 || transform == nullptr)
+        return false;
+    const TransformAccess access = transform->GetTransformAccess();
+    if (access.hierarchy == nullptr)
+        return false;
+    const uint32_t* bits = changed ? access.hierarchy->changedSystems : access.hierarchy->interestedSystems;
+    return (bits[access.index] & (1u << system)) != 0;
+}
+
+// Every trail on the game object takes its transform's position (main thread, before the bounds).
+void TakePositionsOnGameObject(GameObject& go)
+{
+    for (size_t c = 0; c < go.GetComponentCount(); ++c)
+        if (TrailRenderer* trail = dynamic_pptr_cast<TrailRenderer>(&go.GetComponentAtIndex(c)))
+            trail->UpdateFromTransform();
+}
+
+// The batch's data: first the trails whose transforms moved take their positions, so that the
+// bounds computed from the same changes cover the new points.
+RendererUpdateData* MakeTrailBatchData(CullingScene& scene, MemLabelIdentifier label)
+{
+    for (TrailRenderer* trail = s_FirstInScene; trail != nullptr; trail = trail->GetNextInScene())
+        if (TransformInTrailSystem(*trail, true))
+            trail->UpdateFromTransform();
+    return MakeDefaultRendererBatchData(scene, label);
+}
+
+// One renderer's data: a watched transform takes its position first, as in the batch.
+RendererUpdateData* MakeTrailSingleData(CullingScene& scene, Renderer& renderer, MemLabelIdentifier label)
+{
+    if (TrailRenderer* trail = dynamic_pptr_cast<TrailRenderer>(&renderer); trail != nullptr && TransformInTrailSystem(*trail, false))
+        TakePositionsOnGameObject(trail->GetGameObject());
+    return MakeDefaultRendererSingleData(scene, renderer, label);
 }
 
 // Clips animate the width multiplier.
@@ -285,8 +315,6 @@ void TrailRenderer::UpdateFromTransform()
         m_BoxMin = trailrenderer_detail::Min3(m_BoxMin, Vector3f(p.x, p.y, p.z));
         m_BoxMax = trailrenderer_detail::Max3(m_BoxMax, Vector3f(p.x, p.y, p.z));
     }
-    // The bounds follow the points even when the transform itself did not move.
-    GetRendererKindUpdateTable().MarkTransformDirty(*this);
 }
 
 void TrailRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
@@ -478,14 +506,16 @@ void TrailRenderer::InitializeClass()
     prepare.job = &PrepareNodesJob;
     SetRenderNodePrepareCallbacks(kRendererTrail, prepare);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Register(&PrepareGeometry);
-    GetRendererKindUpdateTable().SetPreCullHook(kRendererTrail, &trailrenderer_detail::TakePositions);
+    GetRendererKindUpdateTable().RegisterKind(kRendererTrail, &UpdateRendererTransforms, &trailrenderer_detail::MakeTrailBatchData,
+                                              &trailrenderer_detail::MakeTrailSingleData, &ReleaseDefaultRendererData);
     AddAnimationBindingRegistration(&trailrenderer_detail::RegisterWidthBinding);
 }
 
 void TrailRenderer::CleanupClass()
 {
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Unregister(&PrepareGeometry);
-    GetRendererKindUpdateTable().SetPreCullHook(kRendererTrail, nullptr);
+    GetRendererKindUpdateTable().RegisterKind(kRendererTrail, &UpdateRendererTransforms, &MakeDefaultRendererBatchData, &MakeDefaultRendererSingleData,
+                                              &ReleaseDefaultRendererData);
     RemoveAnimationBindingRegistration(&trailrenderer_detail::RegisterWidthBinding);
     ReleaseSinglePropertyBinding(trailrenderer_detail::s_WidthBinding, trailrenderer_detail::kWidthBindingType);
 }

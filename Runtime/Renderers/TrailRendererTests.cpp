@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -269,4 +270,31 @@ TEST(LineParametersOldData, WidthsAndColoursOfOldDataBecomeTheCurveAndTheGradien
     EXPECT_EQ(g.GetColorTime(1), 16384);
     EXPECT_EQ(g.GetAlphaTime(4), 65535);
     parameters->Release();
+}
+
+// The trail's points come from the renderer update itself: the frame's batch update records the
+// moved trails' positions, and bounds read between frames first take the position the transform
+// has now, so expired points no longer count and the new one does.
+TEST_F(TrailRendererTest, TheRendererUpdateRecordsMovedTrailsBeforeTheirBoundsAreComputed)
+{
+    TrailRenderer* moved = MakeTrail(Vector3f(0, 0, 0));
+    TrailRenderer* still = MakeTrail(Vector3f(0, 7, 0));
+    ASSERT_TRUE(GetRendererScene().Contains(*moved));
+    moved->SetTime(1.0f);
+    UpdateRendererSceneTransforms();
+    moved->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(5, 0, 0));
+    UpdateRendererSceneTransforms();
+    EXPECT_EQ(Points(*moved), (std::vector<Vector3f>{ Vector3f(0, 0, 0), Vector3f(5, 0, 0) }));
+    EXPECT_EQ(Points(*still), (std::vector<Vector3f>{ Vector3f(0, 7, 0) }));
+    AABB box = moved->GetWorldBounds();
+    EXPECT_EQ(box.m_Center, Vector3f(2.5f, 0, 0));
+    EXPECT_EQ(box.m_Extent, Vector3f(3, 0.5f, 0.5f));
+
+    // Both points are older than the lifetime when the object moves on to (6, 0, 0).
+    Advance(2.0);
+    moved->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(6, 0, 0));
+    box = moved->GetWorldBounds();
+    EXPECT_EQ(Points(*moved), (std::vector<Vector3f>{ Vector3f(6, 0, 0) }));
+    EXPECT_EQ(box.m_Center, Vector3f(6, 0, 0));
+    EXPECT_EQ(box.m_Extent, Vector3f(0.5f, 0.5f, 0.5f));
 }
