@@ -18,6 +18,15 @@ void AssetUserList::PushBack(AssetUserListNode& node)
     head.prev = &node;
 }
 
+void AssetUserList::PushFront(AssetUserListNode& node)
+{
+    node.RemoveFromList();
+    node.prev = &head;
+    node.next = head.next;
+    head.next->prev = &node;
+    head.next = &node;
+}
+
 namespace assetuser_detail
 {
 // Keeps a walk's place: linked right after the user being told, so a user that leaves the

@@ -36,6 +36,8 @@ struct AssetUserList
     bool IsEmpty() const { return head.next == &head; }
     // Appends the node (taking it out of any list first).
     void PushBack(AssetUserListNode& node);
+    // Puts the node first (taking it out of any list first).
+    void PushFront(AssetUserListNode& node);
 };
 
 enum AssetNotification : int32_t

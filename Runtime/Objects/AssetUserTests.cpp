@@ -46,6 +46,7 @@ TEST(AssetUserList, UsersLeavingWhileTheyAreToldDoNotStrandTheWalk)
         { "b makes a leave", [](Node* n, AssetUserList&) { n[0].node.RemoveFromList(); }, { "a", "b", "c" } },
         { "b empties the list", [](Node*, AssetUserList& list) { NotifyAndClearAssetUsers(list, kAssetChanged); }, { "a", "b" } },
         { "b moves to the end", [](Node* n, AssetUserList& list) { list.PushBack(n[1].node); }, { "a", "b", "c", "b" } },
+        { "b moves to the front", [](Node* n, AssetUserList& list) { list.PushFront(n[1].node); }, { "a", "b", "c" } },
     };
     for (const Case& c : kCases)
     {

@@ -48,41 +48,29 @@ const char* CheckBillboardGeometry(const SharedBillboardData& data)
 }
 
 BillboardAsset::BillboardAsset(MemLabelIdentifier label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_Data(SharedBillboardData::Create(label)), m_Users(this, label)
+    : NamedObject(label, mode), m_Data(SharedBillboardData::Create(label))
 {
     ResetToDefaults();
 }
 
 BillboardAsset::~BillboardAsset()
 {
+    // Empty after CleanupBeforeDestroy; an asset freed without it must not leave users linked to it.
+    NotifyAndClearAssetUsers(m_Users, kAssetDeleted);
     if (m_Data != nullptr)
         m_Data->Release();
 }
 
 void BillboardAsset::CleanupBeforeDestroy()
 {
-    // Users forget the asset; the list ends empty.
-    while (m_Users.Count() != 0)
-    {
-        const UserListEntry& entry = m_Users.GetEntry(m_Users.Count() - 1);
-        ObjectUserLink* link = static_cast<ObjectUserLink*>(entry.other);
-        Object* owner = link->GetOwner();
-        link->Unlink();
-        if (BillboardRenderer* renderer = dynamic_pptr_cast<BillboardRenderer>(owner))
-            renderer->OnAssetDeleted();
-    }
+    NotifyAndClearAssetUsers(m_Users, kAssetDeleted);
     NamedObject::CleanupBeforeDestroy();
 }
 
 void BillboardAsset::AwakeAfterLoad(int32_t awakeMode)
 {
     NamedObject::AwakeAfterLoad(awakeMode);
-    for (size_t i = m_Users.Count(); i-- > 0;)
-    {
-        ObjectUserLink* link = static_cast<ObjectUserLink*>(m_Users.GetEntry(i).other);
-        if (BillboardRenderer* renderer = dynamic_pptr_cast<BillboardRenderer>(link->GetOwner()))
-            renderer->OnAssetChanged();
-    }
+    NotifyAssetUsers(m_Users, kAssetChanged);
 }
 
 void BillboardAsset::ResetToDefaults()

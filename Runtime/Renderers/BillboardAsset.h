@@ -8,8 +8,8 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Vector.h"
+#include "Runtime/Objects/AssetUser.h"
 #include "Runtime/Objects/Component.h"
-#include "Runtime/Objects/ObjectUserList.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
 class Material;
@@ -79,14 +79,14 @@ public:
     void SetMaterialID(int32_t id) { m_Material.SetInstanceID(id); }
 
     // The renderers that draw the asset (their links).
-    ObjectUserList& GetUsers() { return m_Users; }
+    AssetUserList& GetUsers() { return m_Users; }
 
 private:
     void DropInvalidGeometry();
 
     SharedBillboardData* m_Data;
     PPtr<Material> m_Material;
-    ObjectUserList m_Users;
+    AssetUserList m_Users;
 };
 
 void RegisterBillboardClasses();

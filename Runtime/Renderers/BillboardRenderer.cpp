@@ -192,18 +192,23 @@ void DrawBatches(GfxDevice& device, BillboardInstances& shared, const dynamic_ar
 
 // ---- The component -----------------------------------------------------------------------------
 
-BillboardRenderer::BillboardRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer(label, mode, kRendererBillboard), m_AssetUser(this)
+BillboardRenderer::BillboardRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer(label, mode, kRendererBillboard)
 {
+    m_AssetUser.user = this;
     // No shadows, no probes unless the data say otherwise.
     m_RendererData.node.flags &= ~(kRendererShadowCastingMask | kRendererReceiveShadows | kRendererReflectionProbeMask | kRendererLightProbeMask);
     UpdateLocalBounds();
 }
 
-BillboardRenderer::~BillboardRenderer() = default;
+BillboardRenderer::~BillboardRenderer()
+{
+    // Normally gone in CleanupBeforeDestroy; never leave the asset a link to freed memory.
+    m_AssetUser.RemoveFromList();
+}
 
 void BillboardRenderer::CleanupBeforeDestroy()
 {
-    m_AssetUser.Unlink();
+    m_AssetUser.RemoveFromList();
     m_CachedAsset = nullptr;
     Renderer::CleanupBeforeDestroy();
 }
@@ -227,9 +232,9 @@ void BillboardRenderer::RefreshAsset()
         return;
     m_CachedAsset = asset;
     UpdateLocalBounds();
-    m_AssetUser.Unlink();
+    m_AssetUser.RemoveFromList();
     if (asset != nullptr)
-        asset->GetUsers().AddUser(m_AssetUser);
+        asset->GetUsers().PushFront(m_AssetUser);
 }
 
 void BillboardRenderer::OnAssetDeleted()

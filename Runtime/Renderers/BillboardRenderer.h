@@ -12,7 +12,6 @@
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Objects/ObjectUserList.h"
 #include "Runtime/Renderers/BillboardAsset.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
@@ -23,7 +22,7 @@
 
 class ShaderPropertySheet;
 
-class BillboardRenderer : public Renderer
+class BillboardRenderer : public Renderer, public AssetUser
 {
     ORVEX_DECLARE_OBJECT_CLASS(BillboardRenderer, Renderer)
 public:
@@ -54,8 +53,8 @@ public:
     // Resolves m_Billboard; a new asset moves the user link and the local bounds.
     void RefreshAsset();
     // The asset told its users it changed or is going away.
-    void OnAssetChanged() { UpdateLocalBounds(); }
-    void OnAssetDeleted();
+    void OnAssetChanged() override { UpdateLocalBounds(); }
+    void OnAssetDeleted() override;
     void UpdateLocalBounds();
     // Scale, yaw, world matrix (scale and translation only) and bounds from the transform.
     void UpdateTransformState(int32_t frame);
@@ -75,7 +74,7 @@ protected:
 
 private:
     PPtr<BillboardAsset> m_Billboard;
-    ObjectUserLink m_AssetUser;
+    AssetUserListNode m_AssetUser;
     BillboardAsset* m_CachedAsset = nullptr;
     float m_Params[4] = { 1, 1, 0, 0 }; // scale x, scale y, yaw, wind value
 };

@@ -308,15 +308,24 @@ TEST_F(BillboardTest, TheCameraParamsScopeRestoresTheCameraViewOnlyWhenItSetAnot
 TEST_F(BillboardTest, DeletingTheAssetLeavesTheRendererWithoutSlotsOrNodes)
 {
     BillboardAsset* asset = MakeAsset();
-    BillboardRenderer* r = MakeRenderer(asset);
-    EXPECT_EQ(r->GetMaterialCount(), 1);
+    BillboardRenderer* renderers[] = { MakeRenderer(asset), MakeRenderer(asset) };
+    for (BillboardRenderer* r : renderers)
+        EXPECT_EQ(r->GetMaterialCount(), 1);
     DestroyObjectHighLevel(asset, true);
-    EXPECT_EQ(r->GetCachedAsset(), nullptr);
-    EXPECT_EQ(r->GetMaterialCount(), 0);
     RenderNodeQueue queue(kMemDefault);
-    BaseRenderer* list[] = { r };
-    queue.AddVisibleRenderers(list, nullptr, 1);
+    for (BillboardRenderer* r : renderers)
+    {
+        EXPECT_EQ(r->GetCachedAsset(), nullptr);
+        EXPECT_EQ(r->GetMaterialCount(), 0);
+        BaseRenderer* list[] = { r };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+    }
     EXPECT_EQ(queue.GetNodeCount(), 0u);
+    // Neither still hangs on the freed asset: taking a new one and going away is safe.
+    BillboardAsset* next = MakeAsset();
+    renderers[0]->SetBillboard(next);
+    EXPECT_EQ(renderers[0]->GetCachedAsset(), next);
+    DestroyObjectHighLevel(renderers[1]->GetGameObjectPtr(), true);
 }
 
 class BillboardBatchJobs : public BillboardTest, public ::testing::WithParamInterface<bool>
