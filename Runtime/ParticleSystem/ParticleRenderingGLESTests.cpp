@@ -97,6 +97,9 @@ TEST_F(ParticleRenderingGLES, TwoSystemsDrawTheirQuadsInOneCall)
         ParticleSystem* white = Make(Vector3f(0.5f, 0, -0.5f), 0.5f, kWhite);
         const int w = 32, h = 16;
         ExpectVioletAndWhiteQuads(Draw(w, h, { violet->GetRenderer(), white->GetRenderer() }), w, h);
+        // The updater keeps the jobs' fence until the next update waits on it: that wait comes
+        // before this job queue goes, not from the systems' destruction after it.
+        GetParticleSystemUpdater()->WaitRenderJobs();
     }
 }
 
