@@ -121,6 +121,36 @@ void Free(SeatView* seat)
 
 // The failures of replies among the captured lines (the runtime's exceptions; the test program's
 // missing sound players and panels are error lines of another kind).
+// A dealer room of table B's kind: two bots acting at once, blinds 50/100, the given buy-ins and
+// pause between hands.
+gameserver::RoomConfig TableBDealerRoom(int64_t minBuyIn, int64_t maxBuyIn, int64_t handPauseMs)
+{
+    gameserver::RoomConfig dealerRoom{ "Dealer B", "tables", 9, "" };
+    dealerRoom.dealer = true;
+    dealerRoom.olderTable = gameserver::OlderTable::B;
+    dealerRoom.table.bots = 2;
+    dealerRoom.table.smallBlind = 50;
+    dealerRoom.table.bigBlind = 100;
+    dealerRoom.table.minBuyIn = minBuyIn;
+    dealerRoom.table.maxBuyIn = maxBuyIn;
+    dealerRoom.table.botDelayMs = 0;
+    dealerRoom.table.handPauseMs = handPauseMs;
+    dealerRoom.table.seed = 3;
+    return dealerRoom;
+}
+
+// The joined room's settings as the lobby's row gives them to table B.
+void SetTableBRoomSettings(const std::string& name, double secondLow, int32_t count)
+{
+    auto room = std::make_shared<RoomSettings>();
+    room->Name = name;
+    room->FirstLow = 50;
+    room->FirstHigh = 100;
+    room->SecondLow = secondLow;
+    room->Count = count;
+    NetworkEvents::GetInstance()->Settings = room;
+}
+
 std::vector<std::string> Failures(const LogCapture& log)
 {
     std::vector<std::string> failures;
@@ -717,28 +747,12 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
 {
     GameScope scope;
     scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
-    gameserver::RoomConfig dealerRoom{ "Dealer B", "tables", 9, "" };
-    dealerRoom.dealer = true;
-    dealerRoom.olderTable = gameserver::OlderTable::B;
-    dealerRoom.table.bots = 2;
-    dealerRoom.table.smallBlind = 50;
-    dealerRoom.table.bigBlind = 100;
-    dealerRoom.table.minBuyIn = 2000;
-    dealerRoom.table.maxBuyIn = 10000;
-    dealerRoom.table.botDelayMs = 0;
-    dealerRoom.table.handPauseMs = 2500;
-    dealerRoom.table.seed = 3;
+    const gameserver::RoomConfig dealerRoom = TableBDealerRoom(2000, 10000, 2500);
     ServedSession f(scope, { dealerRoom });
     f.server->SetBalance("alice", 15000);
     ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
     JoinTableRoom(scope, f.session, dealerRoom.name);
-    auto room = std::make_shared<RoomSettings>();
-    room->Name = dealerRoom.name;
-    room->FirstLow = 50;
-    room->FirstHigh = 100;
-    room->SecondLow = 2000;
-    room->Count = 6;
-    NetworkEvents::GetInstance()->Settings = room;
+    SetTableBRoomSettings(dealerRoom.name, 2000, 6);
     ScriptRef<api::GameObject> root = scope.MakeObject("Table1 Screen");
     root->SetActive(false);
     TableControllerB* b = BuildTableBScreen(root.Get(), root.Get());
@@ -860,29 +874,14 @@ TEST(TableServedHands, TableBsTopUpButtonBringsTheChipsChosenInTheBuyInPanel)
     texts->LoadText("key,a\ntablebuyin_balance,Balance: {0}\ntablebuyin_maximum,Maximum: {0}\n");
     Localization::CurrentTable = texts;
     Localization::CurrentLanguage = 0;
-    gameserver::RoomConfig dealerRoom{ "Dealer B", "tables", 9, "" };
-    dealerRoom.dealer = true;
-    dealerRoom.olderTable = gameserver::OlderTable::B;
-    dealerRoom.table.bots = 2;
-    dealerRoom.table.smallBlind = 50;
-    dealerRoom.table.bigBlind = 100;
-    dealerRoom.table.minBuyIn = 1000;
-    dealerRoom.table.maxBuyIn = 7000;
-    dealerRoom.table.botDelayMs = 0;
     // No hand starts while the test runs, so the seat is never in one.
-    dealerRoom.table.handPauseMs = 600000;
-    dealerRoom.table.seed = 3;
+    const gameserver::RoomConfig dealerRoom = TableBDealerRoom(1000, 7000, 600000);
     ServedSession f(scope, { dealerRoom });
     // She sits with all she has, then her balance is refilled.
     f.server->SetBalance("alice", 3000);
     ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
     JoinTableRoom(scope, f.session, dealerRoom.name);
-    auto room = std::make_shared<RoomSettings>();
-    room->Name = dealerRoom.name;
-    room->FirstLow = 50;
-    room->FirstHigh = 100;
-    room->SecondLow = 10000;
-    NetworkEvents::GetInstance()->Settings = room;
+    SetTableBRoomSettings(dealerRoom.name, 10000, 0);
     ScriptRef<api::GameObject> root = scope.MakeObject("Table1 Screen");
     root->SetActive(false);
     TableControllerB* b = BuildTableBScreen(root.Get(), root.Get());
