@@ -14,6 +14,7 @@
 #include "Game/Tables/Shared/PotView.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Tables/Shared/SeatView.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -139,8 +140,9 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     // Which board cards were dealt last (0 flop, 1 turn card, 2 river, 3 all restored from a
     // table-state reply); the card-flip effect reads it.
     static inline int32_t BoardStage = 0;
-    // Set when the player asked to leave the table; his own stand-up then returns to the lobby.
-    static inline bool LeavePending = false;
+    // Set when the player asked to leave the table (the tables' room dialog raises it before its
+    // command); his own stand-up then returns to the lobby. One flag with the other card tables'.
+    static inline bool& LeavePending = GlobalSettings::leaveAfterStandUp;
     // While false in this table's scene, a board card that flips in place stays face down.
     static inline bool BoardGate = false;
 

@@ -19,6 +19,8 @@
 #include "Game/Tables/OlderClient/CardNames.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Tables/OlderClient/TableControllerA2Parts.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -372,6 +374,20 @@ TEST(TableControllerA2, PlayersTakeAndLeaveSeats)
         EXPECT_EQ(f.table->localSeatIndex, -1);
         EXPECT_EQ(local->GetAmount(), 200.0 + 400.0);
         EXPECT_FALSE(f.Occupied(1));
+    }
+    {
+        SCOPED_TRACE("a leave asked through the room dialog ends at the own stand-up in the loading scene");
+        A2Fixture f;
+        ScriptRef<RoomDialog> dialog = tablescenekit::RoomExitDialog(f.scope.MakeObject("Canvas").Get(), Kit::Place{ 1.0f, 1.0f, -40.0f, -8.0f, 34.0f, 34.0f });
+        f.Reply(Seated("me", 1, 400.0));
+        f.table->localSeatIndex = 1;
+        NetworkEvents::GetInstance()->Leaving = false;
+        dialog->SendAndReturn();
+        f.Reply(StoodUp("me"));
+        EXPECT_TRUE(NetworkEvents::GetInstance()->Leaving);
+        EXPECT_EQ(NetworkEvents::GetInstance()->Reserved2, -1);
+        EXPECT_FALSE(TableControllerA2::LeavePending);
+        NetworkEvents::GetInstance()->Leaving = false;
     }
     {
         SCOPED_TRACE("with three registered and the local player unseated, a remote leave schedules the delayed call");
