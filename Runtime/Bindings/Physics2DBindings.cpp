@@ -10,6 +10,7 @@
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
@@ -75,7 +76,7 @@ ScriptArray* GetRayIntersectionAll(const ScriptRay* ray, float distance, int32_t
 {
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
     Physics2DGetRayIntersection(ray->origin, ray->direction, distance, layerMask, hits);
-    ScriptClass* hitClass = FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "RaycastHit2D");
+    ScriptClass* hitClass = GetPhysics2DScriptingClasses().raycastHit2D;
     if (hitClass == nullptr)
         return nullptr;
     ScriptRef<ScriptArray> array = NewScriptingArray(hitClass, hits.size());

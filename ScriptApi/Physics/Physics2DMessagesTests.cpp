@@ -7,8 +7,11 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DScripting.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <cmath>
@@ -244,4 +247,50 @@ TEST(ScriptApiPhysics2D, AnInterpolatedBodyMovesEveryFrameBetweenTheFixedSteps)
     EXPECT_GE(smoothMoves, frames - 1);
     EXPECT_LE(plainMoves, frames / 2) << "one fixed step every few frames";
     EXPECT_GT(plainMoves, 0);
+}
+
+// The engine finds Physics2D's ray queries by name once per script domain and drops them with
+// the domain; the methods it found answer as script code's own calls do.
+TEST(ScriptApiPhysics2D, TheEngineFindsTheRayQueriesByNameOncePerDomain)
+{
+    ApiScope host;
+    physics2dtestscene::Physics2DTestScene scene;
+    GameObject* crateObject = scene.Make("Crate", Vector3f(3.0f, 0.0f, 2.0f));
+    auto* crate = scene.Add<BoxCollider2D>(crateObject);
+
+    // A domain going and the next one set up.
+    GetPhysics2DScriptingClasses();
+    GetScriptingClassCallbackLists().clear.Invoke();
+    GetScriptingClassCallbackLists().build.Invoke();
+    const Physics2DScriptingClasses& classes = GetPhysics2DScriptingClasses();
+    ASSERT_NE(nullptr, classes.raycast);
+    ASSERT_NE(nullptr, classes.getRayIntersectionAll);
+    EXPECT_EQ(api::ScriptClassOf<api::Collision2D>(), classes.collision2D);
+
+    ASSERT_EQ(4u, classes.raycast->params.size()) << "origin, direction, distance, layer mask";
+    api::Vector2 origin(0, 0), direction(1, 0);
+    ScriptMethodCall raycast(classes.raycast);
+    raycast.AddStructPointer(&origin);
+    raycast.AddStructPointer(&direction);
+    raycast.AddFloat(10.0f);
+    raycast.AddInt(-1);
+    ScriptRef<ScriptObject> boxed = raycast.Invoke();
+    ASSERT_TRUE(boxed);
+    const auto* hit = static_cast<const api::RaycastHit2D*>(ScriptObjectUnbox(boxed.Get()));
+    EXPECT_EQ(Managed(crate), static_cast<ScriptObject*>(hit->get_collider()));
+    EXPECT_NEAR(2.5f, hit->get_point().x, 1e-4f) << "the crate's near side";
+
+    ASSERT_EQ(3u, classes.getRayIntersectionAll->params.size()) << "ray, distance, layer mask";
+    api::Ray ray(api::Vector3(3.0f, 0.0f, -10.0f), api::Vector3(0.0f, 0.0f, 1.0f));
+    ScriptMethodCall intersect(classes.getRayIntersectionAll);
+    intersect.AddStructPointer(&ray);
+    intersect.AddFloat(100.0f);
+    intersect.AddInt(-1);
+    ScriptRef<ScriptObject> result = intersect.Invoke();
+    ASSERT_TRUE(result);
+    auto* hits = static_cast<ScriptArray*>(result.Get());
+    ASSERT_EQ(1u, ScriptArrayLength(hits));
+    const auto* crossing = GetScriptingArrayElementPtr<api::RaycastHit2D>(hits, 0);
+    EXPECT_EQ(Managed(crate), static_cast<ScriptObject*>(crossing->get_collider()));
+    EXPECT_NEAR(0.12f, crossing->get_fraction(), 1e-5f) << "the crate's plane z = 2, 12 along a ray of 100";
 }
