@@ -416,6 +416,9 @@ void CrowdManager::SetAgentFilter(CrowdHandle handle, uint32_t areaMask, int32_t
     {
         m_CheckedMeshVersion = 0;
         filter.agentTypeID = agentTypeID;
+        // The areas given with the new type hold as well: the corridor is found anew below with
+        // them, instead of walking areas the owner took away until its next change.
+        filter.includeFlags = areaMask;
         Vector3f nearest = agent.position;
         const PolygonRef ref = m_Query ? FindNearest(*m_Query, agent, filter, agent.position, nearest) : 0;
         ResetCorridor(agent, ref, ref ? nearest : agent.position);

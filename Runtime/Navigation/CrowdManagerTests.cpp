@@ -545,6 +545,30 @@ TEST(CrowdUpdate, AnAgentResetWhileQueuedStillGetsItsSearch)
     EXPECT_TRUE(agent.corridorFlags & kCorridorPartial);
 }
 
+TEST(CrowdUpdate, AreasTakenFromAnAgentAreNotWalkedAlsoWhenItsTypeChangesWithThem)
+{
+    // Three quads along z = 5, the middle one of flags 2; the agent's filter then leaves flags 2
+    // out, with its own agent type or with a new one (-1: any surface).
+    struct Case
+    {
+        const char* name;
+        int32_t agentType;
+    };
+    for (const Case k : { Case{ "areas alone", 0 }, Case{ "areas with a new type", -1 } })
+    {
+        SCOPED_TRACE(k.name);
+        TileDesc strip = MakeGridTile(0, 0, kTileWidth, 3, 0.0f, false, [](int, int cz) { return cz == 1; });
+        strip.polygons[1].flags = 2;
+        CrowdFixture c(strip);
+        const CrowdHandle h = c.crowd.AddAgent(Vector3f(1, 0, 5), 0xFFFFFFFFu, 0, Params());
+        c.crowd.SetAgentFilter(h, ~2u, k.agentType);
+        EXPECT_EQ(~2u, c.crowd.GetAgentFilter(h)->includeFlags);
+        ASSERT_TRUE(c.crowd.RequestMoveTarget(h, Vector3f(9, 0, 5)));
+        c.Run(6.0f);
+        EXPECT_LT(c.crowd.GetAgent(h)->position.x, 10.0f / 3.0f + 0.01f) << "the middle quad stops it";
+    }
+}
+
 TEST(CrowdUpdate, AgentsGoAroundAnObstacleAndEachOther)
 {
     CrowdFixture c;

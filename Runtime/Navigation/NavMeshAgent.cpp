@@ -152,6 +152,7 @@ void NavMeshAgent::AwakeAfterLoad(int32_t awakeMode)
 
 void NavMeshAgent::CheckConsistency()
 {
+    Behaviour::CheckConsistency();
     m_AvoidancePriority = std::clamp(m_AvoidancePriority, 0, 99);
     // Written so that NaN from a file lands on the safe side as well.
     m_Speed = m_Speed >= 0.0f ? std::min(m_Speed, 1e15f) : 0.0f;

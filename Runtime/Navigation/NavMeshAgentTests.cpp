@@ -150,6 +150,21 @@ TEST(NavMeshAgent, SettingsBecomeCrowdParameters)
     EXPECT_EQ(49, p.priority);
 }
 
+TEST(NavMeshAgent, ConsistencyGivesTheAgentBackToTheObjectThatForgotIt)
+{
+    AgentObject a(Vector3f(0, 0, 0));
+    auto& components = a.go->GetComponentContainerInternal();
+    components.erase(components.begin() + a.go->GetComponentIndex(a.agent));
+    ASSERT_EQ(-1, a.go->GetComponentIndex(a.agent));
+    a.agent->m_AvoidancePriority = 120;
+    LogCapture log;
+    a.agent->CheckConsistency();
+    EXPECT_EQ(1u, log.Count("CheckConsistency: GameObject does not reference component NavMeshAgent. Fixing."));
+    EXPECT_NE(-1, a.go->GetComponentIndex(a.agent));
+    EXPECT_EQ(a.agent, a.go->QueryComponent<NavMeshAgent>());
+    EXPECT_EQ(99, a.agent->m_AvoidancePriority) << "the agent's own checks follow";
+}
+
 TEST(NavMeshAgent, WithoutAMeshTheAgentStaysOutOfTheCrowd)
 {
     ASSERT_EQ(nullptr, ProcessNavMeshManager().GetNavMesh());

@@ -16,6 +16,12 @@ void NavMeshBuildOperation::FreeBuildData()
     if (m_Build == nullptr)
         return;
     CompleteJobFence(m_Build->fence);
+    for (NavMeshBuildSourceResult& result : m_Build->sourceResults)
+        if (result.shared != nullptr)
+        {
+            result.shared->Release(kMemAI);
+            result.shared = nullptr;
+        }
     ORVEX_DELETE(m_Build, kMemAI);
     m_Build = nullptr;
 }

@@ -10,20 +10,29 @@
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/Threads/JobTypes.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
 
 #include <atomic>
 
 class JobQueue;
 class NavMeshManager;
 
+// What the build gathered for one tile: the builder's shared object (allocated under the
+// navigation label), one reference of which the build data holds until it is freed.
+struct NavMeshBuildSourceResult
+{
+    ThreadSharedObject* shared = nullptr;
+};
+
 // What a build produced: the settings it used, the tiles it removes and the ones it brings.
 struct NavMeshBuildData
 {
-    NavMeshBuildData() : removedTiles(kMemAI), newTiles(kMemAI) {}
+    NavMeshBuildData() : removedTiles(kMemAI), newTiles(kMemAI), sourceResults(kMemAI) {}
     NavMeshBuildSettings settings;
     JobFence fence;
     dynamic_array<int32_t> removedTiles;
     dynamic_array<NavMeshTileData> newTiles;
+    dynamic_array<NavMeshBuildSourceResult> sourceResults;
     std::atomic<bool> cancel{ false };
 };
 

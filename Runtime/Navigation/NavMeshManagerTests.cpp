@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace navtest;
 
 TEST(NavMeshManager, ScenesSharingOneDataShareOneSurface)
@@ -203,4 +205,38 @@ TEST(NavMeshBuildManager, PurgedDataCancelsItsBuildsWhichCompleteWithoutIntegrat
     EXPECT_EQ(0.5f, data.data->m_NavMeshBuildSettings.agentRadius);
     EXPECT_EQ(nullptr, operation->GetBuild());
     operation->Release();
+}
+
+TEST(NavMeshBuildManager, FreedBuildsLetGoOfTheSourcesTheirTilesShare)
+{
+    // A build completed, one cancelled by a purge of its data, and one still in the list when
+    // the manager goes: each lets go of the reference its build data holds.
+    enum End
+    {
+        kCompleted,
+        kPurged,
+        kManagerGone,
+    };
+    for (const End end : { kCompleted, kPurged, kManagerGone })
+    {
+        SCOPED_TRACE(int(end));
+        DataFixture data(3);
+        std::unique_ptr<NavMeshManager> manager = std::make_unique<NavMeshManager>();
+        manager->LoadData(data.data);
+        int completions = 0;
+        ThreadSharedObject* shared = ORVEX_NEW(ThreadSharedObject, kMemAI)();
+        shared->Retain(); // the test's own, to look at the count afterwards
+        NavMeshBuildOperation* operation = navbuild_tests::FinishedBuild(data.data, &completions);
+        operation->GetBuild()->sourceResults.push_back(NavMeshBuildSourceResult{ shared });
+        manager->GetBuildManager()->AddOperation(operation);
+        if (end == kPurged)
+            manager->PurgeData(data.data);
+        if (end == kManagerGone)
+            manager.reset();
+        else
+            manager->GetBuildManager()->Update();
+        EXPECT_EQ(1, shared->GetRefCount());
+        EXPECT_EQ(end == kManagerGone ? 0 : 1, completions);
+        shared->Release(kMemAI);
+    }
 }
