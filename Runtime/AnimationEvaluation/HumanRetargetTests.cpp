@@ -14,12 +14,6 @@ namespace vudarav::humanretargettests
 using namespace animtest;
 using namespace human;
 
-void ExpectNear3(const float4& actual, const float4& expected, float tolerance = 1e-5f)
-{
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "lane " << i;
-}
-
 void ExpectSameRotation(const float4& actual, const float4& expected)
 {
     EXPECT_NEAR(std::fabs(dot(actual, expected)), 1.0f, 1e-5f) << actual.x << " " << actual.y << " " << actual.z << " " << actual.w;
@@ -103,7 +97,9 @@ TEST(HumanBodyFrame, TheCentreOfMassWeighsEachBonesSegmentCentre)
         for (const auto& [bone, mass] : c.masses)
             body.human->m_HumanBoneMass[bone] = mass;
         const xform x = ComputeBodyX(*body.human, *body.global);
-        ExpectNear3(x.t, c.expected(body));
+        const float4 expected = c.expected(body);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(x.t[i], expected[i], 1e-5f) << "lane " << i;
         EXPECT_EQ(x.s, float4(1, 1, 1, 1));
     }
 }
