@@ -2,6 +2,7 @@
 #include "Runtime/AnimationEvaluation/HumanIK.h"
 
 #include "Runtime/AnimationEvaluation/HumanRetarget.h"
+#include "Runtime/AnimationEvaluation/MuscleSpace.h"
 #include "Runtime/AnimationEvaluation/Testing/AnimationTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,52 @@ TEST(HumanIK, TheHeadTurnsToTheLookAtTargetWithinTheClamp)
         SkeletonPoseComputeGlobal(*posed.rig.humanSkeleton, *posed.local, *posed.global);
         const float4 after = -rotate(posed.global->m_X[head].q, float4(0.0f, 1.0f, 0.0f, 0.0f));
         EXPECT_NEAR(std::acos(std::clamp(dot3(after, look), -1.0f, 1.0f)) * 57.29578f, c.turnedDegrees, 0.05f);
+    }
+}
+
+// A forearm (with axes) and its hand under a turned root: the forearm keeps the given share of
+// its twist about its own axis, its bone axis stays put, and the hand keeps its rotation
+// relative to the forearm's parent, so the twist taken from the forearm lands on the hand.
+TEST(HumanIK, TwistMovesFromTheForearmToTheHandByTheFraction)
+{
+    const float twist = 0.8f;
+    const float4 swing(0.0f, 0.0f, std::sin(0.2f), std::cos(0.2f));
+    const float4 twisted = qmul(swing, float4(std::sin(twist * 0.5f), 0.0f, 0.0f, std::cos(twist * 0.5f)));
+    for (float fraction : { 1.0f, 0.5f, 0.0f })
+    {
+        SCOPED_TRACE(::testing::Message() << "fraction " << fraction);
+        memory::ChainedAllocator allocator(1 << 14);
+        Skeleton* skeleton = MakeSkeleton({ { -1, 1, -1 }, { 0, 2, 0 }, { 1, 3, -1 } }, 1, allocator);
+        SkeletonPose* local = CreateSkeletonPose(*skeleton, allocator);
+        SkeletonPose* global = CreateSkeletonPose(*skeleton, allocator);
+        local->m_X[0].q = normalize(float4(0.3f, 0.1f, -0.2f, 0.9f));
+        local->m_X[1].q = twisted;
+        local->m_X[2].t = float4(0.3f, 0.0f, 0.0f, 0.0f);
+        local->m_X[2].q = normalize(float4(0.0f, 0.2f, 0.1f, 0.97f));
+        Human* human = New<Human>(allocator);
+        human->m_Skeleton.Set(skeleton);
+        human->m_SkeletonPose.Set(local);
+        for (int32_t& node : human->m_HumanBoneIndex)
+            node = -1;
+        human->m_HumanBoneIndex[human::kLeftLowerArm] = 1;
+        human->m_HumanBoneIndex[human::kLeftHand] = 2;
+        human->m_ForeArmTwist = fraction;
+
+        const float twistBefore = GetMuscleValues(*skeleton, *local, 1).x;
+        const float4 axisBefore = rotate(local->m_X[1].q, float4(1.0f, 0.0f, 0.0f, 0.0f));
+        const float4 handBefore = qmul(local->m_X[1].q, local->m_X[2].q);
+        DistributeTwist(*human, *local, *global);
+
+        EXPECT_NEAR(GetMuscleValues(*skeleton, *local, 1).x, fraction * twistBefore, 1e-3f);
+        const float4 axisAfter = rotate(local->m_X[1].q, float4(1.0f, 0.0f, 0.0f, 0.0f));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(axisAfter[i], axisBefore[i], 1e-4f) << "bone axis lane " << i;
+        const float4 handAfter = qmul(local->m_X[1].q, local->m_X[2].q);
+        EXPECT_NEAR(std::fabs(dot(handAfter, handBefore)), 1.0f, 1e-5f) << "the hand keeps its rotation";
+        if (fraction < 1.0f)
+        {
+            EXPECT_LT(std::fabs(dot(local->m_X[2].q, normalize(float4(0.0f, 0.2f, 0.1f, 0.97f)))), 0.9999f) << "the hand took the twist";
+        }
     }
 }
 

@@ -364,14 +364,14 @@ SearchResult SearchTransitions(Context& c, const StateTimes& currentTimes)
         listCount = running != nullptr ? SearchOrder(running->m_InterruptionSource, lists) : 0;
         if (running != nullptr && running->m_OrderedInterruption)
         {
-            // The running transition's own list: any-state, or the list of its source state.
-            int own = -1;
+            // The running transition's own list: any-state, the current state's, or else the
+            // next state's list, the only other one a transition is taken from (its source
+            // is then the state that was next when it interrupted, no longer m_NextStateIndex).
+            ListKind own = kNextList;
             if (IsInAnyStateTransition(memory))
                 own = kAnyStateList;
             else if (memory.m_TransitionSourceStateIndex == memory.m_CurrentStateIndex)
                 own = kCurrentList;
-            else if (memory.m_TransitionSourceStateIndex == memory.m_NextStateIndex)
-                own = kNextList;
             for (int position = 0; position < listCount; ++position)
                 if (lists[position] == own)
                     orderedLimit = position;

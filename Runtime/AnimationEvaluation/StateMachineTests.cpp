@@ -478,4 +478,32 @@ TEST_F(StateMachineTest, AnyStateTransitionsInterruptARunningTransition)
     RunFrames(uninterrupted, {{0.1f, SetFlag(true), 0, true, 1},
                               {0.1f, [](StateMachineHarness& h) { h.Values().m_BoolValues[1] = true; }, 0, true, 1}});
 }
+// A transition taken from the next state's list while another ran searches, with ordered
+// interruption, no list after that one: here the current state's list, whose transition
+// would pass, is not searched.
+TEST_F(StateMachineTest, AnInterruptionFromTheNextStatesListSearchesNoListAfterItsOwn)
+{
+    MachineDesc machine = ThreeStates();
+    TransitionDesc first = To(1, {If(kFlag)});
+    first.duration = 10.0f;
+    first.fixed = true;
+    first.interruption = kFromDestination;
+    machine.states[0].transitions = {first};
+    TransitionDesc second = To(2, {If(kFlag)});
+    second.duration = 10.0f;
+    second.fixed = true;
+    second.interruption = kDestinationThenSource;
+    machine.states[1].transitions = {second};
+    StateMachineHarness& harness = Run(machine);
+    RunFrames(harness, {{0.1f, SetFlag(true), 0, true, 1}, {0.1f, nullptr, 0, true, 2}});
+    EXPECT_EQ(harness.MachineMemory().m_TransitionSourceStateIndex, 1);
+    RunFrames(harness, {{0.1f, nullptr, 0, true, 2}, {0.1f, nullptr, 0, true, 2}});
+    EXPECT_EQ(harness.MachineMemory().m_TransitionSourceStateIndex, 1);
+
+    // Unordered, the current state's list is searched after the next state's and interrupts.
+    MachineDesc unordered = machine;
+    unordered.states[1].transitions[0].ordered = false;
+    RunFrames(Run(unordered), {{0.1f, SetFlag(true), 0, true, 1}, {0.1f, nullptr, 0, true, 2}, {0.1f, nullptr, 0, true, 1}});
+}
+
 } // namespace vudarav::statemachinetests
