@@ -1,5 +1,6 @@
 #include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/AnimationModuleInterface.h"
 #include "Runtime/Objects/RuntimeTypeInfo.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
@@ -240,7 +241,7 @@ void InitializeParticleSystemPropertyBinding()
     if (animation == nullptr)
         return;
     if (s_Binding == nullptr)
-        s_Binding = new ParticleSystemPropertyBinding();
+        s_Binding = ORVEX_NEW(ParticleSystemPropertyBinding, kMemParticles)();
     animation->RegisterCustomBinding(ParticleSystem::GetTypeStatic(), ParticleSystemPropertyBinding::kBindingType, s_Binding);
 }
 
@@ -252,6 +253,6 @@ void CleanupParticleSystemPropertyBinding()
         return;
     if (VudaravAnimation* animation = GetVudaravAnimation())
         animation->UnregisterCustomBinding(ParticleSystemPropertyBinding::kBindingType);
-    delete s_Binding;
+    ORVEX_DELETE(s_Binding, kMemParticles);
     s_Binding = nullptr;
 }

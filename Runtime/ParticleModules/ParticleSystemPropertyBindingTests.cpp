@@ -1,7 +1,9 @@
 // The module settings' animation binding: identifiers, the kinds' write rules, the burst count
 // kept within its slots, the main settings, and unknown names.
 #include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/RuntimeTypeInfo.h"
+#include "Runtime/Objects/Testing/RecordingAnimation.h"
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +161,22 @@ TEST(ParticleSystemPropertyBinding, CurveKindsAndBoundIdentifiers)
     EXPECT_EQ(binding.GetFloatValue(bound), 0.0f);
     binding.SetFloatValue(bound, 0.0f);
     EXPECT_TRUE(system.GetModules().clampVelocity.enabled) << "an unknown identifier writes nothing";
+}
+
+// The binding the particle module hands the animation module lives for the process under the
+// particle system's memory label, where the memory reports count it.
+TEST(ParticleSystemPropertyBinding, TheRegisteredBindingLivesUnderTheParticleLabel)
+{
+    CleanupParticleSystemPropertyBinding(); // whatever the module's start made
+    RecordingAnimation animation;
+    VudaravAnimation* previous = GetVudaravAnimation();
+    SetVudaravAnimation(&animation);
+    InitializeParticleSystemPropertyBinding();
+    ASSERT_EQ(animation.bindings.count(ParticleSystemPropertyBinding::kBindingType), 1u);
+    MemoryManager& memory = GetMemoryManager();
+    EXPECT_EQ(memory.GetAllocatorContainingPtr(animation.bindings[ParticleSystemPropertyBinding::kBindingType]), memory.GetAllocator(kMemParticles));
+    CleanupParticleSystemPropertyBinding();
+    EXPECT_EQ(animation.bindings.count(ParticleSystemPropertyBinding::kBindingType), 0u);
+    SetVudaravAnimation(previous);
+    InitializeParticleSystemPropertyBinding();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Objects/Testing/RecordingAnimation.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -22,13 +23,6 @@
 
 namespace rendereranim_tests
 {
-struct RecordingAnimation : VudaravAnimation
-{
-    std::map<int32_t, IAnimationBinding*> bindings;
-    void RegisterCustomBinding(const RuntimeTypeInfo*, int32_t type, IAnimationBinding* binding) override { bindings[type] = binding; }
-    void UnregisterCustomBinding(int32_t type) override { bindings.erase(type); }
-};
-
 // Records the emission colours handed to the realtime GI.
 struct RecordingGIRuntime : IEnlighten
 {

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Testing/RecordingAnimation.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -17,13 +18,6 @@
 
 namespace blendshapebindingtests_detail
 {
-struct RecordingAnimation : VudaravAnimation
-{
-    std::map<int32_t, IAnimationBinding*> bindings;
-    void RegisterCustomBinding(const RuntimeTypeInfo*, int32_t type, IAnimationBinding* binding) override { bindings[type] = binding; }
-    void UnregisterCustomBinding(int32_t type) override { bindings.erase(type); }
-};
-
 class BlendShapeBindingTest : public ::testing::Test
 {
 protected:
