@@ -585,7 +585,7 @@ TEST(TriggerModule, WithoutShapesOnlyThoseThatWereInsideLeave)
         trigger.PrepareUpdate(f.job);
         EXPECT_EQ(trigger.GetColliderCount(), 0);
         // Particle 1 was inside at the last test.
-        f.storage.SetTriggerBits(c.exit != TriggerModule::kIgnore);
+        f.storage.SetTriggerMaskEnabled(c.exit != TriggerModule::kIgnore);
         if (f.storage.HasTriggerBits())
             f.storage.triggerBits.Set(1, true);
         trigger.Update(f.job, f.storage, 0, 0.02f);

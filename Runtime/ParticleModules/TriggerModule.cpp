@@ -110,7 +110,7 @@ void TriggerModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, siz
         return;
     const bool keepMask = enter == kCallback || exit == kKill || exit == kCallback;
     if (keepMask != storage.HasTriggerBits())
-        storage.SetTriggerBits(keepMask);
+        storage.SetTriggerMaskEnabled(keepMask);
 
     if (colliderCount == 0 && collider2DCount == 0)
     {

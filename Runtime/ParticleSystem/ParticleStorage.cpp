@@ -255,7 +255,7 @@ void ParticleStorage::SetLightBits(bool on)
         lightBits.Resize(GetPaddedCount(), false);
 }
 
-void ParticleStorage::SetTriggerBits(bool on)
+void ParticleStorage::SetTriggerMaskEnabled(bool on)
 {
     if (on == m_HasTriggerBits)
         return;

@@ -120,7 +120,7 @@ public:
     void SetAxisOfRotation(bool on);
     void SetEmitterVelocity(bool on);
     void SetLightBits(bool on);
-    void SetTriggerBits(bool on);
+    void SetTriggerMaskEnabled(bool on);
     void SetTrails(bool on);
     void SetCustomData(int stream, bool on);
     int GetEmitAccumulatorCount() const { return m_EmitAccumulatorCount; }
