@@ -537,6 +537,7 @@ void RegisterGUIStyleClasses(ScriptImage* image)
     EnsureScriptField(style, "m_Ptr", ScriptType{ kScriptTypeI, c.intPtr }, kScriptFieldPrivate, 16);
     EnsureScriptMethod<&GUIStyle::Construct>(style, ".ctor", 0);
     EnsureScriptMethod<&GUIStyle::InternalOnAfterDeserialize>(style, "InternalOnAfterDeserialize", 0);
+    EnsureScriptMethod<&GUIStyle::ToString>(style, "ToString", 0);
     style->finalizer = &FinalizeStyle;
 }
 } // namespace OrvexEngine

@@ -1,9 +1,11 @@
 // The script-side GUI style: screen sizes from a content size (padding rounded up, fixed sizes
 // replacing it), state and offset views handed out once while held and writing into the style,
 // copies independent of their source, the shared empty style, the skin's style table with its
-// warning and error style, and the cursor's blink by the current skin's settings.
+// warning and error style, the cursor's blink by the current skin's settings, and the text forms
+// scripts print for a style and for a text asset.
 #include "ScriptApi/Imgui/GUIStyle.h"
 
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Imgui/GUISkin.h"
 #include "ScriptApi/Input/RectTransform.h"
@@ -158,4 +160,31 @@ TEST(ScriptApiGUIStyle, TheCursorBlinksByTheSkinsFlashSpeed)
         EXPECT_EQ(c.visible ? cursor : hidden, api::GUIStyle::CursorColorNow());
     }
     api::GUISkin::ResetCurrent();
+}
+
+TEST(ScriptApiGUIStyle, AStyleAndATextAssetPrintAsTheirNameAndTheirText)
+{
+    ApiScope scope;
+    ScriptRef<api::GUIStyle> style = api::GUIStyle::New();
+    style->set_name(Text("seatLabel").Get());
+    ::TextAsset* asset = Object::Produce<::TextAsset>();
+    asset->SetText(core::string("dealer button"));
+    ScriptRef<ScriptObject> assetHandle(GetOrCreateScriptingWrapper(asset));
+    struct Case
+    {
+        const char* what;
+        ScriptObject* object;
+        const char* printed;
+    };
+    const Case cases[] = {
+        { "style", style.Get(), "GUIStyle 'seatLabel'" },
+        { "text asset", assetHandle.Get(), "dealer button" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // What Debug.Log or a string concatenation makes of the object.
+        EXPECT_EQ(c.printed, Utf8(ScriptObjectToString(c.object)));
+    }
+    Object::DestroyAndFree(asset);
 }
