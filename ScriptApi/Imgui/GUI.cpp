@@ -549,7 +549,7 @@ void GUI::DesktopTextFieldEvents(Rect position, int32_t id, GUIContent* content,
             if (GUIUtility::get_keyboardControl() != id)
                 RequireStyle(style)->Draw(position, content, id, false);
             else
-                editor->DrawCursor(content->m_Text.Get());
+                editor->DrawWithCursor(content->m_Text.Get());
             break;
         default: break;
     }

@@ -137,7 +137,7 @@ void TextFieldEditor::UpdateScrollOffsetIfNeeded(Event* event)
         UpdateScrollOffset();
 }
 
-void TextFieldEditor::DrawCursor(ScriptString* newText)
+void TextFieldEditor::DrawWithCursor(ScriptString* newText)
 {
     if (!style || !content)
         ScriptRaiseNullReference();
