@@ -63,7 +63,7 @@ int32_t GUIUtility::GetControlID(int32_t hint, FocusType focus, Rect position)
                        int32_t(int32_t, int32_t, Rect*))(hint, int32_t(focus), &position);
 }
 
-void GUIUtility::RequireOnGUI()
+void GUIUtility::CheckOnGUI()
 {
     if (Internal_GetGUIDepth() <= 0)
         RaiseScriptException(ScriptGetCorlibClasses().argumentException, "You can only call GUI functions from inside OnGUI.");

@@ -53,7 +53,7 @@ struct GUIUtility
     static int32_t GetControlID(int32_t hint, FocusType focus, Rect position);
 
     // Raises ArgumentException unless GUI code is running (GUI depth above 0).
-    static void RequireOnGUI();
+    static void CheckOnGUI();
     static int32_t Internal_GetGUIDepth();
     static float get_pixelsPerPoint();
     static ScriptRef<GUISkin> GetDefaultSkin();
