@@ -394,7 +394,7 @@ void GUI::TextFieldCore(Rect position, int32_t id, GUIContent* content, bool mul
         ScriptRaiseNullReference();
     if (maxLength >= 0 && content->m_Text && content->m_Text->m_Length > maxLength)
         SetContentText(content, ContentText(content).substr(0, size_t(maxLength)));
-    ScriptRef<TextFieldEditor> editor = GUIUtility::GetStateObjectOf<TextFieldEditor>(id);
+    ScriptRef<TextFieldEditor> editor = GUIStateObjects::GetStateObjectOf<TextFieldEditor>(id);
     editor->set_text(content->m_Text.Get());
     editor->SaveBackup();
     editor->set_position(position);
@@ -445,7 +445,7 @@ void GUI::TouchTextFieldEvents(Rect position, int32_t id, GUIContent* content, b
                 GUIUtility::set_hotControl(id);
                 const int32_t hot = get_hotTextField();
                 if (hot != -1 && hot != id)
-                    if (ScriptRef<ScriptObject> other = GUIUtility::QueryStateObject(ScriptClassGetTypeObject(ScriptClassOf<TextFieldEditor>()), hot))
+                    if (ScriptRef<ScriptObject> other = GUIStateObjects::QueryStateObject(ScriptClassGetTypeObject(ScriptClassOf<TextFieldEditor>()), hot))
                         static_cast<TextFieldEditor*>(other.Get())->touchKeyboard = nullptr;
                 set_hotTextField(id);
                 if (GUIUtility::get_keyboardControl() != id)
@@ -593,7 +593,7 @@ Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRec
 {
     GUIUtility::CheckOnGUI();
     const int32_t id = GUIUtility::GetControlID(GetControlKindHash(GUIControlKind::ScrollView), FocusType::Passive);
-    ScriptRef<ScrollViewState> state = GUIUtility::GetStateObjectOf<ScrollViewState>(id);
+    ScriptRef<ScrollViewState> state = GUIStateObjects::GetStateObjectOf<ScrollViewState>(id);
     if (state->apply)
     {
         scrollPosition = state->scrollPosition;

@@ -231,7 +231,7 @@ void SliderHandler::BeginDrag(float value)
     state->isDragging = true;
 }
 
-ScriptRef<SliderState> SliderHandler::State() const { return GUIUtility::GetStateObjectOf<SliderState>(id); }
+ScriptRef<SliderState> SliderHandler::State() const { return GUIStateObjects::GetStateObjectOf<SliderState>(id); }
 
 void RegisterSliderClasses(ScriptImage* image)
 {

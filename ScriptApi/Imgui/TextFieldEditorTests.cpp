@@ -241,7 +241,7 @@ TEST(ScriptApiTextFieldEditor, AFieldCutsItsContentToTheMaximumLength)
     EXPECT_EQ("abcde", shown);
     guitest::GUIPass pass(state, api::EventType::Layout);
     const int32_t id = api::GUIUtility::GetControlID(0, api::FocusType::Keyboard, position); // replays the field's ID
-    ScriptRef<ScriptObject> found = api::GUIUtility::QueryStateObject(ScriptClassGetTypeObject(api::ScriptClassOf<api::TextFieldEditor>()), id);
+    ScriptRef<ScriptObject> found = api::GUIStateObjects::QueryStateObject(ScriptClassGetTypeObject(api::ScriptClassOf<api::TextFieldEditor>()), id);
     ASSERT_TRUE(found);
     EXPECT_EQ("abcde", Utf8(static_cast<api::TextFieldEditor*>(found.Get())->get_text()));
 }
@@ -257,7 +257,7 @@ TEST(ScriptApiTextFieldEditor, ADoubleClickSelectsTheWordUnderThePointer)
     scope.Frame();
     const int32_t id = api::GUIUtility::get_keyboardControl();
     ASSERT_NE(0, id) << "the press gave the field keyboard focus";
-    ScriptRef<ScriptObject> found = api::GUIUtility::QueryStateObject(ScriptClassGetTypeObject(api::ScriptClassOf<api::TextFieldEditor>()), id);
+    ScriptRef<ScriptObject> found = api::GUIStateObjects::QueryStateObject(ScriptClassGetTypeObject(api::ScriptClassOf<api::TextFieldEditor>()), id);
     ASSERT_TRUE(found);
     auto* editor = static_cast<api::TextFieldEditor*>(found.Get());
     EXPECT_EQ(0, std::min(editor->get_cursorIndex(), editor->get_selectIndex()));
