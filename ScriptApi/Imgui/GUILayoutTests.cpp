@@ -2,7 +2,8 @@
 // their children and place them (interpolation between the limits, stretch shares, spacing,
 // whole units with ties to even), a behaviour's laid-out rectangles come back in the events after
 // the layout event, a used event gets the placeholder, a scroll view leaves room for its bar,
-// and a wheel over a scroll view scrolls it from the next pass on.
+// a wheel over a scroll view scrolls it from the next pass on, and a word-wrapped entry measures
+// only the limits it was not given.
 #include "ScriptApi/Imgui/GUILayoutUtility.h"
 
 #include "Runtime/Testing/LogCapture.h"
@@ -33,6 +34,14 @@ struct EntryShape
     float minWidth, maxWidth, minHeight, maxHeight;
     int32_t stretchWidth;
 };
+
+// The style's measures of any content: 12 to 80 wide, 40 high.
+void MeasuredMinMaxWidth(void*, ScriptObject*, float* minWidth, float* maxWidth)
+{
+    *minWidth = 12.0f;
+    *maxWidth = 80.0f;
+}
+float MeasuredHeight(void*, ScriptObject*, float) { return 40.0f; }
 
 std::shared_ptr<api::GUILayoutEntry> MakeEntry(const EntryShape& shape)
 {
@@ -229,5 +238,39 @@ TEST(ScriptApiGUILayout, AWheelOverAScrollViewScrollsItTwentyPointsANotchFromThe
         GetGUIEventQueue().Push(wheel);
         scope.Frame();
         EXPECT_EQ(c.repainted, repaints.back());
+    }
+}
+
+TEST(ScriptApiGUILayout, AWordWrappedEntryMeasuresOnlyTheLimitsNotGivenIt)
+{
+    ApiScope scope;
+    FakeNative("OrvexEngine.GUIStyle::Internal_CalcMinMaxWidth", &MeasuredMinMaxWidth);
+    FakeNative("OrvexEngine.GUIStyle::Internal_CalcHeight", &MeasuredHeight);
+    struct Case
+    {
+        const char* name;
+        float minWidth, maxWidth, forcedMinHeight, forcedMaxHeight;
+        float minWidthAfter, maxWidthAfter, minHeightAfter, maxHeightAfter;
+    };
+    const Case cases[] = {
+        { "nothing given", 0.0f, 0.0f, 0.0f, 0.0f, 12.0f, 80.0f, 40.0f, 40.0f },
+        { "a minimum width and a forced minimum height", 30.0f, 0.0f, 18.0f, 0.0f, 30.0f, 80.0f, 18.0f, 40.0f },
+        { "both widths and both heights given", 30.0f, 50.0f, 18.0f, 60.0f, 30.0f, 50.0f, 0.0f, 0.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        api::GUIWordWrapEntry entry(api::GUIStyle::New().Get(), api::GUIContent::New().Get(), nullptr);
+        entry.minWidth = c.minWidth;
+        entry.maxWidth = c.maxWidth;
+        entry.forcedMinHeight = c.forcedMinHeight;
+        entry.forcedMaxHeight = c.forcedMaxHeight;
+        entry.CalcWidth();
+        entry.rect.m_Width = 50.0f;
+        entry.CalcHeight();
+        EXPECT_EQ(c.minWidthAfter, entry.minWidth);
+        EXPECT_EQ(c.maxWidthAfter, entry.maxWidth);
+        EXPECT_EQ(c.minHeightAfter, entry.minHeight); // both forced: the pass leaves the heights alone
+        EXPECT_EQ(c.maxHeightAfter, entry.maxHeight);
     }
 }
