@@ -290,6 +290,7 @@ void RegisterApplicationClasses(ScriptImage* image)
     EnsureScriptField(request, "m_RequestPath", ScriptTypeOf(c.string), kScriptFieldPrivate, 24);
     EnsureScriptField(request, "m_Type", ScriptTypeOf(c.type), kScriptFieldPrivate, 32);
     RegisterStaticScriptClassOf<Resources>(image, "OrvexEngine", "Resources");
-    RegisterScriptClassOf<TextAsset>(image, "OrvexEngine", "TextAsset", ScriptClassOf<Object>());
+    ScriptClass* textAsset = RegisterScriptClassOf<TextAsset>(image, "OrvexEngine", "TextAsset", ScriptClassOf<Object>());
+    EnsureScriptMethod<&TextAsset::ToString>(textAsset, "ToString", 0);
 }
 } // namespace OrvexEngine

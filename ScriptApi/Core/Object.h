@@ -160,6 +160,8 @@ struct TextAsset : Object
 {
     // The asset's text, up to its first NUL.
     ScriptRef<ScriptString> get_text();
+    // The text form scripts print or concatenate: the asset's text.
+    ScriptRef<ScriptString> ToString() { return get_text(); }
 };
 
 struct AsyncOperation;

@@ -161,7 +161,7 @@ void GUI::set_nextScrollStepTime(DateTime value) { GetGUIStatics().nextScrollSte
 
 ScriptRef<GUISkin> GUI::get_skin()
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     if (!Object::op_Implicit(GetGUIStatics().currentSkin.ref.Get()))
         ApplySkin(nullptr);
     return GetGUIStatics().currentSkin.ref;
@@ -169,7 +169,7 @@ ScriptRef<GUISkin> GUI::get_skin()
 
 void GUI::set_skin(GUISkin* value)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     ApplySkin(value);
 }
 
@@ -199,13 +199,13 @@ void GUI::SetNowSource(NowSource source) { s_NowSource = source; }
 
 void GUI::Label(Rect position, ScriptString* text)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     Label(position, GUIContent::Temp(text), get_skin()->get_label().Get());
 }
 
 void GUI::Label(Rect position, GUIContent* content, GUIStyle* style)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     DoLabel(position, content, RequireStyle(style)->m_Ptr);
 }
 
@@ -217,7 +217,7 @@ void GUI::DoLabel(Rect position, GUIContent* content, void* style)
 
 void GUI::Box(Rect position, GUIContent* content, GUIStyle* style)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     const int32_t id = GUIUtility::GetControlID(GetControlKindHash(GUIControlKind::Box), FocusType::Passive);
     if (CurrentGUIEvent()->get_type() == EventType::Repaint)
         RequireStyle(style)->Draw(position, content, id);
@@ -225,13 +225,13 @@ void GUI::Box(Rect position, GUIContent* content, GUIStyle* style)
 
 bool GUI::Button(Rect position, ScriptString* text)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     return Button(position, GUIContent::Temp(text), get_skin()->get_button().Get());
 }
 
 bool GUI::Button(Rect position, GUIContent* content, GUIStyle* style)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     return DoButton(position, content, RequireStyle(style)->m_Ptr);
 }
 
@@ -243,7 +243,7 @@ bool GUI::DoButton(Rect position, GUIContent* content, void* style)
 
 bool GUI::RepeatButton(Rect position, GUIContent* content, GUIStyle* style, FocusType focus)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     const int32_t id = GUIUtility::GetControlID(GetControlKindHash(GUIControlKind::RepeatButton), focus, position);
     ScriptRef<Event> current = CurrentGUIEvent();
     const bool inside = position.Contains(current->get_mousePosition());
@@ -275,7 +275,7 @@ bool GUI::RepeatButton(Rect position, GUIContent* content, GUIStyle* style, Focu
 
 float GUI::Slider(Rect position, float value, float size, float start, float end, GUIStyle* slider, GUIStyle* thumb, bool horiz, int32_t id)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     if (id == 0)
         id = GUIUtility::GetControlID(GetControlKindHash(GUIControlKind::Slider), FocusType::Passive, position);
     SliderHandler handler(position, value, size, start, end, slider, thumb, horiz, id);
@@ -297,7 +297,7 @@ float GUI::VerticalScrollbar(Rect position, float value, float size, float topVa
 float GUI::Scrollbar(Rect position, float value, float size, float leftValue, float rightValue, GUIStyle* slider, GUIStyle* thumb, GUIStyle* leftButton,
                      GUIStyle* rightButton, bool horiz)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     const int32_t id = GUIUtility::GetControlID(GetControlKindHash(GUIControlKind::Slider), FocusType::Passive, position);
     RequireStyle(leftButton);
     RequireStyle(rightButton);
@@ -356,7 +356,7 @@ bool GUI::ScrollbarStepButton(int32_t scrollbarControlID, Rect position, GUIStyl
 
 ScriptRef<ScriptString> GUI::TextField(Rect position, ScriptString* text, int32_t maxLength, GUIStyle* style)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     const int32_t id = GUIUtility::GetControlID(0, FocusType::Keyboard, position);
     GUIContent* content = GUIContent::Temp(text);
     TextFieldCore(position, id, content, false, maxLength, style);
@@ -365,7 +365,7 @@ ScriptRef<ScriptString> GUI::TextField(Rect position, ScriptString* text, int32_
 
 ScriptRef<ScriptString> GUI::PasswordField(Rect position, ScriptString* password, char16_t maskChar, int32_t maxLength, GUIStyle* style)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     const int32_t id = GUIUtility::GetControlID(0, FocusType::Keyboard, position);
     ScriptRef<ScriptString> shown = PasswordMask(password, maskChar);
     GUIContent* content = GUIContent::Temp(shown.Get());
@@ -389,12 +389,12 @@ ScriptRef<ScriptString> GUI::PasswordMask(ScriptString* password, char16_t maskC
 void GUI::TextFieldCore(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength, GUIStyle* style, ScriptString* secureText,
                         char16_t maskChar)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     if (content == nullptr)
         ScriptRaiseNullReference();
     if (maxLength >= 0 && content->m_Text && content->m_Text->m_Length > maxLength)
         SetContentText(content, ContentText(content).substr(0, size_t(maxLength)));
-    ScriptRef<TextFieldEditor> editor = GUIUtility::GetStateObjectOf<TextFieldEditor>(id);
+    ScriptRef<TextFieldEditor> editor = GUIStateObjects::GetStateObjectOf<TextFieldEditor>(id);
     editor->set_text(content->m_Text.Get());
     editor->SaveBackup();
     editor->set_position(position);
@@ -445,7 +445,7 @@ void GUI::TouchTextFieldEvents(Rect position, int32_t id, GUIContent* content, b
                 GUIUtility::set_hotControl(id);
                 const int32_t hot = get_hotTextField();
                 if (hot != -1 && hot != id)
-                    if (ScriptRef<ScriptObject> other = GUIUtility::QueryStateObject(ScriptClassGetTypeObject(ScriptClassOf<TextFieldEditor>()), hot))
+                    if (ScriptRef<ScriptObject> other = GUIStateObjects::QueryStateObject(ScriptClassGetTypeObject(ScriptClassOf<TextFieldEditor>()), hot))
                         static_cast<TextFieldEditor*>(other.Get())->touchKeyboard = nullptr;
                 set_hotTextField(id);
                 if (GUIUtility::get_keyboardControl() != id)
@@ -549,7 +549,7 @@ void GUI::DesktopTextFieldEvents(Rect position, int32_t id, GUIContent* content,
             if (GUIUtility::get_keyboardControl() != id)
                 RequireStyle(style)->Draw(position, content, id, false);
             else
-                editor->DrawCursor(content->m_Text.Get());
+                editor->DrawWithCursor(content->m_Text.Get());
             break;
         default: break;
     }
@@ -569,7 +569,7 @@ void GUI::DesktopTextFieldEvents(Rect position, int32_t id, GUIContent* content,
 
 void GUI::BeginGroup(Rect position, GUIContent* content, GUIStyle* style)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     const int32_t id = GUIUtility::GetControlID(GetControlKindHash(GUIControlKind::BeginGroup), FocusType::Passive);
     if (!IsNoneArgument(content) || !IsNoneArgument(style))
     {
@@ -584,16 +584,16 @@ void GUI::BeginGroup(Rect position, GUIContent* content, GUIStyle* style)
 
 void GUI::EndGroup()
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     GUIClip::Pop();
 }
 
 Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal, bool alwaysShowVertical,
                              GUIStyle* horizontalScrollbar, GUIStyle* verticalScrollbar, GUIStyle* background)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     const int32_t id = GUIUtility::GetControlID(GetControlKindHash(GUIControlKind::ScrollView), FocusType::Passive);
-    ScriptRef<ScrollViewState> state = GUIUtility::GetStateObjectOf<ScrollViewState>(id);
+    ScriptRef<ScrollViewState> state = GUIStateObjects::GetStateObjectOf<ScrollViewState>(id);
     if (state->apply)
     {
         scrollPosition = state->scrollPosition;
@@ -675,7 +675,7 @@ Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRec
 
 void GUI::EndScrollView(bool handleScrollWheel)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     ScriptRef<ScriptList> states = get_scrollViewStates();
     const size_t count = ListCount(states.Get());
     if (count == 0)
@@ -699,7 +699,7 @@ void GUI::EndScrollView(bool handleScrollWheel)
 
 Rect GUI::Window(int32_t id, Rect clientRect, WindowFunction* function, GUIContent* title, GUIStyle* style)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     return DoWindow(id, clientRect, function, title, style, get_skin().Get(), true);
 }
 

@@ -69,13 +69,13 @@ void AutoLayoutWindow::DoWindow(int32_t windowID)
 
 Rect GUILayout::Window(int32_t id, Rect screenRect, GUI::WindowFunction* callback, ScriptString* text, const GUILayoutOptions* options)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     return Window(id, screenRect, callback, GUIContent::Temp(text), GUI::get_skin()->get_window().Get(), options);
 }
 
 Rect GUILayout::Window(int32_t id, Rect screenRect, GUI::WindowFunction* callback, GUIContent* content, GUIStyle* style, const GUILayoutOptions* options)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     ScriptRef<AutoLayoutWindow> record = AutoLayoutWindow::New(callback, screenRect, content, options, style);
     ScriptRef<ScriptDelegate> body =
         ScriptDelegateCreate(GUI::WindowFunction::GetScriptClass(), record.Get(), FindOwnMethod(s_AutoLayoutWindowClass, "DoWindow", 1));
@@ -86,7 +86,7 @@ Rect GUILayout::Window(int32_t id, Rect screenRect, GUI::WindowFunction* callbac
 
 void GUILayout::Label(ScriptString* text, const GUILayoutOptions* options)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     GUIContent* content = GUIContent::Temp(text);
     ScriptRef<GUIStyle> style = GUI::get_skin()->get_label();
     GUI::Label(GUILayoutUtility::GetRect(content, style.Get(), options), content, style.Get());
@@ -94,7 +94,7 @@ void GUILayout::Label(ScriptString* text, const GUILayoutOptions* options)
 
 bool GUILayout::Button(ScriptString* text, const GUILayoutOptions* options)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     GUIContent* content = GUIContent::Temp(text);
     ScriptRef<GUIStyle> style = GUI::get_skin()->get_button();
     return GUI::Button(GUILayoutUtility::GetRect(content, style.Get(), options), content, style.Get());
@@ -102,7 +102,7 @@ bool GUILayout::Button(ScriptString* text, const GUILayoutOptions* options)
 
 ScriptRef<ScriptString> GUILayout::TextField(ScriptString* text, int32_t maxLength, const GUILayoutOptions* options)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     const int32_t id = GUIUtility::GetControlID(0, FocusType::Keyboard);
     GUIContent* content = GUIContent::Temp(text);
     const bool focused = GUIUtility::get_keyboardControl() == id;
@@ -124,7 +124,7 @@ ScriptRef<ScriptString> GUILayout::TextField(ScriptString* text, int32_t maxLeng
 
 void GUILayout::Space(float pixels)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     ScriptRef<GUIStyle> space = GUILayoutUtility::get_spaceStyle();
     if (TopLevelIsVertical())
     {
@@ -140,7 +140,7 @@ void GUILayout::Space(float pixels)
 
 void GUILayout::FlexibleSpace()
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     GUILayoutOption option = TopLevelIsVertical() ? ExpandHeight(true) : ExpandWidth(true);
     // Flexible spaces take almost all of the free room shared by stretch weights.
     option.intValue = 10000;
@@ -176,7 +176,7 @@ void GUILayout::BeginArea(Rect screenRect) { BeginArea(screenRect, GUIContent::g
 
 void GUILayout::BeginArea(Rect screenRect, GUIContent* content, GUIStyle* style)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     GUILayoutGroup* g = GUILayoutUtility::BeginLayoutArea(style, GUILayoutGroupType::Group);
     if (AutoLayoutEventType() == EventType::Layout)
     {
@@ -191,7 +191,7 @@ void GUILayout::BeginArea(Rect screenRect, GUIContent* content, GUIStyle* style)
 
 void GUILayout::EndArea()
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     if (AutoLayoutEventType() == EventType::Used)
         return;
     LayoutCache& current = GUILayoutUtility::Current();
@@ -214,7 +214,7 @@ Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, const GUILayoutOption
 Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizontal, bool alwaysShowVertical, GUIStyle* horizontalScrollbar,
                                    GUIStyle* verticalScrollbar, GUIStyle* background, const GUILayoutOptions* options)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     GUILayoutGroup* group = GUILayoutUtility::BeginLayoutGroup(background, nullptr, GUILayoutGroupType::ScrollGroup);
     GUILayoutScrollGroup* g = dynamic_cast<GUILayoutScrollGroup*>(group);
     if (g == nullptr)

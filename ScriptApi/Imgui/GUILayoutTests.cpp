@@ -1,7 +1,9 @@
 // The automatic layout: a size option list sets an entry's limits and weights, groups measure
 // their children and place them (interpolation between the limits, stretch shares, spacing,
 // whole units with ties to even), a behaviour's laid-out rectangles come back in the events after
-// the layout event, a used event gets the placeholder, and a scroll view leaves room for its bar.
+// the layout event, a used event gets the placeholder, a scroll view leaves room for its bar,
+// a wheel over a scroll view scrolls it from the next pass on, and a word-wrapped entry measures
+// only the limits it was not given.
 #include "ScriptApi/Imgui/GUILayoutUtility.h"
 
 #include "Runtime/Testing/LogCapture.h"
@@ -32,6 +34,14 @@ struct EntryShape
     float minWidth, maxWidth, minHeight, maxHeight;
     int32_t stretchWidth;
 };
+
+// The style's measures of any content: 12 to 80 wide, 40 high.
+void MeasuredMinMaxWidth(void*, ScriptObject*, float* minWidth, float* maxWidth)
+{
+    *minWidth = 12.0f;
+    *maxWidth = 80.0f;
+}
+float MeasuredHeight(void*, ScriptObject*, float) { return 40.0f; }
 
 std::shared_ptr<api::GUILayoutEntry> MakeEntry(const EntryShape& shape)
 {
@@ -185,4 +195,82 @@ TEST(ScriptApiGUILayout, AScrollViewTallerThanItsRectangleClipsBesideItsBar)
     scope.Frame();
     ASSERT_EQ(1u, clips.size());
     EXPECT_EQ("(0, 0, 185, 100)", clips[0]) << "the view is narrower than the rectangle, so only the vertical bar shows";
+}
+
+TEST(ScriptApiGUILayout, AWheelOverAScrollViewScrollsItTwentyPointsANotchFromTheNextPassOn)
+{
+    GUIModuleScope scope;
+    LogCapture log; // the empty default skin warns about its scrollbar parts
+    api::Vector2 scroll(0.0f, 0.0f);
+    std::vector<std::string> repaints;
+    scope.AddDrawer([&] {
+        ScriptRef<api::GUIStyle> none = api::GUIStyle::get_none();
+        // As script code keeps it: the position the view hands back is the next pass's.
+        scroll = api::GUI::BeginScrollView(api::Rect(0.0f, 0.0f, 200.0f, 100.0f), scroll, api::Rect(0.0f, 0.0f, 200.0f, 300.0f), false, false, none.Get(),
+                                           none.Get(), none.Get());
+        if (CurrentType() == api::EventType::Repaint)
+        {
+            const GUIClipRecord* top = GetGUIDisplayState(0).GetClipStack().GetTop();
+            repaints.push_back(std::to_string(int(scroll.y)) + " " + std::to_string(int(top->scrollOffset.y)));
+        }
+        api::GUI::EndScrollView(true);
+    });
+    scope.Frame();
+    struct Case
+    {
+        Vector2f mouse;
+        float notches;
+        const char* repainted; // the scroll position and the clip's scroll offset
+    };
+    const Case cases[] = {
+        { Vector2f(50.0f, 50.0f), 1.5f, "30 -30" },
+        { Vector2f(250.0f, 50.0f), 1.0f, "30 -30" }, // beside the view: nothing moves
+        { Vector2f(50.0f, 50.0f), 100.0f, "200 -200" }, // capped where the content's end shows
+        { Vector2f(50.0f, 50.0f), -100.0f, "0 0" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.repainted);
+        GUIEvent wheel(0);
+        wheel.type = kGUIEventScrollWheel;
+        wheel.mousePosition = c.mouse;
+        wheel.delta = Vector2f(0.0f, c.notches);
+        GetGUIEventQueue().Push(wheel);
+        scope.Frame();
+        EXPECT_EQ(c.repainted, repaints.back());
+    }
+}
+
+TEST(ScriptApiGUILayout, AWordWrappedEntryMeasuresOnlyTheLimitsNotGivenIt)
+{
+    ApiScope scope;
+    FakeNative("OrvexEngine.GUIStyle::Internal_CalcMinMaxWidth", &MeasuredMinMaxWidth);
+    FakeNative("OrvexEngine.GUIStyle::Internal_CalcHeight", &MeasuredHeight);
+    struct Case
+    {
+        const char* name;
+        float minWidth, maxWidth, forcedMinHeight, forcedMaxHeight;
+        float minWidthAfter, maxWidthAfter, minHeightAfter, maxHeightAfter;
+    };
+    const Case cases[] = {
+        { "nothing given", 0.0f, 0.0f, 0.0f, 0.0f, 12.0f, 80.0f, 40.0f, 40.0f },
+        { "a minimum width and a forced minimum height", 30.0f, 0.0f, 18.0f, 0.0f, 30.0f, 80.0f, 18.0f, 40.0f },
+        { "both widths and both heights given", 30.0f, 50.0f, 18.0f, 60.0f, 30.0f, 50.0f, 0.0f, 0.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        api::GUIWordWrapEntry entry(api::GUIStyle::New().Get(), api::GUIContent::New().Get(), nullptr);
+        entry.minWidth = c.minWidth;
+        entry.maxWidth = c.maxWidth;
+        entry.forcedMinHeight = c.forcedMinHeight;
+        entry.forcedMaxHeight = c.forcedMaxHeight;
+        entry.CalcWidth();
+        entry.rect.m_Width = 50.0f;
+        entry.CalcHeight();
+        EXPECT_EQ(c.minWidthAfter, entry.minWidth);
+        EXPECT_EQ(c.maxWidthAfter, entry.maxWidth);
+        EXPECT_EQ(c.minHeightAfter, entry.minHeight); // both forced: the pass leaves the heights alone
+        EXPECT_EQ(c.maxHeightAfter, entry.maxHeight);
+    }
 }

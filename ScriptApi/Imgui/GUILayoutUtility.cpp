@@ -237,7 +237,7 @@ GUILayoutGroup* GUILayoutUtility::BeginLayoutArea(GUIStyle* style, GUILayoutGrou
 
 Rect GUILayoutUtility::GetRect(GUIContent* content, GUIStyle* style, const GUILayoutOptions* options)
 {
-    GUIUtility::RequireOnGUI();
+    GUIUtility::CheckOnGUI();
     const EventType type = LayoutEventType();
     if (type == EventType::Used)
         return kLayoutPlaceholder;

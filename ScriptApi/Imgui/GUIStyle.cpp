@@ -401,11 +401,11 @@ void GUIStyle::Internal_Draw2(void* style, Rect position, GUIContent* content, i
                 void(void*, Rect*, ScriptObject*, int32_t, int32_t))(style, &position, content, controlID, on ? 1 : 0);
 }
 
-void GUIStyle::DrawPrefixLabel(Rect position, GUIContent* content, int32_t controlID)
+void GUIStyle::DrawPrefixLabel(Rect position, GUIContent* content, int32_t controlID, bool on)
 {
     ORVEX_ICALL("OrvexEngine.GUIStyle::INTERNAL_CALL_Internal_DrawPrefixLabel(System.IntPtr,OrvexEngine.Rect&,OrvexEngine.GUIContent,System.Int32,"
                 "System.Boolean)",
-                void(void*, Rect*, ScriptObject*, int32_t, int32_t))(NativeStyleOf(this), &position, content, controlID, 0);
+                void(void*, Rect*, ScriptObject*, int32_t, int32_t))(NativeStyleOf(this), &position, content, controlID, on ? 1 : 0);
 }
 
 void GUIStyle::SetMouseTooltip(ScriptString* tooltip, Rect screenRect)
@@ -537,6 +537,7 @@ void RegisterGUIStyleClasses(ScriptImage* image)
     EnsureScriptField(style, "m_Ptr", ScriptType{ kScriptTypeI, c.intPtr }, kScriptFieldPrivate, 16);
     EnsureScriptMethod<&GUIStyle::Construct>(style, ".ctor", 0);
     EnsureScriptMethod<&GUIStyle::InternalOnAfterDeserialize>(style, "InternalOnAfterDeserialize", 0);
+    EnsureScriptMethod<&GUIStyle::ToString>(style, "ToString", 0);
     style->finalizer = &FinalizeStyle;
 }
 } // namespace OrvexEngine

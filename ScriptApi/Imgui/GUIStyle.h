@@ -164,7 +164,7 @@ struct GUIStyle : ScriptObject
     // draws nothing.
     void Draw(Rect position, GUIContent* content, int32_t controlID);
     void Draw(Rect position, GUIContent* content, int32_t controlID, bool on);
-    void DrawPrefixLabel(Rect position, GUIContent* content, int32_t controlID);
+    void DrawPrefixLabel(Rect position, GUIContent* content, int32_t controlID, bool on = false);
     static void SetMouseTooltip(ScriptString* tooltip, Rect screenRect);
     // Only in a repaint event; the transparent colour in the cursor's invisible half.
     void DrawCursor(Rect position, GUIContent* content, int32_t controlID, int32_t character);

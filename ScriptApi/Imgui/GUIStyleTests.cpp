@@ -1,13 +1,18 @@
 // The script-side GUI style: screen sizes from a content size (padding rounded up, fixed sizes
 // replacing it), state and offset views handed out once while held and writing into the style,
 // copies independent of their source, the shared empty style, the skin's style table with its
-// warning and error style, and the cursor's blink by the current skin's settings.
+// warning and error style, the table's slot names and refused custom names, the cursor's blink
+// by the current skin's settings, and the text forms scripts print for a style and a text asset.
 #include "ScriptApi/Imgui/GUIStyle.h"
 
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Imgui/GUISkin.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
+
+#include <string>
+#include <vector>
 
 namespace guistyletests
 {
@@ -158,4 +163,81 @@ TEST(ScriptApiGUIStyle, TheCursorBlinksByTheSkinsFlashSpeed)
         EXPECT_EQ(c.visible ? cursor : hidden, api::GUIStyle::CursorColorNow());
     }
     api::GUISkin::ResetCurrent();
+}
+
+TEST(ScriptApiGUIStyle, AStyleAndATextAssetPrintAsTheirNameAndTheirText)
+{
+    ApiScope scope;
+    ScriptRef<api::GUIStyle> style = api::GUIStyle::New();
+    style->set_name(Text("seatLabel").Get());
+    ::TextAsset* asset = Object::Produce<::TextAsset>();
+    asset->SetText(core::string("dealer button"));
+    ScriptRef<ScriptObject> assetHandle(GetOrCreateScriptingWrapper(asset));
+    struct Case
+    {
+        const char* what;
+        ScriptObject* object;
+        const char* printed;
+    };
+    const Case cases[] = {
+        { "style", style.Get(), "GUIStyle 'seatLabel'" },
+        { "text asset", assetHandle.Get(), "dealer button" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // What Debug.Log or a string concatenation makes of the object.
+        EXPECT_EQ(c.printed, Utf8(ScriptObjectToString(c.object)));
+    }
+    Object::DestroyAndFree(asset);
+}
+
+TEST(ScriptApiGUIStyle, ASkinsTableNamesItsSlotsAfterThemAndRefusesADoubledCustomName)
+{
+    ApiScope scope;
+    ScriptRef<api::GUISkin> skin = api::ScriptableObject::CreateInstance<api::GUISkin>();
+    ASSERT_TRUE(skin);
+    ScriptRef<api::GUIStyle> fancy = api::GUIStyle::New();
+    fancy->set_name(Text("fancy").Get());
+    skin->SetSlot(api::GUISkinSlot::Button, fancy.Get());
+    EXPECT_EQ("button", Utf8(fancy->get_name())) << "a built-in style carries its slot's name";
+    EXPECT_EQ(fancy.Get(), skin->FindStyle(Text("BUTTON").Get()).Get());
+    EXPECT_FALSE(skin->FindStyle(Text("fancy").Get()));
+    ScriptRef<api::GUIStyle> error = api::GUISkin::get_error();
+    EXPECT_TRUE(error->get_stretchHeight());
+    const api::Color red = error->get_normal()->get_textColor();
+    EXPECT_EQ(1.0f, red.r);
+    EXPECT_EQ(0.0f, red.g);
+    EXPECT_EQ(1.0f, red.a);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> custom; // null: an empty entry
+        const char* raised;              // the error's class, or empty
+        size_t styles;                   // in the table afterwards
+        bool chipsFound;
+    };
+    const Case cases[] = {
+        { "empty entries are skipped", { nullptr, "chips", nullptr }, "", 21, true },
+        { "two names differing in case", { "chips", "Chips", "felt" }, "System.ArgumentException", 21, true },
+        { "a custom style named like a slot", { "Label" }, "System.ArgumentException", 20, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptRef<ScriptArray> custom = ScriptArrayNew(api::ScriptClassOf<api::GUIStyle>(), c.custom.size());
+        for (size_t i = 0; i < c.custom.size(); ++i)
+        {
+            if (c.custom[i] == nullptr)
+                continue;
+            ScriptRef<api::GUIStyle> style = api::GUIStyle::New();
+            style->set_name(Text(c.custom[i]).Get());
+            style->Retain(); // the array holds its own reference
+            custom->At<ScriptObject*>(i) = style.Get();
+        }
+        EXPECT_EQ(c.raised, Catch([&] { skin->set_customStyles(custom.Get()); }).className);
+        EXPECT_EQ(c.styles, ScriptArrayLength(skin->GetStyles().Get())) << "the styles added before a clash stay";
+        EXPECT_EQ(c.chipsFound, bool(skin->FindStyle(Text("CHIPS").Get())));
+    }
 }

@@ -63,7 +63,7 @@ int32_t GUIUtility::GetControlID(int32_t hint, FocusType focus, Rect position)
                        int32_t(int32_t, int32_t, Rect*))(hint, int32_t(focus), &position);
 }
 
-void GUIUtility::RequireOnGUI()
+void GUIUtility::CheckOnGUI()
 {
     if (Internal_GetGUIDepth() <= 0)
         RaiseScriptException(ScriptGetCorlibClasses().argumentException, "You can only call GUI functions from inside OnGUI.");
@@ -157,7 +157,7 @@ bool GUIUtility::EndContainerGUIFromException(ScriptException* exception) { retu
 
 bool GUIUtility::ProcessEvent(int32_t, void*) { return false; }
 
-ScriptRef<ScriptObject> GUIUtility::GetStateObject(ScriptTypeObject* type, int32_t controlID)
+ScriptRef<ScriptObject> GUIStateObjects::GetStateObject(ScriptTypeObject* type, int32_t controlID)
 {
     ScriptClass* klass = ClassOfType(type);
     ScriptRef<ScriptObject>& kept = StateObjects()[controlID];
@@ -172,7 +172,7 @@ ScriptRef<ScriptObject> GUIUtility::GetStateObject(ScriptTypeObject* type, int32
     return kept;
 }
 
-ScriptRef<ScriptObject> GUIUtility::QueryStateObject(ScriptTypeObject* type, int32_t controlID)
+ScriptRef<ScriptObject> GUIStateObjects::QueryStateObject(ScriptTypeObject* type, int32_t controlID)
 {
     ScriptClass* klass = ClassOfType(type);
     const auto found = StateObjects().find(controlID);
@@ -196,12 +196,14 @@ void RegisterGUIUtilityClass(ScriptImage* image)
     EnsureScriptMethod<&GUIUtility::set_keyboardControl>(klass, "set_keyboardControl", 1);
     EnsureScriptMethod<&GUIUtility::get_systemCopyBuffer>(klass, "get_systemCopyBuffer", 0);
     EnsureScriptMethod<&GUIUtility::set_systemCopyBuffer>(klass, "set_systemCopyBuffer", 1);
-    EnsureScriptMethod<&GUIUtility::GetStateObject>(klass, "GetStateObject", 2);
-    EnsureScriptMethod<&GUIUtility::QueryStateObject>(klass, "QueryStateObject", 2);
     EnsureScriptMethod<&GUIUtility::BeginGUI>(klass, "BeginGUI", 3);
     EnsureScriptMethod<&GUIUtility::EndGUI>(klass, "EndGUI", 1);
     EnsureScriptMethod<&GUIUtility::EndGUIFromException>(klass, "EndGUIFromException", 1);
     EnsureScriptMethod<&GUIUtility::EndContainerGUIFromException>(klass, "EndContainerGUIFromException", 1);
     EnsureScriptMethod<&GUIUtility::ProcessEvent>(klass, "ProcessEvent", 2);
+
+    ScriptClass* stateObjects = RegisterStaticScriptClassOf<GUIStateObjects>(image, "OrvexEngine", "GUIStateObjects");
+    EnsureScriptMethod<&GUIStateObjects::GetStateObject>(stateObjects, "GetStateObject", 2);
+    EnsureScriptMethod<&GUIStateObjects::QueryStateObject>(stateObjects, "QueryStateObject", 2);
 }
 } // namespace OrvexEngine

@@ -54,27 +54,27 @@ TEST(ScriptApiGUIUtility, AControlsStateObjectIsMadeZeroOnceAndReplacedForAnothe
     ApiScope scope;
     ScriptTypeObject* drag = ScriptClassGetTypeObject(StateClass("DragState"));
     ScriptTypeObject* other = ScriptClassGetTypeObject(StateClass("OtherState"));
-    EXPECT_FALSE(api::GUIUtility::QueryStateObject(drag, 41)) << "nothing before the first request";
+    EXPECT_FALSE(api::GUIStateObjects::QueryStateObject(drag, 41)) << "nothing before the first request";
 
-    ScriptRef<ScriptObject> first = api::GUIUtility::GetStateObject(drag, 41);
+    ScriptRef<ScriptObject> first = api::GUIStateObjects::GetStateObject(drag, 41);
     ASSERT_TRUE(first);
     EXPECT_EQ(0, FieldAt(first.Get(), 16));
     EXPECT_EQ(0, FieldAt(first.Get(), 20));
     *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(first.Get()) + 16) = 5;
-    EXPECT_EQ(first.Get(), api::GUIUtility::GetStateObject(drag, 41).Get()) << "kept for the control";
-    EXPECT_EQ(first.Get(), api::GUIUtility::QueryStateObject(drag, 41).Get());
-    EXPECT_NE(first.Get(), api::GUIUtility::GetStateObject(drag, 42).Get()) << "one object per control";
+    EXPECT_EQ(first.Get(), api::GUIStateObjects::GetStateObject(drag, 41).Get()) << "kept for the control";
+    EXPECT_EQ(first.Get(), api::GUIStateObjects::QueryStateObject(drag, 41).Get());
+    EXPECT_NE(first.Get(), api::GUIStateObjects::GetStateObject(drag, 42).Get()) << "one object per control";
 
-    ScriptRef<ScriptObject> replaced = api::GUIUtility::GetStateObject(other, 41);
+    ScriptRef<ScriptObject> replaced = api::GUIStateObjects::GetStateObject(other, 41);
     ASSERT_TRUE(replaced);
     EXPECT_NE(first.Get(), replaced.Get());
     EXPECT_EQ(0, FieldAt(replaced.Get(), 16));
-    EXPECT_FALSE(api::GUIUtility::QueryStateObject(drag, 41)) << "the control's object is of the other type now";
+    EXPECT_FALSE(api::GUIStateObjects::QueryStateObject(drag, 41)) << "the control's object is of the other type now";
 
     bool raised = false;
     try
     {
-        api::GUIUtility::GetStateObject(nullptr, 41);
+        api::GUIStateObjects::GetStateObject(nullptr, 41);
     }
     catch (const ScriptExceptionError& error)
     {

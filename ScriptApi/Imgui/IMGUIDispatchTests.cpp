@@ -1,8 +1,9 @@
 // The GUI module's per-frame dispatch with script behaviours: used input events leave the queue,
 // a press on empty space clears the keyboard control, the order behaviours and windows see input
-// and repaint, display masks, and the controls table (buttons, the held scrollbar step button,
-// window focus and z-order).
+// and repaint, display masks, the controls table (buttons, the held scrollbar step button,
+// window focus and z-order), and which errors leaving an OnGUI are logged.
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Imgui/GUI.h"
 #include "ScriptApi/Imgui/GUIUtility.h"
 #include "ScriptApi/Imgui/Testing/GUIModuleTestSupport.h"
@@ -280,4 +281,41 @@ TEST(IMGUIDispatch, ClickingAWindowBehindOthersBringsItToTheFrontWithFocus)
     scope.Frame();
     EXPECT_EQ(-1, scope.Slot().windows->focusedWindow) << "a press outside every window clears the focus";
     body = nullptr;
+}
+
+TEST(IMGUIDispatch, TheGUIsExitLeavesAnOnGUIQuietlyEvenThroughInvocationWrappersAndOtherErrorsAreLogged)
+{
+    GUIModuleScope scope;
+    ScriptClass* wrapper = ScriptClassFromName(ScriptGetCorlib(), "System.Reflection", "TargetInvocationException");
+    ASSERT_NE(nullptr, wrapper);
+    const ScriptCorlibClasses& corlib = ScriptGetCorlibClasses();
+    struct Case
+    {
+        const char* name;
+        std::vector<ScriptClass*> wrappers; // outermost first, around the GUI's exit
+        bool exit;                          // false: an ordinary error instead of the exit
+        size_t logged;
+    };
+    const Case cases[] = {
+        { "the exit", {}, true, 0 },
+        { "the exit inside two invocation wrappers", { wrapper, wrapper }, true, 0 },
+        { "the exit inside another error", { corlib.invalidOperationException }, true, 1 },
+        { "an ordinary error", {}, false, 1 },
+    };
+    const Case* row = nullptr;
+    scope.AddDrawer([&row] {
+        ScriptRef<ScriptException> e =
+            row->exit ? api::ExitGUIException::New() : ScriptExceptionNew(ScriptGetCorlibClasses().invalidOperationException, "the table broke", nullptr);
+        for (auto it = row->wrappers.rbegin(); it != row->wrappers.rend(); ++it)
+            e = ScriptExceptionNew(*it, "wrapped", e.Get());
+        ScriptRaise(e);
+    });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        row = &c;
+        LogCapture log;
+        scope.Frame();
+        EXPECT_EQ(c.logged * 2, log.Entries().size()) << "once for the layout pass and once for the repaint";
+    }
 }

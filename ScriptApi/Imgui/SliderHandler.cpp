@@ -88,7 +88,7 @@ float SliderHandler::OnMouseDrag()
 {
     if (GUIUtility::get_hotControl() != id)
         return currentValue;
-    ScriptRef<SliderDragState> state = State();
+    ScriptRef<SliderState> state = State();
     if (!state->isDragging)
         return currentValue;
     GUI::set_changed(true);
@@ -225,18 +225,18 @@ float SliderHandler::ValueAtMouse() const
 
 void SliderHandler::BeginDrag(float value)
 {
-    ScriptRef<SliderDragState> state = State();
+    ScriptRef<SliderState> state = State();
     state->dragStartPos = MouseAlongAxis();
     state->dragStartValue = value;
     state->isDragging = true;
 }
 
-ScriptRef<SliderDragState> SliderHandler::State() const { return GUIUtility::GetStateObjectOf<SliderDragState>(id); }
+ScriptRef<SliderState> SliderHandler::State() const { return GUIStateObjects::GetStateObjectOf<SliderState>(id); }
 
 void RegisterSliderClasses(ScriptImage* image)
 {
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
-    ScriptClass* state = RegisterScriptClassOf<SliderDragState>(image, "OrvexEngine", "SliderState", nullptr);
+    ScriptClass* state = RegisterScriptClassOf<SliderState>(image, "OrvexEngine", "SliderState", nullptr);
     EnsureScriptField(state, "dragStartPos", ScriptTypeOf(c.single), kScriptFieldPublic, 16);
     EnsureScriptField(state, "dragStartValue", ScriptTypeOf(c.single), kScriptFieldPublic, 20);
     EnsureScriptField(state, "isDragging", ScriptTypeOf(c.boolean), kScriptFieldPublic, 24);

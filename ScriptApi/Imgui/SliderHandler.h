@@ -3,7 +3,7 @@
 // when the GUI pages scrollbars, pages by 90 % of the thumb's size: once at the press, again
 // 250 ms later, then every 30 ms while held, stepping on repaint events only, until the button
 // is let go or the thumb reaches the pointer. Made per call; what must last from event to event
-// is in the control's SliderDragState and in GUI's paging side and next step time. Main thread,
+// is in the control's SliderState and in GUI's paging side and next step time. Main thread,
 // inside the GUI pass.
 #pragma once
 
@@ -17,7 +17,7 @@ namespace OrvexEngine
 struct GUIStyle;
 
 // A slider's state between events, one per control (zero at first).
-struct SliderDragState : ScriptObject
+struct SliderState : ScriptObject
 {
     float dragStartPos;   // the pointer along the axis when the drag began
     float dragStartValue;
@@ -62,7 +62,7 @@ struct SliderHandler
     float PageStepValue() const;
     float ValueAtMouse() const;
     void BeginDrag(float value);
-    ScriptRef<SliderDragState> State() const;
+    ScriptRef<SliderState> State() const;
 };
 
 void RegisterSliderClasses(ScriptImage* engineImage);

@@ -69,7 +69,7 @@ public:
     {
         return api::SliderHandler(r, value, size, start, end, slider.Get(), thumb.Get(), horiz, kID);
     }
-    ScriptRef<api::SliderDragState> State() { return api::GUIUtility::GetStateObjectOf<api::SliderDragState>(kID); }
+    ScriptRef<api::SliderState> State() { return api::GUIStateObjects::GetStateObjectOf<api::SliderState>(kID); }
 
     RecordStyleDraws draws;
     BehaviourGUIState state;

@@ -119,7 +119,7 @@ void TextFieldEditor::SelectAll()
 void TextFieldEditor::SelectNone() { set_selectIndex(m_CursorIndex); }
 void TextFieldEditor::SelectToTextStart() { set_cursorIndex(0); }
 
-void TextFieldEditor::OnFocus()
+void TextFieldEditor::FocusGained()
 {
     if (multiline)
         SetBoth(0);
@@ -128,7 +128,7 @@ void TextFieldEditor::OnFocus()
     hasFocus = true;
 }
 
-void TextFieldEditor::OnLostFocus()
+void TextFieldEditor::FocusLost()
 {
     hasFocus = false;
     scrollOffset = Vector2(0.0f, 0.0f);
@@ -138,11 +138,11 @@ void TextFieldEditor::DetectFocusChange()
 {
     const int32_t keyboard = GUIUtility::get_keyboardControl();
     if (hasFocus && controlID != keyboard)
-        OnLostFocus();
+        FocusLost();
     if (hasFocus && controlID == keyboard)
         return;
     if (controlID == keyboard)
-        OnFocus();
+        FocusGained();
 }
 
 void TextFieldEditor::SaveBackup()

@@ -125,8 +125,8 @@ struct TextFieldEditor : ScriptObject
     void SelectNone();
     void SelectToTextStart();
     void DetectFocusChange();
-    void OnFocus();
-    void OnLostFocus();
+    void FocusGained();
+    void FocusLost();
     void SaveBackup();
 
     // Boundary searches on the current text.
@@ -207,7 +207,7 @@ struct TextFieldEditor : ScriptObject
     void SetDragSnap(DragSnap snap) { dragSnap = snap; }
     void UpdateScrollOffset();
     void UpdateScrollOffsetIfNeeded(Event* event);
-    void DrawCursor(ScriptString* newText);
+    void DrawWithCursor(ScriptString* newText);
 
 private:
     int32_t Length() const;

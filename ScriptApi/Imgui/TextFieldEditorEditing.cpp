@@ -35,7 +35,7 @@ constexpr int32_t kStateModifierBit = 32;
 
 std::vector<KeyBinding>* s_KeyMap = nullptr;
 
-void MapEditorKey(std::vector<KeyBinding>& map, const char* descriptor, EditOperation operation)
+void MapKey(std::vector<KeyBinding>& map, const char* descriptor, EditOperation operation)
 {
     ScriptRef<Event> event = Event::KeyboardEvent(descriptor);
     const KeyBinding binding{ int32_t(event->get_rawType()), event->get_modifiers() & ~kStateModifierBit, event->get_keyCode(), operation };
@@ -57,85 +57,85 @@ std::vector<KeyBinding>& EditorKeyMap()
     auto* map = new std::vector<KeyBinding>();
     using Op = EditOperation;
     std::vector<KeyBinding>& m = *map;
-    MapEditorKey(m, "left", Op::MoveLeft);
-    MapEditorKey(m, "right", Op::MoveRight);
-    MapEditorKey(m, "up", Op::MoveUp);
-    MapEditorKey(m, "down", Op::MoveDown);
-    MapEditorKey(m, "#left", Op::SelectLeft);        // K1
-    MapEditorKey(m, "#right", Op::SelectRight);      // K2
-    MapEditorKey(m, "#up", Op::SelectUp);            // K3
-    MapEditorKey(m, "#down", Op::SelectDown);        // K4
-    MapEditorKey(m, "delete", Op::DeleteForward);
-    MapEditorKey(m, "backspace", Op::DeleteBackward);
-    MapEditorKey(m, "#backspace", Op::DeleteBackward); // K5
+    MapKey(m, "left", Op::MoveLeft);
+    MapKey(m, "right", Op::MoveRight);
+    MapKey(m, "up", Op::MoveUp);
+    MapKey(m, "down", Op::MoveDown);
+    MapKey(m, "#left", Op::SelectLeft);        // K1
+    MapKey(m, "#right", Op::SelectRight);      // K2
+    MapKey(m, "#up", Op::SelectUp);            // K3
+    MapKey(m, "#down", Op::SelectDown);        // K4
+    MapKey(m, "delete", Op::DeleteForward);
+    MapKey(m, "backspace", Op::DeleteBackward);
+    MapKey(m, "#backspace", Op::DeleteBackward); // K5
     if (SystemInfo::get_operatingSystemFamily() == 1)
     {
-        MapEditorKey(m, "%left", Op::MoveVisualLineStart);                  // K6
-        MapEditorKey(m, "%right", Op::MoveVisualLineEnd);                   // K7
-        MapEditorKey(m, "&left", Op::MoveWordLeft);                         // K8
-        MapEditorKey(m, "&right", Op::MoveWordRight);                       // K9
-        MapEditorKey(m, "&up", Op::MoveParagraphBackward);                  // K10
-        MapEditorKey(m, "&down", Op::MoveParagraphForward);                 // K11
-        MapEditorKey(m, "^left", Op::MoveVisualLineStart);                  // K12
-        MapEditorKey(m, "^right", Op::MoveVisualLineEnd);                   // K13
-        MapEditorKey(m, "^up", Op::MoveTextStart);                          // K14
-        MapEditorKey(m, "^down", Op::MoveTextEnd);                          // K15
-        MapEditorKey(m, "#home", Op::SelectToTextStart);                    // K16
-        MapEditorKey(m, "#end", Op::SelectToTextEnd);                       // K17
-        MapEditorKey(m, "#^left", Op::ExpandSelectionToVisualLineStart);    // K18
-        MapEditorKey(m, "#^right", Op::ExpandSelectionToVisualLineEnd);     // K19
-        MapEditorKey(m, "#^up", Op::SelectParagraphBackward);               // K20
-        MapEditorKey(m, "#^down", Op::SelectParagraphForward);              // K21
-        MapEditorKey(m, "#&left", Op::SelectWordLeft);                      // K22
-        MapEditorKey(m, "#&right", Op::SelectWordRight);                    // K23
-        MapEditorKey(m, "#&up", Op::SelectParagraphBackward);               // K24
-        MapEditorKey(m, "#&down", Op::SelectParagraphForward);              // K25
-        MapEditorKey(m, "#%left", Op::ExpandSelectionToVisualLineStart);    // K26
-        MapEditorKey(m, "#%right", Op::ExpandSelectionToVisualLineEnd);     // K27
-        MapEditorKey(m, "#%up", Op::SelectToTextStart);                     // K28
-        MapEditorKey(m, "#%down", Op::SelectToTextEnd);                     // K29
-        MapEditorKey(m, "%a", Op::SelectAll);                               // K30
-        MapEditorKey(m, "%x", Op::Cut);                                     // K31
-        MapEditorKey(m, "%c", Op::Copy);                                    // K32
-        MapEditorKey(m, "%v", Op::Paste);                                   // K33
-        MapEditorKey(m, "^d", Op::DeleteForward);                           // K34
-        MapEditorKey(m, "^h", Op::DeleteBackward);                          // K35
-        MapEditorKey(m, "^b", Op::MoveLeft);                                // K36
-        MapEditorKey(m, "^f", Op::MoveRight);                               // K37
-        MapEditorKey(m, "^a", Op::MoveLineStart);                           // K38
-        MapEditorKey(m, "^e", Op::MoveLineEnd);                             // K39
-        MapEditorKey(m, "&delete", Op::DeleteWordForward);                  // K40
-        MapEditorKey(m, "&backspace", Op::DeleteWordBackward);              // K41
-        MapEditorKey(m, "%backspace", Op::DeleteToLineStart);               // K42
+        MapKey(m, "%left", Op::MoveVisualLineStart);                  // K6
+        MapKey(m, "%right", Op::MoveVisualLineEnd);                   // K7
+        MapKey(m, "&left", Op::MoveWordLeft);                         // K8
+        MapKey(m, "&right", Op::MoveWordRight);                       // K9
+        MapKey(m, "&up", Op::MoveParagraphBackward);                  // K10
+        MapKey(m, "&down", Op::MoveParagraphForward);                 // K11
+        MapKey(m, "^left", Op::MoveVisualLineStart);                  // K12
+        MapKey(m, "^right", Op::MoveVisualLineEnd);                   // K13
+        MapKey(m, "^up", Op::MoveTextStart);                          // K14
+        MapKey(m, "^down", Op::MoveTextEnd);                          // K15
+        MapKey(m, "#home", Op::SelectToTextStart);                    // K16
+        MapKey(m, "#end", Op::SelectToTextEnd);                       // K17
+        MapKey(m, "#^left", Op::ExpandSelectionToVisualLineStart);    // K18
+        MapKey(m, "#^right", Op::ExpandSelectionToVisualLineEnd);     // K19
+        MapKey(m, "#^up", Op::SelectParagraphBackward);               // K20
+        MapKey(m, "#^down", Op::SelectParagraphForward);              // K21
+        MapKey(m, "#&left", Op::SelectWordLeft);                      // K22
+        MapKey(m, "#&right", Op::SelectWordRight);                    // K23
+        MapKey(m, "#&up", Op::SelectParagraphBackward);               // K24
+        MapKey(m, "#&down", Op::SelectParagraphForward);              // K25
+        MapKey(m, "#%left", Op::ExpandSelectionToVisualLineStart);    // K26
+        MapKey(m, "#%right", Op::ExpandSelectionToVisualLineEnd);     // K27
+        MapKey(m, "#%up", Op::SelectToTextStart);                     // K28
+        MapKey(m, "#%down", Op::SelectToTextEnd);                     // K29
+        MapKey(m, "%a", Op::SelectAll);                               // K30
+        MapKey(m, "%x", Op::Cut);                                     // K31
+        MapKey(m, "%c", Op::Copy);                                    // K32
+        MapKey(m, "%v", Op::Paste);                                   // K33
+        MapKey(m, "^d", Op::DeleteForward);                           // K34
+        MapKey(m, "^h", Op::DeleteBackward);                          // K35
+        MapKey(m, "^b", Op::MoveLeft);                                // K36
+        MapKey(m, "^f", Op::MoveRight);                               // K37
+        MapKey(m, "^a", Op::MoveLineStart);                           // K38
+        MapKey(m, "^e", Op::MoveLineEnd);                             // K39
+        MapKey(m, "&delete", Op::DeleteWordForward);                  // K40
+        MapKey(m, "&backspace", Op::DeleteWordBackward);              // K41
+        MapKey(m, "%backspace", Op::DeleteToLineStart);               // K42
     }
     else
     {
-        MapEditorKey(m, "home", Op::MoveVisualLineStart);
-        MapEditorKey(m, "end", Op::MoveVisualLineEnd);
-        MapEditorKey(m, "^left", Op::MoveWordLeft);                  // K12
-        MapEditorKey(m, "^right", Op::MoveWordRight);                // K13
-        MapEditorKey(m, "^up", Op::MoveParagraphBackward);           // K14
-        MapEditorKey(m, "^down", Op::MoveParagraphForward);          // K15
-        MapEditorKey(m, "%left", Op::MoveToPreviousWordStart);       // K6
-        MapEditorKey(m, "%right", Op::MoveToNextWordStart);          // K7
-        MapEditorKey(m, "%up", Op::MoveParagraphBackward);           // K43
-        MapEditorKey(m, "%down", Op::MoveParagraphForward);          // K44
-        MapEditorKey(m, "#^left", Op::SelectToPreviousWordStart);    // K18
-        MapEditorKey(m, "#^right", Op::SelectToNextWordStart);       // K19
-        MapEditorKey(m, "#^up", Op::SelectParagraphBackward);        // K20
-        MapEditorKey(m, "#^down", Op::SelectParagraphForward);       // K21
-        MapEditorKey(m, "#home", Op::SelectToVisualLineStart);       // K16
-        MapEditorKey(m, "#end", Op::SelectToVisualLineEnd);          // K17
-        MapEditorKey(m, "^delete", Op::DeleteWordForward);           // K45
-        MapEditorKey(m, "^backspace", Op::DeleteWordBackward);       // K46
-        MapEditorKey(m, "%backspace", Op::DeleteToLineStart);        // K42
-        MapEditorKey(m, "^a", Op::SelectAll);                        // K38
-        MapEditorKey(m, "^x", Op::Cut);                              // K47
-        MapEditorKey(m, "^c", Op::Copy);                             // K48
-        MapEditorKey(m, "^v", Op::Paste);                            // K49
-        MapEditorKey(m, "#delete", Op::Cut);                         // K50
-        MapEditorKey(m, "^insert", Op::Copy);                        // K51
-        MapEditorKey(m, "#insert", Op::Paste);                       // K52
+        MapKey(m, "home", Op::MoveVisualLineStart);
+        MapKey(m, "end", Op::MoveVisualLineEnd);
+        MapKey(m, "^left", Op::MoveWordLeft);                  // K12
+        MapKey(m, "^right", Op::MoveWordRight);                // K13
+        MapKey(m, "^up", Op::MoveParagraphBackward);           // K14
+        MapKey(m, "^down", Op::MoveParagraphForward);          // K15
+        MapKey(m, "%left", Op::MoveToPreviousWordStart);       // K6
+        MapKey(m, "%right", Op::MoveToNextWordStart);          // K7
+        MapKey(m, "%up", Op::MoveParagraphBackward);           // K43
+        MapKey(m, "%down", Op::MoveParagraphForward);          // K44
+        MapKey(m, "#^left", Op::SelectToPreviousWordStart);    // K18
+        MapKey(m, "#^right", Op::SelectToNextWordStart);       // K19
+        MapKey(m, "#^up", Op::SelectParagraphBackward);        // K20
+        MapKey(m, "#^down", Op::SelectParagraphForward);       // K21
+        MapKey(m, "#home", Op::SelectToVisualLineStart);       // K16
+        MapKey(m, "#end", Op::SelectToVisualLineEnd);          // K17
+        MapKey(m, "^delete", Op::DeleteWordForward);           // K45
+        MapKey(m, "^backspace", Op::DeleteWordBackward);       // K46
+        MapKey(m, "%backspace", Op::DeleteToLineStart);        // K42
+        MapKey(m, "^a", Op::SelectAll);                        // K38
+        MapKey(m, "^x", Op::Cut);                              // K47
+        MapKey(m, "^c", Op::Copy);                             // K48
+        MapKey(m, "^v", Op::Paste);                            // K49
+        MapKey(m, "#delete", Op::Cut);                         // K50
+        MapKey(m, "^insert", Op::Copy);                        // K51
+        MapKey(m, "#insert", Op::Paste);                       // K52
     }
     s_KeyMap = map;
     return *map;

@@ -137,7 +137,7 @@ void TextFieldEditor::UpdateScrollOffsetIfNeeded(Event* event)
         UpdateScrollOffset();
 }
 
-void TextFieldEditor::DrawCursor(ScriptString* newText)
+void TextFieldEditor::DrawWithCursor(ScriptString* newText)
 {
     if (!style || !content)
         ScriptRaiseNullReference();
@@ -146,13 +146,16 @@ void TextFieldEditor::DrawCursor(ScriptString* newText)
     ScriptRef<ScriptString> composition = Input::get_compositionString();
     const int32_t compositionLength = composition ? composition->m_Length : 0;
     const std::u16string text = newText != nullptr ? std::u16string(newText->Chars(), size_t(newText->m_Length)) : std::u16string();
+    // The composition stands in for the selection, whichever end of it the cursor is at (splicing
+    // from the cursor to the anchor would show the selection's text twice when the cursor is last).
+    const int32_t compositionStart = Min();
     if (compositionLength > 0)
     {
-        const size_t cursor = std::min(size_t(m_CursorIndex), text.size());
-        const size_t anchor = std::min(size_t(m_SelectIndex), text.size());
-        const std::u16string shown = text.substr(0, cursor) + std::u16string(composition->Chars(), size_t(compositionLength)) + text.substr(anchor);
+        const size_t start = std::min(size_t(compositionStart), text.size());
+        const size_t end = std::min(size_t(Max()), text.size());
+        const std::u16string shown = text.substr(0, start) + std::u16string(composition->Chars(), size_t(compositionLength)) + text.substr(end);
         content->m_Text = ScriptStringNewUtf16(shown.data(), shown.size());
-        c = m_CursorIndex + compositionLength;
+        c = compositionStart + compositionLength;
     }
     else
         content->m_Text = ScriptRef<ScriptString>(newText);
@@ -165,7 +168,7 @@ void TextFieldEditor::DrawCursor(ScriptString* newText)
     try
     {
         if (compositionLength > 0)
-            style->DrawWithTextSelection(m_Position, content.Get(), controlID, m_CursorIndex, m_CursorIndex + compositionLength, true);
+            style->DrawWithTextSelection(m_Position, content.Get(), controlID, compositionStart, compositionStart + compositionLength, true);
         else
             style->DrawWithTextSelection(m_Position, content.Get(), controlID, m_CursorIndex, m_SelectIndex);
     }
