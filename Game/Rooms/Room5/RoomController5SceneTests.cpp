@@ -18,10 +18,13 @@
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
+#include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
@@ -109,7 +112,7 @@ void Click(api::Transform* root, const char* name)
 // "bob" is seated at seat 2 with a second player at seat 4.
 TEST(Room5Scene, TheScenesChatAllInStandUpMenuAndSeatPlatesReachTheTable)
 {
-    enum Press { ChatSend, AllIn, StandUp, Menu, TakenSeat };
+    enum Press { ChatSend, AllIn, StandUp, Menu, TakenSeat, TakenSeatOnAKeyboard };
     struct Case
     {
         const char* name;
@@ -121,6 +124,7 @@ TEST(Room5Scene, TheScenesChatAllInStandUpMenuAndSeatPlatesReachTheTable)
         { "the stand-up", StandUp, GameLiterals::TableExits::kStandUpCommand },
         { "the menu button", Menu, nullptr },
         { "a taken seat's plate", TakenSeat, nullptr },
+        { "a taken seat's plate on a keyboard", TakenSeatOnAKeyboard, nullptr },
     };
     for (const Case& c : cases)
     {
@@ -170,7 +174,14 @@ TEST(Room5Scene, TheScenesChatAllInStandUpMenuAndSeatPlatesReachTheTable)
             EXPECT_FALSE(table->menuOpen);
             break;
         case TakenSeat:
+        case TakenSeatOnAKeyboard:
         {
+            if (c.press == TakenSeatOnAKeyboard)
+            {
+                scope.MakeObject("EventSystem")->AddComponent<api::EventSystems::EventSystem>();
+                scope.Frame(0.02);
+                Game::GlobalSettings::inputFlag = true;
+            }
             Game::SeatView& seat = *table->seats[4];
             seat.sitButton->SetActive(false);
             seat.occupiedMarker->SetActive(true);
@@ -182,6 +193,12 @@ TEST(Room5Scene, TheScenesChatAllInStandUpMenuAndSeatPlatesReachTheTable)
             EXPECT_EQ(gametest::Utf8(seat.infoView->infoNameText->get_text()), "carol");
             EXPECT_EQ(gametest::Utf8(seat.infoView->infoBalanceText->get_text()), "2,500");
             EXPECT_EQ(table->chosenSeat, 2) << "a taken seat is not chosen";
+            if (c.press == TakenSeatOnAKeyboard)
+            {
+                EXPECT_EQ(Game::SelectedControlName().value_or("<none>"), GameLiterals::TableControllers::ChildFocusTargetA)
+                    << "the keyboard's selection on the popup's close";
+            }
+            Game::GlobalSettings::inputFlag = false;
             break;
         }
         }
