@@ -123,18 +123,15 @@ ScriptCoroutine RoomController5::CaptureAfterDelay(float delay)
     api::Debug::LogError(ScriptStringNew(FR::kCaptureLog).Get());
     UIManager::GetInstance()->CloseAllPanels();
     co_yield NewWaitForSeconds(delay);
-    // The whole screen, read once the frame is drawn.
-    co_yield NewWaitForEndOfFrame();
     if (!IsAlive(self.Get()))
         co_return;
-    const int32_t width = api::Screen::get_width();
-    const int32_t height = api::Screen::get_height();
-    if (width <= 0 || height <= 0)
-        co_return;
-    ScriptRef<api::Texture2D> texture = api::Texture2D::New(width, height, api::RGBA32, false);
-    texture->ReadPixels(api::Rect(0.0f, 0.0f, float(width), float(height)), 0, 0);
-    texture->Apply();
-    self->StoreCapture(texture.Get());
+    // The whole screen, read by the UI manager once the frame is drawn.
+    UIManager::GetInstance()->CaptureScreen([self](api::Texture2D* texture) {
+        if (IsAlive(self.Get()))
+            self->StoreCapture(texture);
+        else if (IsAlive(texture))
+            api::Object::Destroy(texture);
+    });
 }
 
 void RoomController5::StoreCapture(api::Texture2D* texture)

@@ -43,8 +43,9 @@ inline constexpr const char* kTablePool = TableControllers::PoolTableCards;
 inline constexpr const char* kCardNames[4] = { "Card0", "Card1", "Card2", "Card3" };
 inline constexpr const char kTruncateSuffix[] = "..";
 inline constexpr const char kZeroAmount[] = "0";
-// The object selected on a keyboard after a player's info view opens.
-inline constexpr const char kInfoFocusName[] = "SeatInfoClose";
+// The object selected on a keyboard after a player's info view opens: the close button of the
+// seat info popup the scene places.
+inline constexpr const char* kInfoFocusName = TableControllers::ChildFocusTargetA;
 
 // Animator states and triggers.
 inline constexpr const char kPressState[] = "Pressed";

@@ -4,6 +4,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -139,11 +140,15 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
     table->seats.clear();
     table->seatBadges.assign(size_t(kRoom5SeatCount), Room5SeatBadges{});
-    // A free seat's button asks for it (the table opens the buy-in panel).
+    // A free seat's button asks for it (the table opens the buy-in panel); a taken seat's plate
+    // opens its player's info.
     for (int32_t i = 0; i < kRoom5SeatCount; ++i)
     {
         table->seats.emplace_back(rs::Seat(felt.Get(), i, chips, table->seatBadges[size_t(i)]));
-        tablescenekit::OnClickWithSeat(table->seats.back()->sitButton.Get(), table, "OnSeatClicked", i);
+        SeatView* seat = table->seats.back().Get();
+        tablescenekit::OnClickWithSeat(seat->sitButton.Get(), table, "OnSeatClicked", i);
+        seat->occupiedMarker->AddComponent<ui::Button>();
+        tablescenekit::OnClickWithSeat(seat->occupiedMarker.Get(), table, "OnSeatClicked", i);
     }
 
     // The pots (the last one the showdown's) and the table's points: where mucked cards fly to.
@@ -171,8 +176,19 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     table->localBetText = Kit::AddText(Kit::Node("LocalBet", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 58.0f, 330.0f, 18.0f }).Get(), "", rs::Style(13, Kit::kGold, true, 5));
     table->localBetText->get_gameObject()->SetActive(false);
     tablescenekit::SoundButton(canvas, table, "ToggleSound", table->soundOnIcon, table->soundOffIcon);
-    // The capture history's button beside the sound switch.
+    // The capture history's button beside the sound switch, the menu button beside it.
     tablescenekit::CapturesButton(canvas, table, "OpenCaptures");
+    table->menuAnimator = BuildRoomMenuButton(canvas, table, Kit::Place{ 1.0f, 1.0f, kRoom5MenuButtonX, -8.0f, 34.0f, 34.0f });
+    // The chat line at the lower left with its send button (the phone's path); on a desktop the
+    // same field's submit sends it. The stand-up of the chosen seat beside it, left of the bar.
+    ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 230.0f, 34.0f });
+    table->chatInput = Kit::AddField(chat.Get(), "Chat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 174.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    table->desktopChatInput = table->chatInput;
+    Kit::OnChange(table->chatInput->get_onEndEdit().Get(), table, "SubmitChat");
+    Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 52.0f, 30.0f }, Kit::kButtonGold, "table_send",
+                                rs::Style(12, Kit::kTextOnGold, true)).Get(),
+                 table, "SendChat");
+    Kit::OnClick(Kit::AddIconButton(canvas, "StandUp", Kit::Place{ 0.0f, 0.0f, 250.0f, 10.0f, 34.0f, 34.0f }, Kit::kIconExit).Get(), table, "OnSeatOptionClicked");
     ScriptRef<api::GameObject> kind = Kit::Node("GameKind", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, belowHeader - 62.0f, 60.0f, 44.0f });
     Kit::AddImage(kind.Get(), Kit::kGameEmblems[4]);
     table->gameKindObject = rs::Hidden(kind)->get_transform();
@@ -205,6 +221,10 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     ScriptRef<ui::Button> raiseConfirm = Kit::AddButton(table->betPanel->get_gameObject().Get(), "Confirm", Kit::Place{ 1.0f, 0.0f, -8.0f, 44.0f, 100.0f, 28.0f },
                                                         Kit::kButtonGold, "table_raise", rs::Style(13, Kit::kTextOnGold, true));
     Kit::OnClick(raiseConfirm.Get(), table->betPanel.Get(), "SendRoomCommand");
+    // Beside it, the all-in: the whole stack as the answer.
+    Kit::OnClick(Kit::AddButton(table->betPanel->get_gameObject().Get(), "AllIn", Kit::Place{ 1.0f, 0.0f, -116.0f, 44.0f, 100.0f, 28.0f }, Kit::kButtonDark,
+                                FR::kAllInActionKey, rs::Style(13, Kit::kText, true)).Get(),
+                 table, "SendExtraAction");
 
     // The winner banner over the felt.
     ScriptRef<api::GameObject> banner = Kit::Node("Winner Panel", felt.Get(), Kit::Centre(0.0f, 90.0f, 300.0f, 30.0f));
@@ -223,6 +243,10 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     rs::BuyInPanel(canvas);
     // The capture history opens in the picture panel.
     tablescenekit::GalleryPanel(canvas);
+    // The popup a taken seat's plate opens, over everything else.
+    ScriptRef<TableViewB> popup = tablescenekit::SeatInfoPopup(canvas);
+    for (const ScriptRef<SeatView>& seat : table->seats)
+        seat->infoView = popup;
 }
 
 // Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are

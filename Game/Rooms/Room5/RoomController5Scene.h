@@ -2,10 +2,11 @@
 // names one behaviour a line): the background and the felt, six seats round it (each a SeatView
 // with its player plate, free-seat button, four card slots, the two hand values, bet, chips and
 // marks, and its five action badges), the pots, the room's legend and captions, the round and the
-// balance, the action bar with its three buttons, the pre-selected actions, the raise panel, the
-// winner banner, the sound switch, and the hidden parts the table copies from (the card faces, the
-// flying card and chip); all wired to the room's controller, a persistent singleton that starts
-// with the next frame. The scene is "Room5". Main thread.
+// balance, the action bar with its three buttons, the pre-selected actions, the raise panel with
+// its all-in, the winner banner, the sound switch, the captures and menu buttons, the chat line and
+// the stand-up, a taken seat's info popup, and the hidden parts the table copies from (the card
+// faces, the flying card and chip); all wired to the room's controller, a persistent singleton that
+// starts with the next frame. The scene is "Room5". Main thread.
 #pragma once
 
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
@@ -31,6 +32,8 @@ inline constexpr float kRoom5Card[2] = { 30.0f, 42.0f };
 // The action bar at the bottom right: its place (right anchor, x from the right, y from the bottom,
 // width, height).
 inline constexpr float kRoom5BarPlace[4] = { -10.0f, 10.0f, 330.0f, 44.0f };
+// The menu button's x from the right edge (left of the captures button).
+inline constexpr float kRoom5MenuButtonX = -268.0f;
 // The buy-in panel's confirm button, from the canvas's centre (the panel's window is centred).
 inline constexpr float kRoom5BuyInConfirm[2] = { 50.0f, -72.0f };
 

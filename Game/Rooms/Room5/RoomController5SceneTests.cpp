@@ -1,18 +1,32 @@
 // The fifth room's scene built from the kit: the table's card library holds a face for every code
 // of the room's card enumeration (0 to 27), each the kit's card that code names, the no-card code's
-// back, and none for a code past it; the capture history opens in the scene's picture panel.
+// back, and none for a code past it; the capture history opens in the scene's picture panel; the
+// scene's chat line, all-in, stand-up, menu button and taken seats' plates reach the table (against
+// a local game server on 127.0.0.1).
 #include "Game/Rooms/Room5/RoomController5Scene.h"
 
 #include "Game/Rooms/Room4/RoomController4.h"
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Tables/Shared/SeatView.h"
+#include "Game/Testing/LobbySession.h"
+#include "Game/Testing/NetworkFrames.h"
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "ScriptApi/Core/Transform.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Core/Button.h"
+#include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -68,5 +82,149 @@ TEST(Room5Scene, TheCaptureHistoryOpensInThePicturePanel)
             for (double t = 0.0; t < seconds; t += 0.05)
                 scope.Frame(0.05);
         });
+}
+
+// The first object named name under root, depth first.
+api::Transform* Named(api::Transform* root, const std::string& name)
+{
+    for (int32_t i = 0; i < root->get_childCount(); ++i)
+    {
+        api::Transform* child = root->GetChild(i).Get();
+        if (gametest::Utf8(child->get_name()) == name)
+            return child;
+        if (api::Transform* found = Named(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Clicks the button named name under root, as the event system's click does.
+void Click(api::Transform* root, const char* name)
+{
+    api::Transform* node = Named(root, name);
+    ASSERT_NE(node, nullptr) << "the scene places " << name;
+    ScriptRef<ui::Button> button = node->GetComponent<ui::Button>();
+    ASSERT_TRUE(button) << name << " is a button";
+    button->get_onClick()->Invoke();
+}
+
+// The buttons of the built scene, clicked as the player clicks them, against a local server:
+// "bob" is seated at seat 2 with a second player at seat 4.
+TEST(Room5Scene, TheScenesChatAllInStandUpMenuAndSeatPlatesReachTheTable)
+{
+    enum Press { ChatSend, AllIn, StandUp, Menu, TakenSeat, TakenSeatOnAKeyboard };
+    struct Case
+    {
+        const char* name;
+        Press press;
+        const char* command; // the extension command the server records (none: nullptr)
+    } cases[] = {
+        { "the chat line's send", ChatSend, nullptr },
+        { "the raise panel's all-in", AllIn, GameLiterals::FifthRoom::kExtraActionCommand },
+        { "the stand-up", StandUp, GameLiterals::TableExits::kStandUpCommand },
+        { "the menu button", Menu, nullptr },
+        { "a taken seat's plate", TakenSeat, nullptr },
+        { "a taken seat's plate on a keyboard", TakenSeatOnAKeyboard, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gametest::GameScope scope;
+        LogCapture quiet; // the kit's pictures are not in the tests' content
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+        Game::SessionManager* session = Game::SessionManager::GetInstance();
+        gametest::SignInToLobbyRoom(scope, session, server->LegacyPort(), "bob");
+        Game::PlayerRegistry* registry = Game::PlayerRegistry::GetInstance();
+        registry->SetLocalPlayer("bob", "");
+        auto other = std::make_shared<Game::PlayerInfo>("carol");
+        other->Number = 4;
+        other->Amount = 2500;
+        registry->AddPlayer(other);
+
+        Game::RoomController5* table = scope.AddScript<Game::RoomController5>(gametest::GameClass("RoomController5"), false);
+        ScriptRef<api::GameObject> canvas = scope.MakeObject("Room5 Screen");
+        Game::BuildRoom5Screen(table, canvas.Get());
+        table->get_gameObject()->SetActive(true);
+        scope.Frame(0.02);
+        Game::LocalPlayerInfo* local = registry->GetLocalPlayer();
+        local->seated = true;
+        local->Number = 2;
+        table->chosenSeat = 2;
+        Game::UIManager::GetInstance()->HideLoading(true);
+
+        api::Transform* root = canvas->get_transform().Get();
+        switch (c.press)
+        {
+        case ChatSend:
+            table->chatInput->set_text(ScriptStringNew("hello room").Get());
+            Click(root, "Send");
+            break;
+        case AllIn:
+            Click(root, "AllIn");
+            break;
+        case StandUp:
+            Click(root, "StandUp");
+            break;
+        case Menu:
+            Click(root, "MenuButton");
+            EXPECT_TRUE(table->menuOpen);
+            Click(root, "MenuButton");
+            EXPECT_FALSE(table->menuOpen);
+            break;
+        case TakenSeat:
+        case TakenSeatOnAKeyboard:
+        {
+            if (c.press == TakenSeatOnAKeyboard)
+            {
+                scope.MakeObject("EventSystem")->AddComponent<api::EventSystems::EventSystem>();
+                scope.Frame(0.02);
+                Game::GlobalSettings::inputFlag = true;
+            }
+            Game::SeatView& seat = *table->seats[4];
+            seat.sitButton->SetActive(false);
+            seat.occupiedMarker->SetActive(true);
+            ScriptRef<ui::Button> plate = seat.occupiedMarker->GetComponent<ui::Button>();
+            ASSERT_TRUE(plate) << "a taken seat's plate is a button";
+            plate->get_onClick()->Invoke();
+            ASSERT_TRUE(Game::IsAlive(seat.infoView.Get()));
+            EXPECT_TRUE(seat.infoView->get_gameObject()->get_activeSelf());
+            EXPECT_EQ(gametest::Utf8(seat.infoView->infoNameText->get_text()), "carol");
+            EXPECT_EQ(gametest::Utf8(seat.infoView->infoBalanceText->get_text()), "2,500");
+            EXPECT_EQ(table->chosenSeat, 2) << "a taken seat is not chosen";
+            if (c.press == TakenSeatOnAKeyboard)
+            {
+                EXPECT_EQ(Game::SelectedControlName().value_or("<none>"), GameLiterals::TableControllers::ChildFocusTargetA)
+                    << "the keyboard's selection on the popup's close";
+            }
+            Game::GlobalSettings::inputFlag = false;
+            break;
+        }
+        }
+        if (c.press == ChatSend)
+        {
+            EXPECT_TRUE(gametest::FramesUntil(scope, [&] {
+                for (const std::string& message : server->LegacyRecord().messages)
+                    if (message.find("hello room") != std::string::npos)
+                        return true;
+                return false;
+            }));
+            EXPECT_EQ(gametest::Utf8(table->chatInput->get_text()), "");
+        }
+        if (c.command != nullptr)
+        {
+            EXPECT_TRUE(gametest::FramesUntil(scope, [&] {
+                for (const gameserver::GameCommandRecord& record : gameserver::CommandRecords(server->GameRecords("bob"), c.command))
+                    if (record.params.count(GameLiterals::TableExits::kKeySeat) && record.params.at(GameLiterals::TableExits::kKeySeat) == "3")
+                        return true;
+                return false;
+            }));
+        }
+        session->GetClient().Disconnect();
+        local->seated = false;
+        local->Number = -1;
+        registry->GetPlayers().clear();
+    }
 }
 } // namespace room5scenetests
