@@ -337,41 +337,33 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     }
     cull.nodes.lodDataSets = results.lodDataSets.data();
     cull.nodes.lodDataSetCount = static_cast<uint32_t>(results.lodDataSets.size());
-    // With baked occlusion data the module culls the baked nodes by its query and the others by
-    // the planes and its buffer; without it (or when its query cannot run) the culling jobs do.
-    std::vector<BaseRenderer*> occlusionVisible;
+    // With baked occlusion data the camera's visibility is queried first; the culling jobs then
+    // leave the baked nodes to the module's cull and hold the others to its buffer too. Without it
+    // (or when its query cannot run) they cull by the planes and the filters alone.
     parameters.useOcclusionCulling = false;
-    const bool occlusionCulled = (request.flags & kCullUseOcclusion) != 0 && CullSceneWithOcclusion(scene, results, cull.nodes, occlusionVisible);
+    const bool occlusionCulled = (request.flags & kCullUseOcclusion) != 0 && PrepareSceneOcclusion(scene, results);
     if (occlusionCulled)
-    {
-        // The occlusion module's cull is already done: the groups' job depends on nothing else.
-        CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, JobFence());
-        for (BaseRenderer* renderer : occlusionVisible)
+        cull.nodes.occlusion = &parameters;
+    SceneCullingOutput culled;
+    ScheduleSceneCullingJobs(culled, JobFence(), GetSceneNodeLists(scene), cull);
+    // Script culling groups learn their spheres' visibility and distance bands from this cull;
+    // their job runs behind the scene cull's.
+    CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, culled.fence);
+    culled.Complete();
+    for (int32_t list = 0; list < kSceneNodeListCount; ++list)
+        for (int32_t k = 0; k < culled.counts[list]; ++k)
         {
+            BaseRenderer* renderer = scene.GetNode(culled.visible[list][k]).renderer;
             float fade = 0.0f;
             PassesLODSelection(scene, *renderer, results.lodDataSets, fade);
             results.visibleRenderers.push_back(renderer);
             results.visibleLODFades.push_back(fade);
         }
-    }
-    else
-    {
-        SceneCullingOutput culled;
-        ScheduleSceneCullingJobs(culled, JobFence(), GetSceneNodeLists(scene), cull);
-        // Script culling groups learn their spheres' visibility and distance bands from this
-        // cull; their job runs behind the scene cull's.
-        CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, culled.fence);
-        culled.Complete();
-        for (int32_t list = 0; list < kSceneNodeListCount; ++list)
-            for (int32_t k = 0; k < culled.counts[list]; ++k)
-            {
-                BaseRenderer* renderer = scene.GetNode(culled.visible[list][k]).renderer;
-                float fade = 0.0f;
-                PassesLODSelection(scene, *renderer, results.lodDataSets, fade);
-                results.visibleRenderers.push_back(renderer);
-                results.visibleLODFades.push_back(fade);
-            }
-    }
+    // The lights' caster culls ask the module about the receivers seen beyond the baked list.
+    if (occlusionCulled)
+        for (int32_t list = 1; list < kSceneNodeListCount; ++list)
+            results.occlusion.visibleNodes.insert(results.occlusion.visibleNodes.end(), culled.visible[list].data(),
+                                                  culled.visible[list].data() + culled.counts[list]);
 
     // The terrains' trees: their culling nodes, culled by the planes, the mask and the LOD
     // selection of their own sources.

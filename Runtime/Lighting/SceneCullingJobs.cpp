@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/RenderLoops/OcclusionCulling.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,8 +25,17 @@ struct SceneCullJobData
     SceneCullingOutput* output;
     SceneNodeLists lists;
     SceneCullingJobParameters parameters;
+    // The camera's occlusion set-up when it has a query (the occlusion-aware steps and the static
+    // list's whole-list cull read it), else null.
+    const SceneCullingParameters* occlusion;
     dynamic_array<SceneCullRange> ranges{ kMemDefault };
 };
+
+// Under occlusion the static list is one range: the module culls it whole in the combine step.
+bool StaticListInOneRange(const SceneCullJobData& data, int32_t list) { return list == 0 && data.occlusion != nullptr; }
+// Read by the jobs only: a query that failed behind the dependency turned occlusion off, and
+// the static list's one range is then culled like any other.
+bool CulledWholeByModule(const SceneCullJobData& data, int32_t list) { return StaticListInOneRange(data, list) && data.occlusion->useOcclusionCulling; }
 
 // The thread's last finished job data, kept for its next cull (a frame culls at least once per
 // camera): its range list keeps its room. A cull scheduled while another is pending makes one
@@ -63,9 +73,12 @@ void CullSceneRange(void* userData, unsigned index)
 {
     SceneCullJobData& data = *static_cast<SceneCullJobData*>(userData);
     SceneCullRange& range = data.ranges[index];
+    if (CulledWholeByModule(data, range.list))
+        return;
     IndexList list;
     list.indices = data.output->visible[range.list].data() + range.start;
-    const NodeCullingParameters& params = data.parameters.nodes;
+    NodeCullingParameters params = data.parameters.nodes;
+    params.occlusion = data.occlusion; // the occlusion-aware steps only with a query
     FrustumCullNodeRange(list, params, data.lists.bounds, range.begin, range.begin + range.count);
     VisibleAndLayerDistanceCullNodeList(params, data.lists.nodes, data.lists.bounds, list);
     OcclusionCullNodeList(params, data.lists.bounds, list);
@@ -80,6 +93,13 @@ void CombineSceneRanges(void* userData)
     SceneCullingOutput& output = *data.output;
     for (const SceneCullRange& range : data.ranges)
     {
+        if (CulledWholeByModule(data, range.list))
+        {
+            NodeCullingParameters params = data.parameters.nodes;
+            params.occlusion = data.occlusion;
+            output.counts[range.list] = OcclusionCullStaticNodeList(params, data.lists, output.visible[range.list].data());
+            continue;
+        }
         int32_t* indices = output.visible[range.list].data();
         std::copy(indices + range.start, indices + range.start + range.kept, indices + output.counts[range.list]);
         output.counts[range.list] += range.kept;
@@ -114,15 +134,26 @@ void ScheduleSceneCullingJobs(SceneCullingOutput& output, const JobFence& depend
     data->output = &output;
     data->lists = lists;
     data->parameters = parameters;
+    data->occlusion = HasOcclusionQuery(parameters.nodes) ? parameters.nodes.occlusion : nullptr;
     for (int32_t l = 0; l < kSceneNodeListCount; ++l)
     {
         output.counts[l] = 0;
         const SceneNodeList& list = lists.lists[l];
         if (list.Size() <= 0)
             continue;
-        output.visible[l].resize_uninitialized(static_cast<size_t>(list.Size()));
         BlockRange ranges[16];
-        const int count = ConfigureJobBlockRanges(ranges, list.Size(), kMinNodesPerSceneCullRange);
+        int count = 1;
+        if (StaticListInOneRange(*data, l))
+        {
+            // The module writes the visible objects it found before they are filtered.
+            output.visible[l].resize_uninitialized(static_cast<size_t>(std::max(list.Size(), data->occlusion->umbraObjectCapacity)));
+            ranges[0] = BlockRange{ 0, static_cast<uint64_t>(list.Size()), 1 };
+        }
+        else
+        {
+            output.visible[l].resize_uninitialized(static_cast<size_t>(list.Size()));
+            count = ConfigureJobBlockRanges(ranges, list.Size(), kMinNodesPerSceneCullRange);
+        }
         for (int r = 0; r < count; ++r)
             data->ranges.push_back(SceneCullRange{ l, list.begin + static_cast<int32_t>(ranges[r].startIndex), static_cast<int32_t>(ranges[r].startIndex),
                                                    static_cast<int32_t>(ranges[r].rangeSize), 0 });

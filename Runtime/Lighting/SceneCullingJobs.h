@@ -4,11 +4,13 @@
 // then runs the parameters' optional user cull; the combine step packs each list's ranges front to
 // back. Also the plan of the occlusion visibility query jobs.
 //
+// With the camera's occlusion query (the node parameters' occlusion set-up) the ranges also hold
+// their nodes to the occlusion buffer, and the static list (list 0) is one range that the combine
+// step hands whole to the occlusion module: the baked objects the query found, through the same
+// planes and filters, without the user cull.
+//
 // Threads: scheduling on the main thread; ranges on job workers, each writing only its own part
 // of its list's output; the caller completes the output before it reads it.
-//
-// Not done here: the occlusion-aware range steps of the node lists (the camera's occlusion cull
-// walks its lists itself).
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -25,6 +27,8 @@ typedef void (*SceneUserCullFunc)(IndexList& list, const SceneNode* nodes, const
 
 struct SceneCullingJobParameters
 {
+    // nodes.occlusion: the camera's occlusion set-up, whose query may still run behind the
+    // dependency (a failed one leaves the cull to the planes and filters); null: no occlusion.
     NodeCullingParameters nodes;
     SceneUserCullFunc userCull = nullptr;
     void* userCullData = nullptr;

@@ -151,30 +151,66 @@ struct OcclusionQueryResult
     int32_t visibleObjects;
 };
 
+// The corridor's data loaded and a camera at (cameraX, 0, -5) in its first cell queried on the
+// current job queue, the camera's visibility kept for the scope.
+struct CorridorQuery
+{
+    CorridorQuery(bool singleJob, float cameraX) : module(*GetUmbraModule())
+    {
+        const std::vector<uint8_t> bytes = occlusionkittest::CorridorTome();
+        tome = module.LoadOcclusionData(bytes.data(), bytes.size());
+        objectIndices.resize(static_cast<size_t>(module.GetStaticObjectCount(tome)));
+        const OcclusionKit::Camera camera = occlusionkittest::CameraAt(cameraX, 0, -5);
+        std::memcpy(parameters.camera.cullingMatrix.m_Data, camera.cullingMatrix, sizeof(camera.cullingMatrix));
+        parameters.camera.position = Vector3f(cameraX, 0, -5);
+        parameters.useOcclusionCulling = true;
+        parameters.umbraTome = tome;
+        parameters.umbraObjectCapacity = static_cast<int32_t>(objectIndices.size());
+        parameters.umbraVisibility = module.CreateVisibility(tome, objectIndices.data(), kMemTempJobAlloc);
+        JobFence fence;
+        scheduled = ScheduleOcclusionQueryJobs(fence, parameters, singleJob);
+        CompleteJobFence(fence);
+    }
+    ~CorridorQuery()
+    {
+        module.DestroyVisibility(parameters.umbraVisibility, false, kMemTempJobAlloc);
+        module.UnloadOcclusionData(tome);
+    }
+    CorridorQuery(const CorridorQuery&) = delete;
+    CorridorQuery& operator=(const CorridorQuery&) = delete;
+
+    UmbraModule& module;
+    const OcclusionKit::Tome* tome = nullptr;
+    std::vector<int32_t> objectIndices;
+    SceneCullingParameters parameters;
+    bool scheduled = false;
+};
+
 OcclusionQueryResult RunCorridorQuery(int workers, bool singleJob, float cameraX)
 {
     jobtest::JobQueueScope jobs(workers);
-    const std::vector<uint8_t> bytes = occlusionkittest::CorridorTome();
-    UmbraModule& module = *GetUmbraModule();
-    const OcclusionKit::Tome* tome = module.LoadOcclusionData(bytes.data(), bytes.size());
-    std::vector<int32_t> objectIndices(static_cast<size_t>(module.GetStaticObjectCount(tome)));
-    SceneCullingParameters parameters;
-    const OcclusionKit::Camera camera = occlusionkittest::CameraAt(cameraX, 0, -5);
-    std::memcpy(parameters.camera.cullingMatrix.m_Data, camera.cullingMatrix, sizeof(camera.cullingMatrix));
-    parameters.camera.position = Vector3f(cameraX, 0, -5);
-    parameters.useOcclusionCulling = true;
-    parameters.umbraTome = tome;
-    parameters.umbraObjectCapacity = static_cast<int32_t>(objectIndices.size());
-    parameters.umbraVisibility = module.CreateVisibility(tome, objectIndices.data(), kMemTempJobAlloc);
-    JobFence fence;
-    OcclusionQueryResult result;
-    result.scheduled = ScheduleOcclusionQueryJobs(fence, parameters, singleJob);
-    CompleteJobFence(fence);
-    result.occlusionOn = parameters.useOcclusionCulling;
-    result.visibleObjects = parameters.umbraVisibleObjectCount;
-    module.DestroyVisibility(parameters.umbraVisibility, false, kMemTempJobAlloc);
-    module.UnloadOcclusionData(tome);
-    return result;
+    CorridorQuery query(singleJob, cameraX);
+    return OcclusionQueryResult{ query.scheduled, query.parameters.useOcclusionCulling, query.parameters.umbraVisibleObjectCount };
+}
+
+// The user cull of the occlusion test: notes every node it is shown and drops multiples of 5.
+struct SeenNodes
+{
+    explicit SeenNodes(size_t count) : seen(count) {}
+    std::vector<std::atomic<bool>> seen;
+};
+
+void NoteAndDropMultiplesOfFive(IndexList& list, const SceneNode*, const AABB*, void* userData)
+{
+    SeenNodes& nodes = *static_cast<SeenNodes*>(userData);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.count; ++i)
+    {
+        nodes.seen[static_cast<size_t>(list.indices[i])].store(true);
+        if (list.indices[i] % 5 != 0)
+            list.indices[kept++] = list.indices[i];
+    }
+    list.count = kept;
 }
 } // namespace scenecullingjobstests
 
@@ -230,5 +266,59 @@ TEST(SceneCullingJobs, NonEmptyListsAreCountedWhateverTheirPlace)
             begin = lists.lists[l].end;
         }
         EXPECT_EQ(c.expected, CountNonEmptyNodeLists(lists)) << testing::PrintToString(c.sizes);
+    }
+}
+
+// Culled with the camera's occlusion query, the baked static list is left whole to the module:
+// it keeps the objects the camera's cell lists (node 2 sits in a cell the camera sees, but the
+// baked data does not list its object for that cell), and the user cull never sees it. The
+// dynamic list is cut into ranges held to the occlusion buffer, then shown to the user cull (the
+// third cell is out of sight). A query that failed leaves every list to the planes, the filters
+// and the user cull.
+TEST(SceneCullingJobs, UnderOcclusionTheModuleCullsTheStaticListAndTheUserCullTheOthers)
+{
+    occlusiontest::ScopedUmbraModule module;
+    NodeArray scene;
+    for (float z : { -5.0f, 5.0f, 5.0f })
+        scene.Add(Vector3f(0, 0, z), Vector3f(0.5f, 0.5f, 0.5f));
+    const int32_t nodeCount = 900;
+    for (int32_t i = 3; i < nodeCount; ++i)
+        scene.Add(Vector3f(static_cast<float>(i % 19) - 9.0f, 0, -5.0f + 10.0f * static_cast<float>(i % 3)), Vector3f(0.4f, 0.4f, 0.4f));
+    SceneNodeLists lists = scene.Lists();
+    lists.lists[0] = SceneNodeList{ 0, 3 };
+    lists.lists[1] = SceneNodeList{ 3, nodeCount };
+
+    struct Case
+    {
+        int workers;
+        float cameraX;
+        bool occlusion;
+    };
+    const Case cases[] = { { 0, 0.0f, true }, { 4, 0.0f, true }, { 4, std::numeric_limits<float>::quiet_NaN(), false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, occlusion " << c.occlusion);
+        jobtest::JobQueueScope jobs(c.workers);
+        CorridorQuery query(false, c.cameraX);
+        ASSERT_TRUE(query.scheduled);
+        ASSERT_EQ(c.occlusion, query.parameters.useOcclusionCulling);
+        SeenNodes seen(static_cast<size_t>(nodeCount));
+        SceneCullingJobParameters parameters;
+        parameters.nodes.occlusion = &query.parameters;
+        parameters.userCull = &NoteAndDropMultiplesOfFive;
+        parameters.userCullData = &seen;
+        SceneCullingOutput output;
+        ScheduleSceneCullingJobs(output, JobFence(), lists, parameters);
+        output.Complete();
+
+        EXPECT_EQ(Visible(output, 0), c.occlusion ? (std::vector<int32_t>{ 0, 1 }) : (std::vector<int32_t>{ 1, 2 }));
+        std::vector<int32_t> dynamic;
+        for (int32_t i = 3; i < nodeCount; ++i)
+            if (i % 5 != 0 && !(c.occlusion && i % 3 == 2))
+                dynamic.push_back(i);
+        EXPECT_EQ(Visible(output, 1), dynamic);
+        // The user cull is shown what the earlier steps kept, of the ranges it runs on.
+        for (int32_t i = 0; i < nodeCount; ++i)
+            EXPECT_EQ(seen.seen[static_cast<size_t>(i)].load(), c.occlusion ? i >= 3 && i % 3 != 2 : true) << i;
     }
 }

@@ -1,14 +1,13 @@
 #include "Runtime/RenderLoops/OcclusionCulling.h"
 
 #include "Platform/OcclusionKit/OcclusionKit.h"
-#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/RenderLoops/UmbraModule.h"
 #include "Runtime/Shadows/SceneNodeFilters.h"
+#include "Runtime/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
@@ -46,19 +45,9 @@ void DropOcclusion(CullResults& results)
     results.occlusion.used = false;
     results.occlusion.visibleNodes.clear();
 }
-
-// Nodes whose renderer is being removed keep their slot until the scene compacts.
-void DropPendingRemovals(const SceneNode* nodes, IndexList& list)
-{
-    int32_t kept = 0;
-    for (int32_t i = 0; i < list.count; ++i)
-        if ((nodes[list.indices[i]].flags & kSceneNodePendingRemoval) == 0)
-            list.indices[kept++] = list.indices[i];
-    list.count = kept;
-}
 } // namespace occlusionculling_detail
 
-bool CullSceneWithOcclusion(CullingScene& scene, CullResults& results, const NodeCullingParameters& filters, std::vector<BaseRenderer*>& visible)
+bool PrepareSceneOcclusion(CullingScene& scene, CullResults& results)
 {
     using namespace occlusionculling_detail;
     if (scene.IsOcclusionRebuildRequested())
@@ -80,6 +69,7 @@ bool CullSceneWithOcclusion(CullingScene& scene, CullResults& results, const Nod
     output.visibility = module->CreateVisibility(tome, output.objectIndices.data(), kMemCulling);
     const int32_t cells = output.visibility->clusters != nullptr ? output.visibility->clusters->capacity : 0;
     output.visibleCells.resize_initialized(static_cast<size_t>(cells), 0);
+    output.visibleNodes.clear();
 
     parameters.useOcclusionCulling = true;
     parameters.umbraTome = tome;
@@ -94,43 +84,35 @@ bool CullSceneWithOcclusion(CullingScene& scene, CullResults& results, const Nod
         return false;
     }
     output.used = true;
-
-    const AABB* bounds = scene.GetBounds();
-    const SceneNode* nodes = scene.GetNodes();
-
-    // The baked part: the objects the query found, as far as their nodes hold renderers inside
-    // the planes that the camera's filters keep.
-    const int32_t nodeCount = static_cast<int32_t>(scene.GetNodeCount());
-    const int32_t staticCount = std::min<int32_t>(scene.GetStaticNodeCount(), nodeCount);
-    dynamic_array<int32_t> indices(std::max<size_t>(static_cast<size_t>(std::max(objects, 0)), scene.GetNodeCount()), kMemTempJobAlloc);
-    OcclusionCullingContext context;
-    context.parameters = &parameters;
-    context.listIndex = 0;
-    context.indices = indices.data();
-    context.bounds = bounds;
-    const int32_t found = objects > 0 ? module->CullObjectRange(context, OcclusionCullingRange{ 0, objects }, 0) : 0;
-    IndexList baked;
-    baked.indices = indices.data();
-    for (int32_t i = 0; i < found; ++i)
-        if (indices[i] >= 0 && indices[i] < staticCount)
-            baked.indices[baked.count++] = indices[i];
-    DropPendingRemovals(nodes, baked);
-    FrustumCullNodeList(filters, bounds, baked);
-    VisibleAndLayerDistanceCullNodeList(filters, nodes, bounds, baked);
-    for (int32_t i = 0; i < baked.count; ++i)
-        visible.push_back(nodes[baked.indices[i]].renderer);
-
-    // The rest by the planes and the filters, then by what the camera's cells can see.
-    IndexList others;
-    others.indices = indices.data();
-    FrustumCullNodeRange(others, filters, bounds, staticCount, nodeCount);
-    DropPendingRemovals(nodes, others);
-    VisibleAndLayerDistanceCullNodeList(filters, nodes, bounds, others);
-    NodeCullingParameters occluded = filters;
-    occluded.occlusion = &parameters;
-    OcclusionCullNodeList(occluded, bounds, others);
-    output.visibleNodes.assign(indices.data(), indices.data() + others.count);
-    for (int32_t i = 0; i < others.count; ++i)
-        visible.push_back(nodes[indices[i]].renderer);
     return true;
+}
+
+bool HasOcclusionQuery(const NodeCullingParameters& filters)
+{
+    const SceneCullingParameters* occlusion = filters.occlusion;
+    return occlusion != nullptr && occlusion->umbraTome != nullptr && occlusion->umbraVisibility != nullptr && GetUmbraModule() != nullptr;
+}
+
+int32_t OcclusionCullStaticNodeList(const NodeCullingParameters& filters, const SceneNodeLists& lists, int32_t* out)
+{
+    UmbraModule* module = GetUmbraModule();
+    const SceneCullingParameters* occlusion = filters.occlusion;
+    if (module == nullptr || occlusion == nullptr || occlusion->umbraObjectCapacity <= 0)
+        return 0;
+    OcclusionCullingContext context;
+    context.parameters = occlusion;
+    context.listIndex = 0;
+    context.indices = out;
+    context.bounds = lists.bounds;
+    const int32_t found = module->CullObjectRange(context, OcclusionCullingRange{ 0, occlusion->umbraObjectCapacity }, 0);
+    // Objects past the scene's static nodes have no renderer bound.
+    const SceneNodeList& list = lists.lists[0];
+    IndexList baked;
+    baked.indices = out;
+    for (int32_t i = 0; i < found; ++i)
+        if (out[i] >= list.begin && out[i] < list.end)
+            baked.indices[baked.count++] = out[i];
+    FrustumCullNodeList(filters, lists.bounds, baked);
+    VisibleAndLayerDistanceCullNodeList(filters, lists.nodes, lists.bounds, baked);
+    return baked.count;
 }
