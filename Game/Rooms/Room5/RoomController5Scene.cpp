@@ -199,12 +199,8 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
                      rs::Style(10, Kit::kTextMuted, false, 5));
     }
     table->preActionPanel = rs::Hidden(pre);
-    // The raise panel, with the button that sends the slider's amount as the raise (between the
-    // presets and the slider, at the right); without it no raise ever left the table.
+    // The raise panel (the shared bet panel: its presets, amount, slider, confirm and close).
     table->betPanel = tablescenekit::RaisePanel(canvas);
-    ScriptRef<ui::Button> raiseConfirm = Kit::AddButton(table->betPanel->get_gameObject().Get(), "Confirm", Kit::Place{ 1.0f, 0.0f, -8.0f, 44.0f, 100.0f, 28.0f },
-                                                        Kit::kButtonGold, "table_raise", rs::Style(13, Kit::kTextOnGold, true));
-    Kit::OnClick(raiseConfirm.Get(), table->betPanel.Get(), "SendRoomCommand");
 
     // The winner banner over the felt.
     ScriptRef<api::GameObject> banner = Kit::Node("Winner Panel", felt.Get(), Kit::Centre(0.0f, 90.0f, 300.0f, 30.0f));
