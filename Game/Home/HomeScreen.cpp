@@ -540,7 +540,13 @@ ScriptCoroutine HomeScreen::EnterGame()
     enterState = -1;
 }
 
-void HomeScreen::StartEnterGame() { StartCoroutine(EnterGame()); }
+void HomeScreen::StartEnterGame()
+{
+    // One entering at a time: a second press while it waits would sign in twice.
+    if (enterState == 1 || enterState == 2)
+        return;
+    StartCoroutine(EnterGame());
+}
 
 // ---- Panels and tabs ----------------------------------------------------------------------------
 

@@ -113,6 +113,7 @@ struct HomeScreen : OrvexEngine::MonoBehaviour
 
     // ---- Entering the game ----
     ScriptCoroutine EnterGame();
+    // The menu's enter button: runs EnterGame as the screen's coroutine, unless one still waits.
     void StartEnterGame();
 
     // ---- Panels and tabs ----

@@ -58,6 +58,10 @@ constexpr const char* kPanelCloseNames[10] = { "About", "Account", "Schedule", "
 constexpr const char* kMenuKeys[5] = { "home_account", "home_ranks", "home_events", "home_schedule", "home_help" };
 constexpr const char* kMenuIcons[5] = { Kit::kIconUser, Kit::kIconTrophy, Kit::kIconCalendar, Kit::kIconClock, Kit::kIconHelp };
 constexpr const char* kMenuOpenNames[5] = { "Account", "Ranks", "Events", "Schedule", "Help" };
+// The menu panel's buttons to the about panel and into the game, and the latter's text.
+constexpr const char* kMenuAboutButton = "AboutButton";
+constexpr const char* kMenuEnterButton = "EnterGame";
+constexpr const char* kEnterGameKey = "home_enter_game";
 // The account notice's panel, its texts and the menu panel's button that opens it.
 constexpr const char* kAccountNoticeName = "AccountNotice";
 constexpr const char* kAccountNoticeOpenName = "NoticeButton";
@@ -281,8 +285,10 @@ HomeScreen* BuildHomeScreen(api::GameObject* root, api::GameObject* canvas, api:
     BuildMenu(canvas, screen.Get());
     BuildTop(top, screen.Get());
 
-    for (size_t i = 0; i < screen->panels.size(); ++i)
+    // Panel 1 is made last: the menu opens it, so it lies over the menu panel.
+    for (size_t i = 1; i < screen->panels.size(); ++i)
         screen->panels[i] = HomePanel(int32_t(i + 1), canvas, screen.Get());
+    screen->panels[0] = HomePanel(1, canvas, screen.Get());
     const char* tabs[5][3] = { { H::kTabK1, H::kTabK2, nullptr }, { H::kTabK3, H::kTabK4, H::kTabK5 }, { H::kTabT8, nullptr, nullptr },
                                { H::kTabT6, nullptr, nullptr },  { H::kTabT7, nullptr, nullptr } };
     for (size_t g = 0; g < screen->tabGroups.size(); ++g)
@@ -295,8 +301,13 @@ HomeScreen* BuildHomeScreen(api::GameObject* root, api::GameObject* canvas, api:
         int32_t count = 0;
         while (count < 3 && tabs[g][count] != nullptr)
             ++count;
+        // Each tab passes its name to the screen's tab selection.
         for (int32_t t = 0; t < count; ++t)
+        {
             RowButton(tabs[g][t], screen->tabGroups[g].Get(), std::string("home_tab_") + tabs[g][t], (float(t) - float(count - 1) * 0.5f) * 146.0f, 138.0f, g == 0);
+            ScriptRef<api::Transform> tab = screen->tabGroups[g]->get_transform()->Find(ScriptStringNew(tabs[g][t]).Get());
+            Kit::OnClick(tab->get_gameObject()->AddComponent<ui::Button>().Get(), screen.Get(), "SelectTab", tabs[g][t]);
+        }
     }
     for (int32_t pair = 0; pair < 3; ++pair)
     {
@@ -326,6 +337,15 @@ HomeScreen* BuildHomeScreen(api::GameObject* root, api::GameObject* canvas, api:
     for (const char* name : { H::kOptionOnButton, H::kOptionOffButton })
         Kit::OnClick(screen->optionSwitch->get_transform()->Find(ScriptStringNew(name).Get())->get_gameObject()->AddComponent<ui::Button>().Get(), screen.Get(),
                      "OnOptionChoice", name);
+    // Over the switches: the about panel, and the way into the game with the account signed in.
+    Kit::OnClick(Kit::AddButton(menu.Get(), kMenuAboutButton, Kit::Centre(-120.0f, 104.0f, 200.0f, 30.0f), Kit::kPlate, kPanelTitleKeys[0],
+                                Style(14, Kit::kText, true))
+                     .Get(),
+                 screen.Get(), "OpenPanel", H::kOpenNames[0]);
+    Kit::OnClick(Kit::AddButton(menu.Get(), kMenuEnterButton, Kit::Centre(120.0f, 104.0f, 200.0f, 30.0f), Kit::kButtonGreen, kEnterGameKey,
+                                Style(14, Kit::kWhite, true))
+                     .Get(),
+                 screen.Get(), "StartEnterGame");
     ScriptRef<ui::Button> leave = Kit::AddButton(menu.Get(), H::kMenuEntry, Kit::Centre(0.0f, -90.0f, 220.0f, 44.0f), Kit::kButtonGold, "home_sign_out",
                                                  Style(16, Kit::kTextOnGold, true), Kit::kIconExit);
     Kit::OnClick(leave.Get(), screen.Get(), "OnMenuChoice", H::kMenuEntry);

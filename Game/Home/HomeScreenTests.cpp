@@ -845,3 +845,82 @@ TEST(HomeScreenScene, StartsWithoutErrorsAndShowsTheServicesNotices)
     }
 }
 } // namespace homescreentests
+
+namespace homescreentests
+{
+// The built home scene's controls reach the screen: the help panel's tabs switch its sections,
+// the menu's about button opens the about panel over it, and its enter button signs the
+// account in on the older game server and goes on to the lobby.
+TEST(HomeScreenScene, ItsTabsAboutAndEnterButtonsReachTheScreen)
+{
+    WebPanelFixture f;
+    gametest::PreferencesFolder preferences;
+    CredentialStore::GetInstance()->Load();
+    HomeScreen::tabMode = 0;
+    HomeScreen::SelectedTab() = std::string(H::kTabK3);
+    UIManager::GetInstance()->panels.clear();
+    UIManager::GetInstance()->openPanels.clear();
+    HomeScreenScene* scene = f.scope.AddScript<HomeScreenScene>(gametest::GameClass("HomeScreenScene"));
+    f.scope.Frame(0.02);
+    ScriptRef<HomeScreen> screen = scene->get_gameObject()->GetComponent<HomeScreen>();
+    ASSERT_TRUE(screen);
+    auto click = [](api::Transform* under, const char* path) {
+        ScriptRef<api::Transform> found = under->Find(ScriptStringNew(path).Get());
+        ASSERT_TRUE(found) << path;
+        ScriptRef<ui::Button> button = found->GetComponent<ui::Button>();
+        ASSERT_TRUE(button) << path << " is no button";
+        button->get_onClick()->Invoke();
+    };
+    api::Transform* root = scene->get_transform().Get();
+    api::Transform* menu = screen->panels[9]->get_transform()->Find(ScriptStringNew("Frame").Get()).Get();
+
+    // The menu row's help button opens panel 9; its tabs pick the sections.
+    click(root, "Menu/Help");
+    ASSERT_TRUE(screen->panels[8]->get_activeSelf());
+    const struct
+    {
+        const char* tab;
+        bool b, c;
+    } tabs[] = { { H::kTabK5, false, true }, { H::kTabK4, false, false }, { H::kTabK3, true, false } };
+    for (const auto& t : tabs)
+    {
+        SCOPED_TRACE(t.tab);
+        click(screen->tabGroups[1]->get_transform().Get(), t.tab);
+        EXPECT_EQ(*HomeScreen::SelectedTab(), t.tab);
+        EXPECT_EQ(screen->contentB->get_activeSelf(), t.b);
+        EXPECT_EQ(screen->contentC->get_activeSelf(), t.c);
+    }
+
+    // The about button opens panel 1, drawn over the menu panel.
+    click(root, "Settings");
+    click(menu, "AboutButton");
+    EXPECT_TRUE(screen->panels[0]->get_activeSelf());
+    EXPECT_GT(screen->panels[0]->get_transform()->GetSiblingIndex(), screen->panels[9]->get_transform()->GetSiblingIndex());
+
+    // The enter button: connect, the account's sign-in, the lobby.
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.realm = f.session->Zone;
+    options.passwords["100077"] = "cred-77b1";
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    f.session->SetHost("127.0.0.1");
+    f.session->Port = server->LegacyPort();
+    f.session->accountId = "100077";
+    f.session->SetLoginCredential("cred-77b1");
+    Scenes().clear();
+    click(menu, "EnterGame");
+    click(menu, "EnterGame"); // a second press while it waits starts no second entering
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return screen->enterState == -1; }));
+    EXPECT_EQ(server->LegacyRecord().signedInNames, std::vector<std::string>{ "100077" });
+    EXPECT_EQ(Scenes(), std::vector<std::string>{ GameLiterals::Network::kLobbySceneName });
+    // The server's home replies after the sign-in land before the test puts the values back.
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return GlobalSettings::amountLevel3 == 5000.0; }));
+    GlobalSettings::amountLevel1 = 100.0;
+    GlobalSettings::amountLevel2 = 500.0;
+    GlobalSettings::amountLevel3 = 1000.0;
+    f.session->GetClient().Disconnect();
+    f.session->accountId.clear();
+    f.session->SetLoginCredential("");
+    f.session->CancelInvoke();
+}
+} // namespace homescreentests

@@ -101,7 +101,11 @@ uint64_t NameHash(const std::string& name)
 
 namespace frt = firstroomnewertable;
 
-bool FirstRoomNewerTable::Handles(const std::string& command) { return FirstRoomNewerScript::Handles(command) || command == frt::B::kNewerBetCommand; }
+bool FirstRoomNewerTable::Handles(const std::string& command)
+{
+    // The tables' stand-up over the newer client is table command 2, the room key alone.
+    return FirstRoomNewerScript::Handles(command) || command == frt::B::kNewerBetCommand || command == Game::TableCommandName(Game::TableCommand::LeaveTable);
+}
 
 bool FirstRoomNewerTable::PlaysIn(const std::string& room)
 {
@@ -511,6 +515,9 @@ FirstRoomNewerTable::Messages FirstRoomNewerTable::Answer(Ledger& ledger, const 
         return Sit(ledger, table, user, values, now);
     if (command == frt::B::kNewerBetCommand)
         return Bet(ledger, table, user, values, now);
+    // Standing up gives the seat back as leaving the room does (a hand in play stands first).
+    if (command == Game::TableCommandName(Game::TableCommand::LeaveTable))
+        return Left(ledger, user, room, now);
     if (frt::IsRequest(command, frt::RK::kChat))
     {
         frt::ObjectPtr line = TypedObject::NewInstance();

@@ -6,6 +6,7 @@
 #include "Tools/GameServer/FirstRoomNewerTable.h"
 
 #include "Game/Literals/RoomsLiterals.h"
+#include "Game/Network/TableCommand.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "ServerClient/Data/TypedArray.h"
@@ -33,7 +34,7 @@ using Messages = FirstRoomNewerTable::Messages;
 const std::string kRoom = GameLiterals::FirstRoomNewer::kRoomName;
 const char* Kind(int32_t kind) { return R1::kMessageKinds[kind]; }
 std::string Request(int32_t kind) { return RK::kNames[kind]; }
-constexpr int32_t kSettledA = 17, kSettledB = 18, kRoundStart = 13, kInitialCards = 14, kBetPlaced = 12, kTimerStart = 16;
+constexpr int32_t kSettledA = 17, kSettledB = 18, kRoundStart = 13, kInitialCards = 14, kBetPlaced = 12, kTimerStart = 16, kSeatCleared = 8;
 
 std::vector<RequestValue> SeatValues(int32_t seat) { return { { K::kSeat, 4, std::to_string(seat) } }; }
 
@@ -177,6 +178,7 @@ TEST(FirstRoomNewerTable, TakesTheRoomsRequestsAndTheBetInItsRoomsOnly)
     EXPECT_TRUE(t::Table::Handles(t::B::kNewerBetCommand));
     EXPECT_TRUE(t::Table::Handles(t::Request(t::RK::kActionA)));
     EXPECT_FALSE(t::Table::Handles("PlaceBet"));
+    EXPECT_TRUE(t::Table::Handles(Game::TableCommandName(Game::TableCommand::LeaveTable))) << "the tables' stand-up";
     EXPECT_TRUE(t::Table::PlaysIn(t::kRoom));
     EXPECT_TRUE(t::Table::PlaysIn(t::kRoom + " 12"));
     EXPECT_FALSE(t::Table::PlaysIn(t::kRoom + "x"));
@@ -194,6 +196,22 @@ TEST(FirstRoomNewerTable, TakesTheRoomsRequestsAndTheBetInItsRoomsOnly)
     EXPECT_EQ(names->GetText(t::Table::kDealerSeat - 1).value_or(""), GameLiterals::FirstRoomNewer::kDealerName);
     for (int32_t bot : t::Table::kBotSeats)
         EXPECT_FALSE(names->GetText(bot - 1).value_or("").empty()) << "a bot at server seat " << bot;
+}
+
+// The tables' stand-up (table command 2) clears the player's seat and gives his chips back while
+// no hand of his is in play.
+TEST(FirstRoomNewerTable, TheTablesStandUpGivesTheSeatAndItsChipsBack)
+{
+    namespace t = firstroomnewertabletests;
+    t::Fixture f;
+    f.Sit("dana", 2);
+    ASSERT_LT(f.ledger.Balance("dana"), gameserver::Ledger::kDefaultBalance);
+    const t::Messages stood = f.Ask("dana", Game::TableCommandName(Game::TableCommand::LeaveTable), {});
+    const t::FirstRoomMessage* cleared = t::Last(stood, t::kSeatCleared);
+    ASSERT_NE(cleared, nullptr) << "the seat-cleared message";
+    EXPECT_EQ(cleared->params->GetInt(t::K::kSeat), 2);
+    EXPECT_EQ(f.ledger.Balance("dana"), gameserver::Ledger::kDefaultBalance);
+    EXPECT_EQ(f.table.Held("dana"), 0);
 }
 
 TEST(FirstRoomNewerTable, RefusesWhatTheTableCannotTakeAndMovesNoChip)

@@ -1,5 +1,6 @@
 #include "Tools/GameServer/FirstRoomTable.h"
 
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Tools/GameServer/Dealer/TwentyOneRules.h"
@@ -469,7 +470,9 @@ std::vector<std::string> FirstRoomTable::Replies(Ledger& ledger, const std::stri
     const bool hit = command == D::R1::kCommands[14], stand = command == D::R1::kCommands[17];
     const bool doubleDown = command == D::R1::kCommands[19], split = command == D::R1::Requests::kActionD;
     const bool insure = command == D::R1::Requests::kActionC, other = command == D::R1::Requests::kActionE;
-    if (!sit && !bet && !hit && !stand && !doubleDown && !split && !insure && !other)
+    // The tables' stand-up (the seat command of the exit buttons): the seat number plus one.
+    const bool standUp = command == GameLiterals::TableExits::kStandUpCommand;
+    if (!sit && !bet && !hit && !stand && !doubleDown && !split && !insure && !other && !standUp)
         return {};
     Table& table = TableOf(ledger, room);
     std::vector<std::string> replies;
@@ -506,6 +509,15 @@ std::vector<std::string> FirstRoomTable::Replies(Ledger& ledger, const std::stri
     // Everything else is the player's own seat's.
     if (table.user != user || !seat || *seat != table.userSeat)
         return { D::Refusal() };
+    if (standUp)
+    {
+        // A hand in play is played out as it stands; the seat goes back with the chips.
+        const int32_t left = table.userSeat;
+        FreeSeat(ledger, table);
+        replies.push_back(JsonReplyText(D::R1::kCommands[1]).Whole("seat", left).Done());
+        replies.push_back(Balance(ledger, user));
+        return replies;
+    }
     if (bet)
     {
         const auto found = params.find(D::BetLit::kParamBetAmount);
@@ -543,21 +555,23 @@ std::vector<std::string> FirstRoomTable::Replies(Ledger& ledger, const std::stri
 void FirstRoomTable::Leave(Ledger& ledger, const std::string& user)
 {
     for (auto& [room, table] : m_Tables)
+        if (table.user == user && table.userSeat != 0)
+            FreeSeat(ledger, table);
+}
+
+void FirstRoomTable::FreeSeat(Ledger& ledger, Table& table)
+{
+    if (table.phase == Phase::Playing)
     {
-        if (table.user != user || table.userSeat == 0)
-            continue;
-        if (table.phase == Phase::Playing)
-        {
-            std::vector<std::string> replies;
-            for (Hand& hand : table.seats[size_t(table.userSeat - 1)]->hands)
-                hand.done = true;
-            FinishRound(ledger, table, replies);
-        }
-        table.seats[size_t(table.userSeat - 1)].reset();
-        table.user.clear();
-        table.userSeat = 0;
-        table.phase = Phase::Idle;
+        std::vector<std::string> replies;
+        for (Hand& hand : table.seats[size_t(table.userSeat - 1)]->hands)
+            hand.done = true;
+        FinishRound(ledger, table, replies);
     }
+    table.seats[size_t(table.userSeat - 1)].reset();
+    table.user.clear();
+    table.userSeat = 0;
+    table.phase = Phase::Idle;
 }
 
 std::vector<FirstRoomTable::RoundRecord> FirstRoomTable::Rounds(const std::string& room) const

@@ -150,6 +150,8 @@ private:
     // The user's turn moves on from a finished hand: to his second hand, or the round plays out.
     void NextHand(Ledger& ledger, Table& table, std::vector<std::string>& replies);
     void FinishRound(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    // The player's seat given back: a hand in play played out as it stands, the table idle.
+    void FreeSeat(Ledger& ledger, Table& table);
     // The card dealt message of a seat's hand (the house's at kHouseSeat).
     std::string CardDealt(const Table& table, int32_t seat, size_t hand, int32_t turn) const;
     static std::string Balance(Ledger& ledger, const std::string& user);

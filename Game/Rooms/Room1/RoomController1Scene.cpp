@@ -1,5 +1,7 @@
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 
+#include "Game/Tables/Shared/TableExits.h"
+
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/OlderTablesLiterals.h"
@@ -172,8 +174,13 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->splitButton = rs::ActionButton(bar.Get(), "Split", 242.0f, Kit::kButtonDark, "room1_split", room.Get(), "SendActionD");
     rs::ActionButton(bar.Get(), "DoubleDown", 322.0f, Kit::kButtonGold, "room1_double_down", room.Get(), "SendDoubleDown");
     room->actionPanel = rs::Hidden(bar);
-    room->seatedButton = Kit::AddButton(canvas, "Seated", Kit::Place{ 0.0f, 0.0f, 60.0f, 30.0f, 100.0f, 36.0f }, Kit::kButtonDark, "room1_stand_up",
-                                        rs::Style(13, Kit::kText, true));
+    // The seated player's button stands him up through the tables' exit buttons (over the client
+    // the room uses).
+    ScriptRef<ui::Button> seated = Kit::AddButton(canvas, "Seated", Kit::Place{ 0.0f, 0.0f, 60.0f, 30.0f, 100.0f, 36.0f }, Kit::kButtonDark, "room1_stand_up",
+                                                  rs::Style(13, Kit::kText, true));
+    RegisterTableExitClasses();
+    Kit::OnClick(seated.Get(), seated->get_gameObject()->AddComponent<TableExitButtons>().Get(), "StandUp");
+    room->seatedButton = seated;
 
     // The winner banner over the felt, the notice bubble under the room's lines.
     ScriptRef<api::GameObject> banner = Kit::Node("Banner", felt.Get(), Kit::Centre(0.0f, 90.0f, 300.0f, 30.0f));

@@ -8,6 +8,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Literals/SignInLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
@@ -379,5 +380,35 @@ TEST(Room1Scene, TheBetPanelsCloseButtonClosesIt)
     f.scope.Frames(30, 0.02);
     EXPECT_FALSE(ui->IsPanelOpen(Room1Literals::kBetPanel));
     EXPECT_FALSE(view->viewRoot->get_activeSelf());
+}
+
+// The seated player's button stands him up: the tables' seat command (his seat plus one and the
+// session key) reaches the server, whose seat-left reply gives the seat back and takes the
+// loading overlay down.
+TEST(Room1Scene, TheSeatedButtonSendsTheStandUpAndTheSeatIsGivenBack)
+{
+    namespace X = GameLiterals::TableExits;
+    Room1SceneFixture f;
+    gametest::ServedCardRoom served(f.scope, "ann", 0);
+    ASSERT_TRUE(served.server);
+    served.server->SetBalance("ann", 25000);
+    gametest::ServedCardRoom::UseServerLimits()->Name = served.room;
+    gametest::ActiveSceneNamed scene(GameLiterals::CardRooms::kRooms[0].scene);
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return local->seated && f.room->seatedButton->get_interactable(); })) << "seated";
+
+    f.room->seatedButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return !local->seated; })) << "the seat given back";
+    const std::vector<gameserver::GameCommandRecord> sent = served.Sent("ann", X::kStandUpCommand);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].params.at(X::kKeySeat), "2");
+    EXPECT_EQ(sent[0].params.at(X::kKeySessionKey), SessionManager::GetInstance()->GetSessionKey());
+    EXPECT_FALSE(f.room->seats[1]->occupiedMarker->get_activeSelf());
+    EXPECT_FALSE(f.room->seatedButton->get_interactable());
+    EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
 }
 } // namespace room1scenetests

@@ -215,14 +215,10 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
                      rs::Style(10, Kit::kTextMuted, false, 5));
     }
     table->preActionPanel = rs::Hidden(pre);
-    // The raise panel, with the button that sends the slider's amount as the raise (between the
-    // presets and the slider, at the right); without it no raise ever left the table.
+    // The raise panel (the shared bet panel: its presets, amount, slider, confirm and close).
     table->betPanel = tablescenekit::RaisePanel(canvas);
-    ScriptRef<ui::Button> raiseConfirm = Kit::AddButton(table->betPanel->get_gameObject().Get(), "Confirm", Kit::Place{ 1.0f, 0.0f, -8.0f, 44.0f, 100.0f, 28.0f },
-                                                        Kit::kButtonGold, "table_raise", rs::Style(13, Kit::kTextOnGold, true));
-    Kit::OnClick(raiseConfirm.Get(), table->betPanel.Get(), "SendRoomCommand");
-    // Beside it, the all-in: the whole stack as the answer.
-    Kit::OnClick(Kit::AddButton(table->betPanel->get_gameObject().Get(), "AllIn", Kit::Place{ 1.0f, 0.0f, -116.0f, 44.0f, 100.0f, 28.0f }, Kit::kButtonDark,
+    // Beside its close, at the left, the all-in: the whole stack as the answer.
+    Kit::OnClick(Kit::AddButton(table->betPanel->get_gameObject().Get(), "AllIn", Kit::Place{ 0.0f, 0.0f, 8.0f, 44.0f, 100.0f, 28.0f }, Kit::kButtonDark,
                                 FR::kAllInActionKey, rs::Style(13, Kit::kText, true)).Get(),
                  table, "SendExtraAction");
 

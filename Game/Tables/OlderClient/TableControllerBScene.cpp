@@ -175,12 +175,8 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
     table->ownCardsPanel = ownCards;
 
-    // The raise panel (the shared bet panel: its presets, amount and slider), with the button that
-    // sends the slider's amount as the raise (between the presets and the slider, at the right).
+    // The raise panel (the shared bet panel: its presets, amount, slider, confirm and close).
     table->raisePanel = tablescenekit::RaisePanel(canvas);
-    ScriptRef<ui::Button> raiseConfirm = Kit::AddButton(table->raisePanel->get_gameObject().Get(), "Confirm", Kit::Place{ 1.0f, 0.0f, -8.0f, 44.0f, 100.0f, 28.0f },
-                                                        Kit::kButtonGold, "table_raise", bs::Style(13, Kit::kTextOnGold, true));
-    Kit::OnClick(raiseConfirm.Get(), table->raisePanel.Get(), "SendRoomCommand");
 
     // The parts the controller copies from: the card library, the flying card; the chat.
     ScriptRef<api::GameObject> library = Kit::Node("CardLibrary", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));

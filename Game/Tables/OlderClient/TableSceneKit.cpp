@@ -291,17 +291,37 @@ ScriptRef<BetPanel> RaisePanel(api::GameObject* canvas)
     ScriptRef<api::GameObject> raise = Kit::Node("RaisePanel", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 60.0f, 330.0f, 110.0f });
     Kit::AddImage(raise.Get(), Kit::kPanel);
     ScriptRef<BetPanel> bets = raise->AddComponent<BetPanel>();
+    // Each quick raise passes its preset to the panel.
     const char* presets[4] = { "Pot", "HalfPot", "ThreeQuarters", "ThreeStakes" };
     const char* presetKeys[4] = { "table_raise_pot", "table_raise_half", "table_raise_three_quarters", "table_raise_three_stakes" };
+    const char* presetNames[4] = { GameLiterals::Tables::kBetPresetPot, GameLiterals::Tables::kBetPresetHalfPot, GameLiterals::Tables::kBetPresetThreeQuarterPot,
+                                   GameLiterals::Tables::kBetPresetRoomMultiple };
     ScriptRef<api::GameObject>* options[4] = { &bets->potOption, &bets->halfPotOption, &bets->threeQuarterOption, &bets->threeStakeOption };
     for (int32_t i = 0; i < 4; ++i)
-        *options[i] = Kit::AddButton(raise.Get(), presets[i], Kit::Place{ 0.0f, 1.0f, 8.0f + float(i) * 80.0f, -8.0f, 74.0f, 28.0f }, Kit::kButtonDark, presetKeys[i],
-                                     Style(12, Kit::kText, true))
-                          ->get_gameObject();
+    {
+        ScriptRef<ui::Button> preset = Kit::AddButton(raise.Get(), presets[i], Kit::Place{ 0.0f, 1.0f, 8.0f + float(i) * 80.0f, -8.0f, 74.0f, 28.0f }, Kit::kButtonDark,
+                                                      presetKeys[i], Style(12, Kit::kText, true));
+        Kit::OnClick(preset.Get(), bets.Get(), "ApplyPreset", presetNames[i]);
+        *options[i] = preset->get_gameObject();
+    }
+    // The amount field and the slider keep each other in step.
     bets->amountInput = Kit::AddField(raise.Get(), "Amount", Kit::Place{ 0.0f, 0.0f, 8.0f, 8.0f, 150.0f, 32.0f }, "table_amount", "", false);
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", raise.Get(), Kit::Place{ 1.0f, 0.0f, -8.0f, 14.0f, 150.0f, 20.0f });
     Kit::AddImage(slider.Get(), Kit::kBar);
     bets->slider = slider->AddComponent<ui::Slider>();
+    bets->slider->get_onValueChanged()->AddListener(
+        api::EventCallback<float>::Create(bets.Get(), api::FindOwnMethod(bets->m_Class, "OnSliderChanged", 1)).Get());
+    Kit::OnChange(bets->amountInput->get_onEndEdit().Get(), bets.Get(), "OnAmountEdited");
+    // The confirm sends the slider's amount as the raise (between the presets and the slider, at
+    // the right); the close beside it hides the panel without sending.
+    Kit::OnClick(Kit::AddButton(raise.Get(), "Confirm", Kit::Place{ 1.0f, 0.0f, -8.0f, 44.0f, 100.0f, 28.0f }, Kit::kButtonGold, "table_raise",
+                                Style(13, Kit::kTextOnGold, true))
+                     .Get(),
+                 bets.Get(), "SendRoomCommand");
+    Kit::OnClick(Kit::AddButton(raise.Get(), "Close", Kit::Place{ 1.0f, 0.0f, -116.0f, 44.0f, 80.0f, 28.0f }, Kit::kButtonDark, "table_close",
+                                Style(13, Kit::kText, true))
+                     .Get(),
+                 bets.Get(), "Close");
     raise->SetActive(false);
     return bets;
 }

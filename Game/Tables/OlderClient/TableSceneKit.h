@@ -99,7 +99,7 @@ ScriptRef<OrvexEngine::UI::Text> AmountPlate(OrvexEngine::GameObject* canvas, co
 void SoundButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* method, ScriptRef<OrvexEngine::GameObject>& on,
                  ScriptRef<OrvexEngine::GameObject>& off);
 // The raise panel at the bottom right: the shared bet panel with its four presets, the amount
-// field and the slider; hidden.
+// field and the slider kept in step, the confirm that sends the amount and the close; hidden.
 ScriptRef<BetPanel> RaisePanel(OrvexEngine::GameObject* canvas);
 // The rooms' notice bubble at the top under the room's lines: the field with its text in a
 // viewport; hidden until a notice shows.

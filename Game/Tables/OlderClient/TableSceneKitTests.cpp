@@ -1,6 +1,14 @@
 // The older client's seat plate as the scene kit lays it out: whatever the figure under the
-// player's name, the figure and its "chips" caption stay inside the plate.
+// player's name, the figure and its "chips" caption stay inside the plate. The raise panel as the
+// tables place it: its quick raises, field, slider, confirm and close drive the bet panel.
 #include "Game/Tables/OlderClient/TableSceneKit.h"
+
+#include "Game/Literals/TablesLiterals.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Tables/Shared/BetPanel.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
+#include "UI/Core/Button.h"
 
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/Testing/GameFontFixture.h"
@@ -70,5 +78,57 @@ TEST_F(TableSceneKit, ASeatPlatesFigureAndCaptionStayInsideThePlateUpToSixDigits
         EXPECT_TRUE(Inside(captionBox, plateBox)) << "the caption";
         EXPECT_GE(captionBox.left, figureBox.right) << "the caption after the figure";
     }
+}
+
+// The table screens open the panel from their raise button with its range and pot; from there on
+// the panel's own controls work it.
+TEST(TableSceneKitRaisePanel, ItsControlsMoveTheAmountSendAndClose)
+{
+    gametest::GameScope scope;
+    LogCapture quiet; // the kit's pictures are not in the tests' content; no client is connected
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    ScriptRef<Game::BetPanel> panel = Game::tablescenekit::RaisePanel(canvas.Get());
+    ASSERT_TRUE(panel);
+    api::GameObject* node = panel->get_gameObject().Get();
+    auto control = [&](const char* name) {
+        ScriptRef<api::Transform> child = node->get_transform()->Find(ScriptStringNew(name).Get());
+        EXPECT_TRUE(child) << name;
+        return child->get_gameObject();
+    };
+    auto click = [&](const char* name) { control(name)->GetComponent<api::UI::Button>()->get_onClick()->Invoke(); };
+    auto shown = [&] { return gametest::Utf8(panel->amountInput->get_text().Get()); };
+    node->SetActive(true);
+    panel->SetRange(100.0, 400.0);
+    panel->potAmount = 301.0;
+
+    // Each quick raise sets the slider from the pot, and the field follows the slider, rounded.
+    const struct
+    {
+        const char* button;
+        float value;
+        const char* shown;
+    } presets[] = { { "HalfPot", 150.5f, "150" }, { "ThreeQuarters", 225.75f, "226" }, { "Pot", 301.0f, "301" } };
+    for (const auto& c : presets)
+    {
+        SCOPED_TRACE(c.button);
+        click(c.button);
+        EXPECT_FLOAT_EQ(panel->slider->get_value(), c.value);
+        EXPECT_EQ(shown(), c.shown);
+    }
+    // A typed amount past the top is put back to the top when the edit ends, and moves the slider.
+    panel->amountInput->set_text(ScriptStringNew("1000000").Get());
+    panel->amountInput->get_onEndEdit()->Invoke(panel->amountInput->get_text().Get());
+    EXPECT_EQ(shown(), "400");
+    EXPECT_FLOAT_EQ(panel->slider->get_value(), 400.0f);
+
+    // The close hides the panel; the confirm sends, shows the loading overlay and hides it too.
+    click("Close");
+    EXPECT_FALSE(node->get_activeSelf());
+    node->SetActive(true);
+    Game::UIManager::GetInstance()->HideLoading(true);
+    click("Confirm");
+    EXPECT_FALSE(node->get_activeSelf());
+    EXPECT_TRUE(Game::UIManager::GetInstance()->IsLoadingShown());
+    Game::UIManager::GetInstance()->HideLoading(true);
 }
 } // namespace tablescenekittests
