@@ -217,7 +217,7 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     table->preActionPanel = rs::Hidden(pre);
     // The raise panel (the shared bet panel: its presets, amount, slider, confirm and close).
     table->betPanel = tablescenekit::RaisePanel(canvas);
-    // Beside its close, at the left, the all-in: the whole stack as the answer.
+    // At the panel's left, across from its close and confirm, the all-in: the whole stack.
     Kit::OnClick(Kit::AddButton(table->betPanel->get_gameObject().Get(), "AllIn", Kit::Place{ 0.0f, 0.0f, 8.0f, 44.0f, 100.0f, 28.0f }, Kit::kButtonDark,
                                 FR::kAllInActionKey, rs::Style(13, Kit::kText, true)).Get(),
                  table, "SendExtraAction");
