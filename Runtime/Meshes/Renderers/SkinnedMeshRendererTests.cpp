@@ -507,3 +507,56 @@ TEST_F(SkinnedMeshRendererTest, WorldBoundsComeFromTheStoredBoundsThroughTheRoot
         EXPECT_NEAR(expected.m_Extent[k], got.m_Extent[k], 1e-4f) << k;
     }
 }
+
+// A root mirrored an odd number of times bakes the mirror into the skinned vertices while the
+// renderer is drawn with the root's position and rotation only: the transform type must still
+// carry the odd-negative bit, or the mirrored triangles are culled as back faces. A mesh without
+// bone weights under a scaled root is drawn through the root's full matrix with its scale class.
+TEST_F(SkinnedMeshRendererTest, AnOddlyMirroredRootKeepsTheNegativeScaleInTheTransformType)
+{
+    struct Case
+    {
+        Vector3f scale;
+        bool boneWeights;
+        uint32_t transformType;
+    };
+    const Case cases[] = {
+        { Vector3f(1, 1, 1), true, 0u },
+        { Vector3f(-1, 1, 1), true, 4u },
+        { Vector3f(-1, -1, 1), true, 0u },
+        { Vector3f(2, -2, 2), true, 4u },
+        { Vector3f(3, 3, 3), true, 0u },
+        { Vector3f(3, 3, 3), false, 1u },
+        { Vector3f(-1, 2, 1), false, 6u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.scale.x << " " << c.scale.y << " weights " << c.boneWeights);
+        meshtest::MeshScope mesh;
+        if (c.boneWeights)
+            MakeQuad(*mesh, 2);
+        else
+        {
+            const Vector3f p[3] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0) };
+            mesh->SetVertices(p, 3);
+            const uint16_t indices[3] = { 0, 1, 2 };
+            mesh->SetSubMeshCount(1);
+            mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        }
+        m_Object->GetTransform().SetLocalScale(c.scale);
+        SkinnedMeshRenderer* r = AddRenderer();
+        r->SetQuality(1); // one bone per vertex adds no non-uniform bit of its own
+        if (c.boneWeights)
+            AddBones(*r, 2);
+        r->SetMesh(mesh.mesh);
+        ASSERT_TRUE(r->IsInScene());
+        UpdateRendererSceneTransforms();
+        EXPECT_EQ(r->GetRendererData().transformType, c.transformType);
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { r };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+        EXPECT_EQ(queue.GetNode(0).transformType, c.transformType);
+        DestroyObjectHighLevel(r, true);
+    }
+}
