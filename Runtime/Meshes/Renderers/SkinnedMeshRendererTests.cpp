@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Meshes/Renderers/Skinning.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -520,16 +521,19 @@ TEST_F(SkinnedMeshRendererTest, AnOddlyMirroredRootKeepsTheNegativeScaleInTheTra
     {
         Vector3f scale;
         bool boneWeights;
+        bool bonesBelowTheRenderer; // refreshed from the manager's cached hierarchy
         uint32_t transformType;
     };
     const Case cases[] = {
-        { Vector3f(1, 1, 1), true, 0u },
-        { Vector3f(-1, 1, 1), true, 4u },
-        { Vector3f(-1, -1, 1), true, 0u },
-        { Vector3f(2, -2, 2), true, 4u },
-        { Vector3f(3, 3, 3), true, 0u },
-        { Vector3f(3, 3, 3), false, 1u },
-        { Vector3f(-1, 2, 1), false, 6u },
+        { Vector3f(1, 1, 1), true, false, 0u },
+        { Vector3f(-1, 1, 1), true, false, 4u },
+        { Vector3f(-1, 1, 1), true, true, 4u },
+        { Vector3f(-1, -1, 1), true, false, 0u },
+        { Vector3f(2, -2, 2), true, false, 4u },
+        { Vector3f(3, 3, 3), true, false, 0u },
+        { Vector3f(3, 3, 3), true, true, 0u },
+        { Vector3f(3, 3, 3), false, false, 1u },
+        { Vector3f(-1, 2, 1), false, false, 6u },
     };
     for (const Case& c : cases)
     {
@@ -550,9 +554,16 @@ TEST_F(SkinnedMeshRendererTest, AnOddlyMirroredRootKeepsTheNegativeScaleInTheTra
         r->SetQuality(1); // one bone per vertex adds no non-uniform bit of its own
         if (c.boneWeights)
             AddBones(*r, 2);
+        if (c.bonesBelowTheRenderer)
+            for (size_t b = m_BoneObjects.size() - 2; b < m_BoneObjects.size(); ++b)
+                m_BoneObjects[b]->GetTransform().SetParent(&m_Object->GetTransform(), kSetParentKeepLocal);
         r->SetMesh(mesh.mesh);
         ASSERT_TRUE(r->IsInScene());
         UpdateRendererSceneTransforms();
+        if (c.bonesBelowTheRenderer)
+        {
+            EXPECT_NE(GetSkinnedMeshRendererManager()->GetUsableCache(r->GetManagerIndex()), nullptr);
+        }
         EXPECT_EQ(r->GetRendererData().transformType, c.transformType);
         RenderNodeQueue queue(kMemDefault);
         BaseRenderer* list[] = { r };
@@ -560,6 +571,12 @@ TEST_F(SkinnedMeshRendererTest, AnOddlyMirroredRootKeepsTheNegativeScaleInTheTra
         ASSERT_EQ(queue.GetNodeCount(), 1u);
         EXPECT_EQ(queue.GetNode(0).transformType, c.transformType);
         DestroyObjectHighLevel(r, true);
+        if (c.bonesBelowTheRenderer)
+            for (int b = 0; b < 2; ++b)
+            {
+                DestroyObjectHighLevel(m_BoneObjects.back(), true);
+                m_BoneObjects.pop_back();
+            }
     }
 }
 
