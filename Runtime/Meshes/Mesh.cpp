@@ -1053,6 +1053,18 @@ void Mesh::SetBoneWeights(const BoneInfluence* influences, uint32_t count)
         d.m_Skin.assign(influences, influences + std::min(count, d.GetVertexCount()));
     if (!d.m_Skin.empty() && d.m_Skin.size() < d.GetVertexCount())
         d.m_Skin.resize_initialized(d.GetVertexCount());
+    // The skinned output stands in for stream 0 and receives only positions, normals and
+    // tangents: channels given before the weights (texture coordinates, colours) move out of
+    // stream 0 into the layout every skinned mesh has, their values kept.
+    VertexData& v = d.m_VertexData;
+    const uint32_t channels = v.GetChannelMask();
+    const VertexStreamMasks now = v.GetStreamChannelMasks(), split = ChooseStreamLayout();
+    if (!d.m_Skin.empty() && (now.masks[0] != (channels & split.masks[0]) || now.masks[1] != (channels & split.masks[1])))
+    {
+        VertexChannelFormatPair formats[kShaderChannelCount];
+        v.GetChannelFormats(formats);
+        v.Resize(v.GetVertexCount(), 0, 0, split, formats);
+    }
     ClearSkinCaches();
     m_MeshFlags |= kVerticesDirty;
     NotifyObjectUsers(Messages::kDidModifyMesh);

@@ -111,6 +111,14 @@ uint32_t MeshRenderer::GetStaticBatchIndex() const
     return IsStaticBatched() && m_CachedMesh != nullptr ? static_cast<uint32_t>(m_CachedMesh->GetInstanceID()) : 0u;
 }
 
+void MeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
+{
+    Renderer::ApplyTransformUpdate(data);
+    // The matrix's scale classification knows no mirror; the triangles' winding does.
+    if (m_RendererData.worldMatrix.GetDeterminant() < 0.0f)
+        m_RendererData.transformType |= 4u;
+}
+
 int32_t MeshRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record)
 {
     if (m_CachedMesh == nullptr)

@@ -41,6 +41,9 @@ public:
     // ---- BaseRenderer
     int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) override;
     uint32_t GetStaticBatchIndex() const override;
+    // The world data from the transform; a matrix that mirrors an odd number of axes adds the
+    // odd-negative bit (4) to the transform type, which turns the culling around.
+    void ApplyTransformUpdate(const RendererUpdateData& data) override;
 
     int32_t GetSharedMeshID() const { return m_MeshID; }
     void SetSharedMesh(int32_t meshID);

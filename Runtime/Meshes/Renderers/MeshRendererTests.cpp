@@ -535,3 +535,39 @@ TEST_F(MeshRendererTest, RenderNodePreparationJobsFillMeshNodesOnWorkers)
     if (previousWorkers > 0)
         CreateJobQueue("Mesh renderer test jobs", "Worker Thread", previousWorkers);
 }
+
+// A mesh mirrored an odd number of times turns its triangles around: its transform type carries
+// the odd-negative bit (4), which the render loops and the device read to turn the culling
+// around, or its front faces are culled.
+TEST_F(MeshRendererTest, AnOddlyMirroredMeshCarriesTheNegativeScaleBit)
+{
+    struct Case
+    {
+        Vector3f scale;
+        bool oddNegative;
+    };
+    const Case cases[] = {
+        { Vector3f(1, 1, 1), false }, { Vector3f(-1, 1, 1), true }, { Vector3f(-1, -1, 1), false },
+        { Vector3f(2, -2, 2), true }, { Vector3f(-1, -1, -1), true },
+    };
+    MeshScope mesh;
+    MakeFourSubMeshes(*mesh.mesh);
+    Add<MeshFilter>()->SetSharedMesh(mesh.mesh);
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    Transform* transform = m_Object->QueryComponent<Transform>();
+    const TransformAccess access = transform->GetTransformAccess();
+    RendererUpdateData update;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.scale.x << " " << c.scale.y << " " << c.scale.z);
+        transform->SetLocalScale(c.scale);
+        ++update.frame;
+        UpdateRendererTransforms(&update, 0, &access, 1);
+        EXPECT_EQ((renderer->GetRendererData().transformType & 4u) != 0, c.oddNegative);
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+        EXPECT_EQ((queue.GetNode(0).transformType & 4u) != 0, c.oddNegative);
+    }
+}

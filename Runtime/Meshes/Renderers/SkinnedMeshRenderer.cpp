@@ -661,6 +661,11 @@ void SkinnedMeshRenderer::ApplyTransformInfo(const RendererUpdateData& data, con
         m_RendererData.worldAABB = boneWorldBounds;
     else if (m_Cloth == nullptr || !m_HasClothBounds)
         m_RendererData.worldAABB = TransformAABB(stored, full); // straight from the root's space, not via the box without scale
+    // The type follows the root's scale class, not the matrix drawn with: skinned vertices carry
+    // the root's mirror while the world matrix has none, and the device must still turn the
+    // winding around for them. A scaled root drawn through its full matrix keeps its whole class.
+    const uint32_t scaleClass = root != nullptr ? root->GetWorldScaleKind() : 0u;
+    m_RendererData.transformType = skinned || scaleClass == 0 ? (scaleClass & kScaleKindOddNegative) : scaleClass;
     // The skinned vertices carry the root's scale, and blended bones need not stay orthogonal.
     if (multiBone)
         m_RendererData.transformType |= 2u;

@@ -2,7 +2,10 @@
 
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/MeshRenderingData.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Meshes/Renderers/Skinning.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -505,5 +508,137 @@ TEST_F(SkinnedMeshRendererTest, WorldBoundsComeFromTheStoredBoundsThroughTheRoot
     {
         EXPECT_NEAR(expected.m_Center[k], got.m_Center[k], 1e-4f) << k;
         EXPECT_NEAR(expected.m_Extent[k], got.m_Extent[k], 1e-4f) << k;
+    }
+}
+
+// A root mirrored an odd number of times bakes the mirror into the skinned vertices while the
+// renderer is drawn with the root's position and rotation only: the transform type must still
+// carry the odd-negative bit, or the mirrored triangles are culled as back faces. A mesh without
+// bone weights under a scaled root is drawn through the root's full matrix with its scale class.
+TEST_F(SkinnedMeshRendererTest, AnOddlyMirroredRootKeepsTheNegativeScaleInTheTransformType)
+{
+    struct Case
+    {
+        Vector3f scale;
+        bool boneWeights;
+        bool bonesBelowTheRenderer; // refreshed from the manager's cached hierarchy
+        uint32_t transformType;
+    };
+    const Case cases[] = {
+        { Vector3f(1, 1, 1), true, false, 0u },
+        { Vector3f(-1, 1, 1), true, false, 4u },
+        { Vector3f(-1, 1, 1), true, true, 4u },
+        { Vector3f(-1, -1, 1), true, false, 0u },
+        { Vector3f(2, -2, 2), true, false, 4u },
+        { Vector3f(3, 3, 3), true, false, 0u },
+        { Vector3f(3, 3, 3), true, true, 0u },
+        { Vector3f(3, 3, 3), false, false, 1u },
+        { Vector3f(-1, 2, 1), false, false, 6u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.scale.x << " " << c.scale.y << " weights " << c.boneWeights);
+        meshtest::MeshScope mesh;
+        if (c.boneWeights)
+            MakeQuad(*mesh, 2);
+        else
+        {
+            const Vector3f p[3] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0) };
+            mesh->SetVertices(p, 3);
+            const uint16_t indices[3] = { 0, 1, 2 };
+            mesh->SetSubMeshCount(1);
+            mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        }
+        m_Object->GetTransform().SetLocalScale(c.scale);
+        SkinnedMeshRenderer* r = AddRenderer();
+        r->SetQuality(1); // one bone per vertex adds no non-uniform bit of its own
+        if (c.boneWeights)
+            AddBones(*r, 2);
+        if (c.bonesBelowTheRenderer)
+            for (size_t b = m_BoneObjects.size() - 2; b < m_BoneObjects.size(); ++b)
+                m_BoneObjects[b]->GetTransform().SetParent(&m_Object->GetTransform(), kSetParentKeepLocal);
+        r->SetMesh(mesh.mesh);
+        ASSERT_TRUE(r->IsInScene());
+        UpdateRendererSceneTransforms();
+        if (c.bonesBelowTheRenderer)
+        {
+            EXPECT_NE(GetSkinnedMeshRendererManager()->GetUsableCache(r->GetManagerIndex()), nullptr);
+        }
+        EXPECT_EQ(r->GetRendererData().transformType, c.transformType);
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { r };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+        EXPECT_EQ(queue.GetNode(0).transformType, c.transformType);
+        DestroyObjectHighLevel(r, true);
+        if (c.bonesBelowTheRenderer)
+            for (int b = 0; b < 2; ++b)
+            {
+                DestroyObjectHighLevel(m_BoneObjects.back(), true);
+                m_BoneObjects.pop_back();
+            }
+    }
+}
+
+// A mesh given its texture coordinates and colours before its bone weights (as a script builds
+// one) is drawn with those values: the skinning writes only positions, normals and tangents of
+// its output, so the other channels must not be read from that output.
+TEST_F(SkinnedMeshRendererTest, ChannelsSetBeforeTheBoneWeightsAreDrawnFromTheMeshNotTheSkinnedOutput)
+{
+    meshtest::MeshScope mesh;
+    const Vector3f p[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0) };
+    mesh->SetVertices(p, 4);
+    const float uv[8] = { 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f };
+    mesh->SetUVs(0, uv, 2, 4);
+    const Color32 colours[4] = { Color32(10, 20, 30, 40), Color32(50, 60, 70, 80), Color32(90, 100, 110, 120), Color32(130, 140, 150, 160) };
+    mesh->SetColors32(colours, 4);
+    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    BoneInfluence w[4];
+    for (int v = 0; v < 4; ++v)
+        w[v] = BoneInfluence{ { 1, 0, 0, 0 }, { p[v].x > 0 ? 1 : 0, 0, 0, 0 } };
+    mesh->SetBoneWeights(w, 4);
+    mesh->GetBindPosesForWrite().resize_initialized(2, Matrix4x4f::identity);
+
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetQuality(1);
+    r->SetMesh(mesh.mesh);
+    m_BoneObjects[1]->GetTransform().SetLocalPosition(Vector3f(0, 2, 0));
+    RenderNodeQueue queue(kMemDefault);
+    BaseRenderer* list[] = { r };
+    queue.AddVisibleRenderers(list, nullptr, 1);
+    ASSERT_EQ(queue.GetNodeCount(), 1u);
+    const auto* data = static_cast<const MeshRenderingData*>(queue.GetNode(0).customData);
+    ASSERT_NE(data, nullptr);
+    const uint32_t wanted = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    MeshBuffers buffers;
+    ASSERT_TRUE(data->GetMeshBuffers(wanted, buffers, false));
+    // What the draw reads for a channel of a vertex: its bytes in the bound stream that holds it.
+    const VertexData& layout = mesh->GetMeshData().m_VertexData;
+    const auto read = [&](int channel, int vertex, void* out, size_t size) {
+        const ChannelInfo& c = layout.GetChannel(channel);
+        ASSERT_LT(int(c.stream), buffers.streamCount);
+        const meshtest::BufferDevice::Buffer* b = m_Device.Find(buffers.streams[c.stream].buffer);
+        ASSERT_NE(b, nullptr);
+        const size_t at = size_t(vertex) * buffers.streams[c.stream].stride + c.offset;
+        ASSERT_LE(at + size, b->bytes.size());
+        std::memcpy(out, b->bytes.data() + at, size);
+    };
+    for (int v = 0; v < 4; ++v)
+    {
+        SCOPED_TRACE(v);
+        Vector3f position;
+        float coords[2];
+        Color32 colour;
+        read(kShaderChannelVertex, v, &position, sizeof(position));
+        read(kShaderChannelTexCoord0, v, coords, sizeof(coords));
+        read(kShaderChannelColor, v, &colour, sizeof(colour));
+        EXPECT_NEAR(position.y, p[v].y + (p[v].x > 0 ? 2.0f : 0.0f), 1e-5f);
+        EXPECT_EQ(coords[0], uv[v * 2]);
+        EXPECT_EQ(coords[1], uv[v * 2 + 1]);
+        EXPECT_EQ(colour.r, colours[v].r);
+        EXPECT_EQ(colour.a, colours[v].a);
     }
 }

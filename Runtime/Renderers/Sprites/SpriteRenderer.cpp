@@ -423,6 +423,13 @@ int32_t SpriteRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRenderer
     return FillSpriteRenderNode(*this, nodes, record, false, materialsMissing);
 }
 
+void SpriteRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
+{
+    Renderer::ApplyTransformUpdate(data);
+    if (const Transform* transform = GetRenderTransform())
+        m_RendererData.transformType = transform->GetWorldScaleKind() & ~uint32_t(kScaleKindOddNegative);
+}
+
 void SpriteRenderer::InitializeClass()
 {
     RegisterSpriteRenderNodeCallbacks();

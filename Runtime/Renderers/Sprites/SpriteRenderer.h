@@ -41,6 +41,9 @@ public:
 
     // ---- BaseRenderer
     int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) override;
+    // The world data from the transform, with the transform's scale class as the transform type
+    // less the odd-negative bit: a mirrored sprite is drawn with its winding as it is.
+    void ApplyTransformUpdate(const RendererUpdateData& data) override;
 
     void SetSprite(int32_t spriteID);
     void SetSprite(Sprite* sprite);

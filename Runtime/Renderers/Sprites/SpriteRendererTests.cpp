@@ -614,8 +614,8 @@ TEST_F(SpriteRendererTest, SlicedMeshesLetGoOfTheirBuffersBeforeTheDeviceGoes)
     SetMainGfxDevice(nullptr);
 }
 
-// A mirrored sprite renderer's transform type is the scale class of its matrix alone, without
-// the odd-negative-scale bit (4).
+// A mirrored sprite renderer's transform type is its transform's scale class without the
+// odd-negative-scale bit (4).
 TEST_F(SpriteRendererTest, MirroredSpritesKeepThePlainScaleClass)
 {
     struct Case
@@ -624,9 +624,13 @@ TEST_F(SpriteRendererTest, MirroredSpritesKeepThePlainScaleClass)
         uint32_t transformType;
     };
     const Case cases[] = {
-        { Vector3f(-1, 1, 1), kNoScaleTransform },
-        { Vector3f(-2, -2, -2), kUniformScaleTransform },
+        // The transform's scale class less the odd-negative bit: a mirror counts as non-uniform.
+        { Vector3f(1, 1, 1), kNoScaleTransform },
+        { Vector3f(2, 2, 2), kUniformScaleTransform },
+        { Vector3f(-1, 1, 1), kNonUniformScaleTransform },
+        { Vector3f(-2, -2, -2), kNonUniformScaleTransform },
         { Vector3f(-1, 3, 1), kNonUniformScaleTransform },
+        { Vector3f(-1, -1, 1), kNonUniformScaleTransform },
     };
     for (const Case& c : cases)
     {
