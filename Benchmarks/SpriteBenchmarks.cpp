@@ -25,7 +25,7 @@ class FixedVBO : public DynamicVBO
 public:
     std::vector<uint8_t> vertices = std::vector<uint8_t>(1u << 20);
     std::vector<uint16_t> indices = std::vector<uint16_t>(1u << 16);
-    bool ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t, DynamicVBOChunkHandle* handle) override
+    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t, DynamicVBOChunkHandle* handle) override
     {
         if (static_cast<size_t>(stride) * maxVertices > vertices.size() || maxIndices > indices.size())
             return false;
@@ -33,8 +33,8 @@ public:
         handle->indexData = indices.data();
         return true;
     }
-    void CommitChunk(DynamicVBOChunkHandle*, uint32_t, uint32_t) override {}
-    void DrawChunkRanges(const DynamicVBOChunkHandle&, uint32_t, uint32_t, VertexDeclaration*, const DynamicVBODrawRange*, int) override {}
+    void ReleaseChunk(DynamicVBOChunkHandle*, uint32_t, uint32_t) override {}
+    void DrawChunk(const DynamicVBOChunkHandle&, uint32_t, uint32_t, VertexDeclaration*, const DynamicVBODrawRange*, int) override {}
 };
 
 class Device : public gfxtest::NullGfxDeviceBase

@@ -17,7 +17,7 @@ namespace benchframe
 class ReusedDynamicVBO : public DynamicVBO
 {
 public:
-    bool ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t, DynamicVBOChunkHandle* handle) override
+    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t, DynamicVBOChunkHandle* handle) override
     {
         // Chunks reserved in one frame may be live together: each gets its own block.
         if (m_Next == m_Blocks.size())
@@ -31,11 +31,11 @@ public:
         handle->indexData = maxIndices != 0 ? block.indices.data() : nullptr;
         return true;
     }
-    void CommitChunk(DynamicVBOChunkHandle*, uint32_t, uint32_t) override {}
-    void DrawChunkRanges(const DynamicVBOChunkHandle&, uint32_t, uint32_t, VertexDeclaration*, const DynamicVBODrawRange*, int) override {}
-    void HandleFrame(uint32_t frameIndex) override
+    void ReleaseChunk(DynamicVBOChunkHandle*, uint32_t, uint32_t) override {}
+    void DrawChunk(const DynamicVBOChunkHandle&, uint32_t, uint32_t, VertexDeclaration*, const DynamicVBODrawRange*, int) override {}
+    void NewFrame(uint32_t frameIndex) override
     {
-        DynamicVBO::HandleFrame(frameIndex);
+        DynamicVBO::NewFrame(frameIndex);
         m_Next = 0;
     }
 

@@ -240,7 +240,7 @@ void HaloManager::RenderHalos(const CullResults& results, GlobalShaderContext& c
         range.stride = sizeof(HaloVertex);
         range.vertexCount = vertices;
         VertexDeclaration* declaration = GetDynamicGeometryVertexFormat()->GetVertexDeclaration(*device, kDynamicGeometryChannels);
-        vbo->DrawChunkRanges(chunk, static_cast<uint32_t>(channels), kDynamicGeometryChannels, declaration, &range, 1);
+        vbo->DrawChunk(chunk, static_cast<uint32_t>(channels), kDynamicGeometryChannels, declaration, &range, 1);
     }
     device->SetViewMatrix(savedView);
     SetWorldMatrixAndTypeOnDevice(savedWorld, 0);

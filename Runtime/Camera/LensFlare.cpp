@@ -565,7 +565,7 @@ void FlareManager::RenderFlares(GlobalShaderContext& context, const Matrix4x4f& 
         range.vertexCount = run.firstVertex + run.vertexCount;
         range.firstIndex = run.firstVertex / 4 * 6;
         range.indexCount = run.vertexCount / 4 * 6;
-        vbo->DrawChunkRanges(chunk, static_cast<uint32_t>(channels), kDynamicGeometryChannels, declaration, &range, 1);
+        vbo->DrawChunk(chunk, static_cast<uint32_t>(channels), kDynamicGeometryChannels, declaration, &range, 1);
     }
     device->SetViewMatrix(savedView);
     SetWorldMatrixAndTypeOnDevice(savedWorld, 0);

@@ -41,7 +41,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     const bool borders = leftBorder != 0 || rightBorder != 0 || topBorder != 0 || bottomBorder != 0;
     const uint32_t vertexCount = borders ? 16 : 4, indexCount = borders ? 54 : 6;
     DynamicVBOChunkHandle chunk;
-    if (!vbo->ReserveChunk(sizeof(GUITextureVertex), vertexCount, indexCount, kPrimitiveTriangles, &chunk) || chunk.vertexData == nullptr ||
+    if (!vbo->GetChunk(sizeof(GUITextureVertex), vertexCount, indexCount, kPrimitiveTriangles, &chunk) || chunk.vertexData == nullptr ||
         chunk.indexData == nullptr)
         return;
     GUITextureVertex* vertices = static_cast<GUITextureVertex*>(chunk.vertexData);
@@ -69,7 +69,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
                 vertices[row * 4 + column] = GUITextureVertex{ xs[column], ys[row], 0.0f, colour, us[column], vs[row] };
         WriteNineSliceIndices(indices);
     }
-    vbo->CommitChunk(&chunk, vertexCount, indexCount);
+    vbo->ReleaseChunk(&chunk, vertexCount, indexCount);
 
     Material* drawn = material != nullptr ? material : GetGUITextureMaterial();
     if (drawn == nullptr)
@@ -92,7 +92,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         if (channels < 0)
             continue;
         VertexDeclaration* declaration = format != nullptr ? format->GetVertexDeclaration(*device, static_cast<uint32_t>(channels)) : nullptr;
-        vbo->DrawChunkRanges(chunk, static_cast<uint32_t>(channels), kGUITextureChannels, declaration, &range, 1);
+        vbo->DrawChunk(chunk, static_cast<uint32_t>(channels), kGUITextureChannels, declaration, &range, 1);
     }
 }
 

@@ -234,14 +234,14 @@ void GUITexture::DrawElement(const Rectf& rect, GlobalShaderContext& passContext
     const float vs[4] = { 0.0f, static_cast<float>(m_BottomBorder) / texH, 1.0f - static_cast<float>(m_TopBorder) / texH, 1.0f };
 
     DynamicVBOChunkHandle chunk;
-    if (!vbo->ReserveChunk(sizeof(GUITextureVertex), 16, 54, kPrimitiveTriangles, &chunk) || chunk.vertexData == nullptr || chunk.indexData == nullptr)
+    if (!vbo->GetChunk(sizeof(GUITextureVertex), 16, 54, kPrimitiveTriangles, &chunk) || chunk.vertexData == nullptr || chunk.indexData == nullptr)
         return;
     GUITextureVertex* vertices = static_cast<GUITextureVertex*>(chunk.vertexData);
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
             vertices[row * 4 + column] = GUITextureVertex{ xs[column], ys[row], 0.0f, colour, us[column], vs[row] };
     WriteNineSliceIndices(static_cast<uint16_t*>(chunk.indexData));
-    vbo->CommitChunk(&chunk, 16, 54);
+    vbo->ReleaseChunk(&chunk, 16, 54);
 
     Material* material = GetGUITextureMaterial();
     Shader* shader = GetGUITextureShader();
@@ -265,7 +265,7 @@ void GUITexture::DrawElement(const Rectf& rect, GlobalShaderContext& passContext
             continue;
         VertexFormat* format = guitexture_detail::s_VertexFormat.GetVertexFormat();
         VertexDeclaration* declaration = format != nullptr ? format->GetVertexDeclaration(*device, static_cast<uint32_t>(channels)) : nullptr;
-        vbo->DrawChunkRanges(chunk, static_cast<uint32_t>(channels), kGUITextureChannels, declaration, &range, 1);
+        vbo->DrawChunk(chunk, static_cast<uint32_t>(channels), kGUITextureChannels, declaration, &range, 1);
     }
 }
 

@@ -517,7 +517,7 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
             range.vertexCount = batchVertices;
             range.firstIndex = 0;
             range.indexCount = batchIndices;
-            vbo->DrawChunkRanges(chunk, channelFlags, supplied, declaration, &range, 1);
+            vbo->DrawChunk(chunk, channelFlags, supplied, declaration, &range, 1);
         }
     }
     device.SetBatchingMode(0);

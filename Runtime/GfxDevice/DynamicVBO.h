@@ -50,11 +50,11 @@ class DynamicVBO
 {
 public:
     virtual ~DynamicVBO() {}
-    virtual bool ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle) = 0;
-    virtual void CommitChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten) = 0;
-    virtual void DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
+    virtual bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle) = 0;
+    virtual void ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten) = 0;
+    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
                                  const DynamicVBODrawRange* ranges, int rangeCount) = 0;
-    virtual void HandleFrame(uint32_t frameIndex) { m_FrameTag = frameIndex & 0x7FFFFFFFu; }
+    virtual void NewFrame(uint32_t frameIndex) { m_FrameTag = frameIndex & 0x7FFFFFFFu; }
 
     // A fresh handle: no data, the next sequence number, the current frame tag.
     DynamicVBOChunkHandle AllocateChunkHandle() const;

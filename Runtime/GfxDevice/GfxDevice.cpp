@@ -404,7 +404,7 @@ void GfxDevice::AdvanceDynamicBufferFrame(uint32_t frameIndex)
     if (s.advanceDynamicVBOFrame != nullptr)
         s.advanceDynamicVBOFrame(*m_DynamicVBO, frameIndex);
     else
-        m_DynamicVBO->HandleFrame(frameIndex);
+        m_DynamicVBO->NewFrame(frameIndex);
 }
 
 void GfxDevice::StartFrameTiming()

@@ -1508,7 +1508,7 @@ void GfxDeviceClient::PresentFrameWithArgument(int param)
 void GfxDeviceClient::AdvanceDynamicBufferFrame(uint32_t frameIndex)
 {
     if (m_ThreadedVBO != nullptr)
-        m_ThreadedVBO->HandleFrame(frameIndex);
+        m_ThreadedVBO->NewFrame(frameIndex);
     if (m_Threaded)
     {
         Writer().WriteCommand(kGfxCmd_AdvanceDynamicBufferFrame);

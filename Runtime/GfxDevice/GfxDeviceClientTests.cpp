@@ -689,13 +689,13 @@ TEST(ThreadedDynamicVBO, CommittedChunksStreamTheirBytesAndEmptyCommitsSendNothi
         DynamicVBO& vbo = client->GetDynamicVBO();
         ASSERT_NE(dynamic_cast<ThreadedDynamicVBO*>(&vbo), nullptr);
         DynamicVBOChunkHandle handle;
-        ASSERT_TRUE(vbo.ReserveChunk(32, c.maxVertices, c.maxIndices, 0, &handle));
+        ASSERT_TRUE(vbo.GetChunk(32, c.maxVertices, c.maxIndices, 0, &handle));
         for (uint32_t i = 0; i < c.maxVertices * 32; ++i)
             static_cast<uint8_t*>(handle.vertexData)[i] = static_cast<uint8_t>(i);
         for (uint32_t i = 0; i < c.maxIndices; ++i)
             static_cast<uint16_t*>(handle.indexData)[i] = static_cast<uint16_t>(i * 3);
-        vbo.CommitChunk(&handle, c.vertices, c.indices);
-        vbo.DrawChunkRanges(handle, 1, 1, nullptr, nullptr, 0);
+        vbo.ReleaseChunk(&handle, c.vertices, c.indices);
+        vbo.DrawChunk(handle, 1, 1, nullptr, nullptr, 0);
         client->Finish();
         gfxtest::RecordingDynamicVBO* real = client.Device().Recording();
         if (!c.sent)

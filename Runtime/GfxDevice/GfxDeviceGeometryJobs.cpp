@@ -116,7 +116,7 @@ void GfxDevice::FinishBatchedGeometryChunk(bool commit)
     CompleteJobFence(b.fence);
     if (holdsChunk && commit)
         if (DynamicVBO* vbo = m_DynamicVBO)
-            vbo->CommitChunk(&b.chunk, b.vertexCount, b.indexCount);
+            vbo->ReleaseChunk(&b.chunk, b.vertexCount, b.indexCount);
     if (holdsChunk)
     {
         b.chunk = DynamicVBOChunkHandle();
@@ -242,7 +242,7 @@ void GfxDevice::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobRelea
         // The identity stays: on the render thread it is the one the client gave the caller,
         // which the buffer keeps within its frame; an empty or stale one gets a fresh identity.
         chunk->vertexData = chunk->indexData = nullptr;
-        reserved = vbo->ReserveChunk(stride, static_cast<uint32_t>(vertices), static_cast<uint32_t>(indices), topology, chunk);
+        reserved = vbo->GetChunk(stride, static_cast<uint32_t>(vertices), static_cast<uint32_t>(indices), topology, chunk);
         if (!reserved)
             chunk->vertexData = chunk->indexData = nullptr;
     }
@@ -294,7 +294,7 @@ void GfxDevice::OpenDynamicBatch(uint32_t channelsUsed, uint32_t channelsSupplie
         return;
     b.chunk = vbo->AllocateChunkHandle();
     const uint32_t mode = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
-    b.open = vbo->ReserveChunk(stride, maxVertices, b.maxIndices, mode, &b.chunk) && b.chunk.vertexData != nullptr &&
+    b.open = vbo->GetChunk(stride, maxVertices, b.maxIndices, mode, &b.chunk) && b.chunk.vertexData != nullptr &&
              (b.maxIndices == 0 || b.chunk.indexData != nullptr);
 }
 
@@ -397,12 +397,12 @@ void GfxDevice::CloseDynamicBatch(uint32_t transformType)
     }
     // Closed before the release: the device's flush before the draw must not release it again.
     b.open = false;
-    vbo->CommitChunk(&b.chunk, b.vertexCount, b.indexCount);
+    vbo->ReleaseChunk(&b.chunk, b.vertexCount, b.indexCount);
     Matrix4x4f identity;
     identity.SetIdentity();
     SetWorldMatrixAndType(identity, transformType);
     if (b.vertexCount != 0)
-        vbo->DrawChunkRanges(b.chunk, b.channelsUsed, b.channelsSupplied, b.declaration, nullptr, 0);
+        vbo->DrawChunk(b.chunk, b.channelsUsed, b.channelsSupplied, b.declaration, nullptr, 0);
     GfxDeviceStats::Counters& c = m_Stats.m_Counters;
     c.dynamicBatches++;
     c.dynamicBatchedCalls += static_cast<int32_t>(b.meshCount);

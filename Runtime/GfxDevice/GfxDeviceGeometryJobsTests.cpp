@@ -337,7 +337,7 @@ TEST(ChunkGeometryJobs, RunOnWorkersAfterTheCallAndTheChunkIsCompleteOnceTheirFe
             EXPECT_NE(j.thread, std::this_thread::get_id()) << "the job ran on a worker";
         }
 
-        vbo.DrawChunkRanges(chunk, 0x1, 0x1, nullptr, nullptr, 0);
+        vbo.DrawChunk(chunk, 0x1, 0x1, nullptr, nullptr, 0);
         ASSERT_EQ(vbo.draws.size(), 1u);
         EXPECT_EQ(vbo.draws[0].committedVertices, 5) << "the draw finds the chunk committed with every job's vertices";
         const std::vector<uint8_t> expected = { 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,

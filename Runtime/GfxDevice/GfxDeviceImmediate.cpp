@@ -44,7 +44,7 @@ bool OpenImmediateChunk(ImmediateModeState& s)
     if (vbo == nullptr)
         return false;
     s.chunk = vbo->AllocateChunkHandle();
-    if (!vbo->ReserveChunk(kImmediateStride, kImmediateChunkVertices, 0, s.topology, &s.chunk) || s.chunk.vertexData == nullptr)
+    if (!vbo->GetChunk(kImmediateStride, kImmediateChunkVertices, 0, s.topology, &s.chunk) || s.chunk.vertexData == nullptr)
     {
         s.chunk = ClearedChunk();
         return false;
@@ -76,9 +76,9 @@ void DrawImmediateChunk(ImmediateModeState& s)
     DynamicVBO* vbo = device.TryGetDynamicVBO();
     if (vbo != nullptr)
     {
-        vbo->CommitChunk(&chunk, n, 0);
+        vbo->ReleaseChunk(&chunk, n, 0);
         if (primitives > 0 && hasProgram)
-            vbo->DrawChunkRanges(chunk, s.channelMask, s.layout->GetChannelMask(), declaration, nullptr, 0);
+            vbo->DrawChunk(chunk, s.channelMask, s.layout->GetChannelMask(), declaration, nullptr, 0);
     }
 }
 } // namespace gfxdeviceimmediate_detail
@@ -197,7 +197,7 @@ void GfxDevice::FlushDynamicGeometry()
     {
         const uint32_t n = static_cast<uint32_t>(s.vertexCount);
         DynamicVBOChunkHandle chunk = TakeImmediateChunk(s);
-        vbo->CommitChunk(&chunk, n, 0);
+        vbo->ReleaseChunk(&chunk, n, 0);
     }
     DynamicBatchState& b = *m_DynamicBatch;
     if (b.open)
@@ -205,6 +205,6 @@ void GfxDevice::FlushDynamicGeometry()
         DynamicVBOChunkHandle chunk = b.chunk;
         const uint32_t vertices = b.vertexCount, indices = b.indexCount;
         b = DynamicBatchState();
-        vbo->CommitChunk(&chunk, vertices, indices);
+        vbo->ReleaseChunk(&chunk, vertices, indices);
     }
 }

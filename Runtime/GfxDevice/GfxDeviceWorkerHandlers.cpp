@@ -939,7 +939,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         DynamicVBO* vbo = haveDevice && d.IsValidState() ? d.TryGetDynamicVBO() : nullptr;
         bool reserved = false;
         if (vbo != nullptr)
-            reserved = vbo->ReserveChunk(h.stride, h.vertexCount, h.indexCount, h.renderMode, &copy);
+            reserved = vbo->GetChunk(h.stride, h.vertexCount, h.indexCount, h.renderMode, &copy);
         if (!reserved)
             copy.vertexData = copy.indexData = nullptr;
         const uint64_t vertexBytes = static_cast<uint64_t>(h.vertexCount) * h.stride;
@@ -947,7 +947,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         if (h.indexCount > 0)
             r.ReadStreamed(copy.indexData, copy.indexData != nullptr ? h.indexCount * 2u : 0u);
         if (reserved)
-            vbo->CommitChunk(&copy, h.vertexCount, h.indexCount);
+            vbo->ReleaseChunk(&copy, h.vertexCount, h.indexCount);
         return true;
     }
     case kGfxCmd_DynamicVBODrawChunk:
@@ -958,7 +958,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         if (haveDevice && d.IsValidState())
         {
             if (DynamicVBO* vbo = d.TryGetDynamicVBO())
-                vbo->DrawChunkRanges(h.handle, h.channelsUsed, h.channelsSupplied, ResolveVertexDeclaration(static_cast<VertexDeclaration*>(h.declaration), d),
+                vbo->DrawChunk(h.handle, h.channelsUsed, h.channelsSupplied, ResolveVertexDeclaration(static_cast<VertexDeclaration*>(h.declaration), d),
                                      count > 0 ? ranges : nullptr, ranges != nullptr ? count : 0);
         }
         r.Release();

@@ -39,12 +39,12 @@ void ThreadedDynamicVBO::FreeStaging()
     std::vector<uint16_t>().swap(m_IndexStaging);
 }
 
-bool ThreadedDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
+bool ThreadedDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
 {
     if (!m_Client.IsSerializing())
     {
         DynamicVBO* vbo = ExecutingBuffer();
-        return vbo != nullptr && vbo != this && vbo->ReserveChunk(stride, maxVertices, maxIndices, renderMode, handle);
+        return vbo != nullptr && vbo != this && vbo->GetChunk(stride, maxVertices, maxIndices, renderMode, handle);
     }
     m_Stride = stride;
     m_RenderMode = renderMode;
@@ -66,12 +66,12 @@ bool ThreadedDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uin
     return valid;
 }
 
-void ThreadedDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten)
+void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten)
 {
     if (!m_Client.IsSerializing())
     {
         if (DynamicVBO* vbo = ExecutingBuffer(); vbo != nullptr && vbo != this)
-            vbo->CommitChunk(handle, verticesWritten, indicesWritten);
+            vbo->ReleaseChunk(handle, verticesWritten, indicesWritten);
         return;
     }
     m_CommittedVertices = verticesWritten;
@@ -95,7 +95,7 @@ void ThreadedDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t ver
     FreeStaging();
 }
 
-void ThreadedDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied,
+void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied,
                                          VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int rangeCount)
 {
     if (!m_Client.IsSerializing())
@@ -103,7 +103,7 @@ void ThreadedDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, ui
         GfxDevice* device = GetExecutingGfxDevice();
         DynamicVBO* vbo = ExecutingBuffer();
         if (vbo != nullptr && vbo != this && device != nullptr)
-            vbo->DrawChunkRanges(handle, channelsUsed, channelsSupplied, ResolveVertexDeclaration(declaration, *device), ranges, rangeCount);
+            vbo->DrawChunk(handle, channelsUsed, channelsSupplied, ResolveVertexDeclaration(declaration, *device), ranges, rangeCount);
         return;
     }
     m_Client.PrepareStateForDraw();

@@ -414,7 +414,7 @@ void DrawMeshItems(const BatchRunContext& context, const BatchPair* pairs, int c
         }
         // One draw per batch: each restarts the vertex numbering at its base vertex.
         for (const DynamicVBODrawRange& r : ranges)
-            vbo->DrawChunkRanges(d->chunk, channelFlags, d->format->GetChannelMask(), declaration, &r, 1);
+            vbo->DrawChunk(d->chunk, channelFlags, d->format->GetChannelMask(), declaration, &r, 1);
     }
 }
 } // namespace particlemeshes_detail

@@ -568,7 +568,7 @@ void DrawParticleTrailItems(const BatchRunContext& context, const BatchPair* pai
     identity.SetIdentity();
     device.SetWorldMatrixAndType(identity, 0);
     VertexDeclaration* declaration = GetDynamicGeometryVertexFormat()->GetVertexDeclaration(device, channelFlags);
-    vbo->DrawChunkRanges(first->trailChunk, channelFlags, kDynamicGeometryChannels, declaration, ranges.data(), static_cast<int>(ranges.size()));
+    vbo->DrawChunk(first->trailChunk, channelFlags, kDynamicGeometryChannels, declaration, ranges.data(), static_cast<int>(ranges.size()));
 }
 
 namespace particlegeometry_detail
@@ -625,7 +625,7 @@ void DrawQuadItems(const BatchRunContext& context, const BatchPair* pairs, int c
     if (first == nullptr || ranges.empty())
         return;
     VertexDeclaration* declaration = first->format->GetVertexDeclaration(device, channelFlags);
-    vbo->DrawChunkRanges(first->chunk, channelFlags, first->format->GetChannelMask(), declaration, ranges.data(), static_cast<int>(ranges.size()));
+    vbo->DrawChunk(first->chunk, channelFlags, first->format->GetChannelMask(), declaration, ranges.data(), static_cast<int>(ranges.size()));
 }
 } // namespace particlegeometry_detail
 

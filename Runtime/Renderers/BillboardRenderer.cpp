@@ -184,7 +184,7 @@ void DrawBatches(GfxDevice& device, BillboardInstances& shared, const dynamic_ar
         range.vertexCount = batch.count * V;
         range.indexCount = batch.count * I;
         // A chunk the buffer could not give is not found by its draw, which draws nothing.
-        vbo->DrawChunkRanges(chunk, channelFlags, kChannels, declaration, &range, 1);
+        vbo->DrawChunk(chunk, channelFlags, kChannels, declaration, &range, 1);
     }
 }
 } // namespace billboard_detail

@@ -52,7 +52,7 @@ void WarmPassesOfType(ShaderLab::RuntimeShader& runtime, Shader* shader, const S
             VertexFormat* format = s_WarmupFormat.GetVertexFormat();
             VertexDeclaration* declaration = format != nullptr ? format->GetVertexDeclaration(static_cast<uint32_t>(channels)) : nullptr;
             const DynamicVBODrawRange range{ kWarmupStride, 0, 3, 0, 0 };
-            vbo->DrawChunkRanges(chunk, static_cast<uint32_t>(channels), kWarmupChannels, declaration, &range, 1);
+            vbo->DrawChunk(chunk, static_cast<uint32_t>(channels), kWarmupChannels, declaration, &range, 1);
         }
     }
 }
@@ -219,10 +219,10 @@ void ShaderVariantCollection::WarmUp()
         if (vbo != nullptr)
         {
             chunk = vbo->AllocateChunkHandle();
-            if (vbo->ReserveChunk(kWarmupStride, 3, 0, kPrimitiveTriangles, &chunk) && chunk.vertexData != nullptr)
+            if (vbo->GetChunk(kWarmupStride, 3, 0, kPrimitiveTriangles, &chunk) && chunk.vertexData != nullptr)
             {
                 std::memset(chunk.vertexData, 0, 3 * kWarmupStride);
-                vbo->CommitChunk(&chunk, 3, 0);
+                vbo->ReleaseChunk(&chunk, 3, 0);
             }
             else
                 vbo = nullptr;

@@ -28,7 +28,7 @@ public:
     std::vector<Chunk> reserved;
     std::vector<uint32_t> drawnIdentities;
     GfxDevice* device = nullptr; // flushed before a reservation or a draw, as back ends do
-    bool ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t, DynamicVBOChunkHandle* handle) override
+    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t, DynamicVBOChunkHandle* handle) override
     {
         if (device != nullptr)
             device->FlushDynamicGeometry();
@@ -40,8 +40,8 @@ public:
         handle->indexData = maxIndices != 0 ? reserved.back().indices.data() : nullptr;
         return true;
     }
-    void CommitChunk(DynamicVBOChunkHandle*, uint32_t, uint32_t) override {}
-    void DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t, VertexDeclaration*, const DynamicVBODrawRange*, int) override
+    void ReleaseChunk(DynamicVBOChunkHandle*, uint32_t, uint32_t) override {}
+    void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t, VertexDeclaration*, const DynamicVBODrawRange*, int) override
     {
         if (device != nullptr)
             device->FlushDynamicGeometry();

@@ -38,7 +38,7 @@ public:
     bool refuse = false;
     GfxDevice* device = nullptr; // flushed before a reservation or a draw, as back ends do
 
-    bool ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t topology, DynamicVBOChunkHandle* handle) override
+    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t topology, DynamicVBOChunkHandle* handle) override
     {
         if (device != nullptr)
             device->FlushDynamicGeometry();
@@ -58,7 +58,7 @@ public:
         chunks.push_back(std::move(c));
         return true;
     }
-    void CommitChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten) override
+    void ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten) override
     {
         if (handle->identity < chunks.size())
         {
@@ -66,7 +66,7 @@ public:
             chunks[handle->identity]->committedIndices = static_cast<int>(indicesWritten);
         }
     }
-    void DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
+    void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
                          const DynamicVBODrawRange* ranges, int rangeCount) override
     {
         if (device != nullptr)

@@ -280,7 +280,7 @@ void GfxDeviceMetal::ClearWithQuad(uint32_t flags, const float color[4])
     if (DynamicVBO* vbo = TryGetDynamicVBO())
     {
         DynamicVBOChunkHandle handle;
-        if (vbo->ReserveChunk(16, 4, 6, kPrimitiveTriangles, &handle))
+        if (vbo->GetChunk(16, 4, 6, kPrimitiveTriangles, &handle))
         {
             uint8_t packed[4];
             for (int i = 0; i < 4; ++i)
@@ -293,12 +293,12 @@ void GfxDeviceMetal::ClearWithQuad(uint32_t flags, const float color[4])
                 std::memcpy(v + 16 * i + 12, packed, 4);
             }
             std::memcpy(handle.indexData, kQuadIndices, sizeof(kQuadIndices));
-            vbo->CommitChunk(&handle, 4, 6);
+            vbo->ReleaseChunk(&handle, 4, 6);
             DynamicVBODrawRange range;
             range.stride = 16;
             range.vertexCount = 4;
             range.indexCount = 6;
-            vbo->DrawChunkRanges(handle, 0x5, 0x5, r.declaration, &range, 1);
+            vbo->DrawChunk(handle, 0x5, 0x5, r.declaration, &range, 1);
         }
     }
 

@@ -239,10 +239,10 @@ TEST(GfxDeviceMetalDynamicVBO, ChunksDrawFromTheScratchAllocator)
     DynamicVBO* vbo = device->TryGetDynamicVBO();
     ASSERT_NE(dynamic_cast<MetalDynamicVBO*>(vbo), nullptr);
     DynamicVBOChunkHandle handle;
-    ASSERT_TRUE(vbo->ReserveChunk(20, 4, 6, kPrimitiveTriangles, &handle));
+    ASSERT_TRUE(vbo->GetChunk(20, 4, 6, kPrimitiveTriangles, &handle));
     ASSERT_NE(handle.vertexData, nullptr);
     ASSERT_NE(handle.indexData, nullptr);
-    vbo->CommitChunk(&handle, 4, 6);
+    vbo->ReleaseChunk(&handle, 4, 6);
     MetalDynamicVBO::ChunkRecord* record = static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->vertex.offset % 20, 0u); // whole vertices into its chunk
@@ -253,14 +253,14 @@ TEST(GfxDeviceMetalDynamicVBO, ChunksDrawFromTheScratchAllocator)
     range.stride = 20;
     range.vertexCount = 4;
     range.indexCount = 6;
-    vbo->DrawChunkRanges(handle, 1, 1, nullptr, &range, 1);
+    vbo->DrawChunk(handle, 1, 1, nullptr, &range, 1);
     const uint32_t tag = vbo->GetFrameTag();
-    vbo->HandleFrame(tag + 1);
+    vbo->NewFrame(tag + 1);
     EXPECT_NE(static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false), nullptr);
-    vbo->HandleFrame(tag + 2);
+    vbo->NewFrame(tag + 2);
     EXPECT_EQ(static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false), nullptr);
     DynamicVBOChunkHandle refused = handle;
-    EXPECT_FALSE(vbo->ReserveChunk(1u << 20, 1u << 20, 0, 0, &refused)); // 1 TiB: refused, not wrapped
+    EXPECT_FALSE(vbo->GetChunk(1u << 20, 1u << 20, 0, 0, &refused)); // 1 TiB: refused, not wrapped
     EXPECT_EQ(refused.vertexData, nullptr) << "no pointer into the earlier chunk's memory";
     EXPECT_EQ(refused.indexData, nullptr);
     device->PresentFrame();
@@ -288,10 +288,10 @@ TEST(GfxDeviceMetalDynamicVBO, QuadChunksBecomeTrianglesAtCommit)
     {
         SCOPED_TRACE(c.name);
         DynamicVBOChunkHandle handle;
-        ASSERT_TRUE(vbo->ReserveChunk(12, c.vertices, static_cast<uint32_t>(c.indices.size()), kPrimitiveQuads, &handle));
+        ASSERT_TRUE(vbo->GetChunk(12, c.vertices, static_cast<uint32_t>(c.indices.size()), kPrimitiveQuads, &handle));
         if (!c.indices.empty())
             std::memcpy(handle.indexData, c.indices.data(), c.indices.size() * 2);
-        vbo->CommitChunk(&handle, c.vertices, static_cast<uint32_t>(c.indices.size()));
+        vbo->ReleaseChunk(&handle, c.vertices, static_cast<uint32_t>(c.indices.size()));
         const MetalDynamicVBO::ChunkRecord* record = vbo->GetChunkRecord(handle, false);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->renderMode, static_cast<uint32_t>(kPrimitiveTriangles));
@@ -675,16 +675,16 @@ TEST(GfxDeviceMetalDynamicVBO, AChunkKeepsItsIdentityWithinItsFrame)
     // again in the same frame keeps the identity and the one record.
     DynamicVBOChunkHandle handle = vbo->AllocateChunkHandle();
     const uint32_t identity = handle.identity;
-    ASSERT_TRUE(vbo->ReserveChunk(16, 3, 0, kPrimitiveTriangles, &handle));
+    ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, &handle));
     EXPECT_EQ(handle.identity, identity);
-    ASSERT_TRUE(vbo->ReserveChunk(16, 6, 3, kPrimitiveTriangles, &handle));
+    ASSERT_TRUE(vbo->GetChunk(16, 6, 3, kPrimitiveTriangles, &handle));
     EXPECT_EQ(handle.identity, identity);
     EXPECT_NE(handle.indexData, nullptr);
     EXPECT_EQ(vbo->RecordCount(parity), recordsBefore + 1);
     // A handle of another frame gets a fresh identity.
     DynamicVBOChunkHandle stale = handle;
     stale.frameTag = handle.frameTag + 1;
-    ASSERT_TRUE(vbo->ReserveChunk(16, 3, 0, kPrimitiveTriangles, &stale));
+    ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, &stale));
     EXPECT_NE(stale.identity, identity);
     EXPECT_EQ(stale.frameTag, vbo->GetFrameTag());
     device->PresentFrame();

@@ -28,9 +28,9 @@ void MetalDynamicVBO::ReleaseRecord(ChunkRecord& record)
     record.vertex.buffer = record.index.buffer = nullptr;
 }
 
-void MetalDynamicVBO::HandleFrame(uint32_t frameIndex)
+void MetalDynamicVBO::NewFrame(uint32_t frameIndex)
 {
-    DynamicVBO::HandleFrame(frameIndex);
+    DynamicVBO::NewFrame(frameIndex);
     // The records of the parity that starts now were made two frames ago.
     std::vector<ChunkRecord>& list = m_Lists[GetFrameTag() & 1];
     for (ChunkRecord& record : list)
@@ -53,7 +53,7 @@ MetalDynamicVBO::ChunkRecord* MetalDynamicVBO::GetChunkRecord(const DynamicVBOCh
     return &list.back();
 }
 
-bool MetalDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
+bool MetalDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
 {
     m_Device.FlushDynamicGeometry();
     if (handle == nullptr)
@@ -112,7 +112,7 @@ bool MetalDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32
     return true;
 }
 
-void MetalDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten)
+void MetalDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten)
 {
     if (handle == nullptr)
         return;
@@ -141,7 +141,7 @@ void MetalDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t vertic
     std::vector<uint16_t>().swap(record->quadIndices);
 }
 
-void MetalDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
+void MetalDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
                                       const DynamicVBODrawRange* ranges, int rangeCount)
 {
     m_Device.FlushDynamicGeometry();

@@ -62,7 +62,7 @@ void GenericDynamicVBO::Write(GfxBuffer* buffer, uint64_t offset, const void* da
     }
 }
 
-bool GenericDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
+bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
 {
     m_Device.FlushDynamicGeometry();
     if (handle == nullptr)
@@ -94,7 +94,7 @@ bool GenericDynamicVBO::ReserveChunk(uint32_t stride, uint32_t maxVertices, uint
     return true;
 }
 
-void GenericDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten)
+void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten)
 {
     if (handle == nullptr || !m_Reserved)
         return;
@@ -148,7 +148,7 @@ void GenericDynamicVBO::CommitChunk(DynamicVBOChunkHandle* handle, uint32_t vert
     m_Chunks.push_back(chunk);
 }
 
-void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
+void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
                                         const DynamicVBODrawRange* ranges, int rangeCount)
 {
     m_Device.FlushDynamicGeometry();
@@ -199,9 +199,9 @@ void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, uin
                          declaration, channelsUsed);
 }
 
-void GenericDynamicVBO::HandleFrame(uint32_t frameIndex)
+void GenericDynamicVBO::NewFrame(uint32_t frameIndex)
 {
-    DynamicVBO::HandleFrame(frameIndex);
+    DynamicVBO::NewFrame(frameIndex);
     // A new frame writes from the start again; the streamed buffers orphan storage the GPU may
     // still read.
     m_Chunks.clear();

@@ -1377,7 +1377,7 @@ TEST_P(GfxDeviceGLESResourcesTest, TheDeviceSuppliesADynamicVertexBufferThatDraw
             const uint8_t* buffers[kShaderTypeCount] = { nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr };
             m_Device->SetShadersThreadable(programs, params, buffers);
             DynamicVBOChunkHandle handle;
-            ASSERT_TRUE(vbo->ReserveChunk(20, 4, c.indexed ? 6 : 0, c.topology, &handle));
+            ASSERT_TRUE(vbo->GetChunk(20, 4, c.indexed ? 6 : 0, c.topology, &handle));
             const float quad[] = { -1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1 };
             std::memcpy(handle.vertexData, quad, sizeof(quad));
             if (c.indexed)
@@ -1385,8 +1385,8 @@ TEST_P(GfxDeviceGLESResourcesTest, TheDeviceSuppliesADynamicVertexBufferThatDraw
                 const uint16_t indices[] = { 0, 1, 2, 0, 2, 3 };
                 std::memcpy(handle.indexData, indices, sizeof(indices));
             }
-            vbo->CommitChunk(&handle, 4, c.indexed ? 6 : 0);
-            vbo->DrawChunkRanges(handle, output.channelMask, output.channelMask, declaration, nullptr, 0);
+            vbo->ReleaseChunk(&handle, 4, c.indexed ? 6 : 0);
+            vbo->DrawChunk(handle, output.channelMask, output.channelMask, declaration, nullptr, 0);
             const std::vector<uint8_t> pixels = Read(8, 8);
             for (int at : { 0, 63 })
             {
@@ -1397,7 +1397,7 @@ TEST_P(GfxDeviceGLESResourcesTest, TheDeviceSuppliesADynamicVertexBufferThatDraw
             const float black[4] = { 0, 0, 0, 1 };
             m_Device->Clear(1, black, 1.0f, 0);
             const DynamicVBODrawRange outside{ 20, 2, 4, 0, c.indexed ? 6u : 0u };
-            vbo->DrawChunkRanges(handle, output.channelMask, output.channelMask, declaration, &outside, 1);
+            vbo->DrawChunk(handle, output.channelMask, output.channelMask, declaration, &outside, 1);
             EXPECT_EQ(Read(8, 8)[0], 0);
         }
         m_Device->AdvanceDynamicBufferFrame(static_cast<uint32_t>(frame + 1));
@@ -1421,8 +1421,8 @@ TEST_P(GfxDeviceGLESResourcesTest, EachRenderedFrameGivesTheDynamicBuffersChunks
     const GfxDeviceSetupServices saved = services;
     services.advanceDynamicVBOFrame = &AdvanceDynamicVBOFrame;
     auto reserve = [&](DynamicVBOChunkHandle& handle) {
-        ASSERT_TRUE(vbo->ReserveChunk(12, 3, 0, kPrimitiveTriangles, &handle));
-        vbo->CommitChunk(&handle, 3, 0);
+        ASSERT_TRUE(vbo->GetChunk(12, 3, 0, kPrimitiveTriangles, &handle));
+        vbo->ReleaseChunk(&handle, 3, 0);
     };
     DynamicVBOChunkHandle handle;
     reserve(handle);
@@ -1850,12 +1850,12 @@ TEST(GenericDynamicVBO, QuadsBecomeTrianglesAtCommitAndChunksWithoutEnoughDataDr
         GenericVBODevice device;
         DynamicVBO& vbo = device.GetDynamicVBO();
         DynamicVBOChunkHandle handle;
-        ASSERT_TRUE(vbo.ReserveChunk(12, c.vertices, static_cast<uint32_t>(c.indices.size()), c.topology, &handle));
+        ASSERT_TRUE(vbo.GetChunk(12, c.vertices, static_cast<uint32_t>(c.indices.size()), c.topology, &handle));
         std::memset(handle.vertexData, 0, 12u * c.vertices);
         if (!c.indices.empty())
             std::memcpy(handle.indexData, c.indices.data(), c.indices.size() * 2);
-        vbo.CommitChunk(&handle, c.vertices, c.indicesCommitted);
-        vbo.DrawChunkRanges(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
+        vbo.ReleaseChunk(&handle, c.vertices, c.indicesCommitted);
+        vbo.DrawChunk(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
         ASSERT_EQ(device.draws.size(), c.draws ? 1u : 0u);
         if (!c.draws)
             continue;
@@ -1870,10 +1870,10 @@ TEST(GenericDynamicVBO, RequestedChannelsTheChunkLacksComeFromTheDefaultStreams)
     GenericVBODevice device;
     DynamicVBO& vbo = device.GetDynamicVBO();
     DynamicVBOChunkHandle handle;
-    ASSERT_TRUE(vbo.ReserveChunk(12, 3, 0, kPrimitiveTriangles, &handle));
-    vbo.CommitChunk(&handle, 3, 0);
-    vbo.DrawChunkRanges(handle, 0x5, 0x1, device.DeviceDeclaration(), nullptr, 0); // colour requested, positions supplied
-    vbo.DrawChunkRanges(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
+    ASSERT_TRUE(vbo.GetChunk(12, 3, 0, kPrimitiveTriangles, &handle));
+    vbo.ReleaseChunk(&handle, 3, 0);
+    vbo.DrawChunk(handle, 0x5, 0x1, device.DeviceDeclaration(), nullptr, 0); // colour requested, positions supplied
+    vbo.DrawChunk(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
     ASSERT_EQ(device.draws.size(), 2u);
     int stride = 0;
     EXPECT_EQ(device.draws[0].streamCount, 2);
@@ -1905,7 +1905,7 @@ TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOwnOpenChunk)
         else
             device.OpenDynamicBatch(0x1, 0x1, 12, device.DeviceDeclaration(), 3, 3, kPrimitiveTriangles);
         DynamicVBOChunkHandle handle;
-        ASSERT_TRUE(vbo.ReserveChunk(12, 3, 0, kPrimitiveTriangles, &handle));
+        ASSERT_TRUE(vbo.GetChunk(12, 3, 0, kPrimitiveTriangles, &handle));
         EXPECT_EQ(vbo.CommittedChunkCount(), 1u) << "the device's chunk, released with what it held";
         if (c.immediate)
         {
@@ -1916,9 +1916,9 @@ TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOwnOpenChunk)
             device.CloseDynamicBatch(0);
         const float mine[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
         std::memcpy(handle.vertexData, mine, sizeof(mine));
-        vbo.CommitChunk(&handle, 3, 0);
+        vbo.ReleaseChunk(&handle, 3, 0);
         EXPECT_EQ(vbo.CommittedChunkCount(), 2u);
-        vbo.DrawChunkRanges(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
+        vbo.DrawChunk(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
         EXPECT_EQ(device.draws.size(), 1u) << "only the second chunk draws";
     }
 }
@@ -1937,11 +1937,11 @@ TEST(GenericDynamicVBO, ARefusedReservationLeavesNoPointersAndNoChunk)
         GenericVBODevice device;
         auto& vbo = static_cast<GenericDynamicVBO&>(device.GetDynamicVBO());
         DynamicVBOChunkHandle handle;
-        ASSERT_TRUE(vbo.ReserveChunk(12, 3, 3, kPrimitiveTriangles, &handle));
-        EXPECT_FALSE(vbo.ReserveChunk(c.stride, c.vertices, c.indices, kPrimitiveTriangles, &handle));
+        ASSERT_TRUE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, &handle));
+        EXPECT_FALSE(vbo.GetChunk(c.stride, c.vertices, c.indices, kPrimitiveTriangles, &handle));
         EXPECT_EQ(handle.vertexData, nullptr);
         EXPECT_EQ(handle.indexData, nullptr);
-        vbo.CommitChunk(&handle, 3, 3);
+        vbo.ReleaseChunk(&handle, 3, 3);
         EXPECT_EQ(vbo.CommittedChunkCount(), 0u) << "the earlier reservation was closed";
     }
 }

@@ -128,7 +128,7 @@ void DrawMeshThroughDynamicBuffer(GfxDevice& device, uint32_t channels, Mesh& me
         return;
     const uint32_t indexCount = static_cast<uint32_t>(range.indexCount);
     DynamicVBOChunkHandle chunk;
-    if (!vbo->ReserveChunk(stride, vertexCount, indexCount, range.topology, &chunk) || chunk.vertexData == nullptr || chunk.indexData == nullptr)
+    if (!vbo->GetChunk(stride, vertexCount, indexCount, range.topology, &chunk) || chunk.vertexData == nullptr || chunk.indexData == nullptr)
         return;
     VertexStreamInfo streams[kMaxVertexStreams] = {};
     streams[0].channelMask = supplied;
@@ -137,7 +137,7 @@ void DrawMeshThroughDynamicBuffer(GfxDevice& device, uint32_t channels, Mesh& me
     view.InitView(chunk.vertexData, static_cast<size_t>(stride) * vertexCount, vertexCount, packed, streams);
     VertexData::CopyChannels(vertexCount, supplied, data.m_VertexData, view);
     std::memcpy(chunk.indexData, data.GetIndexData() + range.firstIndexByte / 2, static_cast<size_t>(indexCount) * 2);
-    vbo->CommitChunk(&chunk, vertexCount, indexCount);
+    vbo->ReleaseChunk(&chunk, vertexCount, indexCount);
 
     DynamicVBODrawRange drawn;
     drawn.stride = stride;
@@ -146,7 +146,7 @@ void DrawMeshThroughDynamicBuffer(GfxDevice& device, uint32_t channels, Mesh& me
     drawn.indexCount = range.topology == kPrimitiveQuads ? indexCount / 4 * 6 : indexCount;
     VertexFormat* format = GetMeshVertexFormatManager().GetVertexFormat(packed);
     VertexDeclaration* declaration = format != nullptr ? format->GetVertexDeclaration(device, supplied) : nullptr;
-    vbo->DrawChunkRanges(chunk, channels, supplied, declaration, &drawn, 1);
+    vbo->DrawChunk(chunk, channels, supplied, declaration, &drawn, 1);
 }
 
 void DrawProcedural(GfxDevice& device, PrimitiveTopology topology, int32_t vertexCount, int32_t instanceCount)

@@ -48,7 +48,7 @@ void DrawRanges(GfxDevice& device, const DynamicVBOChunkHandle& chunk, const Dyn
     if (vbo == nullptr || count == 0)
         return;
     VertexDeclaration* declaration = GetDynamicGeometryVertexFormat()->GetVertexDeclaration(device, channelFlags);
-    vbo->DrawChunkRanges(chunk, channelFlags, kDynamicGeometryChannels, declaration, ranges, count);
+    vbo->DrawChunk(chunk, channelFlags, kDynamicGeometryChannels, declaration, ranges, count);
 }
 } // namespace linedraw_detail
 

@@ -421,10 +421,10 @@ void ParticleRenderer::RenderParticles(const BatchRunContext& context, int nodeI
         return;
     const uint32_t vertices = 4u * static_cast<uint32_t>(d->particleCount);
     DynamicVBOChunkHandle chunk = vbo->AllocateChunkHandle();
-    if (!vbo->ReserveChunk(kStride, vertices, 0, kPrimitiveQuads, &chunk) || chunk.vertexData == nullptr)
+    if (!vbo->GetChunk(kStride, vertices, 0, kPrimitiveQuads, &chunk) || chunk.vertexData == nullptr)
         return;
     GenerateLegacyParticleQuads(static_cast<uint8_t*>(chunk.vertexData), *d);
-    vbo->CommitChunk(&chunk, vertices, 0);
+    vbo->ReleaseChunk(&chunk, vertices, 0);
     Matrix4x4f identity;
     identity.SetIdentity();
     device.SetWorldMatrixAndType(identity, 0);
@@ -432,7 +432,7 @@ void ParticleRenderer::RenderParticles(const BatchRunContext& context, int nodeI
         device.SetShaderValuesShared(*node.data.customProperties);
     // The whole chunk: its quads became triangles at the commit.
     VertexFormat* format = QuadFormat();
-    vbo->DrawChunkRanges(chunk, channelFlags, format->GetChannelMask(), format->GetVertexDeclaration(device, channelFlags), nullptr, 0);
+    vbo->DrawChunk(chunk, channelFlags, format->GetChannelMask(), format->GetVertexDeclaration(device, channelFlags), nullptr, 0);
 }
 
 void RegisterLegacyParticleRendererClass() { RegisterObjectClass<ParticleRenderer>("ParticleRenderer", ParticleRenderer::kClassID); }

@@ -264,7 +264,7 @@ void DrawSpriteRenderNode(const BatchRunContext& context, int nodeIndex, uint32_
     const uint8_t* tangent = v.GetChannelPointer(kShaderChannelTangent, 0, &tangentStride);
     const uint32_t stride = GetTransformedVertexSize(normal != nullptr, tangent != nullptr, 8, flags);
     DynamicVBOChunkHandle chunk = vbo->AllocateChunkHandle();
-    if (!vbo->ReserveChunk(stride, vertexCount, indexCount, kPrimitiveTriangles, &chunk) || chunk.vertexData == nullptr || chunk.indexData == nullptr)
+    if (!vbo->GetChunk(stride, vertexCount, indexCount, kPrimitiveTriangles, &chunk) || chunk.vertexData == nullptr || chunk.indexData == nullptr)
         return;
     std::memcpy(chunk.indexData, mesh.GetIndexData(), static_cast<size_t>(indexCount) * 2);
     Matrix4x4f identity;
@@ -272,9 +272,9 @@ void DrawSpriteRenderNode(const BatchRunContext& context, int nodeIndex, uint32_
     TransformVertices(chunk.vertexData, identity, vertexCount, pos, normal != nullptr ? static_cast<int>(normal - pos) : -1,
                       tangent != nullptr ? static_cast<int>(tangent - pos) : -1, posStride, uv, MakeExtraStrideAndSize(uvStride, 8),
                       MakeTransformFlags(flags, r->packedColor));
-    vbo->CommitChunk(&chunk, vertexCount, indexCount);
+    vbo->ReleaseChunk(&chunk, vertexCount, indexCount);
     ApplyNodeProperties(device, node);
-    vbo->DrawChunkRanges(chunk, channelFlags, format->GetChannelMask(), format->GetVertexDeclaration(device, format->GetChannelMask()), nullptr, 0);
+    vbo->DrawChunk(chunk, channelFlags, format->GetChannelMask(), format->GetVertexDeclaration(device, format->GetChannelMask()), nullptr, 0);
 }
 
 void DrawSpriteRenderNodeBatch(const BatchRunContext& context, const BatchRun& run, uint32_t channelFlags)
