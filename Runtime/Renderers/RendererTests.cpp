@@ -17,6 +17,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/SceneManager/Testing/SceneTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -437,19 +438,6 @@ TEST_F(RendererTest, BoundsQueriesBringTheTransformStateUpToDate)
     ASSERT_TRUE(GetLocalRendererBounds(renderer->GetGameObject(), centre, extents));
     EXPECT_EQ(extents, Vector3f(0.5f, 0.5f, 0.5f));
 }
-
-namespace renderer_tests
-{
-GameObject* FindGameObjectNamed(const char* name)
-{
-    dynamic_array<Object*> found(kMemTempAlloc);
-    Object::FindObjectsOfType(GameObject::GetTypeStatic(), found);
-    for (Object* object : found)
-        if (std::string(object->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
-} // namespace renderer_tests
 
 // The engine's graphics start-up makes the hidden identity object; a statically batched renderer
 // whose batch root is gone draws and is bounded in its space; the shutdown lets the destruction
