@@ -16,6 +16,7 @@
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/SceneManager/Testing/SceneTestSupport.h"
 #include "Runtime/Settings/NativePluginEvents.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Testing/ThreadNames.h"
@@ -58,6 +59,13 @@ int s_ScriptLowMemoryCalls = 0;
 int s_ScriptDisplaysUpdatedCalls = 0;
 double s_FrameTimingStart = 0.0;
 size_t s_DeletionThreads = 0;
+// The renderers' hidden identity object as a frame saw it, and whether it was still alive once
+// the shutdown had destroyed the objects.
+int32_t s_IdentityID = 0;
+uint32_t s_IdentityHideFlags = 0;
+bool s_IdentityInAScene = true;
+bool s_IdentityOutlivedTheObjects = true;
+void CheckIdentityAfterObjectsDestroyed() { s_IdentityOutlivedTheObjects = s_IdentityID != 0 && Object::IDToPointer(s_IdentityID) != nullptr; }
 
 void RecordInput()
 {
@@ -87,6 +95,12 @@ void RecordInput()
         CompleteJobFence(s_Fence);
         // The system lists thread names cut to 15 characters.
         s_DeletionThreads = CountThreadsNamed(std::string("BatchDeleteObjects").substr(0, Thread::kMaxSystemNameLength));
+        if (const GameObject* identity = FindGameObjectNamed("InternalIdentityTransform"))
+        {
+            s_IdentityID = identity->GetInstanceID();
+            s_IdentityHideFlags = identity->GetHideFlags();
+            s_IdentityInAScene = identity->FindTransform() == nullptr || identity->FindTransform()->IsInSceneRootList();
+        }
         if (GfxDevice* device = GetMainGfxDevice())
         {
             device->RunPluginRenderEvents(42);
@@ -166,6 +180,7 @@ TEST(PlayerRun, ATouchDrivesTheMouseAndTheGUIsPointerAWorkerRunsATaskAndTheDevic
     RegisterNativePlugin(plugin);
     auto onDeviceEvent = [](int32_t event) { s_DeviceEvents.push_back(event); };
     GetGlobalCallbacks().gfxDeviceEvent.Register(onDeviceEvent);
+    GetGlobalCallbacks().cleanupAfterObjectsDestroyed.Register(&CheckIdentityAfterObjectsDestroyed);
 
     ShellMainOptions shellOptions;
     shellOptions.bundlePath = bundle.path.c_str();
@@ -173,6 +188,7 @@ TEST(PlayerRun, ATouchDrivesTheMouseAndTheGUIsPointerAWorkerRunsATaskAndTheDevic
     const char* const argv[] = { "Player", "-force-gfx-st", "-force-gfx-jobs", "legacy" };
     EXPECT_EQ(FinishPlayer(OrvexShellMain(4, argv, shellOptions)), 0);
     GetGlobalCallbacks().gfxDeviceEvent.Unregister(onDeviceEvent);
+    GetGlobalCallbacks().cleanupAfterObjectsDestroyed.Unregister(&CheckIdentityAfterObjectsDestroyed);
     ClearNativePlugins();
 
     ASSERT_GE(s_Frames.size(), 9u) << "the Player ran fewer frames than the drag needs";
@@ -229,4 +245,8 @@ TEST(PlayerRun, ATouchDrivesTheMouseAndTheGUIsPointerAWorkerRunsATaskAndTheDevic
     EXPECT_EQ(s_ScriptDisplayWidth, 640) << "the scripts' main display is the window's display";
     EXPECT_EQ(s_ScriptLowMemoryCalls, 1) << "the system's memory warning reaches the scripts' low-memory event";
     EXPECT_EQ(s_ScriptDisplaysUpdatedCalls, 1) << "a change of the displays reaches the scripts' displays-updated event";
+    EXPECT_NE(s_IdentityID, 0) << "the graphics start-up makes the renderers' identity transform, and the first scene's load keeps it";
+    EXPECT_EQ(s_IdentityHideFlags, 125u);
+    EXPECT_FALSE(s_IdentityInAScene) << "no scene lists it among its roots";
+    EXPECT_FALSE(s_IdentityOutlivedTheObjects) << "the shutdown's destruction of all objects takes it";
 }

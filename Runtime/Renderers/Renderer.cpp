@@ -1,9 +1,12 @@
 #include "Runtime/Renderers/Renderer.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Lighting/CullingScene.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/RendererBounds.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Renderers/LODGroup.h"
@@ -32,6 +35,31 @@ std::unordered_map<int32_t, int32_t>& CountByGameObject()
 int32_t s_HierarchySystem = -1;
 const TransformHierarchyChangeDispatch* s_HierarchyDispatch = nullptr;
 RendererSortingGroupHook s_SortingGroupHook = nullptr;
+
+// The hidden object whose transform stays at the origin: a statically batched renderer whose
+// batch root is gone draws in its space, world space. Held by instance ID, so the engine's
+// destruction of all objects at shutdown leaves nothing dangling here.
+int32_t s_IdentityTransformID = 0;
+// Hidden, never saved, not editable, never unloaded, and not destroyable while the engine runs.
+constexpr uint32_t kIdentityHideFlags = kHideInHierarchy | kDontSaveInEditor | kNotEditable | kDontSaveInBuild | kDontUnloadUnusedAsset | kDontAllowDestruction;
+constexpr uint32_t kIdentityShutdownHideFlags = kIdentityHideFlags & ~kDontAllowDestruction;
+static_assert(kIdentityHideFlags == 125 && kIdentityShutdownHideFlags == 61);
+
+Transform* IdentityTransform()
+{
+    return s_IdentityTransformID != 0 ? dynamic_pptr_cast<Transform>(Object::IDToPointer(s_IdentityTransformID)) : nullptr;
+}
+GameObject* IdentityGameObject()
+{
+    Transform* transform = IdentityTransform();
+    return transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+}
+// Before the shutdown destroys every object: the identity object may go with them.
+void AllowIdentityTransformDestruction()
+{
+    if (GameObject* go = IdentityGameObject())
+        go->SetHideFlags(kIdentityShutdownHideFlags);
+}
 
 void OnReparented(const TransformAccess* nodes, unsigned count)
 {
@@ -499,7 +527,9 @@ Transform* Renderer::GetRenderTransform() const
     if (!IsStaticBatched())
         return GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
     // Job threads call this: look the root up, never load it.
-    return m_StaticBatchRoot != 0 ? dynamic_pptr_cast<Transform>(Object::IDToPointer(m_StaticBatchRoot)) : nullptr;
+    if (Transform* root = m_StaticBatchRoot != 0 ? dynamic_pptr_cast<Transform>(Object::IDToPointer(m_StaticBatchRoot)) : nullptr)
+        return root;
+    return renderer_detail::IdentityTransform();
 }
 
 Matrix4x4f Renderer::GetRenderWorldMatrix() const
@@ -576,6 +606,7 @@ Transform* TransformOf(Component& component) { return component.GetGameObject().
 void Renderer::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kLayersChanged, &renderer_detail::OnLayersChanged, nullptr);
+    GetGlobalCallbacks().beforeCleanupEngine.Register(&renderer_detail::AllowIdentityTransformDestruction);
     renderer_detail::HierarchySystem();
     RendererKindUpdateTable& table = GetRendererKindUpdateTable();
     // Skinned and trail renderers register data functions of their own: the defaults would skip
@@ -591,10 +622,38 @@ void Renderer::InitializeClass()
     SetRendererBoundsServices(services);
 }
 
-void Renderer::CleanupClass() { SetRendererBoundsServices(RendererBoundsServices()); }
+void Renderer::PostInitializeClass()
+{
+    using namespace renderer_detail;
+    // An engine started again in this process whose objects were never destroyed still holds
+    // the previous one: it goes, so exactly one serves the renderers.
+    if (GameObject* previous = IdentityGameObject())
+    {
+        previous->SetHideFlags(kIdentityShutdownHideFlags);
+        DestroyObjectHighLevel(previous, true);
+    }
+    GameObject* go = CreateGameObjectWithHideFlags("InternalIdentityTransform", false, kHideFlagsNone, "Transform", nullptr);
+    Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr)
+        return;
+    // In no scene: a scene load or unload never takes it, and no scene lists it among its roots.
+    transform->LeaveSceneRoots();
+    go->SetHideFlags(kIdentityHideFlags);
+    s_IdentityTransformID = transform->GetInstanceID();
+}
+
+void Renderer::CleanupClass()
+{
+    renderer_detail::s_IdentityTransformID = 0;
+    GetGlobalCallbacks().beforeCleanupEngine.Unregister(&renderer_detail::AllowIdentityTransformDestruction);
+    SetRendererBoundsServices(RendererBoundsServices());
+}
 
 void RegisterRendererClasses()
 {
     RegisterObjectClass<Renderer>("Renderer", Renderer::kClassID,
-                                  ObjectClassOptions{ .isAbstract = true, .initializeClass = &Renderer::InitializeClass, .cleanupClass = &Renderer::CleanupClass });
+                                  ObjectClassOptions{ .isAbstract = true,
+                                                      .initializeClass = &Renderer::InitializeClass,
+                                                      .postInitializeClass = &Renderer::PostInitializeClass,
+                                                      .cleanupClass = &Renderer::CleanupClass });
 }

@@ -115,8 +115,9 @@ public:
     // renderer's handle. Runs on job threads. A kind whose world matrix is not its render
     // transform's (billboards keep scale and translation only) overrides it.
     virtual void ApplyTransformUpdate(const RendererUpdateData& data);
-    // The game object's transform; statically batched, the batch root's, or null (world space)
-    // when that root is gone.
+    // The game object's transform; statically batched, the batch root's, or, when that root is
+    // gone, the hidden identity transform at the origin (world space; null before the engine
+    // made it).
     Transform* GetRenderTransform() const;
     // The render transform's local-to-world matrix; the identity without one.
     Matrix4x4f GetRenderWorldMatrix() const;
@@ -169,6 +170,8 @@ protected:
 
 private:
     static void InitializeClass();
+    // After graphics start: makes the hidden identity transform (see GetRenderTransform).
+    static void PostInitializeClass();
     static void CleanupClass();
     friend void RegisterRendererClasses();
     void LeaveRendererScene();

@@ -6,6 +6,7 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -15,6 +16,8 @@
 #include "Runtime/Objects/RendererBounds.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/SceneManager/Testing/SceneTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -434,6 +437,55 @@ TEST_F(RendererTest, BoundsQueriesBringTheTransformStateUpToDate)
     Vector3f centre, extents;
     ASSERT_TRUE(GetLocalRendererBounds(renderer->GetGameObject(), centre, extents));
     EXPECT_EQ(extents, Vector3f(0.5f, 0.5f, 0.5f));
+}
+
+// The engine's graphics start-up makes the hidden identity object; a statically batched renderer
+// whose batch root is gone draws and is bounded in its space; the shutdown lets the destruction
+// of all objects take it. An engine started again in the process makes a new one.
+TEST_F(RendererTest, AStaticBatchWithoutItsRootUsesTheIdentityTransformTheEngineMakesAndLetsGo)
+{
+    const PlayerServices savedServices = GetPlayerServices();
+    // What other libraries hang on graphics start-up stays out of this test.
+    CallbackList<>& started = GetGlobalCallbacks().didInitializeEngineGraphics;
+    const CallbackList<> savedStarted = started;
+    TestRenderer* renderer = Make(Vector3f(3, 0, 0));
+    renderer->SetStaticBatchInfo(0, 1);
+    renderer->SetStaticBatchRootID(0x7FFFFFF0); // no such transform
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(testing::Message() << "engine start " << start);
+        ResetPlayerStateForTests();
+        SetPlayerServices(PlayerServices());
+        started = CallbackList<>();
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        started = savedStarted;
+
+        GameObject* identity = FindGameObjectNamed("InternalIdentityTransform");
+        ASSERT_NE(identity, nullptr);
+        EXPECT_EQ(identity->GetHideFlags(), 125u);
+        Transform* transform = identity->QueryComponent<Transform>();
+        ASSERT_NE(transform, nullptr);
+        EXPECT_FALSE(transform->IsInSceneRootList()) << "no scene lists it among its roots, nor unloads it";
+        EXPECT_EQ(renderer->GetRenderTransform(), transform);
+        renderer->MarkTransformDirty();
+        EXPECT_EQ(renderer->GetWorldBounds().m_Center, Vector3f(0, 0, 0)) << "world space, not the game object's";
+        // Its matrix is the one drawn with and bounded by.
+        transform->SetPosition(Vector3f(0, 2, 0));
+        renderer->MarkTransformDirty();
+        EXPECT_EQ(renderer->GetWorldBounds().m_Center, Vector3f(0, 2, 0));
+        EXPECT_EQ(renderer->GetTransformState().worldMatrix.GetPosition(), Vector3f(0, 2, 0));
+        transform->SetPosition(Vector3f(0, 0, 0));
+
+        ASSERT_TRUE(PlayerCleanup(true));
+        EXPECT_EQ(identity->GetHideFlags(), 61u) << "the shutdown allows its destruction";
+        LogCapture log;
+        DestroyObjectHighLevel(identity, true);
+        EXPECT_FALSE(log.Contains("is not allowed")) << "the destruction of all objects takes it without complaint";
+        EXPECT_EQ(FindGameObjectNamed("InternalIdentityTransform"), nullptr);
+        EXPECT_EQ(renderer->GetRenderTransform(), nullptr);
+    }
+    SetPlayerServices(savedServices);
+    ResetPlayerStateForTests();
 }
 
 // The re-parenting interest is on while the game object has a renderer in the scene; the node's
