@@ -129,6 +129,9 @@ NoticePanel* SceneNoticePanel(api::GameObject* canvas, api::GameObject* root)
     ScriptRef<NoticeRowView> view = row->AddComponent<NoticeRowView>();
     view->background = Kit::AddImage(row.Get(), Kit::kPlate);
     view->background->set_raycastTarget(true);
+    // The row is its own control: a tap opens its notice and shows it read at once. Each row the
+    // pool makes has its control wired to its own view (a copy keeps no added listener).
+    row->AddComponent<ui::Button>()->set_targetGraphic(view->background.Get());
     view->textA = Kit::AddText(Kit::Node("TextA", row.Get(), Kit::Place{ 0.0f, 0.5f, 16.0f, 0.0f, 250.0f, 20.0f }).Get(), "", Style(14, Kit::kText, true, 3));
     view->textB = Kit::AddText(Kit::Node("TextB", row.Get(), Kit::Place{ 1.0f, 0.5f, -16.0f, 0.0f, 150.0f, 20.0f }).Get(), "", Style(12, Kit::kTextMuted, false, 5));
     view->textC = Kit::AddText(Kit::Node("TextC", row.Get(), Kit::Place{ 0.0f, 0.5f, 270.0f, 0.0f, 10.0f, 20.0f }).Get(), "", Style(12, Kit::kTextMuted, false, 3));
@@ -137,7 +140,14 @@ NoticePanel* SceneNoticePanel(api::GameObject* canvas, api::GameObject* root)
     if (GameKits::PoolRegistry::TryGet(kHomeNoticePoolName) == nullptr)
     {
         ScriptRef<api::GameObject> pool = Kit::Node("NoticePool", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
-        GameKits::PoolRegistry::Create(pool.Get(), kHomeNoticePoolName);
+        GameKits::PoolRegistry::Create(pool.Get(), kHomeNoticePoolName)
+            ->instantiateHooks.push_back([](api::Transform* prefab, api::Vector3 position, api::Quaternion rotation) {
+                ScriptRef<api::Transform> made = api::Object::Instantiate<api::Transform>(prefab, position, rotation);
+                if (api::Object::op_Implicit(made.Get()))
+                    if (ScriptRef<ui::Button> tap = made->get_gameObject()->GetComponent<ui::Button>(); IsAlive(tap.Get()))
+                        Kit::OnClick(tap.Get(), made->get_gameObject()->GetComponent<NoticeRowView>().Get(), "ClickAndMarkRead");
+                return made;
+            });
     }
     // The detail box over the list.
     ScriptRef<api::GameObject> boxObject = Kit::FillNode("NoticeBox", panelObject.Get());
