@@ -9,6 +9,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/AccountNoticeView.h"
 #include "Game/Helpers/TextPic.h"
+#include "Game/Home/AccountSettingsScene.h"
 #include "Game/Home/HomeAvatarScene.h"
 #include "Game/Home/HomeFormsScene.h"
 #include "Game/Home/HomeScreen.h"
@@ -378,6 +379,7 @@ void HomeScreenScene::Start()
             BuildAccountNotice(canvas ? canvas.Get() : self, screen);
             BuildHomeForms(canvas ? canvas.Get() : self, screen);
             BuildHomeAvatarScreen(screen);
+            BuildAccountSettingsPanel(canvas ? canvas.Get() : self, screen);
             // The menu's way to the two streaming-assets screens (the tester's corner).
             BuildStreamingPagesPanel(canvas ? canvas.Get() : self, PanelFrame(screen, 10).Get());
         }
