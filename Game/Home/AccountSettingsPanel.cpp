@@ -79,6 +79,8 @@ OptionGroupStyle AccountSettingsPanel::TabStyle()
     style.selectedSprite = tabSelectedSprite;
     style.normalText = OptionColors::kTabNormal;
     style.selectedText = OptionColors::kTabSelected;
+    // The selected tab's text is its child of the fixed name, as on the home screen's tab rows.
+    style.selectedTextChild = homelit::kSelectedTabTextChild;
     AccountSettingsPanel* self = this;
     style.afterSelecting = [self](const std::string& tab) { self->ShowTab(tab); };
     return style;

@@ -73,16 +73,20 @@ struct SettingsFixture : WebPanelFixture
         ScriptRef<api::GameObject> tab = NewObject(name, panel->tabRow.Get());
         tab->AddComponent<ui::Image>();
         NewObject("Text", tab.Get())->AddComponent<ui::Text>();
+        NewObject(H::kSelectedTabTextChild, tab.Get())->AddComponent<ui::Text>();
         return tab;
     }
     static ScriptRef<ui::InputField> Field() { return NewObject("Field")->AddComponent<ui::InputField>(); }
     static void Type(ui::InputField* field, const std::string& text) { field->set_text(ScriptStringNew(text.c_str()).Get()); }
     static std::string Typed(ui::InputField* field) { return ScriptStringToUtf8(field->get_text().Get()); }
+    // The selected look colours the tab's text of the fixed name; every selection gives each
+    // tab's first text the normal colour.
     bool Selected(int tab)
     {
-        const api::Color colour = tabs[tab]->get_transform()->GetChild(0)->GetComponent<ui::Text>()->get_color();
+        const api::Color colour = tabs[tab]->get_transform()->Find(ScriptStringNew(H::kSelectedTabTextChild).Get())->GetComponent<ui::Text>()->get_color();
         return colour == OptionColors::kTabSelected;
     }
+    bool ShownNormal(int tab) { return tabs[tab]->get_transform()->GetChild(0)->GetComponent<ui::Text>()->get_color() == OptionColors::kTabNormal; }
 
     void Submit(const std::string& oldPassword, const std::string& newPassword, const std::string& confirmation)
     {
@@ -245,7 +249,8 @@ TEST(AccountSettingsPanel, OpeningRestoresTheSavedTabAfreshOrShowsThePanelAlone)
         f.panel->Open();
         EXPECT_EQ(sound->played, played + 1);
         EXPECT_TRUE(f.Selected(1));
-        EXPECT_FALSE(f.Selected(0));
+        EXPECT_TRUE(f.ShownNormal(0));
+        EXPECT_TRUE(f.ShownNormal(1));
         EXPECT_EQ(SettingsFixture::Typed(f.panel->oldPasswordInput.Get()), "") << "the tab was shown again, its fields emptied";
         EXPECT_EQ(AccountSettingsPanel::SelectedTab(), OptionValue(H::kPasswordTab));
     }
@@ -364,6 +369,10 @@ TEST(AccountSettingsPanel, TheHomesAccountPanelOpensItAndItsPasswordFormChangesT
     EXPECT_TRUE(panel->passwordContent->get_activeSelf());
     EXPECT_FALSE(panel->panelTabContent->get_activeSelf());
     EXPECT_EQ(AccountSettingsPanel::SelectedTab(), OptionValue(H::kPasswordTab));
+    ScriptRef<api::Transform> tabText =
+        home->Find(ScriptStringNew((std::string(kAccountSettingsName) + "/Bar/Tabs/" + H::kPasswordTab + "/" + H::kSelectedTabTextChild).c_str()).Get());
+    ASSERT_TRUE(tabText);
+    EXPECT_EQ(tabText->GetComponent<ui::Text>()->get_color(), OptionColors::kTabSelected);
     panel->oldPasswordInput->set_text(ScriptStringNew("old pw&1").Get());
     panel->newPasswordInput->set_text(ScriptStringNew("n#2 b").Get());
     panel->confirmPasswordInput->set_text(ScriptStringNew("n#2 b").Get());

@@ -41,7 +41,9 @@ void Tab(api::GameObject* row, const char* tab, const char* key, float x, Accoun
     ScriptRef<api::GameObject> button = Kit::Node(tab, row, Kit::Centre(x, 0.0f, 120.0f, 34.0f));
     ScriptRef<ui::Image> frame = Kit::AddImage(button.Get(), Kit::kButtonDark);
     frame->set_raycastTarget(true);
-    Kit::AddLabel(Kit::FillNode("Text", button.Get()).Get(), key, Style(14, Kit::kText, true));
+    // One text, the first child under the name the selection looks for, so the selected look
+    // and the normal one colour the same text.
+    Kit::AddLabel(Kit::FillNode(H::kSelectedTabTextChild, button.Get()).Get(), key, Style(14, Kit::kText, true));
     ScriptRef<ui::Button> control = button->AddComponent<ui::Button>();
     control->set_targetGraphic(frame.Get());
     Kit::OnClick(control.Get(), panel, "SelectTab", tab);
