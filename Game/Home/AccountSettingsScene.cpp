@@ -24,7 +24,6 @@ using Kit::Style;
 
 // The dialog's own texts.
 constexpr const char kTitleKey[] = "account_settings_title";
-constexpr const char kOpenKey[] = "account_settings_open";
 constexpr const char kPanelTabKey[] = "account_settings_tab_panel";
 constexpr const char kPasswordTabKey[] = "account_settings_tab_password";
 constexpr const char kNoTabsKey[] = "account_settings_single";
@@ -103,10 +102,10 @@ void BuildAccountSettingsPanel(OrvexEngine::GameObject* canvas, HomeScreen* scre
     Kit::OnClick(d::WindowButton(bar.Get(), "Close", kAccountSettingsClose, 120.0f, false, d::kCloseKey).Get(), panel.Get(), "ShowOrHide",
                  H::kSettingsHideCommand);
 
-    // The home's account panel opens it.
+    // The home's account panel opens it: a gear beside the panel's tabs.
     ScriptRef<api::GameObject> accountFrame = screen->panels[1]->get_transform()->Find(ScriptStringNew("Frame").Get())->get_gameObject();
-    ScriptRef<ui::Button> open = Kit::AddButton(accountFrame.Get(), kAccountSettingsOpenName, Kit::Centre(kAccountSettingsOpen[0], kAccountSettingsOpen[1], 220.0f, 30.0f),
-                                                Kit::kPlate, d::kOpenKey, Style(14, Kit::kText, true));
+    const float* gear = kAccountSettingsOpen;
+    ScriptRef<ui::Button> open = Kit::AddIconButton(accountFrame.Get(), kAccountSettingsOpenName, Kit::Place{ 1.0f, 1.0f, gear[0], gear[1], gear[2], gear[2] }, Kit::kIconGear);
     Kit::OnClick(open.Get(), panel.Get(), "ShowOrHide", H::kSettingsShowCommand);
 }
 } // namespace Game

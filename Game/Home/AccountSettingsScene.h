@@ -20,7 +20,8 @@ inline constexpr const char kAccountSettingsOpenName[] = "SettingsButton";
 // panel above it free for the avatar panel of the panel tab; on the bar, from its centre, the two
 // tabs, the check button and the close button. The password tab's form over the account panel
 // (its centre and size) and, from its centre, the three fields and the send button. The open
-// button on the account panel's frame.
+// button on the account panel's frame, right of its tab row (its top right corner from the
+// frame's, and its size).
 inline constexpr float kAccountSettingsBar[4] = { 0.0f, -206.0f, 560.0f, 54.0f };
 inline constexpr float kAccountSettingsTabX[2] = { -200.0f, -70.0f };
 inline constexpr float kAccountSettingsCheck[2] = { 80.0f, 0.0f };
@@ -28,7 +29,7 @@ inline constexpr float kAccountSettingsClose[2] = { 210.0f, 0.0f };
 inline constexpr float kAccountSettingsForm[4] = { 0.0f, -10.0f, 520.0f, 330.0f };
 inline constexpr float kAccountSettingsFieldsY[3] = { 62.0f, 16.0f, -30.0f };
 inline constexpr float kAccountSettingsSend[2] = { 0.0f, -86.0f };
-inline constexpr float kAccountSettingsOpen[2] = { 0.0f, -145.0f };
+inline constexpr float kAccountSettingsOpen[3] = { -12.0f, -52.0f, 34.0f };
 
 // The panel's dialog on the canvas (hidden) and its open button on the home's account panel
 // (panel 2). Opening shows the saved tab; the panel tab opens the avatar panel.
