@@ -144,9 +144,12 @@ NoticePanel* SceneNoticePanel(api::GameObject* canvas, api::GameObject* root)
         GameKits::PoolRegistry::Create(pool.Get(), kHomeNoticePoolName)
             ->instantiateHooks.push_back([](api::Transform* prefab, api::Vector3 position, api::Quaternion rotation) {
                 ScriptRef<api::Transform> made = api::Object::Instantiate<api::Transform>(prefab, position, rotation);
-                if (api::Object::op_Implicit(made.Get()))
-                    if (ScriptRef<ui::Button> tap = made->get_gameObject()->GetComponent<ui::Button>(); IsAlive(tap.Get()))
-                        Kit::OnClick(tap.Get(), made->get_gameObject()->GetComponent<NoticeRowView>().Get(), "ClickAndMarkRead");
+                if (!api::Object::op_Implicit(made.Get()))
+                    return made;
+                ScriptRef<ui::Button> tap = made->get_gameObject()->GetComponent<ui::Button>();
+                ScriptRef<NoticeRowView> madeView = made->get_gameObject()->GetComponent<NoticeRowView>();
+                if (IsAlive(tap.Get()) && IsAlive(madeView.Get()))
+                    Kit::OnClick(tap.Get(), madeView.Get(), "ClickAndMarkRead");
                 return made;
             });
     }
