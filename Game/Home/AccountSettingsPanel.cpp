@@ -4,6 +4,7 @@
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Components/PanelToggle.h"
 #include "Game/GameScripts.h"
+#include "Game/Home/HomeScreen.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Literals/HomeLiterals.h"
 #include "Game/Services/Localization.h"
@@ -50,11 +51,10 @@ void SettingsSetActive(api::GameObject* go, bool active)
     go->SetActive(active);
 }
 
-void OpenAccountPanel6()
-{
-    ScriptRef<ScriptString> parameter = ScriptStringNew(homelit::kSettingsPanelParameter);
-    UIManager::GetInstance()->OpenPanel(homelit::kSettingsPanelId, parameter.Get());
-}
+// UI panel 6 is the home's shared panel, the avatar screen: it takes the home's own parameter,
+// its list of choices (a fixed word is no list, and the screen would stop at it with an index
+// failure at each opening).
+void OpenAccountPanel6() { HomeScreen::OpenSharedPanel(); }
 
 void CloseAccountPanel6()
 {
@@ -79,6 +79,8 @@ OptionGroupStyle AccountSettingsPanel::TabStyle()
     style.selectedSprite = tabSelectedSprite;
     style.normalText = OptionColors::kTabNormal;
     style.selectedText = OptionColors::kTabSelected;
+    // The selected tab's text is its child of the fixed name, as on the home screen's tab rows.
+    style.selectedTextChild = homelit::kSelectedTabTextChild;
     AccountSettingsPanel* self = this;
     style.afterSelecting = [self](const std::string& tab) { self->ShowTab(tab); };
     return style;

@@ -4,13 +4,21 @@
 #include "Game/Home/AccountSettingsPanel.h"
 
 #include "Game/Components/GameWebRequests.h"
+#include "Game/Home/AccountSettingsScene.h"
+#include "Game/Home/HomeScreen.h"
+#include "Game/Home/HomeScreenScene.h"
 #include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/Services/CredentialStore.h"
+#include "Game/Testing/PreferencesFolder.h"
+#include "UI/Core/Button.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SoundController.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace accountsettingstests
 {
@@ -65,16 +73,20 @@ struct SettingsFixture : WebPanelFixture
         ScriptRef<api::GameObject> tab = NewObject(name, panel->tabRow.Get());
         tab->AddComponent<ui::Image>();
         NewObject("Text", tab.Get())->AddComponent<ui::Text>();
+        NewObject(H::kSelectedTabTextChild, tab.Get())->AddComponent<ui::Text>();
         return tab;
     }
     static ScriptRef<ui::InputField> Field() { return NewObject("Field")->AddComponent<ui::InputField>(); }
     static void Type(ui::InputField* field, const std::string& text) { field->set_text(ScriptStringNew(text.c_str()).Get()); }
     static std::string Typed(ui::InputField* field) { return ScriptStringToUtf8(field->get_text().Get()); }
+    // The selected look colours the tab's text of the fixed name; every selection gives each
+    // tab's first text the normal colour.
     bool Selected(int tab)
     {
-        const api::Color colour = tabs[tab]->get_transform()->GetChild(0)->GetComponent<ui::Text>()->get_color();
+        const api::Color colour = tabs[tab]->get_transform()->Find(ScriptStringNew(H::kSelectedTabTextChild).Get())->GetComponent<ui::Text>()->get_color();
         return colour == OptionColors::kTabSelected;
     }
+    bool ShownNormal(int tab) { return tabs[tab]->get_transform()->GetChild(0)->GetComponent<ui::Text>()->get_color() == OptionColors::kTabNormal; }
 
     void Submit(const std::string& oldPassword, const std::string& newPassword, const std::string& confirmation)
     {
@@ -237,7 +249,8 @@ TEST(AccountSettingsPanel, OpeningRestoresTheSavedTabAfreshOrShowsThePanelAlone)
         f.panel->Open();
         EXPECT_EQ(sound->played, played + 1);
         EXPECT_TRUE(f.Selected(1));
-        EXPECT_FALSE(f.Selected(0));
+        EXPECT_TRUE(f.ShownNormal(0));
+        EXPECT_TRUE(f.ShownNormal(1));
         EXPECT_EQ(SettingsFixture::Typed(f.panel->oldPasswordInput.Get()), "") << "the tab was shown again, its fields emptied";
         EXPECT_EQ(AccountSettingsPanel::SelectedTab(), OptionValue(H::kPasswordTab));
     }
@@ -312,5 +325,67 @@ TEST(AccountSettingsPanel, TheCheckOpensPanelThreeOnlyOnYes)
         EXPECT_TRUE(f.log.Contains(f.session->GetUrl() + H::kCheckSentLine)) << "the base address, then the fixed text";
         EXPECT_FALSE(f.Logged(f.session->GetUrl() + H::kCheckPath));
     }
+}
+
+// The panel as the home scene places it: the home's account panel opens it with the saved tab
+// (the panel tab, which shows the avatar panel), its password tab's form changes the password
+// at the service, and its close button hides it again.
+TEST(AccountSettingsPanel, TheHomesAccountPanelOpensItAndItsPasswordFormChangesThePassword)
+{
+    WebPanelFixture f(Keys());
+    gametest::PreferencesFolder preferences;
+    CredentialStore::GetInstance()->Load();
+    PlayerRegistry::GetInstance()->startupText2.clear();
+    AccountSettingsPanel::SelectedTab() = std::string(H::kPanelTab);
+    UIManager* manager = UIManager::GetInstance();
+    manager->panels.clear();
+    manager->openPanels.clear();
+    f.service->AddAccount({ "ann", "old pw&1", 0, 0, {} });
+    HomeScreenScene* scene = f.scope.AddScript<HomeScreenScene>(gametest::GameClass("HomeScreenScene"));
+    f.scope.Frame(0.02);
+    ScriptRef<api::Transform> home = scene->get_transform();
+    auto tap = [&](const char* path) {
+        ScriptRef<api::Transform> found = home->Find(ScriptStringNew(path).Get());
+        if (!found || !found->GetComponent<ui::Button>())
+            return false;
+        found->GetComponent<ui::Button>()->get_onClick()->Invoke();
+        return true;
+    };
+    ScriptRef<api::Transform> dialog = home->Find(ScriptStringNew(kAccountSettingsName).Get());
+    ASSERT_TRUE(dialog) << "the home scene holds the panel";
+    EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf());
+    ASSERT_TRUE(tap("Menu/Account")) << "the home's account panel opens first";
+    ASSERT_TRUE(tap((std::string("Panel2/Frame/") + kAccountSettingsOpenName).c_str())) << "the account panel's button";
+    EXPECT_TRUE(dialog->get_gameObject()->get_activeSelf());
+    AccountSettingsPanel* panel = dialog->GetComponent<AccountSettingsPanel>().Get();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->panelTabContent->get_activeSelf()) << "the saved tab shows";
+    EXPECT_TRUE(std::any_of(manager->openPanels.begin(), manager->openPanels.end(),
+                            [](const ScriptRef<UIPanel>& open) { return open && open->panelId == H::kSettingsPanelId; }))
+        << "the panel tab opens the avatar panel";
+    f.Settle(); // the avatar panel shows its choices
+
+    ASSERT_TRUE(tap((std::string(kAccountSettingsName) + "/Bar/Tabs/" + H::kPasswordTab).c_str()));
+    EXPECT_TRUE(panel->passwordContent->get_activeSelf());
+    EXPECT_FALSE(panel->panelTabContent->get_activeSelf());
+    EXPECT_EQ(AccountSettingsPanel::SelectedTab(), OptionValue(H::kPasswordTab));
+    ScriptRef<api::Transform> tabText =
+        home->Find(ScriptStringNew((std::string(kAccountSettingsName) + "/Bar/Tabs/" + H::kPasswordTab + "/" + H::kSelectedTabTextChild).c_str()).Get());
+    ASSERT_TRUE(tabText);
+    EXPECT_EQ(tabText->GetComponent<ui::Text>()->get_color(), OptionColors::kTabSelected);
+    panel->oldPasswordInput->set_text(ScriptStringNew("old pw&1").Get());
+    panel->newPasswordInput->set_text(ScriptStringNew("n#2 b").Get());
+    panel->confirmPasswordInput->set_text(ScriptStringNew("n#2 b").Get());
+    manager->messages.clear();
+    ASSERT_TRUE(tap((std::string(kAccountSettingsName) + "/PasswordContent/Send").c_str()));
+    ASSERT_TRUE(f.RunUntil([&] { return !f.Messages().empty(); }));
+    EXPECT_EQ(f.Messages().back(), WebPanelFixture::Text(H::kPasswordKeys[5]));
+    EXPECT_EQ(f.service->RequestsFor(f.Path(H::kPasswordPath)).size(), 1u);
+    f.service->WithState([&](gamewebservice::ServiceState& state) { EXPECT_EQ(state.accounts.Find("ann")->password, "n#2 b"); });
+    manager->messageCallback = nullptr;
+
+    ASSERT_TRUE(tap((std::string(kAccountSettingsName) + "/Bar/Close").c_str()));
+    EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(f.log.Contains("Exception")) << "the avatar panel takes the home's list of choices";
 }
 } // namespace accountsettingstests

@@ -9,6 +9,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/AccountNoticeView.h"
 #include "Game/Helpers/TextPic.h"
+#include "Game/Home/AccountSettingsScene.h"
 #include "Game/Home/HomeAvatarScene.h"
 #include "Game/Home/HomeFormsScene.h"
 #include "Game/Home/HomeScreen.h"
@@ -133,6 +134,9 @@ NoticePanel* SceneNoticePanel(api::GameObject* canvas, api::GameObject* root)
     ScriptRef<NoticeRowView> view = row->AddComponent<NoticeRowView>();
     view->background = Kit::AddImage(row.Get(), Kit::kPlate);
     view->background->set_raycastTarget(true);
+    // The row is its own control: a tap opens its notice and shows it read at once. Each row the
+    // pool makes has its control wired to its own view (a copy keeps no added listener).
+    row->AddComponent<ui::Button>()->set_targetGraphic(view->background.Get());
     view->textA = Kit::AddText(Kit::Node("TextA", row.Get(), Kit::Place{ 0.0f, 0.5f, 16.0f, 0.0f, 250.0f, 20.0f }).Get(), "", Style(14, Kit::kText, true, 3));
     view->textB = Kit::AddText(Kit::Node("TextB", row.Get(), Kit::Place{ 1.0f, 0.5f, -16.0f, 0.0f, 150.0f, 20.0f }).Get(), "", Style(12, Kit::kTextMuted, false, 5));
     view->textC = Kit::AddText(Kit::Node("TextC", row.Get(), Kit::Place{ 0.0f, 0.5f, 270.0f, 0.0f, 10.0f, 20.0f }).Get(), "", Style(12, Kit::kTextMuted, false, 3));
@@ -141,7 +145,17 @@ NoticePanel* SceneNoticePanel(api::GameObject* canvas, api::GameObject* root)
     if (GameKits::PoolRegistry::TryGet(kHomeNoticePoolName) == nullptr)
     {
         ScriptRef<api::GameObject> pool = Kit::Node("NoticePool", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
-        GameKits::PoolRegistry::Create(pool.Get(), kHomeNoticePoolName);
+        GameKits::PoolRegistry::Create(pool.Get(), kHomeNoticePoolName)
+            ->instantiateHooks.push_back([](api::Transform* prefab, api::Vector3 position, api::Quaternion rotation) {
+                ScriptRef<api::Transform> made = api::Object::Instantiate<api::Transform>(prefab, position, rotation);
+                if (!api::Object::op_Implicit(made.Get()))
+                    return made;
+                ScriptRef<ui::Button> tap = made->get_gameObject()->GetComponent<ui::Button>();
+                ScriptRef<NoticeRowView> madeView = made->get_gameObject()->GetComponent<NoticeRowView>();
+                if (IsAlive(tap.Get()) && IsAlive(madeView.Get()))
+                    Kit::OnClick(tap.Get(), madeView.Get(), "ClickAndMarkRead");
+                return made;
+            });
     }
     // The detail box over the list.
     ScriptRef<api::GameObject> boxObject = Kit::FillNode("NoticeBox", panelObject.Get());
@@ -388,6 +402,7 @@ void HomeScreenScene::Start()
             BuildAccountNotice(canvas ? canvas.Get() : self, screen);
             BuildHomeForms(canvas ? canvas.Get() : self, screen);
             BuildHomeAvatarScreen(screen);
+            BuildAccountSettingsPanel(canvas ? canvas.Get() : self, screen);
             // The menu's way to the two streaming-assets screens (the tester's corner).
             BuildStreamingPagesPanel(canvas ? canvas.Get() : self, PanelFrame(screen, 10).Get());
         }

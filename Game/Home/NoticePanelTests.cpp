@@ -4,6 +4,8 @@
 #include "Game/Home/NoticePanel.h"
 
 #include "Game/Helpers/TextPic.h"
+#include "Game/Home/HomeScreen.h"
+#include "Game/Home/HomeScreenScene.h"
 
 #include "Game/Literals/HomeLiterals.h"
 #include "Game/Services/Localization.h"
@@ -15,6 +17,7 @@
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
+#include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
@@ -201,5 +204,30 @@ TEST(NoticePanel, ARowClickShowsTheNoticeAndMarksItReadForTheAccount)
     f.box->Hide();
     EXPECT_FALSE(f.box->box->get_gameObject()->get_activeSelf());
     session->accountId.clear();
+}
+
+// The home scene's notice list as the player meets it: each row the pool copies from the scene's
+// row template is a control, and a tap on it opens that notice in the box and marks it read.
+TEST(NoticePanel, ATapOnARowOfTheHomeScenesListOpensItsNotice)
+{
+    PanelFixture f;
+    ScriptRef<api::GameObject> root = NewObject("Home");
+    HomeScreen* screen = BuildHomeScreen(root.Get());
+    ASSERT_NE(screen, nullptr);
+    NoticePanel* panel = screen->noticePanel.Get();
+    const NoticeItems items = Items(3);
+    panel->Open(&items);
+    ASSERT_EQ(panel->rowContainer->get_childCount(), 3);
+    ScriptRef<api::Transform> row = panel->rowContainer->GetChild(2);
+    ScriptRef<ui::Button> control = row->get_gameObject()->GetComponent<ui::Button>();
+    ASSERT_TRUE(IsAlive(control.Get())) << "a row is a control";
+    EXPECT_FALSE(panel->notice->box->get_gameObject()->get_activeSelf());
+    control->get_onClick()->Invoke();
+    EXPECT_TRUE(panel->notice->box->get_gameObject()->get_activeSelf()) << "the tap opens the notice";
+    EXPECT_EQ(ScriptStringToUtf8(panel->notice->text->label->get_text().Get()), "Title: n2 title\nDate: n2 date\nn2 value");
+    EXPECT_TRUE(items[2]->IsRead());
+    EXPECT_FALSE(items[0]->IsRead()) << "only the tapped row's notice";
+    ScriptRef<NoticeRowView> view = row->get_gameObject()->GetComponent<NoticeRowView>();
+    EXPECT_EQ(view->textB->get_color(), view->readColour);
 }
 } // namespace noticepaneltests

@@ -67,7 +67,6 @@ inline constexpr int32_t kSettingsPanelId = 6;
 inline constexpr const char kSettingsShowCommand[] = "showSettings";
 inline constexpr const char kSettingsHideCommand[] = "hideSettings";
 inline constexpr int32_t kCheckPanelId = 3;
-inline constexpr const char kSettingsPanelParameter[] = "settings";
 inline constexpr const char kNoTabsText[] = "single";
 inline constexpr const char kShowCommand[] = "show";
 inline constexpr const char kHideCommand[] = "hide";
