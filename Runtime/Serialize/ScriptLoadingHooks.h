@@ -7,6 +7,8 @@
 // the loading thread (setBehaviourScript) or the main thread (the rest).
 #pragma once
 
+#include "Runtime/Core/CoreString.h"
+
 #include <cstdint>
 
 class Object;
@@ -32,6 +34,10 @@ struct ScriptLoadingHooks
     // reference to one is usable only once it is read (without the hook: script behaviours,
     // the types derived from "MonoBehaviour"). Called on the loading thread.
     bool (*scriptObjectMadeByRead)(const RuntimeTypeInfo* type) = nullptr;
+    // The class name of a behaviour's script when its script is loaded, else empty: the
+    // loader names it when the behaviour's stored layout does not match. Called on the
+    // loading thread.
+    core::string (*getScriptClassName)(Object* behaviour) = nullptr;
 };
 
 void SetScriptLoadingHooks(const ScriptLoadingHooks& hooks);
