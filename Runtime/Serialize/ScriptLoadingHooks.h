@@ -1,10 +1,11 @@
 // What the loader asks of the script host (a library beside or above this one): giving a
 // freshly produced script behaviour its script before its fields are read, the per-thread
 // script context that after-load calls run without, the awake bucket and execution order
-// the host assigns to types, and the script type number of a behaviour. The host installs
-// these at start-up; without them behaviours get no script, the context is left alone and
-// no type gets a bucket of its own. Main thread installs; the functions may be called from
-// the loading thread (setBehaviourScript) or the main thread (the rest).
+// the host assigns to types, and the script type number and script class name of a behaviour.
+// The host installs these at start-up; without them behaviours get no script, the context is
+// left alone and no type gets a bucket of its own. Main thread installs; the functions may be
+// called from the loading thread (setBehaviourScript, getScriptClassName) or the main thread
+// (the rest).
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
