@@ -6,6 +6,7 @@
 #include "Runtime/Core/ReusedVector.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponentHelpers.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -300,7 +301,8 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* method, ScriptO
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
         if (behaviour->GetInstance() == nullptr)
             continue;
-        ScriptMethod* found = behaviour->FindScriptMethod(method);
+        // Messages go out by name every frame: the class's by-name cache answers repeats.
+        ScriptMethod* found = FindScriptMethodCached(behaviour->GetClass(), method);
         if (found == nullptr)
             continue;
         received = true;

@@ -102,6 +102,27 @@ TEST(ScriptObjectLookup, SendMessageReachesScriptsOfActiveGameObjects)
     EXPECT_EQ(1u, Count("LookupMessaged.Hello"));
 }
 
+TEST(ScriptObjectLookup, SendMessageAnswersFromTheClassCacheUntilTheDomainRestarts)
+{
+    BindingsScope host;
+    ScriptClass* reloaded = RegisterBehaviourClass(Classes(), "LookupReloaded");
+    GameObject* go = host.Make("Reloaded");
+    AddScript(*go, reloaded);
+    auto send = Resolve<MessageCall>("OrvexEngine.GameObject::SendMessage(System.String,System.Object,OrvexEngine.SendMessageOptions)");
+    ScriptRef<ScriptString> greet = ScriptStringNew("Greet");
+    Events().clear();
+    EXPECT_EQ(0, send(Managed(go), greet.Get(), nullptr, 0));
+    AddRecordingMethod(reloaded, "Greet");
+    EXPECT_EQ(0, send(Managed(go), greet.Get(), nullptr, 0)) << "the class's answer is kept while its domain runs";
+    EXPECT_EQ(0u, Count("LookupReloaded.Greet"));
+
+    // A new domain looks the class's methods up again and finds what its assemblies bring.
+    StopScriptRuntime();
+    ASSERT_TRUE(StartScriptRuntime("Managed", "Managed", 0, nullptr));
+    EXPECT_EQ(1, send(Managed(go), greet.Get(), nullptr, 0));
+    EXPECT_EQ(1u, Count("LookupReloaded.Greet"));
+}
+
 TEST(ScriptObjectLookup, AScriptDestroyingItsGameObjectEndsTheSending)
 {
     BindingsScope host;

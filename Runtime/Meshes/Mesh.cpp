@@ -7,9 +7,9 @@
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Meshes/TriangleStrip.h"
-#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/RetainBatch.h"
 
 #include <algorithm>
@@ -1018,9 +1018,11 @@ Mesh* Mesh::GetInstantiatedMesh(Mesh* mesh, Object& owner)
                           owner.GetInstanceID());
     if (mesh != nullptr && mesh->m_SharedMeshData->m_VertexData.GetDataPtr() != nullptr)
     {
-        Mesh* copy = static_cast<Mesh*>(CloneObject(*mesh));
+        // Every serialized field of the shared mesh, read into a fresh mesh of its own.
+        Mesh* copy = Object::Produce<Mesh>();
         if (copy == nullptr)
             return mesh;
+        CopySerialized(*mesh, *copy);
         const core::string name = core::string(mesh->GetName()) + " Instance";
         copy->SetName(name.c_str());
         copy->m_OwnerInstanceID = owner.GetInstanceID();

@@ -136,7 +136,15 @@ struct MethodKey
 };
 struct MethodKeyHash
 {
-    size_t operator()(const MethodKey& k) const { return XxHash32(&k, sizeof(k), kXxHash32EngineSeed); }
+    // Field by field: the key's padding bytes are not set, and hashing them would give one key
+    // a different hash at each lookup.
+    size_t operator()(const MethodKey& k) const
+    {
+        unsigned char bytes[sizeof(k.klass) + sizeof(k.nameHash)];
+        std::memcpy(bytes, &k.klass, sizeof(k.klass));
+        std::memcpy(bytes + sizeof(k.klass), &k.nameHash, sizeof(k.nameHash));
+        return XxHash32(bytes, sizeof(bytes), kXxHash32EngineSeed);
+    }
 };
 std::mutex s_MethodCacheMutex;
 std::unordered_map<MethodKey, ScriptMethod*, MethodKeyHash>& MethodCache()

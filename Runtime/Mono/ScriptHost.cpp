@@ -20,6 +20,7 @@ void InitializeMonoBehaviourClass()
 void CleanupMonoBehaviourClass()
 {
     GetGlobalCallbacks().spareModuleHook1.Unregister(&ClearMethodCache);
+    ClearScriptMethodCache();
     MonoBehaviour::CleanupMonoBehaviourMessages();
 }
 } // namespace scripthost_detail

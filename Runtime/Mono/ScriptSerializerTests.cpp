@@ -1195,6 +1195,49 @@ TEST(ScriptSerializerFile, ABehaviourSavedToAFileLoadsBackWithItsValuesAndRefere
     for (MonoBehaviour* b : { loadedPlayer, loadedFirst, loadedSecond, loadedSquad })
         DestroyObjectHighLevel(b, true);
 }
+// A behaviour read back with another layout than it was stored with is reported under the
+// class name of the script it loads with, when that script is known.
+TEST(ScriptSerializerFile, ABehaviourStoredWithAnotherLayoutIsReportedByItsScriptsName)
+{
+    SerializerScope scope;
+    PersistentTestScope persistent;
+    ScopedTempFolder folder;
+    MonoBehaviour* player = scope.Add(scope.classes.player);
+    MonoBehaviour* target = scope.Add(scope.classes.target);
+    MonoScript* targetScript = PPtr<MonoScript>::Dereference(target->GetScriptReference());
+    ASSERT_NE(nullptr, targetScript);
+    struct Case
+    {
+        const char* file;
+        bool scriptStored;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "named", true, "A script behaviour (probably SerialTarget?) has a different serialization layout when loading." },
+        { "unknown", false, "A script behaviour (script unknown or not yet loaded) has a different serialization layout when loading." },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        // Stored with the player's fields but naming the target's script (or none), and without
+        // type trees: the streamed read takes the layout of the script it finds, which has no
+        // fields of its own.
+        ObjectFileWriter writer(false);
+        writer.AddObject(*targetScript, 1);
+        if (c.scriptStored)
+            writer.MapExternalObject(player->GetScriptReference(), 0, 1);
+        writer.AddObject(*player, 2);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        writer.Write(bytes);
+        const std::string path = folder.Write(c.file, bytes);
+        LogCapture log;
+        ASSERT_EQ(0, persistent.Manager().LoadFileCompletely(path.c_str()));
+        EXPECT_TRUE(log.Contains(c.message));
+        if (Object* loaded = Object::IDToPointer(persistent.Manager().GetPersistentInstanceID(path.c_str(), 2)))
+            DestroyObjectHighLevel(loaded, true);
+    }
+}
+
 // The game object a loaded behaviour belongs to is the one its file names: here the game
 // object comes from another file whose component list does not name the behaviour, so only
 // the behaviour's own reference can link the two.

@@ -415,6 +415,12 @@ int32_t ScriptTypeOfBehaviour(Object* behaviour)
     return b != nullptr && b->GetScriptCache() != nullptr ? b->GetScriptCache()->GetScriptType() : -1;
 }
 
+core::string ScriptClassNameOfBehaviour(Object* behaviour)
+{
+    MonoBehaviour* b = dynamic_pptr_cast<MonoBehaviour>(behaviour);
+    return b != nullptr ? b->GetScriptClassNameForMessage() : core::string();
+}
+
 // The loader's helper hands the array on with one reference of its own, which its caller adopts.
 void* RequiredComponentsOfClass(void* scriptClass)
 {
@@ -460,6 +466,7 @@ void InstallScriptLoadingHooks()
     hooks.getExecutionOrder = &GetScriptExecutionOrder;
     hooks.getBehaviourScriptType = &scriptingmanager_detail::ScriptTypeOfBehaviour;
     hooks.getRequiredComponents = &scriptingmanager_detail::RequiredComponentsOfClass;
+    hooks.getScriptClassName = &scriptingmanager_detail::ScriptClassNameOfBehaviour;
     // The loader's own rule (types derived from MonoBehaviour) is the host's: no hook needed.
     SetScriptLoadingHooks(hooks);
     SetCloneAwakeFunction(&scriptingmanager_detail::AwakeClonesThroughQueue);
@@ -492,6 +499,9 @@ void StopScriptRuntime()
     rectHooks.sendReapplyDrivenProperties = nullptr;
     SetRectTransformHooks(rectHooks);
     SetScriptStackTraceProvider(nullptr);
+    // The domain's classes go with it: whatever holds their method handles lets them go here
+    // (the by-name method cache among them), so a domain started afterwards looks them up anew.
+    GetGlobalCallbacks().spareModuleHook1.Invoke();
     ScriptRuntimeShutdown();
 }
 

@@ -164,6 +164,7 @@ void TellParent(Transform* parent)
 using namespace cloneobject_detail;
 
 void SetCloneTransferFunction(CloneTransferFunction function) { s_Transfer = function; }
+CloneTransferFunction GetCloneTransferFunction() { return s_Transfer; }
 void SetCloneAwakeFunction(CloneAwakeFunction function) { s_Awake = function; }
 void SetClonePrepareFunction(ClonePrepareFunction function) { s_Prepare = function; }
 

@@ -33,6 +33,7 @@ int32_t RemapInstanceIDThroughTable(const TempRemapTable& table, int32_t instanc
 // objects and transforms carry their state over.
 typedef void (*CloneTransferFunction)(Object& original, Object& clone, const TempRemapTable& remap);
 void SetCloneTransferFunction(CloneTransferFunction function);
+CloneTransferFunction GetCloneTransferFunction();
 
 // Called for every (original, clone) pair other than game objects and transforms before its
 // state is copied: the script host binds a cloned behaviour to its original's script there,

@@ -61,7 +61,10 @@ private:
     bool m_CopyNames;
 };
 FieldRenameRegistry& GetFieldRenameRegistry();
-// Start-up and shut-down of the global registry (the shut-down forgets every rename).
+// Start-up and shut-down of the global registry (the shut-down forgets every rename). The
+// registry is made on first use and the Player keeps it for the process: the renames come
+// from the classes' initialisation, which runs once per process, so forgetting them when the
+// engine stops would leave an engine started again in the same process without them.
 void CreateFieldRenameRegistry();
 void DestroyFieldRenameRegistry();
 void RegisterFieldRename(const char* className, const char* oldName, const char* newName);

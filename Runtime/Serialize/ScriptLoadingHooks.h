@@ -1,11 +1,14 @@
 // What the loader asks of the script host (a library beside or above this one): giving a
 // freshly produced script behaviour its script before its fields are read, the per-thread
 // script context that after-load calls run without, the awake bucket and execution order
-// the host assigns to types, and the script type number of a behaviour. The host installs
-// these at start-up; without them behaviours get no script, the context is left alone and
-// no type gets a bucket of its own. Main thread installs; the functions may be called from
-// the loading thread (setBehaviourScript) or the main thread (the rest).
+// the host assigns to types, and the script type number and script class name of a behaviour.
+// The host installs these at start-up; without them behaviours get no script, the context is
+// left alone and no type gets a bucket of its own. Main thread installs; the functions may be
+// called from the loading thread (setBehaviourScript, getScriptClassName) or the main thread
+// (the rest).
 #pragma once
+
+#include "Runtime/Core/CoreString.h"
 
 #include <cstdint>
 
@@ -32,6 +35,10 @@ struct ScriptLoadingHooks
     // reference to one is usable only once it is read (without the hook: script behaviours,
     // the types derived from "MonoBehaviour"). Called on the loading thread.
     bool (*scriptObjectMadeByRead)(const RuntimeTypeInfo* type) = nullptr;
+    // The class name of a behaviour's script when its script is loaded, else empty: the
+    // loader names it when the behaviour's stored layout does not match. Called on the
+    // loading thread.
+    core::string (*getScriptClassName)(Object* behaviour) = nullptr;
 };
 
 void SetScriptLoadingHooks(const ScriptLoadingHooks& hooks);

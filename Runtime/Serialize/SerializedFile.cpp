@@ -7,6 +7,7 @@
 #include "Runtime/Objects/RuntimeTypeInfo.h"
 #include "Runtime/Serialize/BoundedReader.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/ScriptLoadingHooks.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <algorithm>
@@ -635,10 +636,16 @@ void SerializedFile::ReportSizeMismatch(const ObjectInfo& info, size_t read, Obj
     const RuntimeTypeInfo* type = FindTypeForClassID(info.classID);
     core::string message;
     if (info.classID == kScriptBehaviourClassID)
+    {
+        const auto nameOf = GetScriptLoadingHooks().getScriptClassName;
+        const core::string scriptName = nameOf != nullptr ? nameOf(&object) : core::string();
+        const core::string which = scriptName.empty() ? core::string("script unknown or not yet loaded")
+                                                      : FormatString("probably %s?", scriptName.c_str());
         message = FormatString("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but "
                                "expected %d bytes)\nDid you #ifdef ORVEX_EDITOR a section of your serialized properties in any "
                                "of your scripts?",
-                               "script unknown or not yet loaded", static_cast<int>(read), static_cast<int>(info.size));
+                               which.c_str(), static_cast<int>(read), static_cast<int>(info.size));
+    }
     else if (type != nullptr)
         message = FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
                                type->className, static_cast<int>(read), static_cast<int>(info.size));

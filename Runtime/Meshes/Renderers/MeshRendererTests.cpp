@@ -9,6 +9,7 @@
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -248,6 +249,35 @@ TEST_F(MeshRendererTest, TheFiltersOwnMeshKeepsTheRenderersStaticBatch)
     EXPECT_EQ(renderer->GetStaticBatchSubMeshCount(), 2u);
     // Asked again: the same instance.
     EXPECT_EQ(filter->GetInstantiatedMesh(), own);
+    DestroyObjectHighLevel(own, true);
+}
+
+TEST_F(MeshRendererTest, TheFiltersOwnMeshIsASerializedCopyOfTheSharedOne)
+{
+    // The copy stands on the serialization alone: no clone hook of the script host is needed.
+    const CloneTransferFunction hook = GetCloneTransferFunction();
+    SetCloneTransferFunction(nullptr);
+    MeshScope mesh;
+    mesh->SetName("Shared");
+    MakeFourSubMeshes(*mesh.mesh);
+    MeshFilter* filter = Add<MeshFilter>();
+    filter->SetSharedMesh(mesh.mesh);
+    Mesh* own = nullptr;
+    {
+        LogCapture log;
+        own = filter->GetInstantiatedMesh();
+    }
+    SetCloneTransferFunction(hook);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, mesh.mesh);
+    EXPECT_STREQ(own->GetName(), "Shared Instance");
+    dynamic_array<Vector3f> shared(kMemTempAlloc), copied(kMemTempAlloc);
+    mesh->GetVertices(shared);
+    own->GetVertices(copied);
+    ASSERT_EQ(copied.size(), shared.size());
+    EXPECT_TRUE(std::equal(shared.begin(), shared.end(), copied.begin()));
+    EXPECT_EQ(own->GetSubMeshCount(), 4u);
+    EXPECT_EQ(mesh->GetSubMeshCount(), 4u) << "the shared mesh keeps its own data";
     DestroyObjectHighLevel(own, true);
 }
 
