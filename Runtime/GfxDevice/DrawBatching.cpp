@@ -55,6 +55,7 @@ void DrawBatchNodeAlone(const BatchRunContext& context, const BatchPair& p, uint
 struct DynamicBatchMesh
 {
     Matrix4x4f world;
+    uint32_t transformFlags; // handed to the vertex transform
     const SharedMeshData* mesh;
     const uint16_t* indices;
     uint32_t indexCount;
@@ -124,7 +125,8 @@ void DynamicBatchJobFunc(void* data)
             for (uint32_t i = 0; i < mesh.indexCount; ++i)
                 *indices++ = rebased(mesh.indices[i]);
         }
-        WriteBatchVertices(vertices, job.layout, job.vertexStride, mesh.world, mesh.mesh->m_VertexData, mesh.firstVertex, mesh.vertexCount, 0);
+        WriteBatchVertices(vertices, job.layout, job.vertexStride, mesh.world, mesh.mesh->m_VertexData, mesh.firstVertex, mesh.vertexCount,
+                           mesh.transformFlags);
         vertices += static_cast<size_t>(mesh.vertexCount) * job.vertexStride;
         written += mesh.vertexCount;
     }
@@ -476,6 +478,11 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
                 }
                 DynamicBatchMesh& m = job.meshes[job.meshCount++];
                 m.world = n.worldMatrix;
+                // An uneven scale tilts normals off their surface unless they go through the
+                // inverse transpose.
+                m.transformFlags = (channelFlags & (1u << kShaderChannelNormal)) != 0 && (n.transformType & kNonUniformScaleTransform) != 0
+                                       ? uint32_t(kTransformNonUniformScale)
+                                       : 0u;
                 m.mesh = nodeMesh;
                 m.indices = nodeMesh->GetIndexData() + s->firstByte / 2;
                 m.indexCount = s->indexCount;

@@ -215,6 +215,47 @@ TEST(DrawBatching, ADynamicBatchTransformsIntoOneChunkWithRebasedIndices)
     EXPECT_EQ(a.data.GetRefCount(), 2); // as before the batch: its references are all given back
 }
 
+// A mesh stretched unevenly keeps its normals at right angles to its surface only through the
+// inverse transpose; an evenly scaled one is drawn with the plain matrix. Normals are not
+// renormalised: their lengths show which matrix they went through.
+TEST(DrawBatching, UnevenlyScaledMeshesTransformTheirNormalsByTheInverseTranspose)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t transformType;
+        float normalX; // of the normal (1, 0, 1) under a scale of 4 along x
+    };
+    const Case cases[] = {
+        { "uneven scale", kNonUniformScaleTransform, 0.25f },
+        { "even scale", kUniformScaleTransform, 4.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestMesh mesh(3, { 0, 1, 2 });
+        float* source = reinterpret_cast<float*>(mesh.data.m_VertexData.GetDataPtr());
+        for (int i = 0; i < 3; ++i)
+            source[i * 6 + 3] = 1.0f;
+        MeshNodes nodes(2, &mesh.data);
+        for (int i = 0; i < 2; ++i)
+        {
+            nodes[i].worldMatrix.Get(0, 0) = 4.0f;
+            nodes[i].transformType = c.transformType;
+        }
+        DrawRecordingDevice device;
+        ASSERT_EQ(RunNodes(device, nodes, 0x3).chunkDraws, 1u);
+        const ChunkRecordingVBO::Chunk& chunk = device.VBO().ChunkOf(device.VBO().draws[0]);
+        const float* v = reinterpret_cast<const float*>(chunk.vertices.data());
+        for (int i = 0; i < 6; ++i)
+        {
+            EXPECT_EQ(v[i * 6 + 3], c.normalX) << "vertex " << i;
+            EXPECT_EQ(v[i * 6 + 5], 1.0f) << "vertex " << i;
+        }
+        EXPECT_EQ(v[1 * 6], 4.0f); // positions go through the matrix itself
+    }
+}
+
 TEST(DrawBatching, StripsAreJoinedByRepeatingTheLastAndNextFirstIndex)
 {
     TestMesh odd(3, { 0, 1, 2 }, kPrimitiveTriangleStrip), even(4, { 0, 1, 2, 3 }, kPrimitiveTriangleStrip);
