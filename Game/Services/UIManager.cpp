@@ -404,8 +404,9 @@ void UIManager::ShowPlayerHeader(bool shown)
 void UIManager::ClosePopup()
 {
     popupOpen = false;
-    if (OrvexEngine::Object::op_Implicit(popupObject.Get()))
-        popupObject->SetActive(false);
+    // The pop-up hides its own root: its object stays active, so the next message shows.
+    if (ScriptRef<PopupPanel> popup = PopupOf(popupObject))
+        popup->Close();
 }
 
 void UIManager::SetAvatarTexture(OrvexEngine::Texture2D* texture)

@@ -138,17 +138,16 @@ TEST(SceneReturn, TearsTheInterfaceDownAndLoadsOnlyAKnownScene)
         SCOPED_TRACE(c.returnScene);
         LoadedScenes().clear();
         ScriptRef<api::GameObject> secondary = scope.MakeObject("Secondary");
-        ScriptRef<api::GameObject> popup = scope.MakeObject("Popup");
         manager->secondaryObject = secondary;
-        manager->popupObject = popup;
+        manager->ShowMessage("leaving");
         GlobalSettings::returnScene = c.returnScene;
         SceneReturn::ReturnToScene();
         EXPECT_FALSE(secondary->get_activeSelf());
-        EXPECT_FALSE(popup->get_activeSelf());
+        EXPECT_FALSE(manager->IsPopupActive()) << "the pop-up is closed";
         EXPECT_EQ(LoadedScenes(), c.loaded);
     }
     manager->secondaryObject = nullptr;
-    manager->popupObject = nullptr;
+    manager->messages.clear();
     GlobalSettings::returnScene.clear();
     SetSceneLoadCall(nullptr);
 }

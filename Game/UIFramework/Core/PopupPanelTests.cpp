@@ -230,6 +230,25 @@ TEST(PopupPanel, TheManagersTitledMessageClosesThroughItsCallback)
     manager->popupObject = previous;
 }
 
+// Closing the game-wide pop-up through the manager (a table's way out does) hides it the pop-up's
+// own way: the next message of the game shows again, in the pop-up's object that stays active.
+TEST(PopupPanel, TheManagersCloseLetsTheNextMessageShow)
+{
+    PopupFixture f;
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::GameObject> previous = manager->popupObject;
+    manager->popupObject = f.popup->get_gameObject();
+    manager->ShowMessage("first");
+    ASSERT_TRUE(f.Shown());
+    manager->ClosePopup();
+    EXPECT_FALSE(f.Shown());
+    EXPECT_FALSE(manager->IsPopupActive());
+    manager->ShowMessage("second");
+    EXPECT_TRUE(f.popup->Root->get_activeInHierarchy()) << "the message after a close is on screen";
+    EXPECT_EQ(f.Message(), "second");
+    manager->popupObject = previous;
+}
+
 // A message of a type reaches the pop-up with that type (its buttons), its title and callback.
 TEST(PopupPanel, TheManagersTypedMessageKeepsItsType)
 {
