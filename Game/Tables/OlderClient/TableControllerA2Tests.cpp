@@ -1218,7 +1218,7 @@ TEST(TableControllerA2, SoundAndTopUpLabels)
     f.table->UpdateTopUpLabels();
     EXPECT_NEAR(colourOf(f.table->buyInOption2Toggle.Get()).g, 101.0f / 255.0f, 1e-5f);
     f.table->buyInPanel->SetActive(true);
-    EXPECT_TRUE(f.table->CloseBuyInPanel());
+    f.table->CloseTopUpPanel();
     EXPECT_FALSE(f.table->buyInPanel->get_activeSelf());
 }
 

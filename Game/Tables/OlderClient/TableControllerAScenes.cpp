@@ -213,7 +213,7 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
                  table.Get(), "SendAutoTopUp");
     Kit::OnClick(Kit::AddButton(buyIn.Get(), "Close", Kit::Place{ 0.5f, 0.0f, 52.0f, -18.0f, 96.0f, 28.0f }, Kit::kButtonDark, "table_close",
                                 ts::Style(12, Kit::kText, true)).Get(),
-                 table.Get(), "OnBuyInClose");
+                 table.Get(), "CloseTopUpPanel");
     for (ui::Toggle* toggle : { table->buyInOption1Toggle.Get(), table->buyInOption2Toggle.Get(), table->buyInOption3Toggle.Get() })
         Kit::OnChange(toggle->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
     table->betPanel = tablescenekit::RaisePanel(canvas);
@@ -252,6 +252,10 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     table->mediaFrame = ts::Hidden(mediaFrame);
     ScriptRef<mediaplayer::MediaPlayer> stream = surface->AddComponent<mediaplayer::MediaPlayer>();
     table->mediaPlayer = stream;
+
+    // The table dialog behind its exit button, left of the menu's: the way back to the lobby and
+    // the stand-up; its leave is what the table's stand-up handling takes back to the lobby.
+    tablescenekit::RoomExitDialog(canvas, Kit::Place{ 1.0f, 1.0f, -268.0f, -8.0f, 34.0f, 34.0f });
 
     // The card back a fold throws to the muck (the chip pool spawns it), and the popup a taken
     // seat opens, over everything else.
