@@ -1,6 +1,7 @@
 #include "Game/Tables/OlderClient/TableControllerAScenes.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
@@ -146,8 +147,12 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     }
     table->boardCards = board;
     table->potArea = ts::Pots(felt.Get(), 3, -38.0f);
+    // The collect effect: a stack of the chip parts' chips that flies to the collecting seat.
     ScriptRef<api::GameObject> collect = Kit::Node("Collect", felt.Get(), Kit::Centre(0.0f, -38.0f, 24.0f, 24.0f));
-    Kit::AddImage(collect.Get(), Kit::ChipPath(Kit::kChipValues[4]));
+    ChipStackFlightClass();
+    ScriptRef<ChipStackFlight> collectFlight = collect->AddComponent<ChipStackFlight>();
+    collectFlight->chipTemplate = ScriptRef<api::Component>(chips.prefab->get_transform().Get());
+    collectFlight->chipVariants = chips.looks;
     table->collectEffect = ts::Hidden(collect);
     ScriptRef<api::GameObject> dealer = Kit::Node("Dealer", felt.Get(), Kit::Centre(60.0f, -110.0f, 22.0f, 22.0f));
     Kit::AddImage(dealer.Get(), Kit::kBadge, Kit::kGold);
