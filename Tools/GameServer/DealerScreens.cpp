@@ -3,6 +3,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -396,6 +397,17 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
         }
         else if (!amount || *amount < dealer->Rules().minBuyIn || *amount > dealer->Rules().maxBuyIn || m_House.Sit(room, user, *amount, now) < 0)
             replies->push_back(ds::Notice(words.seatRefused));
+    }
+    else if (command == GameLiterals::TableExits::kTableCommand)
+    {
+        // The room dialog's command (its way back to the lobby and its stand-up): a seated
+        // player stands up (after the hand when he plays in it; the dealer's event tells every
+        // watcher); one who holds no seat hears his own stand-up at once, which is the table's
+        // cue to take him back to the lobby.
+        if (dealer->SeatOf(user) >= 0)
+            m_House.Leave(room, user, now);
+        else
+            replies->push_back(speaker.StoodUp(user));
     }
     else if (tableB ? (command == A2L::TC::CmdTableSnapshot || command == A2L::TC::CmdJoinNotice) : command == A2L::CmdTableState)
     {

@@ -102,6 +102,15 @@ LegacyDataObject TableA2Speaker::Seated(const std::string& name, int64_t chips, 
     return reply;
 }
 
+LegacyDataObject TableA2Speaker::StoodUp(const std::string& name) const
+{
+    namespace t = tablea2speaker;
+    LegacyDataObject reply;
+    t::Put(reply, m_Words->seatEventKey, std::string(m_Words->seatLeft));
+    t::Put(reply, t::A2L::Key4, name);
+    return reply;
+}
+
 std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const std::vector<std::string>& watchers)
 {
     namespace t = tablea2speaker;
@@ -113,13 +122,8 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
         t::ToAll(out, watchers, Seated(e.name, e.amount, e.seat));
         break;
     case DealerEventType::StoodUp:
-    {
-        LegacyDataObject reply;
-        t::Put(reply, m_Words->seatEventKey, std::string(m_Words->seatLeft));
-        t::Put(reply, A2L::Key4, e.name);
-        t::ToAll(out, watchers, reply);
+        t::ToAll(out, watchers, StoodUp(e.name));
         break;
-    }
     case DealerEventType::ToppedUp:
         if (m_Words->table == OlderTable::B)
         {

@@ -53,6 +53,8 @@ public:
     std::vector<LegacyDataObject> State(const TableDealer& dealer) const;
     // The seated reply of one seat.
     LegacyDataObject Seated(const std::string& name, int64_t chips, int seat) const;
+    // The stand-up reply of a player (the table reads it by his name alone).
+    LegacyDataObject StoodUp(const std::string& name) const;
 
 private:
     TableRules m_Rules;

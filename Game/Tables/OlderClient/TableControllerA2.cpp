@@ -414,7 +414,7 @@ void RegisterTableControllerA2Class()
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnMediaEvent>(controller, "OnMediaEvent");
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnMediaFrame>(controller, "OnMediaFrame");
     api::AddScriptMethod<&TableControllerA2::CloseBuyInPanel>(controller, "CloseBuyInPanel");
-    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnBuyInClose>(controller, "OnBuyInClose");
+    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::CloseTopUpPanel>(controller, "CloseTopUpPanel");
     api::AddScriptMethod<&TableControllerA2::ClearTopUpToggles>(controller, "ClearTopUpToggles");
     ScriptAddMethod(controller, "OnSeatTapped", { ScriptTypeOf(ScriptGetCorlibClasses().int32) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
                     [](void* target, void** args) {

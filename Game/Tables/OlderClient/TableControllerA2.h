@@ -261,8 +261,8 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     void UpdateTopUpLabels();
     bool ClearTopUpToggles();
     bool CloseBuyInPanel();
-    // The buy-in panel's close button (a click calls a method without a result).
-    void OnBuyInClose() { CloseBuyInPanel(); }
+    // The close button of the table's top-up choices: the click sound, the choices hidden.
+    void CloseTopUpPanel();
     // Whether the local player may raise: someone still in can be raised and the limits allow it.
     bool CanRaise();
     void ToggleMenu();

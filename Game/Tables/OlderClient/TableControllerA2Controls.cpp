@@ -161,10 +161,18 @@ bool TableControllerA2::ClearTopUpToggles()
 bool TableControllerA2::CloseBuyInPanel()
 {
     namespace C = tablecontrollera2controls;
-    tablea2::ShowObject(buyInPanel.Get(), false);
+    // The balance prompt's buy-in is the UI manager's panel 1; the table's own top-up choices
+    // are not touched here.
+    UIManager::GetInstance()->ClosePanel(A2L::kBuyInPanel, nullptr);
     if (GlobalSettings::inputFlag)
         C::SelectChild(C::Need(menuRoot)->get_transform().Get(), TCL::ChildFocusTargetB);
     return true;
+}
+
+void TableControllerA2::CloseTopUpPanel()
+{
+    tablecontrollera2controls::Click();
+    tablea2::ShowObject(buyInPanel.Get(), false);
 }
 
 bool TableControllerA2::CanRaise()

@@ -2,6 +2,7 @@
 // cards, winnings and hand name, the jackpot, and the server's notices.
 #include "Game/Tables/OlderClient/TableControllerA2.h"
 
+#include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/OlderTablesLiterals.h"
@@ -132,8 +133,11 @@ void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
         if (!IsAlive(collectEffect.Get()))
             RaiseNullReferenceError();
         collectEffect->SetActive(true);
-        if (GameKits::TweenHandle move = GameKits::TweenLocalMove(collectEffect->get_transform().Get(), at, kTableDefaultSeconds))
-            move->SetEase(TableEase(kTableDefaultEase));
+        // The effect's chip flight: its stack of chips flies to the seat, then the effect hides.
+        ScriptRef<ChipStackFlight> flight = collectEffect->GetComponent<ChipStackFlight>();
+        if (!IsAlive(flight.Get()))
+            RaiseNullReferenceError();
+        flight->FlyTo(at.x, at.y, at.z);
     }
 }
 

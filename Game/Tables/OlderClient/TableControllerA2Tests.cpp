@@ -32,6 +32,8 @@
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 
+#include "Game/Helpers/ChipStackFlight.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,7 +141,13 @@ struct A2Fixture
             Child(pot.Get(), "Chips");
             pot->SetActive(false);
         }
-        table->collectEffect = scope.MakeObject("Collect");
+        table->collectEffect = Child(scope.MakeObject("Felt").Get(), "Collect");
+        ChipStackFlightClass();
+        ScriptRef<ChipStackFlight> flight = table->collectEffect->AddComponent<ChipStackFlight>();
+        flight->chipTemplate = ScriptRef<api::Component>(chipPrefab->get_transform().Get());
+        flight->chipVariants = scope.MakeObject("ChipLooks");
+        for (int look = 0; look < 3; ++look)
+            Child(flight->chipVariants.Get(), "Look")->AddComponent<ui::Image>();
         table->collectEffect->SetActive(false);
         table->resultText = NewText("Result");
         table->roundText = NewText("Round");
@@ -937,7 +945,19 @@ TEST(TableControllerA2, PotsMoveToTheirWinner)
             f.Reply(Winner(3, 0, 500.0, 200.0)); // paid 700
         EXPECT_EQ(bool(pot->moveRoutine), c.potShown) << "the pot view's move runs";
         EXPECT_EQ(f.table->collectEffect->get_activeSelf(), !c.potShown);
-        f.scope.Frames(5, 0.1);
+        ScriptRef<api::Transform> effect = f.table->collectEffect->get_transform();
+        if (!c.potShown)
+        {
+            // The effect's stack of five chips takes off for the seat (a chip lands within 20 of it).
+            f.scope.Frames(1, 0.0);
+            ASSERT_EQ(effect->get_childCount(), ChipStackFlight::kChipCount);
+            f.scope.Frames(4, 0.1);
+            ScriptRef<api::Transform> first = effect->GetChild(0);
+            EXPECT_NEAR(first->get_localPosition().x, seatAt.x, 20.0f);
+            EXPECT_NEAR(first->get_localPosition().y, seatAt.y, 20.0f);
+        }
+        else
+            f.scope.Frames(5, 0.1);
         if (c.potShown)
         {
             EXPECT_GT(holder->get_position().x, 50.0f) << "the chips are on their way to the seat";
@@ -950,9 +970,8 @@ TEST(TableControllerA2, PotsMoveToTheirWinner)
             EXPECT_EQ(f.chipPool->IsDespawned(chip.Get()), c.chipsBack) << "the whole pot's chips went back to the pool";
         if (!c.potShown)
         {
-            const api::Vector3 effect = f.table->collectEffect->get_transform()->get_localPosition();
-            EXPECT_FLOAT_EQ(effect.x, seatAt.x);
-            EXPECT_FLOAT_EQ(effect.y, seatAt.y);
+            f.scope.Frames(5, 0.1);
+            EXPECT_FALSE(f.table->collectEffect->get_activeSelf()) << "the collect effect hides once its chips have flown";
         }
     }
 }
@@ -1218,7 +1237,7 @@ TEST(TableControllerA2, SoundAndTopUpLabels)
     f.table->UpdateTopUpLabels();
     EXPECT_NEAR(colourOf(f.table->buyInOption2Toggle.Get()).g, 101.0f / 255.0f, 1e-5f);
     f.table->buyInPanel->SetActive(true);
-    EXPECT_TRUE(f.table->CloseBuyInPanel());
+    f.table->CloseTopUpPanel();
     EXPECT_FALSE(f.table->buyInPanel->get_activeSelf());
 }
 

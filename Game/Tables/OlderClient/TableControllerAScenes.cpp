@@ -1,6 +1,7 @@
 #include "Game/Tables/OlderClient/TableControllerAScenes.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
@@ -146,8 +147,12 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     }
     table->boardCards = board;
     table->potArea = ts::Pots(felt.Get(), 3, -38.0f);
+    // The collect effect: a stack of the chip parts' chips that flies to the collecting seat.
     ScriptRef<api::GameObject> collect = Kit::Node("Collect", felt.Get(), Kit::Centre(0.0f, -38.0f, 24.0f, 24.0f));
-    Kit::AddImage(collect.Get(), Kit::ChipPath(Kit::kChipValues[4]));
+    ChipStackFlightClass();
+    ScriptRef<ChipStackFlight> collectFlight = collect->AddComponent<ChipStackFlight>();
+    collectFlight->chipTemplate = ScriptRef<api::Component>(chips.prefab->get_transform().Get());
+    collectFlight->chipVariants = chips.looks;
     table->collectEffect = ts::Hidden(collect);
     ScriptRef<api::GameObject> dealer = Kit::Node("Dealer", felt.Get(), Kit::Centre(60.0f, -110.0f, 22.0f, 22.0f));
     Kit::AddImage(dealer.Get(), Kit::kBadge, Kit::kGold);
@@ -213,7 +218,7 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
                  table.Get(), "SendAutoTopUp");
     Kit::OnClick(Kit::AddButton(buyIn.Get(), "Close", Kit::Place{ 0.5f, 0.0f, 52.0f, -18.0f, 96.0f, 28.0f }, Kit::kButtonDark, "table_close",
                                 ts::Style(12, Kit::kText, true)).Get(),
-                 table.Get(), "OnBuyInClose");
+                 table.Get(), "CloseTopUpPanel");
     for (ui::Toggle* toggle : { table->buyInOption1Toggle.Get(), table->buyInOption2Toggle.Get(), table->buyInOption3Toggle.Get() })
         Kit::OnChange(toggle->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
     table->betPanel = tablescenekit::RaisePanel(canvas);
@@ -252,6 +257,10 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     table->mediaFrame = ts::Hidden(mediaFrame);
     ScriptRef<mediaplayer::MediaPlayer> stream = surface->AddComponent<mediaplayer::MediaPlayer>();
     table->mediaPlayer = stream;
+
+    // The table dialog behind its exit button, left of the menu's: the way back to the lobby and
+    // the stand-up; its leave is what the table's stand-up handling takes back to the lobby.
+    tablescenekit::RoomExitDialog(canvas, Kit::Place{ 1.0f, 1.0f, -268.0f, -8.0f, 34.0f, 34.0f });
 
     // The card back a fold throws to the muck (the chip pool spawns it), and the popup a taken
     // seat opens, over everything else.

@@ -34,6 +34,9 @@
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/Image.h"
+#include "Game/UIFramework/Core/UIPanel.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Tables/Shared/TableExits.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +283,39 @@ TEST_F(HoldemTableLines, TheBankerTablesRuleLinesStayInTheirBoxClearOfTheSeats)
     }
 }
 
+// The hold'em scene's two buy-in places close apart: the balance prompt's buy-in (the UI
+// manager's panel 1) closes through the table's CloseBuyInPanel and leaves the table's top-up
+// choices shown; the top-up choices' own close button hides them and leaves panel 1 alone.
+TEST(TableScenes, TheHoldemBuyInPanelAndTheTopUpChoicesCloseApart)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    f.root->SetActive(false);
+    TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
+    f.GivePictures(table->cardSprites.Get());
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<UIPanel> buyIn = f.scope.MakeObject("BuyInPanel")->AddComponent<UIPanel>();
+    buyIn->panelId = A2L::kBuyInPanel;
+    buyIn->state = int32_t(PanelState::Loaded);
+    manager->RegisterPanel(buyIn.Get());
+    ScriptRef<ui::Button> topUpClose = table->buyInPanel->get_transform()->Find(ScriptStringNew("Close").Get())->GetComponent<ui::Button>();
+
+    manager->OpenPanel(A2L::kBuyInPanel, nullptr);
+    ASSERT_TRUE(manager->IsPanelOpen(A2L::kBuyInPanel));
+    table->buyInPanel->SetActive(true);
+    EXPECT_TRUE(table->CloseBuyInPanel());
+    EXPECT_FALSE(manager->IsPanelOpen(A2L::kBuyInPanel));
+    EXPECT_TRUE(table->buyInPanel->get_activeSelf());
+
+    manager->OpenPanel(A2L::kBuyInPanel, nullptr);
+    topUpClose->get_onClick()->Invoke();
+    EXPECT_FALSE(table->buyInPanel->get_activeSelf());
+    EXPECT_TRUE(manager->IsPanelOpen(A2L::kBuyInPanel));
+    manager->openPanels.clear();
+}
+
 // The hold'em scene signed in to the local game server: a tap on seat 0's free-seat button asks
 // for the seat, and the server's scripted hand seats the player there, deals his two cards and
 // the flop: board positions 0 to 2 show the library's faces of the flop, 3 and 4 stay hidden.
@@ -343,6 +379,76 @@ TEST(TableScenes, TheHoldemScenePlaysTheServedHandFromASeatTap)
     session->GetClient().Disconnect();
     session->ExtensionName = extension;
     PlayerRegistry::GetInstance()->GetLocalPlayer()->seated = false;
+}
+
+// The scene a leave goes on to (the engine's load is not run here).
+std::string s_loadedScene;
+void RecordSceneLoad(const std::string& sceneName) { s_loadedScene = sceneName; }
+
+// The hold'em scene in a dealer room of the local game server: the table dialog's way back to
+// the lobby reaches the server as the tables' command, and the stand-up the server answers with
+// (the dealer's, for a seated player; at once, for one who watches) takes the player through the
+// loading scene back to the lobby.
+TEST(TableScenes, TheHoldemSceneLeavesForTheLobbyThroughItsTableDialog)
+{
+    for (const bool seated : { false, true })
+    {
+        SCOPED_TRACE(seated ? "seated" : "watching");
+        SceneFixture f;
+        ActiveSceneNamed scene{ A2L::SceneTable0 };
+        gameserver::RoomConfig dealerRoom{ "Dealer A2", "tables", 9, "" };
+        dealerRoom.dealer = true;
+        dealerRoom.table.bots = 0; // no hand starts: a seated player stands up at once
+        dealerRoom.table.minBuyIn = 200;
+        dealerRoom.table.maxBuyIn = 2000;
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        options.rooms.push_back(dealerRoom);
+        std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+        server->SetBalance("alice", 5000);
+        SessionManager* session = SessionManager::GetInstance();
+        const std::string extension = session->ExtensionName;
+        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->SetNumber(-1);
+        auto room = std::make_shared<TableRecord0>();
+        room->RoomName = dealerRoom.name;
+        NetworkEvents::GetInstance()->currentRoom = room;
+        NetworkEvents::GetInstance()->Leaving = false;
+        SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
+        JoinTableRoom(f.scope, session, dealerRoom.name);
+        f.root->SetActive(false);
+        TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
+        f.GivePictures(table->cardSprites.Get());
+        f.root->SetActive(true);
+        f.scope.Frames(1, 0.1);
+        if (seated)
+        {
+            table->seatViews[2]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+            ASSERT_TRUE(FramesUntil(f.scope, [&] { return local->seated; }));
+        }
+        s_loadedScene.clear();
+        SetSceneLoadCall(&RecordSceneLoad);
+
+        ScriptRef<api::Transform> node = f.root->get_transform()->Find(ScriptStringNew("RoomDialog").Get());
+        ASSERT_TRUE(node);
+        RoomDialog* dialog = node->GetComponent<RoomDialog>().Get();
+        ASSERT_NE(dialog, nullptr);
+        dialog->topButton->get_onClick()->Invoke();
+        EXPECT_TRUE(TableControllerA2::LeavePending);
+        EXPECT_TRUE(FramesUntil(f.scope, [&] { return !s_loadedScene.empty(); }));
+        SetSceneLoadCall(nullptr);
+        EXPECT_EQ(s_loadedScene, A2L::SceneLoading);
+        EXPECT_TRUE(NetworkEvents::GetInstance()->Leaving);
+        EXPECT_FALSE(TableControllerA2::LeavePending);
+        EXPECT_FALSE(local->seated);
+        EXPECT_FALSE(table->seatViews[2]->occupiedMarker->get_activeSelf());
+        NetworkEvents::GetInstance()->Leaving = false;
+        TableControllerA2::LeavePending = false;
+        local->seated = false;
+        session->GetClient().Disconnect();
+        session->ExtensionName = extension;
+    }
 }
 
 // The banker scene signed in to the local game server: a tap on seat 3's button takes the seat,
