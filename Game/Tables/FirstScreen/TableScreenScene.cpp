@@ -21,6 +21,7 @@
 #include "Game/Tables/FirstScreen/TableNetView.h"
 #include "Game/Tables/FirstScreen/TableSeatModel.h"
 #include "Game/Tables/FirstScreen/TableView.h"
+#include "Game/UIFramework/Components/FadePanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -31,6 +32,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/RectTransform.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
@@ -313,6 +315,13 @@ void RaiseOnClick(ui::Button* button, MessageHub* hub, const char* eventName)
     Kit::OnClick(button, raise.Get(), "Raise", eventName);
 }
 
+void RaiseOnToggle(ui::Toggle* toggle, MessageHub* hub, const char* eventName)
+{
+    ScriptRef<TableEventButton> raise = toggle->get_gameObject()->AddComponent<TableEventButton>();
+    raise->hub = ScriptRef<MessageHub>(hub);
+    Kit::OnChange(toggle->onValueChanged.Get(), raise.Get(), "Raise", eventName);
+}
+
 // The sticker button and the panel it opens: a row of the kit's icons, one button each, built
 // from the template the first time the panel opens.
 ScriptRef<StickerPanel> MakeStickers(api::GameObject* canvas, MessageHub* hub)
@@ -511,6 +520,23 @@ ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char*
     window->SetActive(false);
     return offer;
 }
+
+// The notice that the next hand comes: a plate with its text that fades in and out, hidden until
+// the table shows it between hands.
+ScriptRef<FadePanel> MakeNextHandNotice(api::GameObject* canvas)
+{
+    const float* at = kTableScreenNextHandPlace;
+    ScriptRef<api::GameObject> node = Kit::Node("NextHand", canvas, Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] });
+    ScriptRef<api::GameObject> plate = Kit::FillNode("Plate", node.Get());
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    Kit::AddLabel(Kit::FillNode("Text", plate.Get(), 2.0f).Get(), kTableScreenLocNextHand, Style(11, Kit::kGold, true));
+    ScriptRef<FadePanel> panel = node->AddComponent<FadePanel>();
+    panel->target = plate;
+    panel->group = plate->AddComponent<api::CanvasGroup>();
+    panel->group->set_alpha(0.0f);
+    plate->SetActive(false);
+    return panel;
+}
 } // namespace tablescreenscene
 
 TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
@@ -601,6 +627,17 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     marker->SetActive(false);
     view->dealerMarker = marker->get_transform();
 
+    // The lower right column under the raise panel, which opens over it on the turn.
+    {
+        namespace tp = GameLiterals::TablePresenterTexts;
+        const float* at = kTableScreenSoundPlace;
+        // Ticked, the table's sounds and music are muted: its caption is the kit's muted speaker.
+        view->soundToggle = tablescenekit::IconSwitch(canvas, "Sound", Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] }, Kit::kIconSoundOff);
+        ts::RaiseOnToggle(view->soundToggle.Get(), hub.Get(), tp::kTableEventSoundToggle);
+        view->fadePanel = ts::MakeNextHandNotice(canvas);
+    }
+    // The auto-rebuy the server confirmed, empty while it is off.
+    view->autoRebuyLabel = Kit::AddText(Kit::Node("AutoRebuy", canvas, ts::Corner(kTableScreenAutoRebuyPlace)).Get(), "", ts::Style(11, Kit::kGold, false, 3));
     ts::MakeActionBar(canvas, hub.Get(), *view.Get());
     ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 380.0f, 26.0f });
     view->preActionPanel = preActions->get_transform();

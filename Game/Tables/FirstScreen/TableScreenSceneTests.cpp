@@ -20,6 +20,8 @@
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
+#include "UI/Controls/Toggle.h"
+#include "Game/Services/SoundController.h"
 #include "Game/Tables/FirstScreen/SeatPlayerState.h"
 #include "Game/Tables/FirstScreen/TableNetView.h"
 #include "Game/Tables/FirstScreen/TableSeatModel.h"
@@ -544,6 +546,95 @@ TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsF
         EXPECT_FALSE(badge->get_activeSelf());
         for (const auto& slot : screen.view->GetSeatView(3)->GetCardViews())
             EXPECT_FALSE(slot->get_gameObject()->get_activeSelf()) << "the shown cards go with it";
+    }
+}
+} // namespace tablescreenscenetests
+
+namespace tablescreenscenetests
+{
+// The sound switch at the lower right: ticked, it mutes the table's sounds and music; unticked,
+// they play again.
+TEST(TableScreenScene, TheSoundSwitchMutesAndUnmutesTheTablesSoundsAndMusic)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<api::Transform> at = screen.canvas->get_transform()->Find(ScriptStringNew("Sound").Get());
+    ASSERT_TRUE(at);
+    ScriptRef<api::UI::Toggle> sound = at->GetComponent<api::UI::Toggle>();
+    ASSERT_TRUE(sound);
+    Game::SoundController* sounds = Game::SoundController::GetInstance();
+    ASSERT_NE(sounds, nullptr);
+    for (bool muted : { true, false })
+    {
+        SCOPED_TRACE(muted);
+        sound->set_isOn(muted);
+        EXPECT_EQ(sounds->effectsMuted, muted);
+        EXPECT_EQ(sounds->musicMuted, muted);
+    }
+}
+
+// A second after the hand's result the seated player is told the next hand comes: the notice
+// fades in, stays a moment and goes; a player without a seat is not told, and a table cleared
+// for a new one takes the notice away at once.
+TEST(TableScreenScene, TheNextHandNoticeShowsBetweenHandsOnlyWhileThePlayerHoldsASeat)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    ScriptRef<api::Transform> notice = screen.canvas->get_transform()->Find(ScriptStringNew("NextHand/Plate").Get());
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->get_gameObject()->get_activeSelf());
+    ScriptRef<api::UI::Text> text = notice->GetComponentInChildren<api::UI::Text>(true);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(gametest::Utf8(text->get_text().Get()), Game::Localization::Get(Game::kTableScreenLocNextHand));
+
+    presenter->SetSeatCount(6);
+    presenter->SeatPlayer(2, "ann", "Ann", "", 2, 3200, 0, 0);
+    presenter->ScheduleNextHandReset(1.0f);
+    screen.scope.Frames(15, 0.1);
+    EXPECT_FALSE(notice->get_gameObject()->get_activeSelf()) << "an onlooker is not told";
+
+    ASSERT_TRUE(SeatTheLocalPlayer(screen, 600));
+    presenter->ScheduleNextHandReset(1.0f);
+    screen.scope.Frames(5, 0.1);
+    EXPECT_FALSE(notice->get_gameObject()->get_activeSelf()) << "the result shows first";
+    screen.scope.Frames(8, 0.1);
+    EXPECT_TRUE(notice->get_gameObject()->get_activeSelf());
+    screen.scope.Frames(25, 0.1);
+    EXPECT_FALSE(notice->get_gameObject()->get_activeSelf()) << "the notice goes by itself";
+
+    presenter->ScheduleNextHandReset(1.0f);
+    screen.scope.Frames(13, 0.1);
+    ASSERT_TRUE(notice->get_gameObject()->get_activeSelf());
+    presenter->ResetTable();
+    EXPECT_FALSE(notice->get_gameObject()->get_activeSelf());
+}
+
+// The server's auto-rebuy state shows under the fold button: the amount it confirmed, nothing
+// once it reports the rebuy off.
+TEST(TableScreenScene, TheAutoRebuyTheServerConfirmsIsShownUntilItIsOff)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    ScriptRef<api::Transform> at = screen.canvas->get_transform()->Find(ScriptStringNew("AutoRebuy").Get());
+    ASSERT_TRUE(at);
+    ScriptRef<api::UI::Text> label = at->GetComponent<api::UI::Text>();
+    ASSERT_TRUE(label);
+    struct Case
+    {
+        int32_t status;
+        std::string shown;
+    };
+    for (const Case& c : { Case{ 0, Game::Localization::Get(lit::kLocCallAmount) + " 2,000" }, Case{ 1, "" } })
+    {
+        SCOPED_TRACE(c.status);
+        TypedObjectRef data = TypedObject::NewInstance();
+        data->PutDouble(lit::kKeyAmount, 2000.0);
+        TypedObjectRef reply = TypedObject::NewInstance();
+        reply->PutInt(lit::kKeyStatus, c.status);
+        reply->PutObject(lit::kKeyData, data);
+        net->OnExtensionReply(lit::kCmdAutoRebuyState, reply);
+        EXPECT_EQ(gametest::Utf8(label->get_text().Get()), c.shown);
     }
 }
 } // namespace tablescreenscenetests
