@@ -305,8 +305,12 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     view->myTurnNode = turn->get_transform();
     view->raisePanel = tablescreenscene::MakeRaisePanel(turn.Get(), GameLiterals::ThreeCardScene::kRaisePanelPrefix);
     turn->SetActive(false);
-    view->callAmountLabel =
-        Kit::AddText(Kit::Node("CallAmount", canvas, Kit::Place{ 1.0f, 0.0f, -130.0f, 76.0f, 220.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 5));
+    // The amount to call over the action bar: the seated player's, so it shows only while the
+    // player holds a seat.
+    ScriptRef<api::GameObject> callAmount = Kit::Node("CallAmount", canvas, Kit::Place{ 1.0f, 0.0f, -130.0f, 76.0f, 220.0f, 18.0f });
+    view->callAmountLabel = Kit::AddText(callAmount.Get(), "", Style(12, Kit::kGold, true, 5));
+    view->seatedBetNode = callAmount->get_transform();
+    callAmount->SetActive(false);
 
     // The pre-actions while another player acts.
     ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 500.0f, 26.0f });
