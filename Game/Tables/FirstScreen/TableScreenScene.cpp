@@ -4,6 +4,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Tables/Shared/HandRankView.h"
+#include "Game/Tables/Shared/LayoutPresetSwitcher.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/StickerPanel.h"
 #include "Game/Tables/Shared/TablePresenter.h"
@@ -537,6 +538,45 @@ ScriptRef<FadePanel> MakeNextHandNotice(api::GameObject* canvas)
     plate->SetActive(false);
     return panel;
 }
+
+// A script array of the transforms, in order.
+ScriptRef<ScriptArray> TransformArray(const std::vector<ScriptRef<api::Transform>>& items)
+{
+    ScriptRef<ScriptArray> array = ScriptArrayNew(api::ScriptClassOf<api::Transform>(), items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        array->At<ScriptObject*>(i) = ScriptRef<ScriptObject>(items[i].Get()).Detach();
+    return array;
+}
+
+// The free seats' buttons by the table's seat count: a table of n seats offers its first n seats,
+// each in its place, and none past them (the server refuses a seat past its count). The arrangement
+// named n places the first n buttons from hidden copies of their own places.
+ScriptRef<LayoutPresetSwitcher> MakeSeatLayout(api::GameObject* canvas, const std::vector<ScriptRef<api::Component>>& buttons)
+{
+    ScriptRef<api::GameObject> node = Kit::Node("SeatLayout", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    ScriptRef<api::GameObject> places = Kit::Node("Places", node.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    places->SetActive(false);
+    std::vector<ScriptRef<api::Transform>> targets, templates;
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        ScriptRef<api::GameObject> place = Kit::Node(("Place" + std::to_string(i + 1)).c_str(), places.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+        LayoutPresetSwitcher::CopyRectTransform(*static_cast<api::RectTransform*>(buttons[i]->get_transform().Get()),
+                                                *static_cast<api::RectTransform*>(place->get_transform().Get()));
+        targets.push_back(buttons[i]->get_transform());
+        templates.push_back(place->get_transform());
+    }
+    ScriptRef<LayoutPresetSwitcher> layout = node->AddComponent<LayoutPresetSwitcher>();
+    layout->targets = TransformArray(targets);
+    layout->presets = ScriptArrayNew(LayoutSwitchPresetClass(), buttons.size());
+    for (size_t count = 1; count <= buttons.size(); ++count)
+    {
+        ScriptRef<LayoutSwitchPreset> preset = api::NewScriptObject<LayoutSwitchPreset>();
+        preset->name = ScriptStringNew(std::to_string(count).c_str());
+        preset->templates = TransformArray(std::vector<ScriptRef<api::Transform>>(templates.begin(), templates.begin() + std::ptrdiff_t(count)));
+        layout->presets->At<ScriptObject*>(count - 1) = ScriptRef<ScriptObject>(preset.Get()).Detach();
+    }
+    return layout;
+}
 } // namespace tablescreenscene
 
 TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
@@ -605,6 +645,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     }
     view->seatViews = seatViews;
     view->emptySeatButtons = emptyButtons;
+    view->seatLayoutB = ts::MakeSeatLayout(canvas, emptyButtons);
     // Each pot's total under its pile on a dark badge, made after every pile so no chip covers
     // it; counted up once the pile shows it, hidden while the pot is empty. Beside the pile, not
     // in it, as the pile's chips are its children.

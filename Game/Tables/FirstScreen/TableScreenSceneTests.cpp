@@ -33,6 +33,7 @@
 #include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -635,6 +636,32 @@ TEST(TableScreenScene, TheAutoRebuyTheServerConfirmsIsShownUntilItIsOff)
         reply->PutObject(lit::kKeyData, data);
         net->OnExtensionReply(lit::kCmdAutoRebuyState, reply);
         EXPECT_EQ(gametest::Utf8(label->get_text().Get()), c.shown);
+    }
+}
+// The table's seat count lays the free seats out: a table of six offers its first six seats in
+// their places and none of the three past them; a table of nine offers all nine again.
+TEST(TableScreenScene, TheSeatCountOffersOnlyTheTablesSeats)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    std::vector<api::Vector2> places;
+    for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+        places.push_back(static_cast<api::RectTransform*>(screen.view->GetEmptySeatButton(seat)->get_transform().Get())->get_anchoredPosition());
+    for (int32_t count : { 6, 9 })
+    {
+        SCOPED_TRACE(count);
+        presenter->SetSeatCount(count);
+        presenter->RefreshSeatButtons();
+        for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+        {
+            SCOPED_TRACE(seat);
+            api::Component* button = screen.view->GetEmptySeatButton(seat);
+            EXPECT_EQ(button->get_gameObject()->get_activeSelf(), seat <= count);
+            const api::Vector2 at = static_cast<api::RectTransform*>(button->get_transform().Get())->get_anchoredPosition();
+            EXPECT_EQ(at.x, places[size_t(seat) - 1].x);
+            EXPECT_EQ(at.y, places[size_t(seat) - 1].y);
+        }
     }
 }
 } // namespace tablescreenscenetests
