@@ -685,12 +685,24 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     // The auto-rebuy the server confirmed, empty while it is off.
     view->autoRebuyLabel = Kit::AddText(Kit::Node("AutoRebuy", canvas, ts::Corner(kTableScreenAutoRebuyPlace)).Get(), "", ts::Style(11, Kit::kGold, false, 3));
     ts::MakeActionBar(canvas, hub.Get(), *view.Get());
-    ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 380.0f, 26.0f });
-    view->preActionPanel = preActions->get_transform();
-    view->preActionCheck = ts::PreAction(preActions.Get(), "CheckFold", lit::kLocCheckFold, 0.0f);
-    view->preActionCall = ts::PreAction(preActions.Get(), "CallAny", lit::kLocCallAny, 124.0f);
-    view->preActionItems = std::vector<ScriptRef<NamedToggleItem>>{ view->preActionCheck, view->preActionCall };
-    preActions->SetActive(false);
+    // The pre-actions while another player acts (the action bar's place, which shows only on the
+    // turn): check, or call of the amount to call; check or fold (fold once there is a bet); call
+    // any (all-in once the bet reaches the chips). Each is named as the presenter runs it when
+    // the turn comes.
+    {
+        namespace tp = GameLiterals::TablePresenterTexts;
+        ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 500.0f, 26.0f });
+        view->preActionPanel = preActions->get_transform();
+        view->preActionCheck = ts::PreAction(preActions.Get(), tp::kAutoCheck, lit::kLocCheck, 0.0f);
+        view->preActionCall = ts::PreAction(preActions.Get(), tp::kAutoCallExact, lit::kLocCall, 124.0f);
+        ScriptRef<NamedToggleItem> checkFold = ts::PreAction(preActions.Get(), tp::kAutoCheckFold, lit::kLocCheckFold, 248.0f);
+        ScriptRef<NamedToggleItem> callAny = ts::PreAction(preActions.Get(), tp::kAutoCallAny, lit::kLocCallAny, 372.0f);
+        view->preActionFold = checkFold->get_transform();
+        view->preActionAny = callAny->get_transform();
+        view->preActionItems = std::vector<ScriptRef<NamedToggleItem>>{ view->preActionCheck, view->preActionCall, checkFold, callAny };
+        view->preActionCall->get_gameObject()->SetActive(false); // check until a bet comes
+        preActions->SetActive(false);
+    }
 
     // The hand's winner, and the winning hand's name under the pots.
     view->winBanner = ts::MakeWinBanner(canvas, 70.0f);

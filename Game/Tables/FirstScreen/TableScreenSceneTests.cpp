@@ -684,4 +684,53 @@ TEST(TableScreenScene, StandUpIsPressableAndLitOnlyWhileThePlayerHoldsASeat)
     EXPECT_FALSE(standUp->get_interactable());
     EXPECT_FALSE(outline->get_enabled());
 }
+// A pre-action ticked while another player acts runs when the player's turn comes: check or fold
+// folds against a bet, call any calls it, check checks when there is nothing to call. Against a
+// bet the row offers the call of its amount instead of check, and fold instead of check or fold.
+TEST(TableScreenScene, ATickedPreActionIsSentWhenTheTurnComes)
+{
+    struct Case
+    {
+        const char* item;
+        double toCall;
+        const char* action;
+        int32_t amount;
+    };
+    namespace tp = GameLiterals::TablePresenterTexts;
+    const Case cases[] = {
+        { tp::kAutoCheckFold, 20.0, lit::kActionFold, -1 },
+        { tp::kAutoCallAny, 20.0, lit::kActionCall, 20 },
+        { tp::kAutoCheck, 0.0, lit::kActionCall, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        BuiltScreen screen(true, true);
+        ScriptRef<Game::TablePresenter> presenter = SeatTheLocalPlayer(screen, 1000);
+        ASSERT_TRUE(presenter);
+        ScriptRef<api::Transform> at = screen.canvas->get_transform()->Find(ScriptStringNew((std::string("PreActions/") + c.item).c_str()).Get());
+        ASSERT_TRUE(at);
+        ScriptRef<api::UI::Toggle> toggle = at->GetComponent<api::UI::Toggle>();
+        ASSERT_TRUE(toggle);
+        toggle->set_isOn(true);
+        screen.client->sent.clear();
+        presenter->StartTurnTimer(3, 0.0f);
+        presenter->ShowActionOptions(9, 1000, c.toCall, 40, 1000);
+        const auto actions = screen.client->Of(lit::kCmdPlayerAction);
+        ASSERT_EQ(actions.size(), 1u);
+        EXPECT_EQ(actions[0]->Parameters->GetText(lit::kKeyAction).value_or(""), c.action);
+        if (c.amount >= 0)
+        {
+            EXPECT_EQ(actions[0]->Parameters->GetInt(lit::kKeyActionAmount), c.amount);
+        }
+        EXPECT_FALSE(toggle->get_isOn()) << "a pre-action runs once";
+    }
+
+    BuiltScreen screen(true, true);
+    screen.view->ShowPreActions(false, 150, 1000);
+    auto shown = [&](const char* item) { return screen.canvas->get_transform()->Find(ScriptStringNew((std::string("PreActions/") + item).c_str()).Get()); };
+    EXPECT_FALSE(shown(tp::kAutoCheck)->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(shown(tp::kAutoCallExact)->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(gametest::Utf8(shown(tp::kAutoCheckFold)->GetComponentInChildren<api::UI::Text>(true)->get_text().Get()), Game::UpperCaseRoot(Game::Localization::Get(lit::kLocFold)));
+}
 } // namespace tablescreenscenetests
