@@ -4,6 +4,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Tables/Shared/HandRankView.h"
+#include "Game/Tables/Shared/LayoutPresetSwitcher.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/StickerPanel.h"
 #include "Game/Tables/Shared/TablePresenter.h"
@@ -21,6 +22,7 @@
 #include "Game/Tables/FirstScreen/TableNetView.h"
 #include "Game/Tables/FirstScreen/TableSeatModel.h"
 #include "Game/Tables/FirstScreen/TableView.h"
+#include "Game/UIFramework/Components/FadePanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -31,6 +33,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/RectTransform.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
@@ -313,6 +316,13 @@ void RaiseOnClick(ui::Button* button, MessageHub* hub, const char* eventName)
     Kit::OnClick(button, raise.Get(), "Raise", eventName);
 }
 
+void RaiseOnToggle(ui::Toggle* toggle, MessageHub* hub, const char* eventName)
+{
+    ScriptRef<TableEventButton> raise = toggle->get_gameObject()->AddComponent<TableEventButton>();
+    raise->hub = ScriptRef<MessageHub>(hub);
+    Kit::OnChange(toggle->onValueChanged.Get(), raise.Get(), "Raise", eventName);
+}
+
 // The sticker button and the panel it opens: a row of the kit's icons, one button each, built
 // from the template the first time the panel opens.
 ScriptRef<StickerPanel> MakeStickers(api::GameObject* canvas, MessageHub* hub)
@@ -511,6 +521,62 @@ ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char*
     window->SetActive(false);
     return offer;
 }
+
+// The notice that the next hand comes: a plate with its text that fades in and out, hidden until
+// the table shows it between hands.
+ScriptRef<FadePanel> MakeNextHandNotice(api::GameObject* canvas)
+{
+    const float* at = kTableScreenNextHandPlace;
+    ScriptRef<api::GameObject> node = Kit::Node("NextHand", canvas, Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] });
+    ScriptRef<api::GameObject> plate = Kit::FillNode("Plate", node.Get());
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    Kit::AddLabel(Kit::FillNode("Text", plate.Get(), 2.0f).Get(), kTableScreenLocNextHand, Style(11, Kit::kGold, true));
+    ScriptRef<FadePanel> panel = node->AddComponent<FadePanel>();
+    panel->target = plate;
+    panel->group = plate->AddComponent<api::CanvasGroup>();
+    panel->group->set_alpha(0.0f);
+    plate->SetActive(false);
+    return panel;
+}
+
+// A script array of the transforms, in order.
+ScriptRef<ScriptArray> TransformArray(const std::vector<ScriptRef<api::Transform>>& items)
+{
+    ScriptRef<ScriptArray> array = ScriptArrayNew(api::ScriptClassOf<api::Transform>(), items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        array->At<ScriptObject*>(i) = ScriptRef<ScriptObject>(items[i].Get()).Detach();
+    return array;
+}
+
+// The free seats' buttons by the table's seat count: a table of n seats offers its first n seats,
+// each in its place, and none past them (the server refuses a seat past its count). The arrangement
+// named n places the first n buttons from hidden copies of their own places.
+ScriptRef<LayoutPresetSwitcher> MakeSeatLayout(api::GameObject* canvas, const std::vector<ScriptRef<api::Component>>& buttons)
+{
+    ScriptRef<api::GameObject> node = Kit::Node("SeatLayout", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    ScriptRef<api::GameObject> places = Kit::Node("Places", node.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    places->SetActive(false);
+    std::vector<ScriptRef<api::Transform>> targets, templates;
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        ScriptRef<api::GameObject> place = Kit::Node(("Place" + std::to_string(i + 1)).c_str(), places.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+        LayoutPresetSwitcher::CopyRectTransform(*static_cast<api::RectTransform*>(buttons[i]->get_transform().Get()),
+                                                *static_cast<api::RectTransform*>(place->get_transform().Get()));
+        targets.push_back(buttons[i]->get_transform());
+        templates.push_back(place->get_transform());
+    }
+    ScriptRef<LayoutPresetSwitcher> layout = node->AddComponent<LayoutPresetSwitcher>();
+    layout->targets = TransformArray(targets);
+    layout->presets = ScriptArrayNew(LayoutSwitchPresetClass(), buttons.size());
+    for (size_t count = 1; count <= buttons.size(); ++count)
+    {
+        ScriptRef<LayoutSwitchPreset> preset = api::NewScriptObject<LayoutSwitchPreset>();
+        preset->name = ScriptStringNew(std::to_string(count).c_str());
+        preset->templates = TransformArray(std::vector<ScriptRef<api::Transform>>(templates.begin(), templates.begin() + std::ptrdiff_t(count)));
+        layout->presets->At<ScriptObject*>(count - 1) = ScriptRef<ScriptObject>(preset.Get()).Detach();
+    }
+    return layout;
+}
 } // namespace tablescreenscene
 
 TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
@@ -579,6 +645,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     }
     view->seatViews = seatViews;
     view->emptySeatButtons = emptyButtons;
+    view->seatLayoutB = ts::MakeSeatLayout(canvas, emptyButtons);
     // Each pot's total under its pile on a dark badge, made after every pile so no chip covers
     // it; counted up once the pile shows it, hidden while the pot is empty. Beside the pile, not
     // in it, as the pile's chips are its children.
@@ -601,13 +668,36 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     marker->SetActive(false);
     view->dealerMarker = marker->get_transform();
 
+    // The lower right column under the raise panel, which opens over it on the turn.
+    {
+        namespace tp = GameLiterals::TablePresenterTexts;
+        const float* at = kTableScreenSoundPlace;
+        // Ticked, the table's sounds and music are muted: its caption is the kit's muted speaker.
+        view->soundToggle = tablescenekit::IconSwitch(canvas, "Sound", Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] }, Kit::kIconSoundOff);
+        ts::RaiseOnToggle(view->soundToggle.Get(), hub.Get(), tp::kTableEventSoundToggle);
+        view->fadePanel = ts::MakeNextHandNotice(canvas);
+    }
+    // The auto-rebuy the server confirmed, empty while it is off.
+    view->autoRebuyLabel = Kit::AddText(Kit::Node("AutoRebuy", canvas, ts::Corner(kTableScreenAutoRebuyPlace)).Get(), "", ts::Style(11, Kit::kGold, false, 3));
     ts::MakeActionBar(canvas, hub.Get(), *view.Get());
-    ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 380.0f, 26.0f });
-    view->preActionPanel = preActions->get_transform();
-    view->preActionCheck = ts::PreAction(preActions.Get(), "CheckFold", lit::kLocCheckFold, 0.0f);
-    view->preActionCall = ts::PreAction(preActions.Get(), "CallAny", lit::kLocCallAny, 124.0f);
-    view->preActionItems = std::vector<ScriptRef<NamedToggleItem>>{ view->preActionCheck, view->preActionCall };
-    preActions->SetActive(false);
+    // The pre-actions while another player acts (the action bar's place, which shows only on the
+    // turn): check, or call of the amount to call; check or fold (fold once there is a bet); call
+    // any (all-in once the bet reaches the chips). Each is named as the presenter runs it when
+    // the turn comes.
+    {
+        namespace tp = GameLiterals::TablePresenterTexts;
+        ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 500.0f, 26.0f });
+        view->preActionPanel = preActions->get_transform();
+        view->preActionCheck = ts::PreAction(preActions.Get(), tp::kAutoCheck, lit::kLocCheck, 0.0f);
+        view->preActionCall = ts::PreAction(preActions.Get(), tp::kAutoCallExact, lit::kLocCall, 124.0f);
+        ScriptRef<NamedToggleItem> checkFold = ts::PreAction(preActions.Get(), tp::kAutoCheckFold, lit::kLocCheckFold, 248.0f);
+        ScriptRef<NamedToggleItem> callAny = ts::PreAction(preActions.Get(), tp::kAutoCallAny, lit::kLocCallAny, 372.0f);
+        view->preActionFold = checkFold->get_transform();
+        view->preActionAny = callAny->get_transform();
+        view->preActionItems = std::vector<ScriptRef<NamedToggleItem>>{ view->preActionCheck, view->preActionCall, checkFold, callAny };
+        view->preActionCall->get_gameObject()->SetActive(false); // check until a bet comes
+        preActions->SetActive(false);
+    }
 
     // The hand's winner, and the winning hand's name under the pots.
     view->winBanner = ts::MakeWinBanner(canvas, 70.0f);

@@ -19,6 +19,11 @@
 #include <cstdint>
 #include <string>
 
+namespace OrvexEngine::UI
+{
+struct Toggle;
+}
+
 namespace Game
 {
 struct CardSet;
@@ -30,6 +35,7 @@ struct WinBanner;
 struct TickerText;
 struct RaiseSliderPanel;
 struct AmountChoicePanel;
+struct FadePanel;
 
 // The scene's canvas, as its content names it; without it the screen is built under the
 // behaviour's own object.
@@ -85,6 +91,16 @@ inline constexpr float kTableScreenMenuItemPlace[4] = { 10.0f, kTableScreenLeave
 inline constexpr float kTableScreenChatButtonPlace[4] = { 216.0f, 60.0f, 34.0f, 34.0f };
 inline constexpr float kTableScreenChatLine[4] = { 0.0f, -76.0f, 300.0f, 34.0f };
 
+// The lower right corner's column, right of the seat there, from the canvas's lower right corner
+// (the offset of each part's lower right corner, then its size): the sound switch just over the
+// action bar (the raise panel opens over it on the turn), and over it the notice that the next
+// hand comes, shown for a moment between hands while the player holds a seat.
+inline constexpr float kTableScreenSoundPlace[4] = { -10.0f, 72.0f, 70.0f, 20.0f };
+inline constexpr float kTableScreenNextHandPlace[4] = { -10.0f, 98.0f, 70.0f, 20.0f };
+// The auto-rebuy amount the server confirmed, along the foot of the screen under the fold button
+// and the pre-actions (its lower left corner from the canvas's lower left corner, its size).
+inline constexpr float kTableScreenAutoRebuyPlace[4] = { 226.0f, 4.0f, 160.0f, 16.0f };
+
 // The texts of the screen's own controls (localisation keys).
 inline constexpr const char kTableScreenLocHalfPot[] = "table_half_pot";
 inline constexpr const char kTableScreenLocThreeQuarterPot[] = "table_three_quarter_pot";
@@ -94,6 +110,7 @@ inline constexpr const char kTableScreenLocSitBack[] = "table_sit_back";
 inline constexpr const char kTableScreenLocChat[] = "table_chat";
 inline constexpr const char kTableScreenLocTopUp[] = "table_top_up_offer";
 inline constexpr const char kTableScreenLocBalance[] = "table_balance_caption";
+inline constexpr const char kTableScreenLocNextHand[] = "table_next_hand";
 
 // Builds the screen on the canvas (it may be root itself); the context, with the table view,
 // goes on root, which is left inactive while it is wired and then as it was.
@@ -128,6 +145,9 @@ ScriptRef<CardView> CardSlot(OrvexEngine::GameObject* parent, const std::string&
 ScriptRef<NamedToggleItem> PreAction(OrvexEngine::GameObject* parent, const char* name, const char* key, float x);
 // The button's click raises the named event through the hub.
 void RaiseOnClick(OrvexEngine::UI::Button* button, MessageHub* hub, const char* eventName);
+// A change of the switch raises the named event through the hub (either way: the controller
+// reads the switch's state itself).
+void RaiseOnToggle(OrvexEngine::UI::Toggle* toggle, MessageHub* hub, const char* eventName);
 // The buy-in dialog at kTableScreenSitInWindow, closed.
 ScriptRef<SitInDialog> MakeSitInDialog(OrvexEngine::GameObject* canvas);
 // The hand's winner: a plate with the text over the amount, centred at y; its panel hidden.

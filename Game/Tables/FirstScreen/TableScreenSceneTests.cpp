@@ -20,6 +20,8 @@
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
+#include "UI/Controls/Toggle.h"
+#include "Game/Services/SoundController.h"
 #include "Game/Tables/FirstScreen/SeatPlayerState.h"
 #include "Game/Tables/FirstScreen/TableNetView.h"
 #include "Game/Tables/FirstScreen/TableSeatModel.h"
@@ -31,6 +33,7 @@
 #include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -545,5 +548,169 @@ TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsF
         for (const auto& slot : screen.view->GetSeatView(3)->GetCardViews())
             EXPECT_FALSE(slot->get_gameObject()->get_activeSelf()) << "the shown cards go with it";
     }
+}
+} // namespace tablescreenscenetests
+
+namespace tablescreenscenetests
+{
+// The sound switch at the lower right: ticked, it mutes the table's sounds and music; unticked,
+// they play again.
+TEST(TableScreenScene, TheSoundSwitchMutesAndUnmutesTheTablesSoundsAndMusic)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<api::Transform> at = screen.canvas->get_transform()->Find(ScriptStringNew("Sound").Get());
+    ASSERT_TRUE(at);
+    ScriptRef<api::UI::Toggle> sound = at->GetComponent<api::UI::Toggle>();
+    ASSERT_TRUE(sound);
+    Game::SoundController* sounds = Game::SoundController::GetInstance();
+    ASSERT_NE(sounds, nullptr);
+    for (bool muted : { true, false })
+    {
+        SCOPED_TRACE(muted);
+        sound->set_isOn(muted);
+        EXPECT_EQ(sounds->effectsMuted, muted);
+        EXPECT_EQ(sounds->musicMuted, muted);
+    }
+}
+
+// A second after the hand's result the seated player is told the next hand comes: the notice
+// fades in, stays a moment and goes; a player without a seat is not told, and a table cleared
+// for a new one takes the notice away at once.
+TEST(TableScreenScene, TheNextHandNoticeShowsBetweenHandsOnlyWhileThePlayerHoldsASeat)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    ScriptRef<api::Transform> notice = screen.canvas->get_transform()->Find(ScriptStringNew("NextHand/Plate").Get());
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->get_gameObject()->get_activeSelf());
+    ScriptRef<api::UI::Text> text = notice->GetComponentInChildren<api::UI::Text>(true);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(gametest::Utf8(text->get_text().Get()), Game::Localization::Get(Game::kTableScreenLocNextHand));
+
+    presenter->SetSeatCount(6);
+    presenter->SeatPlayer(2, "ann", "Ann", "", 2, 3200, 0, 0);
+    presenter->ScheduleNextHandReset(1.0f);
+    screen.scope.Frames(15, 0.1);
+    EXPECT_FALSE(notice->get_gameObject()->get_activeSelf()) << "an onlooker is not told";
+
+    ASSERT_TRUE(SeatTheLocalPlayer(screen, 600));
+    presenter->ScheduleNextHandReset(1.0f);
+    screen.scope.Frames(5, 0.1);
+    EXPECT_FALSE(notice->get_gameObject()->get_activeSelf()) << "the result shows first";
+    screen.scope.Frames(8, 0.1);
+    EXPECT_TRUE(notice->get_gameObject()->get_activeSelf());
+    screen.scope.Frames(25, 0.1);
+    EXPECT_FALSE(notice->get_gameObject()->get_activeSelf()) << "the notice goes by itself";
+
+    presenter->ScheduleNextHandReset(1.0f);
+    screen.scope.Frames(13, 0.1);
+    ASSERT_TRUE(notice->get_gameObject()->get_activeSelf());
+    presenter->ResetTable();
+    EXPECT_FALSE(notice->get_gameObject()->get_activeSelf());
+}
+
+// The server's auto-rebuy state shows under the fold button: the amount it confirmed, nothing
+// once it reports the rebuy off.
+TEST(TableScreenScene, TheAutoRebuyTheServerConfirmsIsShownUntilItIsOff)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    ScriptRef<api::Transform> at = screen.canvas->get_transform()->Find(ScriptStringNew("AutoRebuy").Get());
+    ASSERT_TRUE(at);
+    ScriptRef<api::UI::Text> label = at->GetComponent<api::UI::Text>();
+    ASSERT_TRUE(label);
+    struct Case
+    {
+        int32_t status;
+        std::string shown;
+    };
+    for (const Case& c : { Case{ 0, Game::Localization::Get(lit::kLocCallAmount) + " 2,000" }, Case{ 1, "" } })
+    {
+        SCOPED_TRACE(c.status);
+        TypedObjectRef data = TypedObject::NewInstance();
+        data->PutDouble(lit::kKeyAmount, 2000.0);
+        TypedObjectRef reply = TypedObject::NewInstance();
+        reply->PutInt(lit::kKeyStatus, c.status);
+        reply->PutObject(lit::kKeyData, data);
+        net->OnExtensionReply(lit::kCmdAutoRebuyState, reply);
+        EXPECT_EQ(gametest::Utf8(label->get_text().Get()), c.shown);
+    }
+}
+// The table's seat count lays the free seats out: a table of six offers its first six seats in
+// their places and none of the three past them; a table of nine offers all nine again.
+TEST(TableScreenScene, TheSeatCountOffersOnlyTheTablesSeats)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    std::vector<api::Vector2> places;
+    for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+        places.push_back(static_cast<api::RectTransform*>(screen.view->GetEmptySeatButton(seat)->get_transform().Get())->get_anchoredPosition());
+    for (int32_t count : { 6, 9 })
+    {
+        SCOPED_TRACE(count);
+        presenter->SetSeatCount(count);
+        presenter->RefreshSeatButtons();
+        for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+        {
+            SCOPED_TRACE(seat);
+            api::Component* button = screen.view->GetEmptySeatButton(seat);
+            EXPECT_EQ(button->get_gameObject()->get_activeSelf(), seat <= count);
+            const api::Vector2 at = static_cast<api::RectTransform*>(button->get_transform().Get())->get_anchoredPosition();
+            EXPECT_EQ(at.x, places[size_t(seat) - 1].x);
+            EXPECT_EQ(at.y, places[size_t(seat) - 1].y);
+        }
+    }
+}
+// A pre-action ticked while another player acts runs when the player's turn comes: check or fold
+// folds against a bet, call any calls it, check checks when there is nothing to call. Against a
+// bet the row offers the call of its amount instead of check, and fold instead of check or fold.
+TEST(TableScreenScene, ATickedPreActionIsSentWhenTheTurnComes)
+{
+    struct Case
+    {
+        const char* item;
+        double toCall;
+        const char* action;
+        int32_t amount;
+    };
+    namespace tp = GameLiterals::TablePresenterTexts;
+    const Case cases[] = {
+        { tp::kAutoCheckFold, 20.0, lit::kActionFold, -1 },
+        { tp::kAutoCallAny, 20.0, lit::kActionCall, 20 },
+        { tp::kAutoCheck, 0.0, lit::kActionCall, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        BuiltScreen screen(true, true);
+        ScriptRef<Game::TablePresenter> presenter = SeatTheLocalPlayer(screen, 1000);
+        ASSERT_TRUE(presenter);
+        ScriptRef<api::Transform> at = screen.canvas->get_transform()->Find(ScriptStringNew((std::string("PreActions/") + c.item).c_str()).Get());
+        ASSERT_TRUE(at);
+        ScriptRef<api::UI::Toggle> toggle = at->GetComponent<api::UI::Toggle>();
+        ASSERT_TRUE(toggle);
+        toggle->set_isOn(true);
+        screen.client->sent.clear();
+        presenter->StartTurnTimer(3, 0.0f);
+        presenter->ShowActionOptions(9, 1000, c.toCall, 40, 1000);
+        const auto actions = screen.client->Of(lit::kCmdPlayerAction);
+        ASSERT_EQ(actions.size(), 1u);
+        EXPECT_EQ(actions[0]->Parameters->GetText(lit::kKeyAction).value_or(""), c.action);
+        if (c.amount >= 0)
+        {
+            EXPECT_EQ(actions[0]->Parameters->GetInt(lit::kKeyActionAmount), c.amount);
+        }
+        EXPECT_FALSE(toggle->get_isOn()) << "a pre-action runs once";
+    }
+
+    BuiltScreen screen(true, true);
+    screen.view->ShowPreActions(false, 150, 1000);
+    auto shown = [&](const char* item) { return screen.canvas->get_transform()->Find(ScriptStringNew((std::string("PreActions/") + item).c_str()).Get()); };
+    EXPECT_FALSE(shown(tp::kAutoCheck)->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(shown(tp::kAutoCallExact)->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(gametest::Utf8(shown(tp::kAutoCheckFold)->GetComponentInChildren<api::UI::Text>(true)->get_text().Get()), Game::UpperCaseRoot(Game::Localization::Get(lit::kLocFold)));
 }
 } // namespace tablescreenscenetests

@@ -250,8 +250,7 @@ void TableView::SetSoundOn(bool on)
 
 void TableView::SetSeatedButtonEnabled(bool enabled)
 {
-    if (IsAlive(seatedButton.Get()))
-        seatedButton->set_interactable(enabled);
+    tableparts::SetSeatedButtonEnabled(seatedButton.Get(), enabled);
 }
 
 void TableView::SetMessage(const std::string& text)

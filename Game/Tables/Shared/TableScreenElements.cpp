@@ -2,6 +2,8 @@
 
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "UI/Controls/Selectable.h"
+#include "UI/Graphics/MeshEffects.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,6 +17,16 @@ ScriptRef<ScriptArray> BoxedArguments(std::initializer_list<double> amounts)
     for (double amount : amounts)
         args->At<ScriptObject*>(at++) = ScriptValueBox(ScriptGetCorlibClasses().doubleClass, &amount).Detach();
     return args;
+}
+
+void SetSeatedButtonEnabled(OrvexEngine::UI::Selectable* button, bool enabled)
+{
+    if (!IsAlive(button))
+        return;
+    button->set_interactable(enabled);
+    ScriptRef<OrvexEngine::UI::Outline> effect = button->get_gameObject()->GetComponent<OrvexEngine::UI::Outline>();
+    if (IsAlive(effect.Get()))
+        effect->set_enabled(enabled);
 }
 
 void ShowPreActions(const PreActionItems& items, bool clearCall, double toCall, double chips)

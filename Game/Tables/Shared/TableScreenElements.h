@@ -15,6 +15,11 @@
 #include <initializer_list>
 #include <string>
 
+namespace OrvexEngine::UI
+{
+struct Selectable;
+}
+
 namespace Game
 {
 struct NamedToggleItem;
@@ -71,6 +76,10 @@ inline bool IsShown(OrvexEngine::Component* component)
 {
     return IsAlive(component) && component->get_gameObject()->get_activeSelf();
 }
+
+// The seated player's button: pressable or not, and its outline (the companion effect that lights
+// it while it can be pressed) on or off with it; nothing when the button is dead.
+void SetSeatedButtonEnabled(OrvexEngine::UI::Selectable* button, bool enabled);
 
 // A table screen's pre-action toggles (check, call, fold, call any) and how its screen writes a
 // key's label and a key's label with an amount.

@@ -23,7 +23,6 @@
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Controls/Toggle.h"
-#include "UI/Graphics/MeshEffects.h"
 
 #include <algorithm>
 
@@ -107,12 +106,7 @@ bool AltTableView::IsRaisePanelShown() const { return tableparts::IsShown(raiseP
 
 void AltTableView::SetSeatedButtonEnabled(bool enabled)
 {
-    if (!IsAlive(seatedButton.Get()))
-        return;
-    seatedButton->set_interactable(enabled);
-    ScriptRef<OrvexEngine::UI::Outline> effect = seatedButton->get_gameObject()->GetComponent<OrvexEngine::UI::Outline>();
-    if (IsAlive(effect.Get()))
-        effect->set_enabled(enabled);
+    tableparts::SetSeatedButtonEnabled(seatedButton.Get(), enabled);
 }
 
 void AltTableView::SetInfoText(const std::string& text)

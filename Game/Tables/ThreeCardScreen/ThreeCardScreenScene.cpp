@@ -57,15 +57,6 @@ Kit::Place Corner(const float (&at)[4])
     return Kit::Place{ 0.0f, 0.0f, at[0], at[1], at[2], at[3] };
 }
 
-// A change of the switch raises the named event through the screen's hub (either way: the
-// controller reads the switches' state itself).
-void RaiseOnToggle(ui::Toggle* toggle, MessageHub* hub, const char* eventName)
-{
-    ScriptRef<TableEventButton> raise = toggle->get_gameObject()->AddComponent<TableEventButton>();
-    raise->hub = ScriptRef<MessageHub>(hub);
-    Kit::OnChange(toggle->onValueChanged.Get(), raise.Get(), "Raise", eventName);
-}
-
 // A node with its text on the first child, hidden (the seat's status and action labels).
 ScriptRef<api::GameObject> TextNode(const char* name, api::GameObject* parent, const Kit::Place& place, const Kit::TextStyle& style)
 {
@@ -230,7 +221,7 @@ void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
                                                    Kit::Place{ 0.0f, 1.0f, 0.0f, -34.0f - 18.0f * float(i), 120.0f, 18.0f }, Kit::kChipValues[4 + i]));
     // A choice changed asks the server for the first ticked amount's rebuy, or none.
     for (const auto& rebuy : rebuys)
-        RaiseOnToggle(rebuy.Get(), hub, lit::kEvtAutoRebuyChanged);
+        tablescreenscene::RaiseOnToggle(rebuy.Get(), hub, lit::kEvtAutoRebuyChanged);
     view.autoRebuyToggles = rebuys;
     seated->SetActive(false);
 }
@@ -314,8 +305,12 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     view->myTurnNode = turn->get_transform();
     view->raisePanel = tablescreenscene::MakeRaisePanel(turn.Get(), GameLiterals::ThreeCardScene::kRaisePanelPrefix);
     turn->SetActive(false);
-    view->callAmountLabel =
-        Kit::AddText(Kit::Node("CallAmount", canvas, Kit::Place{ 1.0f, 0.0f, -130.0f, 76.0f, 220.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 5));
+    // The amount to call over the action bar: the seated player's, so it shows only while the
+    // player holds a seat.
+    ScriptRef<api::GameObject> callAmount = Kit::Node("CallAmount", canvas, Kit::Place{ 1.0f, 0.0f, -130.0f, 76.0f, 220.0f, 18.0f });
+    view->callAmountLabel = Kit::AddText(callAmount.Get(), "", Style(12, Kit::kGold, true, 5));
+    view->seatedBetNode = callAmount->get_transform();
+    callAmount->SetActive(false);
 
     // The pre-actions while another player acts.
     ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 500.0f, 26.0f });
@@ -354,7 +349,7 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     // The sound switch: ticked, the table's sounds and music are muted, so its caption is the
     // kit's muted speaker.
     view->soundToggle = tablescenekit::IconSwitch(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -190.0f, top, 70.0f, 20.0f }, Kit::kIconSoundOff);
-    tc::RaiseOnToggle(view->soundToggle.Get(), hub.Get(), lit::kEvtSoundToggled);
+    tablescreenscene::RaiseOnToggle(view->soundToggle.Get(), hub.Get(), lit::kEvtSoundToggled);
 
     view->amountChoicePanel = tablescreenscene::MakeTopUpOffer(canvas, GameLiterals::ThreeCardScene::kTopUpPanelPrefix);
     view->sitInDialog = tablescreenscene::MakeSitInDialog(canvas);

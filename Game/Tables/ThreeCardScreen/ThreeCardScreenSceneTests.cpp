@@ -277,3 +277,24 @@ TEST(ThreeCardScreenScene, TheRaisePanelAndTheTopUpOfferReachTheServer)
     EXPECT_FALSE(offer->get_gameObject()->get_activeSelf());
 }
 } // namespace threecardscreenscenetests
+
+namespace threecardscreenscenetests
+{
+// The amount to call over the action bar is the seated player's: it shows once the player sits
+// down and goes when the player leaves the seat.
+TEST(ThreeCardScreenScene, TheAmountToCallShowsOnlyWhileThePlayerHoldsASeat)
+{
+    BuiltScreen screen;
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::AltTableController> controller = Game::ContextController<Game::AltTableController>(screen.hub);
+    ASSERT_TRUE(controller);
+    ScriptRef<api::Transform> callAmount = screen.root->get_transform()->Find(ScriptStringNew("CallAmount").Get());
+    ASSERT_TRUE(callAmount);
+    EXPECT_FALSE(callAmount->get_gameObject()->get_activeInHierarchy()) << "an onlooker has nothing to call";
+    controller->SetSeatCount(Game::kThreeCardSeats);
+    controller->SeatPlayer(1, "dana", "Dana", "", 2, 600, 0, 0);
+    EXPECT_TRUE(callAmount->get_gameObject()->get_activeInHierarchy());
+    controller->UnseatPlayer(1, "dana");
+    EXPECT_FALSE(callAmount->get_gameObject()->get_activeInHierarchy());
+}
+} // namespace threecardscreenscenetests
