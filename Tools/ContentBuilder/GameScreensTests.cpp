@@ -1936,6 +1936,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
+    screens::ExpectTextsOnTheScreen(snapshots);
 
     // The seat the player took: the seat view whose name label shows his name (the dealer counts
     // seats from 0, the screen from 1).
@@ -2227,6 +2228,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectLayoutInPlace(snapshots);
+    screens::ExpectTextsOnTheScreen(snapshots);
     for (const screens::Snapshot& snapshot : snapshots)
         if (snapshot.texts.count(balance) != 0 && snapshot.frame > frame)
         {
@@ -2641,6 +2643,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     EXPECT_EQ(chipsAtEnd, chipsAtStart);
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
+    screens::ExpectTextsOnTheScreen(snapshots);
     const std::string seatPath = "/Table1 Canvas/Table/Seat";
     // The lobby's player header gives way to the table's own top bar in every snapshot of it.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, seatPath + std::to_string(screens::kTableBDealerSeat), screens::kTableBTopBar), 10);
