@@ -238,6 +238,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // follows the ledger once the buy-in has left it (the seat plays its own chips: the balance
     // stays).
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsOnTheScreen(snapshots);
     auto figure = [](const std::string& text) { return screens::LabelAmount(text.substr(0, text.find(' '))); };
     const std::string header = "/Interface/Balance/Amount", wallet = "/Room1 Canvas/Balance/Amount";
     std::vector<std::pair<int64_t, int64_t>> shown;

@@ -234,6 +234,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     ASSERT_NE(last, nullptr) << "no snapshot of the room's texts";
     EXPECT_EQ(last->Text(canvas + "Balance/Amount"), R::kLedgerBalanceShown);
     screens::ExpectLayoutInPlace(shots);
+    screens::ExpectTextsOnTheScreen(shots);
     EXPECT_GT(R::ExpectCaptionsAfterTheirFigures(shots), 0u) << "no seat figure with its caption in the snapshots";
     // Every round's winner banner draws its gold line over its plate, the later rounds' as the
     // first's.

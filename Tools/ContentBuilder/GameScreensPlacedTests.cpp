@@ -285,6 +285,7 @@ TEST(PlacedScreens, TableCsGearOpensTheTableSettingsWhoseChoicesAreStoredAndWhos
     const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
     road::ExpectSoundTexts(shots);
     road::ExpectLayoutInPlace(shots);
+    road::ExpectTextsOnTheScreen(shots);
     std::string info;
     for (const road::Snapshot& snapshot : shots)
         if (const std::string text = snapshot.Text(std::string("/") + Game::kTableCCanvasName + "/TableSettings/Window/Extra/Info"); !text.empty())
@@ -336,6 +337,53 @@ TEST(RoadLayoutCheck, SeatsOffTheScreenAndRowsOutsideAnOpenScrollViewAreFaults)
     {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> faults = road::LayoutFaults(road::ParseLayoutLines(c.layout));
+        EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
+    }
+}
+
+// The text check over a snapshot: an active text's window rectangle must lie on the layout's
+// screen, a pixel of rounding allowed; an empty text is not judged, nor a text of a snapshot
+// without a screen line; a text under a masked scroll view is judged by what the view lets show.
+TEST(RoadLayoutCheck, ActiveTextsPastTheScreensEdgeAreFaults)
+{
+    namespace road = gamescreenstests;
+    const std::string screen = "screen\t\t0 0 640 480\n";
+    struct Case
+    {
+        const char* name;
+        std::string layout;
+        std::string rects;
+        std::string texts;
+        size_t faults;
+    };
+    const Case cases[] = {
+        { "a text on the screen", screen, "/C/Name\t10 10 120 30\n", "/C/Name\tANN\n", 0 },
+        { "a text a pixel over the edges", screen, "/C/Name\t-1 -1 641 481\n", "/C/Name\tANN\n", 0 },
+        { "a text cut by the right edge", screen, "/C/Name\t600 10 700 30\n", "/C/Name\tANN\n", 1 },
+        { "a text below the bottom edge", screen, "/C/Chips\t300 470 340 490\n", "/C/Chips\t1,000\n", 1 },
+        { "an empty text past the edge", screen, "/C/Name\t600 10 700 30\n", "/C/Name\t\n", 0 },
+        { "an image past the edge", screen, "/C/Plate\t600 10 700 30\n", "", 0 },
+        { "no screen line", "", "/C/Name\t600 10 700 30\n", "/C/Name\tANN\n", 0 },
+        { "a row's text beyond a masked view", screen + "scroll\t/C/List\t100 100 300 300\tmasked\n", "/C/List/Content/9/Name\t100 500 300 530\n",
+          "/C/List/Content/9/Name\tROOM\n", 0 },
+        { "a row's text beyond an open view", screen + "scroll\t/C/List\t100 100 300 300\topen\n", "/C/List/Content/9/Name\t100 500 300 530\n",
+          "/C/List/Content/9/Name\tROOM\n", 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        road::Snapshot snapshot;
+        snapshot.layout = road::ParseLayoutLines(c.layout);
+        std::istringstream rects(c.rects), texts(c.texts);
+        for (std::string line; std::getline(rects, line);)
+        {
+            std::array<int, 4> box{};
+            std::istringstream(line.substr(line.find('\t') + 1)) >> box[0] >> box[1] >> box[2] >> box[3];
+            snapshot.rects[line.substr(0, line.find('\t'))] = box;
+        }
+        for (std::string line; std::getline(texts, line);)
+            snapshot.texts[line.substr(0, line.find('\t'))] = line.substr(line.find('\t') + 1);
+        const std::vector<std::string> faults = road::TextsOffTheScreen(snapshot);
         EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
     }
 }

@@ -783,6 +783,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     EXPECT_EQ(after, chips) << "a chip of the room's came or went";
 
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsOnTheScreen(snapshots);
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
     std::map<std::string, std::set<std::string>> shown;
     for (const screens::Snapshot& snapshot : snapshots)
@@ -1065,6 +1066,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     // Every seat's cards stay under the top bar's labels (title, hand number, balance), the top
     // seats' shown cards at the showdown too.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsOnTheScreen(snapshots);
     size_t cardsSeen = 0;
     for (const screens::Snapshot& snapshot : snapshots)
         for (const auto& [path, card] : snapshot.rects)
@@ -1587,6 +1589,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     EXPECT_TRUE(house.passed) << house.message;
     // Every winner banner draws its gold line over its plate, the later rounds' as the first's
     // (the road's rounds show two at least).
+    screens::ExpectTextsOnTheScreen(screens::ReadSnapshots(snapshots));
     EXPECT_GE(screens::ExpectBannerLinesDrawn(screens::ReadSnapshots(snapshots), "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
                                               screens::ColourBytes(Game::Kit::kGold.r, Game::Kit::kGold.g, Game::Kit::kGold.b)),
               2u);
@@ -1936,6 +1939,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
+    screens::ExpectTextsOnTheScreen(snapshots);
 
     // The seat the player took: the seat view whose name label shows his name (the dealer counts
     // seats from 0, the screen from 1).
@@ -2227,6 +2231,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectLayoutInPlace(snapshots);
+    screens::ExpectTextsOnTheScreen(snapshots);
     for (const screens::Snapshot& snapshot : snapshots)
         if (snapshot.texts.count(balance) != 0 && snapshot.frame > frame)
         {
@@ -2458,6 +2463,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // the top-up choices closed stay closed. The bot sits at seat 0 from the table's first frame
     // (the join's players list him): his name shows there and no free seat's button under him.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsOnTheScreen(snapshots);
     const std::string botSeat = "/Table Canvas/Table/Seat0";
     int botNamed = 0;
     // The close is tapped 60 frames into the table scene (whose frame the Player's output says):
@@ -2641,6 +2647,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     EXPECT_EQ(chipsAtEnd, chipsAtStart);
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
+    screens::ExpectTextsOnTheScreen(snapshots);
     const std::string seatPath = "/Table1 Canvas/Table/Seat";
     // The lobby's player header gives way to the table's own top bar in every snapshot of it.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, seatPath + std::to_string(screens::kTableBDealerSeat), screens::kTableBTopBar), 10);
@@ -2884,6 +2891,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
 
     // What the table showed: the round numbers and the player's stack at her seat.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsOnTheScreen(snapshots);
     std::set<std::string> shownRounds, shownStacks;
     for (const screens::Snapshot& snapshot : snapshots)
     {

@@ -60,6 +60,7 @@ TEST(GameScreens, TheThreeCardScreensHelpOpensTheWebPagePanelAtTheSessionsHelpPa
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectSoundTexts(shots);
     screens::ExpectLayoutInPlace(shots);
+    screens::ExpectTextsOnTheScreen(shots);
     bool masked = false; // the list's view is in the layout, with its mask
     for (const screens::Snapshot& snapshot : shots)
         for (const screens::LayoutLine& line : snapshot.layout)

@@ -55,6 +55,9 @@ namespace lit = GameLiterals::TableScreen;
 
 constexpr float kSeatWidth = kTableScreenSeatPlate[0];
 constexpr float kSeatHeight = kTableScreenSeatPlate[1];
+// The action word's line over a plate: the longest word's width, so that popped in at 2.3 times
+// its size over a side seat highlighted on its turn (1.3) it still ends within the screen.
+constexpr float kActionWidth = 58.0f;
 constexpr float kSlotScale = 0.42f; // a seat's card slots: the deck's cards at this size
 constexpr float kBoardScale = kTableScreenBoardScale;
 
@@ -150,7 +153,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Text> betText = Kit::AddText(Kit::FillNode("Text", betBadge.Get()).Get(), "", Style(11, Kit::kGold, true));
     // The last action over the plate, the chat bubble above the cards, the win badge and the
     // seat's info line under the plate; all hidden until used.
-    ScriptRef<api::GameObject> action = Kit::Node("Action", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 10.0f, kSeatWidth, 18.0f));
+    ScriptRef<api::GameObject> action = Kit::Node("Action", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 10.0f, kActionWidth, 18.0f));
     Kit::AddText(Kit::FillNode("Text", action.Get()).Get(), "", Style(13, Kit::kWhite, true));
     action->SetActive(false);
     ScriptRef<api::GameObject> bubble = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 26.0f, kTableScreenSeatBubble[0], kTableScreenSeatBubble[1]));

@@ -54,6 +54,9 @@ namespace lit = GameLiterals::TableViews;
 
 constexpr float kSeatWidth = 110.0f;
 constexpr float kSeatHeight = 46.0f;
+// The action bubble's width: at its pop-in scale (2.3) it still ends within the 640-pixel screen
+// above a side seat 70 pixels from the edge.
+constexpr float kBubbleWidth = 60.0f;
 constexpr float kSlotScale = 0.42f;
 // The board's cards, a little larger than the seats', and the pot's badge under them.
 constexpr float kBoardScale = 0.46f;
@@ -111,8 +114,9 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     countdownRamp->colors->At<api::Color>(1) = api::Color(0.96f, 0.8f, 0.22f, 1.0f);
     countdownRamp->colors->At<api::Color>(2) = api::Color(0.3f, 0.8f, 0.36f, 1.0f);
     countdown->SetActive(false);
-    // The action bubble and the chat balloon above the plate, hidden until used.
-    ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, 80.0f, 22.0f));
+    // The action bubble and the chat balloon above the plate, hidden until used. The bubble pops
+    // in at 2.3 times its size: kBubbleWidth keeps it on the screen then above the side seats.
+    ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, kBubbleWidth, 22.0f));
     Kit::AddImage(bubble.Get(), Kit::kBadge, Kit::kGold);
     Kit::AddText(Kit::FillNode("Text", bubble.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
     bubble->SetActive(false);

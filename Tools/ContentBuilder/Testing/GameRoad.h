@@ -432,6 +432,58 @@ inline void ExpectLayoutInPlace(const std::vector<Snapshot>& snapshots)
     EXPECT_TRUE(snapshots.empty() || laidOut > 0) << "no snapshot has a layout";
 }
 
+// The texts of a snapshot that leave the screen: each active text (a path with a non-empty text)
+// whose window rectangle lies past the layout's screen, a pixel of rounding allowed. A text under a
+// scroll view a mask clips shows only within the view, so what of it the view lets through is
+// judged (nothing, when it lies wholly beyond). Each fault names the path, the text and both
+// rectangles (window pixels from the upper left: left top right bottom). A snapshot without a
+// screen line judges nothing.
+inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot)
+{
+    std::vector<std::string> faults;
+    const auto screen = std::find_if(snapshot.layout.begin(), snapshot.layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+    if (screen == snapshot.layout.end())
+        return faults;
+    const long height = screen->rect.top;
+    const auto window = [height](const ScreenRect& r) {
+        return std::to_string(r.left) + " " + std::to_string(height - r.top) + " " + std::to_string(r.right) + " " + std::to_string(height - r.bottom);
+    };
+    for (const auto& [path, box] : snapshot.rects)
+    {
+        const std::string text = snapshot.Text(path);
+        if (text.empty())
+            continue;
+        // The layout's rectangles are y up from the lower left corner.
+        ScreenRect shown{ box[0], height - box[3], box[2], height - box[1] };
+        for (const LayoutLine& line : snapshot.layout)
+            if (line.kind == "scroll" && line.masked && path.rfind(line.path + "/", 0) == 0)
+                shown = { std::max(shown.left, line.rect.left), std::max(shown.bottom, line.rect.bottom), std::min(shown.right, line.rect.right),
+                          std::min(shown.top, line.rect.top) };
+        if (shown.left >= shown.right || shown.bottom >= shown.top)
+            continue;
+        if (!shown.Within(screen->rect))
+            faults.push_back("text " + path + " (\"" + text + "\") at " + std::to_string(box[0]) + " " + std::to_string(box[1]) + " " + std::to_string(box[2]) +
+                             " " + std::to_string(box[3]) + " outside the screen " + window(screen->rect));
+    }
+    return faults;
+}
+
+// No snapshot's text leaves the screen (TextsOffTheScreen), each fault reported with its frame; a
+// run none of whose snapshots has both a screen and a text fails, as the check would pass on
+// nothing.
+inline void ExpectTextsOnTheScreen(const std::vector<Snapshot>& snapshots)
+{
+    size_t judged = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const bool screen = std::any_of(snapshot.layout.begin(), snapshot.layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+        judged += screen && !snapshot.texts.empty() ? 1 : 0;
+        for (const std::string& fault : TextsOffTheScreen(snapshot))
+            ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
+    }
+    EXPECT_TRUE(snapshots.empty() || judged > 0) << "no snapshot has both a screen and a text";
+}
+
 // No graphic of the first group covers one of the second in any snapshot that shows both (their
 // window rectangles, by object path, do not overlap); at least one snapshot must show a pair, as
 // the check would pass on nothing.
@@ -667,12 +719,13 @@ inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::strin
 }
 
 // The road reached the table and the player sat at the tapped seat (its name label, at namePath,
-// showed "ANN" in a snapshot); no exception, and the snapshots' texts are sound.
+// showed "ANN" in a snapshot); no exception, and the snapshots' texts are sound and on the screen.
 inline ::testing::AssertionResult DealerRoadSeated(const DealerRoad& run, const std::string& namePath)
 {
     if (run.road.run.status != 0 || run.road.run.output.find("Exception") != std::string::npos || run.snapshots.empty())
         return ::testing::AssertionFailure() << "status " << run.road.run.status << ", " << run.snapshots.size() << " snapshots\n" << run.road.run.output;
     ExpectSoundTexts(run.snapshots);
+    ExpectTextsOnTheScreen(run.snapshots);
     for (const Snapshot& snapshot : run.snapshots)
         if (snapshot.Text(namePath) == "ANN")
             return ::testing::AssertionSuccess();
