@@ -1927,8 +1927,14 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         tapIf(canvasPath + "/SitInDialog/Window/Range", { window[0] - confirm[0], window[1] + confirm[1] }, leaveAt - 3);
         tapIf(canvasPath + "/Title", leave, leaveAt);
     }
-    // A little of the lobby after the leave (the frames before the table counted in too).
+    // A little of the lobby after the leave (the frames before the table counted in too). A
+    // player who leaves in a hand stands up after it, and an all in deals the rest of its board a
+    // street per showdown pause: the hand's end gives his stack back, which is waited for (ten
+    // seconds at most) before the records are read, as the other dealer roads do.
+    const int64_t chipsBefore = server.TableChips(gamewebservice::kNewerDealerRoom) + server.Balance("ANN");
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), leaveAt + 400, {}, extra, nullptr, webOptions);
+    for (int wait = 0; wait < 100 && server.TableChips(gamewebservice::kNewerDealerRoom) + server.Balance("ANN") != chipsBefore; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto requests = server.GameRecords("ANN");
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kNewerDealerRoom);
     const int64_t balanceAfter = server.Balance("ANN");
