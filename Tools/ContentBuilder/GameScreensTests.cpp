@@ -1945,7 +1945,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
-    screens::ExpectTextsOnTheScreen(snapshots);
+    // The table menu slides out from the left edge (half a second): a slower run catches it on the way.
+    screens::ExpectTextsOnTheScreen(snapshots, { "/Table Canvas/MenuItems/" });
 
     // The seat the player took: the seat view whose name label shows his name (the dealer counts
     // seats from 0, the screen from 1).

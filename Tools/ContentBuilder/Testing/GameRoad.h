@@ -438,7 +438,7 @@ inline void ExpectLayoutInPlace(const std::vector<Snapshot>& snapshots)
 // judged (nothing, when it lies wholly beyond). Each fault names the path, the text and both
 // rectangles (window pixels from the upper left: left top right bottom). A snapshot without a
 // screen line judges nothing.
-inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot)
+inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot, const std::vector<std::string>& sliding = {})
 {
     std::vector<std::string> faults;
     const auto screen = std::find_if(snapshot.layout.begin(), snapshot.layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
@@ -451,7 +451,7 @@ inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot)
     for (const auto& [path, box] : snapshot.rects)
     {
         const std::string text = snapshot.Text(path);
-        if (text.empty())
+        if (text.empty() || std::any_of(sliding.begin(), sliding.end(), [&path](const std::string& root) { return path.rfind(root, 0) == 0; }))
             continue;
         // The layout's rectangles are y up from the lower left corner.
         ScreenRect shown{ box[0], height - box[3], box[2], height - box[1] };
@@ -470,15 +470,16 @@ inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot)
 
 // No snapshot's text leaves the screen (TextsOffTheScreen), each fault reported with its frame; a
 // run none of whose snapshots has both a screen and a text fails, as the check would pass on
-// nothing.
-inline void ExpectTextsOnTheScreen(const std::vector<Snapshot>& snapshots)
+// nothing. Texts under a path of `sliding` (a menu that slides in from the screen's edge, caught
+// in a snapshot mid-slide) are not judged.
+inline void ExpectTextsOnTheScreen(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& sliding = {})
 {
     size_t judged = 0;
     for (const Snapshot& snapshot : snapshots)
     {
         const bool screen = std::any_of(snapshot.layout.begin(), snapshot.layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
         judged += screen && !snapshot.texts.empty() ? 1 : 0;
-        for (const std::string& fault : TextsOffTheScreen(snapshot))
+        for (const std::string& fault : TextsOffTheScreen(snapshot, sliding))
             ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
     }
     EXPECT_TRUE(snapshots.empty() || judged > 0) << "no snapshot has both a screen and a text";
