@@ -451,7 +451,8 @@ inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot, cons
     for (const auto& [path, box] : snapshot.rects)
     {
         const std::string text = snapshot.Text(path);
-        if (text.empty() || std::any_of(sliding.begin(), sliding.end(), [&path](const std::string& root) { return path.rfind(root, 0) == 0; }))
+        const std::string& at = path;
+        if (text.empty() || std::any_of(sliding.begin(), sliding.end(), [&at](const std::string& root) { return at.rfind(root, 0) == 0; }))
             continue;
         // The layout's rectangles are y up from the lower left corner.
         ScreenRect shown{ box[0], height - box[3], box[2], height - box[1] };
