@@ -120,6 +120,15 @@ TEST(LiveRoomBootstrap, SignsInJoinsItsRoomAndThenPlaysTheClip)
 {
     ViewerFixture f;
     LogCapture logs;
+    // The configured ping address is another server's until the viewer connects.
+    struct ConfigRestore
+    {
+        SessionManager* session;
+        std::shared_ptr<SessionConfig> saved = session->config;
+        ~ConfigRestore() { session->config = saved; }
+    } restore{ f.session };
+    f.session->config = std::make_shared<SessionConfig>();
+    f.session->config->pingAddress = "10.0.0.9";
     f.session->LoggedIn = true; // left from an earlier session: must not count
     LiveRoomBootstrap* viewer = f.Start();
     ASSERT_TRUE(f.RunUntil([&] { return IsAlive(viewer->mediaPlayer.Get()) && viewer->mediaPlayer->FrameCount() > 0; }));
@@ -127,6 +136,7 @@ TEST(LiveRoomBootstrap, SignsInJoinsItsRoomAndThenPlaysTheClip)
     EXPECT_EQ(f.session->Zone, V::kDefaultZone);
     EXPECT_EQ(f.session->GetHost(), "127.0.0.1");
     EXPECT_EQ(f.session->settingsValue, "127.0.0.1");
+    EXPECT_EQ(f.session->GetPingAddress(), "127.0.0.1"); // the session's own ping measures the host too
     EXPECT_EQ(NetworkEvents::LobbyRoomName, "Live");
     EXPECT_EQ(ScriptStringToUtf8(viewer->mediaPlayer->Address.Get()), f.settings.media);
     EXPECT_EQ(viewer->mediaPlayer->GetFrameWidth(), 16);

@@ -66,7 +66,10 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // set; a scene's value reaches the client at the start hook.
     bool debug;
     std::string loginCredential;
-    std::string settingsValue; // the settings object's stored value (the host of the last switch)
+    // The settings object's stored value: the host of the last switch, which both ping displays
+    // measure. The configuration record's ping address is the same value under its other name:
+    // setting either sets both, so the session's own ping follows the host as the indicator does.
+    std::string settingsValue;
     // The stored properties the join flows read (docs/game-session-properties.md).
     std::string gameVersion; // the tenth: the value of the first announce command
     std::string platformTag; // the twelfth: sent with every kind-0 command
@@ -129,6 +132,8 @@ struct SessionManager : PersistentSingleton<SessionManager>
     SessionManager* SetSettingsValue(const std::string& value)
     {
         settingsValue = value;
+        if (config)
+            config->pingAddress = value;
         return this;
     }
     // Cancels pending repeats, then sends the keep-alive at once and every 60 seconds.

@@ -114,7 +114,7 @@ void SessionManager::SetPingAddress(const std::string& value)
 {
     if (!config)
         RaiseNullReferenceError();
-    config->pingAddress = value;
+    SetSettingsValue(value);
 }
 
 const std::string& SessionManager::GetSetting(int32_t number) const
