@@ -43,7 +43,10 @@ public:
     virtual bool Decompress(const void* source, uint32_t& sourceSize, void* destination, uint32_t& destinationSize) = 0;
     virtual bool CreateStreamState(void*& state) = 0;
     virtual void DestroyStreamState(void* state) = 0;
-    virtual bool DecompressStream(void* state, const void* source, uint32_t& sourceSize, void* destination, uint32_t& destinationSize) = 0;
+    // endOfStream: the source holds the rest of the stream and the destination's end is the
+    // stream's end, so the codec may check that the stream really ends there.
+    virtual bool DecompressStream(void* state, const void* source, uint32_t& sourceSize, void* destination, uint32_t& destinationSize,
+                                  bool endOfStream) = 0;
 };
 
 // Format 0 gives null silently (the caller copies the data as it is); an unsupported format

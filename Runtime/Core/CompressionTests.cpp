@@ -77,7 +77,7 @@ public:
     bool Decompress(const void*, uint32_t&, void*, uint32_t&) override { return false; }
     bool CreateStreamState(void*&) override { return true; }
     void DestroyStreamState(void*) override {}
-    bool DecompressStream(void*, const void*, uint32_t&, void*, uint32_t&) override { return false; }
+    bool DecompressStream(void*, const void*, uint32_t&, void*, uint32_t&, bool) override { return false; }
 };
 MemLabelIdentifier g_LzmaLabel = -1;
 IDecompressor* MakeFakeLzma(MemLabelIdentifier label)
@@ -229,7 +229,7 @@ TEST(Lz4CompressorTest, RefusesWhatCannotBeDoneSafely)
         EXPECT_FALSE(decompressor.CreateStreamState(state));
         uint32_t a = 0, b = 0;
         EXPECT_FALSE(compressor.CompressStream(nullptr, nullptr, a, nullptr, b));
-        EXPECT_FALSE(decompressor.DecompressStream(nullptr, nullptr, a, nullptr, b));
+        EXPECT_FALSE(decompressor.DecompressStream(nullptr, nullptr, a, nullptr, b, false));
     }
 }
 

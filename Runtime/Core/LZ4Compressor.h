@@ -28,5 +28,5 @@ public:
     bool Decompress(const void* source, uint32_t& sourceSize, void* destination, uint32_t& destinationSize) override;
     bool CreateStreamState(void*&) override { return false; }
     void DestroyStreamState(void*) override {}
-    bool DecompressStream(void*, const void*, uint32_t&, void*, uint32_t&) override { return false; }
+    bool DecompressStream(void*, const void*, uint32_t&, void*, uint32_t&, bool) override { return false; }
 };

@@ -976,6 +976,7 @@ bool PersistentManager::LoadExternalStream(const char* name, const char* locatio
         return false;
     }
     m_Streams[index].stream = file;
+    file->MarkAsExternalStream();
     BuildNameSpaces(index);
     Mutex::AutoLock paths(m_PathsMutex);
     m_ExternalStreamPaths.insert(name);
@@ -1003,12 +1004,9 @@ void PersistentManager::UnloadNonDirtyStreams()
         StreamEntry& entry = m_Streams[i];
         if (entry.stream == nullptr)
             continue;
-        bool external;
-        {
-            Mutex::AutoLock paths(m_PathsMutex);
-            external = m_ExternalStreamPaths.count(PathIDToPathNameInternal(static_cast<int32_t>(i)).c_str()) != 0;
-        }
-        if (external || (entry.destroyedLocalIdentifiers != nullptr && !entry.destroyedLocalIdentifiers->empty()))
+        // The mark sits on the file itself: the name an external stream was opened under may
+        // differ in letter case from the spelling its path was first registered with.
+        if (entry.stream->IsExternalStream() || (entry.destroyedLocalIdentifiers != nullptr && !entry.destroyedLocalIdentifiers->empty()))
         {
             ++open;
             continue;

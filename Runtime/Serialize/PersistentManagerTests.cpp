@@ -364,7 +364,11 @@ TEST(PersistentManagerStreams, ExternalStreamsAreKeptAndReported)
     PersistentManager& pm = scope.Manager();
     const std::string location = WriteProbeFile(folder, "cab", { 4 });
     const std::string plain = WriteProbeFile(folder, "plain", { 5 });
+    const std::string second = WriteProbeFile(folder, "cab2", { 6 });
     ASSERT_TRUE(pm.LoadExternalStream("archive:/CAB-1/CAB-1", location.c_str(), 0, 0, -1));
+    // A reference from another file registered this one's path first, in other letters.
+    const int32_t fromSecond = pm.GetInstanceIDFromPathAndLocalID("archive:/cab-2/cab-2", 1);
+    ASSERT_TRUE(pm.LoadExternalStream("archive:/CAB-2/CAB-2", second.c_str(), 0, 0, -1));
     EXPECT_TRUE(pm.IsStreamLoaded("archive:/CAB-1/CAB-1"));
     {
         LogCapture log;
@@ -377,8 +381,14 @@ TEST(PersistentManagerStreams, ExternalStreamsAreKeptAndReported)
     pm.Unlock();
     ConsoleCapture console;
     pm.UnloadNonDirtyStreams();
-    EXPECT_NE(std::string::npos, console.Text().find("Unloading 1 Unused Serialized files (Serialized files now loaded: 1)"));
+    EXPECT_NE(std::string::npos, console.Text().find("Unloading 1 Unused Serialized files (Serialized files now loaded: 2)"));
     EXPECT_TRUE(pm.HasLoadedStream("archive:/CAB-1/CAB-1"));
+    EXPECT_TRUE(pm.HasLoadedStream("archive:/CAB-2/CAB-2")) << "kept whatever the spelling its path was registered with";
+    StoredProbe* fromSecondArchive = PPtr<StoredProbe>(fromSecond);
+    ASSERT_NE(nullptr, fromSecondArchive);
+    EXPECT_EQ(6, fromSecondArchive->m_Value);
+    Object::DestroyAndFree(fromSecondArchive);
+    pm.UnloadStream("archive:/CAB-2/CAB-2", true);
     EXPECT_FALSE(pm.HasLoadedStream(plain.c_str()));
     StoredProbe* fromArchive = PPtr<StoredProbe>(pm.GetInstanceIDFromPathAndLocalID("archive:/CAB-1/CAB-1", 1));
     ASSERT_NE(nullptr, fromArchive);

@@ -88,6 +88,10 @@ public:
     void CollectCreatableObjectIDs(dynamic_array<int64_t>& out) const;
     int64_t GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
     void AddExternal(const FileIdentifier& external) { m_Externals.push_back(external); }
+    // The file was opened under a registered name from another location (an asset bundle's
+    // file): closing unused files keeps it.
+    void MarkAsExternalStream() { m_ExternalStream = 1; }
+    bool IsExternalStream() const { return m_ExternalStream != 0; }
     void Release();
     void Retain() { m_RefCount.fetch_add(1); }
 
@@ -125,6 +129,7 @@ private:
     ResourceFileImage* m_ResourceImages[3];
     uint32_t m_Options;
     uint32_t m_DataOffset = 0;
+    uint8_t m_ExternalStream = 0;
     uint8_t m_Endianness;
     bool m_HasTypeTrees;
     int32_t m_TargetPlatform;

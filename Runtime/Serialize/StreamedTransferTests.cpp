@@ -316,6 +316,10 @@ TEST(TypeTreeTransfer, NodesOfStringsStructsAndArrays)
     EXPECT_EQ(0, emptyTree.NodeAt(0).m_ByteSize);
     EXPECT_EQ(0, emptyTree.NodeAt(0).m_Index);
     EXPECT_FALSE(CompareTypeTrees(tree, emptyTree));
+    // A tree generated into again starts afresh: it holds the empty class's one node only.
+    GenerateTypeTree(*empty, tree, 0);
+    EXPECT_EQ(1u, tree.Nodes().size());
+    EXPECT_TRUE(CompareTypeTrees(tree, emptyTree));
     Object::DestroyAndFree(probe);
     Object::DestroyAndFree(empty);
 }

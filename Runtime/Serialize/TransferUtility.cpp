@@ -5,6 +5,8 @@
 
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
 {
+    // The transfer appends below the root: a tree that held an earlier generation starts afresh.
+    tree.CopyFrom(TypeTree(kMemTypeTree));
     const RuntimeTypeInfo* type = object.GetRuntimeType();
     TypeTreeTransfer transfer(tree, flags, &object, type != nullptr ? static_cast<size_t>(type->size) : 0);
     transfer.BeginTransfer("Base", object.GetTypeName(), &object, 0);

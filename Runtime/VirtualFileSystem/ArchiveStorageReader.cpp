@@ -572,8 +572,11 @@ int ArchiveStorageReader::DecodeNextStreamWindow(CachedBlock* entry)
         }
         uint32_t consumed = available;
         uint32_t produced = window - filled;
+        // Every stored byte of the block is in the input and this window ends the block: the
+        // stream must end here too, so a block whose stream runs on past its stated size fails.
+        const bool endOfStream = entry->m_InputRead == block.m_CompressedSize && entry->m_Start + window == block.m_UncompressedSize;
         if (!decompressor->DecompressStream(entry->m_StreamContext, entry->m_Input.data() + entry->m_InputPosition, consumed,
-                                            entry->m_Data.data() + filled, produced))
+                                            entry->m_Data.data() + filled, produced, endOfStream))
         {
             status = -1;
             break;

@@ -71,6 +71,38 @@ TEST(ArchiveStorageReader, StreamedLzmaBlockReadBackwards)
     EXPECT_EQ(reader.Read(140000, 20000), Slice(built.data, 140000, 20000));
 }
 
+TEST(ArchiveStorageReader, AStreamedLzmaBlockMustEndWhereItsStatedSizeEnds)
+{
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        size_t statedSize;
+        bool readable;
+    };
+    const Case cases[] = {
+        { "one window, as stated", 3000, 0, true },
+        { "one window, the stream runs on", 3000, 1000, false },
+        { "several windows, as stated", 200000, 0, true },
+        { "several windows, the stream runs on", 200000, 150000, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const BuiltArchive built = BuildArchive({ { 1, true, c.size, c.statedSize } }, {});
+        ReaderFixture reader(built.archive);
+        ASSERT_EQ(reader.Result(), 0);
+        const size_t stated = c.statedSize != 0 ? c.statedSize : c.size;
+        bool ok = false;
+        const Bytes got = reader.Read(0, stated, &ok);
+        EXPECT_EQ(c.readable, ok);
+        if (c.readable)
+        {
+            EXPECT_EQ(got, built.data);
+        }
+    }
+}
+
 TEST(ArchiveStorageReader, RepeatedReadsDecodeOnceUntilTheFileCloses)
 {
     const BuiltArchive built = BuildArchive({ { 2, false, 60000 }, { 1, false, 60000 } }, {});

@@ -90,7 +90,8 @@ void LzmaDecompressor::DestroyStreamState(void* state)
     FreeMemory(stream, kMemFile);
 }
 
-bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint32_t& sourceSize, void* destination, uint32_t& destinationSize)
+bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint32_t& sourceSize, void* destination, uint32_t& destinationSize,
+                                        bool endOfStream)
 {
     StreamState* stream = static_cast<StreamState*>(state);
     if (stream == nullptr)
@@ -114,7 +115,7 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint32_
         SizeT outLength = destinationSize - produced;
         ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
         const SRes result = LzmaDec_DecodeToBuf(&stream->decoder, static_cast<Byte*>(destination) + produced, &outLength, in + consumed,
-                                                &inLength, LZMA_FINISH_ANY, &status);
+                                                &inLength, endOfStream ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
         if (result != SZ_OK)
             return false;
         consumed += static_cast<uint32_t>(inLength);

@@ -16,8 +16,11 @@ public:
     bool CreateStreamState(void*& state) override;
     void DestroyStreamState(void* state) override;
     // The first call of a stream takes the 5 property bytes from the source. Decodes until the
-    // destination is full, the stream ends or more input is needed.
-    bool DecompressStream(void* state, const void* source, uint32_t& sourceSize, void* destination, uint32_t& destinationSize) override;
+    // destination is full, the stream ends or more input is needed. With endOfStream the
+    // decoder's finish mode is "end": a stream that does not end where the destination ends
+    // (it runs on past it) is a decoding error.
+    bool DecompressStream(void* state, const void* source, uint32_t& sourceSize, void* destination, uint32_t& destinationSize,
+                          bool endOfStream) override;
 };
 
 // Hands the LZMA factory to the core's codec factory (idempotent, any thread).

@@ -1,3 +1,4 @@
+#include "ScriptApi/Core/SavedListeners.h"
 #include "ScriptApi/Input/Time.h"
 #include "UI/Testing/UICoreTestSupport.h"
 
@@ -30,6 +31,8 @@ struct RecordingButton : Button
         Button::DoStateTransitionImpl(state, instant);
     }
     void Clicked() { ButtonLog().push_back("Click@" + std::to_string(ButtonFrame())); }
+    // Which button a saved listener reached.
+    void ClickedOn() { ButtonLog().push_back("On " + ScriptStringToUtf8(get_gameObject()->get_name().Get())); }
     void ClickedAndSwitchedOff()
     {
         Clicked();
@@ -46,6 +49,7 @@ ScriptClass* RecordingButtonClass()
         es::RegisterClassOps(c, es::ClassOpsOf<RecordingButton>());
         api::AddScriptMethod<&RecordingButton::Clicked>(c, "Clicked");
         api::AddScriptMethod<&RecordingButton::ClickedAndSwitchedOff>(c, "ClickedAndSwitchedOff");
+        api::AddScriptMethod<&RecordingButton::ClickedOn>(c, "ClickedOn");
         return c;
     }();
     return klass;
@@ -216,4 +220,111 @@ TEST(UIButton, AListenerThatSwitchesTheButtonOffStopsTheSubmitsPressedState)
     for (const std::string& entry : ButtonLog())
         EXPECT_NE("2@0", entry) << "no pressed state";
     EXPECT_EQ(1u, ButtonClicks());
+}
+
+TEST(UIButton, ACopyKeepsTheSavedClickListenersAndItsOwnOnesReachTheCopy)
+{
+    UICoreScope scope;
+    EventSystemRig rig(scope);
+    enum class Copy
+    {
+        Whole,
+        UnderParent,
+        AtPose,
+        AfterAClick,
+        InactiveTemplateChild,
+    };
+    struct Case
+    {
+        const char* name;
+        Copy copy;
+    };
+    const Case cases[] = {
+        { "the object", Copy::Whole },
+        { "under a parent", Copy::UnderParent },
+        { "at a pose", Copy::AtPose },
+        { "after the original ran its listeners", Copy::AfterAClick },
+        { "an inactive template whose child is the button", Copy::InactiveTemplateChild },
+    };
+    for (const Case& c : cases)
+    try
+    {
+        SCOPED_TRACE(c.name);
+        ScriptRef<api::GameObject> root = scope.MakeObject("Template");
+        ScriptRef<api::GameObject> go = root;
+        if (c.copy == Copy::InactiveTemplateChild)
+        {
+            go = scope.MakeObject("Row");
+            go->get_transform()->SetParent(root->get_transform().Get(), false);
+        }
+        ScriptRef<RecordingButton> button = AddComponentOf<RecordingButton>(go.Get(), RecordingButtonClass());
+        ScriptRef<api::GameObject> outsideObject = scope.MakeObject("Outside");
+        ScriptRef<RecordingButton> outside = AddComponentOf<RecordingButton>(outsideObject.Get(), RecordingButtonClass());
+        ScriptRef<api::GameObject> innerObject = scope.MakeObject("Inner");
+        innerObject->get_transform()->SetParent(go->get_transform().Get(), false);
+        ScriptRef<RecordingButton> inner = AddComponentOf<RecordingButton>(innerObject.Get(), RecordingButtonClass());
+        // Saved listeners, as a stored scene holds them: on the row's own button, on a child of
+        // the row and on an object outside the copied objects.
+        for (RecordingButton* target : { button.Get(), inner.Get(), outside.Get() })
+        {
+            ScriptRef<api::SavedListener> listener = api::SavedListener::New();
+            listener->m_TargetObject = ScriptRef<api::Object>(target);
+            listener->m_HandlerName = ScriptStringNew("ClickedOn");
+            listener->m_ArgMode = api::ListenerMode::NoArgs;
+            api::ListAdd(button->get_onClick()->m_SavedListeners->m_Entries.Get(), listener.Get());
+        }
+        button->get_onClick()->MarkSavedCallsDirty();
+        if (c.copy == Copy::AfterAClick)
+            button->get_onClick()->Invoke();
+        if (c.copy == Copy::InactiveTemplateChild)
+            root->SetActive(false);
+        scope.Frames(1);
+
+        ScriptRef<api::GameObject> parent = scope.MakeObject("Parent");
+        ScriptRef<api::GameObject> copy;
+        switch (c.copy)
+        {
+        case Copy::UnderParent:
+            copy = api::Object::Instantiate<api::GameObject>(root.Get(), parent->get_transform().Get(), false);
+            break;
+        case Copy::AtPose:
+        case Copy::InactiveTemplateChild:
+            copy = api::Object::Instantiate<api::Transform>(root->get_transform().Get(), api::Vector3(1, 2, 3), api::Quaternion::get_identity())->get_gameObject();
+            break;
+        default:
+            copy = api::Object::Instantiate<api::GameObject>(root.Get());
+            break;
+        }
+        ASSERT_TRUE(api::Object::op_Implicit(copy.Get()));
+        copy->SetActive(true);
+        ScriptRef<Button> copied = copy->GetComponentInChildren<Button>(true);
+        ASSERT_TRUE(api::Object::op_Implicit(copied.Get()));
+        // The copied child answers under its own name.
+        copied->get_transform()->GetChild(0)->get_gameObject()->set_name(ScriptStringNew("Inner copy").Get());
+        rig.raycaster->Hit(copied->get_gameObject().Get(), 0, 0, 100, 100, 1);
+        scope.Frames(2);
+        ButtonLog().clear();
+        scope.MouseAt(Vector2(50, 50));
+        scope.Frame(0.05);
+        scope.Mouse(0, true);
+        scope.Frame(0.05);
+        scope.Mouse(0, false);
+        scope.Frame(0.05);
+        std::vector<std::string> reached;
+        for (const std::string& entry : ButtonLog())
+            if (entry.rfind("On ", 0) == 0)
+                reached.push_back(entry);
+        const std::string own = c.copy == Copy::InactiveTemplateChild ? "On Row" : "On Template(Clone)";
+        EXPECT_EQ((std::vector<std::string>{ own, "On Inner copy", "On Outside" }), reached) << "the copy's own listeners reach the copy, the outside one the object outside";
+
+        scope.MouseAt(Vector2(500, 500));
+        scope.Frame(0.05);
+        rig.raycaster->targets.clear();
+        for (api::GameObject* made : { root.Get(), outsideObject.Get(), parent.Get(), copy.Get() })
+            api::Object::DestroyImmediate(made);
+    }
+    catch (const ScriptExceptionError& e)
+    {
+        ADD_FAILURE() << c.name << ": " << ScriptStringToUtf8(e.GetException()->m_Message.Get()) << " " << e.GetException()->m_Class->name;
+    }
 }

@@ -81,6 +81,7 @@ struct BlockLayout
     uint32_t kind; // CompressionType
     bool streamed;
     size_t size; // uncompressed bytes
+    size_t statedSize = 0; // the uncompressed size the block table states; 0: the real one
 };
 
 struct NodeLayout
@@ -136,7 +137,7 @@ inline BuiltArchive BuildArchive(const std::vector<BlockLayout>& blocks, const s
         built.data.insert(built.data.end(), data.begin(), data.end());
         stored.insert(stored.end(), encoded.begin(), encoded.end());
         StorageBlock block;
-        block.m_UncompressedSize = static_cast<uint32_t>(data.size());
+        block.m_UncompressedSize = static_cast<uint32_t>(blocks[i].statedSize != 0 ? blocks[i].statedSize : data.size());
         block.m_CompressedSize = static_cast<uint32_t>(encoded.size());
         block.m_Flags = static_cast<uint16_t>(blocks[i].kind | (blocks[i].streamed ? kBlockStreamed : 0));
         info.m_Blocks.push_back(block);
