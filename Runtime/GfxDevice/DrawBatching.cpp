@@ -568,13 +568,17 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
             continue;
         }
         // A node whose buffers cannot be prepared draws alone. The buffers are prepared only
-        // where a batch needs them: a node drawn alone prepares its own in its draw callback.
-        MeshBuffers buffers;
-        const auto prepare = [&]() { return context.prepareMeshDrawBuffers(n, channelFlags, buffers, context.userData); };
+        // where a batch needs them: a node drawn alone prepares its own in its draw callback
+        // (so they are not even made for it: every draw of a frame passes here).
+        const auto prepare = [&](MeshBuffers& buffers) { return context.prepareMeshDrawBuffers(n, channelFlags, buffers, context.userData); };
+        const auto canPrepare = [&]() {
+            MeshBuffers buffers;
+            return prepare(buffers);
+        };
         const SubMesh* s = BatchSubMeshOf(*mesh, pair.subMeshIndex);
         if (s == nullptr || s->indexCount == 0 || s->vertexCount == 0)
         {
-            if (!prepare())
+            if (!canPrepare())
                 DrawBatchNodeAlone(context, pair, channelFlags);
             ++p;
             continue;
@@ -583,7 +587,8 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
         const uint32_t indices = BatchIndexCountOf(*s);
         if (BatchIsStatic(n))
         {
-            if (!prepare())
+            MeshBuffers buffers;
+            if (!prepare(buffers))
             {
                 DrawBatchNodeAlone(context, pair, channelFlags);
                 ++p;
@@ -612,7 +617,7 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
         }
         const bool dynamic = run.allowDynamicBatching && !BatchHasOddNegativeScale(n) && !BatchIsSkinned(n) && topology != kPrimitiveLineStrip &&
                              indices <= 31999 && IsMeshBatchable(*mesh, mask);
-        if (dynamic && prepare())
+        if (dynamic && canPrepare())
         {
             int end = p + 1;
             uint32_t vertices = static_cast<uint32_t>(s->vertexCount);

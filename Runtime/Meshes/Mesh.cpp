@@ -678,23 +678,6 @@ void Mesh::UpdateSubMeshVertexRange(uint32_t subMesh)
 
 DrawRange Mesh::GetSubMeshDrawRange(uint32_t subMesh, bool replaceStrips) const { return ::GetSubMeshDrawRange(GetSubMesh(subMesh), replaceStrips); }
 
-DrawRange GetSubMeshDrawRange(const SubMesh& s, bool replaceStrips)
-{
-    DrawRange r;
-    r.topology = static_cast<PrimitiveTopology>(s.topology);
-    r.firstIndexByte = static_cast<int32_t>(s.firstByte);
-    r.indexCount = static_cast<int32_t>(s.indexCount);
-    r.baseVertex = 0;
-    r.firstVertex = static_cast<int32_t>(s.firstVertex);
-    r.vertexCount = static_cast<int32_t>(s.vertexCount);
-    if ((s.topology == kPrimitiveQuads && !replaceStrips) || (s.topology == kPrimitiveTriangleStrip && replaceStrips))
-    {
-        r.topology = kPrimitiveTriangles;
-        r.firstIndexByte = static_cast<int32_t>(s.triangulatedFirstByte);
-        r.indexCount = static_cast<int32_t>(s.triangulatedIndexCount);
-    }
-    return r;
-}
 
 uint32_t Mesh::GetPrimitiveCount() const
 {

@@ -277,5 +277,22 @@ bool GetMeshBuffersFromRecords(MeshBuffers& out, uint32_t requestedChannels, con
 // The layout of those previous positions: the normal channel alone, in its default format.
 const VertexFormat* GetPreviousPositionVertexFormat();
 // A submesh's range: quads drawn as their triangles unless replaceStrips, strips drawn as their
-// triangles when it is set.
-DrawRange GetSubMeshDrawRange(const SubMesh& subMesh, bool replaceStrips);
+// triangles when it is set. Filled in place and inline: every mesh draw of a frame asks it, and a
+// range handed back through a temporary is copied wider than it was written.
+inline void FillSubMeshDrawRange(const SubMesh& s, bool replaceStrips, DrawRange& r)
+{
+    const bool triangulated = (s.topology == kPrimitiveQuads && !replaceStrips) || (s.topology == kPrimitiveTriangleStrip && replaceStrips);
+    r.topology = triangulated ? kPrimitiveTriangles : static_cast<PrimitiveTopology>(s.topology);
+    r.firstIndexByte = static_cast<int32_t>(triangulated ? s.triangulatedFirstByte : s.firstByte);
+    r.indexCount = static_cast<int32_t>(triangulated ? s.triangulatedIndexCount : s.indexCount);
+    r.baseVertex = 0;
+    r.firstVertex = static_cast<int32_t>(s.firstVertex);
+    r.vertexCount = static_cast<int32_t>(s.vertexCount);
+    r.instanceCount = 0;
+}
+inline DrawRange GetSubMeshDrawRange(const SubMesh& s, bool replaceStrips)
+{
+    DrawRange r;
+    FillSubMeshDrawRange(s, replaceStrips, r);
+    return r;
+}

@@ -119,7 +119,7 @@ int32_t BatchRenderer::ApplyShaderPass(GlobalShaderContext& passContext, const S
     return m_PassHandle;
 }
 
-BatchBreakReason BatchRenderer::NeedsNewBatch(const RenderNode& node, uint32_t nodeDrawFlags)
+BatchBreakReason BatchRenderer::NeedsNewBatchComparingBlocks(const RenderNode& node, uint32_t nodeDrawFlags)
 {
     if ((m_StateFlags & kStateInstancing) != 0 && ((nodeDrawFlags >> 1) & 3u) != ((m_StateFlags & kStateModeMask) >> kStateModeShift))
         return kBatchInstancingModeDiffers;

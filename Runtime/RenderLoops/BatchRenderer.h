@@ -56,7 +56,13 @@ public:
                             uint32_t nodeDrawFlags, bool noCombining);
     void Add(uint32_t nodeIndex, uint32_t subMesh);
     // Asked before Add: non-zero when the node cannot join the pending draws under the applied pass.
-    BatchBreakReason NeedsNewBatch(const RenderNode& node, uint32_t nodeDrawFlags);
+    BatchBreakReason NeedsNewBatch(const RenderNode& node, uint32_t nodeDrawFlags)
+    {
+        // Without instancing only the property sheet tells draws apart: asked for every draw.
+        if ((m_StateFlags & kStateInstancing) == 0 && node.propertySheetHash == m_PreviousSheetHash)
+            return kBatchJoins;
+        return NeedsNewBatchComparingBlocks(node, nodeDrawFlags);
+    }
     void Flush();
     // Sends out the pending draws and forgets the pass: nothing draws until the next pass applies.
     void ResetPass()
@@ -95,6 +101,7 @@ private:
         kStateModeMask = 3u << 2,
         kStateBlockInstanceable = 1u << 4,
     };
+    BatchBreakReason NeedsNewBatchComparingBlocks(const RenderNode& node, uint32_t nodeDrawFlags);
     void ResetInstancing();
     void DrawPending();
     BatchRunContext MakeRunContext() const;

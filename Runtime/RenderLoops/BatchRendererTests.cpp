@@ -11,6 +11,8 @@
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/ObjectShaderState.h"
+#include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/Material.h"
@@ -394,5 +396,46 @@ TEST(BatchRendererThreadedClient, APassAppliedThroughTheClientDrawsWithItsProgra
             for (const std::vector<int>& pixel : seen)
                 EXPECT_TRUE(Near(pixel, expected)) << Text(pixel) << " instead of " << Text(expected);
         }
+    }
+}
+
+// The level-of-detail fade a draw reads after a run of fades: set again only when it leaves the
+// last one's sign or, for positive fades, its 1/16 bucket, or moves by more than 1e-6 when negative.
+TEST(LodFadeTracker, TheFadeIsSetWhenItLeavesItsBucketOrSign)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> fades;
+        float expected[2];
+    };
+    const Case cases[] = {
+        { "none", { 0.0f, 0.0f }, { 0.0f, 0.0f } },
+        { "one fade", { 0.5f }, { 0.5f, 0.5f } },
+        { "the same fade again", { 0.5f, 0.5f }, { 0.5f, 0.5f } },
+        { "within the bucket", { 0.5f, 0.55f }, { 0.5f, 0.5f } },
+        { "into the next bucket", { 0.5f, 0.57f }, { 0.57f, 0.5625f } },
+        { "full fade", { 1.0f }, { 1.0f, 0.9375f } },
+        { "back to none", { 0.5f, 0.0f }, { 0.0f, 0.0f } },
+        { "negative, nearly the same", { -0.5f, -0.5000002f }, { 0.5f, 0.5f } },
+        { "negative, moved", { -0.5f, -0.51f }, { 0.51f, 0.5f } },
+        { "sign change", { 0.25f, -0.5f }, { 0.5f, 0.5f } },
+    };
+    const int index = renderjob_detail::BuiltinVector("orvex_LODFade");
+    ASSERT_GE(index, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        renderlooptest::RenderLoopDevice device;
+        {
+            BatchRenderer batch(device, nullptr, false, false);
+            LodFadeTracker fade(batch);
+            fade.Reset();
+            for (float x : c.fades)
+                fade.Update(x);
+        }
+        const float* value = device.GetBuiltinParamValues().GetVector(index);
+        EXPECT_FLOAT_EQ(value[0], c.expected[0]);
+        EXPECT_FLOAT_EQ(value[1], c.expected[1]);
     }
 }

@@ -528,8 +528,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             state.subShader |= kDrawStateOddNegativeScale;
         if (node.lodFade != 0.0f)
             state.subShader |= node.lodFade < 0.0f ? 0x30000u : 0x10000u;
-        state.lightmapIndex = node.data.lightmapIndex;
-        state.dynamicLightmapIndex = node.data.dynamicLightmapIndex;
+        state.SetLightmapIndices(node.data.lightmapIndex, node.data.dynamicLightmapIndex);
         const bool baked = node.data.lightmapIndex < 0xFFFE || probeLit;
         // Lightmapped and probe-lit objects carry per-object values an instance cannot.
         const uint32_t batchFlags = baked ? node.drawFlags & ~uint32_t(kRenderNodeMayInstance) : node.drawFlags;

@@ -9,8 +9,7 @@ DrawStateChange CompareDrawState(const DrawState& a, const DrawState& b)
     const uint32_t differs = a.subShader ^ b.subShader;
     if (differs == 0)
     {
-        const bool sameLightmaps = a.lightmapIndex == b.lightmapIndex && a.dynamicLightmapIndex == b.dynamicLightmapIndex;
-        return sameLightmaps ? kDrawStateSame : kDrawStateLightmap;
+        return a.lightmapIndices == b.lightmapIndices ? kDrawStateSame : kDrawStateLightmap;
     }
     if (differs & kDrawStateOddNegativeScale)
         return kDrawStateNegativeScale;

@@ -23,8 +23,11 @@ struct DrawState
     const Shader* shader = nullptr; // carried for the pass; never compared
     int32_t pass = -1;
     uint32_t subShader = 0;
-    uint16_t lightmapIndex = 0xFFFF;
-    uint16_t dynamicLightmapIndex = 0xFFFF;
+    // The baked lightmap index in the high half, the realtime one in the low half: one word, so
+    // that the per-draw comparison reads what was written as it was written.
+    uint32_t lightmapIndices = 0xFFFFFFFFu;
+
+    void SetLightmapIndices(uint16_t baked, uint16_t realtime) { lightmapIndices = static_cast<uint32_t>(baked) << 16 | realtime; }
 };
 
 // Why b needs a state change after a: 0 none, 3 material, 4 pass, 5 odd negative scale, 6 bit 18,

@@ -14,7 +14,7 @@ TEST(DrawState, CompareGivesTheFirstDifferenceInItsOrder)
     base.shader = reinterpret_cast<const Shader*>(&storage[2]);
     base.pass = 0;
     base.subShader = 2;
-    base.lightmapIndex = 1;
+    base.SetLightmapIndices(1, 0xFFFF);
     auto with = [&](auto change) {
         DrawState s = base;
         change(s);
@@ -30,10 +30,10 @@ TEST(DrawState, CompareGivesTheFirstDifferenceInItsOrder)
     const Case cases[] = {
         { "same", base, kDrawStateSame },
         { "material (and pass)", with([&](DrawState& s) { s.material = materialB; s.pass = 1; }), kDrawStateMaterial },
-        { "pass (and lightmap)", with([](DrawState& s) { s.pass = 1; s.lightmapIndex = 2; }), kDrawStatePass },
-        { "lightmap index", with([](DrawState& s) { s.lightmapIndex = 2; }), kDrawStateLightmap },
-        { "dynamic lightmap index", with([](DrawState& s) { s.dynamicLightmapIndex = 0; }), kDrawStateLightmap },
-        { "bit 15 (and lightmap)", with([](DrawState& s) { s.subShader |= kDrawStateOddNegativeScale; s.lightmapIndex = 2; }), kDrawStateNegativeScale },
+        { "pass (and lightmap)", with([](DrawState& s) { s.pass = 1; s.SetLightmapIndices(2, 0xFFFF); }), kDrawStatePass },
+        { "lightmap index", with([](DrawState& s) { s.SetLightmapIndices(2, 0xFFFF); }), kDrawStateLightmap },
+        { "dynamic lightmap index", with([](DrawState& s) { s.SetLightmapIndices(1, 0); }), kDrawStateLightmap },
+        { "bit 15 (and lightmap)", with([](DrawState& s) { s.subShader |= kDrawStateOddNegativeScale; s.SetLightmapIndices(2, 0xFFFF); }), kDrawStateNegativeScale },
         { "bit 18 (and index)", with([](DrawState& s) { s.subShader = 3 | kDrawStateBit18; }), kDrawStateSubShaderBit18 },
         { "subshader index", with([](DrawState& s) { s.subShader = 3; }), kDrawStateSubShader },
         { "lod fade bit", with([](DrawState& s) { s.subShader |= kDrawStateLodFadeActive; }), kDrawStateSubShader },

@@ -298,8 +298,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             state.subShader |= kDrawStateOddNegativeScale;
         if (node.lodFade != 0.0f)
             state.subShader |= kDrawStateLodFadeActive | (node.lodFade < 0.0f ? kDrawStateLodFadeNegative : 0u);
-        state.lightmapIndex = node.data.lightmapIndex;
-        state.dynamicLightmapIndex = node.data.dynamicLightmapIndex;
+        state.SetLightmapIndices(node.data.lightmapIndex, node.data.dynamicLightmapIndex);
 
         // Lightmapped and probe-lit objects carry per-object values an instance cannot.
         const uint32_t drawFlags = (entry.passWord & kPassWordLightmappedOrProbes) != 0 ? node.drawFlags & ~uint32_t(kRenderNodeMayInstance) : node.drawFlags;

@@ -117,6 +117,60 @@ TEST(ForwardShaderRenderLoop, EachSubMeshIsOneDrawAndARendererWithoutAMeshDrawsN
     EXPECT_GE(device.Calls("Clear"), 1) << "the opaque pass clears the camera's target";
 }
 
+// A renderer's quads draw as their triangles and its strips as they are, unless a hull or domain
+// program is active: that takes the quads as quads and the strips as their triangles.
+TEST(ForwardShaderRenderLoop, QuadsAndStripsDrawAsTheActiveProgramsTakeThem)
+{
+    struct TessellatingDevice : RenderLoopDevice
+    {
+        ShaderType extra = kShaderNone;
+        bool HasActiveProgram(ShaderType stage) override { return stage == kShaderVertex || (extra != kShaderNone && stage == extra); }
+    };
+    struct Case
+    {
+        const char* name;
+        PrimitiveTopology topology;
+        ShaderType program;
+        PrimitiveTopology drawn;
+        int32_t indices, firstIndexByte;
+    };
+    // Two quads (eight indices) or a strip of four triangles (six); their triangle copy follows
+    // the indices.
+    const Case cases[] = {
+        { "quads", kPrimitiveQuads, kShaderNone, kPrimitiveTriangles, 12, 16 },
+        { "quads under a hull program", kPrimitiveQuads, kShaderHull, kPrimitiveQuads, 8, 0 },
+        { "quads under a domain program", kPrimitiveQuads, kShaderDomain, kPrimitiveQuads, 8, 0 },
+        { "strip", kPrimitiveTriangleStrip, kShaderNone, kPrimitiveTriangleStrip, 6, 0 },
+        { "strip under a hull program", kPrimitiveTriangleStrip, kShaderHull, kPrimitiveTriangles, 12, 12 },
+        { "triangles under a hull program", kPrimitiveTriangles, kShaderHull, kPrimitiveTriangles, 6, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TessellatingDevice device;
+        device.extra = c.program;
+        Scene scene;
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { NamedPass("unlit", nullptr) } }));
+        Material* material = scene.shaders.MakeMaterial(shader);
+        Mesh* mesh = scene.MakeMesh(1);
+        const Vector3f p[6] = { Vector3f(-0.5f, -0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(0.5f, 0.5f, 0),
+                                Vector3f(-0.5f, 0.5f, 0), Vector3f(0, -0.5f, 0), Vector3f(0, 0.5f, 0) };
+        mesh->SetVertices(p, 6);
+        const uint16_t quads[8] = { 0, 1, 2, 3, 0, 4, 5, 3 };
+        const uint16_t strip[6] = { 0, 1, 3, 2, 5, 4 };
+        if (c.topology == kPrimitiveQuads)
+            mesh->SetIndices(quads, 8, 0, kPrimitiveQuads, Mesh::kIndices16Bit);
+        else
+            mesh->SetIndices(strip, 6, 0, c.topology, Mesh::kIndices16Bit);
+        scene.MakeRenderer(mesh, { material });
+        scene.Render();
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_EQ(device.draws[0].range.topology, c.drawn);
+        EXPECT_EQ(device.draws[0].range.indexCount, c.indices);
+        EXPECT_EQ(device.draws[0].range.firstIndexByte, c.firstIndexByte);
+    }
+}
+
 TEST(ForwardShaderRenderLoop, TheVertexLitPathDrawsVertexLitSubShaders)
 {
     // Subshader 0 draws forward, subshader 1 vertex-lit.

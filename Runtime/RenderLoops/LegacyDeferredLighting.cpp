@@ -192,8 +192,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
             state.subShader |= kDrawStateOddNegativeScale;
         if (node.lodFade != 0.0f)
             state.subShader |= node.lodFade < 0.0f ? 0x30000u : 0x10000u;
-        state.lightmapIndex = node.data.lightmapIndex;
-        state.dynamicLightmapIndex = node.data.dynamicLightmapIndex;
+        state.SetLightmapIndices(node.data.lightmapIndex, node.data.dynamicLightmapIndex);
         const ShaderLab::SubShader* sub = runtime->GetSubShader(subShader);
         for (int32_t p = 0; p < sub->GetPassCount(); ++p)
         {
@@ -372,8 +371,7 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
             state.subShader |= kDrawStateOddNegativeScale;
         if (node.lodFade != 0.0f)
             state.subShader |= kDrawStateLodFadeActive | (node.lodFade < 0.0f ? kDrawStateLodFadeNegative : 0u);
-        state.lightmapIndex = node.data.lightmapIndex;
-        state.dynamicLightmapIndex = node.data.dynamicLightmapIndex;
+        state.SetLightmapIndices(node.data.lightmapIndex, node.data.dynamicLightmapIndex);
         const ShaderLab::SubShader* sub = runtime->GetSubShader(subShader);
         for (int32_t p = 0; p < sub->GetPassCount(); ++p)
         {

@@ -62,10 +62,6 @@ void SetSH(BatchRenderer& batch, const float sh[27])
         batch.SetBuiltinVector(Get().sh[i], vectors[i]);
 }
 
-bool UsesLightmapScaleOffsets(const RenderNode& node)
-{
-    return (IsRealLightmapIndex(node.data.lightmapIndex) || IsRealLightmapIndex(node.data.dynamicLightmapIndex)) && node.data.staticBatchSubMeshCount == 0;
-}
 } // namespace objectshaderstate_detail
 
 using namespace objectshaderstate_detail;
@@ -87,9 +83,9 @@ void LightmapScaleOffsetTracker::Reset()
     m_Identity = true;
 }
 
-void LightmapScaleOffsetTracker::Update(const RenderNode& node)
+void LightmapScaleOffsetTracker::UpdateFromNode(const RenderNode& node)
 {
-    if (!UsesLightmapScaleOffsets(node))
+    if (!UsesScaleOffsets(node))
     {
         if (m_Identity)
             return;
@@ -116,7 +112,7 @@ void LodFadeTracker::Reset()
     m_Last = 0.0f;
 }
 
-void LodFadeTracker::Update(float x)
+void LodFadeTracker::UpdateChanged(float x)
 {
     float v[4];
     LodFadeVector(x, v);
@@ -222,7 +218,7 @@ void ProbeOcclusionTracker::Update(const LightProbes* probes, const RenderNode& 
 // ---- Direct values ------------------------------------------------------------------------------
 Vector4f LightmapMatrixScaleOffset(const RenderNode& node)
 {
-    return UsesLightmapScaleOffsets(node) && IsRealLightmapIndex(node.data.lightmapIndex) ? node.data.lightmapScaleOffset : Vector4f(1, 1, 0, 0);
+    return LightmapScaleOffsetTracker::UsesScaleOffsets(node) && IsRealLightmapIndex(node.data.lightmapIndex) ? node.data.lightmapScaleOffset : Vector4f(1, 1, 0, 0);
 }
 
 void SetLightmapMatrix(const RenderNode& node, BatchRenderer& batch)

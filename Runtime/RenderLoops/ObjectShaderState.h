@@ -9,7 +9,9 @@
 // each render job keeps its own trackers over its own batcher.
 #pragma once
 
+#include "Runtime/Lighting/RenderLoopLighting.h"
 #include "Runtime/Math/Vector.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
 
 #include <cstdint>
 
@@ -19,8 +21,6 @@ class LightmapSettings;
 class RenderSettings;
 class SphericalHarmonicsL2;
 struct GlobalShaderContext;
-struct RenderNode;
-class BatchRenderer;
 
 // Both scale-offsets are (1, 1, 0, 0) for a node without lightmaps and for a statically batched
 // node (its vertices carry their lightmap coordinates already scaled).
@@ -30,9 +30,20 @@ public:
     explicit LightmapScaleOffsetTracker(BatchRenderer& batch) : m_Batch(batch) {}
     // (1, 1, 0, 0) on the device, without a flush: a job's first step.
     void Reset();
-    void Update(const RenderNode& node);
+    void Update(const RenderNode& node)
+    {
+        // Most draws of a frame have no lightmaps and follow another such draw: nothing changes.
+        if (m_Identity && !UsesScaleOffsets(node))
+            return;
+        UpdateFromNode(node);
+    }
+    static bool UsesScaleOffsets(const RenderNode& node)
+    {
+        return (IsRealLightmapIndex(node.data.lightmapIndex) || IsRealLightmapIndex(node.data.dynamicLightmapIndex)) && node.data.staticBatchSubMeshCount == 0;
+    }
 
 private:
+    void UpdateFromNode(const RenderNode& node);
     void Set(const Vector4f& st, const Vector4f& dynamicST);
     BatchRenderer& m_Batch;
     bool m_Identity = false; // both values are (1, 1, 0, 0)
@@ -46,9 +57,17 @@ class LodFadeTracker
 public:
     explicit LodFadeTracker(BatchRenderer& batch) : m_Batch(batch) {}
     void Reset();
-    void Update(float x);
+    void Update(float x)
+    {
+        // The fade the last draw had (most often none) needs no comparison, unless the instances
+        // carry their fades and the per-draw value follows every draw.
+        if (x == m_Last && !m_Batch.InstancesTakeLodFade())
+            return;
+        UpdateChanged(x);
+    }
 
 private:
+    void UpdateChanged(float x);
     BatchRenderer& m_Batch;
     float m_Last = 0.0f;
 };

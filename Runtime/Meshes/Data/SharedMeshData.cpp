@@ -3,7 +3,7 @@
 #include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
-#include <algorithm>
+#include <type_traits>
 
 template<class TransferFunction>
 void SubMesh::Transfer(TransferFunction& transfer)
@@ -47,10 +47,3 @@ SharedMeshData::SharedMeshData(const SharedMeshData& source, MemLabelIdentifier 
 {
 }
 
-const SubMesh* SharedMeshData::GetSubMeshClamped(int index) const
-{
-    if (m_SubMeshes.empty())
-        return nullptr;
-    const int last = static_cast<int>(m_SubMeshes.size()) - 1;
-    return &m_SubMeshes[static_cast<size_t>(std::min(std::max(index, 0), last))];
-}

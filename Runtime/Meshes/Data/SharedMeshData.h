@@ -76,8 +76,14 @@ public:
     uint16_t* GetIndexData() { return reinterpret_cast<uint16_t*>(m_IndexBuffer.data()); }
     uint32_t GetIndexCount() const { return static_cast<uint32_t>(m_IndexBuffer.size() / 2); }
     uint32_t GetVertexCount() const { return m_VertexData.GetVertexCount(); }
-    // The submesh clamped into the list (null without submeshes).
-    const SubMesh* GetSubMeshClamped(int index) const;
+    // The submesh clamped into the list (null without submeshes). Every draw of a mesh asks it.
+    const SubMesh* GetSubMeshClamped(int index) const
+    {
+        if (m_SubMeshes.empty())
+            return nullptr;
+        const int last = static_cast<int>(m_SubMeshes.size()) - 1;
+        return &m_SubMeshes[static_cast<size_t>(index < 0 ? 0 : (index > last ? last : index))];
+    }
 
     VertexData m_VertexData;
     dynamic_array<uint8_t> m_IndexBuffer;

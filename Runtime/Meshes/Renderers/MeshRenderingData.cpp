@@ -72,8 +72,11 @@ bool MeshRenderingData::GetSubMeshDrawRange(GfxDevice& device, uint32_t requeste
     const SubMesh* s = mesh->GetSubMeshClamped(subMesh);
     if (s == nullptr)
         return false;
-    const bool replaceStrips = device.HasActiveProgram(kShaderHull) || device.HasActiveProgram(kShaderDomain);
-    range = ::GetSubMeshDrawRange(*s, replaceStrips);
+    // Only quads and strips are drawn otherwise under a hull or domain program: the device is
+    // asked for them alone (every draw of a frame comes through here).
+    const bool hullDependent = s->topology == kPrimitiveQuads || s->topology == kPrimitiveTriangleStrip;
+    const bool replaceStrips = hullDependent && (device.HasActiveProgram(kShaderHull) || device.HasActiveProgram(kShaderDomain));
+    FillSubMeshDrawRange(*s, replaceStrips, range);
     return true;
 }
 
