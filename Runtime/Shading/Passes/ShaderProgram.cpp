@@ -145,13 +145,14 @@ bool SubProgram::IsUsable() const
     return (program != nullptr && program->IsSupported()) || IsNullDeviceRunning();
 }
 
-void SubProgram::CreateGpuProgram()
+void SubProgram::MakeGpuProgram()
 {
-    if (GetGpuProgram() != nullptr)
-        return;
-    GfxDevice* device = GetMainGfxDevice();
-    if (device == nullptr)
-        return;
+    if (GfxDevice* device = GetMainGfxDevice())
+        MakeGpuProgramOn(device);
+}
+
+void SubProgram::MakeGpuProgramOn(GfxDevice* device)
+{
     CreateGpuProgramOutput output;
     output.channelMask = 0xFFFFFFFFu; // the device reports one only when it knows better
     GpuProgramSource source;
@@ -270,19 +271,27 @@ SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKey
     if (m_SubPrograms.empty() && m_PassProgramID == -1)
         return nullptr;
     const uint32_t hash = requested.Hash();
+    // Render jobs on worker threads look variants up side by side; a miss is chosen and cached
+    // under the write lock below, so two jobs meeting a new keyword set at once neither corrupt
+    // the cache nor make the variant's program twice.
+    SubProgram* answer = nullptr;
+    bool hit = false;
     {
-        // Render jobs on worker threads look variants up side by side; a miss is chosen and
-        // cached under the write lock below, so two jobs meeting a new keyword set at once
-        // neither corrupt the cache nor make the variant's program twice.
         ReadSpinLockScope read(m_CacheLock);
         const auto cached = m_Cache.find(CacheKey{ requested, hash });
         if (cached != m_Cache.end())
         {
-            // A device that went took the variant's program with it: the current one makes it again.
-            if (cached->second != nullptr)
-                cached->second->CreateGpuProgram();
-            return cached->second;
+            hit = true;
+            answer = cached->second;
         }
+    }
+    if (hit)
+    {
+        // A device that went took the variant's program with it: the current one makes it again
+        // (outside the lock: the creation tolerates a concurrent one of the same variant).
+        if (answer != nullptr)
+            answer->CreateGpuProgram();
+        return answer;
     }
     WriteSpinLockScope write(m_CacheLock);
     const auto cached = m_Cache.find(CacheKey{ requested, hash });

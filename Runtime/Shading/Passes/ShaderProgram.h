@@ -45,7 +45,12 @@ public:
     SubProgram& operator=(const SubProgram&) = delete;
 
     // Makes the GPU program once (the device may refuse it); a concurrent creation keeps the first.
-    void CreateGpuProgram();
+    // A variant whose program exists, the case of every warm look-up, costs a load and a test.
+    void CreateGpuProgram()
+    {
+        if (GetGpuProgram() == nullptr)
+            MakeGpuProgram();
+    }
     GpuProgram* GetGpuProgram() const { return m_GpuProgram.load(std::memory_order_acquire); }
     // Gives the program back to the device it was made on; the next CreateGpuProgram makes it anew.
     void ReleaseGpuProgram(GfxDevice* device);
@@ -68,6 +73,10 @@ public:
     const dynamic_array<uint8_t>& GetCode() const { return m_Code; }
 
 private:
+    // Out of line: with no device it answers at once; MakeGpuProgramOn holds the device's work.
+    [[gnu::noinline]] void MakeGpuProgram();
+    [[gnu::noinline]] void MakeGpuProgramOn(GfxDevice* device);
+
     ProgramParamLayout m_Parameters;
     uint32_t m_VertexChannelMask = 1;
     std::atomic<GpuProgram*> m_GpuProgram{ nullptr };
