@@ -3,8 +3,8 @@
 #include "Game/Literals/RoomsLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/Shared/DataTableRegistry.h"
 #include "Game/Services/LocalizationTable.h"
-#include "Game/UIFramework/Core/DataHelpers.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Logging.h"
 
@@ -204,6 +204,6 @@ void ResourceUtil::LoadLocalization()
     // Several screens load the table as they start: a later load replaces the earlier table under
     // its name, so the registration cannot refuse it and leave the fresh table unloaded.
     Localization::Registry().erase(GameLiterals::Services::kLocalizationResource);
-    LoadTable<LocalizationTable>(Localization::CurrentTable, {GameLiterals::Services::kLocalizationResource});
+    DataTableRegistry::LoadTables<LocalizationTable>(Localization::CurrentTable, {GameLiterals::Services::kLocalizationResource});
 }
 } // namespace Game

@@ -241,6 +241,24 @@ TEST(TableControllerBRequests, TwoFoldPressesSendOneFoldAndNoneWhileTheRaisePane
     EXPECT_EQ(f.Commands(3)[1].params.at(TCL::KeyActionCode), TCL::ActionFold);
 }
 
+TEST(TableControllerBRequests, AQuickPressWhileActionsArePendingSendsNothingAndCapsTheLockAtOne)
+{
+    RequestFixture f;
+    GlobalSettings::inputFlag = true; // no event system in this scene
+    f.table->get_gameObject()->SetActive(true); // its start sends the join notice
+    f.local->seated = true;
+    f.local->Number = 1;
+    f.table->raisePanel->get_gameObject()->SetActive(false);
+    f.scope.Frames(1, 0.02); // the start frees the lock
+    UIManager::GetInstance()->screenCounter = 3; // three quick actions still unanswered
+    f.table->OnFoldButton();
+    f.table->OnCallButton();
+    EXPECT_EQ(UIManager::GetInstance()->screenCounter, 1) << "a pending lock is held at one";
+    f.scope.Frames(2, 0.02);
+    TableControllerB::SendJoinNotice(); // a marker: nothing else came before it
+    EXPECT_EQ(f.Names(2), (std::vector<std::string>{ TCL::CmdJoinNotice, TCL::CmdJoinNotice }));
+}
+
 TEST(TableControllerBRequests, TappingAFreeSeatTwiceSendsTwoSitRequestsAndKeepsTheLastSeat)
 {
     RequestFixture f;

@@ -183,14 +183,13 @@ void TableControllerB::OpenRaisePanel()
 }
 
 // The quick buttons' press: the click, then nothing while the raise panel is open or an answer
-// is pending; else the lock is taken.
+// is pending (the shared lock test, which holds a pending count at one); else the lock is taken.
 bool tablecontrollerbturn::QuickButtonTakesLock(TableControllerB& table)
 {
     PlaySound(kClickSound);
-    UIManager* manager = UIManager::GetInstance();
-    if (Need(table.raisePanel)->get_gameObject()->get_activeSelf() || manager->screenCounter > 0)
+    if (Need(table.raisePanel)->get_gameObject()->get_activeSelf() || GameUtility::IsUiCounterSet())
         return false;
-    ++manager->screenCounter;
+    ++UIManager::GetInstance()->screenCounter;
     return true;
 }
 
