@@ -288,6 +288,8 @@ inline constexpr float kDelayedCallSeconds = 5.0f;
 inline constexpr int32_t kNameLength = 8;
 inline constexpr int32_t kNameFontSize = 25;
 inline constexpr int32_t kBuyInPanel = 1;
+// The controller's click handler of the seat buy-in's close button.
+inline constexpr const char kBuyInCloseMethod[] = "OnBuyInCloseClicked";
 // Cards: the rank text read as another, the action words' marks and keys.
 inline constexpr const char LitRankAlias[] = "1";
 inline constexpr const char LitRankAliasTarget[] = "14";
