@@ -468,6 +468,8 @@ void MakeSeatControls(api::GameObject* canvas, MessageHub* hub, TableView& view)
                                                    Style(12, Kit::kWhite, true));
     RaiseOnClick(sitBack.Get(), hub, tp::kTableEventCancelStandUp);
     view.seatedNodeB = standUp->get_transform();
+    // Stand up is the seated player's button: pressable only while the player holds a seat.
+    view.seatedButton = ScriptRef<ui::Selectable>(standUp.Get());
     view.spareNode = sitBack->get_transform();
     standUp->get_gameObject()->SetActive(false);
     sitBack->get_gameObject()->SetActive(false);

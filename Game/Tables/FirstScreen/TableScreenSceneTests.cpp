@@ -664,6 +664,24 @@ TEST(TableScreenScene, TheSeatCountOffersOnlyTheTablesSeats)
         }
     }
 }
+// Stand up in the menu is the seated player's button: pressable while the player holds a seat,
+// and a table cleared for a new one leaves it unpressable until the player sits again.
+TEST(TableScreenScene, StandUpIsPressableOnlyWhileThePlayerHoldsASeat)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<api::Transform> at = screen.canvas->get_transform()->Find(ScriptStringNew("MenuItems/StandUp").Get());
+    ASSERT_TRUE(at);
+    ScriptRef<api::UI::Button> standUp = at->GetComponent<api::UI::Button>();
+    ASSERT_TRUE(standUp);
+    ScriptRef<Game::TablePresenter> presenter = SeatTheLocalPlayer(screen, 600);
+    ASSERT_TRUE(presenter);
+    presenter->RefreshActionControls();
+    EXPECT_TRUE(standUp->get_interactable());
+    presenter->ResetTable();
+    EXPECT_FALSE(standUp->get_interactable());
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 600, 0, 0);
+    EXPECT_TRUE(standUp->get_interactable());
+}
 // A pre-action ticked while another player acts runs when the player's turn comes: check or fold
 // folds against a bet, call any calls it, check checks when there is nothing to call. Against a
 // bet the row offers the call of its amount instead of check, and fold instead of check or fold.
