@@ -415,7 +415,7 @@ void RegisterTableControllerA2Class()
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnMediaFrame>(controller, "OnMediaFrame");
     api::AddScriptMethod<&TableControllerA2::CloseBuyInPanel>(controller, "CloseBuyInPanel");
     // A button's click takes no answer: the seat buy-in's close runs CloseBuyInPanel through this.
-    ScriptAddMethod(controller, A2L::kBuyInCloseMethod, {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void* target, void**) {
+    ScriptAddMethod(controller, A2L::TC::kBuyInCloseMethod, {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void* target, void**) {
         static_cast<TableControllerA2*>(target)->CloseBuyInPanel();
         return ScriptRef<ScriptObject>();
     });

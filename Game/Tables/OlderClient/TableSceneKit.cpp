@@ -443,7 +443,7 @@ SeatBuyInView* SeatBuyInPanel(api::GameObject* canvas, ScriptObject* table, cons
     view->maximumText = Kit::AddText(Kit::Node("Maximum", window, Kit::Centre(70.0f, 6.0f, 130.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
     Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Centre(0.0f, -52.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), table, closeMethod);
     view->panelRoot = parts.root;
-    RegisterDialogPanel(parts, GameLiterals::TableA2::kBuyInPanel, view.Get());
+    RegisterDialogPanel(parts, GameLiterals::TableControllers::kSeatBuyInPanel, view.Get());
     return view.Get();
 }
 
