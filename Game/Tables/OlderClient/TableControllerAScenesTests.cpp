@@ -283,6 +283,51 @@ TEST_F(HoldemTableLines, TheBankerTablesRuleLinesStayInTheirBoxClearOfTheSeats)
     }
 }
 
+// The hold'em scene in a dealer room of the local game server, with no bots (no hand starts) and
+// buy-ins of 200 to 2,000: "alice" signed in with the balance and in the room (whose record holds
+// a big stake of 10 and a top buy-in of 2,000), the scene built and started; the session let go
+// at the end.
+struct DealerRoomScene
+{
+    std::unique_ptr<gameserver::GameServer> server;
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string extension = session->ExtensionName;
+    TableControllerA2* table = nullptr;
+
+    DealerRoomScene(SceneFixture& f, int64_t balance)
+    {
+        gameserver::RoomConfig dealerRoom{ "Dealer A2", "tables", 9, "" };
+        dealerRoom.dealer = true;
+        dealerRoom.table.bots = 0;
+        dealerRoom.table.minBuyIn = 200;
+        dealerRoom.table.maxBuyIn = 2000;
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        options.rooms.push_back(dealerRoom);
+        server = clienttest::StartServer(options);
+        server->SetBalance("alice", balance);
+        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+        auto room = std::make_shared<TableRecord0>();
+        room->RoomName = dealerRoom.name;
+        room->amountB = 10.0;
+        room->amountC = 2000.0;
+        NetworkEvents::GetInstance()->currentRoom = room;
+        SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
+        JoinTableRoom(f.scope, session, dealerRoom.name);
+        f.root->SetActive(false);
+        table = BuildTableA2Screen(f.root.Get(), f.root.Get());
+        f.GivePictures(table->cardSprites.Get());
+        f.root->SetActive(true);
+        f.scope.Frames(1, 0.1);
+    }
+    ~DealerRoomScene()
+    {
+        session->GetClient().Disconnect();
+        session->ExtensionName = extension;
+    }
+};
+
 // The hold'em scene in a dealer room of the local game server, with a balance under the room's
 // bottom buy-in: a tap on a free seat asks for it, the server's balance reply opens the seat
 // buy-in (panel 1) showing the balance and the room's range, its refusal comes as a notice, and
@@ -292,33 +337,9 @@ TEST(TableScenes, TheHoldemBalanceReplyOpensTheSeatBuyInAndItsCloseHidesIt)
 {
     SceneFixture f;
     ActiveSceneNamed scene{ A2L::SceneTable0 };
-    gameserver::RoomConfig dealerRoom{ "Dealer A2", "tables", 9, "" };
-    dealerRoom.dealer = true;
-    dealerRoom.table.bots = 0;
-    dealerRoom.table.minBuyIn = 200;
-    dealerRoom.table.maxBuyIn = 2000;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    options.rooms.push_back(dealerRoom);
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    server->SetBalance("alice", 150);
-    SessionManager* session = SessionManager::GetInstance();
-    const std::string extension = session->ExtensionName;
-    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    DealerRoomScene dealer(f, 150);
+    TableControllerA2* table = dealer.table;
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-    local->SetNumber(-1);
-    auto room = std::make_shared<TableRecord0>();
-    room->RoomName = dealerRoom.name;
-    room->amountB = 10.0;   // the big stake: the range starts at 20 of them
-    room->amountC = 2000.0; // the room's top buy-in
-    NetworkEvents::GetInstance()->currentRoom = room;
-    SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
-    JoinTableRoom(f.scope, session, dealerRoom.name);
-    f.root->SetActive(false);
-    TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
-    f.GivePictures(table->cardSprites.Get());
-    f.root->SetActive(true);
-    f.scope.Frames(1, 0.1);
     UIManager* manager = UIManager::GetInstance();
     ScriptRef<api::Transform> panel = f.root->get_transform()->Find(ScriptStringNew("SeatBuyInPanel").Get());
     ASSERT_TRUE(panel) << "the scene holds the seat buy-in";
@@ -350,8 +371,6 @@ TEST(TableScenes, TheHoldemBalanceReplyOpensTheSeatBuyInAndItsCloseHidesIt)
     EXPECT_TRUE(FramesUntil(f.scope, [&] { return !shown->get_activeSelf(); }));
     EXPECT_FALSE(manager->IsPanelOpen(A2L::kBuyInPanel));
     EXPECT_TRUE(table->buyInPanel->get_activeSelf());
-    session->GetClient().Disconnect();
-    session->ExtensionName = extension;
 }
 
 // The hold'em scene signed in to the local game server: a tap on seat 0's free-seat button asks
@@ -434,32 +453,10 @@ TEST(TableScenes, TheHoldemSceneLeavesForTheLobbyThroughItsTableDialog)
         SCOPED_TRACE(seated ? "seated" : "watching");
         SceneFixture f;
         ActiveSceneNamed scene{ A2L::SceneTable0 };
-        gameserver::RoomConfig dealerRoom{ "Dealer A2", "tables", 9, "" };
-        dealerRoom.dealer = true;
-        dealerRoom.table.bots = 0; // no hand starts: a seated player stands up at once
-        dealerRoom.table.minBuyIn = 200;
-        dealerRoom.table.maxBuyIn = 2000;
-        gameserver::GameServerOptions options;
-        options.legacyPort = 0;
-        options.rooms.push_back(dealerRoom);
-        std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-        server->SetBalance("alice", 5000);
-        SessionManager* session = SessionManager::GetInstance();
-        const std::string extension = session->ExtensionName;
-        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
-        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        local->SetNumber(-1);
-        auto room = std::make_shared<TableRecord0>();
-        room->RoomName = dealerRoom.name;
-        NetworkEvents::GetInstance()->currentRoom = room;
         NetworkEvents::GetInstance()->Leaving = false;
-        SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
-        JoinTableRoom(f.scope, session, dealerRoom.name);
-        f.root->SetActive(false);
-        TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
-        f.GivePictures(table->cardSprites.Get());
-        f.root->SetActive(true);
-        f.scope.Frames(1, 0.1);
+        DealerRoomScene dealer(f, 5000); // no hand starts: a seated player stands up at once
+        TableControllerA2* table = dealer.table;
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
         if (seated)
         {
             table->seatViews[2]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
@@ -488,8 +485,6 @@ TEST(TableScenes, TheHoldemSceneLeavesForTheLobbyThroughItsTableDialog)
         NetworkEvents::GetInstance()->Leaving = false;
         TableControllerA2::LeavePending = false;
         local->seated = false;
-        session->GetClient().Disconnect();
-        session->ExtensionName = extension;
     }
 }
 
