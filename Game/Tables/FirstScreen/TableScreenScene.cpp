@@ -39,6 +39,7 @@
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/RectMask2D.h"
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
@@ -468,6 +469,10 @@ void MakeSeatControls(api::GameObject* canvas, MessageHub* hub, TableView& view)
                                                    Style(12, Kit::kWhite, true));
     RaiseOnClick(sitBack.Get(), hub, tp::kTableEventCancelStandUp);
     view.seatedNodeB = standUp->get_transform();
+    // Stand up is the seated player's button: pressable, its outline lit, only while the player
+    // holds a seat.
+    view.seatedButton = ScriptRef<ui::Selectable>(standUp.Get());
+    standUp->get_gameObject()->AddComponent<ui::Outline>()->set_effectColor(api::Color(1.0f, 1.0f, 1.0f, 0.6f));
     view.spareNode = sitBack->get_transform();
     standUp->get_gameObject()->SetActive(false);
     sitBack->get_gameObject()->SetActive(false);

@@ -39,6 +39,7 @@
 #include "ServerClient/Data/TypedObject.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
@@ -663,6 +664,28 @@ TEST(TableScreenScene, TheSeatCountOffersOnlyTheTablesSeats)
             EXPECT_EQ(at.y, places[size_t(seat) - 1].y);
         }
     }
+}
+// Stand up in the menu is the seated player's button: pressable, its outline lit, while the
+// player holds a seat; a table cleared for a new one leaves it dark until the player sits again.
+TEST(TableScreenScene, StandUpIsPressableOnlyWhileThePlayerHoldsASeat)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<api::Transform> at = screen.canvas->get_transform()->Find(ScriptStringNew("MenuItems/StandUp").Get());
+    ASSERT_TRUE(at);
+    ScriptRef<api::UI::Button> standUp = at->GetComponent<api::UI::Button>();
+    ScriptRef<api::UI::Outline> outline = at->GetComponent<api::UI::Outline>();
+    ASSERT_TRUE(standUp && outline);
+    ScriptRef<Game::TablePresenter> presenter = SeatTheLocalPlayer(screen, 600);
+    ASSERT_TRUE(presenter);
+    presenter->RefreshActionControls();
+    EXPECT_TRUE(standUp->get_interactable());
+    EXPECT_TRUE(outline->get_enabled());
+    presenter->ResetTable();
+    EXPECT_FALSE(standUp->get_interactable());
+    EXPECT_FALSE(outline->get_enabled());
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 600, 0, 0);
+    EXPECT_TRUE(standUp->get_interactable());
+    EXPECT_TRUE(outline->get_enabled());
 }
 // A pre-action ticked while another player acts runs when the player's turn comes: check or fold
 // folds against a bet, call any calls it, check checks when there is nothing to call. Against a

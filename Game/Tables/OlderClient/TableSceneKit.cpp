@@ -1,4 +1,5 @@
 #include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Tables/OlderClient/SeatBuyInView.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
@@ -427,6 +428,23 @@ TableBuyInPanel* BuyInDialog(api::GameObject* canvas)
     dialog->panelRoot = parts.root;
     RegisterDialogPanel(parts, kTableBuyInPanelId, dialog.Get());
     return dialog.Get();
+}
+
+SeatBuyInView* SeatBuyInPanel(api::GameObject* canvas, ScriptObject* table, const char* closeMethod)
+{
+    RegisterSeatBuyInViewClass();
+    const DialogParts parts = DialogPanel(canvas, "SeatBuyInPanel", 300.0f, 170.0f);
+    ScriptRef<SeatBuyInView> view = parts.node->AddComponent<SeatBuyInView>();
+    api::GameObject* window = parts.window.Get();
+    view->balanceText = Kit::AddText(Kit::Node("Balance", window, Kit::Centre(0.0f, 56.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
+    Kit::AddLabel(Kit::Node("MinimumLabel", window, Kit::Centre(-70.0f, 26.0f, 130.0f, 16.0f)).Get(), "tablebuyin_min_caption", Style(11, Kit::kTextMuted, false));
+    Kit::AddLabel(Kit::Node("MaximumLabel", window, Kit::Centre(70.0f, 26.0f, 130.0f, 16.0f)).Get(), "tablebuyin_max_caption", Style(11, Kit::kTextMuted, false));
+    view->minimumText = Kit::AddText(Kit::Node("Minimum", window, Kit::Centre(-70.0f, 6.0f, 130.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    view->maximumText = Kit::AddText(Kit::Node("Maximum", window, Kit::Centre(70.0f, 6.0f, 130.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Centre(0.0f, -52.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), table, closeMethod);
+    view->panelRoot = parts.root;
+    RegisterDialogPanel(parts, GameLiterals::TableControllers::kSeatBuyInPanel, view.Get());
+    return view.Get();
 }
 
 void CapturesButton(api::GameObject* canvas, ScriptObject* table, const char* method)
