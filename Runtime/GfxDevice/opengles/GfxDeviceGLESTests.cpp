@@ -1966,12 +1966,15 @@ TEST(GenericDynamicVBO, ChunksAreLaidOutByUsageModeAndEachFrameWritesFromTheStar
 {
     GenericVBODevice device(2, 0x100000, 0x10000);
     const DynamicVBOChunkHandle first = DrawFilledChunk(device, 10, 13, 0x11); // 130 bytes
-    const DynamicVBOChunkHandle second = DrawFilledChunk(device, 20, 2, 0x22);
-    ASSERT_EQ(device.draws.size(), 2u);
+    const DynamicVBOChunkHandle second = DrawFilledChunk(device, 20, 30, 0x22);
+    DynamicVBODrawRange range{ 20, 25, 2, 0, 0 };
+    device.GetDynamicVBO().DrawChunk(second, 0x1, 0x1, device.DeviceDeclaration(), &range, 1);
+    ASSERT_EQ(device.draws.size(), 3u);
     EXPECT_EQ(device.draws[0].firstVertex, 0);
     EXPECT_EQ(device.draws[1].firstVertex, 7) << "stride 20 after 130 bytes starts at byte 140";
     EXPECT_EQ(device.draws[1].vertexBuffer, device.draws[0].vertexBuffer);
     EXPECT_EQ(device.draws[1].firstVertexBytes, std::vector<uint8_t>(20, 0x22));
+    EXPECT_EQ(device.draws[2].firstVertex, 7 + 25) << "a range's first vertex counts from the chunk's";
     ASSERT_EQ(device.created.size(), 1u);
     EXPECT_EQ(device.created[0].size, 0x100000u);
     EXPECT_EQ(device.created[0].target, kGfxBufferTargetVertex);
@@ -1986,7 +1989,7 @@ TEST(GenericDynamicVBO, ChunksAreLaidOutByUsageModeAndEachFrameWritesFromTheStar
     device.draws.clear();
     device.GetDynamicVBO().DrawChunk(first, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
     EXPECT_TRUE(device.draws.empty()) << "the chunk of the frame before is gone";
-    const DynamicVBOChunkHandle again = DrawFilledChunk(device, 20, 2, 0x44, second);
+    const DynamicVBOChunkHandle again = DrawFilledChunk(device, 20, 30, 0x44, second);
     EXPECT_NE(again.chunkFrame, second.chunkFrame) << "the kept handle was replaced by a chunk of the new frame";
     ASSERT_EQ(device.draws.size(), 1u);
     EXPECT_EQ(device.draws[0].firstVertex, 0) << "the new frame writes from the start of the first buffer";
