@@ -343,7 +343,8 @@ TEST(RoadLayoutCheck, SeatsOffTheScreenAndRowsOutsideAnOpenScrollViewAreFaults)
 
 // The text check over a snapshot: an active text's window rectangle must lie on the layout's
 // screen, a pixel of rounding allowed; an empty text is not judged, nor a text of a snapshot
-// without a screen line; a text under a masked scroll view is judged by what the view lets show.
+// without a screen line; a text under a mask or a masked scroll view is judged by what the mask lets
+// show.
 TEST(RoadLayoutCheck, ActiveTextsPastTheScreensEdgeAreFaults)
 {
     namespace road = gamescreenstests;
@@ -368,6 +369,11 @@ TEST(RoadLayoutCheck, ActiveTextsPastTheScreensEdgeAreFaults)
           "/C/List/Content/9/Name\tROOM\n", 0 },
         { "a row's text beyond an open view", screen + "scroll\t/C/List\t100 100 300 300\topen\n", "/C/List/Content/9/Name\t100 500 300 530\n",
           "/C/List/Content/9/Name\tROOM\n", 1 },
+        { "a ticker's line scrolling in beyond its mask", screen + "mask\t/C/Notice/Viewport\t174 440 466 462\n",
+          "/C/Notice/Viewport/Text\t400 18 760 40\n", "/C/Notice/Viewport/Text\tWelcome to the room\n", 0 },
+        { "a ticker's line beyond an unmasked field", screen, "/C/Notice/Viewport/Text\t400 18 760 40\n", "/C/Notice/Viewport/Text\tWelcome to the room\n", 1 },
+        { "a mask that lets a text past the edge show", screen + "mask\t/C/Notice/Viewport\t500 440 700 462\n",
+          "/C/Notice/Viewport/Text\t400 18 760 40\n", "/C/Notice/Viewport/Text\tWelcome to the room\n", 1 },
     };
     for (const Case& c : cases)
     {

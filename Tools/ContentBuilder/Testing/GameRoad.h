@@ -275,8 +275,8 @@ struct ScreenRect
     }
 };
 
-// One line of a snapshot's layout (DIR/frame-<n>.layout): its kind ("screen", "seat", "scroll",
-// "row"), the object's path (a row's scroll view's path in owner), its rectangle and, for a
+// One line of a snapshot's layout (DIR/frame-<n>.layout): its kind ("screen", "seat", "mask",
+// "scroll", "row"), the object's path (a row's scroll view's path in owner), its rectangle and, for a
 // scroll view, whether a mask clips its rows.
 struct LayoutLine
 {
@@ -434,8 +434,8 @@ inline void ExpectLayoutInPlace(const std::vector<Snapshot>& snapshots)
 
 // The texts of a snapshot that leave the screen: each active text (a path with a non-empty text)
 // whose window rectangle lies past the layout's screen, a pixel of rounding allowed. A text under a
-// scroll view a mask clips shows only within the view, so what of it the view lets through is
-// judged (nothing, when it lies wholly beyond). Each fault names the path, the text and both
+// mask (a "mask" line, or a scroll view a mask clips) shows only within it, so what of it the mask
+// lets through is judged (nothing, when it lies wholly beyond). Each fault names the path, the text and both
 // rectangles (window pixels from the upper left: left top right bottom). A snapshot without a
 // screen line judges nothing.
 inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot, const std::vector<std::string>& sliding = {})
@@ -457,7 +457,7 @@ inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot, cons
         // The layout's rectangles are y up from the lower left corner.
         ScreenRect shown{ box[0], height - box[3], box[2], height - box[1] };
         for (const LayoutLine& line : snapshot.layout)
-            if (line.kind == "scroll" && line.masked && path.rfind(line.path + "/", 0) == 0)
+            if ((line.kind == "mask" || (line.kind == "scroll" && line.masked)) && path.rfind(line.path + "/", 0) == 0)
                 shown = { std::max(shown.left, line.rect.left), std::max(shown.bottom, line.rect.bottom), std::min(shown.right, line.rect.right),
                           std::min(shown.top, line.rect.top) };
         if (shown.left >= shown.right || shown.bottom >= shown.top)
