@@ -186,6 +186,14 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
             limitsShown = limitsShown || (text.find(lit::kRulesA) == 0 && text.find("10 / 20 / 1,000 / 5,000") != std::string::npos);
     EXPECT_TRUE(limitsShown) << "no title with the room's limits";
 
+    // The number by the title is the dealer's hand, and no seat is dealt in with 0 chips.
+    screens::TableHandsShown handsShown{ "/SecondTable Canvas/Number", GameLiterals::TableViews::kScreenNumberPrefix, {}, "", "" };
+    for (int32_t number = 1; number <= T2::kSecondTableSeats; ++number)
+    {
+        const std::string seat = "/SecondTable Canvas/Seat" + std::to_string(number);
+        handsShown.seats.push_back({ seat + "/Stack", { seat + "/Card" } });
+    }
+    screens::ExpectHandsAsServed(run.snapshots, handsShown, run.hands);
     screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kSecondTableTappedSeat - 1, seatPath + "/Stack", d::kSecondTableHands);
     EXPECT_GT(tapped.kinds[gameserver::ActionKind::Fold] + tapped.kinds[gameserver::ActionKind::Check] + tapped.kinds[gameserver::ActionKind::Call], 0)
         << "no fold, check or call tapped";

@@ -393,3 +393,78 @@ TEST(RoadLayoutCheck, ActiveTextsPastTheScreensEdgeAreFaults)
         EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
     }
 }
+
+// The hands check over a table's snapshots: the hand number shown is one the server dealt (or
+// the hand after its last record, still in play), never falls back and moves on with the server's
+// hands; a seat with 0 chips shows no cards in a hand it put nothing into, while an all-in seat,
+// whose stack went into the pot, does.
+TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreFaults)
+{
+    namespace road = gamescreenstests;
+    const road::TableHandsShown table{ "/T/HandNumber", "#", { { "/T/Seat1/Chips", { "/T/Seat1/Card", "/T/Seat1/Backs" } }, { "/T/Seat2/Chips", { "/T/Seat2/Card" } } },
+                                       "/T/HandName/Text", "/T/Board/" };
+    // The server's hands 3 to 5: in hand 4 seat 1 went all in and the hand was shown down; in hand
+    // 3 seat 2 folded; in hand 5 seat 1 had nothing left.
+    std::vector<gameserver::HandRecord> hands(3);
+    for (int h = 0; h < 3; ++h)
+    {
+        hands[size_t(h)].handNumber = 3 + h;
+        hands[size_t(h)].contributions = { h == 2 ? 0 : 100, 100 };
+    }
+    gameserver::HandAction fold;
+    fold.seat = 1;
+    fold.action = gameserver::ActionKind::Fold;
+    hands[0].actions.push_back(fold);
+    // A snapshot: the hand number, seat 1's chips, and whether seat 1's cards show.
+    struct Shot
+    {
+        const char* number;
+        const char* chips;
+        bool cards;
+        bool backs = false;
+        const char* banner = "";
+        bool board = true;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Shot> shots;
+        size_t faults;
+    };
+    const Case cases[] = {
+        { "the numbers follow the hands", { { "#3", "900", true }, { "#4", "900", true }, { "#5", "800", true }, { "#6", "800", true } }, 0 },
+        { "a number the server never dealt", { { "#3", "900", true }, { "#4", "900", true }, { "#9", "900", true } }, 1 },
+        { "the number stays on the first hand", { { "#3", "900", true }, { "#3", "900", true }, { "#3", "900", true } }, 1 },
+        { "the number falls back", { { "#3", "900", true }, { "#4", "900", true }, { "#3", "900", true } }, 1 },
+        { "an all-in seat holds its cards", { { "#3", "900", true }, { "#4", "0", true } }, 0 },
+        { "a busted seat is dealt cards", { { "#4", "0", false }, { "#5", "0", true } }, 1 },
+        { "a busted seat sits without cards", { { "#4", "0", true }, { "#5", "0", false } }, 0 },
+        { "a busted seat's backs dealt", { { "#4", "0", false }, { "#5", "0", false, true } }, 1 },
+        { "the banner over its hand's showdown", { { "#3", "900", true }, { "#4", "900", true, false, "STRAIGHT" }, { "#5", "800", true } }, 0 },
+        { "the banner carried over to the next hand", { { "#3", "900", true }, { "#4", "900", true }, { "#5", "800", true, false, "STRAIGHT" } }, 1 },
+        { "the banner over a hand still in play", { { "#3", "900", true }, { "#4", "900", true }, { "#6", "800", true, false, "STRAIGHT" } }, 1 },
+        { "the banner over an empty board", { { "#3", "900", true }, { "#4", "900", true, false, "STRAIGHT", false } }, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<road::Snapshot> snapshots;
+        for (const Shot& shot : c.shots)
+        {
+            road::Snapshot snapshot;
+            snapshot.frame = long(snapshots.size() + 1) * 20;
+            snapshot.texts = { { table.handNumber, shot.number }, { "/T/Seat1/Chips", shot.chips }, { "/T/Seat2/Chips", "1,000" } };
+            snapshot.rects["/T/Seat2/Card1"] = { 10, 10, 30, 40 };
+            if (shot.cards)
+                snapshot.rects["/T/Seat1/Card1"] = { 50, 10, 70, 40 };
+            if (shot.backs)
+                snapshot.rects["/T/Seat1/Backs/Back"] = { 50, 10, 70, 40 };
+            snapshot.texts["/T/HandName/Text"] = shot.banner;
+            if (shot.board)
+                snapshot.rects["/T/Board/Board0"] = { 200, 100, 230, 140 };
+            snapshots.push_back(snapshot);
+        }
+        const std::vector<std::string> faults = road::HandsShownFaults(snapshots, table, hands);
+        EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
+    }
+}

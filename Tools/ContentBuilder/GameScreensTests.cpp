@@ -1947,6 +1947,14 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     screens::ExpectSoundTexts(snapshots);
     // The table menu slides out from the left edge (half a second): a slower run catches it on the way.
     screens::ExpectTextsOnTheScreen(snapshots, { "/Table Canvas/MenuItems/" });
+    // The hand number follows the dealer's hands, and no seat is dealt in with 0 chips.
+    screens::TableHandsShown handsShown{ "/Table Canvas/HandNumber", lit::kNumberPrefix, {}, "", "" };
+    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+    {
+        const std::string seat = "/Table Canvas/Seat" + std::to_string(number);
+        handsShown.seats.push_back({ seat + "/Chips", { seat + "/Card" } });
+    }
+    screens::ExpectHandsAsServed(snapshots, handsShown, hands);
 
     // The seat the player took: the seat view whose name label shows his name (the dealer counts
     // seats from 0, the screen from 1).
@@ -2658,6 +2666,12 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::string seatPath = "/Table1 Canvas/Table/Seat";
     // The lobby's player header gives way to the table's own top bar in every snapshot of it.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, seatPath + std::to_string(screens::kTableBDealerSeat), screens::kTableBTopBar), 10);
+    // The hand number follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
+    // name shows over its own showdown.
+    screens::TableHandsShown handsShown{ "/Table1 Canvas/HandNumber", TCL::NumberPrefix, {}, "/Table1 Canvas/Table/HandName/Text", "/Table1 Canvas/Table/Board/" };
+    for (size_t seat = 0; seat < std::size(Game::kTableBSeatPlaces); ++seat)
+        handsShown.seats.push_back({ seatPath + std::to_string(seat) + "/Player/Amount", { seatPath + std::to_string(seat) + "/Card", seatPath + std::to_string(seat) + "/Backs" } });
+    screens::ExpectHandsAsServed(snapshots, handsShown, hands);
     int played = 0;
     for (size_t h = 0; h + 1 < hands.size(); ++h)
     {

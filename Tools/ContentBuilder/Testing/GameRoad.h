@@ -633,6 +633,120 @@ inline int64_t LabelAmount(const std::string& text)
     return std::strtoll(digits.c_str(), nullptr, 10);
 }
 
+// What a table screen shows of its hands, by path: the hand number's label and the text before
+// the number, and by the server's seat index each seat's chips label and the paths its dealt
+// cards' graphics lie under (their faces, their backs).
+struct SeatShown
+{
+    std::string chips;
+    std::vector<std::string> cards;
+};
+// A table with a hand-name banner names its text's path and the path its board's cards lie under.
+struct TableHandsShown
+{
+    std::string handNumber;
+    std::string numberPrefix;
+    std::vector<SeatShown> seats;
+    std::string banner;
+    std::string board;
+};
+
+// Whether the hand ended at a showdown: two seats or more that put chips in never folded.
+inline bool EndedAtShowdown(const gameserver::HandRecord& hand)
+{
+    int standing = 0;
+    for (size_t seat = 0; seat < hand.contributions.size(); ++seat)
+        standing += hand.contributions[seat] > 0 && std::none_of(hand.actions.begin(), hand.actions.end(), [seat](const gameserver::HandAction& act) {
+                        return act.seat == int(seat) && act.action == gameserver::ActionKind::Fold;
+                    })
+                        ? 1
+                        : 0;
+    return standing > 1;
+}
+
+// A table's snapshots against the hands its server dealt (its records, in order): every hand
+// number shown is one the server dealt (a recorded hand's, or the hand after the last, still in
+// play), the number never falls back, and it moves on with the server's hands (more than one
+// shows once the server recorded more than one); no seat shows cards with 0 chips in a hand it put
+// nothing into (an all-in seat has put its stack in; a busted seat is dealt no more hands); the
+// hand-name banner shows only at the showdown of the hand whose number shows, over its board's
+// cards (not over the next hand's, nor an empty board). Each fault names its frame; `numbered` counts the snapshots that showed a hand number, `dealt` the
+// seats with chips shown holding cards in a recorded hand.
+inline std::vector<std::string> HandsShownFaults(const std::vector<Snapshot>& snapshots, const TableHandsShown& table,
+                                                 const std::vector<gameserver::HandRecord>& hands, int* numbered = nullptr, int* dealt = nullptr)
+{
+    std::vector<std::string> faults;
+    std::map<long, const gameserver::HandRecord*> byNumber;
+    for (const gameserver::HandRecord& hand : hands)
+        byNumber[hand.handNumber] = &hand;
+    std::vector<const Snapshot*> ordered;
+    for (const Snapshot& shot : snapshots)
+        ordered.push_back(&shot);
+    std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
+    int withNumber = 0;
+    int seatsDealt = 0;
+    long last = -1;
+    size_t distinct = 0;
+    for (const Snapshot* shot : ordered)
+    {
+        const std::string label = shot->Text(table.handNumber);
+        if (label.empty())
+            continue;
+        ++withNumber;
+        const std::string frame = "frame " + std::to_string(shot->frame) + ": ";
+        const long number = label.rfind(table.numberPrefix, 0) == 0 ? long(LabelAmount(label.substr(table.numberPrefix.size()))) : -1;
+        if (byNumber.count(number) == 0 && !(!hands.empty() && number == hands.back().handNumber + 1))
+            faults.push_back(frame + "the hand number \"" + label + "\" is no hand the server dealt");
+        if (number < last)
+            faults.push_back(frame + "the hand number fell back from " + std::to_string(last) + " to \"" + label + "\"");
+        distinct += number > last ? 1 : 0;
+        last = std::max(last, number);
+        const auto hand = byNumber.find(number);
+        if (!table.banner.empty() && !shot->Text(table.banner).empty())
+        {
+            const bool boardShown = std::any_of(shot->rects.begin(), shot->rects.end(), [&](const auto& entry) { return entry.first.rfind(table.board, 0) == 0; });
+            if (hand == byNumber.end() || !EndedAtShowdown(*hand->second) || !boardShown)
+                faults.push_back(frame + "the banner \"" + shot->Text(table.banner) + "\" shows over hand " + std::to_string(number) +
+                                 (hand == byNumber.end() ? ", still in play" : !EndedAtShowdown(*hand->second) ? ", which ended without a showdown" : "") +
+                                 (boardShown ? "" : ", over an empty board"));
+        }
+        if (hand == byNumber.end())
+            continue;
+        for (size_t seat = 0; seat < table.seats.size(); ++seat)
+        {
+            const SeatShown& shown = table.seats[seat];
+            const auto card = std::find_if(shot->rects.begin(), shot->rects.end(), [&](const auto& entry) {
+                return std::any_of(shown.cards.begin(), shown.cards.end(), [&](const std::string& root) { return entry.first.rfind(root, 0) == 0; });
+            });
+            seatsDealt += card != shot->rects.end() && LabelAmount(shot->Text(shown.chips)) > 0 ? 1 : 0;
+            if (LabelAmount(shot->Text(shown.chips)) != 0)
+                continue;
+            const bool putIn = seat < hand->second->contributions.size() && hand->second->contributions[seat] > 0;
+            if (card != shot->rects.end() && !putIn)
+                faults.push_back(frame + "hand " + std::to_string(number) + ": seat " + std::to_string(seat) + " holds cards (" + card->first + ") with 0 chips");
+        }
+    }
+    if (hands.size() > 1 && distinct < 2)
+        faults.push_back("the hand number stayed \"" + table.numberPrefix + std::to_string(last) + "\" while the server dealt " + std::to_string(hands.size()) +
+                         " hands");
+    if (numbered != nullptr)
+        *numbered = withNumber;
+    if (dealt != nullptr)
+        *dealt = seatsDealt;
+    return faults;
+}
+
+// No fault of HandsShownFaults in a road's snapshots; a road none of whose snapshots showed a hand
+// number, or a seat with chips holding cards, fails, as the check would pass on nothing.
+inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const TableHandsShown& table, const std::vector<gameserver::HandRecord>& hands)
+{
+    int numbered = 0, dealt = 0;
+    for (const std::string& fault : HandsShownFaults(snapshots, table, hands, &numbered, &dealt))
+        ADD_FAILURE() << fault;
+    EXPECT_GT(numbered, 0) << "no snapshot shows " << table.handNumber;
+    EXPECT_GT(dealt, 0) << "no snapshot shows a seat with chips holding cards";
+}
+
 // ---- The dealer tables' roads ----
 // A dealer room's clocks run in real time and the Player's frames as fast as the machine draws
 // them (4 times slower under the sanitizers), so a road plays each turn once the table shows it:
