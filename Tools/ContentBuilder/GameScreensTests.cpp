@@ -2672,6 +2672,13 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     for (size_t seat = 0; seat < std::size(Game::kTableBSeatPlaces); ++seat)
         handsShown.seats.push_back({ seatPath + std::to_string(seat) + "/Player/Amount", { seatPath + std::to_string(seat) + "/Card", seatPath + std::to_string(seat) + "/Backs" } });
     screens::ExpectHandsAsServed(snapshots, handsShown, hands);
+    // The top-up choices leave the board, the pot, the hand's name and every seat's cards and
+    // result in view.
+    std::vector<std::string> play = { "/Table1 Canvas/Table/Board/", "/Table1 Canvas/Table/PotChips", "/Table1 Canvas/Table/HandName" };
+    for (size_t seat = 0; seat < std::size(Game::kTableBSeatPlaces); ++seat)
+        for (const char* part : { "/Card", "/Backs/", "/Winner/" })
+            play.push_back(seatPath + std::to_string(seat) + part);
+    EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/TopUps", play, {}), 0) << "the top-up choices never showed";
     int played = 0;
     for (size_t h = 0; h + 1 < hands.size(); ++h)
     {
