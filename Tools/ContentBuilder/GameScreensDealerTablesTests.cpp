@@ -352,6 +352,15 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     const std::string seatPath = "/ThreeCard Canvas/Table/Seat" + std::to_string(d::kThreeCardTappedSeat);
     ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
 
+    // A seat's win badge leaves every seat's name and chips in view.
+    std::vector<std::string> wins, plates;
+    for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+    {
+        const std::string seat = "/ThreeCard Canvas/Table/Seat" + std::to_string(number);
+        wins.push_back(seat + "/Win");
+        plates.insert(plates.end(), { seat + "/Name", seat + "/Chips" });
+    }
+    screens::ExpectApart(run.snapshots, wins, plates);
     const screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kThreeCardTappedSeat - 1, seatPath + "/Chips", d::kThreeCardHands);
     std::map<gameserver::ActionKind, int> kinds = tapped.kinds;
     EXPECT_GT(kinds[gameserver::ActionKind::Check] + kinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
