@@ -467,4 +467,13 @@ TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreF
         const std::vector<std::string> faults = road::HandsShownFaults(snapshots, table, hands);
         EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
     }
+    // A table without a hand number judges its banner by its board alone.
+    road::TableHandsShown unnumbered = table;
+    unnumbered.handNumber.clear();
+    unnumbered.seats.clear();
+    road::Snapshot banner;
+    banner.texts["/T/HandName/Text"] = "FLUSH";
+    EXPECT_EQ(road::HandsShownFaults({ banner }, unnumbered, hands).size(), 1u) << "the banner over an empty board";
+    banner.rects["/T/Board/Board0"] = { 200, 100, 230, 140 };
+    EXPECT_EQ(road::HandsShownFaults({ banner }, unnumbered, hands).size(), 0u) << "the banner over the board";
 }

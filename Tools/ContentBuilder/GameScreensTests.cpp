@@ -2479,6 +2479,8 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // (the join's players list him): his name shows there and no free seat's button under him.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsOnTheScreen(snapshots);
+    // The hand's name shows over its board, never left over an empty one.
+    screens::ExpectHandsAsServed(snapshots, { "", "", {}, "/Table Canvas/Table/HandName/Text", std::string("/Table Canvas/Table/") + Game::kTableBoardName + "/" }, hands);
     const std::string botSeat = "/Table Canvas/Table/Seat0";
     int botNamed = 0;
     // The close is tapped 60 frames into the table scene (whose frame the Player's output says):

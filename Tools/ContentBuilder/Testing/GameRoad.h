@@ -670,10 +670,13 @@ inline bool EndedAtShowdown(const gameserver::HandRecord& hand)
 // shows once the server recorded more than one); no seat shows cards with 0 chips in a hand it put
 // nothing into (an all-in seat has put its stack in; a busted seat is dealt no more hands); the
 // hand-name banner shows only at the showdown of the hand whose number shows, over its board's
-// cards (not over the next hand's, nor an empty board). Each fault names its frame; `numbered` counts the snapshots that showed a hand number, `dealt` the
-// seats with chips shown holding cards in a recorded hand.
+// cards (not over the next hand's, nor an empty board; at a table without a hand number, by its
+// board alone). Each fault names its frame; `numbered` counts the snapshots that showed a hand number, `dealt` the
+// seats with chips shown holding cards in a recorded hand, `bannered` the snapshots that showed
+// the banner.
 inline std::vector<std::string> HandsShownFaults(const std::vector<Snapshot>& snapshots, const TableHandsShown& table,
-                                                 const std::vector<gameserver::HandRecord>& hands, int* numbered = nullptr, int* dealt = nullptr)
+                                                 const std::vector<gameserver::HandRecord>& hands, int* numbered = nullptr, int* dealt = nullptr,
+                                                 int* bannered = nullptr)
 {
     std::vector<std::string> faults;
     std::map<long, const gameserver::HandRecord*> byNumber;
@@ -685,15 +688,26 @@ inline std::vector<std::string> HandsShownFaults(const std::vector<Snapshot>& sn
     std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
     int withNumber = 0;
     int seatsDealt = 0;
+    int withBanner = 0;
     long last = -1;
     size_t distinct = 0;
     for (const Snapshot* shot : ordered)
     {
+        const std::string frame = "frame " + std::to_string(shot->frame) + ": ";
+        const bool banner = !table.banner.empty() && !shot->Text(table.banner).empty();
+        const bool boardShown = std::any_of(shot->rects.begin(), shot->rects.end(), [&](const auto& entry) { return entry.first.rfind(table.board, 0) == 0; });
+        withBanner += banner ? 1 : 0;
+        // A table without a hand number judges its banner by its board alone.
+        if (table.handNumber.empty())
+        {
+            if (banner && !boardShown)
+                faults.push_back(frame + "the banner \"" + shot->Text(table.banner) + "\" shows over an empty board");
+            continue;
+        }
         const std::string label = shot->Text(table.handNumber);
         if (label.empty())
             continue;
         ++withNumber;
-        const std::string frame = "frame " + std::to_string(shot->frame) + ": ";
         const long number = label.rfind(table.numberPrefix, 0) == 0 ? long(LabelAmount(label.substr(table.numberPrefix.size()))) : -1;
         if (byNumber.count(number) == 0 && !(!hands.empty() && number == hands.back().handNumber + 1))
             faults.push_back(frame + "the hand number \"" + label + "\" is no hand the server dealt");
@@ -702,9 +716,8 @@ inline std::vector<std::string> HandsShownFaults(const std::vector<Snapshot>& sn
         distinct += number > last ? 1 : 0;
         last = std::max(last, number);
         const auto hand = byNumber.find(number);
-        if (!table.banner.empty() && !shot->Text(table.banner).empty())
+        if (banner)
         {
-            const bool boardShown = std::any_of(shot->rects.begin(), shot->rects.end(), [&](const auto& entry) { return entry.first.rfind(table.board, 0) == 0; });
             if (hand == byNumber.end() || !EndedAtShowdown(*hand->second) || !boardShown)
                 faults.push_back(frame + "the banner \"" + shot->Text(table.banner) + "\" shows over hand " + std::to_string(number) +
                                  (hand == byNumber.end() ? ", still in play" : !EndedAtShowdown(*hand->second) ? ", which ended without a showdown" : "") +
@@ -726,25 +739,29 @@ inline std::vector<std::string> HandsShownFaults(const std::vector<Snapshot>& sn
                 faults.push_back(frame + "hand " + std::to_string(number) + ": seat " + std::to_string(seat) + " holds cards (" + card->first + ") with 0 chips");
         }
     }
-    if (hands.size() > 1 && distinct < 2)
+    if (!table.handNumber.empty() && hands.size() > 1 && distinct < 2)
         faults.push_back("the hand number stayed \"" + table.numberPrefix + std::to_string(last) + "\" while the server dealt " + std::to_string(hands.size()) +
                          " hands");
     if (numbered != nullptr)
         *numbered = withNumber;
     if (dealt != nullptr)
         *dealt = seatsDealt;
+    if (bannered != nullptr)
+        *bannered = withBanner;
     return faults;
 }
 
-// No fault of HandsShownFaults in a road's snapshots; a road none of whose snapshots showed a hand
-// number, or a seat with chips holding cards, fails, as the check would pass on nothing.
+// No fault of HandsShownFaults in a road's snapshots; a road none of whose snapshots showed the hand
+// number, a seat with chips holding cards or the banner, of a table that has them, fails, as the
+// check would pass on nothing.
 inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const TableHandsShown& table, const std::vector<gameserver::HandRecord>& hands)
 {
-    int numbered = 0, dealt = 0;
-    for (const std::string& fault : HandsShownFaults(snapshots, table, hands, &numbered, &dealt))
+    int numbered = 0, dealt = 0, bannered = 0;
+    for (const std::string& fault : HandsShownFaults(snapshots, table, hands, &numbered, &dealt, &bannered))
         ADD_FAILURE() << fault;
-    EXPECT_GT(numbered, 0) << "no snapshot shows " << table.handNumber;
-    EXPECT_GT(dealt, 0) << "no snapshot shows a seat with chips holding cards";
+    EXPECT_TRUE(table.handNumber.empty() || numbered > 0) << "no snapshot shows " << table.handNumber;
+    EXPECT_TRUE(table.seats.empty() || dealt > 0) << "no snapshot shows a seat with chips holding cards";
+    EXPECT_TRUE(table.banner.empty() || bannered > 0) << "no snapshot shows " << table.banner;
 }
 
 // ---- The dealer tables' roads ----
