@@ -194,6 +194,7 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
         handsShown.seats.push_back({ seat + "/Stack", { seat + "/Card" } });
     }
     screens::ExpectHandsAsServed(run.snapshots, handsShown, run.hands);
+    screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kSecondTableTappedSeat - 1, seatPath + "/Stack", d::kSecondTableHands);
     EXPECT_GT(tapped.kinds[gameserver::ActionKind::Fold] + tapped.kinds[gameserver::ActionKind::Check] + tapped.kinds[gameserver::ActionKind::Call], 0)
         << "no fold, check or call tapped";
@@ -361,6 +362,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         plates.insert(plates.end(), { seat + "/Name", seat + "/Chips" });
     }
     screens::ExpectApart(run.snapshots, wins, plates);
+    screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     const screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kThreeCardTappedSeat - 1, seatPath + "/Chips", d::kThreeCardHands);
     std::map<gameserver::ActionKind, int> kinds = tapped.kinds;
     EXPECT_GT(kinds[gameserver::ActionKind::Check] + kinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";

@@ -477,3 +477,41 @@ TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreF
     banner.rects["/T/Board/Board0"] = { 200, 100, 230, 140 };
     EXPECT_EQ(road::HandsShownFaults({ banner }, unnumbered, hands).size(), 0u) << "the banner over the board";
 }
+
+// The header check over a road's snapshots against the ledger's record of the account: the header
+// shows balances the ledger held, in the ledger's order, and follows it past its first balance
+// when the ledger held others before its last.
+TEST(RoadLayoutCheck, AHeaderBalanceTheLedgerNeverHeldOrLeftBehindIsAFault)
+{
+    namespace road = gamescreenstests;
+    const std::vector<int64_t> ledger = { 10000, 8000, 8500, 10500 };
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> shown;
+        size_t faults;
+    };
+    const Case cases[] = {
+        { "the header follows the ledger", { "10,000 chips", "10,000 chips", "8,000 chips", "8,500 chips" }, 0 },
+        { "the header goes back to an older balance", { "10,000 chips", "8,000 chips", "10,000 chips" }, 1 },
+        { "a balance the ledger never held", { "10,000 chips", "25,000 chips", "8,000 chips" }, 1 },
+        { "the header stays on the first balance", { "10,000 chips", "10,000 chips", "10,000 chips" }, 1 },
+        { "snapshots without the header", { "", "" }, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<road::Snapshot> snapshots;
+        for (const char* text : c.shown)
+        {
+            road::Snapshot snapshot;
+            snapshot.frame = long(snapshots.size() + 1) * 20;
+            if (*text != 0)
+                snapshot.texts["/Interface/Balance/Amount"] = text;
+            snapshots.push_back(snapshot);
+        }
+        const std::vector<std::string> faults = road::HeaderBalanceFaults(snapshots, ledger);
+        EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
+    }
+    EXPECT_TRUE(road::HeaderBalanceFaults({}, { 10000 }).empty()) << "a ledger that never changed asks nothing of the header";
+}

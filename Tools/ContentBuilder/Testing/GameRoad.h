@@ -764,6 +764,49 @@ inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const Ta
     EXPECT_TRUE(table.banner.empty() || bannered > 0) << "no snapshot shows " << table.banner;
 }
 
+// The header's balance against the ledger's record of the account (every balance it held, in
+// order): over the snapshots in frame order, the header's amount is one the ledger held, never one
+// it held before the last the header showed (the header follows the ledger without going back to
+// an older balance); and when the ledger held balances between its first and its last (a buy-in
+// while seated), the header showed one of them rather than staying on the first. Each fault names
+// its frame.
+inline std::vector<std::string> HeaderBalanceFaults(const std::vector<Snapshot>& snapshots, const std::vector<int64_t>& ledger,
+                                                    const std::string& amountPath = "/Interface/Balance/Amount")
+{
+    std::vector<std::string> faults;
+    std::vector<const Snapshot*> ordered;
+    for (const Snapshot& shot : snapshots)
+        ordered.push_back(&shot);
+    std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
+    size_t at = 0;
+    bool between = false;
+    for (const Snapshot* shot : ordered)
+    {
+        const std::string text = shot->Text(amountPath);
+        if (text.empty() || ledger.empty())
+            continue;
+        const int64_t shown = LabelAmount(text.substr(0, text.find(' ')));
+        const auto held = std::find(ledger.begin() + long(at), ledger.end(), shown);
+        if (held == ledger.end())
+        {
+            const bool older = std::find(ledger.begin(), ledger.begin() + long(at), shown) != ledger.begin() + long(at);
+            faults.push_back("frame " + std::to_string(shot->frame) + ": the header shows \"" + text + "\", " +
+                             (older ? "a balance the ledger held before " + std::to_string(ledger[at]) : std::string("a balance the ledger never held")));
+            continue;
+        }
+        at = size_t(held - ledger.begin());
+        between = between || (at > 0 && at + 1 < ledger.size());
+    }
+    if (ledger.size() > 2 && !between)
+        faults.push_back("the header never showed a balance the ledger held between " + std::to_string(ledger.front()) + " and " + std::to_string(ledger.back()));
+    return faults;
+}
+inline void ExpectHeaderFollowsLedger(const std::vector<Snapshot>& snapshots, const std::vector<int64_t>& ledger)
+{
+    for (const std::string& fault : HeaderBalanceFaults(snapshots, ledger))
+        ADD_FAILURE() << fault;
+}
+
 // ---- The dealer tables' roads ----
 // A dealer room's clocks run in real time and the Player's frames as fast as the machine draws
 // them (4 times slower under the sanitizers), so a road plays each turn once the table shows it:
@@ -826,6 +869,7 @@ struct DealerRoad
     std::vector<gameserver::HandRecord> hands;
     int64_t chipsBefore = 0;
     int64_t chipsAfter = 0;
+    std::vector<int64_t> balances; // every balance the player's account held in the ledger
     std::vector<Snapshot> snapshots;
 };
 
@@ -845,6 +889,7 @@ inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::strin
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     run.hands = server.TableHands(room);
     run.chipsAfter = server.TableChips(room);
+    run.balances = server.BalanceHistory("ANN");
     server.Stop();
     if (std::filesystem::exists(folder))
         run.snapshots = ReadSnapshots(folder);
