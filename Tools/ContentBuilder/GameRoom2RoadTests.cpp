@@ -242,6 +242,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     const std::vector<t::SecondRoomTable::RoundRecord> rounds = server.SecondRoomRounds(room.name);
     const int64_t balance = server.Balance(t::kPlayer);
     const int64_t held = server.SecondRoomHeld(t::kPlayer);
+    const std::vector<int64_t> balances = server.BalanceHistory(t::kPlayer);
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -346,6 +347,8 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     // plate, the notice's line within its field as it scrolls through.
     screens::ExpectSoundTexts(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    // The header's balance is the ledger's.
+    screens::ExpectHeaderFollowsLedger(shots, balances);
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);
 }
