@@ -1938,6 +1938,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     const auto requests = server.GameRecords("ANN");
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kNewerDealerRoom);
     const int64_t balanceAfter = server.Balance("ANN");
+    const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -1955,6 +1956,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         handsShown.seats.push_back({ seat + "/Chips", { seat + "/Card" } });
     }
     screens::ExpectHandsAsServed(snapshots, handsShown, hands);
+    // The table's balance line follows the ledger: the buy-in and every top-up leave it.
+    screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table Canvas/Balance");
 
     // The seat the player took: the seat view whose name label shows his name (the dealer counts
     // seats from 0, the screen from 1).

@@ -801,9 +801,11 @@ inline std::vector<std::string> HeaderBalanceFaults(const std::vector<Snapshot>&
         faults.push_back("the header never showed a balance the ledger held between " + std::to_string(ledger.front()) + " and " + std::to_string(ledger.back()));
     return faults;
 }
-inline void ExpectHeaderFollowsLedger(const std::vector<Snapshot>& snapshots, const std::vector<int64_t>& ledger)
+// No fault of HeaderBalanceFaults; a table's own balance line (its path) is judged the same way.
+inline void ExpectHeaderFollowsLedger(const std::vector<Snapshot>& snapshots, const std::vector<int64_t>& ledger,
+                                      const std::string& amountPath = "/Interface/Balance/Amount")
 {
-    for (const std::string& fault : HeaderBalanceFaults(snapshots, ledger))
+    for (const std::string& fault : HeaderBalanceFaults(snapshots, ledger, amountPath))
         ADD_FAILURE() << fault;
 }
 
