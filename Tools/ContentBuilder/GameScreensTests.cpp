@@ -2658,6 +2658,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
                                                                                 screens::kTableBDealerHands));
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
     const int64_t chipsAtEnd = server.TableChips(gamewebservice::kQuickJoinRoom);
+    const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -2684,6 +2685,8 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         for (const char* part : { "/Card", "/Backs/", "/Winner/" })
             play.push_back(seatPath + std::to_string(seat) + part);
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/TopUps", play, {}), 0) << "the top-up choices never showed";
+    // The wallet at the top right follows the ledger.
+    screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table1 Canvas/Balance/Amount");
     int played = 0;
     for (size_t h = 0; h + 1 < hands.size(); ++h)
     {
