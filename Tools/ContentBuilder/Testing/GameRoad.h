@@ -546,6 +546,16 @@ inline int ExpectPanelClearOfPlay(const std::vector<Snapshot>& snapshots, const 
 // A kit colour as the picture's bytes.
 inline std::array<int, 3> ColourBytes(float r, float g, float b) { return { int(std::lround(r * 255.0f)), int(std::lround(g * 255.0f)), int(std::lround(b * 255.0f)) }; }
 
+// The snapshots in the order the run took them.
+inline std::vector<const Snapshot*> InFrameOrder(const std::vector<Snapshot>& snapshots)
+{
+    std::vector<const Snapshot*> ordered;
+    for (const Snapshot& shot : snapshots)
+        ordered.push_back(&shot);
+    std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
+    return ordered;
+}
+
 // A result banner's line as a player reads it: a banner shows fully opaque for seconds before it
 // fades, so the first snapshot of every run of snapshots in which the banner's text (the path
 // ending in pathEnd) shows (its object active) must draw a line in the text's colour: at least
@@ -556,10 +566,7 @@ inline size_t ExpectBannerLinesDrawn(const std::vector<Snapshot>& snapshots, con
     const auto ends = [&](const std::string& path) {
         return path.size() >= pathEnd.size() && path.compare(path.size() - pathEnd.size(), pathEnd.size(), pathEnd) == 0;
     };
-    std::vector<const Snapshot*> ordered;
-    for (const Snapshot& shot : snapshots)
-        ordered.push_back(&shot);
-    std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
     size_t showings = 0;
     bool showing = false;
     for (const Snapshot* shot : ordered)
@@ -682,10 +689,7 @@ inline std::vector<std::string> HandsShownFaults(const std::vector<Snapshot>& sn
     std::map<long, const gameserver::HandRecord*> byNumber;
     for (const gameserver::HandRecord& hand : hands)
         byNumber[hand.handNumber] = &hand;
-    std::vector<const Snapshot*> ordered;
-    for (const Snapshot& shot : snapshots)
-        ordered.push_back(&shot);
-    std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
     int withNumber = 0;
     int seatsDealt = 0;
     int withBanner = 0;
@@ -774,10 +778,7 @@ inline std::vector<std::string> HeaderBalanceFaults(const std::vector<Snapshot>&
                                                     const std::string& amountPath = "/Interface/Balance/Amount")
 {
     std::vector<std::string> faults;
-    std::vector<const Snapshot*> ordered;
-    for (const Snapshot& shot : snapshots)
-        ordered.push_back(&shot);
-    std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
     size_t at = 0;
     bool between = false;
     for (const Snapshot* shot : ordered)
