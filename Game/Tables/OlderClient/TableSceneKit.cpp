@@ -25,6 +25,7 @@
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/RectMask2D.h"
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
 
@@ -334,6 +335,9 @@ ScriptRef<BubbleView> NoticeBubble(api::GameObject* canvas)
     ScriptRef<BubbleView> bubble = notice->AddComponent<BubbleView>();
     bubble->root = notice->get_transform();
     ScriptRef<api::GameObject> viewport = Kit::FillNode("Viewport", notice.Get(), 4.0f);
+    // The text scrolls in from beyond the viewport's edge and out past the other: only what lies
+    // within the field shows, not a line drawn over the header and past the screen.
+    viewport->AddComponent<ui::RectMask2D>();
     bubble->viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(viewport->get_transform().Get()));
     bubble->label = Kit::AddText(Kit::FillNode("Text", viewport.Get()).Get(), "", Style(11, Kit::kTextDark, false));
     bubble->textRect = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(bubble->label->get_transform().Get()));
