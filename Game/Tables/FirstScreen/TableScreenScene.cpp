@@ -131,6 +131,9 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     Kit::AddImage(ring.Get(), Kit::kAvatarRing, Kit::kGold);
     // The turn timer: a ring round the avatar that empties as the seat's turn runs out.
     ScriptRef<api::GameObject> timer = Kit::FillNode("Timer", avatar.Get(), -3.0f);
+    // The ring changes every frame while it runs: on a canvas of its own, only its quads are
+    // rebuilt, not the whole table's canvas.
+    timer->AddComponent<api::Canvas>();
     ScriptRef<ui::Image> timerImage = Kit::AddImage(timer.Get(), Kit::kAvatarRing, Kit::kWhite);
     timerImage->set_type(ui::Image::Type::Filled);
     timerImage->set_fillMethod(ui::Image::FillMethod::Radial360);
