@@ -452,7 +452,12 @@ void ComputeGLES::PrepareForDraw()
         if (s.texture != 0)
             BindImageTexture(s.texture, i);
         else if (s.buffer != 0 && i < bufferParams)
-            BindComputeBuffer(s.buffer, i, -1, false, true);
+        {
+            // An append or counter buffer the draw writes counts through its parameter's counter.
+            const std::vector<StorageBlockGLES>& blocks = program->GetStorageBlocks();
+            const int64_t counter = i < static_cast<int>(blocks.size()) ? blocks[i].PackedCounterBinding() : -1;
+            BindComputeBuffer(s.buffer, i, counter, false, true);
+        }
     }
     m_Barriers.IssuePendingBarriers(GL());
 }

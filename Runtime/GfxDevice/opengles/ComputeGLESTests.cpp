@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
+#include "Runtime/GfxDevice/Testing/QuadDrawing.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -182,6 +184,58 @@ TEST(ComputeGLES, ABufferWrittenByADispatchMakesTheNextDrawIssueAStorageBarrierF
     EXPECT_EQ(compute.Barriers().IssuedCount(), before + 1);
     device.DestroyComputeBuffer(data);
     device.DestroyComputeProgram(program);
+}
+
+// A draw whose fragments append to its random-write buffer counts them through the buffer's own
+// counter: the slot's buffer is bound with the counter of the program's buffer parameter.
+TEST(ComputeGLES, ADrawCountsItsFragmentsInTheCounterOfItsRandomWriteBuffer)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    GLint fragmentCounters = 0, fragmentBlocks = 0;
+    device.GetGL().gl.glGetIntegerv(GL_MAX_FRAGMENT_ATOMIC_COUNTERS, &fragmentCounters);
+    device.GetGL().gl.glGetIntegerv(GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS, &fragmentBlocks);
+    if (fragmentCounters < 1 || fragmentBlocks < 1)
+        GTEST_SKIP() << "the driver offers no atomic counters or storage blocks to fragment shaders";
+    scope.BindColorTarget(4, 4);
+    gfxtest::SetPlainDrawState(device, false);
+    const std::string text = "#version 310 es\n"
+                             "#ifdef VERTEX\nvoid main() { vec2 p = vec2(gl_VertexID == 2 ? 3.0 : -1.0, gl_VertexID == 1 ? 3.0 : -1.0); "
+                             "gl_Position = vec4(p, 0.0, 1.0); }\n#endif\n"
+                             "#ifdef FRAGMENT\nlayout(std430, binding = 0) buffer Hits { uint h[]; };\n"
+                             "layout(binding = 0, offset = 0) uniform atomic_uint Hits_counter;\nout highp vec4 fragColor;\n"
+                             "void main() { h[atomicCounterIncrement(Hits_counter) % 16u] = 1u; fragColor = vec4(1.0); }\n#endif\n";
+    GpuProgramSource source;
+    source.text = text;
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device.CreateGpuProgram(4, source, output);
+    ASSERT_TRUE(program != nullptr && program->IsSupported());
+    struct NoValues : ParamValueSource
+    {
+        int GetValue(int, const ValueParameter&, const uint8_t**) override { return 0; }
+        bool GetTextureSlot(const TextureParameter&, GfxTextureBinding&) override { return false; }
+    } none;
+    std::vector<uint8_t> values;
+    WriteParamValues(static_cast<GlslGpuProgramGLES*>(program)->GetParams(), none, values);
+    GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
+    const GpuProgramParameters* params[kShaderTypeCount] = {};
+    const uint8_t* buffers[kShaderTypeCount] = { nullptr, values.data(), nullptr, nullptr, nullptr, nullptr };
+    device.SetShadersThreadable(programs, params, buffers);
+
+    const ComputeBufferID hits = device.CreateComputeBufferID(), out = device.CreateComputeBufferID();
+    device.CreateComputeBuffer(hits, 16, 4, 2);
+    device.CreateComputeBuffer(out, 1, 4, 0);
+    device.SetComputeBufferCounter(hits, 5);
+    device.SetRandomWriteTargetBuffer(0, hits);
+    device.DrawWithoutVertices(kPrimitiveTriangles, 3, 1);
+    device.ClearRandomWriteTargets();
+    device.CopyComputeBufferCount(hits, out, 0);
+    uint32_t count = 0;
+    device.GetComputeBufferData(out, &count, sizeof(count));
+    EXPECT_EQ(count, 5u + 16u) << "one count per fragment of the 4 x 4 target, after the value set before";
+    device.DestroyComputeBuffer(hits);
+    device.DestroyComputeBuffer(out);
+    device.DestroyGpuProgram(program);
 }
 
 TEST(ComputeGLES, RandomWriteSlotsAboveSevenAreRefusedWithAWarning)
