@@ -574,6 +574,14 @@ void ComputeGLES::BindComputeProgramResources(ComputeProgramGLES* program, Compu
         mergeInto(kernel->textures, t.nameID, t.index, t.samplerIndex);
     for (const BufferParameter& b : layout.m_Buffers)
         mergeInto(kernel->buffers, b.nameID, b.index, 0);
+    // A buffer the program no longer declares must not be bound for it at its old binding.
+    if (merge)
+        kernel->buffers.erase(std::remove_if(kernel->buffers.begin(), kernel->buffers.end(),
+                                             [&](const ComputeResourceDesc& d) {
+                                                 return std::none_of(layout.m_Buffers.begin(), layout.m_Buffers.end(),
+                                                                     [&](const BufferParameter& b) { return b.nameID == d.nameID; });
+                                             }),
+                              kernel->buffers.end());
     for (const RandomWriteParameter& r : layout.m_RandomWrites)
         mergeInto(kernel->images, r.nameID, r.index, 0);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
@@ -123,6 +124,27 @@ TEST(ComputeGLES, DispatchDirectAndIndirectWritesTheBufferThatIsReadBack)
     }
     device.DestroyComputeProgram(program);
     EXPECT_EQ(program, nullptr);
+}
+
+// Merging a program's resources into a kernel keeps the kernel's entries of the names the program
+// declares (at the program's bindings) and drops the buffers it no longer declares.
+TEST(ComputeGLES, AMergedKernelTakesTheProgramsBindingsAndDropsBuffersItNoLongerDeclares)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    ComputeProgramHandle program = MakeProgram(device, kDoubleAndAdd);
+    ASSERT_NE(program, nullptr);
+    const int data = FastPropertyName::IndexOf("Data").index, stale = FastPropertyName::IndexOf("Stale").index;
+    ComputeProgramKernel kernel;
+    kernel.buffers.push_back({ data, 5, 0 });
+    kernel.buffers.push_back({ stale, 3, 0 });
+    std::vector<ComputeConstantBufferDesc> constantBuffers;
+    std::vector<ComputeParameterDesc> uniforms;
+    device.BindComputeProgramResources(program, &kernel, &constantBuffers, &uniforms, true);
+    ASSERT_EQ(kernel.buffers.size(), 1u);
+    EXPECT_EQ(kernel.buffers[0].nameID, data);
+    EXPECT_EQ(kernel.buffers[0].binding, 0);
+    device.DestroyComputeProgram(program);
 }
 
 TEST(ComputeGLES, CountersSharingAnOffsetKeepTheirOwnValuesAcrossAlternateDispatches)
