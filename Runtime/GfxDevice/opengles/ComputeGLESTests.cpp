@@ -260,6 +260,54 @@ TEST(ComputeGLES, ADrawCountsItsFragmentsInTheCounterOfItsRandomWriteBuffer)
     device.DestroyGpuProgram(program);
 }
 
+// A texture one draw wrote as its random-write target and that is then sampled, or uploaded
+// over, is waited for: sampling makes the texture-fetch barrier (0x8) pending, which the next
+// draw issues first; an upload makes the texture-update barrier (0x100) pending.
+TEST(ComputeGLES, ATextureWrittenByADrawIsWaitedForBeforeItIsSampledOrUploadedOver)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    ComputeGLES& compute = device.GetCompute();
+    struct Case
+    {
+        const char* what;
+        bool upload;
+        uint32_t bit;
+    };
+    const Case cases[] = { { "sampled", false, 0x8u }, { "uploaded over", true, 0x100u } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        const TextureID texture = device.CreateTextureID();
+        RenderSurfaceBase* surface = device.CreateColorSurface(texture, 4, 4, 1, 1, kTexDim2D, 0, 0);
+        ASSERT_NE(surface, nullptr);
+        device.SetRandomWriteTargetTexture(0, texture);
+        device.PrepareStateForDraw(); // the draw that writes the texture
+        device.ClearRandomWriteTargets();
+        EXPECT_EQ(compute.Barriers().Pending() & c.bit, 0u);
+        if (c.upload)
+        {
+            const std::vector<uint8_t> pixels(4 * 4 * 4, 255);
+            device.UploadTexture2D(texture, kTexDim2D, pixels.data(), pixels.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, kTexColorSpaceLinear);
+        }
+        else
+        {
+            const GfxTextureBinding binding{ 0, 0, texture };
+            device.SetTextures(kShaderFragment, 1, &binding);
+        }
+        EXPECT_NE(compute.Barriers().Pending() & c.bit, 0u);
+        if (!c.upload)
+        {
+            const uint32_t before = compute.Barriers().IssuedCount();
+            device.PrepareStateForDraw(); // the draw that samples it
+            ASSERT_EQ(compute.Barriers().IssuedCount(), before + 1);
+            EXPECT_NE(compute.Barriers().LastIssuedBits() & c.bit, 0u);
+        }
+        device.DestroySurface(surface);
+    }
+}
+
 TEST(ComputeGLES, RandomWriteSlotsAboveSevenAreRefusedWithAWarning)
 {
     REQUIRE_COMPUTE_DEVICE(scope);
