@@ -7,7 +7,8 @@ namespace renderbufferidmap_detail
 typedef DenseHashMap<TextureID, RenderSurfaceBase*> RenderBufferIdMapTable;
 RenderBufferIdMapTable* s_Table = nullptr;
 
-bool IsReservedKey(TextureID id) { return id == -1 || id == -2; }
+// 0 is no texture, so no buffer either; -1 and -2 are the map's own keys.
+bool IsReservedKey(TextureID id) { return id == 0 || id == -1 || id == -2; }
 } // namespace renderbufferidmap_detail
 
 void CreateRenderBufferIdMap()

@@ -10,7 +10,8 @@ void CreateRenderBufferIdMap();
 void DestroyRenderBufferIdMap();
 bool IsRenderBufferIdMapCreated();
 
-// Without the map (no device), or for the map's reserved keys (-1, -2), nothing is entered or found.
+// Without the map (no device), for ID 0 (no texture) or the map's reserved keys (-1, -2),
+// nothing is entered or found.
 void SetRenderBufferSurface(TextureID id, RenderSurfaceBase* surface);
 void EraseRenderBufferSurface(TextureID id);
 RenderSurfaceBase* FindRenderBufferSurface(TextureID id);
