@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -20,6 +21,7 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/SceneManager/InterfaceRegistry.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -2080,6 +2082,44 @@ TEST(GfxDeviceGLESLifetime, TheDeviceTellsItsListsOfCreationLossAndDestruction)
     g_GfxDeviceCreatedCallbacks.Unregister(&RecordCreated);
     g_GfxDeviceLostCallbacks.Unregister(&RecordLost);
     g_GfxDeviceDestroyingCallbacks.Unregister(&RecordDestroying);
+}
+
+// Before the main device is made the engine's list for that moment runs, with no device yet;
+// once made, the device renders in the colour space the player settings give (none loaded:
+// gamma).
+namespace devicecreation_detail
+{
+std::vector<bool> s_DeviceSeenBefore;
+void RecordWillCreate() { s_DeviceSeenBefore.push_back(IsGfxDeviceCreated() || GetMainGfxDevice() != nullptr); }
+int s_ColorSpace = -1;
+int ProjectColorSpace() { return s_ColorSpace; }
+} // namespace devicecreation_detail
+
+TEST(GfxDeviceGLESLifetime, TheListBeforeCreationSeesNoDeviceAndTheDeviceTakesTheProjectColourSpace)
+{
+    GFX_REQUIRE_EGL();
+    using namespace devicecreation_detail;
+    struct Case
+    {
+        int colorSpace;
+        bool linear;
+    };
+    const Case cases[] = { { 1, true }, { 0, false }, { -1, false } };
+    const ColorSpaceQuery savedQuery = GetColorSpaceQuery();
+    SetColorSpaceQuery(&ProjectColorSpace);
+    GetGlobalCallbacks().willCreateGfxDevice.Register(&RecordWillCreate);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.colorSpace);
+        s_DeviceSeenBefore.clear();
+        s_ColorSpace = c.colorSpace;
+        DeviceScope scope(3);
+        ASSERT_NE(scope.Device(), nullptr);
+        EXPECT_EQ(s_DeviceSeenBefore, std::vector<bool>{ false }) << "the list ran once, before any device existed";
+        EXPECT_EQ(scope.Device()->GetColorSpaceLinear(), c.linear);
+    }
+    GetGlobalCallbacks().willCreateGfxDevice.Unregister(&RecordWillCreate);
+    SetColorSpaceQuery(savedQuery);
 }
 
 // ---- Program parameters as the driver receives them
