@@ -593,10 +593,29 @@ bool IsSeatPanelName(const std::string& name)
            std::all_of(name.begin() + 4, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
+// A "mask" layout line for each active mask of the kind: its path and the rectangle it lets its
+// children show in.
+template <typename MaskKind>
+void AddMaskLines(std::vector<std::string>& lines)
+{
+    namespace api = OrvexEngine;
+    ScriptRef<ScriptArray> masks = api::Object::FindObjectsOfType<MaskKind>();
+    for (size_t i = 0, count = masks ? ScriptArrayLength(masks.Get()) : 0; i < count; ++i)
+    {
+        auto* mask = static_cast<MaskKind*>(masks->At<ScriptObject*>(i));
+        if (!api::Object::op_Implicit(mask) || !mask->get_isActiveAndEnabled())
+            continue;
+        ScriptRef<api::RectTransform> area = mask->get_rectTransform();
+        if (api::Object::op_Implicit(area.Get()))
+            lines.push_back("mask\t" + Game::GameUtility::GetHierarchyPath(area.Get()) + "\t" + ScreenRectText(area.Get()));
+    }
+}
+
 // The layout lines of the active objects, sorted: the screen's size ("screen"), each seat
-// panel ("seat", its path and screen rectangle), each scroll view ("scroll", its path, its
-// viewport's rectangle and whether a mask clips it) and each of its content's active children
-// ("row", the scroll view's path, the row's path and rectangle).
+// panel ("seat", its path and screen rectangle), each active mask ("mask", its path and the
+// rectangle it lets its children show in), each scroll view ("scroll", its path, its viewport's
+// rectangle and whether a mask clips it) and each of its content's active children ("row", the
+// scroll view's path, the row's path and rectangle).
 std::string ActiveLayoutLines()
 {
     namespace api = OrvexEngine;
@@ -613,6 +632,9 @@ std::string ActiveLayoutLines()
         if (name && IsSeatPanelName(ScriptStringToUtf8(name.Get())))
             lines.push_back("seat\t" + Game::GameUtility::GetHierarchyPath(rect) + "\t" + ScreenRectText(rect));
     }
+    // A text scrolled in from beyond a mask's edge (a ticker's line) shows only within it.
+    AddMaskLines<ui::RectMask2D>(lines);
+    AddMaskLines<ui::Mask>(lines);
     ScriptRef<ScriptArray> scrolls = api::Object::FindObjectsOfType<ui::ScrollRect>();
     const size_t scrollCount = scrolls ? ScriptArrayLength(scrolls.Get()) : 0;
     for (size_t i = 0; i < scrollCount; ++i)

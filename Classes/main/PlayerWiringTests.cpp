@@ -77,11 +77,7 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     // EngineShellServices
     { "EngineShellServices.createDisplaySurface", "only the main display (no external displays)" },
     // GfxDeviceSetupServices
-    { "GfxDeviceSetupServices.beforeGfxDeviceCreated", "no global callback list runs before the device is created (nothing registers for that moment)" },
-    { "GfxDeviceSetupServices.readColorSpace", "the colour space is read from the player settings wherever it is used (GetColorSpace): nothing to take at device creation" },
     { "GfxDeviceSetupServices.finishGraphicsCapabilities", "the back ends' own capabilities are complete (no shader-level adjustments yet)" },
-    { "GfxDeviceSetupServices.createRenderBufferIdMap", "render surfaces are reached through their own objects (no render-buffer ID map)" },
-    { "GfxDeviceSetupServices.destroyRenderBufferIdMap", "render surfaces are reached through their own objects (no render-buffer ID map)" },
     { "GfxDeviceSetupServices.createClientDevice", "none: the threaded client of GfxDeviceClient.h, which the OpenGL ES kinds never take (the device is direct)" },
     { "GfxDeviceSetupServices.createMetalDevice", "the Player renders through OpenGL ES; the Metal back end runs on the in-memory device in tests only" },
     // GfxDeviceServices

@@ -109,6 +109,10 @@ inline constexpr const char ChildChip5k[] = "Chip5k";
 inline constexpr const char ChildChip1k[] = "Chip1k";
 // ---- Table view B: the control the popup's close focuses when no seat takes the focus ----
 inline constexpr const char ChildFocusTargetB[] = "SeatInfoCloseB";
+// The older tables' seat buy-in (the UI manager's panel 1) and the controllers' click handler
+// of its close button.
+inline constexpr int32_t kSeatBuyInPanel = 1;
+inline constexpr const char kBuyInCloseMethod[] = "OnBuyInCloseClicked";
 // ---- Table B's hole-card deal: the flying cards' name suffixes by round, the landed card's name ----
 // (The dealers name a further card of a row by NameCountSeparator and its count: the first and
 // second cards' suffixes are that name of counts 1 and 2, so a dealt card's count is its slot.)
@@ -287,7 +291,7 @@ inline constexpr const char* SceneTable0 = Lobby::kTable0Scene;
 inline constexpr float kDelayedCallSeconds = 5.0f;
 inline constexpr int32_t kNameLength = 8;
 inline constexpr int32_t kNameFontSize = 25;
-inline constexpr int32_t kBuyInPanel = 1;
+inline constexpr int32_t kBuyInPanel = TC::kSeatBuyInPanel;
 // Cards: the rank text read as another, the action words' marks and keys.
 inline constexpr const char LitRankAlias[] = "1";
 inline constexpr const char LitRankAliasTarget[] = "14";

@@ -39,7 +39,8 @@ struct GlobalCallbacks
     CallbackList<GenericSlowGarbageCollector&> didUnloadUnusedAssets;              // 7: registrants mark extra roots
     CallbackList<const ScriptCacheRecord&> scriptCacheCreated;                     // 8
     CallbackList<> didIntegrateScene;                                              // 9
-    CallbackList<> spareHook10;                                                    // 10
+    // 10: the main graphics device is about to be made (none exists yet); not for a secondary one.
+    CallbackList<> willCreateGfxDevice;                                            // 10
     CallbackList<> didInitializeEngineNoGraphics;                                  // 11
     CallbackList<> didCreateGfxDevice;                                             // 12
     CallbackList<> didInitializeEngineGraphics;                                    // 13

@@ -71,6 +71,10 @@ struct BuiltinShaderParamValues
 void InitBuiltinParamNames();
 void CleanupBuiltinParamNames();
 bool FindBuiltinVectorParam(const char* name, int* index);
+// The index of a built-in vector by name, -1 when there is none. The indices are fixed by the
+// name tables, so code writing the same vectors every frame keeps the answer (a function-local
+// static) instead of searching the table each time.
+int BuiltinVectorIndex(const char* name);
 bool FindBuiltinMatrixParam(const char* name, int* index);
 bool FindBuiltinTextureParam(const char* name, int* index);
 bool FindBuiltinPerDrawMatrix(const char* name, int* index);

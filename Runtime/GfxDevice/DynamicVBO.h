@@ -1,24 +1,48 @@
 // The device's dynamic vertex buffer as the graphics device layer sees it: per-draw chunks of
-// vertex and 16-bit index memory that a caller reserves, fills, commits with the counts it
-// wrote, and draws. Back ends and the threaded client provide the implementations; a buffer
-// is used by the thread that owns its device.
+// vertex and 16-bit index memory that a caller reserves (GetChunk), fills, releases with the
+// counts it wrote (ReleaseChunk), and draws whole or in ranges (DrawChunk). The base keeps the
+// public sequence and the chunk records; a back end supplies the memory (AllocateVertexMemory,
+// AllocateIndexMemory), ends the writes (CommitChunk) and draws (DrawChunkImpl). A buffer is
+// used by the thread that executes its device's commands.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+class GfxDevice;
+class GfxBuffer;
 class VertexDeclaration;
 
-// Travels whole through the command stream: the data addresses, the chunk's identity (a
-// process-wide sequence number) and its frame tag.
+constexpr uint32_t kNoDynamicVBOChunk = 0xFFFFFFFFu;
+// Bit of chunkFrame marking a handle of a buffer that lives on the render thread.
+constexpr uint32_t kRenderThreadChunkFrame = 0x80000000u;
+
+// Travels whole through the command stream: the data addresses, the chunk's record number in
+// its frame and the frame it belongs to (bit 31: a render-thread handle).
 struct DynamicVBOChunkHandle
 {
     void* vertexData = nullptr;
     void* indexData = nullptr;
-    uint32_t identity = 0;
-    uint32_t frameTag = 0;
+    uint32_t chunkIndex = kNoDynamicVBOChunk;
+    uint32_t chunkFrame = 0;
 };
 static_assert(sizeof(DynamicVBOChunkHandle) == 24, "a chunk handle is 24 bytes");
+
+// One chunk as reserved and released: counts are the maximum at reservation and the actual
+// ones after release; the buffers and offsets are where the data went.
+struct DynamicVBOChunk
+{
+    uint8_t hasIndices = 0;
+    uint32_t stride = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    int32_t primitiveType = -1;
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t vertexOffset = 0;
+    uint32_t indexOffset = 0;
+};
 
 // One range of a chunk draw: stride, first vertex (base vertex when indexed), vertex count,
 // first index, index count.
@@ -37,29 +61,58 @@ static_assert(sizeof(DynamicVBODrawRange) == 20, "a chunk draw range is 20 bytes
 // 4q..4q+3 serve. A trailing partial quad is dropped. Writes and returns count / 4 * 6 indices.
 uint32_t TriangulateQuads(const uint16_t* quads, uint32_t count, uint16_t* triangles);
 
-// Every back end keeps these rules: a reservation or a draw first flushes the device's own
-// open chunk (GfxDevice::FlushDynamicGeometry); a quad chunk is turned into triangles once, at
-// its commit, and one with fewer than 4 vertices (or indices) draws nothing; a chunk reserved
-// with indices and committed with none draws nothing; channels a draw requests and the chunk
-// does not supply are fed from the device's default streams.
-// The frame number the per-frame device hook hands the dynamic buffers: the current number,
-// which then advances by one (main thread, once a frame).
-uint32_t AdvanceDynamicVBOFrame();
+// The device's end-of-frame step: a new main-thread frame (its chunk numbers start again at 0).
+// Returns the frame that just ended, which the device hands to its buffer's NewFrame.
+uint32_t AdvanceMainThreadFrame();
+
+struct DrawRange;
 
 class DynamicVBO
 {
 public:
-    virtual ~DynamicVBO() {}
-    virtual bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle) = 0;
-    virtual void ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten) = 0;
-    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
-                                 const DynamicVBODrawRange* ranges, int rangeCount) = 0;
-    virtual void NewFrame(uint32_t frameIndex) { m_FrameTag = frameIndex & 0x7FFFFFFFu; }
+    // The device is flushed of its own open chunk before every reservation and draw; null for
+    // buffers that forward their calls elsewhere.
+    explicit DynamicVBO(GfxDevice* device = nullptr);
+    virtual ~DynamicVBO();
 
-    // A fresh handle: no data, the next sequence number, the current frame tag.
+    virtual bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t primitiveType, DynamicVBOChunkHandle* handle);
+    virtual void ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten);
+    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
+                           const DynamicVBODrawRange* ranges, int rangeCount);
+    virtual void NewFrame(uint32_t frame);
+    virtual DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create);
+    // The back end's steps of the sequence. Buffers that take over the whole sequence (the
+    // threaded client's, which replays it on the worker's buffer) leave them doing nothing.
+    virtual void* AllocateVertexMemory(uint32_t /*bytes*/, const DynamicVBOChunkHandle& /*handle*/) { return nullptr; }
+    virtual void* AllocateIndexMemory(uint32_t /*bytes*/, const DynamicVBOChunkHandle& /*handle*/) { return nullptr; }
+    virtual void DrawChunkImpl(const DynamicVBOChunkHandle& /*handle*/, uint32_t /*channelsUsed*/, uint32_t /*channelsSupplied*/,
+                               VertexDeclaration* /*declaration*/, DrawRange* /*draws*/, int /*drawCount*/, uint32_t /*stride*/)
+    {
+    }
+    virtual void CommitChunk(const DynamicVBOChunkHandle& /*handle*/, uint32_t /*vertices*/, uint32_t /*indices*/) {}
+
+    // The render-thread frame that follows the given one: its chunk numbers start again at 0.
+    // NewFrame does this; the device does it itself while it has no buffer yet, so that the
+    // buffer it makes later tells the main thread's current handles from stale ones.
+    static void StartRenderThreadFrame(uint32_t finishedFrame);
+
+    // A fresh handle of this buffer's kind: the next chunk number and the current frame.
     DynamicVBOChunkHandle AllocateChunkHandle() const;
-    uint32_t GetFrameTag() const { return m_FrameTag; }
+    // Set, and of the current frame of this buffer's kind.
+    bool IsChunkHandleValid(const DynamicVBOChunkHandle& handle) const;
+    // The current frame identifier of this buffer's kind (render-thread or main-thread).
+    uint32_t CurrentFrame() const;
+    bool LivesOnRenderThread() const { return m_LivesOnRenderThread; }
+    bool LastReserveSucceeded() const { return m_LastReserveSucceeded; }
 
 protected:
-    uint32_t m_FrameTag = 0;
+    // The process-wide records: two main-thread lists by frame parity, one render-thread list.
+    static std::vector<DynamicVBOChunk>& RecordList(uint32_t chunkFrame);
+    static void ClearRecordLists(uint32_t finishedMainFrame);
+    static void FreeRecordLists();
+
+    GfxDevice* m_Device;
+    std::vector<uint16_t> m_QuadIndices; // a quad chunk's indices until its release
+    bool m_LastReserveSucceeded = false;
+    bool m_LivesOnRenderThread = false;
 };

@@ -400,7 +400,10 @@ void GfxDevice::AdvanceDynamicBufferFrame(uint32_t frameIndex)
 {
     const GfxDeviceServices& s = GetGfxDeviceServices();
     if (m_DynamicVBO == nullptr)
+    {
+        DynamicVBO::StartRenderThreadFrame(frameIndex);
         return;
+    }
     if (s.advanceDynamicVBOFrame != nullptr)
         s.advanceDynamicVBOFrame(*m_DynamicVBO, frameIndex);
     else

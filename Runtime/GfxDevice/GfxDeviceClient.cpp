@@ -1507,8 +1507,8 @@ void GfxDeviceClient::PresentFrameWithArgument(int param)
 
 void GfxDeviceClient::AdvanceDynamicBufferFrame(uint32_t frameIndex)
 {
-    if (m_ThreadedVBO != nullptr)
-        m_ThreadedVBO->NewFrame(frameIndex);
+    // The frame is the executing buffer's: the client's own takes its handles from the
+    // main-thread frame, which the end-of-frame step has already moved on.
     if (m_Threaded)
     {
         Writer().WriteCommand(kGfxCmd_AdvanceDynamicBufferFrame);

@@ -70,7 +70,7 @@ void GfxDeviceClient::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJo
             m_RealDevice->StartChunkGeometryJobs(jobFunc, releaseFunc, postFunc, jobData, count, topology, chunk);
         return;
     }
-    // The chunk's identity is given here so that the draws recorded after this call find the
+    // The chunk's handle (number and frame) is given here so that the draws recorded after this call find the
     // chunk the render thread fills; its addresses stay null on this thread.
     DynamicVBOChunkHandle handle;
     if (DynamicVBO* vbo = TryGetDynamicVBO())

@@ -259,7 +259,7 @@ TEST(GfxDeviceClientGeometryJobs, ChunkJobsFillTheRealChunkWhereTheDeviceRunsAnd
         DynamicVBOChunkHandle chunk;
         client->StartChunkGeometryJobs(&FillChunkJob, &ReleaseChunkJobs, nullptr, MakeChunkJobs(report), 2, kPrimitiveTriangles, &chunk);
         EXPECT_EQ(chunk.vertexData == nullptr, threaded);
-        EXPECT_TRUE(!threaded || chunk.identity != 0u);
+        EXPECT_TRUE(!threaded || chunk.chunkIndex != kNoDynamicVBOChunk);
         // The frame's end commits the chunk once its jobs are done.
         client->SubmitAllGeometryJobFences();
         client->Finish();

@@ -713,9 +713,9 @@ TEST(ThreadedDynamicVBO, CommittedChunksStreamTheirBytesAndEmptyCommitsSendNothi
         {
             EXPECT_EQ(real->reserved[0].indices[17], 51);
         }
-        EXPECT_EQ(real->reserved[0].identity, handle.identity);
+        EXPECT_EQ(real->reserved[0].chunkIndex, handle.chunkIndex);
         ASSERT_EQ(real->drawnIdentities.size(), 1u);
-        EXPECT_EQ(real->drawnIdentities[0], handle.identity);
+        EXPECT_EQ(real->drawnIdentities[0], handle.chunkIndex);
     }
 }
 

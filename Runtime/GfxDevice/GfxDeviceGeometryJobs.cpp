@@ -114,8 +114,9 @@ void GfxDevice::FinishBatchedGeometryChunk(bool commit)
     // Jobs that got no chunk still read their records: they end here too, before the state is
     // used for the next schedule.
     CompleteJobFence(b.fence);
+    // A chunk of a frame that has ended is not committed: its number may name another chunk now.
     if (holdsChunk && commit)
-        if (DynamicVBO* vbo = m_DynamicVBO)
+        if (DynamicVBO* vbo = m_DynamicVBO; vbo != nullptr && vbo->IsChunkHandleValid(b.chunk))
             vbo->ReleaseChunk(&b.chunk, b.vertexCount, b.indexCount);
     if (holdsChunk)
     {
@@ -239,8 +240,8 @@ void GfxDevice::StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobRelea
     bool reserved = false;
     if (chunk != nullptr && vbo != nullptr && (vertices != 0 || indices != 0) && vertices <= 0xFFFFFFFFu && indices <= 0xFFFFFFFFu)
     {
-        // The identity stays: on the render thread it is the one the client gave the caller,
-        // which the buffer keeps within its frame; an empty or stale one gets a fresh identity.
+        // The handle stays: on the render thread it is the one the client gave the caller,
+        // which is current there within its frame; an empty or stale one gets a fresh chunk.
         chunk->vertexData = chunk->indexData = nullptr;
         reserved = vbo->GetChunk(stride, static_cast<uint32_t>(vertices), static_cast<uint32_t>(indices), topology, chunk);
         if (!reserved)

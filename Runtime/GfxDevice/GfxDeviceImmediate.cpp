@@ -21,8 +21,8 @@ DynamicVBOChunkHandle ClearedChunk()
     DynamicVBOChunkHandle h;
     h.vertexData = nullptr;
     h.indexData = nullptr;
-    h.identity = 0xFFFFFFFFu;
-    h.frameTag = 0;
+    h.chunkIndex = 0xFFFFFFFFu;
+    h.chunkFrame = 0;
     return h;
 }
 

@@ -6,8 +6,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderBufferIdMap.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Threads/CurrentThread.h"
 
@@ -147,8 +149,8 @@ GfxDevice* CreateMainGfxDevice(uint32_t flags)
         }
     }
     const bool secondary = (flags & kGfxCreateSecondary) != 0;
-    if (!secondary && services.beforeGfxDeviceCreated != nullptr)
-        services.beforeGfxDeviceCreated();
+    if (!secondary)
+        GetGlobalCallbacks().willCreateGfxDevice.Invoke();
 
     const int cores = services.processorCount != nullptr ? services.processorCount() : 1;
     const bool allowed = !HasArgument("batchmode") && !HasArgument("runTests") && !HasArgument("runEditorTests") && !HasArgument("automated");
@@ -163,14 +165,14 @@ GfxDevice* CreateMainGfxDevice(uint32_t flags)
         return nullptr;
     if (!secondary)
         s_MainDevice = device;
-    if (services.readColorSpace != nullptr)
-        services.readColorSpace();
+    // The project's colour space, as the loaded player settings give it, decides from the first
+    // frame whether the device writes sRGB.
+    device->SetColorSpaceLinear(GetColorSpace() == 1);
     FinishGraphicsCapabilities();
     if (!secondary)
     {
         CreateTextureIdMap();
-        if (services.createRenderBufferIdMap != nullptr)
-            services.createRenderBufferIdMap();
+        CreateRenderBufferIdMap();
         if (services.setBackBufferActive != nullptr)
             services.setBackBufferActive();
         GetPlayerLoopCallbacks()[kPlayerLoopGraphicsDeviceFrameUpdate] = &GfxDeviceFrameUpdate;
@@ -203,8 +205,7 @@ void DestroyMainGfxDevice()
     if (services.releaseShaderGfxResources != nullptr)
         services.releaseShaderGfxResources();
     DestroyTextureIdMap();
-    if (services.destroyRenderBufferIdMap != nullptr)
-        services.destroyRenderBufferIdMap();
+    DestroyRenderBufferIdMap();
 }
 
 namespace gfxdevicesetup_detail

@@ -37,12 +37,8 @@ struct GfxDeviceSetupServices
 {
     int (*selectedRenderingAPI)() = nullptr; // the shell's API code (2, 3, 4); null: 0
     int (*processorCount)() = nullptr;       // null: 1
-    void (*beforeGfxDeviceCreated)() = nullptr;
-    void (*readColorSpace)() = nullptr;
     void (*finishGraphicsCapabilities)() = nullptr;
     int (*systemMemoryMB)() = nullptr; // the shell's physical memory size; null: 0, unknown
-    void (*createRenderBufferIdMap)() = nullptr;
-    void (*destroyRenderBufferIdMap)() = nullptr;
     void (*setBackBufferActive)() = nullptr;     // RenderTexture::SetActive with no texture
     void (*notifyGfxInited)() = nullptr;         // the application delegate's callbackGfxInited
     void (*releaseShaderGfxResources)() = nullptr;

@@ -35,22 +35,23 @@ ColorRGBA ToLinear(const ColorRGBA& c) { return ColorRGBA(GammaToLinearSpace(c.r
 ColorRGBA ForShader(const ColorRGBA& c) { return GetColorSpace() == 1 ? ToLinear(c) : c; }
 ColorRGBA Scaled(const ColorRGBA& c, float s) { return ColorRGBA(c.r * s, c.g * s, c.b * s, c.a * s); }
 
-void SetBuiltinVector(const char* name, const float value[4])
+// By index: the fog and ambient vectors are written at every camera set-up and forward list, so
+// their indices are found once (BuiltinVectorIndex) rather than searched by name each time.
+void SetBuiltinVector(int index, const float value[4])
 {
     GfxDevice* device = GetMainGfxDevice();
-    int index = 0;
-    if (device != nullptr && FindBuiltinVectorParam(name, &index))
+    if (device != nullptr && index >= 0)
         std::copy(value, value + 4, device->GetBuiltinParamValues().GetVector(index));
 }
-void SetBuiltinVector(const char* name, const ColorRGBA& c)
+void SetBuiltinVector(int index, const ColorRGBA& c)
 {
     const float v[4] = { c.r, c.g, c.b, c.a };
-    SetBuiltinVector(name, v);
+    SetBuiltinVector(index, v);
 }
-void SetBuiltinVector(const char* name, float x, float y, float z, float w)
+void SetBuiltinVector(int index, float x, float y, float z, float w)
 {
     const float v[4] = { x, y, z, w };
-    SetBuiltinVector(name, v);
+    SetBuiltinVector(index, v);
 }
 
 void SetGlobalVector(const char* name, float x, float y, float z, float w)
@@ -284,25 +285,30 @@ void RenderSettings::ComputeAmbientProbeForRendering()
 
 void RenderSettings::UploadFog() const
 {
+    static const int kFogStart = BuiltinVectorIndex("orvex_FogStart");
+    static const int kFogEnd = BuiltinVectorIndex("orvex_FogEnd");
+    static const int kFogDensity = BuiltinVectorIndex("orvex_FogDensity");
+    static const int kFogParams = BuiltinVectorIndex("orvex_FogParams");
+    static const int kFogColor = BuiltinVectorIndex("orvex_FogColor");
     const int32_t mode = m_Fog ? m_FogMode : 0;
     if (mode != 0)
     {
         const float start = m_LinearFogStart, end = m_LinearFogEnd, density = m_FogDensity;
-        SetBuiltinVector("orvex_FogStart", start, start, start, start);
-        SetBuiltinVector("orvex_FogEnd", end, end, end, end);
-        SetBuiltinVector("orvex_FogDensity", density, density, density, density);
+        SetBuiltinVector(kFogStart, start, start, start, start);
+        SetBuiltinVector(kFogEnd, end, end, end, end);
+        SetBuiltinVector(kFogDensity, density, density, density, density);
         const float range = mode == 1 ? end - start : 0.0f;
         const float inverse = std::fabs(range) > 0.0001f ? 1.0f / range : 0.0f;
-        SetBuiltinVector("orvex_FogParams", density * 1.2011224f, density * 1.442695f, mode == 1 ? -inverse : 0.0f, mode == 1 ? end * inverse : 0.0f);
+        SetBuiltinVector(kFogParams, density * 1.2011224f, density * 1.442695f, mode == 1 ? -inverse : 0.0f, mode == 1 ? end * inverse : 0.0f);
     }
     else
     {
-        SetBuiltinVector("orvex_FogStart", 10000.0f, 10000.0f, 10000.0f, 10000.0f);
-        SetBuiltinVector("orvex_FogEnd", 20000.0f, 20000.0f, 20000.0f, 20000.0f);
-        SetBuiltinVector("orvex_FogDensity", 0.0f, 0.0f, 0.0f, 0.0f);
-        SetBuiltinVector("orvex_FogParams", 0.0f, 0.0f, 0.0f, 0.0f);
+        SetBuiltinVector(kFogStart, 10000.0f, 10000.0f, 10000.0f, 10000.0f);
+        SetBuiltinVector(kFogEnd, 20000.0f, 20000.0f, 20000.0f, 20000.0f);
+        SetBuiltinVector(kFogDensity, 0.0f, 0.0f, 0.0f, 0.0f);
+        SetBuiltinVector(kFogParams, 0.0f, 0.0f, 0.0f, 0.0f);
     }
-    SetBuiltinVector("orvex_FogColor", ForShader(m_FogColor));
+    SetBuiltinVector(kFogColor, ForShader(m_FogColor));
     ShaderKeywordSet& keywords = GetGlobalShaderContext().keywords;
     const int32_t linear = ShaderKeywordRegistry::FindOrAdd("FOG_LINEAR");
     const int32_t exp = ShaderKeywordRegistry::FindOrAdd("FOG_EXP");
@@ -371,13 +377,19 @@ void RenderSettings::SetupFogAndAmbient() const
 }
 void RenderSettings::SetupAmbient() const
 {
+    static const int kLightModelAmbient = BuiltinVectorIndex("glstate_lightmodel_ambient");
+    static const int kAmbientSky = BuiltinVectorIndex("orvex_AmbientSky");
+    static const int kAmbientEquator = BuiltinVectorIndex("orvex_AmbientEquator");
+    static const int kAmbientGround = BuiltinVectorIndex("orvex_AmbientGround");
+    static const int kIndirectSpecColor = BuiltinVectorIndex("orvex_IndirectSpecColor");
+    static const int kShadowColor = BuiltinVectorIndex("orvex_ShadowColor");
     const ColorRGBA sky = ForShader(m_AmbientSkyColor);
-    SetBuiltinVector("glstate_lightmodel_ambient", Scaled(sky, 0.5f));
-    SetBuiltinVector("orvex_AmbientSky", sky);
-    SetBuiltinVector("orvex_AmbientEquator", ForShader(m_AmbientEquatorColor));
-    SetBuiltinVector("orvex_AmbientGround", ForShader(m_AmbientGroundColor));
-    SetBuiltinVector("orvex_IndirectSpecColor", m_IndirectSpecularColor);
-    SetBuiltinVector("orvex_ShadowColor", ForShader(m_SubtractiveShadowColor));
+    SetBuiltinVector(kLightModelAmbient, Scaled(sky, 0.5f));
+    SetBuiltinVector(kAmbientSky, sky);
+    SetBuiltinVector(kAmbientEquator, ForShader(m_AmbientEquatorColor));
+    SetBuiltinVector(kAmbientGround, ForShader(m_AmbientGroundColor));
+    SetBuiltinVector(kIndirectSpecColor, m_IndirectSpecularColor);
+    SetBuiltinVector(kShadowColor, ForShader(m_SubtractiveShadowColor));
 }
 
 void RenderSettings::InitializeClass()

@@ -85,6 +85,8 @@ void SetColorSpaceQuery(ColorSpaceQuery query)
     colorutility_detail::s_ColorSpaceQuery.store(query);
 }
 
+ColorSpaceQuery GetColorSpaceQuery() { return colorutility_detail::s_ColorSpaceQuery.load(); }
+
 int GetColorSpace()
 {
     const ColorSpaceQuery query = colorutility_detail::s_ColorSpaceQuery.load();

@@ -11,6 +11,7 @@
 int GetColorSpace();
 using ColorSpaceQuery = int (*)();
 void SetColorSpaceQuery(ColorSpaceQuery query);
+ColorSpaceQuery GetColorSpaceQuery();
 
 // One colour channel between gamma and linear space, as shader values are converted in a
 // linear-space project: the sRGB curve below 1, exactly 1 at 1, and the 2.2 power above it.

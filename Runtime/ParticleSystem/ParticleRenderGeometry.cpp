@@ -552,7 +552,7 @@ void DrawParticleTrailItems(const BatchRunContext& context, const BatchPair* pai
             continue;
         if (first == nullptr)
             first = d;
-        else if (d->trailChunk.identity != first->trailChunk.identity)
+        else if (d->trailChunk.chunkIndex != first->trailChunk.chunkIndex)
             continue;
         if (node.data.customProperties != nullptr)
             device.SetShaderValuesShared(*node.data.customProperties);
@@ -616,7 +616,7 @@ void DrawQuadItems(const BatchRunContext& context, const BatchPair* pairs, int c
             continue;
         if (first == nullptr)
             first = d;
-        else if (d->chunk.identity != first->chunk.identity || d->format != first->format)
+        else if (d->chunk.chunkIndex != first->chunk.chunkIndex || d->format != first->format)
             continue;
         if (node.data.customProperties != nullptr)
             device.SetShaderValuesShared(*node.data.customProperties);

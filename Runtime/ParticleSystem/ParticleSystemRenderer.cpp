@@ -64,7 +64,7 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabelIdentifier label, ObjectC
       m_MeshLinks{ ObjectUserLink(this), ObjectUserLink(this), ObjectUserLink(this), ObjectUserLink(this) }
 {
     m_Node.meshMatrix.SetIdentity();
-    m_Node.trailChunk.identity = 0xFFFFFFFFu;
+    m_Node.trailChunk.chunkIndex = 0xFFFFFFFFu;
 }
 
 ParticleSystemRenderer::~ParticleSystemRenderer() = default;

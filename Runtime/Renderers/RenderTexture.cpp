@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
+#include "Runtime/GfxDevice/RenderBufferIdMap.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/LowerResBlitTexture.h"
@@ -627,6 +628,9 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* nativeColor, RenderSurface
     for (RenderSurfaceBase* surface : { m_ColorHandle, m_ResolvedColorHandle, m_DepthHandle })
         if (surface != nullptr && SurfaceRegistry().count(surface) == 0)
             SurfaceRegistry()[surface] = this;
+    // Its two render buffers are found by the IDs the texture gave them.
+    SetRenderBufferSurface(m_TexID, m_ColorHandle);
+    SetRenderBufferSurface(m_DepthTexID, m_DepthHandle);
     m_Flags = mipMaps ? (m_Flags | kFlagMipMap) : (m_Flags & ~uint32_t(kFlagMipMap));
     UpdateTexelSizeAndMipCount();
     ApplySettings();
@@ -672,6 +676,8 @@ void RenderTexture::Release()
     ReleaseSurface(m_ResolvedColorHandle);
     ReleaseSurface(m_DepthHandle);
     m_ColorHandle = m_ResolvedColorHandle = m_DepthHandle = nullptr;
+    EraseRenderBufferSurface(m_TexID);
+    EraseRenderBufferSurface(m_DepthTexID);
     UnregisterTextureID(m_TexID);
     UnregisterTextureID(m_DepthTexID);
     m_DepthIsSampled = false;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderBufferIdMap.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -326,6 +327,30 @@ TEST(RenderTexture, EveryCreatedTextureLetsGoOfItsSurfacesBeforeTheDeviceGoes)
     }
     EXPECT_FALSE(texture->IsCreated()) << "no surface handle outlives its device";
     EXPECT_EQ(texture->GetColorSurface(), nullptr);
+}
+
+TEST(RenderTexture, ItsRenderBuffersAreFoundByTheirIdsWhileTheDeviceLives)
+{
+    GFX_REQUIRE_EGL();
+    cameratest::EnsureCameraObjectModel();
+    Textures textures;
+    RenderTexture* texture = textures.Make(16, 16);
+    {
+        gfxtest::DeviceScope scope(3);
+        if (scope.Device() == nullptr)
+            GTEST_SKIP() << "no OpenGL ES 3 context";
+        ASSERT_TRUE(IsRenderBufferIdMapCreated()) << "the device's creation makes the map";
+        ASSERT_TRUE(texture->Create());
+        EXPECT_EQ(FindRenderBufferSurface(texture->GetTextureID()), texture->GetColorSurface());
+        EXPECT_EQ(FindRenderBufferSurface(texture->GetDepthTextureID()), texture->GetDepthSurface());
+        texture->Release();
+        EXPECT_EQ(FindRenderBufferSurface(texture->GetTextureID()), nullptr) << "a released buffer is no longer found";
+        EXPECT_EQ(FindRenderBufferSurface(texture->GetDepthTextureID()), nullptr);
+        ASSERT_TRUE(texture->Create());
+        EXPECT_EQ(FindRenderBufferSurface(texture->GetTextureID()), texture->GetColorSurface());
+    }
+    EXPECT_FALSE(IsRenderBufferIdMapCreated()) << "the map goes with the device";
+    EXPECT_EQ(FindRenderBufferSurface(texture->GetTextureID()), nullptr);
 }
 } // namespace
 

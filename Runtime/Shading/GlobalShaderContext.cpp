@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace globalshadercontext_detail
 {
@@ -190,23 +191,19 @@ void SetBuiltinTimeValues(float time)
     dt = std::clamp(dt, 0.005f, 0.2f);
     sdt = std::clamp(sdt, 0.005f, 0.2f);
     const float pi = 3.1415927f;
-    struct Value
-    {
-        const char* name;
-        float v[4];
+    // Written at every camera set-up: the vectors' indices are found once, not by name each time.
+    static const int kIndices[] = { BuiltinVectorIndex("_Time"), BuiltinVectorIndex("_SinTime"), BuiltinVectorIndex("_CosTime"),
+                                    BuiltinVectorIndex("_PiTime"), BuiltinVectorIndex("orvex_DeltaTime") };
+    const float values[][4] = {
+        { t / 20.0f, t, 2.0f * t, 3.0f * t },
+        { std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t) },
+        { std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t) },
+        { std::fmod(t, pi), std::fmod(2.0f * t, pi), std::fmod(3.0f * t, pi), std::fmod(4.0f * t, pi) },
+        { dt, 1.0f / dt, sdt, 1.0f / sdt },
     };
-    const Value values[] = {
-        { "_Time", { t / 20.0f, t, 2.0f * t, 3.0f * t } },
-        { "_SinTime", { std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t) } },
-        { "_CosTime", { std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t) } },
-        { "_PiTime", { std::fmod(t, pi), std::fmod(2.0f * t, pi), std::fmod(3.0f * t, pi), std::fmod(4.0f * t, pi) } },
-        { "orvex_DeltaTime", { dt, 1.0f / dt, sdt, 1.0f / sdt } },
-    };
+    static_assert(std::extent_v<decltype(kIndices)> == std::extent_v<decltype(values)>);
     BuiltinShaderParamValues& builtins = device->GetBuiltinParamValues();
-    for (const Value& value : values)
-    {
-        int index = 0;
-        if (FindBuiltinVectorParam(value.name, &index))
-            std::copy(value.v, value.v + 4, builtins.GetVector(index));
-    }
+    for (size_t i = 0; i < std::extent_v<decltype(values)>; ++i)
+        if (kIndices[i] >= 0)
+            std::copy(values[i], values[i] + 4, builtins.GetVector(kIndices[i]));
 }

@@ -356,7 +356,7 @@ TEST_F(VideoPlayerTest, ACameraPlaneDrawsTheFrameWhileTheCameraRenders)
         std::vector<const ImmediateVertex*> quads;
         for (size_t d = drawnBefore; d < vbo.drawnIdentities.size(); ++d)
             for (const gfxtest::RecordingDynamicVBO::Chunk& chunk : vbo.reserved)
-                if (chunk.identity == vbo.drawnIdentities[d])
+                if (chunk.chunkIndex == vbo.drawnIdentities[d])
                 {
                     const ImmediateVertex* v = reinterpret_cast<const ImmediateVertex*>(chunk.vertices.data());
                     if (chunk.vertices.size() >= 4 * sizeof(ImmediateVertex) && v[0].position[2] == c.depth)

@@ -7,7 +7,7 @@
 // a bot's offer by its accept button, and, in a round where no bot offered, offers the first bot
 // one by its send button. After the run every round's stacks, bet, side bet and payout are checked
 // against the table's record and the ledger, and the first round's result against its reference
-// image.
+// image, and every snapshot's texts against the screen's edges.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 
@@ -52,7 +52,8 @@ constexpr float kBetClose[2] = { 160.0f, 75.0f };
 constexpr float kSubmit[2] = { 200.0f, 40.0f + Game::kRoom2PanelY };
 // Seat 1's first side-bet offer (to seat 2): its send button, and its other seat's name as the
 // snapshots name the text.
-constexpr float kOfferSend[2] = { Game::kRoom2SeatPlaces[0][0] + 52.0f, Game::kRoom2SeatPlaces[0][1] - 96.0f + 11.0f };
+constexpr float kOfferSend[2] = { Game::kRoom2SeatPlaces[0][0] + Game::kRoom2OffersAt(0, 0) + 52.0f,
+                                  Game::kRoom2SeatPlaces[0][1] + Game::kRoom2OffersAt(0, 1) + 11.0f };
 constexpr const char kOfferName[] = "/Room2 Canvas/Seat1/SideBetOffers/Offer/Name=Bot 1";
 // Seat 1's first side-bet slot (a bot's offer to the player): its accept button and its name.
 constexpr float kSlotAccept[2] = { Game::kRoom2SeatPlaces[0][0] + 52.0f, Game::kRoom2SeatPlaces[0][1] + 96.0f + 11.0f };
@@ -241,6 +242,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     const std::vector<t::SecondRoomTable::RoundRecord> rounds = server.SecondRoomRounds(room.name);
     const int64_t balance = server.Balance(t::kPlayer);
     const int64_t held = server.SecondRoomHeld(t::kPlayer);
+    const std::vector<int64_t> balances = server.BalanceHistory(t::kPlayer);
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -339,8 +341,14 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     for (int seat = 1; seat <= 4; ++seat)
         for (const char* part : { "/Result", "/Row1Label", "/Row2Label", "/Row3Label" })
             results.push_back("/Room2 Canvas/Seat" + std::to_string(seat) + part);
-    EXPECT_GT(screens::ExpectPanelClearOfPlay(screens::ReadSnapshots(snapshots), "/Room2 Canvas/BetPanel/Root/Window", {}, results), 0)
-        << "the bet panel never showed";
+    const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
+    EXPECT_GT(screens::ExpectPanelClearOfPlay(shots, "/Room2 Canvas/BetPanel/Root/Window", {}, results), 0) << "the bet panel never showed";
+    // Every text a player reads lies on the screen: the side-bet offers level with the bottom seat's
+    // plate, the notice's line within its field as it scrolls through.
+    screens::ExpectSoundTexts(shots);
+    screens::ExpectTextsOnTheScreen(shots);
+    // The header's balance is the ledger's.
+    screens::ExpectHeaderFollowsLedger(shots, balances);
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);
 }

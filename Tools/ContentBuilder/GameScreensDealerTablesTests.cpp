@@ -186,6 +186,15 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
             limitsShown = limitsShown || (text.find(lit::kRulesA) == 0 && text.find("10 / 20 / 1,000 / 5,000") != std::string::npos);
     EXPECT_TRUE(limitsShown) << "no title with the room's limits";
 
+    // The number by the title is the dealer's hand, and no seat is dealt in with 0 chips.
+    screens::TableHandsShown handsShown{ "/SecondTable Canvas/Number", GameLiterals::TableViews::kScreenNumberPrefix, {}, "", "" };
+    for (int32_t number = 1; number <= T2::kSecondTableSeats; ++number)
+    {
+        const std::string seat = "/SecondTable Canvas/Seat" + std::to_string(number);
+        handsShown.seats.push_back({ seat + "/Stack", { seat + "/Card" } });
+    }
+    screens::ExpectHandsAsServed(run.snapshots, handsShown, run.hands);
+    screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kSecondTableTappedSeat - 1, seatPath + "/Stack", d::kSecondTableHands);
     EXPECT_GT(tapped.kinds[gameserver::ActionKind::Fold] + tapped.kinds[gameserver::ActionKind::Check] + tapped.kinds[gameserver::ActionKind::Call], 0)
         << "no fold, check or call tapped";
@@ -344,6 +353,16 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     const std::string seatPath = "/ThreeCard Canvas/Table/Seat" + std::to_string(d::kThreeCardTappedSeat);
     ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
 
+    // A seat's win badge leaves every seat's name and chips in view.
+    std::vector<std::string> wins, plates;
+    for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+    {
+        const std::string seat = "/ThreeCard Canvas/Table/Seat" + std::to_string(number);
+        wins.push_back(seat + "/Win");
+        plates.insert(plates.end(), { seat + "/Name", seat + "/Chips" });
+    }
+    screens::ExpectApart(run.snapshots, wins, plates);
+    screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     const screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kThreeCardTappedSeat - 1, seatPath + "/Chips", d::kThreeCardHands);
     std::map<gameserver::ActionKind, int> kinds = tapped.kinds;
     EXPECT_GT(kinds[gameserver::ActionKind::Check] + kinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";

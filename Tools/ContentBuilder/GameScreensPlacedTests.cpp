@@ -343,7 +343,8 @@ TEST(RoadLayoutCheck, SeatsOffTheScreenAndRowsOutsideAnOpenScrollViewAreFaults)
 
 // The text check over a snapshot: an active text's window rectangle must lie on the layout's
 // screen, a pixel of rounding allowed; an empty text is not judged, nor a text of a snapshot
-// without a screen line; a text under a masked scroll view is judged by what the view lets show.
+// without a screen line; a text under a mask or a masked scroll view is judged by what the mask lets
+// show.
 TEST(RoadLayoutCheck, ActiveTextsPastTheScreensEdgeAreFaults)
 {
     namespace road = gamescreenstests;
@@ -368,6 +369,11 @@ TEST(RoadLayoutCheck, ActiveTextsPastTheScreensEdgeAreFaults)
           "/C/List/Content/9/Name\tROOM\n", 0 },
         { "a row's text beyond an open view", screen + "scroll\t/C/List\t100 100 300 300\topen\n", "/C/List/Content/9/Name\t100 500 300 530\n",
           "/C/List/Content/9/Name\tROOM\n", 1 },
+        { "a ticker's line scrolling in beyond its mask", screen + "mask\t/C/Notice/Viewport\t174 440 466 462\n",
+          "/C/Notice/Viewport/Text\t400 18 760 40\n", "/C/Notice/Viewport/Text\tWelcome to the room\n", 0 },
+        { "a ticker's line beyond an unmasked field", screen, "/C/Notice/Viewport/Text\t400 18 760 40\n", "/C/Notice/Viewport/Text\tWelcome to the room\n", 1 },
+        { "a mask that lets a text past the edge show", screen + "mask\t/C/Notice/Viewport\t500 440 700 462\n",
+          "/C/Notice/Viewport/Text\t400 18 760 40\n", "/C/Notice/Viewport/Text\tWelcome to the room\n", 1 },
     };
     for (const Case& c : cases)
     {
@@ -386,4 +392,126 @@ TEST(RoadLayoutCheck, ActiveTextsPastTheScreensEdgeAreFaults)
         const std::vector<std::string> faults = road::TextsOffTheScreen(snapshot);
         EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
     }
+}
+
+// The hands check over a table's snapshots: the hand number shown is one the server dealt (or
+// the hand after its last record, still in play), never falls back and moves on with the server's
+// hands; a seat with 0 chips shows no cards in a hand it put nothing into, while an all-in seat,
+// whose stack went into the pot, does.
+TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreFaults)
+{
+    namespace road = gamescreenstests;
+    const road::TableHandsShown table{ "/T/HandNumber", "#", { { "/T/Seat1/Chips", { "/T/Seat1/Card", "/T/Seat1/Backs" } }, { "/T/Seat2/Chips", { "/T/Seat2/Card" } } },
+                                       "/T/HandName/Text", "/T/Board/" };
+    // The server's hands 3 to 5: in hand 4 seat 1 went all in and the hand was shown down; in hand
+    // 3 seat 2 folded; in hand 5 seat 1 had nothing left.
+    std::vector<gameserver::HandRecord> hands(3);
+    for (int h = 0; h < 3; ++h)
+    {
+        hands[size_t(h)].handNumber = 3 + h;
+        hands[size_t(h)].contributions = { h == 2 ? 0 : 100, 100 };
+    }
+    gameserver::HandAction fold;
+    fold.seat = 1;
+    fold.action = gameserver::ActionKind::Fold;
+    hands[0].actions.push_back(fold);
+    // A snapshot: the hand number, seat 1's chips, and whether seat 1's cards show.
+    struct Shot
+    {
+        const char* number;
+        const char* chips;
+        bool cards;
+        bool backs = false;
+        const char* banner = "";
+        bool board = true;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Shot> shots;
+        size_t faults;
+    };
+    const Case cases[] = {
+        { "the numbers follow the hands", { { "#3", "900", true }, { "#4", "900", true }, { "#5", "800", true }, { "#6", "800", true } }, 0 },
+        { "a number the server never dealt", { { "#3", "900", true }, { "#4", "900", true }, { "#9", "900", true } }, 1 },
+        { "the number stays on the first hand", { { "#3", "900", true }, { "#3", "900", true }, { "#3", "900", true } }, 1 },
+        { "the number falls back", { { "#3", "900", true }, { "#4", "900", true }, { "#3", "900", true } }, 1 },
+        { "an all-in seat holds its cards", { { "#3", "900", true }, { "#4", "0", true } }, 0 },
+        { "a busted seat is dealt cards", { { "#4", "0", false }, { "#5", "0", true } }, 1 },
+        { "a busted seat sits without cards", { { "#4", "0", true }, { "#5", "0", false } }, 0 },
+        { "a busted seat's backs dealt", { { "#4", "0", false }, { "#5", "0", false, true } }, 1 },
+        { "the banner over its hand's showdown", { { "#3", "900", true }, { "#4", "900", true, false, "STRAIGHT" }, { "#5", "800", true } }, 0 },
+        { "the banner carried over to the next hand", { { "#3", "900", true }, { "#4", "900", true }, { "#5", "800", true, false, "STRAIGHT" } }, 1 },
+        { "the banner over a hand still in play", { { "#3", "900", true }, { "#4", "900", true }, { "#6", "800", true, false, "STRAIGHT" } }, 1 },
+        { "the banner over an empty board", { { "#3", "900", true }, { "#4", "900", true, false, "STRAIGHT", false } }, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<road::Snapshot> snapshots;
+        for (const Shot& shot : c.shots)
+        {
+            road::Snapshot snapshot;
+            snapshot.frame = long(snapshots.size() + 1) * 20;
+            snapshot.texts = { { table.handNumber, shot.number }, { "/T/Seat1/Chips", shot.chips }, { "/T/Seat2/Chips", "1,000" } };
+            snapshot.rects["/T/Seat2/Card1"] = { 10, 10, 30, 40 };
+            if (shot.cards)
+                snapshot.rects["/T/Seat1/Card1"] = { 50, 10, 70, 40 };
+            if (shot.backs)
+                snapshot.rects["/T/Seat1/Backs/Back"] = { 50, 10, 70, 40 };
+            snapshot.texts["/T/HandName/Text"] = shot.banner;
+            if (shot.board)
+                snapshot.rects["/T/Board/Board0"] = { 200, 100, 230, 140 };
+            snapshots.push_back(snapshot);
+        }
+        const std::vector<std::string> faults = road::HandsShownFaults(snapshots, table, hands);
+        EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
+    }
+    // A table without a hand number judges its banner by its board alone.
+    road::TableHandsShown unnumbered = table;
+    unnumbered.handNumber.clear();
+    unnumbered.seats.clear();
+    road::Snapshot banner;
+    banner.texts["/T/HandName/Text"] = "FLUSH";
+    EXPECT_EQ(road::HandsShownFaults({ banner }, unnumbered, hands).size(), 1u) << "the banner over an empty board";
+    banner.rects["/T/Board/Board0"] = { 200, 100, 230, 140 };
+    EXPECT_EQ(road::HandsShownFaults({ banner }, unnumbered, hands).size(), 0u) << "the banner over the board";
+}
+
+// The header check over a road's snapshots against the ledger's record of the account: the header
+// shows balances the ledger held, in the ledger's order, and follows it past its first balance
+// when the ledger held others before its last.
+TEST(RoadLayoutCheck, AHeaderBalanceTheLedgerNeverHeldOrLeftBehindIsAFault)
+{
+    namespace road = gamescreenstests;
+    const std::vector<int64_t> ledger = { 10000, 8000, 8500, 10500 };
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> shown;
+        size_t faults;
+    };
+    const Case cases[] = {
+        { "the header follows the ledger", { "10,000 chips", "10,000 chips", "8,000 chips", "8,500 chips" }, 0 },
+        { "the header goes back to an older balance", { "10,000 chips", "8,000 chips", "10,000 chips" }, 1 },
+        { "a balance the ledger never held", { "10,000 chips", "25,000 chips", "8,000 chips" }, 1 },
+        { "the header stays on the first balance", { "10,000 chips", "10,000 chips", "10,000 chips" }, 1 },
+        { "snapshots without the header", { "", "" }, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<road::Snapshot> snapshots;
+        for (const char* text : c.shown)
+        {
+            road::Snapshot snapshot;
+            snapshot.frame = long(snapshots.size() + 1) * 20;
+            if (*text != 0)
+                snapshot.texts["/Interface/Balance/Amount"] = text;
+            snapshots.push_back(snapshot);
+        }
+        const std::vector<std::string> faults = road::HeaderBalanceFaults(snapshots, ledger);
+        EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
+    }
+    EXPECT_TRUE(road::HeaderBalanceFaults({}, { 10000 }).empty()) << "a ledger that never changed asks nothing of the header";
 }

@@ -1938,6 +1938,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     const auto requests = server.GameRecords("ANN");
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kNewerDealerRoom);
     const int64_t balanceAfter = server.Balance("ANN");
+    const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -1947,6 +1948,16 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     screens::ExpectSoundTexts(snapshots);
     // The table menu slides out from the left edge (half a second): a slower run catches it on the way.
     screens::ExpectTextsOnTheScreen(snapshots, { "/Table Canvas/MenuItems/" });
+    // The hand number follows the dealer's hands, and no seat is dealt in with 0 chips.
+    screens::TableHandsShown handsShown{ "/Table Canvas/HandNumber", lit::kNumberPrefix, {}, "", "" };
+    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+    {
+        const std::string seat = "/Table Canvas/Seat" + std::to_string(number);
+        handsShown.seats.push_back({ seat + "/Chips", { seat + "/Card" } });
+    }
+    screens::ExpectHandsAsServed(snapshots, handsShown, hands);
+    // The table's balance line follows the ledger: the buy-in and every top-up leave it.
+    screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table Canvas/Balance");
 
     // The seat the player took: the seat view whose name label shows his name (the dealer counts
     // seats from 0, the screen from 1).
@@ -2471,6 +2482,8 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // (the join's players list him): his name shows there and no free seat's button under him.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsOnTheScreen(snapshots);
+    // The hand's name shows over its board, never left over an empty one.
+    screens::ExpectHandsAsServed(snapshots, { "", "", {}, "/Table Canvas/Table/HandName/Text", std::string("/Table Canvas/Table/") + Game::kTableBoardName + "/" }, hands);
     const std::string botSeat = "/Table Canvas/Table/Seat0";
     int botNamed = 0;
     // The close is tapped 60 frames into the table scene (whose frame the Player's output says):
@@ -2645,6 +2658,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
                                                                                 screens::kTableBDealerHands));
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
     const int64_t chipsAtEnd = server.TableChips(gamewebservice::kQuickJoinRoom);
+    const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -2658,6 +2672,21 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::string seatPath = "/Table1 Canvas/Table/Seat";
     // The lobby's player header gives way to the table's own top bar in every snapshot of it.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, seatPath + std::to_string(screens::kTableBDealerSeat), screens::kTableBTopBar), 10);
+    // The hand number follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
+    // name shows over its own showdown.
+    screens::TableHandsShown handsShown{ "/Table1 Canvas/HandNumber", TCL::NumberPrefix, {}, "/Table1 Canvas/Table/HandName/Text", "/Table1 Canvas/Table/Board/" };
+    for (size_t seat = 0; seat < std::size(Game::kTableBSeatPlaces); ++seat)
+        handsShown.seats.push_back({ seatPath + std::to_string(seat) + "/Player/Amount", { seatPath + std::to_string(seat) + "/Card", seatPath + std::to_string(seat) + "/Backs" } });
+    screens::ExpectHandsAsServed(snapshots, handsShown, hands);
+    // The top-up choices leave the board, the pot, the hand's name and every seat's cards and
+    // result in view.
+    std::vector<std::string> play = { "/Table1 Canvas/Table/Board/", "/Table1 Canvas/Table/PotChips", "/Table1 Canvas/Table/HandName" };
+    for (size_t seat = 0; seat < std::size(Game::kTableBSeatPlaces); ++seat)
+        for (const char* part : { "/Card", "/Backs/", "/Winner/" })
+            play.push_back(seatPath + std::to_string(seat) + part);
+    EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/TopUps", play, {}), 0) << "the top-up choices never showed";
+    // The wallet at the top right follows the ledger.
+    screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table1 Canvas/Balance/Amount");
     int played = 0;
     for (size_t h = 0; h + 1 < hands.size(); ++h)
     {

@@ -197,6 +197,13 @@ int64_t GameServer::Balance(const std::string& userName) const
     return balance;
 }
 
+std::vector<int64_t> GameServer::BalanceHistory(const std::string& userName) const
+{
+    std::vector<int64_t> history;
+    m_Loop->Call([&] { history = m_Ledger->History(userName); });
+    return history;
+}
+
 void GameServer::SetBalance(const std::string& userName, int64_t balance)
 {
     m_Loop->Call([&] { m_Ledger->SetBalance(userName, balance); });

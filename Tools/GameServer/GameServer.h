@@ -122,6 +122,8 @@ public:
     // The one ledger both protocols' services keep balances in.
     int64_t Balance(const std::string& userName) const;
     void SetBalance(const std::string& userName, int64_t balance);
+    // Every balance the user has held in the ledger, in order (Ledger::History).
+    std::vector<int64_t> BalanceHistory(const std::string& userName) const;
     // The finished hands of a dealer room, in order (the latest 10,000).
     std::vector<HandRecord> TableHands(const std::string& room) const;
     // The finished rounds of a banker room, in order (the latest 10,000).

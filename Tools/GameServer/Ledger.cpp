@@ -15,14 +15,16 @@ int64_t Ledger::Balance(const std::string& user) const
 
 void Ledger::SetBalance(const std::string& user, int64_t balance)
 {
+    const int64_t before = Balance(user);
     m_Balances[user] = balance;
-    Kept();
+    Changed(user, before);
 }
 
 void Ledger::Credit(const std::string& user, int64_t amount)
 {
-    m_Balances[user] = Balance(user) + amount;
-    Kept();
+    const int64_t before = Balance(user);
+    m_Balances[user] = before + amount;
+    Changed(user, before);
 }
 
 bool Ledger::Debit(const std::string& user, int64_t amount)
@@ -31,18 +33,19 @@ bool Ledger::Debit(const std::string& user, int64_t amount)
     if (amount <= 0 || amount > balance)
         return false;
     m_Balances[user] = balance - amount;
-    Kept();
+    Changed(user, balance);
     return true;
 }
 
 bool Ledger::SitDown(const std::string& user, int64_t amount)
 {
-    const int64_t available = Balance(user) + Stack(user);
+    const int64_t before = Balance(user);
+    const int64_t available = before + Stack(user);
     if (amount <= 0 || amount > available)
         return false;
     m_Balances[user] = available - amount;
     m_Stacks[user] = amount;
-    Kept();
+    Changed(user, before);
     return true;
 }
 
@@ -59,6 +62,22 @@ int64_t Ledger::Stack(const std::string& user) const
 {
     auto found = m_Stacks.find(user);
     return found == m_Stacks.end() ? 0 : found->second;
+}
+
+std::vector<int64_t> Ledger::History(const std::string& user) const
+{
+    const auto found = m_History.find(user);
+    return found == m_History.end() ? std::vector<int64_t>{ Balance(user) } : found->second;
+}
+
+void Ledger::Changed(const std::string& user, int64_t before)
+{
+    std::vector<int64_t>& history = m_History[user];
+    if (history.empty())
+        history.push_back(before);
+    if (history.back() != Balance(user))
+        history.push_back(Balance(user));
+    Kept();
 }
 
 void Ledger::KeepIn(const std::string& path)

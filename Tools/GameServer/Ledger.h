@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gameserver
 {
@@ -34,6 +35,9 @@ public:
     bool Spend(const std::string& user, int64_t amount);
     // The user's chips at the table (0 while not seated).
     int64_t Stack(const std::string& user) const;
+    // Every balance the user has held, in order: the one before the first change, then each
+    // change's (a change that leaves the balance as it was adds nothing).
+    std::vector<int64_t> History(const std::string& user) const;
 
     // Every balance the ledger holds is written to the file at path now and after each change
     // (a "name<TAB>balance" line each, replaced whole), so that the local web service, another
@@ -41,10 +45,13 @@ public:
     void KeepIn(const std::string& path);
 
 private:
+    // After a change of the user's balance from `before`: its history, then the file.
+    void Changed(const std::string& user, int64_t before);
     void Kept() const;
 
     std::map<std::string, int64_t> m_Balances;
     std::map<std::string, int64_t> m_Stacks;
+    std::map<std::string, std::vector<int64_t>> m_History;
     std::string m_File;
 };
 

@@ -101,3 +101,19 @@ TEST(GameServerLedger, ExtensionsSharingTheLedgerSeeOneBalance)
     gameserver::GameExtension alone;
     EXPECT_EQ(alone.LegacyBalance("bea"), gameserver::GameExtension::kDefaultLegacyBalance);
 }
+
+// The ledger keeps every balance a user held, in order, from the one before the first change:
+// a refused debit or a change to the same balance adds nothing; a user never changed has his
+// balance alone.
+TEST(GameServerLedger, EveryBalanceAUserHeldIsKeptInOrder)
+{
+    gameserver::Ledger ledger;
+    EXPECT_EQ(ledger.History("ANN"), std::vector<int64_t>{ gameserver::Ledger::kDefaultBalance });
+    ASSERT_TRUE(ledger.SitDown("ANN", 2000));
+    EXPECT_FALSE(ledger.Debit("ANN", 100000));
+    ledger.Credit("ANN", 500);
+    ledger.Credit("ANN", 0);
+    ledger.SetBalance("BOB", 300);
+    EXPECT_EQ(ledger.History("ANN"), (std::vector<int64_t>{ 10000, 8000, 8500 }));
+    EXPECT_EQ(ledger.History("BOB"), (std::vector<int64_t>{ 10000, 300 }));
+}

@@ -146,7 +146,7 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     avatar->AddComponent<api::CanvasRenderer>();
     seat->defaultAvatarImage = avatar->AddComponent<ui::RawImage>();
 
-    seat->sideBetPanel = Hidden(Kit::Node("SideBetOffers", at, Kit::Centre(0.0f, -96.0f, 120.0f, 44.0f)));
+    seat->sideBetPanel = Hidden(Kit::Node("SideBetOffers", at, Kit::Centre(kRoom2OffersAt(index, 0), kRoom2OffersAt(index, 1), 120.0f, 44.0f)));
     seat->sideBetOffer1 = ScriptRef<AmountSendPanel>(Offer(seat->sideBetPanel.Get(), 11.0f));
     seat->sideBetOffer2 = ScriptRef<AmountSendPanel>(Offer(seat->sideBetPanel.Get(), -11.0f));
     seat->sideBetArea = Hidden(Kit::Node("SideBets", at, Kit::Centre(0.0f, 96.0f, 120.0f, 44.0f)));

@@ -6,6 +6,8 @@
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 
+#include <cstdint>
+
 namespace Game
 {
 struct RoomController2;
@@ -20,6 +22,16 @@ inline constexpr float kRoom2PanelY = -20.0f;
 inline constexpr float kRoom2HandY = -120.0f;
 inline constexpr float kRoom2HandStep = 38.0f;
 inline constexpr float kRoom2HandScale = kRoom2HandStep / 160.0f;
+// Where a seat's side-bet offers are centred from its seat's centre: below a top seat; a bottom
+// seat's space below lies past the screen's lower edge, so its offers sit level with its name
+// plate, in the gap between the two bottom seats at the table's middle.
+inline constexpr float kRoom2OffersBelow[2] = { 0.0f, -96.0f };
+inline constexpr float kRoom2OffersLevelY = -42.0f;
+inline constexpr float kRoom2OffersAt(int32_t seat, int32_t axis)
+{
+    const bool bottom = kRoom2SeatPlaces[seat][1] < 0.0f;
+    return axis == 0 ? (bottom ? -kRoom2SeatPlaces[seat][0] : kRoom2OffersBelow[0]) : (bottom ? kRoom2OffersLevelY : kRoom2OffersBelow[1]);
+}
 
 struct Room2Scene : OrvexEngine::MonoBehaviour
 {

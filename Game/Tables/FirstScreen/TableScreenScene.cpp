@@ -39,6 +39,7 @@
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/RectMask2D.h"
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
@@ -130,6 +131,9 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     Kit::AddImage(ring.Get(), Kit::kAvatarRing, Kit::kGold);
     // The turn timer: a ring round the avatar that empties as the seat's turn runs out.
     ScriptRef<api::GameObject> timer = Kit::FillNode("Timer", avatar.Get(), -3.0f);
+    // The ring changes every frame while it runs: on a canvas of its own, only its quads are
+    // rebuilt, not the whole table's canvas.
+    timer->AddComponent<api::Canvas>();
     ScriptRef<ui::Image> timerImage = Kit::AddImage(timer.Get(), Kit::kAvatarRing, Kit::kWhite);
     timerImage->set_type(ui::Image::Type::Filled);
     timerImage->set_fillMethod(ui::Image::FillMethod::Radial360);
@@ -468,6 +472,10 @@ void MakeSeatControls(api::GameObject* canvas, MessageHub* hub, TableView& view)
                                                    Style(12, Kit::kWhite, true));
     RaiseOnClick(sitBack.Get(), hub, tp::kTableEventCancelStandUp);
     view.seatedNodeB = standUp->get_transform();
+    // Stand up is the seated player's button: pressable, its outline lit, only while the player
+    // holds a seat.
+    view.seatedButton = ScriptRef<ui::Selectable>(standUp.Get());
+    standUp->get_gameObject()->AddComponent<ui::Outline>()->set_effectColor(api::Color(1.0f, 1.0f, 1.0f, 0.6f));
     view.spareNode = sitBack->get_transform();
     standUp->get_gameObject()->SetActive(false);
     sitBack->get_gameObject()->SetActive(false);

@@ -34,11 +34,13 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Input/RectTransform.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +267,32 @@ TEST(TableScreenScene, TheTurnsControlsSendTheActionChosenOnce)
     Click(screen.root.Get(), "ActionBar/FirstAction");
     Click(screen.root.Get(), "ActionBar/Fold");
     EXPECT_EQ(screen.client->Of(lit::kCmdPlayerAction).size(), 1u) << "nothing more this turn";
+}
+
+// The acting seat's ring changes every frame as it empties: it draws on a canvas of its own inside
+// the table's, so the table's canvas keeps its batches and only the ring's few quads are rebuilt.
+TEST(TableScreenScene, TheTurnTimerRingDrawsOnItsOwnCanvasInsideTheTables)
+{
+    BuiltScreen screen(false);
+    screen.root->AddComponent<api::Canvas>(); // the screen's canvas, as the game's scene gives it
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SetTurnSeconds(20);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
+    presenter->StartTurnTimer(3, 0.0f);
+    screen.scope.Frames(3, 0.1);
+
+    Game::PlayerSeatView* seat = screen.view->GetSeatView(3);
+    ASSERT_TRUE(seat->timerRing && seat->timerRing->Fill && seat->nameLabel);
+    ScriptRef<api::Canvas> ringCanvas = seat->timerRing->Fill->get_canvas();
+    ScriptRef<api::Canvas> seatCanvas = seat->nameLabel->get_canvas();
+    ASSERT_TRUE(ringCanvas && seatCanvas);
+    EXPECT_NE(ringCanvas.Get(), seatCanvas.Get()) << "the ring has a canvas of its own";
+    EXPECT_EQ(ringCanvas->get_gameObject().Get(), seat->timerRoot->get_gameObject().Get());
+    EXPECT_FALSE(ringCanvas->get_isRootCanvas()) << "drawn in its place among the table's elements";
+    EXPECT_EQ(ringCanvas->get_rootCanvas().Get(), seatCanvas->get_rootCanvas().Get());
+    EXPECT_EQ(seat->timerLabel->get_canvas().Get(), ringCanvas.Get()) << "the seconds left go with the ring";
 }
 
 // Every seat's plate, and the cards above it, lie inside the 640 x 480 canvas.
@@ -663,6 +691,28 @@ TEST(TableScreenScene, TheSeatCountOffersOnlyTheTablesSeats)
             EXPECT_EQ(at.y, places[size_t(seat) - 1].y);
         }
     }
+}
+// Stand up in the menu is the seated player's button: pressable, its outline lit, while the
+// player holds a seat; a table cleared for a new one leaves it dark until the player sits again.
+TEST(TableScreenScene, StandUpIsPressableOnlyWhileThePlayerHoldsASeat)
+{
+    BuiltScreen screen(true, true);
+    ScriptRef<api::Transform> at = screen.canvas->get_transform()->Find(ScriptStringNew("MenuItems/StandUp").Get());
+    ASSERT_TRUE(at);
+    ScriptRef<api::UI::Button> standUp = at->GetComponent<api::UI::Button>();
+    ScriptRef<api::UI::Outline> outline = at->GetComponent<api::UI::Outline>();
+    ASSERT_TRUE(standUp && outline);
+    ScriptRef<Game::TablePresenter> presenter = SeatTheLocalPlayer(screen, 600);
+    ASSERT_TRUE(presenter);
+    presenter->RefreshActionControls();
+    EXPECT_TRUE(standUp->get_interactable());
+    EXPECT_TRUE(outline->get_enabled());
+    presenter->ResetTable();
+    EXPECT_FALSE(standUp->get_interactable());
+    EXPECT_FALSE(outline->get_enabled());
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 600, 0, 0);
+    EXPECT_TRUE(standUp->get_interactable());
+    EXPECT_TRUE(outline->get_enabled());
 }
 // A pre-action ticked while another player acts runs when the player's turn comes: check or fold
 // folds against a bet, call any calls it, check checks when there is nothing to call. Against a

@@ -414,6 +414,11 @@ void RegisterTableControllerA2Class()
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnMediaEvent>(controller, "OnMediaEvent");
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnMediaFrame>(controller, "OnMediaFrame");
     api::AddScriptMethod<&TableControllerA2::CloseBuyInPanel>(controller, "CloseBuyInPanel");
+    // A button's click takes no answer: the seat buy-in's close runs CloseBuyInPanel through this.
+    ScriptAddMethod(controller, A2L::TC::kBuyInCloseMethod, {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void* target, void**) {
+        static_cast<TableControllerA2*>(target)->CloseBuyInPanel();
+        return ScriptRef<ScriptObject>();
+    });
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::CloseTopUpPanel>(controller, "CloseTopUpPanel");
     api::AddScriptMethod<&TableControllerA2::ClearTopUpToggles>(controller, "ClearTopUpToggles");
     ScriptAddMethod(controller, "OnSeatTapped", { ScriptTypeOf(ScriptGetCorlibClasses().int32) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,

@@ -222,6 +222,8 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     for (ui::Toggle* toggle : { table->buyInOption1Toggle.Get(), table->buyInOption2Toggle.Get(), table->buyInOption3Toggle.Get() })
         Kit::OnChange(toggle->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
     table->betPanel = tablescenekit::RaisePanel(canvas);
+    // The seat request's buy-in: the balance reply opens it, the seated reply or its close hides it.
+    tablescenekit::SeatBuyInPanel(canvas, table.Get(), GameLiterals::TableControllers::kBuyInCloseMethod);
     // The top-up's message above the own seat.
     table->chargeText = Kit::AddText(Kit::Node("Charge", felt.Get(), Kit::Centre(0.0f, -100.0f, 220.0f, 16.0f)).Get(), "", ts::Style(11, Kit::kGold, true));
     table->chargeText->get_gameObject()->SetActive(false);

@@ -283,37 +283,94 @@ TEST_F(HoldemTableLines, TheBankerTablesRuleLinesStayInTheirBoxClearOfTheSeats)
     }
 }
 
-// The hold'em scene's two buy-in places close apart: the balance prompt's buy-in (the UI
-// manager's panel 1) closes through the table's CloseBuyInPanel and leaves the table's top-up
-// choices shown; the top-up choices' own close button hides them and leaves panel 1 alone.
-TEST(TableScenes, TheHoldemBuyInPanelAndTheTopUpChoicesCloseApart)
+// The hold'em scene in a dealer room of the local game server, with no bots (no hand starts) and
+// buy-ins of 200 to 2,000: "alice" signed in with the balance and in the room (whose record holds
+// a big stake of 10 and a top buy-in of 2,000), the scene built and started; the session let go
+// at the end.
+struct DealerRoomScene
+{
+    std::unique_ptr<gameserver::GameServer> server;
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string extension = session->ExtensionName;
+    TableControllerA2* table = nullptr;
+
+    DealerRoomScene(SceneFixture& f, int64_t balance)
+    {
+        gameserver::RoomConfig dealerRoom{ "Dealer A2", "tables", 9, "" };
+        dealerRoom.dealer = true;
+        dealerRoom.table.bots = 0;
+        dealerRoom.table.minBuyIn = 200;
+        dealerRoom.table.maxBuyIn = 2000;
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        options.rooms.push_back(dealerRoom);
+        server = clienttest::StartServer(options);
+        server->SetBalance("alice", balance);
+        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+        auto room = std::make_shared<TableRecord0>();
+        room->RoomName = dealerRoom.name;
+        room->amountB = 10.0;
+        room->amountC = 2000.0;
+        NetworkEvents::GetInstance()->currentRoom = room;
+        SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
+        JoinTableRoom(f.scope, session, dealerRoom.name);
+        f.root->SetActive(false);
+        table = BuildTableA2Screen(f.root.Get(), f.root.Get());
+        f.GivePictures(table->cardSprites.Get());
+        f.root->SetActive(true);
+        f.scope.Frames(1, 0.1);
+    }
+    ~DealerRoomScene()
+    {
+        session->GetClient().Disconnect();
+        session->ExtensionName = extension;
+    }
+};
+
+// The hold'em scene in a dealer room of the local game server, with a balance under the room's
+// bottom buy-in: a tap on a free seat asks for it, the server's balance reply opens the seat
+// buy-in (panel 1) showing the balance and the room's range, its refusal comes as a notice, and
+// the panel stays until its close button hides it through the table; the table's own top-up
+// choices are another place, whose close leaves an open panel 1 alone.
+TEST(TableScenes, TheHoldemBalanceReplyOpensTheSeatBuyInAndItsCloseHidesIt)
 {
     SceneFixture f;
-    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
-    f.root->SetActive(false);
-    TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
-    f.GivePictures(table->cardSprites.Get());
-    f.root->SetActive(true);
-    f.scope.Frames(1, 0.1);
+    ActiveSceneNamed scene{ A2L::SceneTable0 };
+    DealerRoomScene dealer(f, 150);
+    TableControllerA2* table = dealer.table;
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     UIManager* manager = UIManager::GetInstance();
-    ScriptRef<UIPanel> buyIn = f.scope.MakeObject("BuyInPanel")->AddComponent<UIPanel>();
-    buyIn->panelId = A2L::kBuyInPanel;
-    buyIn->state = int32_t(PanelState::Loaded);
-    manager->RegisterPanel(buyIn.Get());
-    ScriptRef<ui::Button> topUpClose = table->buyInPanel->get_transform()->Find(ScriptStringNew("Close").Get())->GetComponent<ui::Button>();
+    ScriptRef<api::Transform> panel = f.root->get_transform()->Find(ScriptStringNew("SeatBuyInPanel").Get());
+    ASSERT_TRUE(panel) << "the scene holds the seat buy-in";
+    ScriptRef<api::Transform> window = panel->Find(ScriptStringNew("Root/Window").Get());
+    ASSERT_TRUE(window);
+    ScriptRef<api::GameObject> shown = panel->Find(ScriptStringNew("Root").Get())->get_gameObject();
+    auto text = [&](const char* name) { return TextOf(window->Find(ScriptStringNew(name).Get())->GetComponent<ui::Text>().Get()); };
+    EXPECT_FALSE(shown->get_activeSelf());
+    const size_t messagesBefore = manager->messages.size();
 
-    manager->OpenPanel(A2L::kBuyInPanel, nullptr);
-    ASSERT_TRUE(manager->IsPanelOpen(A2L::kBuyInPanel));
+    table->seatViews[2]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(FramesUntil(f.scope, [&] { return shown->get_activeInHierarchy() && manager->messages.size() > messagesBefore; }));
+    EXPECT_TRUE(manager->IsPanelOpen(A2L::kBuyInPanel));
+    EXPECT_EQ(text("Balance"), GameUtility::FormatNumber(150.0));
+    EXPECT_EQ(text("Minimum"), GameUtility::FormatNumber(200.0));
+    EXPECT_EQ(text("Maximum"), GameUtility::FormatNumber(2000.0));
+    EXPECT_FALSE(local->seated);
+    EXPECT_EQ(manager->messages.back(), Localization::Get(A2L::TextSitRefused));
+
+    // The top-up choices' close hides them only.
     table->buyInPanel->SetActive(true);
-    EXPECT_TRUE(table->CloseBuyInPanel());
-    EXPECT_FALSE(manager->IsPanelOpen(A2L::kBuyInPanel));
-    EXPECT_TRUE(table->buyInPanel->get_activeSelf());
-
-    manager->OpenPanel(A2L::kBuyInPanel, nullptr);
-    topUpClose->get_onClick()->Invoke();
+    table->buyInPanel->get_transform()->Find(ScriptStringNew("Close").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();
     EXPECT_FALSE(table->buyInPanel->get_activeSelf());
     EXPECT_TRUE(manager->IsPanelOpen(A2L::kBuyInPanel));
-    manager->openPanels.clear();
+
+    // The buy-in's close: the panel goes, the top-up choices stay as they are.
+    table->buyInPanel->SetActive(true);
+    window->Find(ScriptStringNew("Close").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_TRUE(FramesUntil(f.scope, [&] { return !shown->get_activeSelf(); }));
+    EXPECT_FALSE(manager->IsPanelOpen(A2L::kBuyInPanel));
+    EXPECT_TRUE(table->buyInPanel->get_activeSelf());
 }
 
 // The hold'em scene signed in to the local game server: a tap on seat 0's free-seat button asks
@@ -396,36 +453,18 @@ TEST(TableScenes, TheHoldemSceneLeavesForTheLobbyThroughItsTableDialog)
         SCOPED_TRACE(seated ? "seated" : "watching");
         SceneFixture f;
         ActiveSceneNamed scene{ A2L::SceneTable0 };
-        gameserver::RoomConfig dealerRoom{ "Dealer A2", "tables", 9, "" };
-        dealerRoom.dealer = true;
-        dealerRoom.table.bots = 0; // no hand starts: a seated player stands up at once
-        dealerRoom.table.minBuyIn = 200;
-        dealerRoom.table.maxBuyIn = 2000;
-        gameserver::GameServerOptions options;
-        options.legacyPort = 0;
-        options.rooms.push_back(dealerRoom);
-        std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-        server->SetBalance("alice", 5000);
-        SessionManager* session = SessionManager::GetInstance();
-        const std::string extension = session->ExtensionName;
-        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
-        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        local->SetNumber(-1);
-        auto room = std::make_shared<TableRecord0>();
-        room->RoomName = dealerRoom.name;
-        NetworkEvents::GetInstance()->currentRoom = room;
         NetworkEvents::GetInstance()->Leaving = false;
-        SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
-        JoinTableRoom(f.scope, session, dealerRoom.name);
-        f.root->SetActive(false);
-        TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
-        f.GivePictures(table->cardSprites.Get());
-        f.root->SetActive(true);
-        f.scope.Frames(1, 0.1);
+        DealerRoomScene dealer(f, 5000); // no hand starts: a seated player stands up at once
+        TableControllerA2* table = dealer.table;
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
         if (seated)
         {
             table->seatViews[2]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
             ASSERT_TRUE(FramesUntil(f.scope, [&] { return local->seated; }));
+            // The balance reply before the seat opened the seat buy-in; the seat taken closed it.
+            f.scope.Frames(2, 0.1);
+            EXPECT_FALSE(UIManager::GetInstance()->IsPanelOpen(A2L::kBuyInPanel));
+            EXPECT_FALSE(f.root->get_transform()->Find(ScriptStringNew("SeatBuyInPanel/Root").Get())->get_gameObject()->get_activeSelf());
         }
         s_loadedScene.clear();
         SetSceneLoadCall(&RecordSceneLoad);
@@ -446,8 +485,6 @@ TEST(TableScenes, TheHoldemSceneLeavesForTheLobbyThroughItsTableDialog)
         NetworkEvents::GetInstance()->Leaving = false;
         TableControllerA2::LeavePending = false;
         local->seated = false;
-        session->GetClient().Disconnect();
-        session->ExtensionName = extension;
     }
 }
 

@@ -32,7 +32,7 @@ namespace TCL = GameLiterals::TableControllers;
 namespace tablecontrollerb
 {
 int32_t s_CommandTableBuilds = 0;
-constexpr int32_t kBuyInPanel = 1;
+constexpr int32_t kBuyInPanel = GameLiterals::TableControllers::kSeatBuyInPanel;
 
 [[noreturn]] void RaiseOverflow()
 {
@@ -281,6 +281,11 @@ void RegisterTableControllerBClass()
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::UpdateTopUpLabels>(controller, "UpdateTopUpLabels");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::OpenBuyIn>(controller, "OpenBuyIn");
     api::AddScriptMethod<&TableControllerB::OnSeatTapped>(controller, "OnSeatTapped");
+    // A button's click takes no answer: the seat buy-in's close runs CloseBuyInPanel through this.
+    ScriptAddMethod(controller, TCL::kBuyInCloseMethod, {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void* target, void**) {
+        static_cast<TableControllerB*>(target)->CloseBuyInPanel();
+        return ScriptRef<ScriptObject>();
+    });
 }
 } // namespace Game
 

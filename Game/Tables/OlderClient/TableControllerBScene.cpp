@@ -206,6 +206,8 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     tablescenekit::GalleryPanel(canvas);
     // The buy-in panel the top-up button opens.
     tablescenekit::BuyInDialog(canvas);
+    // The seat request's buy-in: the buy-in values' reply opens it, the seat taken or its close hides it.
+    tablescenekit::SeatBuyInPanel(canvas, table.Get(), GameLiterals::TableControllers::kBuyInCloseMethod);
     // The popup a taken seat opens, over everything else.
     ScriptRef<TableViewB> popup = tablescenekit::SeatInfoPopup(canvas);
     for (const ScriptRef<SeatView>& seat : table->seats)

@@ -186,6 +186,37 @@ TEST(TableBScene, TheSceneStartsSeatsTheLocalPlayerAndShowsTheOwnCardsAndTheFlop
     EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
+// The buy-in values' reply to the seat request opens the seat buy-in with the balance and the
+// room's range (20 of its big stakes up to its top buy-in); the panel's close hides it through the
+// table, and the buy-in dialog of the top-up button stays as it was.
+TEST(TableBScene, TheBuyInValuesOpenTheSeatBuyInAndItsCloseHidesIt)
+{
+    BSceneFixture f;
+    NetworkEvents::GetInstance()->Settings->SecondLow = 3000;
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::Transform> panel = f.root->get_transform()->Find(ScriptStringNew("SeatBuyInPanel").Get());
+    ASSERT_TRUE(panel) << "the scene holds the seat buy-in";
+    ScriptRef<api::GameObject> shown = panel->Find(ScriptStringNew("Root").Get())->get_gameObject();
+    ScriptRef<api::Transform> window = panel->Find(ScriptStringNew("Root/Window").Get());
+    auto text = [&](const char* name) { return TextOf(window->Find(ScriptStringNew(name).Get())->GetComponent<ui::Text>().Get()); };
+
+    f.table->sitPending = true;
+    auto values = Command(TCL::CmdBuyInInfo);
+    values->Put(std::string(TCL::CardRank2), 900.0);
+    f.table->OnExtensionResponse(std::any(values), TCL::ExtMessageFormat);
+    ASSERT_TRUE(FramesUntil(f.scope, [&] { return shown->get_activeInHierarchy(); }));
+    EXPECT_TRUE(manager->IsPanelOpen(TCL::kSeatBuyInPanel));
+    EXPECT_EQ(text("Balance"), "900");
+    EXPECT_EQ(text("Minimum"), "400");
+    EXPECT_EQ(text("Maximum"), "3,000");
+
+    window->Find(ScriptStringNew("Close").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_TRUE(FramesUntil(f.scope, [&] { return !shown->get_activeSelf(); }));
+    EXPECT_FALSE(manager->IsPanelOpen(TCL::kSeatBuyInPanel));
+}
+
 // The built table turns the screen to landscape on its way out through the interface layer's
 // layout switcher: the local player who stood up and asked to leave is taken towards the lobby
 // with landscape asked of the engine (the scene had no switcher, and the way out failed on it).

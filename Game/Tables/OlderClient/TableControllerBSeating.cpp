@@ -37,7 +37,7 @@ using tablebsteps::SetText;
 using tablebsteps::Show;
 using tablebsteps::TextOf;
 
-constexpr int32_t kBuyInPanel = 1;
+constexpr int32_t kBuyInPanel = GameLiterals::TableControllers::kSeatBuyInPanel;
 constexpr int32_t kTopUpPanel = 13;
 constexpr int32_t kNameSize = 25;
 

@@ -1,4 +1,5 @@
 #include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Tables/OlderClient/SeatBuyInView.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
@@ -24,6 +25,7 @@
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/RectMask2D.h"
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
 
@@ -333,6 +335,9 @@ ScriptRef<BubbleView> NoticeBubble(api::GameObject* canvas)
     ScriptRef<BubbleView> bubble = notice->AddComponent<BubbleView>();
     bubble->root = notice->get_transform();
     ScriptRef<api::GameObject> viewport = Kit::FillNode("Viewport", notice.Get(), 4.0f);
+    // The text scrolls in from beyond the viewport's edge and out past the other: only what lies
+    // within the field shows, not a line drawn over the header and past the screen.
+    viewport->AddComponent<ui::RectMask2D>();
     bubble->viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(viewport->get_transform().Get()));
     bubble->label = Kit::AddText(Kit::FillNode("Text", viewport.Get()).Get(), "", Style(11, Kit::kTextDark, false));
     bubble->textRect = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(bubble->label->get_transform().Get()));
@@ -427,6 +432,23 @@ TableBuyInPanel* BuyInDialog(api::GameObject* canvas)
     dialog->panelRoot = parts.root;
     RegisterDialogPanel(parts, kTableBuyInPanelId, dialog.Get());
     return dialog.Get();
+}
+
+SeatBuyInView* SeatBuyInPanel(api::GameObject* canvas, ScriptObject* table, const char* closeMethod)
+{
+    RegisterSeatBuyInViewClass();
+    const DialogParts parts = DialogPanel(canvas, "SeatBuyInPanel", 300.0f, 170.0f);
+    ScriptRef<SeatBuyInView> view = parts.node->AddComponent<SeatBuyInView>();
+    api::GameObject* window = parts.window.Get();
+    view->balanceText = Kit::AddText(Kit::Node("Balance", window, Kit::Centre(0.0f, 56.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
+    Kit::AddLabel(Kit::Node("MinimumLabel", window, Kit::Centre(-70.0f, 26.0f, 130.0f, 16.0f)).Get(), "tablebuyin_min_caption", Style(11, Kit::kTextMuted, false));
+    Kit::AddLabel(Kit::Node("MaximumLabel", window, Kit::Centre(70.0f, 26.0f, 130.0f, 16.0f)).Get(), "tablebuyin_max_caption", Style(11, Kit::kTextMuted, false));
+    view->minimumText = Kit::AddText(Kit::Node("Minimum", window, Kit::Centre(-70.0f, 6.0f, 130.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    view->maximumText = Kit::AddText(Kit::Node("Maximum", window, Kit::Centre(70.0f, 6.0f, 130.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Centre(0.0f, -52.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), table, closeMethod);
+    view->panelRoot = parts.root;
+    RegisterDialogPanel(parts, GameLiterals::TableControllers::kSeatBuyInPanel, view.Get());
+    return view.Get();
 }
 
 void CapturesButton(api::GameObject* canvas, ScriptObject* table, const char* method)

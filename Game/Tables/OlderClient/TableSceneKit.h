@@ -25,6 +25,7 @@ struct BubbleView;
 struct GalleryView;
 struct RoomDialog;
 struct TableBuyInPanel;
+struct SeatBuyInView;
 struct UIPanel;
 struct ViewBehaviour;
 struct SeatView;
@@ -127,6 +128,10 @@ ScriptRef<GalleryView> GalleryPanel(OrvexEngine::GameObject* canvas);
 // buy-in view with the balance, the maximum, the lower limit, the amount field (its end of edit
 // caps the amount), the slider, confirm and close, registered with the UI manager as loaded.
 TableBuyInPanel* BuyInDialog(OrvexEngine::GameObject* canvas);
+// The older tables' seat buy-in (panel 1), which their balance reply to a seat request opens: the
+// balance, the room's minimum and maximum buy-in under their captions, and the close, whose click
+// calls the table's method that hides the panel; registered with the UI manager as loaded.
+SeatBuyInView* SeatBuyInPanel(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* closeMethod);
 // The round button "Captures" beside the sound switch at the top right; a click calls the table's
 // method that opens its capture history in the picture panel.
 void CapturesButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* method);

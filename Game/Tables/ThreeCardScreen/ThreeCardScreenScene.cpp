@@ -124,7 +124,10 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // The hand's name under the plate, the last action over it, the win beside the cards.
     view->statusNode = TextNode("Status", node.Get(), Kit::Centre(0.0f, -height / 2.0f - 9.0f, width, 16.0f), Style(11, Kit::kGold, true))->get_transform();
     view->actionLabelNode = TextNode("Action", node.Get(), Kit::Centre(0.0f, height / 2.0f + 10.0f, width, 18.0f), Style(13, Kit::kWhite, true))->get_transform();
-    ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(0.0f, 0.0f, width, 20.0f));
+    // Over the plate it hid the winner's name and chips: it lies level with the cards, on the
+    // side toward the table's middle (a seat at the right edge has it on its left).
+    const float winX = kThreeCardSlotX[2] + kThreeCardSlot[0] / 2.0f + 4.0f + kThreeCardWin[0] / 2.0f;
+    ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(x > 0.0f ? -winX : winX, kThreeCardSlotY, kThreeCardWin[0], kThreeCardWin[1]));
     Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
     view->winLabel = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(12, Kit::kTextOnGold, true));
     view->winNode = win->get_transform();

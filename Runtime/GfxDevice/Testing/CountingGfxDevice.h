@@ -23,7 +23,7 @@ public:
     {
         std::vector<uint8_t> vertices;
         std::vector<uint16_t> indices;
-        uint32_t identity = 0;
+        uint32_t chunkIndex = 0;
     };
     std::vector<Chunk> reserved;
     std::vector<uint32_t> drawnIdentities;
@@ -35,7 +35,7 @@ public:
         reserved.push_back(Chunk());
         reserved.back().vertices.resize(static_cast<size_t>(stride) * maxVertices);
         reserved.back().indices.resize(maxIndices);
-        reserved.back().identity = handle->identity;
+        reserved.back().chunkIndex = handle->chunkIndex;
         handle->vertexData = reserved.back().vertices.data();
         handle->indexData = maxIndices != 0 ? reserved.back().indices.data() : nullptr;
         return true;
@@ -45,7 +45,7 @@ public:
     {
         if (device != nullptr)
             device->FlushDynamicGeometry();
-        drawnIdentities.push_back(handle.identity);
+        drawnIdentities.push_back(handle.chunkIndex);
     }
 };
 

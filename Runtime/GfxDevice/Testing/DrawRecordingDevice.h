@@ -23,12 +23,12 @@ public:
         uint32_t stride = 0, maxVertices = 0, maxIndices = 0, topology = 0;
         std::vector<uint8_t> vertices;
         std::vector<uint16_t> indices;
-        uint32_t identity = 0;
+        uint32_t chunkIndex = 0;
         int committedVertices = -1, committedIndices = -1;
     };
     struct Draw
     {
-        uint32_t identity = 0, channelsUsed = 0, channelsSupplied = 0;
+        uint32_t chunkIndex = 0, channelsUsed = 0, channelsSupplied = 0;
         VertexDeclaration* declaration = nullptr;
         std::vector<DynamicVBODrawRange> ranges;
         int committedVertices = 0, committedIndices = 0;
@@ -51,8 +51,9 @@ public:
         c->topology = topology;
         c->vertices.assign(static_cast<size_t>(stride) * maxVertices, 0xCD);
         c->indices.assign(maxIndices, 0xCDCD);
-        c->identity = static_cast<uint32_t>(chunks.size());
-        handle->identity = c->identity;
+        c->chunkIndex = static_cast<uint32_t>(chunks.size());
+        handle->chunkIndex = c->chunkIndex;
+        handle->chunkFrame = CurrentFrame();
         handle->vertexData = maxVertices != 0 ? c->vertices.data() : nullptr;
         handle->indexData = maxIndices != 0 ? c->indices.data() : nullptr;
         chunks.push_back(std::move(c));
@@ -60,10 +61,10 @@ public:
     }
     void ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten) override
     {
-        if (handle->identity < chunks.size())
+        if (handle->chunkIndex < chunks.size())
         {
-            chunks[handle->identity]->committedVertices = static_cast<int>(verticesWritten);
-            chunks[handle->identity]->committedIndices = static_cast<int>(indicesWritten);
+            chunks[handle->chunkIndex]->committedVertices = static_cast<int>(verticesWritten);
+            chunks[handle->chunkIndex]->committedIndices = static_cast<int>(indicesWritten);
         }
     }
     void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
@@ -72,19 +73,19 @@ public:
         if (device != nullptr)
             device->FlushDynamicGeometry();
         Draw d;
-        d.identity = handle.identity;
+        d.chunkIndex = handle.chunkIndex;
         d.channelsUsed = channelsUsed;
         d.channelsSupplied = channelsSupplied;
         d.declaration = declaration;
         d.ranges.assign(ranges, ranges + rangeCount);
-        if (handle.identity < chunks.size())
+        if (handle.chunkIndex < chunks.size())
         {
-            d.committedVertices = chunks[handle.identity]->committedVertices;
-            d.committedIndices = chunks[handle.identity]->committedIndices;
+            d.committedVertices = chunks[handle.chunkIndex]->committedVertices;
+            d.committedIndices = chunks[handle.chunkIndex]->committedIndices;
         }
         draws.push_back(std::move(d));
     }
-    const Chunk& ChunkOf(const Draw& d) const { return *chunks[d.identity]; }
+    const Chunk& ChunkOf(const Draw& d) const { return *chunks[d.chunkIndex]; }
     // Drops what was recorded; chunk identities start again at 0. Only between frames: a chunk
     // still being written or drawn would lose its record.
     void Forget()

@@ -243,7 +243,7 @@ TEST(GfxDeviceMetalDynamicVBO, ChunksDrawFromTheScratchAllocator)
     ASSERT_NE(handle.vertexData, nullptr);
     ASSERT_NE(handle.indexData, nullptr);
     vbo->ReleaseChunk(&handle, 4, 6);
-    MetalDynamicVBO::ChunkRecord* record = static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false);
+    MetalDynamicVBO::ChunkRecord* record = static_cast<MetalDynamicVBO*>(vbo)->GetMetalChunkRecord(handle, false);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->vertex.offset % 20, 0u); // whole vertices into its chunk
     EXPECT_EQ(record->vertex.buffer, device->GetScratch().Current()->buffer);
@@ -254,11 +254,11 @@ TEST(GfxDeviceMetalDynamicVBO, ChunksDrawFromTheScratchAllocator)
     range.vertexCount = 4;
     range.indexCount = 6;
     vbo->DrawChunk(handle, 1, 1, nullptr, &range, 1);
-    const uint32_t tag = vbo->GetFrameTag();
+    const uint32_t tag = vbo->CurrentFrame();
+    vbo->NewFrame(tag);
+    EXPECT_NE(static_cast<MetalDynamicVBO*>(vbo)->GetMetalChunkRecord(handle, false), nullptr);
     vbo->NewFrame(tag + 1);
-    EXPECT_NE(static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false), nullptr);
-    vbo->NewFrame(tag + 2);
-    EXPECT_EQ(static_cast<MetalDynamicVBO*>(vbo)->GetChunkRecord(handle, false), nullptr);
+    EXPECT_EQ(static_cast<MetalDynamicVBO*>(vbo)->GetMetalChunkRecord(handle, false), nullptr);
     DynamicVBOChunkHandle refused = handle;
     EXPECT_FALSE(vbo->GetChunk(1u << 20, 1u << 20, 0, 0, &refused)); // 1 TiB: refused, not wrapped
     EXPECT_EQ(refused.vertexData, nullptr) << "no pointer into the earlier chunk's memory";
@@ -292,7 +292,7 @@ TEST(GfxDeviceMetalDynamicVBO, QuadChunksBecomeTrianglesAtCommit)
         if (!c.indices.empty())
             std::memcpy(handle.indexData, c.indices.data(), c.indices.size() * 2);
         vbo->ReleaseChunk(&handle, c.vertices, static_cast<uint32_t>(c.indices.size()));
-        const MetalDynamicVBO::ChunkRecord* record = vbo->GetChunkRecord(handle, false);
+        const MetalDynamicVBO::ChunkRecord* record = vbo->GetMetalChunkRecord(handle, false);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->renderMode, static_cast<uint32_t>(kPrimitiveTriangles));
         EXPECT_TRUE(record->hasIndices);
@@ -669,23 +669,23 @@ TEST(GfxDeviceMetalDynamicVBO, AChunkKeepsItsIdentityWithinItsFrame)
     device->BeginFrame();
     auto* vbo = static_cast<MetalDynamicVBO*>(device->TryGetDynamicVBO());
     ASSERT_NE(vbo, nullptr);
-    const int parity = static_cast<int>(vbo->GetFrameTag() & 1);
+    const int parity = static_cast<int>(vbo->CurrentFrame() & 1);
     const size_t recordsBefore = vbo->RecordCount(parity);
     // The recording thread's handle names the chunk the render thread later draws: reserving
     // again in the same frame keeps the identity and the one record.
     DynamicVBOChunkHandle handle = vbo->AllocateChunkHandle();
-    const uint32_t identity = handle.identity;
+    const uint32_t identity = handle.chunkIndex;
     ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, &handle));
-    EXPECT_EQ(handle.identity, identity);
+    EXPECT_EQ(handle.chunkIndex, identity);
     ASSERT_TRUE(vbo->GetChunk(16, 6, 3, kPrimitiveTriangles, &handle));
-    EXPECT_EQ(handle.identity, identity);
+    EXPECT_EQ(handle.chunkIndex, identity);
     EXPECT_NE(handle.indexData, nullptr);
     EXPECT_EQ(vbo->RecordCount(parity), recordsBefore + 1);
     // A handle of another frame gets a fresh identity.
     DynamicVBOChunkHandle stale = handle;
-    stale.frameTag = handle.frameTag + 1;
+    stale.chunkFrame = handle.chunkFrame + 1;
     ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, &stale));
-    EXPECT_NE(stale.identity, identity);
-    EXPECT_EQ(stale.frameTag, vbo->GetFrameTag());
+    EXPECT_NE(stale.chunkIndex, identity);
+    EXPECT_EQ(stale.chunkFrame, vbo->CurrentFrame());
     device->PresentFrame();
 }

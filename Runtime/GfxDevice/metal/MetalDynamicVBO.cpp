@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-MetalDynamicVBO::MetalDynamicVBO(GfxDeviceMetal& device, metal::MetalScratchBuffer& scratch) : m_Device(device), m_Scratch(scratch)
+MetalDynamicVBO::MetalDynamicVBO(GfxDeviceMetal& device, metal::MetalScratchBuffer& scratch) : m_MetalDevice(device), m_Scratch(scratch)
 {
     for (auto& list : m_Lists)
         list.reserve(64);
@@ -28,34 +28,34 @@ void MetalDynamicVBO::ReleaseRecord(ChunkRecord& record)
     record.vertex.buffer = record.index.buffer = nullptr;
 }
 
-void MetalDynamicVBO::NewFrame(uint32_t frameIndex)
+void MetalDynamicVBO::NewFrame(uint32_t frame)
 {
-    DynamicVBO::NewFrame(frameIndex);
+    DynamicVBO::NewFrame(frame);
     // The records of the parity that starts now were made two frames ago.
-    std::vector<ChunkRecord>& list = m_Lists[GetFrameTag() & 1];
+    std::vector<ChunkRecord>& list = m_Lists[(frame + 1) & 1];
     for (ChunkRecord& record : list)
         ReleaseRecord(record);
     list.clear();
 }
 
-MetalDynamicVBO::ChunkRecord* MetalDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create)
+MetalDynamicVBO::ChunkRecord* MetalDynamicVBO::GetMetalChunkRecord(const DynamicVBOChunkHandle& handle, bool create)
 {
-    std::vector<ChunkRecord>& list = m_Lists[handle.frameTag & 1];
+    std::vector<ChunkRecord>& list = m_Lists[handle.chunkFrame & 1];
     for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (it->identity == handle.identity)
+        if (it->identity == handle.chunkIndex)
             return &*it;
     if (!create)
         return nullptr;
     if (list.size() == list.capacity())
         list.reserve(std::max<size_t>(list.size() + 1, list.capacity() * 2));
     list.emplace_back();
-    list.back().identity = handle.identity;
+    list.back().identity = handle.chunkIndex;
     return &list.back();
 }
 
 bool MetalDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
 {
-    m_Device.FlushDynamicGeometry();
+    m_MetalDevice.FlushDynamicGeometry();
     if (handle == nullptr)
         return false;
     // A refused reservation leaves no pointers into an earlier chunk's memory.
@@ -68,14 +68,10 @@ bool MetalDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t m
         return false;
     // The identity given on the recording thread is kept within its frame: a threaded draw
     // names the chunk by it. A stale or empty handle gets a fresh one.
-    if (handle->identity == 0 || handle->frameTag != GetFrameTag())
-    {
-        const DynamicVBOChunkHandle fresh = AllocateChunkHandle();
-        handle->identity = fresh.identity;
-        handle->frameTag = fresh.frameTag;
-    }
+    if (!IsChunkHandleValid(*handle))
+        *handle = AllocateChunkHandle();
     handle->vertexData = handle->indexData = nullptr;
-    ChunkRecord* record = GetChunkRecord(*handle, true);
+    ChunkRecord* record = GetMetalChunkRecord(*handle, true);
     // Reserving a chunk again within its frame replaces its memory.
     ReleaseRecord(*record);
     record->vertices = record->indices = 0;
@@ -116,7 +112,7 @@ void MetalDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verti
 {
     if (handle == nullptr)
         return;
-    ChunkRecord* record = GetChunkRecord(*handle, false);
+    ChunkRecord* record = GetMetalChunkRecord(*handle, false);
     if (record == nullptr)
         return;
     record->vertices = std::min(verticesWritten, record->maxVertices);
@@ -144,8 +140,8 @@ void MetalDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verti
 void MetalDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
                                       const DynamicVBODrawRange* ranges, int rangeCount)
 {
-    m_Device.FlushDynamicGeometry();
-    ChunkRecord* record = GetChunkRecord(handle, false);
+    m_MetalDevice.FlushDynamicGeometry();
+    ChunkRecord* record = GetMetalChunkRecord(handle, false);
     if (record == nullptr || record->vertex.buffer == nullptr || record->vertices == 0 || (record->hasIndices && record->indices == 0))
         return;
     // Without ranges the committed counts are drawn.
@@ -196,7 +192,7 @@ void MetalDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t ch
         vertexEnd = std::max(vertexEnd, r.firstVertex + r.vertexCount);
         draws.push_back(d);
     }
-    if (!draws.empty() && AddDefaultVertexStreams(m_Device, buffers, vertexEnd, channelsUsed, channelsSupplied))
-        m_Device.DrawBuffers(indexed ? &indexWrapper : nullptr, buffers.streams, buffers.streamCount, draws.data(), static_cast<int>(draws.size()),
+    if (!draws.empty() && AddDefaultVertexStreams(m_MetalDevice, buffers, vertexEnd, channelsUsed, channelsSupplied))
+        m_MetalDevice.DrawBuffers(indexed ? &indexWrapper : nullptr, buffers.streams, buffers.streamCount, draws.data(), static_cast<int>(draws.size()),
                              declaration, channelsUsed);
 }

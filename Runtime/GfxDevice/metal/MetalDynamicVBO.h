@@ -22,7 +22,7 @@ public:
     void ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten) override;
     void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
                          const DynamicVBODrawRange* ranges, int rangeCount) override;
-    void NewFrame(uint32_t frameIndex) override;
+    void NewFrame(uint32_t frame) override;
 
     struct ChunkRecord
     {
@@ -36,12 +36,12 @@ public:
         std::vector<uint16_t> quadIndices;      // a quad chunk's indices until its commit
     };
     // The record of a handle (null when none); with create, a new record for it.
-    ChunkRecord* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create);
+    ChunkRecord* GetMetalChunkRecord(const DynamicVBOChunkHandle& handle, bool create);
     size_t RecordCount(int parity) const { return m_Lists[parity & 1].size(); }
 
 private:
     static void ReleaseRecord(ChunkRecord& record);
-    GfxDeviceMetal& m_Device;
+    GfxDeviceMetal& m_MetalDevice;
     metal::MetalScratchBuffer& m_Scratch;
     std::vector<ChunkRecord> m_Lists[2]; // by frame parity
 };

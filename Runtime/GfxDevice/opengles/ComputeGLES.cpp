@@ -452,7 +452,12 @@ void ComputeGLES::PrepareForDraw()
         if (s.texture != 0)
             BindImageTexture(s.texture, i);
         else if (s.buffer != 0 && i < bufferParams)
-            BindComputeBuffer(s.buffer, i, -1, false, true);
+        {
+            // An append or counter buffer the draw writes counts through its parameter's counter.
+            const std::vector<StorageBlockGLES>& blocks = program->GetStorageBlocks();
+            const int64_t counter = i < static_cast<int>(blocks.size()) ? blocks[i].PackedCounterBinding() : -1;
+            BindComputeBuffer(s.buffer, i, counter, false, true);
+        }
     }
     m_Barriers.IssuePendingBarriers(GL());
 }
@@ -569,6 +574,14 @@ void ComputeGLES::BindComputeProgramResources(ComputeProgramGLES* program, Compu
         mergeInto(kernel->textures, t.nameID, t.index, t.samplerIndex);
     for (const BufferParameter& b : layout.m_Buffers)
         mergeInto(kernel->buffers, b.nameID, b.index, 0);
+    // A buffer the program no longer declares must not be bound for it at its old binding.
+    if (merge)
+        kernel->buffers.erase(std::remove_if(kernel->buffers.begin(), kernel->buffers.end(),
+                                             [&](const ComputeResourceDesc& d) {
+                                                 return std::none_of(layout.m_Buffers.begin(), layout.m_Buffers.end(),
+                                                                     [&](const BufferParameter& b) { return b.nameID == d.nameID; });
+                                             }),
+                              kernel->buffers.end());
     for (const RandomWriteParameter& r : layout.m_RandomWrites)
         mergeInto(kernel->images, r.nameID, r.index, 0);
 }

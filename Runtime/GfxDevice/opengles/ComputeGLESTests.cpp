@@ -1,7 +1,10 @@
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
+#include "Runtime/GfxDevice/Testing/QuadDrawing.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -123,6 +126,27 @@ TEST(ComputeGLES, DispatchDirectAndIndirectWritesTheBufferThatIsReadBack)
     EXPECT_EQ(program, nullptr);
 }
 
+// Merging a program's resources into a kernel keeps the kernel's entries of the names the program
+// declares (at the program's bindings) and drops the buffers it no longer declares.
+TEST(ComputeGLES, AMergedKernelTakesTheProgramsBindingsAndDropsBuffersItNoLongerDeclares)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    ComputeProgramHandle program = MakeProgram(device, kDoubleAndAdd);
+    ASSERT_NE(program, nullptr);
+    const int data = FastPropertyName::IndexOf("Data").index, stale = FastPropertyName::IndexOf("Stale").index;
+    ComputeProgramKernel kernel;
+    kernel.buffers.push_back({ data, 5, 0 });
+    kernel.buffers.push_back({ stale, 3, 0 });
+    std::vector<ComputeConstantBufferDesc> constantBuffers;
+    std::vector<ComputeParameterDesc> uniforms;
+    device.BindComputeProgramResources(program, &kernel, &constantBuffers, &uniforms, true);
+    ASSERT_EQ(kernel.buffers.size(), 1u);
+    EXPECT_EQ(kernel.buffers[0].nameID, data);
+    EXPECT_EQ(kernel.buffers[0].binding, 0);
+    device.DestroyComputeProgram(program);
+}
+
 TEST(ComputeGLES, CountersSharingAnOffsetKeepTheirOwnValuesAcrossAlternateDispatches)
 {
     REQUIRE_COMPUTE_DEVICE(scope);
@@ -182,6 +206,106 @@ TEST(ComputeGLES, ABufferWrittenByADispatchMakesTheNextDrawIssueAStorageBarrierF
     EXPECT_EQ(compute.Barriers().IssuedCount(), before + 1);
     device.DestroyComputeBuffer(data);
     device.DestroyComputeProgram(program);
+}
+
+// A draw whose fragments append to its random-write buffer counts them through the buffer's own
+// counter: the slot's buffer is bound with the counter of the program's buffer parameter.
+TEST(ComputeGLES, ADrawCountsItsFragmentsInTheCounterOfItsRandomWriteBuffer)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    GLint fragmentCounters = 0, fragmentBlocks = 0;
+    device.GetGL().gl.glGetIntegerv(GL_MAX_FRAGMENT_ATOMIC_COUNTERS, &fragmentCounters);
+    device.GetGL().gl.glGetIntegerv(GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS, &fragmentBlocks);
+    if (fragmentCounters < 1 || fragmentBlocks < 1)
+        GTEST_SKIP() << "the driver offers no atomic counters or storage blocks to fragment shaders";
+    scope.BindColorTarget(4, 4);
+    gfxtest::SetPlainDrawState(device, false);
+    const std::string text = "#version 310 es\n"
+                             "#ifdef VERTEX\nvoid main() { vec2 p = vec2(gl_VertexID == 2 ? 3.0 : -1.0, gl_VertexID == 1 ? 3.0 : -1.0); "
+                             "gl_Position = vec4(p, 0.0, 1.0); }\n#endif\n"
+                             "#ifdef FRAGMENT\nlayout(std430, binding = 0) buffer Hits { uint h[]; };\n"
+                             "layout(binding = 0, offset = 0) uniform atomic_uint Hits_counter;\nout highp vec4 fragColor;\n"
+                             "void main() { h[atomicCounterIncrement(Hits_counter) % 16u] = 1u; fragColor = vec4(1.0); }\n#endif\n";
+    GpuProgramSource source;
+    source.text = text;
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device.CreateGpuProgram(4, source, output);
+    ASSERT_TRUE(program != nullptr && program->IsSupported());
+    struct NoValues : ParamValueSource
+    {
+        int GetValue(int, const ValueParameter&, const uint8_t**) override { return 0; }
+        bool GetTextureSlot(const TextureParameter&, GfxTextureBinding&) override { return false; }
+    } none;
+    std::vector<uint8_t> values;
+    WriteParamValues(static_cast<GlslGpuProgramGLES*>(program)->GetParams(), none, values);
+    GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
+    const GpuProgramParameters* params[kShaderTypeCount] = {};
+    const uint8_t* buffers[kShaderTypeCount] = { nullptr, values.data(), nullptr, nullptr, nullptr, nullptr };
+    device.SetShadersThreadable(programs, params, buffers);
+
+    const ComputeBufferID hits = device.CreateComputeBufferID(), out = device.CreateComputeBufferID();
+    device.CreateComputeBuffer(hits, 16, 4, 2);
+    device.CreateComputeBuffer(out, 1, 4, 0);
+    device.SetComputeBufferCounter(hits, 5);
+    device.SetRandomWriteTargetBuffer(0, hits);
+    device.DrawWithoutVertices(kPrimitiveTriangles, 3, 1);
+    device.ClearRandomWriteTargets();
+    device.CopyComputeBufferCount(hits, out, 0);
+    uint32_t count = 0;
+    device.GetComputeBufferData(out, &count, sizeof(count));
+    EXPECT_EQ(count, 5u + 16u) << "one count per fragment of the 4 x 4 target, after the value set before";
+    device.DestroyComputeBuffer(hits);
+    device.DestroyComputeBuffer(out);
+    device.DestroyGpuProgram(program);
+}
+
+// A texture one draw wrote as its random-write target and that is then sampled, or uploaded
+// over, is waited for: sampling makes the texture-fetch barrier (0x8) pending, which the next
+// draw issues first; an upload makes the texture-update barrier (0x100) pending.
+TEST(ComputeGLES, ATextureWrittenByADrawIsWaitedForBeforeItIsSampledOrUploadedOver)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    ComputeGLES& compute = device.GetCompute();
+    struct Case
+    {
+        const char* what;
+        bool upload;
+        uint32_t bit;
+    };
+    const Case cases[] = { { "sampled", false, 0x8u }, { "uploaded over", true, 0x100u } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        const TextureID texture = device.CreateTextureID();
+        RenderSurfaceBase* surface = device.CreateColorSurface(texture, 4, 4, 1, 1, kTexDim2D, 0, 0);
+        ASSERT_NE(surface, nullptr);
+        device.SetRandomWriteTargetTexture(0, texture);
+        device.PrepareStateForDraw(); // the draw that writes the texture
+        device.ClearRandomWriteTargets();
+        EXPECT_EQ(compute.Barriers().Pending() & c.bit, 0u);
+        if (c.upload)
+        {
+            const std::vector<uint8_t> pixels(4 * 4 * 4, 255);
+            device.UploadTexture2D(texture, kTexDim2D, pixels.data(), pixels.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, kTexColorSpaceLinear);
+        }
+        else
+        {
+            const GfxTextureBinding binding{ 0, 0, texture };
+            device.SetTextures(kShaderFragment, 1, &binding);
+        }
+        EXPECT_NE(compute.Barriers().Pending() & c.bit, 0u);
+        if (!c.upload)
+        {
+            const uint32_t before = compute.Barriers().IssuedCount();
+            device.PrepareStateForDraw(); // the draw that samples it
+            ASSERT_EQ(compute.Barriers().IssuedCount(), before + 1);
+            EXPECT_NE(compute.Barriers().LastIssuedBits() & c.bit, 0u);
+        }
+        device.DestroySurface(surface);
+    }
 }
 
 TEST(ComputeGLES, RandomWriteSlotsAboveSevenAreRefusedWithAWarning)

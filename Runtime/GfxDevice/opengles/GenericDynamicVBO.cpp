@@ -4,214 +4,163 @@
 #include "Runtime/GfxDevice/VertexFormat.h"
 
 #include <algorithm>
-#include <cstring>
 
-GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int mode, uint32_t vertexBytes, uint32_t indexBytes) : m_Device(device), m_Mode(mode)
+namespace genericdynamicvbo_detail
 {
-    if (mode == 2)
-    {
-        uint64_t used = 0;
-        if (vertexBytes > 0)
-            Place(m_VertexBuffer, m_VertexCapacity, used, vertexBytes, false);
-        used = 0;
-        if (indexBytes > 0)
-            Place(m_IndexBuffer, m_IndexCapacity, used, indexBytes, true);
-    }
+uint64_t NextPowerOfTwo(uint64_t v)
+{
+    uint64_t p = 1;
+    while (p < v)
+        p <<= 1;
+    return p;
+}
+} // namespace genericdynamicvbo_detail
+
+GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, uint32_t usageMode, uint32_t minVertexBufferSize, uint32_t minIndexBufferSize)
+    : DynamicVBO(&device), m_UsageMode(usageMode), m_MinVertexBufferSize(minVertexBufferSize), m_MinIndexBufferSize(minIndexBufferSize)
+{
+    m_VertexBuffers.reserve(8);
+    m_IndexBuffers.reserve(8);
 }
 
 GenericDynamicVBO::~GenericDynamicVBO()
 {
-    if (m_VertexBuffer != nullptr)
-        m_Device.DeleteBuffer(m_VertexBuffer);
-    if (m_IndexBuffer != nullptr)
-        m_Device.DeleteBuffer(m_IndexBuffer);
-    for (GfxBuffer* b : m_Retired)
-        m_Device.DeleteBuffer(b);
+    for (GfxBuffer* b : m_VertexBuffers)
+        if (b != nullptr)
+            m_Device->DeleteBuffer(b);
+    for (GfxBuffer* b : m_IndexBuffers)
+        if (b != nullptr)
+            m_Device->DeleteBuffer(b);
+    // The records name these buffers.
+    FreeRecordLists();
 }
 
-uint64_t GenericDynamicVBO::Place(GfxBuffer*& buffer, uint64_t& capacity, uint64_t& used, uint64_t bytes, bool index)
+DynamicVBOChunk* GenericDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create)
 {
-    // Offsets stay 16-byte aligned: vertex attribute offsets must suit every component type.
-    const uint64_t offset = (used + 15) & ~uint64_t(15);
-    if (buffer != nullptr && offset + bytes <= capacity)
+    if (handle.chunkIndex == kNoDynamicVBOChunk)
+        return nullptr;
+    std::vector<DynamicVBOChunk>& list = RecordList(handle.chunkFrame);
+    if (create && list.size() < size_t(handle.chunkIndex) + 1)
+        list.resize(size_t(handle.chunkIndex) + 1);
+    return handle.chunkIndex < list.size() ? &list[handle.chunkIndex] : nullptr;
+}
+
+void* GenericDynamicVBO::AllocateMemory(bool index, uint32_t bytes, const DynamicVBOChunkHandle& handle)
+{
+    using namespace genericdynamicvbo_detail;
+    DynamicVBOChunk* record = GetChunkRecord(handle, false);
+    if (record == nullptr)
+        return nullptr;
+    std::vector<GfxBuffer*>& buffers = index ? m_IndexBuffers : m_VertexBuffers;
+    uint32_t& offset = index ? m_IndexWriteOffset : m_VertexWriteOffset;
+    int32_t& current = index ? m_CurrentIndexBuffer : m_CurrentVertexBuffer;
+    const uint32_t minimum = index ? m_MinIndexBufferSize : m_MinVertexBufferSize;
+    if (m_UsageMode != 2)
     {
-        used = offset + bytes;
-        return offset;
+        ++current;
+        offset = 0;
     }
-    // Chunks of this frame in the old buffer may still be drawn: it goes at the frame's end.
-    if (buffer != nullptr)
-        m_Retired.push_back(buffer);
-    capacity = std::max<uint64_t>(std::max<uint64_t>(capacity * 2, bytes), 4096);
-    BufferDesc desc;
-    desc.size = capacity;
-    desc.target = index ? kGfxBufferTargetIndex : kGfxBufferTargetVertex;
-    desc.updateMode = kGfxBufferModeStreamed;
-    buffer = m_Device.CreateBuffer(desc, nullptr, 0);
-    used = bytes;
-    return 0;
-}
-
-void GenericDynamicVBO::Write(GfxBuffer* buffer, uint64_t offset, const void* data, uint64_t bytes)
-{
-    if (buffer == nullptr || bytes == 0)
-        return;
-    if (void* p = m_Device.BeginBufferWrite(buffer, static_cast<size_t>(offset), static_cast<size_t>(bytes)))
+    else if (current == -1)
     {
-        std::memcpy(p, data, static_cast<size_t>(bytes));
-        m_Device.EndBufferWrite(buffer, static_cast<size_t>(bytes));
+        current = 0;
+        offset = 0;
     }
-}
-
-bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle)
-{
-    m_Device.FlushDynamicGeometry();
-    if (handle == nullptr)
-        return false;
-    // A refused reservation leaves no pointers into staging memory and no chunk open.
-    handle->vertexData = handle->indexData = nullptr;
-    m_Reserved = false;
-    // Sizes in 64 bits: a request the staging cannot hold is refused instead of ending the
-    // process in the allocator.
-    const uint64_t vertexBytes = uint64_t(stride) * maxVertices, indexBytes = uint64_t(maxIndices) * 2;
-    if (stride == 0 || maxVertices == 0 || vertexBytes > (1u << 30) || indexBytes > (1u << 30))
-        return false;
-    // The identity given on the recording thread is kept within its frame (a threaded draw finds
-    // the chunk by it); a stale handle gets a fresh one.
-    if (handle->identity == 0 || handle->frameTag != m_FrameTag)
+    else
     {
-        const DynamicVBOChunkHandle fresh = AllocateChunkHandle();
-        handle->identity = fresh.identity;
-        handle->frameTag = fresh.frameTag;
-    }
-    m_Vertices.resize(static_cast<size_t>(vertexBytes));
-    m_Indices.resize(maxIndices);
-    handle->vertexData = m_Vertices.data();
-    handle->indexData = maxIndices > 0 ? m_Indices.data() : nullptr;
-    m_ReservedStride = stride;
-    m_ReservedTopology = renderMode;
-    m_ReservedIndices = maxIndices;
-    m_Reserved = true;
-    return true;
-}
-
-void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten)
-{
-    if (handle == nullptr || !m_Reserved)
-        return;
-    m_Reserved = false;
-    // Counts past the reservation would read beyond the reserved memory.
-    verticesWritten = std::min<uint32_t>(verticesWritten, static_cast<uint32_t>(m_Vertices.size() / m_ReservedStride));
-    indicesWritten = std::min(indicesWritten, m_ReservedIndices);
-    Chunk chunk{};
-    chunk.identity = handle->identity;
-    chunk.stride = m_ReservedStride;
-    chunk.topology = m_ReservedTopology;
-    chunk.vertexCount = verticesWritten;
-    chunk.indexCount = indicesWritten;
-    chunk.indexed = m_ReservedIndices > 0;
-    const uint16_t* indices = m_Indices.data();
-    if (m_ReservedTopology == kPrimitiveQuads)
-    {
-        // The device draws no quads: each becomes two triangles now, once, from the staged
-        // indices or the vertex numbers. Fewer than four leave an indexed chunk of no indices,
-        // which draws nothing.
-        const uint32_t k = chunk.indexed ? indicesWritten : verticesWritten;
-        if (k > 0)
+        if (record->stride != 0)
+            offset = static_cast<uint32_t>((uint64_t(offset) + record->stride - 1) / record->stride * record->stride);
+        const GfxBuffer* b = size_t(current) < buffers.size() ? buffers[size_t(current)] : nullptr;
+        if (b == nullptr || uint64_t(offset) + bytes >= b->m_Desc.size)
         {
-            m_QuadIndices.resize(k / 4 * 6);
-            chunk.indexCount = TriangulateQuads(chunk.indexed ? m_Indices.data() : nullptr, k, m_QuadIndices.data());
-            chunk.topology = kPrimitiveTriangles;
-            chunk.indexed = true;
-            indices = m_QuadIndices.data();
+            ++current;
+            offset = 0;
         }
     }
-    const uint64_t vertexBytes = static_cast<uint64_t>(verticesWritten) * m_ReservedStride;
-    if (vertexBytes > 0)
+    const uint64_t needed = std::max<uint64_t>(bytes, minimum);
+    if (size_t(current) >= buffers.size())
+        buffers.resize(size_t(current) + 1, nullptr);
+    GfxBuffer*& slot = buffers[size_t(current)];
+    if (slot == nullptr || slot->m_Desc.size < needed || (m_UsageMode == 1 && slot->m_Desc.size != needed))
     {
-        chunk.vertexOffset = Place(m_VertexBuffer, m_VertexCapacity, m_VertexUsed, vertexBytes, false);
-        Write(m_VertexBuffer, chunk.vertexOffset, m_Vertices.data(), vertexBytes);
-        chunk.vertexBuffer = m_VertexBuffer;
+        if (slot != nullptr)
+            m_Device->DeleteBuffer(slot);
+        BufferDesc desc;
+        desc.size = m_UsageMode == 1 ? needed : NextPowerOfTwo(needed);
+        desc.target = index ? kGfxBufferTargetIndex : kGfxBufferTargetVertex;
+        desc.updateMode = static_cast<int32_t>(m_UsageMode);
+        desc.flags = 1;
+        slot = m_Device->CreateBuffer(desc, nullptr, 0);
     }
-    if (chunk.indexCount > 0)
-    {
-        const uint64_t indexBytes = static_cast<uint64_t>(chunk.indexCount) * 2;
-        chunk.indexOffset = Place(m_IndexBuffer, m_IndexCapacity, m_IndexUsed, indexBytes, true);
-        Write(m_IndexBuffer, chunk.indexOffset, indices, indexBytes);
-        chunk.indexBuffer = m_IndexBuffer;
-    }
-    for (Chunk& c : m_Chunks)
-        if (c.identity == chunk.identity)
-        {
-            c = chunk;
-            return;
-        }
-    m_Chunks.push_back(chunk);
+    if (slot == nullptr || slot->m_Desc.size < needed)
+        return nullptr;
+    (index ? record->indexBuffer : record->vertexBuffer) = slot;
+    return m_Device->BeginBufferWrite(slot, offset, bytes);
 }
 
-void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
-                                        const DynamicVBODrawRange* ranges, int rangeCount)
+void* GenericDynamicVBO::AllocateVertexMemory(uint32_t bytes, const DynamicVBOChunkHandle& handle) { return AllocateMemory(false, bytes, handle); }
+
+void* GenericDynamicVBO::AllocateIndexMemory(uint32_t bytes, const DynamicVBOChunkHandle& handle) { return AllocateMemory(true, bytes, handle); }
+
+void GenericDynamicVBO::CommitChunk(const DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices)
 {
-    m_Device.FlushDynamicGeometry();
-    const Chunk* chunk = nullptr;
-    for (const Chunk& c : m_Chunks)
-        if (c.identity == handle.identity)
-            chunk = &c;
-    if (chunk == nullptr || declaration == nullptr || chunk->vertexCount == 0 || (chunk->indexed && chunk->indexCount == 0))
+    DynamicVBOChunk* record = GetChunkRecord(handle, false);
+    if (record == nullptr)
+        return;
+    const uint32_t vertexBytes = record->stride * vertices, indexBytes = 2 * indices;
+    record->vertexOffset = m_VertexWriteOffset;
+    m_VertexWriteOffset += vertexBytes;
+    record->indexOffset = m_IndexWriteOffset;
+    m_IndexWriteOffset += indexBytes;
+    if (record->vertexBuffer != nullptr)
+        m_Device->EndBufferWrite(record->vertexBuffer, vertexBytes);
+    if (record->indexBuffer != nullptr)
+        m_Device->EndBufferWrite(record->indexBuffer, indexBytes);
+}
+
+void GenericDynamicVBO::DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
+                                      DrawRange* draws, int drawCount, uint32_t stride)
+{
+    const DynamicVBOChunk* record = GetChunkRecord(handle, false);
+    if (record == nullptr || record->vertexBuffer == nullptr)
         return;
     MeshBuffers buffers;
     buffers.streamCount = 1;
-    buffers.streams[0].buffer = chunk->vertexBuffer;
-    buffers.streams[0].offset = static_cast<uint32_t>(chunk->vertexOffset);
-    buffers.streams[0].stride = chunk->stride;
-    const PrimitiveTopology topology = static_cast<PrimitiveTopology>(chunk->topology);
-    std::vector<DrawRange> draws;
+    buffers.streams[0].buffer = record->vertexBuffer;
+    buffers.streams[0].stride = stride;
+    // The chunk's data starts vertexOffset bytes into the shared buffer: whole vertices of its
+    // stride ahead of the range's own first vertex.
+    const int32_t chunkVertex = static_cast<int32_t>((uint64_t(record->vertexOffset) + stride - 1) / stride);
     uint32_t vertexEnd = 0; // what the default streams must hold
-    auto add = [&](uint32_t firstVertex, uint32_t vertexCount, uint32_t firstIndex, uint32_t indexCount) {
-        DrawRange r;
-        r.topology = topology;
-        r.vertexCount = static_cast<int32_t>(vertexCount);
-        if (chunk->indexed)
+    for (int i = 0; i < drawCount; ++i)
+    {
+        DrawRange& d = draws[i];
+        if (record->indexBuffer != nullptr)
         {
-            r.firstIndexByte = static_cast<int32_t>(chunk->indexOffset + static_cast<uint64_t>(firstIndex) * 2);
-            r.indexCount = static_cast<int32_t>(indexCount);
-            r.baseVertex = static_cast<int32_t>(firstVertex);
+            d.firstIndexByte += static_cast<int32_t>(record->indexOffset);
+            d.baseVertex += chunkVertex;
         }
         else
-            r.firstVertex = static_cast<int32_t>(firstVertex);
-        vertexEnd = std::max(vertexEnd, firstVertex + vertexCount);
-        draws.push_back(r);
-    };
-    if (ranges == nullptr || rangeCount <= 0)
-        add(0, chunk->vertexCount, 0, chunk->indexCount);
-    else
-        for (int i = 0; i < rangeCount; ++i)
-        {
-            const DynamicVBODrawRange& r = ranges[i];
-            // Ranges outside what was committed are dropped rather than drawn from stale bytes.
-            if (static_cast<uint64_t>(r.firstVertex) + r.vertexCount > chunk->vertexCount ||
-                (chunk->indexed && static_cast<uint64_t>(r.firstIndex) + r.indexCount > chunk->indexCount))
-                continue;
-            add(r.firstVertex, r.vertexCount, r.firstIndex, r.indexCount);
-        }
-    if (draws.empty() || !AddDefaultVertexStreams(m_Device, buffers, vertexEnd, channelsUsed, channelsSupplied))
+            d.firstVertex += chunkVertex;
+        vertexEnd = std::max(vertexEnd, static_cast<uint32_t>(d.firstVertex + d.baseVertex + d.vertexCount));
+    }
+    if (!AddDefaultVertexStreams(*m_Device, buffers, vertexEnd, channelsUsed, channelsSupplied))
         return;
-    m_Device.DrawBuffers(chunk->indexed ? chunk->indexBuffer : nullptr, buffers.streams, buffers.streamCount, draws.data(), static_cast<int>(draws.size()),
-                         declaration, channelsUsed);
+    m_Device->DrawBuffers(record->indexBuffer, buffers.streams, buffers.streamCount, draws, drawCount, declaration, channelsUsed);
 }
 
-void GenericDynamicVBO::NewFrame(uint32_t frameIndex)
+void GenericDynamicVBO::NewFrame(uint32_t frame)
 {
-    DynamicVBO::NewFrame(frameIndex);
-    // A new frame writes from the start again; the streamed buffers orphan storage the GPU may
-    // still read.
-    m_Chunks.clear();
-    m_VertexUsed = m_IndexUsed = 0;
-    for (GfxBuffer* b : m_Retired)
-        m_Device.DeleteBuffer(b);
-    m_Retired.clear();
+    DynamicVBO::NewFrame(frame);
+    ClearRecordLists(frame);
+    // The next frame writes from the start of the first buffers again.
+    if (m_CurrentVertexBuffer != -1)
+        m_CurrentVertexBuffer = 0;
+    if (m_CurrentIndexBuffer != -1)
+        m_CurrentIndexBuffer = 0;
+    m_VertexWriteOffset = m_IndexWriteOffset = 0;
 }
 
 DynamicVBO* CreateGenericDynamicVBO(GfxDevice& device, int mode, uint32_t vertexBytes, uint32_t indexBytes)
 {
-    return new GenericDynamicVBO(device, mode, vertexBytes, indexBytes);
+    return new GenericDynamicVBO(device, static_cast<uint32_t>(mode), vertexBytes, indexBytes);
 }

@@ -798,10 +798,7 @@ void GfxDeviceGLES::ApplyStorageBufferBindings(const uint8_t* p)
         if (position < randomWrites || position - randomWrites >= blocks.size() || buffer == 0)
             continue;
         const StorageBlockGLES& block = blocks[position - randomWrites];
-        const int64_t counter = block.counterBinding >= 0 && block.counterOffset >= 0
-            ? (static_cast<int64_t>(block.counterOffset) << 32) | static_cast<uint32_t>(block.counterBinding)
-            : -1;
-        GetCompute().BindComputeBuffer(static_cast<ComputeBufferID>(buffer), block.binding, counter, true, false);
+        GetCompute().BindComputeBuffer(static_cast<ComputeBufferID>(buffer), block.binding, block.PackedCounterBinding(), true, false);
     }
 }
 

@@ -335,6 +335,10 @@ private:
     // Compute and skinning state go before the buffer pool does, with the context current.
     void ReleaseComputeAndSkinning();
     void PrepareComputeStateForDraw();
+    // A texture that a shader wrote through an image binding is read (sampled: the texture-fetch
+    // barrier kind; uploaded over: the texture-update kind): the next draw or dispatch waits for
+    // the write.
+    void NoteTextureRead(const TextureRecordGLES& record, int barrierKind);
     struct ComputeDeleter
     {
         void operator()(ComputeGLES* compute) const;

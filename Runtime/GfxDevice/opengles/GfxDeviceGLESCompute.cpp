@@ -25,6 +25,13 @@ void GfxDeviceGLES::ReleaseComputeAndSkinning()
 
 void GfxDeviceGLES::PrepareComputeStateForDraw() { m_Compute->PrepareForDraw(); }
 
+void GfxDeviceGLES::NoteTextureRead(const TextureRecordGLES& record, int barrierKind)
+{
+    // Only a shader's image write stamps a texture, and only a device with compute makes one.
+    if (record.writeStamp != 0)
+        GetCompute().Barriers().MarkRead(record.writeStamp, static_cast<MemoryBarrierKind>(barrierKind));
+}
+
 void* GfxDeviceGLES::GetNativeComputeBuffer(ComputeBufferID buffer)
 {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(GetCompute().GetNativeComputeBuffer(buffer)));

@@ -12,6 +12,7 @@
 #include "Runtime/Images/TextureDecompression.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/MemoryBarrierGLES.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -174,7 +175,10 @@ void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureBinding* 
         const TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(bindings[i].textureID);
         const int unit = static_cast<int>(std::min<uint32_t>(bindings[i].unit, 31));
         if (r != nullptr)
+        {
+            NoteTextureRead(*r, kBarrierTextureFetch);
             SetTexture(r->texture, r->target, unit, 4);
+        }
         else
             SetTexture(0, GL_TEXTURE_2D, unit, 4);
     }
@@ -281,6 +285,7 @@ void GfxDeviceGLES::UploadTextureImages(TextureID texture, GLenum target, const 
 {
     using namespace gfxdeviceglessurfaces_detail;
     TextureRecordGLES* r = FindOrCreateTextureRecord(texture, target);
+    NoteTextureRead(*r, kBarrierTextureUpdate);
     SetTexture(r->texture, r->target, 0, 4);
     const GraphicsCapabilities& caps = GetGraphicsCapabilities();
     const UploadFormats f = ChooseUploadFormat(format, caps, m_WarnedCompressedFormats);

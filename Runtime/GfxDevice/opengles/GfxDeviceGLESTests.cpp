@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -20,6 +21,7 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/SceneManager/InterfaceRegistry.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -1411,7 +1413,7 @@ TEST_P(GfxDeviceGLESResourcesTest, TheDeviceSuppliesADynamicVertexBufferThatDraw
 // The device's frame ends in the render step, so the player loop's device slot leaves the dynamic
 // buffers alone and the render step's end of the frame's geometry tags the next frame's chunks
 // (with the number the Player's setup service hands out): a handle kept from the frame before is
-// stale and gets a new chunk identity, one reserved again within its frame keeps its own.
+// stale and gets a chunk of the new frame, one reserved again within its frame keeps its own.
 TEST_P(GfxDeviceGLESResourcesTest, EachRenderedFrameGivesTheDynamicBuffersChunksANewFrame)
 {
     DynamicVBO* vbo = m_Device->TryGetDynamicVBO();
@@ -1419,7 +1421,7 @@ TEST_P(GfxDeviceGLESResourcesTest, EachRenderedFrameGivesTheDynamicBuffersChunks
     ASSERT_TRUE(m_Device->DoesFrameEndInRender());
     GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
     const GfxDeviceSetupServices saved = services;
-    services.advanceDynamicVBOFrame = &AdvanceDynamicVBOFrame;
+    services.advanceDynamicVBOFrame = &AdvanceMainThreadFrame;
     auto reserve = [&](DynamicVBOChunkHandle& handle) {
         ASSERT_TRUE(vbo->GetChunk(12, 3, 0, kPrimitiveTriangles, &handle));
         vbo->ReleaseChunk(&handle, 3, 0);
@@ -1431,16 +1433,16 @@ TEST_P(GfxDeviceGLESResourcesTest, EachRenderedFrameGivesTheDynamicBuffersChunks
     ASSERT_NE(frameUpdate, nullptr) << "the main device fills the player loop's device slot";
     frameUpdate();
     reserve(handle);
-    EXPECT_EQ(first.identity, handle.identity) << "within its frame a chunk keeps its identity";
-    EXPECT_EQ(first.frameTag, handle.frameTag);
+    EXPECT_EQ(first.chunkIndex, handle.chunkIndex) << "within its frame a chunk keeps its number";
+    EXPECT_EQ(first.chunkFrame, handle.chunkFrame);
     for (int frame = 0; frame < 2; ++frame)
     {
         SCOPED_TRACE(frame);
         const DynamicVBOChunkHandle before = handle;
         GfxDeviceFinishFrameGeometry();
+        EXPECT_FALSE(vbo->IsChunkHandleValid(before));
         reserve(handle);
-        EXPECT_NE(before.frameTag, handle.frameTag);
-        EXPECT_NE(before.identity, handle.identity);
+        EXPECT_EQ(handle.chunkFrame, (before.chunkFrame + 1) & 0x7FFFFFFFu) << "a chunk of the next frame";
     }
     services = saved;
 }
@@ -1788,7 +1790,8 @@ INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESResourcesTest, testing::Values(3, 2),
 
 namespace genericdynamicvbotests_detail
 {
-// Memory buffers, the generic buffer as the device's own, and every draw with the indices it
+// Memory buffers, the generic buffer as the device's own (in the usage mode and with the
+// minimum sizes asked for), and every draw with the indices and the first vertex's bytes it
 // reads.
 class GenericVBODevice : public gfxtest::CountingGfxDevice
 {
@@ -1797,52 +1800,87 @@ public:
     {
         PrimitiveTopology topology;
         int streamCount;
+        GfxBuffer* vertexBuffer;
         GfxBuffer* secondStream;
         std::vector<uint16_t> indices;
-        int32_t firstVertex, vertexCount;
+        int32_t firstVertex, baseVertex, vertexCount;
+        std::vector<uint8_t> firstVertexBytes; // of the first vertex the draw reads
     };
+    explicit GenericVBODevice(uint32_t mode = 1, uint32_t minVertexBytes = 0, uint32_t minIndexBytes = 0)
+        : m_Mode(mode), m_MinVertexBytes(minVertexBytes), m_MinIndexBytes(minIndexBytes)
+    {
+    }
     ~GenericVBODevice() override { DeleteDynamicVBO(); }
-    DynamicVBO* CreateDynamicVBO() override { return new GenericDynamicVBO(*this, 1, 0, 0); }
+    DynamicVBO* CreateDynamicVBO() override { return new GenericDynamicVBO(*this, m_Mode, m_MinVertexBytes, m_MinIndexBytes); }
+    GfxBuffer* CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t flags) override
+    {
+        if (refuseBuffers)
+            return nullptr;
+        created.push_back(desc);
+        return CountingGfxDevice::CreateBuffer(desc, initialData, flags);
+    }
     void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount, VertexDeclaration*,
                      uint32_t) override
     {
         for (int i = 0; i < rangeCount; ++i)
         {
             const DrawRange& r = ranges[i];
-            Draw d{ r.topology, streamCount, streamCount > 1 ? streams[1].buffer : nullptr, {}, r.firstVertex, r.vertexCount };
+            Draw d{ r.topology, streamCount, streams[0].buffer, streamCount > 1 ? streams[1].buffer : nullptr, {}, r.firstVertex, r.baseVertex, r.vertexCount, {} };
             if (indices != nullptr)
             {
                 d.indices.resize(static_cast<size_t>(r.indexCount));
                 std::memcpy(d.indices.data(), static_cast<gfxtest::MemoryBuffer*>(indices)->bytes.data() + r.firstIndexByte, d.indices.size() * 2);
             }
+            const auto& bytes = static_cast<gfxtest::MemoryBuffer*>(streams[0].buffer)->bytes;
+            const size_t at = static_cast<size_t>(r.firstVertex + r.baseVertex) * streams[0].stride;
+            d.firstVertexBytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + streams[0].stride));
             draws.push_back(std::move(d));
         }
     }
     std::vector<Draw> draws;
+    std::vector<BufferDesc> created;
+    bool refuseBuffers = false;
+
+private:
+    uint32_t m_Mode, m_MinVertexBytes, m_MinIndexBytes;
 };
+
+// Reserves a chunk of vertices filled with the given byte, releases it whole and draws it.
+DynamicVBOChunkHandle DrawFilledChunk(GenericVBODevice& device, uint32_t stride, uint32_t vertices, uint8_t fill, DynamicVBOChunkHandle handle = {})
+{
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    EXPECT_TRUE(vbo.GetChunk(stride, vertices, 0, kPrimitiveTriangles, &handle));
+    if (handle.vertexData != nullptr)
+        std::memset(handle.vertexData, fill, size_t(stride) * vertices);
+    vbo.ReleaseChunk(&handle, vertices, 0);
+    vbo.DrawChunk(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
+    return handle;
+}
 } // namespace genericdynamicvbotests_detail
 
+using genericdynamicvbotests_detail::DrawFilledChunk;
 using genericdynamicvbotests_detail::GenericVBODevice;
 
-TEST(GenericDynamicVBO, QuadsBecomeTrianglesAtCommitAndChunksWithoutEnoughDataDrawNothing)
+TEST(GenericDynamicVBO, QuadsBecomeTrianglesAtReleaseAndChunksWithoutEnoughDataDrawNothing)
 {
     struct Case
     {
         const char* name;
         PrimitiveTopology topology;
-        uint32_t vertices;
+        uint32_t vertices, verticesReleased;
         std::vector<uint16_t> indices; // reserved with indices when not empty
-        uint32_t indicesCommitted;
+        uint32_t indicesReleased;
         bool draws;
         std::vector<uint16_t> expected;
     };
     const Case cases[] = {
-        { "8 quad vertices", kPrimitiveQuads, 8, {}, 0, true, { 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7 } },
-        { "3 quad vertices", kPrimitiveQuads, 3, {}, 0, false, {} },
-        { "indexed quad (4, 5, 6, 7)", kPrimitiveQuads, 8, { 4, 5, 6, 7 }, 4, true, { 4, 5, 6, 4, 6, 7 } },
-        { "indexed quad of 3 indices", kPrimitiveQuads, 8, { 0, 1, 2 }, 3, false, {} },
-        { "indexed triangles released without indices", kPrimitiveTriangles, 3, { 0, 1, 2 }, 0, false, {} },
-        { "plain triangles", kPrimitiveTriangles, 3, {}, 0, true, {} },
+        { "8 quad vertices", kPrimitiveQuads, 8, 8, {}, 0, true, { 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7 } },
+        { "3 quad vertices", kPrimitiveQuads, 3, 3, {}, 0, false, {} },
+        { "indexed quad (4, 5, 6, 7)", kPrimitiveQuads, 8, 8, { 4, 5, 6, 7 }, 4, true, { 4, 5, 6, 4, 6, 7 } },
+        { "indexed quad of 3 indices", kPrimitiveQuads, 8, 8, { 0, 1, 2 }, 3, false, {} },
+        { "indexed triangles released without indices", kPrimitiveTriangles, 3, 3, { 0, 1, 2 }, 0, false, {} },
+        { "triangles released with no vertices", kPrimitiveTriangles, 3, 0, {}, 0, false, {} },
+        { "plain triangles", kPrimitiveTriangles, 3, 3, {}, 0, true, {} },
     };
     for (const Case& c : cases)
     {
@@ -1854,7 +1892,7 @@ TEST(GenericDynamicVBO, QuadsBecomeTrianglesAtCommitAndChunksWithoutEnoughDataDr
         std::memset(handle.vertexData, 0, 12u * c.vertices);
         if (!c.indices.empty())
             std::memcpy(handle.indexData, c.indices.data(), c.indices.size() * 2);
-        vbo.ReleaseChunk(&handle, c.vertices, c.indicesCommitted);
+        vbo.ReleaseChunk(&handle, c.verticesReleased, c.indicesReleased);
         vbo.DrawChunk(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
         ASSERT_EQ(device.draws.size(), c.draws ? 1u : 0u);
         if (!c.draws)
@@ -1883,8 +1921,8 @@ TEST(GenericDynamicVBO, RequestedChannelsTheChunkLacksComeFromTheDefaultStreams)
 
 TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOwnOpenChunk)
 {
-    // Every chunk is staged in the same memory: the device's open one (immediate mode, the
-    // per-mesh batch) must be out before the next is handed out, and then stays closed.
+    // The device's open chunk (immediate mode, the per-mesh batch) holds a mapping of the
+    // shared buffers: it must be out before the next chunk is mapped, and then stays closed.
     struct Case
     {
         const char* name;
@@ -1894,8 +1932,8 @@ TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOwnOpenChunk)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        GenericVBODevice device;
-        auto& vbo = static_cast<GenericDynamicVBO&>(device.GetDynamicVBO());
+        GenericVBODevice device(2, 0x100000, 0x10000);
+        DynamicVBO& vbo = device.GetDynamicVBO();
         if (c.immediate)
         {
             device.ImmBegin(kPrimitiveTriangles, 0x1);
@@ -1906,7 +1944,6 @@ TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOwnOpenChunk)
             device.OpenDynamicBatch(0x1, 0x1, 12, device.DeviceDeclaration(), 3, 3, kPrimitiveTriangles);
         DynamicVBOChunkHandle handle;
         ASSERT_TRUE(vbo.GetChunk(12, 3, 0, kPrimitiveTriangles, &handle));
-        EXPECT_EQ(vbo.CommittedChunkCount(), 1u) << "the device's chunk, released with what it held";
         if (c.immediate)
         {
             device.ImmVertex(9, 9, 9); // the primitive was cut off: nothing more is written
@@ -1914,35 +1951,91 @@ TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOwnOpenChunk)
         }
         else
             device.CloseDynamicBatch(0);
-        const float mine[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
-        std::memcpy(handle.vertexData, mine, sizeof(mine));
+        std::memset(handle.vertexData, 0x5A, 36);
         vbo.ReleaseChunk(&handle, 3, 0);
-        EXPECT_EQ(vbo.CommittedChunkCount(), 2u);
         vbo.DrawChunk(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
-        EXPECT_EQ(device.draws.size(), 1u) << "only the second chunk draws";
+        ASSERT_EQ(device.draws.size(), 1u) << "only the second chunk draws";
+        EXPECT_EQ(device.draws[0].firstVertexBytes, std::vector<uint8_t>(12, 0x5A)) << "from its own place in the buffer";
     }
 }
 
-TEST(GenericDynamicVBO, ARefusedReservationLeavesNoPointersAndNoChunk)
+// In usage mode 2 the frame's chunks are appended into one shared buffer of at least the
+// minimum size (a power of two), each starting on a whole vertex of its own stride; the next
+// frame writes from the start again, and a handle kept from the frame before names no chunk
+// of the new one: its next reservation takes a new chunk. Mode 1 gives each chunk a buffer of
+// its exact size.
+TEST(GenericDynamicVBO, ChunksAreLaidOutByUsageModeAndEachFrameWritesFromTheStart)
+{
+    GenericVBODevice device(2, 0x100000, 0x10000);
+    const DynamicVBOChunkHandle first = DrawFilledChunk(device, 10, 13, 0x11); // 130 bytes
+    const DynamicVBOChunkHandle second = DrawFilledChunk(device, 20, 30, 0x22);
+    DynamicVBODrawRange range{ 20, 25, 2, 0, 0 };
+    device.GetDynamicVBO().DrawChunk(second, 0x1, 0x1, device.DeviceDeclaration(), &range, 1);
+    ASSERT_EQ(device.draws.size(), 3u);
+    EXPECT_EQ(device.draws[0].firstVertex, 0);
+    EXPECT_EQ(device.draws[1].firstVertex, 7) << "stride 20 after 130 bytes starts at byte 140";
+    EXPECT_EQ(device.draws[1].vertexBuffer, device.draws[0].vertexBuffer);
+    EXPECT_EQ(device.draws[1].firstVertexBytes, std::vector<uint8_t>(20, 0x22));
+    EXPECT_EQ(device.draws[2].firstVertex, 7 + 25) << "a range's first vertex counts from the chunk's";
+    ASSERT_EQ(device.created.size(), 1u);
+    EXPECT_EQ(device.created[0].size, 0x100000u);
+    EXPECT_EQ(device.created[0].target, kGfxBufferTargetVertex);
+    EXPECT_EQ(device.created[0].updateMode, 2);
+    // A chunk larger than the buffer has room for goes to a second one, of the next power of two.
+    DrawFilledChunk(device, 16, 0x18000, 0x33);
+    ASSERT_EQ(device.created.size(), 2u);
+    EXPECT_EQ(device.created[1].size, 0x200000u);
+    EXPECT_EQ(device.draws.back().firstVertex, 0);
+
+    device.AdvanceDynamicBufferFrame(AdvanceMainThreadFrame());
+    device.draws.clear();
+    device.GetDynamicVBO().DrawChunk(first, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
+    EXPECT_TRUE(device.draws.empty()) << "the chunk of the frame before is gone";
+    const DynamicVBOChunkHandle again = DrawFilledChunk(device, 20, 30, 0x44, second);
+    EXPECT_NE(again.chunkFrame, second.chunkFrame) << "the kept handle was replaced by a chunk of the new frame";
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].firstVertex, 0) << "the new frame writes from the start of the first buffer";
+    EXPECT_EQ(device.draws[0].vertexBuffer, static_cast<GenericDynamicVBO&>(device.GetDynamicVBO()).GetVertexBuffers()[0]);
+    EXPECT_EQ(device.draws[0].firstVertexBytes, std::vector<uint8_t>(20, 0x44));
+
+    GenericVBODevice exact(1);
+    DrawFilledChunk(exact, 12, 3, 0x55);
+    DrawFilledChunk(exact, 8, 3, 0x66);
+    ASSERT_EQ(exact.created.size(), 2u);
+    EXPECT_EQ(exact.created[0].size, 36u);
+    EXPECT_EQ(exact.created[1].size, 24u);
+    EXPECT_EQ(exact.created[1].updateMode, 1);
+    ASSERT_EQ(exact.draws.size(), 2u);
+    EXPECT_EQ(exact.draws[1].firstVertexBytes, std::vector<uint8_t>(8, 0x66));
+}
+
+TEST(GenericDynamicVBO, AReservationThatGetsNoMemoryFailsWithNoPointersAndDrawsNothing)
 {
     struct Case
     {
         const char* name;
+        bool refuseBuffers;
         uint32_t stride, vertices, indices;
     };
-    const Case cases[] = { { "no stride", 0, 4, 0 }, { "1 TiB of vertices", 1u << 20, 1u << 20, 0 }, { "4 GiB of indices", 12, 4, 0xFFFFFFFFu } };
+    const Case cases[] = {
+        { "the device gives no buffer", true, 12, 3, 3 },
+        { "1 TiB of vertices", false, 1u << 20, 1u << 20, 0 },
+        { "4 GiB of indices", false, 12, 4, 0xFFFFFFFFu },
+    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         GenericVBODevice device;
-        auto& vbo = static_cast<GenericDynamicVBO&>(device.GetDynamicVBO());
+        DynamicVBO& vbo = device.GetDynamicVBO();
+        device.refuseBuffers = c.refuseBuffers;
         DynamicVBOChunkHandle handle;
-        ASSERT_TRUE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, &handle));
         EXPECT_FALSE(vbo.GetChunk(c.stride, c.vertices, c.indices, kPrimitiveTriangles, &handle));
+        EXPECT_FALSE(vbo.LastReserveSucceeded());
         EXPECT_EQ(handle.vertexData, nullptr);
         EXPECT_EQ(handle.indexData, nullptr);
         vbo.ReleaseChunk(&handle, 3, 3);
-        EXPECT_EQ(vbo.CommittedChunkCount(), 0u) << "the earlier reservation was closed";
+        vbo.DrawChunk(handle, 0x1, 0x1, device.DeviceDeclaration(), nullptr, 0);
+        EXPECT_TRUE(device.draws.empty()) << "the chunk was closed empty";
     }
 }
 
@@ -1989,6 +2082,44 @@ TEST(GfxDeviceGLESLifetime, TheDeviceTellsItsListsOfCreationLossAndDestruction)
     g_GfxDeviceCreatedCallbacks.Unregister(&RecordCreated);
     g_GfxDeviceLostCallbacks.Unregister(&RecordLost);
     g_GfxDeviceDestroyingCallbacks.Unregister(&RecordDestroying);
+}
+
+// Before the main device is made the engine's list for that moment runs, with no device yet;
+// once made, the device renders in the colour space the player settings give (none loaded:
+// gamma).
+namespace devicecreation_detail
+{
+std::vector<bool> s_DeviceSeenBefore;
+void RecordWillCreate() { s_DeviceSeenBefore.push_back(IsGfxDeviceCreated() || GetMainGfxDevice() != nullptr); }
+int s_ColorSpace = -1;
+int ProjectColorSpace() { return s_ColorSpace; }
+} // namespace devicecreation_detail
+
+TEST(GfxDeviceGLESLifetime, TheListBeforeCreationSeesNoDeviceAndTheDeviceTakesTheProjectColourSpace)
+{
+    GFX_REQUIRE_EGL();
+    using namespace devicecreation_detail;
+    struct Case
+    {
+        int colorSpace;
+        bool linear;
+    };
+    const Case cases[] = { { 1, true }, { 0, false }, { -1, false } };
+    const ColorSpaceQuery savedQuery = GetColorSpaceQuery();
+    SetColorSpaceQuery(&ProjectColorSpace);
+    GetGlobalCallbacks().willCreateGfxDevice.Register(&RecordWillCreate);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.colorSpace);
+        s_DeviceSeenBefore.clear();
+        s_ColorSpace = c.colorSpace;
+        DeviceScope scope(3);
+        ASSERT_NE(scope.Device(), nullptr);
+        EXPECT_EQ(s_DeviceSeenBefore, std::vector<bool>{ false }) << "the list ran once, before any device existed";
+        EXPECT_EQ(scope.Device()->GetColorSpaceLinear(), c.linear);
+    }
+    GetGlobalCallbacks().willCreateGfxDevice.Unregister(&RecordWillCreate);
+    SetColorSpaceQuery(savedQuery);
 }
 
 // ---- Program parameters as the driver receives them

@@ -20,6 +20,12 @@ struct StorageBlockGLES
     int binding;
     int counterBinding;
     int counterOffset;
+    // The block's counter as the compute side binds it: the atomic-counter binding in the low
+    // half and the byte offset in the high half, or -1 for a block without a counter.
+    int64_t PackedCounterBinding() const
+    {
+        return counterBinding >= 0 && counterOffset >= 0 ? (static_cast<int64_t>(counterOffset) << 32) | static_cast<uint32_t>(counterBinding) : -1;
+    }
 };
 
 class GlslGpuProgramGLES : public GpuProgram

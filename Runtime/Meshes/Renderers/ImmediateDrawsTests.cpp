@@ -190,7 +190,7 @@ TEST(ImmediateDraws, DrawMeshThroughDynamicBufferCopiesTheMeshOnMetalAndDrawsItE
             ASSERT_EQ(sizeof(positions), chunk.vertices.size());
             EXPECT_EQ(0, std::memcmp(positions, chunk.vertices.data(), sizeof(positions)));
             EXPECT_EQ((std::vector<uint16_t>{ 0, 1, 2 }), chunk.indices);
-            EXPECT_EQ((std::vector<uint32_t>{ chunk.identity }), device.vbo.drawnIdentities);
+            EXPECT_EQ((std::vector<uint32_t>{ chunk.chunkIndex }), device.vbo.drawnIdentities);
         }
         else
         {

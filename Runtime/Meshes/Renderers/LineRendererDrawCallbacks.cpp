@@ -95,7 +95,7 @@ void DrawDynamicGeometryNodeBatch(const BatchRunContext& context, const BatchRun
         const DynamicGeometryNodeData* data = linedraw_detail::DataOf(context.nodes[run.pairs[i].nodeIndex]);
         if (data == nullptr || data->vertexCount == 0)
             continue;
-        if (chunkOwner != nullptr && data->chunk.identity != chunkOwner->chunk.identity)
+        if (chunkOwner != nullptr && data->chunk.chunkIndex != chunkOwner->chunk.chunkIndex)
         {
             linedraw_detail::DrawRanges(device, chunkOwner->chunk, ranges, pending, channelFlags);
             pending = 0;

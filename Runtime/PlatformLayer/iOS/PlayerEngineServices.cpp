@@ -945,7 +945,7 @@ void InstallPlayerEngineServices()
         return settings != nullptr && settings->graphicsJobs;
     };
     // Each frame's device hook tags the dynamic buffers' chunks with the frame they were made in.
-    GetGfxDeviceSetupServices().advanceDynamicVBOFrame = &AdvanceDynamicVBOFrame;
+    GetGfxDeviceSetupServices().advanceDynamicVBOFrame = &AdvanceMainThreadFrame;
     // Native plug-ins (and the callbacks registered through the plug-in interface) hear the
     // device's creation and shutdown and run their render events on the executing device.
     GetGfxDeviceServices().notifyPluginsDeviceEvent = [](int event, int renderer) { InvokeGfxDeviceEventCallbacks(nullptr, renderer, event); };

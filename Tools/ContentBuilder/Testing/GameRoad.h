@@ -275,8 +275,8 @@ struct ScreenRect
     }
 };
 
-// One line of a snapshot's layout (DIR/frame-<n>.layout): its kind ("screen", "seat", "scroll",
-// "row"), the object's path (a row's scroll view's path in owner), its rectangle and, for a
+// One line of a snapshot's layout (DIR/frame-<n>.layout): its kind ("screen", "seat", "mask",
+// "scroll", "row"), the object's path (a row's scroll view's path in owner), its rectangle and, for a
 // scroll view, whether a mask clips its rows.
 struct LayoutLine
 {
@@ -434,8 +434,8 @@ inline void ExpectLayoutInPlace(const std::vector<Snapshot>& snapshots)
 
 // The texts of a snapshot that leave the screen: each active text (a path with a non-empty text)
 // whose window rectangle lies past the layout's screen, a pixel of rounding allowed. A text under a
-// scroll view a mask clips shows only within the view, so what of it the view lets through is
-// judged (nothing, when it lies wholly beyond). Each fault names the path, the text and both
+// mask (a "mask" line, or a scroll view a mask clips) shows only within it, so what of it the mask
+// lets through is judged (nothing, when it lies wholly beyond). Each fault names the path, the text and both
 // rectangles (window pixels from the upper left: left top right bottom). A snapshot without a
 // screen line judges nothing.
 inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot, const std::vector<std::string>& sliding = {})
@@ -457,7 +457,7 @@ inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot, cons
         // The layout's rectangles are y up from the lower left corner.
         ScreenRect shown{ box[0], height - box[3], box[2], height - box[1] };
         for (const LayoutLine& line : snapshot.layout)
-            if (line.kind == "scroll" && line.masked && path.rfind(line.path + "/", 0) == 0)
+            if ((line.kind == "mask" || (line.kind == "scroll" && line.masked)) && path.rfind(line.path + "/", 0) == 0)
                 shown = { std::max(shown.left, line.rect.left), std::max(shown.bottom, line.rect.bottom), std::min(shown.right, line.rect.right),
                           std::min(shown.top, line.rect.top) };
         if (shown.left >= shown.right || shown.bottom >= shown.top)
@@ -546,6 +546,16 @@ inline int ExpectPanelClearOfPlay(const std::vector<Snapshot>& snapshots, const 
 // A kit colour as the picture's bytes.
 inline std::array<int, 3> ColourBytes(float r, float g, float b) { return { int(std::lround(r * 255.0f)), int(std::lround(g * 255.0f)), int(std::lround(b * 255.0f)) }; }
 
+// The snapshots in the order the run took them.
+inline std::vector<const Snapshot*> InFrameOrder(const std::vector<Snapshot>& snapshots)
+{
+    std::vector<const Snapshot*> ordered;
+    for (const Snapshot& shot : snapshots)
+        ordered.push_back(&shot);
+    std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
+    return ordered;
+}
+
 // A result banner's line as a player reads it: a banner shows fully opaque for seconds before it
 // fades, so the first snapshot of every run of snapshots in which the banner's text (the path
 // ending in pathEnd) shows (its object active) must draw a line in the text's colour: at least
@@ -556,10 +566,7 @@ inline size_t ExpectBannerLinesDrawn(const std::vector<Snapshot>& snapshots, con
     const auto ends = [&](const std::string& path) {
         return path.size() >= pathEnd.size() && path.compare(path.size() - pathEnd.size(), pathEnd.size(), pathEnd) == 0;
     };
-    std::vector<const Snapshot*> ordered;
-    for (const Snapshot& shot : snapshots)
-        ordered.push_back(&shot);
-    std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
     size_t showings = 0;
     bool showing = false;
     for (const Snapshot* shot : ordered)
@@ -633,6 +640,176 @@ inline int64_t LabelAmount(const std::string& text)
     return std::strtoll(digits.c_str(), nullptr, 10);
 }
 
+// What a table screen shows of its hands, by path: the hand number's label and the text before
+// the number, and by the server's seat index each seat's chips label and the paths its dealt
+// cards' graphics lie under (their faces, their backs).
+struct SeatShown
+{
+    std::string chips;
+    std::vector<std::string> cards;
+};
+// A table with a hand-name banner names its text's path and the path its board's cards lie under.
+struct TableHandsShown
+{
+    std::string handNumber;
+    std::string numberPrefix;
+    std::vector<SeatShown> seats;
+    std::string banner;
+    std::string board;
+};
+
+// Whether the hand ended at a showdown: two seats or more that put chips in never folded.
+inline bool EndedAtShowdown(const gameserver::HandRecord& hand)
+{
+    int standing = 0;
+    for (size_t seat = 0; seat < hand.contributions.size(); ++seat)
+        standing += hand.contributions[seat] > 0 && std::none_of(hand.actions.begin(), hand.actions.end(), [seat](const gameserver::HandAction& act) {
+                        return act.seat == int(seat) && act.action == gameserver::ActionKind::Fold;
+                    })
+                        ? 1
+                        : 0;
+    return standing > 1;
+}
+
+// A table's snapshots against the hands its server dealt (its records, in order): every hand
+// number shown is one the server dealt (a recorded hand's, or the hand after the last, still in
+// play), the number never falls back, and it moves on with the server's hands (more than one
+// shows once the server recorded more than one); no seat shows cards with 0 chips in a hand it put
+// nothing into (an all-in seat has put its stack in; a busted seat is dealt no more hands); the
+// hand-name banner shows only at the showdown of the hand whose number shows, over its board's
+// cards (not over the next hand's, nor an empty board; at a table without a hand number, by its
+// board alone). Each fault names its frame; `numbered` counts the snapshots that showed a hand number, `dealt` the
+// seats with chips shown holding cards in a recorded hand, `bannered` the snapshots that showed
+// the banner.
+inline std::vector<std::string> HandsShownFaults(const std::vector<Snapshot>& snapshots, const TableHandsShown& table,
+                                                 const std::vector<gameserver::HandRecord>& hands, int* numbered = nullptr, int* dealt = nullptr,
+                                                 int* bannered = nullptr)
+{
+    std::vector<std::string> faults;
+    std::map<long, const gameserver::HandRecord*> byNumber;
+    for (const gameserver::HandRecord& hand : hands)
+        byNumber[hand.handNumber] = &hand;
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
+    int withNumber = 0;
+    int seatsDealt = 0;
+    int withBanner = 0;
+    long last = -1;
+    size_t distinct = 0;
+    for (const Snapshot* shot : ordered)
+    {
+        const std::string frame = "frame " + std::to_string(shot->frame) + ": ";
+        const bool banner = !table.banner.empty() && !shot->Text(table.banner).empty();
+        const bool boardShown = std::any_of(shot->rects.begin(), shot->rects.end(), [&](const auto& entry) { return entry.first.rfind(table.board, 0) == 0; });
+        withBanner += banner ? 1 : 0;
+        // A table without a hand number judges its banner by its board alone.
+        if (table.handNumber.empty())
+        {
+            if (banner && !boardShown)
+                faults.push_back(frame + "the banner \"" + shot->Text(table.banner) + "\" shows over an empty board");
+            continue;
+        }
+        const std::string label = shot->Text(table.handNumber);
+        if (label.empty())
+            continue;
+        ++withNumber;
+        const long number = label.rfind(table.numberPrefix, 0) == 0 ? long(LabelAmount(label.substr(table.numberPrefix.size()))) : -1;
+        if (byNumber.count(number) == 0 && !(!hands.empty() && number == hands.back().handNumber + 1))
+            faults.push_back(frame + "the hand number \"" + label + "\" is no hand the server dealt");
+        if (number < last)
+            faults.push_back(frame + "the hand number fell back from " + std::to_string(last) + " to \"" + label + "\"");
+        distinct += number > last ? 1 : 0;
+        last = std::max(last, number);
+        const auto hand = byNumber.find(number);
+        if (banner)
+        {
+            if (hand == byNumber.end() || !EndedAtShowdown(*hand->second) || !boardShown)
+                faults.push_back(frame + "the banner \"" + shot->Text(table.banner) + "\" shows over hand " + std::to_string(number) +
+                                 (hand == byNumber.end() ? ", still in play" : !EndedAtShowdown(*hand->second) ? ", which ended without a showdown" : "") +
+                                 (boardShown ? "" : ", over an empty board"));
+        }
+        if (hand == byNumber.end())
+            continue;
+        for (size_t seat = 0; seat < table.seats.size(); ++seat)
+        {
+            const SeatShown& shown = table.seats[seat];
+            const auto card = std::find_if(shot->rects.begin(), shot->rects.end(), [&](const auto& entry) {
+                return std::any_of(shown.cards.begin(), shown.cards.end(), [&](const std::string& root) { return entry.first.rfind(root, 0) == 0; });
+            });
+            seatsDealt += card != shot->rects.end() && LabelAmount(shot->Text(shown.chips)) > 0 ? 1 : 0;
+            if (LabelAmount(shot->Text(shown.chips)) != 0)
+                continue;
+            const bool putIn = seat < hand->second->contributions.size() && hand->second->contributions[seat] > 0;
+            if (card != shot->rects.end() && !putIn)
+                faults.push_back(frame + "hand " + std::to_string(number) + ": seat " + std::to_string(seat) + " holds cards (" + card->first + ") with 0 chips");
+        }
+    }
+    if (!table.handNumber.empty() && hands.size() > 1 && distinct < 2)
+        faults.push_back("the hand number stayed \"" + table.numberPrefix + std::to_string(last) + "\" while the server dealt " + std::to_string(hands.size()) +
+                         " hands");
+    if (numbered != nullptr)
+        *numbered = withNumber;
+    if (dealt != nullptr)
+        *dealt = seatsDealt;
+    if (bannered != nullptr)
+        *bannered = withBanner;
+    return faults;
+}
+
+// No fault of HandsShownFaults in a road's snapshots; a road none of whose snapshots showed the hand
+// number, a seat with chips holding cards or the banner, of a table that has them, fails, as the
+// check would pass on nothing.
+inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const TableHandsShown& table, const std::vector<gameserver::HandRecord>& hands)
+{
+    int numbered = 0, dealt = 0, bannered = 0;
+    for (const std::string& fault : HandsShownFaults(snapshots, table, hands, &numbered, &dealt, &bannered))
+        ADD_FAILURE() << fault;
+    EXPECT_TRUE(table.handNumber.empty() || numbered > 0) << "no snapshot shows " << table.handNumber;
+    EXPECT_TRUE(table.seats.empty() || dealt > 0) << "no snapshot shows a seat with chips holding cards";
+    EXPECT_TRUE(table.banner.empty() || bannered > 0) << "no snapshot shows " << table.banner;
+}
+
+// The header's balance against the ledger's record of the account (every balance it held, in
+// order): over the snapshots in frame order, the header's amount is one the ledger held, never one
+// it held before the last the header showed (the header follows the ledger without going back to
+// an older balance); and when the ledger held balances between its first and its last (a buy-in
+// while seated), the header showed one of them rather than staying on the first. Each fault names
+// its frame.
+inline std::vector<std::string> HeaderBalanceFaults(const std::vector<Snapshot>& snapshots, const std::vector<int64_t>& ledger,
+                                                    const std::string& amountPath = "/Interface/Balance/Amount")
+{
+    std::vector<std::string> faults;
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
+    size_t at = 0;
+    bool between = false;
+    for (const Snapshot* shot : ordered)
+    {
+        const std::string text = shot->Text(amountPath);
+        if (text.empty() || ledger.empty())
+            continue;
+        const int64_t shown = LabelAmount(text.substr(0, text.find(' ')));
+        const auto held = std::find(ledger.begin() + long(at), ledger.end(), shown);
+        if (held == ledger.end())
+        {
+            const bool older = std::find(ledger.begin(), ledger.begin() + long(at), shown) != ledger.begin() + long(at);
+            faults.push_back("frame " + std::to_string(shot->frame) + ": the header shows \"" + text + "\", " +
+                             (older ? "a balance the ledger held before " + std::to_string(ledger[at]) : std::string("a balance the ledger never held")));
+            continue;
+        }
+        at = size_t(held - ledger.begin());
+        between = between || (at > 0 && at + 1 < ledger.size());
+    }
+    if (ledger.size() > 2 && !between)
+        faults.push_back("the header never showed a balance the ledger held between " + std::to_string(ledger.front()) + " and " + std::to_string(ledger.back()));
+    return faults;
+}
+// No fault of HeaderBalanceFaults; a table's own balance line (its path) is judged the same way.
+inline void ExpectHeaderFollowsLedger(const std::vector<Snapshot>& snapshots, const std::vector<int64_t>& ledger,
+                                      const std::string& amountPath = "/Interface/Balance/Amount")
+{
+    for (const std::string& fault : HeaderBalanceFaults(snapshots, ledger, amountPath))
+        ADD_FAILURE() << fault;
+}
+
 // ---- The dealer tables' roads ----
 // A dealer room's clocks run in real time and the Player's frames as fast as the machine draws
 // them (4 times slower under the sanitizers), so a road plays each turn once the table shows it:
@@ -695,6 +872,7 @@ struct DealerRoad
     std::vector<gameserver::HandRecord> hands;
     int64_t chipsBefore = 0;
     int64_t chipsAfter = 0;
+    std::vector<int64_t> balances; // every balance the player's account held in the ledger
     std::vector<Snapshot> snapshots;
 };
 
@@ -714,6 +892,7 @@ inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::strin
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     run.hands = server.TableHands(room);
     run.chipsAfter = server.TableChips(room);
+    run.balances = server.BalanceHistory("ANN");
     server.Stop();
     if (std::filesystem::exists(folder))
         run.snapshots = ReadSnapshots(folder);
