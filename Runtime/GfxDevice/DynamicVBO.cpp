@@ -230,6 +230,25 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channel
         DrawChunkImpl(handle, channelsUsed, channelsSupplied, declaration, draws, count, stride);
 }
 
+uint32_t DynamicVBO::PlaceChunkDraws(DrawRange* draws, int drawCount, uint32_t vertexOffset, uint32_t indexOffset, bool indexed, uint32_t stride)
+{
+    const int32_t chunkVertex = stride != 0 ? static_cast<int32_t>((uint64_t(vertexOffset) + stride - 1) / stride) : 0;
+    uint32_t vertexEnd = 0;
+    for (int i = 0; i < drawCount; ++i)
+    {
+        DrawRange& d = draws[i];
+        if (indexed)
+        {
+            d.firstIndexByte += static_cast<int32_t>(indexOffset);
+            d.baseVertex += chunkVertex;
+        }
+        else
+            d.firstVertex += chunkVertex;
+        vertexEnd = std::max(vertexEnd, static_cast<uint32_t>(d.firstVertex + d.baseVertex + d.vertexCount));
+    }
+    return vertexEnd;
+}
+
 uint32_t TriangulateQuads(const uint16_t* quads, uint32_t count, uint16_t* triangles)
 {
     for (uint32_t q = 0; q + 3 < count; q += 4, triangles += 6)

@@ -110,6 +110,11 @@ protected:
     static std::vector<DynamicVBOChunk>& RecordList(uint32_t chunkFrame);
     static void ClearRecordLists(uint32_t finishedMainFrame);
     static void FreeRecordLists();
+    // Moves draw records made against a chunk onto where its data sits in a buffer bound from
+    // its start: the chunk's first index byte is added to each first index byte, and its first
+    // vertex (its offset in whole vertices of the stride) to the base vertex when indexed, else
+    // to the first vertex. Returns the vertex count the default streams must hold.
+    static uint32_t PlaceChunkDraws(DrawRange* draws, int drawCount, uint32_t vertexOffset, uint32_t indexOffset, bool indexed, uint32_t stride);
 
     GfxDevice* m_Device;
     std::vector<uint16_t> m_QuadIndices; // a quad chunk's indices until its release

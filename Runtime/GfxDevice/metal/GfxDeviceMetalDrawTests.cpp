@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Runtime/GfxDevice/DefaultTexture.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -158,6 +159,43 @@ const mtl::RenderPipelineState* LastPipeline(const mtl::CommandEncoder* encoder)
 {
     auto sets = Find(encoder, "setRenderPipelineState:");
     return sets.empty() ? nullptr : static_cast<const mtl::RenderPipelineState*>(sets.back()->objects[0]);
+}
+
+// The first float (the x of the position) of every vertex each draw of an encoder from the
+// given command on read from the vertex stream at buffer index 1, in the order drawn.
+std::vector<std::vector<float>> VerticesDrawn(const mtl::CommandEncoder* encoder, size_t firstCommand, size_t stride)
+{
+    std::vector<std::vector<float>> draws;
+    const mtl::Buffer* buffer = nullptr;
+    int64_t offset = 0;
+    const auto& commands = encoder->Commands();
+    for (size_t i = 0; i < commands.size(); ++i)
+    {
+        const mtl::EncodedCommand& c = commands[i];
+        if (c.selector == "setVertexBuffer:offset:atIndex:" && c.ints[1] == 1)
+            buffer = static_cast<const mtl::Buffer*>(c.objects[0]), offset = c.ints[0];
+        else if (c.selector == "setVertexBufferOffset:atIndex:" && c.ints[1] == 1)
+            offset = c.ints[0];
+        if (i < firstCommand || buffer == nullptr)
+            continue;
+        const unsigned char* vertices = static_cast<const unsigned char*>(const_cast<mtl::Buffer*>(buffer)->Contents()) + offset;
+        std::vector<size_t> numbers;
+        if (c.selector == "drawPrimitives:vertexStart:vertexCount:instanceCount:")
+            for (int64_t v = 0; v < c.ints[2]; ++v)
+                numbers.push_back(static_cast<size_t>(c.ints[1] + v));
+        else if (c.selector == "drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:instanceCount:")
+        {
+            const auto* indices = reinterpret_cast<const uint16_t*>(
+                static_cast<const unsigned char*>(static_cast<mtl::Buffer*>(c.objects[0])->Contents()) + c.ints[3]);
+            numbers.assign(indices, indices + c.ints[1]);
+        }
+        else
+            continue;
+        draws.emplace_back();
+        for (size_t n : numbers)
+            draws.back().push_back(FloatsAt(vertices + n * stride, 1)[0]);
+    }
+    return draws;
 }
 } // namespace gfxdevicemetaldrawtests_detail
 
@@ -786,4 +824,58 @@ TEST(GfxDeviceMetalDraw, WritingABufferTheGpuMayReadTakesFreshStorage)
         scene.device->PresentFrame();
         scene.device->DeleteBuffer(buffer);
     }
+}
+
+// Dynamic chunks run the shared reserve / release / draw sequence over the scratch allocator:
+// each draw reads the vertices its chunk was given, quads as triangles.
+TEST(GfxDeviceMetalDraw, DynamicChunksDrawTheVerticesTheyWereGiven)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t primitive, vertices;
+        std::vector<uint16_t> indices;
+        std::vector<DynamicVBODrawRange> ranges; // none: the whole chunk
+        uint32_t recordIndexCount;               // what the chunk's record holds after release
+        std::vector<std::vector<float>> drawn;   // per draw, the x of each vertex read
+    };
+    const Case cases[] = {
+        { "eight quad vertices", kPrimitiveQuads, 8, {}, {}, 12, { { 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7 } } },
+        { "indexed quad", kPrimitiveQuads, 8, { 4, 5, 6, 7 }, {}, 6, { { 4, 5, 6, 4, 6, 7 } } },
+        { "two ranges of triangles", kPrimitiveTriangles, 8, {}, { { 16, 0, 3, 0, 0 }, { 16, 4, 3, 0, 0 } }, 0, { { 0, 1, 2 }, { 4, 5, 6 } } },
+        { "two indexed ranges", kPrimitiveTriangles, 6, { 0, 1, 2, 2, 1, 0 }, { { 16, 0, 3, 0, 3 }, { 16, 3, 3, 3, 3 } }, 6, { { 0, 1, 2 }, { 5, 4, 3 } } },
+    };
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    scene.SetShaders();
+    DynamicVBO* vbo = scene.device->TryGetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    // Earlier scratch data, so that the chunks do not start at the native buffer's first byte.
+    DynamicVBOChunkHandle earlier;
+    ASSERT_TRUE(vbo->GetChunk(12, 5, 0, kPrimitiveTriangles, &earlier));
+    vbo->ReleaseChunk(&earlier, 5, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo->GetChunk(16, c.vertices, static_cast<uint32_t>(c.indices.size()), c.primitive, &handle));
+        for (uint32_t v = 0; v < c.vertices; ++v)
+        {
+            const float position[3] = { static_cast<float>(v), 0.0f, 0.0f };
+            std::memcpy(static_cast<unsigned char*>(handle.vertexData) + 16 * v, position, 12);
+            std::memset(static_cast<unsigned char*>(handle.vertexData) + 16 * v + 12, 0xFF, 4);
+        }
+        if (!c.indices.empty())
+            std::memcpy(handle.indexData, c.indices.data(), c.indices.size() * 2);
+        vbo->ReleaseChunk(&handle, c.vertices, static_cast<uint32_t>(c.indices.size()));
+        const DynamicVBOChunk* record = vbo->GetChunkRecord(handle, false);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->primitiveType, static_cast<int32_t>(kPrimitiveTriangles));
+        EXPECT_EQ(record->vertexCount, c.vertices);
+        EXPECT_EQ(record->indexCount, c.recordIndexCount);
+        const size_t before = scene.Render()->Commands().size();
+        vbo->DrawChunk(handle, 0x5, 0x5, scene.declaration, c.ranges.empty() ? nullptr : c.ranges.data(), static_cast<int>(c.ranges.size()));
+        EXPECT_EQ(VerticesDrawn(scene.Render(), before, 16), c.drawn);
+    }
+    scene.device->PresentFrame();
 }

@@ -243,22 +243,21 @@ TEST(GfxDeviceMetalDynamicVBO, ChunksDrawFromTheScratchAllocator)
     ASSERT_NE(handle.vertexData, nullptr);
     ASSERT_NE(handle.indexData, nullptr);
     vbo->ReleaseChunk(&handle, 4, 6);
-    MetalDynamicVBO::ChunkRecord* record = static_cast<MetalDynamicVBO*>(vbo)->GetMetalChunkRecord(handle, false);
+    const auto* record = static_cast<const MetalDynamicVBO::ChunkRecord*>(vbo->GetChunkRecord(handle, false));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->vertex.offset % 20, 0u); // whole vertices into its chunk
     EXPECT_EQ(record->vertex.buffer, device->GetScratch().Current()->buffer);
-    // Without programs no pipeline exists and nothing is drawn; the chunk stays until its
-    // parity comes round again.
+    // Without programs no pipeline exists and nothing is drawn; the chunk's record goes when
+    // its frame ends.
     DynamicVBODrawRange range;
     range.stride = 20;
     range.vertexCount = 4;
     range.indexCount = 6;
     vbo->DrawChunk(handle, 1, 1, nullptr, &range, 1);
-    const uint32_t tag = vbo->CurrentFrame();
-    vbo->NewFrame(tag);
-    EXPECT_NE(static_cast<MetalDynamicVBO*>(vbo)->GetMetalChunkRecord(handle, false), nullptr);
-    vbo->NewFrame(tag + 1);
-    EXPECT_EQ(static_cast<MetalDynamicVBO*>(vbo)->GetMetalChunkRecord(handle, false), nullptr);
+    vbo->NewFrame(vbo->CurrentFrame() + 1);
+    EXPECT_NE(vbo->GetChunkRecord(handle, false), nullptr) << "another frame's end keeps it";
+    vbo->NewFrame(vbo->CurrentFrame());
+    EXPECT_EQ(vbo->GetChunkRecord(handle, false), nullptr);
     DynamicVBOChunkHandle refused = handle;
     EXPECT_FALSE(vbo->GetChunk(1u << 20, 1u << 20, 0, 0, &refused)); // 1 TiB: refused, not wrapped
     EXPECT_EQ(refused.vertexData, nullptr) << "no pointer into the earlier chunk's memory";
@@ -292,11 +291,11 @@ TEST(GfxDeviceMetalDynamicVBO, QuadChunksBecomeTrianglesAtCommit)
         if (!c.indices.empty())
             std::memcpy(handle.indexData, c.indices.data(), c.indices.size() * 2);
         vbo->ReleaseChunk(&handle, c.vertices, static_cast<uint32_t>(c.indices.size()));
-        const MetalDynamicVBO::ChunkRecord* record = vbo->GetMetalChunkRecord(handle, false);
+        const auto* record = static_cast<const MetalDynamicVBO::ChunkRecord*>(vbo->GetChunkRecord(handle, false));
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->renderMode, static_cast<uint32_t>(kPrimitiveTriangles));
+        EXPECT_EQ(record->primitiveType, static_cast<int32_t>(kPrimitiveTriangles));
         EXPECT_TRUE(record->hasIndices);
-        ASSERT_EQ(record->indices, c.expected.size());
+        ASSERT_EQ(record->indexCount, c.expected.size());
         if (!c.expected.empty())
         {
             const auto* triangles = static_cast<const uint16_t*>(record->index.buffer->Contents()) + record->index.offset / 2;
@@ -670,17 +669,21 @@ TEST(GfxDeviceMetalDynamicVBO, AChunkKeepsItsIdentityWithinItsFrame)
     auto* vbo = static_cast<MetalDynamicVBO*>(device->TryGetDynamicVBO());
     ASSERT_NE(vbo, nullptr);
     const int parity = static_cast<int>(vbo->CurrentFrame() & 1);
-    const size_t recordsBefore = vbo->RecordCount(parity);
     // The recording thread's handle names the chunk the render thread later draws: reserving
-    // again in the same frame keeps the identity and the one record.
+    // again in the same frame keeps the identity and the one record, with the new counts.
     DynamicVBOChunkHandle handle = vbo->AllocateChunkHandle();
     const uint32_t identity = handle.chunkIndex;
     ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, &handle));
     EXPECT_EQ(handle.chunkIndex, identity);
+    const size_t records = vbo->RecordCount(parity);
     ASSERT_TRUE(vbo->GetChunk(16, 6, 3, kPrimitiveTriangles, &handle));
     EXPECT_EQ(handle.chunkIndex, identity);
     EXPECT_NE(handle.indexData, nullptr);
-    EXPECT_EQ(vbo->RecordCount(parity), recordsBefore + 1);
+    EXPECT_EQ(vbo->RecordCount(parity), records);
+    const DynamicVBOChunk* record = vbo->GetChunkRecord(handle, false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->vertexCount, 6u);
+    EXPECT_EQ(record->indexCount, 3u);
     // A handle of another frame gets a fresh identity.
     DynamicVBOChunkHandle stale = handle;
     stale.chunkFrame = handle.chunkFrame + 1;

@@ -1,8 +1,8 @@
-// The Metal device's dynamic vertex buffer: chunks of vertex and 16-bit index memory carved
-// from the device scratch allocator, drawn through wrappers that own no storage. Records of a
-// frame live in the list of the frame's parity and are released when that parity comes round
-// again (the scratch allocator keeps the memory until the GPU has finished the frame). Metal
-// draws no quads: a quad chunk's indices are staged on the CPU and become triangles at commit.
+// The Metal device's dynamic vertex buffer: the base runs the reserve / release / draw
+// sequence; this buffer carves each chunk's vertex and 16-bit index memory from the device
+// scratch allocator and draws it through wrappers that own no storage. Records of a frame live
+// in the list of the frame's parity, by chunk number, and are released when that frame ends
+// (the scratch allocator keeps the memory until the GPU has finished the frame).
 #pragma once
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -18,29 +18,28 @@ public:
     MetalDynamicVBO(GfxDeviceMetal& device, metal::MetalScratchBuffer& scratch);
     ~MetalDynamicVBO() override;
 
-    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, uint32_t renderMode, DynamicVBOChunkHandle* handle) override;
-    void ReleaseChunk(DynamicVBOChunkHandle* handle, uint32_t verticesWritten, uint32_t indicesWritten) override;
-    void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
-                         const DynamicVBODrawRange* ranges, int rangeCount) override;
-    void NewFrame(uint32_t frame) override;
-
-    struct ChunkRecord
+    // The base record of the chunk and where its memory came from.
+    struct ChunkRecord : DynamicVBOChunk
     {
-        uint32_t identity = 0;
-        uint32_t stride = 0;
-        uint32_t renderMode = 0;
-        uint32_t maxVertices = 0, maxIndices = 0;
-        uint32_t vertices = 0, indices = 0; // committed
-        bool hasIndices = false;                // reserved with indices (or quads turned into triangles)
+        int32_t recordIndex = -1;               // the chunk number; -1 in a record never reserved
         metal::ScratchAllocation vertex, index; // native buffers retained by the record
-        std::vector<uint16_t> quadIndices;      // a quad chunk's indices until its commit
     };
-    // The record of a handle (null when none); with create, a new record for it.
-    ChunkRecord* GetMetalChunkRecord(const DynamicVBOChunkHandle& handle, bool create);
+
+    void NewFrame(uint32_t frame) override;
+    DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create) override;
+    void* AllocateVertexMemory(uint32_t bytes, const DynamicVBOChunkHandle& handle) override;
+    void* AllocateIndexMemory(uint32_t bytes, const DynamicVBOChunkHandle& handle) override;
+    void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t channelsUsed, uint32_t channelsSupplied, VertexDeclaration* declaration,
+                       DrawRange* draws, int drawCount, uint32_t stride) override;
+    // Scratch memory is written in place: nothing to end.
+    void CommitChunk(const DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices) override;
+
     size_t RecordCount(int parity) const { return m_Lists[parity & 1].size(); }
 
 private:
-    static void ReleaseRecord(ChunkRecord& record);
+    static void ReleaseAllocation(metal::ScratchAllocation& allocation);
+    void* Allocate(uint32_t bytes, const DynamicVBOChunkHandle& handle, bool index);
+
     GfxDeviceMetal& m_MetalDevice;
     metal::MetalScratchBuffer& m_Scratch;
     std::vector<ChunkRecord> m_Lists[2]; // by frame parity

@@ -129,20 +129,7 @@ void GenericDynamicVBO::DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint3
     buffers.streams[0].stride = stride;
     // The chunk's data starts vertexOffset bytes into the shared buffer: whole vertices of its
     // stride ahead of the range's own first vertex.
-    const int32_t chunkVertex = static_cast<int32_t>((uint64_t(record->vertexOffset) + stride - 1) / stride);
-    uint32_t vertexEnd = 0; // what the default streams must hold
-    for (int i = 0; i < drawCount; ++i)
-    {
-        DrawRange& d = draws[i];
-        if (record->indexBuffer != nullptr)
-        {
-            d.firstIndexByte += static_cast<int32_t>(record->indexOffset);
-            d.baseVertex += chunkVertex;
-        }
-        else
-            d.firstVertex += chunkVertex;
-        vertexEnd = std::max(vertexEnd, static_cast<uint32_t>(d.firstVertex + d.baseVertex + d.vertexCount));
-    }
+    const uint32_t vertexEnd = PlaceChunkDraws(draws, drawCount, record->vertexOffset, record->indexOffset, record->indexBuffer != nullptr, stride);
     if (!AddDefaultVertexStreams(*m_Device, buffers, vertexEnd, channelsUsed, channelsSupplied))
         return;
     m_Device->DrawBuffers(record->indexBuffer, buffers.streams, buffers.streamCount, draws, drawCount, declaration, channelsUsed);
