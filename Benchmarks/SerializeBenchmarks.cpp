@@ -4,6 +4,8 @@
 // its own with the same text: its writer fed straight from the objects, and its parser
 // building its document from the text (both with the same allocator as the back end).
 // Prints the back end's time over RapidJSON's and the binary throughput.
+// The JSON reads take the objects as texts of 20,000 each: a JSON reader refuses a text of more
+// than 262,144 elements and members, and 100,000 objects hold about a million.
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialize/CacheReader.h"
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +25,8 @@
 namespace serializebench
 {
 constexpr int kObjects = 100000;
+// About ten elements and members an object: a text of this many stays within a reader's bound.
+constexpr int kObjectsPerText = 20000;
 
 struct SmallObject
 {
@@ -57,6 +62,17 @@ struct Scene
 Scene* g_Source;
 dynamic_array<uint8_t>* g_Binary;
 std::string* g_Text;
+std::vector<std::string>* g_ReadTexts;
+size_t g_ReadBytes = 0;
+
+std::string PrintJson(Scene& scene)
+{
+    JsonWriteTransfer writer(0);
+    scene.Transfer(writer);
+    core::string text;
+    writer.Print(text, false);
+    return std::string(text.c_str(), text.size());
+}
 
 void MakeSource()
 {
@@ -81,11 +97,16 @@ void MakeSource()
         g_Source->Transfer(transfer);
         transfer.GetStream().End();
     }
-    JsonWriteTransfer writer(0);
-    g_Source->Transfer(writer);
-    core::string text;
-    writer.Print(text, false);
-    g_Text = new std::string(text.c_str(), text.size());
+    g_Text = new std::string(PrintJson(*g_Source));
+    g_ReadTexts = new std::vector<std::string>();
+    for (int first = 0; first < kObjects; first += kObjectsPerText)
+    {
+        Scene part;
+        const int count = std::min(kObjectsPerText, kObjects - first);
+        part.m_Items.assign(g_Source->m_Items.begin() + first, g_Source->m_Items.begin() + first + count);
+        g_ReadTexts->push_back(PrintJson(part));
+        g_ReadBytes += g_ReadTexts->back().size();
+    }
 }
 
 void BinaryWrite(benchmark::State& state)
@@ -178,14 +199,22 @@ void JsonRead(benchmark::State& state)
     std::string text;
     for (auto _ : state)
     {
-        text = *g_Text;
-        core::string error;
-        JsonReadTransfer* reader = JsonReadTransfer::Create(text, error, 0);
-        scene.Transfer(*reader);
-        JsonReadTransfer::Destroy(reader);
-        benchmark::DoNotOptimize(scene.m_Items.data());
+        for (const std::string& source : *g_ReadTexts)
+        {
+            text = source;
+            core::string error;
+            JsonReadTransfer* reader = JsonReadTransfer::Create(text, error, 0);
+            if (reader == nullptr)
+            {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            scene.Transfer(*reader);
+            JsonReadTransfer::Destroy(reader);
+            benchmark::DoNotOptimize(scene.m_Items.data());
+        }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g_Text->size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g_ReadBytes));
 }
 
 void RapidJsonParse(benchmark::State& state)
@@ -193,19 +222,23 @@ void RapidJsonParse(benchmark::State& state)
     std::string text;
     for (auto _ : state)
     {
-        text = *g_Text;
-        JsonTempAllocator base;
-        JsonPoolAllocator pool(kJsonPoolChunkSize, &base);
-        JsonDocument document(&pool, kJsonStackCapacity, &base);
-        document.ParseInsitu<rapidjson::kParseNanAndInfFlag>(text.data());
-        benchmark::DoNotOptimize(document.IsObject());
+        for (const std::string& source : *g_ReadTexts)
+        {
+            text = source;
+            JsonTempAllocator base;
+            JsonPoolAllocator pool(kJsonPoolChunkSize, &base);
+            JsonDocument document(&pool, kJsonStackCapacity, &base);
+            document.ParseInsitu<rapidjson::kParseNanAndInfFlag>(text.data());
+            benchmark::DoNotOptimize(document.IsObject());
+        }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g_Text->size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g_ReadBytes));
 }
 
 void PrintRatios(const RatioReporter& reporter)
 {
-    std::printf("\nJSON text %zu bytes, binary %zu bytes for %d objects\n", g_Text->size(), g_Binary->size(), kObjects);
+    std::printf("\nJSON text %zu bytes, binary %zu bytes for %d objects (read as %zu texts, %zu bytes)\n", g_Text->size(),
+                g_Binary->size(), kObjects, g_ReadTexts->size(), g_ReadBytes);
     std::printf("binary write %8.1f MB/s\n", reporter.Counter("Binary/Write/repeats:3", "bytes_per_second") / 1e6);
     std::printf("binary read  %8.1f MB/s\n", reporter.Counter("Binary/Read/repeats:3", "bytes_per_second") / 1e6);
     std::printf("JSON back end time / RapidJSON time (fastest repetition)\n");
