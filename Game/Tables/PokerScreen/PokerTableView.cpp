@@ -439,9 +439,13 @@ void PokerTableView::SetSeatStack(int32_t seat, int32_t, double amount)
 void PokerTableView::ResetHand()
 {
     StopTurn();
+    // The last hand's top-up offer lapses with it; the end of this hand offers it anew.
     topUpOffered = false;
     if (PokerTableScreen* screen = GetTable())
+    {
         screen->SetNote(std::string());
+        screen->CloseTopUp();
+    }
     // The last hand's board goes with it.
     board.clear();
     ShowCardFaces(boardSlots, board);
