@@ -404,8 +404,14 @@ void PokerTableView::VacateSeat(int32_t seat, const std::string& userName)
     if (record->IsLocalPlayer())
     {
         UIManager::GetInstance()->HideLoading(true);
+        // A top-up offer is for the seat the player held: it goes with the seat, and a new seat
+        // may be offered one again.
+        topUpOffered = false;
         if (PokerTableScreen* screen = GetTable())
+        {
             screen->ShowRecord(nullptr);
+            screen->CloseTopUp();
+        }
     }
     record->playerName.clear();
     record->displayName.clear();
