@@ -404,8 +404,14 @@ void PokerTableView::VacateSeat(int32_t seat, const std::string& userName)
     if (record->IsLocalPlayer())
     {
         UIManager::GetInstance()->HideLoading(true);
+        // A top-up offer is for the seat the player held: it goes with the seat, and a new seat
+        // may be offered one again.
+        topUpOffered = false;
         if (PokerTableScreen* screen = GetTable())
+        {
             screen->ShowRecord(nullptr);
+            screen->CloseTopUp();
+        }
     }
     record->playerName.clear();
     record->displayName.clear();
@@ -439,9 +445,13 @@ void PokerTableView::SetSeatStack(int32_t seat, int32_t, double amount)
 void PokerTableView::ResetHand()
 {
     StopTurn();
+    // The last hand's top-up offer lapses with it; the end of this hand offers it anew.
     topUpOffered = false;
     if (PokerTableScreen* screen = GetTable())
+    {
         screen->SetNote(std::string());
+        screen->CloseTopUp();
+    }
     // The last hand's board goes with it.
     board.clear();
     ShowCardFaces(boardSlots, board);

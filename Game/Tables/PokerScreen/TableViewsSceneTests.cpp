@@ -493,4 +493,77 @@ TEST(Table2Scene, AfterAHandTheSeatedPlayerTopsUpThroughAPanelClearOfTheSeatsAnd
     EXPECT_EQ(requests[0]->Parameters->GetInt(GameLiterals::TableViews::kKeyChips), 3000);
     EXPECT_FALSE(panel->IsOpen());
 }
+
+// An offer the player lets pass goes with its hand: the next hand closes the panel, its amounts
+// gone, and a tap on a stale amount asks for nothing.
+TEST(Table2Scene, ANewHandClosesTheLastHandsTopUpOffer)
+{
+    BuiltSecondTable built(true);
+    PokerTableView* view = built.StartedView();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    PokerTableModel* model = view->GetModel();
+    model->minBuyIn = 1000;
+    model->maxBuyIn = 5000;
+    view->SeatPlayer(2, "dana", "", "", 2, 800.0, 0.0, 0.0);
+    view->OnHandFinished();
+    Game::TableViews::TopUpPanel* panel = built.screen->topUpPanel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsOpen());
+
+    const bindingstest::Raised raised = bindingstest::Catch([&] { link->OnCommand(std::string(lit::kCmdNewHand), Reply([](TypedObject&) {})); });
+    ASSERT_FALSE(raised.raised) << raised.className << " " << raised.message;
+    EXPECT_FALSE(panel->IsOpen());
+    EXPECT_FALSE(panel->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(gametest::Utf8(panel->secondAmountButton->GetComponentInChildren<api::UI::Text>()->get_text()), "");
+    built.client->sent.clear();
+    panel->secondAmountButton->get_onClick()->Invoke();
+    EXPECT_TRUE(built.client->Of(GameLiterals::TableViews::kCmdBuyChips).empty());
+
+    view->OnHandFinished();
+    EXPECT_TRUE(panel->IsOpen()) << "the end of the new hand offers it again";
+}
+
+// The offer is for the seat the player holds: standing up closes it, and another player's
+// stand-up leaves it open.
+TEST(Table2Scene, StandingUpClosesTheTopUpOfferOfTheSeatLeft)
+{
+    BuiltSecondTable built(true);
+    PokerTableView* view = built.StartedView();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    PokerTableModel* model = view->GetModel();
+    model->minBuyIn = 1000;
+    model->maxBuyIn = 5000;
+    view->SeatPlayer(2, "dana", "", "", 2, 800.0, 0.0, 0.0);
+    view->SeatPlayer(4, "erin", "", "", 2, 900.0, 0.0, 0.0);
+    view->OnHandFinished();
+    Game::TableViews::TopUpPanel* panel = built.screen->topUpPanel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsOpen());
+    const auto standUp = [&](int32_t seat, const char* user) {
+        const bindingstest::Raised raised = bindingstest::Catch([&] {
+            link->OnCommand(std::string(lit::kCmdStandUp), Reply([&](TypedObject& d) {
+                                d.PutInt(lit::kKeySeat, seat);
+                                d.PutText(lit::kKeyUserName, user);
+                            }));
+        });
+        EXPECT_FALSE(raised.raised) << raised.className << " " << raised.message;
+    };
+
+    standUp(4, "erin");
+    EXPECT_TRUE(panel->IsOpen()) << "another player's stand-up";
+    standUp(2, "dana");
+    EXPECT_FALSE(panel->IsOpen());
+    EXPECT_FALSE(panel->get_gameObject()->get_activeInHierarchy());
+    built.client->sent.clear();
+    panel->firstAmountButton->get_onClick()->Invoke();
+    EXPECT_TRUE(built.client->Of(GameLiterals::TableViews::kCmdBuyChips).empty());
+
+    view->SeatPlayer(5, "dana", "", "", 2, 700.0, 0.0, 0.0);
+    view->OnHandFinished();
+    EXPECT_TRUE(panel->IsOpen()) << "the new seat is offered a top-up after its first hand";
+}
 } // namespace table2scenetests
