@@ -71,6 +71,9 @@ void RoomController3::Start()
             C::Show(specialKindObject.Get(), true);
     UIManager& manager = C::Ui();
     manager.HideSecondaryObject(true);
+    // The room's own top bar (its balance plate, the info bubble and the sound switch) takes the
+    // lobby's player header's place: left on, the header lies over them.
+    manager.ShowPlayerHeader(false);
     if (IsAlive(manager.headerObject1.Get()))
         if (ScriptRef<OrvexEngine::Transform> child = manager.headerObject1->get_transform()->Find(C::Text(R3::kUiChildHidden).Get()); IsAlive(child.Get()))
             child->get_gameObject()->SetActive(false);

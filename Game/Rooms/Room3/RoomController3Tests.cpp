@@ -3,6 +3,7 @@
 // room does not have ends with one error line; its timed effects; its bet panel and chip spots.
 #include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
+#include "Game/Services/UIManager.h"
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Shared/ResourceUtil.h"
@@ -332,6 +333,26 @@ TEST(RoomController3, TheInfoTextReachesTheBubbleOnOneLine)
     EXPECT_EQ(Room3Table::Shown(t.room->infoBubble->label), "before") << "an empty text leaves the bubble";
     t.Command(L::kRoomCmdInfoText, "\"text\":\"a\\nb\\n\"");
     EXPECT_EQ(Room3Table::Shown(t.room->infoBubble->label), std::string("a") + R3::kInfoLineBreak + "b" + R3::kInfoLineBreak);
+}
+
+// The room's own top bar (its balance plate, the info bubble, the sound switch) takes the player
+// header's place: left on, the header would lie over them; the lobby gives it back.
+TEST(RoomController3, TheRoomHidesThePlayerHeaderTheLobbyShowsItAgain)
+{
+    Room3Table t;
+    Game::UIManager* manager = Game::UIManager::GetInstance();
+    ScriptRef<api::GameObject> bar = t.scope.MakeObject("HeaderBar");
+    ScriptRef<api::GameObject> balance = t.scope.MakeObject("Balance");
+    manager->headerObject1 = bar;
+    manager->headerObject2 = balance;
+    t.room->Start();
+    EXPECT_FALSE(bar->get_activeSelf()) << "the header's bar";
+    EXPECT_FALSE(balance->get_activeSelf()) << "the header's balance";
+    manager->ShowPlayerHeader(true);
+    EXPECT_TRUE(bar->get_activeSelf());
+    EXPECT_TRUE(balance->get_activeSelf());
+    manager->headerObject1 = ScriptRef<api::GameObject>();
+    manager->headerObject2 = ScriptRef<api::GameObject>();
 }
 
 TEST(RoomController3, OpeningAndLeavingTheRoomTwiceLeavesOneHandlerOfEachKind)

@@ -461,6 +461,26 @@ TEST(RoomController4, RoutedButtonsRunByNameAndASeatButtonNeedsANumber)
     }
 }
 
+// The room's own top bar (its balance plate, the info bubble, the sound switch) takes the player
+// header's place: left on, the header would lie over them; the lobby gives it back.
+TEST(RoomController4, TheRoomHidesThePlayerHeaderTheLobbyShowsItAgain)
+{
+    Room4Table t(2);
+    Game::UIManager* manager = Game::UIManager::GetInstance();
+    ScriptRef<api::GameObject> bar = t.scope.MakeObject("HeaderBar");
+    ScriptRef<api::GameObject> balance = t.scope.MakeObject("Balance");
+    manager->headerObject1 = bar;
+    manager->headerObject2 = balance;
+    t.room->Start();
+    EXPECT_FALSE(bar->get_activeSelf()) << "the header's bar";
+    EXPECT_FALSE(balance->get_activeSelf()) << "the header's balance";
+    manager->ShowPlayerHeader(true);
+    EXPECT_TRUE(bar->get_activeSelf());
+    EXPECT_TRUE(balance->get_activeSelf());
+    manager->headerObject1 = ScriptRef<api::GameObject>();
+    manager->headerObject2 = ScriptRef<api::GameObject>();
+}
+
 TEST(RoomController4, OpeningAndLeavingTheRoomTwiceLeavesOneHandlerOfEachKind)
 {
     Room4Table t;

@@ -99,6 +99,13 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
                                  Kit::Centre(-9.0f + float(slot) * 18.0f, kSeatHeight / 2.0f + 4.0f, cardWidth, cardHeight), deck));
     Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(0.0f, 9.0f, kSeatWidth - 12.0f, 18.0f)).Get(), "", Style(11, Kit::kText, true));
+    // A bot's name carries its room's ("bot1@Second table"): a long name shrinks (and wraps) to
+    // stay in its box rather than running past the plate.
+    name->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
+    name->set_verticalOverflow(api::VerticalWrapMode::Truncate);
+    name->set_resizeTextForBestFit(true);
+    name->set_resizeTextMinSize(6);
+    name->set_resizeTextMaxSize(11);
     ScriptRef<ui::Text> stack = tableparts::AddSeatChipsFigure(node.Get(), "Stack", Kit::Centre(0.0f, -9.0f, kSeatWidth - 12.0f, 18.0f), Style(11, Kit::kGold, false));
     ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 12.0f, 0.0f, 1.0f, 1.0f));
     // The turn's countdown along the plate's lower edge: a bar that empties as the turn runs out,

@@ -22,6 +22,7 @@
 #include "UI/Graphics/Text.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
+#include "Game/Tables/Shared/Testing/GameFontFixture.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -566,4 +567,26 @@ TEST(Table2Scene, StandingUpClosesTheTopUpOfferOfTheSeatLeft)
     view->OnHandFinished();
     EXPECT_TRUE(panel->IsOpen()) << "the new seat is offered a top-up after its first hand";
 }
+
+// The bots' names carry their room's ("bot1@Second table"): such a name, measured with a font
+// of the game's metrics, stays in its seat's name box and its plate at every seat.
+using Table2SceneNames = tabletest::GameFontFixture;
+
+TEST_F(Table2SceneNames, ALongNameStaysInTheSeatsNameBoxAndPlate)
+{
+    BuiltSecondTable built;
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        PlayerSeatView* view = built.screen->GetSeatView(seat);
+        OrvexEngine::UI::Text* name = view->nameLabel.Get();
+        name->set_text(ScriptStringNew("bot1@Second table").Get());
+        name->set_font(Font());
+        const tabletest::Box drawn = tabletest::DrawnBox(name);
+        EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
+        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
+        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(view->get_transform().Get()))) << "the plate";
+    }
+}
+
 } // namespace table2scenetests
