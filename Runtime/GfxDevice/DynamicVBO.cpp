@@ -28,7 +28,17 @@ uint32_t AdvanceMainThreadFrame()
     return s_MainFrame.fetch_add(1, std::memory_order_relaxed) & 0x7FFFFFFFu;
 }
 
-DynamicVBO::DynamicVBO(GfxDevice* device) : m_Device(device), m_LivesOnRenderThread(!CurrentThreadIsMainThread()) {}
+DynamicVBO::DynamicVBO(GfxDevice* device) : m_Device(device), m_LivesOnRenderThread(!CurrentThreadIsMainThread())
+{
+    // A new render thread replays the frame the main thread records now. Its frame identifier
+    // starts there: left where an earlier render thread stopped (one that never saw a frame's
+    // end), every main-thread handle the client hands over would look stale and draw nothing.
+    if (m_LivesOnRenderThread)
+    {
+        s_RenderChunks.store(0, std::memory_order_relaxed);
+        s_RenderFrame.store(s_MainFrame.load(std::memory_order_relaxed) & 0x7FFFFFFFu, std::memory_order_relaxed);
+    }
+}
 
 DynamicVBO::~DynamicVBO() {}
 

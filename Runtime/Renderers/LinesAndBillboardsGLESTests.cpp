@@ -3,6 +3,7 @@
 // red at its end; a row of billboards batched into one draw shows at each billboard's place,
 // also when its vertex jobs run on the render thread behind the threaded client.
 #include "Runtime/GfxDevice/DrawBatching.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/LineRendererDrawCallbacks.h"
@@ -206,6 +207,10 @@ TEST(BillboardRenderThread, BillboardsFilledOnTheRenderThreadGiveThePixelsOfTheC
     }
     BillboardRow row;
     const int w = 32, h = 8;
+    // A frame ended before this render thread started (as when an earlier device's render thread
+    // stopped before a frame's end reached it): the new render thread replays the main thread's
+    // current frame, so the chunks the calls name are still found there.
+    AdvanceMainThreadFrame();
     shadertest::DrawPassThroughClients(
         w, h, kBillboardShader, [&](GfxDevice& device, uint32_t channelMask) { row.Draw(device, channelMask); },
         [&] { row.SetCorners(4.0f); }, [&](const std::vector<uint8_t>& pixels) {
