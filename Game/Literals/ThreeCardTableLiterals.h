@@ -91,6 +91,7 @@ inline constexpr const char* kKeyTurnSeconds = TS::kKeyTurnSeconds;
 inline constexpr const char* kKeyPot = TS::kKeyPot;
 inline constexpr const char* kKeyPots = TS::kKeyPots;
 inline constexpr const char* kKeyDealerSeat = TS::kKeyDealerSeat;
+inline constexpr const char* kKeyHandNumber = TS::kKeyHandNumber;
 inline constexpr const char* kKeyTickerText = TS::kKeyTickerText;
 inline constexpr const char* kKeyRebuySeconds = TS::kKeyRebuySeconds;
 inline constexpr const char* kKeyRaiseMin = TS::kKeyRaiseMin;

@@ -138,6 +138,7 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
         // The hand the sit-down deals: its start, the two hidden cards, the third card, the turn.
         auto start = TypedObject::NewInstance();
         start->PutInt(lit::kKeyDealerSeat, kScriptedSeats[0]);
+        start->PutInt(lit::kKeyHandNumber, 1);
         const std::vector<int32_t>& hand = HandCodes();
         auto options = TypedObject::NewInstance();
         options->PutInt(lit::kKeyType, 9);

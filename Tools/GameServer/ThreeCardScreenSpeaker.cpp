@@ -84,6 +84,7 @@ std::vector<SpokenReply> ThreeCardScreenSpeaker::Speak(const DealerEvent& e, con
         m_Outcome.Clear();
         tc::ObjectPtr data = TypedObject::NewInstance();
         data->PutInt(lit::kKeyDealerSeat, e.seat + 1);
+        data->PutInt(lit::kKeyHandNumber, e.handNumber);
         S::ToAll(out, watchers, lit::kCmdHandStart, data);
         break;
     }

@@ -175,6 +175,9 @@ void RebuyOffer(AltTableController& c, const TypedObject&)
 void HandStart(AltTableController& c, const TypedObject& d)
 {
     c.ResetHand();
+    // The label above the table names the hand being dealt; a start without a number keeps the last one.
+    if (d.ContainsKey(lit::kKeyHandNumber))
+        c.SetNumberText(Int(d, lit::kKeyHandNumber));
     if (const int32_t dealer = Int(d, lit::kKeyDealerSeat); dealer > 0)
         c.MoveDealerButton(dealer);
     c.DealHoleCards();

@@ -77,7 +77,11 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
     net.OnExtensionReply(lit::kCmdSitDown, Reply(0, Player(1, "dana", 300)));
     EXPECT_TRUE(s.model->HasMySeat());
     EXPECT_FALSE(s.view->emptySeatButtons[1]->get_gameObject()->get_activeSelf()) << "no empty seat offered once seated";
-    net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyDealerSeat, 3); })));
+    net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) {
+                                                      d.PutInt(lit::kKeyDealerSeat, 3);
+                                                      d.PutInt(lit::kKeyHandNumber, 7);
+                                                  })));
+    EXPECT_EQ(gametest::Utf8(s.view->numberLabel->get_text().Get()), std::string(lit::kNumberPrefix) + "7") << "the hand being dealt is named";
     net.OnExtensionReply(lit::kCmdMyCards, Reply(0, Data([](TypedObject& d) {
                                                      d.PutInt(lit::kKeySeat, 1);
                                                      d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100007, 200003 });
