@@ -774,6 +774,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     });
     const std::vector<gameserver::BankerRound> rounds = server.BankerRounds(gamewebservice::kThreeCardRoom);
     const int64_t after = server.TableChips(gamewebservice::kThreeCardRoom);
+    const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -785,6 +786,10 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsOnTheScreen(snapshots);
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
+    // The bank's rounds carry no hand number: the header and the table's balance line follow the
+    // ledger.
+    screens::ExpectHeaderFollowsLedger(snapshots, balances);
+    screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table4 Canvas/Balance/Amount");
     std::map<std::string, std::set<std::string>> shown;
     for (const screens::Snapshot& snapshot : snapshots)
         for (const auto& [path, text] : snapshot.texts)
@@ -1503,6 +1508,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     const auto records = server.GameRecords("ANN");
     const std::vector<ThirdRoomTable::RoundRecord> rounds = server.ThirdRoomRounds(gamewebservice::kDealerRoom);
     const int64_t annBalance = server.Balance("ANN");
+    const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -1589,8 +1595,11 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     EXPECT_TRUE(house.passed) << house.message;
     // Every winner banner draws its gold line over its plate, the later rounds' as the first's
     // (the road's rounds show two at least).
-    screens::ExpectTextsOnTheScreen(screens::ReadSnapshots(snapshots));
-    EXPECT_GE(screens::ExpectBannerLinesDrawn(screens::ReadSnapshots(snapshots), "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
+    const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
+    screens::ExpectTextsOnTheScreen(shots);
+    // The room deals no numbered hands: the header follows the ledger through the buy-in.
+    screens::ExpectHeaderFollowsLedger(shots, balances);
+    EXPECT_GE(screens::ExpectBannerLinesDrawn(shots, "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
                                               screens::ColourBytes(Game::Kit::kGold.r, Game::Kit::kGold.g, Game::Kit::kGold.b)),
               2u);
     if (!HasFailure())
@@ -2685,6 +2694,8 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         for (const char* part : { "/Card", "/Backs/", "/Winner/" })
             play.push_back(seatPath + std::to_string(seat) + part);
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/TopUps", play, {}), 0) << "the top-up choices never showed";
+    // The hand's name leaves the board's cards in view, its winning cards lifted too.
+    EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/Table/HandName", { "/Table1 Canvas/Table/Board/" }, {}), 0) << "the hand's name never showed";
     // The wallet at the top right follows the ledger.
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table1 Canvas/Balance/Amount");
     int played = 0;
