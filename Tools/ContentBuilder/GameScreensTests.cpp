@@ -452,13 +452,16 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
         const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
         std::vector<gamewebservice::WebRequest> requests;
         const std::string gameServer = "127.0.0.1:" + std::to_string(server.LegacyPort());
+        const std::string folder = screens::OutputFolder() + "/quick-join-road-" + std::to_string(::getpid());
+        std::filesystem::remove_all(folder);
         // The way in's centre, quick join's in the lobby's bottom bar, then the bottom seat's
         // free-seat button (640 x 480).
         const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), c.frames, { "@Loading+2", screens::kTableHandMoment },
                                                        { "--game-server", gameServer, "--tap", std::string(c.tap) + screens::kHomeMoment, "--tap",
                                                          "545,428@Lobby+20", "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment,
                                                          "--hold", std::string(gameserver::HoldemScriptHand::kOtherName) + screens::kTableHandHoldMoment,
-                                                         "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold },
+                                                         "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
+                                                         "--snapshot-every", "20", folder },
                                                        &requests, webOptions);
         server.Stop();
         if (!road.shown)
@@ -496,6 +499,13 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
         EXPECT_LT(screens::RegionChange(shot, empty, 210.0f, 188.0f, 120.0f, 12.0f, 4, 1), 2.0) << "the player header is drawn over the table's top bar";
         const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "TableA2Hand", screens::OutputFolder(), imagecheck::Tolerance());
         EXPECT_TRUE(check.passed) << check.message;
+        // The way's screens, the home's, the lobby's, the loading's and the table's, keep their texts
+        // on the screen (the scripted hand carries no hand number, the table no header).
+        const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+        EXPECT_FALSE(snapshots.empty()) << "no snapshot of the way";
+        screens::ExpectTextsOnTheScreen(snapshots);
+        if (!HasFailure())
+            std::filesystem::remove_all(folder);
     }
 }
 
@@ -2546,7 +2556,10 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
     ASSERT_TRUE(server.Start(&why)) << why;
     const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
     constexpr int kOwnSeat = 1;
+    const std::string folder = screens::OutputFolder() + "/larger-window-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kDealerSeconds,
+                                       "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
                                        "--window", "960x720", "--tap-space", "640x480",
                                        "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20",
                                        "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
@@ -2566,6 +2579,12 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
     EXPECT_NE(road.run.output.find("scene Table (frame "), std::string::npos) << "the road never reached its table\n" << road.run.output;
     EXPECT_TRUE(std::any_of(hands.begin(), hands.end(), [](const gameserver::HandRecord& h) { return screens::PlayedByOwnTaps(h, kOwnSeat); }))
         << "no hand played by the player's taps (" << hands.size() << " hands)";
+    // The larger window keeps every text on its screen.
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    EXPECT_FALSE(snapshots.empty()) << "no snapshot of the road";
+    screens::ExpectTextsOnTheScreen(snapshots);
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }
 
 namespace gamescreenstests
