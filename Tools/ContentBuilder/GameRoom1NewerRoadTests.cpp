@@ -184,6 +184,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     const std::vector<FirstRoomNewerTable::RoundRecord> rounds = server.FirstRoomNewerRounds(room);
     const int64_t annBalance = server.Balance("ANN");
     const int64_t annChips = annBalance + server.FirstRoomNewerHeld("ANN");
+    const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -249,6 +250,9 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     for (const auto& [headerFigure, walletFigure] : shown)
         EXPECT_GT(walletFigure, 0) << "the room's balance line read 0 while the account held chips";
     EXPECT_EQ(shown.back(), std::make_pair(annBalance, annBalance)) << "the header and the room's balance line against the ledger";
+    // The header and the room's line follow the ledger (counting their way to each new balance).
+    screens::ExpectHeaderFollowsLedger(snapshots, balances);
+    screens::ExpectHeaderFollowsLedger(snapshots, balances, wallet);
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 

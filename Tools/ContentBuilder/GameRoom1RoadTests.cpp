@@ -113,6 +113,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     const auto records = server.GameRecords("ANN");
     const std::vector<FirstRoomTable::RoundRecord> rounds = server.FirstRoomRounds(room.name);
     const int64_t annBalance = server.Balance("ANN");
+    const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -179,10 +180,12 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     EXPECT_TRUE(lines.passed) << lines.message;
 
     // The room's lines at the upper left and the header's balance line the room shows there
-    // never cover each other; every seat stays on the screen.
+    // never cover each other; every seat stays on the screen; the header follows the ledger as
+    // the rounds settle (the room deals no numbered hands).
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectApart(shots, screens::HeaderBalanceParts(), t::UpperLeftLines());
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    screens::ExpectHeaderFollowsLedger(shots, balances);
     std::filesystem::remove_all(snapshots);
 }

@@ -105,6 +105,9 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
         if (round == 0)
             arguments.insert(arguments.end(), { "--hold", std::string(R4::kCaptureLogLine) + R::At(b + 12) });
     }
+    const std::string snapshots = screens::OutputFolder() + "/room4-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(snapshots);
+    arguments.insert(arguments.end(), { "--snapshot-every", "20", snapshots });
     const screens::RoadRun road =
         screens::RunRoad(screens::RoadContent(), 110 + kFirst + R::kRounds * kRoundFrames, { R::At(5), R::At(kFirst + 14) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords(R::kPlayer);
@@ -187,4 +190,11 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     const imagecheck::ReferenceCheck winner = imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[1], 212, 220, 216, 40), "Room4ResultWinner",
                                                                               screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(winner.passed) << winner.message;
+
+    // Every text stays on the screen. The room deals no numbered hands, and its own line (the
+    // seat's chips) takes the header's place while seated: neither ledger check has a screen here.
+    const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
+    screens::ExpectTextsOnTheScreen(shots);
+    if (!HasFailure())
+        std::filesystem::remove_all(snapshots);
 }

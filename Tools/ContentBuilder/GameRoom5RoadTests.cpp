@@ -142,6 +142,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     int64_t everyone = balance + held;
     for (int32_t bot = 1; bot <= 2; ++bot)
         everyone += server.Balance(FifthRoomTable::BotAccount(room.name, bot)) + server.FifthRoomHeld(FifthRoomTable::BotAccount(room.name, bot));
+    const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -235,6 +236,10 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     EXPECT_EQ(last->Text(canvas + "Balance/Amount"), R::kLedgerBalanceShown);
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    // The room deals no numbered hands: the header and the room's line follow the ledger
+    // (counting their way to each new balance).
+    screens::ExpectHeaderFollowsLedger(shots, balances);
+    screens::ExpectHeaderFollowsLedger(shots, balances, canvas + "Balance/Amount");
     EXPECT_GT(R::ExpectCaptionsAfterTheirFigures(shots), 0u) << "no seat figure with its caption in the snapshots";
     // Every round's winner banner draws its gold line over its plate, the later rounds' as the
     // first's.

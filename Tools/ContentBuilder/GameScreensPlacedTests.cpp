@@ -497,6 +497,8 @@ TEST(RoadLayoutCheck, AHeaderBalanceTheLedgerNeverHeldOrLeftBehindIsAFault)
         { "a balance the ledger never held", { "10,000 chips", "25,000 chips", "8,000 chips" }, 1 },
         { "the header stays on the first balance", { "10,000 chips", "10,000 chips", "10,000 chips" }, 1 },
         { "snapshots without the header", { "", "" }, 1 },
+        { "the header counts its way from one balance to the next", { "10,000 chips", "9,200 chips", "8,000 chips", "8,300 chips", "8,500 chips" }, 0 },
+        { "a figure past the next balance", { "10,000 chips", "8,000 chips", "9,000 chips", "8,500 chips" }, 1 },
     };
     for (const Case& c : cases)
     {

@@ -452,13 +452,16 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
         const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
         std::vector<gamewebservice::WebRequest> requests;
         const std::string gameServer = "127.0.0.1:" + std::to_string(server.LegacyPort());
+        const std::string folder = screens::OutputFolder() + "/quick-join-road-" + std::to_string(::getpid());
+        std::filesystem::remove_all(folder);
         // The way in's centre, quick join's in the lobby's bottom bar, then the bottom seat's
         // free-seat button (640 x 480).
         const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), c.frames, { "@Loading+2", screens::kTableHandMoment },
                                                        { "--game-server", gameServer, "--tap", std::string(c.tap) + screens::kHomeMoment, "--tap",
                                                          "545,428@Lobby+20", "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment,
                                                          "--hold", std::string(gameserver::HoldemScriptHand::kOtherName) + screens::kTableHandHoldMoment,
-                                                         "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold },
+                                                         "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
+                                                         "--snapshot-every", "20", folder },
                                                        &requests, webOptions);
         server.Stop();
         if (!road.shown)
@@ -496,6 +499,13 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
         EXPECT_LT(screens::RegionChange(shot, empty, 210.0f, 188.0f, 120.0f, 12.0f, 4, 1), 2.0) << "the player header is drawn over the table's top bar";
         const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "TableA2Hand", screens::OutputFolder(), imagecheck::Tolerance());
         EXPECT_TRUE(check.passed) << check.message;
+        // The way's screens, the home's, the lobby's, the loading's and the table's, keep their texts
+        // on the screen (the scripted hand carries no hand number, the table no header).
+        const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+        EXPECT_FALSE(snapshots.empty()) << "no snapshot of the way";
+        screens::ExpectTextsOnTheScreen(snapshots);
+        if (!HasFailure())
+            std::filesystem::remove_all(folder);
     }
 }
 
@@ -774,6 +784,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     });
     const std::vector<gameserver::BankerRound> rounds = server.BankerRounds(gamewebservice::kThreeCardRoom);
     const int64_t after = server.TableChips(gamewebservice::kThreeCardRoom);
+    const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -785,6 +796,10 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsOnTheScreen(snapshots);
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
+    // The bank's rounds carry no hand number: the header and the table's balance line follow the
+    // ledger.
+    screens::ExpectHeaderFollowsLedger(snapshots, balances);
+    screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table4 Canvas/Balance/Amount");
     std::map<std::string, std::set<std::string>> shown;
     for (const screens::Snapshot& snapshot : snapshots)
         for (const auto& [path, text] : snapshot.texts)
@@ -1503,6 +1518,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     const auto records = server.GameRecords("ANN");
     const std::vector<ThirdRoomTable::RoundRecord> rounds = server.ThirdRoomRounds(gamewebservice::kDealerRoom);
     const int64_t annBalance = server.Balance("ANN");
+    const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -1589,8 +1605,11 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     EXPECT_TRUE(house.passed) << house.message;
     // Every winner banner draws its gold line over its plate, the later rounds' as the first's
     // (the road's rounds show two at least).
-    screens::ExpectTextsOnTheScreen(screens::ReadSnapshots(snapshots));
-    EXPECT_GE(screens::ExpectBannerLinesDrawn(screens::ReadSnapshots(snapshots), "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
+    const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
+    screens::ExpectTextsOnTheScreen(shots);
+    // The room deals no numbered hands: the header follows the ledger through the buy-in.
+    screens::ExpectHeaderFollowsLedger(shots, balances);
+    EXPECT_GE(screens::ExpectBannerLinesDrawn(shots, "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
                                               screens::ColourBytes(Game::Kit::kGold.r, Game::Kit::kGold.g, Game::Kit::kGold.b)),
               2u);
     if (!HasFailure())
@@ -2537,7 +2556,10 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
     ASSERT_TRUE(server.Start(&why)) << why;
     const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
     constexpr int kOwnSeat = 1;
+    const std::string folder = screens::OutputFolder() + "/larger-window-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kDealerSeconds,
+                                       "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
                                        "--window", "960x720", "--tap-space", "640x480",
                                        "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20",
                                        "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
@@ -2557,6 +2579,12 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
     EXPECT_NE(road.run.output.find("scene Table (frame "), std::string::npos) << "the road never reached its table\n" << road.run.output;
     EXPECT_TRUE(std::any_of(hands.begin(), hands.end(), [](const gameserver::HandRecord& h) { return screens::PlayedByOwnTaps(h, kOwnSeat); }))
         << "no hand played by the player's taps (" << hands.size() << " hands)";
+    // The larger window keeps every text on its screen.
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    EXPECT_FALSE(snapshots.empty()) << "no snapshot of the road";
+    screens::ExpectTextsOnTheScreen(snapshots);
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }
 
 namespace gamescreenstests
@@ -2685,6 +2713,8 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         for (const char* part : { "/Card", "/Backs/", "/Winner/" })
             play.push_back(seatPath + std::to_string(seat) + part);
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/TopUps", play, {}), 0) << "the top-up choices never showed";
+    // The hand's name leaves the board's cards in view, its winning cards lifted too.
+    EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/Table/HandName", { "/Table1 Canvas/Table/Board/" }, {}), 0) << "the hand's name never showed";
     // The wallet at the top right follows the ledger.
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table1 Canvas/Balance/Amount");
     int played = 0;

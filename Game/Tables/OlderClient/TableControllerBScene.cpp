@@ -50,6 +50,10 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const ChipParts& chips)
     look.timerNode = true;
     look.dealerAnchor = true;
     look.winBadgeName = "Trophy";
+    // The controller writes the name at 25 and an action's label over it at 35: drawn scaled to
+    // the plate's 12 pixels and shrunk to its box, a long one stays on the plate.
+    look.nameSize = 25;
+    look.fitName = true;
     return tablescenekit::Seat(parent, index, at, tablescenekit::TowardCentre({ at })[0], chips, look);
 }
 
@@ -123,8 +127,11 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     Kit::AddImage(variant.Get(), Kit::kGameEmblems[1]);
     table->variantObject = bs::Hidden(variant);
 
-    // The hand's name and the bonus line over the board; the waiting line of a folded player.
-    table->handNameObject = bs::Hidden(bs::TextPlate("HandName", felt.Get(), Kit::Centre(0.0f, 66.0f, 220.0f, 28.0f), bs::Style(16, Kit::kGold, true)));
+    // The hand's name over the board, clear of its winning cards (lifted to 50 above the board's
+    // line at the showdown) and under the upper seats' plates; the bonus line over the board;
+    // the waiting line of a folded player.
+    table->handNameObject =
+        bs::Hidden(bs::TextPlate("HandName", felt.Get(), Kit::Centre(0.0f, kTableBHandNameY, 220.0f, kTableBHandNameHeight), bs::Style(16, Kit::kGold, true)));
     ScriptRef<api::GameObject> bonus = Kit::Node("Bonus", felt.Get(), Kit::Centre(0.0f, 96.0f, 260.0f, 24.0f));
     Kit::AddImage(bonus.Get(), Kit::kPlate);
     Kit::AddText(Kit::FillNode(TCL::ChildBonusText, bonus.Get(), 2.0f).Get(), "", bs::Style(13, Kit::kGold, true));

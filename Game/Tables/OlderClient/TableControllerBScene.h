@@ -29,6 +29,9 @@ inline constexpr float kTableBSeatPlaces[kTableBSeatCount][2] = { { 0.0f, -150.0
 inline constexpr float kTableBOwnCardX[2] = { -17.0f, 17.0f };
 inline constexpr float kTableBOwnCardY = 36.0f;
 inline constexpr float kTableBSeatCard[2] = { 30.0f, 42.0f };
+// The hand's name plate over the board: its centre's height from the felt's centre and its height.
+inline constexpr float kTableBHandNameY = 114.0f;
+inline constexpr float kTableBHandNameHeight = 24.0f;
 
 // Builds the objects on the canvas (it may be root itself), makes the table's pools under root,
 // and adds the controller wired to them on root (it starts with the next frame while root is

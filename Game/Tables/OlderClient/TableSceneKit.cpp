@@ -165,15 +165,7 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     nameNode->get_transform()->set_localScale(api::Vector3{ nameScale, nameScale, 1.0f });
     seat->nameLabel = Kit::AddText(nameNode.Get(), "", Style(look.nameSize, Kit::kText, true, 3));
     if (look.fitName)
-    {
-        // A table that writes the name uncut keeps a long one in its box rather than past the
-        // plate and the screen's edge.
-        seat->nameLabel->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
-        seat->nameLabel->set_verticalOverflow(api::VerticalWrapMode::Truncate);
-        seat->nameLabel->set_resizeTextForBestFit(true);
-        seat->nameLabel->set_resizeTextMinSize(look.nameSize * 7 / 12);
-        seat->nameLabel->set_resizeTextMaxSize(look.nameSize);
-    }
+        FitNameInBox(seat->nameLabel.Get(), look.nameSize);
     // The figure a size under the name's, so that six digits and their caption ("100,000 chips")
     // still end inside the plate's rim.
     seat->amountLabel = tableparts::AddSeatChipsFigure(player.Get(), "Amount", Kit::Place{ 0.0f, 0.5f, kSeatFigureLeft, -10.0f, kSeatWidth - kSeatFigureLeft - 2.0f, 18.0f },
@@ -230,6 +222,15 @@ void OnClickWithSeat(api::GameObject* button, ScriptObject* target, const char* 
     ScriptRef<api::BoundArgumentCall> call =
         api::BoundArgumentCall::New(corlib.int32, target, api::FindOwnMethod(target->m_Class, method, 1), ScriptValueBox(corlib.int32, &seat).Get());
     button->GetComponent<ui::Button>()->get_onClick()->AddCall(call.Get());
+}
+
+void FitNameInBox(ui::Text* name, int32_t size)
+{
+    name->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
+    name->set_verticalOverflow(api::VerticalWrapMode::Truncate);
+    name->set_resizeTextForBestFit(true);
+    name->set_resizeTextMinSize(size * 7 / 12);
+    name->set_resizeTextMaxSize(size);
 }
 
 ScriptRef<api::GameObject> Table(api::GameObject* canvas)

@@ -119,6 +119,8 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     view->timerRing = fill;
     view->timerNode = timer->get_transform();
     view->nameLabel = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 9.0f, 60.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
+    // The table writes the name whole: a long one shrinks and wraps on the plate.
+    tablescenekit::FitNameInBox(view->nameLabel.Get(), 11);
     view->chipsLabel = tableparts::AddSeatChipsFigure(node.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 48.0f, -9.0f, 60.0f, 18.0f }, Style(11, Kit::kGold, false, 3));
     view->cardSlots = slots;
     // The hand's name under the plate, the last action over it, the win beside the cards.

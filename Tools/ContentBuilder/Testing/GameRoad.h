@@ -772,8 +772,9 @@ inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const Ta
 // order): over the snapshots in frame order, the header's amount is one the ledger held, never one
 // it held before the last the header showed (the header follows the ledger without going back to
 // an older balance); and when the ledger held balances between its first and its last (a buy-in
-// while seated), the header showed one of them rather than staying on the first. Each fault names
-// its frame.
+// while seated), the header showed one of them rather than staying on the first. A figure between
+// the last balance shown and the ledger's next is the header counting its way to the new balance,
+// no fault. Each fault names its frame.
 inline std::vector<std::string> HeaderBalanceFaults(const std::vector<Snapshot>& snapshots, const std::vector<int64_t>& ledger,
                                                     const std::string& amountPath = "/Interface/Balance/Amount")
 {
@@ -788,6 +789,10 @@ inline std::vector<std::string> HeaderBalanceFaults(const std::vector<Snapshot>&
             continue;
         const int64_t shown = LabelAmount(text.substr(0, text.find(' ')));
         const auto held = std::find(ledger.begin() + long(at), ledger.end(), shown);
+        const bool counting = held == ledger.end() && at + 1 < ledger.size() && std::min(ledger[at], ledger[at + 1]) < shown &&
+                              shown < std::max(ledger[at], ledger[at + 1]);
+        if (counting)
+            continue;
         if (held == ledger.end())
         {
             const bool older = std::find(ledger.begin(), ledger.begin() + long(at), shown) != ledger.begin() + long(at);
