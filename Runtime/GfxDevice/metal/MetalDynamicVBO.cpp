@@ -42,7 +42,7 @@ MetalDynamicVBO::ChunkRecord* MetalDynamicVBO::GetMetalChunkRecord(const Dynamic
 {
     std::vector<ChunkRecord>& list = m_Lists[handle.chunkFrame & 1];
     for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (it->identity == handle.chunkIndex)
+        if (it->identity == handle.chunkIndex && it->frame == handle.chunkFrame)
             return &*it;
     if (!create)
         return nullptr;
@@ -50,6 +50,7 @@ MetalDynamicVBO::ChunkRecord* MetalDynamicVBO::GetMetalChunkRecord(const Dynamic
         list.reserve(std::max<size_t>(list.size() + 1, list.capacity() * 2));
     list.emplace_back();
     list.back().identity = handle.chunkIndex;
+    list.back().frame = handle.chunkFrame;
     return &list.back();
 }
 

@@ -27,6 +27,9 @@ public:
     struct ChunkRecord
     {
         uint32_t identity = 0;
+        // The handle's frame word: main-thread and render-thread chunks both number from 0 in
+        // a frame, so the number alone would let a chunk of one kind take the other's record.
+        uint32_t frame = 0;
         uint32_t stride = 0;
         uint32_t renderMode = 0;
         uint32_t maxVertices = 0, maxIndices = 0;
