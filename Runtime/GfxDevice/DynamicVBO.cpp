@@ -212,12 +212,21 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channel
         onHeap.resize(static_cast<size_t>(rangeCount));
         draws = onHeap.data();
     }
+    // The first range's stride serves the whole draw; a range without one takes the chunk's.
+    const uint32_t stride = ranges[0].stride != 0 ? ranges[0].stride : record->stride;
+    if (stride == 0)
+        return;
+    // Ranges count vertices of the draw's stride, which may be finer than the chunk's (geometry
+    // jobs of several strides share a chunk reserved in a common multiple of them): what was
+    // released is measured in bytes.
+    const uint64_t releasedBytes = uint64_t(record->vertexCount) * record->stride;
     int count = 0;
     for (int i = 0; i < rangeCount; ++i)
     {
         const DynamicVBODrawRange& r = ranges[i];
         // Ranges outside what was released are dropped rather than drawn from stale bytes.
-        if (uint64_t(r.firstVertex) + r.vertexCount > record->vertexCount || (record->hasIndices && uint64_t(r.firstIndex) + r.indexCount > record->indexCount))
+        if ((uint64_t(r.firstVertex) + r.vertexCount) * stride > releasedBytes ||
+            (record->hasIndices && uint64_t(r.firstIndex) + r.indexCount > record->indexCount))
             continue;
         DrawRange d;
         d.topology = static_cast<PrimitiveTopology>(record->primitiveType);
@@ -232,11 +241,7 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channel
             d.firstVertex = static_cast<int32_t>(r.firstVertex);
         draws[count++] = d;
     }
-    if (count == 0)
-        return;
-    // The first range's stride serves the whole draw; a range without one takes the chunk's.
-    const uint32_t stride = ranges[0].stride != 0 ? ranges[0].stride : record->stride;
-    if (stride != 0)
+    if (count != 0)
         DrawChunkImpl(handle, channelsUsed, channelsSupplied, declaration, draws, count, stride);
 }
 

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gfxdevicemetalresourcetests_detail
@@ -690,5 +692,47 @@ TEST(GfxDeviceMetalDynamicVBO, AChunkKeepsItsIdentityWithinItsFrame)
     ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, &stale));
     EXPECT_NE(stale.chunkIndex, identity);
     EXPECT_EQ(stale.chunkFrame, vbo->CurrentFrame());
+    device->PresentFrame();
+}
+
+// The worker's buffer of a threaded device replays the main thread's chunks under their handles
+// and makes chunks of its own in the same frame. Both kinds number their chunks from 0 each
+// frame: a chunk of one kind never takes the record (and the memory) of the other's.
+TEST(GfxDeviceMetalDynamicVBO, AReplayedChunkAndTheRenderThreadsOwnKeepTheirOwnMemory)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    const uint32_t mainFrame = device->TryGetDynamicVBO()->CurrentFrame();
+    std::unique_ptr<MetalDynamicVBO> worker;
+    std::thread([&] { worker = std::make_unique<MetalDynamicVBO>(*device.Get(), device->GetScratch()); }).join();
+    ASSERT_TRUE(worker->LivesOnRenderThread());
+    // The worker has replayed the end of the frame before: the main thread's handles are current.
+    worker->NewFrame(mainFrame - 1);
+    DynamicVBOChunkHandle replayed;
+    replayed.chunkIndex = 0;
+    replayed.chunkFrame = mainFrame;
+    ASSERT_TRUE(worker->IsChunkHandleValid(replayed));
+    ASSERT_TRUE(worker->GetChunk(12, 4, 0, kPrimitiveTriangles, &replayed));
+    EXPECT_EQ(replayed.chunkIndex, 0u) << "the replayed chunk keeps the main thread's handle";
+    std::memset(replayed.vertexData, 0xAA, 48);
+    worker->ReleaseChunk(&replayed, 4, 0);
+    DynamicVBOChunkHandle own;
+    ASSERT_TRUE(worker->GetChunk(12, 2, 0, kPrimitiveTriangles, &own));
+    EXPECT_EQ(own.chunkIndex, 0u) << "the render thread's own numbers start at 0 too";
+    std::memset(own.vertexData, 0xBB, 24);
+    worker->ReleaseChunk(&own, 2, 0);
+
+    const auto* first = static_cast<const MetalDynamicVBO::ChunkRecord*>(worker->GetChunkRecord(replayed, false));
+    const auto* second = static_cast<const MetalDynamicVBO::ChunkRecord*>(worker->GetChunkRecord(own, false));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->vertexCount, 4u);
+    EXPECT_EQ(second->vertexCount, 2u);
+    ASSERT_NE(first->vertex.buffer, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(first->vertex.buffer->Contents()) + first->vertex.offset;
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 48), std::vector<uint8_t>(48, 0xAA)) << "the replayed chunk's vertices are its own";
+    worker.reset();
     device->PresentFrame();
 }

@@ -36,20 +36,22 @@ void MetalDynamicVBO::NewFrame(uint32_t frame)
     DynamicVBO::NewFrame(frame);
     // The frame just finished has been drawn: its records go. The scratch allocator keeps the
     // memory itself until the GPU has finished with it.
-    std::vector<ChunkRecord>& list = m_Lists[frame & 1];
-    for (ChunkRecord& record : list)
+    for (std::vector<ChunkRecord>* list : { &m_Lists[frame & 1], &m_Lists[2] })
     {
-        ReleaseAllocation(record.vertex);
-        ReleaseAllocation(record.index);
+        for (ChunkRecord& record : *list)
+        {
+            ReleaseAllocation(record.vertex);
+            ReleaseAllocation(record.index);
+        }
+        list->clear();
     }
-    list.clear();
 }
 
 DynamicVBOChunk* MetalDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create)
 {
     if (handle.chunkIndex == kNoDynamicVBOChunk)
         return nullptr;
-    std::vector<ChunkRecord>& list = m_Lists[handle.chunkFrame & 1];
+    std::vector<ChunkRecord>& list = ListOf(handle);
     if (!create)
     {
         if (handle.chunkIndex >= list.size() || list[handle.chunkIndex].recordIndex < 0)

@@ -1,7 +1,7 @@
 // The Metal device's dynamic vertex buffer: the base runs the reserve / release / draw
 // sequence; this buffer carves each chunk's vertex and 16-bit index memory from the device
 // scratch allocator and draws it through wrappers that own no storage. Records of a frame live
-// in the list of the frame's parity, by chunk number, and are released when that frame ends
+// in the list of the frame's parity (the render thread's own chunks in a third), by chunk number, and are released when that frame ends
 // (the scratch allocator keeps the memory until the GPU has finished the frame).
 #pragma once
 
@@ -42,5 +42,12 @@ private:
 
     GfxDeviceMetal& m_MetalDevice;
     metal::MetalScratchBuffer& m_Scratch;
-    std::vector<ChunkRecord> m_Lists[2]; // by frame parity
+    // Main-thread handles by their frame's parity, then the render thread's own: both kinds
+    // number their chunks from 0 each frame, so a worker replaying the main thread's chunks
+    // keeps its own in a list apart.
+    std::vector<ChunkRecord> m_Lists[3];
+    std::vector<ChunkRecord>& ListOf(const DynamicVBOChunkHandle& handle)
+    {
+        return m_Lists[(handle.chunkFrame & kRenderThreadChunkFrame) != 0 ? 2 : (handle.chunkFrame & 1)];
+    }
 };

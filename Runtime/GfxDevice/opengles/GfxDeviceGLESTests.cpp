@@ -2009,6 +2009,47 @@ TEST(GenericDynamicVBO, ChunksAreLaidOutByUsageModeAndEachFrameWritesFromTheStar
     EXPECT_EQ(exact.draws[1].firstVertexBytes, std::vector<uint8_t>(8, 0x66));
 }
 
+// A chunk shared by geometry jobs of several strides is reserved in a common multiple of them
+// and drawn in ranges of each job's own stride: a range is drawn when its bytes lie within what
+// was released, however its stride divides the chunk's.
+TEST(GenericDynamicVBO, ARangeOfAFinerStrideIsDrawnWithinTheReleasedBytes)
+{
+    struct Case
+    {
+        const char* name;
+        DynamicVBODrawRange range;
+        bool draws;
+    };
+    // 10 vertices of 24 bytes: 240 bytes, 60 vertices of 4 bytes.
+    const Case cases[] = {
+        { "the chunk's own stride, all of it", { 24, 0, 10, 0, 0 }, true },
+        { "the chunk's own stride, one past the end", { 24, 1, 10, 0, 0 }, false },
+        { "a quarter stride, the last bytes", { 4, 40, 20, 0, 0 }, true },
+        { "a quarter stride, past the end", { 4, 41, 20, 0, 0 }, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GenericVBODevice device;
+        DynamicVBO& vbo = device.GetDynamicVBO();
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.GetChunk(24, 10, 0, kPrimitiveTriangles, &handle));
+        for (uint32_t i = 0; i < 240; ++i)
+            static_cast<uint8_t*>(handle.vertexData)[i] = static_cast<uint8_t>(i);
+        vbo.ReleaseChunk(&handle, 10, 0);
+        vbo.DrawChunk(handle, 0x1, 0x1, device.DeviceDeclaration(), &c.range, 1);
+        ASSERT_EQ(device.draws.size(), c.draws ? 1u : 0u);
+        if (!c.draws)
+            continue;
+        EXPECT_EQ(device.draws[0].vertexCount, static_cast<int32_t>(c.range.vertexCount));
+        const uint32_t at = c.range.firstVertex * c.range.stride;
+        std::vector<uint8_t> expected(c.range.stride);
+        for (uint32_t i = 0; i < c.range.stride; ++i)
+            expected[i] = static_cast<uint8_t>(at + i);
+        EXPECT_EQ(device.draws[0].firstVertexBytes, expected) << "the range's first vertex, in its own stride";
+    }
+}
+
 TEST(GenericDynamicVBO, AReservationThatGetsNoMemoryFailsWithNoPointersAndDrawsNothing)
 {
     struct Case
