@@ -7,6 +7,7 @@
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
@@ -101,11 +102,7 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(0.0f, 9.0f, kSeatWidth - 12.0f, 18.0f)).Get(), "", Style(11, Kit::kText, true));
     // A bot's name carries its room's ("bot1@Second table"): a long name shrinks (and wraps) to
     // stay in its box rather than running past the plate.
-    name->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
-    name->set_verticalOverflow(api::VerticalWrapMode::Truncate);
-    name->set_resizeTextForBestFit(true);
-    name->set_resizeTextMinSize(6);
-    name->set_resizeTextMaxSize(11);
+    tablescenekit::FitNameInBox(name.Get(), 11);
     ScriptRef<ui::Text> stack = tableparts::AddSeatChipsFigure(node.Get(), "Stack", Kit::Centre(0.0f, -9.0f, kSeatWidth - 12.0f, 18.0f), Style(11, Kit::kGold, false));
     ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 12.0f, 0.0f, 1.0f, 1.0f));
     // The turn's countdown along the plate's lower edge: a bar that empties as the turn runs out,
