@@ -166,22 +166,37 @@ void SubProgram::MakeGpuProgramOn(GfxDevice* device)
         for (int i = 0; i < kChannelCount; ++i)
             program->m_Bindings[i] = m_ChannelMap[i];
     }
-    GpuProgram* expected = nullptr;
-    m_ProgramDevice.store(device, std::memory_order_relaxed);
-    if (!m_GpuProgram.compare_exchange_strong(expected, program))
+    // Render jobs look variants up on several threads, and a warm look-up that finds a program
+    // reads its parameters at once, with no lock: the program is published only after its
+    // parameters, channel mask and the pass's used names are written. Publications run one at a
+    // time (the pass's name list is shared by its variants); the device's creation above runs
+    // outside the lock, since a threaded device may wait there for a render thread that is
+    // itself making a variant.
+    bool published = false;
+    {
+        static std::mutex publication;
+        std::lock_guard<std::mutex> lock(publication);
+        if (m_GpuProgram.load(std::memory_order_acquire) == nullptr)
+        {
+            if (output.params != nullptr)
+            {
+                m_Parameters = *output.params;
+                shaderprogram_detail::MergeParameterNames(m_Parameters, m_UsedNames);
+            }
+            if (output.channelMask != 0xFFFFFFFFu)
+                m_VertexChannelMask = output.channelMask;
+            m_ProgramDevice.store(device, std::memory_order_relaxed);
+            m_GpuProgram.store(program, std::memory_order_release);
+            published = true;
+        }
+    }
+    if (!published)
     {
         // Another caller made this variant's program meanwhile: keep theirs.
         if (program != nullptr)
             device->DestroyGpuProgram(program);
         return;
     }
-    if (output.params != nullptr)
-    {
-        m_Parameters = *output.params;
-        shaderprogram_detail::MergeParameterNames(m_Parameters, m_UsedNames);
-    }
-    if (output.channelMask != 0xFFFFFFFFu)
-        m_VertexChannelMask = output.channelMask;
     // The code stays: a later device makes the program again from it.
     if (program != nullptr)
         shaderprogram_detail::NoteHoldsProgram(this, true);
