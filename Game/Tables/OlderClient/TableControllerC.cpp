@@ -247,9 +247,6 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
             if (!again)
                 local->Amount -= amount;
             mySeat = s;
-            // The balance line shows what is left off the table, as the server's ledger holds it.
-            if (IsAlive(balanceText.Get()))
-                C::SetText(balanceText.Get(), GameUtility::FormatNumber(local->Amount));
             manager->ShowHeaderAvatarOn(seat->avatar.Get());
             manager->HideLoading(true);
         }
@@ -304,8 +301,6 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         mySeat = -1;
         if (stack > 0.0)
             local->Amount += stack;
-        if (IsAlive(balanceText.Get()))
-            C::SetText(balanceText.Get(), GameUtility::FormatNumber(local->Amount));
         for (size_t i = 0; i < seats.size(); ++i)
         {
             bool held = false;
