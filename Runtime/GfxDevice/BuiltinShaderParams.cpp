@@ -184,11 +184,6 @@ void CleanupBuiltinParamNames()
 }
 
 bool FindBuiltinVectorParam(const char* name, int* index) { return builtinparams_detail::Get().vectors.Find(name, index); }
-int BuiltinVectorIndex(const char* name)
-{
-    int index = -1;
-    return FindBuiltinVectorParam(name, &index) ? index : -1;
-}
 bool FindBuiltinMatrixParam(const char* name, int* index) { return builtinparams_detail::Get().matrices.Find(name, index); }
 bool FindBuiltinTextureParam(const char* name, int* index) { return builtinparams_detail::Get().textures.Find(name, index); }
 bool FindBuiltinPerDrawMatrix(const char* name, int* index) { return builtinparams_detail::Get().perDraw.Find(name, index); }

@@ -36,7 +36,23 @@ enum BuiltinPerDrawMatrixIndex
 enum BuiltinVectorIndex
 {
     kBuiltinVectorLightPosition0 = 8,
+    kBuiltinVectorLightModelAmbient = 33,
     kBuiltinVectorProjectionParams = 38,
+    kBuiltinVectorShadowColor = 62,
+    kBuiltinVectorTime = 73,
+    kBuiltinVectorSinTime = 74,
+    kBuiltinVectorCosTime = 75,
+    kBuiltinVectorPiTime = 76,
+    kBuiltinVectorDeltaTime = 77,
+    kBuiltinVectorFogStart = 82,
+    kBuiltinVectorFogEnd = 83,
+    kBuiltinVectorFogDensity = 84,
+    kBuiltinVectorFogColor = 85,
+    kBuiltinVectorFogParams = 86,
+    kBuiltinVectorAmbientSky = 93,
+    kBuiltinVectorAmbientEquator = 94,
+    kBuiltinVectorAmbientGround = 95,
+    kBuiltinVectorIndirectSpecColor = 96,
     kBuiltinVectorStereoEyeIndex = 111,
     kBuiltinVectorStereoScaleOffset = 112,
 };
@@ -71,10 +87,6 @@ struct BuiltinShaderParamValues
 void InitBuiltinParamNames();
 void CleanupBuiltinParamNames();
 bool FindBuiltinVectorParam(const char* name, int* index);
-// The index of a built-in vector by name, -1 when there is none. The indices are fixed by the
-// name tables, so code writing the same vectors every frame keeps the answer (a function-local
-// static) instead of searching the table each time.
-int BuiltinVectorIndex(const char* name);
 bool FindBuiltinMatrixParam(const char* name, int* index);
 bool FindBuiltinTextureParam(const char* name, int* index);
 bool FindBuiltinPerDrawMatrix(const char* name, int* index);

@@ -36,7 +36,7 @@ ColorRGBA ForShader(const ColorRGBA& c) { return GetColorSpace() == 1 ? ToLinear
 ColorRGBA Scaled(const ColorRGBA& c, float s) { return ColorRGBA(c.r * s, c.g * s, c.b * s, c.a * s); }
 
 // By index: the fog and ambient vectors are written at every camera set-up and forward list, so
-// their indices are found once (BuiltinVectorIndex) rather than searched by name each time.
+// they are written by their fixed indices rather than looked up by name each time.
 void SetBuiltinVector(int index, const float value[4])
 {
     GfxDevice* device = GetMainGfxDevice();
@@ -285,30 +285,25 @@ void RenderSettings::ComputeAmbientProbeForRendering()
 
 void RenderSettings::UploadFog() const
 {
-    static const int kFogStart = BuiltinVectorIndex("orvex_FogStart");
-    static const int kFogEnd = BuiltinVectorIndex("orvex_FogEnd");
-    static const int kFogDensity = BuiltinVectorIndex("orvex_FogDensity");
-    static const int kFogParams = BuiltinVectorIndex("orvex_FogParams");
-    static const int kFogColor = BuiltinVectorIndex("orvex_FogColor");
     const int32_t mode = m_Fog ? m_FogMode : 0;
     if (mode != 0)
     {
         const float start = m_LinearFogStart, end = m_LinearFogEnd, density = m_FogDensity;
-        SetBuiltinVector(kFogStart, start, start, start, start);
-        SetBuiltinVector(kFogEnd, end, end, end, end);
-        SetBuiltinVector(kFogDensity, density, density, density, density);
+        SetBuiltinVector(kBuiltinVectorFogStart, start, start, start, start);
+        SetBuiltinVector(kBuiltinVectorFogEnd, end, end, end, end);
+        SetBuiltinVector(kBuiltinVectorFogDensity, density, density, density, density);
         const float range = mode == 1 ? end - start : 0.0f;
         const float inverse = std::fabs(range) > 0.0001f ? 1.0f / range : 0.0f;
-        SetBuiltinVector(kFogParams, density * 1.2011224f, density * 1.442695f, mode == 1 ? -inverse : 0.0f, mode == 1 ? end * inverse : 0.0f);
+        SetBuiltinVector(kBuiltinVectorFogParams, density * 1.2011224f, density * 1.442695f, mode == 1 ? -inverse : 0.0f, mode == 1 ? end * inverse : 0.0f);
     }
     else
     {
-        SetBuiltinVector(kFogStart, 10000.0f, 10000.0f, 10000.0f, 10000.0f);
-        SetBuiltinVector(kFogEnd, 20000.0f, 20000.0f, 20000.0f, 20000.0f);
-        SetBuiltinVector(kFogDensity, 0.0f, 0.0f, 0.0f, 0.0f);
-        SetBuiltinVector(kFogParams, 0.0f, 0.0f, 0.0f, 0.0f);
+        SetBuiltinVector(kBuiltinVectorFogStart, 10000.0f, 10000.0f, 10000.0f, 10000.0f);
+        SetBuiltinVector(kBuiltinVectorFogEnd, 20000.0f, 20000.0f, 20000.0f, 20000.0f);
+        SetBuiltinVector(kBuiltinVectorFogDensity, 0.0f, 0.0f, 0.0f, 0.0f);
+        SetBuiltinVector(kBuiltinVectorFogParams, 0.0f, 0.0f, 0.0f, 0.0f);
     }
-    SetBuiltinVector(kFogColor, ForShader(m_FogColor));
+    SetBuiltinVector(kBuiltinVectorFogColor, ForShader(m_FogColor));
     ShaderKeywordSet& keywords = GetGlobalShaderContext().keywords;
     const int32_t linear = ShaderKeywordRegistry::FindOrAdd("FOG_LINEAR");
     const int32_t exp = ShaderKeywordRegistry::FindOrAdd("FOG_EXP");
@@ -377,19 +372,13 @@ void RenderSettings::SetupFogAndAmbient() const
 }
 void RenderSettings::SetupAmbient() const
 {
-    static const int kLightModelAmbient = BuiltinVectorIndex("glstate_lightmodel_ambient");
-    static const int kAmbientSky = BuiltinVectorIndex("orvex_AmbientSky");
-    static const int kAmbientEquator = BuiltinVectorIndex("orvex_AmbientEquator");
-    static const int kAmbientGround = BuiltinVectorIndex("orvex_AmbientGround");
-    static const int kIndirectSpecColor = BuiltinVectorIndex("orvex_IndirectSpecColor");
-    static const int kShadowColor = BuiltinVectorIndex("orvex_ShadowColor");
     const ColorRGBA sky = ForShader(m_AmbientSkyColor);
-    SetBuiltinVector(kLightModelAmbient, Scaled(sky, 0.5f));
-    SetBuiltinVector(kAmbientSky, sky);
-    SetBuiltinVector(kAmbientEquator, ForShader(m_AmbientEquatorColor));
-    SetBuiltinVector(kAmbientGround, ForShader(m_AmbientGroundColor));
-    SetBuiltinVector(kIndirectSpecColor, m_IndirectSpecularColor);
-    SetBuiltinVector(kShadowColor, ForShader(m_SubtractiveShadowColor));
+    SetBuiltinVector(kBuiltinVectorLightModelAmbient, Scaled(sky, 0.5f));
+    SetBuiltinVector(kBuiltinVectorAmbientSky, sky);
+    SetBuiltinVector(kBuiltinVectorAmbientEquator, ForShader(m_AmbientEquatorColor));
+    SetBuiltinVector(kBuiltinVectorAmbientGround, ForShader(m_AmbientGroundColor));
+    SetBuiltinVector(kBuiltinVectorIndirectSpecColor, m_IndirectSpecularColor);
+    SetBuiltinVector(kBuiltinVectorShadowColor, ForShader(m_SubtractiveShadowColor));
 }
 
 void RenderSettings::InitializeClass()

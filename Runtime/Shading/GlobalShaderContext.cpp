@@ -191,9 +191,9 @@ void SetBuiltinTimeValues(float time)
     dt = std::clamp(dt, 0.005f, 0.2f);
     sdt = std::clamp(sdt, 0.005f, 0.2f);
     const float pi = 3.1415927f;
-    // Written at every camera set-up: the vectors' indices are found once, not by name each time.
-    static const int kIndices[] = { BuiltinVectorIndex("_Time"), BuiltinVectorIndex("_SinTime"), BuiltinVectorIndex("_CosTime"),
-                                    BuiltinVectorIndex("_PiTime"), BuiltinVectorIndex("orvex_DeltaTime") };
+    // Written at every camera set-up: by the vectors' fixed indices, not looked up by name.
+    static constexpr int kIndices[] = { kBuiltinVectorTime, kBuiltinVectorSinTime, kBuiltinVectorCosTime, kBuiltinVectorPiTime,
+                                        kBuiltinVectorDeltaTime };
     const float values[][4] = {
         { t / 20.0f, t, 2.0f * t, 3.0f * t },
         { std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t) },
@@ -204,6 +204,5 @@ void SetBuiltinTimeValues(float time)
     static_assert(std::extent_v<decltype(kIndices)> == std::extent_v<decltype(values)>);
     BuiltinShaderParamValues& builtins = device->GetBuiltinParamValues();
     for (size_t i = 0; i < std::extent_v<decltype(values)>; ++i)
-        if (kIndices[i] >= 0)
-            std::copy(values[i], values[i] + 4, builtins.GetVector(kIndices[i]));
+        std::copy(values[i], values[i] + 4, builtins.GetVector(kIndices[i]));
 }
