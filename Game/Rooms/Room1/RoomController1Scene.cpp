@@ -68,12 +68,21 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     seat->labelledMarkers[0] = Hidden(TextPlate("Value", node, Kit::Place{ 0.0f, 1.0f, -24.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
     seat->labelledMarkers[1] = Hidden(TextPlate("SplitValue", node, Kit::Place{ 1.0f, 1.0f, 24.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
     api::Object::DestroyImmediate(seat->betLabel.Get());
-    const api::Vector3 bet{ toward.x * 70.0f, toward.y * 52.0f, 0.0f };
-    seat->betLabel = Hidden(DeepTextPlate("Bet", node, Kit::Centre(bet.x, bet.y - 16.0f, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
+    const float* spot = kRoom1BetSpots[index];
+    seat->betLabel = Hidden(DeepTextPlate("Bet", node, Kit::Centre(spot[0] - at.x, spot[1] - at.y - 16.0f, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
+    // The seat's chips live in the table's space, shifted so that the room's chip point of the seat
+    // (RoomController1::SeatChipTarget) lands on its bet spot: a bet's chips then lie there, and
+    // a flight aimed at a seat's or the dealer's place (which the room gives in the table's space,
+    // taking the chips' parent's place off it) lands on that place.
+    const api::Vector3 point = RoomController1::SeatChipTarget(index);
+    ScriptRef<api::GameObject> anchor =
+        Kit::Node(("Seat" + std::to_string(index) + "Chips").c_str(), parent, Kit::Centre(spot[0] - point.x, spot[1] - point.y, 20.0f, 20.0f));
+    ScriptRef<api::Transform> kitAnchor = seat->chipStack->get_transform()->get_parent();
+    seat->chipStack->get_transform()->SetParent(anchor->get_transform().Get(), false);
+    api::Object::DestroyImmediate(kitAnchor->get_gameObject().Get());
     // The insurance chips over the bet's spot, in a container of their own the round's reset
     // empties with the bet's.
-    seat->insuranceChipContainer =
-        Kit::Node("InsuranceChips", seat->chipStack->get_transform()->get_parent()->get_gameObject().Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    seat->insuranceChipContainer = Kit::Node("InsuranceChips", anchor.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
     ScriptRef<api::GameObject> result = Kit::Node("Result", node, Kit::Centre(0.0f, -34.0f, 90.0f, 18.0f));
     Kit::AddImage(result.Get(), Kit::kBadge, Kit::kGold);
     seat->resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(12, Kit::kTextOnGold, true));

@@ -29,6 +29,11 @@ inline constexpr float kRoom1RowY = 40.0f;
 inline constexpr float kRoom1SecondRowY = 66.0f;
 inline constexpr float kRoom1RowSize[2] = { 140.0f, 42.0f };
 inline constexpr float kRoom1Card[2] = { 30.0f, 42.0f };
+// Where each seat's bet lies (its chips, its amount's plate just below), from the canvas's centre:
+// on the open felt beside the seat, clear of every seat's card rows and plate and of the bet
+// countdown, so no bet covers a dealt card. The dealer's is where its chips start their flights.
+inline constexpr float kRoom1BetSpots[kRoom1SeatCount][2] = { { -110.0f, -30.0f }, { -115.0f, 24.0f }, { -170.0f, 40.0f }, { 0.0f, 96.0f },
+                                                             { 170.0f, 40.0f },   { 115.0f, 24.0f },  { 110.0f, -30.0f }, { 0.0f, -48.0f } };
 
 // Builds the objects on the canvas (it may be root itself), makes the dealt cards' pool under
 // root, and adds the room's controller wired to them on root (it starts with the next frame while

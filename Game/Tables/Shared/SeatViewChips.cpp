@@ -290,13 +290,21 @@ void SeatView::FlingChip(api::GameObject* chipTemplate, float x, float y)
 
 void SeatView::ReleaseChip(api::GameObject* chip)
 {
-    const std::string pool = PoolsOfScene().release;
-    if (pool.empty())
+    const ScenePools pools = PoolsOfScene();
+    if (pools.release.empty())
     {
         api::Object::Destroy(chip);
         return;
     }
-    GameKits::PoolRegistry::Get(pool)->Despawn(chip->get_transform().Get());
+    api::Transform* at = chip->get_transform().Get();
+    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(pools.release);
+    // In some scenes the five-chip throw takes its chips from another pool than the release's:
+    // such a chip goes back to the pool it came from, or it would stay on the felt where it
+    // landed, never taken back, and every throw would leave five more.
+    if (!pool->IsSpawned(at) && !pool->IsDespawned(at))
+        if (GameKits::SpawnPool* five = GameKits::PoolRegistry::TryGet(pools.five); five != nullptr && five->IsSpawned(at))
+            pool = five;
+    pool->Despawn(at);
 }
 
 ScriptCoroutine SeatView::ThrowFiveChipsSequence(float x, float y)

@@ -341,16 +341,22 @@ TEST(SeatView, OnlyTheBankerSeatThrowsFiveChips)
         if (c.scene != nullptr)
             scene = std::make_unique<ActiveSceneNamed>(TCL::SceneTableC);
         GameKits::SpawnPool* pool = f.MakePool(c.scene != nullptr ? TCL::PoolDealtCards : TCL::PoolChipsB);
+        if (c.scene == nullptr)
+            f.MakePool(TCL::PoolTableCards); // the scene's release pool
         ASSERT_EQ(RoomController4::BankerSeat, 3);
         f.seat->seatIndex = c.seat;
         f.seat->StartMoveCoroutine(100.0f, 50.0f, 0.0f);
         f.scope.Frames(10, 0.05);
         EXPECT_EQ(f.seat->chipStack->get_transform()->get_childCount(), c.chips);
-        // In the three-card table each lands at the point and goes back to the pool it came from
-        // (elsewhere the five come from the chip pool B and are released into the scene's own).
+        // Each lands at the point and goes back to the pool it came from: in the three-card table
+        // the scene's own, elsewhere the chip pool B, though the scene releases into another (a
+        // chip left out would lie where it landed for good).
         f.scope.Frames(20, 0.1);
-        for (int i = 0; c.scene != nullptr && i < f.seat->chipStack->get_transform()->get_childCount(); ++i)
-            EXPECT_TRUE(pool->IsDespawned(f.seat->chipStack->get_transform()->GetChild(i).Get()));
+        for (int i = 0; i < f.seat->chipStack->get_transform()->get_childCount(); ++i)
+        {
+            EXPECT_TRUE(pool->IsDespawned(f.seat->chipStack->get_transform()->GetChild(i).Get())) << i;
+            EXPECT_FALSE(f.seat->chipStack->get_transform()->GetChild(i)->get_gameObject()->get_activeSelf()) << i;
+        }
     }
 }
 
