@@ -240,6 +240,36 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // stays).
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsOnTheScreen(snapshots);
+    // The chips lying on the table (the bets, the dealer's pushes once landed) lie on the felt,
+    // off every dealt card and plate; a bet's chips lie by its amount's plate while it shows. Each
+    // seated plate (the two bots', the player's, the dealer's with the house's eight digits) holds
+    // its chips figure and caption.
+    screens::ExpectLyingClearOf(snapshots, "ChipPrefab", "/Room1 Canvas/Felt", { "/RowA/", "/RowB/", "/Player" });
+    size_t betChips = 0;
+    const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
+    for (size_t i = 1; i < ordered.size(); ++i)
+        for (int s = 0; s < Game::kRoom1SeatCount; ++s)
+        {
+            const std::string seatPath = "/Room1 Canvas/Table/Seat" + std::to_string(s);
+            const auto plate = ordered[i]->rects.find(seatPath + "/Bet");
+            if (plate == ordered[i]->rects.end())
+                continue;
+            for (const auto& [path, box] : screens::AtRest(*ordered[i - 1], *ordered[i], "ChipPrefab"))
+                if (path.rfind(seatPath, 0) == 0)
+                {
+                    ++betChips;
+                    constexpr int kBy = 30;
+                    EXPECT_TRUE(screens::RectsOverlap({ box[0] - kBy, box[1] - kBy, box[2] + kBy, box[3] + kBy }, plate->second))
+                        << "frame " << ordered[i]->frame << ": " << path << " (" << screens::RectText(box) << ") lies away from its bet's plate ("
+                        << screens::RectText(plate->second) << ")";
+                }
+        }
+    EXPECT_GT(betChips, 0u) << "no bet's chips seen with its plate";
+    for (const int s : { 0, 3, 4, 7 })
+    {
+        const std::string plate = "/Room1 Canvas/Table/Seat" + std::to_string(s) + "/Player";
+        screens::ExpectTextsInsidePlate(snapshots, plate, { plate + "/Amount", plate + "/Amount/Caption" });
+    }
     auto figure = [](const std::string& text) { return screens::LabelAmount(text.substr(0, text.find(' '))); };
     const std::string header = "/Interface/Balance/Amount", wallet = "/Room1 Canvas/Balance/Amount";
     std::vector<std::pair<int64_t, int64_t>> shown;

@@ -37,7 +37,9 @@ using tabletest::WorldBox;
 // regular, narrower).
 using TableSceneKit = tabletest::GameFontFixture;
 
-TEST_F(TableSceneKit, ASeatPlatesFigureAndCaptionStayInsideThePlateUpToSixDigits)
+// Up to six digits the pair is drawn at its size; a house's eight or nine digits are drawn smaller,
+// just enough to end inside the plate.
+TEST_F(TableSceneKit, ASeatPlatesFigureAndCaptionStayInsideThePlateAtFullSizeUpToSixDigits)
 {
     gametest::GameScope scope;
     LogCapture quiet; // the kit's pictures are not in the tests' content
@@ -60,20 +62,29 @@ TEST_F(TableSceneKit, ASeatPlatesFigureAndCaptionStayInsideThePlateUpToSixDigits
     ScriptRef<api::Transform> plate = figure->get_parent();
     ASSERT_TRUE(plate);
     const Box plateBox = WorldBox(plate.Get());
-    for (const char* shown : { "0", "950", "10,000", "100,000", "999,999" })
+    const struct
     {
-        SCOPED_TRACE(shown);
-        seat->amountLabel->set_text(ScriptStringNew(shown).Get());
-        // The figure's and the caption's rects follow their texts as the canvas lays them out.
+        const char* shown;
+        bool fullSize;
+    } cases[] = { { "0", true }, { "950", true }, { "10,000", true }, { "100,000", true }, { "999,999", true }, { "10,002,000", false }, { "999,999,999", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shown);
+        seat->amountLabel->set_text(ScriptStringNew(c.shown).Get());
+        // The frame's late step sizes the pair to the new figure; the figure's and the caption's
+        // rects follow their texts as the canvas lays them out.
+        scope.Frames(1, 0.02);
         for (api::Transform* fitted : { figure.Get(), caption.Get() })
             api::UI::LayoutRebuilder::ForceRebuildLayoutImmediate(static_cast<api::RectTransform*>(fitted));
         const Box figureBox = WorldBox(figure.Get());
         const Box captionBox = WorldBox(caption.Get());
-        EXPECT_GE(figureBox.right - figureBox.left, seat->amountLabel->get_preferredWidth() - 0.5f) << "the figure's rect holds its text";
+        const float scale = figure->get_localScale().x;
+        EXPECT_EQ(scale == 1.0f, c.fullSize) << scale;
+        EXPECT_GE(figureBox.right - figureBox.left, scale * seat->amountLabel->get_preferredWidth() - 0.5f) << "the figure's rect holds its text";
         ScriptRef<api::UI::Text> captionText = caption->GetComponent<api::UI::Text>();
         ASSERT_TRUE(captionText);
         ASSERT_GT(captionText->get_preferredWidth(), 0.0f) << "no font to measure with";
-        EXPECT_GE(captionBox.right - captionBox.left, captionText->get_preferredWidth() - 0.5f) << "the caption's rect holds its text";
+        EXPECT_GE(captionBox.right - captionBox.left, scale * captionText->get_preferredWidth() - 0.5f) << "the caption's rect holds its text";
         EXPECT_TRUE(Inside(figureBox, plateBox)) << "the figure";
         EXPECT_TRUE(Inside(captionBox, plateBox)) << "the caption";
         EXPECT_GE(captionBox.left, figureBox.right) << "the caption after the figure";

@@ -1,9 +1,15 @@
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 
+#include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "UI/Core/LayoutFitters.h"
 #include "UI/Graphics/Text.h"
+
+#include <algorithm>
 
 namespace Game::tableparts
 {
@@ -27,6 +33,41 @@ ScriptRef<OrvexEngine::UI::Text> AddSeatChipsFigure(OrvexEngine::GameObject* par
     captionRect->set_anchoredPosition(OrvexEngine::Vector2(kSeatChipsCaptionGap, 0.0f));
     Kit::AddLabel(captionNode.Get(), GameLiterals::kSeatChipsCaptionKey, caption);
     captionNode->AddComponent<ui::ContentSizeFitter>()->set_horizontalFit(ui::ContentSizeFitter::FitMode::PreferredSize);
+    RegisterSeatChipsFigureClasses();
+    ScriptRef<SeatChipsFigureFit> fit = node->AddComponent<SeatChipsFigureFit>();
+    fit->figure = text;
+    fit->caption = captionNode->GetComponent<ui::Text>();
+    fit->width = place.width;
     return text;
+}
+
+void SeatChipsFigureFit::LateUpdate()
+{
+    ScriptRef<ScriptString> shown = figure->get_text(), word = caption->get_text();
+    if (shown.Get() == fittedFigure.Get() && word.Get() == fittedCaption.Get())
+        return;
+    fittedFigure = shown;
+    fittedCaption = word;
+    // About the pivot p the figure (w wide) reaches p*w to its left and the rest of it, the gap
+    // and the caption to its right; the place gave p*width and (1-p)*width.
+    const float p = static_cast<OrvexEngine::RectTransform*>(get_transform().Get())->get_pivot().x;
+    const float w = figure->get_preferredWidth();
+    const float left = p * w, right = (1.0f - p) * w + kSeatChipsCaptionGap + caption->get_preferredWidth();
+    float scale = 1.0f;
+    if (left > 0.0f)
+        scale = std::min(scale, p * width / left);
+    if (right > 0.0f)
+        scale = std::min(scale, (1.0f - p) * width / right);
+    get_transform()->set_localScale(OrvexEngine::Vector3(scale, scale, 1.0f));
+}
+
+void RegisterSeatChipsFigureClasses()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "SeatChipsFigureFit") != nullptr)
+        return;
+    ScriptClass* fit = api::RegisterScriptClassOf<SeatChipsFigureFit>(image, "", "SeatChipsFigureFit", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<SeatChipsFigureFit, &SeatChipsFigureFit::LateUpdate>(fit, "LateUpdate");
 }
 } // namespace Game::tableparts

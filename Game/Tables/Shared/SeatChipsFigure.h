@@ -5,6 +5,12 @@
 #pragma once
 
 #include "Game/UIFramework/Kit/ArtKit.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+namespace OrvexEngine::UI
+{
+struct Text;
+}
 
 namespace Game::tableparts
 {
@@ -16,6 +22,22 @@ inline constexpr int32_t kSeatChipsCaptionShrink = 2;
 // left-aligned figure keeps its start and a centred one its middle), and its caption on the child
 // "Caption" just after the figure's last digit: the text table's seat-chips word, muted. Returns
 // the figure's text, empty.
+// When the figure and its caption grow wider than the place the figure was given (a house's
+// "10,002,000 chips"), the pair is drawn smaller, just enough to end inside it, as the figure
+// changes.
 ScriptRef<OrvexEngine::UI::Text> AddSeatChipsFigure(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place,
                                                     const Kit::TextStyle& figure);
+
+// The behaviour on the figure's node that keeps the pair inside its place: late in each frame
+// (after the frame's writes and counts), when the figure's or the caption's text changed, the
+// node's scale becomes the largest, up to 1, at which both ends stay within the place's width
+// about the node's pivot.
+struct SeatChipsFigureFit : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::UI::Text> figure, caption;
+    float width;
+    ScriptRef<ScriptString> fittedFigure, fittedCaption;
+    void LateUpdate();
+};
+void RegisterSeatChipsFigureClasses();
 } // namespace Game::tableparts

@@ -358,6 +358,8 @@ struct Snapshot
     std::vector<LayoutLine> layout;
     // The window rectangles of the graphics by object path: left, top, right, bottom.
     std::map<std::string, std::array<int, 4>> rects;
+    // Every graphic's path and rectangle, those that share a path (a pool's clones) each one.
+    std::vector<std::pair<std::string, std::array<int, 4>>> graphics;
     std::string Text(const std::string& path) const
     {
         const auto found = texts.find(path);
@@ -393,7 +395,10 @@ inline std::vector<Snapshot> ReadSnapshots(const std::string& folder)
             const size_t tab = line.find('\t');
             std::array<int, 4> box{};
             if (tab != std::string::npos && std::sscanf(line.c_str() + tab + 1, "%d %d %d %d", &box[0], &box[1], &box[2], &box[3]) == 4)
+            {
                 snapshot.rects[line.substr(0, tab)] = box;
+                snapshot.graphics.emplace_back(line.substr(0, tab), box);
+            }
         }
         snapshots.push_back(std::move(snapshot));
     }
@@ -486,6 +491,14 @@ inline void ExpectTextsOnTheScreen(const std::vector<Snapshot>& snapshots, const
     EXPECT_TRUE(snapshots.empty() || judged > 0) << "no snapshot has both a screen and a text";
 }
 
+// Whether two window rectangles (left, top, right, bottom) share more than an edge.
+inline bool RectsOverlap(const std::array<int, 4>& p, const std::array<int, 4>& q) { return p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3]; }
+
+inline std::string RectText(const std::array<int, 4>& r)
+{
+    return std::to_string(r[0]) + " " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " + std::to_string(r[3]);
+}
+
 // No graphic of the first group covers one of the second in any snapshot that shows both (their
 // window rectangles, by object path, do not overlap); at least one snapshot must show a pair, as
 // the check would pass on nothing.
@@ -500,13 +513,87 @@ inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vecto
                 if (one == snapshot.rects.end() || other == snapshot.rects.end())
                     continue;
                 ++compared;
-                const std::array<int, 4>& p = one->second;
-                const std::array<int, 4>& q = other->second;
-                const bool overlap = p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3];
-                EXPECT_FALSE(overlap) << "frame " << snapshot.frame << ": " << a << " (" << p[0] << " " << p[1] << " " << p[2] << " " << p[3] << ") covers " << b << " ("
-                                      << q[0] << " " << q[1] << " " << q[2] << " " << q[3] << ")";
+                EXPECT_FALSE(RectsOverlap(one->second, other->second))
+                    << "frame " << snapshot.frame << ": " << a << " (" << RectText(one->second) << ") covers " << b << " (" << RectText(other->second) << ")";
             }
     EXPECT_GT(compared, 0u) << "no snapshot shows both groups";
+}
+
+// The snapshots in the order the run took them.
+inline std::vector<const Snapshot*> InFrameOrder(const std::vector<Snapshot>& snapshots)
+{
+    std::vector<const Snapshot*> ordered;
+    for (const Snapshot& shot : snapshots)
+        ordered.push_back(&shot);
+    std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
+    return ordered;
+}
+
+// The graphics of `now` whose path holds `part` and that lie at rest: the snapshot before showed
+// one of the same path with the same rectangle (a graphic caught in flight moved in between).
+inline std::vector<std::pair<std::string, std::array<int, 4>>> AtRest(const Snapshot& before, const Snapshot& now, const std::string& part)
+{
+    std::vector<std::pair<std::string, std::array<int, 4>>> resting;
+    for (const auto& graphic : now.graphics)
+        if (graphic.first.find(part) != std::string::npos && std::find(before.graphics.begin(), before.graphics.end(), graphic) != before.graphics.end())
+            resting.push_back(graphic);
+    return resting;
+}
+
+// What lies on the table stays on it and off what a player reads there: over the snapshots in
+// frame order, each graphic whose path holds `lying` (a pool's chips) and that lies at rest
+// (AtRest: not caught in flight) lies within the
+// graphic at path `area` (the felt) and overlaps no graphic whose path holds one of `covered`
+// (the dealt cards, the plates). At least one graphic must be seen at rest, as the check would
+// pass on nothing.
+inline void ExpectLyingClearOf(const std::vector<Snapshot>& snapshots, const std::string& lying, const std::string& area, const std::vector<std::string>& covered)
+{
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
+    size_t resting = 0;
+    for (size_t i = 1; i < ordered.size(); ++i)
+        for (const auto& [path, box] : AtRest(*ordered[i - 1], *ordered[i], lying))
+        {
+            ++resting;
+            const auto bound = ordered[i]->rects.find(area);
+            EXPECT_TRUE(bound != ordered[i]->rects.end() && box[0] >= bound->second[0] && box[1] >= bound->second[1] && box[2] <= bound->second[2] &&
+                        box[3] <= bound->second[3])
+                << "frame " << ordered[i]->frame << ": " << path << " (" << RectText(box) << ") lies off " << area;
+            for (const auto& [other, otherBox] : ordered[i]->graphics)
+            {
+                if (std::none_of(covered.begin(), covered.end(), [&other](const std::string& part) { return other.find(part) != std::string::npos; }))
+                    continue;
+                EXPECT_FALSE(RectsOverlap(box, otherBox))
+                    << "frame " << ordered[i]->frame << ": " << path << " (" << RectText(box) << ") lies over " << other << " (" << RectText(otherBox) << ")";
+            }
+        }
+    EXPECT_GT(resting, 0u) << "nothing seen lying";
+}
+
+// A plate's texts end inside it: in every snapshot that shows the plate's graphic (plate), each of
+// the texts (paths) it shows lies within the plate's rectangle, a pixel of rounding allowed. At
+// least one snapshot must show the plate with a text, as the check would pass on nothing.
+inline void ExpectTextsInsidePlate(const std::vector<Snapshot>& snapshots, const std::string& plate, const std::vector<std::string>& texts)
+{
+    size_t compared = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto outer = snapshot.rects.find(plate);
+        if (outer == snapshot.rects.end())
+            continue;
+        for (const std::string& path : texts)
+        {
+            const auto inner = snapshot.rects.find(path);
+            if (inner == snapshot.rects.end() || snapshot.Text(path).empty())
+                continue;
+            ++compared;
+            const std::array<int, 4>& p = inner->second;
+            const std::array<int, 4>& q = outer->second;
+            EXPECT_TRUE(p[0] >= q[0] - 1 && p[1] >= q[1] - 1 && p[2] <= q[2] + 1 && p[3] <= q[3] + 1)
+                << "frame " << snapshot.frame << ": " << path << " (\"" << snapshot.Text(path) << "\" at " << RectText(p) << ") runs past its plate " << plate << " ("
+                << RectText(q) << ")";
+        }
+    }
+    EXPECT_GT(compared, 0u) << "no snapshot shows " << plate << " with its texts";
 }
 
 // The player header's balance line (its coin and amount) on the interface canvas, by path.
@@ -545,16 +632,6 @@ inline int ExpectPanelClearOfPlay(const std::vector<Snapshot>& snapshots, const 
 
 // A kit colour as the picture's bytes.
 inline std::array<int, 3> ColourBytes(float r, float g, float b) { return { int(std::lround(r * 255.0f)), int(std::lround(g * 255.0f)), int(std::lround(b * 255.0f)) }; }
-
-// The snapshots in the order the run took them.
-inline std::vector<const Snapshot*> InFrameOrder(const std::vector<Snapshot>& snapshots)
-{
-    std::vector<const Snapshot*> ordered;
-    for (const Snapshot& shot : snapshots)
-        ordered.push_back(&shot);
-    std::sort(ordered.begin(), ordered.end(), [](const Snapshot* a, const Snapshot* b) { return a->frame < b->frame; });
-    return ordered;
-}
 
 // A result banner's line as a player reads it: a banner shows fully opaque for seconds before it
 // fades, so the first snapshot of every run of snapshots in which the banner's text (the path
