@@ -281,13 +281,14 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_TRUE(screens::DealerRoadSeated(run, "/SecondTable Canvas/Seat" + std::to_string(d::kSecondTableTappedSeat) + "/Name"));
-    // The number by the title is the dealer's hand, no seat is dealt in with 0 chips, and the
-    // header shows the ledger's balances.
-    screens::ExpectHandsAsServed(run.snapshots, d::SecondTableHandsShown(), run.hands);
-    screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     // The reference's hand: the room's first, the player's checks or calls to the showdown the
     // bot at seat 1 won.
     ASSERT_FALSE(run.hands.empty());
+    // The number by the title is that hand's (the road ends with it: a hand the room deals
+    // while the Player quits is none of the screen's), no seat is dealt in with 0 chips, and the
+    // header shows the ledger's balances.
+    screens::ExpectHandsAsServed(run.snapshots, d::SecondTableHandsShown(), { run.hands.front() });
+    screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     int calls = 0;
     for (const gameserver::HandAction& act : run.hands[0].actions)
         calls += act.seat == d::kSecondTableTappedSeat - 1 && (act.action == gameserver::ActionKind::Check || act.action == gameserver::ActionKind::Call) ? 1 : 0;
