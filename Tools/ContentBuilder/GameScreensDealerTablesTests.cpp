@@ -84,6 +84,13 @@ constexpr const char* kSecondTableResultShown = "/SecondTable Canvas/Seat1/Resul
 constexpr int kSecondTableShotAfter = 5;
 
 
+// What the second table shows of its hands: the number by the title, each seat's stack and cards.
+road::TableHandsShown SecondTableHandsShown()
+{
+    return road::SeatsHandsShown("/SecondTable Canvas/Number", GameLiterals::TableViews::kScreenNumberPrefix, "/SecondTable Canvas/Seat", 1,
+                                 Game::TableViews::kSecondTableSeats, "/Stack", { "/Card" });
+}
+
 // The three-card screen's road: its dealer room (the kind-4 lobby's "Three card 2", at its row's
 // stakes) with one seeded bot, so that the room deals its first hand once the player sits (a
 // table of bots alone deals on, and a hand begun before he came would make the first he plays
@@ -187,13 +194,7 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     EXPECT_TRUE(limitsShown) << "no title with the room's limits";
 
     // The number by the title is the dealer's hand, and no seat is dealt in with 0 chips.
-    screens::TableHandsShown handsShown{ "/SecondTable Canvas/Number", GameLiterals::TableViews::kScreenNumberPrefix, {}, "", "" };
-    for (int32_t number = 1; number <= T2::kSecondTableSeats; ++number)
-    {
-        const std::string seat = "/SecondTable Canvas/Seat" + std::to_string(number);
-        handsShown.seats.push_back({ seat + "/Stack", { seat + "/Card" } });
-    }
-    screens::ExpectHandsAsServed(run.snapshots, handsShown, run.hands);
+    screens::ExpectHandsAsServed(run.snapshots, d::SecondTableHandsShown(), run.hands);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kSecondTableTappedSeat - 1, seatPath + "/Stack", d::kSecondTableHands);
     EXPECT_GT(tapped.kinds[gameserver::ActionKind::Fold] + tapped.kinds[gameserver::ActionKind::Check] + tapped.kinds[gameserver::ActionKind::Call], 0)
@@ -283,6 +284,11 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
     // The reference's hand: the room's first, the player's checks or calls to the showdown the
     // bot at seat 1 won.
     ASSERT_FALSE(run.hands.empty());
+    // The number by the title is that hand's (the road ends with it: a hand the room deals
+    // while the Player quits is none of the screen's), no seat is dealt in with 0 chips, and the
+    // header shows the ledger's balances.
+    screens::ExpectHandsAsServed(run.snapshots, d::SecondTableHandsShown(), { run.hands.front() });
+    screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     int calls = 0;
     for (const gameserver::HandAction& act : run.hands[0].actions)
         calls += act.seat == d::kSecondTableTappedSeat - 1 && (act.action == gameserver::ActionKind::Check || act.action == gameserver::ActionKind::Call) ? 1 : 0;
@@ -362,7 +368,14 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         plates.insert(plates.end(), { seat + "/Name", seat + "/Chips" });
     }
     screens::ExpectApart(run.snapshots, wins, plates);
+    // The number by the title is the dealer's hand and no seat is dealt in with 0 chips; the
+    // header and the table's balance line show the ledger's balances in turn.
+    screens::ExpectHandsAsServed(
+        run.snapshots,
+        screens::SeatsHandsShown("/ThreeCard Canvas/Number", lit::kNumberPrefix, "/ThreeCard Canvas/Table/Seat", 1, Game::kThreeCardSeats, "/Chips", { "/Card" }),
+        run.hands);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
+    screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances, "/ThreeCard Canvas/Balance");
     const screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kThreeCardTappedSeat - 1, seatPath + "/Chips", d::kThreeCardHands);
     std::map<gameserver::ActionKind, int> kinds = tapped.kinds;
     EXPECT_GT(kinds[gameserver::ActionKind::Check] + kinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";

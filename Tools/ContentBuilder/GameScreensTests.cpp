@@ -49,6 +49,7 @@
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/TableScreenScript.h"
+#include "Tools/GameServer/ThreeCardScreenScript.h"
 #include "Tools/GameServer/Dealer/TwentyOneRules.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -98,6 +99,20 @@ constexpr const char* kJackpotCountedUp = "1,250,000";
 // The first table and the three-card screens: the table state seats the scripted "ben" (the
 // buy-in dialog opens with the balance's answer: kBuyInDialogShown).
 constexpr const char* kScriptedSeatName = "ben";
+
+// What the hold'em table shows of its hands: the round line's hand number, each seat's stack and
+// cards (the dealer's seats are the scene's), and, with the banner, the hand's name over the board.
+TableHandsShown TableA2HandsShown(bool banner)
+{
+    TableHandsShown shown = SeatsHandsShown("/Table Canvas/Round", GameLiterals::TableA2::LitRoundPrefix, "/Table Canvas/Table/Seat", 0, 6,
+                                            "/Player/Amount", { "/Card", "/Backs" });
+    if (banner)
+    {
+        shown.banner = "/Table Canvas/Table/HandName/Text";
+        shown.board = std::string("/Table Canvas/Table/") + Game::kTableBoardName + "/";
+    }
+    return shown;
+}
 
 // How much a board position of the hold'em table differs between two shots: the middle of the
 // card's place (as the table's scene lays its board out).
@@ -500,10 +515,14 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
         const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "TableA2Hand", screens::OutputFolder(), imagecheck::Tolerance());
         EXPECT_TRUE(check.passed) << check.message;
         // The way's screens, the home's, the lobby's, the loading's and the table's, keep their texts
-        // on the screen (the scripted hand carries no hand number, the table no header).
+        // on the screen, and the table's round line shows the scripted hand's number (the table
+        // shows no balance, its top bar in the header's place).
         const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
         EXPECT_FALSE(snapshots.empty()) << "no snapshot of the way";
         screens::ExpectTextsOnTheScreen(snapshots);
+        gameserver::HandRecord scripted;
+        scripted.handNumber = gameserver::HoldemScriptHand::kHandNumber;
+        screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(false), { scripted });
         if (!HasFailure())
             std::filesystem::remove_all(folder);
     }
@@ -903,6 +922,8 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     // The button's place is its lower right corner from the screen's.
     const std::string actionTap =
         std::to_string(int(640.0f + action[0] - action[2] / 2.0f)) + "," + std::to_string(int(480.0f - action[1] - action[3] / 2.0f)) + "@ThreeCardScreen+45";
+    const std::string folder = screens::OutputFolder() + "/three-card-screen-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 260, { screens::kThreeCardShown, screens::kThreeCardPlayed },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
@@ -914,7 +935,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
           // the turn), then the check's third card (the hand's strength named by it).
           "--hold", std::string(gamewebservice::kNewerThreeCardRoom) + screens::kLobbyRowsHold, "--hold",
           std::string(screens::kScriptedSeatName) + "@ThreeCardScreen+13", "--hold", std::string(screens::kBuyInDialogShown) + "@ThreeCardScreen+24",
-          "--hold", "Stand up@ThreeCardScreen+26", "--hold", "Three faces@ThreeCardScreen+46" },
+          "--hold", "Stand up@ThreeCardScreen+26", "--hold", "Three faces@ThreeCardScreen+46", "--snapshot-every", "10", folder },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
@@ -944,6 +965,26 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     const float* meter = Game::kThreeCardMeterPlace;
     const uint8_t* bar = playedShot.Pixel(int(meter[0] + meter[2] * 0.05f), 480 - int(meter[1]) - 6);
     EXPECT_GT(int(bar[0]) - int(bar[2]), 80) << "the meter's bar is not gold";
+
+    // The number by the title is the scripted hand's; the header and the table's balance line
+    // show the script's balances in turn: the start, less the buy-in while seated, and the start
+    // again once the stand-up gave the chips back.
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsOnTheScreen(snapshots);
+    gameserver::HandRecord scripted;
+    scripted.handNumber = gameserver::ThreeCardScreenScript::kHandNumber;
+    screens::ExpectHandsAsServed(snapshots,
+                                 screens::SeatsHandsShown("/ThreeCard Canvas/Number", lit::kNumberPrefix, "/ThreeCard Canvas/Table/Seat", 1, Game::kThreeCardSeats,
+                                                          "/Chips", { "/Card" }),
+                                 { scripted });
+    const auto sits = gameserver::CommandRecords(records, lit::kCmdSitDown);
+    ASSERT_EQ(sits.size(), 1u);
+    const int64_t start = int64_t(gameserver::ThreeCardScreenScript::kStartBalance);
+    const std::vector<int64_t> balances = { start, start - screens::LabelAmount(sits[0].params.at(lit::kKeyChips)), start };
+    screens::ExpectHeaderFollowsLedger(snapshots, balances);
+    screens::ExpectHeaderFollowsLedger(snapshots, balances, "/ThreeCard Canvas/Balance");
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }
 
 namespace gamescreenstests
@@ -2501,8 +2542,10 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // (the join's players list him): his name shows there and no free seat's button under him.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsOnTheScreen(snapshots);
-    // The hand's name shows over its board, never left over an empty one.
-    screens::ExpectHandsAsServed(snapshots, { "", "", {}, "/Table Canvas/Table/HandName/Text", std::string("/Table Canvas/Table/") + Game::kTableBoardName + "/" }, hands);
+    // The round line follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
+    // name shows over its own showdown's board, never left over an empty one or the next hand's
+    // (the table shows no balance to hold against the ledger).
+    screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(true), hands);
     const std::string botSeat = "/Table Canvas/Table/Seat0";
     int botNamed = 0;
     // The close is tapped 60 frames into the table scene (whose frame the Player's output says):
@@ -2579,10 +2622,12 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
     EXPECT_NE(road.run.output.find("scene Table (frame "), std::string::npos) << "the road never reached its table\n" << road.run.output;
     EXPECT_TRUE(std::any_of(hands.begin(), hands.end(), [](const gameserver::HandRecord& h) { return screens::PlayedByOwnTaps(h, kOwnSeat); }))
         << "no hand played by the player's taps (" << hands.size() << " hands)";
-    // The larger window keeps every text on its screen.
+    // The larger window keeps every text on its screen; the round line follows the dealer's
+    // hands (the one hand the road waits for may end before a showdown: no banner is looked for).
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     EXPECT_FALSE(snapshots.empty()) << "no snapshot of the road";
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(false), hands);
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }
@@ -2892,6 +2937,29 @@ gameserver::RoomConfig BankerRoom(const char* name)
     return room;
 }
 
+// The banker room's rounds as the hands its screen numbers ("Round 3"): each round's number and,
+// by seat, the bet put in and the stack left.
+std::vector<gameserver::HandRecord> BankerHands(const std::vector<gameserver::BankerRound>& rounds)
+{
+    std::vector<gameserver::HandRecord> hands;
+    for (const gameserver::BankerRound& round : rounds)
+    {
+        gameserver::HandRecord hand;
+        hand.handNumber = round.round;
+        hand.contributions.assign(round.bets.begin(), round.bets.end());
+        hand.stacksAfter.assign(round.stacksAfter.begin(), round.stacksAfter.end());
+        hands.push_back(std::move(hand));
+    }
+    return hands;
+}
+
+// What the banker table shows of its rounds: the round line's number, each seat's stack and cards.
+TableHandsShown BankerHandsShown()
+{
+    return SeatsHandsShown("/Table2 Canvas/Round", GameLiterals::TableA::LitRoundPrefix, "/Table2 Canvas/Table/Seat", 0, gameserver::BankerRules::kSeats,
+                           "/Player/Amount", { "/Card", "/Backs" });
+}
+
 // An amount as the table writes it: thousands grouped with ",".
 std::string Grouped(int64_t value)
 {
@@ -2958,6 +3026,10 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     // What the table showed: the round numbers and the player's stack at her seat.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsOnTheScreen(snapshots);
+    // The round line follows the bank's rounds and no seat holds cards with 0 chips. The table
+    // shows no account balance to hold against the ledger: its own balance line is the seat's
+    // stack (less the bet standing), and the header is gone.
+    screens::ExpectHandsAsServed(snapshots, screens::BankerHandsShown(), screens::BankerHands(rounds));
     std::set<std::string> shownRounds, shownStacks;
     for (const screens::Snapshot& snapshot : snapshots)
     {
@@ -2990,5 +3062,6 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     tolerance.differingShare = 0.01;
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "TableAPayout", screens::OutputFolder(), tolerance);
     EXPECT_TRUE(check.passed) << check.message;
-    std::filesystem::remove_all(folder);
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }

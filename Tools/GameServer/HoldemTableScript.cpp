@@ -48,7 +48,7 @@ std::vector<LegacyDataObject> HoldemTableReplies(const std::string& user, int64_
 
     LegacyDataObject hand = hs::Command(A2L::CmdNewHand);
     hs::PutNumber(hand, A2L::Key2, double(Hand::kOtherSeat));
-    hs::PutText(hand, A2L::Key4, "1");
+    hs::PutText(hand, A2L::Key4, std::to_string(Hand::kHandNumber));
     replies.push_back(std::move(hand));
 
     LegacyDataObject hole = hs::Command(A2L::CmdHoleCards);

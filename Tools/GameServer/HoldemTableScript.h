@@ -21,6 +21,8 @@ struct HoldemScriptHand
     static constexpr double kUserChips = 2000.0;
     static constexpr int32_t kOtherSeat = 3;
     static constexpr const char* kOtherName = "dealer-bot";
+    // The hand's number, which the table's round line shows.
+    static constexpr int32_t kHandNumber = 1;
     // Rank (2 to 14) and suit (0 to 3) of the user's two cards, then of the three flop cards.
     static constexpr int32_t kHoleCards[2][2] = { { 14, 2 }, { 13, 2 } };
     static constexpr int32_t kFlop[3][2] = { { 10, 0 }, { 11, 1 }, { 12, 3 } };

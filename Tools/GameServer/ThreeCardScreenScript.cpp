@@ -48,6 +48,15 @@ TableScreenReply Refused(const char* command, int32_t status)
     return { command, TableScreenScript::Envelope(status, command) };
 }
 
+// The balance request's answer. It also follows every change of the balance (a buy-in, a
+// stand-up, a top-up): the screen's balance line and the header show only what it brings.
+TableScreenReply BalanceReply(double balance)
+{
+    ObjectPtr data = TypedObject::NewInstance();
+    data->PutDouble(lit::kKeyBalance, balance);
+    return Reply(lit::kCmdGetBalance, data);
+}
+
 ObjectPtr SeatCards(int32_t seat, std::vector<int32_t> codes)
 {
     ObjectPtr data = TypedObject::NewInstance();
@@ -116,11 +125,7 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
     if (command == lit::kCmdTableState)
         return { tcs::Reply(lit::kCmdTableState, Snapshot()) };
     if (command == lit::kCmdGetBalance)
-    {
-        auto data = TypedObject::NewInstance();
-        data->PutDouble(lit::kKeyBalance, me.balance);
-        return { tcs::Reply(lit::kCmdGetBalance, data) };
-    }
+        return { tcs::BalanceReply(me.balance) };
     if (command == lit::kCmdSitDown)
     {
         const int64_t seat = ValueNumber(values, lit::kKeySeat);
@@ -138,7 +143,7 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
         // The hand the sit-down deals: its start, the two hidden cards, the third card, the turn.
         auto start = TypedObject::NewInstance();
         start->PutInt(lit::kKeyDealerSeat, kScriptedSeats[0]);
-        start->PutInt(lit::kKeyHandNumber, 1);
+        start->PutInt(lit::kKeyHandNumber, kHandNumber);
         const std::vector<int32_t>& hand = HandCodes();
         auto options = TypedObject::NewInstance();
         options->PutInt(lit::kKeyType, 9);
@@ -150,6 +155,7 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
         turn->PutInt(lit::kKeySeat, me.seat);
         turn->PutInt(lit::kKeySeconds, 15);
         return { tcs::Reply(lit::kCmdSitDown, tcs::PlayerEntry(user, me.seat, me.chips)),
+                 tcs::BalanceReply(me.balance),
                  tcs::Reply(lit::kCmdHandStart, start),
                  tcs::Reply(lit::kCmdMyCards, tcs::SeatCards(me.seat, { hand[0], hand[1] })),
                  tcs::Reply(lit::kCmdTurnStart, turn),
@@ -165,7 +171,7 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
         me.balance += me.chips;
         me.seat = 0;
         me.chips = 0.0;
-        return { tcs::Reply(lit::kCmdStandUp, data) };
+        return { tcs::Reply(lit::kCmdStandUp, data), tcs::BalanceReply(me.balance) };
     }
     if (command == lit::kCmdPlayerAction)
     {
@@ -219,7 +225,7 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
         auto data = TypedObject::NewInstance();
         data->PutInt(lit::kKeySeat, me.seat);
         data->PutDouble(lit::kKeyChips, me.chips);
-        return { tcs::Reply(command == lit::kCmdTopUp ? lit::kCmdTopUp : lit::kCmdRebuy, data) };
+        return { tcs::Reply(command == lit::kCmdTopUp ? lit::kCmdTopUp : lit::kCmdRebuy, data), tcs::BalanceReply(me.balance) };
     }
     return {}; // the keep-alive
 }

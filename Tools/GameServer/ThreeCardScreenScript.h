@@ -28,6 +28,8 @@ public:
     static constexpr double kStartBalance = 10000.0;
     static constexpr int32_t kSeatCount = 6;
     static constexpr int32_t kScriptedSeats[2] = { 2, 5 };
+    // The number of the hand a sit-down deals.
+    static constexpr int32_t kHandNumber = 1;
     // The user's three cards: the king of suit 4, the queen of suit 3 and the jack of suit 2.
     static const std::vector<int32_t>& HandCodes();
 

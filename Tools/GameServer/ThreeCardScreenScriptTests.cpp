@@ -47,8 +47,9 @@ TEST(ThreeCardScreenScript, AnswersEachRequestOrRefusesIt)
         std::vector<RequestValue> values;
         std::vector<std::string> replies;
     };
-    const std::vector<std::string> dealt = { Ok(lit::kCmdSitDown), Ok(lit::kCmdHandStart), Ok(lit::kCmdMyCards), Ok(lit::kCmdTurnStart),
-                                             Ok(lit::kCmdActionOptions) };
+    // A change of the balance is followed by the balance's answer.
+    const std::vector<std::string> dealt = { Ok(lit::kCmdSitDown), Ok(lit::kCmdGetBalance), Ok(lit::kCmdHandStart), Ok(lit::kCmdMyCards),
+                                             Ok(lit::kCmdTurnStart), Ok(lit::kCmdActionOptions) };
     const Step steps[] = {
         { lit::kCmdTableState, {}, { Ok(lit::kCmdTableState) } },
         { lit::kCmdKeepAlive, {}, {} },
@@ -64,8 +65,8 @@ TEST(ThreeCardScreenScript, AnswersEachRequestOrRefusesIt)
         { lit::kCmdPlayerAction, { TextValue(lit::kKeyAction, lit::kActionCall), IntValue(lit::kKeyActionAmount, 0) },
           { Ok(lit::kCmdPlayerAction), Ok(lit::kCmdThirdCard) } },
         { lit::kCmdPlayerAction, { TextValue(lit::kKeyAction, lit::kActionCall), IntValue(lit::kKeyActionAmount, 0) }, { Ok(lit::kCmdPlayerAction) } },
-        { lit::kCmdTopUp, { IntValue(lit::kKeyChips, 100) }, { Ok(lit::kCmdTopUp) } },
-        { lit::kCmdStandUp, {}, { Ok(lit::kCmdStandUp) } },
+        { lit::kCmdTopUp, { IntValue(lit::kKeyChips, 100) }, { Ok(lit::kCmdTopUp), Ok(lit::kCmdGetBalance) } },
+        { lit::kCmdStandUp, {}, { Ok(lit::kCmdStandUp), Ok(lit::kCmdGetBalance) } },
     };
     ThreeCardScreenScript script;
     for (const Step& step : steps)
@@ -81,11 +82,13 @@ TEST(ThreeCardScreenScript, TheDealtHandAndTheActionsCarryTheUsersSeatAndAmounts
 {
     ThreeCardScreenScript script;
     const auto dealt = script.Answer("dana", lit::kCmdSitDown, { IntValue(lit::kKeySeat, 4), IntValue(lit::kKeyChips, 800) });
-    ASSERT_EQ(dealt.size(), 5u);
+    ASSERT_EQ(dealt.size(), 6u);
     const auto data = [](const gameserver::TableScreenReply& reply) { return reply.params->GetObject(lit::kKeyData); };
     EXPECT_EQ(data(dealt[0])->GetText(lit::kKeyUserName).value_or(""), "dana");
-    EXPECT_EQ(data(dealt[2])->GetInt(lit::kKeySeat), 4);
-    EXPECT_EQ(data(dealt[2])->GetIntArray(lit::kKeyCards)->size(), 2u);
+    // The buy-in left the balance, as its answer says.
+    EXPECT_EQ(data(dealt[1])->GetDouble(lit::kKeyBalance), ThreeCardScreenScript::kStartBalance - 800.0);
+    EXPECT_EQ(data(dealt[3])->GetInt(lit::kKeySeat), 4);
+    EXPECT_EQ(data(dealt[3])->GetIntArray(lit::kKeyCards)->size(), 2u);
     struct Case
     {
         const char* action;

@@ -735,6 +735,24 @@ struct TableHandsShown
     std::string board;
 };
 
+// A table whose seats are named seatRoot + their number (first, first + 1, ... for count seats,
+// the server's seat 0 the first), each with its chips label and its cards' roots under it
+// (chips, cards: paths below the seat), its hand number's label at numberPath after prefix.
+inline TableHandsShown SeatsHandsShown(const std::string& numberPath, const std::string& prefix, const std::string& seatRoot, int first, int count,
+                                       const std::string& chips, const std::vector<std::string>& cards)
+{
+    TableHandsShown shown{ numberPath, prefix, {}, "", "" };
+    for (int number = first; number < first + count; ++number)
+    {
+        const std::string seat = seatRoot + std::to_string(number);
+        SeatShown seatShown{ seat + chips, {} };
+        for (const std::string& card : cards)
+            seatShown.cards.push_back(seat + card);
+        shown.seats.push_back(std::move(seatShown));
+    }
+    return shown;
+}
+
 // Whether the hand ended at a showdown: two seats or more that put chips in never folded.
 inline bool EndedAtShowdown(const gameserver::HandRecord& hand)
 {
