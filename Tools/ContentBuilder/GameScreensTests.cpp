@@ -805,6 +805,25 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     // ledger, the line past the buy-in.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table4 Canvas/Balance/Amount", true);
+    // The seats and their chips keep off the top bar (the upper seats' bets once landed on the
+    // balance plate), in every snapshot; some show chips.
+    for (const char* bar : { "/Table4 Canvas/TableName", "/Table4 Canvas/Balance", "/Table4 Canvas/SoundButton" })
+        screens::ExpectPanelClearOfPlay(snapshots, bar, { "/Table4 Canvas/Table/Seat", "/Table4 Canvas/Table/ChipAnchor" }, {});
+    EXPECT_GT(std::count_if(snapshots.begin(), snapshots.end(),
+                            [](const screens::Snapshot& shot) {
+                                return std::any_of(shot.rects.begin(), shot.rects.end(), [](const auto& r) { return r.first.find("/Chips/") != std::string::npos; });
+                            }),
+              10);
+    // The count-down's copy over the own cards shows with its clock, never as a bare number.
+    const std::string copy = "/Table4 Canvas/OwnCards/CountdownMirror";
+    int copies = 0;
+    for (const screens::Snapshot& shot : snapshots)
+        if (!shot.Text(copy).empty())
+        {
+            ++copies;
+            EXPECT_EQ(shot.rects.count(copy + "/Clock"), 1u) << "frame " << shot.frame << ": the copy \"" << shot.Text(copy) << "\" without its clock";
+        }
+    EXPECT_GT(copies, 0);
     std::map<std::string, std::set<std::string>> shown;
     for (const screens::Snapshot& snapshot : snapshots)
         for (const auto& [path, text] : snapshot.texts)
