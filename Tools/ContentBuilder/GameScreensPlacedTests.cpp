@@ -500,11 +500,9 @@ TEST(RoadLayoutCheck, AHeaderBalanceTheLedgerNeverHeldOrLeftBehindIsAFault)
         { "the header counts its way from one balance to the next", { "10,000 chips", "9,200 chips", "8,000 chips", "8,300 chips", "8,500 chips" }, 0 },
         { "a figure past the next balance", { "10,000 chips", "8,000 chips", "9,000 chips", "8,500 chips" }, 1 },
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
+    const auto shots = [](const std::vector<const char*>& shown) {
         std::vector<road::Snapshot> snapshots;
-        for (const char* text : c.shown)
+        for (const char* text : shown)
         {
             road::Snapshot snapshot;
             snapshot.frame = long(snapshots.size() + 1) * 20;
@@ -512,8 +510,21 @@ TEST(RoadLayoutCheck, AHeaderBalanceTheLedgerNeverHeldOrLeftBehindIsAFault)
                 snapshot.texts["/Interface/Balance/Amount"] = text;
             snapshots.push_back(snapshot);
         }
-        const std::vector<std::string> faults = road::HeaderBalanceFaults(snapshots, ledger);
+        return snapshots;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> faults = road::HeaderBalanceFaults(shots(c.shown), ledger);
         EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
     }
     EXPECT_TRUE(road::HeaderBalanceFaults({}, { 10000 }).empty()) << "a ledger that never changed asks nothing of the header";
+    // A buy-in of the whole balance while a table's own line shows (the ledger's two figures):
+    // the line that must leave the first figure and stays on it is a fault; one that follows the
+    // buy-in is not.
+    const std::vector<int64_t> buyIn = { 10000, 0 };
+    const std::string path = "/Interface/Balance/Amount";
+    EXPECT_TRUE(road::HeaderBalanceFaults(shots({ "10,000", "10,000" }), buyIn).empty()) << "a header may stay on it";
+    EXPECT_EQ(road::HeaderBalanceFaults(shots({ "10,000", "10,000" }), buyIn, path, true).size(), 1u) << "a table's line stays on it";
+    EXPECT_TRUE(road::HeaderBalanceFaults(shots({ "10,000", "0", "0" }), buyIn, path, true).empty()) << "a table's line follows the buy-in";
 }

@@ -772,16 +772,20 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     namespace screens = gamescreenstests;
     namespace TC = GameLiterals::TableC;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const std::string folder = screens::OutputFolder() + "/table-c-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
     gameserver::GameServerOptions options = screens::RoadServerOptions();
     options.seed = 5;
     options.rooms.push_back(screens::TableCRoom());
+    // The web service reads the game server's ledger, as the demo run's does: the session's
+    // minute poll of the account answers what the buy-in left, not the account's first figure.
+    options.ledgerFile = folder + "-ledger.txt";
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const int64_t chips = server.TableChips(gamewebservice::kThreeCardRoom) + server.Balance("ANN");
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
-    const std::string folder = screens::OutputFolder() + "/table-c-road-" + std::to_string(::getpid());
-    std::filesystem::remove_all(folder);
+    gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    webOptions.ledgerFile = options.ledgerFile;
     const float* seat = Game::kTableCSeatPlaces[screens::kTableCSeat];
     const std::string at = "@Table4+";
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kTableCSeconds, "--snapshot-every", "5", folder,
@@ -805,6 +809,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     const int64_t after = server.TableChips(gamewebservice::kThreeCardRoom);
     const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
+    std::filesystem::remove(options.ledgerFile);
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
@@ -816,9 +821,28 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     screens::ExpectTextsOnTheScreen(snapshots);
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
     // The bank's rounds carry no hand number: the header and the table's balance line follow the
-    // ledger.
+    // ledger, the line past the buy-in.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
-    screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table4 Canvas/Balance/Amount");
+    screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table4 Canvas/Balance/Amount", true);
+    // The seats and their chips keep off the top bar (the upper seats' bets once landed on the
+    // balance plate), in every snapshot; some show chips.
+    for (const char* bar : { "/Table4 Canvas/TableName", "/Table4 Canvas/Balance", "/Table4 Canvas/SoundButton" })
+        screens::ExpectPanelClearOfPlay(snapshots, bar, { "/Table4 Canvas/Table/Seat", "/Table4 Canvas/Table/ChipAnchor" }, {});
+    EXPECT_GT(std::count_if(snapshots.begin(), snapshots.end(),
+                            [](const screens::Snapshot& shot) {
+                                return std::any_of(shot.rects.begin(), shot.rects.end(), [](const auto& r) { return r.first.find("/Chips/") != std::string::npos; });
+                            }),
+              10);
+    // The count-down's copy over the own cards shows with its clock, never as a bare number.
+    const std::string copy = "/Table4 Canvas/OwnCards/CountdownMirror";
+    int copies = 0;
+    for (const screens::Snapshot& shot : snapshots)
+        if (!shot.Text(copy).empty())
+        {
+            ++copies;
+            EXPECT_EQ(shot.rects.count(copy + "/Clock"), 1u) << "frame " << shot.frame << ": the copy \"" << shot.Text(copy) << "\" without its clock";
+        }
+    EXPECT_GT(copies, 0);
     std::map<std::string, std::set<std::string>> shown;
     for (const screens::Snapshot& snapshot : snapshots)
         for (const auto& [path, text] : snapshot.texts)

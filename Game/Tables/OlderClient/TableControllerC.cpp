@@ -150,6 +150,13 @@ void ShowCountdownCopy(TableControllerC& table, bool shown)
         table.countdownMirrorText->get_gameObject()->SetActive(shown);
 }
 
+// The balance line, when the scene has one: the local balance, what is off the table.
+void ShowBalance(TableControllerC& table, const LocalPlayerInfo& local)
+{
+    if (IsAlive(table.balanceText.Get()))
+        SetText(table.balanceText.Get(), GameUtility::FormatNumber(local.Amount));
+}
+
 void HideBetPanel() { UIManager::GetInstance()->ClosePanel(TC::kBetPanel, nullptr); }
 
 void LogWarning(const std::string& text) { api::Debug::LogWarning(ScriptStringNew(text.c_str()).Get()); }
@@ -247,6 +254,9 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
             if (!again)
                 local->Amount -= amount;
             mySeat = s;
+            // The balance line shows what the buy-in left off the table (written at the table's
+            // start only, it kept the figure the buy-in was taken from).
+            C::ShowBalance(*this, *local);
             manager->ShowHeaderAvatarOn(seat->avatar.Get());
             manager->HideLoading(true);
         }
@@ -301,6 +311,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         mySeat = -1;
         if (stack > 0.0)
             local->Amount += stack;
+        C::ShowBalance(*this, *local);
         for (size_t i = 0; i < seats.size(); ++i)
         {
             bool held = false;

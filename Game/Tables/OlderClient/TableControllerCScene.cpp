@@ -8,6 +8,7 @@
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
+#include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableControllerC.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/OlderClient/TableSettingsPanelScene.h"
@@ -69,6 +70,22 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
         kit::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatClicked", i);
         seat->occupiedMarker->AddComponent<ui::Button>();
         kit::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatClicked", i);
+    }
+    // Each seat's chips come to rest above its bet label. The table throws a seat's bet the
+    // seat's chip offset from where its chips start, and throws them to the bank (and the bank's
+    // to a seat) from that start's place among the seats: so the start lies beside the seats,
+    // not inside one, the offset short of the resting place (left inside the seat, the upper
+    // seats' bets flew off the felt onto the top bar).
+    for (int32_t i = 0; i < kTableCSeatCount; ++i)
+    {
+        SeatView* seat = table->seats[size_t(i)].Get();
+        ScriptRef<api::Transform> inSeat = seat->chipStack->get_transform()->get_parent();
+        const api::Vector3 rest = places[size_t(i)] + inSeat->get_localPosition();
+        const api::Vector3 offset = ChipOffset(i);
+        ScriptRef<api::GameObject> start =
+            Kit::Node(("ChipAnchor" + std::to_string(i)).c_str(), felt.Get(), Kit::Centre(rest.x - offset.x, rest.y - offset.y, 20.0f, 20.0f));
+        seat->chipStack->get_transform()->SetParent(start->get_transform().Get(), false);
+        api::Object::Destroy(inSeat->get_gameObject().Get());
     }
     // The banker's mark at the top seat's lower left corner: the upper left one is the hand
     // value's, which the showdown shows for the bank as for every seat.
@@ -145,6 +162,8 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     Kit::OnClick(ownCards->AddComponent<ui::Button>().Get(), table.Get(), "RequestShowCards");
     table->countdownMirrorText = Kit::AddText(Kit::Node("CountdownMirror", ownCards.Get(), Kit::Centre(kTableCOwnCardX[1], kTableCOwnCardY + 46.0f, 60.0f, 20.0f)).Get(),
                                               "", kit::Style(14, Kit::kGold, true));
+    // A clock beside the copy, shown and hidden with it: a bare number over the cards said nothing.
+    Kit::AddImage(Kit::Node("Clock", table->countdownMirrorText->get_gameObject().Get(), Kit::Centre(-20.0f, 0.0f, 14.0f, 14.0f)).Get(), Kit::kIconClock, Kit::kGold);
 
     // The betting panel (the rooms' bet entry, the table's panel 9): the betting count-down opens
     // it for a seated player off the bank's seat, and its confirm sends the bet to the table. The

@@ -63,6 +63,7 @@ struct TableCFixture
         table = scope.AddScript<TableControllerC>(GameClass("TableControllerC"), false);
         table->set_enabled(false);
         table->get_gameObject()->SetActive(true);
+        table->balanceText = TextObject("Balance");
         for (int i = 0; i < 6; ++i)
         {
             SeatView* seat = scope.AddScript<SeatView>(GameClass("SeatView"));
@@ -175,7 +176,8 @@ TEST(TableControllerC, ANameSeatedElsewhereEmptiesThatSeat)
 
 // The player's own seat: the first seat reply moves the buy-in from her balance to the table; the
 // same seat named again after a round shows its new stack and leaves her balance alone. A reply
-// naming her on another seat is a move, which the balance pays as a sit-down.
+// naming her on another seat is a move, which the balance pays as a sit-down. The balance line
+// follows each of them.
 TEST(TableControllerC, HerOwnSeatNamedAgainShowsItsStackWithoutChargingHerBalance)
 {
     TableCFixture f;
@@ -183,6 +185,7 @@ TEST(TableControllerC, HerOwnSeatNamedAgainShowsItsStackWithoutChargingHerBalanc
     f.Command(TC::CmdSeatTaken, Sat(2, "me"));
     EXPECT_EQ(f.table->mySeat, 1);
     EXPECT_EQ(f.local->Amount, 1500.0);
+    EXPECT_EQ(TableCFixture::TextOf(f.table->balanceText.Get()), "1,500") << "the balance line shows what is left off the table";
     f.Command(TC::CmdSeatTaken, "{\"seat\":2,\"amount\":900,\"name\":\"me\",\"avatar\":\"\"}");
     EXPECT_EQ(TableCFixture::TextOf(f.Seat(1)->amountLabel.Get()), "900");
     EXPECT_EQ(f.local->Amount2, 900.0);
@@ -190,7 +193,12 @@ TEST(TableControllerC, HerOwnSeatNamedAgainShowsItsStackWithoutChargingHerBalanc
     f.Command(TC::CmdSeatTaken, Sat(5, "me"));
     EXPECT_EQ(f.table->mySeat, 4);
     EXPECT_EQ(f.local->Amount, 1000.0);
+    EXPECT_EQ(TableCFixture::TextOf(f.table->balanceText.Get()), "1,000");
     EXPECT_EQ(f.Seat(1)->storedName, "") << "the earlier seat is emptied";
+    // Standing up brings the seat's stack back to the balance line.
+    f.Command(TC::CmdPlayerLeft, "{\"seat\":5}");
+    EXPECT_EQ(f.local->Amount, 1500.0);
+    EXPECT_EQ(TableCFixture::TextOf(f.table->balanceText.Get()), "1,500");
 }
 
 TEST(TableControllerC, NoCardOnAllThreeOwnCardsLeavesTheLargeDisplay)

@@ -45,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tableservedhandstests
@@ -207,6 +208,61 @@ TEST_F(TableCNames, ALongNameStaysInTheSeatsNameBox)
         EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
         EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
         EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << "the plate";
+    }
+}
+
+// Table C's scene: a seat's bet comes to rest on the felt by the seat's own bet label, at every
+// seat that bets (the upper seats' bets once flew off the felt onto the top bar), and the same
+// chips paid to the bank land on the bank's plate.
+TEST(TableServedHands, TableCsBetChipsRestByTheSeatsBetAndGoToTheBank)
+{
+    GameScope scope;
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    scope.Frames(1, 0.02);
+    const tabletest::Box felt = tabletest::WorldBox(scene.root->get_transform()->Find(ScriptStringNew("Felt").Get()).Get());
+    const tabletest::Box bank = tabletest::WorldBox(c->seats[size_t(TableControllerC::BankerSeat)]->get_transform().Get());
+    const auto centre = [](const tabletest::Box& box) { return api::Vector3{ (box.left + box.right) / 2.0f, (box.bottom + box.top) / 2.0f, 0.0f }; };
+    for (int32_t i = 0; i < kTableCSeatCount; ++i)
+    {
+        if (i == TableControllerC::BankerSeat)
+            continue;
+        SCOPED_TRACE("seat " + std::to_string(i));
+        SeatView* seat = c->seats[size_t(i)].Get();
+        std::string amounts;
+        for (int32_t k = 0; k < kTableCSeatCount; ++k)
+            amounts += std::string(k == 0 ? "" : ",") + (k == i ? "500" : "0");
+        c->HandleCommand(TC::LocBet, "{\"seat\":" + std::to_string(i + 1) + ",\"amounts\":[" + amounts + "]}");
+        // Long enough for every throw to land (two chips, 0.05 s apart, 0.25 s each).
+        scope.Frames(40, 0.02);
+        api::Transform* chips = seat->chipStack->get_transform().Get();
+        const api::Vector3 label = centre(tabletest::WorldBox(seat->betLabel->get_transform().Get()));
+        int32_t landed = 0;
+        for (int32_t k = 0; k < chips->get_childCount(); ++k)
+        {
+            ScriptRef<api::Transform> chip = chips->GetChild(k);
+            if (!chip->get_gameObject()->get_activeSelf())
+                continue;
+            ++landed;
+            const tabletest::Box box = tabletest::WorldBox(chip.Get());
+            EXPECT_TRUE(tabletest::Inside(box, felt)) << "on the felt";
+            const api::Vector3 at = centre(box);
+            EXPECT_LT(std::abs(at.x - label.x) + std::abs(at.y - label.y), 40.0f) << "by the seat's bet label";
+        }
+        EXPECT_EQ(landed, 2);
+        // The bank collects the bet: the chips fly to its plate (0.35 s each, 0.05 s apart) and
+        // go back to the pool there.
+        c->HandleCommand(TC::CmdCollect, "{\"seat\":" + std::to_string(i + 1) + ",\"amount\":500}");
+        scope.Frames(60, 0.02);
+        for (int32_t k = 0; k < chips->get_childCount(); ++k)
+        {
+            ScriptRef<api::Transform> chip = chips->GetChild(k);
+            EXPECT_FALSE(chip->get_gameObject()->get_activeSelf()) << "back in the pool";
+            const api::Vector3 at = centre(tabletest::WorldBox(chip.Get()));
+            EXPECT_TRUE(at.x >= bank.left && at.x <= bank.right && at.y >= bank.bottom && at.y <= bank.top) << "on the bank's plate: " << at.x << ", " << at.y;
+        }
     }
 }
 

@@ -869,19 +869,22 @@ inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const Ta
 // an older balance); and when the ledger held balances between its first and its last (a buy-in
 // while seated), the header showed one of them rather than staying on the first. A figure between
 // the last balance shown and the ledger's next is the header counting its way to the new balance,
-// no fault. Each fault names its frame.
+// no fault. With leavesTheFirst (a line on screen while the ledger moves, as a table's own
+// balance line is over the buy-in), a line that never left the ledger's first balance while the
+// ledger held later ones is a fault too. Each fault names its frame.
 inline std::vector<std::string> HeaderBalanceFaults(const std::vector<Snapshot>& snapshots, const std::vector<int64_t>& ledger,
-                                                    const std::string& amountPath = "/Interface/Balance/Amount")
+                                                    const std::string& amountPath = "/Interface/Balance/Amount", bool leavesTheFirst = false)
 {
     std::vector<std::string> faults;
     const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
     size_t at = 0;
-    bool between = false;
+    bool between = false, shownAny = false, left = false;
     for (const Snapshot* shot : ordered)
     {
         const std::string text = shot->Text(amountPath);
         if (text.empty() || ledger.empty())
             continue;
+        shownAny = true;
         const int64_t shown = LabelAmount(text.substr(0, text.find(' ')));
         const auto held = std::find(ledger.begin() + long(at), ledger.end(), shown);
         const bool counting = held == ledger.end() && at + 1 < ledger.size() && std::min(ledger[at], ledger[at + 1]) < shown &&
@@ -896,17 +899,20 @@ inline std::vector<std::string> HeaderBalanceFaults(const std::vector<Snapshot>&
             continue;
         }
         at = size_t(held - ledger.begin());
+        left = left || at > 0;
         between = between || (at > 0 && at + 1 < ledger.size());
     }
     if (ledger.size() > 2 && !between)
         faults.push_back("the header never showed a balance the ledger held between " + std::to_string(ledger.front()) + " and " + std::to_string(ledger.back()));
+    if (leavesTheFirst && ledger.size() > 1 && shownAny && !left)
+        faults.push_back(amountPath + " stayed on " + std::to_string(ledger.front()) + " while the ledger went on to " + std::to_string(ledger.back()));
     return faults;
 }
 // No fault of HeaderBalanceFaults; a table's own balance line (its path) is judged the same way.
 inline void ExpectHeaderFollowsLedger(const std::vector<Snapshot>& snapshots, const std::vector<int64_t>& ledger,
-                                      const std::string& amountPath = "/Interface/Balance/Amount")
+                                      const std::string& amountPath = "/Interface/Balance/Amount", bool leavesTheFirst = false)
 {
-    for (const std::string& fault : HeaderBalanceFaults(snapshots, ledger, amountPath))
+    for (const std::string& fault : HeaderBalanceFaults(snapshots, ledger, amountPath, leavesTheFirst))
         ADD_FAILURE() << fault;
 }
 
