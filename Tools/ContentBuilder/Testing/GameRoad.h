@@ -273,6 +273,8 @@ struct ScreenRect
     {
         return left >= outer.left - 1 && bottom >= outer.bottom - 1 && right <= outer.right + 1 && top <= outer.top + 1;
     }
+    // "left bottom right top", as a fault names it.
+    std::string Text() const { return std::to_string(left) + " " + std::to_string(bottom) + " " + std::to_string(right) + " " + std::to_string(top); }
 };
 
 // One line of a snapshot's layout (DIR/frame-<n>.layout): its kind ("screen", "seat", "mask",
@@ -329,9 +331,6 @@ inline std::vector<LayoutLine> ParseLayoutLines(const std::string& text)
 // names the object and both rectangles.
 inline std::vector<std::string> LayoutFaults(const std::vector<LayoutLine>& layout)
 {
-    const auto text = [](const ScreenRect& r) {
-        return std::to_string(r.left) + " " + std::to_string(r.bottom) + " " + std::to_string(r.right) + " " + std::to_string(r.top);
-    };
     std::vector<std::string> faults;
     const auto screen = std::find_if(layout.begin(), layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
     std::map<std::string, const LayoutLine*> scrolls;
@@ -340,12 +339,12 @@ inline std::vector<std::string> LayoutFaults(const std::vector<LayoutLine>& layo
             scrolls[line.path] = &line;
     for (const LayoutLine& line : layout)
         if (line.kind == "seat" && screen != layout.end() && !line.rect.Within(screen->rect))
-            faults.push_back("seat panel " + line.path + " at " + text(line.rect) + " outside the screen " + text(screen->rect));
+            faults.push_back("seat panel " + line.path + " at " + line.rect.Text() + " outside the screen " + screen->rect.Text());
         else if (line.kind == "row")
         {
             const auto scroll = scrolls.find(line.owner);
             if (scroll != scrolls.end() && !scroll->second->masked && !line.rect.Within(scroll->second->rect))
-                faults.push_back("row " + line.path + " at " + text(line.rect) + " outside its scroll view " + line.owner + " at " + text(scroll->second->rect));
+                faults.push_back("row " + line.path + " at " + line.rect.Text() + " outside its scroll view " + line.owner + " at " + scroll->second->rect.Text());
         }
     return faults;
 }
@@ -563,9 +562,6 @@ inline int ExpectTextsInsidePanel(const std::vector<Snapshot>& snapshots, const 
             continue;
         // The rects are window pixels from the upper left, the layout's y up from the lower left.
         const auto upward = [&screen](const std::array<int, 4>& r) { return ScreenRect{ r[0], screen->rect.top - r[3], r[2], screen->rect.top - r[1] }; };
-        const auto text = [](const ScreenRect& r) {
-            return std::to_string(r.left) + " " + std::to_string(r.bottom) + " " + std::to_string(r.right) + " " + std::to_string(r.top);
-        };
         const ScreenRect outer = upward(panel->second);
         bool drawn = false;
         for (const LayoutLine& line : snapshot.layout)
@@ -574,14 +570,14 @@ inline int ExpectTextsInsidePanel(const std::vector<Snapshot>& snapshots, const 
                 continue;
             drawn = true;
             const ScreenRect& g = line.rect;
-            const std::string where = "frame " + std::to_string(snapshot.frame) + ": " + line.path + " (\"" + snapshot.Text(line.path) + "\") draws at " + text(g) + " (y up)";
-            EXPECT_TRUE(g.Within(outer)) << where << ", past its panel " << panelPath << " at " << text(outer);
+            const std::string where = "frame " + std::to_string(snapshot.frame) + ": " + line.path + " (\"" + snapshot.Text(line.path) + "\") draws at " + g.Text() + " (y up)";
+            EXPECT_TRUE(g.Within(outer)) << where << ", past its panel " << panelPath << " at " << outer.Text();
             for (const std::string& other : clearOf)
                 if (const auto at = snapshot.rects.find(other); at != snapshot.rects.end())
                 {
                     const ScreenRect o = upward(at->second);
                     EXPECT_FALSE(std::min(g.right, o.right) - std::max(g.left, o.left) > kGrazing && std::min(g.top, o.top) - std::max(g.bottom, o.bottom) > kGrazing)
-                        << where << ", over " << other << " at " << text(o);
+                        << where << ", over " << other << " at " << o.Text();
                 }
         }
         shown += drawn ? 1 : 0;
