@@ -35,11 +35,11 @@
 // interface lies in this run's window (a road written for 640x480 plays in any window);
 // --snapshot-every N DIR writes, after every N frames, what the window shows (DIR/frame-<number>.png)
 // the active objects' UI texts by object path (DIR/frame-<number>.txt) and the screen rectangles
-// of the seat panels, scroll views and their rows (DIR/frame-<number>.layout). The run ends with
-// one summary line: frames, the main thread's CPU time a frame, the screenshots written. Every other
-// argument with a single dash ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command
-// line; one with two dashes that is none of these is refused (a misspelt option would otherwise
-// be passed on and ignored).
+// of the seat panels, scroll views and their rows and of the texts' drawn glyphs
+// (DIR/frame-<number>.layout). The run ends with one summary line: frames, the main thread's CPU
+// time a frame, the screenshots written. Every other argument with a single dash ("-batchmode",
+// "-force-gfx-direct", ...) goes to the engine's command line; one with two dashes that is none of
+// these is refused (a misspelt option would otherwise be passed on and ignored).
 //
 // The console is quiet by default: the server clients' console lines below warnings (their
 // packet dumps and message trees) stay off it and the older client's console lines are said once

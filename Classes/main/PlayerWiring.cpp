@@ -586,6 +586,34 @@ std::string ScreenRectText(OrvexEngine::RectTransform* rect)
     return text;
 }
 
+// The screen rectangle of the glyphs a text drew (its mesh's quads, which run past its box when
+// the text overflows it), "left bottom right top" rounded to pixels; empty when it drew none.
+std::string DrawnGlyphsRectText(OrvexEngine::UI::Text* text)
+{
+    namespace api = OrvexEngine;
+    ScriptRef<api::TextGenerator> generator = text->get_cachedTextGenerator();
+    ScriptRef<ScriptList> verts = generator ? generator->get_vertices() : ScriptRef<ScriptList>();
+    // The generator's last quad is never drawn, as the text's own mesh leaves it out.
+    const int32_t count = verts ? verts->m_Size - 4 : 0;
+    ScriptRef<api::RectTransform> rect = text->get_rectTransform();
+    if (count <= 0 || !rect)
+        return std::string();
+    const float unitsPerPixel = 1.0f / text->get_pixelsPerUnit();
+    float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const api::UIVertex& vertex = api::ValueListAt<api::UIVertex>(verts.Get(), size_t(i));
+        const api::Vector3 at = rect->TransformPoint(api::Vector3(vertex.position.x * unitsPerPixel, vertex.position.y * unitsPerPixel, 0.0f));
+        left = i == 0 ? at.x : std::min(left, at.x);
+        right = i == 0 ? at.x : std::max(right, at.x);
+        bottom = i == 0 ? at.y : std::min(bottom, at.y);
+        top = i == 0 ? at.y : std::max(top, at.y);
+    }
+    char line[96];
+    std::snprintf(line, sizeof(line), "%ld %ld %ld %ld", std::lround(left), std::lround(bottom), std::lround(right), std::lround(top));
+    return line;
+}
+
 // Whether the object is a seat panel by the table scenes' naming: "Seat" and its number.
 bool IsSeatPanelName(const std::string& name)
 {
@@ -614,8 +642,9 @@ void AddMaskLines(std::vector<std::string>& lines)
 // The layout lines of the active objects, sorted: the screen's size ("screen"), each seat
 // panel ("seat", its path and screen rectangle), each active mask ("mask", its path and the
 // rectangle it lets its children show in), each scroll view ("scroll", its path, its viewport's
-// rectangle and whether a mask clips it) and each of its content's active children ("row", the
-// scroll view's path, the row's path and rectangle).
+// rectangle and whether a mask clips it), each of its content's active children ("row", the
+// scroll view's path, the row's path and rectangle) and each active text that drew glyphs
+// ("glyphs", its path and the rectangle its glyphs cover).
 std::string ActiveLayoutLines()
 {
     namespace api = OrvexEngine;
@@ -632,6 +661,12 @@ std::string ActiveLayoutLines()
         if (name && IsSeatPanelName(ScriptStringToUtf8(name.Get())))
             lines.push_back("seat\t" + Game::GameUtility::GetHierarchyPath(rect) + "\t" + ScreenRectText(rect));
     }
+    // Where a text's glyphs lie, apart from its box: one that overflows its box draws past it.
+    VisitActiveTexts([&lines](ui::Text* text, const std::string& value) {
+        if (const std::string drawn = value.empty() ? std::string() : DrawnGlyphsRectText(text); !drawn.empty())
+            lines.push_back("glyphs\t" + Game::GameUtility::GetHierarchyPath(text) + "\t" + drawn);
+        return true;
+    });
     // A text scrolled in from beyond a mask's edge (a ticker's line) shows only within it.
     AddMaskLines<ui::RectMask2D>(lines);
     AddMaskLines<ui::Mask>(lines);

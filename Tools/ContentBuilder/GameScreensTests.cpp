@@ -2042,6 +2042,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     screens::ExpectHandsAsServed(snapshots, handsShown, hands);
     // The table's balance line follows the ledger: the buy-in and every top-up leave it.
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table Canvas/Balance");
+    // The top-up offer after a hand that left him short: its caption and amounts stay on its
+    // window, clear of its close button.
+    EXPECT_GT(screens::ExpectTextsInsidePanel(snapshots, "/Table Canvas/TopUp/Window", { "/Table Canvas/TopUp/Window/Close" }), 0) << "the top-up offer never showed";
 
     // The seat the player took: the seat view whose name label shows his name (the dealer counts
     // seats from 0, the screen from 1).
@@ -2570,6 +2573,11 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // name shows over its own showdown's board, never left over an empty one or the next hand's
     // (the table shows no balance to hold against the ledger).
     screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(true), hands);
+    // The hand's name leaves the board's cards in view, its winning cards lifted too, and the seats
+    // with their cards, the winner's turned up and lifted over his plate.
+    EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table Canvas/Table/HandName", { std::string("/Table Canvas/Table/") + Game::kTableBoardName + "/", "/Table Canvas/Table/Seat" }, {}), 0)
+        << "the hand's name never showed";
+    EXPECT_GT(screens::ExpectTextsInsidePanel(snapshots, "/Table Canvas/Table/HandName"), 0) << "the hand's name never drew";
     const std::string botSeat = "/Table Canvas/Table/Seat0";
     int botNamed = 0;
     // The close is tapped 60 frames into the table scene (whose frame the Player's output says):

@@ -515,7 +515,11 @@ ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char*
     offer->notifyPrefix = ScriptStringNew(eventPrefix);
     ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(at[0], at[1], at[2], at[3]));
     Kit::AddImage(window.Get(), Kit::kPanel);
-    Kit::AddLabel(Kit::Node("Caption", window.Get(), Kit::Centre(-12.0f, 12.0f, at[2] - 44.0f, 14.0f)).Get(), kTableScreenLocTopUp, Style(11, Kit::kText, true));
+    // The caption spans the window from its left margin to the close button and shrinks to stay
+    // in that box: written at its full size the text is wider than the window.
+    ScriptRef<ui::Text> caption =
+        Kit::AddLabel(Kit::Node("Caption", window.Get(), Kit::Centre(-14.0f, 12.0f, at[2] - 40.0f, 14.0f)).Get(), kTableScreenLocTopUp, Style(11, Kit::kText, true));
+    tablescenekit::FitNameInBox(caption.Get(), 11);
     ScriptRef<ui::Button> AmountChoicePanel::*buttons[3] = { &AmountChoicePanel::buttonLow, &AmountChoicePanel::buttonMid, &AmountChoicePanel::buttonHigh };
     const char* names[3] = { "Low", "Middle", "High" };
     for (int i = 0; i < 3; ++i)

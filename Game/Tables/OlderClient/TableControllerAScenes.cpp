@@ -177,8 +177,10 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     Kit::AddImage(badge.Get(), Kit::kGameEmblems[1]);
     table->kindBadge = ts::Hidden(badge);
 
-    // The hand's name and the jackpot winner's banner, faded in and out over the board.
-    table->handNamePanel = ts::Hidden(ts::TextPlate("HandName", felt.Get(), Kit::Centre(0.0f, 66.0f, 220.0f, 28.0f), ts::Style(16, Kit::kGold, true)));
+    // The hand's name and the jackpot winner's banner, faded in and out over the board. The name
+    // lies above the board's winning cards (lifted to 50 over the board's line at the showdown)
+    // and under the top seat's frame.
+    table->handNamePanel = ts::Hidden(ts::TextPlate("HandName", felt.Get(), Kit::Centre(0.0f, 110.0f, 220.0f, 20.0f), ts::Style(15, Kit::kGold, true)));
     ScriptRef<api::GameObject> jackpotWin = Kit::Node("JackpotWin", canvas, Kit::Centre(0.0f, 120.0f, 360.0f, 44.0f));
     Kit::AddImage(jackpotWin.Get(), Kit::kPanel);
     Kit::AddText(Kit::FillNode(GameLiterals::TableA2::ObjWinnerText, jackpotWin.Get(), 6.0f).Get(), "", ts::Style(16, Kit::kGold, true));

@@ -84,8 +84,8 @@ std::vector<OrvexEngine::Vector3> TowardCentre(const std::vector<OrvexEngine::Ve
 // A click on the button calls target's method with the seat's number.
 void OnClickWithSeat(OrvexEngine::GameObject* button, ScriptObject* target, const char* method, int32_t seat);
 
-// A seat's name written whole (up to size) that shrinks, down to seven twelfths of it, and wraps
-// to stay in its box rather than run past the plate and the screen's edge.
+// A text written whole (up to size: a seat's name, a window's caption) that shrinks, down to
+// seven twelfths of it, and wraps to stay in its box rather than run past its plate or window.
 void FitNameInBox(OrvexEngine::UI::Text* name, int32_t size);
 // The background, the felt and a holder over the felt for the seats and the table's parts.
 ScriptRef<OrvexEngine::GameObject> Table(OrvexEngine::GameObject* canvas);

@@ -273,6 +273,8 @@ struct ScreenRect
     {
         return left >= outer.left - 1 && bottom >= outer.bottom - 1 && right <= outer.right + 1 && top <= outer.top + 1;
     }
+    // "left bottom right top", as a fault names it.
+    std::string Text() const { return std::to_string(left) + " " + std::to_string(bottom) + " " + std::to_string(right) + " " + std::to_string(top); }
 };
 
 // One line of a snapshot's layout (DIR/frame-<n>.layout): its kind ("screen", "seat", "mask",
@@ -329,9 +331,6 @@ inline std::vector<LayoutLine> ParseLayoutLines(const std::string& text)
 // names the object and both rectangles.
 inline std::vector<std::string> LayoutFaults(const std::vector<LayoutLine>& layout)
 {
-    const auto text = [](const ScreenRect& r) {
-        return std::to_string(r.left) + " " + std::to_string(r.bottom) + " " + std::to_string(r.right) + " " + std::to_string(r.top);
-    };
     std::vector<std::string> faults;
     const auto screen = std::find_if(layout.begin(), layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
     std::map<std::string, const LayoutLine*> scrolls;
@@ -340,12 +339,12 @@ inline std::vector<std::string> LayoutFaults(const std::vector<LayoutLine>& layo
             scrolls[line.path] = &line;
     for (const LayoutLine& line : layout)
         if (line.kind == "seat" && screen != layout.end() && !line.rect.Within(screen->rect))
-            faults.push_back("seat panel " + line.path + " at " + text(line.rect) + " outside the screen " + text(screen->rect));
+            faults.push_back("seat panel " + line.path + " at " + line.rect.Text() + " outside the screen " + screen->rect.Text());
         else if (line.kind == "row")
         {
             const auto scroll = scrolls.find(line.owner);
             if (scroll != scrolls.end() && !scroll->second->masked && !line.rect.Within(scroll->second->rect))
-                faults.push_back("row " + line.path + " at " + text(line.rect) + " outside its scroll view " + line.owner + " at " + text(scroll->second->rect));
+                faults.push_back("row " + line.path + " at " + line.rect.Text() + " outside its scroll view " + line.owner + " at " + scroll->second->rect.Text());
         }
     return faults;
 }
@@ -601,8 +600,9 @@ inline std::vector<std::string> HeaderBalanceParts() { return { "/Interface/Bala
 
 // A panel that must leave the play in view: over the snapshots that show the panel's own graphic
 // at panelPath, it overlaps (by more than a pixel each way) no graphic whose path begins with one
-// of play, and no graphic whose path begins with one of never shows with it at all (a dialog
-// opened over it). The count of snapshots that showed the panel.
+// of play (a text with nothing written draws nothing and is not judged), and no graphic whose
+// path begins with one of never shows with it at all (a dialog opened over it). The count of
+// snapshots that showed the panel.
 inline int ExpectPanelClearOfPlay(const std::vector<Snapshot>& snapshots, const std::string& panelPath, const std::vector<std::string>& play,
                                   const std::vector<std::string>& never)
 {
@@ -622,10 +622,52 @@ inline int ExpectPanelClearOfPlay(const std::vector<Snapshot>& snapshots, const 
         {
             if (under(path, never))
                 ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " shows over " << panelPath;
-            if (under(path, play) && std::min(p[2], at[2]) - std::max(p[0], at[0]) > kGrazing && std::min(p[3], at[3]) - std::max(p[1], at[1]) > kGrazing)
+            const auto text = snapshot.texts.find(path);
+            const bool blank = text != snapshot.texts.end() && text->second.empty();
+            if (!blank && under(path, play) && std::min(p[2], at[2]) - std::max(p[0], at[0]) > kGrazing && std::min(p[3], at[3]) - std::max(p[1], at[1]) > kGrazing)
                 ADD_FAILURE() << "frame " << snapshot.frame << ": " << panelPath << " (" << p[0] << " " << p[1] << " " << p[2] << " " << p[3] << ") covers " << path
                               << " (" << at[0] << " " << at[1] << " " << at[2] << " " << at[3] << ")";
         }
+    }
+    return shown;
+}
+
+// A panel whose texts stay on it: over the snapshots that show the panel's own graphic at
+// panelPath, the glyphs each text under it drew (its "glyphs" layout line, which runs past the
+// text's box when the text overflows it) lie within the panel's rectangle, a pixel of rounding
+// allowed, and cover (by more than a pixel each way) no graphic at a path of clearOf (the
+// panel's close button). The count of snapshots that showed the panel with a text drawn on it.
+inline int ExpectTextsInsidePanel(const std::vector<Snapshot>& snapshots, const std::string& panelPath, const std::vector<std::string>& clearOf = {})
+{
+    constexpr long kGrazing = 1;
+    int shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto panel = snapshot.rects.find(panelPath);
+        const auto screen = std::find_if(snapshot.layout.begin(), snapshot.layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+        if (panel == snapshot.rects.end() || screen == snapshot.layout.end())
+            continue;
+        // The rects are window pixels from the upper left, the layout's y up from the lower left.
+        const auto upward = [&screen](const std::array<int, 4>& r) { return ScreenRect{ r[0], screen->rect.top - r[3], r[2], screen->rect.top - r[1] }; };
+        const ScreenRect outer = upward(panel->second);
+        bool drawn = false;
+        for (const LayoutLine& line : snapshot.layout)
+        {
+            if (line.kind != "glyphs" || line.path.rfind(panelPath + "/", 0) != 0)
+                continue;
+            drawn = true;
+            const ScreenRect& g = line.rect;
+            const std::string where = "frame " + std::to_string(snapshot.frame) + ": " + line.path + " (\"" + snapshot.Text(line.path) + "\") draws at " + g.Text() + " (y up)";
+            EXPECT_TRUE(g.Within(outer)) << where << ", past its panel " << panelPath << " at " << outer.Text();
+            for (const std::string& other : clearOf)
+                if (const auto at = snapshot.rects.find(other); at != snapshot.rects.end())
+                {
+                    const ScreenRect o = upward(at->second);
+                    EXPECT_FALSE(std::min(g.right, o.right) - std::max(g.left, o.left) > kGrazing && std::min(g.top, o.top) - std::max(g.bottom, o.bottom) > kGrazing)
+                        << where << ", over " << other << " at " << o.Text();
+                }
+        }
+        shown += drawn ? 1 : 0;
     }
     return shown;
 }
