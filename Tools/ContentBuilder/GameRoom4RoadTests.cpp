@@ -191,10 +191,22 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
                                                                               screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(winner.passed) << winner.message;
 
-    // Every text stays on the screen. The room deals no numbered hands, and its own line (the
-    // seat's chips) takes the header's place while seated: neither ledger check has a screen here.
+    // Every text stays on the screen; the info line scrolls through its bubble's mask, whose plate
+    // leaves the top's buttons clear; the own line at the lower left leaves the dealer seat's
+    // payout popup and the seated bar clear.
+    const std::string canvas = std::string("/") + Game::kRoom4CanvasName + "/";
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectTextsOnTheScreen(shots);
+    EXPECT_GE(screens::ExpectTickerScrolls(shots, canvas + "InfoBubble"), 2u) << "the info line never showed";
+    screens::ExpectApart(shots, { canvas + "InfoBubble" }, { canvas + "Captures", canvas + "Sound", canvas + "Balance" });
+    std::vector<std::string> lowerLeft = { canvas + "Seated" };
+    for (int32_t seat = 0; seat < Game::kRoom4SeatCount; ++seat)
+        lowerLeft.push_back(canvas + "Table/Seat" + std::to_string(seat) + "/PayoutPopup");
+    screens::ExpectApart(shots, { canvas + "Own" }, lowerLeft);
+    // The room deals no numbered hands, and the header is hidden in the room; the room's own line
+    // shows the ledger's balance as the room opens, then the seat's chips: each round's, less its
+    // bet once placed, and as the round left them (counting its way from one to the next).
+    screens::ExpectHeaderFollowsLedger(shots, screens::SeatLineHistory(gameserver::Ledger::kDefaultBalance, rounds, R::kPlayer), canvas + "Balance/Amount");
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);
 }

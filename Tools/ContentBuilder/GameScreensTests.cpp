@@ -1672,8 +1672,17 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     // (the road's rounds show two at least).
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectTextsOnTheScreen(shots);
-    // The room deals no numbered hands: the header follows the ledger through the buy-in.
+    // The room deals no numbered hands: the header follows the ledger through the buy-in; the
+    // room's own line shows the ledger's balance as the room opens, then the seat's chips (each
+    // round's, less its bet once placed, and as the round left them).
     screens::ExpectHeaderFollowsLedger(shots, balances);
+    const std::string canvas = std::string("/") + Game::kRoom3CanvasName + "/";
+    screens::ExpectHeaderFollowsLedger(shots, screens::SeatLineHistory(gameserver::Ledger::kDefaultBalance, rounds, "ANN"), canvas + "Balance/Amount");
+    // The info line scrolls through its bubble's mask, whose plate leaves the chat line and the
+    // sound switch clear; the own line leaves the turn buttons beside it clear.
+    EXPECT_GE(screens::ExpectTickerScrolls(shots, canvas + "InfoBubble"), 2u) << "the info line never showed";
+    screens::ExpectApart(shots, { canvas + "InfoBubble" }, { canvas + "ChatPanel/QuickChat", canvas + "ChatPanel/Send", canvas + "Sound", canvas + "Balance" });
+    screens::ExpectApart(shots, { canvas + "Own" }, { canvas + "TurnAction", canvas + "EndTurn", canvas + "LeaveSeat" });
     EXPECT_GE(screens::ExpectBannerLinesDrawn(shots, "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
                                               screens::ColourBytes(Game::Kit::kGold.r, Game::Kit::kGold.g, Game::Kit::kGold.b)),
               2u);

@@ -223,13 +223,13 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     // The player's own line and balance, the sound switch, the info bubble.
     room->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     kit::SoundButton(canvas, room.Get(), "ToggleSound", room->soundOnIcon, room->soundOffIcon);
-    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 190.0f, 40.0f });
+    // The own line ends short of the turn buttons' row beside it.
+    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 150.0f, 40.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
-    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 170.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
-    ScriptRef<api::GameObject> bubble = Kit::Node("InfoBubble", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 260.0f, 22.0f });
-    Kit::AddImage(bubble.Get(), Kit::kPlate);
-    room->infoBubble = bubble->AddComponent<BubbleView>();
-    room->infoBubble->label = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 3.0f).Get(), "", kit::Style(11, Kit::kText, false));
+    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 130.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    // The info text runs through the bubble's masked viewport between the chat line and the sound
+    // switch: the server's lines are wider than any plate the top leaves room for.
+    room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.5f, 1.0f, -19.0f, -16.0f, 218.0f, 22.0f }, Kit::kPlate, Kit::kText });
     ScriptRef<api::GameObject> special = Kit::Node("Special", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
     Kit::AddImage(special.Get(), Kit::kGameEmblems[0]);
     room->specialKindObject = kit::Hidden(special);

@@ -222,15 +222,17 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     // the special game kinds' emblem.
     room->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     kit::SoundButton(canvas, room.Get(), "ToggleSound", room->soundOnIcon, room->soundOffIcon);
-    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 80.0f, 150.0f, 30.0f });
+    // The own line ends short of the dealer seat's payout popup, which opens below that seat's
+    // plate at its right.
+    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 80.0f, kRoom4OwnLineWidth, 30.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
-    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 130.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 8.0f, 0.0f, kRoom4OwnLineWidth - 14.0f, 16.0f }).Get(), "",
+                                        kit::Style(12, Kit::kText, true, 3));
     tablescenekit::CapturesButton(canvas, room.Get(), "OpenCaptures");
     room->menuAnimator = BuildRoomMenuButton(canvas, room.Get(), Kit::Place{ 0.0f, 0.0f, 10.0f, 40.0f, 34.0f, 34.0f });
-    ScriptRef<api::GameObject> bubble = Kit::Node("InfoBubble", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 260.0f, 22.0f });
-    Kit::AddImage(bubble.Get(), Kit::kPlate);
-    room->infoBubble = bubble->AddComponent<BubbleView>();
-    room->infoBubble->label = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 3.0f).Get(), "", kit::Style(11, Kit::kText, false));
+    // The info text runs through the bubble's masked viewport at the upper left, short of the
+    // captures and sound buttons: the server's lines are wider than any plate there.
+    room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.0f, 1.0f, 12.0f, -16.0f, 354.0f, 22.0f }, Kit::kPlate, Kit::kText });
     ScriptRef<api::GameObject> special = Kit::Node("Special", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -110.0f, 60.0f, 44.0f });
     Kit::AddImage(special.Get(), Kit::kGameEmblems[4]);
     room->specialKindObject = kit::Hidden(special);

@@ -41,6 +41,8 @@ inline constexpr float kRoom4ExitPlace[2] = { 50.0f, 40.0f };
 // The seated bar's three option toggles, from the bar's centre; their labels hold the amounts.
 inline constexpr float kRoom4OptionX[3] = { -150.0f, -80.0f, -10.0f };
 inline constexpr const char* kRoom4OptionAmounts[3] = { "100", "500", "1,000" };
+// The own line's width at the lower left, above the menu button.
+inline constexpr float kRoom4OwnLineWidth = 100.0f;
 // The show-hand button and the own card at the bottom right: their lower right corners from the
 // screen's lower right corner.
 inline constexpr float kRoom4ShowHandPlace[2] = { -10.0f, 140.0f };

@@ -329,10 +329,10 @@ ScriptRef<BetPanel> RaisePanel(api::GameObject* canvas)
     return bets;
 }
 
-ScriptRef<BubbleView> NoticeBubble(api::GameObject* canvas)
+ScriptRef<BubbleView> NoticeBubble(api::GameObject* canvas, const BubbleLook& look)
 {
-    ScriptRef<api::GameObject> notice = Kit::Node("Notice", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -20.0f, 300.0f, 22.0f });
-    Kit::AddImage(notice.Get(), Kit::kField);
+    ScriptRef<api::GameObject> notice = Kit::Node(look.name, canvas, look.place);
+    Kit::AddImage(notice.Get(), look.frame);
     ScriptRef<BubbleView> bubble = notice->AddComponent<BubbleView>();
     bubble->root = notice->get_transform();
     ScriptRef<api::GameObject> viewport = Kit::FillNode("Viewport", notice.Get(), 4.0f);
@@ -340,7 +340,7 @@ ScriptRef<BubbleView> NoticeBubble(api::GameObject* canvas)
     // within the field shows, not a line drawn over the header and past the screen.
     viewport->AddComponent<ui::RectMask2D>();
     bubble->viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(viewport->get_transform().Get()));
-    bubble->label = Kit::AddText(Kit::FillNode("Text", viewport.Get()).Get(), "", Style(11, Kit::kTextDark, false));
+    bubble->label = Kit::AddText(Kit::FillNode("Text", viewport.Get()).Get(), "", Style(11, look.text, false));
     bubble->textRect = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(bubble->label->get_transform().Get()));
     notice->SetActive(false);
     return bubble;

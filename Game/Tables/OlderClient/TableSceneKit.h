@@ -105,9 +105,18 @@ void SoundButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const cha
 // The raise panel at the bottom right: the shared bet panel with its four presets, the amount
 // field and the slider kept in step, the confirm that sends the amount and the close; hidden.
 ScriptRef<BetPanel> RaisePanel(OrvexEngine::GameObject* canvas);
-// The rooms' notice bubble at the top under the room's lines: the field with its text in a
-// viewport; hidden until a notice shows.
-ScriptRef<BubbleView> NoticeBubble(OrvexEngine::GameObject* canvas);
+// The rooms' notice bubble at the top under the room's lines: the frame with its text in a
+// masked viewport it scrolls through; hidden until a notice shows. By default the field with a
+// dark text (rooms 1 and 2); rooms that show their info text on a plate give their own place,
+// frame and colour.
+struct BubbleLook
+{
+    const char* name = "Notice";
+    Kit::Place place{ 0.5f, 1.0f, 0.0f, -20.0f, 300.0f, 22.0f };
+    const char* frame = Kit::kField;
+    Kit::Colour text = Kit::kTextDark;
+};
+ScriptRef<BubbleView> NoticeBubble(OrvexEngine::GameObject* canvas, const BubbleLook& look = {});
 // A dialog panel laid out in the scene (not loaded from a prefab resource): its node, which stays
 // active (the panel's opening runs there) and carries the UIPanel; the root the panel shows and
 // hides, with the dimmed screen over the canvas; the centred window of the size on it.

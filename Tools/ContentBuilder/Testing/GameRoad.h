@@ -717,6 +717,45 @@ inline size_t ExpectBannerLinesDrawn(const std::vector<Snapshot>& snapshots, con
     return showings;
 }
 
+// A ticker (a bubble whose one line is wider than its plate) as a player reads it: in every
+// snapshot that shows a text under the bubble's path, a mask under the bubble clips that text
+// and lies within the bubble's plate (a line drawn past the plate over what is round it is the
+// fault), and the text's place changes from the first such snapshot to a later one (it scrolls
+// through the mask rather than standing cut off). The count of snapshots that showed the text.
+inline size_t ExpectTickerScrolls(const std::vector<Snapshot>& snapshots, const std::string& bubblePath)
+{
+    const std::string under = bubblePath + "/";
+    size_t shown = 0;
+    bool moved = false;
+    std::array<int, 4> first{};
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        const auto text = std::find_if(shot->rects.begin(), shot->rects.end(),
+                                       [&](const auto& entry) { return entry.first.rfind(under, 0) == 0 && !shot->Text(entry.first).empty(); });
+        const auto plate = shot->rects.find(bubblePath);
+        const auto screen = std::find_if(shot->layout.begin(), shot->layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+        if (text == shot->rects.end() || plate == shot->rects.end() || screen == shot->layout.end())
+            continue;
+        const std::string& path = text->first;
+        const long height = screen->rect.top;
+        // The layout's rectangles are y up from the lower left corner, the graphics' y down.
+        const ScreenRect platePlace{ plate->second[0], height - plate->second[3], plate->second[2], height - plate->second[1] };
+        const auto mask = std::find_if(shot->layout.begin(), shot->layout.end(), [&](const LayoutLine& l) {
+            return l.kind == "mask" && l.path.rfind(under, 0) == 0 && path.rfind(l.path + "/", 0) == 0;
+        });
+        if (mask == shot->layout.end())
+            ADD_FAILURE() << "frame " << shot->frame << ": no mask clips " << path << " (\"" << shot->Text(path) << "\")";
+        else
+            EXPECT_TRUE(mask->rect.Within(platePlace)) << "frame " << shot->frame << ": the mask " << mask->path << " lets " << path << " show past its plate";
+        if (shown == 0)
+            first = text->second;
+        moved = moved || text->second != first;
+        ++shown;
+    }
+    EXPECT_TRUE(shown < 2 || moved) << bubblePath << ": its text stands still over " << shown << " snapshots";
+    return shown;
+}
+
 // A tap at a canvas point (from the centre, y up) of the 640 x 480 screen, at the moment.
 inline std::string TapAt(float x, float y, const char* moment)
 {
@@ -950,6 +989,21 @@ inline std::vector<std::string> HeaderBalanceFaults(const std::vector<Snapshot>&
         faults.push_back(amountPath + " stayed on " + std::to_string(ledger.front()) + " while the ledger went on to " + std::to_string(ledger.back()));
     return faults;
 }
+// What a room's own balance line shows while its player holds a seat, in order, for
+// HeaderBalanceFaults: the account's balance before the seat (the room shows it as it opens),
+// then for each settled round the seat's chips as it began, less its bet once placed, and as it
+// ended (the table's record of the account's seat in each of its rounds).
+template <typename Round>
+std::vector<int64_t> SeatLineHistory(int64_t before, const std::vector<Round>& rounds, const std::string& account)
+{
+    std::vector<int64_t> held = { before };
+    for (const Round& round : rounds)
+        for (const auto& seat : round.seats)
+            if (seat.account == account)
+                held.insert(held.end(), { seat.chipsBefore, seat.chipsBefore - seat.bet, seat.chipsAfter });
+    return held;
+}
+
 // No fault of HeaderBalanceFaults; a table's own balance line (its path) is judged the same way.
 inline void ExpectHeaderFollowsLedger(const std::vector<Snapshot>& snapshots, const std::vector<int64_t>& ledger,
                                       const std::string& amountPath = "/Interface/Balance/Amount", bool leavesTheFirst = false)
