@@ -278,7 +278,7 @@ struct ScreenRect
 };
 
 // One line of a snapshot's layout (DIR/frame-<n>.layout): its kind ("screen", "seat", "mask",
-// "scroll", "row"), the object's path (a row's scroll view's path in owner), its rectangle and, for a
+// "scroll", "row", "glyphs"), the object's path (a row's scroll view's path in owner), its rectangle and, for a
 // scroll view, whether a mask clips its rows.
 struct LayoutLine
 {
@@ -568,9 +568,22 @@ inline void ExpectLyingClearOf(const std::vector<Snapshot>& snapshots, const std
     EXPECT_GT(resting, 0u) << "nothing seen lying";
 }
 
+// Where a text drew, as a window rectangle (left, top, right, bottom): its glyphs' rectangle when
+// the snapshot's layout has one (a text that overflows its box draws past it), else its box.
+inline std::array<int, 4> DrawnTextRect(const Snapshot& snapshot, const std::string& path, const std::array<int, 4>& box)
+{
+    const auto screen = std::find_if(snapshot.layout.begin(), snapshot.layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+    const auto glyphs = std::find_if(snapshot.layout.begin(), snapshot.layout.end(), [&path](const LayoutLine& l) { return l.kind == "glyphs" && l.path == path; });
+    if (screen == snapshot.layout.end() || glyphs == snapshot.layout.end())
+        return box;
+    const ScreenRect& g = glyphs->rect;
+    return { int(g.left), int(screen->rect.top - g.top), int(g.right), int(screen->rect.top - g.bottom) };
+}
+
 // A plate's texts end inside it: in every snapshot that shows the plate's graphic (plate), each of
-// the texts (paths) it shows lies within the plate's rectangle, a pixel of rounding allowed. At
-// least one snapshot must show the plate with a text, as the check would pass on nothing.
+// the texts (paths) it shows draws within the plate's rectangle (DrawnTextRect), a pixel of
+// rounding allowed. At least one snapshot must show the plate with a text, as the check would pass
+// on nothing.
 inline void ExpectTextsInsidePlate(const std::vector<Snapshot>& snapshots, const std::string& plate, const std::vector<std::string>& texts)
 {
     size_t compared = 0;
@@ -585,7 +598,7 @@ inline void ExpectTextsInsidePlate(const std::vector<Snapshot>& snapshots, const
             if (inner == snapshot.rects.end() || snapshot.Text(path).empty())
                 continue;
             ++compared;
-            const std::array<int, 4>& p = inner->second;
+            const std::array<int, 4> p = DrawnTextRect(snapshot, path, inner->second);
             const std::array<int, 4>& q = outer->second;
             EXPECT_TRUE(p[0] >= q[0] - 1 && p[1] >= q[1] - 1 && p[2] <= q[2] + 1 && p[3] <= q[3] + 1)
                 << "frame " << snapshot.frame << ": " << path << " (\"" << snapshot.Text(path) << "\" at " << RectText(p) << ") runs past its plate " << plate << " ("
