@@ -1126,8 +1126,10 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
         << "the second card's corner";
     // Each scripted player's ante lies at the seat's chip anchor (a third of the way in) while the
     // hand is on and until the showdown; the lower one's is gone after it (the upper one's place
-    // is under the win banner then). The bets' chips land on the pot's place and stay there until
-    // the next hand, as every flight of the chip piles leaves its chips where they land.
+    // is under the win banner then): its place no longer shows what it showed while the hand was
+    // on (the first shot cannot stand for the bare felt: it can catch the last hand's cards in
+    // flight there). The bets' chips land on the pot's place and stay there until the next hand,
+    // as every flight of the chip piles leaves its chips where they land.
     for (int32_t number : gameserver::TableScreenScript::kScriptedSeats)
     {
         SCOPED_TRACE(number);
@@ -1136,7 +1138,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
         EXPECT_LT(screens::RegionChange(acted, dealt, x, y, 10.0f, 10.0f, 0, 0), 4.0) << "the ante left before the showdown";
         if (y < 0.0f)
         {
-            EXPECT_LT(screens::RegionChange(paid, before, x, y, 10.0f, 10.0f, 0, 0), 4.0) << "the ante is still on the felt";
+            EXPECT_GT(screens::RegionChange(paid, acted, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "the ante is still on the felt";
         }
     }
     // The pot went to the winner: the chips label (right of the avatar, under the name) has
