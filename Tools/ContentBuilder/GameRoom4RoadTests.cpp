@@ -203,6 +203,13 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     for (int32_t seat = 0; seat < Game::kRoom4SeatCount; ++seat)
         lowerLeft.push_back(canvas + "Table/Seat" + std::to_string(seat) + "/PayoutPopup");
     screens::ExpectApart(shots, { canvas + "Own" }, lowerLeft);
+    // The exit button's hint, shown as the room opens, unfolds over the seated bar's options, not
+    // on them, and clear of the own line.
+    std::vector<std::string> underHint = { canvas + "Own" };
+    for (int32_t k = 0; k < 3; ++k)
+        for (const char* part : { "/Box", "/Label" })
+            underHint.push_back(canvas + "Seated/" + Game::Room4Literals::kButtonNames[8 + k] + part);
+    screens::ExpectApart(shots, { canvas + "RoomDialog/Hint" }, underHint);
     // The room deals no numbered hands, and the header is hidden in the room; the room's own line
     // shows the ledger's balance as the room opens, then the seat's chips: each round's, less its
     // bet once placed, and as the round left them (counting its way from one to the next).

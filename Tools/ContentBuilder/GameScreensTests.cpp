@@ -1685,6 +1685,17 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     EXPECT_GE(screens::ExpectTickerScrolls(shots, canvas + "InfoBubble"), 2u) << "the info line never showed";
     screens::ExpectApart(shots, { canvas + "InfoBubble" }, { canvas + "ChatPanel/QuickChat", canvas + "ChatPanel/Send", canvas + "Sound", canvas + "Balance" });
     screens::ExpectApart(shots, { canvas + "Own" }, { canvas + "TurnAction", canvas + "EndTurn", canvas + "LeaveSeat" });
+    // Closing the wallet shows the interface's avatar (its ring and badge) in the upper left
+    // corner again: the chat line and the room's info and limit lines stand clear of it.
+    screens::ExpectApart(shots, { "/Interface/Avatar/Ring", "/Interface/Avatar/Banner/HeaderBadge" },
+                         { canvas + "ChatPanel/QuickChat", canvas + "ChatPanel/Send", canvas + "RoomInfo", canvas + "MinBet", canvas + "MaxBet" });
+    screens::ExpectApart(shots, { canvas + "RoomInfo", canvas + "MinBet", canvas + "MaxBet" }, { canvas + "ChatPanel/QuickChat", canvas + "Table/Seat3/Player" });
+    // A request's wait (a bet, a draw, the end of a turn) ends with the answer, which comes within
+    // a snapshot: the overlay never stays over the room's table for two snapshots running.
+    for (size_t i = 1; i < shots.size(); ++i)
+        EXPECT_FALSE(!shots[i - 1].Text(screens::kLoadingLabel).empty() && !shots[i].Text(screens::kLoadingLabel).empty() &&
+                     !shots[i].Text(canvas + "Table/Round").empty())
+            << "frame " << shots[i].frame << ": the loading overlay stayed over the room";
     EXPECT_GE(screens::ExpectBannerLinesDrawn(shots, "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
                                               screens::ColourBytes(Game::Kit::kGold.r, Game::Kit::kGold.g, Game::Kit::kGold.b)),
               2u);

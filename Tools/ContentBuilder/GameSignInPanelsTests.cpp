@@ -69,7 +69,7 @@ TEST(SignInPanelsRoad, AnAccountAskingForThePanelStepSendsItsValueAndGoesOn)
         if (shot.Text(window + "Title") == "One more step")
         {
             typedShown |= shot.Text(window + "TextValue/Text") + shot.Text(window + "NumberValue/Text") == "123456";
-            EXPECT_TRUE(shot.Text("/Interface Overlay/Loading/Busy/Label").empty()) << "the sign-in's overlay over the panel, frame " << shot.frame;
+            EXPECT_TRUE(shot.Text(road::kLoadingLabel).empty()) << "the sign-in's overlay over the panel, frame " << shot.frame;
         }
     EXPECT_TRUE(typedShown) << "the panel's field never showed what was typed";
     const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + S::kRequiredValuePath;

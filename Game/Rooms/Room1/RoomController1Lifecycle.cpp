@@ -30,14 +30,6 @@
 
 namespace Game
 {
-namespace room1lifecycle
-{
-namespace C = roomcontroller1;
-namespace R1 = Room1Literals;
-
-std::string Format(const std::string& format, double value) { return roomsteps::FormatWith(format, { GameUtility::FormatNumber(value) }); }
-} // namespace room1lifecycle
-
 void RoomController1::Start() { StartCoroutine(EnterRoom()); }
 
 ScriptCoroutine RoomController1::EnterRoom()
@@ -119,8 +111,8 @@ void RoomController1::BuildEnteredTable()
             C::SetText(infoColumnTextB.Get(), C::LabelText(infoColumnTextB.Get()) + lines[i] + R1::kInfoLineEnd);
             C::SetText(infoColumnTextA.Get(), C::LabelText(infoColumnTextA.Get()) + lines[i + half] + R1::kInfoLineEnd);
         }
-        C::SetText(minBetText.Get(), room1lifecycle::Format(Localization::Get(R1::kMinBetKey), settings->FirstLow / 1000.0));
-        C::SetText(maxBetText.Get(), room1lifecycle::Format(Localization::Get(R1::kMaxBetKey), settings->FirstHigh / 1000.0));
+        C::SetText(minBetText.Get(), roomsteps::ThousandsLimitText(Localization::Get(R1::kMinBetKey), settings->FirstLow));
+        C::SetText(maxBetText.Get(), roomsteps::ThousandsLimitText(Localization::Get(R1::kMaxBetKey), settings->FirstHigh));
     }
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     for (auto& entry : registry->GetPlayers())
@@ -284,8 +276,8 @@ void RoomController1::ApplyRoomSnapshot(const Room1Snapshot& snapshot)
     settings->SecondHigh = double(snapshot.thirdLimit);
     settings->SecondLow = double(snapshot.buyIn);
     NetworkEvents::GetInstance()->Settings = settings;
-    C::SetText(minBetText.Get(), room1lifecycle::Format(Localization::Get(R1::kMinBetKey), double(snapshot.minBet) / 1000.0));
-    C::SetText(maxBetText.Get(), room1lifecycle::Format(Localization::Get(R1::kMaxBetKey), double(snapshot.maxBet) / 1000.0));
+    C::SetText(minBetText.Get(), roomsteps::ThousandsLimitText(Localization::Get(R1::kMinBetKey), double(snapshot.minBet)));
+    C::SetText(maxBetText.Get(), roomsteps::ThousandsLimitText(Localization::Get(R1::kMaxBetKey), double(snapshot.maxBet)));
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     registry->RemoveUnflaggedPlayers();
     std::map<int32_t, std::shared_ptr<PlayerInfo>> bySeat;

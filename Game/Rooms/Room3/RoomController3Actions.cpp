@@ -47,7 +47,7 @@ LegacyTable SeatParameters(const char* key, int32_t seatIndex)
 
 std::string LimitText(const char* key, double limit)
 {
-    return roomsteps::FormatWith(Localization::Get(key), { GameUtility::FormatNumber(limit / 1000.0) });
+    return roomsteps::ThousandsLimitText(Localization::Get(key), limit);
 }
 } // namespace room3actions
 

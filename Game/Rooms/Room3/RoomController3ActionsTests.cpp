@@ -139,6 +139,27 @@ TEST(RoomController3Restore, TheRoundUnderWayComesBackOnTheSeatsAndTexts)
     Game::Localization::CurrentTable = texts;
 }
 
+// The limit lines show thousands with the quotient's own decimals: a table from 100 to 2,500
+// shows "0.1K" and "2.5K", not a minimum of "0K".
+TEST(RoomController3Restore, LimitsUnderAThousandOrBetweenThousandsKeepTheirDecimals)
+{
+    DealtTable t;
+    const std::shared_ptr<Game::IndexedCollectionBase> texts = Game::Localization::CurrentTable;
+    auto table = std::make_shared<Game::LocalizationTable>();
+    table->LoadText(std::string("key,a,b,c,d,e,f,g,h\n") + R3::kMinBetKey + ",Minimum bet {0}K\n" + R3::kMaxBetKey + ",Maximum bet {0}K\n");
+    Game::Localization::CurrentTable = table;
+    Game::Localization::CurrentLanguage = 0;
+    auto settings = std::make_shared<Game::RoomSettings>();
+    settings->FirstLow = 100.0;
+    settings->FirstHigh = 2500.0;
+    settings->Finished = true;
+    Game::NetworkEvents::GetInstance()->Settings = settings;
+    t.room->RestoreTable();
+    EXPECT_EQ(Room3Table::Shown(t.room->minBetText), "Minimum bet 0.1K");
+    EXPECT_EQ(Room3Table::Shown(t.room->maxBetText), "Maximum bet 2.5K");
+    Game::Localization::CurrentTable = texts;
+}
+
 TEST(RoomController3Restore, WithoutTheRoomsSettingsOnlyThePlayersAndTextsComeBack)
 {
     DealtTable t;

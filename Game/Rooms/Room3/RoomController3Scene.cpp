@@ -204,11 +204,15 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
         room->seats.emplace_back(seat);
     }
 
-    // The room's texts: its info line and limits at the upper left, the history below them, the
-    // round and the pot over the felt, the count-down with its label.
-    room->roomInfoText = kit::Line(canvas, "RoomInfo", -14.0f, 18.0f, 16, Kit::kGold, true);
-    room->minBetText = kit::Line(canvas, "MinBet", -34.0f, 16.0f, 11, Kit::kTextMuted, false);
-    room->maxBetText = kit::Line(canvas, "MaxBet", -50.0f, 16.0f, 11, Kit::kTextMuted, false);
+    // The room's texts: its info line and limits under the chat line, right of the player's
+    // avatar (the interface's own, which closing the wallet shows again in the upper left corner),
+    // the history below them, the round and the pot over the felt, the count-down with its label.
+    const auto corner = [canvas](const char* name, const float (&at)[4], int32_t size, Kit::Colour colour, bool bold) {
+        return Kit::AddText(Kit::Node(name, canvas, Kit::Place{ 0.0f, 1.0f, at[0], at[1], at[2], at[3] }).Get(), "", kit::Style(size, colour, bold, 3));
+    };
+    room->roomInfoText = corner("RoomInfo", kRoom3InfoLines[0], 16, Kit::kGold, true);
+    room->minBetText = corner("MinBet", kRoom3InfoLines[1], 11, Kit::kTextMuted, false);
+    room->maxBetText = corner("MaxBet", kRoom3InfoLines[2], 11, Kit::kTextMuted, false);
     room->historyFirstText = kit::Line(canvas, "HistoryFirst", -90.0f, 60.0f, 10, Kit::kTextMuted, false);
     room->historySecondText = kit::Line(canvas, "HistorySecond", -150.0f, 60.0f, 10, Kit::kTextMuted, false);
     room->roundText = Kit::AddText(Kit::Node("Round", felt.Get(), Kit::Centre(0.0f, 70.0f, 140.0f, 18.0f)).Get(), "", kit::Style(12, Kit::kTextMuted, true));
@@ -229,7 +233,7 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 130.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
     // The info text runs through the bubble's masked viewport between the chat line and the sound
     // switch: the server's lines are wider than any plate the top leaves room for.
-    room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.5f, 1.0f, -19.0f, -16.0f, 218.0f, 22.0f }, Kit::kPlate, Kit::kText });
+    room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.5f, 1.0f, 13.0f, -16.0f, 154.0f, 22.0f }, Kit::kPlate, Kit::kText });
     ScriptRef<api::GameObject> special = Kit::Node("Special", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
     Kit::AddImage(special.Get(), Kit::kGameEmblems[0]);
     room->specialKindObject = kit::Hidden(special);
@@ -249,10 +253,10 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::AddText(Kit::FillNode(R3::kWinnerTextChild, winner.Get(), 4.0f).Get(), "", kit::Style(16, Kit::kGold, true));
     room->winnerPanel = kit::Hidden(winner);
 
-    // The chat: the quick line in the top left corner, clear of the seats and the felt, its send
-    // button beside it (a line goes to the room, and the room's echo shows it over the sender's
-    // seat); the desktop's field among the parts, for the Return key.
-    ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 1.0f, 10.0f, -10.0f, 174.0f, 34.0f });
+    // The chat: the quick line at the top, right of the avatar's corner and clear of the seats and
+    // the felt, its send button beside it (a line goes to the room, and the room's echo shows it
+    // over the sender's seat); the desktop's field among the parts, for the Return key.
+    ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 1.0f, kRoom3InfoLines[0][0], -10.0f, 174.0f, 34.0f });
     room->quickChatInput = Kit::AddField(chat.Get(), "QuickChat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 122.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
     Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 48.0f, 30.0f }, Kit::kButtonGold, "table_send",
                                 kit::Style(11, Kit::kTextOnGold, true)).Get(),

@@ -28,6 +28,10 @@ inline constexpr int32_t kRoom3ChipValues[2] = { 1000, 5000 };
 // centre and their height over its bottom.
 inline constexpr float kRoom3TurnButtonsX[3] = { -104.0f, 0.0f, 104.0f };
 inline constexpr float kRoom3TurnButtonsY = 30.0f;
+// The room's info line and its two limit lines (x, y from the canvas's upper left corner, width,
+// height): under the chat line and right of the interface's avatar in that corner, the limits
+// side by side, short of the house's plate.
+inline constexpr float kRoom3InfoLines[3][4] = { { 74.0f, -46.0f, 188.0f, 18.0f }, { 74.0f, -64.0f, 94.0f, 16.0f }, { 168.0f, -64.0f, 94.0f, 16.0f } };
 // The wallet's open button: its offset from the canvas's upper right corner (x, y) and its size.
 inline constexpr float kRoom3WalletOpener[3] = { -12.0f, -64.0f, 40.0f };
 

@@ -282,7 +282,8 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
 
     // The exit dialog, the chip spots at the scene's scale, and the room's three panels over
     // everything.
-    room->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, kRoom4ExitPlace[0], kRoom4ExitPlace[1], 34.0f, 34.0f });
+    const Kit::Place hint{ 0.0f, 0.0f, kRoom4ExitHintPlace[0], kRoom4ExitHintPlace[1], 150.0f, 24.0f };
+    room->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, kRoom4ExitPlace[0], kRoom4ExitPlace[1], 34.0f, 34.0f }, &hint);
     room->chipSpotScale = kRoom4ChipSpotScale;
     BuildRoomBetPanel(canvas, R4::kBetPanel);
     S::BuyInDialog(canvas);

@@ -38,6 +38,9 @@ inline constexpr float kRoom4ChipSpotScale = 0.15f;
 // The exit dialog's open button beside the menu button at the lower left: its lower left corner
 // from the screen's.
 inline constexpr float kRoom4ExitPlace[2] = { 50.0f, 40.0f };
+// Its hint (150 x 24, lower left corner): over the seated bar and right of the own line, as the
+// bar beside the button would lie under a hint at the button's height.
+inline constexpr float kRoom4ExitHintPlace[2] = { 114.0f, 72.0f };
 // The seated bar's three option toggles, from the bar's centre; their labels hold the amounts.
 inline constexpr float kRoom4OptionX[3] = { -150.0f, -80.0f, -10.0f };
 inline constexpr const char* kRoom4OptionAmounts[3] = { "100", "500", "1,000" };

@@ -214,6 +214,8 @@ std::string FormatWith(const std::string& format, const std::vector<std::string>
     return text;
 }
 
+std::string ThousandsLimitText(const std::string& format, double limit) { return FormatWith(format, { GameUtility::FormatAmount(limit / 1000.0) }); }
+
 int32_t ParseWhole(const std::string& text)
 {
     int32_t value = 0;

@@ -457,7 +457,7 @@ void CapturesButton(api::GameObject* canvas, ScriptObject* table, const char* me
     Kit::OnClick(Kit::AddIconButton(canvas, "Captures", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconCards).Get(), table, method);
 }
 
-ScriptRef<RoomDialog> RoomExitDialog(api::GameObject* canvas, const Kit::Place& openPlace)
+ScriptRef<RoomDialog> RoomExitDialog(api::GameObject* canvas, const Kit::Place& openPlace, const Kit::Place* hintPlace)
 {
     namespace R1 = Room1Literals;
     namespace X = GameLiterals::TableExits;
@@ -467,8 +467,8 @@ ScriptRef<RoomDialog> RoomExitDialog(api::GameObject* canvas, const Kit::Place& 
     Kit::OnClick(Kit::AddIconButton(node.Get(), R1::kButtonNames[0], openPlace, Kit::kIconExit).Get(), dialog.Get(), "Open");
 
     // The hint beside the open button, folded flat and transparent until it is shown.
-    ScriptRef<api::GameObject> hint = Kit::Node("Hint", node.Get(), Kit::Place{ openPlace.anchorX, openPlace.anchorY, openPlace.x + openPlace.width + 8.0f,
-                                                                                 openPlace.y, 150.0f, 24.0f });
+    const Kit::Place beside{ openPlace.anchorX, openPlace.anchorY, openPlace.x + openPlace.width + 8.0f, openPlace.y, 150.0f, 24.0f };
+    ScriptRef<api::GameObject> hint = Kit::Node("Hint", node.Get(), hintPlace != nullptr ? *hintPlace : beside);
     Kit::AddImage(hint.Get(), Kit::kPlate);
     Kit::AddLabel(Kit::FillNode("Text", hint.Get(), 3.0f).Get(), "room_dialog_hint", Style(11, Kit::kText, false));
     hint->AddComponent<api::CanvasGroup>()->set_alpha(0.0f);

@@ -153,7 +153,9 @@ void CapturesButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const 
 // the way back to the lobby, the stand-up (shown only to a seated player; both send the tables'
 // command) and the close, each named as routed, and the two focus places the dialog selects in
 // key navigation. Its buttons call the RoomDialog on the node.
-ScriptRef<RoomDialog> RoomExitDialog(OrvexEngine::GameObject* canvas, const Kit::Place& openPlace);
+// The hint stands to the right of the open button at its height, unless the room gives its own
+// place (where a bar beside the button would lie under it).
+ScriptRef<RoomDialog> RoomExitDialog(OrvexEngine::GameObject* canvas, const Kit::Place& openPlace, const Kit::Place* hintPlace = nullptr);
 // The popup a tap on a taken seat opens: the player's name, amount and avatar, closed by its
 // button; hidden.
 ScriptRef<TableViewB> SeatInfoPopup(OrvexEngine::GameObject* canvas);

@@ -54,6 +54,8 @@ constexpr const char* kNameOrderRowsHold = "@Lobby+15";
 constexpr const char* kKind4TileTap = "95,274";
 // The table screens' buy-in dialog, open once the balance's answer came.
 constexpr const char* kBuyInDialogShown = "Buy-in range";
+// The loading overlay's label, in a snapshot's texts while the overlay shows.
+constexpr const char* kLoadingLabel = "/Interface Overlay/Loading/Busy/Label";
 
 // The local game server of a road: both protocols on free ports of 127.0.0.1, with one more
 // table room when one is named.
