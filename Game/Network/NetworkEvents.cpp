@@ -152,6 +152,15 @@ std::shared_ptr<TableRecord5> NetworkEvents::SelectG() { return SelectInGroup(Gr
 std::shared_ptr<TableRecord6> NetworkEvents::SelectH() { return SelectInGroup(GroupH, "H"); }
 std::shared_ptr<TableRecord7> NetworkEvents::SelectI() { return SelectInGroup(GroupI, "I"); }
 
+std::string NetworkEvents::RoomName() const
+{
+    if (Settings)
+        return Settings->Name;
+    if (JoinedRoom && JoinedRoom->GetName() != LobbyRoomName)
+        return JoinedRoom->GetName();
+    return std::string();
+}
+
 void NetworkEvents::OnRoomJoined(const LegacyRoomPtr& room)
 {
     if (!room)

@@ -133,8 +133,9 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     void Reset();
     std::map<int32_t, LegacyRoomPtr>& GetRooms() { return Rooms; }
     // The name of the room being played, as the tables title it: the chosen room's settings'
-    // name; empty before a room was chosen.
-    std::string RoomName() const { return Settings ? Settings->Name : std::string(); }
+    // name; without settings (a kind's table entered from its lobby row) the table room last
+    // joined; empty before either.
+    std::string RoomName() const;
     // The current room: the one last joined over the older client; empty when none.
     const LegacyRoomPtr& Room() const { return JoinedRoom; }
     void Notify(const std::any& room);

@@ -169,8 +169,10 @@ TEST(NetworkEvents, GroupSelectionsByKeyText)
     EXPECT_EQ(events.SelectH(), six) << "a miss leaves the selection";
 }
 
-// What the tables read of the store: the room's name comes from the chosen room's settings (empty
-// before one was chosen, never a stale room's), the current room is the last joined one.
+// What the tables read of the store: the room's name comes from the chosen room's settings, and
+// without them from the table room last joined (a kind's table entered from its lobby row has no
+// settings: its name line stayed empty), never the lobby room's; the current room is the last
+// joined one.
 TEST(NetworkEvents, TheRoomNameIsTheChosenRoomsAndTheRoomTheLastJoined)
 {
     GameScope scope;
@@ -186,5 +188,7 @@ TEST(NetworkEvents, TheRoomNameIsTheChosenRoomsAndTheRoomTheLastJoined)
     ASSERT_NE(events.Room(), nullptr);
     EXPECT_EQ(events.Room()->GetId(), 4);
     events.Settings.reset();
-    EXPECT_EQ(events.RoomName(), "") << "a cleared choice names no room";
+    EXPECT_EQ(events.RoomName(), "Table 7") << "the joined table room names it";
+    client.Handlers().RoomJoined().Invoke(MakeRoom(1, NetworkEvents::LobbyRoomName.c_str()));
+    EXPECT_EQ(events.RoomName(), "") << "the lobby names no table";
 }

@@ -833,6 +833,26 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
                                 return std::any_of(shot.rects.begin(), shot.rects.end(), [](const auto& r) { return r.first.find("/Chips/") != std::string::npos; });
                             }),
               10);
+    // The table names its room at the top from the first shot on, and its information line
+    // numbers the bank's rounds once the first one opened.
+    int named = 0;
+    int numbered = 0;
+    for (const screens::Snapshot& shot : snapshots)
+    {
+        if (shot.rects.count("/Table4 Canvas/TableName") == 0)
+            continue;
+        SCOPED_TRACE("frame " + std::to_string(shot.frame));
+        EXPECT_EQ(shot.Text("/Table4 Canvas/TableName"), gamewebservice::kThreeCardRoom);
+        named += shot.Text("/Table4 Canvas/TableName").empty() ? 0 : 1;
+        const std::string info = shot.Text("/Table4 Canvas/Info");
+        if (info.empty())
+            continue;
+        ++numbered;
+        EXPECT_EQ(info.rfind(TC::TextInfoPrefix, 0), 0u) << info;
+        EXPECT_GT(std::atoi(info.c_str() + std::strlen(TC::TextInfoPrefix)), 0) << info;
+    }
+    EXPECT_GT(named, 10);
+    EXPECT_GT(numbered, 10);
     // The count-down's copy over the own cards shows with its clock, never as a bare number.
     const std::string copy = "/Table4 Canvas/OwnCards/CountdownMirror";
     int copies = 0;
@@ -848,7 +868,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         for (const auto& [path, text] : snapshot.texts)
             shown[path].insert(text);
     const std::string seatPath = "/Table4 Canvas/Table/Seat";
-    const std::string bankPayout = seatPath + std::to_string(gameserver::BankerRules::kBankerSeat) + "/PayoutText";
+    const std::string bankPayout = seatPath + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Payout/PayoutText";
     int64_t stack = 10000;
     int played = 0;
     for (size_t r = 0; r + 1 < rounds.size(); ++r)

@@ -89,6 +89,8 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
             }
         }
         out.push_back(JsonReplyText(TC::CmdNewRound).Values(TC::KeyNames, ts::Names(table, false)).Done());
+        // The table's information line numbers the bank's rounds.
+        out.push_back(JsonReplyText(TC::CmdTableInfo).Whole(TC::KeyValue, int32_t(e.round)).Done());
         out.push_back(ts::BankerStack(table));
         out.push_back(JsonReplyText(TC::CmdBetCountdown).Whole(TC::KeyValue, int32_t(e.amount)).Done());
         break;

@@ -86,6 +86,9 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
             Kit::Node(("ChipAnchor" + std::to_string(i)).c_str(), felt.Get(), Kit::Centre(rest.x - offset.x, rest.y - offset.y, 20.0f, 20.0f));
         seat->chipStack->get_transform()->SetParent(start->get_transform().Get(), false);
         api::Object::Destroy(inSeat->get_gameObject().Get());
+        // The payout figure is one of the seat's payout marks: it shows and goes with the badge
+        // (beside it, last round's figures stayed under the plates into the next round).
+        seat->payoutText->get_transform()->SetParent(seat->winnerBadge->get_transform().Get(), true);
     }
     // The banker's mark at the top seat's lower left corner: the upper left one is the hand
     // value's, which the showdown shows for the bank as for every seat.
@@ -184,7 +187,10 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     ScriptRef<api::GameObject> library = Kit::Node("CardLibrary", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
     Kit::AddCardFaces(library.Get(), [](int32_t suit, int32_t rank) { return CardFaceName(rank, suit); });
     table->cardLibrary = library;
-    ScriptRef<api::GameObject> deal = Kit::Node("Deal", felt.Get(), Kit::Centre(0.0f, 60.0f, 1.0f, 1.0f));
+    // The deal aims its cards by the seats' places and their backs', less the card's 30, so it
+    // sits those 30 above the seats' origin: its cards come down on the backs (at the felt's
+    // centre plus 60 they came down above them).
+    ScriptRef<api::GameObject> deal = Kit::Node("Deal", felt.Get(), Kit::Centre(0.0f, 30.0f, 1.0f, 1.0f));
     table->dealEffect = deal->AddComponent<TableCDealEffect>();
     table->dealEffect->cardPrefab = Kit::Node("DealtCard", parts.Get(), Kit::Centre(0.0f, 0.0f, kit::kSeatCard[0], kit::kSeatCard[1]));
     Kit::AddImage(table->dealEffect->cardPrefab.Get(), Kit::kCardBack);

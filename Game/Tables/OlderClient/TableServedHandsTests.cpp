@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <cstdlib>
 
 namespace tableservedhandstests
@@ -264,6 +265,68 @@ TEST(TableServedHands, TableCsBetChipsRestByTheSeatsBetAndGoToTheBank)
             EXPECT_TRUE(at.x >= bank.left && at.x <= bank.right && at.y >= bank.bottom && at.y <= bank.top) << "on the bank's plate: " << at.x << ", " << at.y;
         }
     }
+}
+
+// Table C's scene: each dealt card's flight ends on the card backs of the seat it is dealt to
+// (the deal once sat off the seats' origin and its cards came down above the backs), and a
+// seat's payout figure goes with the round: the next round's clearing leaves none drawn.
+TEST(TableServedHands, TableCsDealtCardsLandOnTheSeatsBacksAndThePayoutFiguresGoWithTheRound)
+{
+    GameScope scope;
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    scope.Frames(1, 0.02);
+    for (const ScriptRef<SeatView>& seat : c->seats)
+    {
+        seat->storedName = "p" + std::to_string(seat->seatIndex);
+        seat->hasBet = true;
+    }
+    c->dealEffect->get_gameObject()->SetActive(true);
+    c->dealEffect->DealOpeningCards();
+    // Where each flying card was last seen before it landed and left the deal for its pool (the
+    // pool hands the same objects out again).
+    std::vector<api::Vector3> landings;
+    std::map<api::Transform*, api::Vector3> flying;
+    api::Transform* deal = c->dealEffect->get_transform().Get();
+    for (int frame = 0; frame < 800; ++frame)
+    {
+        scope.Frames(1, 0.01);
+        std::map<api::Transform*, api::Vector3> now;
+        for (int32_t k = 0; k < deal->get_childCount(); ++k)
+        {
+            ScriptRef<api::Transform> card = deal->GetChild(k);
+            if (card->get_gameObject()->get_activeSelf())
+                now[card.Get()] = card->get_position();
+        }
+        for (const auto& [card, at] : flying)
+            if (now.count(card) == 0)
+                landings.push_back(at);
+        flying = now;
+    }
+    // Three rounds to each of the six seats.
+    ASSERT_EQ(landings.size(), 18u);
+    for (const api::Vector3& at : landings)
+    {
+        float nearest = 1e9f;
+        for (const ScriptRef<SeatView>& seat : c->seats)
+        {
+            const tabletest::Box backs = tabletest::WorldBox(seat->cardBacks->get_transform().Get());
+            nearest = std::min(nearest, std::abs(at.x - (backs.left + backs.right) / 2.0f) + std::abs(at.y - (backs.bottom + backs.top) / 2.0f));
+        }
+        EXPECT_LT(nearest, 14.0f) << "a card came down at " << at.x << ", " << at.y << ", off every seat's backs";
+    }
+
+    c->HandleCommand(TC::CmdPayout, "{\"seat\":2,\"amount\":500}");
+    c->HandleCommand(TC::CmdCollect, "{\"seat\":5,\"amount\":300}");
+    SeatView* paid = c->seats[1].Get();
+    SeatView* bank = c->seats[size_t(TableControllerC::BankerSeat)].Get();
+    EXPECT_TRUE(paid->payoutText->get_gameObject()->get_activeInHierarchy());
+    EXPECT_TRUE(bank->payoutText->get_gameObject()->get_activeInHierarchy());
+    c->HandleCommand(TC::CmdNewRound, "{\"names\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"]}");
+    for (SeatView* seat : { paid, bank })
+        EXPECT_FALSE(seat->payoutText->get_gameObject()->get_activeInHierarchy()) << "seat " << seat->seatIndex << " still shows " << Utf8(seat->payoutText->get_text().Get());
 }
 
 TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
