@@ -777,15 +777,11 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     gameserver::GameServerOptions options = screens::RoadServerOptions();
     options.seed = 5;
     options.rooms.push_back(screens::TableCRoom());
-    // The web service reads the game server's ledger, as the demo run's does: the session's
-    // minute poll of the account answers what the buy-in left, not the account's first figure.
-    options.ledgerFile = folder + "-ledger.txt";
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const int64_t chips = server.TableChips(gamewebservice::kThreeCardRoom) + server.Balance("ANN");
-    gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
-    webOptions.ledgerFile = options.ledgerFile;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
     const float* seat = Game::kTableCSeatPlaces[screens::kTableCSeat];
     const std::string at = "@Table4+";
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kTableCSeconds, "--snapshot-every", "5", folder,
@@ -809,7 +805,6 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     const int64_t after = server.TableChips(gamewebservice::kThreeCardRoom);
     const std::vector<int64_t> balances = server.BalanceHistory("ANN");
     server.Stop();
-    std::filesystem::remove(options.ledgerFile);
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
@@ -2075,14 +2070,12 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // The table menu slides out from the left edge (half a second): a slower run catches it on the way.
     screens::ExpectTextsOnTheScreen(snapshots, { "/Table Canvas/MenuItems/" });
     // The hand number follows the dealer's hands, and no seat is dealt in with 0 chips.
-    screens::TableHandsShown handsShown{ "/Table Canvas/HandNumber", lit::kNumberPrefix, {}, "", "" };
-    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
-    {
-        const std::string seat = "/Table Canvas/Seat" + std::to_string(number);
-        handsShown.seats.push_back({ seat + "/Chips", { seat + "/Card" } });
-    }
-    screens::ExpectHandsAsServed(snapshots, handsShown, hands);
-    // The table's balance line follows the ledger: the buy-in and every top-up leave it.
+    screens::ExpectHandsAsServed(snapshots,
+                                 screens::SeatsHandsShown("/Table Canvas/HandNumber", lit::kNumberPrefix, "/Table Canvas/Seat", 1, Game::kTableScreenSeats, "/Chips", { "/Card" }),
+                                 hands);
+    // The header and the table's balance line follow the ledger: the buy-in and every top-up
+    // leave them, and the session's minute poll of the account does not take the header back.
+    screens::ExpectHeaderFollowsLedger(snapshots, balances);
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table Canvas/Balance");
     // The top-up offer after a hand that left him short: its caption and amounts stay on its
     // window, clear of its close button.

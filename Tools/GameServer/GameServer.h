@@ -105,6 +105,8 @@ public:
     bool Start(std::string* error = nullptr);
     void Stop();
     uint16_t Port() const { return m_Port; }
+    // The file the ledger keeps its balances in (GameServerOptions::ledgerFile), empty for none.
+    const std::string& LedgerFile() const { return m_Options.ledgerFile; }
 
     // Drops every connection and stops listening; sessions kept for reconnection stay kept.
     void Suspend();

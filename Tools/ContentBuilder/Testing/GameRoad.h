@@ -57,24 +57,37 @@ constexpr const char* kBuyInDialogShown = "Buy-in range";
 // The loading overlay's label, in a snapshot's texts while the overlay shows.
 constexpr const char* kLoadingLabel = "/Interface Overlay/Loading/Busy/Label";
 
+inline std::string OutputFolder()
+{
+    const std::string folder = BuildFolder() + "/screen-checks";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 // The local game server of a road: both protocols on free ports of 127.0.0.1, with one more
-// table room when one is named.
+// table room when one is named. It keeps its ledger in a file of its own, as the demo run's
+// server does, for the road's web service to answer balances from (see RoadWebOptions).
 inline gameserver::GameServerOptions RoadServerOptions(const char* room = nullptr)
 {
+    static std::atomic<int> servers{ 0 };
     gameserver::GameServerOptions options;
     options.port = 0;
     options.legacyPort = 0;
+    options.ledgerFile = OutputFolder() + "/ledger-" + std::to_string(::getpid()) + "-" + std::to_string(servers++) + ".txt";
     if (room != nullptr)
         options.rooms.push_back({ room, "tables", 9, "" });
     return options;
 }
 
 // The local web service of a road: its rooms on that server's older port and, with newer, its
-// newer-server rooms on the newer one.
+// newer-server rooms on the newer one. It reads the server's ledger, as the demo run's does: the
+// session's minute poll of the account answers what the table left of it, never the account's
+// first figure over a balance the header already showed.
 inline gamewebservice::GameWebServiceOptions RoadWebOptions(const gameserver::GameServer& server, bool newer)
 {
     gamewebservice::GameWebServiceOptions options;
     options.roomPort = server.LegacyPort();
+    options.ledgerFile = server.LedgerFile();
     if (newer)
         options.newerRoomPort = server.Port();
     return options;
@@ -94,13 +107,6 @@ std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServi
 
 // A step of 1/10 s, so a road is short (its frames cost what the software rasteriser takes).
 constexpr const char* kFrameTime = "0.1";
-
-inline std::string OutputFolder()
-{
-    const std::string folder = BuildFolder() + "/screen-checks";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 // The first line of the Player's output that reports a missing method (the exception's name, or
 // the "Method '<class>.<name>' not found." of a message call), or empty.
