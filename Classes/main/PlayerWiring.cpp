@@ -566,24 +566,34 @@ std::string ActiveRectLines()
     return all;
 }
 
+// The screen rectangle bounding the points at(0) .. at(count - 1), "left bottom right top" rounded
+// to pixels.
+template <typename PointAt>
+std::string BoundsText(int32_t count, PointAt at)
+{
+    float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const OrvexEngine::Vector3 point = at(i);
+        left = i == 0 ? point.x : std::min(left, point.x);
+        right = i == 0 ? point.x : std::max(right, point.x);
+        bottom = i == 0 ? point.y : std::min(bottom, point.y);
+        top = i == 0 ? point.y : std::max(top, point.y);
+    }
+    char text[96];
+    std::snprintf(text, sizeof(text), "%ld %ld %ld %ld", std::lround(left), std::lround(bottom), std::lround(right), std::lround(top));
+    return text;
+}
+
 // A rect transform's rectangle on the screen (overlay canvases: world units are screen pixels,
 // y up), "left bottom right top" rounded to pixels.
 std::string ScreenRectText(OrvexEngine::RectTransform* rect)
 {
     const OrvexEngine::Rect local = rect->get_rect();
-    float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
-    for (int corner = 0; corner < 4; ++corner)
-    {
-        const OrvexEngine::Vector3 at = rect->TransformPoint(OrvexEngine::Vector3(local.m_XMin + ((corner & 1) != 0 ? local.m_Width : 0.0f),
-                                                                                  local.m_YMin + ((corner & 2) != 0 ? local.m_Height : 0.0f), 0.0f));
-        left = corner == 0 ? at.x : std::min(left, at.x);
-        right = corner == 0 ? at.x : std::max(right, at.x);
-        bottom = corner == 0 ? at.y : std::min(bottom, at.y);
-        top = corner == 0 ? at.y : std::max(top, at.y);
-    }
-    char text[96];
-    std::snprintf(text, sizeof(text), "%ld %ld %ld %ld", std::lround(left), std::lround(bottom), std::lround(right), std::lround(top));
-    return text;
+    return BoundsText(4, [&](int32_t corner) {
+        return rect->TransformPoint(OrvexEngine::Vector3(local.m_XMin + ((corner & 1) != 0 ? local.m_Width : 0.0f),
+                                                         local.m_YMin + ((corner & 2) != 0 ? local.m_Height : 0.0f), 0.0f));
+    });
 }
 
 // The screen rectangle of the glyphs a text drew (its mesh's quads, which run past its box when
@@ -599,19 +609,10 @@ std::string DrawnGlyphsRectText(OrvexEngine::UI::Text* text)
     if (count <= 0 || !rect)
         return std::string();
     const float unitsPerPixel = 1.0f / text->get_pixelsPerUnit();
-    float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
-    for (int32_t i = 0; i < count; ++i)
-    {
+    return BoundsText(count, [&](int32_t i) {
         const api::UIVertex& vertex = api::ValueListAt<api::UIVertex>(verts.Get(), size_t(i));
-        const api::Vector3 at = rect->TransformPoint(api::Vector3(vertex.position.x * unitsPerPixel, vertex.position.y * unitsPerPixel, 0.0f));
-        left = i == 0 ? at.x : std::min(left, at.x);
-        right = i == 0 ? at.x : std::max(right, at.x);
-        bottom = i == 0 ? at.y : std::min(bottom, at.y);
-        top = i == 0 ? at.y : std::max(top, at.y);
-    }
-    char line[96];
-    std::snprintf(line, sizeof(line), "%ld %ld %ld %ld", std::lround(left), std::lround(bottom), std::lround(right), std::lround(top));
-    return line;
+        return rect->TransformPoint(api::Vector3(vertex.position.x * unitsPerPixel, vertex.position.y * unitsPerPixel, 0.0f));
+    });
 }
 
 // Whether the object is a seat panel by the table scenes' naming: "Seat" and its number.

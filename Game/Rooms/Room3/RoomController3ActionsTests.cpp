@@ -67,14 +67,21 @@ struct DealtTable : Room3Table
 
 std::string Face(int32_t code) { return Game::dealsteps::DealtFaceName(code); }
 
-TEST(RoomController3Restore, TheRoundUnderWayComesBackOnTheSeatsAndTexts)
+// Puts a table with the limit lines' texts in place of the current one, which it returns.
+std::shared_ptr<Game::IndexedCollectionBase> UseLimitTexts()
 {
-    DealtTable t;
-    const std::shared_ptr<Game::IndexedCollectionBase> texts = Game::Localization::CurrentTable;
+    std::shared_ptr<Game::IndexedCollectionBase> texts = Game::Localization::CurrentTable;
     auto table = std::make_shared<Game::LocalizationTable>();
     table->LoadText(std::string("key,a,b,c,d,e,f,g,h\n") + R3::kMinBetKey + ",Minimum bet {0}K\n" + R3::kMaxBetKey + ",Maximum bet {0}K\n");
     Game::Localization::CurrentTable = table;
     Game::Localization::CurrentLanguage = 0;
+    return texts;
+}
+
+TEST(RoomController3Restore, TheRoundUnderWayComesBackOnTheSeatsAndTexts)
+{
+    DealtTable t;
+    const std::shared_ptr<Game::IndexedCollectionBase> texts = UseLimitTexts();
     auto settings = std::make_shared<Game::RoomSettings>();
     settings->FirstLow = 5000.0;
     settings->FirstHigh = 200000.0;
@@ -144,11 +151,7 @@ TEST(RoomController3Restore, TheRoundUnderWayComesBackOnTheSeatsAndTexts)
 TEST(RoomController3Restore, LimitsUnderAThousandOrBetweenThousandsKeepTheirDecimals)
 {
     DealtTable t;
-    const std::shared_ptr<Game::IndexedCollectionBase> texts = Game::Localization::CurrentTable;
-    auto table = std::make_shared<Game::LocalizationTable>();
-    table->LoadText(std::string("key,a,b,c,d,e,f,g,h\n") + R3::kMinBetKey + ",Minimum bet {0}K\n" + R3::kMaxBetKey + ",Maximum bet {0}K\n");
-    Game::Localization::CurrentTable = table;
-    Game::Localization::CurrentLanguage = 0;
+    const std::shared_ptr<Game::IndexedCollectionBase> texts = UseLimitTexts();
     auto settings = std::make_shared<Game::RoomSettings>();
     settings->FirstLow = 100.0;
     settings->FirstHigh = 2500.0;
