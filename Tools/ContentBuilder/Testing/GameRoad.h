@@ -565,8 +565,10 @@ inline void ExpectLyingClearOf(const std::vector<Snapshot>& snapshots, const std
             EXPECT_TRUE(bound != ordered[i]->rects.end() && box[0] >= bound->second[0] && box[1] >= bound->second[1] && box[2] <= bound->second[2] &&
                         box[3] <= bound->second[3])
                 << "frame " << ordered[i]->frame << ": " << path << " (" << RectText(box) << ") lies off " << area;
-            for (const auto& [other, otherBox] : ordered[i]->graphics)
+            for (const auto& graphic : ordered[i]->graphics)
             {
+                const std::string& other = graphic.first;
+                const std::array<int, 4>& otherBox = graphic.second;
                 if (std::none_of(covered.begin(), covered.end(), [&other](const std::string& part) { return other.find(part) != std::string::npos; }))
                     continue;
                 EXPECT_FALSE(RectsOverlap(box, otherBox))
