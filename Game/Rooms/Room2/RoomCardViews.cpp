@@ -78,15 +78,15 @@ void BoardCardView::ResetPosition()
 void BoardCardView::Deal()
 {
     ResetPosition();
-    dealRoutine = StartCoroutine(BoardCardDeal());
+    // By name, so that showing the face at once stops every deal still running: a second deal
+    // does not stop the first.
+    StartCoroutine(ScriptStringNew(RoomCardLiterals::kDealCoroutineName).Get());
 }
 
 void BoardCardView::ShowFaceNow()
 {
     roomcardviews::ShowSprite(cardImage, faceSprite.Get());
-    if (dealRoutine)
-        StopCoroutine(dealRoutine.Get());
-    dealRoutine = nullptr;
+    StopCoroutine(ScriptStringNew(RoomCardLiterals::kDealCoroutineName).Get());
 }
 
 void BoardCardView::FlipOut()
@@ -234,6 +234,7 @@ void RegisterRoomCardViewClasses(ScriptImage* image, ScriptClass* behaviour)
     ScriptAddVoidMethod<BoardCardView, &BoardCardView::ShowFaceNow>(board, "ShowFaceNow");
     ScriptAddVoidMethod<BoardCardView, &BoardCardView::FlipOut>(board, "FlipOut");
     ScriptAddVoidMethod<BoardCardView, &BoardCardView::FlipIn>(board, "FlipIn");
+    ScriptAddCoroutineMethod<BoardCardView, &BoardCardView::BoardCardDeal>(board, RoomCardLiterals::kDealCoroutineName);
     ScriptClass* flip = api::RegisterScriptClassOf<FlipCardView>(image, "", "FlipCardView", behaviour);
     ScriptAddVoidMethod<FlipCardView, &FlipCardView::Start>(flip, "Start");
     ScriptAddVoidMethod<FlipCardView, &FlipCardView::Play>(flip, "Play");

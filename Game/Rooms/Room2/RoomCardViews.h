@@ -22,7 +22,6 @@ struct BoardCardView : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::UI::Image> cardImage;
     float targetX = 0.0f;
     float rotationZ = 0.0f;
-    ScriptRef<OrvexEngine::Coroutine> dealRoutine;
 
     void Start();
     // A sliding card waits off the board at (0, 300, 0), upright, with its slot's x.

@@ -139,6 +139,26 @@ TEST(BoardCardView, ASlidingCardTakesTheShortPathOnlyOnceTheFirstCardShowsItsFac
     EXPECT_EQ(card->targetX, 12.0f) << "a slot outside the board keeps its x";
 }
 
+TEST(BoardCardView, ShowingTheFaceAtOnceStopsEveryDealStillRunning)
+{
+    CardScene s;
+    ScriptRef<api::GameObject> board = s.scope.MakeObject("Board");
+    Game::BoardCardView* card = s.Board(board.Get(), true, 4, 0.5f);
+    Game::TableControllerA2::BoardStage = 0;
+    card->cardImage->set_sprite(NamedSprite("first deal").Get());
+    card->Deal();
+    s.Run(0.1);
+    card->cardImage->set_sprite(NamedSprite("second deal").Get());
+    card->Deal(); // the first deal keeps running
+    card->ShowFaceNow();
+    EXPECT_EQ(SpriteName(card->cardImage), "second deal");
+    s.Run(2.0);
+    EXPECT_EQ(SpriteName(card->cardImage), "second deal");
+    const api::Vector3 at = card->get_transform()->get_localPosition();
+    EXPECT_EQ(at.x, 0.0f) << "neither deal slid the card in";
+    EXPECT_EQ(at.y, 300.0f);
+}
+
 TEST(FlipCardView, ItPlaysOneOfTheFourCardSoundsAndTurnsToItsFace)
 {
     CardScene s;
