@@ -211,7 +211,8 @@ void StaticInstancePanel::Close()
         heldTarget->SetActive(false);
     SoundController::GetInstance()->PlaySound(1, false, 0.0f);
     UIManager* ui = UIManager::GetInstance();
-    ui->popupOpen = false;
+    // The panel-open state ends with the panel; a message the pop-up shows stays open.
+    ui->screenFlag = false;
     if (restoreHeader && api::Object::op_Implicit(ui->headerObject1.Get()))
         ui->headerObject1->SetActive(true);
 }

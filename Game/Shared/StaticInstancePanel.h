@@ -43,7 +43,8 @@ struct StaticInstancePanel : OrvexEngine::MonoBehaviour
     void OnDisable();
     ScriptCoroutine PageRoutine();
     void OpenPage(const std::string& path);
-    // The button: hides the panel and its target, clicks, ends the panel-open state.
+    // The button: hides the panel and its target, clicks, ends the panel-open state (the UI
+    // manager's screen flag) and shows the header again when restoreHeader is set.
     void Close();
     webviewplugin::WebViewObject* View() const;
     // The value as one address segment: percent-encoded ('/' too), "." and ".." escaped whole.

@@ -8,6 +8,8 @@
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/WebPagesLiterals.h"
+#include "Game/Services/SoundController.h"
+#include "Game/Services/UIManager.h"
 #include "Platform/WebView/Plugin/WebViewPlugin.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "Tools/GameWebService/TableListAnswers.h"
@@ -100,6 +102,42 @@ TEST(AccountPagePanel, AOneMemberAnswerReadsAsItsValue)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Game::StaticInstancePanel::PathFromReply(c.reply), c.path) << c.reply;
+}
+
+// The close button hides the panel with its target and ends the panel-open state, while a
+// message the pop-up shows stays open; the header comes back only for a panel that hid it.
+TEST(AccountPagePanel, CloseEndsThePanelStateAndKeepsAnOpenMessage)
+{
+    for (const bool restoreHeader : { true, false })
+    {
+        SCOPED_TRACE(restoreHeader);
+        AccountFixture f;
+        Game::WebLoginPanel::accountPagePath = "acct7";
+        ScriptRef<api::GameObject> target = f.scope.MakeObject("Target");
+        ScriptRef<api::GameObject> header = f.scope.MakeObject("Header");
+        header->SetActive(false);
+        f.panel->heldTarget = target;
+        f.panel->restoreHeader = restoreHeader;
+        f.panelObject->SetActive(true);
+        f.scope.Frame(0.02);
+        Game::UIManager* ui = Game::UIManager::GetInstance();
+        ScriptRef<api::GameObject> savedHeader = ui->headerObject1;
+        ui->headerObject1 = header;
+        ui->screenFlag = true;
+        ui->ShowMessage("still open");
+        const int32_t sounds = Game::SoundController::GetInstance()->played;
+
+        f.panel->Close();
+        EXPECT_FALSE(f.panel->get_gameObject()->get_activeSelf());
+        EXPECT_FALSE(target->get_activeSelf());
+        EXPECT_EQ(Game::SoundController::GetInstance()->played, sounds + 1) << "the click";
+        EXPECT_FALSE(ui->screenFlag) << "the panel-open state ends";
+        EXPECT_TRUE(ui->IsPopupActive()) << "the message is still shown";
+        EXPECT_EQ(header->get_activeSelf(), restoreHeader);
+        ui->CloseMessage();
+        ui->screenFlag = false;
+        ui->headerObject1 = savedHeader;
+    }
 }
 
 // The class-wide panel is the first that woke: a second one does not take its place, and once
