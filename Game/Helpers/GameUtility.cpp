@@ -10,6 +10,7 @@
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/Input.h"
 #include "Runtime/Core/OutsideJsonParse.h"
@@ -17,9 +18,10 @@
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <rapidjson/document.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -72,7 +74,8 @@ size_t CharacterCount(const std::string& text)
 int32_t HexByte(const std::string& text, size_t at)
 {
     if (text.size() < at + 2)
-        RaiseArgumentError("Index and length must refer to a location within the string.");
+        api::RaiseScriptException(ScriptGetCorlibClasses().argumentOutOfRangeException,
+                                  "Index and length must refer to a location within the string.");
     int32_t value = 0;
     switch (ScriptParseInt32(std::string_view(text).substr(at, 2), kScriptStyleHexNumber, value))
     {
@@ -236,9 +239,16 @@ std::string GameUtility::CapitalizeFirst(const std::string& text)
 {
     if (text.empty())
         RaiseArgumentError(GameLiterals::GameUtility::kEmptyTextMessage);
-    std::string result = text;
-    result[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(result[0])));
-    return result;
+    // The first character, not the first byte: a name may start with a letter outside ASCII.
+    int32_t at = 0;
+    UChar32 first = 0;
+    U8_NEXT(text.data(), at, int32_t(text.size()), first);
+    if (first < 0)
+        return text; // not UTF-8: nothing to upper-case
+    char upper[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(upper, length, u_toupper(first)); // a valid code point fits the buffer
+    return std::string(upper, size_t(length)) + text.substr(size_t(at));
 }
 
 int GameUtility::IndexOfNth(const std::string& text, const std::string& value, int n)

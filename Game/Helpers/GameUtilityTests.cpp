@@ -136,7 +136,17 @@ TEST(GameUtility, FindsTheNthOccurrenceAndRefusesAnOccurrenceBelowOne)
         EXPECT_EQ(raised.message, lit::kOccurrenceMessage);
     }
     EXPECT_EQ(scriptapitest::Catch([] { GameUtility::CapitalizeFirst(""); }).message, lit::kEmptyTextMessage);
-    EXPECT_EQ(GameUtility::CapitalizeFirst("ann lee"), "Ann lee");
+    // The first character, whatever its length in bytes; the rest as it was.
+    const char* const capitals[][2] = {
+        { "ann lee", "Ann lee" },
+        { "Ann", "Ann" },
+        { "1st room", "1st room" },
+        { "\xC3\xA9lise \xC3\xA9t\xC3\xA9", "\xC3\x89lise \xC3\xA9t\xC3\xA9" }, // e acute: two bytes
+        { "\xC4\x91\xC3\xB4ng", "\xC4\x90\xC3\xB4ng" },                 // d with stroke
+        { "\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0" }, // Cyrillic
+    };
+    for (const auto& c : capitals)
+        EXPECT_EQ(GameUtility::CapitalizeFirst(c[0]), c[1]) << c[0];
 }
 
 TEST(GameUtility, DigestsAndEncodesTheUtf8Bytes)
@@ -194,7 +204,7 @@ TEST(GameUtility, ReadsColoursFromHexadecimalTextWithOrWithoutThePrefix)
         const char* error;
     };
     const Bad bad[] = {
-        { "GG0000", "System.FormatException" }, { "12", "System.ArgumentException" }, { "#12", "System.FormatException" }, // "#1" is read first
+        { "GG0000", "System.FormatException" }, { "12", "System.ArgumentOutOfRangeException" }, { "#12", "System.FormatException" }, // "#1" is read first
         { "zz", "System.FormatException" },
     };
     for (const Bad& b : bad)

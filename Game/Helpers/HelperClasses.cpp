@@ -4,6 +4,7 @@
 #include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Helpers/CodeSubmitForm.h"
 #include "Game/Helpers/EffectBrowsers.h"
+#include "Game/Helpers/MarkerBehaviours.h"
 #include "Game/Helpers/ControlsScene.h"
 #include "Game/Helpers/MotionBehaviours.h"
 #include "Game/Helpers/PingIndicatorScene.h"
@@ -29,6 +30,7 @@ void RegisterHelperClasses()
     RegisterPingIndicatorSceneClass();
     RegisterPrefabInstancePoolClass();
     ChipStackFlightClass();
+    RegisterMarkerBehaviourClasses();
     RegisterMotionBehaviourClasses();
     RegisterAccountNoticeViewClass();
     ControlsSceneClass();

@@ -331,7 +331,6 @@ inline constexpr const char LitWinMarkOpen[] = "+";
 inline constexpr const char LitWinMarkClose[] = "";
 inline constexpr const char LitWinnerSeparator[] = " ";
 inline constexpr const char LitPotMissingLog[] = "No pot view shows pot ";
-inline constexpr const char LitHandNamePrefix[] = "hand_rank_";
 inline constexpr const char ObjWinnerText[] = "WinnerText";
 inline constexpr const char TextTopUpPrompt[] = "top_up_prompt";
 inline constexpr const char TextNoticeWithAction[] = "notice_with_action";

@@ -129,6 +129,48 @@ TEST(SessionConnectionLoss, WhatEachSituationLeadsTo)
     }
 }
 
+// With no check put in its place, a loss asks the web service the session chose for its check
+// page: a service that answers means the network is there (the connection alone was lost).
+TEST(SessionConnectionLoss, TheNetworkCheckAsksTheChosenWebServicesCheckPage)
+{
+    gamewebservice::GameWebService service;
+    std::string error;
+    ASSERT_TRUE(service.Start(&error)) << error;
+    struct Case
+    {
+        const char* name;
+        bool serviceUp;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"the service answers", true, {"lost B"}},
+        {"the service is gone", false, {"no network"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LossFixture f;
+        NetworkCheck::SetCheck(nullptr);
+        const std::shared_ptr<SessionConfig> savedConfig = f.session->config;
+        const std::string savedBaseUrl = f.session->baseUrl;
+        f.session->config = std::make_shared<SessionConfig>();
+        f.session->config->requestPath = L::kWebRequestPath;
+        f.session->SetBaseUrl(service.BaseUrl());
+        EXPECT_EQ(NetworkCheck::CheckAddress(), service.BaseUrl() + L::kWebRequestPath + L::kNetworkCheckPath);
+        if (!c.serviceUp)
+            service.Stop();
+        gametest::ActiveSceneNamed scene("Lobby");
+        f.session->Connected = true;
+        f.Lose();
+        EXPECT_EQ(f.ui->messages, c.messages);
+        f.session->SetBaseUrl("");
+        EXPECT_EQ(NetworkCheck::CheckAddress(), "") << "no web service chosen yet";
+        f.session->config = savedConfig;
+        f.session->SetBaseUrl(savedBaseUrl);
+        NetworkEvents::GetInstance()->Rooms.clear();
+    }
+}
+
 TEST(SessionConnectionLoss, ASecondLossAddsNoDialogAndTheButtonsDoTheirWork)
 {
     for (const bool up : {true, false})

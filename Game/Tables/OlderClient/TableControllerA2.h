@@ -295,8 +295,6 @@ private:
     bool m_Listening = false;
 };
 
-// The upper-cased localised name of a hand rank 0 to 9; empty for other ranks.
-std::string HandName(int32_t rank);
 // The local position of a seat's bet chips (seats 0 to 5; (0, 0, 0) for others).
 OrvexEngine::Vector3 ChipSpotOffset(int32_t seat);
 

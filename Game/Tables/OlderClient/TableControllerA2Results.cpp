@@ -5,6 +5,7 @@
 #include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/SmallHelpers.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
@@ -71,13 +72,6 @@ void FadeWithText(api::GameObject* panel, ui::Text* text, float delay)
     }, delay, 1.0f);
 }
 } // namespace tablecontrollera2results
-
-std::string HandName(int32_t rank)
-{
-    if (rank < 0 || rank > 9)
-        return std::string();
-    return UpperCaseRoot(Localization::Get(std::string(A2L::LitHandNamePrefix) + std::to_string(rank)));
-}
 
 void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
 {
@@ -261,7 +255,7 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
     ScriptRef<ui::Text> handName = nameHolder->GetChild(0)->GetComponent<ui::Text>();
     if (handText.empty() || handText[0] < '0' || handText[0] > '9')
         RaiseFormatError("Input string was not in a correct format.");
-    tablea2::WriteText(handName.Get(), HandName(handText[0] - '0'));
+    tablea2::WriteText(handName.Get(), HandCategoryText::LabelFor(handText[0] - '0'));
     tablecontrollera2results::SetAlpha(handName.Get(), 1.0f);
     handNamePanel->SetActive(true);
     tablecontrollera2results::FadeWithText(handNamePanel.Get(), handName.Get(), 4.0f);

@@ -4,6 +4,7 @@
 #include "Game/Tables/OlderClient/TableControllerA2.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/SmallHelpers.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/NetworkEvents.h"
@@ -862,7 +863,7 @@ TEST(TableControllerA2, TheWinnersHandNameGoesWithItsHand)
     f.table->potViews[0]->get_gameObject()->SetActive(true);
     f.Reply(Winner(2, 0, 500.0, 200.0));
     ASSERT_TRUE(f.table->handNamePanel->get_activeSelf());
-    EXPECT_EQ(TextOf(f.table->handNamePanel->get_transform()->GetChild(0)->GetComponent<ui::Text>().Get()), HandName(8));
+    EXPECT_EQ(TextOf(f.table->handNamePanel->get_transform()->GetChild(0)->GetComponent<ui::Text>().Get()), HandCategoryText::LabelFor(8));
     f.scope.Frames(20, 0.1);
     EXPECT_TRUE(f.table->handNamePanel->get_activeSelf()) << "shown through the pause between hands";
     auto hand = Command(A2L::CmdNewHand);

@@ -4,6 +4,7 @@
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/SmallHelpers.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
@@ -220,7 +221,7 @@ void TableControllerB::OnShowdown(const LegacyDataObject& data)
     // The hand's name flashes, and the bonus line when there is one.
     R::api::GameObject* handName = R::Need(handNameObject);
     ScriptRef<R::ui::Text> nameText = handName->get_transform()->GetChild(0)->get_gameObject()->GetComponent<R::ui::Text>();
-    R::Need(nameText)->set_text(ScriptStringNew(HandName(category.empty() ? -1 : category[0] - '0').c_str()).Get());
+    R::Need(nameText)->set_text(ScriptStringNew(HandCategoryText::LabelFor(category.empty() ? -1 : category[0] - '0').c_str()).Get());
     R::SetAlpha(nameText.Get(), 1.0f);
     R::FlashPanel(handName, nameText.Get());
     if (bonus > 0.0)
