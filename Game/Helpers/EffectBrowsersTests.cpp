@@ -174,7 +174,7 @@ TEST(EffectBrowsers, RepeatSpawnsAtTheIntervalAndAnIntervalThatIsNoNumberEndsIt)
     browser->get_gameObject()->SetActive(true);
     scope.Frame(0.02);
     browser->Prefabs = Prefabs(scope, { "Orb" });
-    browser->IntervalText = "0.5";
+    browser->IntervalText = ScriptStringNew("0.5");
     browser->SetRepeating(true);
     EXPECT_EQ(browser->Spawned.size(), 1u) << "the first at once";
     for (int i = 0; i < 4; ++i)
@@ -186,7 +186,7 @@ TEST(EffectBrowsers, RepeatSpawnsAtTheIntervalAndAnIntervalThatIsNoNumberEndsIt)
     EXPECT_EQ(browser->Spawned.size(), 3u) << "stopped by its name";
 
     LogCapture logs;
-    browser->IntervalText = "";
+    browser->IntervalText = ScriptStringNew("");
     browser->SetRepeating(true);
     for (int i = 0; i < 4; ++i)
         scope.Frame(0.26);
@@ -260,6 +260,51 @@ TEST(EffectBrowsers, TheArrowKeysStepAndDeleteClears)
         EXPECT_EQ(browser->Spawned.size(), c.spawned);
     }
     EXPECT_FALSE(Game::IsAlive(spawned.Get()));
+}
+
+// What a scene sets on the buttons and the browsers travels with the object into its copies (a
+// prefab's instance), and a new browser starts from the default interval.
+TEST(EffectBrowsers, TheSceneValuesOfTheButtonsAndTheIntervalReachTheCopies)
+{
+    gametest::GameScope scope;
+    const api::Color red(1.0f, 0.0f, 0.0f, 1.0f), green(0.0f, 1.0f, 0.0f, 0.5f), blue(0.0f, 0.0f, 1.0f, 1.0f), grey(0.2f, 0.2f, 0.2f, 0.1f);
+    auto* hover = scope.AddScript<Game::HoverTextureButton>(gametest::GameClass("HoverTextureButton"), false);
+    hover->NormalColor = red;
+    hover->HoverColor = green;
+    auto* toggle = hover->get_gameObject()->AddComponent(ScriptClassGetTypeObject(gametest::GameClass("ToggleTextureButton"))).Get();
+    static_cast<Game::ToggleTextureButton*>(toggle)->OnColor = blue;
+    static_cast<Game::ToggleTextureButton*>(toggle)->OffColor = grey;
+    auto* browser = Browser<Game::EffectBrowserB>(scope, "EffectBrowserB");
+    ASSERT_TRUE(browser->IntervalText);
+    EXPECT_EQ(ScriptStringToUtf8(browser->IntervalText.Get()), lit::kDefaultIntervalText);
+    browser->IntervalText = ScriptStringNew("1.5");
+
+    ScriptRef<api::GameObject> buttons = api::Object::Instantiate<api::GameObject>(hover->get_gameObject().Get());
+    auto* hoverCopy = static_cast<Game::HoverTextureButton*>(buttons->GetComponent(ScriptClassGetTypeObject(gametest::GameClass("HoverTextureButton"))).Get());
+    auto* toggleCopy = static_cast<Game::ToggleTextureButton*>(buttons->GetComponent(ScriptClassGetTypeObject(gametest::GameClass("ToggleTextureButton"))).Get());
+    ASSERT_TRUE(hoverCopy && toggleCopy);
+    struct Case
+    {
+        const char* name;
+        api::Color got, expected;
+    };
+    const Case cases[] = { { "NormalColor", hoverCopy->NormalColor, red },
+                           { "HoverColor", hoverCopy->HoverColor, green },
+                           { "OnColor", toggleCopy->OnColor, blue },
+                           { "OffColor", toggleCopy->OffColor, grey } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.got.r, c.expected.r);
+        EXPECT_EQ(c.got.g, c.expected.g);
+        EXPECT_EQ(c.got.b, c.expected.b);
+        EXPECT_EQ(c.got.a, c.expected.a);
+    }
+    ScriptRef<api::GameObject> browserCopy = api::Object::Instantiate<api::GameObject>(browser->get_gameObject().Get());
+    auto* copied = static_cast<Game::EffectBrowserB*>(browserCopy->GetComponent(ScriptClassGetTypeObject(gametest::GameClass("EffectBrowserB"))).Get());
+    ASSERT_TRUE(copied && copied->IntervalText);
+    EXPECT_EQ(ScriptStringToUtf8(copied->IntervalText.Get()), "1.5");
+    EXPECT_FLOAT_EQ(copied->Interval(), 1.5f);
 }
 
 TEST(EffectBrowsers, TheButtonsRectangleTakesItsLeftAndBottomEdgesOnly)
