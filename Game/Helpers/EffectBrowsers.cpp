@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/EffectBrowserLiterals.h"
 #include "Game/Helpers/MotionBehaviours.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Common/KitScripts.h"
@@ -525,11 +526,7 @@ void EffectBrowserC::ToggleOrbit()
 
 std::string EffectBrowserC::CounterText() const
 {
-    std::string text = GameLiterals::EffectBrowsers::kCounterFormat;
-    const std::string position = std::to_string(Index + 1), count = std::to_string(PrefabCount());
-    text.replace(text.find("{1}"), 3, count);
-    text.replace(text.find("{0}"), 3, position);
-    return text;
+    return FormatComposite(GameLiterals::EffectBrowsers::kCounterFormat, { std::to_string(Index + 1), std::to_string(PrefabCount()) });
 }
 
 void EffectBrowserC::UpdateLabels()
