@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/EffectBrowserLiterals.h"
 #include "Game/Helpers/MotionBehaviours.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Common/KitScripts.h"
@@ -133,12 +134,12 @@ void Keys(Browser& browser, bool withDelete)
 }
 
 // The interval field: the typed text with the filter's matches removed.
-std::string IntervalField(const std::string& text, float width)
+ScriptRef<ScriptString> IntervalField(ScriptString* text, float width)
 {
     const api::GUILayoutOptions options{ api::GUILayout::Width(width) };
-    ScriptRef<ScriptString> edited = api::GUILayout::TextField(Text(text).Get(), 10, &options);
+    ScriptRef<ScriptString> edited = api::GUILayout::TextField(text, 10, &options);
     static const std::regex filter(lit::kIntervalFilterPattern);
-    return std::regex_replace(edited ? ScriptStringToUtf8(edited.Get()) : std::string(), filter, "");
+    return Text(std::regex_replace(edited ? ScriptStringToUtf8(edited.Get()) : std::string(), filter, ""));
 }
 
 bool Button(const std::string& caption, float width)
@@ -168,7 +169,7 @@ void RepeatControls(Browser& browser, float orbitWidth)
         OrbitAroundTarget::OrbitEnabled = !OrbitAroundTarget::OrbitEnabled;
     if (Button(browser.Repeating ? lit::kRepeatOnLabel : lit::kRepeatOffLabel, 140.0f))
         browser.SetRepeating(!browser.Repeating);
-    browser.IntervalText = IntervalField(browser.IntervalText, 42.0f);
+    browser.IntervalText = IntervalField(browser.IntervalText.Get(), 42.0f);
 }
 
 void GroundAndSlowControls(EffectBrowserBase& browser, api::Renderer* ground)
@@ -203,6 +204,11 @@ api::Vector2 Pointer()
 } // namespace effectbrowsers
 
 // ---- What the browsers share ----
+
+void EffectBrowserBase::Construct()
+{
+    IntervalText = ScriptStringNew(GameLiterals::EffectBrowsers::kDefaultIntervalText);
+}
 
 int32_t EffectBrowserBase::PrefabCount() const
 {
@@ -273,10 +279,11 @@ OrvexEngine::Vector3 EffectBrowserBase::NextRepeatPlace(float height)
 
 float EffectBrowserBase::Interval() const
 {
-    const char* begin = IntervalText.c_str();
+    const std::string text = IntervalText ? ScriptStringToUtf8(IntervalText.Get()) : std::string();
+    const char* begin = text.c_str();
     char* end = nullptr;
     const float seconds = std::strtof(begin, &end);
-    if (IntervalText.empty() || end != begin + IntervalText.size() || !std::isfinite(seconds))
+    if (text.empty() || end != begin + text.size() || !std::isfinite(seconds))
         RaiseFormatError("Input string was not in a correct format.");
     return seconds;
 }
@@ -519,11 +526,7 @@ void EffectBrowserC::ToggleOrbit()
 
 std::string EffectBrowserC::CounterText() const
 {
-    std::string text = GameLiterals::EffectBrowsers::kCounterFormat;
-    const std::string position = std::to_string(Index + 1), count = std::to_string(PrefabCount());
-    text.replace(text.find("{1}"), 3, count);
-    text.replace(text.find("{0}"), 3, position);
-    return text;
+    return FormatComposite(GameLiterals::EffectBrowsers::kCounterFormat, { std::to_string(Index + 1), std::to_string(PrefabCount()) });
 }
 
 void EffectBrowserC::UpdateLabels()
@@ -644,8 +647,10 @@ void AddBrowserMembers(ScriptClass* klass)
     AddField(klass, "LineCursor", c.single, ScriptFieldOffset(&Browser::LineCursor));
     AddField(klass, "Prefabs", ScriptArrayClassOf(api::ScriptClassOf<api::GameObject>()), ScriptFieldOffset(&Browser::Prefabs));
     AddField(klass, "Index", c.int32, ScriptFieldOffset(&Browser::Index));
+    AddField(klass, "IntervalText", c.string, ScriptFieldOffset(&Browser::IntervalText));
     AddField(klass, "Repeating", c.boolean, ScriptFieldOffset(&Browser::Repeating));
     AddField(klass, "SlowMotion", c.boolean, ScriptFieldOffset(&Browser::SlowMotion));
+    ScriptAddVoidMethod<EffectBrowserBase, &EffectBrowserBase::Construct>(klass, ".ctor");
     ScriptAddVoidMethod<Browser, &Browser::Update>(klass, "Update");
     ScriptAddVoidMethod<Browser, &Browser::Previous>(klass, "Previous");
     ScriptAddVoidMethod<Browser, &Browser::Next>(klass, "Next");
@@ -693,7 +698,10 @@ void RegisterEffectBrowserClasses()
     ScriptAddVoidMethod<EffectBrowserC, &EffectBrowserC::ToggleOrbit>(cls, "ToggleOrbit");
     ScriptAddCoroutineMethod<EffectBrowserBase, &EffectBrowserBase::CleanupSpawned>(cls, eb::lit::kCleanupCoroutineName);
 
+    ScriptClass* colour = api::ScriptClassOf<api::Color>();
     ScriptClass* hover = api::RegisterScriptClassOf<HoverTextureButton>(image, "", "HoverTextureButton", behaviour);
+    eb::AddField(hover, "NormalColor", colour, ScriptFieldOffset(&HoverTextureButton::NormalColor));
+    eb::AddField(hover, "HoverColor", colour, ScriptFieldOffset(&HoverTextureButton::HoverColor));
     eb::AddField(hover, "MessageName", c.string, ScriptFieldOffset(&HoverTextureButton::MessageName));
     eb::AddField(hover, "Target", api::ScriptClassOf<api::GameObject>(), ScriptFieldOffset(&HoverTextureButton::Target));
     ScriptAddVoidMethod<HoverTextureButton, &HoverTextureButton::Start>(hover, "Start");
@@ -702,6 +710,8 @@ void RegisterEffectBrowserClasses()
     ScriptClass* toggle = api::RegisterScriptClassOf<ToggleTextureButton>(image, "", "ToggleTextureButton", behaviour);
     eb::AddField(toggle, "OnTexture", api::ScriptClassOf<api::Texture>(), ScriptFieldOffset(&ToggleTextureButton::OnTexture));
     eb::AddField(toggle, "HoverTexture", api::ScriptClassOf<api::Texture>(), ScriptFieldOffset(&ToggleTextureButton::HoverTexture));
+    eb::AddField(toggle, "OnColor", colour, ScriptFieldOffset(&ToggleTextureButton::OnColor));
+    eb::AddField(toggle, "OffColor", colour, ScriptFieldOffset(&ToggleTextureButton::OffColor));
     eb::AddField(toggle, "IsOn", c.boolean, ScriptFieldOffset(&ToggleTextureButton::IsOn));
     eb::AddField(toggle, "MessageName", c.string, ScriptFieldOffset(&ToggleTextureButton::MessageName));
     eb::AddField(toggle, "Target", api::ScriptClassOf<api::GameObject>(), ScriptFieldOffset(&ToggleTextureButton::Target));

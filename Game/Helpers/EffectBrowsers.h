@@ -35,11 +35,13 @@ struct EffectBrowserBase : OrvexEngine::MonoBehaviour
     float LineCursor = -5.0f;
     ScriptRef<ScriptArray> Prefabs; // GameObject[]
     int32_t Index = 0;
-    std::string IntervalText = "0.3"; // the default interval text
+    ScriptRef<ScriptString> IntervalText; // the interval as typed, a scene value
     bool Repeating = false;
     bool SlowMotion = false;
     std::vector<ScriptRef<OrvexEngine::GameObject>> Spawned;
 
+    // The script-level initialiser: the default interval text.
+    void Construct();
     int32_t PrefabCount() const;
     OrvexEngine::GameObject* CurrentPrefab() const;
     std::string CurrentName() const;

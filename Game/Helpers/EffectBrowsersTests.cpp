@@ -3,7 +3,7 @@
 // gets its timed stop and the automatic destroy, clearing destroys what still exists, the
 // clean-up drops what is gone, an interval that is no number ends the repeat, the timed stop
 // stops its effect and disables the light behaviour, and the texture buttons' rectangles and
-// colours.
+// colours, and the buttons under the pointer.
 #include "Game/Helpers/EffectBrowsers.h"
 
 #include "Game/Helpers/EffectBrowserLiterals.h"
@@ -16,9 +16,11 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/TextRendering/GUIText.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/Time.h"
+#include "ScriptApi/Rendering/GUILayer.h"
 #include "ScriptApi/Rendering/ParticleSystem.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +176,7 @@ TEST(EffectBrowsers, RepeatSpawnsAtTheIntervalAndAnIntervalThatIsNoNumberEndsIt)
     browser->get_gameObject()->SetActive(true);
     scope.Frame(0.02);
     browser->Prefabs = Prefabs(scope, { "Orb" });
-    browser->IntervalText = "0.5";
+    browser->IntervalText = ScriptStringNew("0.5");
     browser->SetRepeating(true);
     EXPECT_EQ(browser->Spawned.size(), 1u) << "the first at once";
     for (int i = 0; i < 4; ++i)
@@ -186,7 +188,7 @@ TEST(EffectBrowsers, RepeatSpawnsAtTheIntervalAndAnIntervalThatIsNoNumberEndsIt)
     EXPECT_EQ(browser->Spawned.size(), 3u) << "stopped by its name";
 
     LogCapture logs;
-    browser->IntervalText = "";
+    browser->IntervalText = ScriptStringNew("");
     browser->SetRepeating(true);
     for (int i = 0; i < 4; ++i)
         scope.Frame(0.26);
@@ -260,6 +262,123 @@ TEST(EffectBrowsers, TheArrowKeysStepAndDeleteClears)
         EXPECT_EQ(browser->Spawned.size(), c.spawned);
     }
     EXPECT_FALSE(Game::IsAlive(spawned.Get()));
+}
+
+// What a scene sets on the buttons and the browsers travels with the object into its copies (a
+// prefab's instance), and a new browser starts from the default interval.
+TEST(EffectBrowsers, TheSceneValuesOfTheButtonsAndTheIntervalReachTheCopies)
+{
+    gametest::GameScope scope;
+    const api::Color red(1.0f, 0.0f, 0.0f, 1.0f), green(0.0f, 1.0f, 0.0f, 0.5f), blue(0.0f, 0.0f, 1.0f, 1.0f), grey(0.2f, 0.2f, 0.2f, 0.1f);
+    auto* hover = scope.AddScript<Game::HoverTextureButton>(gametest::GameClass("HoverTextureButton"), false);
+    hover->NormalColor = red;
+    hover->HoverColor = green;
+    auto* toggle = hover->get_gameObject()->AddComponent(ScriptClassGetTypeObject(gametest::GameClass("ToggleTextureButton"))).Get();
+    static_cast<Game::ToggleTextureButton*>(toggle)->OnColor = blue;
+    static_cast<Game::ToggleTextureButton*>(toggle)->OffColor = grey;
+    auto* browser = Browser<Game::EffectBrowserB>(scope, "EffectBrowserB");
+    ASSERT_TRUE(browser->IntervalText);
+    EXPECT_EQ(ScriptStringToUtf8(browser->IntervalText.Get()), lit::kDefaultIntervalText);
+    browser->IntervalText = ScriptStringNew("1.5");
+
+    ScriptRef<api::GameObject> buttons = api::Object::Instantiate<api::GameObject>(hover->get_gameObject().Get());
+    auto* hoverCopy = static_cast<Game::HoverTextureButton*>(buttons->GetComponent(ScriptClassGetTypeObject(gametest::GameClass("HoverTextureButton"))).Get());
+    auto* toggleCopy = static_cast<Game::ToggleTextureButton*>(buttons->GetComponent(ScriptClassGetTypeObject(gametest::GameClass("ToggleTextureButton"))).Get());
+    ASSERT_TRUE(hoverCopy && toggleCopy);
+    struct Case
+    {
+        const char* name;
+        api::Color got, expected;
+    };
+    const Case cases[] = { { "NormalColor", hoverCopy->NormalColor, red },
+                           { "HoverColor", hoverCopy->HoverColor, green },
+                           { "OnColor", toggleCopy->OnColor, blue },
+                           { "OffColor", toggleCopy->OffColor, grey } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.got.r, c.expected.r);
+        EXPECT_EQ(c.got.g, c.expected.g);
+        EXPECT_EQ(c.got.b, c.expected.b);
+        EXPECT_EQ(c.got.a, c.expected.a);
+    }
+    ScriptRef<api::GameObject> browserCopy = api::Object::Instantiate<api::GameObject>(browser->get_gameObject().Get());
+    auto* copied = static_cast<Game::EffectBrowserB*>(browserCopy->GetComponent(ScriptClassGetTypeObject(gametest::GameClass("EffectBrowserB"))).Get());
+    ASSERT_TRUE(copied && copied->IntervalText);
+    EXPECT_EQ(ScriptStringToUtf8(copied->IntervalText.Get()), "1.5");
+    EXPECT_FLOAT_EQ(copied->Interval(), 1.5f);
+}
+
+// The texture buttons over the third browser: the hover colour under the pointer, a left press
+// there sends the message (the hover button's "Next", the toggle's "ToggleSlowMotion"), and the
+// toggle shows its state in its colour and its label's, 1.75 times brighter.
+TEST(EffectBrowsers, TheTextureButtonsColourUnderThePointerAndSendTheirMessages)
+{
+    gametest::GameScope scope;
+    InputScope keys;
+    auto* browser = Browser<Game::EffectBrowserC>(scope, "EffectBrowserC");
+    browser->get_gameObject()->SetActive(true);
+    scope.Frame(0.02);
+    browser->Prefabs = Prefabs(scope, { "Bolt", "Orb", "Ring" });
+
+    const api::Color normal(0.1f, 0.2f, 0.3f, 0.4f), hovered(0.5f, 0.6f, 0.7f, 0.8f);
+    auto button = [&](const char* name, float x) {
+        ScriptRef<api::GameObject> object = scope.MakeObject(name);
+        object->SetActive(false);
+        object->get_transform()->set_localScale(api::Vector3(0.0f, 0.0f, 0.0f));
+        ScriptRef<api::GUITexture> texture = object->AddComponent<api::GUITexture>();
+        texture->set_pixelInset(api::Rect(x, 20.0f, 30.0f, 40.0f));
+        return object;
+    };
+    ScriptRef<api::GameObject> next = button("NextButton", 10.0f);
+    auto* hover = static_cast<Game::HoverTextureButton*>(next->AddComponent(ScriptClassGetTypeObject(gametest::GameClass("HoverTextureButton"))).Get());
+    hover->NormalColor = normal;
+    hover->HoverColor = hovered;
+    hover->MessageName = ScriptStringNew("Next");
+    hover->Target = browser->get_gameObject();
+    ScriptRef<api::GameObject> groundSwitch = button("GroundButton", 100.0f);
+    ScriptRef<api::GameObject> caption = scope.MakeObject("Caption");
+    caption->get_transform()->SetParent(groundSwitch->get_transform().Get(), false);
+    caption->AddComponent<api::GUIText>();
+    auto* toggle = static_cast<Game::ToggleTextureButton*>(groundSwitch->AddComponent(ScriptClassGetTypeObject(gametest::GameClass("ToggleTextureButton"))).Get());
+    toggle->MessageName = ScriptStringNew("ToggleSlowMotion");
+    toggle->Target = browser->get_gameObject();
+    next->SetActive(true);
+    groundSwitch->SetActive(true);
+
+    auto colourOf = [](api::GameObject* object) { return object->GetComponent<api::GUITexture>()->get_color(); };
+    auto press = [&](float x, float y) {
+        keys.input.SetPointerPosition(x, y);
+        keys.input.SetKeyState(323, true);
+        scope.Frame(0.02);
+        keys.input.SetKeyState(323, false);
+        scope.Frame(0.02);
+    };
+    keys.input.SetPointerPosition(5.0f, 5.0f);
+    scope.Frame(0.02);
+    EXPECT_FLOAT_EQ(colourOf(next.Get()).b, normal.b) << "away from the pointer";
+    EXPECT_FLOAT_EQ(colourOf(groundSwitch.Get()).a, 128.0f / 255.0f) << "on";
+    ASSERT_TRUE(toggle->Label);
+    auto labelAlpha = [&] { return int(static_cast<::GUIText*>(static_cast<::Object*>(toggle->Label->get_nativeObject()))->GetColor().a); };
+    EXPECT_NEAR(labelAlpha(), 224, 1) << "the on colour, 1.75 times";
+
+    press(15.0f, 25.0f);
+    EXPECT_EQ(browser->Index, 1) << "the hover button sent Next";
+    EXPECT_FLOAT_EQ(colourOf(next.Get()).b, hovered.b) << "under the pointer";
+    press(39.9f, 59.9f);
+    EXPECT_EQ(browser->Index, 2) << "the right and top edges just inside";
+    press(40.0f, 30.0f);
+    EXPECT_EQ(browser->Index, 2) << "the right edge is out";
+    EXPECT_FLOAT_EQ(colourOf(next.Get()).b, normal.b);
+
+    press(110.0f, 30.0f);
+    EXPECT_FALSE(toggle->IsOn);
+    EXPECT_FLOAT_EQ(api::Time::get_timeScale(), 0.33f) << "the toggle sent ToggleSlowMotion";
+    EXPECT_FLOAT_EQ(colourOf(groundSwitch.Get()).a, 48.0f / 255.0f) << "off";
+    EXPECT_NEAR(labelAlpha(), 84, 1) << "the off colour, 1.75 times";
+    press(110.0f, 30.0f);
+    EXPECT_TRUE(toggle->IsOn);
+    EXPECT_FLOAT_EQ(api::Time::get_timeScale(), 1.0f);
 }
 
 TEST(EffectBrowsers, TheButtonsRectangleTakesItsLeftAndBottomEdgesOnly)
