@@ -1,5 +1,6 @@
 // The screen capture and upload: the rectangle's size truncated, the form post's two fields, the
-// capture reported as success although the upload is refused, and the PNG file replaced.
+// capture reported as success although the upload is refused, a capture that cannot make its
+// texture reported as none (and as false, with no upload), and the PNG file replaced.
 #include "Game/Helpers/GameUtility.h"
 
 #include "Classes/OrvexAppController.h"
@@ -122,6 +123,28 @@ TEST(ScreenCapture, TheCallbackHearsOfTheCaptureNotOfTheRefusedUpload)
         EXPECT_EQ(heard, std::vector<bool>{ true });
         EXPECT_EQ(f.logs.Contains(lit::kUploadErrorLog), c.uploadFails);
     }
+}
+
+TEST(ScreenCapture, ARectangleTooSmallForATextureIsReportedAsNoCaptureAndUploadsNothing)
+{
+    CaptureFixture f;
+    bool called = false;
+    ScriptRef<api::Texture2D> captured;
+    f.owner->StartCoroutine(GameUtility::CaptureScreenRect([&](api::Texture2D* t) { called = true, captured = ScriptRef<api::Texture2D>(t); }, 0.0f, 0.0f, 0.5f, 8.0f));
+    ASSERT_TRUE(f.Until([&] { return called; }));
+    EXPECT_FALSE(captured);
+    EXPECT_TRUE(f.logs.Contains(lit::kCaptureErrorLog));
+
+    std::vector<bool> heard;
+    const size_t before = f.server.RequestCount();
+    f.owner->StartCoroutine(GameUtility::CaptureAndUploadPng(ScriptRef<api::MonoBehaviour>(f.owner), "shot", f.server.Url("/upload"),
+                                                             [&](bool ok) { heard.push_back(ok); }, 0.0f, 0.0f, 8.0f, 0.9f));
+    ASSERT_TRUE(f.Until([&] { return !heard.empty(); }));
+    for (int i = 0; i < 5; ++i)
+        f.scope.Frame(0.1);
+    EXPECT_EQ(heard, std::vector<bool>{ false });
+    EXPECT_EQ(f.server.RequestCount(), before);
+    EXPECT_FALSE(f.logs.Contains(lit::kCaptureUploadOkLog));
 }
 
 TEST(ScreenCapture, SavingTwiceUnderOneNameReplacesTheFile)

@@ -90,6 +90,40 @@ TEST(WebListClient, AnEmptyTokenGetsAndAnyOtherPostsOneZeroByteWithTheSessionHea
     }
 }
 
+TEST(WebListClient, EachRequestFormSendsItsPairsInOrderAndExtraOnlyAsPresence)
+{
+    using Send = std::function<void(OrvexEngine::MonoBehaviour*, Game::WebLists::ListCallback)>;
+    struct Case
+    {
+        const char* name;
+        Send send;
+        const char* query;
+    };
+    const int32_t kind = Game::WebLists::kKindTablesB;
+    const Case cases[] = {
+        { "plain", [kind](auto* host, auto done) { WebListClient::Request(host, kind, "t", 3, "", done); }, "kind=TablesB&name=t&count=3" },
+        { "plain with extra 5", [kind](auto* host, auto done) { WebListClient::RequestWithExtra(host, kind, "t", 3, 5, "", done); },
+          "kind=TablesB&name=t&count=3&extra=1" },
+        { "plain with the absent extra",
+          [kind](auto* host, auto done) { WebListClient::RequestWithExtra(host, kind, "t", 3, WebListClient::kNoExtra, "", done); },
+          "kind=TablesB&name=t&count=3" },
+        { "alternative", [kind](auto* host, auto done) { WebListClient::RequestAlt(host, kind, "t", 3, "", done); }, "alt=1" },
+        { "alternative with extra 0", [kind](auto* host, auto done) { WebListClient::RequestAltWithExtra(host, kind, "t", 3, 0, "", done); },
+          "alt=1&extra=1" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ListFixture f;
+        c.send(f.host, f.Keep());
+        f.Settle(1);
+        ASSERT_EQ(f.replies.size(), 1u);
+        const auto requests = f.ListRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].query, c.query);
+    }
+}
+
 TEST(WebListClient, QueryValuesArePercentEncodedSoAValueCannotAddAParameter)
 {
     EXPECT_EQ(WebListClient::WithQuery("http://h/lists?", { { "name", "a&kind=x #1" }, { "count", "3" } }), "http://h/lists?name=a%26kind%3Dx%20%231&count=3");

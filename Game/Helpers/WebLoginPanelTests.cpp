@@ -1,13 +1,15 @@
 // The web login page through the web view plugin's hooks, against the local web service on
 // 127.0.0.1: its login message fills the login screen and signs in (language by name, 4 for an
-// unknown one), another path or a page of another origin changes nothing, a message without the
-// password is refused whole; the page messages' and origins' forms.
+// unknown one; kind 24's page sends the number), another path or a page of another origin changes
+// nothing, a message without the password is refused whole; a page whose server cannot be reached
+// falls back to the home address in the sign-in scene alone; the page messages' and origins' forms.
 #include "Game/Helpers/WebLoginPanel.h"
 
 #include "Game/Literals/WebPagesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/SignIn/LoginScreen.h"
 #include "Game/SignIn/Testing/SignInTestSupport.h"
+#include "Game/Testing/GameTestSupport.h"
 #include "Platform/WebView/Plugin/WebViewPlugin.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -25,6 +27,7 @@ struct LoginPageFixture : signintest::SignInFixture
     Game::WebLoginPanel* panel = nullptr;
     std::string savedPage = Game::WebLoginPanel::pageUrl;
     std::string savedAccountPath = Game::WebLoginPanel::accountPagePath;
+    std::string savedHome = Game::WebLoginPanel::homeUrl;
     int32_t savedLanguage = Game::Localization::CurrentLanguage;
 
     LoginPageFixture()
@@ -44,6 +47,7 @@ struct LoginPageFixture : signintest::SignInFixture
             api::Object::DestroyImmediate(holder.Get());
         Game::WebLoginPanel::pageUrl = savedPage;
         Game::WebLoginPanel::accountPagePath = savedAccountPath;
+        Game::WebLoginPanel::homeUrl = savedHome;
         Game::Localization::CurrentLanguage = savedLanguage;
     }
     // Opens the page at that address and waits for it.
@@ -72,18 +76,25 @@ TEST(WebLoginPanel, TheLoginMessageOfThePagesOriginSignsInWithTheLanguageByName)
     struct Case
     {
         const char* name;
+        int32_t gameKind;
         std::string message;
         int32_t language;
     };
+    const std::string language = std::string(lit::kWebArgLanguage) + "=";
     const Case cases[] = {
-        { "an unknown language name", std::string(lit::kWebArgLanguage) + "=klingon", 4 },
-        { "a known language name", std::string(lit::kWebArgLanguage) + "=" + lit::kLanguageNames[2], 2 },
-        { "no language", "", 4 },
+        { "an unknown language name", 0, language + "klingon", 4 },
+        { "a known language name", 0, language + lit::kLanguageNames[2], 2 },
+        { "no language", 0, "", 4 },
+        // Kind 24's page sends the game's language number itself.
+        { "kind 24, a number", 24, language + "2", 2 },
+        { "kind 24, a name is no number", 24, language + lit::kLanguageNames[2], 0 },
+        { "kind 24, no language", 24, "", 4 },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         LoginPageFixture f;
+        f.session->SetGameKind(c.gameKind);
         webviewplugin::WebViewObject* view = f.Open(Game::WebLoginPanel::pageUrl);
         view->RaisePageMessage(std::string(lit::kWebLoginPath) + "?user=ann&password=pa%20ss%26word%231&token=acct%2F7" +
                                (c.message.empty() ? "" : "&" + c.message));
@@ -131,6 +142,47 @@ TEST(WebLoginPanel, EnablingTwiceOpensOneViewAndAMessageWithoutThePasswordIsRefu
     const auto raised = bindingstest::Catch([&] { view->RaisePageMessage(std::string(lit::kWebLoginPath) + "?user=eve"); });
     EXPECT_EQ(raised.className, "System.Collections.Generic.KeyNotFoundException");
     EXPECT_EQ(signintest::SignInFixture::FieldText(f.screen->userNameField), "kept");
+}
+
+TEST(WebLoginPanel, APageOfAnUnreachableServerFallsBackToTheHomeAddressInTheSignInScene)
+{
+    struct Case
+    {
+        const char* name;
+        const char* scene;
+        bool unreachable; // else a load that fails for another reason
+        bool fallsBack;
+    };
+    const Case cases[] = {
+        { "unreachable, in the sign-in scene", GameLiterals::Services::kEntryScene, true, true },
+        { "unreachable, in another scene", "Lobby", true, false },
+        { "another failure, in the sign-in scene", GameLiterals::Services::kEntryScene, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoginPageFixture f;
+        f.service->AddPath("/home.html", [](const gamewebservice::WebRequest&, gamewebservice::ServiceState&) {
+            return gamewebservice::WebAnswer::Text("<html>home</html>");
+        });
+        Game::WebLoginPanel::homeUrl = f.service->BaseUrl() + "/home.html";
+        const std::string page = Game::WebLoginPanel::pageUrl;
+        webviewplugin::WebViewObject* view = f.Open(page);
+        gametest::ActiveSceneNamed scene(c.scene);
+        std::vector<std::string> failures;
+        view->loadComplete.push_back([&failures](bool success, const std::string& error) {
+            if (!success)
+                failures.push_back(error);
+        });
+        // Nothing listens on port 1; a scheme the view does not load fails before any transfer.
+        view->Load(c.unreachable ? "http://127.0.0.1:1/weblogin.html" : "gopher://127.0.0.1/weblogin.html");
+        ASSERT_TRUE(f.RunUntil([&] {
+            webview::DeliverWebViewEvents();
+            return !failures.empty() && (!c.fallsBack || view->CurrentUrl() == Game::WebLoginPanel::homeUrl);
+        })) << (failures.empty() ? std::string("no failure") : failures[0]);
+        EXPECT_EQ(Game::WebLoginPanel::pageUrl, c.fallsBack ? Game::WebLoginPanel::homeUrl : page);
+        EXPECT_EQ(view->PageText(), c.fallsBack ? "<html>home</html>" : "<html>sign in</html>");
+    }
 }
 
 TEST(WebLoginPanel, MessagesAndOriginsReadTheirParts)

@@ -51,8 +51,11 @@ inline constexpr const char kWebArgLanguage[] = "language";
 inline constexpr const char kWebArgToken[] = "token";
 inline constexpr const char* const kLanguageNames[8] = { "english", "chinese-traditional", "portuguese-brazil", "portuguese",
                                                          "chinese-simplified", "japanese", "korean", "thai" };
-inline constexpr const char kWebRetryMarker[] = "-1009";
-inline constexpr const char kWebRetryScene[] = "Login";
+// A load that failed because the page's server could not be reached (the web view reports the
+// transfer's own error text: "Couldn't resolve host name", "Couldn't connect to server"), which
+// in the sign-in scene falls back to the home address.
+inline constexpr const char kWebRetryMarker[] = "Couldn't";
+inline constexpr const char* const kWebRetryScene = Services::kEntryScene;
 inline constexpr const char kScreenHeightLog[] = "Screen height (points): ";
 inline constexpr const char kScreenWidthLog[] = "Screen width (points): ";
 } // namespace WebLoginTexts
