@@ -4,6 +4,7 @@
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "Runtime/Core/Logging.h"
 #include "ScriptApi/Core/Object.h"
 
 namespace Game
@@ -48,7 +49,11 @@ void LocalizationTable::Clear()
 const LocalizationRow* LocalizationTable::Find(const std::string& key) const
 {
     auto found = m_ByKey.find(std::string_view(key));
-    return found == m_ByKey.end() ? nullptr : found->second;
+    if (found != m_ByKey.end())
+        return found->second;
+    // The engine's plain log: lookups run without the script runtime too.
+    ErrorString((key.empty() ? std::string(L::kTableEmptyKey) : L::kTableMissingKeyPrefix + key).c_str());
+    return nullptr;
 }
 
 // ---- Localization ----

@@ -27,7 +27,8 @@ class LocalizationTable : public IndexedCollection<LocalizationRow>
 public:
     void OnLoaded() override;
     void Clear() override;
-    // The key's row, null when none (or before the first completed load).
+    // The key's row, null when none (or before the first completed load); a key without a row
+    // is logged as an error, as every text lookup that misses is a gap in the content.
     const LocalizationRow* Find(const std::string& key) const;
 
 private:

@@ -7,6 +7,7 @@
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,37 @@ TEST(Localization, WithoutAUsableTableEveryLookupGivesThePlaceholder)
     EXPECT_EQ(Localization::Get(""), L::kUnknownTextPrefix);
     table->Clear();
     EXPECT_EQ(Localization::Get("hello"), L::kTextPlaceholder) << "cleared";
+}
+
+TEST(Localization, AKeyWithoutARowIsLoggedAsAnErrorAndAKnownOneIsNot)
+{
+    LocalizationState state;
+    LocalizationState::Load("hello,Hi\n");
+    struct Case
+    {
+        const char* key;
+        const char* text;
+        std::string line; // the error logged; empty: none
+    };
+    const Case cases[] = {
+        {"hello", "Hi", ""},
+        {"missing", "#missing", std::string(L::kTableMissingKeyPrefix) + "missing"},
+        {"", "#", L::kTableEmptyKey},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        LogCapture log;
+        EXPECT_EQ(Localization::Get(c.key), c.text);
+        size_t errors = 0;
+        for (const CapturedLog& entry : log.Entries())
+            if (entry.type == kLogTypeError)
+            {
+                ++errors;
+                EXPECT_EQ(entry.message, c.line);
+            }
+        EXPECT_EQ(errors, c.line.empty() ? 0u : 1u);
+    }
 }
 
 TEST(Localization, ReloadedTableIsLookedUpInItsNewRows)

@@ -90,7 +90,7 @@ struct Room5Table
     {
         GameKits::KillAllTweens();
         Reset();
-        texts->LoadText("key,a,b\nCheckPlaced,Check,\nCallPlaced,Call,\nBetPlaced,Bet,\nroom5_allin,All in,\nroom5_your_bet,Your bet,\n");
+        texts->LoadText("key,a,b\nCheckPlaced,Check,\nCallPlaced,Call,\nBetPlaced,Bet,\nfold,Fold,\nroom5_allin,All in,\nroom5_your_bet,Your bet,\n");
         Game::Localization::CurrentTable = texts;
         Game::Localization::CurrentLanguage = 0;
         faces = Child("Faces", nullptr);
