@@ -74,6 +74,9 @@ LegacyServerClient& SessionClient() { return SessionManager::GetInstance()->GetC
 // The row joins its room by the normalised name and waits for the confirmation.
 void JoinAndAnnounce(OrvexEngine::MonoBehaviour* row, const std::string& name, bool* flag)
 {
+    // The room joined now is the older client's: the table exits and the room dialog send over
+    // the client of the room entered last, which a card room of the newer client may have been.
+    RoomController1::UseNewerClient = false;
     SessionClient().JoinRoom(name);
     row->StartCoroutine(AnnounceWhenJoined(ScriptRef<OrvexEngine::MonoBehaviour>(row), flag));
 }

@@ -18,6 +18,7 @@
 #include "ServerClient/Data/ServerRoom.h"
 #include "ServerClient/Transport/ServerClientFacade.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
@@ -125,6 +126,7 @@ TEST(RoomJoinFlows, ARowOnAHostDifferingInLetterCaseReconnectsSignsInJoinsAndAnn
     row->RoomLabel = GameScope::Label("Omaha Hold'em");
     row->Host = ScriptStringNew("LOCALHOST");
     row->Port = second->LegacyPort();
+    RoomController1::UseNewerClient = true; // the room entered before was a card room of the newer client
     row->Join();
     EXPECT_TRUE(session->Reconnecting);
     ASSERT_TRUE(FramesUntil(scope, [&] { return second->GameRecords("alice").size() >= 5; }));
@@ -139,6 +141,11 @@ TEST(RoomJoinFlows, ARowOnAHostDifferingInLetterCaseReconnectsSignsInJoinsAndAnn
     EXPECT_EQ(session->GetHost(), "LOCALHOST");
     EXPECT_EQ(NetworkEvents::GetInstance()->GroupE.Key, "Omaha Hold'em");
     EXPECT_TRUE(RoomJoinFlow2::Joined());
+    // The room's exits go over the client it was joined through.
+    auto* exits = scope.AddScript<TableExitButtons>(GameClass("TableExitButtons"));
+    exits->StandUp();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return second->GameRecords("alice").size() >= 6; }));
+    EXPECT_EQ(Steps(second->GameRecords("alice")).back(), "command standUp");
     session->GetClient().Disconnect();
 }
 

@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/ImageTransfer.h"
+#include "Game/Helpers/SmallHelpers.h"
 #include "Game/Tables/Shared/HandRankView.h"
 #include "Game/Tables/Shared/NumberText.h"
 #include "Game/Tables/Shared/StickerPanel.h"
@@ -1299,15 +1300,8 @@ void TablePresenter::ShowHandName(int32_t rank, const CardList& cards)
 
 void TablePresenter::ShowHandName(int32_t rank)
 {
-    ScriptRef<TableView> view = View();
-    if (!view)
-        return;
-    if (rank < 0 || rank > 9)
-    {
-        view->SetMessage("");
-        return;
-    }
-    view->SetMessage(UpperCaseRoot(Localization::Get(HandRankView::NameKey(rank))));
+    if (ScriptRef<TableView> view = View())
+        view->SetMessage(HandCategoryText::LabelFor(rank));
 }
 
 void TablePresenter::HighlightBoardCards(const CardList& cards)
