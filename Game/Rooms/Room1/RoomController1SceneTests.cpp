@@ -412,3 +412,33 @@ TEST(Room1Scene, TheSeatedButtonSendsTheStandUpAndTheSeatIsGivenBack)
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
 }
 } // namespace room1scenetests
+
+namespace room1scenetests
+{
+// The seated player types a line in the chat under the room's lines and taps its send button: the
+// line goes to the room and the room's echo shows it over his seat.
+TEST(Room1Scene, TheChatLinesSendButtonShowsTheLineOverTheSendersSeat)
+{
+    Room1SceneFixture f;
+    gametest::ServedLobby lobby(f.scope, "ann");
+    ASSERT_TRUE(lobby.server);
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return local->seated && f.room->localSeat == 1; })) << "seated";
+
+    api::Transform* panel = f.root->get_transform()->Find(ScriptStringNew("ChatPanel").Get()).Get();
+    ASSERT_TRUE(IsAlive(panel));
+    EXPECT_TRUE(panel->get_gameObject()->get_activeInHierarchy()) << "the chat is on the screen";
+    ASSERT_TRUE(IsAlive(f.room->chatInput.Get()));
+    f.room->chatInput->set_text(ScriptStringNew("good luck").Get());
+    api::Transform* send = panel->Find(ScriptStringNew("Send").Get()).Get();
+    ASSERT_TRUE(IsAlive(send));
+    send->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_EQ(gametest::Utf8(f.room->chatInput->get_text()), "") << "the field is emptied once sent";
+    SeatView* seat = f.room->seats[1].Get();
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return IsAlive(seat->chatText.Get()) && gametest::Utf8(seat->chatText->get_text()) == "good luck"; }));
+    EXPECT_FALSE(f.room->chatInputAlt->get_gameObject()->get_activeSelf()) << "the desktop's field waits hidden";
+}
+} // namespace room1scenetests
