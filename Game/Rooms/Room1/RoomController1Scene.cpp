@@ -204,9 +204,9 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     // the room's menu button. The desktop's field lies over the chat line, hidden until its
     // toggle shows it; its end of editing sends.
     ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 1.0f, kRoom1ChatLine[0], kRoom1ChatLine[1], kRoom1ChatLine[2], kRoom1ChatLine[3] });
-    room->chatInput = Kit::AddField(chat.Get(), "Chat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, kRoom1ChatLine[2] - 46.0f, kRoom1ChatLine[3] }, "table_chat",
+    room->chatInput = Kit::AddField(chat.Get(), "Chat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, kRoom1ChatLine[2] - 42.0f, kRoom1ChatLine[3] }, "table_chat",
                                     Kit::kIconChat, false);
-    Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 42.0f, kRoom1ChatLine[3] }, Kit::kButtonGold, "table_send",
+    Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 38.0f, kRoom1ChatLine[3] }, Kit::kButtonGold, "table_send",
                                 Style(11, Kit::kTextOnGold, true)).Get(),
                  room.Get(), "SendChat");
     room->chatInputAlt = Kit::AddField(chat.Get(), "DesktopChat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, kRoom1ChatLine[2], kRoom1ChatLine[3] }, "table_chat",

@@ -38,7 +38,7 @@ inline constexpr float kRoom1BetSpots[kRoom1SeatCount][2] = { { -110.0f, -30.0f 
 // The chat line under the room's lines at the upper left (left, top from the canvas's upper left
 // corner: x, y downwards negative, width, height), and the exit dialog's and the menu's buttons
 // below it (their upper left corners), clear of the seats' buttons and of the lines.
-inline constexpr float kRoom1ChatLine[4] = { 12.0f, -110.0f, 146.0f, 26.0f };
+inline constexpr float kRoom1ChatLine[4] = { 12.0f, -110.0f, 158.0f, 26.0f };
 inline constexpr float kRoom1CornerButton = 34.0f;
 inline constexpr float kRoom1ExitPlace[2] = { 12.0f, -140.0f };
 inline constexpr float kRoom1MenuPlace[2] = { 52.0f, -140.0f };
