@@ -573,11 +573,11 @@ int Crossings(const imagecheck::Image& shot, float x0, float y0, float x1, float
 }
 } // namespace gamescreenstests
 
-// The menu buttons of rooms 3 and 4 play their content's animation, loaded by its resource path:
+// The menu buttons of rooms 1, 3 and 4 play their content's animation, loaded by its resource path:
 // the icon's three bars lie across at rest (a line down its middle crosses them, one along it
 // does not); a tap opens the menu and the icon turns a quarter (the bars stand up), a second tap
-// turns it back. Without the clips the tap only fired triggers no clip answered; room 3's screen
-// had no menu button.
+// turns it back. Without the clips the tap only fired triggers no clip answered; the screens of
+// rooms 3 and 1 had no menu button.
 TEST(GameScreens, TheRoomsMenuButtonsPlayTheirAnimationsClip)
 {
     namespace screens = gamescreenstests;
@@ -586,7 +586,7 @@ TEST(GameScreens, TheRoomsMenuButtonsPlayTheirAnimationsClip)
     {
         const char* scene;
         float left, bottom;
-    } rooms[] = { { "CardRoom4", 10.0f, 40.0f }, { "CardRoom3", 50.0f, 56.0f } };
+    } rooms[] = { { "CardRoom4", 10.0f, 40.0f }, { "CardRoom3", 50.0f, 56.0f }, { "Room1", 52.0f, 306.0f } };
     for (const auto& room : rooms)
     {
         SCOPED_TRACE(room.scene);

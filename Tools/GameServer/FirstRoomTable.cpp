@@ -552,6 +552,16 @@ std::vector<std::string> FirstRoomTable::Replies(Ledger& ledger, const std::stri
     return replies;
 }
 
+std::vector<std::string> FirstRoomTable::GiveUpSeat(Ledger& ledger, const std::string& room, const std::string& user)
+{
+    namespace D = firstroomtable;
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end() || found->second.user != user || found->second.userSeat == 0)
+        return { JsonReplyText(D::R1::kCommands[27]).Done() };
+    const std::map<std::string, std::string> params{ { D::BetLit::kParamSeatNumber, std::to_string(found->second.userSeat) } };
+    return Replies(ledger, room, user, GameLiterals::TableExits::kStandUpCommand, params);
+}
+
 void FirstRoomTable::Leave(Ledger& ledger, const std::string& user)
 {
     for (auto& [room, table] : m_Tables)

@@ -87,6 +87,10 @@ public:
     // The replies to one of the user's commands in the room, in order.
     std::vector<std::string> Replies(Ledger& ledger, const std::string& room, const std::string& user, const std::string& command,
                                      const std::map<std::string, std::string>& params);
+    // The room dialog's command (its way back to the lobby and its stand-up): the user's seat is
+    // given back as the stand-up gives it; a user without the seat hears that he left the table,
+    // which lifts the loading overlay the dialog raised.
+    std::vector<std::string> GiveUpSeat(Ledger& ledger, const std::string& room, const std::string& user);
     // The user left the room or the server: a running round is played out, the seat goes.
     void Leave(Ledger& ledger, const std::string& user);
 

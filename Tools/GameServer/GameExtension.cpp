@@ -291,10 +291,12 @@ std::vector<LobbySeatedPlayer> GameExtension::SeatedAtJoin(const std::string& co
 std::vector<std::string> GameExtension::ObjectCommandJsonReplies(const std::string& user, const std::string& command,
                                                                   const std::map<std::string, std::string>& params)
 {
-    // The room dialog's command in the third and the fourth room gives the seat back.
+    // The room dialog's command in the first, the third and the fourth room gives the seat back.
     if (command == GameLiterals::TableExits::kTableCommand)
     {
         const std::string room = LastRoom(user);
+        if (FirstRoomTable::IsRoom(room))
+            return m_FirstRoom.GiveUpSeat(*m_Ledger, room, user);
         if (ThirdRoomTable::IsRoom(room))
             return m_ThirdRoom.GiveUpSeat(*m_Ledger, room, user);
         if (FourthRoomTable::IsRoom(room))

@@ -985,6 +985,7 @@ ScriptCoroutine RoomController1::ResetTable()
     for (auto& entry : registry->GetPlayers())
         if (entry.second)
             entry.second->SetOption1(false);
+    seatCardLookup.clear();
     if (IsAlive(cardDealer.Get()))
         cardDealer->get_gameObject()->SetActive(false);
     C::Interactable(twoCardButtonA, true);

@@ -9,6 +9,9 @@
 
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/LoginFlow.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -45,14 +48,15 @@ struct NewerRoom
     std::unique_ptr<gameserver::GameServer> server;
     Game::LoginFlow* flow = nullptr;
 
-    NewerRoom()
+    // Scripted: the one-deal script's fixed shoe; otherwise the dealer's table plays the room.
+    explicit NewerRoom(bool scripted = true)
     {
         for (int32_t code = 13; code < 52; ++code)
             t.Child(Game::dealsteps::DealtFaceName(code), t.faces.Get())->AddComponent<ui::Image>()->set_sprite(api::NewScriptObject<api::Sprite>().Get());
         gameserver::GameServerOptions options;
         options.rooms.push_back({ kRoom, "tables", 9, "" });
         // The fixed shoe's deal: the cards these tests look for.
-        options.scriptedFirstRoom = true;
+        options.scriptedFirstRoom = scripted;
         server = clienttest::StartServer(options);
         if (!server)
             return;
@@ -285,5 +289,40 @@ TEST(RoomController1NewerServed, AChatLineInTheRoomShowsOnTheSendersSeat)
     f.t.room->UnregisterNewerClientHandlers();
     EXPECT_EQ(f.flow->GetReplyTypes().count(Game::ReplyKindName(Game::ReplyKind::Chat)), 0u);
     EXPECT_EQ(f.flow->GetReplyTypes().count(Game::ReplyKindName(Game::ReplyKind::Balance)), 0u);
+}
+
+// The exit dialog's command over the newer client is the tables' stand-up there (the older client
+// it went through is not connected): the dealer's table gives the seat back, which lifts the
+// loading overlay the dialog raised.
+TEST(RoomController1NewerServed, TheExitDialogsCommandGivesTheSeatBack)
+{
+    NewerRoom f(false);
+    ASSERT_TRUE(f.server && f.flow && f.flow->loggedIn);
+    // The local player among the registered players, as the sign-in leaves him.
+    PlayerRegistry::GetInstance()->SetLocalPlayer("ann", "");
+    RoomController1::UseNewerClient = true;
+    NetworkEvents::GetInstance()->PendingSnapshot.reset();
+    f.t.room->StartCoroutine(f.t.room->EnterRoom());
+    RoomJoinRequest join(kRoom);
+    f.flow->GetClient()->Send(join);
+    ASSERT_TRUE(gametest::FramesUntil(f.t.scope, [&] { return NetworkEvents::GetInstance()->Settings != f.settings && NetworkEvents::GetInstance()->Settings; }))
+        << "the table's snapshot";
+    Game::LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    local->SetAmount(25000.0);
+    f.t.seats[4]->occupiedMarker->SetActive(false);
+    f.t.room->RequestSeat(5);
+    ASSERT_TRUE(gametest::FramesUntil(f.t.scope, [&] { return local->seated && f.t.room->localSeat == 4; })) << "seated";
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    ui->HideLoading(true);
+    const float timeout = ui->overlayTimeout;
+    ui->overlayTimeout = 1e9f;
+
+    ScriptRef<Game::RoomDialog> dialog = Game::tablescenekit::RoomExitDialog(f.t.scope.MakeObject("Canvas").Get(), Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 34.0f, 34.0f });
+    dialog->SendCommand();
+    EXPECT_TRUE(ui->IsLoadingShown());
+    EXPECT_TRUE(gametest::FramesUntil(f.t.scope, [&] { return !local->seated && f.t.room->localSeat == -1; })) << "the seat given back";
+    EXPECT_FALSE(ui->IsLoadingShown()) << "the answer lifted the overlay";
+    EXPECT_EQ(gameserver::CommandRecords(f.server->GameRecords("ann"), Game::TableCommandName(Game::TableCommand::LeaveTable)).size(), 1u);
+    ui->overlayTimeout = timeout;
 }
 } // namespace room1newerservedtests

@@ -199,6 +199,26 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->noticeBubble = tablescenekit::NoticeBubble(canvas);
     BuildRoomBetPanel(canvas, Room1Literals::kBetPanel);
 
+    // Under the room's lines at the upper left: the chat line with its send button (the room's
+    // echo shows a line over the sender's seat), and below it the exit dialog's open button and
+    // the room's menu button. The desktop's field lies over the chat line, hidden until its
+    // toggle shows it; its end of editing sends.
+    ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 1.0f, kRoom1ChatLine[0], kRoom1ChatLine[1], kRoom1ChatLine[2], kRoom1ChatLine[3] });
+    room->chatInput = Kit::AddField(chat.Get(), "Chat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, kRoom1ChatLine[2] - 42.0f, kRoom1ChatLine[3] }, "table_chat",
+                                    Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 38.0f, kRoom1ChatLine[3] }, Kit::kButtonGold, "table_send",
+                                Style(11, Kit::kTextOnGold, true)).Get(),
+                 room.Get(), "SendChat");
+    room->chatInputAlt = Kit::AddField(chat.Get(), "DesktopChat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, kRoom1ChatLine[2], kRoom1ChatLine[3] }, "table_chat",
+                                       Kit::kIconChat, false);
+    Kit::OnChange(room->chatInputAlt->get_onEndEdit().Get(), room.Get(), "SendChatAlt");
+    room->chatInputAlt->get_gameObject()->SetActive(false);
+    const auto square = [](const float (&at)[2]) { return Kit::Place{ 0.0f, 1.0f, at[0], at[1], kRoom1CornerButton, kRoom1CornerButton }; };
+    // The dialog's hint folds out to the right of the menu button, clear of both buttons.
+    const Kit::Place hint{ 0.0f, 1.0f, kRoom1MenuPlace[0] + kRoom1CornerButton + 8.0f, kRoom1MenuPlace[1] - 5.0f, 150.0f, 24.0f };
+    room->roomDialog = tablescenekit::RoomExitDialog(canvas, square(kRoom1ExitPlace), &hint);
+    room->menuAnimator = BuildRoomMenuButton(canvas, room.Get(), square(kRoom1MenuPlace));
+
     root->SetActive(wasActive);
     return room.Get();
 }

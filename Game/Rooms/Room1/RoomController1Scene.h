@@ -35,6 +35,14 @@ inline constexpr float kRoom1Card[2] = { 30.0f, 42.0f };
 inline constexpr float kRoom1BetSpots[kRoom1SeatCount][2] = { { -110.0f, -30.0f }, { -115.0f, 24.0f }, { -170.0f, 40.0f }, { 0.0f, 96.0f },
                                                              { 170.0f, 40.0f },   { 115.0f, 24.0f },  { 110.0f, -30.0f }, { 0.0f, -48.0f } };
 
+// The chat line under the room's lines at the upper left (left, top from the canvas's upper left
+// corner: x, y downwards negative, width, height), and the exit dialog's and the menu's buttons
+// below it (their upper left corners), clear of the seats' buttons and of the lines.
+inline constexpr float kRoom1ChatLine[4] = { 12.0f, -110.0f, 158.0f, 26.0f };
+inline constexpr float kRoom1CornerButton = 34.0f;
+inline constexpr float kRoom1ExitPlace[2] = { 12.0f, -140.0f };
+inline constexpr float kRoom1MenuPlace[2] = { 52.0f, -140.0f };
+
 // Builds the objects on the canvas (it may be root itself), makes the dealt cards' pool under
 // root, and adds the room's controller wired to them on root (it starts with the next frame while
 // root is active).

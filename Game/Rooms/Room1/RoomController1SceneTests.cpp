@@ -14,7 +14,9 @@
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
+#include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
@@ -36,6 +38,7 @@
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/GameServer.h"
 #include "UI/Core/Button.h"
+#include "UI/EventSystem/EventSystem.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 #include "UI/Graphics/Image.h"
 
@@ -410,5 +413,118 @@ TEST(Room1Scene, TheSeatedButtonSendsTheStandUpAndTheSeatIsGivenBack)
     EXPECT_FALSE(f.room->seats[1]->occupiedMarker->get_activeSelf());
     EXPECT_FALSE(f.room->seatedButton->get_interactable());
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+}
+} // namespace room1scenetests
+
+namespace room1scenetests
+{
+// The seated player types a line in the chat under the room's lines and taps its send button: the
+// line goes to the room and the room's echo shows it over his seat.
+TEST(Room1Scene, TheChatLinesSendButtonShowsTheLineOverTheSendersSeat)
+{
+    Room1SceneFixture f;
+    gametest::ServedLobby lobby(f.scope, "ann");
+    ASSERT_TRUE(lobby.server);
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return local->seated && f.room->localSeat == 1; })) << "seated";
+
+    api::Transform* panel = f.root->get_transform()->Find(ScriptStringNew("ChatPanel").Get()).Get();
+    ASSERT_TRUE(IsAlive(panel));
+    EXPECT_TRUE(panel->get_gameObject()->get_activeInHierarchy()) << "the chat is on the screen";
+    ASSERT_TRUE(IsAlive(f.room->chatInput.Get()));
+    f.room->chatInput->set_text(ScriptStringNew("good luck").Get());
+    api::Transform* send = panel->Find(ScriptStringNew("Send").Get()).Get();
+    ASSERT_TRUE(IsAlive(send));
+    send->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_EQ(gametest::Utf8(f.room->chatInput->get_text()), "") << "the field is emptied once sent";
+    SeatView* seat = f.room->seats[1].Get();
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return IsAlive(seat->chatText.Get()) && gametest::Utf8(seat->chatText->get_text()) == "good luck"; }));
+    EXPECT_FALSE(f.room->chatInputAlt->get_gameObject()->get_activeSelf()) << "the desktop's field waits hidden";
+}
+} // namespace room1scenetests
+
+namespace room1scenetests
+{
+// The exit dialog's buttons, routed by name as key navigation presses them, against the first
+// room's dealer: its stand-up gives a seated player's seat back, its way back to the lobby also
+// takes him to the room's exit scene once the seat is back, and one who holds no seat hears that
+// he left the table; each answer lifts the loading overlay the dialog raised.
+TEST(Room1Scene, TheExitDialogsCommandsAreAnsweredByTheRoomsDealerAndTheOverlayLifts)
+{
+    namespace X = GameLiterals::TableExits;
+    namespace R1 = Room1Literals;
+    struct Case
+    {
+        const char* button;
+        bool seated;
+        bool toLobby;
+    } cases[] = { { R1::kButtonNames[6], true, false }, { R1::kButtonNames[6], false, false }, { R1::kButtonNames[5], true, true } };
+    static std::vector<std::string> loaded;
+    SetSceneLoadCall([](const std::string& name) { loaded.push_back(name); });
+    {
+        Room1SceneFixture f;
+        gametest::ServedCardRoom served(f.scope, "ann", 0);
+        ASSERT_TRUE(served.server);
+        served.server->SetBalance("ann", 25000);
+        gametest::ServedCardRoom::UseServerLimits()->Name = served.room;
+        gametest::ActiveSceneNamed scene(GameLiterals::CardRooms::kRooms[0].scene);
+        ScriptRef<api::EventSystems::EventSystem> events = api::EventSystems::EventSystem::get_current();
+        if (!events)
+            events = f.scope.MakeObject("Events")->AddComponent<api::EventSystems::EventSystem>();
+        f.root->SetActive(true);
+        f.scope.Frames(2, 0.02);
+        UIManager* ui = UIManager::GetInstance();
+        // Only the dealer's answer lifts the overlay here, not its own time-out.
+        const float timeout = ui->overlayTimeout;
+        ui->overlayTimeout = 1e9f;
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        const auto press = [&](const char* name) {
+            ScriptRef<api::Transform> button = f.room->roomDialog->get_transform()->Find(ScriptStringNew(name).Get());
+            if (!button)
+                button = f.room->roomDialog->get_transform()->Find(ScriptStringNew((std::string("Window/") + name).c_str()).Get());
+            ASSERT_TRUE(button) << name;
+            events->SetSelectedGameObject(button->get_gameObject().Get(), nullptr);
+            f.room->OnButtonClicked();
+        };
+        size_t sent = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.button) + (c.seated ? " seated" : " watching"));
+            loaded.clear();
+            ui->ClosePopup();
+            CardTables::ReturnToLobby = false;
+            if (c.seated)
+            {
+                f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+                ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return local->seated && f.room->localSeat == 1; })) << "seated";
+                ui->HideLoading(true);
+            }
+            press(R1::kButtonNames[0]);
+            press(c.button);
+            EXPECT_TRUE(ui->IsLoadingShown());
+            EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return served.Sent("ann", X::kTableCommand).size() == sent + 1; })) << "the server got the command";
+            ++sent;
+            if (c.seated)
+            {
+                EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return !local->seated && f.room->localSeat == -1; })) << "the dealer gave the seat back";
+                EXPECT_FALSE(f.room->seats[1]->occupiedMarker->get_activeSelf());
+            }
+            else
+            {
+                EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return ui->IsPopupActive(); }));
+                EXPECT_EQ(ui->PopupText(), Localization::Get(R1::kLeftTableKey)) << "the dealer's left-table answer";
+            }
+            EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return !ui->IsLoadingShown(); })) << "the answer lifted the overlay";
+            EXPECT_EQ(loaded, c.toLobby ? std::vector<std::string>{ R1::kExitScene } : std::vector<std::string>{});
+        }
+        ui->overlayTimeout = timeout;
+        ui->ClosePopup();
+        CardTables::ReturnToLobby = false;
+        NetworkEvents::GetInstance()->Leaving = false;
+    }
+    SetSceneLoadCall(nullptr);
 }
 } // namespace room1scenetests

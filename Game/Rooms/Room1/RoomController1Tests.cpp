@@ -427,3 +427,27 @@ TEST(RoomController1, TheDealersShownAceOffersInsurance)
         EXPECT_EQ(t.room->insuranceButton->get_interactable(), c.offered);
     }
 }
+
+namespace roomcontroller1tests
+{
+// A new round clears the round's state the table kept: the betting, the marker, the dealer's up
+// card, the seats whose cards stayed after their player left, and the seats' card lookup; the
+// round line shows the new round's number.
+TEST(RoomController1, ANewRoundClearsTheRoundsStateAndShowsItsNumber)
+{
+    Room1Table t;
+    t.room->bettingOpen = true;
+    t.room->roundMarker = true;
+    t.room->dealerUpCard = 13;
+    t.room->seatsWithCards = { 2, 5 };
+    t.room->seatCardLookup[2] = 7;
+    t.room->StartNewRound(12);
+    t.scope.Frames(2, 0.02);
+    EXPECT_FALSE(t.room->bettingOpen);
+    EXPECT_FALSE(t.room->roundMarker);
+    EXPECT_EQ(t.room->dealerUpCard, -1);
+    EXPECT_TRUE(t.room->seatsWithCards.empty());
+    EXPECT_TRUE(t.room->seatCardLookup.empty());
+    EXPECT_EQ(Room1Table::Shown(t.room->roundNumberText), "12");
+}
+} // namespace roomcontroller1tests

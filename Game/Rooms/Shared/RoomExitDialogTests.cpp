@@ -1,9 +1,10 @@
-// The rooms' exit dialog as rooms 3 and 4 build it from the older tables' scene kit: the buttons
+// The rooms' exit dialog as rooms 1, 3 and 4 build it from the older tables' scene kit: the buttons
 // key navigation routes by name (open, close, the way back to the lobby, the stand-up) reach the
 // built dialog without an error, the window scales in and out, and the two sending ones show the
 // loading overlay (the way back also marks the return to the lobby). Against the game server the
 // room's dealer answers the dialog's command, which lifts the overlay: a seated player's seat is
 // given back (room 3 then goes back to its lobby on the way back), a watcher gets the notice.
+#include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Rooms/Room3/RoomController3Scene.h"
 #include "Game/Rooms/Room4/RoomController4Scene.h"
 
@@ -49,7 +50,16 @@ struct BuiltScene
         room3testing::Room3Table::Reset();
         scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
         root = scope.MakeObject("Room");
-        if (room == 3)
+        if (room == 1)
+        {
+            Game::RoomController1* built = Game::BuildRoom1Screen(root.Get(), root.Get());
+            dialog = built->roomDialog.Get();
+            runSelected = [built] { built->OnButtonClicked(); };
+            ownSeat = [built] { return built->localSeat; };
+            sit = [built](int32_t seat) { built->RequestSeat(seat + 1); };
+            tearDown = [built] { built->OnDestroy(); };
+        }
+        else if (room == 3)
         {
             Game::RoomController3* built = Game::BuildRoom3Screen(root.Get(), root.Get());
             dialog = built->roomDialog.Get();
@@ -90,7 +100,7 @@ api::GameObject* Button(Game::RoomDialog* dialog, const char* name)
     return nullptr;
 }
 
-TEST(RoomExitDialog, TheRoutedDialogButtonsOfRoomsThreeAndFourReachTheBuiltDialog)
+TEST(RoomExitDialog, TheRoutedDialogButtonsOfRoomsOneThreeAndFourReachTheBuiltDialog)
 {
     struct Step
     {
@@ -103,7 +113,7 @@ TEST(RoomExitDialog, TheRoutedDialogButtonsOfRoomsThreeAndFourReachTheBuiltDialo
         { R1::kButtonNames[0], true, false, false },  { R1::kButtonNames[4], false, false, false }, { R1::kButtonNames[0], true, false, false },
         { R1::kButtonNames[6], false, true, false },  { R1::kButtonNames[0], true, false, false },  { R1::kButtonNames[5], false, true, true },
     };
-    for (const int32_t room : { 3, 4 })
+    for (const int32_t room : { 1, 3, 4 })
     {
         SCOPED_TRACE(room);
         BuiltScene b(room);

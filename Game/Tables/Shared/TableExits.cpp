@@ -153,8 +153,15 @@ void Leave()
     SendSessionExtension(X::kLeaveCommand, params, LegacyLiterals::kJsonFormat);
 }
 
+// Over the newer client (the first room's) the dialog's command is the tables' stand-up there:
+// the older client it would go through is not connected.
 void SendTableCommand()
 {
+    if (RoomController1::UseNewerClient)
+    {
+        SendNewerStandUp();
+        return;
+    }
     LegacyTable params;
     params.emplace_back(LegacyKey(std::string(X::kKeyToken)), LegacyValue(SessionManager::GetInstance()->GetServerToken()));
     params.emplace_back(LegacyKey(std::string(X::kKeyAmountText)), LegacyValue(LocalPlayer().amountUpdateText));
