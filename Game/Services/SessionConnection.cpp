@@ -4,12 +4,12 @@
 #include "Game/Services/SessionManager.h"
 
 #include "Game/Components/GameWebRequests.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
-#include "Game/Services/NetworkCheck.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
@@ -57,7 +57,7 @@ void SessionManager::OnConnectionLost()
         return;
     }
     ui->ShowLoading(false, true);
-    const bool available = NetworkCheck::IsInternetAvailable();
+    const bool available = GameUtility::HasInternetConnection();
     ui->HideLoading(true);
     const std::string text = Localization::Get(available ? L::kConnectionLostKeyB : L::kNoNetworkKey);
     if (ui->IsPopupActive() && Contains(ui->PopupText(), text))
@@ -72,7 +72,7 @@ void SessionManager::CheckNetwork()
 {
     UIManager* ui = UIManager::GetInstance();
     ui->ShowLoading(false, true);
-    const bool available = NetworkCheck::IsInternetAvailable();
+    const bool available = GameUtility::HasInternetConnection();
     ui->HideLoading(true);
     if (!available)
     {

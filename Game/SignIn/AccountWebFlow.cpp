@@ -1,6 +1,7 @@
 #include "Game/SignIn/AccountWebFlow.h"
 
 #include "Game/Components/GameWebRequests.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/SignInLiterals.h"
 #include "Game/Network/NetworkEvents.h"
@@ -97,7 +98,7 @@ void ShowCodeMessage(const std::string& message, bool (*callback)())
 std::string AccountWebFlowSignInAddress(const std::string& userName, const std::string& password, bool specialAccount)
 {
     return SessionManager::GetInstance()->GetUrl() + (specialAccount ? S::kFlowSpecialSignInPath : S::kFlowSignInPath) +
-           EscapeForAddress(userName) + S::kFlowPasswordSeparator + EscapeForAddress(password) + S::kFlowTagSeparator + S::kClientTagText;
+           EscapeForAddress(userName) + S::kFlowPasswordSeparator + EscapeForAddress(password) + S::kFlowTagSeparator + GameUtility::GetClientTag();
 }
 
 std::string AccountWebFlowFollowUpAddress(const std::string& userName, const std::string& password, bool specialAccount)

@@ -508,7 +508,7 @@ ScriptCoroutine LoginScreen::SendSignIn(std::string userName, std::string passwo
     auto query = std::make_shared<AccountQuery>(AccountQuery{ { S::kVersionQueryKey, std::to_string(S::kSignInVersion) },
                                                               { S::kUserQueryKey, userName },
                                                               { S::kPasswordQueryKey, prepared },
-                                                              { S::kClientQueryKey, S::kClientTagText } });
+                                                              { S::kClientQueryKey, GameUtility::GetClientTag() } });
     auto headers = std::make_shared<std::map<std::string, std::string>>(AccountHeaders(false));
     auto body = std::make_shared<std::string>(1, '\0');
     ScriptRef<ScriptObject> nested(SendAccountRequest(address, query, body, headers,
