@@ -279,6 +279,11 @@ void VRDevice::DrawOcclusionMesh(const Rectf& viewport)
 
 void VRDevice::BlitEyeTexturesToScreen(RenderTexture* target)
 {
+    // Called inside a stack, the mirror waits for the stack's last camera: the eyes are not
+    // complete before it.
+    const CameraStackRenderingState* context = GetCameraManager().GetCurrentStack();
+    if (context != nullptr && context->currentCamera != context->lastCamera)
+        return;
     if (m_Runtime.mirrorMode == 0 || m_EyeTextures == nullptr)
         return;
     const int32_t layout = m_EyeTextures->GetCurrentLayout();

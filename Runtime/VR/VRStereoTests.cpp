@@ -681,4 +681,47 @@ TEST_F(VRAfterCameraRender, EyeTexturesFollowTheAntiAliasingOnlyWhenCamerasRende
     SetGameManager(kQualitySettingsSlot, nullptr);
     Object::DestroyAndFree(quality);
 }
+// The mirror shows an eye on the screen once the eyes are complete: outside a stack, or at a
+// stack's last camera; a stack still at an earlier camera shows nothing yet.
+TEST_F(VRAfterCameraRender, TheMirrorWaitsForTheStacksLastCamera)
+{
+    const struct
+    {
+        const char* name;
+        bool inStack;
+        bool atLastCamera;
+        size_t quads;
+    } cases[] = { { "outside a stack", false, false, 1 }, { "at the stack's last camera", true, true, 1 }, { "before the last camera", true, false, 0 } };
+    state.runtime.mirrorMode = 1;
+    state.runtime.mirrorOption = 1;
+    struct Screen
+    {
+        Screen() { SetScreenManager(new vrmirrordrawing_tests::PhoneScreen()); }
+        ~Screen() { DestroyScreenManager(); }
+    } screen;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VRDevice& vr = MakeActiveDevice();
+        cameratest::CameraObjects cameras;
+        Camera& first = cameras.Make(0.0f);
+        Camera& last = cameras.Make(1.0f);
+        vr.BeginFrame();
+        CameraStackRenderingState stack;
+        stack.currentCamera = c.atLastCamera ? last.GetInstanceID() : first.GetInstanceID();
+        stack.lastCamera = last.GetInstanceID();
+        if (c.inStack)
+            GetCameraManager().SetCurrentCamera(c.atLastCamera ? &last : &first, &stack);
+        quads.quads.clear();
+        vr.BlitEyeTexturesToScreen(nullptr);
+        GetCameraManager().SetCurrentCamera(nullptr, nullptr);
+        vr.EndRendering();
+        ASSERT_EQ(quads.quads.size(), c.quads);
+        if (c.quads != 0)
+        {
+            EXPECT_EQ(quads.quads[0].target, quads.GetBackBufferColor());
+            EXPECT_EQ(quads.quads[0].texture, vr.GetEyeTexture(0)->GetTextureID());
+        }
+    }
+}
 } // namespace vrafterrender_tests
