@@ -7,11 +7,16 @@
 // quads of the same 100,000 particles (rotated, size-clamped, 36-byte vertices) through the
 // renderer's generator, against a plain scalar loop writing the same vertices (target within
 // 1.3x); and the mesh shapes' triangle-table sort of 100,000 records by area, against
-// std::sort of the same records by area (target within 1.5x).
+// std::sort of the same records by area (target within 1.5x). And the legacy renderer's sorted
+// billboards: one draw of 200 and of 1,000 particles, with the heap allocations a draw makes
+// (target 0: the sort keys of a small draw stay on the stack, the rest takes the thread's
+// temporary allocator).
+#include "Benchmarks/Common/AllocationCounter.h"
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleModules/ShapeModule.h"
+#include "Runtime/ParticleSystem/Legacy/LegacyParticleRenderer.h"
 #include "Runtime/ParticleSystem/ParticleGeometry.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -26,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace particlebench
@@ -358,10 +364,56 @@ static void BM_TriangleSortPeer(benchmark::State& state)
 }
 BENCHMARK(BM_TriangleSortPeer)->Name("TriangleSort/peer")->Unit(benchmark::kMicrosecond);
 
+// The legacy renderer's sorted billboards: particles at scattered depths before a camera at the
+// origin, one draw of them; then one more draw with the heap allocations counted.
+static void BM_SortedLegacyBillboards(benchmark::State& state)
+{
+    const int32_t count = static_cast<int32_t>(state.range(0));
+    std::vector<LegacyParticle> particles(static_cast<size_t>(count));
+    uint32_t seed = 777;
+    for (LegacyParticle& p : particles)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        p = LegacyParticle{};
+        p.position = Vector3f(float(seed >> 24) * 0.01f, 0.0f, -1.0f - float(seed >> 8) * (1.0f / 1048576.0f));
+        p.size = 0.5f;
+        p.energy = p.startEnergy = 1.0f;
+        p.color = Color32(255, 255, 255, 255);
+    }
+    LegacyParticleDrawData d;
+    d.particleToWorld.SetIdentity();
+    d.worldToCamera.SetIdentity();
+    d.cameraRotation = Quaternionf(0, 0, 0, 1);
+    d.cameraVelocity = Vector3f(0, 0, 0);
+    d.maxSizeOffset = 100.0f;
+    d.renderMode = LegacyParticleRenderMode::SortedBillboard;
+    d.particleCount = count;
+    d.particles = particles.data();
+    std::vector<uint8_t> vertices(static_cast<size_t>(count) * 4 * 36);
+    for (auto _ : state)
+    {
+        GenerateLegacyParticleQuads(vertices.data(), d);
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::ClobberMemory();
+    }
+    allocationcounter::Start();
+    GenerateLegacyParticleQuads(vertices.data(), d);
+    state.counters["heap_allocations"] = double(allocationcounter::Stop());
+}
+BENCHMARK(BM_SortedLegacyBillboards)->Name("SortedLegacyBillboards")->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 namespace particlebench
 {
 void PrintRatios(const RatioReporter& reporter)
 {
+    for (const char* name : { "SortedLegacyBillboards/200", "SortedLegacyBillboards/1000" })
+        if (reporter.Time(name) > 0)
+        {
+            const std::string label = std::string(name) + ": heap allocations a sorted draw";
+            PrintTarget(label.c_str(), reporter.Counter(name, "heap_allocations"), TargetSense::kAtMost, 0.0);
+        }
+    if (!allocationcounter::Linked())
+        std::printf("(the allocation counter saw nothing: the program was linked without its wrapping)\n");
     const double sortOurs = reporter.Time("TriangleSort/ours");
     const double sortPeer = reporter.Time("TriangleSort/peer");
     if (sortOurs > 0 && sortPeer > 0)

@@ -315,6 +315,9 @@ public:
     // The clear of the clear flags inside the render rectangle (colourOnly keeps depth and
     // stencil); a camera that will draw its sky clears to transparent black.
     void ClearNoSkybox(bool colorOnly);
+    // Right after a clear that took the eye's depth: the VR device covers the parts of the eye
+    // its lenses hide, so nothing renders there (outside an eye the device draws nothing).
+    void DrawEyeOcclusionMesh() const;
     // Draws the sky for clear flags 1 when the camera has a sky material (its Skybox
     // component's, else the render settings').
     void RenderSkybox();

@@ -649,11 +649,14 @@ void Camera::ClearNoSkybox(bool colorOnly)
     const float rgba[4] = { color.r, color.g, color.b, color.a };
     device.Clear(flags, rgba, 1.0f, 0);
     device.DisableScissor();
-    // A stereo eye starts with the parts its lenses hide covered by the device's mesh, so that
-    // nothing renders there; outside an eye the device draws nothing.
     if (!colorOnly)
-        if (IVRDevice* vr = GetVRDevice())
-            vr->DrawOcclusionMesh(m_NormalizedViewPortRect);
+        DrawEyeOcclusionMesh();
+}
+
+void Camera::DrawEyeOcclusionMesh() const
+{
+    if (IVRDevice* vr = GetVRDevice())
+        vr->DrawOcclusionMesh(m_NormalizedViewPortRect);
 }
 
 void Camera::RenderSkybox()

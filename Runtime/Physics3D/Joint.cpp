@@ -261,9 +261,9 @@ bool Joint::PrepareCreate()
     if (m_Joint != nullptr && !IsKitJointLive())
         DestroyKitJoint();
     Rigidbody* own = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Rigidbody>() : nullptr;
-    // A named connected body that no longer exists makes no joint (not one to the world).
-    const bool connectedGone = m_ConnectedBody != 0 && GetConnectedBody() == nullptr;
-    if (GetPhysicsObject() == nullptr || own == nullptr || connectedGone)
+    // A connected body that no longer resolves leaves the world on the other side, as an unset
+    // one does (FinalizeCreateJoint puts null in its slot).
+    if (GetPhysicsObject() == nullptr || own == nullptr)
     {
         DestroyKitJoint();
         return false;

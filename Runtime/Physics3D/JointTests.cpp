@@ -220,15 +220,17 @@ TEST(Joint, AJointDeactivatedByAnEarlierBreakMessageIsDestroyedUnannounced)
         EXPECT_EQ(nullptr, Object::IDToPointer(id));
 }
 
-// A joint whose body is gone, or whose connected body was destroyed, makes no kit joint and
-// touches neither.
-TEST(Joint, AJointWithoutItsBodyOrWithADestroyedConnectedBodyMakesNoKitJoint)
+// A joint whose connected body was destroyed is tied to the world at its next creation: the
+// own body stays where the joint holds it and does not fall. A joint whose own body is gone makes
+// no kit joint.
+TEST(Joint, ADestroyedConnectedBodyLeavesTheJointOnTheWorldAndNoOwnBodyMakesNoKitJoint)
 {
     PhysicsTestScene scene;
     GameObject* go = nullptr;
-    scene.BoxBody("Own", Vector3f(0, 3, 0), nullptr, &go);
+    Rigidbody* own = scene.BoxBody("Own", Vector3f(0, 3, 0), nullptr, &go);
     GameObject* otherObject = nullptr;
     Rigidbody* other = scene.BoxBody("Other", Vector3f(2, 3, 0), nullptr, &otherObject);
+    other->SetIsKinematic(true);
     Orvex::HingeJoint* joint = scene.Add<Orvex::HingeJoint>(go);
     joint->SetConnectedBody(other);
     ASSERT_NE(nullptr, joint->GetKitJoint());
@@ -237,8 +239,16 @@ TEST(Joint, AJointWithoutItsBodyOrWithADestroyedConnectedBodyMakesNoKitJoint)
     joint->SetAnchor(Vector3f(0, 1, 0));
     go->Deactivate();
     go->Activate();
-    EXPECT_EQ(nullptr, joint->GetKitJoint());
-    scene.Step(2);
+    ASSERT_NE(nullptr, joint->GetKitJoint());
+    PxRigidActor* a0;
+    PxRigidActor* a1;
+    joint->GetKitJoint()->getActors(a0, a1);
+    EXPECT_EQ(own->GetActor(), a0);
+    EXPECT_EQ(nullptr, a1) << "the world";
+    const Vector3f start = go->GetTransform().GetPosition();
+    scene.Step(60);
+    // Held at the anchor: a free body would have fallen several metres by now.
+    EXPECT_NEAR(start.y, go->GetTransform().GetPosition().y, 0.05f);
 
     GameObject* bodiless = scene.Make("Bodiless", Vector3f(4, 3, 0));
     Orvex::FixedJoint* lone = scene.Add<Orvex::FixedJoint>(bodiless);

@@ -641,6 +641,8 @@ void RenderGBuffer(DeferredLoop& loop, Camera& camera, CameraStackRenderingState
     BindSurfaces(device, ownCount, own, depth, setup.bindFlags, width, height);
     const float zero[4] = { 0, 0, 0, 0 };
     device.Clear(setup.clearFlags, zero, 1.0f, 0);
+    if ((setup.clearFlags & 2u) != 0)
+        camera.DrawEyeOcclusionMesh();
     if (out.hdr || out.targets[4] != nullptr)
     {
         RenderSurfaceBase* all[5] = {};

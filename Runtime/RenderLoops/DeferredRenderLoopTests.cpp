@@ -609,6 +609,54 @@ TEST_F(DeferredCamera, TheOpaqueStageHandsTheCamerasViewportToTheVRDevice)
     }
 }
 
+// Every path covers the parts of an eye the lenses hide right after the clear that took the
+// eye's depth, before any object draws into it: the forward clear, the G-buffer clear, the
+// normals pass's clear. A clear-nothing camera keeps the depth it finds, and gets no mesh.
+TEST_F(DeferredCamera, EachPathDrawsTheOcclusionMeshIntoTheDepthItHasJustCleared)
+{
+    const struct
+    {
+        int32_t path;
+        uint32_t cameraFlags;
+        size_t meshes;
+    } cases[] = { { kRenderPathForward, kCameraClearSolidColor, 1 },      { kRenderPathDeferred, kCameraClearSolidColor, 1 },
+                  { kRenderPathLegacyDeferred, kCameraClearSolidColor, 1 }, { kRenderPathDeferred, kCameraClearNothing, 0 },
+                  { kRenderPathLegacyDeferred, kCameraClearNothing, 0 } };
+    MakeObject(true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "path " << c.path << ", clear flags " << c.cameraFlags);
+        gfxtest::ScopedTestVRDevice vr;
+        scene->camera->SetTargetEye(0);
+        scene->camera->SetRenderingPath(c.path);
+        scene->camera->SetClearFlags(c.cameraFlags);
+        device->clears.clear();
+        device->draws.clear();
+        struct Seen
+        {
+            uint32_t lastClearFlags;
+            RenderSurfaceBase* clearedDepth;
+            RenderSurfaceBase* boundDepth;
+            size_t drawsBefore;
+        };
+        std::vector<Seen> seen;
+        vr.device.occlusionMesh = [&](const Rectf&) {
+            const DeferredDevice::ClearCall* last = device->clears.empty() ? nullptr : &device->clears.back();
+            seen.push_back(Seen{ last != nullptr ? last->flags : 0u, last != nullptr ? last->target.depth : nullptr,
+                                 device->bindings.empty() ? nullptr : device->bindings.back().depth, device->draws.size() });
+        };
+        Render();
+        ASSERT_EQ(seen.size(), c.meshes);
+        for (const Seen& s : seen)
+        {
+            EXPECT_NE(s.lastClearFlags & 2u, 0u) << "the clear before the mesh took the depth";
+            EXPECT_EQ(s.clearedDepth, s.boundDepth) << "the mesh goes into the depth just cleared";
+            EXPECT_EQ(s.drawsBefore, 0u) << "before any object draws";
+        }
+        EXPECT_FALSE(device->draws.empty());
+    }
+}
+
 // A solid-colour camera clears all of the G-buffer with flag 7 and binds it with flags 13; a
 // clear-nothing camera clears colour alone (flag 1) and binds with 5, keeping depth and stencil.
 TEST_F(DeferredCamera, TheGBufferClearFollowsTheCameraClearFlags)

@@ -123,6 +123,8 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     BindSurfaces(device, 1, &colour, CameraTargetDepth(camera, device), clearNothing ? 4u : 12u, width, height);
     const float zero[4] = { 0, 0, 0, 0 };
     device.Clear(clearNothing ? 1u : 7u, zero, 1.0f, 0);
+    if (!clearNothing)
+        camera.DrawEyeOcclusionMesh();
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     if (IVRDevice* vr = GetVRDevice())
         vr->SetViewport(camera.GetNormalizedViewportRect());

@@ -219,6 +219,29 @@ void ComposeDoubleWide(Texture* eye0, Texture* eye1, RenderTexture* target)
     }
 }
 
+void BlitEyesToTarget(const VREyeTextureManager& manager, RenderTexture* target)
+{
+    const int32_t layout = manager.GetCurrentLayout();
+    RenderTexture* eye0 = manager.GetEyeTexture(0);
+    if (layout == kVRLayoutNone || eye0 == nullptr)
+        return;
+    const Vector2f whole0(0.0f, 0.0f), whole1(1.0f, 1.0f);
+    const bool flipY = eye0->GetTexelSizeY() < 0.0f;
+    if (layout == kVRLayoutDoubleWide)
+        DrawTexturedQuad(eye0, whole0, whole1, target, whole0, whole1, flipY, false);
+    else if (layout == kVRLayoutArray)
+    {
+        // The blit takes no slice index: both halves show what the array variant samples.
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            const float x = eye == 0 ? 0.0f : 0.5f;
+            DrawTexturedQuad(eye0, whole0, whole1, target, Vector2f(x, 0.0f), Vector2f(x + 0.5f, 1.0f), flipY, true);
+        }
+    }
+    else
+        ComposeDoubleWide(eye0, manager.GetEyeTexture(1), target);
+}
+
 void ClearTexture(RenderTexture* texture, uint32_t flags)
 {
     if (texture == nullptr || !IsGfxDeviceCreated())

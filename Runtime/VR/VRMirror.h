@@ -64,6 +64,9 @@ void DrawTexturedQuad(Texture* texture, const Vector2f& sourceMin, const Vector2
                       const Vector2f& destinationMax, bool flipY, bool isArray);
 // Eye 0 into the left half of the target and eye 1 into the right half, each texture whole.
 void ComposeDoubleWide(Texture* eye0, Texture* eye1, RenderTexture* target);
+// The manager's current set over the whole target (null: the back buffer), eye 0 on the left
+// half and eye 1 on the right: a double-wide texture as it is, the others one quad per eye.
+void BlitEyesToTarget(const VREyeTextureManager& manager, RenderTexture* target);
 // Clears the texture (every slice of an array) to transparent black, depth 1, stencil 0; flags
 // as the device's clear takes them (7: colour, depth and stencil).
 void ClearTexture(RenderTexture* texture, uint32_t flags);

@@ -3,6 +3,7 @@
 #include "Runtime/VR/VRDevice.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -120,9 +121,23 @@ void VRDevice::EndEye(Camera*, int32_t eye)
 
 void VRDevice::AfterCameraRender(Camera* camera)
 {
-    if (!m_Active || camera == nullptr || m_EyeTextures == nullptr)
+    if (!m_Active || camera == nullptr)
         return;
-    // Eye textures made for another anti-aliasing level than the current one are made again.
+    // A camera mirroring the headset on its own target rendered the left eye alone (from the one
+    // cull of both); both eyes are shown side by side there, and the right eye ends here.
+    if (camera->GetStereoMirrorMode())
+    {
+        if (m_EyeTextures != nullptr)
+            BlitEyesToTarget(*m_EyeTextures, dynamic_pptr_cast<RenderTexture>(camera->GetTargetTexture()));
+        EndEye(camera, 1);
+    }
+    // Eye textures made for another anti-aliasing level than the current one are made again, when
+    // the cameras render straight into them.
+    if (!camera->GetStereoEnabled() || m_EyeTextures == nullptr || !m_EyeTextures->HasCurrentTexture())
+        return;
+    const CameraStackRenderingState* context = GetCameraManager().GetCurrentStack();
+    if (context == nullptr || context->targetMode != kCameraTargetStereoEyeTextures)
+        return;
     const QualitySettings* quality = GetQualitySettingsIfExists();
     const int32_t samples = std::max(quality != nullptr ? quality->GetCurrent().antiAliasing : 1, 1);
     const RenderTexture* eyeTexture = m_EyeTextures->GetEyeTexture(0);
@@ -264,6 +279,11 @@ void VRDevice::DrawOcclusionMesh(const Rectf& viewport)
 
 void VRDevice::BlitEyeTexturesToScreen(RenderTexture* target)
 {
+    // Called inside a stack, the mirror waits for the stack's last camera: the eyes are not
+    // complete before it.
+    const CameraStackRenderingState* context = GetCameraManager().GetCurrentStack();
+    if (context != nullptr && context->currentCamera != context->lastCamera)
+        return;
     if (m_Runtime.mirrorMode == 0 || m_EyeTextures == nullptr)
         return;
     const int32_t layout = m_EyeTextures->GetCurrentLayout();

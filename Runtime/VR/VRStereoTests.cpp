@@ -3,7 +3,10 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/ScreenManager.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/VR/VREyeTextures.h"
 #include "Runtime/VR/Testing/TestVRDefinition.h"
 #include "Runtime/VR/VRDevice.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace
@@ -543,3 +547,181 @@ TEST_F(VROcclusion, EachEyeOfAStereoCameraGetsItsMeshAfterItsClear)
     EXPECT_GT(s_ClearsSeen[1], s_ClearsSeen[0]) << "and so was the right eye";
 }
 } // namespace vrocclusion_tests
+
+// ---- After a stereo camera rendered
+namespace vrafterrender_tests
+{
+using vrmirrordrawing_tests::Quad;
+using vrmirrordrawing_tests::QuadDevice;
+
+// The VR test definition over the quad-recording device, with the engine's copy shaders.
+class VRAfterCameraRender : public vrtest::VRFixture
+{
+protected:
+    void SetUp() override
+    {
+        vrtest::VRFixture::SetUp();
+        environment = std::make_unique<blittest::BlitEnvironment>(quads, objects);
+        state.runtime.supportedLayouts = kVRLayoutSeparate;
+        state.runtime.eyeTextureWidth = 16;
+        state.runtime.eyeTextureHeight = 8;
+        state.runtime.eyeTextureSetCount = 1;
+    }
+    void TearDown() override
+    {
+        environment.reset();
+        vrtest::VRFixture::TearDown();
+    }
+    // The eyes whose end the implementation heard of, in order.
+    std::vector<intptr_t> EndedEyes() const
+    {
+        std::vector<intptr_t> ended;
+        for (size_t i = 0; i < state.renderEvents.size(); ++i)
+            if (state.renderEvents[i] == kVRRenderEventEndEye)
+                ended.push_back(state.renderEventData[i]);
+        return ended;
+    }
+
+    QuadDevice quads;
+    shadertest::Objects objects;
+    std::unique_ptr<blittest::BlitEnvironment> environment;
+};
+
+// A camera mirroring the headset renders the left eye alone; afterwards both eye textures are
+// drawn side by side into its own target and the right eye is ended too. A camera of the left
+// eye alone draws nothing more and ends only the eye it rendered.
+TEST_F(VRAfterCameraRender, AMirroringCameraShowsBothEyesOnItsTarget)
+{
+    const struct
+    {
+        const char* name;
+        bool mirror;
+        int32_t targetEye;
+        std::vector<intptr_t> ended;
+    } cases[] = { { "stereo mirror mode", true, 3, { 0, 1 } }, { "the left eye alone", false, 1, { 0 } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VRDevice& vr = MakeActiveDevice();
+        cameratest::CameraObjects cameras;
+        Camera& camera = cameras.Make(0.0f);
+        camera.SetTargetEye(c.targetEye);
+        camera.SetStereoMirrorMode(c.mirror);
+        ASSERT_TRUE(camera.GetStereoEnabled());
+        vr.BeginFrame();
+        state.renderEvents.clear();
+        state.renderEventData.clear();
+        quads.quads.clear();
+        GetCameraManager().RenderCameras(0);
+        vr.EndRendering();
+        EXPECT_EQ(EndedEyes(), c.ended);
+        std::vector<Quad> shown;
+        for (const Quad& q : quads.quads)
+            if (q.target == quads.GetBackBufferColor())
+                shown.push_back(q);
+        if (!c.mirror)
+        {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 2u);
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            SCOPED_TRACE(eye);
+            EXPECT_EQ(shown[eye].texture, vr.GetEyeTexture(eye)->GetTextureID());
+            EXPECT_FLOAT_EQ(shown[eye].x0, eye * 0.5f);
+            EXPECT_FLOAT_EQ(shown[eye].x1, eye * 0.5f + 0.5f);
+            EXPECT_FLOAT_EQ(shown[eye].u0, 0.0f);
+            EXPECT_FLOAT_EQ(shown[eye].u1, 1.0f);
+        }
+    }
+}
+
+// A change of the quality level's anti-aliasing makes the eye textures again at the next frame,
+// but only while the cameras render straight into them (target mode 4): through intermediate eye
+// textures, or outside a stack, the eye textures stay.
+TEST_F(VRAfterCameraRender, EyeTexturesFollowTheAntiAliasingOnlyWhenCamerasRenderIntoThem)
+{
+    const struct
+    {
+        const char* name;
+        bool inStack;
+        int32_t targetMode;
+        bool remade;
+    } cases[] = { { "into the eye textures", true, kCameraTargetStereoEyeTextures, true },
+                  { "through intermediates", true, kCameraTargetStereoIntermediate, false },
+                  { "outside a stack", false, 0, false } };
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    QualitySetting level;
+    level.antiAliasing = 4;
+    quality->m_QualitySettings.push_back(level);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetGameManager(kQualitySettingsSlot, nullptr);
+        VRDevice& vr = MakeActiveDevice();
+        SetGameManager(kQualitySettingsSlot, quality);
+        cameratest::CameraObjects cameras;
+        Camera& camera = cameras.Make(0.0f);
+        vr.BeginFrame();
+        ASSERT_NE(vr.GetEyeTexture(0), nullptr);
+        const int32_t before = vr.GetEyeTexture(0)->GetInstanceID();
+        CameraStackRenderingState stack;
+        stack.targetMode = c.targetMode;
+        if (c.inStack)
+            GetCameraManager().SetCurrentCamera(&camera, &stack);
+        vr.AfterCameraRender(&camera);
+        GetCameraManager().SetCurrentCamera(nullptr, nullptr);
+        vr.EndRendering();
+        vr.BeginFrame();
+        ASSERT_NE(vr.GetEyeTexture(0), nullptr);
+        EXPECT_EQ(vr.GetEyeTexture(0)->GetInstanceID() != before, c.remade);
+        vr.EndRendering();
+    }
+    SetGameManager(kQualitySettingsSlot, nullptr);
+    Object::DestroyAndFree(quality);
+}
+// The mirror shows an eye on the screen once the eyes are complete: outside a stack, or at a
+// stack's last camera; a stack still at an earlier camera shows nothing yet.
+TEST_F(VRAfterCameraRender, TheMirrorWaitsForTheStacksLastCamera)
+{
+    const struct
+    {
+        const char* name;
+        bool inStack;
+        bool atLastCamera;
+        size_t quads;
+    } cases[] = { { "outside a stack", false, false, 1 }, { "at the stack's last camera", true, true, 1 }, { "before the last camera", true, false, 0 } };
+    state.runtime.mirrorMode = 1;
+    state.runtime.mirrorOption = 1;
+    struct Screen
+    {
+        Screen() { SetScreenManager(new vrmirrordrawing_tests::PhoneScreen()); }
+        ~Screen() { DestroyScreenManager(); }
+    } screen;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VRDevice& vr = MakeActiveDevice();
+        cameratest::CameraObjects cameras;
+        Camera& first = cameras.Make(0.0f);
+        Camera& last = cameras.Make(1.0f);
+        vr.BeginFrame();
+        CameraStackRenderingState stack;
+        stack.currentCamera = c.atLastCamera ? last.GetInstanceID() : first.GetInstanceID();
+        stack.lastCamera = last.GetInstanceID();
+        if (c.inStack)
+            GetCameraManager().SetCurrentCamera(c.atLastCamera ? &last : &first, &stack);
+        quads.quads.clear();
+        vr.BlitEyeTexturesToScreen(nullptr);
+        GetCameraManager().SetCurrentCamera(nullptr, nullptr);
+        vr.EndRendering();
+        ASSERT_EQ(quads.quads.size(), c.quads);
+        if (c.quads != 0)
+        {
+            EXPECT_EQ(quads.quads[0].target, quads.GetBackBufferColor());
+            EXPECT_EQ(quads.quads[0].texture, vr.GetEyeTexture(0)->GetTextureID());
+        }
+    }
+}
+} // namespace vrafterrender_tests

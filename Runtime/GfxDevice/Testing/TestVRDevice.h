@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/IVRDevice.h"
 
+#include <functional>
 #include <vector>
 
 namespace gfxtest
@@ -71,6 +72,14 @@ public:
     void RemoveTrackedCamera(Camera& camera) override { removed.push_back(&camera); }
     void NotifyCameraStereoMode(Camera&, int32_t mode) override { stereoModes.push_back(mode); }
     void SetViewport(const Rectf& cameraViewport) override { viewports.push_back(cameraViewport); }
+    // Run where the device would draw an eye's occlusion mesh, so that a test can look at the
+    // graphics device's state at that moment.
+    std::function<void(const Rectf&)> occlusionMesh;
+    void DrawOcclusionMesh(const Rectf& viewport) override
+    {
+        if (occlusionMesh)
+            occlusionMesh(viewport);
+    }
 };
 
 // Installs the device as the process's VR device until the scope ends.

@@ -58,6 +58,14 @@ inline uint8_t* Put(uint8_t* out, const void* data, size_t bytes)
     std::memcpy(out, data, bytes);
     return out + bytes;
 }
+// A sorted billboard's key: the particle's camera-space depth and its index.
+struct DepthKey
+{
+    float depth;
+    int32_t index;
+};
+// Keys of a draw below this many bytes are sorted on the stack.
+constexpr size_t kStackSortKeyBytes = 2000;
 } // namespace legacyrenderer_detail
 
 using namespace legacyrenderer_detail;
@@ -93,21 +101,31 @@ void GenerateLegacyParticleQuads(uint8_t* out, const LegacyParticleDrawData& d)
         right = l > 0.00001f ? r * (1.0f / l) : Vector3f(0, 0, 0);
     }
     const Matrix4x4f Q = d.worldToCamera * P;
-    // Back to front: sorted by camera depth, farthest first.
-    std::vector<LegacyParticle> sorted;
+    // Back to front: sorted by camera depth, farthest first. A draw of a few particles sorts its
+    // keys on the stack; the keys of more, and the sorted copy, take the thread's temporary
+    // allocator, so no draw reaches the heap.
+    dynamic_array<LegacyParticle> sorted(kMemTempAlloc);
     const LegacyParticle* particles = d.particles;
-    if (d.renderMode == LegacyParticleRenderMode::SortedBillboard)
+    if (d.renderMode == LegacyParticleRenderMode::SortedBillboard && d.particleCount > 0)
     {
-        std::vector<std::pair<float, int32_t>> keys(static_cast<size_t>(d.particleCount));
-        for (int32_t i = 0; i < d.particleCount; ++i)
+        const size_t n = static_cast<size_t>(d.particleCount);
+        DepthKey stackKeys[kStackSortKeyBytes / sizeof(DepthKey)];
+        dynamic_array<DepthKey> tempKeys(kMemTempAlloc);
+        DepthKey* keys = stackKeys;
+        if (n * sizeof(DepthKey) >= kStackSortKeyBytes)
+        {
+            tempKeys.resize_uninitialized(n);
+            keys = tempKeys.data();
+        }
+        for (size_t i = 0; i < n; ++i)
         {
             const Vector3f& p = d.particles[i].position;
-            keys[i] = { Q.Get(2, 0) * p.x + Q.Get(2, 1) * p.y + Q.Get(2, 2) * p.z, i };
+            keys[i] = DepthKey{ Q.Get(2, 0) * p.x + Q.Get(2, 1) * p.y + Q.Get(2, 2) * p.z, static_cast<int32_t>(i) };
         }
-        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        sorted.resize(keys.size());
-        for (size_t i = 0; i < keys.size(); ++i)
-            sorted[i] = d.particles[keys[i].second];
+        std::sort(keys, keys + n, [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; });
+        sorted.resize_uninitialized(n);
+        for (size_t i = 0; i < n; ++i)
+            sorted[i] = d.particles[keys[i].index];
         particles = sorted.data();
     }
     for (int32_t i = 0; i < d.particleCount; ++i)

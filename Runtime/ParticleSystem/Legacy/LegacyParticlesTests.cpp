@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -412,6 +412,50 @@ TEST(LegacyParticleRenderer, QuadsFaceTheCameraAndSortedOnesComeFarthestFirst)
     std::vector<uint8_t> vertices(36 * 4);
     GenerateLegacyParticleQuads(vertices.data(), d);
     EXPECT_FLOAT_EQ(reinterpret_cast<const float*>(vertices.data())[0], -0.1f);
+}
+
+// Sorted billboards come farthest first whether their sort keys fit the stack (below 2000 bytes,
+// 249 particles) or not (250 and more), and every particle is drawn once.
+TEST(LegacyParticleRenderer, SortedBillboardsComeFarthestFirstOnBothSidesOfTheStackBound)
+{
+    for (int32_t count : { 1, 249, 250, 1000 })
+    {
+        SCOPED_TRACE(count);
+        std::vector<LegacyParticle> particles(static_cast<size_t>(count));
+        uint32_t seed = 99;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            particles[i] = LegacyParticle{};
+            particles[i].size = 0.5f;
+            particles[i].energy = particles[i].startEnergy = 1.0f;
+            particles[i].position = Vector3f(static_cast<float>(i), 0.0f, -1.0f - static_cast<float>(seed >> 12));
+        }
+        LegacyParticleDrawData d;
+        d.particleToWorld.SetIdentity();
+        d.worldToCamera.SetIdentity();
+        d.cameraRotation = Quaternionf(0, 0, 0, 1);
+        d.cameraVelocity = Vector3f(0, 0, 0);
+        d.maxSizeOffset = 100.0f;
+        d.renderMode = LegacyParticleRenderMode::SortedBillboard;
+        d.particleCount = count;
+        d.particles = particles.data();
+        std::vector<uint8_t> vertices(static_cast<size_t>(count) * 4 * 36);
+        GenerateLegacyParticleQuads(vertices.data(), d);
+        std::vector<bool> seen(static_cast<size_t>(count), false);
+        float previousDepth = -1e30f;
+        for (int32_t q = 0; q < count; ++q)
+        {
+            const float* corner = reinterpret_cast<const float*>(vertices.data() + static_cast<size_t>(q) * 4 * 36);
+            EXPECT_GE(corner[2], previousDepth) << "quad " << q << " is nearer than the one before";
+            previousDepth = corner[2];
+            const int32_t index = static_cast<int32_t>(std::lround(corner[0] + 0.25f));
+            ASSERT_GE(index, 0);
+            ASSERT_LT(index, count);
+            EXPECT_FALSE(seen[static_cast<size_t>(index)]) << "particle " << index << " twice";
+            seen[static_cast<size_t>(index)] = true;
+        }
+    }
 }
 
 TEST(LegacyParticleRenderer, StretchedAndFlatQuadsFollowTheirAxes)

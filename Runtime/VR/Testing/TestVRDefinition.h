@@ -39,6 +39,7 @@ struct TestDefinitionState
     uint8_t audioOutput[16] = {};
     std::vector<Event> events;
     std::vector<int32_t> renderEvents;
+    std::vector<intptr_t> renderEventData; // beside renderEvents
     std::vector<std::thread::id> renderThreads; // the thread each render event ran on
 
     int32_t Events(int32_t code) const
@@ -64,9 +65,10 @@ inline TestDefinitionState*& State()
 }
 
 inline void OnEvent(int32_t code, uint32_t data) { State()->events.push_back({ code, data }); }
-inline void OnRenderEvent(int32_t code, intptr_t)
+inline void OnRenderEvent(int32_t code, intptr_t data)
 {
     State()->renderEvents.push_back(code);
+    State()->renderEventData.push_back(data);
     State()->renderThreads.push_back(std::this_thread::get_id());
 }
 inline void RefreshInfo(VRDeviceRuntime* runtime) { SetVRNameField(runtime->modelName, "Model T"); }
