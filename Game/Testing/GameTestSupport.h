@@ -34,6 +34,8 @@ public:
         RegisterGameScriptClasses();
         m_Before = SceneGameObjects();
         m_Language = Game::Localization::CurrentLanguage;
+        m_Table = Game::Localization::CurrentTable;
+        m_Tables = Game::Localization::Registry();
     }
 
     // What a test made through the script API (GameObject::New, Instantiate) has no owner in
@@ -46,6 +48,11 @@ public:
         // The display language is class-wide: a language a test chose would turn every later
         // test's lookups to another table column (often an empty one).
         Game::Localization::CurrentLanguage = m_Language;
+        // So is the table the lookups read: a screen that loads it as it wakes (the sign-in's)
+        // where the test's content has none leaves an empty table, and every later test's
+        // lookups then log a missing row where, with no table, they give the placeholder.
+        Game::Localization::CurrentTable = m_Table;
+        Game::Localization::Registry() = m_Tables;
         const std::vector<int32_t> now = SceneGameObjects();
         // A root takes its hierarchy with it; children made under older objects are theirs.
         for (int32_t id : now)
@@ -98,6 +105,8 @@ private:
 
     std::vector<int32_t> m_Before;
     int32_t m_Language = 0;
+    std::shared_ptr<Game::IndexedCollectionBase> m_Table;
+    std::map<std::string, std::shared_ptr<Game::IndexedCollectionBase>> m_Tables;
 };
 
 // While alive, a loaded scene of that name is the active scene (the lobby's scenes decide what
