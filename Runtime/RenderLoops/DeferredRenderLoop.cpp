@@ -502,22 +502,15 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         }
         else
             harmonics.Update(loop.lighting.ambientSH);
+        // New probes for this object: its first pass is applied again.
         const int32_t volume = probes != nullptr && node.data.GetLightProbeUsage() == kLightProbeUsageProxyVolume ? node.lightProbeProxyVolumeIndex : 0xFFFF;
-        if (probeVolume.VolumeChanges(volume))
-        {
-            batch.Flush();
-            probeVolume.SetVolume(device, volume, loop.volumes.Get(volume == 0xFFFF ? -1 : volume), loop.volumes.enabled);
-        }
+        bool probesChanged = probeVolume.UpdateVolume(batch, volume, loop.volumes);
         // The G-buffer's shadow-mask target takes a probe-lit object's baked occlusion.
         probeOcclusion.Update(probes, node, probeLit && node.data.lightmapIndex == 0xFFFF && shadowMaskTarget);
         if (!loop.reflections)
         {
             const ReflectionProbeBlendData& blend = object.nodeIndex < loop.reflectionBlendCount ? loop.reflectionBlends[object.nodeIndex] : defaultBlend;
-            if (reflections.ReflectionChanges(blend))
-            {
-                batch.Flush();
-                reflections.SetReflection(device, blend);
-            }
+            probesChanged = reflections.UpdateReflection(batch, blend) || probesChanged;
         }
 
         DrawState state;
@@ -547,7 +540,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             if (disabled)
                 continue;
             state.pass = p;
-            const bool change = !started || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 ||
+            const bool change = !started || probesChanged || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 ||
                                 batch.NeedsNewBatch(node, batchFlags) != kBatchJoins;
             if (change)
             {
@@ -555,6 +548,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                 previous = state;
                 previousReference = reference;
                 started = true;
+                probesChanged = false;
                 SetLodFadeKeywords(scratch.shaderContext, node.lodFade);
                 SetWorldTransformSign(device, (node.transformType & 4u) != 0);
                 // The node's lightmaps (their textures and keywords) and its baked shadow mask.

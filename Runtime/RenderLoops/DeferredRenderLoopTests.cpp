@@ -8,8 +8,10 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/RenderLoops/DrawState.h"
@@ -398,13 +400,24 @@ public:
         renderlooptest::RenderLoopDevice::CopyDepthToTexture(colour, depth);
     }
     void PoseAs(RendererKind kind) { m_Renderer = kind; }
-    // Each draw's object (its x) and the per-object values it drew with.
+    // Each draw's object (its x) and the per-object values it drew with; and, as a program keeps
+    // the built-ins of the moment its pass was applied, the proxy volume's matrix it drew with
+    // (its x translation) and that pass.
     struct ObjectValues
     {
         float x;
         Vector4f lightmapST;
         Vector4f probesOcclusion;
+        float appliedVolumeX;
+        std::string pass;
     };
+    void SetShadersThreadable(GpuProgram* stages[kShaderTypeCount], const GpuProgramParameters** parameters, const uint8_t** buffers) override
+    {
+        renderlooptest::RenderLoopDevice::SetShadersThreadable(stages, parameters, buffers);
+        int index = -1;
+        m_AppliedVolumeX = FindBuiltinMatrixParam("orvex_ProbeVolumeWorldToObject", &index) ? GetBuiltinParamValues().GetMatrix(index).Get(0, 3) : 0.0f;
+        m_AppliedPass = applied.empty() ? std::string() : applied.back();
+    }
     void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
                      VertexDeclaration* declaration, uint32_t channels) override
     {
@@ -416,7 +429,7 @@ public:
             const float* v = GetBuiltinParamValues().GetVector(index);
             return Vector4f(v[0], v[1], v[2], v[3]);
         };
-        values.push_back(ObjectValues{ m_WorldMatrix.Get(0, 3), builtin("orvex_LightmapST"), builtin("orvex_ProbesOcclusion") });
+        values.push_back(ObjectValues{ m_WorldMatrix.Get(0, 3), builtin("orvex_LightmapST"), builtin("orvex_ProbesOcclusion"), m_AppliedVolumeX, m_AppliedPass });
     }
 
     std::vector<ObjectValues> values;
@@ -426,6 +439,8 @@ public:
 
 private:
     Binding m_Bound{ {}, nullptr, 0 };
+    float m_AppliedVolumeX = 0.0f;
+    std::string m_AppliedPass;
 };
 
 // The render texture whose colour (or depth) surface it is, or null.
@@ -948,6 +963,61 @@ TEST_F(DeferredCamera, ObjectsOfOneBatchDrawWithTheirOwnLightmapScaleOffsetAndPr
             EXPECT_EQ(drawn->lightmapST, c.st[i]) << "object " << i;
             EXPECT_NEAR(drawn->probesOcclusion.x, c.occlusion[i], 1e-4f) << "object " << i;
             EXPECT_EQ(drawn->probesOcclusion.y, 1.0f) << "a channel no light writes stays 1";
+        }
+    }
+    SetGameManager(kLightmapSettingsSlot, previousLightmaps);
+}
+
+// Two renderers of one material, each sampling a proxy volume of its own, drawn one after the
+// other into the G-buffer (deferred shading) or by the final pass (legacy deferred lighting): each
+// pass drawing an object was applied with that object's volume, not the one of the object before.
+TEST_F(DeferredCamera, ObjectsOfOneMaterialDrawWithTheirOwnProxyVolumes)
+{
+    const struct
+    {
+        int32_t path;
+        const char* pass;
+    } cases[] = { { kRenderPathDeferred, "gbuffer pass" }, { kRenderPathLegacyDeferred, "prepass final" } };
+    // Volumes are made where the device makes float volume textures and the tier allows them.
+    device->PoseAs(kRendererMetal);
+    GetGraphicsCapabilities().textureFormatSupported[kTexFormatARGBFloat] = true;
+    for (int tier = 0; tier < 3; ++tier)
+        settings->GetTierSettingsForWrite(tier).enableLPPV = true;
+    Object* previousLightmaps = GetGameManager(kLightmapSettingsSlot);
+    LightProbes* probes = scene->shaders.Keep(Object::Produce<LightProbes>());
+    lightprobetest::MakeCubeGrid(*probes, 2);
+    LightmapSettings* lightmaps = scene->shaders.Keep(Object::Produce<LightmapSettings>());
+    lightmaps->SetLightProbesID(probes->GetInstanceID());
+    SetGameManager(kLightmapSettingsSlot, lightmaps);
+
+    MeshRenderer& first = MakeObject(true);
+    Material* shared = PPtr<Material>(first.GetMaterial(0));
+    MeshRenderer& second = scene->MakeRenderer(scene->MakeMesh(1), { shared });
+    MeshRenderer* renderers[2] = { &first, &second };
+    for (int i = 0; i < 2; ++i)
+    {
+        renderers[i]->GetGameObject().GetTransform().SetPosition(Vector3f(0.5f + i, 1, 1));
+        renderers[i]->UpdateTransformInfo();
+        renderers[i]->GetRendererData().node.SetLightProbeUsage(kLightProbeUsageProxyVolume);
+        LightProbeProxyVolume* volume = static_cast<LightProbeProxyVolume*>(AddComponent(renderers[i]->GetGameObject(), LightProbeProxyVolume::GetTypeStatic()));
+        volume->SetBoundingBoxMode(LightProbeProxyVolume::kCustom);
+        volume->SetCustomBox(Vector3f(1, 1, 1), Vector3f(0, 0, 0));
+    }
+    GetLightProbeProxyVolumeManager()->Update();
+    ASSERT_TRUE(GetLightProbeProxyVolumeManager()->IsEnabled());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pass);
+        scene->camera->SetRenderingPath(c.path);
+        device->values.clear();
+        Render();
+        for (int i = 0; i < 2; ++i)
+        {
+            const float x = 0.5f + i;
+            const auto drawn = std::find_if(device->values.begin(), device->values.end(),
+                                            [&](const DeferredDevice::ObjectValues& v) { return v.x == x && v.pass.find(c.pass) != std::string::npos; });
+            ASSERT_NE(drawn, device->values.end()) << "object " << i << " not drawn by its pass";
+            EXPECT_EQ(drawn->appliedVolumeX, -x) << "object " << i << " drew with another object's volume";
         }
     }
     SetGameManager(kLightmapSettingsSlot, previousLightmaps);

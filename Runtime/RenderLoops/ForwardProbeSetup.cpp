@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 
 #include <algorithm>
@@ -75,6 +76,24 @@ void ForwardProbeTracker::SetVolume(GfxDevice& device, int32_t volumeIndex, cons
 {
     m_VolumeIndex = volumeIndex;
     SetupProbeVolumeShaderParams(device, data, enabled);
+}
+
+bool ForwardProbeTracker::UpdateReflection(BatchRenderer& batch, const ReflectionProbeBlendData& blend)
+{
+    if (!ReflectionChanges(blend))
+        return false;
+    batch.Flush();
+    SetReflection(batch.GetDevice(), blend);
+    return true;
+}
+
+bool ForwardProbeTracker::UpdateVolume(BatchRenderer& batch, int32_t volumeIndex, const ForwardProbeVolumes& volumes)
+{
+    if (!VolumeChanges(volumeIndex))
+        return false;
+    batch.Flush();
+    SetVolume(batch.GetDevice(), volumeIndex, volumes.Get(volumeIndex == 0xFFFF ? -1 : volumeIndex), volumes.enabled);
+    return true;
 }
 
 void ForwardProbeVolumes::Capture()

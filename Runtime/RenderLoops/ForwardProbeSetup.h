@@ -12,9 +12,11 @@
 
 #include <cstdint>
 
+class BatchRenderer;
 class GfxDevice;
 class RenderNodeQueue;
 struct BatchRunContext;
+struct ForwardProbeVolumes;
 
 // Slot 0 and slot 1 of the record: "orvex_SpecCube0/1" (cube), "_HDR", "_BoxMax" (centre +
 // extents, 1), "_BoxMin" (centre - extents; the blend factor for slot 0, 1 for slot 1) and
@@ -22,12 +24,20 @@ struct BatchRunContext;
 void SetReflectionProbeShaderParams(GfxDevice& device, const ReflectionProbeBlendData& blend);
 
 // What the last object set, to tell a change (starts from the all-zero record and no volume).
+// Every loop that draws objects with their probes goes through UpdateReflection and UpdateVolume.
 class ForwardProbeTracker
 {
 public:
-    // True when the record differs bit for bit from the one set last (then the caller flushes
-    // its pending draws and calls SetReflection).
+    // The object's record, or its volume (0xFFFF: none), when it differs from the one set last:
+    // the pending draws go out first, then the values go to the device's built-ins. True when
+    // they changed: a program takes built-ins when its pass is applied, so the caller applies its
+    // pass again before the next draw, or the object would draw with the previous one's probes.
+    bool UpdateReflection(BatchRenderer& batch, const ReflectionProbeBlendData& blend);
+    bool UpdateVolume(BatchRenderer& batch, int32_t volumeIndex, const ForwardProbeVolumes& volumes);
+
+    // True when the record differs bit for bit from the one set last.
     bool ReflectionChanges(const ReflectionProbeBlendData& blend) const;
+    // The starting values, with nothing drawn yet (no flush).
     void SetReflection(GfxDevice& device, const ReflectionProbeBlendData& blend);
     bool VolumeChanges(int32_t volumeIndex) const { return volumeIndex != m_VolumeIndex; }
     void SetVolume(GfxDevice& device, int32_t volumeIndex, const LightProbeProxyVolumeRenderData& data, bool enabled);

@@ -321,20 +321,10 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         if (loop.volumes.sceneHasProbes)
         {
             const int32_t volume = node.data.GetLightProbeUsage() == kLightProbeUsageProxyVolume ? node.lightProbeProxyVolumeIndex : 0xFFFF;
-            if (probes.VolumeChanges(volume))
-            {
-                batch.Flush();
-                probes.SetVolume(device, volume, loop.volumes.Get(volume == 0xFFFF ? -1 : volume), loop.volumes.enabled);
-                change = true;
-            }
+            change = probes.UpdateVolume(batch, volume, loop.volumes) || change;
         }
         const ReflectionProbeBlendData& blend = object.nodeIndex < loop.reflectionBlendCount ? loop.reflectionBlends[object.nodeIndex] : defaultBlend;
-        if (probes.ReflectionChanges(blend))
-        {
-            batch.Flush();
-            probes.SetReflection(device, blend);
-            change = true;
-        }
+        change = probes.UpdateReflection(batch, blend) || change;
         // The node's lightmaps (baked and realtime): their textures and keywords when the indices
         // change, their scale and offset when those do; draws of other values never join a run.
         const uint32_t word = static_cast<uint32_t>(node.data.lightmapIndex) << 16 | node.data.dynamicLightmapIndex;

@@ -178,12 +178,9 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
         const int32_t layerBit = node.layer < 32 ? layers.layerBits[node.layer] : -1;
         const uint32_t reference = MakeGBufferStencilReference(baked, within, layerBit, 0);
         lodFade.Update(node.lodFade);
+        // New probes for this object: its first pass is applied again.
         const ReflectionProbeBlendData& blend = blends != nullptr && object.nodeIndex < blends->size() ? (*blends)[object.nodeIndex] : defaultBlend;
-        if (reflections.ReflectionChanges(blend))
-        {
-            batch.Flush();
-            reflections.SetReflection(device, blend);
-        }
+        bool probesChanged = reflections.UpdateReflection(batch, blend);
         // Lightmapped and probe-lit objects carry per-object values an instance cannot.
         const uint32_t drawFlags = baked ? node.drawFlags & ~uint32_t(kRenderNodeMayInstance) : node.drawFlags;
         DrawState state;
@@ -202,13 +199,14 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
             if (pass->state.passType != kPassPrePassBase || PassDisabled(*material, kPassPrePassBase))
                 continue;
             state.pass = p;
-            if (!started || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 ||
+            if (!started || probesChanged || CompareDeferredDrawState(state, reference, previous, previousReference) != 0 ||
                 batch.NeedsNewBatch(node, drawFlags) != kBatchJoins)
             {
                 batch.Flush();
                 previous = state;
                 previousReference = reference;
                 started = true;
+                probesChanged = false;
                 SetLodFadeKeywords(shaderContext, node.lodFade);
                 ApplyWorldSign(device, node);
                 if (batch.ApplyShaderPass(shaderContext, *material, object.shader, *const_cast<ShaderLab::Pass*>(pass), drawFlags, false) < 0)
@@ -357,12 +355,9 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
         }
         else
             harmonics.Update(lighting.ambientSH);
+        // A new volume for this object: its first pass is applied again.
         const int32_t volume = sceneHasProbes && node.data.GetLightProbeUsage() == kLightProbeUsageProxyVolume ? node.lightProbeProxyVolumeIndex : 0xFFFF;
-        if (probeVolume.VolumeChanges(volume))
-        {
-            batch.Flush();
-            probeVolume.SetVolume(device, volume, volumes.Get(volume == 0xFFFF ? -1 : volume), volumes.enabled);
-        }
+        bool probesChanged = probeVolume.UpdateVolume(batch, volume, volumes);
         // Probe-lit objects carry per-object harmonics an instance cannot.
         const uint32_t drawFlags = probeLit ? node.drawFlags & ~uint32_t(kRenderNodeMayInstance) : node.drawFlags;
         DrawState state;
@@ -381,11 +376,12 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
             if (pass->state.passType != kPassPrePassFinal || PassDisabled(*material, kPassPrePassFinal))
                 continue;
             state.pass = p;
-            if (!started || CompareDrawState(previous, state) != kDrawStateSame || batch.NeedsNewBatch(node, drawFlags) != kBatchJoins)
+            if (!started || probesChanged || CompareDrawState(previous, state) != kDrawStateSame || batch.NeedsNewBatch(node, drawFlags) != kBatchJoins)
             {
                 batch.Flush();
                 previous = state;
                 started = true;
+                probesChanged = false;
                 SetLodFadeKeywords(shaderContext, node.lodFade);
                 ApplyWorldSign(device, node);
                 // The node's lightmap textures and keywords.
