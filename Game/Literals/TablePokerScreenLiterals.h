@@ -163,9 +163,13 @@ inline constexpr int32_t kWinSound = 7;
 inline constexpr const char kSeatPressPrefix[] = "table2.seat";
 inline constexpr const char kEvtSeat[] = "table2.seatClick";
 // The pre-selected automatic actions: the element names of the screen's action toggles (their
-// event is the name and the screens' submit suffix).
+// event is the name and the screens' submit suffix): a call of whatever is to call, a fold, and a
+// call of the amount the options name (rounded down).
 inline constexpr const char kPreActionCall[] = "table2.autoCall";
 inline constexpr const char kPreActionFold[] = "table2.autoFold";
+inline constexpr const char kPreActionCallAmount[] = "table2.autoCallAmount";
+// The third one's caption.
+inline constexpr const char kLocPreActionCallAmount[] = "table2_auto_call_amount";
 inline constexpr const char kEvtStandUp[] = "table2.standUp";
 inline constexpr const char kEvtLeave[] = "table2.leave";
 inline constexpr const char kEvtCall[] = "table2.call";

@@ -4,6 +4,8 @@
 #include "Runtime/Connect/OrvexConnectClient.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/OutsideJson.h"
 #include "Runtime/WebRequest/ExceptionReport.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(OrvexConnectSettings)
@@ -51,7 +53,18 @@ core::string OrvexAnalyticsSettings::GetLegacyAnalyticsUserId(const core::string
         File file;
         if (!file.Open(path, kFileRead))
             continue;
+        // The file is outside data (another store left it): like every outside JSON text it is
+        // not read at all past the outside size bound, so its length never decides what is
+        // allocated.
         const uint64_t size = file.GetLength();
+        if (size > kOutsideJsonSizeLimit)
+        {
+            file.Close();
+            WarningString(FormatString("Legacy analytics values: the file holds %llu bytes, more than %zu; it is not read (%s)",
+                                       static_cast<unsigned long long>(size), kOutsideJsonSizeLimit, path.c_str())
+                              .c_str());
+            return core::string();
+        }
         core::string text;
         text.resize(static_cast<size_t>(size));
         const bool read = size != 0 && file.Read(text.data(), size) == size;

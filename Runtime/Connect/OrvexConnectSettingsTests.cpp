@@ -7,9 +7,11 @@
 #include "Runtime/Connect/OnlineServices.h"
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/OutsideJson.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Settings/Testing/SettingsTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,37 @@ TEST(OrvexAnalyticsSettings, TheLegacyUserIdIsTheTextBetweenItsQuotesInTheFirstV
     write("/sub/Orvex", "");
     write("/sub/Analytics", "{\"userid\":\"abc\"}");
     EXPECT_TRUE(OrvexAnalyticsSettings::GetLegacyAnalyticsUserId(core::string((data.root + "/sub").c_str()), core::string("..")).empty());
+}
+
+// The values file is outside data: one at the outside-JSON size bound is read, one a byte over it
+// is not read at all (the id inside it is not taken) and says why in one warning.
+TEST(OrvexAnalyticsSettings, ALegacyValuesFileOverTheOutsideSizeBoundIsRefusedWithAWarning)
+{
+    cloudservicestest::ScratchDataFolder data;
+    const core::string root(data.root.c_str());
+    CreateDirectoryRecursive(core::string((data.root + "/Orvex/p1/Analytics").c_str()));
+    const std::string path = data.root + "/Orvex/p1/Analytics/values";
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        const char* id;
+    };
+    const Case cases[] = { { "at the bound", kOutsideJsonSizeLimit, "abc" }, { "a byte over", kOutsideJsonSizeLimit + 1, "" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string text = "{\"userid\":\"abc\",\"pad\":\"";
+        text += std::string(c.size - text.size() - 2, 'x');
+        text += "\"}";
+        ASSERT_EQ(text.size(), c.size);
+        WriteBytesToFile(text.data(), text.size(), core::string(path.c_str()));
+        LogCapture log;
+        EXPECT_STREQ(OrvexAnalyticsSettings::GetLegacyAnalyticsUserId(root, core::string("p1")).c_str(), c.id);
+        const std::string warning = "Legacy analytics values: the file holds " + std::to_string(c.size) + " bytes, more than " +
+                                    std::to_string(kOutsideJsonSizeLimit) + "; it is not read (" + path + ")";
+        EXPECT_EQ(log.Count(warning), *c.id == 0 ? 1u : 0u) << (log.Entries().empty() ? std::string() : log.Entries()[0].message);
+    }
 }
 
 // The connect settings', ads and analytics modules each put one hook into the second initialise

@@ -20,8 +20,10 @@ std::vector<std::string> FirstRoomScript::Replies(const std::string& user, const
     const int32_t seat = int32_t(*number);
     const size_t own = size_t(seat - 1);
     std::vector<int32_t> first(kSeats, kNoCard), second(kSeats, kNoCard), values(kSeats, 0);
-    first[kDealerSeatIndex] = kDealerCard;
-    second[kDealerSeatIndex] = kHiddenCard;
+    // The dealer's face-down card first, the card it shows second, which the room reads as its
+    // shown card.
+    first[kDealerSeatIndex] = kHiddenCard;
+    second[kDealerSeatIndex] = kDealerCard;
     first[own] = kOwnCards[0];
     second[own] = kOwnCards[1];
     values[own] = kOwnValue;

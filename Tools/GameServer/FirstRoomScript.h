@@ -1,9 +1,9 @@
 // The local game server's first room (hands against the dealer seat) over the older protocol: the
 // sit command (JSON, the seat's 1-based number and the player's name) is answered with the seat
 // taken at that number with the user's chips, then the opening deal: the user's two cards and hand
-// value at the seat's index, the dealer seat's up card and its hidden card, the turn at the user's
-// seat. A seat outside 1 to kSeats, or one that is no whole number, gets no reply; other commands
-// get none. Plain C++, no state.
+// value at the seat's index, the dealer seat's hidden card first and its up card second, the turn
+// at the user's seat. A seat outside 1 to kSeats, or one that is no whole number, gets no reply;
+// other commands get none. Plain C++, no state.
 #pragma once
 
 #include <cstdint>

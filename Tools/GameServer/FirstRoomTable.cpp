@@ -202,8 +202,9 @@ void FirstRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, std
     }
     replies.push_back(JsonReplyText(D::R1::kCommands[5]).Whole("seconds", 0).Done());
 
-    // Two rounds of cards to every seat with a bet in seat order, the house's last: its first card
-    // up, the second face down.
+    // Two rounds of cards to every seat with a bet in seat order, the house's last. The house's
+    // up card (its first drawn) goes out as its second card and its face-down one as the first
+    // (52): the room takes the dealer's second card as the one it shows.
     table.deck.Shuffle();
     for (int32_t round = 0; round < 2; ++round)
     {
@@ -220,8 +221,8 @@ void FirstRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, std
             second[size_t(i)] = ThirdRoomTable::WireCode(seat->hands[0].cards[1]);
             values[size_t(i)] = TwentyOneRules::Count(seat->hands[0].cards).value;
         }
-    first[size_t(kHouseSeat - 1)] = ThirdRoomTable::WireCode(table.house[0]);
-    second[size_t(kHouseSeat - 1)] = D::kNoCard;
+    first[size_t(kHouseSeat - 1)] = D::kNoCard;
+    second[size_t(kHouseSeat - 1)] = ThirdRoomTable::WireCode(table.house[0]);
     const int32_t upValue = TwentyOneRules::Count({ table.house[0] }).value;
     table.phase = Phase::Playing;
     replies.push_back(JsonReplyText(D::R1::kCommands[6])

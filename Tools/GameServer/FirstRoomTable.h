@@ -9,11 +9,11 @@
 //
 // A round: the bets open (RoundReset, RoundNumber, BetTimerStarted); the player's bet (whole,
 // within kLimits, covered by his balance) leaves his balance, the bots bet, and every seat with a
-// bet gets two cards, the house one up and one face down (InitialDeal). The player plays first:
-// hit (TurnChanged), stand (ActionAckB), double (DoubledDown: two cards, the bet again, one card,
-// the hand stands), split (ActionD: two cards of one rank, once, the bet again for the second
-// hand, each hand gets its second card), insurance (ActionC: the house shows an ace, two cards,
-// before any other choice, half the bet). A hand at 21 or over ends; a natural ends the turn at
+// bet gets two cards, the house one face down (its first) and one up (its second; InitialDeal).
+// The player plays first: hit (TurnChanged), stand (ActionAckB), double (DoubledDown: two cards,
+// the bet again, one card, the hand stands), split (ActionD: two cards of one rank, once, the bet
+// again for the second hand, each hand gets its second card), insurance (ActionC: the house shows
+// an ace, two cards, before any other choice, half the bet). A hand at 21 or over ends; a natural ends the turn at
 // once. Then the bots play, the house turns its card over (BankerCardShown) and draws to 17, and
 // the seats are settled (SeatSettled when something comes back, BankCollected when all is lost,
 // WinnerShown, BalanceChanged). The result stays until the player taps hit or stand once more,

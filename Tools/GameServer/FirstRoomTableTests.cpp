@@ -85,7 +85,7 @@ struct Fixture
     static int32_t HouseUp(const std::vector<std::string>& replies)
     {
         std::optional<rapidjson::Document> deal = Last(replies, R1::kCommands[6]);
-        return deal ? (*deal)["first"][gameserver::FirstRoomTable::kHouseSeat - 1].GetInt() : -1;
+        return deal ? (*deal)["second"][gameserver::FirstRoomTable::kHouseSeat - 1].GetInt() : -1;
     }
     // Plays the running round out by standing (a round a natural ended is over already).
     std::vector<std::string> StandOut()
@@ -203,6 +203,11 @@ TEST(FirstRoomTable, PlaysRoundsThatSettleThroughTheLedger)
         const int64_t before = f.ledger.Balance(f.user);
         std::vector<std::string> replies = f.Bet("2000");
         ASSERT_TRUE(t::Has(replies, t::R1::kCommands[6]));
+        // The room shows the house's second card: its first lies face down.
+        const std::optional<rapidjson::Document> deal = t::Last(replies, t::R1::kCommands[6]);
+        const int32_t house = gameserver::FirstRoomTable::kHouseSeat - 1;
+        EXPECT_EQ((*deal)["first"][house].GetInt(), 52) << "the house's first card lies face down";
+        EXPECT_NE((*deal)["second"][house].GetInt(), 52) << "the house shows its second card";
         // A natural ends the round in the deal's replies.
         if (!t::Has(replies, t::R1::kCommands[25]))
         {

@@ -132,8 +132,8 @@ TEST(FirstRoomScript, TheSitSeatsTheUserAndDealsAtTheSeatsIndexAgainstTheDealer)
         }
         else if (i == FirstRoomScript::kDealerSeatIndex)
         {
-            EXPECT_EQ(first[i].GetInt(), FirstRoomScript::kDealerCard);
-            EXPECT_EQ(second[i].GetInt(), FirstRoomScript::kHiddenCard) << "the dealer's second card is dealt face down";
+            EXPECT_EQ(first[i].GetInt(), FirstRoomScript::kHiddenCard) << "the dealer's first card is dealt face down";
+            EXPECT_EQ(second[i].GetInt(), FirstRoomScript::kDealerCard) << "the card the dealer shows";
         }
         else
         {

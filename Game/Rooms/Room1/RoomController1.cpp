@@ -220,11 +220,9 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         std::vector<int32_t> values = C::Ints(p->values);
         const std::vector<int32_t> first = C::Ints(p->first);
         const std::vector<int32_t> second = C::Ints(p->second);
-        // The dealer's face-down card is its second (52): the card it shows is then its first,
-        // which is the one that offers insurance.
+        // The dealer shows its second card (its first lies face down, 52): the shown card is the
+        // one that offers insurance.
         dealerUpCard = dealsteps::ValueAt(second, DealerSeat);
-        if (dealerUpCard == 52)
-            dealerUpCard = dealsteps::ValueAt(first, DealerSeat);
         if (DealerSeat < 0 || size_t(DealerSeat) >= values.size())
             RaiseIndexError();
         values[size_t(DealerSeat)] = p->dealerValue;
@@ -630,7 +628,7 @@ void RoomController1::RevealDealerCard(int32_t card, int32_t value)
     namespace C = roomcontroller1;
     SeatView& dealer = SeatAtIndex(DealerSeat);
     C::SetText(C::LabelOn(dealer.labelledMarkers[0].Get()), std::to_string(value));
-    ScriptRef<OrvexEngine::Transform> hidden = C::Need(dealer.cardRowA)->get_transform()->Find(C::Text(Room1Literals::kHiddenCardName).Get());
+    ScriptRef<OrvexEngine::Transform> hidden = C::Need(dealer.cardRowA)->get_transform()->Find(C::Text(UseNewerClient ? Room1Literals::kHiddenCardNameNewer : Room1Literals::kHiddenCardName).Get());
     if (!IsAlive(hidden.Get()))
         return;
     OrvexEngine::GameObject* face = dealsteps::FindFace(cardFaces.Get(), dealsteps::DealtFaceName(card));

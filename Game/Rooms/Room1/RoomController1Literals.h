@@ -52,10 +52,12 @@ inline constexpr int32_t kBetSound = 10;
 inline constexpr float kBadgeSeconds = 0.75f;
 inline constexpr float kResultSeconds = 3.0f;
 inline constexpr float kBankTweenSeconds = 0.35f;
-// The dealer's face-down card: the second card of the dealer's hand, laid by the card dealer's
-// opening deal (over either client) or by the room snapshot (the newer client), which both name a
-// laid card by its place in the hand. One name serves both clients.
-inline constexpr const char kHiddenCardName[] = "Placed2";
+// The dealer's face-down card, named by its place in the dealer's hand as the card dealer's
+// opening deal and the room snapshot (the newer client) name a laid card. The older client's
+// deal lays it first (the dealer shows its second card); the newer client's lays the one card it
+// is sent first and the face-down card second.
+inline constexpr const char kHiddenCardName[] = "Placed1";
+inline constexpr const char kHiddenCardNameNewer[] = "Placed2";
 // The dialog's button selected when a navigated player stands up.
 inline constexpr const char kDialogFocusButton[] = "LeaveButton";
 inline constexpr const char kInitialDealLog[] = "RoomController1: initial cards ";

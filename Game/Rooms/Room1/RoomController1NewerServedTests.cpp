@@ -227,7 +227,7 @@ TEST(RoomController1NewerServed, APlayerEnteringLaterRebuildsTheSameTableFromThe
         EXPECT_EQ(f.t.Cards(s), 0) << s;
     // The face-down card lies in the slot after the up card, under the name the reveal looks for:
     // bob standing hands the turn to the dealer, who turns it over on ann's table too.
-    ScriptRef<api::Transform> down = f.t.seats[size_t(dealer)]->cardRowA->get_transform()->Find(ScriptStringNew(R1::kHiddenCardName).Get());
+    ScriptRef<api::Transform> down = f.t.seats[size_t(dealer)]->cardRowA->get_transform()->Find(ScriptStringNew(R1::kHiddenCardNameNewer).Get());
     ASSERT_TRUE(Game::IsAlive(down.Get()));
     EXPECT_FLOAT_EQ(down->get_localPosition().x, 0.0f) << "the up card is at -40";
     bob.Act(Game::Room1Literals::RequestKinds::kActionB, 5);

@@ -173,7 +173,7 @@ TEST(Room1Scene, ATappedFreeSeatIsTakenAndTheServedDealArrivesInTheRows)
     EXPECT_FALSE(f.room->seats[1]->sitButton->get_activeSelf());
     EXPECT_EQ(f.RowSprites(1), (std::vector<api::Sprite*>{ f.Face(FirstRoomScript::kOwnCards[0]), f.Face(FirstRoomScript::kOwnCards[1]) }));
     ScriptRef<api::Transform> hidden = f.room->cardFaces->get_transform()->Find(ScriptStringNew(GameLiterals::DealEffects::ChildHiddenCardFace).Get());
-    EXPECT_EQ(f.RowSprites(dealer), (std::vector<api::Sprite*>{ f.Face(FirstRoomScript::kDealerCard), hidden->GetComponent<ui::Image>()->get_sprite().Get() }));
+    EXPECT_EQ(f.RowSprites(dealer), (std::vector<api::Sprite*>{ hidden->GetComponent<ui::Image>()->get_sprite().Get(), f.Face(FirstRoomScript::kDealerCard) }));
     for (int32_t s : { 0, 2, 4, 5, 6, 7 })
         EXPECT_TRUE(f.RowSprites(s).empty()) << s;
 }

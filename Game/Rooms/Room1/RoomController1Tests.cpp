@@ -370,8 +370,9 @@ TEST(RoomController1, ChatLinesAndNoticesReachTheirViews)
 
 namespace roomcontroller1tests
 {
-// Over the older client the opening deal lays the dealer's face-down card in its second slot; the
-// dealer's card shown afterwards turns that card over with the shown card's face and value.
+// Over the older client the opening deal lays the dealer's face-down card in its first slot (the
+// dealer shows its second card); the dealer's card shown afterwards turns that card over with the
+// shown card's face and value.
 TEST(RoomController1, TheDealersCardShownTurnsOverTheFaceDownCardOfTheOpeningDeal)
 {
     Room1Table t;
@@ -388,23 +389,23 @@ TEST(RoomController1, TheDealersCardShownTurnsOverTheFaceDownCardOfTheOpeningDea
         return shown;
     };
     t.Reply("{\"_cmd\":\"InitialDeal\",\"dealerValue\":10,\"turn\":1,\"values\":[17,0,0,0,0,0,0,0],"
-            "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]}");
+            "\"first\":[9,-1,-1,52,-1,-1,-1,-1],\"second\":[6,-1,-1,12,-1,-1,-1,-1]}");
     ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return dealerFaces().size() == 2 && t.Cards(0) == 2; })) << "the opening deal lands";
-    ASSERT_EQ(dealerFaces()[0], faceOf(Game::dealsteps::DealtFaceName(12))) << "the dealer's up card";
-    ASSERT_EQ(dealerFaces()[1], faceOf(DE::ChildHiddenCardFace)) << "face down";
+    ASSERT_EQ(dealerFaces()[0], faceOf(DE::ChildHiddenCardFace)) << "face down";
+    ASSERT_EQ(dealerFaces()[1], faceOf(Game::dealsteps::DealtFaceName(12))) << "the dealer's up card";
 
     LogCapture logs;
     t.Reply("{\"_cmd\":\"BankerCardShown\",\"card\":8,\"value\":19}");
     EXPECT_EQ(Errors(logs), 0u);
-    EXPECT_EQ(dealerFaces(), (std::vector<api::Sprite*>{ faceOf(Game::dealsteps::DealtFaceName(12)), faceOf(Game::dealsteps::DealtFaceName(8)) }))
+    EXPECT_EQ(dealerFaces(), (std::vector<api::Sprite*>{ faceOf(Game::dealsteps::DealtFaceName(8)), faceOf(Game::dealsteps::DealtFaceName(12)) }))
         << "the face-down card shows the shown card";
     EXPECT_EQ(Room1Table::Shown(t.seats[size_t(RoomController1::DealerSeat)]->labelledMarkers[0]->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>()),
               "19");
 }
 } // namespace roomcontroller1tests
 
-// The opening deal lays the dealer's second card face down (52): the insurance is offered by the
-// card the dealer shows, its first.
+// The dealer shows its second card of the opening deal (the first lies face down, 52): that card
+// alone decides the insurance, so an ace as the face-down first card offers none.
 TEST(RoomController1, TheDealersShownAceOffersInsurance)
 {
     using Game::RoomController1;
@@ -415,9 +416,10 @@ TEST(RoomController1, TheDealersShownAceOffersInsurance)
         bool offered;
     };
     const Case cases[] = {
-        { "an ace up, the second face down", "\"first\":[9,-1,-1,0,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]", true },
-        { "a king up, the second face down", "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]", false },
-        { "an ace as the second card shown", "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,13,-1,-1,-1,-1]", true },
+        { "an ace shown, the first face down", "\"first\":[9,-1,-1,52,-1,-1,-1,-1],\"second\":[6,-1,-1,0,-1,-1,-1,-1]", true },
+        { "a king shown, the first face down", "\"first\":[9,-1,-1,52,-1,-1,-1,-1],\"second\":[6,-1,-1,12,-1,-1,-1,-1]", false },
+        { "an ace of another suit shown", "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,13,-1,-1,-1,-1]", true },
+        { "an ace first, the second face down", "\"first\":[9,-1,-1,0,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]", false },
     };
     for (const Case& c : cases)
     {

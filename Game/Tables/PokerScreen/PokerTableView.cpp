@@ -716,15 +716,21 @@ void PokerTableView::ShowOptions(int32_t kind, double stack, double callAmount, 
     if (screen == nullptr)
         return;
     // A pre-selected automatic action answers the turn at once; its toggles go off and the
-    // options, already answered, are not shown.
+    // options, already answered, are not shown. The call of the options' amount takes the model's
+    // call amount rounded down (a whole number, so the request's conversion only checks its range).
     const std::string chosen = screen->GetActionToggleEvent();
-    const bool call = chosen == std::string(d::lit::kPreActionCall) + d::lit::kScreenActionEventSuffix;
-    const bool fold = chosen == std::string(d::lit::kPreActionFold) + d::lit::kScreenActionEventSuffix;
-    if (call || fold)
+    auto is = [&](const char* name) { return chosen == std::string(name) + d::lit::kScreenActionEventSuffix; };
+    const bool call = is(d::lit::kPreActionCall), fold = is(d::lit::kPreActionFold), callNamed = is(d::lit::kPreActionCallAmount);
+    if (call || fold || callNamed)
     {
         screen->ClearActionToggles();
-        if (TableNetController* net = GetController())
-            call ? net->SendCall(0) : net->SendFold();
+        TableNetController* net = GetController();
+        if (net == nullptr)
+            return;
+        if (fold)
+            net->SendFold();
+        else
+            net->SendCall(call ? 0 : RequestParameters::ConvertDoubleToInt32(std::floor(model->callAmount)));
         return;
     }
     screen->ShowActionPanel(true);

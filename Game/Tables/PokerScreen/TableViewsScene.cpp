@@ -207,9 +207,9 @@ ScriptRef<TableDetailPanel> MakeDetailPanel(api::GameObject* canvas, const char*
 // A pre-selected action: the kit's switch (box, tick and caption) on the kit's plate, so that it
 // reads as a control of the table rather than a loose square on the dark floor; named for the
 // screen's pre-action lookups.
-ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* name, const char* key, float x)
+ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* name, const char* key, float x, float y = 0.0f)
 {
-    ScriptRef<api::GameObject> plate = Kit::Node((std::string(name) + ".plate").c_str(), parent, Kit::Place{ 0.0f, 0.5f, x, 0.0f, kPreActionPlate[0], kPreActionPlate[1] });
+    ScriptRef<api::GameObject> plate = Kit::Node((std::string(name) + ".plate").c_str(), parent, Kit::Place{ 0.0f, 0.5f, x, y, kPreActionPlate[0], kPreActionPlate[1] });
     Kit::AddImage(plate.Get(), Kit::kPlate);
     ScriptRef<ui::Toggle> toggle = tablescenekit::Switch(plate.Get(), name, Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, kPreActionPlate[0] - 18.0f, 20.0f }, key);
     ScriptRef<NamedToggleItem> item = toggle->get_gameObject()->AddComponent<NamedToggleItem>();
@@ -255,7 +255,7 @@ void MakeTicker(api::GameObject* canvas, PokerTableScreen* screen)
 
 // The player's turn: the action panel at the lower right (fold, the check-or-call button and the
 // raise button, the two the options label), hidden until the options come; the pre-selected
-// automatic actions (call, fold) at the lower left.
+// automatic actions (call any, fold, call the amount) at the lower left.
 void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* screen)
 {
     namespace ts = tablescreenscene;
@@ -297,6 +297,9 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
     ScriptRef<api::GameObject> automatic = Kit::Node("AutoActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 22.0f, 260.0f, 32.0f });
     screen->actionToggles = std::vector<ScriptRef<NamedToggleItem>>{ PreActionSwitch(automatic.Get(), lit::kPreActionCall, tl::kLocCallAny, 0.0f),
                                                                     PreActionSwitch(automatic.Get(), lit::kPreActionFold, tl::kLocFold, 132.0f) };
+    // The call of the options' amount, a row above the other two: the action buttons take the
+    // floor's right of them.
+    screen->actionToggles.push_back(PreActionSwitch(automatic.Get(), lit::kPreActionCallAmount, lit::kLocPreActionCallAmount, 0.0f, kPreActionPlate[1] + 4.0f));
 }
 // The top-up offer after a hand: a strip along the bottom edge, below the pre-selected actions
 // and the action buttons, so that it covers no seat, card or the board while the hand's result

@@ -39,7 +39,11 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Data/TypedObject.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "Tools/GameServer/GameExtension.h"
+#include "Tools/GameServer/RequestValues.h"
+#include "Tools/GameServer/Table2ScreenScript.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventData.h"
 #include "UI/EventSystem/EventInterfaces.h"
@@ -69,10 +73,16 @@ struct BuiltSecondTable
     // wakes with its context and takes the server's replies.
     // laidOut: the canvas is a rect of the screens' layout size, so that the parts lie where a
     // game canvas lays them out.
-    explicit BuiltSecondTable(bool connected = false, bool laidOut = false)
+    // livePort: signed in to the local game server there (and in its table room) instead.
+    explicit BuiltSecondTable(bool connected = false, bool laidOut = false, int32_t livePort = 0)
     {
         Game::TableViews::RegisterTableViewsClasses();
-        if (connected)
+        if (livePort != 0)
+        {
+            Game::ConnectionManager* manager = nullptr;
+            tablescreentest::OpenConnection(scope, livePort, manager, client, signedIn);
+        }
+        else if (connected)
         {
             Game::ConnectionManager* manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
             manager->SetConnectionKind(Game::kConnectionKindServerClient);
@@ -91,6 +101,7 @@ struct BuiltSecondTable
     ScriptRef<api::GameObject> canvas;
     PokerTableScreen* screen = nullptr;
     tableviewstest::RequestRecorder* client = nullptr;
+    bool signedIn = false;
 
     // The screen's view once its link has found its context as it starts (two frames).
     PokerTableView* StartedView()
@@ -195,7 +206,7 @@ TEST(Table2Scene, ThePreActionsAreTheKitsSwitchesOnPlatesWithTheirCaptions)
         const char* name;
         const char* key;
     };
-    const Case cases[] = { { lit::kPreActionCall, tl::kLocCallAny }, { lit::kPreActionFold, tl::kLocFold } };
+    const Case cases[] = { { lit::kPreActionCall, tl::kLocCallAny }, { lit::kPreActionFold, tl::kLocFold }, { lit::kPreActionCallAmount, lit::kLocPreActionCallAmount } };
     ASSERT_EQ(screen->actionToggles.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
     {
@@ -589,4 +600,49 @@ TEST_F(Table2SceneNames, ALongNameStaysInTheSeatsNameBoxAndPlate)
     }
 }
 
+// The automatic call of the options' amount, against the local game server: with its toggle on,
+// an options message with a call of 37.6 sends the server one call of 37 (rounded down) and shows
+// no action panel; the toggle goes off. The server's own first turn is answered by the call
+// button and its hand played out first.
+TEST(Table2Scene, TheAutomaticCallOfTheAmountSendsTheServerTheOptionsCallRoundedDown)
+{
+    namespace lit = GameLiterals::TableViews;
+    using Script = gameserver::Table2ScreenScript;
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer();
+    ASSERT_TRUE(server);
+    BuiltSecondTable built(false, false, int32_t(server->Port()));
+    ASSERT_TRUE(built.signedIn);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    ASSERT_NE(view, nullptr);
+    auto until = [&](const std::function<bool()>& done) { return gametest::FramesUntil(built.scope, done, 0.002); };
+    auto actions = [&] { return gameserver::CommandRecords(server->GameRecords("dana"), lit::kCmdPlayerAction); };
+
+    ASSERT_TRUE(until([&] { return screen->IsActionPanelShown(); })) << "the server's turn";
+    view->OnUiEvent(lit::kEvtCall, nullptr, nullptr);
+    ASSERT_TRUE(until([&] { return actions().size() == 1; }));
+    const Game::TableViews::SeatModel* own = view->GetModel()->SeatRecord(Script::kUserSeat);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(until([&] { return own->stack == Script::kStartChips + Script::kScriptedCall; })) << "the hand paid out";
+    ASSERT_FALSE(screen->IsActionPanelShown());
+
+    ASSERT_EQ(screen->actionToggles.size(), 3u);
+    Game::NamedToggleItem* toggle = screen->actionToggles[2].Get();
+    ASSERT_EQ(toggle->GetName(), lit::kPreActionCallAmount);
+    toggle->toggle->set_isOn(true);
+    TypedObjectRef options = TypedObject::NewInstance();
+    options->PutInt(lit::kKeyOption, 3);
+    options->PutText(lit::kKeyNoteA, std::string());
+    options->PutDouble(lit::kKeyActionAmount, 37.6);
+    options->PutDouble(lit::kKeyRaiseLimitA, 0.0);
+    options->PutDouble(lit::kKeyRaiseLimitB, 0.0);
+    ASSERT_TRUE(server->PushExtension("dana", lit::kCmdYourOptions, gameserver::TableScreenScript::Envelope(0, {}, options)));
+    ASSERT_TRUE(until([&] { return actions().size() == 2; }));
+    EXPECT_EQ(gameserver::ValueTexts(actions()[1].values),
+              (std::vector<std::string>{ std::string(lit::kKeyAction) + ":8=" + lit::kActionCall, std::string(lit::kKeyActionAmount) + ":4=37" }));
+    EXPECT_FALSE(screen->IsActionPanelShown());
+    EXPECT_FALSE(screen->IsAnyActionToggleOn());
+    built.scope.Frames(5, 0.02);
+    EXPECT_EQ(actions().size(), 2u) << "one call";
+}
 } // namespace table2scenetests

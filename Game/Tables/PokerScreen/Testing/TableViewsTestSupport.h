@@ -1,5 +1,5 @@
 // The second table variant built in code for its tests: a connection manager over a client that
-// keeps every request it is handed, the table's context (hub, component holder, model and view
+// keeps every request it is handed (or signed in to the local game server), the table's context (hub, component holder, model and view
 // on one object) with seat records, and the table link, awake and started.
 #pragma once
 
@@ -67,8 +67,11 @@ struct Table2
     Game::TableViews::TableNetController* controller = nullptr;
     ::GameObject* controllerObject = nullptr;
     Game::UIManager* ui = nullptr;
+    bool signedIn = false; // live: signed in and in the table room
 
-    explicit Table2(bool withManager = true, bool start = true)
+    // livePort: the game server's port to sign in to as "dana" (the screens' connection); 0 keeps
+    // the recording client.
+    explicit Table2(bool withManager = true, bool start = true, int32_t livePort = 0)
     {
         ui = Game::UIManager::GetInstance();
         ui->messages.clear();
@@ -76,13 +79,7 @@ struct Table2
         ui->HideLoading(true);
         Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
         if (withManager)
-        {
-            manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
-            manager->SetConnectionKind(Game::kConnectionKindServerClient);
-            auto recorder = std::make_unique<RequestRecorder>();
-            client = recorder.get();
-            manager->client = std::move(recorder);
-        }
+            tablescreentest::OpenConnection(scope, livePort, manager, client, signedIn);
         hub = scope.AddScript<Game::MessageHub>(Game::MessageHubClass());
         ScriptRef<OrvexEngine::GameObject> context = hub->get_gameObject();
         context->AddComponent<Game::LazyComponentsBehaviour>();
@@ -120,7 +117,7 @@ struct Table2Screen : Table2
     Game::CardSet* deck = nullptr;
     std::vector<ScriptRef<OrvexEngine::GameObject>> loose; // card objects, gone before the scope
 
-    explicit Table2Screen(int32_t count = 6, bool start = false) : Table2(true, start)
+    explicit Table2Screen(int32_t count = 6, bool start = false, int32_t livePort = 0) : Table2(true, start, livePort)
     {
         namespace api = OrvexEngine;
         ScriptRef<api::GameObject> context = hub->get_gameObject();
