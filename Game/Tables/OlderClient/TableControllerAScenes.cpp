@@ -281,8 +281,9 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     table->idleFrame = Kit::AddImage(Kit::Node("IdleFrame", parts.Get(), Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), Kit::kPlate);
     table->ownTurnFrame = Kit::AddImage(Kit::Node("OwnTurnFrame", parts.Get(), Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), Kit::kButtonGold);
     table->otherTurnFrame = Kit::LoadSprite(Kit::kButtonGreen);
-    // The own answer sent: the seat's turn look gives way to the normal frame at once.
-    table->actionMarker = Kit::AddImage(Kit::Node("ActionMarker", parts.Get(), Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), Kit::kPlate);
+    // The own answer sent: the seat wears a look of its own (not the normal frame, not the turn
+    // frame) until the next turn reply or the server's fold reply gives it the normal frame back.
+    table->actionMarker = Kit::AddImage(Kit::Node("ActionMarker", parts.Get(), Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), Kit::kBadge);
 
     root->SetActive(wasActive);
     return table.Get();

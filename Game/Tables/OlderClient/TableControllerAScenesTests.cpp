@@ -127,6 +127,13 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->seatViews.size(), 6u);
+    // The mark the own seat wears once the player has answered is a look of its own: were it the
+    // normal frame, an answered seat would show no mark at all.
+    api::Sprite* answered = table->actionMarker->get_sprite().Get();
+    ASSERT_NE(answered, nullptr);
+    EXPECT_NE(answered, table->idleFrame->get_sprite().Get());
+    EXPECT_NE(answered, table->ownTurnFrame->get_sprite().Get());
+    EXPECT_NE(answered, table->otherTurnFrame.Get());
     f.GivePictures(table->cardSprites.Get());
     EXPECT_EQ(table->cardSprites->get_transform()->get_childCount(), 52);
     f.root->SetActive(true);
