@@ -605,7 +605,7 @@ TEST(DealerTable, ATableThatDealsNoHandKeepsItsSeatsBetweenHands)
         table.Sit("bot2", 7000, true);
         table.Sit("ann", 3000);
         table.Step(100);
-        EXPECT_EQ(table.Of(DealerEventType::HandStarted).empty(), !deals);
+        EXPECT_EQ(table.Of(gameserver::DealerEventType::HandStarted).empty(), !deals);
         EXPECT_EQ(table.dealer.InHand(), deals);
         if (deals)
             continue;
@@ -614,7 +614,7 @@ TEST(DealerTable, ATableThatDealsNoHandKeepsItsSeatsBetweenHands)
         table.in += 2000; // the chips the top-up brought
         EXPECT_EQ(table.Stack(2), 5000);
         table.Step(24 * 3600 * 1000);
-        EXPECT_TRUE(table.Of(DealerEventType::HandStarted).empty());
+        EXPECT_TRUE(table.Of(gameserver::DealerEventType::HandStarted).empty());
         EXPECT_TRUE(table.records.empty());
     }
 }
