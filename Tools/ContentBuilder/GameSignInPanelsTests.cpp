@@ -68,8 +68,14 @@ TEST(SignInPanelsRoad, AnAccountAskingForThePanelStepSendsItsValueAndGoesOn)
     for (const road::Snapshot& shot : shots)
         if (shot.Text(window + "Title") == "One more step")
         {
-            typedShown |= shot.Text(window + "TextValue/Text") + shot.Text(window + "NumberValue/Text") == "123456";
-            EXPECT_TRUE(shot.Text(road::kLoadingLabel).empty()) << "the sign-in's overlay over the panel, frame " << shot.frame;
+            const bool typed = shot.Text(window + "TextValue/Text") + shot.Text(window + "NumberValue/Text") == "123456";
+            typedShown |= typed;
+            // Until the value is typed the panel waits on its own: the sign-in's overlay is gone.
+            // Once the value is sent the panel's own request shows the overlay over it until the
+            // service answers, as many frames as that takes (a loaded machine: more than two), so
+            // those frames tell nothing of the sign-in's overlay.
+            if (!typed)
+                EXPECT_TRUE(shot.Text(road::kLoadingLabel).empty()) << "the sign-in's overlay over the panel, frame " << shot.frame;
         }
     EXPECT_TRUE(typedShown) << "the panel's field never showed what was typed";
     const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + S::kRequiredValuePath;

@@ -993,8 +993,11 @@ TEST(TableServedHands, TableBsTopUpButtonBringsTheChipsChosenInTheBuyInPanel)
     texts->LoadText("key,a\ntablebuyin_balance,Balance: {0}\ntablebuyin_maximum,Maximum: {0}\n");
     Localization::CurrentTable = texts;
     Localization::CurrentLanguage = 0;
-    // No hand starts while the test runs, so the seat is never in one.
-    const gameserver::RoomConfig dealerRoom = TableBDealerRoom(1000, 7000, 600000);
+    // No hand starts while the test runs, so the seat is never in one: the table deals none
+    // (a pause would not do: the first hand is due at once, and whether she is dealt into it
+    // would hang on when the server's clock ticks against her sit).
+    gameserver::RoomConfig dealerRoom = TableBDealerRoom(1000, 7000, 600000);
+    dealerRoom.table.dealsHands = false;
     ServedSession f(scope, { dealerRoom });
     // She sits with all she has, then her balance is refilled.
     f.server->SetBalance("alice", 3000);

@@ -148,7 +148,7 @@ void TableDealer::Advance(int64_t now)
     {
         if (!InHand())
         {
-            if (started || now < nextHandAt)
+            if (started || now < nextHandAt || !rules.dealsHands)
                 return;
             started = true;
             for (size_t i = 0; i < seats.size(); ++i)

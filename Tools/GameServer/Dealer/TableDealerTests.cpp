@@ -587,3 +587,34 @@ TEST(DealerTable, ThreeCardHandsAnteDealTwoThenTheThirdAndSplitEqualRanks)
     EXPECT_EQ(won[1].seat, 0);
     EXPECT_EQ(won[1].amount, 15);
 }
+
+// A table that deals no hand stays between hands however far its clock runs: its bots sit,
+// its seats top up, and no blind is posted. Without the switch the first hand is due at once
+// (no pause came before it), so that only the clock's first step decided who was dealt in.
+TEST(DealerTable, ATableThatDealsNoHandKeepsItsSeatsBetweenHands)
+{
+    namespace t = tabledealertests;
+    for (const bool deals : { true, false })
+    {
+        SCOPED_TRACE(deals);
+        gameserver::TableRules rules = t::Rules(6, 50, 100);
+        rules.handPauseMs = 600000;
+        rules.dealsHands = deals;
+        t::Table table(rules);
+        table.Sit("bot1", 7000, true);
+        table.Sit("bot2", 7000, true);
+        table.Sit("ann", 3000);
+        table.Step(100);
+        EXPECT_EQ(table.Of(gameserver::DealerEventType::HandStarted).empty(), !deals);
+        EXPECT_EQ(table.dealer.InHand(), deals);
+        if (deals)
+            continue;
+        EXPECT_EQ(table.Stack(2), 3000) << "no blind posted";
+        EXPECT_TRUE(table.dealer.TopUp("ann", 2000));
+        table.in += 2000; // the chips the top-up brought
+        EXPECT_EQ(table.Stack(2), 5000);
+        table.Step(24 * 3600 * 1000);
+        EXPECT_TRUE(table.Of(gameserver::DealerEventType::HandStarted).empty());
+        EXPECT_TRUE(table.records.empty());
+    }
+}
