@@ -242,12 +242,12 @@ inline constexpr const char kHandKey10[] = "hand_rank_10";
 // The hand detail texts: the card rank names and the pieces between them.
 inline constexpr const char kHandPiece1[] = "high";
 inline constexpr const char kHandPiece2[] = "s";
+// The plural piece after a rank name that ends in an x ("Sixes", not "Sixs").
+inline constexpr const char kHandPiece2AfterX[] = "es";
 inline constexpr const char kHandPiece3[] = " over ";
 inline constexpr const char kHandFormatOneRank[] = "{0} {1}";
 inline constexpr const char kHandFormatTwoRanks[] = "{0}{1} and {2}{3}";
 inline constexpr const char kHandFormatTwoRanksJoined[] = "{0}{1}{2}{3}{4}";
 inline constexpr const char kHandLogPrefix[] = "Hand rank: ";
-inline constexpr const char* const kRankNames[13] = { "Ace", "Two", "Three", "Four", "Five", "Six", "Seven",
-                                                      "Eight", "Nine", "Ten", "Jack", "Queen", "King" };
 } // namespace TablePresenterTexts
 } // namespace GameLiterals

@@ -75,16 +75,28 @@ void AppendMerged(Polygon2D& path, const Vector2f& p, float mergeDistance)
     path.push_back(p);
 }
 
-struct Collected
-{
-    Vector2f point;
-    float distance;
-};
+} // namespace spritetilingshape2d_detail
 
-void SortByDistance(Collected* first, Collected* last)
+// An insertion sort: an edge collects at most four points, and a point moves only past points
+// strictly farther, so that equal distances keep their collected order. (std::stable_sort's
+// buffered merge, inlined over these fixed arrays, made GCC 12 report out-of-bounds accesses
+// on paths that cannot run.)
+void SortTilingPointsByDistance(TilingPoint* first, TilingPoint* last)
 {
-    std::stable_sort(first, last, [](const Collected& a, const Collected& b) { return a.distance < b.distance; });
+    for (TilingPoint* next = first; next != last; ++next)
+    {
+        const TilingPoint moving = *next;
+        TilingPoint* at = next;
+        for (; at != first && moving.distance < at[-1].distance; --at)
+            *at = at[-1];
+        *at = moving;
+    }
 }
+
+namespace spritetilingshape2d_detail
+{
+// The points an edge collects, sorted by SortTilingPointsByDistance.
+using Collected = TilingPoint;
 
 void ResetRegionLists(TilingRegionPaths (&regions)[9], size_t pathCount)
 {
@@ -256,7 +268,7 @@ void SplitPathsIntoNineRegions(const SpriteTilingProperty& property, const Polyg
                 }
                 for (int region = 0; region < 9; ++region)
                 {
-                    SortByDistance(collected[region], collected[region] + counts[region]);
+                    SortTilingPointsByDistance(collected[region], collected[region] + counts[region]);
                     for (int c = 0; c < counts[region]; ++c)
                         AppendUnique(regions[region][pi], g.Relative(region, collected[region][c].point));
                 }
@@ -344,7 +356,7 @@ void SpriteTilingShapeSliceJob(SpriteTilingShapeJobData* data, unsigned sliceNum
                             if (placed)
                                 collected[collectedCount++] = Collected{ v, DistanceSquared(previous, v) };
                         }
-                        SortByDistance(collected, collected + collectedCount);
+                        SortTilingPointsByDistance(collected, collected + collectedCount);
                         for (int c = 0; c < collectedCount; ++c)
                             AppendMerged(out, Vector2f(base.x + collected[c].point.x, base.y + collected[c].point.y), merge);
                         previous = v;

@@ -50,6 +50,14 @@ void SplitPathsIntoNineRegions(const SpriteTilingProperty& property, const Polyg
 void SpriteTilingShapeSliceJob(SpriteTilingShapeJobData* data, unsigned slice);
 void CombineSpriteTilingShapes(SpriteTilingShapeJobData* data);
 void SpriteTilingBoxJob(SpriteTilingShapeJobData* data);
+// A point an edge collects on its way through the grid, with its squared distance from the
+// edge's start; the sort orders by distance and keeps equal distances in collected order.
+struct TilingPoint
+{
+    Vector2f point;
+    float distance;
+};
+void SortTilingPointsByDistance(TilingPoint* first, TilingPoint* last);
 // The region 0..8 of a box corner; a border without thickness is skipped for the middle row or
 // column. inner: xl, xr, yb, yt; outer: left, right, bottom, top edges.
 int32_t GetNineSliceRegion(const Vector2f& point, const Vector4f& inner, const Vector4f& outer);

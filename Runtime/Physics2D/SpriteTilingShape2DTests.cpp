@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace spritetilingshapetest
 {
@@ -246,4 +247,36 @@ TEST(SpriteTilingShape2D, ABoxInsideTheTiledCentreRepeatsPerTile)
     EXPECT_EQ(GetNineSliceRegion(Vector2f(0.3f, 0.0f), inner, outer), 5);
     // Without a left border the left column is not a region: the middle one takes the corner.
     EXPECT_EQ(GetNineSliceRegion(Vector2f(-0.6f, 0.0f), Vector4f(-0.5f, 0.25f, -0.25f, 0.25f), outer), 4);
+}
+
+// The points an edge collects are laid out nearest first; points at the same distance (a
+// crossing that lands on the edge's own end) keep the order they were collected in.
+TEST(SpriteTilingShape2D, CollectedPointsSortNearestFirstAndEqualDistancesKeepTheirOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> distances;
+        std::vector<int> order; // the collected indices, as sorted
+    };
+    const Case cases[] = {
+        { "none", {}, {} },
+        { "one", { 2.0f }, { 0 } },
+        { "reversed", { 3.0f, 2.0f, 1.0f, 0.0f }, { 3, 2, 1, 0 } },
+        { "all equal", { 1.0f, 1.0f, 1.0f, 1.0f }, { 0, 1, 2, 3 } },
+        { "equal pairs around a nearer one", { 2.0f, 1.0f, 2.0f, 1.0f }, { 1, 3, 0, 2 } },
+        { "an equal pair after the nearest", { 0.5f, 0.0f, 0.5f }, { 1, 0, 2 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<TilingPoint> points;
+        for (size_t i = 0; i < c.distances.size(); ++i)
+            points.push_back(TilingPoint{ Vector2f(float(i), 0.0f), c.distances[i] });
+        SortTilingPointsByDistance(points.data(), points.data() + points.size());
+        std::vector<int> order;
+        for (const TilingPoint& p : points)
+            order.push_back(int(p.point.x));
+        EXPECT_EQ(order, c.order);
+    }
 }

@@ -577,6 +577,68 @@ TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsF
             EXPECT_FALSE(slot->get_gameObject()->get_activeSelf()) << "the shown cards go with it";
     }
 }
+
+// The hand a showdown names over the felt is the hand its cards show: the server's best cards
+// (suit x 100000 + rank, the ace 14) read back as the ranks on their faces, in the plural the
+// two-rank hands take.
+TEST(TableScreenScene, TheShowdownNamesTheHandTheBestCardsShow)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SeatPlayer(3, "ann", "Ann", "", 2, 3200, 0, 0);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    ASSERT_TRUE(screen.view->messageNode);
+    ScriptRef<api::UI::Text> message = screen.view->messageNode->GetComponentInChildren<api::UI::Text>();
+    ASSERT_TRUE(message);
+    struct Case
+    {
+        int32_t handRank;
+        std::vector<int32_t> best;
+        const char* detail; // after the hand's caption
+    };
+    const Case cases[] = {
+        { 0, { 100014, 200011, 300009, 400005, 100003 }, "Ace high" },
+        { 1, { 100003, 200003, 300014, 400012, 100009 }, "Three high" },
+        { 2, { 100014, 200001, 300002, 400002, 100013 }, "Aces and Twos" },
+        { 2, { 100014, 200014, 300013, 400013, 100012 }, "Aces and Kings" },
+        { 2, { 100006, 200006, 300010, 400010, 100002 }, "Sixes and Tens" },
+        { 3, { 100007, 200007, 300007, 400013, 100004 }, "Seven high" },
+        { 4, { 100013, 200012, 300011, 400010, 100009 }, "King high" },
+        { 4, { 100005, 200004, 300003, 400002, 100001 }, "Five high" },
+        { 5, { 200014, 200010, 200008, 200004, 200002 }, "Ace high" },
+        { 6, { 100006, 200006, 300006, 400013, 100013 }, "Sixes over Kings" },
+        { 6, { 100012, 200012, 300012, 400006, 100006 }, "Queens over Sixes" },
+        { 7, { 100011, 200011, 300011, 400011, 100002 }, "Jack high" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.detail);
+        TypedObjectRef winner = TypedObject::NewInstance();
+        winner->PutInt(lit::kKeySeat, 3);
+        winner->PutInt(lit::kKeyHandRank, c.handRank);
+        winner->PutIntArray(lit::kKeyCards, std::vector<int32_t>{ c.best[0], c.best[1] });
+        winner->PutIntArray(lit::kKeyBestCards, c.best);
+        winner->PutDouble(lit::kKeyWinAmount, 400);
+        winner->PutDouble(lit::kKeyWinChips, 3600);
+        TypedArrayRef winners = TypedArray::NewInstance();
+        winners->AddObject(std::move(winner));
+        TypedObjectRef data = TypedObject::NewInstance();
+        data->PutInt(lit::kKeyPot, 1);
+        data->PutDouble(lit::kKeyPotAmount, 400);
+        data->PutArray(lit::kTextWinners, winners);
+        data->PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
+        TypedObjectRef reply = TypedObject::NewInstance();
+        reply->PutInt(lit::kKeyStatus, 0);
+        reply->PutObject(lit::kKeyData, data);
+        net->OnExtensionReply(lit::kCmdHandResult, reply);
+        screen.scope.Frame(0.02);
+        EXPECT_EQ(gametest::Utf8(message->get_text().Get()), Game::Localization::Get(Game::HandRankView::NameKey(c.handRank)) + " " + c.detail);
+        presenter->ResetHand();
+    }
+}
 } // namespace tablescreenscenetests
 
 namespace tablescreenscenetests

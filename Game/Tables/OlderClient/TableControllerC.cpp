@@ -24,6 +24,7 @@
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/TableTween.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyJson.h"
@@ -193,6 +194,36 @@ void TableControllerC::ClearChips(OrvexEngine::GameObject* parent)
         if (!pool->IsDespawned(child.Get()))
             pool->Despawn(child.Get());
     }
+}
+
+void TableControllerC::StartCountdownSeconds(int32_t value, bool mirrored)
+{
+    if (countdownRoutine)
+        StopCoroutine(countdownRoutine.Get());
+    countdownRoutine = nullptr;
+    if (value > 0)
+        countdownRoutine = StartCoroutine(CountdownSeconds(value, mirrored));
+}
+
+ScriptCoroutine TableControllerC::CountdownSeconds(int32_t value, bool mirrored)
+{
+    namespace C = tablecontrollerc;
+    ScriptRef<TableControllerC> self(this);
+    while (value > 0)
+    {
+        co_yield NewWaitForSeconds(1.0f);
+        if (!IsAlive(countdownText.Get()))
+            co_return;
+        --value;
+        // The reveal hides the count-down and a bet count-down hides its copy: the seconds
+        // still run down on their texts, and only 0 hides them.
+        C::SetText(countdownText.Get(), std::to_string(value));
+        if (mirrored && IsAlive(countdownMirrorText.Get()))
+            C::SetText(countdownMirrorText.Get(), std::to_string(value));
+    }
+    C::ShowCountdown(*this, 0);
+    C::ShowCountdownCopy(*this, false);
+    countdownRoutine = nullptr;
 }
 
 void TableControllerC::OnExtensionResponse(const std::any& data, const std::string& format)
@@ -381,6 +412,11 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
                 C::Show(seat->cards[size_t(c)].Get(), false);
             ClearChips(seat->chipStack.Get());
         }
+        // The own cards' display goes back to its backs: the last round's cards are no hand now.
+        const ScriptRef<C::ui::Image>* own[3] = { &ownCardImage1, &ownCardImage2, &ownCardImage3 };
+        for (int32_t k = 0; k < 3 && emptyOwnCardsKept; ++k)
+            if (IsAlive(own[k]->Get()))
+                (*own[k])->set_sprite(emptyOwnCards[k].Get());
     }
     else if (command == TC::CmdMyCards)
     {
@@ -403,6 +439,9 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
             if (!any)
                 continue;
             const ScriptRef<C::ui::Image>* own[3] = { &ownCardImage1, &ownCardImage2, &ownCardImage3 };
+            for (int32_t k = 0; k < 3 && !emptyOwnCardsKept; ++k)
+                emptyOwnCards[k] = C::Need(*own[k])->get_sprite();
+            emptyOwnCardsKept = true;
             for (int32_t k = 0; k < 3; ++k)
                 C::Need(*own[k])->set_sprite(C::ImageOf(seat->cards[size_t(k)].Get())->get_sprite().Get());
         }
@@ -414,6 +453,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         C::SetText(countdownText.Get(), std::to_string(value));
         C::ShowCountdown(*this, value);
         C::ShowCountdownCopy(*this, false);
+        StartCountdownSeconds(value, false);
         if (local->seated && local->Option2 && mySeat != BankerSeat && !manager->IsPanelOpen(TC::kBetPanel))
             manager->OpenPanel(TC::kBetPanel, nullptr);
     }
@@ -425,6 +465,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         C::SetText(countdownMirrorText.Get(), std::to_string(value));
         C::ShowCountdown(*this, value);
         C::ShowCountdownCopy(*this, countdownText->get_gameObject()->get_activeSelf());
+        StartCountdownSeconds(value, true);
     }
     else if (command == TC::CmdShowCards)
     {
@@ -466,6 +507,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         cardsRevealed = true;
         C::Show(C::Need(countdownText)->get_gameObject().Get(), false);
         C::ShowCountdownCopy(*this, false);
+        StartCountdownSeconds(0, false);
     }
     else if (command == TC::CmdPayout)
     {

@@ -262,6 +262,54 @@ TEST(TableControllerC, TheCountdownsCopyShowsOnlyWhileTheCountdownDoes)
     EXPECT_EQ(TableCFixture::TextOf(f.table->countdownMirrorText.Get()), "3");
 }
 
+// The server sends a count-down's first value, not each second: the number runs down by one a
+// second from it and goes at 0, the bet count-down's and the showdown's alike, each restarted by
+// the server's next value. A new round takes the last round's cards off the own cards' display.
+TEST(TableControllerC, TheCountdownCountsDownEachSecondAndANewRoundEmptiesTheOwnCards)
+{
+    TableCFixture f;
+    f.SeatLocal(1);
+    ui::Text* countdown = f.table->countdownText.Get();
+    ui::Text* mirror = f.table->countdownMirrorText.Get();
+    auto after = [&](double seconds) { f.scope.Frames(int(seconds / 0.05 + 0.5), 0.05); };
+
+    f.Command(TC::CmdBetCountdown, "{\"value\":10}");
+    EXPECT_EQ(TableCFixture::TextOf(countdown), "10");
+    after(1.5);
+    EXPECT_EQ(TableCFixture::TextOf(countdown), "9");
+    after(2.0);
+    EXPECT_EQ(TableCFixture::TextOf(countdown), "7");
+    EXPECT_TRUE(countdown->get_gameObject()->get_activeSelf());
+    f.Command(TC::CmdBetCountdown, "{\"value\":4}");
+    after(1.5);
+    EXPECT_EQ(TableCFixture::TextOf(countdown), "3") << "the server's value restarts the count";
+    after(3.0);
+    EXPECT_FALSE(countdown->get_gameObject()->get_activeSelf()) << "gone at 0";
+
+    f.Command(TC::CmdCountdown, "{\"value\":2}");
+    after(1.5);
+    EXPECT_EQ(TableCFixture::TextOf(countdown), "1");
+    EXPECT_EQ(TableCFixture::TextOf(mirror), "1");
+    EXPECT_TRUE(mirror->get_gameObject()->get_activeSelf());
+    after(1.0);
+    EXPECT_FALSE(countdown->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(mirror->get_gameObject()->get_activeSelf());
+
+    // The own cards: the display's backs, the round's faces, the backs again at the new round.
+    ScriptRef<api::Sprite> back = api::NewScriptObject<api::Sprite>();
+    for (ui::Image* own : { f.table->ownCardImage1.Get(), f.table->ownCardImage2.Get(), f.table->ownCardImage3.Get() })
+        own->set_sprite(back.Get());
+    f.Command(TC::CmdMyCards, "{\"cards1\":[0,51],\"cards2\":[0,0],\"cards3\":[0,51],\"names\":[\"a\",\"me\"]}");
+    EXPECT_EQ(f.table->ownCardImage1->get_sprite().Get(), f.faces[1].Get());
+    f.Command(TC::CmdNewRound, "{\"names\":[\"a\",\"me\"]}");
+    for (ui::Image* own : { f.table->ownCardImage1.Get(), f.table->ownCardImage2.Get(), f.table->ownCardImage3.Get() })
+        EXPECT_EQ(own->get_sprite().Get(), back.Get()) << "the last round's cards stay on the display";
+    f.Command(TC::CmdMyCards, "{\"cards1\":[0,0],\"cards2\":[0,51],\"cards3\":[0,0],\"names\":[\"a\",\"me\"]}");
+    EXPECT_EQ(f.table->ownCardImage2->get_sprite().Get(), f.faces[1].Get());
+    f.Command(TC::CmdNewRound, "{\"names\":[\"a\",\"me\"]}");
+    EXPECT_EQ(f.table->ownCardImage2->get_sprite().Get(), back.Get()) << "every new round, not only the first";
+}
+
 TEST(TableControllerC, RemoteKeysAndNamedSeatButtons)
 {
     struct Case

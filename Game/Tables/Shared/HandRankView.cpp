@@ -30,28 +30,38 @@ std::string OneRank(const Cards& cards)
     return FormatComposite(lit::kHandFormatOneRank, { HandRankView::RankName(RankOf(cards, 0)), lit::kHandPiece1 });
 }
 
+// The plural piece that follows a rank name: English adds "es" after an x.
+std::string PluralPiece(const std::string& rankName)
+{
+    return !rankName.empty() && rankName.back() == 'x' ? lit::kHandPiece2AfterX : lit::kHandPiece2;
+}
+
 std::string TwoRanks(const Cards& cards)
 {
     if (cards.size() < 5)
         return std::string();
-    return FormatComposite(lit::kHandFormatTwoRanks,
-                           { HandRankView::RankName(RankOf(cards, 0)), lit::kHandPiece2, HandRankView::RankName(RankOf(cards, 2)), lit::kHandPiece2 });
+    const std::string first = HandRankView::RankName(RankOf(cards, 0));
+    const std::string second = HandRankView::RankName(RankOf(cards, 2));
+    return FormatComposite(lit::kHandFormatTwoRanks, { first, PluralPiece(first), second, PluralPiece(second) });
 }
 
 std::string Joined(const Cards& cards)
 {
     if (cards.size() < 5)
         return std::string();
-    return FormatComposite(lit::kHandFormatTwoRanksJoined, { HandRankView::RankName(RankOf(cards, 0)), lit::kHandPiece2, lit::kHandPiece3,
-                                                             HandRankView::RankName(RankOf(cards, 3)), lit::kHandPiece2 });
+    const std::string first = HandRankView::RankName(RankOf(cards, 0));
+    const std::string second = HandRankView::RankName(RankOf(cards, 3));
+    return FormatComposite(lit::kHandFormatTwoRanksJoined, { first, PluralPiece(first), lit::kHandPiece3, second, PluralPiece(second) });
 }
 } // namespace handrankview
 
 std::string HandRankView::RankName(int32_t cardRank)
 {
+    // The cards are the table's card records, which count from the two (1) to the ace (13): the
+    // names are the records' own, so that a hand names the ranks its cards show.
     if (cardRank < 1 || cardRank > 13)
         return std::string();
-    return GameLiterals::TablePresenterTexts::kRankNames[cardRank - 1];
+    return CardRankName(cardRank);
 }
 
 std::string HandRankView::NameKey(int32_t rank)

@@ -40,7 +40,7 @@ struct HandRankView : MessagingBehaviour
     // -999 empties bar and caption; any other rank tweens the bar and writes the caption.
     void Show(int32_t rank, const std::vector<ScriptRef<CardEntry>>& cards);
     static HandDescription Describe(int32_t rank, const std::vector<ScriptRef<CardEntry>>& cards);
-    // Card ranks 1 (ace) to 13; the empty text otherwise.
+    // Card ranks 1 (two) to 13 (ace), as the card records count (CardRank); the empty text otherwise.
     static std::string RankName(int32_t cardRank);
     // The hand rank's caption key; empty outside 0..10.
     static std::string NameKey(int32_t rank);

@@ -96,8 +96,10 @@ TEST(NumberText, FullAmountsAndTypedAmounts)
 TEST(HandRankView, DescriptionsNameTheDecidingRanks)
 {
     gametest::GameScope scope;
-    const std::vector<ScriptRef<CardEntry>> five = { CardEntry::New(1, 1), CardEntry::New(2, 1), CardEntry::New(3, 13),
-                                                     CardEntry::New(1, 13), CardEntry::New(4, 5) };
+    const auto rank = [](Game::CardRank r) { return int32_t(r); };
+    const std::vector<ScriptRef<CardEntry>> five = { CardEntry::New(1, rank(Game::CardRank::Ace)), CardEntry::New(2, rank(Game::CardRank::Ace)),
+                                                     CardEntry::New(3, rank(Game::CardRank::King)), CardEntry::New(1, rank(Game::CardRank::King)),
+                                                     CardEntry::New(4, rank(Game::CardRank::Five)) };
     struct Case
     {
         int32_t rank;
@@ -125,7 +127,9 @@ TEST(HandRankView, DescriptionsNameTheDecidingRanks)
     }
     EXPECT_EQ(Game::HandRankView::RankName(0), "");
     EXPECT_EQ(Game::HandRankView::RankName(14), "");
-    EXPECT_EQ(Game::HandRankView::RankName(12), "Queen");
+    EXPECT_EQ(Game::HandRankView::RankName(int32_t(Game::CardRank::Queen)), "Queen");
+    EXPECT_EQ(Game::HandRankView::RankName(int32_t(Game::CardRank::Two)), "Two");
+    EXPECT_EQ(Game::HandRankView::RankName(int32_t(Game::CardRank::Ace)), "Ace");
 }
 
 TEST(HandRankView, RankFiveFillsTheBarToHalfInOneSecondAndNoHandClearsIt)
