@@ -75,7 +75,9 @@ TEST(SignInPanelsRoad, AnAccountAskingForThePanelStepSendsItsValueAndGoesOn)
             // service answers, as many frames as that takes (a loaded machine: more than two), so
             // those frames tell nothing of the sign-in's overlay.
             if (!typed)
+            {
                 EXPECT_TRUE(shot.Text(road::kLoadingLabel).empty()) << "the sign-in's overlay over the panel, frame " << shot.frame;
+            }
         }
     EXPECT_TRUE(typedShown) << "the panel's field never showed what was typed";
     const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + S::kRequiredValuePath;
