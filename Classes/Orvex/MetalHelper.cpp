@@ -51,6 +51,15 @@ void Describe(RenderSurfaceMetal* s, bool color, const RenderSurfaceDesc& desc)
     s->backBuffer = desc.backBuffer ? 1 : 0;
 }
 
+// The shell's surfaces are back-buffer surfaces, whose texture IDs the device leaves alone when
+// it destroys them: the ID the shell's texture was registered under goes here.
+void DeleteRegisteredTexture(GfxDeviceMetal& d, RenderSurfaceBase* s)
+{
+    if (s->textureID != 0)
+        d.DeleteTexture(s->textureID);
+    s->textureID = 0;
+}
+
 mtl::Texture* NewTexture(mtl::Device* device, mtl::TextureDescriptor& d) { return device != nullptr ? device->NewTextureWithDescriptor(d) : nullptr; }
 
 void (*s_Present)() = nullptr;
@@ -289,28 +298,49 @@ void PresentScreenMTL(OrvexDisplaySurfaceMTL* surface)
 
 // ---- engine surfaces -----------------------------------------------------------------------------
 
-RenderSurfaceBase* EngineCreateColorSurfaceMTL(RenderSurfaceBase* existing, mtl::Texture* texture, mtl::Texture* resolve, const RenderSurfaceDesc& desc)
+namespace metalhelper_detail
 {
-    using namespace metalhelper_detail;
-    RenderSurfaceMetal* s = Record(existing, true);
+// Both kinds: the texture is registered under the surface's texture ID (a new one when it has
+// none), the surface is made or updated as a system surface of the texture's format (its sample
+// count capped at 4), and its real copy holds the texture; real receives that copy.
+RenderSurfaceBase* CreateSystemSurfaceOver(RenderSurfaceBase* existing, bool color, mtl::Texture* texture, const RenderSurfaceDesc& desc,
+                                           RenderSurfaceMetal*& real)
+{
+    real = nullptr;
+    GfxDeviceMetal* d = metalhelper_detail::Device();
+    if (d == nullptr)
+        return nullptr;
+    TextureID id = existing != nullptr ? existing->textureID : 0;
+    id = d->RegisterSystemTexture(&id, texture);
+    const GfxDeviceMetal::SystemSurfaceDesc system{ desc.width, desc.height, desc.reserved, 0, desc.samples, static_cast<uint8_t>(desc.backBuffer ? 1 : 0) };
+    const mtl::PixelFormat format = texture != nullptr ? texture->GetPixelFormat() : mtl::PixelFormatInvalid;
+    RenderSurfaceBase* s = d->CreateSystemSurface(existing, color, kTexDim2D, id, format, 0, system);
     if (s == nullptr)
         return nullptr;
-    Describe(s, true, desc);
-    Assign(s->texture, texture);
-    Assign(s->resolveTexture, resolve);
+    real = static_cast<RenderSurfaceMetal*>(d->GetDeviceSurface(s));
+    Assign(real->texture, texture);
+    return s;
+}
+} // namespace metalhelper_detail
+
+RenderSurfaceBase* EngineCreateColorSurfaceMTL(RenderSurfaceBase* existing, mtl::Texture* texture, mtl::Texture* resolve, const RenderSurfaceDesc& desc)
+{
+    RenderSurfaceMetal* real = nullptr;
+    RenderSurfaceBase* s = metalhelper_detail::CreateSystemSurfaceOver(existing, true, texture, desc, real);
+    if (s == nullptr)
+        return nullptr;
+    metalhelper_detail::Assign(real->resolveTexture, resolve);
     return s;
 }
 
 RenderSurfaceBase* EngineCreateDepthSurfaceMTL(RenderSurfaceBase* existing, mtl::Texture* depth, mtl::Texture* stencil, const RenderSurfaceDesc& desc)
 {
-    using namespace metalhelper_detail;
-    RenderSurfaceMetal* s = Record(existing, false);
+    RenderSurfaceMetal* real = nullptr;
+    RenderSurfaceBase* s = metalhelper_detail::CreateSystemSurfaceOver(existing, false, depth, desc, real);
     if (s == nullptr)
         return nullptr;
-    Describe(s, false, desc);
-    Assign(s->texture, depth);
-    Assign(s->stencilTexture, stencil);
-    s->depthFormat = depth != nullptr ? static_cast<int32_t>(depth->GetPixelFormat()) : 0;
+    metalhelper_detail::Assign(real->stencilTexture, stencil);
+    real->depthFormat = depth != nullptr ? static_cast<int32_t>(depth->GetPixelFormat()) : 0;
     return s;
 }
 
@@ -320,11 +350,15 @@ RenderSurfaceBase* ResetDummySurfaceMTL(RenderSurfaceBase* existing, bool color,
 {
     if (existing != nullptr)
         if (GfxDeviceMetal* d = metalhelper_detail::Device())
+        {
+            metalhelper_detail::DeleteRegisteredTexture(*d, existing);
             d->DestroySurfaceOnDevice(existing);
+        }
     RenderSurfaceMetal* s = metalhelper_detail::Record(existing, color);
     if (s == nullptr)
         return nullptr;
     metalhelper_detail::Describe(s, color, desc);
+    s->textureID = 0;
     s->flags = kSurfaceCreateNeverUsed;
     return s;
 }
@@ -334,6 +368,7 @@ void DestroySurfaceMTL(RenderSurfaceBase* surface)
     GfxDeviceMetal* d = metalhelper_detail::Device();
     if (surface == nullptr || d == nullptr)
         return;
+    metalhelper_detail::DeleteRegisteredTexture(*d, surface);
     d->DestroySurfaceOnDevice(surface);
     d->FreeSurfaceRecord(surface);
 }

@@ -163,6 +163,27 @@ TEST_F(DisplaySurfacesMetal, ADeviceWithoutEightSamplesGetsFour)
     EXPECT_EQ(m_Surface->stencilTexture->SampleCount(), 4u);
 }
 
+TEST_F(DisplaySurfacesMetal, EngineSurfacesNameTheirTexturesByTextureIDAndCapTheirSamplesAtFour)
+{
+    Recreate(8, 8, 4);
+    ASSERT_NE(m_Surface->targetAAColorTexture, nullptr);
+    RenderSurfaceBase* color = m_Surface->engineColorBuffer;
+    RenderSurfaceBase* depth = m_Surface->engineDepthBuffer;
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(color->samples, 4);
+    EXPECT_EQ(depth->samples, 4);
+    ASSERT_NE(color->textureID, 0);
+    ASSERT_NE(depth->textureID, 0);
+    EXPECT_EQ(m_Device->GetNativeTextureHandle(color->textureID), static_cast<mtl::Object*>(m_Surface->targetAAColorTexture));
+    EXPECT_EQ(m_Device->GetNativeTextureHandle(depth->textureID), static_cast<mtl::Object*>(m_Surface->depthTexture));
+    // Made again over new textures: the same IDs name them.
+    const TextureID colorID = color->textureID;
+    Recreate(4, 8, 4);
+    EXPECT_EQ(m_Surface->engineColorBuffer->textureID, colorID);
+    EXPECT_EQ(m_Device->GetNativeTextureHandle(colorID), static_cast<mtl::Object*>(m_Surface->targetAAColorTexture));
+}
+
 TEST_F(DisplaySurfacesMetal, SRGBUsesTheSRGBFormatForTheLayerAndTheTarget)
 {
     Recreate(0, 8, 4, 1);

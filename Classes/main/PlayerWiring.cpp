@@ -1076,10 +1076,12 @@ void WirePlayer(const PlayerWiringOptions& options)
     if (gl.surfaceContextFallback == nullptr)
         gl.surfaceContextFallback = &ProbeEAGLContext;
     if (gl.present == nullptr)
-        gl.present = [](const GfxDeviceStats&) { NotifyFramePresent(); };
+        gl.present = [](const GLESFrameStatistics&) { NotifyFramePresent(); };
     if (gl.linearColorSpace == nullptr)
         gl.linearColorSpace = &EngineSRGBRequested;
-    // Metal's present statistics start with the player's frame timing.
+    // Both back ends' present statistics carry the player's frame timing.
+    if (gl.frameTiming == nullptr)
+        gl.frameTiming = &GetPlayerFrameTiming;
     if (GetMetalShellServices().frameTiming == nullptr)
         GetMetalShellServices().frameTiming = &GetPlayerFrameTiming;
 

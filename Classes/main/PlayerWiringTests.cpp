@@ -91,8 +91,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "GfxDeviceServices.createDynamicVBO", "none: each back end makes its own dynamic buffer (CreateDynamicVBO)" },
     // RenderingSurfaceServices
     { "RenderingSurfaceServices.createMetalDummySurface", "filled only when the shell starts Metal rendering (InitRenderingMTL); the Player renders through OpenGL ES" },
-    // GLESShellDisplay
-    { "GLESShellDisplay.refreshCameras", "no camera state depends on the surface yet" },
     // MetalShellServices
     { "MetalShellServices.graphicsMemory", "the Player renders through OpenGL ES" },
     { "MetalShellServices.systemVersion", "the Player renders through OpenGL ES (null: a current system)" },

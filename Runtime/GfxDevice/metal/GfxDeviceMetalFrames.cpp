@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Images/Image.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 
 #include <algorithm>
@@ -244,6 +245,21 @@ void GfxDeviceMetal::ApplyRenderTargets(const RenderTargetBinding& binding)
         return; // load and store actions alone never break the pass
     m_Stats.m_Counters.renderTargetChanges++;
     InvalidateState();
+    if (GetMetalCaps().clearsSurfaceFlagsOnUnbind)
+    {
+        // Where the device cannot store and resolve at once, a multisampled surface flagged to
+        // keep its samples renders into its resolve texture; once unbound it goes back to the
+        // ordinary multisampled pass, so the flag must not outlive the binding.
+        for (int i = 0; i < m_Targets.colorCount && i < kMaxSupportedRenderTargets; ++i)
+        {
+            RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(m_Targets.color[i]);
+            if (s != nullptr && s->samples > 1 && s != binding.color[i])
+                s->surfaceFlags = 0;
+        }
+        RenderSurfaceMetal* depth = static_cast<RenderSurfaceMetal*>(m_Targets.depth);
+        if (depth != nullptr && depth->samples > 1 && depth != binding.depth)
+            depth->surfaceFlags = 0;
+    }
     EndRenderPass();
     m_Targets = binding;
     m_PassOpen = false;
@@ -825,34 +841,20 @@ bool GfxDeviceMetal::ReadPixelsToImage(ImageReference& image, int left, int bott
 {
     RenderSurfaceBase* c0 = GetActiveColorTarget(0);
     bool ok = false;
-    if (c0 != nullptr && image.pixels != nullptr && destX >= 0 && destY >= 0 && destX + width <= image.width && destY + height <= image.height)
+    if (c0 != nullptr && image.IsValidImage() && width > 0 && height > 0)
     {
-        const size_t texel = 4;
-        std::vector<uint8_t> pixels(static_cast<size_t>(std::max(0, width)) * std::max(0, height) * 16);
-        ImageReference temp;
-        temp.pixels = pixels.data();
-        if (ReadPixels(c0, left, bottom, width, height, temp) && static_cast<size_t>(temp.rowBytes) == width * texel)
+        // Room for the widest texel read back (four 32-bit floats).
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 16);
+        ImageReference read;
+        read.pixels = pixels.data();
+        // Whatever the target's format, the blitter converts it; rows come top first and the
+        // image counts from the bottom. A format read back under a code of another texel size
+        // cannot be converted and reads nothing.
+        if (ReadPixels(c0, left, bottom, width, height, read) && read.rowBytes >= width * GetBytesFromTextureFormat(read.format) &&
+            read.IsValidImage())
         {
-            const bool swizzle = temp.format == 14 && image.format == 4;
-            if (temp.format == image.format || swizzle)
-            {
-                for (int row = 0; row < height; ++row)
-                {
-                    // Rows read top first; the image counts from the bottom.
-                    const uint8_t* src = pixels.data() + static_cast<size_t>(height - 1 - row) * temp.rowBytes;
-                    uint8_t* dst = image.pixels + static_cast<size_t>(destY + row) * image.rowBytes + destX * texel;
-                    for (int i = 0; i < width; ++i)
-                    {
-                        const uint8_t* p = src + i * texel;
-                        uint8_t* q = dst + i * texel;
-                        q[0] = swizzle ? p[2] : p[0];
-                        q[1] = p[1];
-                        q[2] = swizzle ? p[0] : p[2];
-                        q[3] = p[3];
-                    }
-                }
-                ok = true;
-            }
+            image.BlitImageAtFlipped(read, destX, destY);
+            ok = true;
         }
     }
     EnsureCommandBuffer();

@@ -191,3 +191,120 @@ TEST(GfxDeviceMetalPasses, FramebufferCopiesConvertWhenFormatsDiffer)
     device->DestroySurface(target);
     device->DestroySurface(swapped);
 }
+
+TEST(GfxDeviceMetalPasses, UnbindingAMultisampledSurfaceClearsItsKeptSamplesFlagWhereTheDeviceCannotStoreAndResolve)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> featureSets;
+        bool rebindAttachesResolveTexture; // the kept-samples flag survived the unbind
+    };
+    const Case cases[] = {
+        { "neither depth resolve nor store-and-resolve", { 1 }, false },
+        { "depth resolve keeps the flags", { 1, 4, 5 }, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MetalDeviceScope device(c.featureSets);
+        device->BeginFrame();
+        RenderSurfaceBase* color = device->CreateColorSurface(CreateTextureIDGlobal(), 4, 4, 4, 1, kTexDim2D, 7, 0);
+        RenderSurfaceBase* depth = device->CreateDepthSurface(CreateTextureIDGlobal(), 4, 4, 4, kTexDim2D, kDepthFormat24, 0);
+        RenderSurfaceBase* other = device->CreateColorSurface(CreateTextureIDGlobal(), 4, 4, 1, 1, kTexDim2D, 7, 0);
+        RenderSurfaceMetal* cm = static_cast<RenderSurfaceMetal*>(color);
+        RenderSurfaceMetal* dm = static_cast<RenderSurfaceMetal*>(depth);
+        device->SetSurfaceFlags(color, 4);
+        device->SetSurfaceFlags(depth, 4);
+        device->SetSurfaceFlags(other, 4);
+        RenderTargetBinding multisampled;
+        multisampled.color[0] = color;
+        multisampled.depth = depth;
+        multisampled.colorCount = 1;
+        device->SetRenderTargets(multisampled);
+        device->EnsureRenderPass();
+        ASSERT_EQ(device->GetCurrentRenderEncoder()->PassDescriptor()->colorAttachments[0]->texture, cm->resolveTexture);
+        RenderTargetBinding single;
+        single.color[0] = other;
+        single.colorCount = 1;
+        device->SetRenderTargets(single);
+        device->EnsureRenderPass();
+        device->SetRenderTargets(multisampled);
+        device->EnsureRenderPass();
+        const mtl::RenderPassDescriptor* pass = device->GetCurrentRenderEncoder()->PassDescriptor();
+        if (c.rebindAttachesResolveTexture)
+        {
+            EXPECT_EQ(pass->colorAttachments[0]->texture, cm->resolveTexture);
+            EXPECT_EQ(pass->depthAttachment->texture, dm->depthResolveTexture);
+        }
+        else
+        {
+            // Back to the ordinary multisampled pass, resolving at its store.
+            EXPECT_EQ(pass->colorAttachments[0]->texture, cm->texture);
+            EXPECT_EQ(pass->colorAttachments[0]->resolveTexture, cm->resolveTexture);
+            EXPECT_EQ(pass->depthAttachment->texture, dm->texture);
+        }
+        // A single-sampled surface has no samples to keep: its flags stay.
+        EXPECT_EQ(static_cast<RenderSurfaceMetal*>(other)->surfaceFlags, 4u);
+        device->PresentFrame();
+        device->DestroySurface(color);
+        device->DestroySurface(depth);
+        device->DestroySurface(other);
+    }
+}
+
+TEST(GfxDeviceMetalPasses, TargetsOfEveryFormatReadBackConvertedIntoTheImageAndTheScreenshot)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        int format; // render-texture format code
+    };
+    const Case cases[] = {
+        { "RGBA8", 7 },
+        { "BGRA8", 0 },
+        { "half float", 2 },
+        { "float", 11 },
+    };
+    const float color[4] = { 1.0f, 0.5f, 0.25f, 1.0f };
+    const int expected[4] = { 255, 128, 64, 255 };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MetalDeviceScope device;
+        device->BeginFrame();
+        RenderSurfaceBase* target = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, c.format, 0);
+        RenderTargetBinding binding;
+        binding.color[0] = target;
+        binding.colorCount = 1;
+        device->SetRenderTargets(binding);
+        device->Clear(1, color, 1.0f, 0);
+        // Read into the middle of a larger image: the rest stays as it was.
+        std::vector<uint8_t> pixels(4 * 4 * 4, 7);
+        ImageReference image(4, 4, 16, kTexFormatRGBA32, pixels.data());
+        ASSERT_TRUE(device->ReadPixelsToImage(image, 0, 0, 2, 2, 1, 1));
+        for (int ch = 0; ch < 4; ++ch)
+        {
+            EXPECT_NEAR(pixels[(1 * 4 + 1) * 4 + ch], expected[ch], 1) << "channel " << ch;
+            EXPECT_NEAR(pixels[(2 * 4 + 2) * 4 + ch], expected[ch], 1) << "channel " << ch;
+        }
+        EXPECT_EQ(pixels[0], 7);
+        EXPECT_EQ(pixels[(3 * 4 + 3) * 4], 7);
+
+        // The same target as the back buffer, captured as a screenshot.
+        device->SetBackBufferSurfaces(target, nullptr);
+        RenderTargetBinding back;
+        back.color[0] = device->GetBackBufferColor();
+        back.colorCount = 1;
+        device->SetRenderTargets(back);
+        device->Clear(1, color, 1.0f, 0);
+        std::vector<uint8_t> shot(2 * 2 * 4, 0);
+        EXPECT_TRUE(device->CaptureScreenshot(0, 0, 2, 2, shot.data()));
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_NEAR(shot[3 * 4 + ch], expected[ch], 1) << "channel " << ch;
+        device->PresentFrame();
+        device->DestroySurface(target);
+    }
+}

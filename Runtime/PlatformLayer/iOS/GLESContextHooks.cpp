@@ -1,5 +1,6 @@
 #include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
 
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
@@ -57,8 +58,8 @@ bool GLESInitContext()
     EAGLContext* surface = SurfaceContext();
     if (surface != nullptr)
         EAGLSetCurrentContext(surface);
-    if (d.refreshCameras != nullptr)
-        d.refreshCameras();
+    // A camera that cached its aspect at the old surface size takes the new one.
+    GetCameraManager().ResetOnscreenAspects();
     delete s_BackBufferBlit;
     s_BackBufferBlit = nullptr;
     return shared != nullptr;
@@ -96,8 +97,13 @@ void GLESDestroyBlitProgram()
 void GLESPresentFrame(const GfxDeviceStats& stats)
 {
     const GLESShellDisplay& d = GetGLESShellDisplay();
-    if (d.present != nullptr)
-        d.present(stats);
+    if (d.present == nullptr)
+        return;
+    GLESFrameStatistics record{};
+    record.counters = stats.m_Counters;
+    if (d.frameTiming != nullptr)
+        d.frameTiming(record.timing);
+    d.present(record);
 }
 
 EAGLContext* GLESGetCurrentContext() { return EAGLGetCurrentContext(); }

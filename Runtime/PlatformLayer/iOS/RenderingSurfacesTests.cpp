@@ -22,7 +22,7 @@ int AntiAliasing() { return s_AntiAliasing; }
 
 EAGLSystemFramebuffer s_Framebuffer;
 int s_Presents = 0;
-void Present(const GfxDeviceStats&)
+void Present(const GLESFrameStatistics&)
 {
     ++s_Presents;
     EAGLPresentRenderbuffer(EAGLGetCurrentContext(), &s_Framebuffer);

@@ -73,7 +73,7 @@ inline Display& GetDisplay()
 
 inline int SelectedAPI() { return 3; }
 
-inline void Present(const GfxDeviceStats&)
+inline void Present(const GLESFrameStatistics&)
 {
     ++GetDisplay().presents;
     EAGLPresentRenderbuffer(EAGLGetCurrentContext(), &GetDisplay().framebuffer);

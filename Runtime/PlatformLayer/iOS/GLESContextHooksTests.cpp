@@ -1,0 +1,85 @@
+#include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
+
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace cameratest;
+
+ORVEX_TEST_CLASS_REGISTRATION(RegisterTestCameraClasses);
+
+namespace
+{
+namespace hooks_detail
+{
+GLESFrameStatistics s_Last{};
+int s_Presents = 0;
+void Present(const GLESFrameStatistics& stats)
+{
+    s_Last = stats;
+    ++s_Presents;
+}
+void FrameTiming(uint32_t words[8])
+{
+    for (uint32_t i = 0; i < 8; ++i)
+        words[i] = 200 + i;
+}
+} // namespace hooks_detail
+} // namespace
+
+class GLESContextHooksTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GFX_REQUIRE_EGL();
+        InstallGLESContextHooks();
+    }
+    void TearDown() override
+    {
+        GetGLESShellHooks() = GLESShellHooks();
+        GetGLESShellDisplay() = GLESShellDisplay();
+    }
+};
+
+TEST_F(GLESContextHooksTest, AContextMadeAtAnotherSurfaceSizeGivesCamerasThatSizesAspect)
+{
+    ScopedScreen wide(200, 100);
+    CameraObjects objects;
+    Camera& camera = objects.Make(0.0f);
+    ASSERT_NEAR(camera.GetAspect(), 2.0f, 1e-6f);
+    // The surface is made again at a portrait size: the camera still holds the old aspect
+    // until the context is made.
+    ScopedScreen tall(100, 200);
+    EXPECT_NEAR(camera.GetAspect(), 2.0f, 1e-6f);
+    gfxtest::DeviceScope scope(3);
+    if (scope.Device() == nullptr)
+        GTEST_SKIP() << "no OpenGL ES 3 context";
+    EXPECT_NEAR(camera.GetAspect(), 0.5f, 1e-6f);
+}
+
+TEST_F(GLESContextHooksTest, PresentHandsTheShellTheFrameCountersThenThePlayersFrameTiming)
+{
+    GetGLESShellDisplay().present = &hooks_detail::Present;
+    GetGLESShellDisplay().frameTiming = &hooks_detail::FrameTiming;
+    gfxtest::DeviceScope scope(3);
+    GfxDeviceGLES* device = scope.Device();
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES 3 context";
+    hooks_detail::s_Presents = 0;
+    device->BeginFrame();
+    device->GetFrameStats().m_Counters.calls = 7;
+    device->GetFrameStats().m_Counters.triangles = 12;
+    device->EndFrame();
+    device->PresentFrame();
+    ASSERT_EQ(hooks_detail::s_Presents, 1);
+    EXPECT_EQ(hooks_detail::s_Last.counters.calls, 7);
+    EXPECT_EQ(hooks_detail::s_Last.counters.triangles, 12);
+    EXPECT_EQ(hooks_detail::s_Last.timing[0], 200u);
+    EXPECT_EQ(hooks_detail::s_Last.timing[7], 207u);
+}
