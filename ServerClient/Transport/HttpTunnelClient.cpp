@@ -285,31 +285,29 @@ void TunnelHttpRequest::Execute(const std::string& url, const std::string& field
         failed = true;
         failure = std::string("Tunnel exchange failed: ") + e.what();
     }
-    if (::close(connection.fd) != 0)
-    {
-        connection.fd = -1;
-        Report(true, "Tunnel connection close failed: " + ErrnoText(errno));
-        return;
-    }
-    connection.fd = -1;
+    // The outcome goes out first; only a failing close adds a second, error, report.
     if (failed)
-    {
         Report(true, failure);
-        return;
-    }
-    const size_t head = answer.find(kAnswerSeparatorPattern);
-    if (head == std::string::npos)
+    else
     {
-        Report(true, "Tunnel answer without a header block");
-        return;
+        const size_t head = answer.find(kAnswerSeparatorPattern);
+        if (head == std::string::npos)
+            Report(true, "Tunnel answer without a header block");
+        else
+        {
+            std::string body = answer.substr(head + std::strlen(kAnswerSeparatorPattern));
+            const size_t next = body.find(kAnswerSeparatorPattern);
+            if (next != std::string::npos)
+                body.resize(next);
+            while (!body.empty() && body.back() == ' ')
+                body.pop_back();
+            Report(false, body);
+        }
     }
-    std::string body = answer.substr(head + std::strlen(kAnswerSeparatorPattern));
-    const size_t next = body.find(kAnswerSeparatorPattern);
-    if (next != std::string::npos)
-        body.resize(next);
-    while (!body.empty() && body.back() == ' ')
-        body.pop_back();
-    Report(false, body);
+    const int fd = connection.fd;
+    connection.fd = -1;
+    if (::close(fd) != 0)
+        Report(true, "Tunnel connection close failed: " + ErrnoText(errno));
 }
 
 // ---- Tunnel client ------------------------------------------------------------------------------

@@ -289,6 +289,54 @@ TEST(HttpTunnelClient, EachKindOfFirstPollAnswerEndsAsExpected)
     }
 }
 
+TEST(HttpTunnelClient, AnExchangeReportsItsOutcomeWhileItsConnectionIsStillOpen)
+{
+    // The peer answers, ends its sending side and keeps its socket, so it can see whether the
+    // client has closed its end when the client reports.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(listener, 1));
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::atomic<int> peer{-1};
+    std::thread server([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        std::string request;
+        char chunk[4096];
+        while (fd >= 0 && request.find('\0') == std::string::npos)
+        {
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                break;
+            request.append(chunk, size_t(n));
+        }
+        const std::string answer = HttpAnswer("poll|body");
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        peer.store(fd);
+        ::shutdown(fd, SHUT_WR);
+    });
+    std::vector<std::pair<bool, std::string>> reports;
+    bool clientStillOpen = false;
+    TunnelHttpRequest request;
+    request.SetCallback([&](bool error, const std::string& text) {
+        reports.emplace_back(error, text);
+        char byte = 0;
+        const ssize_t n = ::recv(peer.load(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        clientStillOpen = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    });
+    request.Execute("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", "data", "x");
+    server.join();
+    ::close(peer.load());
+    ::close(listener);
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_FALSE(reports[0].first);
+    EXPECT_EQ("poll|body", reports[0].second);
+    EXPECT_TRUE(clientStillOpen);
+}
+
 TEST(HttpTunnelClient, ARefusedExchangeIsAnIoErrorWithoutDisconnect)
 {
     transporttesting::TestTcpPeer closed;

@@ -361,6 +361,13 @@ inline constexpr const char kClientDescription[] = "Orvex native client";
 inline constexpr const char kMaskedValue[] = "****";
 } // namespace ClientText
 
+// ==== Errors raised to the game by either transport ===========================================
+namespace TransportErrorText
+{
+// A transport takes its packet I/O handler once; both transports raise this same text.
+inline constexpr const char kIoHandlerAlreadySet[] = "The packet I/O handler is already set";
+} // namespace TransportErrorText
+
 // ==== Event types of the client facade ========================================================
 namespace ClientEventType
 {

@@ -94,7 +94,9 @@ void SystemController::OnBuddyAdd(const ServerMessage& message)
     const TypedObjectPtr& content = message.Content();
     if (RaiseIfFailed(content, BuddyEvent::Error))
         return;
-    auto buddy = ServerBuddy::FromTypedArray(NeedArray(content->GetArray(BKey::kBuddyFormKey), "Buddy data"));
+    // The reply answers the add request under its own first key, the name key, now holding the
+    // whole buddy the server made.
+    auto buddy = ServerBuddy::FromTypedArray(NeedArray(content->GetArray(BKey::kBuddyNameKey), "Buddy data"));
     m_Facade->GetBuddyManager()->AddBuddy(buddy);
     auto event = NewBuddyEvent(BuddyEvent::Added);
     (*event->GetParams())[BEventKey::kBuddy] = buddy;

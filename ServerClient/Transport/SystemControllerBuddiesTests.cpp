@@ -256,8 +256,9 @@ TEST(SystemControllerBuddies, AddRemoveBlockAndFailures)
     h.InitBuddies();
     auto buddies = h.facade.GetBuddyManager();
 
+    // The add reply carries the buddy under the add request's name key.
     auto add = TypedObject::NewInstance();
-    add->PutArray(BKey::kBuddyFormKey, BuddyForm(9, "bob", false));
+    add->PutArray(BKey::kBuddyNameKey, BuddyForm(9, "bob", false));
     h.Handle(BAction::kBuddyAdd, add);
     ASSERT_TRUE(buddies->GetBuddyByName("bob"));
     EXPECT_EQ(buddies->GetBuddyByName("bob"), ParamAs<ServerBuddyRef>(*h.events.Last(BuddyEvent::Added), BEventKey::kBuddy));
@@ -299,7 +300,7 @@ TEST(SystemControllerBuddies, AddRemoveBlockAndFailures)
     auto failed = TypedObject::NewInstance();
     failed->PutShort(BKey::kErrorCodeKey, ProtocolLiterals::ServerErrorCode::kBuddyListFull);
     failed->PutTextArray(BKey::kErrorParamsKey, std::vector<std::string>{ "2" });
-    failed->PutArray(BKey::kBuddyFormKey, BuddyForm(11, "cy", false));
+    failed->PutArray(BKey::kBuddyNameKey, BuddyForm(11, "cy", false));
     h.Handle(BAction::kBuddyAdd, failed);
     EXPECT_FALSE(buddies->GetBuddyByName("cy"));
     ASSERT_EQ(1u, h.events.Count(BuddyEvent::Error));

@@ -47,10 +47,12 @@ struct TcpSocketLayer::Handle
 {
     explicit Handle(int descriptor) : fd(descriptor) {}
     ~Handle() { ::close(fd); }
-    void Shutdown()
+    // False when the shutdown this call made failed (a connection the peer reset, say).
+    bool Shutdown()
     {
-        if (!shutDown.exchange(true))
-            ::shutdown(fd, SHUT_RDWR);
+        if (shutDown.exchange(true))
+            return true;
+        return ::shutdown(fd, SHUT_RDWR) == 0;
     }
     const int fd;
     std::atomic<bool> shutDown{false};
@@ -109,15 +111,14 @@ std::shared_ptr<TcpSocketLayer::Handle> TcpSocketLayer::CurrentHandle() const
     return m_Handle;
 }
 
-void TcpSocketLayer::CloseHandle()
+bool TcpSocketLayer::CloseHandle()
 {
     std::shared_ptr<Handle> handle;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         handle = std::move(m_Handle);
     }
-    if (handle)
-        handle->Shutdown();
+    return !handle || handle->Shutdown();
 }
 
 void TcpSocketLayer::Connect(const std::string& host, int32_t port)
@@ -387,7 +388,9 @@ void TcpSocketLayer::Disconnect(const std::string& reason)
         return;
     }
     m_Disconnecting.store(true);
-    CloseHandle();
+    // A failing shutdown is only worth a warning: the descriptor is released all the same.
+    if (!CloseHandle())
+        LogWarn("Disconnect could not shut the connection down; it is released all the same");
     // An empty reason is the disconnection without a reason, which notifies the listeners.
     HandleDisconnection(reason.empty() ? std::nullopt : std::optional<std::string>(reason));
     m_Disconnecting.store(false);

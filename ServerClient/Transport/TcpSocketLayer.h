@@ -62,7 +62,7 @@ private:
     void HandleError(const std::string& text, SocketErrorCode code);
     void HandleErrorOnThread(TransportItem& table);
     void HandleDisconnection(const std::optional<std::string>& reason);
-    void CloseHandle();
+    bool CloseHandle(); // false when the shutdown failed
     std::shared_ptr<Handle> CurrentHandle() const;
     void JoinThread(std::thread& thread);
 

@@ -245,6 +245,36 @@ TEST(TcpSocketLayerTests, PeerCloseReportsErrorThenDisconnectOnTheInboundThread)
     EXPECT_EQ(SocketStateDisconnected, rig.layer.State());
 }
 
+TEST(TcpSocketLayerTests, DisconnectOfAResetConnectionWarnsOnceAndCompletes)
+{
+    // The peer resets the connection; the layer's error report, still connected, disconnects.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(listener, 1));
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    SocketRig rig;
+    rig.layer.SetOnError(SocketErrorCallback([&rig](const std::string&, SocketErrorCode) {
+        rig.layer.Disconnect();
+        rig.Add("error handled");
+    }));
+    rig.layer.Connect("127.0.0.1", ntohs(address.sin_port));
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    ASSERT_TRUE(rig.WaitForEvents(1));
+    linger reset{1, 0};
+    ::setsockopt(accepted, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(accepted);
+    ASSERT_TRUE(rig.WaitForEvents(3));
+    ::close(listener);
+    EXPECT_EQ((std::vector<std::string>{"connect", "disconnect", "error handled"}), rig.Events());
+    EXPECT_EQ(1u, rig.log.Count("Disconnect could not shut the connection down"));
+    EXPECT_EQ(SocketStateDisconnected, rig.layer.State());
+}
+
 TEST(TcpSocketLayerTests, DisconnectNotifiesOnlyWithoutAReason)
 {
     struct Case

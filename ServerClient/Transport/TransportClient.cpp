@@ -6,6 +6,7 @@
 #include "ServerClient/Transport/ClientSettings.h"
 #include "ServerClient/Transport/OneShotTimer.h"
 #include "ServerClient/Transport/PacketIoHandler.h"
+#include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/ServerClientFacade.h"
 #include "ServerClient/Transport/ServerErrorTexts.h"
 #include "ServerClient/Transport/ServerMessage.h"
@@ -130,7 +131,7 @@ bool TransportClient::IsConnected() const
 void TransportClient::SetIoHandler(const std::shared_ptr<PacketIoHandler>& handler)
 {
     if (m_IoHandler)
-        throw ServerClientError("The packet I/O handler is already set");
+        throw ServerClientError(ProtocolLiterals::TransportErrorText::kIoHandlerAlreadySet);
     m_IoHandler = handler;
 }
 

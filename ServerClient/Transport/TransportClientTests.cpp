@@ -222,7 +222,15 @@ TEST(TransportClientTests, SettersAndControllerRegistration)
     EXPECT_EQ(nullptr, client.GetController(2));
     auto handler = std::make_shared<PacketIoHandler>(client);
     client.SetIoHandler(handler);
-    EXPECT_THROW(client.SetIoHandler(std::make_shared<PacketIoHandler>(client)), ServerClientError);
+    try
+    {
+        client.SetIoHandler(std::make_shared<PacketIoHandler>(client));
+        ADD_FAILURE() << "a second packet handler was accepted";
+    }
+    catch (const ServerClientError& error)
+    {
+        EXPECT_STREQ(ProtocolLiterals::TransportErrorText::kIoHandlerAlreadySet, error.what());
+    }
     EXPECT_THROW(client.NextDatagramPacketId(), ServerClientError);
 }
 

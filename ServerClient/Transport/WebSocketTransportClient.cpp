@@ -3,6 +3,7 @@
 #include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Data/ServerLogger.h"
 #include "ServerClient/Transport/ExtensionController.h"
+#include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/ServerClientFacade.h"
 #include "ServerClient/Transport/ServerErrorTexts.h"
 #include "ServerClient/Transport/SocketErrorCodes.h"
@@ -53,7 +54,7 @@ void WebSocketTransportClient::SetIoHandler(const std::shared_ptr<PacketIoHandle
 void WebSocketTransportClient::SetWebSocketIoHandler(const std::shared_ptr<WebSocketIoHandler>& handler)
 {
     if (m_IoHandler)
-        throw ServerClientError("IOHandler is already set!");
+        throw ServerClientError(ProtocolLiterals::TransportErrorText::kIoHandlerAlreadySet);
     m_IoHandler = handler;
 }
 
@@ -94,12 +95,9 @@ std::shared_ptr<ControllerBase> WebSocketTransportClient::GetController(int32_t 
 
 void WebSocketTransportClient::InitControllers()
 {
-    auto system = std::make_shared<SystemController>(this);
-    system->SetId(0);
-    AddController(0, system);
-    auto extension = std::make_shared<ExtensionController>(this);
-    extension->SetId(1);
-    AddController(1, extension);
+    // Routing goes by the registration key; the controllers' own ids stay unset, as on the TCP transport.
+    AddController(0, std::make_shared<SystemController>(this));
+    AddController(1, std::make_shared<ExtensionController>(this));
 }
 
 void WebSocketTransportClient::Init()

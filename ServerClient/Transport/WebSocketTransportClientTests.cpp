@@ -96,6 +96,32 @@ TEST(WebSocketTransportClient, OperationsTheModeDoesNotHave)
     EXPECT_EQ("wss://h:5/websocket", WebSocketLayer::BuildUri(true, "h", 5));
 }
 
+TEST(WebSocketTransportClient, SecondHandlerAndControllersMatchTheTcpTransport)
+{
+    LogCapture console;
+    ServerClientFacade facade{std::optional<bool>(false)};
+    WebSocketTransportClient& transport = *facade.GetWebSocketTransport();
+    // A second handler fails with the TCP transport's text.
+    try
+    {
+        transport.SetWebSocketIoHandler(std::make_shared<WebSocketIoHandler>(transport));
+        ADD_FAILURE() << "a second packet handler was accepted";
+    }
+    catch (const ServerClientError& error)
+    {
+        EXPECT_STREQ(ProtocolLiterals::TransportErrorText::kIoHandlerAlreadySet, error.what());
+    }
+    // Routing goes by the registration key; the controllers keep their unset id.
+    for (int32_t key : {0, 1})
+    {
+        SCOPED_TRACE(key);
+        auto controller = transport.GetController(key);
+        ASSERT_TRUE(controller);
+        EXPECT_EQ(-1, controller->Id());
+        EXPECT_EQ("Controller { id: -1 }", controller->ToText());
+    }
+}
+
 TEST(WebSocketTransportClient, OutgoingJsonLimitIsTheMaximumMessageSize)
 {
     LogCapture console;
