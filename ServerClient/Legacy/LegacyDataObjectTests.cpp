@@ -193,7 +193,9 @@ TEST(LegacyObjectSerializer, AFailedReadKeepsTheMembersReadBeforeTheFault)
         std::sort(keys.begin(), keys.end());
         EXPECT_EQ(keys, c.kept);
         if (!c.kept.empty())
+        {
             EXPECT_EQ(*object->GetString(std::string("a")), "x");
+        }
         EXPECT_EQ(console.Count(false, "Data object not read"), 1u);
     }
 }
