@@ -23,7 +23,8 @@ inline void SignInToLobbyRoom(GameScope& scope, Game::SessionManager* session, i
     session->GetClient().SendLogin(session->Zone, name, "");
     EXPECT_TRUE(FramesUntil(scope, [&] { return session->LoggedIn; }));
     session->GetClient().JoinRoom(LegacyKey(Game::NetworkEvents::LobbyRoomName));
-    EXPECT_TRUE(FramesUntil(scope, [&] { return session->GetClient().GetActiveRoomId() >= 0; }));
+    // The join answer shows its room as active before it is filled; the join ends once it is.
+    EXPECT_TRUE(FramesUntil(scope, [&] { return session->GetClient().GetActiveRoomId() >= 0 && !session->GetClient().IsJoining(); }));
 }
 
 // From there into a table room of the server (the tables' scripted hands play in theirs only).
@@ -32,7 +33,7 @@ inline void JoinTableRoom(GameScope& scope, Game::SessionManager* session, const
     session->GetClient().JoinRoom(LegacyKey(room));
     EXPECT_TRUE(FramesUntil(scope, [&] {
         LegacyRoomPtr active = session->GetClient().GetActiveRoom();
-        return active && active->GetName() == room;
+        return active && active->GetName() == room && !session->GetClient().IsJoining();
     }));
 }
 } // namespace gametest

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -147,9 +149,10 @@ TEST(LegacyObjectSerializer, TextThatIsNotXmlGivesAnEmptyObjectAndOneLine)
     EXPECT_EQ(console.Count(false, "Data object not read"), 1u);
 }
 
-TEST(LegacyObjectSerializer, HostileTextsGiveAnEmptyObjectAndOneLine)
+// A fault part-way through the members keeps those read before it; a text the XML library refuses
+// as a whole (not well-formed, a NUL byte) has none. Either way one line tells of the failure.
+TEST(LegacyObjectSerializer, AFailedReadKeepsTheMembersReadBeforeTheFault)
 {
-    // Each text holds a member before its fault, which must not be kept.
     const std::string member = "<var n='a' t='s'>x</var>";
     const size_t kDeep = 1000000;
     std::string deep = "<object>" + member;
@@ -168,12 +171,14 @@ TEST(LegacyObjectSerializer, HostileTextsGiveAnEmptyObjectAndOneLine)
     {
         const char* name;
         std::string text;
+        std::vector<std::string> kept; // the members of the object returned, sorted
     };
     const Case cases[] = {
-        { "nesting 1,000,000 deep", deep },
-        { "nesting one past the bound", pastBound },
-        { "a truncated text", "<object>" + member + "<obj o='k' t='a'>" },
-        { "a NUL and garbage after the root", "<object>" + member + "</object>" + std::string("\0<x", 3) },
+        { "a number that does not parse", "<object>" + member + "<var n='b' t='n'>1,5</var><var n='c' t='s'>y</var></object>", { "a" } },
+        { "nesting 1,000,000 deep", deep, { "a", "k" } },
+        { "nesting one past the bound", pastBound, { "a", "k" } },
+        { "a truncated text", "<object>" + member + "<obj o='k' t='a'>", {} },
+        { "a NUL and garbage after the root", "<object>" + member + "</object>" + std::string("\0<x", 3), {} },
     };
     for (const Case& c : cases)
     {
@@ -182,7 +187,15 @@ TEST(LegacyObjectSerializer, HostileTextsGiveAnEmptyObjectAndOneLine)
         LegacyDataObjectPtr object;
         RunOnSmallStack([&] { object = LegacyObjectSerializer::Instance().Deserialize(c.text); });
         ASSERT_TRUE(object);
-        EXPECT_EQ(object->GetCount(), 0);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : object->GetKeys())
+            keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, c.kept);
+        if (!c.kept.empty())
+        {
+            EXPECT_EQ(*object->GetString(std::string("a")), "x");
+        }
         EXPECT_EQ(console.Count(false, "Data object not read"), 1u);
     }
 }

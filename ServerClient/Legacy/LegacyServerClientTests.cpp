@@ -337,39 +337,39 @@ TEST_F(OfflineClient, ASecondJoinBeforeTheAnswerIsDropped)
     EXPECT_NE(sent.find("name='ann' pass='***'"), std::string::npos) << sent;
 }
 
-// The game waits for the active room to change and then joins the next room at once, on its own
-// thread while the reader thread is still in the join answer: by the time the new active room
-// shows, the join is over (a join still marked as running would drop the next one silently) and
-// the room holds its users. A big answer keeps the reader busy long enough to be watched.
-TEST_F(OfflineClient, TheActiveRoomShowsOnlyOnceTheJoinIsOverAndTheRoomFilled)
+// The join answer makes its room the active one before anything else; the join ends last, once
+// the room holds its users. An answer that fails in its user list shows the room as active, the
+// join still running and no joined event. An answer for a room the table does not know sets the
+// active room and ends the join (the next join goes out), with no event.
+TEST_F(OfflineClient, AJoinAnswerSetsTheActiveRoomFirstAndEndsTheJoinLast)
 {
     client.HandleMessage(System("roomList", "", kRoomList));
-    std::string users = "<users>";
-    const int32_t count = 20000;
-    for (int32_t id = 1; id <= count; ++id)
-        users += "<user id='" + std::to_string(id) + "' name='u" + std::to_string(id) + "' spectator='0' pid='" + std::to_string(id) + "'/>";
-    users += "</users>";
-    const std::string answer = System("joinOk", " room='3' pid='1'", users);
+    int joinedEvents = 0;
+    bool joiningInEvent = true;
+    int32_t usersInEvent = -1;
+    client.Handlers().RoomJoined().Add([&](const LegacyRoomPtr& room) {
+        ++joinedEvents;
+        joiningInEvent = client.IsJoining();
+        usersInEvent = room->GetUserCount();
+    });
     client.JoinRoom(3);
     ASSERT_TRUE(client.IsJoining());
-    std::thread reader([&] { client.HandleMessage(answer); });
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (client.GetActiveRoomId() != 3 && std::chrono::steady_clock::now() < limit)
-    {
-    }
-    const bool joiningWhenShown = client.IsJoining();
-    const int32_t usersWhenShown = client.GetRoom(3)->GetUserCount();
-    reader.join();
+    client.HandleMessage(System("joinOk", " room='3' pid='1'", "<users><user id='1' name='a' spectator='0' pid='1'/><user id='x' name='b'/></users>"));
     EXPECT_EQ(client.GetActiveRoomId(), 3);
-    EXPECT_FALSE(joiningWhenShown);
-    EXPECT_EQ(usersWhenShown, count);
+    EXPECT_TRUE(client.IsJoining());
+    EXPECT_EQ(joinedEvents, 0);
 
-    // An answer for a room the table does not know ends the join as well: the next join goes out.
+    client.HandleMessage(System("joinOk", " room='3' pid='1'", "<users><user id='1' name='a' spectator='0' pid='1'/><user id='2' name='b' spectator='0' pid='2'/></users>"));
+    EXPECT_EQ(joinedEvents, 1);
+    EXPECT_FALSE(joiningInEvent);
+    EXPECT_EQ(usersInEvent, 2);
+
     client.JoinRoom(4);
     ASSERT_TRUE(client.IsJoining());
     client.HandleMessage(System("joinOk", " room='9' pid='1'", "<users/>"));
     EXPECT_EQ(client.GetActiveRoomId(), 9);
     EXPECT_FALSE(client.IsJoining());
+    EXPECT_EQ(joinedEvents, 1);
 }
 
 TEST_F(OfflineClient, TunnelDataIsCutAtLineFeeds)
@@ -538,7 +538,9 @@ struct LegacyServerSession : ::testing::Test
         options.legacyPort = 0;
         options.legacyHttpPort = 0;
         options.rooms = {{"Lobby", "default", 50, ""}, {"T1", "tables", 9, ""}, {"T2", "tables", 9, ""},
-                         {"T3", "tables", 9, ""},      {"T5", "tables", 9, ""}, {"Locked", "tables", 9, "sesame"}};
+                         {"T3", "tables", 9, ""},      {"T5", "tables", 9, ""}, {"Locked", "tables", 9, "sesame"},
+                         {"Quoted", "tables", 9, "a'b<c&\""}};
+        options.passwords = {{"mallory", "right"}};
         server = std::make_unique<gameserver::GameServer>(options);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
@@ -616,10 +618,50 @@ TEST_F(LegacyServerSession, JoinSendsTheLeaveMarkerAndTheRoomToLeave)
     client->JoinRoom(std::string("T1"));
     ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 2; })) << Dump();
     EXPECT_TRUE(HasMessage("<room id='2' pass='' spectator='0' leave='1' old='5' />"));
+}
 
-    client->JoinRoom(6, "a'b<c");
-    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return HasMessage("<room id='6'"); }));
-    EXPECT_TRUE(HasMessage("pass='a&apos;b&lt;c'")) << "the room password cannot forge attributes";
+// Names and passwords are the player's own text: whatever markup they hold reaches the server as
+// the same text, and none of it can end its field and add or override another.
+TEST_F(LegacyServerSession, MarkupInNamesAndPasswordsArrivesAsTypedAndAddsNoField)
+{
+    int signInResults = 0;
+    std::string refusal;
+    client->Handlers().SignInResult().Add([&](bool success, const std::string&, const std::string& error) {
+        ++signInResults;
+        refusal = success ? std::string() : error;
+    });
+    client->Connect("127.0.0.1", server->LegacyPort());
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return connected == 1; }));
+    struct SignInCase
+    {
+        std::string name, password;
+    };
+    // The first would sign in as "mallory" with a forged password if the name could add a field.
+    const SignInCase signIns[] = { { "mallory' pass='right", "wrong" }, { "o'neil <b>\"&", "p'w<&\"" } };
+    for (const SignInCase& c : signIns)
+    {
+        SCOPED_TRACE(c.name);
+        const int before = signInResults;
+        client->SendLogin("Poker", c.name, c.password);
+        ASSERT_TRUE(LegacyWaitFor(*client, [&] { return signInResults == before + 1; })) << Dump();
+        EXPECT_EQ(refusal, "");
+        EXPECT_EQ(signedName, c.name);
+        const auto names = server->LegacyRecord().signedInNames;
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back(), c.name);
+    }
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return roomLists >= 1; }));
+
+    std::vector<std::string> joinErrors;
+    client->Handlers().RoomJoinError().Add([&](const std::string& error) { joinErrors.push_back(error); });
+    // Would join the locked room as a spectator if the password could add the spectator field.
+    client->JoinRoom(6, "sesame' spectator='1");
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return !joinErrors.empty() || joinedRoom == 6; })) << Dump();
+    EXPECT_EQ(joinErrors, (std::vector<std::string>{"Wrong room password"}));
+    client->JoinRoom(7, "a'b<c&\"");
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinErrors.size() > 1 || joinedRoom == 7; })) << Dump();
+    EXPECT_EQ(joinedRoom, 7) << "the password with markup arrives as typed";
+    EXPECT_EQ(joinErrors.size(), 1u);
 }
 
 TEST_F(LegacyServerSession, ChatExtensionsAndRoundTrip)

@@ -182,12 +182,14 @@ void LegacySystemHandler::RunAction(int32_t index, const pugi::xml_node& body)
         const int32_t roomId = ReadInt(body, kBodyRoomId);
         const pugi::xml_node users = SelectNode(body, kUserList);
         const int32_t playerId = ReadInt(body, kBodyPlayerId);
+        // The server has put the session in that room, known here or not.
+        c.SetActiveRoomId(roomId);
         LegacyRoomPtr room = c.GetRoom(roomId);
         if (!room)
         {
-            // The server put the session in that room all the same: the join is over.
+            // The join is answered all the same: still marked as running, it would drop every
+            // later join without a word.
             c.SetJoining(false);
-            c.SetActiveRoomId(roomId);
             c.DebugMessage("Join answer for an unknown room");
             break;
         }
@@ -210,12 +212,9 @@ void LegacySystemHandler::RunAction(int32_t index, const pugi::xml_node& body)
                     LegacyVariableReader::Read(user->GetVariables(), entry);
                 room->AddUser(user, user->GetId());
             }
-        // The join ends before the room shows as the active one: a thread that sees the new
-        // active room (the game's, waiting for it) may join the next room at once, and a join
-        // still marked as running would drop that request without a word. The room is filled by
-        // then too.
+        // The join ends last, once the room is filled: whoever waits for the end of the join (or
+        // for the joined event, which follows) finds the active room and its users in place.
         c.SetJoining(false);
-        c.SetActiveRoomId(roomId);
         auto p = NewParams();
         (*p)[kRoom] = room;
         raise(LegacyEventKind::RoomJoined, p);

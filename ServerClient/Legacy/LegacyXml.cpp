@@ -438,9 +438,9 @@ LegacyDataObjectPtr LegacyObjectSerializer::Deserialize(const std::string& text)
     }
     catch (const std::exception& failure)
     {
+        // The members read before the failure stay: the caller gets the object as far as it was
+        // read (a text the XML library refuses as a whole has none). The line tells it was cut.
         LegacyConsole::WriteLine(false, std::string("Data object not read: ") + failure.what());
-        // Nothing of a refused text is kept: members read before the failure are dropped too.
-        return std::make_shared<LegacyDataObject>();
     }
     return object;
 }

@@ -94,8 +94,8 @@ public:
     static LegacyObjectSerializer& Instance();
 
     std::string Serialize(const LegacyDataObject& object) const;
-    // Never raises: a failure writes one standard-output line and gives an empty object (members
-    // read before a fault deeper in the text are not kept, so a refused text is never half read).
+    // Never raises: a failure writes one standard-output line and gives the object as filled up
+    // to the fault (members read before it are kept; a text that is not well-formed gives none).
     LegacyDataObjectPtr Deserialize(const std::string& text) const;
     static std::string EncodeEntities(const std::string& text);
     // Fills target from the object and variable elements below node; raises on bad numbers or

@@ -279,7 +279,7 @@ ScriptCoroutine SignInToLocalLobby(int32_t port, std::string name, bool* done)
     while (!session->LoggedIn)
         co_yield ScriptRef<ScriptObject>();
     session->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
-    while (session->GetClient().GetActiveRoomId() < 0)
+    while (session->GetClient().GetActiveRoomId() < 0 || session->GetClient().IsJoining())
         co_yield ScriptRef<ScriptObject>();
     PlayerRegistry::GetInstance()->SetLocalPlayer(name, "");
     *done = true;
