@@ -391,10 +391,16 @@ void ListPanel(api::GameObject* canvas, api::GameObject* parts, LobbyController*
     float next = kFooterTabsLeft;
     if (seatTabs)
     {
-        const std::vector<std::string> seats = list == 5 || list == 6 ? std::vector<std::string>{ "5", "2", "9" } : std::vector<std::string>{ "2", "6", "9" };
-        lobby->filterGroupF[at] = FilterGroup(footer.Get(), "FilterF", Left(next, 0.0f, 3.0f * tabWidth + 8.0f, 22.0f), seats, lobby, "SelectFilterF", Caption::None,
+        // Each list's seat counts, as many tabs as the controller labels ("2 players" ...): a tab
+        // it does not label would show a bare figure.
+        const std::vector<std::string> seats = list == 0   ? std::vector<std::string>{ "2", "6" }
+                                               : list == 2 ? std::vector<std::string>{ "2", "9" }
+                                               : list == 5 ? std::vector<std::string>{ "5", "2" }
+                                                           : std::vector<std::string>{ "5", "2", "9" };
+        const float seatsWidth = float(seats.size()) * tabWidth + 8.0f;
+        lobby->filterGroupF[at] = FilterGroup(footer.Get(), "FilterF", Left(next, 0.0f, seatsWidth, 22.0f), seats, lobby, "SelectFilterF", Caption::None,
                                               "", tabWidth, {}, {}, lobby->filterValueF);
-        next += 3.0f * tabWidth + 8.0f + kFooterGroupGap;
+        next += seatsWidth + kFooterGroupGap;
     }
     if (paceTabs)
         lobby->filterGroupG[at] = FilterGroup(footer.Get(), "FilterG", Left(next, 0.0f, 3.0f * tabWidth + 8.0f, 22.0f),

@@ -101,6 +101,35 @@ TEST(LobbyScreenScene, EveryKindsLobbyStartsOnTheBuiltScreen)
     }
 }
 
+// The seat tabs of each list that has them: as many as the controller labels, each reading its
+// seat count and the word for players, none a bare figure.
+TEST(LobbyScreenScene, EachListsSeatTabsAreTheLabelledOnes)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    t::LobbySceneFixture f;
+    f.Start(0, 0.0f);
+    ASSERT_NE(f.scene->lobby, nullptr);
+    const struct { size_t list; std::vector<std::string> seats; } cases[] = {
+        { 0, { "2", "6" } }, { 2, { "2", "9" } }, { 5, { "5", "2" } }, { 6, { "5", "2", "9" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.list);
+        api::GameObject* group = f.scene->lobby->filterGroupF[c.list].Get();
+        ASSERT_NE(group, nullptr);
+        ScriptRef<api::Transform> tabs = group->get_transform();
+        ASSERT_EQ(tabs->get_childCount(), int32_t(c.seats.size()));
+        for (int32_t b = 0; b < tabs->get_childCount(); ++b)
+        {
+            const std::string label = ScriptStringToUtf8(tabs->GetChild(b)->GetChild(0)->GetComponent<ui::Text>()->get_text().Get());
+            EXPECT_EQ(label.rfind(c.seats[size_t(b)] + " ", 0), 0u) << "tab " << b << " reads \"" << label << "\"";
+            EXPECT_GT(label.size(), c.seats[size_t(b)].size() + 1) << "tab " << b << " shows a bare figure";
+        }
+    }
+}
+
 // The demo road's request fills list 0: a row per served room, named by its id, the first open
 // one with the open label; a second build of the same rooms makes no row.
 TEST(LobbyScreenScene, TheListRequestFillsListZeroWithARowPerServedRoom)
