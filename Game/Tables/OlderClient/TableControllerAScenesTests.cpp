@@ -22,12 +22,14 @@
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/TextResources.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "ServerClient/Legacy/LegacyRoom.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "Runtime/Renderers/Sprites/Sprite.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/HoldemTableScript.h"
@@ -127,13 +129,6 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->seatViews.size(), 6u);
-    // The mark the own seat wears once the player has answered is a look of its own: were it the
-    // normal frame, an answered seat would show no mark at all.
-    api::Sprite* answered = table->actionMarker->get_sprite().Get();
-    ASSERT_NE(answered, nullptr);
-    EXPECT_NE(answered, table->idleFrame->get_sprite().Get());
-    EXPECT_NE(answered, table->ownTurnFrame->get_sprite().Get());
-    EXPECT_NE(answered, table->otherTurnFrame.Get());
     f.GivePictures(table->cardSprites.Get());
     EXPECT_EQ(table->cardSprites->get_transform()->get_childCount(), 52);
     f.root->SetActive(true);
@@ -205,6 +200,32 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     EXPECT_TRUE(tabletest::HasChipsCaption(seat->amountLabel.Get()));
     f.scope.Frames(15, 0.1);
     EXPECT_FALSE(pot->moveRoutine);
+}
+
+// The mark the own seat wears once the player has answered is a look of its own, with the
+// frames' art at their paths: were it the normal frame, an answered seat would show no mark.
+TEST(TableScenes, TheHoldemSceneMarksAnAnsweredSeatWithALookOfItsOwn)
+{
+    SceneFixture f;
+    gametest::TextResources art;
+    std::vector<::Sprite*> frames;
+    for (const char* path : { Kit::kPlate, Kit::kButtonGold, Kit::kButtonGreen, Kit::kBadge })
+    {
+        frames.push_back(::Object::Produce<::Sprite>());
+        art.AddObject(path, frames.back());
+    }
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    f.root->SetActive(false);
+    TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
+    ASSERT_NE(table, nullptr);
+    api::Sprite* answered = table->actionMarker->get_sprite().Get();
+    ASSERT_NE(answered, nullptr) << "the frames' art was not found at its paths";
+    EXPECT_NE(answered, table->idleFrame->get_sprite().Get());
+    EXPECT_NE(answered, table->ownTurnFrame->get_sprite().Get());
+    EXPECT_NE(answered, table->otherTurnFrame.Get());
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
 }
 
 // The hold'em table's room lines on a canvas of the game's size, measured with a font of the
