@@ -51,7 +51,10 @@ public:
         // So is the table the lookups read: a screen that loads it as it wakes (the sign-in's)
         // where the test's content has none leaves an empty table, and every later test's
         // lookups then log a missing row where, with no table, they give the placeholder.
-        Game::Localization::CurrentTable = m_Table;
+        // A test that cleared the table before its scope ended (one it set before the scope
+        // began) keeps it cleared: putting its table back would hand it to every later test.
+        if (Game::Localization::CurrentTable)
+            Game::Localization::CurrentTable = m_Table;
         Game::Localization::Registry() = m_Tables;
         const std::vector<int32_t> now = SceneGameObjects();
         // A root takes its hierarchy with it; children made under older objects are theirs.
