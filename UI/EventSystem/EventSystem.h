@@ -10,6 +10,13 @@
 
 namespace OrvexEngine::EventSystems
 {
+namespace eventsystem_detail
+{
+// The standard float comparison the raycast orders use: NaN before every number and equal to
+// itself, so that a sort by it is a strict weak order whatever the distances hold.
+int32_t CompareFloat(float a, float b);
+} // namespace eventsystem_detail
+
 struct EventSystem : UIBehaviour
 {
     // The usable input modules on this game object, in component order (a List`1).

@@ -6,6 +6,7 @@
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/EventSystem/EventData.h"
+#include "UI/EventSystem/EventSystem.h"
 #include "UI/EventSystem/ReflectionMethodsCache.h"
 #include "UI/EventSystem/UIClassRegistration.h"
 
@@ -66,8 +67,9 @@ void PhysicsRaycaster::RaycastImpl(PointerEventData* eventData, RaycastResultLis
     for (size_t i = 0; i < count; ++i)
         sorted[i] = hits->At<UI::PhysicsRaycastHit>(i);
     if (sorted.size() > 1)
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const UI::PhysicsRaycastHit& r1, const UI::PhysicsRaycastHit& r2) { return r1.distance < r2.distance; });
+        std::stable_sort(sorted.begin(), sorted.end(), [](const UI::PhysicsRaycastHit& r1, const UI::PhysicsRaycastHit& r2) {
+            return eventsystem_detail::CompareFloat(r1.distance, r2.distance) < 0;
+        });
     for (const UI::PhysicsRaycastHit& hit : sorted)
     {
         RaycastResult result;

@@ -11,6 +11,7 @@
 #include "UI/Testing/UITestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace uitest;
 using namespace OrvexEngine::EventSystems;
@@ -135,6 +136,20 @@ TEST(UIPhysicsRaycaster, HitsComeNearestFirstWithinTheClipRangeAndTheCamerasLaye
     const api::Ray ray = camera->ScreenPointToRay(api::Vector3(data->position.x, data->position.y, 0.0f));
     EXPECT_NEAR(999.7f / std::fabs(ray.m_Direction.z), cast.asked[0].first, 1e-2f);
     EXPECT_EQ(camera->get_cullingMask() & (1 << 8), cast.asked[0].second);
+
+    // A hit whose distance is not a number comes first, as the standard float order puts it,
+    // and the sort stays an order (a plain less-than leaves it wherever it fell).
+    ScriptRef<api::GameObject> odd = scope.MakeObject("Odd");
+    ui::PhysicsRaycastHit oddHit{};
+    oddHit.distance = std::numeric_limits<float>::quiet_NaN();
+    oddHit.collider = odd->get_transform().Get();
+    CastAllScope withNaN({ farHit, nearHit, oddHit });
+    results.clear();
+    raycaster->Raycast(data.Get(), results);
+    ASSERT_EQ(3u, results.size());
+    EXPECT_EQ(odd.Get(), results[0].m_GameObject.Get());
+    EXPECT_EQ(near.Get(), results[1].m_GameObject.Get());
+    EXPECT_EQ(far.Get(), results[2].m_GameObject.Get());
 }
 
 TEST(UIPhysicsRaycaster, DepthMaskAndRangeFollowTheEventCamera)
