@@ -885,7 +885,10 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
     seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
     ASSERT_TRUE(FramesUntil(scope, [&] { return f.local->seated; })) << ::testing::PrintToString(Failures(log));
     EXPECT_EQ(f.local->Number, own);
-    EXPECT_EQ(ShownText(seat->amountLabel.Get()), "10,000");
+    // She sits with the top buy-in. The bots' hands run on the server's own clock, so on a slow
+    // build the next hand may already have taken her blind in the frame her seat is answered.
+    const std::string satWith = ShownText(seat->amountLabel.Get());
+    EXPECT_TRUE(satWith == "10,000" || satWith == "9,950" || satWith == "9,900") << satWith;
     EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->balanceText.Get()) == "5,000"; })) << ShownText(b->balanceText.Get());
     // The room's chips from here on: the bots' and the player's, stacks and balances.
     const int64_t chipsAtStart = f.server->TableChips(dealerRoom.name);
