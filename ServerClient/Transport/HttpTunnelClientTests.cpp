@@ -293,14 +293,9 @@ TEST(HttpTunnelClient, AnExchangeReportsItsOutcomeWhileItsConnectionIsStillOpen)
 {
     // The peer answers, ends its sending side and keeps its socket, so it can see whether the
     // client has closed its end when the client reports.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    ASSERT_EQ(0, ::listen(listener, 1));
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    uint16_t port = 0;
+    const int listener = transporttesting::ListenOnLoopback(port);
+    ASSERT_GE(listener, 0);
     std::atomic<int> peer{-1};
     std::thread server([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
@@ -327,7 +322,7 @@ TEST(HttpTunnelClient, AnExchangeReportsItsOutcomeWhileItsConnectionIsStillOpen)
         const ssize_t n = ::recv(peer.load(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
         clientStillOpen = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     });
-    request.Execute("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", "data", "x");
+    request.Execute("http://127.0.0.1:" + std::to_string(port) + "/", "data", "x");
     server.join();
     ::close(peer.load());
     ::close(listener);

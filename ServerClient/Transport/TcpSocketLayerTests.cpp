@@ -248,20 +248,15 @@ TEST(TcpSocketLayerTests, PeerCloseReportsErrorThenDisconnectOnTheInboundThread)
 TEST(TcpSocketLayerTests, DisconnectOfAResetConnectionWarnsOnceAndCompletes)
 {
     // The peer resets the connection; the layer's error report, still connected, disconnects.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    ASSERT_EQ(0, ::listen(listener, 1));
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    uint16_t port = 0;
+    const int listener = transporttesting::ListenOnLoopback(port);
+    ASSERT_GE(listener, 0);
     SocketRig rig;
     rig.layer.SetOnError(SocketErrorCallback([&rig](const std::string&, SocketErrorCode) {
         rig.layer.Disconnect();
         rig.Add("error handled");
     }));
-    rig.layer.Connect("127.0.0.1", ntohs(address.sin_port));
+    rig.layer.Connect("127.0.0.1", port);
     const int accepted = ::accept(listener, nullptr, nullptr);
     ASSERT_GE(accepted, 0);
     ASSERT_TRUE(rig.WaitForEvents(1));

@@ -154,6 +154,20 @@ TypeTreeNode* FindLegacyField(TypeTree& tree, const char* name)
             return &node;
     return nullptr;
 }
+// Draw data for particles seen by a camera at the origin looking down -z, with no motion.
+LegacyParticleDrawData FacingCamera(LegacyParticle* particles, int32_t count, int32_t mode, float maxSizeOffset)
+{
+    LegacyParticleDrawData d;
+    d.particleToWorld.SetIdentity();
+    d.worldToCamera.SetIdentity();
+    d.cameraRotation = Quaternionf(0, 0, 0, 1);
+    d.cameraVelocity = Vector3f(0, 0, 0);
+    d.maxSizeOffset = maxSizeOffset;
+    d.renderMode = mode;
+    d.particleCount = count;
+    d.particles = particles;
+    return d;
+}
 } // namespace legacyparticles_tests
 
 using namespace legacyparticles_tests;
@@ -382,15 +396,7 @@ TEST(LegacyParticleRenderer, QuadsFaceTheCameraAndSortedOnesComeFarthestFirst)
     for (const Case& c : { Case{ LegacyParticleRenderMode::Billboard, 10 }, Case{ LegacyParticleRenderMode::SortedBillboard, 11 } })
     {
         SCOPED_TRACE(c.mode);
-        LegacyParticleDrawData d;
-        d.particleToWorld.SetIdentity();
-        d.worldToCamera.SetIdentity();
-        d.cameraRotation = Quaternionf(0, 0, 0, 1);
-        d.cameraVelocity = Vector3f(0, 0, 0);
-        d.maxSizeOffset = 100.0f;
-        d.renderMode = c.mode;
-        d.particleCount = 2;
-        d.particles = particles.data();
+        const LegacyParticleDrawData d = FacingCamera(particles.data(), 2, c.mode, 100.0f);
         std::vector<uint8_t> vertices(36 * 8);
         GenerateLegacyParticleQuads(vertices.data(), d);
         EXPECT_EQ(vertices[24], c.firstColour) << "the first quad's colour";
@@ -401,14 +407,7 @@ TEST(LegacyParticleRenderer, QuadsFaceTheCameraAndSortedOnesComeFarthestFirst)
         EXPECT_FLOAT_EQ(v0[8], 1.0f) << "v of the top left corner";
     }
     // The size limit at the particle's depth: offset 0.2.
-    LegacyParticleDrawData d;
-    d.particleToWorld.SetIdentity();
-    d.worldToCamera.SetIdentity();
-    d.cameraRotation = Quaternionf(0, 0, 0, 1);
-    d.cameraVelocity = Vector3f(0, 0, 0);
-    d.maxSizeOffset = 0.2f;
-    d.particleCount = 1;
-    d.particles = particles.data();
+    const LegacyParticleDrawData d = FacingCamera(particles.data(), 1, LegacyParticleDrawData{}.renderMode, 0.2f);
     std::vector<uint8_t> vertices(36 * 4);
     GenerateLegacyParticleQuads(vertices.data(), d);
     EXPECT_FLOAT_EQ(reinterpret_cast<const float*>(vertices.data())[0], -0.1f);
@@ -431,15 +430,7 @@ TEST(LegacyParticleRenderer, SortedBillboardsComeFarthestFirstOnBothSidesOfTheSt
             particles[i].energy = particles[i].startEnergy = 1.0f;
             particles[i].position = Vector3f(static_cast<float>(i), 0.0f, -1.0f - static_cast<float>(seed >> 12));
         }
-        LegacyParticleDrawData d;
-        d.particleToWorld.SetIdentity();
-        d.worldToCamera.SetIdentity();
-        d.cameraRotation = Quaternionf(0, 0, 0, 1);
-        d.cameraVelocity = Vector3f(0, 0, 0);
-        d.maxSizeOffset = 100.0f;
-        d.renderMode = LegacyParticleRenderMode::SortedBillboard;
-        d.particleCount = count;
-        d.particles = particles.data();
+        const LegacyParticleDrawData d = FacingCamera(particles.data(), count, LegacyParticleRenderMode::SortedBillboard, 100.0f);
         std::vector<uint8_t> vertices(static_cast<size_t>(count) * 4 * 36);
         GenerateLegacyParticleQuads(vertices.data(), d);
         std::vector<bool> seen(static_cast<size_t>(count), false);

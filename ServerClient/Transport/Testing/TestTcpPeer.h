@@ -52,6 +52,27 @@ private:
     uint16_t m_Port = 0;
 };
 
+// A socket listening on 127.0.0.1 on a port the system picks, for a test that accepts by hand
+// (to see the connection's state from the peer's side); -1 when it cannot be made. The caller
+// closes it.
+inline int ListenOnLoopback(uint16_t& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 1) != 0)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    socklen_t length = sizeof(address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 class TestTcpPeer
 {
 public:
