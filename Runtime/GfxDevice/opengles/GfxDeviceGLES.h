@@ -42,6 +42,7 @@ struct GLESShellHooks
     void (*presentFrame)(const GfxDeviceStats& stats) = nullptr;
     void (*destroyBlitProgram)() = nullptr;
     bool (*checkContextLost)(bool* lost) = nullptr;
+    bool (*isValidState)() = nullptr; // none installed: always valid
 };
 GLESShellHooks& GetGLESShellHooks();
 int GetRequestedGLLevel();
@@ -270,7 +271,7 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame() override;
-    bool IsValidState() override { return true; }
+    bool IsValidState() override { return GetGLESShellHooks().isValidState == nullptr || GetGLESShellHooks().isValidState(); }
     bool TryRecoverDevice() override;
     void Flush() override { m_GL.gl.glFlush(); }
     void Finish() override { m_GL.gl.glFinish(); }

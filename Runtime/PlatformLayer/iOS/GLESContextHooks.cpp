@@ -46,6 +46,7 @@ void InstallGLESContextHooks()
     hooks.presentFrame = &GLESPresentFrame;
     hooks.destroyBlitProgram = &GLESDestroyBlitProgram;
     hooks.checkContextLost = &GLESCheckContextLost;
+    hooks.isValidState = &GLESIsValidState;
 }
 
 bool GLESInitContext()

@@ -63,6 +63,21 @@ TEST_F(GLESContextHooksTest, AContextMadeAtAnotherSurfaceSizeGivesCamerasThatSiz
     EXPECT_NEAR(camera.GetAspect(), 0.5f, 1e-6f);
 }
 
+// The device asks the installed hook whether its state is valid: the platform's answers true,
+// and a hook that answers false is what the device then reports.
+TEST_F(GLESContextHooksTest, TheDevicesValidityIsTheInstalledHooksAnswer)
+{
+    gfxtest::DeviceScope scope(3);
+    GfxDeviceGLES* device = scope.Device();
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES 3 context";
+    EXPECT_TRUE(device->IsValidState());
+    GetGLESShellHooks().isValidState = [] { return false; };
+    EXPECT_FALSE(device->IsValidState());
+    GetGLESShellHooks().isValidState = &GLESIsValidState;
+    EXPECT_TRUE(device->IsValidState());
+}
+
 TEST_F(GLESContextHooksTest, PresentHandsTheShellTheFrameCountersThenThePlayersFrameTiming)
 {
     GetGLESShellDisplay().present = &hooks_detail::Present;
