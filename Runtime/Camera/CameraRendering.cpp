@@ -315,6 +315,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     // Renderers moved since the frame's renderer update (a script rendering this camera itself,
     // a probe's faces) are culled where they are now.
     GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
     // The scene cull: the planes and the culling mask, the per-layer distances, and the baked
     // occlusion data when the camera uses it.
     GatherLODData(*this, parameters.camera.lodParameters, results.lodDataSets);
@@ -345,11 +346,15 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     if (occlusionCulled)
         cull.nodes.occlusion = &parameters;
     SceneCullingOutput culled;
-    ScheduleSceneCullingJobs(culled, JobFence(), GetSceneNodeLists(scene), cull);
+    const SceneNodeLists nodeLists = GetSceneNodeLists(scene);
+    ScheduleSceneCullingJobs(culled, JobFence(), nodeLists, cull);
     // Script culling groups learn their spheres' visibility and distance bands from this cull;
     // their job runs behind the scene cull's.
     CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, culled.fence);
     culled.Complete();
+    // Modules that act on what a camera sees (before any handler of the visible objects runs)
+    // read the visible node indices of each list against the lists' nodes.
+    callbacks.cullingResultsReady.Invoke(culled, nodeLists);
     for (int32_t list = 0; list < kSceneNodeListCount; ++list)
         for (int32_t k = 0; k < culled.counts[list]; ++k)
         {
@@ -450,7 +455,6 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
         dynamic_array<BaseRenderer*>(kMemTempJobAlloc)
     };
-    GlobalCallbacks& callbacks = GetGlobalCallbacks();
     const uint32_t willRenderBit = Messages::kWillRenderObject.GetMaskBit();
     dynamic_array<int32_t> willRenderIDs(kMemTempJobAlloc);
     for (BaseRenderer* renderer : results.visibleRenderers)
@@ -645,7 +649,12 @@ void Camera::ClearNoSkybox(bool colorOnly)
     else if (PlayerSettingsColorSpace() == 1)
         color = ColorRGBA(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
     GfxDevice& device = *GetMainGfxDevice();
-    device.SetScissorRect(RoundRectToRectInt(GetRenderRectangle()));
+    // A VR device's eye textures hold the camera's picture from their corner (the viewport is
+    // placed there too): the clear covers it from 0, 0 whatever the camera's rectangle offset.
+    Rectf clearRect = GetRenderRectangle();
+    if (GetVRDevice() != nullptr)
+        clearRect.x = clearRect.y = 0.0f;
+    device.SetScissorRect(RoundRectToRectInt(clearRect));
     const float rgba[4] = { color.r, color.g, color.b, color.a };
     device.Clear(flags, rgba, 1.0f, 0);
     device.DisableScissor();
@@ -792,6 +801,13 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         return;
     }
     m_IsStandaloneRender = true;
+    // Rendered on its own (from a script, a probe's faces), the camera may come before the
+    // frame's render step or between its cameras: what the frame's systems would have brought
+    // up to date for it is brought up to date now. A particle system emitted this frame has its
+    // update job finished and its bounds published, moved renderers reach the culling scene and
+    // the proxy volumes follow them.
+    PrepareParticleSystemsForCamera();
+    PrepareRendererSceneForCull();
     // Canvases lay out and batch before a camera renders on its own, outside the frame, and
     // hand it their batches; preview cameras draw no canvases.
     if (m_CameraType != kCameraTypePreview)

@@ -20,12 +20,16 @@
 #include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/Testing/TestVRDevice.h"
+#include "Runtime/Lighting/SceneCullingJobs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -649,4 +653,78 @@ TEST(CameraRendering, ACullTellsItsCullingGroupsWhichSpheresItSees)
     EXPECT_TRUE(cullinggrouptest::Sent()[1].events.empty());
     // 25 - 1 lies between 4 and 100: band 1, not visible, no events of its own.
     EXPECT_EQ(elsewhere->GetCurrentStates()[0], 1);
+}
+
+namespace camerarendering_tests
+{
+// What the after-cull list showed: the renderers of the visible nodes, list by list.
+std::vector<BaseRenderer*> s_SeenAfterCull;
+void RecordCullingResults(const SceneCullingOutput& culled, const SceneNodeLists& lists)
+{
+    for (int32_t list = 0; list < kSceneNodeListCount; ++list)
+        for (int32_t k = 0; k < culled.counts[list]; ++k)
+            s_SeenAfterCull.push_back(lists.nodes[culled.visible[list][k]].renderer);
+}
+} // namespace camerarendering_tests
+
+// A module on the after-cull list hears each cull of a stand-alone render with what the camera
+// sees: the renderer in front of it, not the one behind it.
+TEST(CameraRendering, TheAfterCullListSeesTheRenderersTheCameraSees)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& seen = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    MeshRenderer& behind = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, -10));
+    s_SeenAfterCull.clear();
+    GetGlobalCallbacks().cullingResultsReady.Register(&RecordCullingResults);
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    GetGlobalCallbacks().cullingResultsReady.Unregister(&RecordCullingResults);
+    EXPECT_EQ(s_SeenAfterCull, (std::vector<BaseRenderer*>{ &seen }));
+    EXPECT_EQ(std::count(s_SeenAfterCull.begin(), s_SeenAfterCull.end(), &behind), 0);
+    EXPECT_EQ(device.draws.size(), 1u);
+}
+
+namespace camerarendering_tests
+{
+struct ScissorRecordingDevice : renderlooptest::RenderLoopDevice
+{
+    void SetScissorRect(const RectInt& rect) override
+    {
+        renderlooptest::RenderLoopDevice::SetScissorRect(rect);
+        scissors.push_back(rect);
+    }
+    std::vector<RectInt> scissors;
+};
+} // namespace camerarendering_tests
+
+// The clear of a camera covering the upper right quarter of the 64 x 64 screen is cut to its
+// rectangle; with a VR device its eye texture holds the picture from the corner, and the clear
+// starts at 0, 0.
+TEST(CameraRendering, TheClearStartsAtTheCornerWithAVRDevice)
+{
+    struct Case
+    {
+        bool vr;
+        RectInt expected;
+    };
+    const Case cases[] = { { false, RectInt{ 32, 32, 32, 32 } }, { true, RectInt{ 0, 0, 32, 32 } } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.vr);
+        ScissorRecordingDevice device;
+        renderlooptest::Scene scene;
+        scene.camera->SetNormalizedViewportRect(Rectf(0.5f, 0.5f, 0.5f, 0.5f));
+        std::optional<gfxtest::ScopedTestVRDevice> vr;
+        if (c.vr)
+        {
+            // Eye textures the size of the screen.
+            vr.emplace();
+            vr->device.eyeWidth = vr->device.eyeHeight = 64;
+        }
+        scene.camera->ClearNoSkybox(false);
+        ASSERT_EQ(device.scissors.size(), 1u);
+        const RectInt& got = device.scissors[0];
+        EXPECT_TRUE(got == c.expected) << got.x << "," << got.y << " " << got.width << "x" << got.height;
+    }
 }

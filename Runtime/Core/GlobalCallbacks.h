@@ -17,7 +17,8 @@ class AwakeFromLoadQueue;
 class GenericSlowGarbageCollector;
 struct ScriptCacheRecord;
 class Camera;
-struct CullingOutput;
+class SceneCullingOutput;
+struct SceneNodeLists;
 struct LightCullingData;
 class ActiveLights;
 class BaseRenderer;
@@ -68,7 +69,9 @@ struct GlobalCallbacks
     CallbackList<> willLoadFirstScene;                                             // 35
     CallbackList<Camera&> cameraWillRender;                                        // 36
     CallbackList<Camera&> cameraWillCull;                                          // 37
-    CallbackList<CullingOutput&, LightCullingData&> cullingResultsReady;           // 38
+    // 38: after a camera's scene cull, before its visible objects hear of it: the visible node
+    // indices per renderer list, and the lists (nodes and bounds) they index.
+    CallbackList<const SceneCullingOutput&, const SceneNodeLists&> cullingResultsReady;
     // 39-48, indexed by renderer type: renderers, renderer count, camera (null: none),
     // world-to-camera matrix (identity without a camera).
     CallbackList<BaseRenderer* const*, uint32_t, Camera*, const Matrix4x4f&> rendererTypeCallbacks[kRendererTypeCallbackCount];

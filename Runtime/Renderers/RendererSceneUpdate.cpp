@@ -261,6 +261,12 @@ void UpdateRendererSceneTransforms()
     RendererKindUpdateTable& table = GetRendererKindUpdateTable();
     if (GetCameraManager().GetAllCamerasCount() > 0)
         table.AdvanceFrame();
+    PrepareRendererSceneForCull();
+}
+
+void PrepareRendererSceneForCull()
+{
+    RendererKindUpdateTable& table = GetRendererKindUpdateTable();
     CullingScene& scene = GetRendererScene();
     table.RunPreCullHooks(scene);
     table.ProcessTransformChanges(scene);

@@ -97,5 +97,10 @@ void ReleaseDefaultRendererData(RendererUpdateData* data, MemLabelIdentifier lab
 void UpdateRendererTransforms(void* data, unsigned jobIndex, const TransformAccess* transforms, unsigned count);
 
 // The player loop's render-node state step (before the cameras cull): a new update frame when
-// cameras render, the kinds' pre-cull hooks, then the batch update on the culling scene.
+// cameras render, then PrepareRendererSceneForCull.
 void UpdateRendererSceneTransforms();
+// The renderer updater's work within the current update frame: the kinds' pre-cull hooks, the
+// batch update on the culling scene, then the light probe proxy volumes, whose boxes follow
+// their renderers' new bounds. A camera rendered on its own, outside the frame's step, runs it
+// before its cull.
+void PrepareRendererSceneForCull();
