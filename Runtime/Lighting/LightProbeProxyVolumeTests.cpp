@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -288,4 +289,19 @@ TEST_F(ProxyVolumeTest, ProxyVolumeJobsFillTheSameTexelsAsOneThread)
     for (float v : serial)
         largest = std::max(largest, v);
     EXPECT_GT(largest, 1.0f); // the linear term varies
+}
+
+// A camera rendered on its own before the frame's renderer update (a script's render into a
+// texture in its Update) finds a volume made this frame already filled, with its render record.
+TEST_F(ProxyVolumeTest, ACameraRenderedOnItsOwnUpdatesTheVolumesFirst)
+{
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    LightProbeProxyVolume* volume = MakeVolume(Vector3f(1.5f, 1.5f, 1.5f));
+    ASSERT_EQ(volume->GetCurrentTexture(), nullptr);
+    camera.StandaloneRender(0, nullptr, core::string());
+    EXPECT_TRUE(Manager().IsEnabled());
+    EXPECT_NE(volume->GetCurrentTexture(), nullptr);
+    ASSERT_EQ(Manager().GetRenderData().size(), 1u);
+    EXPECT_EQ(Manager().GetRenderData()[0].texture, volume->GetCurrentTexture()->GetTextureID());
 }
