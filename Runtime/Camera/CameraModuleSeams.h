@@ -23,8 +23,8 @@ enum CameraCallbackStage : int32_t
     kCameraCallbackPostRender = 2,
 };
 
-// Completes the particle systems' update work before the cameras render (nothing without the
-// particle module).
+// Completes the particle systems' update work before the cameras render, and before a camera
+// rendered on its own culls (nothing without the particle module).
 void PrepareParticleSystemsForCamera();
 // The terrains' part of a camera's cull, through the terrain manager: every terrain the camera
 // sees queues its patches (and details and trees) into the camera's intermediate renderers; a
