@@ -1175,7 +1175,9 @@ int FinishPlayer(int status)
     return status == 0 && s_ScreenshotFailed ? 1 : status;
 }
 
-bool PlayerCanStartInThisProcess() { return !IsObjectModelInitialized(); }
+// The Player's start-up registers every class of the program: once per process, even after its
+// shutdown has cleaned the object model up.
+bool PlayerCanStartInThisProcess() { return !HasObjectModelRegisteredClasses(); }
 
 bool ParsePlayerScreenshot(const std::string& text, PlayerScreenshot& out, std::string* why)
 {

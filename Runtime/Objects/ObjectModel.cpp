@@ -10,6 +10,8 @@
 namespace objectmodel_detail
 {
 bool s_Initialized = false;
+// The registry keeps its classes for the life of the process, across a clean-up.
+bool s_ClassesRegistered = false;
 }
 
 void RegisterObjectModelClasses()
@@ -37,8 +39,15 @@ void InitializeObjectModel()
         return;
     objectmodel_detail::s_Initialized = true;
     TypeRegistry& registry = GetTypeRegistry();
-    RegisterAllClasses();
-    registry.InitializeRuntimeTypes();
+    // A start after a clean-up (an engine started again in one process) finds the classes
+    // registered and numbered: it numbers the messages, builds the handler tables and runs the
+    // classes' initialise callbacks afresh over them.
+    if (!objectmodel_detail::s_ClassesRegistered)
+    {
+        objectmodel_detail::s_ClassesRegistered = true;
+        RegisterAllClasses();
+        registry.InitializeRuntimeTypes();
+    }
     GetMessageHandler().Initialize(&registry, Object::GetTypeStatic());
     FillGameManagerTypes();
     registry.InitializeAllClasses();
@@ -46,6 +55,7 @@ void InitializeObjectModel()
 }
 
 bool IsObjectModelInitialized() { return objectmodel_detail::s_Initialized; }
+bool HasObjectModelRegisteredClasses() { return objectmodel_detail::s_ClassesRegistered; }
 
 void CleanupObjectModel()
 {

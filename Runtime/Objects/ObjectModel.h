@@ -18,8 +18,12 @@
 // The object model's share of engine start-up, in order: every class registered
 // (RegisterAllClasses), the types numbered, the message registry set up, the manager
 // table's types filled, the classes' initialise callbacks run, message handlers resolved.
-// Runs once; later calls do nothing.
+// Runs once; later calls do nothing until CleanupObjectModel. The classes are registered at the
+// first start only: a start after a clean-up takes up the same registry and redoes the rest.
 void InitializeObjectModel();
 bool IsObjectModelInitialized();
-// Shutdown: the classes' clean-up callbacks and the message tables.
+// Whether any start of this process registered the classes (true from then on).
+bool HasObjectModelRegisteredClasses();
+// Shutdown: the classes' clean-up callbacks, then the message tables (every handler is
+// forgotten; the message identifiers keep their numbers until the next start numbers them).
 void CleanupObjectModel();

@@ -375,6 +375,10 @@ void CleanupEngine()
     CleanupAllObjects();
     DestroyManagedAttributeManager();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
+    // No game object is left: the classes let go of what their initialise callbacks made (the
+    // game-object lists, the transform dispatch, the particle updater ...) and the message
+    // tables go, before the modules clean up.
+    CleanupObjectModel();
     GetEngineCallbacks().cleanupModules.Invoke();
     DestroyScreenManager();
     ResetInputOnShutdown();

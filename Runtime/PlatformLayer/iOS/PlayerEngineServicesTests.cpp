@@ -18,9 +18,12 @@
 #include "Runtime/RenderGlue/Screenshot.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 using cameratest::RegisterTestCameraClasses;
@@ -282,4 +285,41 @@ TEST(PlayerQuit, AQuitEndsTheLegacyNetworkSessionAndResetsTheMasterServerClient)
     client.CleanupBeforeDestroy();
     server.CleanupBeforeDestroy();
     masterServer.CleanupBeforeDestroy();
+}
+
+namespace playerengineservicestests
+{
+// What the object model holds: its message tables (a rect transform hears "OnTransformChanged"
+// through its registered handler) and what the transform class's initialise callback made.
+void ReportObjectModel(const char* when)
+{
+    const bool handles = GetMessageHandler().HasMessageCallback(RectTransform::GetTypeStatic()->runtimeTypeIndex, Messages::kTransformChanged);
+    std::fprintf(stderr, "[%s tables %d handles %d dispatch %d]", when, int(GetMessageHandler().IsInitialized()), int(handles),
+                 int(GetTransformChangeDispatch() != nullptr));
+}
+} // namespace playerengineservicestests
+
+// The Player's shutdown cleans the object model up after the objects are gone: the classes'
+// clean-up callbacks run (the transform dispatch goes) and the message tables are released. An
+// engine started again in the process registers the handlers afresh. In a child: the Player's
+// start-up registers every class of the program.
+TEST(PlayerEngineServicesDeathTest, TheShutdownCleansTheClassesAndMessagesUpForAFreshStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            ReportObjectModel("started");
+            if (!PlayerCleanup(true))
+                std::exit(3);
+            ReportObjectModel("shut down");
+            InitializeObjectModel();
+            ReportObjectModel("again");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "\\[started tables 1 handles 1 dispatch 1\\]\\[shut down tables 0 handles 0 dispatch 0\\]\\[again tables 1 handles 1 dispatch 1\\]");
 }
