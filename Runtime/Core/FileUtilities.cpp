@@ -158,7 +158,12 @@ uint64_t GetFileLength(const core::string& path)
 
 bool SetFileFlags(const core::string& path, uint32_t mask, uint32_t value)
 {
-    // The flags belong to an existing file: a missing one must not be reported as marked.
+    // Only the backup-exclusion bits (1 and 8) change anything, and only when the mask names 8
+    // or the value sets one of them: any other request is done by doing nothing, file or not.
+    const bool acts = (mask & 9u) != 0 && ((mask & 8u) != 0 || (value & 9u) != 0);
+    if (!acts)
+        return true;
+    // The mark belongs to an existing file: a missing one must not be reported as marked.
     const FileSystemEntry entry = fileutilities_detail::ResolveEntry(path);
     return entry.Exists() && entry.SetFlags(mask, value);
 }

@@ -31,7 +31,9 @@ bool DeleteIfExists(const core::string& path, bool recursive);
 bool DeletePathRecursive(const core::string& path);
 uint64_t GetFileLength(const core::string& path);
 // Callers pass mask 10 and value 10 on the files they create: excluded from device backup.
-// False when the path does not exist or the file system refuses.
+// A request that changes the backup mark (mask bit 1 or 8, and mask bit 8 or value bit 1 or 8)
+// is false when the path does not exist or the file system refuses; any other does nothing
+// and is true.
 bool SetFileFlags(const core::string& path, uint32_t mask, uint32_t value);
 // The path is used as given (not made absolute).
 bool IsFileLocked(const core::string& path);

@@ -271,8 +271,21 @@ TEST_F(FileUtilitiesTest, BackupFlagsAreAcceptedAndStoreNothing)
         SCOPED_TRACE(testing::Message() << "mask " << m[0] << " value " << m[1]);
         EXPECT_TRUE(SetFileFlags(path, m[0], m[1]));
     }
-    // A file that is not there cannot be marked.
-    EXPECT_FALSE(SetFileFlags(Path("not-there"), 10, 10));
+    // A file that is not there cannot be marked; a request that marks nothing is done by doing
+    // nothing, there or not.
+    struct Missing
+    {
+        uint32_t mask, value;
+        bool expected;
+    };
+    const Missing missing[] = { { 10, 10, false }, { 8, 0, false }, { 1, 1, false }, { 11, 3, false },
+                                { 1, 0, true },    { 2, 2, true },  { 4, 1, true },  { 0, 9, true } };
+    for (const Missing& m : missing)
+    {
+        SCOPED_TRACE(testing::Message() << "missing file, mask " << m.mask << " value " << m.value);
+        EXPECT_EQ(SetFileFlags(Path("not-there"), m.mask, m.value), m.expected);
+    }
+    EXPECT_FALSE(IsPathCreated(Path("not-there")));
     char names[256];
     EXPECT_LE(::listxattr(path.c_str(), names, sizeof(names)), 0);
 }
