@@ -364,6 +364,8 @@ TEST(RoomController5Replies, AnActionHandsTheTurnOnUnlessTheNextSeatIsTheActor)
         LogCapture logs;
         t.Reply(Action(c.command, c.actor, c.next, Six("0")));
         t.Frames(3);
+        EXPECT_EQ(t.TimerSeat(), -1) << "the next turn starts a second after the action";
+        t.Frames(50);
         EXPECT_EQ(t.TimerSeat(), c.turn);
         EXPECT_EQ(Failures(logs), 0u) << "an actor outside the six seats ends the reply quietly";
     }
@@ -813,6 +815,29 @@ TEST(RoomController5Lifecycle, TheRoomStateFillsPotsLimitsAndTextsAndItsAbsenceL
         EXPECT_EQ(t.table->TurnSeconds(), withState ? 12.0f : F::kDefaultTurnSeconds);
     }
     Game::GlobalSettings::lastWinAmount = 0.0;
+}
+
+// A side pot restored with the main pot empty (its chips already paid out) is still collected.
+TEST(RoomController5Lifecycle, EverySidePotThatHoldsChipsIsCollectedWithTheMainPotEmpty)
+{
+    Room5Table t;
+    ScriptRef<api::GameObject> container = t.Child("Pots", nullptr);
+    std::vector<ScriptRef<Game::PotView>> pots;
+    for (int k = 0; k < 3; ++k)
+    {
+        ScriptRef<Game::PotView> pot(t.scope.AddScript<Game::PotView>(gametest::GameClass("PotView")));
+        pot->amountText = t.TextOn("PotAmount", pot->get_gameObject().Get());
+        pot->amountText->set_text(ScriptStringNew("0").Get());
+        pot->get_transform()->SetParent(container->get_transform().Get(), false);
+        pots.push_back(pot);
+    }
+    t.table->potContainer = container;
+    RoomState room(std::make_shared<Game::RoomInfo>(Game::RoomInfo{ 12.0f, { 0.0, 40.0, 50.0 }, 100.0, 2000.0, 20.0, {} }), "Side pots");
+    t.table->RestoreTable();
+    t.Frames(80);
+    EXPECT_EQ(Shown(pots[0]->amountText), "0");
+    EXPECT_EQ(Shown(pots[1]->amountText), Game::GameUtility::FormatNumber(40.0));
+    EXPECT_EQ(Shown(pots[2]->amountText), Game::GameUtility::FormatNumber(50.0));
 }
 
 TEST(RoomController5Lifecycle, StartShowsTheGameKindObjectAndTheStoredSoundSetting)
