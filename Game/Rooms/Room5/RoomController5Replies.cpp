@@ -732,7 +732,13 @@ void RoomController5::UpdateSeatBet(int32_t seatIndex, double bet, double stack)
             ClearStack(seat.chipStack.Get());
     }
     if (IsAlive(seat.amountLabel.Get()))
+    {
+        // An empty stack text shows the zero text first: the count-up writes nothing into a
+        // hidden label, which would otherwise stay empty.
+        if (R::Shown(seat.amountLabel.Get()).empty())
+            R::Put(seat.amountLabel.Get(), FR::kZeroAmount);
         GameUtility::TweenNumber(seat.amountLabel.Get(), R::ShownNumber(seat.amountLabel.Get()), stack);
+    }
     if (PlayerInfo* player = R::Steps{ *this }.PlayerAt(seatIndex))
         player->SetAmount2(stack);
 }

@@ -571,6 +571,13 @@ TEST(RoomController5Replies, TheSeatBetShowsTheBetOrReturnsTheChips)
     LogCapture logs;
     t.table->UpdateSeatBet(5, 10.0, 20.0);
     EXPECT_EQ(Errors(logs), 0u);
+
+    // A hidden stack label with no text gets the zero text (its count-up writes nothing there).
+    t.Seat(3).amountLabel->set_text(ScriptStringNew("").Get());
+    t.Seat(3).amountLabel->get_gameObject()->SetActive(false);
+    t.table->UpdateSeatBet(3, 0.0, 500.0);
+    t.Frames(80);
+    EXPECT_EQ(Shown(t.Seat(3).amountLabel), F::kZeroAmount);
 }
 
 // The round's stacks come in the same batch as its last bet: the bet's count on the stack must
