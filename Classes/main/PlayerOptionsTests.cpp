@@ -217,6 +217,20 @@ TEST(PlayerOptions, TheSummaryLineGivesFramesTimesAndTheShotsWritten)
               "Player: 600 frames, main-thread CPU a frame 1.0 ms mean, 2.0 ms worst; screenshots written: none; snapshots written: 10 in runs/1/dealer");
 }
 
+// The slow-frame line: the start's worst apart, then the slowest five after it, slowest first.
+TEST(PlayerOptions, TheSlowFramesLineKeepsTheStartApartAndTheFiveSlowestAfterIt)
+{
+    PlayerSlowFrames slow;
+    EXPECT_EQ(PlayerSlowFramesLine(slow), "Player: slowest frames (main-thread CPU): the first 60, 0.0 ms at frame -1; after them: none");
+    const double times[] = { 900.0, 20.0, 5.0 };
+    for (long frame = 0; frame < 3; ++frame)
+        slow.Add(frame, times[frame]);
+    for (long frame = 3; frame < 200; ++frame)
+        slow.Add(frame, frame == 130 ? 41.0 : frame == 61 ? 30.5 : frame == 199 ? 41.0 : double(frame % 7));
+    EXPECT_EQ(PlayerSlowFramesLine(slow), "Player: slowest frames (main-thread CPU): the first 60, 900.0 ms at frame 0; after them: "
+                                          "41.0 ms at frame 130, 41.0 ms at frame 199, 30.5 ms at frame 61, 6.0 ms at frame 62, 6.0 ms at frame 69");
+}
+
 // The window's size: two whole numbers in the sizes a window can take; anything else leaves the
 // size as it was.
 TEST(PlayerOptions, TheWindowSizeIsWidthByHeight)

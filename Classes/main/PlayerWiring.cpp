@@ -128,6 +128,8 @@ bool IsLastFrame()
 // The main thread's CPU time of each frame: what the frame itself cost, without the waits of a
 // paced window.
 double s_FrameSecondsTotal = 0.0, s_FrameSecondsWorst = 0.0;
+// Where the hitches are: the start's slowest frame and the slowest frames after it.
+PlayerSlowFrames s_SlowFrames;
 double ThreadCpuSeconds()
 {
     timespec now{};
@@ -580,7 +582,7 @@ std::string BoundsText(int32_t count, PointAt at)
         bottom = i == 0 ? point.y : std::min(bottom, point.y);
         top = i == 0 ? point.y : std::max(top, point.y);
     }
-    char text[96];
+    char text[160];
     std::snprintf(text, sizeof(text), "%ld %ld %ld %ld", std::lround(left), std::lround(bottom), std::lround(right), std::lround(top));
     return text;
 }
@@ -783,6 +785,7 @@ void RunEngineFrame()
     const double cpu = ThreadCpuSeconds() - cpuBefore;
     s_FrameSecondsTotal += cpu;
     s_FrameSecondsWorst = std::max(s_FrameSecondsWorst, cpu);
+    s_SlowFrames.Add(s_FramesRun, cpu * 1000.0);
     // The frame in which the engine ended its run still ran (and was shown).
     ++s_FramesRun;
     TakeDueScreenshots();
@@ -906,6 +909,8 @@ void FinishRun()
     const double mean = s_FramesRun > 0 ? s_FrameSecondsTotal / double(s_FramesRun) : 0.0;
     const std::string line = PlayerSummaryLine(s_FramesRun, mean * 1000.0, s_FrameSecondsWorst * 1000.0, s_ShotsWritten, s_SnapshotsWritten,
                                                s_Options.snapshots.folder);
+    if (s_FramesRun > 0)
+        std::fprintf(stderr, "%s\n", PlayerSlowFramesLine(s_SlowFrames).c_str());
     std::fflush(stderr);
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
@@ -1385,6 +1390,40 @@ std::string PlayerSummaryLine(long frames, double meanMilliseconds, double worst
     // A run that only took snapshots (the dealer road) says what it wrote rather than just "none".
     if (snapshots > 0)
         line += "; snapshots written: " + std::to_string(snapshots) + " in " + snapshotFolder;
+    return line;
+}
+
+void PlayerSlowFrames::Add(long frame, double milliseconds)
+{
+    if (frame < kStartFrames)
+    {
+        if (milliseconds > startWorst.milliseconds)
+            startWorst = {frame, milliseconds};
+        return;
+    }
+    // A short list kept in descending order: the insert is a few compares a frame, no allocation
+    // once full.
+    if (after.size() == kKept && milliseconds <= after.back().milliseconds)
+        return;
+    auto at = std::find_if(after.begin(), after.end(), [&](const Frame& f) { return milliseconds > f.milliseconds; });
+    after.insert(at, Frame{frame, milliseconds});
+    if (after.size() > kKept)
+        after.pop_back();
+}
+
+std::string PlayerSlowFramesLine(const PlayerSlowFrames& slow)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "Player: slowest frames (main-thread CPU): the first %ld, %.1f ms at frame %ld; after them:",
+                  PlayerSlowFrames::kStartFrames, slow.startWorst.milliseconds, slow.startWorst.frame);
+    std::string line = text;
+    if (slow.after.empty())
+        line += " none";
+    for (size_t i = 0; i < slow.after.size(); ++i)
+    {
+        std::snprintf(text, sizeof text, "%s %.1f ms at frame %ld", i ? "," : "", slow.after[i].milliseconds, slow.after[i].frame);
+        line += text;
+    }
     return line;
 }
 

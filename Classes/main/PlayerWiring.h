@@ -179,5 +179,23 @@ void FillPlayerShellOptions(ShellMainOptions& shellOptions);
 int FinishPlayer(int status);
 // The run's one summary line: frames run, the main thread's CPU time a frame (mean and worst)
 // and the screenshots written (and the snapshots, when there are any).
+// The start's slowest frame (the first kStartFrames, where loading and first uses land) and the
+// kKept slowest frames after it, each by its number from 0 and its main-thread CPU time.
+struct PlayerSlowFrames
+{
+    static constexpr long kStartFrames = 60;
+    static constexpr size_t kKept = 5;
+    struct Frame
+    {
+        long frame = -1;
+        double milliseconds = 0.0;
+    };
+    Frame startWorst;
+    std::vector<Frame> after; // slowest first
+    void Add(long frame, double milliseconds);
+};
+// "Player: slowest frames (main-thread CPU): the first 60, 812.0 ms at frame 0; after them: 41.0 ms
+// at frame 130, ...", written to the log beside the summary.
+std::string PlayerSlowFramesLine(const PlayerSlowFrames& slow);
 std::string PlayerSummaryLine(long frames, double meanMilliseconds, double worstMilliseconds, const std::vector<std::string>& screenshots,
                               long snapshots = 0, const std::string& snapshotFolder = "");

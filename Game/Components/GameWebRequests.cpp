@@ -54,14 +54,14 @@ std::string AddressOrigin(const std::string& address)
     return origin;
 }
 
-ScriptRef<api::WWW> StartGamePost(const std::string& address)
+ScriptRef<api::WWW> StartGamePost(const std::string& address, GamePostSession carried)
 {
     ScriptRef<api::StringDictionary> headers = api::StringDictionary::New();
     SessionManager* session = SessionManager::GetInstance();
     // The session header is the service's own credential: only the service's host gets it, not
     // a host a configured address format or an answer points elsewhere.
     const std::string origin = AddressOrigin(address);
-    if (!origin.empty() && origin == AddressOrigin(SessionServiceBase()))
+    if (carried == GamePostSession::kCarried && !origin.empty() && origin == AddressOrigin(SessionServiceBase()))
         headers->set_Item(ScriptStringNew(L::kSessionHeaderName).Get(), ScriptStringNew(session->GetSessionHeader().c_str()).Get());
     const uint8_t zero = 0;
     ScriptRef<ScriptArray> body = api::NewByteArray(&zero, 1);

@@ -12,8 +12,14 @@
 namespace Game
 {
 // Starts the POST (body: one zero byte; one header: the session header's name and value, sent
-// only when the address is on the session's service host).
-ScriptRef<OrvexEngine::WWW> StartGamePost(const std::string& address);
+// only when the address is on the session's service host and the request carries the session:
+// a sign-in, which makes the session, sends no header at all).
+enum class GamePostSession
+{
+    kCarried,
+    kNone,
+};
+ScriptRef<OrvexEngine::WWW> StartGamePost(const std::string& address, GamePostSession session = GamePostSession::kCarried);
 // A typed text made safe for an address, as UTF-8 percent escapes ('&', '#', '=' and spaces too).
 std::string EscapeForAddress(const std::string& text);
 // The same for a part of an address's path: a space is "%20" there.

@@ -35,8 +35,10 @@ std::optional<T> BalanceNumber(const std::string& field)
 }
 } // namespace
 
-std::optional<BalanceLine> ParseBalanceLine(const std::string& text)
+std::optional<BalanceLine> ParseBalanceLine(const std::string& text, bool* malformed)
 {
+    if (malformed)
+        *malformed = false;
     std::vector<std::string> fields;
     size_t start = 0;
     while (true)
@@ -52,7 +54,11 @@ std::optional<BalanceLine> ParseBalanceLine(const std::string& text)
     const std::optional<int32_t> number = BalanceNumber<int32_t>(fields[4]);
     const std::optional<double> amount = BalanceNumber<double>(fields[5]);
     if (!number || !amount)
+    {
+        if (malformed)
+            *malformed = true;
         return std::nullopt;
+    }
     return BalanceLine{ *number, *amount };
 }
 } // namespace Game

@@ -440,14 +440,19 @@ ScriptCoroutine HomeScreen::LoadBalance()
     ScriptRef<api::WWW> request = StartGamePost(BalanceAddress(userName, ProfileLoginScreen::specialAccount != 0));
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
+    bool malformed = false;
     if (!RequestError(request.Get()).empty())
         HomeError(H::kBalanceFailedLog);
-    else if (const std::optional<BalanceLine> line = ParseBalanceLine(RequestText(request.Get())))
+    else if (const std::optional<BalanceLine> line = ParseBalanceLine(RequestText(request.Get()), &malformed))
     {
         PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(line->amount);
         SessionManager::GetInstance()->webNumber = line->number;
         UIManager::GetInstance()->RefreshPlayerHeader();
     }
+    else if (malformed)
+        // Fields 4 and 5 that are no numbers end the download here: nothing is applied and the
+        // label does not count (the request goes with the routine).
+        RaiseFormatError("Input string was not in a correct format.");
     request->Dispose();
     CountUp();
 }

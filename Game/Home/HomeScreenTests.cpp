@@ -418,7 +418,8 @@ TEST(HomeScreen, BalanceDownloadSetsTheAmountAndCountsUp)
         { "a,b,c,d,7,12.5", true, 7, 12.5 },
         { "a,b,c,d,7,12.5,more", true, 7, 12.5 },
         { "a,b,c,d,7", false, 0, 0.0 },
-        { "a,b,c,d,x,12.5", false, 0, 0.0 },
+        { "a,b,c,d,x,12.5", false, 0, 0.0 }, // fields that are no numbers: the download fails there
+        { "a,b,c,d,7,much", false, 0, 0.0 },
         { "", false, 0, 0.0 },
     };
     for (const auto& c : cases)
@@ -438,7 +439,19 @@ TEST(HomeScreen, BalanceDownloadSetsTheAmountAndCountsUp)
         f.screen->OnRefreshClicked();
         const bool asked = f.RunUntil([&] { return f.service->RequestCount(path) == 1; });
         ASSERT_TRUE(asked) << "the typed name reaches the service whole";
-        // The count-up ends every download, applied or not.
+        const bool malformed = std::string(c.answer).find(",x,") != std::string::npos || std::string(c.answer).find("much") != std::string::npos;
+        if (malformed)
+        {
+            const std::string before = LabelText(f.screen->amountLabel.Get());
+            ASSERT_TRUE(f.RunUntil([&] { return f.log.Contains("Input string was not in a correct format."); }));
+            for (int i = 0; i < 40; ++i)
+                f.scope.Frame(0.02);
+            EXPECT_EQ(LabelText(f.screen->amountLabel.Get()), before) << "no count-up after the failure";
+            EXPECT_EQ(f.session->webNumber, 3);
+            EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(), 1.0);
+            continue;
+        }
+        // The count-up ends every other download, applied or not.
         const std::string counted = c.applied ? std::to_string(c.number) : "3";
         ASSERT_TRUE(f.RunUntil([&] { return LabelText(f.screen->amountLabel.Get()) == counted; }));
         EXPECT_EQ(f.session->webNumber, c.applied ? c.number : 3);

@@ -224,5 +224,13 @@ TEST(MessageLogger, LogsEveryMessageOfItsRelay)
     EXPECT_EQ(logs.Count(std::string(V::kMessageLogPrefix) + "second"), 1u);
     MessageLogger* orphan = scope.AddScript<MessageLogger>(GameClass("MessageLogger"), false);
     EXPECT_EQ(bindingstest::Catch([&] { orphan->Start(); }).className, "System.NullReferenceException") << "a logger without a relay fails at start";
+
+    // A relay of a password input: its texts reach the handlers but never the log.
+    relay->inputKind = MessageRelay::kPasswordInputKind;
+    std::vector<std::string> relayed;
+    relay->AddMessageHandler([&](const std::string& message) { relayed.push_back(message); });
+    relay->Relay("v-secret");
+    EXPECT_EQ(relayed, std::vector<std::string>{ "v-secret" });
+    EXPECT_FALSE(logs.Contains("v-secret"));
 }
 } // namespace liveroomtests

@@ -10,7 +10,6 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
-#include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/SignIn/WebForms.h"
 #include "Game/Network/TablePayloads.h"
@@ -94,7 +93,6 @@ ScriptCoroutine HttpSignIn::Prefill()
 
 void HttpSignIn::OnSignInClicked()
 {
-    SoundController::GetInstance()->PlaySound(1, false, 0.0f);
     // Empty texts are sent as they are: the service answers them.
     firstValue = firstInput->get_text();
     secondValue = secondInput->get_text();
@@ -108,7 +106,8 @@ ScriptCoroutine HttpSignIn::SignIn()
     UIManager::GetInstance()->ShowLoading(false, true);
     const std::string address = SignInAddress(httpsignin_detail::Text(addressFormat), httpsignin_detail::Text(firstValue),
                                               httpsignin_detail::Text(secondValue));
-    ScriptRef<api::WWW> request = StartGamePost(address);
+    // An empty header map: the sign-in makes the session, it carries none.
+    ScriptRef<api::WWW> request = StartGamePost(address, GamePostSession::kNone);
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
     const std::string error = RequestError(request.Get());

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 namespace httpsignintests
 {
 using namespace Game;
@@ -100,9 +102,14 @@ TEST(HttpSignIn, TheAnswerFillsTheLoginFlowAndTheNextSceneFollowsHalfASecondLate
 {
     SignInFixture f;
     LogCapture logs;
+    // A session header from an earlier version answer: the sign-in still sends none.
+    const std::string savedHeader = f.session->sessionHeader;
+    f.session->sessionHeader = "s-token";
     f.Type("player", "p&ss w");
     f.screen->OnSignInClicked();
-    ASSERT_TRUE(f.RunUntil([&] { return f.flow->roomKey == "rk-1"; }));
+    const bool answered = f.RunUntil([&] { return f.flow->roomKey == "rk-1"; });
+    f.session->sessionHeader = savedHeader;
+    ASSERT_TRUE(answered);
     EXPECT_EQ(f.flow->userName, "player");
     EXPECT_EQ(f.flow->password, "n-secret");
     EXPECT_EQ(LobbyController::currentGameKind, 4);
@@ -116,6 +123,8 @@ TEST(HttpSignIn, TheAnswerFillsTheLoginFlowAndTheNextSceneFollowsHalfASecondLate
     const auto requests = f.web->RequestsFor(f.path);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
+    for (const auto& [name, value] : requests[0].headers)
+        EXPECT_NE(strcasecmp(name.c_str(), GameLiterals::Services::kSessionHeaderName), 0) << "the sign-in sends an empty header map";
     EXPECT_EQ(requests[0].QueryValues().at(L::kAddressFirstName), "player");
     EXPECT_EQ(requests[0].QueryValues().at(L::kAddressSecondName), "p&ss w") << "escaped in the address";
     ASSERT_TRUE(f.RunUntil([&] { return f.flow->loggedIn; })) << "the login flow signs in with the answer's credentials";

@@ -36,6 +36,14 @@ ScriptClass* ScriptEnumeratorClass()
         ScriptAddMethod(k, "get_Current", {}, ScriptTypeOf(c.object), kScriptMethodVirtual, [](void* target, void**) {
             return ScriptEnumeratorCurrent(static_cast<ScriptEnumerator*>(target));
         });
+        // A routine cannot start over: its frame has run past its beginning.
+        ScriptAddMethod(k, "Reset", {}, ScriptTypeOf(c.voidClass), kScriptMethodVirtual, [](void*, void**) -> ScriptRef<ScriptObject> {
+            ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "NotSupportedException", "Specified method is not supported."));
+        });
+        ScriptAddMethod(k, "Dispose", {}, ScriptTypeOf(c.voidClass), kScriptMethodVirtual, [](void* target, void**) -> ScriptRef<ScriptObject> {
+            ScriptEnumeratorDispose(static_cast<ScriptEnumerator*>(target));
+            return nullptr;
+        });
         return k;
     }();
     return klass;
@@ -52,12 +60,36 @@ ScriptRef<ScriptEnumerator> ScriptCoroutine::ToEnumerator() &&
     return enumerator;
 }
 
+void ScriptEnumeratorDispose(ScriptEnumerator* enumerator)
+{
+    if (enumerator == nullptr || !enumerator->m_Coroutine)
+        return;
+    // Disposed from inside its own step: the frame is running, so it is freed once the step
+    // returns to MoveNext.
+    if (enumerator->m_Resuming)
+    {
+        enumerator->m_DisposeRequested = true;
+        return;
+    }
+    enumerator->m_Coroutine.destroy();
+    enumerator->m_Coroutine = nullptr;
+}
+
 bool ScriptEnumeratorMoveNext(ScriptEnumerator* enumerator)
 {
     if (enumerator == nullptr || !enumerator->m_Coroutine || enumerator->m_Coroutine.done())
         return false;
     enumerator->m_Current->Reset();
+    enumerator->m_Resuming = true;
     enumerator->m_Coroutine.resume();
+    enumerator->m_Resuming = false;
+    if (enumerator->m_DisposeRequested && !*enumerator->m_Failure)
+    {
+        enumerator->m_DisposeRequested = false;
+        ScriptEnumeratorDispose(enumerator);
+        return false;
+    }
+    enumerator->m_DisposeRequested = false;
     if (*enumerator->m_Failure)
     {
         std::exception_ptr failure = *enumerator->m_Failure;

@@ -14,6 +14,8 @@ struct ScriptEnumerator : ScriptObject
     std::coroutine_handle<> m_Coroutine;
     ScriptRef<ScriptObject>* m_Current; // the promise's yielded value, valid while m_Coroutine is
     std::exception_ptr* m_Failure;
+    bool m_Resuming = false;         // inside MoveNext's resume
+    bool m_DisposeRequested = false; // Dispose called from the routine's own step
     ~ScriptEnumerator();
 };
 
@@ -52,10 +54,14 @@ private:
     std::coroutine_handle<promise_type> m_Handle;
 };
 
-// The enumerator class (implements System.Collections.IEnumerator; registers "MoveNext" and
-// "get_Current", so the host can call them by name).
+// The enumerator class (implements System.Collections.IEnumerator and System.IDisposable;
+// registers "MoveNext", "get_Current", "Reset" and "Dispose", so the host can call them by name).
+// Reset raises System.NotSupportedException; Dispose ends the routine: MoveNext answers false
+// from then on and Current null.
 ScriptClass* ScriptEnumeratorClass();
 // Resumes to the next yield: true with Current set, false once the coroutine has finished.
 // An exception the coroutine raised propagates (a ScriptExceptionError), and the enumerator ends.
 bool ScriptEnumeratorMoveNext(ScriptEnumerator* enumerator);
 ScriptRef<ScriptObject> ScriptEnumeratorCurrent(ScriptEnumerator* enumerator);
+// Ends the routine without running the rest of it (its frame is freed).
+void ScriptEnumeratorDispose(ScriptEnumerator* enumerator);

@@ -80,3 +80,52 @@ TEST(ScriptEnumerator, DroppingAnUnfinishedEnumeratorReleasesItsCurrentValue)
     EXPECT_FALSE(ScriptHandleGetTarget(weak));
     ScriptHandleFree(weak);
 }
+
+namespace
+{
+ScriptEnumerator* s_SelfDisposing = nullptr;
+int s_StepsAfterDispose = 0;
+ScriptCoroutine DisposesItself()
+{
+    co_yield nullptr;
+    ScriptEnumeratorDispose(s_SelfDisposing);
+    co_yield nullptr; // the step in which it disposed still reaches its yield
+    ++s_StepsAfterDispose;
+}
+} // namespace
+
+// A routine cannot start over (Reset raises the runtime's not-supported failure) and disposing
+// it ends it: through the interface methods the host calls by name, and from inside its own step.
+TEST(ScriptEnumerator, ResetIsRefusedAndDisposeEndsTheRoutine)
+{
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptRef<ScriptEnumerator> e = CountTo(5).ToEnumerator();
+    ScriptMethod* reset = ScriptObjectGetVirtualMethod(e.Get(), ScriptClassGetMethod(c.ienumerator, "Reset", 0));
+    ScriptMethod* dispose = ScriptObjectGetVirtualMethod(e.Get(), ScriptClassGetMethod(c.idisposable, "Dispose", 0));
+    ASSERT_NE(reset, nullptr);
+    ASSERT_NE(dispose, nullptr);
+    ASSERT_TRUE(ScriptEnumeratorMoveNext(e.Get()));
+
+    ScriptRef<ScriptException> exception;
+    ScriptRuntimeInvoke(reset, e.Get(), nullptr, &exception);
+    ASSERT_TRUE(exception);
+    EXPECT_EQ(exception->m_Class, ScriptClassFromName(ScriptGetCorlib(), "System", "NotSupportedException"));
+    EXPECT_TRUE(ScriptEnumeratorMoveNext(e.Get())) << "a refused reset leaves the routine where it was";
+
+    exception.Reset();
+    ScriptRuntimeInvoke(dispose, e.Get(), nullptr, &exception);
+    EXPECT_FALSE(exception);
+    EXPECT_FALSE(ScriptEnumeratorMoveNext(e.Get()));
+    EXPECT_FALSE(ScriptEnumeratorCurrent(e.Get()));
+    ScriptRuntimeInvoke(dispose, e.Get(), nullptr, &exception); // twice is harmless
+    EXPECT_FALSE(exception);
+
+    ScriptRef<ScriptEnumerator> self = DisposesItself().ToEnumerator();
+    s_SelfDisposing = self.Get();
+    s_StepsAfterDispose = 0;
+    EXPECT_TRUE(ScriptEnumeratorMoveNext(self.Get()));
+    EXPECT_FALSE(ScriptEnumeratorMoveNext(self.Get())) << "disposed in its own step, the routine ends with that step";
+    EXPECT_FALSE(ScriptEnumeratorMoveNext(self.Get()));
+    EXPECT_EQ(s_StepsAfterDispose, 0);
+    s_SelfDisposing = nullptr;
+}

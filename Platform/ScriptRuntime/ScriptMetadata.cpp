@@ -154,6 +154,7 @@ void BuildCorlib(ScriptRuntimeState& s)
     c.missingMethodException = exc("MissingMethodException", c.systemException);
     c.formatException = exc("FormatException", c.systemException);
     c.argumentOutOfRangeException = exc("ArgumentOutOfRangeException", c.argumentException);
+    exc("NotSupportedException", c.systemException); // raised by name (a routine's Reset)
 
     // Delegates: target, method and the invocation list of a combination (ScriptDelegate).
     c.delegate->instanceSize = int32_t(sizeof(ScriptDelegate));

@@ -98,10 +98,10 @@ void RoomController5::RestoreTable()
     const bool potOnTable = room && room->pots[0] > 0.0;
     if (room)
     {
-        if (potOnTable)
-            for (size_t k = 0; k < 3 && k < potViews.size(); ++k)
-                if (room->pots[k] > 0.0)
-                    StartCollectIntoPot(potViews[k].Get(), room->pots[k], 0.0f);
+        // Each of the first three pots that holds chips, whether or not the main one does.
+        for (size_t k = 0; k < 3 && k < potViews.size(); ++k)
+            if (room->pots[k] > 0.0)
+                StartCollectIntoPot(potViews[k].Get(), room->pots[k], 0.0f);
         minimumBet = room->minBet;
         // The raise's top: the most a player can have brought to this table.
         maxRaise = room->maxBuyIn;

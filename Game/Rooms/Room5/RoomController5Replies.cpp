@@ -171,7 +171,9 @@ struct Steps
             return;
         StartTurnOf(p.next);
     }
-    void StartTurnOf(int32_t number, float delay = 0.0f) const
+    // Every turn the server hands on starts a second later, so the last action's chips and label
+    // are seen first.
+    void StartTurnOf(int32_t number, float delay = 1.0f) const
     {
         if (number - 1 >= 0 && number - 1 <= 5)
             c.StartCoroutine(c.StartTurn(number - 1, delay));
@@ -209,7 +211,7 @@ struct Steps
         }
         if (!c.potViews.empty())
             c.StartCollectIntoPot(Pot(0), p.pot, 1.0f);
-        StartTurnOf(p.next, 1.0f);
+        StartTurnOf(p.next);
     }
     // The card faces of the codes at the seat index onto the seat's card images (a code without a
     // face, or the no-card code where it counts, leaves that image). The codes are the card
@@ -730,7 +732,13 @@ void RoomController5::UpdateSeatBet(int32_t seatIndex, double bet, double stack)
             ClearStack(seat.chipStack.Get());
     }
     if (IsAlive(seat.amountLabel.Get()))
+    {
+        // An empty stack text shows the zero text first: the count-up writes nothing into a
+        // hidden label, which would otherwise stay empty.
+        if (R::Shown(seat.amountLabel.Get()).empty())
+            R::Put(seat.amountLabel.Get(), FR::kZeroAmount);
         GameUtility::TweenNumber(seat.amountLabel.Get(), R::ShownNumber(seat.amountLabel.Get()), stack);
+    }
     if (PlayerInfo* player = R::Steps{ *this }.PlayerAt(seatIndex))
         player->SetAmount2(stack);
 }

@@ -364,6 +364,8 @@ TEST(RoomController5Replies, AnActionHandsTheTurnOnUnlessTheNextSeatIsTheActor)
         LogCapture logs;
         t.Reply(Action(c.command, c.actor, c.next, Six("0")));
         t.Frames(3);
+        EXPECT_EQ(t.TimerSeat(), -1) << "the next turn starts a second after the action";
+        t.Frames(50);
         EXPECT_EQ(t.TimerSeat(), c.turn);
         EXPECT_EQ(Failures(logs), 0u) << "an actor outside the six seats ends the reply quietly";
     }
@@ -569,6 +571,13 @@ TEST(RoomController5Replies, TheSeatBetShowsTheBetOrReturnsTheChips)
     LogCapture logs;
     t.table->UpdateSeatBet(5, 10.0, 20.0);
     EXPECT_EQ(Errors(logs), 0u);
+
+    // A hidden stack label with no text gets the zero text (its count-up writes nothing there).
+    t.Seat(3).amountLabel->set_text(ScriptStringNew("").Get());
+    t.Seat(3).amountLabel->get_gameObject()->SetActive(false);
+    t.table->UpdateSeatBet(3, 0.0, 500.0);
+    t.Frames(80);
+    EXPECT_EQ(Shown(t.Seat(3).amountLabel), F::kZeroAmount);
 }
 
 // The round's stacks come in the same batch as its last bet: the bet's count on the stack must
@@ -813,6 +822,29 @@ TEST(RoomController5Lifecycle, TheRoomStateFillsPotsLimitsAndTextsAndItsAbsenceL
         EXPECT_EQ(t.table->TurnSeconds(), withState ? 12.0f : F::kDefaultTurnSeconds);
     }
     Game::GlobalSettings::lastWinAmount = 0.0;
+}
+
+// A side pot restored with the main pot empty (its chips already paid out) is still collected.
+TEST(RoomController5Lifecycle, EverySidePotThatHoldsChipsIsCollectedWithTheMainPotEmpty)
+{
+    Room5Table t;
+    ScriptRef<api::GameObject> container = t.Child("Pots", nullptr);
+    std::vector<ScriptRef<Game::PotView>> pots;
+    for (int k = 0; k < 3; ++k)
+    {
+        ScriptRef<Game::PotView> pot(t.scope.AddScript<Game::PotView>(gametest::GameClass("PotView")));
+        pot->amountText = t.TextOn("PotAmount", pot->get_gameObject().Get());
+        pot->amountText->set_text(ScriptStringNew("0").Get());
+        pot->get_transform()->SetParent(container->get_transform().Get(), false);
+        pots.push_back(pot);
+    }
+    t.table->potContainer = container;
+    RoomState room(std::make_shared<Game::RoomInfo>(Game::RoomInfo{ 12.0f, { 0.0, 40.0, 50.0 }, 100.0, 2000.0, 20.0, {} }), "Side pots");
+    t.table->RestoreTable();
+    t.Frames(80);
+    EXPECT_EQ(Shown(pots[0]->amountText), "0");
+    EXPECT_EQ(Shown(pots[1]->amountText), Game::GameUtility::FormatNumber(40.0));
+    EXPECT_EQ(Shown(pots[2]->amountText), Game::GameUtility::FormatNumber(50.0));
 }
 
 TEST(RoomController5Lifecycle, StartShowsTheGameKindObjectAndTheStoredSoundSetting)

@@ -19,6 +19,7 @@
 #include "ServerClient/Legacy/LegacyErrors.h"
 #include "ServerClient/Legacy/LegacyRoom.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "Platform/ScriptRuntime/ScriptNumbers.h"
 
 #include <charconv>
 #include <cmath>
@@ -69,13 +70,10 @@ double ReplyFlexibleNumber(const LegacyDataObject& data, const std::string& key)
     const std::string& text = value.As<std::string>();
     if (text.empty())
         return 0.0;
-    // The whole text, white space around it allowed, is one decimal number (no hexadecimal form).
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double number = std::strtod(begin, &end);
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    if (end == begin || *end != '\0' || text.find_first_of("xX") != std::string::npos)
+    // The whole text, white space around it allowed, is one decimal number; group separators in
+    // its whole part are allowed ("1,000"), as a server that formats its amounts writes them.
+    double number = 0.0;
+    if (!ScriptTryParseDouble(text, kScriptStyleFloat | kScriptStyleThousands, number))
         RaiseFormatError("Input string was not in a correct format.");
     return number;
 }

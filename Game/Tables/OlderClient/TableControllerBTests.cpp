@@ -150,6 +150,10 @@ TEST(TableControllerB, ReplyNumbers)
         { LegacyValue(""), 0.0, 0, true },
         { LegacyValue("x"), NAN, 0, true },
         { LegacyValue("0x10"), NAN, 0, true },
+        { LegacyValue("1,000"), 1000.0, 0, true },
+        { LegacyValue("12,345.5"), 12345.5, 0, true },
+        { LegacyValue("1.5e3"), 1500.0, 0, true },
+        { LegacyValue("1.2.3"), NAN, 0, true },
         { LegacyValue("99999999999"), 99999999999.0, 0, true },
         { LegacyValue(1e12), 1e12, 0, true },
     };

@@ -3,6 +3,7 @@
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Imgui/GUIUtility.h"
 
 #include <cstdlib>
 
@@ -10,20 +11,19 @@ namespace Game
 {
 namespace clipboard_detail
 {
-std::string& CopyBuffer()
-{
-    static std::string text;
-    return text;
-}
-
 // The shell's C entries: the setter takes UTF-8, the getter hands over a malloc block (or null).
 using Setter = void (*)(const char* text);
 using Getter = char* (*)();
 } // namespace clipboard_detail
 
-std::string ClipboardText::GetText() { return clipboard_detail::CopyBuffer(); }
+// The engine's copy buffer, the one the text fields copy from and paste into.
+std::string ClipboardText::GetText()
+{
+    ScriptRef<ScriptString> text = OrvexEngine::GUIUtility::get_systemCopyBuffer();
+    return text ? ScriptStringToUtf8(text.Get()) : std::string();
+}
 
-void ClipboardText::SetText(std::string text) { clipboard_detail::CopyBuffer() = std::move(text); }
+void ClipboardText::SetText(std::string text) { OrvexEngine::GUIUtility::set_systemCopyBuffer(ScriptStringNew(text.c_str()).Get()); }
 
 void ClipboardBridge::SetText(const std::string& text)
 {

@@ -1,5 +1,5 @@
-// Copied text for the game: ClipboardText, the framework's in-memory copy buffer (the engine's
-// own copy buffer is not part of this program), and ClipboardBridge, the device's pasteboard
+// Copied text for the game: ClipboardText, over the engine's copy buffer (text held by the engine
+// for the life of the process, the one its text fields copy and paste), and ClipboardBridge, the device's pasteboard
 // through the shell's native clipboard pair, which the shell registers by name and the bridge
 // resolves on every call (GameLiterals kClipboardSetterCall / kClipboardGetterCall). Without
 // the pair (headless tools, tests) the bridge writes nothing and reads nothing. Main thread.
@@ -10,7 +10,7 @@
 
 namespace Game
 {
-// Process-wide text: empty before the first write, then what was last written, unchanged.
+// The engine's copy buffer: empty before the first write, then what was last written, unchanged.
 struct ClipboardText
 {
     static std::string GetText();

@@ -3,6 +3,7 @@
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Imgui/GUIUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,21 @@ namespace clipboardtests
 using namespace Game;
 namespace lit = GameLiterals::UIFramework;
 
-TEST(ClipboardText, ReadsEmptyBeforeAnyWriteThenWhatWasWritten)
+// The text is the engine's copy buffer: what the game writes, a text field pastes, and what a
+// text field copied, the game reads.
+TEST(ClipboardText, ReadsAndWritesTheEnginesCopyBuffer)
 {
-    EXPECT_EQ(ClipboardText::GetText(), "");
+    gametest::GameScope scope;
     for (const char* text : { "copied", "", "caf\xC3\xA9 \xF0\x9F\x82\xA1" })
     {
+        SCOPED_TRACE(text);
         ClipboardText::SetText(text);
         EXPECT_EQ(ClipboardText::GetText(), text);
+        EXPECT_EQ(ScriptStringToUtf8(OrvexEngine::GUIUtility::get_systemCopyBuffer().Get()), text);
     }
+    OrvexEngine::GUIUtility::set_systemCopyBuffer(ScriptStringNew("from a text field").Get());
+    EXPECT_EQ(ClipboardText::GetText(), "from a text field");
+    ClipboardText::SetText("");
 }
 
 // A pasteboard standing in for the shell's pair, and a platform code the bridge reads.
