@@ -50,6 +50,8 @@ public:
     // Ends the connection, resets the session, and raises one connection-lost event.
     void Disconnect();
     bool IsConnected() const { return m_Connected.load(); }
+    // A socket connection is being made (the tunnel's attempt shows as IsTunnelMode).
+    bool IsConnecting() const { return m_Connecting.load(); }
     void ProcessEvents();
     void Dispose();
     LegacyEventHandlers& Handlers() { return m_Handlers; }
