@@ -572,6 +572,11 @@ void LegacyServerClient::OnTunnelClose(const LegacyTunnelEvent& event)
     std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
     if (!IsCurrentTunnelEvent(event))
         return; // the session already ended here (the disconnect's own answer among them)
+    LoseTunnelSession();
+}
+
+void LegacyServerClient::LoseTunnelSession()
+{
     // The session is over for the client: the tunnel's is closed too, so that its requests
     // still in flight report nothing and the next Connect starts afresh.
     EndTunnelSession();
@@ -583,11 +588,20 @@ void LegacyServerClient::OnTunnelClose(const LegacyTunnelEvent& event)
 void LegacyServerClient::OnTunnelError(const LegacyTunnelEvent& event)
 {
     std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
-    if (m_Connected || !IsCurrentTunnelEvent(event))
+    if (!IsCurrentTunnelEvent(event))
         return;
     const std::any value = event.GetParam(LegacyLiterals::Tunnel::kErrorKey);
     const std::string* text = std::any_cast<std::string>(&value);
     const std::string error = text ? *text : std::string("tunnel failure");
+    if (m_Connected)
+    {
+        // A request of the session could not reach the server (it is gone, or refuses): the
+        // session is lost, as when the server closes it. Ignored, the client would go on
+        // claiming a connection over a dead tunnel, and refuse every later Connect.
+        DebugMessage("Tunnel failed while connected: " + error);
+        LoseTunnelSession();
+        return;
+    }
     DebugMessage("Tunnel failed: " + error);
     RaiseConnectionFailed(error);
 }

@@ -169,6 +169,9 @@ private:
     // Stops the poll thread and closes the tunnel's session (the server is told when there was
     // one): nothing of that session reaches this client afterwards. Under the disconnect lock.
     void EndTunnelSession();
+    // The tunnel session ended on the server's side (a close, an unreachable server): the session
+    // is reset and its loss reported once. Under the disconnect lock.
+    void LoseTunnelSession();
     // A tunnel event of the tunnel's current session (not of one that has ended).
     bool IsCurrentTunnelEvent(const LegacyTunnelEvent& event) const;
     void PollLoop();

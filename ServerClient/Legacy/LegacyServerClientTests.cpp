@@ -814,6 +814,22 @@ TEST_F(LegacyServerSession, TunnelFallbackCarriesTheSession)
     EXPECT_FALSE(client->IsConnected());
 }
 
+// A tunnelled session whose server goes away is lost, as a socket's is: the client no longer
+// claims a connection over a dead tunnel (which would refuse every later Connect).
+TEST_F(LegacyServerSession, ATunnelWhoseServerIsGoneLosesTheSession)
+{
+    client->TunnelFallback = true;
+    client->TunnelPortOverride = server->LegacyHttpPort();
+    client->PollInterval = 20;
+    client->Connect("127.0.0.1", LegacyClosedPort());
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return connected == 1; }));
+    server.reset(); // its listeners closed: the next poll finds nothing listening
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return lost == 1; }));
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_FALSE(client->IsTunnelMode());
+    EXPECT_EQ(failed, 0) << "a lost session, not a failed connection";
+}
+
 // A client that tunnels, ends its connection and connects again (a reconnect after a network
 // change) is served by the server again as a new session: its sign-in is answered, and what
 // another player says in its room reaches it through its polls alone.
