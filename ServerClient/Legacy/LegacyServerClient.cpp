@@ -207,6 +207,9 @@ void LegacyServerClient::Connect(const std::string& host, int32_t port)
             m_ServerPort = port;
         }
         m_ConnectThreadDone = false;
+        // Under the join lock: the new thread may reach its reader's end of stream, and the
+        // reader's Disconnect look at this thread object, before the assignment has finished.
+        std::lock_guard<std::mutex> joining(m_ThreadJoinLock);
         m_ConnectThread = std::thread([this, address, port] {
             ConnectThread(address, port);
             m_ConnectThreadDone = true;
