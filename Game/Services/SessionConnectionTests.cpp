@@ -12,15 +12,19 @@
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/Testing/PreferencesFolder.h"
+#include "Game/Testing/SessionClientScope.h"
 #include "Game/Services/CredentialStore.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Legacy/Testing/LegacyTestSupport.h"
 #include "Tools/GameWebService/GameWebService.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace sessionconnectiontests
 {
@@ -32,12 +36,14 @@ bool s_NetworkUp = true;
 int s_Checks = 0;
 
 // The session with the dialog texts loaded, the network check answered by the test, scene loads
-// recorded, and its host pointed at a port nothing listens on.
+// recorded, and its host pointed at a port nothing listens on (the reconnect routine's attempt
+// fails there, with no tunnel to fall back to).
 struct LossFixture
 {
     gametest::GameScope scope;
     gametest::PreferencesFolder preferences;
     SessionManager* session = SessionManager::GetInstance();
+    gametest::SessionClientScope clientScope{session}; // no tunnel; the reconnect's attempt ends with the test
     UIManager* ui = UIManager::GetInstance();
     std::string host = session->host;
     int32_t port = session->Port;
@@ -296,7 +302,9 @@ TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesI
     local.Close(scope);
 }
 // The session's client falls back to the game server's HTTP tunnel when the socket is refused:
-// the server hears the session through its HTTP port and the connection comes up.
+// the server hears the session through its HTTP port and the connection comes up. The session's
+// client is one for the whole run, so a second connection over the tunnel (a reconnect) must come
+// up as the first did.
 TEST(SessionConnection, ARefusedSocketFallsBackToTheServersHttpTunnel)
 {
     gametest::GameScope scope;
@@ -307,16 +315,27 @@ TEST(SessionConnection, ARefusedSocketFallsBackToTheServersHttpTunnel)
     LocalSession local(LegacyClosedPort());
     SessionManager* session = local.session;
     LegacyServerClient& client = session->GetClient();
-    client.TunnelPortOverride = int32_t(server->LegacyHttpPort()); // the test server's HTTP port, not 8080
-    LogCapture log; // a failed connection is logged: the wait ends then too
-    session->ConnectClient();
-    ASSERT_TRUE(gametest::FramesUntil(
-        scope, [&] { return !session->serverToken.empty() || log.Contains(L::kConnectFailedLine); }));
-    EXPECT_FALSE(log.Contains(L::kConnectFailedLine));
-    EXPECT_TRUE(session->Connected);
-    EXPECT_TRUE(client.IsConnected());
-    local.Close(scope);
-    client.TunnelPortOverride = 0;
+    {
+        gametest::SessionClientScope clientScope(session, int32_t(server->LegacyHttpPort())); // the test server's, not 8080
+        for (const char* connection : {"first connection", "reconnection"})
+        {
+            SCOPED_TRACE(connection);
+            session->serverToken.clear();
+            LogCapture log; // a failed connection is logged: the wait ends then too
+            session->ConnectClient();
+            ASSERT_TRUE(gametest::FramesUntil(
+                scope, [&] { return !session->serverToken.empty() || log.Contains(L::kConnectFailedLine); }));
+            EXPECT_FALSE(log.Contains(L::kConnectFailedLine));
+            EXPECT_TRUE(session->Connected);
+            EXPECT_TRUE(client.IsConnected());
+            EXPECT_TRUE(client.IsTunnelMode());
+            local.Close(scope);
+        }
+        namespace T = LegacyLiterals::Tunnel;
+        const auto bodies = server->LegacyRecord().tunnelBodies;
+        EXPECT_EQ(std::count(bodies.begin(), bodies.end(), std::string(T::kBodyPrefix) + T::kConnectCommand), 2)
+            << "the server heard both sessions open through its HTTP port";
+    }
     // The session goes as at the game's end, and its client with it (the script object outlives
     // its component): the client joins the tunnel's request threads, the close request's among
     // them, rather than leaving them to the process's exit. A later test gets a new session.

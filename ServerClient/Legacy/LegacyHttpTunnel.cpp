@@ -114,19 +114,45 @@ std::string LegacyHttpTunnel::GetSessionId() const
     return m_SessionId;
 }
 
+bool LegacyHttpTunnel::IsCurrentSession(uint64_t session) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return session == m_Session;
+}
+
+void LegacyHttpTunnel::EndSessionLocked()
+{
+    // Caller holds m_Lock. A new number: the requests of the session ended keep the old one.
+    ++m_Session;
+    m_SessionId.clear();
+    m_Connected = false;
+}
+
 void LegacyHttpTunnel::Connect(const std::string& host, int32_t port)
 {
+    Request request;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
+        EndSessionLocked();
         m_Host = host;
         m_Port = port;
+        request = {LegacyLiterals::Tunnel::kConnectCommand, std::string(), m_Host, m_Port, m_Session};
     }
-    Send(LegacyLiterals::Tunnel::kConnectCommand);
+    StartRequest(std::move(request));
 }
 
 void LegacyHttpTunnel::Close()
 {
-    Send(LegacyLiterals::Tunnel::kDisconnectCommand);
+    Request request;
+    bool tell = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        tell = m_Connected.load();
+        request = {LegacyLiterals::Tunnel::kDisconnectCommand, m_SessionId, m_Host, m_Port, m_Session};
+        EndSessionLocked();
+    }
+    if (tell) // before a session exists there is nothing to tell the server
+        StartRequest(std::move(request));
 }
 
 void LegacyHttpTunnel::Debug(const std::string& text) const
@@ -135,10 +161,21 @@ void LegacyHttpTunnel::Debug(const std::string& text) const
         m_Debug(text);
 }
 
-void LegacyHttpTunnel::Fire(const LegacyTunnelHandler& handler, const LegacyTunnelEvent& event) const
+void LegacyHttpTunnel::Fire(LegacyTunnelHandler LegacyHttpTunnel::*handler, const Request& request,
+                            const std::string& type, std::shared_ptr<std::map<std::string, std::any>> params) const
 {
-    if (handler)
-        handler(event);
+    LegacyTunnelHandler call;
+    bool current = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        current = request.session == m_Session;
+        if (current)
+            call = this->*handler;
+    }
+    if (!current)
+        Debug("[tunnel] " + type + " of an ended session dropped");
+    else if (call)
+        call(LegacyTunnelEvent(type, std::move(params), request.session));
 }
 
 void LegacyHttpTunnel::ReapFinished()
@@ -158,32 +195,38 @@ void LegacyHttpTunnel::ReapFinished()
 
 void LegacyHttpTunnel::Send(const std::string& message)
 {
-    using namespace LegacyLiterals::Tunnel;
-    if (!m_Connected && message != kConnectCommand && message != kPollCommand)
-        return; // no session yet: dropped
+    Request request;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        // A poll without a session could only be answered by a close, which would end the
+        // session being connected; the connect command alone goes out before there is one.
+        if (!m_Connected && message != LegacyLiterals::Tunnel::kConnectCommand)
+            return; // no session yet: dropped
+        request = {message, m_SessionId, m_Host, m_Port, m_Session};
+    }
+    StartRequest(std::move(request));
+}
+
+void LegacyHttpTunnel::StartRequest(Request request)
+{
     if (m_Stopping)
         return;
-    Debug("[tunnel] sending: " + message + " [end]");
+    Debug("[tunnel] sending: " + request.message + " [end]");
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard<std::mutex> lock(m_Lock);
     ReapFinished();
-    m_Threads.emplace_back(std::thread([this, message, done] {
-                               PostRequest(message);
+    m_Threads.emplace_back(std::thread([this, request = std::move(request), done] {
+                               PostRequest(request);
                                done->store(true);
                            }),
                            done);
 }
 
-void LegacyHttpTunnel::PostRequest(const std::string& message)
+void LegacyHttpTunnel::PostRequest(const Request& request)
 {
     using namespace LegacyLiterals::Tunnel;
-    std::string host;
-    int32_t port = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        host = m_Host;
-        port = m_Port;
-    }
+    const std::string& host = request.host;
+    const int32_t port = request.port;
     int fd = -1;
     std::string failure;
     sockaddr_in address{};
@@ -224,29 +267,24 @@ void LegacyHttpTunnel::PostRequest(const std::string& message)
         Debug("[tunnel] connection failed: " + failure);
         auto params = std::make_shared<std::map<std::string, std::any>>();
         (*params)[kErrorKey] = failure;
-        LegacyTunnelHandler handler;
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            handler = m_OnError;
-        }
-        Fire(handler, LegacyTunnelEvent(kErrorEvent, params));
+        Fire(&LegacyHttpTunnel::m_OnError, request, kErrorEvent, params);
         return;
     }
-    Exchange(fd, message);
+    Exchange(fd, request);
     forget();
 }
 
-void LegacyHttpTunnel::Exchange(int fd, const std::string& message)
+void LegacyHttpTunnel::Exchange(int fd, const Request& request)
 {
     using namespace LegacyLiterals::Tunnel;
     try
     {
-        const std::string body = std::string(kBodyPrefix) + LegacyTunnelCodec::Encode(GetSessionId(), message);
+        const std::string body = std::string(kBodyPrefix) + LegacyTunnelCodec::Encode(request.sessionId, request.message);
         char length[64];
         std::snprintf(length, sizeof length, kLengthHeader, int(body.size()));
-        std::string request = std::string(kRequestHead) + kFixedHeaders + length + kLineBreak + body;
-        request.push_back('\0'); // closes the request for the server; not counted in the length
-        if (!legacytunnel_detail::WriteAll(fd, request.data(), request.size()))
+        std::string wire = std::string(kRequestHead) + kFixedHeaders + length + kLineBreak + body;
+        wire.push_back('\0'); // closes the request for the server; not counted in the length
+        if (!legacytunnel_detail::WriteAll(fd, wire.data(), wire.size()))
             throw LegacyError(LegacyErrorKind::Socket, std::string("write: ") + std::strerror(errno));
 
         // The answer ends when the server closes the connection. Only the bytes read are
@@ -266,21 +304,16 @@ void LegacyHttpTunnel::Exchange(int fd, const std::string& message)
                                                                    std::to_string(MaxAnswerBytes.load()) + " bytes");
             raw.append(buffer, size_t(got));
         }
-        HandleAnswer(LegacyDecodeUtf8(raw.data(), raw.size()));
+        HandleAnswer(request, LegacyDecodeUtf8(raw.data(), raw.size()));
     }
     catch (const std::exception& failure)
     {
         Debug(std::string("[tunnel] exchange failed: ") + failure.what());
-        LegacyTunnelHandler handler;
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            handler = m_OnClose;
-        }
-        Fire(handler, LegacyTunnelEvent(kCloseEvent, nullptr));
+        Fire(&LegacyHttpTunnel::m_OnClose, request, kCloseEvent, nullptr);
     }
 }
 
-void LegacyHttpTunnel::HandleAnswer(const std::string& answer)
+void LegacyHttpTunnel::HandleAnswer(const Request& request, const std::string& answer)
 {
     using namespace LegacyLiterals::Tunnel;
     const size_t separator = answer.find(kHeaderSeparator);
@@ -298,33 +331,34 @@ void LegacyHttpTunnel::HandleAnswer(const std::string& answer)
     Debug("[tunnel] answer: " + cleaned + " [end]");
     if (cleaned.empty())
         return;
-    LegacyTunnelHandler onConnect, onClose, onData;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        onConnect = m_OnConnect;
-        onClose = m_OnClose;
-        onData = m_OnData;
-    }
     if (cleaned[0] == kConnectionMarker)
     {
         const std::string sessionId = LegacyTunnelCodec::Decode(cleaned);
-        bool already = false;
+        enum class Outcome { Connected, Already, Ended } outcome = Outcome::Connected;
         {
+            // The id is taken only by the session that asked for it: the reply to a connect
+            // whose session has since ended (closed, or replaced by a later Connect) is stale.
             std::lock_guard<std::mutex> lock(m_Lock);
-            already = !m_SessionId.empty();
-            if (!already)
+            if (request.session != m_Session)
+                outcome = Outcome::Ended;
+            else if (!m_SessionId.empty())
+                outcome = Outcome::Already;
+            else
+            {
                 m_SessionId = sessionId;
+                m_Connected = true;
+            }
         }
-        if (already)
-        {
+        if (outcome == Outcome::Already)
             Debug("[tunnel] already connected; second connection reply ignored");
+        else if (outcome == Outcome::Ended)
+            Debug("[tunnel] connection reply of an ended session ignored");
+        if (outcome != Outcome::Connected)
             return;
-        }
-        m_Connected = true;
         auto params = std::make_shared<std::map<std::string, std::any>>();
         (*params)[kSessionIdKey] = sessionId;
         (*params)[kSuccessKey] = true;
-        Fire(onConnect, LegacyTunnelEvent(kConnectEvent, params));
+        Fire(&LegacyHttpTunnel::m_OnConnect, request, kConnectEvent, params);
         return;
     }
     for (const std::string& line : legacytunnel_detail::SplitAt(cleaned, kLineBreak))
@@ -332,12 +366,12 @@ void LegacyHttpTunnel::HandleAnswer(const std::string& answer)
         if (line.empty())
             continue;
         if (line.rfind(kCloseMarker, 0) == 0)
-            Fire(onClose, LegacyTunnelEvent(kCloseEvent, nullptr));
+            Fire(&LegacyHttpTunnel::m_OnClose, request, kCloseEvent, nullptr);
         else
         {
             auto params = std::make_shared<std::map<std::string, std::any>>();
             (*params)[kDataKey] = line;
-            Fire(onData, LegacyTunnelEvent(kDataEvent, params));
+            Fire(&LegacyHttpTunnel::m_OnData, request, kDataEvent, params);
         }
     }
 }

@@ -1,8 +1,10 @@
 // The older client's HTTP tunnel: every outgoing message is one HTTP request on a new TCP
 // connection to a numeric address, sent and answered on a thread of its own; the answer body
 // carries the server's queued messages, one per line. Reports through four callbacks
-// (connect, data, close, error) that run on the request threads. The destructor wakes and
-// joins every request thread. Send may be called from any thread.
+// (connect, data, close, error) that run on the request threads. One tunnel object carries one
+// session at a time: Connect starts a new one, Close ends the current one, and what a request
+// of an ended session hears is dropped. The destructor wakes and joins every request thread.
+// Send may be called from any thread.
 #pragma once
 
 #include <any>
@@ -21,18 +23,21 @@
 class LegacyTunnelEvent
 {
 public:
-    LegacyTunnelEvent(std::string type, std::shared_ptr<std::map<std::string, std::any>> params)
-        : m_Type(std::move(type)), m_Params(std::move(params))
+    LegacyTunnelEvent(std::string type, std::shared_ptr<std::map<std::string, std::any>> params, uint64_t session = 0)
+        : m_Type(std::move(type)), m_Params(std::move(params)), m_Session(session)
     {
     }
     const std::string& GetType() const { return m_Type; }
     // The value under name; empty when there is none (or no map).
     std::any GetParam(const std::string& name) const;
     bool HasParams() const { return m_Params != nullptr; }
+    // The tunnel session whose request raised the event (LegacyHttpTunnel::IsCurrentSession).
+    uint64_t GetSession() const { return m_Session; }
 
 private:
     std::string m_Type;
     std::shared_ptr<std::map<std::string, std::any>> m_Params;
+    uint64_t m_Session = 0;
 };
 
 using LegacyTunnelHandler = std::function<void(const LegacyTunnelEvent&)>;
@@ -58,24 +63,46 @@ public:
 
     // Event types: the tunnel's connect, close, error and data texts; others are ignored.
     void AddEventListener(const std::string& type, LegacyTunnelHandler handler);
+    // Starts a new session at host and port: the last one's id is forgotten (the connect
+    // command goes out bare) and its requests still in flight report nothing more.
     void Connect(const std::string& host, int32_t port);
+    // Before a session exists, only the connect command goes out; anything else is dropped.
     void Send(const std::string& message);
+    // Ends the session: the server is told (when one was made) and the tunnel is free for the
+    // next Connect; the disconnect's own answer, and any other of this session, is dropped.
     void Close();
 
     bool IsConnected() const { return m_Connected.load(); }
     std::string GetSessionId() const;
+    // Whether an event came from the session still open (not ended by Close or a later Connect).
+    bool IsCurrentSession(uint64_t session) const;
     // Answers beyond this many bytes end the request with a close event.
     std::atomic<size_t> MaxAnswerBytes{kDefaultMaxAnswer};
 
 private:
-    void PostRequest(const std::string& message);
-    void Exchange(int fd, const std::string& message);
-    void HandleAnswer(const std::string& answer);
+    // What a request carries from the moment it was sent: a request keeps its session's id and
+    // address even when the session has ended by the time it runs (the disconnect's does).
+    struct Request
+    {
+        std::string message;
+        std::string sessionId;
+        std::string host;
+        int32_t port = 0;
+        uint64_t session = 0;
+    };
+    void StartRequest(Request request);
+    void PostRequest(const Request& request);
+    void Exchange(int fd, const Request& request);
+    void HandleAnswer(const Request& request, const std::string& answer);
     void Debug(const std::string& text) const;
-    void Fire(const LegacyTunnelHandler& handler, const LegacyTunnelEvent& event) const;
+    // Calls the handler for the type when the request's session is still the current one.
+    void Fire(LegacyTunnelHandler LegacyHttpTunnel::*handler, const Request& request, const std::string& type,
+              std::shared_ptr<std::map<std::string, std::any>> params) const;
+    void EndSessionLocked();
     void ReapFinished();
 
-    mutable std::mutex m_Lock; // session id, host and port, handlers, threads
+    mutable std::mutex m_Lock; // session number and id, host and port, handlers, threads
+    uint64_t m_Session = 0;    // counts the sessions begun and ended; a request keeps its own
     std::string m_SessionId;
     std::atomic<bool> m_Connected{false};
     std::string m_Host;

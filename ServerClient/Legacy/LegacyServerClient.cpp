@@ -182,6 +182,12 @@ void LegacyServerClient::Connect(const std::string& host, int32_t port)
     // The last connection's reader may still be handling what it read before its socket was shut:
     // it ends first, so that nothing of the old session lands in the new one after the reset.
     JoinIdleThreads();
+    {
+        // A tunnel session still connecting, or one that failed, is over as well: a late answer
+        // to it must not connect this attempt (which may end up on the socket).
+        std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
+        EndTunnelSession();
+    }
     ResetSession(false);
     try
     {
@@ -201,6 +207,9 @@ void LegacyServerClient::Connect(const std::string& host, int32_t port)
             m_ServerPort = port;
         }
         m_ConnectThreadDone = false;
+        // Under the join lock: the new thread may reach its reader's end of stream, and the
+        // reader's Disconnect look at this thread object, before the assignment has finished.
+        std::lock_guard<std::mutex> joining(m_ThreadJoinLock);
         m_ConnectThread = std::thread([this, address, port] {
             ConnectThread(address, port);
             m_ConnectThreadDone = true;
@@ -406,8 +415,10 @@ void LegacyServerClient::HandleSocketError(const std::string& error)
             return;
         }
         DebugMessage("Socket connection failed; trying the HTTP tunnel");
-        m_TunnelMode = true;
         const int32_t port = TunnelPortOverride.load() != 0 ? TunnelPortOverride.load() : TunnelPort.load();
+        // Under the disconnect lock: a Disconnect either ends this tunnel session or came first.
+        std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
+        m_TunnelMode = true;
         m_Tunnel->Connect(host, port);
         return;
     }
@@ -438,9 +449,7 @@ void LegacyServerClient::Disconnect()
     {
         if (m_TunnelMode)
         {
-            StopPollThread();
-            if (m_Tunnel)
-                m_Tunnel->Close();
+            EndTunnelSession();
             m_Connected = false;
         }
         else if (m_Connected)
@@ -502,8 +511,30 @@ void LegacyServerClient::ResetSession(bool keepConnectionFlags)
 
 // ---- Tunnel ------------------------------------------------------------------------------------
 
-void LegacyServerClient::OnTunnelConnect(const LegacyTunnelEvent&)
+bool LegacyServerClient::IsCurrentTunnelEvent(const LegacyTunnelEvent& event) const
 {
+    // Every road that leaves tunnel mode (Disconnect, a close, the next Connect) ends the
+    // tunnel's session first, so the session alone tells.
+    return m_Tunnel && m_Tunnel->IsCurrentSession(event.GetSession());
+}
+
+void LegacyServerClient::EndTunnelSession()
+{
+    StopPollThread();
+    if (m_Tunnel)
+        m_Tunnel->Close();
+}
+
+void LegacyServerClient::OnTunnelConnect(const LegacyTunnelEvent& event)
+{
+    // Disconnect ends the tunnel session under this lock: a connect heard after it is stale,
+    // and one heard before it has its poll thread started before Disconnect stops it.
+    std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
+    if (!IsCurrentTunnelEvent(event))
+    {
+        DebugMessage("Tunnel connected after its session ended: ignored");
+        return;
+    }
     StartPollThread();
     SendVersionCheck();
     m_Connected = true;
@@ -513,6 +544,8 @@ void LegacyServerClient::OnTunnelConnect(const LegacyTunnelEvent&)
 
 void LegacyServerClient::OnTunnelData(const LegacyTunnelEvent& event)
 {
+    if (!IsCurrentTunnelEvent(event))
+        return;
     const std::any value = event.GetParam(LegacyLiterals::Tunnel::kDataKey);
     const std::string* text = std::any_cast<std::string>(&value);
     if (!text)
@@ -537,9 +570,19 @@ void LegacyServerClient::OnTunnelData(const LegacyTunnelEvent& event)
             HandleMessage(parts[i]);
 }
 
-void LegacyServerClient::OnTunnelClose(const LegacyTunnelEvent&)
+void LegacyServerClient::OnTunnelClose(const LegacyTunnelEvent& event)
 {
-    StopPollThread();
+    std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
+    if (!IsCurrentTunnelEvent(event))
+        return; // the session already ended here (the disconnect's own answer among them)
+    LoseTunnelSession();
+}
+
+void LegacyServerClient::LoseTunnelSession()
+{
+    // The session is over for the client: the tunnel's is closed too, so that its requests
+    // still in flight report nothing and the next Connect starts afresh.
+    EndTunnelSession();
     ResetSession(false);
     if (!m_LostRaised.exchange(true))
         RaiseEvent(LegacyEvent(LegacyEventKind::ConnectionLost));
@@ -547,20 +590,31 @@ void LegacyServerClient::OnTunnelClose(const LegacyTunnelEvent&)
 
 void LegacyServerClient::OnTunnelError(const LegacyTunnelEvent& event)
 {
-    if (m_Connected)
+    std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
+    if (!IsCurrentTunnelEvent(event))
         return;
     const std::any value = event.GetParam(LegacyLiterals::Tunnel::kErrorKey);
     const std::string* text = std::any_cast<std::string>(&value);
     const std::string error = text ? *text : std::string("tunnel failure");
+    if (m_Connected)
+    {
+        // A request of the session could not reach the server (it is gone, or refuses): the
+        // session is lost, as when the server closes it. Ignored, the client would go on
+        // claiming a connection over a dead tunnel, and refuse every later Connect.
+        DebugMessage("Tunnel failed while connected: " + error);
+        LoseTunnelSession();
+        return;
+    }
     DebugMessage("Tunnel failed: " + error);
     RaiseConnectionFailed(error);
 }
 
 void LegacyServerClient::StartPollThread()
 {
-    // One poll thread per client, ever: a later tunnel session gets none.
+    // Each tunnel session polls on a thread of its own; the last session's was joined when it
+    // ended (StopPollThread), so a reconnected client polls again.
     std::lock_guard<std::mutex> threadLock(m_PollThreadLock);
-    if (m_Disposed || m_PollThreadMade.exchange(true))
+    if (m_Disposed || m_PollThread.joinable())
         return;
     {
         std::lock_guard<std::mutex> lock(m_PollLock);
@@ -571,12 +625,14 @@ void LegacyServerClient::StartPollThread()
 
 void LegacyServerClient::StopPollThread()
 {
+    // The stop flag is set under the thread lock too, so that a start cannot clear it between
+    // here and the join (which would then wait for a loop that never ends).
+    std::lock_guard<std::mutex> threadLock(m_PollThreadLock);
     {
         std::lock_guard<std::mutex> lock(m_PollLock);
         m_PollStop = true;
     }
     m_PollWake.notify_all();
-    std::lock_guard<std::mutex> threadLock(m_PollThreadLock);
     if (m_PollThread.joinable() && m_PollThread.get_id() != std::this_thread::get_id())
         m_PollThread.join();
 }

@@ -50,6 +50,8 @@ public:
     // Ends the connection, resets the session, and raises one connection-lost event.
     void Disconnect();
     bool IsConnected() const { return m_Connected.load(); }
+    // A socket connection is being made (the tunnel's attempt shows as IsTunnelMode).
+    bool IsConnecting() const { return m_Connecting.load(); }
     void ProcessEvents();
     void Dispose();
     LegacyEventHandlers& Handlers() { return m_Handlers; }
@@ -120,7 +122,8 @@ public:
     void ResetSessionKeepConnection() { ResetSession(true); }
     void AddMessageHandler(const std::string& type, LegacyMessageHandler* handler);
 
-    // The tunnel's four events (they run on the tunnel's request threads).
+    // The tunnel's four events (they run on the tunnel's request threads). An event of a tunnel
+    // session that has ended (the game's Disconnect, a close, the next Connect) is ignored.
     void OnTunnelConnect(const LegacyTunnelEvent& event);
     void OnTunnelData(const LegacyTunnelEvent& event);
     void OnTunnelClose(const LegacyTunnelEvent& event);
@@ -163,6 +166,14 @@ private:
     void Send(const std::string& text);
     void StartPollThread();
     void StopPollThread();
+    // Stops the poll thread and closes the tunnel's session (the server is told when there was
+    // one): nothing of that session reaches this client afterwards. Under the disconnect lock.
+    void EndTunnelSession();
+    // The tunnel session ended on the server's side (a close, an unreachable server): the session
+    // is reset and its loss reported once. Under the disconnect lock.
+    void LoseTunnelSession();
+    // A tunnel event of the tunnel's current session (not of one that has ended).
+    bool IsCurrentTunnelEvent(const LegacyTunnelEvent& event) const;
     void PollLoop();
     void JoinIdleThreads();
     void JoinFinishedConnectThread();
@@ -187,8 +198,7 @@ private:
     std::atomic<bool> m_ConnectThreadDone{false}; // its last step ran: joining it cannot wait
     std::mutex m_ThreadJoinLock;                  // one joiner of the connect and reader threads at a time
     std::thread m_ReaderThread;
-    std::thread m_PollThread;
-    std::atomic<bool> m_PollThreadMade{false};
+    std::thread m_PollThread; // one per tunnel session; joined when the session ends
     std::mutex m_PollThreadLock; // starting and joining the poll thread (tunnel and main threads race)
     std::mutex m_PollLock;
     std::condition_variable m_PollWake;

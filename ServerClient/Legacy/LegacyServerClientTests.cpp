@@ -814,6 +814,81 @@ TEST_F(LegacyServerSession, TunnelFallbackCarriesTheSession)
     EXPECT_FALSE(client->IsConnected());
 }
 
+// A tunnelled session whose server goes away is lost, as a socket's is: the client no longer
+// claims a connection over a dead tunnel (which would refuse every later Connect).
+TEST_F(LegacyServerSession, ATunnelWhoseServerIsGoneLosesTheSession)
+{
+    client->TunnelFallback = true;
+    client->TunnelPortOverride = server->LegacyHttpPort();
+    client->PollInterval = 20;
+    client->Connect("127.0.0.1", LegacyClosedPort());
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return connected == 1; }));
+    server.reset(); // its listeners closed: the next poll finds nothing listening
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return lost == 1; }));
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_FALSE(client->IsTunnelMode());
+    EXPECT_EQ(failed, 0) << "a lost session, not a failed connection";
+}
+
+// A client that tunnels, ends its connection and connects again (a reconnect after a network
+// change) is served by the server again as a new session: its sign-in is answered, and what
+// another player says in its room reaches it through its polls alone.
+TEST_F(LegacyServerSession, ASecondTunnelSessionOnTheSameClientIsServedAsTheFirst)
+{
+    client->TunnelFallback = true;
+    client->TunnelPortOverride = server->LegacyHttpPort();
+    client->PollInterval = 20;
+    std::vector<std::string> heard;
+    client->Handlers().RoomMessage().Add(
+        [&](const std::string& text, const LegacyUserPtr& sender, int32_t) { heard.push_back(sender->GetName() + ": " + text); });
+    std::vector<std::string> sessions;
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE("tunnel session " + std::to_string(round));
+        const std::string name = "tunneller" + std::to_string(round);
+        client->Connect("127.0.0.1", LegacyClosedPort());
+        ASSERT_TRUE(LegacyWaitFor(*client, [&] { return connected == round; })) << Dump();
+        EXPECT_TRUE(client->IsTunnelMode());
+        sessions.push_back(client->Tunnel().GetSessionId());
+        signedIn = false;
+        roomLists = 0;
+        client->SendLogin("Poker", name, "pw");
+        ASSERT_TRUE(LegacyWaitFor(*client, [&] { return signedIn && signedName == name && roomLists == 1; })) << Dump();
+        joinedRoom = -1;
+        client->JoinRoom(1);
+        ASSERT_TRUE(LegacyWaitFor(*client, [&] { return joinedRoom == 1; })) << Dump();
+
+        // Another player, on the socket, speaks in the room: the tunnel sends nothing meanwhile.
+        LegacyServerClient other;
+        other.QueueEvents = true;
+        other.TunnelFallback = false;
+        bool otherUp = false, otherSignedIn = false, otherJoined = false;
+        other.Handlers().ConnectionResult().Add([&](bool success, const std::string&) { otherUp = success; });
+        other.Handlers().RoomList().Add([&](const LegacyRoomTablePtr&) { otherSignedIn = true; });
+        other.Handlers().RoomJoined().Add([&](const LegacyRoomPtr& room) { otherJoined = room->GetId() == 1; });
+        other.Connect("127.0.0.1", server->LegacyPort());
+        ASSERT_TRUE(LegacyWaitFor(other, [&] { return otherUp; }));
+        other.SendLogin("Poker", "speaker", "pw");
+        ASSERT_TRUE(LegacyWaitFor(other, [&] { return otherSignedIn; }));
+        other.JoinRoom(1);
+        ASSERT_TRUE(LegacyWaitFor(other, [&] { return otherJoined; }));
+        const std::string line = "speaker: hello " + std::to_string(round);
+        other.SendRoomMessage("hello " + std::to_string(round));
+        EXPECT_TRUE(LegacyWaitFor(*client, [&] { return std::find(heard.begin(), heard.end(), line) != heard.end(); }))
+            << "the session's polls bring the room's messages";
+        other.Disconnect();
+
+        client->Disconnect();
+        EXPECT_FALSE(client->IsConnected());
+    }
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[1].size(), 32u);
+    EXPECT_NE(sessions[0], sessions[1]) << "the second connection is a session of its own";
+    const auto bodies = server->LegacyRecord().tunnelBodies;
+    EXPECT_EQ(std::count(bodies.begin(), bodies.end(), std::string(Tunnel::kBodyPrefix) + Tunnel::kConnectCommand), 2)
+        << "each connect goes out without a session id";
+}
+
 // ---- Against a raw peer -----------------------------------------------------------------------------
 
 TEST(LegacyRawServer, MalformedXmlEndsTheConnectionWithItsError)

@@ -14,6 +14,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/SessionClientScope.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
@@ -45,6 +46,7 @@ struct WebPanelFixture
     const WebRequestModuleInterface* savedWebServices = GetWebRequestServices();
     std::unique_ptr<gamewebservice::GameWebService> service = std::make_unique<gamewebservice::GameWebService>();
     Game::SessionManager* session = nullptr;
+    std::unique_ptr<gametest::SessionClientScope> clientScope;
     LogCapture log;
 
     static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
@@ -57,6 +59,9 @@ struct WebPanelFixture
         std::string error;
         EXPECT_TRUE(service->Start(&error)) << error;
         session = Game::SessionManager::GetInstance();
+        // The screens' refused connections fail at once (no tunnel to port 8080), and whatever
+        // connection the test leaves is ended with it.
+        clientScope = std::make_unique<gametest::SessionClientScope>(session);
         session->config = std::make_shared<Game::SessionConfig>();
         session->config->appVersion = "1.0.0";
         session->config->requestPath = GameLiterals::Services::kWebRequestPath;
