@@ -97,6 +97,14 @@ tool_usage() {
     timeout 20 "$path" --no-such-option 1 > "$work/out" 2>&1; status=$?
     expect "$program --no-such-option" 2 "$status" "$work/out" "'--no-such-option'" "usage: $program"
   done
+  # The Player's refusals end on where its options are listed.
+  for call in "--no-such-option" "--frames many" "--data"; do
+    # shellcheck disable=SC2086
+    timeout 20 "$build/Classes/Player" $call > "$work/out" 2>&1; status=$?
+    expect "Player $call" 2 "$status" "$work/out" "'Player --help' lists the options"
+    [ "$(tail -n 1 "$work/out")" = "Player: options refused; 'Player --help' lists the options it takes" ] ||
+      fail "Player $call ends on '$(tail -n 1 "$work/out")'"
+  done
   # The Player asked for no --headless where no display is reachable: it runs headless and says so.
   env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$build/Classes/Player" --data "$build/Content/Data" --frames 1 > "$work/out" 2>&1
   expect "Player without --headless and without a display" 0 "$?" "$work/out" "no display reachable" "running headless" "Player: 1 frames"
@@ -174,6 +182,20 @@ time.sleep(60)' > "$work/holder" &
     fail "a road that never reached its table ends on '$(tail -n 1 "$work/out")'"
   grep -qF "$work/runs/$(readlink "$work/runs/latest")" "$work/out" || fail "runs/latest is not the run that started its road"
 
+  # A Player option after -- that the Player refuses: the run ends at once with the Player's
+  # reason and where its options are listed, status 2, no run folder made and `latest` left on
+  # the run that started.
+  local started folders_before
+  started=$(readlink "$work/runs/latest")
+  folders_before=$(ls "$work/runs")
+  mapfile -t ports < <(free_ports 4)
+  timeout 60 bash "$script" "${common[@]}" --dealer --web-port "${ports[0]}" --older-port "${ports[1]}" --newer-port "${ports[2]}" \
+    --http-port "${ports[3]}" -- --bogus > "$work/out" 2>&1; status=$?
+  expect "run-player -- --bogus" 2 "$status" "$work/out" "Player: unknown option '--bogus'" "'Player --help' lists the options" \
+    "$build/Classes/Player --help lists them"
+  [ "$(readlink "$work/runs/latest")" = "$started" ] || fail "after a Player option refused, runs/latest is $(readlink "$work/runs/latest"), not $started"
+  [ "$(ls "$work/runs")" = "$folders_before" ] || fail "a Player option refused made a run folder"
+
   # A road whose game server stops under it: the run fails and says the road lost its server.
   mapfile -t ports < <(free_ports 4)
   bash "$script" "${common[@]}" --dealer --web-port "${ports[0]}" --older-port "${ports[1]}" --newer-port "${ports[2]}" \
@@ -189,6 +211,41 @@ time.sleep(60)' > "$work/holder" &
   expect "run-player --dealer losing its game server" 1 "$status" "$work/out"
   tail -n 1 "$work/out" | grep -qF "run-player: the dealer road did not play: it lost its server: GameServer stopped during the road" ||
     fail "a road that lost its server ends on '$(tail -n 1 "$work/out")'"
+
+  # The console through a stand-in Player that says what the real one says on the second table's
+  # and the dealer's roads: the scenes, a hold that never saw its text, the errors and the
+  # summary show; the packet dumps under the server client's Info lines (a reply named
+  # "t2.refused" in hex and as a tree of values) and the notes of holds that waited stay in the
+  # run's player.log. A stand-in that ends before its first scene leaves `latest` on the run
+  # before it.
+  local fake=$work/fake-build
+  mkdir -p "$fake/Classes" "$fake/Content/Data"
+  : > "$fake/Content/Data/globalgamemanagers"
+  cat > "$fake/Classes/Player" <<'PLAYER'
+#!/usr/bin/env bash
+if [ -n "${FAKE_PLAYER_FAILS:-}" ]; then echo "Player: the data folder cannot be read"; exit 1; fi
+printf 'Player: scene Start (frame 0)\n'
+printf '[ServerClient] Info: Data read: Binary size: 87\n'
+printf '72 65 66 75 73 65 64 00 01 70 12 00 03 00 06 73 \trefused..p.....s\n'
+printf '{ Content: }\n\n\t(text) c: t2.refused\n\t(object) p: \n\t\t(int) status: 0\n'
+printf "Player: --hold '/Table Canvas/ActionBar/Fold/Label' seen after 12 frames held\n"
+printf "Player: --hold 'Round 2' not seen in 60 s of real time (3600 frames held); going on\n"
+printf 'TableNetView: sit-down refused\n'
+printf 'Player: 300 frames\n'
+PLAYER
+  chmod +x "$fake/Classes/Player"
+  local fake_common=(--no-build --build-dir "$fake" --runs-dir "$work/fake-runs" --engine-demo)
+  bash "$script" "${fake_common[@]}" > "$work/out" 2>&1; status=$?
+  expect "run-player's console" 0 "$status" "$work/out" "Player: scene Start" "'Round 2' not seen in 60 s" "TableNetView: sit-down refused" \
+    "Player: 300 frames"
+  for text in "t2.refused" "refused..p" "seen after 12 frames held"; do
+    grep -qF -- "$text" "$work/out" && { fail "run-player's console shows '$text'"; sed 's/^/  | /' "$work/out" >&2; }
+  done
+  started=$(readlink "$work/fake-runs/latest")
+  grep -qF "seen after 12 frames held" "$work/fake-runs/$started/player.log" || fail "the notes of holds are not in the run's player.log"
+  FAKE_PLAYER_FAILS=1 bash "$script" "${fake_common[@]}" > "$work/out" 2>&1; status=$?
+  expect "run-player with a Player failing at start-up" 1 "$status" "$work/out" "the data folder cannot be read"
+  [ "$(readlink "$work/fake-runs/latest")" = "$started" ] || fail "a run whose Player failed at start-up is runs/latest"
 
   # A window without a display: said at once, nothing runs. No display named, or (where the
   # script can ask an X server) one named that nothing serves.

@@ -104,8 +104,9 @@ from the account's starting balance); two runs never share one.
 Exit status: 0 when every road played; 1 when a road did not (its servers stopped or the
 connection to them was lost, the Player failed, the road never reached its table, the table
 refused its seat, or the road stalled on a hold), the last line naming the road and why; 2 for
-a bad option; 1 when a port is taken, a server fails to start or a window is asked for without
-a display.
+a bad option (one of the script's, or one after -- that the Player refuses: both said before
+anything starts); 1 when a port is taken, a server fails to start or a window is asked for
+without a display.
 EOF
 }
 
@@ -187,6 +188,15 @@ if [ $build_it = 1 ]; then
 fi
 player=$build/Classes/Player
 [ -x "$player" ] || { echo "run-player: no Player in $build (build it, or drop --no-build)" >&2; exit 1; }
+# The options after -- are the Player's: it is asked to take them (with --help, which runs
+# nothing) before any server starts or any run folder is made, so that a misspelt one ends the
+# run at once with the Player's reason and where its options are listed (its usage would be
+# filtered off the console), and `latest` stays on the last run that started.
+if [ ${#player_args[@]} -gt 0 ] && ! refused=$("$player" --help "${player_args[@]}" 2>&1 > /dev/null); then
+  grep '^Player: ' <<< "$refused" >&2 || true
+  echo "run-player: the options after -- go to the Player; $player --help lists them" >&2
+  exit 2
+fi
 
 # The run's own folder. `latest` follows the newest run that started its road (mark_latest, once
 # its servers listen): a run that stops before, on a port another run's server took, leaves it
@@ -198,16 +208,35 @@ make_run_folder() {
   mkdir -p "$run"
   echo "run-player: this run's screenshots and logs: $run"
 }
+previous_latest=
 mark_latest() {
   # Renamed into place, so that two runs starting together never see a half-made link.
+  previous_latest=$(readlink "$runs/latest" 2> /dev/null || true)
   ln -s "$(basename "$run")" "$runs/.latest-$$" && mv -Tf "$runs/.latest-$$" "$runs/latest"
+}
+unmark_latest() {
+  # A Player that ended before its first scene did not start the run's road: `latest` goes back
+  # to the run it named before (unless another run has taken it since).
+  [ "$(readlink "$runs/latest" 2> /dev/null)" = "$(basename "$run")" ] || return 0
+  if [ -n "$previous_latest" ]; then
+    ln -s "$previous_latest" "$runs/.latest-$$" && mv -Tf "$runs/.latest-$$" "$runs/latest"
+  else
+    rm -f "$runs/latest"
+  fi
 }
 
 # The Player's output: all of it into player.log (or the log named); the console gets the
 # scenes reached, each distinct warning or error once (at most 30 of them) and the summary.
+# Left to the log (and --verbose): the server clients' packet dumps, the lines under their
+# Info and Debug lines (a hex dump "72 65 ... <tab>refused..." and the tree of its values,
+# "<tab>(text) c: t2.refused", where a reply's name is a word the filter looks for), and the
+# Player's note of each hold that waited ("--hold ... seen after N frames held"); a hold that
+# never saw its text ("not seen in") stays.
 console_filter() {
   awk -v logfile="$1" '
+    /^Player: --hold .* seen after [0-9]+ frames held$/ { next }
     /^Player: / { print; fflush(); next }
+    /^\t/ || /^([0-9A-F][0-9A-F] +)+\t/ { next }
     tolower($0) ~ /(^|[^a-z])(error|warning|fail|failed|cannot|exception|refused|lost)([^a-z]|$)/ {
       if (seen[$0]++) next
       if (++shown <= 30) { print; fflush() }
@@ -230,8 +259,10 @@ if [ "$mode" = demo ]; then
   [ -f "$data/globalgamemanagers" ] || { echo "run-player: no data folder in $data (set ORVEX_DATA to one)" >&2; exit 1; }
   make_run_folder
   mark_latest
-  run_player "$run/player.log" --data "$data" $headless --frames 300 --screenshot "$shots/engine-demo.png" "${player_args[@]}"
-  exit
+  status=0
+  run_player "$run/player.log" --data "$data" $headless --frames 300 --screenshot "$shots/engine-demo.png" "${player_args[@]}" || status=$?
+  [ "$status" = 0 ] || grep -q "^Player: scene " "$run/player.log" || unmark_latest
+  exit "$status"
 fi
 
 road=$build/Content/GameRoad
@@ -363,6 +394,7 @@ log=$run/player.log
 # the road and the reason (a road played against nothing looks much like one played well).
 failed_roads=()
 last_road_failed=0
+road_started=0 # whether a Player of this run got as far as its first scene
 road_failure() { # road_failure <the road's log part> <its table's scene> <Player status>: the reason, or nothing
   local part=$1 scene=$2 status=$3 i line
   for i in "${!pids[@]}"; do
@@ -391,6 +423,11 @@ play_road() { # play_road <road> <its table's scene> <Player arguments...>
   [ ! -f "$log" ] || from=$(($(wc -l < "$log") + 1))
   run_player "$log" "$@" || status=$?
   tail -n +"$from" "$log" > "$part"
+  if [ "$status" = 0 ] || grep -q "^Player: scene " "$part"; then
+    road_started=1
+  elif [ "$road_started" = 0 ]; then
+    unmark_latest
+  fi
   why=$(road_failure "$part" "$scene" "$status")
   rm -f "$part"
   last_road_failed=0

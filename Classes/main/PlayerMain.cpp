@@ -426,7 +426,12 @@ int main(int argc, char** argv)
     InitializeMemoryManager();
     Options options;
     if (!ParseOptions(argc, argv, options))
+    {
+        // The last line of a refused start says where the options are listed: a script that
+        // passes the Player's options on (scripts/run-player.sh) shows its lines, not its usage.
+        std::fprintf(stderr, "Player: options refused; 'Player --help' lists the options it takes\n");
         return 2;
+    }
     if (options.help)
     {
         PrintUsage(stdout);

@@ -126,10 +126,12 @@ inline constexpr const char kKeyAnnouncementKind[] = "kind";
 inline constexpr const char kKeyNotice[] = "notice";
 // The sticker text is "set_name": the second of its underscore-separated parts names it.
 inline constexpr char kStickerSeparator = '_';
-// The information line: NAME, the stake, the buy-in's least and most. Its separator also closes
-// the rules line, where a visible mark would dangle at the line's end ("5,000 |"): it is a gap,
-// which a line drawn from its last letter does not show.
+// The information line: NAME, the stake, the buy-in's least and most, each figure after its
+// label ("SECOND TABLE   STAKE 20   BUY-IN 1K - 5K": a bare figure reads as nothing). The plain
+// separator closes the rules line, where a visible mark would dangle at the line's end
+// ("5,000 |"): it is a gap, which a line drawn from its last letter does not show.
 inline constexpr const char kInfoSeparator[] = "   ";
+inline constexpr const char kInfoStake[] = "   STAKE ";
 inline constexpr const char kInfoBuyIn[] = "   BUY-IN ";
 inline constexpr const char kInfoBuyInTo[] = " - ";
 inline constexpr const char kInfoClose[] = "";

@@ -109,8 +109,10 @@ inline constexpr const char kLocRebuyFailed[] = "table_rebuy_failed";
 inline constexpr const char kInvokeKeepAlive[] = "KeepAlive";
 inline constexpr float kKeepAliveSeconds = 60.0f;
 inline constexpr float kLeaveTimeoutSeconds = 15.0f;
-// The title: table name (upper case), three title values, minimum and maximum buy-in.
-inline constexpr const char kFmtTableTitle[] = "{0}  {1}/{2}/{3}  {4}-{5}";
+// The title: table name (upper case), three title values, minimum and maximum buy-in. The third
+// value ({3}) comes with its separator, and not at all when it is 0 (a table without an ante).
+inline constexpr const char kFmtTableTitle[] = "{0}  {1}/{2}{3}  {4}-{5}";
+inline constexpr const char kTitleValueSeparator[] = "/";
 // The compact amount units (thousand, million, milliard).
 inline constexpr const char kUnitThousand[] = "K";
 inline constexpr const char kUnitMillion[] = "M";

@@ -145,8 +145,11 @@ void TableSnapshot(TableNetView& view, const TypedObject* reply)
     c.SetMaxBuyIn(maxBuyIn);
     c.SetTitleValueC(titleC);
     c.SetHandNumber(handNumber);
-    c.SetTitle(FormatComposite(lit::kFmtTableTitle, { UpperCaseRoot(tableName), NumberText::Abbreviate(titleA), NumberText::Abbreviate(titleB),
-                                                      NumberText::Abbreviate(titleC), NumberText::Abbreviate(minBuyIn), NumberText::Abbreviate(maxBuyIn) }));
+    // The third value is the table's ante: a table without one shows its blinds alone ("5/10"),
+    // not a bare 0 after them.
+    const std::string third = titleC == 0.0 ? std::string() : lit::kTitleValueSeparator + NumberText::Abbreviate(titleC);
+    c.SetTitle(FormatComposite(lit::kFmtTableTitle, { UpperCaseRoot(tableName), NumberText::Abbreviate(titleA), NumberText::Abbreviate(titleB), third,
+                                                      NumberText::Abbreviate(minBuyIn), NumberText::Abbreviate(maxBuyIn) }));
     view.ApplyPots(Ints(d, lit::kKeyPots));
     c.SetSeatCount(seatCount);
     c.SetTurnSeconds(turnSeconds);

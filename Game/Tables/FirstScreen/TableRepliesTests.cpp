@@ -211,9 +211,10 @@ TEST(TableScreenReplies, AnUnknownCommandLogsOnePlainLineWithTheCommandAndTheDat
     EXPECT_NE(log.Entries()[0].message.find(data->GetDump(true)), std::string::npos);
 }
 
-TEST(TableScreenReplies, TheSnapshotSetsTheTableAndSeatsItsPlayers)
+// A table snapshot: table "river", blinds 5/10 with the third title value given, buy-ins
+// 1,000 to 2,500,000, erin (shown cards) at seat 2 and fay at seat 5.
+TypedObjectRef RiverSnapshot(double titleValueC)
 {
-    TableScreen screen;
     auto player = [](const char* name, int32_t seat, std::vector<int32_t> cards) {
         return Data([&](TypedObject& p) {
             p.PutText(lit::kKeyUserName, name);
@@ -225,7 +226,7 @@ TEST(TableScreenReplies, TheSnapshotSetsTheTableAndSeatsItsPlayers)
             p.PutIntArray(lit::kKeyCards, cards);
         });
     };
-    TypedObjectRef data = Data([&](TypedObject& d) {
+    return Data([&](TypedObject& d) {
         d.PutText(lit::kKeyTableName, "river");
         d.PutInt(lit::kKeyTurnSeconds, 15);
         d.PutInt(lit::kKeySeatCount, 9);
@@ -234,13 +235,19 @@ TEST(TableScreenReplies, TheSnapshotSetsTheTableAndSeatsItsPlayers)
         d.PutDouble(lit::kKeyMaxBuyIn, 2500000);
         d.PutDouble(lit::kKeyTitleValueA, 5);
         d.PutDouble(lit::kKeyTitleValueB, 10);
-        d.PutDouble(lit::kKeyTitleValueC, 1500);
+        d.PutDouble(lit::kKeyTitleValueC, titleValueC);
         d.PutInt(lit::kKeyDealerSeat, 4);
         d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 300 });
         d.PutArray(lit::kKeyPlayers, List({ player("erin", 2, { 100002, 200003 }), player("fay", 5, {}) }));
         d.PutObject(lit::kKeyLimits, TypedObject::NewInstance());
         d.PutObject(lit::kKeyBlinds, TypedObject::NewInstance());
     });
+}
+
+TEST(TableScreenReplies, TheSnapshotSetsTheTableAndSeatsItsPlayers)
+{
+    TableScreen screen;
+    TypedObjectRef data = RiverSnapshot(1500);
     screen.ui->ShowLoading(false, true);
     screen.view->OnExtensionReply(lit::kCmdTableState, Reply(0, data));
     EXPECT_EQ(screen.model->seats.size(), 9u);
@@ -254,6 +261,25 @@ TEST(TableScreenReplies, TheSnapshotSetsTheTableAndSeatsItsPlayers)
     EXPECT_EQ(screen.presenter->shownCards.count(2), 1u);
     EXPECT_TRUE(screen.presenter->seatButtonsShown);
     EXPECT_FALSE(screen.ui->IsLoadingShown());
+}
+
+// The title's third value (the ante) shows after the blinds when there is one; a table without
+// an ante shows its blinds alone, not a bare 0 after them.
+TEST(TableScreenReplies, TheTitleShowsTheThirdValueOnlyWhenItIsNotZero)
+{
+    struct Case
+    {
+        double titleValueC;
+        const char* title;
+    };
+    const Case cases[] = { { 1500, "RIVER  5/10/1.5K  1K-2.5M" }, { 10, "RIVER  5/10/10  1K-2.5M" }, { 0, "RIVER  5/10  1K-2.5M" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        TableScreen screen;
+        screen.view->OnExtensionReply(lit::kCmdTableState, Reply(0, RiverSnapshot(c.titleValueC)));
+        EXPECT_EQ(screen.presenter->title, c.title);
+    }
 }
 
 TEST(TableScreenReplies, AReturnedPotGoesBackWithoutShowdownAndWinnersAreNotRevealedTwice)

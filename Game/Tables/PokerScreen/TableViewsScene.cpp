@@ -64,8 +64,15 @@ constexpr float kBoardScale = 0.46f;
 constexpr float kBoardStep = 38.0f;
 constexpr float kBoardY = 0.0f;
 constexpr float kPotY = -38.0f;
-// A pre-selected action's plate: room for the box and the longest caption at the kit's size.
-constexpr float kPreActionPlate[2] = { 124.0f, 30.0f };
+// A pre-selected action's plate: its height, the gap between two, and each one's width, room for
+// the box and its caption at the kit's size. The bottom row's two plates end left of the fold
+// button (the action panel's left end, 224 from the screen's left): at the player's turn no plate
+// lies over an action button.
+constexpr float kPreActionPlateHeight = 30.0f;
+constexpr float kPreActionGap = 8.0f;
+constexpr float kPreActionCallAnyWidth = 100.0f;
+constexpr float kPreActionFoldWidth = 76.0f;
+constexpr float kPreActionCallAmountWidth = 124.0f;
 // The top-up strip: the bottom edge's height under the pre-selected actions (22 points up).
 constexpr float kTopUpStrip[2] = { 300.0f, 20.0f };
 
@@ -207,11 +214,11 @@ ScriptRef<TableDetailPanel> MakeDetailPanel(api::GameObject* canvas, const char*
 // A pre-selected action: the kit's switch (box, tick and caption) on the kit's plate, so that it
 // reads as a control of the table rather than a loose square on the dark floor; named for the
 // screen's pre-action lookups.
-ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* name, const char* key, float x, float y = 0.0f)
+ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* name, const char* key, float x, float y, float width)
 {
-    ScriptRef<api::GameObject> plate = Kit::Node((std::string(name) + ".plate").c_str(), parent, Kit::Place{ 0.0f, 0.5f, x, y, kPreActionPlate[0], kPreActionPlate[1] });
+    ScriptRef<api::GameObject> plate = Kit::Node((std::string(name) + ".plate").c_str(), parent, Kit::Place{ 0.0f, 0.5f, x, y, width, kPreActionPlateHeight });
     Kit::AddImage(plate.Get(), Kit::kPlate);
-    ScriptRef<ui::Toggle> toggle = tablescenekit::Switch(plate.Get(), name, Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, kPreActionPlate[0] - 18.0f, 20.0f }, key);
+    ScriptRef<ui::Toggle> toggle = tablescenekit::Switch(plate.Get(), name, Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, width - 18.0f, 20.0f }, key);
     ScriptRef<NamedToggleItem> item = toggle->get_gameObject()->AddComponent<NamedToggleItem>();
     item->itemName = ScriptStringNew(name);
     item->toggle = toggle;
@@ -295,11 +302,14 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
     raise->get_gameObject()->SetActive(false);
     panel->SetActive(false);
     ScriptRef<api::GameObject> automatic = Kit::Node("AutoActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 22.0f, 260.0f, 32.0f });
-    screen->actionToggles = std::vector<ScriptRef<NamedToggleItem>>{ PreActionSwitch(automatic.Get(), lit::kPreActionCall, tl::kLocCallAny, 0.0f),
-                                                                    PreActionSwitch(automatic.Get(), lit::kPreActionFold, tl::kLocFold, 132.0f) };
+    screen->actionToggles = std::vector<ScriptRef<NamedToggleItem>>{
+        PreActionSwitch(automatic.Get(), lit::kPreActionCall, tl::kLocCallAny, 0.0f, 0.0f, kPreActionCallAnyWidth),
+        PreActionSwitch(automatic.Get(), lit::kPreActionFold, tl::kLocFold, kPreActionCallAnyWidth + kPreActionGap, 0.0f, kPreActionFoldWidth)
+    };
     // The call of the options' amount, a row above the other two: the action buttons take the
     // floor's right of them.
-    screen->actionToggles.push_back(PreActionSwitch(automatic.Get(), lit::kPreActionCallAmount, lit::kLocPreActionCallAmount, 0.0f, kPreActionPlate[1] + 4.0f));
+    screen->actionToggles.push_back(PreActionSwitch(automatic.Get(), lit::kPreActionCallAmount, lit::kLocPreActionCallAmount, 0.0f,
+                                                    kPreActionPlateHeight + 4.0f, kPreActionCallAmountWidth));
 }
 // The top-up offer after a hand: a strip along the bottom edge, below the pre-selected actions
 // and the action buttons, so that it covers no seat, card or the board while the hand's result

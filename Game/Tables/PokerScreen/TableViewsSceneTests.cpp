@@ -50,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace table2scenetests
@@ -597,6 +598,75 @@ TEST_F(Table2SceneNames, ALongNameStaysInTheSeatsNameBoxAndPlate)
         EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
         EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
         EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(view->get_transform().Get()))) << "the plate";
+    }
+}
+
+// At the player's turn nothing lies over his action buttons (fold, check or call, raise): every
+// graphic of the laid-out table drawn after a button (the pre-selected actions' plates at the
+// lower left among them) is clear of it, and each pre-action's caption, in a font of the game's
+// metrics, is drawn inside its plate. The fold plate once reached over the fold button's left end.
+TEST_F(Table2SceneNames, AtThePlayersTurnNothingLiesOverAnActionButton)
+{
+    BuiltSecondTable built(false, true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    ASSERT_NE(view, nullptr);
+    view->ShowOptions(9, 1500.0, 0.0, 100.0, 1500.0);
+    ASSERT_TRUE(screen->IsActionPanelShown());
+
+    // The canvas's shown graphics in the order they are drawn: a node before its children, the
+    // children in order.
+    std::vector<api::Transform*> drawn;
+    std::function<void(api::Transform*)> walk = [&](api::Transform* node) {
+        if (!node->get_gameObject()->get_activeInHierarchy())
+            return;
+        if (node->GetComponent<api::UI::Image>() || node->GetComponent<api::UI::Text>())
+            drawn.push_back(node);
+        for (int32_t i = 0; i < node->get_childCount(); ++i)
+            walk(node->GetChild(i).Get());
+    };
+    walk(built.canvas->get_transform().Get());
+    for (const char* name : { "Fold", "CheckOrCall", "Raise" })
+    {
+        SCOPED_TRACE(name);
+        ScriptRef<api::Transform> button = screen->actionPanel->get_transform()->Find(ScriptStringNew(name).Get());
+        ASSERT_TRUE(IsAlive(button.Get()));
+        ASSERT_TRUE(button->get_gameObject()->get_activeInHierarchy()) << "the turn shows the button";
+        const auto at = std::find(drawn.begin(), drawn.end(), button.Get());
+        ASSERT_NE(at, drawn.end());
+        const tabletest::Box box = tabletest::WorldBox(button.Get());
+        for (auto later = at + 1; later != drawn.end(); ++later)
+        {
+            if ((*later)->IsChildOf(button.Get()))
+                continue;
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(*later)))
+                << gametest::Utf8((*later)->get_parent()->get_name()) << "/" << gametest::Utf8((*later)->get_name()) << " lies over it";
+        }
+    }
+
+    // The captions as the game's English texts read them.
+    struct Case
+    {
+        const char* name;
+        const char* caption;
+    };
+    namespace lit = GameLiterals::TableViews;
+    const Case cases[] = { { lit::kPreActionCall, "Call any" }, { lit::kPreActionFold, "Fold" }, { lit::kPreActionCallAmount, "Call amount" } };
+    ASSERT_EQ(screen->actionToggles.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        Game::NamedToggleItem* item = screen->actionToggles[i].Get();
+        ASSERT_EQ(item->GetName(), cases[i].name);
+        ScriptRef<api::Transform> label = item->get_transform()->Find(ScriptStringNew("Label").Get());
+        ASSERT_TRUE(IsAlive(label.Get()));
+        ScriptRef<api::UI::Text> text = label->GetComponent<api::UI::Text>();
+        ASSERT_TRUE(text);
+        text->set_text(ScriptStringNew(cases[i].caption).Get());
+        text->set_font(Font());
+        const tabletest::Box glyphs = tabletest::DrawnBox(text.Get());
+        EXPECT_GT(glyphs.right, glyphs.left) << "the caption is drawn";
+        EXPECT_TRUE(tabletest::Inside(glyphs, tabletest::WorldBox(item->get_transform()->get_parent().Get()))) << "its plate";
     }
 }
 
