@@ -698,6 +698,9 @@ void RegisterTweenPresetClasses()
     ScriptAddVoidMethod<TweenPath, &TweenPath::Register>(path, "OnEnable");
     ScriptAddField(path, "registryName", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&TweenPath::registryName));
     ScriptAddField(path, "drawColour", ScriptTypeOf(OrvexEngine::ScriptClassOf<Color>()), kScriptFieldPublic, ScriptFieldOffset(&TweenPath::drawColour));
+    // The points a scene gives the path, serialised as a list of vectors.
+    ScriptAddField(path, "points", ScriptTypeOf(ScriptClassInflate(c.list, { OrvexEngine::ScriptClassOf<Vector3>() })), kScriptFieldPublic,
+                   ScriptFieldOffset(&TweenPath::points));
     ScriptAddField(path, "spareText", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&TweenPath::spareText));
 }
 } // namespace Game
