@@ -653,6 +653,8 @@ void RegisterTweenPresetClasses()
     GameKits::RegisterTweenKitClasses();
     const ScriptCorlibClasses& c = Corlib();
     s_IndexListClass = OrvexEngine::RegisterScriptClassOf<IndexList>(image, "", "IndexList", c.object);
+    // Saved with the preset: its path arguments' positions come with the scene.
+    s_IndexListClass->typeFlags |= kScriptTypeAttrSerializable;
     ScriptAddField(s_IndexListClass, "positions", ScriptTypeOf(ScriptArrayClassOf(c.int32)), kScriptFieldPublic, ScriptFieldOffset(&IndexList::positions));
 
     ScriptClass* preset = OrvexEngine::RegisterScriptClassOf<TweenPreset>(image, "", "TweenPreset", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());

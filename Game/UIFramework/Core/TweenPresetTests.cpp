@@ -507,3 +507,32 @@ TEST(TweenPath, APrefabsPointsComeWithItsCopies)
     ASSERT_EQ(ScriptArrayLength(path.Get()), points.size());
     EXPECT_EQ(path->At<Vector3>(2), points[2]);
 }
+
+// A prefab's preset gives its copies its arguments, a vector path among them: the copy (made
+// through the engine's serialised form) rebuilds the same path from its own saved lists.
+TEST(TweenPresetRecording, APrefabsPresetGivesItsCopiesItsVectorPath)
+{
+    GameScope scope;
+    Game::TweenPreset* preset = NewPreset(scope, 17);
+    preset->presetName = ScriptStringNew("along");
+    ScriptRef<ScriptArray> points = ScriptArrayNew(OrvexEngine::ScriptClassOf<Vector3>(), 3);
+    for (int i = 0; i < 3; ++i)
+        points->At<Vector3>(size_t(i)) = Vector3(float(i), float(-i), 1);
+    auto args = std::make_shared<GameKits::TweenArgs>();
+    args->Set(A::kDuration, GameKits::BoxFloat(2.0f).Get());
+    args->Set(A::kPath, points.Get());
+    preset->SetArgs(args);
+
+    ScriptRef<OrvexEngine::GameObject> copy(static_cast<OrvexEngine::GameObject*>(OrvexEngine::Object::Instantiate(preset->get_gameObject().Get()).Get()));
+    ASSERT_TRUE(copy);
+    ScriptRef<Game::TweenPreset> made = copy->GetComponent<Game::TweenPreset>();
+    ASSERT_TRUE(made);
+    ASSERT_NE(made.Get(), preset);
+    EXPECT_EQ(Utf8(made->presetName.Get()), "along");
+    ASSERT_TRUE(made->vectorPathLists) << "the path's positions are saved";
+    auto* back = static_cast<ScriptArray*>(made->GetArgs()->Get(A::kPath));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(ScriptArrayLength(back), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(back->At<Vector3>(i), points->At<Vector3>(i)) << i;
+}
