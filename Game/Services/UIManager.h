@@ -1,7 +1,7 @@
 // UIManager, the persistent service of the game's panels and overlays. Done here: the loading
 // overlay's show and hide and the game-wide message, as the network layer uses them (the
-// overlay's state and the messages shown are kept for the screens and the tests), and the
-// interface tear-down the scene return uses (hiding the secondary object and the pop-up's
+// messages shown are kept for the screens and the tests; the overlay's state is its object's),
+// and the interface tear-down the scene return uses (hiding the secondary object and the pop-up's
 // object), and the panels: the UIPanels under it are collected at start (or registered by
 // code), opened and closed by panel id, and the open ones kept on a stack, the latest on top.
 // The overlay gives up after 20 seconds shown: it hides and the time-out message shows.
