@@ -494,6 +494,20 @@ bool GameUtility::IsUiCounterSet()
     return true;
 }
 
+const std::map<std::string, int32_t>& GameUtility::ChoiceNamesA()
+{
+    namespace lit = GameLiterals::GameUtility;
+    static const std::map<std::string, int32_t> names = { { lit::kChoiceName0, 0 }, { lit::kChoiceName1, 1 } };
+    return names;
+}
+
+const std::map<std::string, int32_t>& GameUtility::ChoiceNamesB()
+{
+    namespace lit = GameLiterals::GameUtility;
+    static const std::map<std::string, int32_t> names = { { lit::kChoiceName0, 0 }, { lit::kChoiceName1, 1 }, { lit::kChoiceName2, 2 } };
+    return names;
+}
+
 std::string GameUtility::GetClientTag()
 {
     return GameLiterals::SignIn::kClientTagText;

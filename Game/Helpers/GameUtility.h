@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace OrvexEngine
@@ -121,6 +122,10 @@ struct GameUtility
     // returned; otherwise false.
     static bool IsUiCounterSet();
     static std::string GetClientTag();
+    // The module's two name tables, name to number, set up once before their first use: the
+    // first holds two names (0 and 1), the second the same two and a third (2).
+    static const std::map<std::string, int32_t>& ChoiceNamesA();
+    static const std::map<std::string, int32_t>& ChoiceNamesB();
     // Whether the platform's controls are moved between by keys or a pad (the login screens keep
     // it as the input flag): never on this platform, where they are touched.
     static bool QueryPlatformFlag() { return false; }

@@ -39,6 +39,10 @@ inline constexpr int kDateFallbackDay = 3;
 // The web service's reply head is read with these limits (seconds).
 inline constexpr long kUrlHeadConnectSeconds = 5;
 inline constexpr long kUrlHeadTotalSeconds = 10;
+// The module's two name tables: the first two names (0 and 1) in both, the third (2) in the second.
+inline constexpr const char kChoiceName0[] = "none";
+inline constexpr const char kChoiceName1[] = "some";
+inline constexpr const char kChoiceName2[] = "all";
 } // namespace GameUtility
 } // namespace GameLiterals
 

@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
 
 namespace gameutilitytests
 {
@@ -459,3 +461,15 @@ TEST(GameUtility, MovesAnObjectBetweenTwoLocalPositionsInHalfASecond)
     EXPECT_EQ(object->get_transform()->get_localPosition(), api::Vector3(10.0f, 20.0f, 0.0f));
 }
 } // namespace gameutilitytests
+
+// The module's two name tables: the first gives its two names the numbers 0 and 1, the second the
+// same two and its third name 2; nothing else is in either.
+TEST(GameUtility, TheTwoNameTablesGiveTheirNamesTheirNumbers)
+{
+    namespace lit = GameLiterals::GameUtility;
+    const std::map<std::string, int32_t> a = { { lit::kChoiceName0, 0 }, { lit::kChoiceName1, 1 } };
+    const std::map<std::string, int32_t> b = { { lit::kChoiceName0, 0 }, { lit::kChoiceName1, 1 }, { lit::kChoiceName2, 2 } };
+    EXPECT_EQ(Game::GameUtility::ChoiceNamesA(), a);
+    EXPECT_EQ(Game::GameUtility::ChoiceNamesB(), b);
+    EXPECT_EQ(&Game::GameUtility::ChoiceNamesA(), &Game::GameUtility::ChoiceNamesA()) << "set up once";
+}

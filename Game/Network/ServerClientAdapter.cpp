@@ -141,7 +141,10 @@ void ServerClientAdapter::Send(const std::shared_ptr<ClientRequest>& request)
         RaiseInvalidOperationError("Something was put into the shared empty parameter object of GameRequest.");
     if (!m_Facade)
         return;
-    RoomRef room = game->RoomId ? m_Facade->GetRoomById(*game->RoomId) : m_Facade->GetLastJoinedRoom();
+    // A room id the facade does not know (or none) sends the request to the last joined room.
+    RoomRef room = game->RoomId ? m_Facade->GetRoomById(*game->RoomId) : nullptr;
+    if (!room)
+        room = m_Facade->GetLastJoinedRoom();
     if (room)
     {
         ExtensionCommandRequest command(game->Command, game->Parameters, room, game->UseDatagram);

@@ -8,6 +8,7 @@
 #include "Game/Network/GameRequest.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "ServerClient/Data/ServerRoom.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Transport/ServerClientFacade.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
@@ -15,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace serverclientadaptertests
 {
@@ -125,6 +128,43 @@ TEST(ServerClientAdapter, ASignInSentBeforeTheConnectionEventIsDrainedStaysPendi
     ASSERT_TRUE(live.FramesUntil([&] { return !adapter->IsLoggingIn(); }));
     EXPECT_TRUE(adapter->IsLoggedIn());
     EXPECT_EQ(adapter->GetUserName(), "erin");
+}
+
+// A request goes to the room its id names; an id the client knows no room for (and a request
+// without one) goes to the last joined room: the server answers each in the room it got it in.
+TEST(ServerClientAdapter, ARequestForAnUnknownRoomGoesToTheLastJoinedRoom)
+{
+    LiveManager live;
+    ASSERT_TRUE(live.server);
+    ASSERT_TRUE(live.SignIn("frank"));
+    int32_t joined = -1;
+    live.manager->RoomJoin.Add(Game::RoomJoinEvent::Make(&joined, nullptr, [&](bool success, std::string, int32_t, int32_t room) {
+        if (success)
+            joined = room;
+    }));
+    live.manager->JoinRoom("Table 2");
+    ASSERT_TRUE(live.FramesUntil([&] { return joined >= 0; }));
+
+    std::vector<int32_t> answeredIn;
+    live.manager->ExtensionResponse.Add(Game::ExtensionResponseEvent::Make(&answeredIn, nullptr, [&](std::string, Game::RoomRef room, Game::ParametersRef, int64_t) {
+        answeredIn.push_back(room ? room->Id() : -1);
+    }));
+    const struct Case
+    {
+        const char* label;
+        std::optional<int32_t> roomId;
+    } cases[] = { { "an id no room has", 9999 }, { "no id", std::nullopt }, { "the joined room's id", joined } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        answeredIn.clear();
+        auto request = Game::GameRequest::Create(std::string("echo"), TypedObject::NewInstance());
+        if (c.roomId)
+            request->InRoom(*c.roomId);
+        live.manager->Send(request);
+        ASSERT_TRUE(live.FramesUntil([&] { return !answeredIn.empty(); }));
+        EXPECT_EQ(answeredIn.front(), joined);
+    }
 }
 
 TEST(ServerClientAdapter, SendRefusesOtherRequestsAndDisconnectGivesAFreshFacade)

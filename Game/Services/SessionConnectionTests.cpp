@@ -85,7 +85,7 @@ struct LossFixture
         ui->messages.clear();
         ui->messageCallback = nullptr;
         ui->popupOpen = false;
-        ui->loadingShown = false;
+        ui->HideLoading(false);
     }
     void Lose() { session->GetClient().Handlers().ConnectionLost().Invoke(); }
 };
@@ -122,7 +122,7 @@ TEST(SessionConnectionLoss, WhatEachSituationLeadsTo)
         f.session->StartKeepAlive();
         if (c.popupBefore)
             f.ui->ShowMessage(c.popupBefore);
-        f.ui->loadingShown = false;
+        f.ui->HideLoading(false);
         LogCapture logs;
         f.Lose();
         EXPECT_FALSE(f.session->Connected);

@@ -212,7 +212,7 @@ struct LoginFixture
         session->Port = server ? server->LegacyPort() : 0;
         s_Scenes.clear();
         SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
-        ui->loadingShown = false;
+        ui->HideLoading(false);
     }
     ~LoginFixture()
     {

@@ -36,7 +36,6 @@ namespace Game
 {
 void UIManager::Construct()
 {
-    loadingShown = false;
     loadingShows = 0;
     popupOpen = false;
     screenCounter = 0;
@@ -47,7 +46,6 @@ void UIManager::Construct()
 
 void UIManager::ShowLoading(bool withBackdrop, bool withIndicator)
 {
-    loadingShown = true;
     ++loadingShows;
     overlayElapsed = 0.0f;
     if (withBackdrop && OrvexEngine::Object::op_Implicit(backdrop.Get()))
@@ -62,7 +60,6 @@ void UIManager::ShowLoading(bool withBackdrop, bool withIndicator)
 
 void UIManager::HideLoading(bool withBackdrop)
 {
-    loadingShown = false;
     overlayElapsed = 0.0f;
     if (withBackdrop && OrvexEngine::Object::op_Implicit(backdrop.Get()))
         backdrop->SetActive(false);
@@ -70,9 +67,14 @@ void UIManager::HideLoading(bool withBackdrop)
         loadingOverlay->SetActive(false);
 }
 
+bool UIManager::IsLoadingShown() const
+{
+    return OrvexEngine::Object::op_Implicit(loadingOverlay.Get()) && loadingOverlay->get_activeSelf();
+}
+
 void UIManager::Update()
 {
-    if (!loadingShown)
+    if (!IsLoadingShown())
         return;
     overlayElapsed += OrvexEngine::Time::get_deltaTime();
     if (overlayElapsed < overlayTimeout)
@@ -312,10 +314,10 @@ void UIManager::ClosePanel(int32_t panelId, ScriptObject* argument)
 
 void UIManager::ShowMessageWithTitle(const std::string& title, const std::string& message)
 {
-    ShowMessageWithTitleAndCallback(title, message, nullptr);
+    ShowMessageWithTitleAndCallback(message, title, nullptr);
 }
 
-void UIManager::ShowMessageWithTitleAndCallback(const std::string& title, const std::string& message, std::function<bool()> callback)
+void UIManager::ShowMessageWithTitleAndCallback(const std::string& message, const std::string& title, std::function<bool()> callback)
 {
     titles.push_back(title);
     messages.push_back(message);

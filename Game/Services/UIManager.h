@@ -1,7 +1,7 @@
 // UIManager, the persistent service of the game's panels and overlays. Done here: the loading
 // overlay's show and hide and the game-wide message, as the network layer uses them (the
-// overlay's state and the messages shown are kept for the screens and the tests), and the
-// interface tear-down the scene return uses (hiding the secondary object and the pop-up's
+// messages shown are kept for the screens and the tests; the overlay's state is its object's),
+// and the interface tear-down the scene return uses (hiding the secondary object and the pop-up's
 // object), and the panels: the UIPanels under it are collected at start (or registered by
 // code), opened and closed by panel id, and the open ones kept on a stack, the latest on top.
 // The overlay gives up after 20 seconds shown: it hides and the time-out message shows.
@@ -40,8 +40,7 @@ struct OrientationSwitcher;
 
 struct UIManager : PersistentSingleton<UIManager>
 {
-    bool loadingShown;
-    int32_t loadingShows;
+    int32_t loadingShows; // every ShowLoading counts, for the screens' tests
     std::vector<std::string> messages;
     ScriptRef<OrvexEngine::GameObject> secondaryObject; // a scene value: the one more object it hides
     ScriptRef<OrvexEngine::GameObject> popupObject;     // a scene value: the game-wide pop-up's object
@@ -91,7 +90,9 @@ struct UIManager : PersistentSingleton<UIManager>
     float overlayTimeout;
     // Each frame: counts while the overlay shows; at the time-out it hides with the message.
     void Update();
-    bool IsLoadingShown() const { return loadingShown; }
+    // Whether the loading overlay shows: it exists and is active itself (its own flag, whatever
+    // its parents'). Without an overlay object nothing shows, whatever was asked.
+    bool IsLoadingShown() const;
     // Kept in messages, and shown by the pop-up on popupObject when it has one (no callback,
     // no title, type 0).
     void ShowMessage(const std::string& message);
@@ -165,7 +166,8 @@ struct UIManager : PersistentSingleton<UIManager>
     std::vector<std::string> titles;
     std::function<bool()> messageCallback;
     void ShowMessageWithTitle(const std::string& title, const std::string& message);
-    void ShowMessageWithTitleAndCallback(const std::string& title, const std::string& message, std::function<bool()> callback);
+    // The message first, then its title (ShowMessageWithTitle takes the title first).
+    void ShowMessageWithTitleAndCallback(const std::string& message, const std::string& title, std::function<bool()> callback);
     // The message in the pop-up's look of that type (0 the plain one), with its callback.
     void ShowMessageOfType(const std::string& message, const std::string& title, int32_t type, std::function<bool()> callback);
     // Closes the shown message: runs and drops its callback (its answer, or false without one).

@@ -202,6 +202,7 @@ TEST(UIManagerOverlay, FlagsChooseTheBackdropAndTheIndicator)
     ScriptRef<OrvexEngine::GameObject> overlay = scope.MakeObject("Overlay");
     ScriptRef<OrvexEngine::GameObject> indicator = scope.MakeObject("Indicator");
     indicator->get_transform()->SetParent(overlay->get_transform().Get());
+    ScriptRef<OrvexEngine::GameObject> previous = ui->loadingOverlay;
     ui->backdrop = backdrop;
     ui->loadingOverlay = overlay;
     const struct
@@ -237,6 +238,37 @@ TEST(UIManagerOverlay, FlagsChooseTheBackdropAndTheIndicator)
     }
     ui->HideLoading(true);
     ui->backdrop = nullptr;
+    ui->loadingOverlay = previous;
+}
+
+// Whether the overlay shows is its object's own active flag: an overlay another hand hid is not
+// shown (and its time-out does not count), one active under a hidden parent is, and without an
+// overlay object nothing shows, whatever was asked.
+TEST(UIManagerOverlay, IsShownWhenTheOverlayObjectIsActiveItself)
+{
+    gametest::GameScope scope;
+    UIManager* ui = UIManager::GetInstance();
+    ScriptRef<OrvexEngine::GameObject> previous = ui->loadingOverlay;
+    ScriptRef<OrvexEngine::GameObject> parent = scope.MakeObject("Layer");
+    ScriptRef<OrvexEngine::GameObject> overlay = scope.MakeObject("Overlay");
+    overlay->get_transform()->SetParent(parent->get_transform().Get());
+    ui->loadingOverlay = overlay;
+    ui->messages.clear();
+
+    ui->ShowLoading(false, true);
+    EXPECT_TRUE(ui->IsLoadingShown());
+    parent->SetActive(false);
+    EXPECT_TRUE(ui->IsLoadingShown()) << "its own flag, not the hierarchy's";
+    parent->SetActive(true);
+    overlay->SetActive(false); // hidden by another hand
+    EXPECT_FALSE(ui->IsLoadingShown());
+    scope.Frames(1100, 0.02);
+    EXPECT_EQ(TimeoutMessages(ui), 0u) << "a hidden overlay's time-out does not count";
+
     ui->loadingOverlay = nullptr;
+    ui->ShowLoading(true, true);
+    EXPECT_FALSE(ui->IsLoadingShown()) << "no overlay object";
+    ui->HideLoading(true);
+    ui->loadingOverlay = previous;
 }
 } // namespace uimanagertests

@@ -6,6 +6,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/UIManager.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -24,6 +25,24 @@ inline ScriptClass* GameClass(const char* name)
     return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
 }
 
+// The loading overlay the game's interface layer gives the UI manager (its first child the busy
+// indicator), given to the manager kept across the tests when it has none: whether the overlay
+// shows is read off that object, as in the game.
+inline void GiveUIManagerALoadingOverlay()
+{
+    namespace api = OrvexEngine;
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    if (api::Object::op_Implicit(ui->loadingOverlay.Get()))
+        return;
+    ScriptRef<api::GameObject> overlay = api::GameObject::New(ScriptStringNew("Loading").Get());
+    ScriptRef<api::GameObject> indicator = api::GameObject::New(ScriptStringNew("Busy").Get());
+    indicator->get_transform()->SetParent(overlay->get_transform().Get(), false);
+    // Under the manager's object, kept across scene loads with it.
+    overlay->get_transform()->SetParent(ui->get_transform().Get(), false);
+    overlay->SetActive(false);
+    ui->loadingOverlay = overlay;
+}
+
 class GameScope : public scriptapitest::ApiScope
 {
 public:
@@ -32,6 +51,7 @@ public:
         // The rows' labels are canvas texts: the UI library's classes come before the game's.
         OrvexEngine::UI::RegisterUILibraryClasses();
         RegisterGameScriptClasses();
+        GiveUIManagerALoadingOverlay();
         m_Before = SceneGameObjects();
         m_Language = Game::Localization::CurrentLanguage;
         m_Table = Game::Localization::CurrentTable;

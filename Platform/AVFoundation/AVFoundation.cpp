@@ -302,6 +302,47 @@ void SetAssetKeyStatusHook(std::function<KeyValueStatus(const Asset&, const std:
     mediaformat::KeyStatusHook() = std::move(hook);
 }
 
+namespace
+{
+std::function<bool(Creation)>& CreationHook()
+{
+    static std::function<bool(Creation)> hook;
+    return hook;
+}
+
+bool Creates(Creation what)
+{
+    const std::function<bool(Creation)>& hook = CreationHook();
+    return !hook || hook(what);
+}
+} // namespace
+
+std::shared_ptr<PlayerItem> InitPlayerItem(std::shared_ptr<Asset> asset)
+{
+    if (!asset || !Creates(Creation::kPlayerItem))
+        return nullptr;
+    return std::make_shared<PlayerItem>(std::move(asset));
+}
+
+std::unique_ptr<Player> InitPlayer(std::shared_ptr<PlayerItem> item)
+{
+    if (!item || !Creates(Creation::kPlayer))
+        return nullptr;
+    return std::make_unique<Player>(std::move(item));
+}
+
+std::shared_ptr<PlayerItemVideoOutput> InitPlayerItemVideoOutput(const CVPixelBufferAttributes& attributes)
+{
+    if (!Creates(Creation::kVideoOutput))
+        return nullptr;
+    return std::make_shared<PlayerItemVideoOutput>(attributes);
+}
+
+void SetCreationHook(std::function<bool(Creation)> hook)
+{
+    CreationHook() = std::move(hook);
+}
+
 std::vector<AssetTrack> Asset::VideoTracks() const
 {
     std::vector<AssetTrack> out;

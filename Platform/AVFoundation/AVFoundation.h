@@ -501,6 +501,17 @@ private:
     std::vector<std::pair<int, std::function<void(const std::shared_ptr<PlayerItem>&)>>> m_ItemObservers;
 };
 
+// The initialisers that may answer no object, as the platform's answer nil: an item of an asset,
+// a player of an item, a video output of pixel-buffer attributes. Each gives null for a null
+// argument, and when the creation hook refuses it. Nothing here runs out of what the platform
+// would: tests make creations fail through the hook (it answers whether the object is made;
+// null makes every one).
+enum class Creation { kPlayerItem, kPlayer, kVideoOutput };
+std::shared_ptr<PlayerItem> InitPlayerItem(std::shared_ptr<Asset> asset);
+std::unique_ptr<Player> InitPlayer(std::shared_ptr<PlayerItem> item);
+std::shared_ptr<PlayerItemVideoOutput> InitPlayerItemVideoOutput(const CVPixelBufferAttributes& attributes);
+void SetCreationHook(std::function<bool(Creation what)> hook);
+
 // A decoded frame: BGRA rows without padding.
 struct SampleBuffer
 {

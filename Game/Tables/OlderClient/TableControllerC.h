@@ -128,6 +128,10 @@ public:
     void ToggleSound();
     void SendChat();
     static void SendChatText(const std::string& text);
+    // The chat field's end of edit: its line goes out through SendChatText when the edit ended
+    // with the submit key; an edit ended by a loss of focus (the send button's tap among them)
+    // sends nothing, so the line never goes out twice.
+    void SubmitChatLine();
     void ToggleChatInput();
     // The platforms whose chat goes through the desktop chat line (the editor's and the Windows
     // player's).

@@ -363,6 +363,13 @@ void TableControllerC::SendChatText(const std::string& text)
     tablecontrollercinput::SendToRoom(text);
 }
 
+void TableControllerC::SubmitChatLine()
+{
+    if (!tablebsteps::EditEndedBySubmit())
+        return;
+    SendChatText(tablecontrollercinput::InputText(chatInput.Get()));
+}
+
 bool TableControllerC::OnDesktopPlatform() { return tablecontrollercinput::DesktopPlatform(); }
 
 void TableControllerC::ToggleChatInput()
@@ -535,6 +542,7 @@ void RegisterTableControllerCClass()
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::SetUpSeats>(controller, "SetUpSeats");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::ToggleSound>(controller, "ToggleSound");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::SendChat>(controller, "SendChat");
+    ScriptAddVoidMethod<TableControllerC, &TableControllerC::SubmitChatLine>(controller, "SubmitChatLine");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::ToggleChatInput>(controller, "ToggleChatInput");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::RequestSeat>(controller, "RequestSeat");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::RequestShowCards>(controller, "RequestShowCards");

@@ -125,6 +125,9 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 56.0f, 30.0f }, Kit::kButtonGold, "table_send",
                                 kit::Style(12, Kit::kTextOnGold, true)).Get(),
                  table.Get(), "SendChat");
+    // The field's submit key sends the line as it stands (the send button's tap ends the edit
+    // too, by a loss of focus, which sends nothing).
+    Kit::OnChange(table->chatInput->get_onEndEdit().Get(), table.Get(), "SubmitChatLine");
     // The room's dialog, its open button above the own line at the lower left (its hint unfolds
     // to the right), under the settings panel's dimmed screen: its open, its two commands and
     // its close carry the names the remote control's select key acts on.

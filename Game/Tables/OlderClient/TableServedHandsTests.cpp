@@ -19,6 +19,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Testing/InputScope.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -630,6 +631,53 @@ TEST(TableServedHands, TableCsSceneSendsItsChatLineAndOpensATakenSeatsPopup)
     // The remote control's select key on the popup's close (the focus place it takes) closes it.
     c->ActivateNamed(TC::ChildFocusTargetA);
     EXPECT_FALSE(popup->get_gameObject()->get_activeInHierarchy());
+}
+
+// Table C's scene: its chat field's end of edit carries the line to the table's room when the
+// edit ended with the submit key (Return, or the keypad's Enter); the same end of edit on a loss
+// of focus sends nothing.
+TEST(TableServedHands, TableCsChatFieldsSubmitSendsItsLineAndALossOfFocusDoesNot)
+{
+    gametest::InputScope keys;
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    ServedSession f(scope);
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    JoinTableRoom(scope, f.session, "Three Card 1");
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    scope.Frames(1, 0.02);
+
+    ui::InputField* field = c->chatInput.Get();
+    field->set_text(ScriptStringNew("typed line").Get());
+    auto sent = [&] {
+        size_t count = 0;
+        for (const std::string& message : f.server->LegacyRecord().messages)
+            count += message.find("typed line") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    const struct Step
+    {
+        int32_t key; // held as the edit ends; 0: none (the field lost the focus)
+        size_t sentAfter;
+    } steps[] = { { 0, 0 }, { 13, 1 }, { 0, 1 }, { 271, 2 } };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.key);
+        if (step.key != 0)
+            keys.input.SetKeyState(step.key, true);
+        field->get_onEndEdit()->Invoke(field->get_text().Get());
+        if (step.key != 0)
+            keys.input.SetKeyState(step.key, false);
+        if (step.sentAfter > 0)
+        {
+            EXPECT_TRUE(FramesUntil(scope, [&] { return sent() >= step.sentAfter; })) << "the server got the line";
+        }
+        for (int i = 0; i < 10; ++i)
+            scope.Frame(0.02);
+        EXPECT_EQ(sent(), step.sentAfter);
+    }
 }
 
 // Table C's scene: the seated player's seat-request button asks the server about his seat, which

@@ -12,6 +12,8 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
@@ -62,10 +64,33 @@ GameListLayout* GameListLayoutOf(api::Component* screen)
     return layout.Get();
 }
 
+// A definition's text, empty when the scene left it unset.
+std::string DefinitionText(const ScriptRef<ScriptString>& text) { return text ? ScriptStringToUtf8(text.Get()) : std::string(); }
+
 ScriptRef<ScriptArray> GameEntryArray(size_t length) { return ScriptArrayNew(api::ScriptClassOf<GameListEntry>(), length); }
 } // namespace
 
 GameListScreen* GameListScreen::Instance() { return s_GameListInstance.ref.Get(); }
+
+ScriptRef<GameDefinition> GameDefinition::New(const std::string& code, const std::string& entryCode, const std::string& nameKey, api::Sprite* sprite)
+{
+    ScriptRef<GameDefinition> made = api::NewScriptObject<GameDefinition>();
+    made->code = ScriptStringNew(code.c_str());
+    made->entryCode = ScriptStringNew(entryCode.c_str());
+    made->nameKey = ScriptStringNew(nameKey.c_str());
+    made->sprite = ScriptRef<api::Sprite>(sprite);
+    return made;
+}
+
+std::vector<GameDefinition*> GameListScreen::CatalogueDefinitions() const
+{
+    std::vector<GameDefinition*> definitions;
+    const size_t count = catalogue ? api::ListCount(catalogue.Get()) : 0;
+    for (size_t i = 0; i < count; ++i)
+        if (auto* definition = static_cast<GameDefinition*>(api::ListAt(catalogue.Get(), i)))
+            definitions.push_back(definition);
+    return definitions;
+}
 
 void GameListScreen::Construct()
 {
@@ -195,7 +220,8 @@ void GameListScreen::BuildFromSwitches()
 
 void GameListScreen::BuildFromServerList()
 {
-    if (catalogue.empty() || !GlobalSettings::entryList || GlobalSettings::entryList->empty())
+    const std::vector<GameDefinition*> definitions = CatalogueDefinitions();
+    if (definitions.empty() || !GlobalSettings::entryList || GlobalSettings::entryList->empty())
         return;
     std::vector<const GameEntry*> open;
     for (const GameEntry& game : *GlobalSettings::entryList)
@@ -208,12 +234,12 @@ void GameListScreen::BuildFromServerList()
     std::vector<ScriptRef<GameListEntry>> entries;
     for (const GameEntry* game : open)
     {
-        const auto definition = std::find_if(catalogue.begin(), catalogue.end(), [&](const GameDefinition& d) { return d.code == game->code; });
-        if (definition == catalogue.end())
+        const auto definition = std::find_if(definitions.begin(), definitions.end(), [&](const GameDefinition* d) { return DefinitionText(d->code) == game->code; });
+        if (definition == definitions.end())
             continue;
-        ScriptRef<GameListEntry> entry = MakeEntry(int32_t(entries.size()), definition->sprite.Get(),
-                                                   ScriptStringNew(Localization::Get(definition->nameKey).c_str()).Get(),
-                                                   ScriptStringNew(definition->entryCode.c_str()).Get(), scale);
+        ScriptRef<GameListEntry> entry = MakeEntry(int32_t(entries.size()), (*definition)->sprite.Get(),
+                                                   ScriptStringNew(Localization::Get(DefinitionText((*definition)->nameKey)).c_str()).Get(),
+                                                   ScriptStringNew(DefinitionText((*definition)->entryCode).c_str()).Get(), scale);
         entry->get_gameObject()->SetActive(true);
         entries.push_back(entry);
     }
@@ -243,6 +269,13 @@ void RegisterGameListClasses()
     ScriptClass* layout = api::RegisterScriptClassOf<GameListLayout>(image, "", "GameListLayout", behaviour);
     ScriptAddField(layout, "entries", ScriptTypeOf(ScriptArrayClassOf(entry)), pub, ScriptFieldOffset(&GameListLayout::entries));
 
+    ScriptClass* definition = api::RegisterScriptClassOf<GameDefinition>(image, "", "GameDefinition", nullptr);
+    definition->typeFlags |= kScriptTypeAttrSerializable;
+    ScriptAddField(definition, "code", ScriptTypeOf(c.string), pub, ScriptFieldOffset(&GameDefinition::code));
+    ScriptAddField(definition, "entryCode", ScriptTypeOf(c.string), pub, ScriptFieldOffset(&GameDefinition::entryCode));
+    ScriptAddField(definition, "nameKey", ScriptTypeOf(c.string), pub, ScriptFieldOffset(&GameDefinition::nameKey));
+    ScriptAddField(definition, "sprite", ScriptTypeOf(api::ScriptClassOf<api::Sprite>()), pub, ScriptFieldOffset(&GameDefinition::sprite));
+
     ScriptClass* screen = api::RegisterScriptClassOf<GameListScreen>(image, "", "GameListScreen", behaviour);
     ScriptAddField(screen, "entryPrefab", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), pub, ScriptFieldOffset(&GameListScreen::entryPrefab));
     ScriptAddField(screen, "entrySprites", ScriptTypeOf(ScriptArrayClassOf(api::ScriptClassOf<api::Sprite>())), pub,
@@ -252,6 +285,7 @@ void RegisterGameListClasses()
                    ScriptFieldOffset(&GameListScreen::entryLabels));
     ScriptAddField(screen, "entryCodes", ScriptTypeOf(ScriptArrayClassOf(c.string)), kScriptFieldPrivate | kScriptFieldNotSerialized,
                    ScriptFieldOffset(&GameListScreen::entryCodes));
+    ScriptAddField(screen, "catalogue", ScriptTypeOf(ScriptClassInflate(c.list, { definition })), pub, ScriptFieldOffset(&GameListScreen::catalogue));
     ScriptAddVoidMethod<GameListScreen, &GameListScreen::Construct>(screen, ".ctor");
     ScriptAddVoidMethod<GameListScreen, &GameListScreen::Start>(screen, "Start");
     ScriptAddVoidMethod<GameListScreen, &GameListScreen::BuildFromSwitches>(screen, "BuildFromSwitches");

@@ -28,13 +28,16 @@ struct GameListLayout : OrvexEngine::MonoBehaviour
     ScriptRef<ScriptArray> entries; // GameListEntry[], the screen's entries in order
 };
 
-// One game of the server-driven build: the server's code, the entry's code, the name's key.
-struct GameDefinition
+// One game of the server-driven build: the server's code, the entry's code, the name's key and
+// the entry's picture. A serialisable class: the scene gives the screen its catalogue.
+struct GameDefinition : ScriptObject
 {
-    std::string code;
-    std::string entryCode;
-    std::string nameKey;
+    ScriptRef<ScriptString> code;
+    ScriptRef<ScriptString> entryCode;
+    ScriptRef<ScriptString> nameKey;
     ScriptRef<OrvexEngine::Sprite> sprite;
+
+    static ScriptRef<GameDefinition> New(const std::string& code, const std::string& entryCode, const std::string& nameKey, OrvexEngine::Sprite* sprite);
 };
 
 struct GameListScreen : OrvexEngine::MonoBehaviour
@@ -44,12 +47,14 @@ struct GameListScreen : OrvexEngine::MonoBehaviour
     int32_t entryCount;                  // the switch-driven build's entries
     ScriptRef<ScriptArray> entryLabels;  // string[12], localised by the constructor
     ScriptRef<ScriptArray> entryCodes;   // string[12]
-    std::vector<GameDefinition> catalogue;
+    ScriptRef<ScriptList> catalogue;     // List`1 of GameDefinition, a scene value
 
     // The screen that started last (it stays after the screen is destroyed).
     static GameListScreen* Instance();
 
     void Construct();
+    // The catalogue's definitions in order (none without a catalogue; null items skipped).
+    std::vector<GameDefinition*> CatalogueDefinitions() const;
     // Remembers itself, then builds from the server's list while the game kind is supported
     // (always, today) and from the switches otherwise.
     void Start();

@@ -88,6 +88,21 @@ struct GameListFixture
             GlobalSettings::featureSwitches[size_t(number - 30)] = value;
     }
 
+    struct Definition
+    {
+        const char* code;
+        const char* entryCode;
+        const char* nameKey;
+        api::Sprite* sprite;
+    };
+    void SetCatalogue(std::initializer_list<Definition> definitions) { SetCatalogueOf(screen.Get(), definitions); }
+    static void SetCatalogueOf(GameListScreen* target, std::initializer_list<Definition> definitions)
+    {
+        target->catalogue = api::NewScriptList(api::ScriptClassOf<GameDefinition>());
+        for (const Definition& d : definitions)
+            api::ListAdd(target->catalogue.Get(), GameDefinition::New(d.code, d.entryCode, d.nameKey, d.sprite).Get());
+    }
+
     size_t Entries() const { return layout->entries ? ScriptArrayLength(layout->entries.Get()) : 0; }
     GameListEntry* Entry(size_t i) const { return static_cast<GameListEntry*>(layout->entries->At<ScriptObject*>(i)); }
     std::string Code(size_t i) const { return ScriptStringToUtf8(Entry(i)->entryCode.Get()); }
@@ -240,9 +255,9 @@ TEST(GameListScreen, ANumberTextThatIsNoNumberRaisesTheFormatError)
 TEST(GameListScreen, TheServerListShowsOpenCataloguedGamesByTheirOrder)
 {
     GameListFixture f;
-    f.screen->catalogue = { { "omaha", "E-OMAHA", "name_omaha", f.sprites[1] },
-                            { "holdem", "E-HOLDEM", "name_holdem", f.sprites[0] },
-                            { "stud", "E-STUD", "name_stud", f.sprites[2] } };
+    f.SetCatalogue({ { "omaha", "E-OMAHA", "name_omaha", f.sprites[1].Get() },
+                     { "holdem", "E-HOLDEM", "name_holdem", f.sprites[0].Get() },
+                     { "stud", "E-STUD", "name_stud", f.sprites[2].Get() } });
     GlobalSettings::entryList = std::vector<GameEntry>{ { "stud", "open", "3" },  { "omaha", "closed", "0" }, { "holdem", "open", "x" },
                                                         { "razz", "open", "1" },  { "omaha", "open", "2" } };
     f.screen->Start();
@@ -269,7 +284,7 @@ TEST(GameListScreen, OneOpenServerGameIsShownLargeEvenWithoutADefinition)
     {
         SCOPED_TRACE(c.code);
         GameListFixture f;
-        f.screen->catalogue = { { "holdem", "E-HOLDEM", "name_holdem", f.sprites[0] } };
+        f.SetCatalogue({ { "holdem", "E-HOLDEM", "name_holdem", f.sprites[0].Get() } });
         GlobalSettings::entryList = std::vector<GameEntry>{ { c.code, "open", "1" }, { "holdem", "closed", "2" } };
         f.screen->BuildFromServerList();
         EXPECT_EQ(f.Entries(), c.entries);
@@ -284,9 +299,44 @@ TEST(GameListScreen, NoCatalogueOrNoServerListBuildsNothing)
     GlobalSettings::entryList = std::vector<GameEntry>{ { "holdem", "open", "1" } };
     f.screen->BuildFromServerList();
     EXPECT_FALSE(f.layout->entries) << "no catalogue";
-    f.screen->catalogue = { { "holdem", "E-HOLDEM", "name_holdem", f.sprites[0] } };
+    f.SetCatalogue({ { "holdem", "E-HOLDEM", "name_holdem", f.sprites[0].Get() } });
     GlobalSettings::entryList.reset();
     f.screen->BuildFromServerList();
     EXPECT_FALSE(f.layout->entries) << "no server list";
     EXPECT_EQ(f.Children(), 0);
+}
+
+// The catalogue is the scene's: a screen made from a saved one (through the engine's serialised
+// form, as a scene's objects are) starts with its definitions and shows the open games of the
+// server's list with their codes, pictures and names.
+TEST(GameListScreen, AScreensCatalogueComesWithItsSceneAndShowsItsEntries)
+{
+    GameListFixture f;
+    GameListFixture::SetCatalogueOf(f.screen.Get(), { { "holdem", "E-HOLDEM", "name_holdem", f.sprites[0].Get() },
+                                                      { "omaha", "E-OMAHA", "name_omaha", f.sprites[1].Get() } });
+    GlobalSettings::entryList = std::vector<GameEntry>{ { "omaha", "open", "1" }, { "holdem", "open", "2" } };
+    f.screenObject->SetActive(false);
+    ScriptRef<api::GameObject> copy(static_cast<api::GameObject*>(api::Object::Instantiate(f.screenObject.Get()).Get()));
+    ASSERT_TRUE(copy);
+    ScriptRef<GameListScreen> screen = copy->GetComponent<GameListScreen>();
+    ScriptRef<GameListLayout> layout = copy->GetComponent<GameListLayout>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(layout);
+    ASSERT_TRUE(screen->catalogue) << "the catalogue is a saved field";
+    ASSERT_EQ(api::ListCount(screen->catalogue.Get()), 2u);
+    copy->SetActive(true);
+    f.scope.Frames(1);
+    ASSERT_TRUE(layout->entries) << "the screen built its entries at start";
+    ASSERT_EQ(ScriptArrayLength(layout->entries.Get()), 2u);
+    const char* codes[] = { "E-OMAHA", "E-HOLDEM" };
+    api::Sprite* pictures[] = { f.sprites[1].Get(), f.sprites[0].Get() };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto* entry = static_cast<GameListEntry*>(layout->entries->At<ScriptObject*>(i));
+        EXPECT_EQ(ScriptStringToUtf8(entry->entryCode.Get()), codes[i]);
+        EXPECT_EQ(entry->GetComponent<ui::Image>()->get_sprite().Get(), pictures[i]);
+        EXPECT_EQ(entry->get_transform()->get_parent().Get(), copy->get_transform().Get());
+        EXPECT_TRUE(entry->get_gameObject()->get_activeSelf());
+    }
 }

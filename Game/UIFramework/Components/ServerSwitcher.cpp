@@ -240,7 +240,7 @@ void ServerSwitcher::Fail(const char* line, const char* message, bool withCallba
     UIManager* ui = UIManager::GetInstance();
     ui->HideLoading(true);
     if (withCallback)
-        ui->ShowMessageWithTitleAndCallback(lit::kSwitchMessageTitle, message, [] {
+        ui->ShowMessageWithTitleAndCallback(message, lit::kSwitchMessageTitle, [] {
             LoadGameKindScene();
             return true;
         });

@@ -211,7 +211,7 @@ TEST(PopupPanel, TheManagersTitledMessageClosesThroughItsCallback)
     ScriptRef<api::GameObject> previous = manager->popupObject;
     manager->popupObject = f.popup->get_gameObject();
     int calls = 0;
-    manager->ShowMessageWithTitleAndCallback("Table", "leave?", [&calls] {
+    manager->ShowMessageWithTitleAndCallback("leave?", "Table", [&calls] {
         ++calls;
         return true;
     });

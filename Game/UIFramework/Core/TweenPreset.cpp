@@ -653,6 +653,8 @@ void RegisterTweenPresetClasses()
     GameKits::RegisterTweenKitClasses();
     const ScriptCorlibClasses& c = Corlib();
     s_IndexListClass = OrvexEngine::RegisterScriptClassOf<IndexList>(image, "", "IndexList", c.object);
+    // Saved with the preset: its path arguments' positions come with the scene.
+    s_IndexListClass->typeFlags |= kScriptTypeAttrSerializable;
     ScriptAddField(s_IndexListClass, "positions", ScriptTypeOf(ScriptArrayClassOf(c.int32)), kScriptFieldPublic, ScriptFieldOffset(&IndexList::positions));
 
     ScriptClass* preset = OrvexEngine::RegisterScriptClassOf<TweenPreset>(image, "", "TweenPreset", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
@@ -698,6 +700,9 @@ void RegisterTweenPresetClasses()
     ScriptAddVoidMethod<TweenPath, &TweenPath::Register>(path, "OnEnable");
     ScriptAddField(path, "registryName", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&TweenPath::registryName));
     ScriptAddField(path, "drawColour", ScriptTypeOf(OrvexEngine::ScriptClassOf<Color>()), kScriptFieldPublic, ScriptFieldOffset(&TweenPath::drawColour));
+    // The points a scene gives the path, serialised as a list of vectors.
+    ScriptAddField(path, "points", ScriptTypeOf(ScriptClassInflate(c.list, { OrvexEngine::ScriptClassOf<Vector3>() })), kScriptFieldPublic,
+                   ScriptFieldOffset(&TweenPath::points));
     ScriptAddField(path, "spareText", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&TweenPath::spareText));
 }
 } // namespace Game

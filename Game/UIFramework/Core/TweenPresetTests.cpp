@@ -10,6 +10,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 namespace tweenpresettests
 {
@@ -475,4 +476,63 @@ TEST(TweenPath, RegistersLowerCasedAndAnswersCopies)
     EXPECT_EQ(Game::TweenPath::GetPath(ScriptStringNew("deal route").Get())->At<Vector3>(1), Vector3(3, 4, 0)) << "the first stays in force";
     EXPECT_FALSE(Game::TweenPath::GetPath(ScriptStringNew("no route").Get()));
     EXPECT_EQ(ExceptionClassOf(bindingstest::Catch([] { Game::TweenPath::GetPath(nullptr); })), "System.NullReferenceException");
+}
+
+// A prefab's path gives its copies its points: the copy made from it (through the engine's
+// serialised form, as a scene's objects are) holds the same points and, once active, answers
+// them under its name.
+TEST(TweenPath, APrefabsPointsComeWithItsCopies)
+{
+    GameScope scope;
+    auto* prefab = scope.AddScript<Game::TweenPath>(OrvexEngine::ScriptClassOf<Game::TweenPath>(), false);
+    prefab->registryName = ScriptStringNew("Prefab Chip Route");
+    const std::vector<Vector3> points = { Vector3(1, 2, 3), Vector3(-4, 5, 0), Vector3(7, -8, 9) };
+    prefab->points = OrvexEngine::NewScriptValueList(OrvexEngine::ScriptClassOf<Vector3>(), points.size());
+    for (const Vector3& point : points)
+        OrvexEngine::ValueListAdd(prefab->points.Get(), point);
+
+    ScriptRef<OrvexEngine::GameObject> source = prefab->get_gameObject();
+    ScriptRef<OrvexEngine::GameObject> copy(static_cast<OrvexEngine::GameObject*>(OrvexEngine::Object::Instantiate(source.Get()).Get()));
+    ASSERT_TRUE(copy);
+    ScriptRef<Game::TweenPath> made = copy->GetComponent<Game::TweenPath>();
+    ASSERT_TRUE(made);
+    EXPECT_NE(made.Get(), prefab);
+    ASSERT_TRUE(made->points);
+    ASSERT_EQ(OrvexEngine::ListCount(made->points.Get()), points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ(OrvexEngine::ValueListAt<Vector3>(made->points.Get(), i), points[i]) << i;
+    copy->SetActive(true);
+    ScriptRef<ScriptArray> path = Game::TweenPath::GetPath(ScriptStringNew("prefab chip route").Get());
+    ASSERT_TRUE(path);
+    ASSERT_EQ(ScriptArrayLength(path.Get()), points.size());
+    EXPECT_EQ(path->At<Vector3>(2), points[2]);
+}
+
+// A prefab's preset gives its copies its arguments, a vector path among them: the copy (made
+// through the engine's serialised form) rebuilds the same path from its own saved lists.
+TEST(TweenPresetRecording, APrefabsPresetGivesItsCopiesItsVectorPath)
+{
+    GameScope scope;
+    Game::TweenPreset* preset = NewPreset(scope, 17);
+    preset->presetName = ScriptStringNew("along");
+    ScriptRef<ScriptArray> points = ScriptArrayNew(OrvexEngine::ScriptClassOf<Vector3>(), 3);
+    for (int i = 0; i < 3; ++i)
+        points->At<Vector3>(size_t(i)) = Vector3(float(i), float(-i), 1);
+    auto args = std::make_shared<GameKits::TweenArgs>();
+    args->Set(A::kDuration, GameKits::BoxFloat(2.0f).Get());
+    args->Set(A::kPath, points.Get());
+    preset->SetArgs(args);
+
+    ScriptRef<OrvexEngine::GameObject> copy(static_cast<OrvexEngine::GameObject*>(OrvexEngine::Object::Instantiate(preset->get_gameObject().Get()).Get()));
+    ASSERT_TRUE(copy);
+    ScriptRef<Game::TweenPreset> made = copy->GetComponent<Game::TweenPreset>();
+    ASSERT_TRUE(made);
+    ASSERT_NE(made.Get(), preset);
+    EXPECT_EQ(Utf8(made->presetName.Get()), "along");
+    ASSERT_TRUE(made->vectorPathLists) << "the path's positions are saved";
+    auto* back = static_cast<ScriptArray*>(made->GetArgs()->Get(A::kPath));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(ScriptArrayLength(back), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(back->At<Vector3>(i), points->At<Vector3>(i)) << i;
 }

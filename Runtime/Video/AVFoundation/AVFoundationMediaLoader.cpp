@@ -276,7 +276,12 @@ void AVFoundationMediaLoader::Prepare(const std::shared_ptr<avf::Asset>& asset, 
     m_FailedLoadTracksAttempts = 0;
     if (!asset->Playable())
         WarningString("Video may not be playable.");
-    m_PlayerItem = std::make_shared<avf::PlayerItem>(asset);
+    m_PlayerItem = avf::InitPlayerItem(asset);
+    if (!m_PlayerItem)
+    {
+        ReportError("Player failed to create playback item for [%s]", text.c_str());
+        return;
+    }
     std::weak_ptr<AVFoundationMediaLoader> weak = weak_from_this();
     m_StatusToken = m_PlayerItem->AddStatusObserver(
         [weak](avf::PlayerItem::Status status) {
@@ -292,7 +297,12 @@ void AVFoundationMediaLoader::Prepare(const std::shared_ptr<avf::Asset>& asset, 
         if (const std::shared_ptr<AVFoundationMediaLoader> self = weak.lock())
             self->HandleStallNotification();
     });
-    m_Player = std::make_unique<avf::Player>(m_PlayerItem);
+    m_Player = avf::InitPlayer(m_PlayerItem);
+    if (!m_Player)
+    {
+        ReportError("Player failed to initialize with [%s]", text.c_str());
+        return;
+    }
     m_CurrentItemToken = m_Player->AddCurrentItemObserver(
         [weak](const std::shared_ptr<avf::PlayerItem>& item) {
             if (const std::shared_ptr<AVFoundationMediaLoader> self = weak.lock())
@@ -351,7 +361,12 @@ void AVFoundationMediaLoader::ConfigureOutput()
     attributes.metalCompatible = VideoUsesMetal();
     attributes.openGLESCompatible = !attributes.metalCompatible;
     attributes.hasIOSurfaceProperties = true;
-    m_VideoOutput = std::make_shared<avf::PlayerItemVideoOutput>(attributes);
+    m_VideoOutput = avf::InitPlayerItemVideoOutput(attributes);
+    if (!m_VideoOutput)
+    {
+        ReportError("Player failed to create video output.");
+        return;
+    }
     m_PlayerItem->AddOutput(m_VideoOutput);
     ConfigureAudioOutput();
     bool first = true;

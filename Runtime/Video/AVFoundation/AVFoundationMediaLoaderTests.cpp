@@ -47,6 +47,7 @@ protected:
         m_Loader.reset();
         Turn(0.1);
         avf::SetAssetKeyStatusHook(nullptr);
+        avf::SetCreationHook(nullptr);
         avf::SetMediaClock(nullptr);
     }
     std::shared_ptr<AVFoundationMediaLoader> MakeLoader(bool splitAlpha = false)
@@ -284,6 +285,39 @@ TEST_F(NativeLoaderTest, TracksThatFailToLoadAreAskedForFourTimesMore)
             EXPECT_EQ("Player failed to load \"file://" + movie + "\"", m_Recorder.errors[0]);
             EXPECT_EQ(AVFoundationMediaLoader::kStatusFailed, loader->GetStatus());
         }
+    }
+}
+
+// An item, a player or a video output the platform does not make is reported through the error
+// callback with the movie's address, and the loader never becomes ready.
+TEST_F(NativeLoaderTest, AnItemPlayerOrOutputNotMadeIsReportedAndNeverReady)
+{
+    const std::string movie = Movie("refused.mp4");
+    const struct Case
+    {
+        avf::Creation refused;
+        std::string error;
+    } cases[] = {
+        { avf::Creation::kPlayerItem, "Player failed to create playback item for [file://" + movie + "]" },
+        { avf::Creation::kPlayer, "Player failed to initialize with [file://" + movie + "]" },
+        { avf::Creation::kVideoOutput, "Player failed to create video output." },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        const avf::Creation refused = c.refused;
+        avf::SetCreationHook([refused](avf::Creation what) { return what != refused; });
+        m_Recorder = Recorder();
+        std::shared_ptr<AVFoundationMediaLoader> loader = MakeLoader();
+        ASSERT_TRUE(loader->OpenWithURL(core::string(movie.c_str())));
+        loader->Play();
+        Turn(1.0);
+        EXPECT_FALSE(loader->IsReady());
+        EXPECT_FALSE(loader->IsPlaying());
+        EXPECT_EQ(0, m_Recorder.ready);
+        EXPECT_EQ(std::vector<std::string>{ c.error }, m_Recorder.errors);
+        m_Loader.reset();
+        Turn(0.1);
     }
 }
 

@@ -28,6 +28,7 @@ public:
     ComponentScope()
     {
         RegisterGameScriptClasses();
+        gametest::GiveUIManagerALoadingOverlay();
         m_RealDeltaTime = ScriptResolveInternalCall("OrvexEngine.Time::get_deltaTime()");
         m_RealTimeScale = ScriptResolveInternalCall("OrvexEngine.Time::get_timeScale()");
     }
