@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/ComponentsLiterals.h"
 #include "Game/Components/PanelToggle.h"
 #include "Game/Network/GameErrors.h"
@@ -72,10 +73,9 @@ void InfoTabPanel::ShowAvailableTabs()
     ScriptRef<api::UI::Text> caption = fixed->GetChild(0)->GetComponent<api::UI::Text>();
     if (!IsAlive(caption.Get()))
         RaiseNullReferenceError();
-    // Letters of the caption in upper case (its other characters as they are).
-    std::string text = Localization::Get(infolit::kInfoFixedKey);
-    for (char& c : text)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+    // Letters of the caption in upper case, in every script the language uses (its other
+    // characters as they are).
+    const std::string text = UpperCaseRoot(Localization::Get(infolit::kInfoFixedKey));
     caption->set_text(ScriptStringNew(text.c_str()).Get());
 }
 

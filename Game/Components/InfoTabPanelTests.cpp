@@ -44,7 +44,7 @@ struct InfoFixture
         for (int i = 0; i < 4; ++i)
             savedSwitches[i] = GlobalSettings::ConfigSwitch(lit::kInfoOptionalSwitches[i]);
         auto table = std::make_shared<LocalizationTable>();
-        table->LoadText(std::string(lit::kInfoFixedKey) + ",About the game\n");
+        table->LoadText(std::string(lit::kInfoFixedKey) + ",About the game \xC3\xA9t\xC3\xA9\n");
         Localization::CurrentTable = table;
         Opened().clear();
         scriptapitest::FakeNative(kOpenUrl, +[](ScriptString* url) { Opened().push_back(ScriptStringToUtf8(url)); });
@@ -103,7 +103,7 @@ TEST(InfoTabPanel, SwitchesShowTheOptionalTabsAndTheFixedTabAlways)
         for (const auto& tab : f.tabs)
             shown.push_back(tab->get_activeSelf());
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(scriptapitest::Utf8(f.tabs[4]->get_transform()->GetChild(0)->GetComponent<ui::Text>()->get_text()), "ABOUT THE GAME");
+        EXPECT_EQ(scriptapitest::Utf8(f.tabs[4]->get_transform()->GetChild(0)->GetComponent<ui::Text>()->get_text()), "ABOUT THE GAME \xC3\x89T\xC3\x89") << "letters beyond ASCII too";
     }
 }
 

@@ -370,6 +370,7 @@ void AnimationState::OnClipChanged(AnimationClip* clip)
     {
         m_Clip = nullptr;
         m_ClipLink.Unlink();
+        SetFlag(kHasEvents, false); // no clip, no events to fire
     }
     else
     {

@@ -229,6 +229,13 @@ TEST(LegacyAnimation, LoopEventsFireEndThenStart)
     EXPECT_EQ(EventCalls(script), (std::vector<std::string>{ "Ping" }));
     world.Frame(0.375);
     EXPECT_EQ(EventCalls(script), (std::vector<std::string>{ "Ping", "Pong", "Ping" }));
+
+    // The clip gone, the state has no events left to fire.
+    AnimationState* state = animation->FindStateByClip(clip);
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->HasFlag(AnimationState::kHasEvents));
+    state->OnClipChanged(nullptr);
+    EXPECT_FALSE(state->HasFlag(AnimationState::kHasEvents));
 }
 
 // Messages of the clip list and the default clip.

@@ -779,7 +779,7 @@ void AnimatorControllerPlayable::CreateStateMachineBehaviours()
         }
         const core::string className = klass->name.c_str();
         Object* clone = CloneObject(*behaviour);
-        if (m_Controller == nullptr || m_Controller->GetStateMachineBehaviours().empty())
+        if ((m_Controller == nullptr || m_Controller->GetStateMachineBehaviours().empty()) && !m_Behaviours.empty())
         {
             // The clone's Awake reset the animator: what was taken is undefined now.
             m_Behaviours.clear();
@@ -1065,9 +1065,11 @@ bool AnimatorControllerPlayable::FillStateInfo(uint32_t s, int32_t stateIndex, f
 
 bool AnimatorControllerPlayable::GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& out) const
 {
-    if (!ValidateLayerIndex(layer))
+    // An invalid layer answers false quietly, as the other state queries do.
+    const vudarav::LayerConstant* constant = Valid() ? Layer(layer) : nullptr;
+    if (constant == nullptr)
         return false;
-    const uint32_t s = Layer(layer)->m_StateMachineIndex;
+    const uint32_t s = constant->m_StateMachineIndex;
     if (s >= m_StateMachineCount)
         return false;
     const vudarav::StateMachineMemory& m = *m_ControllerMemory->m_StateMachineMemory[s];

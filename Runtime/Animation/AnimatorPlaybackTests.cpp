@@ -313,6 +313,15 @@ TEST(AnimatorControllerPlayableStates, GotoStateWithAnUnknownHashOnLayerMinusOne
         EXPECT_EQ(log.Entries()[0].message, "Animator.GotoState: State could not be found");
         EXPECT_EQ(log.Entries()[1].message, "Invalid Layer Index '-1'");
     }
+    {
+        // A state query of a layer that does not exist answers false and says nothing.
+        LogCapture log;
+        AnimatorStateInfo info;
+        EXPECT_FALSE(playable->GetAnimatorStateInfo(7, 0, info));
+        EXPECT_FALSE(playable->GetAnimatorStateInfo(-1, 0, info));
+        EXPECT_TRUE(log.Entries().empty());
+        EXPECT_TRUE(playable->GetAnimatorStateInfo(0, 0, info));
+    }
     LogCapture log;
     cube.animator->Play(-1, int32_t(Hash("Moved")), 0.0f);
     world.Frames(2);

@@ -171,9 +171,7 @@ struct Steps
             return;
         StartTurnOf(p.next);
     }
-    // Every turn the server hands on starts a second later, so the last action's chips and label
-    // are seen first.
-    void StartTurnOf(int32_t number, float delay = 1.0f) const
+    void StartTurnOf(int32_t number, float delay = 0.0f) const
     {
         if (number - 1 >= 0 && number - 1 <= 5)
             c.StartCoroutine(c.StartTurn(number - 1, delay));
@@ -211,7 +209,7 @@ struct Steps
         }
         if (!c.potViews.empty())
             c.StartCollectIntoPot(Pot(0), p.pot, 1.0f);
-        StartTurnOf(p.next);
+        StartTurnOf(p.next, 1.0f);
     }
     // The card faces of the codes at the seat index onto the seat's card images (a code without a
     // face, or the no-card code where it counts, leaves that image). The codes are the card

@@ -364,8 +364,6 @@ TEST(RoomController5Replies, AnActionHandsTheTurnOnUnlessTheNextSeatIsTheActor)
         LogCapture logs;
         t.Reply(Action(c.command, c.actor, c.next, Six("0")));
         t.Frames(3);
-        EXPECT_EQ(t.TimerSeat(), -1) << "the next turn starts a second after the action";
-        t.Frames(50);
         EXPECT_EQ(t.TimerSeat(), c.turn);
         EXPECT_EQ(Failures(logs), 0u) << "an actor outside the six seats ends the reply quietly";
     }

@@ -49,10 +49,6 @@ void CountdownStep::SetValue(double value) const
     if (dialog == nullptr)
         return;
     tableparts::SetLabel(dialog->countdownLabel.Get(), PlainNumberText(std::floor(value)));
-    if (value > 0.0)
-        return;
-    dialog->Cancel();
-    tableparts::SetShown(dialog->countdownNode.Get(), false);
 }
 
 SitInDialog& SitInDialog::SetRequest(std::shared_ptr<SitInRequest> value)
@@ -116,12 +112,15 @@ void SitInDialog::Confirm()
 
 void SitInDialog::Cancel()
 {
-    Close();
+    // The request is told first and then forgotten, so a later confirm of this dialog cannot
+    // answer it a second time; a request without a cancel callback stays bound.
     if (request && request->onCancel)
     {
-        std::shared_ptr<SitInRequest> cancelled = request;
+        std::shared_ptr<SitInRequest> cancelled = std::move(request);
+        request.reset();
         cancelled->onCancel();
     }
+    Close();
 }
 
 void SitInDialog::Open()
@@ -156,6 +155,13 @@ bool SitInDialog::CloseAtOnceParts()
     tableparts::SetShown(countdownNode.Get(), false);
     window->get_gameObject()->SetActive(false);
     GameKits::KillTweensOf(window.Get(), false);
+    // A closed dialog gives up nothing by itself: a countdown left running would cancel (decline
+    // the chips of) a request the player has already confirmed.
+    if (countdownTween)
+    {
+        countdownTween->Kill(false);
+        countdownTween.reset();
+    }
     return true;
 }
 
@@ -173,8 +179,8 @@ void SitInDialog::StartCountdown(int32_t seconds)
         countdownTween->Kill(false);
     const CountdownStep step{ seconds, this };
     ScriptRef<SitInDialog> self(this);
-    // Whole seconds, each step the nearest one, as an integer tween shows them; the step that
-    // reaches 0 ends the countdown once.
+    // Whole seconds, each step the nearest one, as an integer tween shows them; the tween's end
+    // (not the first 0 shown, half a second before it) cancels the dialog, once.
     auto shown = std::make_shared<int32_t>(seconds + 1);
     countdownTween = GameKits::TweenFloatFromTo(
         float(step.GetValue()), 0.0f,
@@ -188,7 +194,13 @@ void SitInDialog::StartCountdown(int32_t seconds)
             step.SetValue(double(whole));
         },
         float(seconds));
-    countdownTween->SetEase(GameKits::TweenEase::Linear).SetTarget(this);
+    countdownTween->SetEase(GameKits::TweenEase::Linear).SetTarget(this).OnComplete([self] {
+        if (!IsAlive(self.Get()))
+            return;
+        self->countdownTween.reset();
+        self->Cancel();
+        tableparts::SetShown(self->countdownNode.Get(), false);
+    });
 }
 
 double SitInDialog::ApplyTypedAmount(ScriptString* text)

@@ -259,7 +259,8 @@ TEST(SitInDialog, ACountdownReachingZeroClosesTheDialogAndCancels)
     f.dialog->Show(f.Request(100, 5000, 3000, 100, 10));
     EXPECT_TRUE(f.dialog->countdownNode->get_gameObject()->get_activeSelf());
     std::vector<std::string> shown;
-    for (int i = 0; i < 600 && f.cancelled == 0; ++i)
+    int frames = 0;
+    for (int i = 0; i < 600 && f.cancelled == 0; ++i, ++frames)
     {
         f.screen.scope.Frame(0.02);
         const std::string text = scriptapitest::Utf8(f.dialog->countdownLabel->get_text());
@@ -268,11 +269,39 @@ TEST(SitInDialog, ACountdownReachingZeroClosesTheDialogAndCancels)
     }
     EXPECT_EQ(shown, (std::vector<std::string>{ "10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "0" }));
     EXPECT_EQ(f.cancelled, 1);
+    EXPECT_GE((frames + 1) * 0.02, 9.99) << "the dialog gives up at the countdown's end, not when 0 is first shown";
     EXPECT_EQ(f.confirmed, 0);
     EXPECT_FALSE(f.dialog->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(f.dialog->countdownNode->get_gameObject()->get_activeSelf());
     f.screen.scope.Frames(20, 0.02);
     EXPECT_EQ(f.cancelled, 1);
+}
+
+// A confirmed or closed dialog's countdown stops: it must not cancel (decline) what the player
+// chose; and a cancelled request is forgotten, so no later confirm answers it.
+TEST(SitInDialog, ClosingStopsTheCountdownAndACancelledRequestIsForgotten)
+{
+    for (const char* how : { "confirm", "close", "close at once" })
+    {
+        SCOPED_TRACE(how);
+        DialogFixture f;
+        f.dialog->Show(f.Request(100, 5000, 3000, 100, 2));
+        if (std::string(how) == "confirm")
+            f.dialog->Confirm();
+        else if (std::string(how) == "close")
+            f.dialog->Close();
+        else
+            f.dialog->CloseAtOnce();
+        f.screen.scope.Frames(200, 0.02);
+        EXPECT_EQ(f.cancelled, 0);
+        EXPECT_EQ(f.confirmed, std::string(how) == "confirm" ? 1 : 0);
+    }
+    DialogFixture f;
+    f.dialog->Show(f.Request(100, 5000, 3000, 100));
+    f.dialog->Cancel();
+    EXPECT_EQ(f.cancelled, 1);
+    f.dialog->Confirm();
+    EXPECT_EQ(f.confirmed, 0) << "the cancelled request is not confirmed after all";
 }
 
 TEST(SitInRequest, TheTextSaysWhetherAConfirmIsSet)

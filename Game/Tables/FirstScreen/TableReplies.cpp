@@ -340,8 +340,8 @@ void BoardCards(TableNetView& view, const TypedObject* reply)
 void SeatCards(TableNetView& view, const TypedObject* reply)
 {
     const Envelope e = ReadEnvelope(reply);
-    if (Failed(e))
-        return;
+    // An error status shows its message, and the cards the reply carries are still revealed.
+    Failed(e);
     const int32_t seat = Int(e.data.get(), lit::kKeySeat);
     view.GetController().RevealSeatCards(seat, TableNetView::ParseCards(Ints(e.data.get(), lit::kKeyCards)));
 }

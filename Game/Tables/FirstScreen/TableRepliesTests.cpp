@@ -199,6 +199,33 @@ TEST(TableScreenReplies, EachReplyEndsInItsControllerCalls)
     }
 }
 
+// A seat-cards reply with an error status shows the server's message and still reveals the
+// cards it carries; an empty notice leaves the notice shown; the counting label's amount is the
+// model's too.
+TEST(TableScreenReplies, SeatCardsFailuresStillRevealAndAnEmptyNoticeChangesNothing)
+{
+    TableScreen screen;
+    screen.Seats(3, { "erin", "dana" });
+    screen.ui->messages.clear();
+    screen.presenter->OnDealFinished();
+    screen.view->OnExtensionReply(lit::kCmdSeatCards, Reply(4, Data([](TypedObject& d) {
+                                      d.PutInt(lit::kKeySeat, 2);
+                                      d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100012, 200005 });
+                                  })));
+    EXPECT_EQ(screen.ui->messages.size(), 1u);
+    screen.scope.Frames(30, 0.02);
+    const auto& cards = screen.presenter->Seat(2).cards;
+    ASSERT_TRUE(cards.has_value());
+    EXPECT_EQ(cards->size(), 2u);
+
+    screen.view->OnExtensionReply(lit::kCmdTickerText, Reply(0, Data([](TypedObject& d) { d.PutText(lit::kKeyTickerText, "Tonight: the final"); })));
+    screen.view->OnExtensionReply(lit::kCmdTickerText, Reply(0, Data([](TypedObject& d) { d.PutText(lit::kKeyTickerText, ""); })));
+    EXPECT_EQ(screen.presenter->tickerText, "Tonight: the final");
+
+    screen.presenter->SetCounterAmount(740.0);
+    EXPECT_EQ(screen.model->counterAmount, 740.0);
+}
+
 TEST(TableScreenReplies, AnUnknownCommandLogsOnePlainLineWithTheCommandAndTheData)
 {
     TableScreen screen;

@@ -25,6 +25,7 @@ struct TableSeatModel : OrvexEngine::MonoBehaviour
     std::vector<double> pots; // entry k is pot k + 1
     float turnSeconds = 0.0f;
     double balance = 0.0;
+    double counterAmount = 0.0; // the counting label's amount
     double raiseMin = 0.0;
     double callAmount = 0.0;
     double raiseMax = 0.0;

@@ -378,7 +378,10 @@ bool TablePresenter::TakeActionLock()
 void TablePresenter::ResetTable()
 {
     UIManager::GetInstance()->ShowLoading(true, true);
-    ShowTicker("");
+    // An empty text hides the notice bar.
+    tickerText.clear();
+    if (ScriptRef<TableView> view = View())
+        view->SetTickerText("");
     RefreshSeatButtons();
     ResetHand();
     ResetSeatViews();
@@ -653,6 +656,8 @@ void TablePresenter::SetExtraText(const std::string& text)
 
 void TablePresenter::SetCounterAmount(double value)
 {
+    if (ScriptRef<TableSeatModel> model = Model())
+        model->counterAmount = value;
     if (ScriptRef<TableView> view = View())
         view->AnimateAmountText({}, false, value);
 }
@@ -949,13 +954,9 @@ void TablePresenter::ShowChat(int32_t seat, const std::string& text)
 
 void TablePresenter::ShowTicker(const std::string& text)
 {
+    // An empty notice leaves the one shown (only the table's reset clears it).
     if (text.empty())
-    {
-        tickerText.clear();
-        if (ScriptRef<TableView> view = View())
-            view->SetTickerText("");
         return;
-    }
     // The server marks line breaks with a literal; a platform line break shows as the table's own.
     std::string shown = text;
     tablepresenter::Replace(shown, GameLiterals::TableScreen::kTickerLineBreak, "\n");
@@ -1265,6 +1266,9 @@ void TablePresenter::RevealSeatCardsNow(int32_t seat, const CardList& cards)
 
 void TablePresenter::ShowSeatCardsNow(const std::map<int32_t, CardList>& cardsBySeat)
 {
+    // A snapshot that knows no cards deals none (its seats' cards come with the next hand).
+    if (cardsBySeat.empty())
+        return;
     tablepresenter::PlaySound(11);
     auto table = std::make_shared<RoundTable>();
     for (const auto& [seat, cards] : cardsBySeat)

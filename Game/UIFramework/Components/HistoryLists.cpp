@@ -74,14 +74,6 @@ std::string FormattedHistoryField(const std::string& text)
     return *formatted;
 }
 
-std::string HistoryUpper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return text;
-}
-
 std::string HistoryLower(std::string text)
 {
     for (char& c : text)
@@ -185,7 +177,7 @@ void WebHistoryView::ShowSummary(char query, const std::string& answer)
     const std::string separator = lit::kHistoryTitleSeparator;
     const std::string last = query == 'A' ? HistoryText(recordKey) : (IsAlive(queryInput.Get()) ? HistoryText(queryInput->get_text()) : std::string());
     ShowHistoryText(titleText.Get(), PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName() + separator +
-                                  HistoryUpper(Localization::Get(query == 'A' ? lit::kHistoryTitleKeyA : lit::kHistoryTitleKeyC)) + separator + last);
+                                  UpperCaseRoot(Localization::Get(query == 'A' ? lit::kHistoryTitleKeyA : lit::kHistoryTitleKeyC)) + separator + last);
     const std::vector<std::string> records = SplitWebRecords(answer);
     HistoryListHolderA* list = listA.Get();
     const bool built = BuildHistoryRows([&] {

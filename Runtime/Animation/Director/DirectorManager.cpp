@@ -367,6 +367,11 @@ void NotifyChangedOutputs(PlayableGraphRecord& graph)
     });
 }
 
+namespace
+{
+constexpr int32_t kGraphCommandDropped = -1;
+}
+
 void DirectorManager::ProcessCommands()
 {
     bool handled = false;
@@ -385,6 +390,10 @@ void DirectorManager::ProcessCommands()
         }
         for (size_t i = commands.size(); i-- > 0;)
         {
+            // A command dropped because its graph was freed earlier in this pass: the record is
+            // gone, nothing of it may be touched.
+            if (commands[i].operation == kGraphCommandDropped)
+                continue;
             PlayableGraphRecord& graph = *commands[i].graph;
             graph.RemoveFromList();
             ++graph.frameID;
@@ -405,7 +414,7 @@ void DirectorManager::ProcessCommands()
                     // Later commands of this pass that name the freed graph are dropped.
                     for (size_t j = i; j-- > 0;)
                         if (commands[j].graph == &graph)
-                            commands[j].operation = -1;
+                            commands[j].operation = kGraphCommandDropped;
                     FreeGraphRecord(&graph);
                     break;
                 default:

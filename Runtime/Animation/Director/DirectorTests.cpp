@@ -337,6 +337,22 @@ TEST(DirectorTest, AGraphWithoutOutputsWarnsEachTimeItIsPrepared)
     EXPECT_EQ(node->GetTime(), 0.0);
 }
 
+// A command queued for a graph after its destruction in the same batch is dropped with the
+// graph: the freed record is not put on a list (nor touched at all).
+TEST(DirectorTest, ACommandQueuedAfterItsGraphsDestructionIsDropped)
+{
+    DirectorScope scope;
+    PlayableGraphRecord* graph = CreateGraph();
+    PlayGraph(*graph);
+    scope.Director().ProcessCommands();
+    ASSERT_FALSE(scope.Director().GetPlayingGraphs().IsEmpty());
+    DestroyGraph(GetGraphHandle(*graph));
+    scope.Director().PushCommand(*graph, kGraphCommandStop); // the record lives until the batch runs
+    scope.Director().ProcessCommands();
+    EXPECT_TRUE(scope.Director().GetPlayingGraphs().IsEmpty());
+    EXPECT_TRUE(scope.Director().GetStoppedGraphs().IsEmpty());
+}
+
 // A paused root holds the time of everything below it.
 TEST(DirectorTest, APausedRootStopsTimeBelowIt)
 {

@@ -341,7 +341,9 @@ void AudioMixer::Update(float deltaTime)
 
 FMOD::ChannelGroup* AudioMixer::GetGroupChannelGroup(const audiomixer::MixerGUID& group)
 {
-    if (!EnsureRuntime())
+    // A source asking for a group of a mixer that cannot build is told so (nothing while audio
+    // is off).
+    if (!NeedRuntime())
         return nullptr;
     return audiomixer::GetGroupChannelGroupByGUID(*m_Constant, *m_Runtime, group);
 }

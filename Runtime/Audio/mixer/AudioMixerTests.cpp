@@ -211,6 +211,9 @@ TEST(AudioMixerConstant, NoSnapshotsMeansNoParameters)
     mixer->Update(0.1f);
     EXPECT_EQ(nullptr, mixer->GetRuntime());
     EXPECT_EQ(1u, log.Count("Mixer is not initialized"));
+    // A source routed into one of its groups asks for the group: that too is said.
+    EXPECT_EQ(nullptr, mixer->GetGroupChannelGroup(audiomixer::MixerGUID()));
+    EXPECT_EQ(2u, log.Count("Mixer is not initialized"));
 }
 
 TEST(AudioMixerRuntime, TransitionCurvesAcrossATimedTransition)
