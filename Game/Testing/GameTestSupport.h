@@ -6,6 +6,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Services/Localization.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -14,6 +15,9 @@
 #include "UI/Graphics/Text.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace gametest
@@ -23,6 +27,81 @@ inline ScriptClass* GameClass(const char* name)
 {
     return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
 }
+
+// The game-wide settings' class-wide values (GlobalSettings) as they were when it was made,
+// given back by Restore. Replies and screens write them as they would for a player (a balance
+// reply's notice, the info lines, the last win); a value a test left would reach every later
+// test's screens (the notice a served sit stored made the next room's entry show it, on a test
+// table with no notice bubble: a null reference before the room's name was set). The kept
+// objects (PersistentObjects) are not values: what a scene unload keeps stays kept.
+struct GlobalSettingsState
+{
+    using G = Game::GlobalSettings;
+    int64_t sharedNumber = G::sharedNumber;
+    bool inputFlag = G::inputFlag;
+    bool signInStarted = G::signInStarted;
+    bool sharedFlag = G::sharedFlag;
+    double amountLevel1 = G::amountLevel1;
+    double amountLevel2 = G::amountLevel2;
+    double amountLevel3 = G::amountLevel3;
+    std::array<std::string, 8> serverTexts = G::serverTexts;
+    std::array<int32_t, 2> offSwitches = G::offSwitches;
+    std::array<int32_t, 10> featureSwitches = G::featureSwitches;
+    std::string answerText = G::answerText;
+    std::optional<std::vector<Game::GameEntry>> entryList = G::entryList;
+    int32_t sharedIndex = G::sharedIndex;
+    bool versionPanelFlag = G::versionPanelFlag;
+    std::string returnScene = G::returnScene;
+    std::string roomNoticeText = G::roomNoticeText;
+    std::string pageText = G::pageText;
+    ScriptRef<ScriptObject> versionValue = G::VersionValue();
+    OrvexEngine::Color dimColour = G::dimColour;
+    double jackpot = G::jackpot;
+    std::string nextScene = G::nextScene;
+    double accountValueA = G::accountValueA;
+    double accountValueB = G::accountValueB;
+    double accountValueC = G::accountValueC;
+    std::vector<std::string> infoPairs = G::infoPairs;
+    double lastWinAmount = G::lastWinAmount;
+    int32_t boardStage = G::boardStage;
+    bool leaveAfterStandUp = G::leaveAfterStandUp;
+    double lastBetAmount = G::lastBetAmount;
+    std::string avatarBaseUrl = G::avatarBaseUrl;
+
+    void Restore() const
+    {
+        G::sharedNumber = sharedNumber;
+        G::inputFlag = inputFlag;
+        G::signInStarted = signInStarted;
+        G::sharedFlag = sharedFlag;
+        G::amountLevel1 = amountLevel1;
+        G::amountLevel2 = amountLevel2;
+        G::amountLevel3 = amountLevel3;
+        G::serverTexts = serverTexts;
+        G::offSwitches = offSwitches;
+        G::featureSwitches = featureSwitches;
+        G::answerText = answerText;
+        G::entryList = entryList;
+        G::sharedIndex = sharedIndex;
+        G::versionPanelFlag = versionPanelFlag;
+        G::returnScene = returnScene;
+        G::roomNoticeText = roomNoticeText;
+        G::pageText = pageText;
+        G::VersionValue() = versionValue;
+        G::dimColour = dimColour;
+        G::jackpot = jackpot;
+        G::nextScene = nextScene;
+        G::accountValueA = accountValueA;
+        G::accountValueB = accountValueB;
+        G::accountValueC = accountValueC;
+        G::infoPairs = infoPairs;
+        G::lastWinAmount = lastWinAmount;
+        G::boardStage = boardStage;
+        G::leaveAfterStandUp = leaveAfterStandUp;
+        G::lastBetAmount = lastBetAmount;
+        G::avatarBaseUrl = avatarBaseUrl;
+    }
+};
 
 class GameScope : public scriptapitest::ApiScope
 {
@@ -74,6 +153,8 @@ public:
         // The tween runner is class-wide too: a tween a test left running would go on moving
         // (and be counted) in a later test's frames.
         GameKits::KillAllTweens();
+        // Last: the objects' tear-down (a room's OnDestroy) may write them too.
+        m_Settings.Restore();
     }
 
     // A canvas text holding the text, as a label reference (no game object: the rows only read it).
@@ -110,6 +191,7 @@ private:
     int32_t m_Language = 0;
     std::shared_ptr<Game::IndexedCollectionBase> m_Table;
     std::map<std::string, std::shared_ptr<Game::IndexedCollectionBase>> m_Tables;
+    GlobalSettingsState m_Settings;
 };
 
 // While alive, a loaded scene of that name is the active scene (the lobby's scenes decide what
