@@ -5,6 +5,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -103,6 +104,62 @@ struct GlobalSettingsState
     }
 };
 
+// The room the game has chosen and the selections and flags around it (NetworkEvents) as they
+// were when it was made, given back by Restore. The lobby, the room creation form and the rooms
+// write them as they would for a player (the chosen room's settings stay until the next choice);
+// a choice a test left would be the room every later test's screens open on (the creation
+// form's answer left its room's limits, and a later room's restore showed them where the test
+// had no room chosen). The older client's attachment (its handlers, the joined room and the
+// room lists it fills) is not a choice: the session's own tear-down owns it.
+struct RoomChoiceState
+{
+    Game::NetworkEvents& events = *Game::NetworkEvents::GetInstance();
+    std::shared_ptr<Game::RoomSettings> settings = events.Settings;
+    bool settingsFromLobby = events.SettingsFromLobby;
+    std::shared_ptr<Game::Room1Snapshot> pendingSnapshot = events.PendingSnapshot;
+    std::shared_ptr<Game::RoomInfo> roomInfo = events.RoomInfo;
+    std::string roomCaption = events.RoomCaption;
+    std::shared_ptr<Game::TableRecord> currentRoom = events.currentRoom;
+    std::shared_ptr<Game::TableRecord0> idSelection = events.IdSelection;
+    std::shared_ptr<Game::TableRecord1> nameSelection = events.NameSelection;
+    int32_t selectedId = events.SelectedId;
+    std::string selectedName = events.SelectedName;
+    int32_t reserved1 = events.Reserved1;
+    int32_t reserved2 = events.Reserved2;
+    bool reserved3 = events.Reserved3;
+    bool replyFlag = events.ReplyFlag;
+    bool leaving = events.Leaving;
+    bool customRoomEntry = events.customRoomEntry;
+    bool entryFlag = events.entryFlag;
+    bool skipBuyInPanel = events.skipBuyInPanel;
+    bool fitSeats = events.fitSeats;
+    bool topUpOff = events.topUpOff;
+
+    void Restore() const
+    {
+        events.Settings = settings;
+        events.SettingsFromLobby = settingsFromLobby;
+        events.PendingSnapshot = pendingSnapshot;
+        events.RoomInfo = roomInfo;
+        events.RoomCaption = roomCaption;
+        events.currentRoom = currentRoom;
+        events.IdSelection = idSelection;
+        events.NameSelection = nameSelection;
+        events.SelectedId = selectedId;
+        events.SelectedName = selectedName;
+        events.Reserved1 = reserved1;
+        events.Reserved2 = reserved2;
+        events.Reserved3 = reserved3;
+        events.ReplyFlag = replyFlag;
+        events.Leaving = leaving;
+        events.customRoomEntry = customRoomEntry;
+        events.entryFlag = entryFlag;
+        events.skipBuyInPanel = skipBuyInPanel;
+        events.fitSeats = fitSeats;
+        events.topUpOff = topUpOff;
+    }
+};
+
 class GameScope : public scriptapitest::ApiScope
 {
 public:
@@ -155,6 +212,7 @@ public:
         GameKits::KillAllTweens();
         // Last: the objects' tear-down (a room's OnDestroy) may write them too.
         m_Settings.Restore();
+        m_Choice.Restore();
     }
 
     // A canvas text holding the text, as a label reference (no game object: the rows only read it).
@@ -192,6 +250,7 @@ private:
     std::shared_ptr<Game::IndexedCollectionBase> m_Table;
     std::map<std::string, std::shared_ptr<Game::IndexedCollectionBase>> m_Tables;
     GlobalSettingsState m_Settings;
+    RoomChoiceState m_Choice;
 };
 
 // While alive, a loaded scene of that name is the active scene (the lobby's scenes decide what
