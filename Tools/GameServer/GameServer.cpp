@@ -106,6 +106,13 @@ std::vector<HandRecord> GameServer::TableHands(const std::string& room) const
     return hands;
 }
 
+bool GameServer::DealHands(const std::string& room, int count)
+{
+    bool found = false;
+    m_Loop->Call([&] { found = m_House->DealHands(room, count); });
+    return found;
+}
+
 std::vector<BankerRound> GameServer::BankerRounds(const std::string& room) const
 {
     std::vector<BankerRound> rounds;

@@ -128,6 +128,10 @@ public:
     std::vector<int64_t> BalanceHistory(const std::string& userName) const;
     // The finished hands of a dealer room, in order (the latest 10,000).
     std::vector<HandRecord> TableHands(const std::string& room) const;
+    // A dealer room whose rules deal no hands (TableRules::dealsHands false) deals the next
+    // count hands, each at the first tick when it is due (TableDealer::DealHands): a test holds
+    // the table between hands for as long as its checks take. false for no such room.
+    bool DealHands(const std::string& room, int count);
     // The finished rounds of a banker room, in order (the latest 10,000).
     std::vector<BankerRound> BankerRounds(const std::string& room) const;
     // A dealer room's chips: the balances of everyone who sat at its table plus the chips on

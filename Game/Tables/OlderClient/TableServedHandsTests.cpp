@@ -866,7 +866,11 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
 {
     GameScope scope;
     scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
-    const gameserver::RoomConfig dealerRoom = TableBDealerRoom(2000, 10000, 2500);
+    // The test deals each hand: the table plays none of itself (the bots' hands would run on
+    // the server's clock against her sit), and the next starts only once the last one's end
+    // is checked on the screen.
+    gameserver::RoomConfig dealerRoom = TableBDealerRoom(2000, 10000, 2500);
+    dealerRoom.table.dealsHands = false;
     ServedSession f(scope, { dealerRoom });
     f.server->SetBalance("alice", 15000);
     ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
@@ -885,10 +889,8 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
     seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
     ASSERT_TRUE(FramesUntil(scope, [&] { return f.local->seated; })) << ::testing::PrintToString(Failures(log));
     EXPECT_EQ(f.local->Number, own);
-    // She sits with the top buy-in. The bots' hands run on the server's own clock, so on a slow
-    // build the next hand may already have taken her blind in the frame her seat is answered.
-    const std::string satWith = ShownText(seat->amountLabel.Get());
-    EXPECT_TRUE(satWith == "10,000" || satWith == "9,950" || satWith == "9,900") << satWith;
+    // She sits with the top buy-in, no hand under way.
+    EXPECT_EQ(ShownText(seat->amountLabel.Get()), "10,000");
     EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->balanceText.Get()) == "5,000"; })) << ShownText(b->balanceText.Get());
     // The room's chips from here on: the bots' and the player's, stacks and balances.
     const int64_t chipsAtStart = f.server->TableChips(dealerRoom.name);
@@ -896,10 +898,10 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
 
     UIManager* manager = UIManager::GetInstance();
     size_t checked = 0;
-    size_t skipped = 0;
     int ownTurns = 0;
     std::vector<std::string> pressed;
-    while (checked - skipped < 6)
+    ASSERT_TRUE(f.server->DealHands(dealerRoom.name, 1));
+    while (checked < 6)
     {
         SCOPED_TRACE("hand " + std::to_string(checked + 1));
         std::vector<gameserver::HandRecord> hands;
@@ -924,29 +926,18 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
             hands = f.server->TableHands(dealerRoom.name);
             return hands.size() > checked;
         })) << ::testing::PrintToString(Failures(log));
+        ASSERT_EQ(hands.size(), checked + 1) << "one hand dealt";
         const gameserver::HandRecord& hand = hands[checked];
         ++checked;
-        // The bots play hands of their own until the player sits (as many as the machine's
-        // speed lets them): only the hands he sat through count.
-        if (hand.stacksAfter[size_t(own)] == 0 && hand.contributions[size_t(own)] == 0)
-        {
-            ++skipped;
-            continue;
-        }
-        // The hand's end on the screen: every seat of the hand shows the stack it ended with. On a
-        // loaded machine the screen may still be playing an earlier hand the server has finished:
-        // it is waited for until it shows this one's end, or has gone past it.
-        const auto shownHandNumber = [&] {
-            const std::string shown = ShownText(b->handNumberText.Get());
-            const std::string prefix = TCL::NumberPrefix;
-            return shown.compare(0, prefix.size(), prefix) == 0 ? std::atoi(shown.c_str() + prefix.size()) : 0;
-        };
+        EXPECT_EQ(hand.handNumber, int(checked)) << "every hand the table played is one she sat through";
+        // The hand's end on the screen: every seat of the hand shows the stack it ended with (no
+        // next hand starts before the test deals it).
         for (int i = 0; i < 3; ++i)
         {
             SCOPED_TRACE(i);
             const std::string after = GameUtility::FormatNumber(double(hand.stacksAfter[size_t(i)]));
-            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->seats[size_t(i)]->amountLabel.Get()) == after || shownHandNumber() > hand.handNumber; }));
-            EXPECT_EQ(ShownText(b->seats[size_t(i)]->amountLabel.Get()), after);
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->seats[size_t(i)]->amountLabel.Get()) == after; }))
+                << ShownText(b->seats[size_t(i)]->amountLabel.Get()) << " for " << after;
         }
         // The last pot's winner shows what it took: that pot's share at a showdown, everything
         // it won when the others folded.
@@ -961,13 +952,14 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
         dealertesting::ExpectHandChipsAddUp(hand);
         EXPECT_EQ(f.server->TableChips(dealerRoom.name), chipsAtStart);
         EXPECT_EQ(f.server->Balance("alice"), 5000) << "the stack stays on the table";
-        // The next hand starts on the screen.
+        if (hand.stacksAfter[size_t(own)] == 0 || checked == 6)
+            break;
+        // The next hand, dealt once this one's end is checked, starts on the screen.
+        ASSERT_TRUE(f.server->DealHands(dealerRoom.name, 1));
         EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->handNumberText.Get()) == std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber + 1); }))
             << ShownText(b->handNumberText.Get());
-        if (hand.stacksAfter[size_t(own)] == 0)
-            break;
     }
-    EXPECT_EQ(checked - skipped, 6u) << "the player's stack ran out";
+    EXPECT_EQ(checked, 6u) << "the player's stack ran out";
     // Each of the buttons played.
     for (const char* choice : { "Call", "Raise", "Fold" })
         EXPECT_NE(std::find(pressed.begin(), pressed.end(), choice), pressed.end()) << choice;
