@@ -6,6 +6,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/Localization.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,6 +163,36 @@ struct RoomChoiceState
     }
 };
 
+// The players the game knows (PlayerRegistry) as they were when it was made, given back by
+// Restore: the local player's record (the same object, with its values), the other players and
+// the start-up texts. A sign-in, a seat or a test table names the local player and seats him as
+// for a player; left behind, a later test's seat of the same name was the local player's (a
+// table screen told an onlooker "ann" that the next hand comes, as only a seated player is).
+struct PlayersState
+{
+    Game::PlayerRegistry& registry = *Game::PlayerRegistry::GetInstance();
+    std::shared_ptr<Game::LocalPlayerInfo> localPlayer = registry.localPlayer;
+    Game::LocalPlayerInfo localValues = *registry.localPlayer;
+    bool hasLocalPlayer = registry.hasLocalPlayer;
+    std::string startupText1 = registry.startupText1;
+    std::string startupText2 = registry.startupText2;
+    std::string startupText3 = registry.startupText3;
+    std::string startupText4 = registry.startupText4;
+    std::map<std::string, std::shared_ptr<Game::PlayerInfo>> players = registry.players;
+
+    void Restore() const
+    {
+        registry.localPlayer = localPlayer;
+        *registry.localPlayer = localValues;
+        registry.hasLocalPlayer = hasLocalPlayer;
+        registry.startupText1 = startupText1;
+        registry.startupText2 = startupText2;
+        registry.startupText3 = startupText3;
+        registry.startupText4 = startupText4;
+        registry.players = players;
+    }
+};
+
 class GameScope : public scriptapitest::ApiScope
 {
 public:
@@ -213,6 +246,7 @@ public:
         // Last: the objects' tear-down (a room's OnDestroy) may write them too.
         m_Settings.Restore();
         m_Choice.Restore();
+        m_Players.Restore();
     }
 
     // A canvas text holding the text, as a label reference (no game object: the rows only read it).
@@ -251,6 +285,7 @@ private:
     std::map<std::string, std::shared_ptr<Game::IndexedCollectionBase>> m_Tables;
     GlobalSettingsState m_Settings;
     RoomChoiceState m_Choice;
+    PlayersState m_Players;
 };
 
 // While alive, a loaded scene of that name is the active scene (the lobby's scenes decide what
