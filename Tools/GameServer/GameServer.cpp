@@ -63,7 +63,8 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
             }
         return seated;
     });
-    const auto started = std::chrono::steady_clock::now();
+    m_Started = std::chrono::steady_clock::now();
+    const auto started = m_Started;
     auto since = [started](std::chrono::steady_clock::time_point now) {
         return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
     };
@@ -109,8 +110,18 @@ std::vector<HandRecord> GameServer::TableHands(const std::string& room) const
 bool GameServer::DealHands(const std::string& room, int count)
 {
     bool found = false;
-    m_Loop->Call([&] { found = m_House->DealHands(room, count); });
+    m_Loop->Call([&] { found = m_Banker->HasRoom(room) ? m_Banker->DealRounds(room, count) : m_House->DealHands(room, count); });
     return found;
+}
+
+bool GameServer::CloseBetting(const std::string& room)
+{
+    bool closed = false;
+    m_Loop->Call([&] {
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_Started).count();
+        closed = m_Banker->CloseBetting(room, int64_t(now));
+    });
+    return closed;
 }
 
 std::vector<BankerRound> GameServer::BankerRounds(const std::string& room) const

@@ -787,7 +787,11 @@ TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
     dealerRoom.table.maxBet = 5000;
     dealerRoom.table.minBuyIn = 2000;
     dealerRoom.table.maxBuyIn = 10000;
-    dealerRoom.table.turnMs = 1500;
+    // The test opens each round and closes its betting once her bet is in: the betting time
+    // (ten minutes) never ends by itself, so her bet is in the round however long her taps take
+    // (a betting time of the server's clock could close before them on a loaded machine).
+    dealerRoom.table.dealsHands = false;
+    dealerRoom.table.turnMs = 600000;
     dealerRoom.table.botDelayMs = 0;
     dealerRoom.table.handPauseMs = 300;
     dealerRoom.table.seed = 3;
@@ -817,16 +821,39 @@ TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
     BetAmountView* panel = root->GetComponentInChildren<BetAmountView>(true).Get();
     ASSERT_NE(panel, nullptr);
     SeatView* bank = c->seats[size_t(TableControllerC::BankerSeat)].Get();
+    // The bet requests the server has read (either zone's form of it).
+    const auto betsRead = [&] {
+        size_t bets = 0;
+        for (const std::string& message : f.server->LegacyRecord().messages)
+            bets += message.find(GameLiterals::FifthRoom::kSeatFormBetCommand) != std::string::npos ||
+                            message.find(Game::RoomLiterals::kRoomActPlaceBet) != std::string::npos
+                        ? 1
+                        : 0;
+        return bets;
+    };
     int64_t stack = 10000;
+    // A round opens (dealt by the test) with her seat's stack after the last one, her balance as
+    // it was once she sat.
+    const auto openRound = [&] {
+        ASSERT_TRUE(f.server->DealHands(dealerRoom.name, 1));
+        ASSERT_TRUE(FramesUntil(scope, [&] { return manager->IsPanelOpen(TC::kBetPanel); })) << ::testing::PrintToString(Failures(log));
+        EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->amountLabel.Get()) == GameUtility::FormatNumber(double(stack)); }))
+            << ShownText(seat->amountLabel.Get()) << " for " << stack;
+        EXPECT_EQ(f.local->Amount, 0.0);
+    };
     for (size_t round = 0; round < 4; ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round + 1));
-        ASSERT_TRUE(FramesUntil(scope, [&] { return manager->IsPanelOpen(TC::kBetPanel); })) << ::testing::PrintToString(Failures(log));
+        openRound();
+        if (::testing::Test::HasFatalFailure())
+            return;
         EXPECT_TRUE(FramesUntil(scope, [&] { return panel->viewRoot->get_activeSelf(); })) << "the panel's view is not shown";
         f.session->Zone = round % 2 == 0 ? std::string(GameLiterals::FifthRoom::kSeatFormZone) : zone;
         Press(panel->viewRoot.Get(), "Window/Chip500");
         Press(panel->viewRoot.Get(), "Window/Confirm");
-        // Her bet closes the panel; the round settles.
+        // Her bet closes the panel; once the server has it the betting ends and the round settles.
+        ASSERT_TRUE(FramesUntil(scope, [&] { return betsRead() > round; })) << ::testing::PrintToString(Failures(log));
+        ASSERT_TRUE(f.server->CloseBetting(dealerRoom.name));
         ASSERT_TRUE(FramesUntil(scope, [&] { return f.server->BankerRounds(dealerRoom.name).size() > round; })) << ::testing::PrintToString(Failures(log));
         const gameserver::BankerRound record = f.server->BankerRounds(dealerRoom.name)[round];
         EXPECT_EQ(record.bets[size_t(own)], 500);
@@ -847,12 +874,9 @@ TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
             EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->payoutText.Get()) == "500"; })) << ShownText(seat->payoutText.Get());
         }
         EXPECT_EQ(f.server->TableChips(dealerRoom.name) + f.server->Balance("alice"), chips);
-        // The next round opens with her seat's new stack, her balance as it was once she sat.
-        EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->amountLabel.Get()) == GameUtility::FormatNumber(double(stack)); }))
-            << ShownText(seat->amountLabel.Get()) << " for " << stack;
-        EXPECT_EQ(f.local->Amount, 0.0);
     }
-    EXPECT_TRUE(FramesUntil(scope, [&] { return manager->IsPanelOpen(TC::kBetPanel); })) << "no next round";
+    SCOPED_TRACE("the round after");
+    openRound();
     EXPECT_EQ(Failures(log), std::vector<std::string>{});
     c->RemoveServerListeners();
 }
