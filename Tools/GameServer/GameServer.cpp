@@ -64,10 +64,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
         return seated;
     });
     m_Started = std::chrono::steady_clock::now();
-    const auto started = m_Started;
-    auto since = [started](std::chrono::steady_clock::time_point now) {
-        return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
-    };
+    auto since = [this](std::chrono::steady_clock::time_point now) { return ClockMs(now); };
     m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) {
         m_Screens->Tick(since(now));
         m_Banker->Tick(since(now));
@@ -117,11 +114,13 @@ bool GameServer::DealHands(const std::string& room, int count)
 bool GameServer::CloseBetting(const std::string& room)
 {
     bool closed = false;
-    m_Loop->Call([&] {
-        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_Started).count();
-        closed = m_Banker->CloseBetting(room, int64_t(now));
-    });
+    m_Loop->Call([&] { closed = m_Banker->CloseBetting(room, ClockMs(std::chrono::steady_clock::now())); });
     return closed;
+}
+
+int64_t GameServer::ClockMs(std::chrono::steady_clock::time_point at) const
+{
+    return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - m_Started).count());
 }
 
 std::vector<BankerRound> GameServer::BankerRounds(const std::string& room) const

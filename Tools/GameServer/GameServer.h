@@ -186,9 +186,11 @@ public:
     void SendWebSocketBinary(const std::vector<uint8_t>& bytes);
 
 private:
+    // The dealer tables' clock: milliseconds since the server was made.
+    int64_t ClockMs(std::chrono::steady_clock::time_point at) const;
+
     GameServerOptions m_Options;
-    // The dealer tables' clock counts milliseconds from here.
-    std::chrono::steady_clock::time_point m_Started;
+    std::chrono::steady_clock::time_point m_Started; // the dealer tables' clock's zero
     std::unique_ptr<ServerLoop> m_Loop;
     std::shared_ptr<Ledger> m_Ledger;
     std::unique_ptr<TableHouse> m_House;
