@@ -5,8 +5,11 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -15,6 +18,11 @@
 #include "UI/Graphics/Text.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace gametest
@@ -42,6 +50,166 @@ inline void GiveUIManagerALoadingOverlay()
     overlay->SetActive(false);
     ui->loadingOverlay = overlay;
 }
+// The game-wide settings' class-wide values (GlobalSettings) as they were when it was made,
+// given back by Restore. Replies and screens write them as they would for a player (a balance
+// reply's notice, the info lines, the last win); a value a test left would reach every later
+// test's screens (the notice a served sit stored made the next room's entry show it, on a test
+// table with no notice bubble: a null reference before the room's name was set). The kept
+// objects (PersistentObjects) are not values: what a scene unload keeps stays kept.
+struct GlobalSettingsState
+{
+    using G = Game::GlobalSettings;
+    int64_t sharedNumber = G::sharedNumber;
+    bool inputFlag = G::inputFlag;
+    bool signInStarted = G::signInStarted;
+    bool sharedFlag = G::sharedFlag;
+    double amountLevel1 = G::amountLevel1;
+    double amountLevel2 = G::amountLevel2;
+    double amountLevel3 = G::amountLevel3;
+    std::array<std::string, 8> serverTexts = G::serverTexts;
+    std::array<int32_t, 2> offSwitches = G::offSwitches;
+    std::array<int32_t, 10> featureSwitches = G::featureSwitches;
+    std::string answerText = G::answerText;
+    std::optional<std::vector<Game::GameEntry>> entryList = G::entryList;
+    int32_t sharedIndex = G::sharedIndex;
+    bool versionPanelFlag = G::versionPanelFlag;
+    std::string returnScene = G::returnScene;
+    std::string roomNoticeText = G::roomNoticeText;
+    std::string pageText = G::pageText;
+    ScriptRef<ScriptObject> versionValue = G::VersionValue();
+    OrvexEngine::Color dimColour = G::dimColour;
+    double jackpot = G::jackpot;
+    std::string nextScene = G::nextScene;
+    double accountValueA = G::accountValueA;
+    double accountValueB = G::accountValueB;
+    double accountValueC = G::accountValueC;
+    std::vector<std::string> infoPairs = G::infoPairs;
+    double lastWinAmount = G::lastWinAmount;
+    int32_t boardStage = G::boardStage;
+    bool leaveAfterStandUp = G::leaveAfterStandUp;
+    double lastBetAmount = G::lastBetAmount;
+    std::string avatarBaseUrl = G::avatarBaseUrl;
+
+    void Restore() const
+    {
+        G::sharedNumber = sharedNumber;
+        G::inputFlag = inputFlag;
+        G::signInStarted = signInStarted;
+        G::sharedFlag = sharedFlag;
+        G::amountLevel1 = amountLevel1;
+        G::amountLevel2 = amountLevel2;
+        G::amountLevel3 = amountLevel3;
+        G::serverTexts = serverTexts;
+        G::offSwitches = offSwitches;
+        G::featureSwitches = featureSwitches;
+        G::answerText = answerText;
+        G::entryList = entryList;
+        G::sharedIndex = sharedIndex;
+        G::versionPanelFlag = versionPanelFlag;
+        G::returnScene = returnScene;
+        G::roomNoticeText = roomNoticeText;
+        G::pageText = pageText;
+        G::VersionValue() = versionValue;
+        G::dimColour = dimColour;
+        G::jackpot = jackpot;
+        G::nextScene = nextScene;
+        G::accountValueA = accountValueA;
+        G::accountValueB = accountValueB;
+        G::accountValueC = accountValueC;
+        G::infoPairs = infoPairs;
+        G::lastWinAmount = lastWinAmount;
+        G::boardStage = boardStage;
+        G::leaveAfterStandUp = leaveAfterStandUp;
+        G::lastBetAmount = lastBetAmount;
+        G::avatarBaseUrl = avatarBaseUrl;
+    }
+};
+
+// The room the game has chosen and the selections and flags around it (NetworkEvents) as they
+// were when it was made, given back by Restore. The lobby, the room creation form and the rooms
+// write them as they would for a player (the chosen room's settings stay until the next choice);
+// a choice a test left would be the room every later test's screens open on (the creation
+// form's answer left its room's limits, and a later room's restore showed them where the test
+// had no room chosen). The older client's attachment (its handlers, the joined room and the
+// room lists it fills) is not a choice: the session's own tear-down owns it.
+struct RoomChoiceState
+{
+    Game::NetworkEvents& events = *Game::NetworkEvents::GetInstance();
+    std::shared_ptr<Game::RoomSettings> settings = events.Settings;
+    bool settingsFromLobby = events.SettingsFromLobby;
+    std::shared_ptr<Game::Room1Snapshot> pendingSnapshot = events.PendingSnapshot;
+    std::shared_ptr<Game::RoomInfo> roomInfo = events.RoomInfo;
+    std::string roomCaption = events.RoomCaption;
+    std::shared_ptr<Game::TableRecord> currentRoom = events.currentRoom;
+    std::shared_ptr<Game::TableRecord0> idSelection = events.IdSelection;
+    std::shared_ptr<Game::TableRecord1> nameSelection = events.NameSelection;
+    int32_t selectedId = events.SelectedId;
+    std::string selectedName = events.SelectedName;
+    int32_t reserved1 = events.Reserved1;
+    int32_t reserved2 = events.Reserved2;
+    bool reserved3 = events.Reserved3;
+    bool replyFlag = events.ReplyFlag;
+    bool leaving = events.Leaving;
+    bool customRoomEntry = events.customRoomEntry;
+    bool entryFlag = events.entryFlag;
+    bool skipBuyInPanel = events.skipBuyInPanel;
+    bool fitSeats = events.fitSeats;
+    bool topUpOff = events.topUpOff;
+
+    void Restore() const
+    {
+        events.Settings = settings;
+        events.SettingsFromLobby = settingsFromLobby;
+        events.PendingSnapshot = pendingSnapshot;
+        events.RoomInfo = roomInfo;
+        events.RoomCaption = roomCaption;
+        events.currentRoom = currentRoom;
+        events.IdSelection = idSelection;
+        events.NameSelection = nameSelection;
+        events.SelectedId = selectedId;
+        events.SelectedName = selectedName;
+        events.Reserved1 = reserved1;
+        events.Reserved2 = reserved2;
+        events.Reserved3 = reserved3;
+        events.ReplyFlag = replyFlag;
+        events.Leaving = leaving;
+        events.customRoomEntry = customRoomEntry;
+        events.entryFlag = entryFlag;
+        events.skipBuyInPanel = skipBuyInPanel;
+        events.fitSeats = fitSeats;
+        events.topUpOff = topUpOff;
+    }
+};
+
+// The players the game knows (PlayerRegistry) as they were when it was made, given back by
+// Restore: the local player's record (the same object, with its values), the other players and
+// the start-up texts. A sign-in, a seat or a test table names the local player and seats him as
+// for a player; left behind, a later test's seat of the same name was the local player's (a
+// table screen told an onlooker "ann" that the next hand comes, as only a seated player is).
+struct PlayersState
+{
+    Game::PlayerRegistry& registry = *Game::PlayerRegistry::GetInstance();
+    std::shared_ptr<Game::LocalPlayerInfo> localPlayer = registry.localPlayer;
+    Game::LocalPlayerInfo localValues = *registry.localPlayer;
+    bool hasLocalPlayer = registry.hasLocalPlayer;
+    std::string startupText1 = registry.startupText1;
+    std::string startupText2 = registry.startupText2;
+    std::string startupText3 = registry.startupText3;
+    std::string startupText4 = registry.startupText4;
+    std::map<std::string, std::shared_ptr<Game::PlayerInfo>> players = registry.players;
+
+    void Restore() const
+    {
+        registry.localPlayer = localPlayer;
+        *registry.localPlayer = localValues;
+        registry.hasLocalPlayer = hasLocalPlayer;
+        registry.startupText1 = startupText1;
+        registry.startupText2 = startupText2;
+        registry.startupText3 = startupText3;
+        registry.startupText4 = startupText4;
+        registry.players = players;
+    }
+};
 
 class GameScope : public scriptapitest::ApiScope
 {
@@ -94,6 +262,10 @@ public:
         // The tween runner is class-wide too: a tween a test left running would go on moving
         // (and be counted) in a later test's frames.
         GameKits::KillAllTweens();
+        // Last: the objects' tear-down (a room's OnDestroy) may write them too.
+        m_Settings.Restore();
+        m_Choice.Restore();
+        m_Players.Restore();
     }
 
     // A canvas text holding the text, as a label reference (no game object: the rows only read it).
@@ -130,6 +302,9 @@ private:
     int32_t m_Language = 0;
     std::shared_ptr<Game::IndexedCollectionBase> m_Table;
     std::map<std::string, std::shared_ptr<Game::IndexedCollectionBase>> m_Tables;
+    GlobalSettingsState m_Settings;
+    RoomChoiceState m_Choice;
+    PlayersState m_Players;
 };
 
 // While alive, a loaded scene of that name is the active scene (the lobby's scenes decide what

@@ -220,6 +220,24 @@ void BankerRooms::Tick(int64_t now)
     }
 }
 
+bool BankerRooms::DealRounds(const std::string& room, int count)
+{
+    auto found = m_Rooms.find(room);
+    if (found == m_Rooms.end())
+        return false;
+    found->second.table->DealRounds(count);
+    return true;
+}
+
+bool BankerRooms::CloseBetting(const std::string& room, int64_t now)
+{
+    auto found = m_Rooms.find(room);
+    if (found == m_Rooms.end() || !found->second.table->CloseBetting(now))
+        return false;
+    Speak(found->second);
+    return true;
+}
+
 void BankerRooms::Gone(const std::string& user)
 {
     for (auto& [name, room] : m_Rooms)

@@ -37,6 +37,12 @@ public:
     bool Request(const std::string& user, const std::string& room, const std::string& command, const std::map<std::string, std::string>& fields,
                  int64_t now);
     void Tick(int64_t now);
+    // The room's table, whose rules deal no rounds, opens the next count rounds
+    // (BankerTable::DealRounds); false when it is no banker room.
+    bool DealRounds(const std::string& room, int count);
+    // The betting of the room's round under way ends now (BankerTable::CloseBetting), its events
+    // spoken; false when it is no banker room or no round is betting.
+    bool CloseBetting(const std::string& room, int64_t now);
     // A user's session ended, or he went to another room: his seats stand up (after the round
     // when his bet is in play) and he watches no more.
     void Gone(const std::string& user);

@@ -63,10 +63,8 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
             }
         return seated;
     });
-    const auto started = std::chrono::steady_clock::now();
-    auto since = [started](std::chrono::steady_clock::time_point now) {
-        return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
-    };
+    m_Started = std::chrono::steady_clock::now();
+    auto since = [this](std::chrono::steady_clock::time_point now) { return ClockMs(now); };
     m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) {
         m_Screens->Tick(since(now));
         m_Banker->Tick(since(now));
@@ -104,6 +102,25 @@ std::vector<HandRecord> GameServer::TableHands(const std::string& room) const
     std::vector<HandRecord> hands;
     m_Loop->Call([&] { hands = m_House->Hands(room); });
     return hands;
+}
+
+bool GameServer::DealHands(const std::string& room, int count)
+{
+    bool found = false;
+    m_Loop->Call([&] { found = m_Banker->HasRoom(room) ? m_Banker->DealRounds(room, count) : m_House->DealHands(room, count); });
+    return found;
+}
+
+bool GameServer::CloseBetting(const std::string& room)
+{
+    bool closed = false;
+    m_Loop->Call([&] { closed = m_Banker->CloseBetting(room, ClockMs(std::chrono::steady_clock::now())); });
+    return closed;
+}
+
+int64_t GameServer::ClockMs(std::chrono::steady_clock::time_point at) const
+{
+    return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - m_Started).count());
 }
 
 std::vector<BankerRound> GameServer::BankerRounds(const std::string& room) const

@@ -9,6 +9,7 @@
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/ServerLoop.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -128,6 +129,14 @@ public:
     std::vector<int64_t> BalanceHistory(const std::string& userName) const;
     // The finished hands of a dealer room, in order (the latest 10,000).
     std::vector<HandRecord> TableHands(const std::string& room) const;
+    // A dealer room whose rules deal no hands (TableRules::dealsHands false) deals the next
+    // count hands (a banker room: opens the next count rounds), each at the first tick when it
+    // is due (TableDealer::DealHands, BankerTable::DealRounds): a test holds the table between
+    // hands for as long as its checks take. false for no such room.
+    bool DealHands(const std::string& room, int count);
+    // A banker room's betting ends now (BankerTable::CloseBetting): a test whose betting time is
+    // longer than it takes closes it once its bets are in. false for no banker room betting.
+    bool CloseBetting(const std::string& room);
     // The finished rounds of a banker room, in order (the latest 10,000).
     std::vector<BankerRound> BankerRounds(const std::string& room) const;
     // A dealer room's chips: the balances of everyone who sat at its table plus the chips on
@@ -177,7 +186,11 @@ public:
     void SendWebSocketBinary(const std::vector<uint8_t>& bytes);
 
 private:
+    // The dealer tables' clock: milliseconds since the server was made.
+    int64_t ClockMs(std::chrono::steady_clock::time_point at) const;
+
     GameServerOptions m_Options;
+    std::chrono::steady_clock::time_point m_Started; // the dealer tables' clock's zero
     std::unique_ptr<ServerLoop> m_Loop;
     std::shared_ptr<Ledger> m_Ledger;
     std::unique_ptr<TableHouse> m_House;

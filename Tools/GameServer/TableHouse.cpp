@@ -111,6 +111,15 @@ bool TableHouse::TopUp(const std::string& room, const std::string& user, int64_t
     return ok;
 }
 
+bool TableHouse::DealHands(const std::string& room, int count)
+{
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end())
+        return false;
+    found->second.dealer->DealHands(count);
+    return true;
+}
+
 void TableHouse::ArmTopUp(const std::string& room, const std::string& user, int64_t amount)
 {
     auto found = m_Tables.find(room);

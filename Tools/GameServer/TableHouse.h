@@ -58,6 +58,9 @@ public:
     // Between hands the user's stack is brought back up to amount (capped at the top buy-in and
     // the balance); 0 disarms. A seat that stands up disarms too.
     void ArmTopUp(const std::string& room, const std::string& user, int64_t amount);
+    // The room's table, whose rules deal no hands, deals the next count hands
+    // (TableDealer::DealHands); false when the room has no table.
+    bool DealHands(const std::string& room, int count);
     void Tick(int64_t now);
 
     std::vector<HouseEvent> TakeEvents();

@@ -6,6 +6,7 @@
 #include "Game/Network/TableCommand.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
@@ -358,6 +359,34 @@ TEST(RoomController1Entry, EnteringFillsTheInfoColumnsAndRestoresTheRegisteredSe
     EXPECT_EQ(Shown(t.room->roomNameText), "Room one");
     EXPECT_FALSE(t.room->splitButton->get_interactable());
     EXPECT_FALSE(t.room->seatedButton->get_interactable());
+}
+
+// A balance reply's notice waits for the next room's entry, as it does for a player; one that a
+// test stored (a served sit's "balance updated") goes with that test's scope. The next test's
+// room, whose table has no notice bubble, enters in full: its name is shown.
+TEST(RoomController1Entry, ANoticeAnEarlierTestStoredGoesWithItAndTheNextRoomEntersInFull)
+{
+    {
+        RoomState state;
+        Room1Table earlier;
+        Game::LoginFlow& flow = *earlier.scope.AddScript<Game::LoginFlow>(gametest::GameClass("LoginFlow"));
+        RoomController1::UseNewerClient = true;
+        earlier.room->RegisterNewerClientHandlers();
+        auto balance = std::make_shared<TypedObject>();
+        balance->PutText(GameLiterals::Tables::kBalanceAmountKey, std::string("1500"));
+        balance->PutText(GameLiterals::Tables::kBalanceNoticeKey, std::string(GameLiterals::Tables::kServerBalanceNotice));
+        flow.Dispatch(Game::ReplyKindName(Game::ReplyKind::Balance), balance);
+        ASSERT_EQ(Game::GlobalSettings::roomNoticeText, GameLiterals::Tables::kServerBalanceNotice) << "kept for the next entry";
+    }
+    RoomState state;
+    Room1Table t;
+    auto settings = std::make_shared<Game::RoomSettings>();
+    settings->Name = "Room one";
+    NetworkEvents::GetInstance()->Settings = settings;
+    LogCapture logs;
+    t.room->StartCoroutine(t.room->EnterRoom());
+    EXPECT_EQ(Shown(t.room->roomNameText), "Room one");
+    EXPECT_EQ(Errors(logs), 0u);
 }
 
 TEST(RoomController1Entry, AFinishedHandShowsItsResultOnlyAgainstADealerAt21OrLess)

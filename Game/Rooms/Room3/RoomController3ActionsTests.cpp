@@ -176,6 +176,25 @@ TEST(RoomController3Restore, WithoutTheRoomsSettingsOnlyThePlayersAndTextsComeBa
     EXPECT_EQ(Room3Table::Shown(t.room->minBetText), "before");
 }
 
+// The room a test chose (as the creation form's answer fills the shared settings: a name and
+// its limits) goes with that test's scope: a later test's table, with no room chosen, restores
+// only its players and texts.
+TEST(RoomController3Restore, TheRoomAnEarlierTestChoseGoesWithItsScope)
+{
+    {
+        gametest::GameScope earlier;
+        auto chosen = std::make_shared<Game::RoomSettings>();
+        chosen->Name = "N";
+        chosen->FirstLow = 1000.0;
+        chosen->FirstHigh = 2000.0;
+        Game::NetworkEvents::GetInstance()->Settings = chosen;
+    }
+    DealtTable t;
+    t.room->minBetText->set_text(scriptapitest::Text("before").Get());
+    t.room->RestoreTable();
+    EXPECT_EQ(Room3Table::Shown(t.room->minBetText), "before");
+}
+
 TEST(RoomController3Restore, APlacedCardTakesItsFaceNameAndPlace)
 {
     struct Case

@@ -72,9 +72,16 @@ TEST(RoomController3Served, TheSeatTheBetTheTurnAndTheLeavePlayAtTheServersTable
     local->SetAmount(25000.0);
     auto records = [&](const char* command) { return lobby.Sent("ann", command); };
 
-    // The room's text comes with the bots at their seats.
+    // The room's text comes with the bots at their seats: the server's replies after the text's,
+    // which a loaded machine may hand the client in later frames than the text.
     t.room->RequestInfoText();
-    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return Room3Table::Shown(t.room->infoBubble->label) != ""; }));
+    const auto botsSeated = [&] {
+        for (int32_t seat : ThirdRoomTable::kBotSeats)
+            if (!t.seats[size_t(seat - 1)]->occupiedMarker->get_activeSelf())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return Room3Table::Shown(t.room->infoBubble->label) != "" && botsSeated(); }));
     for (int32_t seat : ThirdRoomTable::kBotSeats)
     {
         EXPECT_TRUE(t.seats[size_t(seat - 1)]->occupiedMarker->get_activeSelf()) << "bot seat " << seat;

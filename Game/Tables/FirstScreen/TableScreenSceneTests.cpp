@@ -665,9 +665,15 @@ TEST(TableScreenScene, TheSoundSwitchMutesAndUnmutesTheTablesSoundsAndMusic)
 
 // A second after the hand's result the seated player is told the next hand comes: the notice
 // fades in, stays a moment and goes; a player without a seat is not told, and a table cleared
-// for a new one takes the notice away at once.
+// for a new one takes the notice away at once. The onlooker is "ann", the name an earlier test
+// signed in (as the rooms' test tables name their local player): that test's local player goes
+// with its scope.
 TEST(TableScreenScene, TheNextHandNoticeShowsBetweenHandsOnlyWhileThePlayerHoldsASeat)
 {
+    {
+        gametest::GameScope earlier;
+        Game::PlayerRegistry::GetInstance()->SetLocalPlayer("ann", "");
+    }
     BuiltScreen screen(true, true);
     ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
     ASSERT_TRUE(presenter);

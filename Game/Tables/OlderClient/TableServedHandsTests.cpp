@@ -835,7 +835,11 @@ TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
     dealerRoom.table.maxBet = 5000;
     dealerRoom.table.minBuyIn = 2000;
     dealerRoom.table.maxBuyIn = 10000;
-    dealerRoom.table.turnMs = 1500;
+    // The test opens each round and closes its betting once her bet is in: the betting time
+    // (ten minutes) never ends by itself, so her bet is in the round however long her taps take
+    // (a betting time of the server's clock could close before them on a loaded machine).
+    dealerRoom.table.dealsHands = false;
+    dealerRoom.table.turnMs = 600000;
     dealerRoom.table.botDelayMs = 0;
     dealerRoom.table.handPauseMs = 300;
     dealerRoom.table.seed = 3;
@@ -865,16 +869,39 @@ TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
     BetAmountView* panel = root->GetComponentInChildren<BetAmountView>(true).Get();
     ASSERT_NE(panel, nullptr);
     SeatView* bank = c->seats[size_t(TableControllerC::BankerSeat)].Get();
+    // The bet requests the server has read (either zone's form of it).
+    const auto betsRead = [&] {
+        size_t bets = 0;
+        for (const std::string& message : f.server->LegacyRecord().messages)
+            bets += message.find(GameLiterals::FifthRoom::kSeatFormBetCommand) != std::string::npos ||
+                            message.find(Game::RoomLiterals::kRoomActPlaceBet) != std::string::npos
+                        ? 1
+                        : 0;
+        return bets;
+    };
     int64_t stack = 10000;
+    // A round opens (dealt by the test) with her seat's stack after the last one, her balance as
+    // it was once she sat.
+    const auto openRound = [&] {
+        ASSERT_TRUE(f.server->DealHands(dealerRoom.name, 1));
+        ASSERT_TRUE(FramesUntil(scope, [&] { return manager->IsPanelOpen(TC::kBetPanel); })) << ::testing::PrintToString(Failures(log));
+        EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->amountLabel.Get()) == GameUtility::FormatNumber(double(stack)); }))
+            << ShownText(seat->amountLabel.Get()) << " for " << stack;
+        EXPECT_EQ(f.local->Amount, 0.0);
+    };
     for (size_t round = 0; round < 4; ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round + 1));
-        ASSERT_TRUE(FramesUntil(scope, [&] { return manager->IsPanelOpen(TC::kBetPanel); })) << ::testing::PrintToString(Failures(log));
+        openRound();
+        if (::testing::Test::HasFatalFailure())
+            return;
         EXPECT_TRUE(FramesUntil(scope, [&] { return panel->viewRoot->get_activeSelf(); })) << "the panel's view is not shown";
         f.session->Zone = round % 2 == 0 ? std::string(GameLiterals::FifthRoom::kSeatFormZone) : zone;
         Press(panel->viewRoot.Get(), "Window/Chip500");
         Press(panel->viewRoot.Get(), "Window/Confirm");
-        // Her bet closes the panel; the round settles.
+        // Her bet closes the panel; once the server has it the betting ends and the round settles.
+        ASSERT_TRUE(FramesUntil(scope, [&] { return betsRead() > round; })) << ::testing::PrintToString(Failures(log));
+        ASSERT_TRUE(f.server->CloseBetting(dealerRoom.name));
         ASSERT_TRUE(FramesUntil(scope, [&] { return f.server->BankerRounds(dealerRoom.name).size() > round; })) << ::testing::PrintToString(Failures(log));
         const gameserver::BankerRound record = f.server->BankerRounds(dealerRoom.name)[round];
         EXPECT_EQ(record.bets[size_t(own)], 500);
@@ -895,12 +922,9 @@ TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
             EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->payoutText.Get()) == "500"; })) << ShownText(seat->payoutText.Get());
         }
         EXPECT_EQ(f.server->TableChips(dealerRoom.name) + f.server->Balance("alice"), chips);
-        // The next round opens with her seat's new stack, her balance as it was once she sat.
-        EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->amountLabel.Get()) == GameUtility::FormatNumber(double(stack)); }))
-            << ShownText(seat->amountLabel.Get()) << " for " << stack;
-        EXPECT_EQ(f.local->Amount, 0.0);
     }
-    EXPECT_TRUE(FramesUntil(scope, [&] { return manager->IsPanelOpen(TC::kBetPanel); })) << "no next round";
+    SCOPED_TRACE("the round after");
+    openRound();
     EXPECT_EQ(Failures(log), std::vector<std::string>{});
     c->RemoveServerListeners();
 }
@@ -914,7 +938,11 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
 {
     GameScope scope;
     scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
-    const gameserver::RoomConfig dealerRoom = TableBDealerRoom(2000, 10000, 2500);
+    // The test deals each hand: the table plays none of itself (the bots' hands would run on
+    // the server's clock against her sit), and the next starts only once the last one's end
+    // is checked on the screen.
+    gameserver::RoomConfig dealerRoom = TableBDealerRoom(2000, 10000, 2500);
+    dealerRoom.table.dealsHands = false;
     ServedSession f(scope, { dealerRoom });
     f.server->SetBalance("alice", 15000);
     ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
@@ -933,10 +961,8 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
     seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
     ASSERT_TRUE(FramesUntil(scope, [&] { return f.local->seated; })) << ::testing::PrintToString(Failures(log));
     EXPECT_EQ(f.local->Number, own);
-    // She sits with the top buy-in. The bots' hands run on the server's own clock, so on a slow
-    // build the next hand may already have taken her blind in the frame her seat is answered.
-    const std::string satWith = ShownText(seat->amountLabel.Get());
-    EXPECT_TRUE(satWith == "10,000" || satWith == "9,950" || satWith == "9,900") << satWith;
+    // She sits with the top buy-in, no hand under way.
+    EXPECT_EQ(ShownText(seat->amountLabel.Get()), "10,000");
     EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->balanceText.Get()) == "5,000"; })) << ShownText(b->balanceText.Get());
     // The room's chips from here on: the bots' and the player's, stacks and balances.
     const int64_t chipsAtStart = f.server->TableChips(dealerRoom.name);
@@ -944,10 +970,10 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
 
     UIManager* manager = UIManager::GetInstance();
     size_t checked = 0;
-    size_t skipped = 0;
     int ownTurns = 0;
     std::vector<std::string> pressed;
-    while (checked - skipped < 6)
+    ASSERT_TRUE(f.server->DealHands(dealerRoom.name, 1));
+    while (checked < 6)
     {
         SCOPED_TRACE("hand " + std::to_string(checked + 1));
         std::vector<gameserver::HandRecord> hands;
@@ -972,29 +998,18 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
             hands = f.server->TableHands(dealerRoom.name);
             return hands.size() > checked;
         })) << ::testing::PrintToString(Failures(log));
+        ASSERT_EQ(hands.size(), checked + 1) << "one hand dealt";
         const gameserver::HandRecord& hand = hands[checked];
         ++checked;
-        // The bots play hands of their own until the player sits (as many as the machine's
-        // speed lets them): only the hands he sat through count.
-        if (hand.stacksAfter[size_t(own)] == 0 && hand.contributions[size_t(own)] == 0)
-        {
-            ++skipped;
-            continue;
-        }
-        // The hand's end on the screen: every seat of the hand shows the stack it ended with. On a
-        // loaded machine the screen may still be playing an earlier hand the server has finished:
-        // it is waited for until it shows this one's end, or has gone past it.
-        const auto shownHandNumber = [&] {
-            const std::string shown = ShownText(b->handNumberText.Get());
-            const std::string prefix = TCL::NumberPrefix;
-            return shown.compare(0, prefix.size(), prefix) == 0 ? std::atoi(shown.c_str() + prefix.size()) : 0;
-        };
+        EXPECT_EQ(hand.handNumber, int(checked)) << "every hand the table played is one she sat through";
+        // The hand's end on the screen: every seat of the hand shows the stack it ended with (no
+        // next hand starts before the test deals it).
         for (int i = 0; i < 3; ++i)
         {
             SCOPED_TRACE(i);
             const std::string after = GameUtility::FormatNumber(double(hand.stacksAfter[size_t(i)]));
-            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->seats[size_t(i)]->amountLabel.Get()) == after || shownHandNumber() > hand.handNumber; }));
-            EXPECT_EQ(ShownText(b->seats[size_t(i)]->amountLabel.Get()), after);
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->seats[size_t(i)]->amountLabel.Get()) == after; }))
+                << ShownText(b->seats[size_t(i)]->amountLabel.Get()) << " for " << after;
         }
         // The last pot's winner shows what it took: that pot's share at a showdown, everything
         // it won when the others folded.
@@ -1009,13 +1024,14 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
         dealertesting::ExpectHandChipsAddUp(hand);
         EXPECT_EQ(f.server->TableChips(dealerRoom.name), chipsAtStart);
         EXPECT_EQ(f.server->Balance("alice"), 5000) << "the stack stays on the table";
-        // The next hand starts on the screen.
+        if (hand.stacksAfter[size_t(own)] == 0 || checked == 6)
+            break;
+        // The next hand, dealt once this one's end is checked, starts on the screen.
+        ASSERT_TRUE(f.server->DealHands(dealerRoom.name, 1));
         EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->handNumberText.Get()) == std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber + 1); }))
             << ShownText(b->handNumberText.Get());
-        if (hand.stacksAfter[size_t(own)] == 0)
-            break;
     }
-    EXPECT_EQ(checked - skipped, 6u) << "the player's stack ran out";
+    EXPECT_EQ(checked, 6u) << "the player's stack ran out";
     // Each of the buttons played.
     for (const char* choice : { "Call", "Raise", "Fold" })
         EXPECT_NE(std::find(pressed.begin(), pressed.end(), choice), pressed.end()) << choice;

@@ -178,8 +178,12 @@ void BankerTable::Advance(int64_t now)
     switch (phase)
     {
     case Phase::Idle:
-        if (now >= nextRoundAt && CanPlay())
+        if (now >= nextRoundAt && CanPlay() && (rules.dealsHands || roundsToDeal > 0))
+        {
+            if (!rules.dealsHands)
+                --roundsToDeal;
             Open(now);
+        }
         break;
     case Phase::Betting:
         for (size_t i = 0; i < seats.size(); ++i)
@@ -251,6 +255,20 @@ void BankerTable::BotBet(int seat)
     amount = std::min(amount, cover);
     if (amount >= least)
         Bet(s.name, amount);
+}
+
+bool BankerTable::CloseBetting(int64_t now)
+{
+    if (phase != Phase::Betting)
+        return false;
+    for (size_t i = 0; i < seats.size(); ++i)
+        if (seats[i].occupied && seats[i].bot && seats[i].botAt >= 0)
+        {
+            seats[i].botAt = -1;
+            BotBet(int(i));
+        }
+    Close(now);
+    return true;
 }
 
 void BankerTable::Close(int64_t now)

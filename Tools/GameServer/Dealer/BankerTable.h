@@ -99,6 +99,16 @@ public:
     // Chips onto a seat between rounds (a bot's or the bank's rebuy); false in a round.
     bool TopUp(int seat, int64_t amount);
     void Advance(int64_t now);
+    // A table whose rules deal no rounds (TableRules::dealsHands false) opens the next `count`
+    // rounds, each when it is due (a seat can bet, the pause after the last round over), then
+    // stays between rounds again; rounds still to open add up. A table that deals anyway ignores
+    // it.
+    void DealRounds(int count) { roundsToDeal += count > 0 ? count : 0; }
+    // The betting of the round under way ends now: the bots that were still to bet this round
+    // bet first, as they would have before its time ran out, then it closes and the cards are
+    // dealt. false between rounds. Whoever drives the table (a test, with a betting time longer
+    // than it takes) decides when the bets are in.
+    bool CloseBetting(int64_t now);
     // The next round's cards in this order (table card numbers: banker first, then each betting
     // seat in seat order, two each); the rest are dealt from the shuffled deck.
     void StackNextCards(const std::vector<int32_t>& cards) { stacked = cards; }
@@ -151,5 +161,6 @@ private:
     int round = 0;
     int64_t phaseEnds = 0;
     int64_t nextRoundAt = 0;
+    int roundsToDeal = 0; // DealRounds: rounds left to open while the rules deal none
 };
 } // namespace gameserver

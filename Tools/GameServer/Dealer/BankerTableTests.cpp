@@ -353,3 +353,54 @@ TEST(DealerBankerTable, ARoundDealsDistinctCardsOfTheTwentyEight)
         table.TakeEvents();
     }
 }
+
+// A table that deals no round of itself opens those it is told to, each when it is due, and a
+// round's betting closed on command ends at once: the bots still to bet bet first, as they would
+// have in its time, then the cards are dealt.
+TEST(DealerBankerTable, ATableThatDealsNoRoundOpensTheRoundsItIsToldAndClosesItsBettingOnCommand)
+{
+    namespace t = bankertabletests;
+    using namespace gameserver;
+    TableRules rules = t::Rules();
+    rules.dealsHands = false;
+    rules.turnMs = 600000;
+    BankerTable table(rules);
+    table.SeatBanker("bank", 100000);
+    for (int i = 0; i < 4; ++i)
+        table.Sit("bot" + std::to_string(i), -1, 5000, true);
+    table.Sit("ANN", -1, 5000, false);
+    const int64_t chips = table.ChipsOnTable();
+    table.Advance(24 * 3600 * 1000);
+    EXPECT_FALSE(table.InRound()) << "told nothing, it opens nothing";
+    EXPECT_FALSE(table.CloseBetting(0)) << "no betting to close";
+
+    table.DealRounds(2);
+    int64_t now = 24 * 3600 * 1000;
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        now += rules.handPauseMs;
+        table.Advance(now);
+        ASSERT_TRUE(table.Betting());
+        EXPECT_EQ(table.Round(), round);
+        table.TakeEvents();
+        EXPECT_TRUE(table.Bet("ANN", 500));
+        table.Advance(now + 1000);
+        EXPECT_EQ(table.BetsInPlay(), 500) << "no bot bets this early in ten minutes' betting";
+        ASSERT_TRUE(table.CloseBetting(now + 1000));
+        const std::vector<BankerEvent> events = table.TakeEvents();
+        int bots = 0;
+        for (const BankerEvent& e : events)
+            bots += e.type == BankerEventType::BetPlaced && e.name != "ANN" ? 1 : 0;
+        EXPECT_GT(bots, 0) << "the bots bet before it closed";
+        ASSERT_NE(t::Find(events, BankerEventType::Dealt), nullptr);
+        EXPECT_EQ(t::Types(events).back(), BankerEventType::Dealt);
+        now += 1000 + 2 * rules.botDelayMs;
+        table.Advance(now);
+        EXPECT_FALSE(table.InRound()) << "shown and settled";
+        EXPECT_EQ(table.ChipsOnTable(), chips);
+    }
+    table.Advance(now + 24 * 3600 * 1000);
+    EXPECT_FALSE(table.InRound()) << "two rounds told, two opened";
+    EXPECT_EQ(table.TakeRecords().size(), 2u);
+}

@@ -148,7 +148,7 @@ void TableDealer::Advance(int64_t now)
     {
         if (!InHand())
         {
-            if (started || now < nextHandAt || !rules.dealsHands)
+            if (started || now < nextHandAt || (!rules.dealsHands && handsToDeal == 0))
                 return;
             started = true;
             for (size_t i = 0; i < seats.size(); ++i)
@@ -157,6 +157,8 @@ void TableDealer::Advance(int64_t now)
             StartHand(now);
             if (!InHand())
                 return;
+            if (!rules.dealsHands)
+                --handsToDeal;
             continue;
         }
         if (pendingStep != PendingStep::None)

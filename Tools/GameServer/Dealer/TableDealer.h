@@ -153,6 +153,12 @@ public:
     // Adds chips to a seat between hands (false in a hand or past the top buy-in).
     bool TopUp(const std::string& name, int64_t amount);
     void Advance(int64_t now);
+    // A table whose rules deal no hands (TableRules::dealsHands false) deals the next `count`
+    // hands, each when it is due (at the first tick at which two seats can play, and no sooner
+    // than the pause after the last hand), then stays between hands again: whoever drives the
+    // table (a test) decides which hands are played and when the next may start. Hands still
+    // to deal add up; a table that deals hands anyway ignores it.
+    void DealHands(int count) { handsToDeal += count > 0 ? count : 0; }
     // The next hand's deck in this order (then the rest): replays a recorded hand.
     void StackNextDeck(const std::vector<Card>& top) { stackedDeck = top; }
 
@@ -208,6 +214,7 @@ private:
     int64_t deadline = 0;
     int64_t botAt = 0;
     int64_t nextHandAt = 0;
+    int handsToDeal = 0; // DealHands: hands left to deal while the rules deal none
     // A step held back by the showdown pause: the next street of an all-in hand, or the payout.
     enum class PendingStep : int
     {

@@ -618,3 +618,52 @@ TEST(DealerTable, ATableThatDealsNoHandKeepsItsSeatsBetweenHands)
         EXPECT_TRUE(table.records.empty());
     }
 }
+
+// A table that deals no hand of itself deals those it is told to, one at each due time: the
+// first at the next step, the next no sooner than the pause after the first; then none however
+// far its clock runs, until it is told again.
+TEST(DealerTable, ATableThatDealsNoHandDealsTheHandsItIsToldWhenEachIsDue)
+{
+    namespace t = tabledealertests;
+    gameserver::TableRules rules = t::Rules(6, 50, 100);
+    rules.dealsHands = false;
+    t::Table table(rules);
+    table.SitEach({ "ann", "bob", "cat" }, 5000);
+    // Each hand played to its end: every turn checked or called.
+    const auto playOut = [&](size_t hands) {
+        for (int i = 0; i < 1000 && table.records.size() < hands; ++i)
+        {
+            if (table.dealer.TurnSeat() >= 0)
+            {
+                const std::string name = table.dealer.Seats()[size_t(table.dealer.TurnSeat())].name;
+                const gameserver::ActionOptions options = table.dealer.OptionsFor(table.dealer.TurnSeat());
+                table.Act(name, options.canCheck ? t::RequestKind::Check : t::RequestKind::Call);
+            }
+            else
+                table.Step(10);
+        }
+        return table.records.size() == hands;
+    };
+    table.Step(24 * 3600 * 1000);
+    EXPECT_FALSE(table.dealer.InHand()) << "told nothing, it deals nothing";
+
+    table.dealer.DealHands(2);
+    table.Step(100);
+    ASSERT_TRUE(table.dealer.InHand()) << "the first hand is due at once";
+    ASSERT_TRUE(playOut(1));
+    EXPECT_FALSE(table.dealer.InHand());
+    table.Step(rules.handPauseMs - 1);
+    EXPECT_FALSE(table.dealer.InHand()) << "the second waits for the pause after the first";
+    table.Step(1);
+    ASSERT_TRUE(table.dealer.InHand());
+    ASSERT_TRUE(playOut(2));
+    table.Step(24 * 3600 * 1000);
+    EXPECT_FALSE(table.dealer.InHand()) << "two hands told, two dealt";
+    EXPECT_EQ(table.Of(gameserver::DealerEventType::HandStarted).size(), 2u);
+
+    // Told again long after the pause: the next step deals it.
+    table.dealer.DealHands(1);
+    table.Step(100);
+    EXPECT_TRUE(table.dealer.InHand());
+    EXPECT_EQ(table.dealer.HandNumber(), 3);
+}

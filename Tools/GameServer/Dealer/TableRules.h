@@ -30,6 +30,8 @@ struct TableRules
     // False: no hand starts, however long the table waits (the seats, buy-ins and top-ups still
     // work). The first hand is due as soon as two seats can play, so no pause keeps it away: a
     // table that must stay between hands says so here rather than racing the server's clock.
+    // Such a table deals the hands (a banker table: opens the rounds) it is told to, each when it
+    // is due (TableDealer::DealHands, BankerTable::DealRounds).
     bool dealsHands = true;
     // How long the pots of a hand shown down stay on the table before the payout, and how long
     // each street of a hand whose players are all in waits to be dealt (0: no wait).
