@@ -304,8 +304,9 @@ void ParticleSystem::InitializeClass()
 
 void ParticleSystem::CleanupClass()
 {
-    CleanupParticleSystemPropertyBinding();
+    // In the reverse of start-up: the updater, then the module settings' bindings.
     DestroyParticleSystemUpdater();
+    CleanupParticleSystemPropertyBinding();
 }
 
 // ---- Messages ----------------------------------------------------------------------------------

@@ -150,7 +150,7 @@ std::string GUILayoutEntry::ToString() const
 {
     std::string text(size_t(s_IndentationSpaces > 0 ? s_IndentationSpaces : 0), ' ');
     text += m_Style ? ScriptStringToUtf8(m_Style->get_name().Get()) : std::string("NULL");
-    text += " GUILayoutEntry (" + LayoutNumber(rect.m_XMin) + "," + LayoutNumber(rect.m_XMin + rect.m_Width) + "|" + LayoutNumber(rect.m_YMin) + "," + LayoutNumber(rect.m_YMin + rect.m_Height) + ")";
+    text += std::string(" ") + TypeName() + " (" + LayoutNumber(rect.m_XMin) + "," + LayoutNumber(rect.m_XMin + rect.m_Width) + "|" + LayoutNumber(rect.m_YMin) + "," + LayoutNumber(rect.m_YMin + rect.m_Height) + ")";
     text += "   -   W: " + LayoutNumber(minWidth) + "-" + LayoutNumber(maxWidth) + (stretchWidth != 0 ? "+" : "");
     text += ", H: " + LayoutNumber(minHeight) + "-" + LayoutNumber(maxHeight) + (stretchHeight != 0 ? "+" : "");
     return text;

@@ -71,6 +71,8 @@ public:
     void set_style(GUIStyle* style);
 
     virtual std::string ToString() const;
+    // The entry's run-time type name, as its text form gives it.
+    virtual const char* TypeName() const { return "GUILayoutEntry"; }
     virtual GUILayoutMargin GetMargin() const;
     virtual void CalcWidth() {}
     virtual void CalcHeight() {}
@@ -97,6 +99,7 @@ class GUIWordWrapEntry : public GUILayoutEntry
 {
 public:
     GUIWordWrapEntry(GUIStyle* style, GUIContent* content, const GUILayoutOptions* options);
+    const char* TypeName() const override { return "GUIWordWrapEntry"; }
     void CalcWidth() override;
     void CalcHeight() override;
 

@@ -18,6 +18,7 @@ class GUILayoutGroup : public GUILayoutEntry
 {
 public:
     GUILayoutGroup();
+    const char* TypeName() const override { return "GUILayoutGroup"; }
 
     void Add(std::shared_ptr<GUILayoutEntry> entry) { entries.push_back(std::move(entry)); }
     // The child at the cursor, the cursor advanced; past the last child an ArgumentException
@@ -62,6 +63,7 @@ protected:
 class GUILayoutScrollGroup : public GUILayoutGroup
 {
 public:
+    const char* TypeName() const override { return "GUILayoutScrollGroup"; }
     void CalcWidth() override;
     void SetHorizontal(float x, float width) override;
     void CalcHeight() override;

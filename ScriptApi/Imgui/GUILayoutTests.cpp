@@ -134,6 +134,13 @@ TEST(ScriptApiGUILayout, GroupsMeasureAndPlaceTheirChildren)
     column.CalcWidth();
     EXPECT_FLOAT_EQ(10.0f, column.minWidth);
     EXPECT_FLOAT_EQ(50.0f, column.maxWidth);
+
+    // The text form names each entry by its own type.
+    const std::string text = column.ToString();
+    EXPECT_NE(text.find(" GUILayoutGroup ("), std::string::npos) << text;
+    EXPECT_NE(text.find(" GUILayoutEntry ("), std::string::npos) << text;
+    api::GUILayoutScrollGroup scroll;
+    EXPECT_NE(scroll.ToString().find(" GUILayoutScrollGroup ("), std::string::npos) << scroll.ToString();
 }
 
 TEST(ScriptApiGUILayout, TheLaidOutRectanglesComeBackAfterTheLayoutEvent)
