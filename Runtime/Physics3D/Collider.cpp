@@ -120,7 +120,7 @@ void Collider::SetEnabled(bool enabled)
     CreateIfNeeded();
 }
 
-Rigidbody* Collider::GetAttachedRigidbody() const
+Rigidbody* Collider::GetShapeBody() const
 {
     if (m_Shape == nullptr)
         return nullptr;
@@ -323,13 +323,13 @@ void Collider::ApplyCollisionDetectionMode(int32_t mode)
 
 void Collider::UpdateMassOfAttachedBody()
 {
-    if (Rigidbody* body = GetAttachedRigidbody())
+    if (Rigidbody* body = GetShapeBody())
         body->UpdateMassDistribution();
 }
 
 void Collider::ApplyMessageMask(uint32_t mask)
 {
-    if (m_Shape == nullptr || GetAttachedRigidbody() != nullptr)
+    if (m_Shape == nullptr || GetShapeBody() != nullptr)
         return; // the body rewrites the bits of all its shapes
     if ((mask & Messages::kTriggerStay.GetMaskBit()) != 0)
         if (PhysicsManager* manager = GetPhysicsManagerPtr())
@@ -356,7 +356,7 @@ void Collider::LayerChanged()
 
 void Collider::TransformChanged(uint32_t mask)
 {
-    if ((mask & kColliderParentChanged) != 0 && m_Shape != nullptr && GetAttachedRigidbody() != FindNewAttachedRigidbody(nullptr))
+    if ((mask & kColliderParentChanged) != 0 && m_Shape != nullptr && GetShapeBody() != FindNewAttachedRigidbody(nullptr))
         ReCreate();
 }
 
@@ -366,7 +366,7 @@ void Collider::ApplyTransformChangeToShape(uint32_t mask, bool ownSetterTriggers
         return;
     if ((mask & kColliderScaleChanged) != 0)
         ScaleChanged();
-    Rigidbody* body = GetAttachedRigidbody();
+    Rigidbody* body = GetShapeBody();
     if (body == nullptr)
     {
         FetchPoseFromTransform();

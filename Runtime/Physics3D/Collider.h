@@ -55,8 +55,12 @@ public:
     virtual bool SupportsIsTrigger() const { return true; }
     virtual void SetIsTrigger(bool trigger);
     bool GetIsTrigger() const { return m_IsTrigger; }
-    // The body whose actor carries the shape; null without a shape or on a static actor.
-    Rigidbody* GetAttachedRigidbody() const;
+    // The body the collider belongs to, as scripts and queries see it: the body whose actor
+    // carries the shape (null without a shape or on a static actor); a wheel, which has no shape,
+    // answers the body it drives.
+    virtual Rigidbody* GetAttachedRigidbody() const { return GetShapeBody(); }
+    // The body whose actor carries the shape itself.
+    Rigidbody* GetShapeBody() const;
     // The world box of the shape as centre and extents; without a shape the Transform's
     // position and no extents.
     virtual void GetBounds(Vector3f& center, Vector3f& extents) const;

@@ -74,6 +74,7 @@ public:
     float GetMass() const { return m_Mass; }
 
     Rigidbody* GetAttachedBody() const { return m_AttachedBody; }
+    Rigidbody* GetAttachedRigidbody() const override { return m_AttachedBody; }
     int32_t GetWheelIndex() const { return m_WheelIndex; }
     float ScaledRadius() const;
     float ScaledSuspensionDistance() const;

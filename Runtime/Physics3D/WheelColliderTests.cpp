@@ -55,6 +55,10 @@ TEST(WheelCollider, SlotsPerBodyAndTheirReuse)
     ASSERT_NE(nullptr, vehicle);
     EXPECT_EQ(3u, vehicle->getNbWheels());
     EXPECT_EQ(1, wheels[1]->GetWheelIndex());
+    // What a script's attachedRigidbody and the queries ask of any collider: for a wheel, which
+    // has no shape of its own, the body it drives.
+    const Collider& asCollider = *wheels[0];
+    EXPECT_EQ(body, asCollider.GetAttachedRigidbody());
     wheels[2]->GetGameObject().SetLayer(5);
     EXPECT_EQ(5u, vehicle->mWheelsSimData.getSceneQueryFilterData(2).word0);
     wheels[1]->SetEnabled(false);
