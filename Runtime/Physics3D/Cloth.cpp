@@ -227,13 +227,14 @@ void Cloth::CreateCloth()
     m_LastRootPosition = position;
     ClothWeldedMesh welded;
     const bool extracted = s_Hooks.weldedMesh != nullptr && s_Hooks.weldedMesh(*renderer, welded);
-    if (m_SourceMesh != 0 && (welded.meshInstanceID != m_SourceMesh || (m_MeshVertexCount != 0 && m_MeshVertexCount != welded.meshVertexCount)))
-        m_Coefficients.clear();
     if (!extracted)
     {
+        // Nothing is known of the mesh: the coefficients painted for it stay for the next try.
         ErrorStringObject("Cannot initialize Cloth: Unable to extract collision mesh", GetInstanceID());
         return;
     }
+    if (m_SourceMesh != 0 && (welded.meshInstanceID != m_SourceMesh || (m_MeshVertexCount != 0 && m_MeshVertexCount != welded.meshVertexCount)))
+        m_Coefficients.clear();
     BuildFromWeldedMesh(std::move(welded), scale, rotation, position);
 }
 

@@ -165,6 +165,35 @@ TEST(Cloth, WithoutASkinnedRendererOrWithEveryParticleFixedThereIsNoKitCloth)
     EXPECT_TRUE(cloth->HasFixedParticles());
 }
 
+// A mesh that cannot be read this time is no other mesh: the coefficients painted for the
+// cloth's mesh survive the failed try and serve the next.
+TEST(Cloth, AFailedMeshExtractionKeepsTheCoefficients)
+{
+    PhysicsTestScene scene;
+    FakeRendererHooks hooks;
+    GameObject* go = scene.Make("Draped");
+    scene.Add<FakeSkinnedRenderer>(go);
+    Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
+    cloth->m_Coefficients[3].maxDistance = 0.25f;
+    cloth->ReleaseCloth();
+    const Orvex::ClothRendererHooks readable = Orvex::GetClothRendererHooks();
+    Orvex::ClothRendererHooks failing = readable;
+    failing.weldedMesh = [](Component&, Orvex::ClothWeldedMesh&) { return false; };
+    Orvex::SetClothRendererHooks(failing);
+    {
+        LogCapture log;
+        cloth->CreateCloth();
+        EXPECT_EQ(1u, log.Count("Cannot initialize Cloth: Unable to extract collision mesh"));
+    }
+    ASSERT_EQ(size_t(kSide * kSide), cloth->m_Coefficients.size());
+    EXPECT_EQ(0.25f, cloth->m_Coefficients[3].maxDistance);
+    Orvex::SetClothRendererHooks(readable);
+    cloth->CreateCloth();
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
+    EXPECT_EQ(0.25f, cloth->m_Coefficients[3].maxDistance);
+}
+
 TEST(Cloth, TheFramePipelineRunsOnlyOnRenderedFramesAndDropsAnEmptyScene)
 {
     PhysicsTestScene scene;
