@@ -312,12 +312,15 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
     if (command == A2L::TC::CmdSitDown2)
     {
         // The balance first (table B: the buy-in value its panel opens with), then the seat at
-        // the room's top buy-in (or what the balance covers).
+        // the room's top buy-in (or what the balance covers). Table A2 offers a broke seat no
+        // rebuy: its seat stands up as the hand that emptied it ends, the stand-up frees it on
+        // the table and the free seats' buttons sit the player again from his balance. Table B's
+        // buy-in panel tops a seat up, so its seat waits the rebuy window.
         LegacyDataObject balance = TableA2Speaker::Command(tableB ? A2L::TC::CmdBuyInInfo : A2L::CmdBalance);
         balance.Put(std::string(A2L::Key2), double(m_Ledger.Balance(user)));
         replies->push_back(std::move(balance));
         const int64_t amount = std::min(dealer->Rules().maxBuyIn, m_Ledger.Balance(user));
-        if (amount < dealer->Rules().minBuyIn || m_House.Sit(room, user, amount, now) < 0)
+        if (amount < dealer->Rules().minBuyIn || m_House.Sit(room, user, amount, now, -1, tableB ? TableHouse::kBrokeSeatMs : 0) < 0)
         {
             LegacyDataObject refused = ds::Notice(words.seatRefused);
             if (!tableB) // table B's notice alone shows its text (a seat event's notice shows it twice)

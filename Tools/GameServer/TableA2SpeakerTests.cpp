@@ -582,3 +582,86 @@ TEST(DealerTableA2Speaker, TheOlderTablesRequestsAreAnsweredOrRefusedAsNotices)
     EXPECT_TRUE(sawOwn);
     EXPECT_GE(house.Hands("Dealer A2").size(), acted);
 }
+
+// Table A2 offers a broke seat no rebuy: a player whose chips run out stands up as the hand that
+// emptied her seat ends, before the next one is dealt, and hears it (her own stand-up, the seat
+// event the table frees the seat by); the house does not refill her. What her balance holds
+// seats her again, the balance told first as on any sit-down. The clock is the test's.
+TEST(DealerTableA2Speaker, APlayerLeftWithoutChipsStandsUpAsTheHandEndsAndSitsAgainFromHerBalance)
+{
+    namespace t = tablea2speakertests;
+    namespace A2L = t::A2L;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    ledger->SetBalance("ann", 300);
+    gameserver::TableHouse house(ledger);
+    gameserver::TableRules rules = t::Room::Rules();
+    rules.maxBuyIn = 100;
+    rules.smallBlind = 10;
+    rules.bigBlind = 20;
+    rules.bots = 2; // the table deals on without her
+    const std::string room = "Dealer A2";
+    ASSERT_TRUE(house.AddTable(room, rules, 0));
+    std::vector<LegacyDataObject> heard;
+    gameserver::DealerScreens screens(
+        house, *ledger, [](const std::string&, const std::string&, const std::shared_ptr<TypedObject>&) {},
+        [&](const std::string& user, const LegacyDataObject& reply) {
+            if (user == "ann")
+                heard.push_back(reply);
+        });
+    int64_t now = 0;
+    ASSERT_TRUE(screens.LegacyRequest("ann", room, A2L::TC::CmdSitDown2, {}, now));
+    const gameserver::TableDealer& dealer = *house.Dealer(room);
+    const int seat = dealer.SeatOf("ann");
+    ASSERT_GE(seat, 0);
+    EXPECT_EQ(ledger->Balance("ann"), 200);
+    auto brokeHand = [&]() -> int {
+        for (const gameserver::HandRecord& hand : house.Hands(room))
+            if (size_t(seat) < hand.stacksAfter.size() && hand.stacksAfter[size_t(seat)] == 0)
+                return hand.handNumber;
+        return -1;
+    };
+    // All in at each of her turns until a hand leaves her without chips.
+    for (int step = 0; step < 100000 && brokeHand() < 0; ++step)
+    {
+        now += 100;
+        if (dealer.InHand() && dealer.TurnSeat() == seat && !house.Act(room, "ann", { gameserver::RequestKind::AllIn, 0 }, now))
+        {
+            ASSERT_TRUE(house.Act(room, "ann", { gameserver::RequestKind::Call, 0 }, now));
+        }
+        screens.Tick(now);
+    }
+    const int broke = brokeHand();
+    ASSERT_GE(broke, 0) << "she never went broke";
+    heard.clear();
+    // The table goes on: she is stood up by the time another hand begins.
+    for (int step = 0; step < 1000 && dealer.SeatOf("ann") >= 0 && dealer.HandNumber() == broke; ++step)
+        screens.Tick(now += 100);
+    EXPECT_EQ(dealer.SeatOf("ann"), -1) << "her empty seat was still held when the next hand came";
+    EXPECT_EQ(dealer.HandNumber(), broke) << "a hand was dealt while she sat without chips";
+    int standUps = 0;
+    for (const LegacyDataObject& r : heard)
+        if (t::Text(r, A2L::KeySeatEvent) == A2L::CmdStandUp)
+        {
+            EXPECT_EQ(t::Text(r, A2L::Key4), "ann");
+            ++standUps;
+        }
+    EXPECT_EQ(standUps, 1) << "she was not told of her stand-up";
+    EXPECT_EQ(ledger->Balance("ann"), 200) << "nothing given back, nothing refilled";
+
+    // A free seat's tap: the balance, then the seat at the buy-in it covers.
+    heard.clear();
+    ASSERT_TRUE(screens.LegacyRequest("ann", room, A2L::TC::CmdSitDown2, {}, now));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(t::Text(heard[0], A2L::LitEmptyAmount), A2L::CmdBalance);
+    EXPECT_EQ(t::Number(heard[0], A2L::Key2), 200.0);
+    bool seated = false;
+    for (const LegacyDataObject& r : heard)
+        if (t::Text(r, A2L::LitEmptyAmount) == A2L::CmdSeated && t::Text(r, A2L::Key2) == "ann")
+        {
+            seated = true;
+            EXPECT_EQ(t::Number(r, A2L::Key4), 100.0);
+        }
+    EXPECT_TRUE(seated);
+    EXPECT_GE(dealer.SeatOf("ann"), 0);
+    EXPECT_EQ(ledger->Balance("ann"), 100);
+}

@@ -45,7 +45,7 @@ const TableDealer* TableHouse::Dealer(const std::string& room) const
     return found == m_Tables.end() ? nullptr : found->second.dealer.get();
 }
 
-int TableHouse::Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now, int wanted)
+int TableHouse::Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now, int wanted, int64_t rebuyWindowMs)
 {
     auto found = m_Tables.find(room);
     if (found == m_Tables.end() || amount <= 0 || amount > m_Ledger->Balance(user))
@@ -58,6 +58,10 @@ int TableHouse::Sit(const std::string& room, const std::string& user, int64_t am
         m_Ledger->Debit(user, amount);
         m_Users[user] = true;
         table.users[user] = true;
+        if (rebuyWindowMs != kBrokeSeatMs)
+            table.rebuyWindows[user] = rebuyWindowMs;
+        else
+            table.rebuyWindows.erase(user);
     }
     Collect(room, table);
     return seat;
@@ -198,16 +202,22 @@ void TableHouse::TopUpBots(Table& table)
 
 void TableHouse::StandUpBroke(Table& table, int64_t now)
 {
-    // Between hands only; a rebuy or an armed top-up within the window keeps the seat.
+    // Between hands only; a rebuy or an armed top-up within the window keeps the seat (the
+    // armed top-up is made before this in the same tick, so a window of 0 still lets it).
     TableDealer& dealer = *table.dealer;
     if (dealer.InHand())
         return;
+    for (const DealerSeat& s : dealer.Seats())
+        if (s.occupied && !s.bot && s.stack == 0 && table.broke.count(s.name) == 0)
+            table.broke[s.name] = now;
     for (auto it = table.broke.begin(); it != table.broke.end();)
     {
         const int seat = dealer.SeatOf(it->first);
+        auto window = table.rebuyWindows.find(it->first);
+        const int64_t waits = window == table.rebuyWindows.end() ? kBrokeSeatMs : window->second;
         if (seat < 0 || dealer.Seats()[size_t(seat)].stack > 0)
             it = table.broke.erase(it);
-        else if (now - it->second >= kBrokeSeatMs)
+        else if (now - it->second >= waits)
         {
             const std::string user = it->first;
             it = table.broke.erase(it);
@@ -216,9 +226,6 @@ void TableHouse::StandUpBroke(Table& table, int64_t now)
         else
             ++it;
     }
-    for (const DealerSeat& s : dealer.Seats())
-        if (s.occupied && !s.bot && s.stack == 0 && table.broke.count(s.name) == 0)
-            table.broke[s.name] = now;
 }
 
 void TableHouse::Collect(const std::string& room, Table& table)
@@ -226,7 +233,10 @@ void TableHouse::Collect(const std::string& room, Table& table)
     for (DealerEvent& e : table.dealer->TakeEvents())
     {
         if (e.type == DealerEventType::StoodUp)
+        {
             m_Ledger->Credit(e.name, e.amount);
+            table.rebuyWindows.erase(e.name);
+        }
         m_Events.push_back({ room, std::move(e) });
     }
     for (HandRecord& r : table.dealer->TakeRecords())

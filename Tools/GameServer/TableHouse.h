@@ -3,7 +3,8 @@
 // the seat stands up (a leave, a drop, the end of the hand a leaver was in), and the bots are
 // users of the ledger too, buying in (and back in when broke) from their own balances, which the
 // house refills when they no longer cover a buy-in, so that a table never stops for want of
-// players. A player left without chips keeps the seat for the rebuy window, then stands up.
+// players. A player left without chips keeps the seat for his screen's rebuy window, then stands
+// up (a screen with no rebuy offer has none: the seat stands up as the hand that emptied it ends).
 // Every finished hand's record is kept by room. No I/O: the caller's speakers turn the events into
 // replies and its tick drives the clocks. Runs on the server's event-loop thread only.
 #pragma once
@@ -43,8 +44,11 @@ public:
 
     // The seat taken with amount moved from the user's balance, or -1 (no such table, an amount
     // outside the buy-ins or past the balance, the user seated or the table full). wanted: the
-    // seat asked for (0-based; refused when taken), -1 the lowest free one.
-    int Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now, int wanted = -1);
+    // seat asked for (0-based; refused when taken), -1 the lowest free one. rebuyWindowMs: how
+    // long the seat waits once without chips between hands (0: no wait, for a screen that offers
+    // no rebuy); a human player is never refilled by the house.
+    int Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now, int wanted = -1,
+            int64_t rebuyWindowMs = kBrokeSeatMs);
     // A leave or a dropped connection: the stack goes back at once between hands, after the
     // hand otherwise.
     void Leave(const std::string& room, const std::string& user, int64_t now);
@@ -84,6 +88,7 @@ private:
         std::map<std::string, int64_t> topUps; // armed, by user
         std::map<std::string, bool> users;     // every name seated here
         std::map<std::string, int64_t> broke;  // players without chips, since when
+        std::map<std::string, int64_t> rebuyWindows; // by seated user, when not kBrokeSeatMs
         int64_t refilled = 0;                  // what the house gave this table's broke bots
     };
     void Collect(const std::string& room, Table& table);

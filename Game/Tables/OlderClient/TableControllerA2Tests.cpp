@@ -383,6 +383,27 @@ TEST(TableControllerA2, PlayersTakeAndLeaveSeats)
         EXPECT_EQ(f.table->localSeatIndex, -1);
         EXPECT_EQ(local->GetAmount(), 200.0 + 400.0);
         EXPECT_FALSE(f.Occupied(1));
+        // Every seat is free to take again (the server stands a broke seat up so): each shows its
+        // sit button, and a tap on one asks for the balance that opens the buy-in.
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_TRUE(f.Seat(i)->sitButton->get_activeSelf()) << "seat " << i;
+        EXPECT_FALSE(f.table->buyInPanel->get_activeSelf());
+    }
+    {
+        SCOPED_TRACE("the local player stood up at 0 chips: balance unchanged, the seats free, a remote one kept");
+        A2Fixture f;
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->SetAmount(500.0);
+        f.Reply(Seated("bob", 3, 300.0));
+        f.Reply(Seated("me", 1, 400.0, "100*200*400"));
+        WriteAmount(f.Seat(1)->amountLabel.Get(), "0");
+        f.Reply(StoodUp("me"));
+        EXPECT_FALSE(local->seated);
+        EXPECT_EQ(local->GetAmount(), 100.0);
+        EXPECT_TRUE(f.Occupied(3));
+        EXPECT_FALSE(f.Seat(3)->sitButton->get_activeSelf());
+        for (size_t i : { 0u, 1u, 2u, 4u, 5u })
+            EXPECT_TRUE(f.Seat(i)->sitButton->get_activeSelf()) << "seat " << i;
     }
     {
         SCOPED_TRACE("a leave asked through the room dialog ends at the own stand-up in the loading scene");
