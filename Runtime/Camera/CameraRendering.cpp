@@ -370,6 +370,10 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
             results.occlusion.visibleNodes.insert(results.occlusion.visibleNodes.end(), culled.visible[list].data(),
                                                   culled.visible[list].data() + culled.counts[list]);
 
+    // The terrains first: they queue their patches into this camera's intermediate renderers
+    // and place this frame's trees (making or dropping tree renderers), so the trees culled
+    // below are this frame's, and no renderer the pass drops is left in the visible list.
+    CullTerrainsForCamera(*this, parameters.camera);
     // The terrains' trees: their culling nodes, culled by the planes, the mask and the LOD
     // selection of their own sources.
     {
@@ -394,8 +398,6 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
             ReportVisibleTerrainTreeNodes(treeNodes, visibleTrees);
     }
 
-    // The terrains queue their patches into this camera's intermediate renderers first.
-    CullTerrainsForCamera(*this, parameters.camera);
     // The renderers without a game object: the scene's for every camera, this camera's own.
     std::vector<BaseRenderer*> intermediate;
     GetSceneIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate);

@@ -3,6 +3,8 @@
 // meshes, and the LOD trees with their groups and wind.
 #include "Runtime/Terrain/TreeRenderSet.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Math/ColorUtility.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace treerendersettests
@@ -123,6 +126,24 @@ TEST(TreeRenderSet, CellsSplitAndNodesFollowTheInstances)
     set.InjectTrees(*f.camera, dynamic_array<Light*>(kMemTempAlloc), 0, 0, 2000.0f, 1000.0f, 0.0f);
     EXPECT_EQ(nullptr, set.GetRenderer(5));
     EXPECT_NE(nullptr, set.GetRenderer(1));
+}
+
+// A camera's cull lets the terrains place this frame's trees before it culls them: on its very
+// first frame the camera sees the tree in front of it, and what it sees is the renderer the
+// terrain's set holds now.
+TEST(TreeRenderSet, ACamerasFirstCullSeesTheTreesTheTerrainPlacedForIt)
+{
+    TreeSetFixture f;
+    f.Add(40, 512); // 40 units ahead of the camera, on the ground
+    Terrain* terrain = f.scope.MakeTerrain(f.data);
+    CullResults results;
+    f.camera->Cull(results);
+    const TerrainCameraRenderers* renderers = terrain->GetCameraRenderers(*f.camera, false);
+    ASSERT_NE(nullptr, renderers);
+    ASSERT_NE(nullptr, renderers->treeRenderer);
+    const BaseRenderer* tree = renderers->treeRenderer->GetRenderer(0);
+    ASSERT_NE(nullptr, tree);
+    EXPECT_NE(std::find(results.visibleRenderers.begin(), results.visibleRenderers.end(), tree), results.visibleRenderers.end());
 }
 
 TEST(TreeRenderSet, ATerrainWithoutUsablePrototypesDrawsNothing)
