@@ -243,6 +243,13 @@ TEST(ThreeCardScreenScene, TheScreensButtonsReachTheServerAsTheControllersReques
     const auto lines = screen.client->Of(lit::kCmdChat);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->Parameters->GetText(lit::kKeyChatText).value_or(""), "hello");
+    // The field's own submit sends a line as the button does.
+    chat->SetText("good game");
+    chat->inputField->SendOnSubmit();
+    const auto submitted = screen.client->Of(lit::kCmdChat);
+    ASSERT_EQ(submitted.size(), 2u);
+    EXPECT_EQ(submitted[1]->Parameters->GetText(lit::kKeyChatText).value_or(""), "good game");
+    EXPECT_EQ(chat->GetText(), "");
 
     // Leaving while unseated goes back to the lobby.
     screen.Click("Leave");
