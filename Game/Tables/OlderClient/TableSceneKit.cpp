@@ -115,6 +115,9 @@ ChipPile* AddChipPile(api::GameObject* node, const ChipParts& chips, api::GameOb
     const std::string pool = ChipPile::PoolName();
     if (GameKits::PoolRegistry::TryGet(pool) == nullptr)
         GameKits::PoolRegistry::Create(Kit::Node(pool.c_str(), poolParent, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), pool);
+    // Hidden before the pile is added: an enabled pile stacks at once, and its parts are not
+    // wired yet.
+    node->SetActive(false);
     ScriptRef<api::GameObject> stack = Kit::Node("Stack", node, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     // Through the component's type: the pile's own Release hides the reference count's.
     ScriptRef<api::Component> added = node->AddComponent(ScriptClassGetTypeObject(api::ScriptClassOf<ChipPile>()));
