@@ -91,8 +91,8 @@ void NoticeDetailBox::Show(const std::string& message)
     NoticeNeed(blocker)->get_gameObject()->SetActive(true);
     api::Component* shown = NoticeNeed(box);
     shown->get_gameObject()->SetActive(true);
-    // Strength 1 on every axis, ten swings a second; the kit's shake has no randomness of its own.
-    GameKits::ShakeScale(shown->get_transform().Get(), 0.3f, api::Vector3(1.0f, 1.0f, 1.0f), 10);
+    // Strength 1 on every axis, ten swings a second, each turned by up to 90 degrees.
+    GameKits::ShakeScale(shown->get_transform().Get(), 0.3f, api::Vector3(1.0f, 1.0f, 1.0f), 10, 90.0f);
 }
 
 void NoticeDetailBox::Hide()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 
 #include <cstdint>
 
@@ -27,8 +28,9 @@ inline constexpr float kFillSeconds = 1.0f;
 
 // ---- The three-card table screen ----
 namespace TS = TableScreen;
-// The screen's notifications, in the controller's dispatch order (0-15).
-inline constexpr const char kEvtViewReady[] = "threecard.viewReady";
+// The screen's notifications, in the controller's dispatch order (0-15). The view is ready when
+// the framework announces the loaded scene, with its own message.
+inline constexpr const char* const kEvtViewReady = UIFramework::kSceneLoadedMessage;
 inline constexpr const char kEvtSeatChosen[] = "threecard.seatChosen";
 inline constexpr const char kEvtStandUp[] = "threecard.standUp";
 inline constexpr const char kEvtLeaveTable[] = "threecard.leave";

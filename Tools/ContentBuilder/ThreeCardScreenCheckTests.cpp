@@ -6,6 +6,7 @@
 // handling ends in them; the screen is still when the shot is taken.
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/UIManager.h"
 #include "Game/Tables/ThreeCardScreen/AltTableController.h"
 #include "Game/Tables/ThreeCardScreen/AltTableView.h"
 #include "Game/Tables/ThreeCardScreen/ThreeCardScreenScene.h"
@@ -69,6 +70,8 @@ TEST(HeadlessPlayerThreeCardScreen, TheThreeCardScreenFromTheArtKitMatchesItsRef
     ScriptRef<Game::AltTableView> view = screen->GetComponent<Game::AltTableView>();
     ScriptRef<Game::AltTableController> controller = screen->GetComponent<Game::AltTableController>();
     ASSERT_TRUE(view && controller);
+    // The scene's load reset the table: its loading overlay waits for the table's state.
+    EXPECT_TRUE(Game::UIManager::GetInstance()->IsLoadingShown()) << "entering the table did not reset it";
     const imagecheck::Image before = headlessplayer::LastFrameImage();
 
     // Three players seated; the bottom seat's hand shown face up, its strength on the meter.

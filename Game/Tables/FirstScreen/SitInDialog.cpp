@@ -132,7 +132,7 @@ void SitInDialog::Open()
     window->get_gameObject()->SetActive(true);
     window->set_localScale(OrvexEngine::Vector3(1.0f, 1.0f, 1.0f));
     GameKits::KillTweensOf(window.Get(), false);
-    GameKits::ShakeScale(window.Get(), 0.3f, OrvexEngine::Vector3(1.0f, 1.0f, 1.0f), 10);
+    GameKits::ShakeScale(window.Get(), 0.3f, OrvexEngine::Vector3(1.0f, 1.0f, 1.0f), 10, 90.0f);
 }
 
 void SitInDialog::Close()

@@ -102,7 +102,7 @@ void WinBanner::ShowBanner(const std::string& text, double amount)
     tableparts::SetLabel(amountLabel.Get(), NumberText::FormatAmountText(amount));
     panel->get_gameObject()->SetActive(true);
     ScriptRef<WinBanner> self(this);
-    GameKits::ShakeScale(panel.Get(), 0.3f, OrvexEngine::Vector3(1.0f, 1.0f, 1.0f), 10)->OnComplete([self] {
+    GameKits::ShakeScale(panel.Get(), 0.3f, OrvexEngine::Vector3(1.0f, 1.0f, 1.0f), 10, 90.0f)->OnComplete([self] {
         if (IsAlive(self.Get()))
             self->HideBannerLater();
     });

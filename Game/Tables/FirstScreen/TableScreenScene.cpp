@@ -499,6 +499,8 @@ void MakeChat(api::GameObject* canvas, MessageHub* hub)
     chat->notifyPrefix = ScriptStringNew(tp::kChatLinePrefix);
     chat->panel = node->get_transform();
     chat->inputField = Kit::AddField(node.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, kTableScreenChatLine[2] - 76.0f, 28.0f }, kTableScreenLocChat, Kit::kIconChat, false);
+    // The field's own submit (its edit ending, as the return key ends it) sends the line too.
+    Kit::OnChange(chat->inputField->get_onEndEdit().Get(), chat.Get(), "Submit");
     Kit::OnClick(Kit::AddIconButton(node.Get(), "Send", Kit::Place{ 1.0f, 0.5f, -38.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
     Kit::OnClick(Kit::AddIconButton(node.Get(), "Close", Kit::Place{ 1.0f, 0.5f, -4.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconClose).Get(), chat.Get(), "Close");
     node->SetActive(false);

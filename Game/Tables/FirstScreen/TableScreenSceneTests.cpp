@@ -353,6 +353,13 @@ TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
     const auto chats = screen.client->Of(lit::kCmdChat);
     ASSERT_EQ(chats.size(), 1u);
     EXPECT_EQ(chats[0]->Parameters->GetText(lit::kKeyChatText).value_or(""), "nice hand");
+    // The field's own submit sends the next line, and the field is emptied for the one after.
+    field->set_text(ScriptStringNew("well played").Get());
+    field->SendOnSubmit();
+    const auto submitted = screen.client->Of(lit::kCmdChat);
+    ASSERT_EQ(submitted.size(), 2u);
+    EXPECT_EQ(submitted[1]->Parameters->GetText(lit::kKeyChatText).value_or(""), "well played");
+    EXPECT_EQ(gametest::Utf8(field->get_text().Get()), "");
 
     presenter->OfferTopUpIfShort();
     ScriptRef<api::Transform> offer = screen.canvas->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());

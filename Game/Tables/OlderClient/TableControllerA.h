@@ -182,6 +182,8 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     void SendChat();
     void SubmitDesktopChat();
     void ToggleDesktopChat();
+    // The desktop player and the editor use the desktop chat line (platform codes 2 and 0).
+    static bool UsesDesktopChat();
     static void SendChatText(const std::string& text);
     void ToggleMedia();
     void OnMediaStarted();

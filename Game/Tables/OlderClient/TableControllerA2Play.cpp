@@ -58,6 +58,12 @@ ui::Text* BetText(SeatView* seat)
     return text.Get();
 }
 
+void FillEmptyAmount(ui::Text* text)
+{
+    if (tablea2::ReadText(text).empty())
+        tablea2::WriteText(text, A2L::LitEmptyAmount);
+}
+
 // A text of a card's rank or suit as a number of the card names (a number, or a rank text of
 // the card names).
 int32_t CardPart(const std::string& text, bool rank)
@@ -135,6 +141,8 @@ void TableControllerA2::UpdateSeatAmounts(int32_t number, double bet, double sta
 {
     SeatView* seat = tablea2::Seat(*this, number);
     ui::Text* betText = tablecontrollera2play::BetText(seat);
+    // An empty label is given the empty amount before it is read or counted from.
+    tablecontrollera2play::FillEmptyAmount(betText);
     const double shownBet = tablea2::ShownAmount(betText);
     if (bet != 0.0)
     {
@@ -147,6 +155,7 @@ void TableControllerA2::UpdateSeatAmounts(int32_t number, double bet, double sta
         tablea2::ShowObject(seat->betLabel.Get(), false);
         tablea2::ReturnPooledChips(seat->chipStack.Get());
     }
+    tablecontrollera2play::FillEmptyAmount(seat->amountLabel.Get());
     GameUtility::TweenNumber(seat->amountLabel.Get(), tablea2::ShownAmount(seat->amountLabel.Get()), stack);
     if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(number))
         player->SetAmount2(stack);
@@ -431,18 +440,20 @@ void TableControllerA2::OnShowdown(const LegacyDataObject& data)
         if (number == winnerSeat)
             continue;
         SeatView* seat = tablea2::Seat(*this, number);
-        const tablecontrollera2play::FoundCard first = tablecontrollera2play::FindCard(*this, tablecontrollera2play::CardText(*records, std::to_string(a + 1)), tablecontrollera2play::CardText(*records, std::to_string(a + 2)));
-        const tablecontrollera2play::FoundCard second = tablecontrollera2play::FindCard(*this, tablecontrollera2play::CardText(*records, std::to_string(a + 3)), tablecontrollera2play::CardText(*records, std::to_string(a + 4)));
-        const tablecontrollera2play::FoundCard* found[2] = { &first, &second };
+        // Card 1 is placed before card 2 is looked up: a bad second card leaves the first shown.
         for (int32_t c = 0; c < 2; ++c)
         {
+            const std::string at = std::to_string(a + 1 + 2 * c);
+            const std::string next = std::to_string(a + 2 + 2 * c);
+            const tablecontrollera2play::FoundCard found =
+                tablecontrollera2play::FindCard(*this, tablecontrollera2play::CardText(*records, at), tablecontrollera2play::CardText(*records, next));
             api::GameObject* faceUp = seat->cards[2 + c].Get();
             if (!IsAlive(faceUp))
                 RaiseNullReferenceError();
-            if (found[c]->sprite != nullptr)
+            if (found.sprite != nullptr)
             {
-                faceUp->set_name(ScriptStringNew(found[c]->name.c_str()).Get());
-                tablecontrollera2play::SetCardSprite(faceUp, found[c]->sprite);
+                faceUp->set_name(ScriptStringNew(found.name.c_str()).Get());
+                tablecontrollera2play::SetCardSprite(faceUp, found.sprite);
             }
         }
         for (int32_t c = 2; c < 4; ++c)

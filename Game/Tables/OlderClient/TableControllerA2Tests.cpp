@@ -24,6 +24,7 @@
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -1430,5 +1431,52 @@ TEST(TableControllerA2, TheStreamsFirstFrameClearsTheSurfaceAndTimesTheCaptionOu
     f.table->mediaStartPending = true;
     f.table->mediaPlayer->FrameReady->Invoke();
     EXPECT_EQ(f.table->mediaImage->get_color().a, 1.0f);
+}
+} // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+// What a reply leaves behind when it is short: an empty chips label is given the empty amount
+// before it is counted from (a hidden label keeps it, as the count passes it over); a turn
+// without its seconds fails before any panel changes; a showdown record whose second card is
+// unknown fails with its first card already placed.
+TEST(TableControllerA2, ShortRepliesLeaveWhatTheyReachedBeforeFailing)
+{
+    {
+        SCOPED_TRACE("an empty chips label");
+        A2Fixture f;
+        ui::Text* chips = f.Seat(1)->amountLabel.Get();
+        WriteAmount(chips, "");
+        chips->get_gameObject()->SetActive(false);
+        f.table->UpdateSeatAmounts(1, 0.0, 250.0);
+        EXPECT_EQ(TextOf(chips), A2L::LitEmptyAmount);
+    }
+    for (const char* seconds : { static_cast<const char*>(nullptr), "" })
+    {
+        SCOPED_TRACE(seconds == nullptr ? "no seconds" : "empty seconds");
+        A2Fixture f;
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(0);
+        f.table->actionPanel->SetActive(true);
+        auto turn = Command(A2L::CmdTurn);
+        turn->Put(std::string(A2L::Key2), 3.0);
+        if (seconds != nullptr)
+            turn->Put(std::string(A2L::Key4), std::string(seconds));
+        EXPECT_EQ(bindingstest::Catch([&] { f.Reply(turn); }).className, "System.FormatException");
+        EXPECT_TRUE(f.table->actionPanel->get_activeSelf()) << "nothing changed";
+    }
+    {
+        SCOPED_TRACE("an unknown second card");
+        A2Fixture f;
+        auto records = std::make_shared<LegacyDataObject>();
+        records->Put(std::string("2"), 1.0);
+        records->Put(std::string("3"), 14.0);
+        records->Put(std::string("4"), 0.0);
+        records->Put(std::string("5"), std::string("X"));
+        records->Put(std::string("6"), 0.0);
+        auto showdown = Command(A2L::CmdShowdown);
+        showdown->Put(std::string(A2L::Key2), records);
+        EXPECT_THROW(f.Reply(showdown), ScriptExceptionError);
+        EXPECT_EQ(Utf8(f.Seat(1)->cards[2]->get_name().Get()), CardNames::Build(14, 0));
+    }
 }
 } // namespace tablecontrollera2tests

@@ -85,8 +85,9 @@ void MarkOwnAction(const TableControllerA2& table)
 void TableControllerA2::OnTurn(const LegacyDataObject& data)
 {
     const int32_t seat = ReplyInteger(data, A2L::Key2);
-    const std::string secondsText = ReplyText(data, A2L::Key4);
-    const float seconds = secondsText.empty() ? 0.0f : float(GameUtility::ParseNumber(secondsText));
+    // A missing or empty seconds text is the parser's format failure, raised before anything
+    // changes.
+    const float seconds = float(GameUtility::ParseNumber(ReplyText(data, A2L::Key4)));
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     const bool ownTurn = local->seated && seat == local->GetNumber();
     if (ownTurn)

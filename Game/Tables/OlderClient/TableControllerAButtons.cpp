@@ -248,11 +248,17 @@ void TableControllerA::SendChat()
     tb::ClearInput(chatInput.Get());
 }
 
-void TableControllerA::SubmitDesktopChat()
+bool TableControllerA::UsesDesktopChat()
 {
     namespace tb = tablecontrollerabuttons;
     const int32_t platform = RunningPlatform();
-    if (platform != tb::kEditor && platform != tb::kDesktopPlayer)
+    return platform == tb::kEditor || platform == tb::kDesktopPlayer;
+}
+
+void TableControllerA::SubmitDesktopChat()
+{
+    namespace tb = tablecontrollerabuttons;
+    if (!UsesDesktopChat())
         return;
     const std::string text = tb::InputText(desktopChatInput.Get());
     if (text.empty())
@@ -265,8 +271,7 @@ void TableControllerA::SubmitDesktopChat()
 void TableControllerA::ToggleDesktopChat()
 {
     namespace tb = tablecontrollerabuttons;
-    const int32_t platform = RunningPlatform();
-    if (platform != tb::kEditor && platform != tb::kDesktopPlayer)
+    if (!UsesDesktopChat())
         return;
     OrvexEngine::UI::InputField* field = tb::Need(desktopChatInput.Get());
     ScriptRef<OrvexEngine::GameObject> object = field->get_gameObject();

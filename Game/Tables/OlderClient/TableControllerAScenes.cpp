@@ -381,6 +381,10 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->autoOption1Toggle = ts::Switch(seated.Get(), "Auto1", Kit::Place{ 0.0f, 0.5f, 0.0f, 12.0f, 100.0f, 20.0f }, nullptr);
     table->autoOption2Toggle = ts::Switch(seated.Get(), "Auto2", Kit::Place{ 0.0f, 0.5f, 0.0f, -12.0f, 100.0f, 20.0f }, nullptr);
     table->autoOption3Toggle = ts::Switch(seated.Get(), "Auto3", Kit::Place{ 0.0f, 0.5f, 104.0f, 12.0f, 100.0f, 20.0f }, nullptr);
+    // Over the stand-up button: the request that shows the seated player's cards to the table.
+    Kit::OnClick(Kit::AddButton(seated.Get(), "RevealCards", Kit::Place{ 1.0f, 1.0f, 0.0f, 34.0f, 110.0f, 28.0f }, Kit::kButtonDark, "table_show_cards",
+                                ts::Style(12, Kit::kText, true)).Get(),
+                 table.Get(), "RequestRevealCards");
     table->seatedPanel = ts::Hidden(seated);
     // The slide panel at the upper right, under its button: the chat line with its send button;
     // its animator takes the panel's show and hide triggers.
@@ -394,7 +398,14 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
                                 ts::Style(12, Kit::kTextOnGold, true)).Get(),
                  table.Get(), "SendChat");
     slide->SetActive(false);
-    table->desktopChatInput = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
+    // The desktop's chat line where the slide panel opens, behind its own button (made only where
+    // the desktop line is used): its return sends the line and keeps the focus for the next.
+    if (TableControllerA::UsesDesktopChat())
+        Kit::OnClick(Kit::AddIconButton(canvas, "DesktopChatButton", Kit::Place{ 1.0f, 1.0f, -378.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconChat).Get(), table.Get(),
+                     "ToggleDesktopChat");
+    table->desktopChatInput = Kit::AddField(canvas, "DesktopChat", Kit::Place{ 1.0f, 1.0f, -10.0f, -52.0f, 250.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    Kit::OnChange(table->desktopChatInput->get_onEndEdit().Get(), table.Get(), "SubmitDesktopChat");
+    table->desktopChatInput->get_gameObject()->SetActive(false);
 
     // The table's stream over the felt's top, its cover, the loading icon and the media button
     // with its caption (the stream stays dark without an address).

@@ -33,6 +33,8 @@
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/HoldemTableScript.h"
+#include "Game/Rooms/Room5/RoomController5.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/Image.h"
@@ -520,6 +522,12 @@ TEST(TableScenes, TheHoldemSceneLeavesForTheLobbyThroughItsTableDialog)
 // and the server's scripted hand runs to the banker's payout at that seat.
 TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
 {
+    // Played on the desktop, whose chat line the screen then offers.
+    struct DesktopPlatform
+    {
+        DesktopPlatform() { SetRunningPlatformForTests(0); }
+        ~DesktopPlatform() { SetRunningPlatformForTests(-1); }
+    } desktop;
     SceneFixture f;
     ActiveSceneNamed scene{ AL::SceneTable2 };
     gameserver::GameServerOptions options;
@@ -561,6 +569,20 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
     EXPECT_EQ(table->localSeatIndex, 2);
     EXPECT_TRUE(seat->occupiedMarker->get_activeSelf());
     EXPECT_TRUE(seat->cards[0]->get_activeSelf());
+
+    // Seated, the show-cards button asks the table to show the player's cards.
+    ASSERT_TRUE(table->seatedPanel->get_activeSelf());
+    table->seatedPanel->get_transform()->Find(ScriptStringNew("RevealCards").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_TRUE(FramesUntil(f.scope, [&] { return !gameserver::CommandRecords(server->GameRecords("alice"), AL::CmdRevealCards).empty(); }))
+        << "the server never heard the show-cards request";
+    // The desktop chat button opens the chat line, whose return sends the line and keeps
+    // the line open for the next.
+    f.root->get_transform()->Find(ScriptStringNew("DesktopChatButton").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(table->desktopChatInput->get_gameObject()->get_activeSelf());
+    table->desktopChatInput->set_text(ScriptStringNew("nice hand").Get());
+    table->desktopChatInput->SendOnSubmit();
+    EXPECT_EQ(Utf8(table->desktopChatInput->get_text().Get()), "");
+    EXPECT_EQ(api::EventSystems::EventSystem::get_current()->get_currentSelectedGameObject().Get(), table->desktopChatInput->get_gameObject().Get());
     session->GetClient().Disconnect();
     session->ExtensionName = extension;
 }

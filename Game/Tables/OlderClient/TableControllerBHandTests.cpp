@@ -16,6 +16,8 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Tables/OlderClient/CardNames.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Tables/Shared/ChipPile.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "Game/Testing/GameTestSupport.h"
@@ -151,7 +153,12 @@ struct HandFixture
         table->handNameObject = Labelled("HandName");
         table->bonusObject = Child("Bonus", nullptr);
         TextObject(TCL::ChildBonusText, table->bonusObject.Get());
+        // The pot's chip pile, hidden as the scene keeps it.
+        ScriptRef<api::GameObject> parts = Child("Parts", nullptr);
+        parts->SetActive(false);
         table->potChipsObject = Child("PotChips", nullptr);
+        table->potChipsObject->SetActive(false);
+        tablescenekit::AddChipPile(table->potChipsObject.Get(), tablescenekit::AddChipParts(parts.Get()), Child("Pools", nullptr).Get());
         table->orientationSwitcher = ScriptRef<OrientationSwitcher>(scope.AddScript<OrientationSwitcher>(GameClass("OrientationSwitcher")));
         table->orientationSwitcher->set_enabled(false);
         table->awayToggle = ToggleWithLabel("Away");
@@ -839,12 +846,31 @@ TEST(TableControllerBHand, TheRevealSkipsTheShownSeatAndALonePlayerResetsLater)
     // Only the local player's own entry is left.
     PlayerRegistry::GetInstance()->GetPlayers().erase("carol");
     PlayerRegistry::GetInstance()->GetPlayers().erase("bob");
+    for (const ScriptRef<PotView>& pot : f.table->potViews)
+        pot->get_gameObject()->SetActive(false);
     f.Reply(TCL::CmdHandWon, { { TCL::CardRank2, LegacyValue(1.0) }, { TCL::CardRank3, LegacyValue(900.0) }, { TCL::CardRank4, LegacyValue(100.0) },
                               { TCL::CardRank5, LegacyValue(50.0) } });
     EXPECT_TRUE(f.table->IsInvoking(ScriptStringNew(TCL::MethodDelayedReset).Get()));
     EXPECT_TRUE(f.Seat(1)->winnerNode->get_activeSelf());
     EXPECT_EQ(HandFixture::TextOf(f.Seat(1)->amountLabel.Get()), "900");
     EXPECT_TRUE(f.table->potChipsObject->get_activeSelf()) << "no pot view showed: the table's pot chips go";
+    // The pile stacks its chips as it shows and gathers every one to the winner, then hides.
+    ScriptRef<api::Component> found = f.table->potChipsObject->GetComponent(ScriptClassGetTypeObject(api::ScriptClassOf<Game::ChipPile>()));
+    ASSERT_TRUE(found);
+    auto* pile = static_cast<Game::ChipPile*>(found.Get());
+    ScriptRef<api::Transform> stack = pile->stackRoot->get_transform();
+    ASSERT_GT(stack->get_childCount(), 0) << "a chip stacked as the pile showed";
+    ScriptRef<api::Transform> chip = stack->GetChild(0);
+    const api::Vector3 seat = f.Seat(1)->get_transform()->get_localPosition();
+    const api::Vector3 pileAt = f.table->potChipsObject->get_transform()->get_localPosition();
+    for (int i = 0; i < 25; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_TRUE(f.table->potChipsObject->get_activeSelf()) << "the chips are still in flight";
+    EXPECT_NEAR(chip->get_localPosition().x, seat.x - pileAt.x, 30.0f);
+    EXPECT_NEAR(chip->get_localPosition().y, seat.y - pileAt.y, 30.0f);
+    for (int i = 0; i < 75; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_FALSE(f.table->potChipsObject->get_activeSelf()) << "gathered, the pile hides";
 }
 void PlayerLeft(HandFixture& f, const char* name)
 {

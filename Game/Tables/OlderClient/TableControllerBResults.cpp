@@ -1,6 +1,7 @@
 // Table B's hand results: a hand won without showdown, the showdown of one pot (one reply per
 // pot) and the other players' revealed cards.
 #include "Game/Tables/OlderClient/TableControllerB.h"
+#include "Game/Tables/Shared/ChipPile.h"
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
@@ -167,9 +168,14 @@ void TableControllerB::OnHandWon(const LegacyDataObject& data)
     }
     if (!sent)
     {
+        // The pile stacks its chips as it shows, then gathers them all to the winner and hides.
         R::api::GameObject* chips = R::Need(potChipsObject);
         chips->SetActive(true);
-        GameKits::TweenLocalMove(chips->get_transform().Get(), at, kTableDefaultSeconds)->SetEase(TableEase(kTableDefaultEase));
+        // Through the component's type: the pile's own Release hides the reference count's.
+        ScriptRef<R::api::Component> pile = chips->GetComponent(ScriptClassGetTypeObject(R::api::ScriptClassOf<ChipPile>()));
+        if (!IsAlive(pile.Get()))
+            RaiseNullReferenceError();
+        static_cast<ChipPile*>(pile.Get())->Gather(true, at.x, at.y, at.z);
     }
     R::StartHistoryOnce(*this, 2.0f);
 }

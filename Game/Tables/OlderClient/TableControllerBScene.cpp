@@ -103,8 +103,10 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     }
     table->boardCards = board;
     table->potViewsParent = tablescenekit::Pots(felt.Get(), 3, -38.0f, TCL::TextZeroAmount);
-    ScriptRef<api::GameObject> potChips = Kit::Node("PotChips", felt.Get(), Kit::Centre(0.0f, -38.0f, 24.0f, 24.0f));
-    Kit::AddImage(potChips.Get(), Kit::ChipPath(Kit::kChipValues[4]));
+    // The pot's chips when no pot view shows: a pile that stacks under the pots as it shows and
+    // gathers to the winner; it stands 100 points right of where its chips stack.
+    ScriptRef<api::GameObject> potChips = Kit::Node("PotChips", felt.Get(), Kit::Centre(100.0f, -38.0f, 24.0f, 24.0f));
+    tablescenekit::AddChipPile(potChips.Get(), chips, root);
     table->potChipsObject = bs::Hidden(potChips);
     ScriptRef<api::GameObject> dealer = Kit::Node("Dealer", felt.Get(), Kit::Centre(60.0f, -110.0f, 22.0f, 22.0f));
     Kit::AddImage(dealer.Get(), Kit::kBadge, Kit::kGold);

@@ -7,6 +7,7 @@
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/ChipPile.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Services/UIManager.h"
@@ -14,6 +15,7 @@
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Components/GalleryView.h"
 #include "Game/UIFramework/Core/UIPanel.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/Transform.h"
@@ -106,6 +108,24 @@ ChipParts AddChipParts(api::GameObject* parts)
     for (int32_t look : { 1, 3, 5 })
         Kit::AddImage(Kit::Node("Look", chips.looks.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f)).Get(), Kit::ChipPath(Kit::kChipValues[look]));
     return chips;
+}
+
+ChipPile* AddChipPile(api::GameObject* node, const ChipParts& chips, api::GameObject* poolParent)
+{
+    const std::string pool = ChipPile::PoolName();
+    if (GameKits::PoolRegistry::TryGet(pool) == nullptr)
+        GameKits::PoolRegistry::Create(Kit::Node(pool.c_str(), poolParent, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), pool);
+    // Hidden before the pile is added: an enabled pile stacks at once, and its parts are not
+    // wired yet.
+    node->SetActive(false);
+    ScriptRef<api::GameObject> stack = Kit::Node("Stack", node, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    // Through the component's type: the pile's own Release hides the reference count's.
+    ScriptRef<api::Component> added = node->AddComponent(ScriptClassGetTypeObject(api::ScriptClassOf<ChipPile>()));
+    auto* pile = static_cast<ChipPile*>(added.Get());
+    pile->chipPrefab = chips.prefab->get_transform();
+    pile->palette = chips.looks;
+    pile->stackRoot = stack;
+    return pile;
 }
 
 SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vector3 toward, const ChipParts& chips, const SeatLook& look)

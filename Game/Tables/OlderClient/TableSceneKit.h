@@ -21,6 +21,7 @@ struct Toggle;
 namespace Game
 {
 struct BetPanel;
+struct ChipPile;
 struct BubbleView;
 struct GalleryView;
 struct RoomDialog;
@@ -64,6 +65,11 @@ struct ChipParts
     ScriptRef<OrvexEngine::GameObject> looks;
 };
 ChipParts AddChipParts(OrvexEngine::GameObject* parts);
+// A pile of the table's chips on node: it stacks a few chips as it shows and gathers them to a
+// point (ChipPile). Its chips come from the active scene's chip pool, made under poolParent
+// when the scene has none. The chips stack 100 points left of node's place (the pile's layout).
+// node is left hidden: the pile stacks its chips as it shows.
+ChipPile* AddChipPile(OrvexEngine::GameObject* node, const ChipParts& chips, OrvexEngine::GameObject* poolParent);
 
 // What a table's seats carry beyond the common parts.
 struct SeatLook

@@ -22,7 +22,7 @@ namespace api = OrvexEngine;
 void Shake(api::Transform* transform)
 {
     GameKits::KillTweensOf(transform);
-    GameKits::ShakeScale(transform, 0.3f, api::Vector3(1.0f, 1.0f, 1.0f), 10);
+    GameKits::ShakeScale(transform, 0.3f, api::Vector3(1.0f, 1.0f, 1.0f), 10, 90.0f);
 }
 } // namespace stickerpanel
 

@@ -320,6 +320,11 @@ void AltTableView::ShowWebPage(const std::string& address)
 
 void AltTableView::CloseWebPage()
 {
+    if (!IsAlive(webPagePanel.Get()))
+        return;
+    // The panel's close hides its view and keeps a page still loading from showing when it
+    // arrives; hiding the panel's object alone would leave the web view over the table.
+    webPagePanel->Close();
     tableparts::SetShown(webPagePanel.Get(), false);
 }
 

@@ -61,7 +61,7 @@ void StickerPanel::Show()
     get_gameObject()->SetActive(true);
     get_transform()->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
     GameKits::KillTweensOf(get_transform().Get());
-    GameKits::ShakeScale(get_transform().Get(), 0.3f, api::Vector3(1.0f, 1.0f, 1.0f), 10);
+    GameKits::ShakeScale(get_transform().Get(), 0.3f, api::Vector3(1.0f, 1.0f, 1.0f), 10, 90.0f);
 }
 
 void StickerPanel::Hide()

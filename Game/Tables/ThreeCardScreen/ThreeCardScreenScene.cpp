@@ -243,6 +243,9 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     // The screen's parts find each other through the context as they start: all are wired first.
     root->SetActive(false);
     ScriptRef<MessageHub> hub = root->AddComponent<MessageHub>();
+    // The hub's own messages (the scene-loaded one) go to its own part of the hierarchy, not to
+    // the first hub of the scene.
+    hub->hub = hub;
     root->AddComponent<LazyComponentsBehaviour>();
     root->AddComponent<AltTableSeatModel>();
     ScriptRef<AltTableView> view = root->AddComponent<AltTableView>();
@@ -341,6 +344,8 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     chat->notifyPrefix = ScriptStringNew(GameLiterals::ThreeCardScene::kNotifyPrefix);
     chat->panel = chatNode->get_transform();
     chat->inputField = Kit::AddField(chatNode.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 164.0f, 30.0f }, GameLiterals::ThreeCardScene::kLocChatPlaceholder, Kit::kIconChat, false);
+    // The field's own submit (its edit ending, as the return key ends it) sends the line too.
+    Kit::OnChange(chat->inputField->get_onEndEdit().Get(), chat.Get(), "Submit");
     Kit::OnClick(Kit::AddIconButton(chatNode.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
     ScriptRef<ui::Button> leave = Kit::AddIconButton(canvas, "Leave", Kit::Place{ 0.0f, 1.0f, 10.0f, top, 30.0f, 30.0f }, Kit::kIconBack);
     tablescreenscene::RaiseOnClick(leave.Get(), hub.Get(), lit::kEvtLeaveTable);
@@ -368,15 +373,49 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     return view.Get();
 }
 
-// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
-// still being tied together. A scene opened without the sign-in before it has no texts loaded.
-void ThreeCardScreenScene::Start()
+namespace threecardscene
 {
+ScriptRef<OrvexEngine::SceneManager::SceneLoadedCallback> SceneLoadedListener(ThreeCardScreenScene* scene)
+{
+    ScriptMethod* method = OrvexEngine::FindOwnMethod(OrvexEngine::ScriptClassOf<ThreeCardScreenScene>(), "OnSceneLoaded", 2);
+    return OrvexEngine::SceneManager::SceneLoadedCallback::Create(scene, method);
+}
+} // namespace threecardscene
+
+// Not built at Awake: a loaded scene's behaviours wake while the scene's transforms are still
+// being tied together. A scene opened without the sign-in before it has no texts loaded.
+void ThreeCardScreenScene::Build()
+{
+    if (view != nullptr)
+        return;
     if (!Localization::CurrentTable)
         ResourceUtil::LoadLocalization();
     ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kThreeCardCanvasName);
     OrvexEngine::GameObject* self = get_gameObject().Get();
     view = BuildThreeCardScreen(self, canvas ? canvas.Get() : self);
+}
+
+void ThreeCardScreenScene::Awake()
+{
+    OrvexEngine::SceneManager::add_sceneLoaded(threecardscene::SceneLoadedListener(this).Get());
+}
+
+void ThreeCardScreenScene::Start()
+{
+    Build();
+}
+
+void ThreeCardScreenScene::OnDestroy()
+{
+    OrvexEngine::SceneManager::remove_sceneLoaded(threecardscene::SceneLoadedListener(this).Get());
+}
+
+void ThreeCardScreenScene::OnSceneLoaded(OrvexEngine::Scene scene, OrvexEngine::LoadSceneMode mode)
+{
+    Build();
+    ScriptRef<MessageHub> hub = get_gameObject()->GetComponent<MessageHub>();
+    if (IsAlive(hub.Get()))
+        hub->OnSceneLoaded(scene, mode);
 }
 
 void RegisterThreeCardScreenSceneClass()
@@ -386,6 +425,9 @@ void RegisterThreeCardScreenSceneClass()
     if (ScriptClassFromName(image, "", "ThreeCardScreenScene") != nullptr)
         return;
     ScriptClass* scene = api::RegisterScriptClassOf<ThreeCardScreenScene>(image, "", "ThreeCardScreenScene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<ThreeCardScreenScene, &ThreeCardScreenScene::Awake>(scene, "Awake");
     ScriptAddVoidMethod<ThreeCardScreenScene, &ThreeCardScreenScene::Start>(scene, "Start");
+    ScriptAddVoidMethod<ThreeCardScreenScene, &ThreeCardScreenScene::OnDestroy>(scene, "OnDestroy");
+    api::AddScriptMethod<&ThreeCardScreenScene::OnSceneLoaded>(scene, "OnSceneLoaded");
 }
 } // namespace Game

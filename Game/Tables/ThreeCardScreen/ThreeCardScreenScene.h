@@ -11,6 +11,7 @@
 // screen's scene and the tables' scene kit. Main thread.
 #pragma once
 
+#include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <cstdint>
@@ -46,11 +47,23 @@ inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 28.0f, 110.0f, 38.0
 // goes on root, which is left inactive while it is wired and then as it was.
 AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
 
+// The screen resets as its scene finishes loading: the behaviour listens for the engine's
+// scene-loaded event from Awake (which runs before the event), builds the screen when the event
+// comes (the scene's objects are all awake and tied together by then) and has the screen's hub
+// send the framework's scene-loaded message, which the controller answers with its table reset.
+// A later scene loaded beside it resets the table again. Start builds a screen whose object was
+// made outside a scene load (no event comes for it).
 struct ThreeCardScreenScene : OrvexEngine::MonoBehaviour
 {
-    AltTableView* view; // on the same object, made by Start
+    AltTableView* view; // on the same object, made as the scene loads or at Start
 
+    void Awake();
     void Start();
+    void OnDestroy();
+    void OnSceneLoaded(OrvexEngine::Scene scene, OrvexEngine::LoadSceneMode mode);
+
+private:
+    void Build();
 };
 
 void RegisterThreeCardScreenSceneClass();

@@ -4,6 +4,7 @@
 // controller makes of them.
 #include "Game/Tables/ThreeCardScreen/ThreeCardScreenScene.h"
 
+#include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Tables/ThreeCardScreen/AltTableController.h"
 #include "Game/Tables/ThreeCardScreen/AltTableNetView.h"
@@ -14,6 +15,7 @@
 #include "Game/Tables/FirstScreen/RaiseSliderPanel.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "UI/Controls/Slider.h"
+#include "UI/Controls/Toggle.h"
 #include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
 #include "Game/Tables/FirstScreen/TableBanners.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
@@ -21,6 +23,9 @@
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/Components/WebPagePanel.h"
+#include "Platform/WebView/WebView.h"
+#include "Runtime/Testing/HttpFixture.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -116,6 +121,76 @@ TEST(ThreeCardScreenScene, TheContextsPartsAndTheSixSeatsAreWired)
     EXPECT_FALSE(screen.view->seatedButton->get_gameObject()->GetComponent<api::UI::Outline>()->get_enabled());
 }
 
+// Entering the table: the engine's scene-loaded event builds the screen and resets it (the
+// loading overlay up, the ticker empty, the seated button off), a scene loaded beside it resets
+// the table again (the auto-rebuy choice cleared too), and once the screen is gone a load
+// reaches nothing of it.
+TEST(ThreeCardScreenScene, TheTableResetsAsItsSceneFinishesLoading)
+{
+    tablescreentest::SceneLoadRecorder loads;
+    gametest::GameScope scope;
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    ui->HideLoading(true);
+    auto* manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
+    manager->client = std::make_unique<tablescreentest::RequestRecorder>();
+    manager->SetConnectionKind(Game::kConnectionKindServerClient);
+    ::GameObject* object = nullptr;
+    auto* scene = scope.AddScript<Game::ThreeCardScreenScene>(ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", "ThreeCardScreenScene"), true, &object);
+    ASSERT_EQ(scene->view, nullptr) << "nothing is built before the scene has loaded";
+    api::SceneManager::Internal_SceneLoaded(api::SceneManager::GetActiveScene(), api::LoadSceneMode::Single);
+    Game::AltTableView* view = scene->view;
+    ASSERT_NE(view, nullptr) << "built as its scene finished loading";
+    EXPECT_TRUE(ui->IsLoadingShown()) << "the table was reset";
+    EXPECT_FALSE(view->seatedButton->get_interactable());
+    scope.Frame(0.02); // the parts start; Start builds nothing more
+    EXPECT_EQ(scene->view, view);
+
+    ui->HideLoading(true);
+    view->SetTickerText("Double points tonight");
+    view->autoRebuyToggles[1]->set_isOn(true);
+    ASSERT_EQ(view->GetCheckedAutoRebuyNumber(), 2);
+    api::SceneManager::Internal_SceneLoaded(api::SceneManager::GetActiveScene(), api::LoadSceneMode::KeepExisting);
+    EXPECT_TRUE(ui->IsLoadingShown());
+    EXPECT_EQ(view->ticker->GetText(), "");
+    EXPECT_EQ(view->GetCheckedAutoRebuyNumber(), 0);
+
+    ui->HideLoading(true);
+    api::Object::DestroyImmediate(scene->get_gameObject().Get());
+    api::SceneManager::Internal_SceneLoaded(api::SceneManager::GetActiveScene(), api::LoadSceneMode::KeepExisting);
+    EXPECT_FALSE(ui->IsLoadingShown()) << "the destroyed screen no longer listens";
+}
+
+// Closing the screen's web page closes the panel's view: a page shown goes, and a page still
+// loading when the table closes it does not come up over the table once it arrives.
+TEST(ThreeCardScreenScene, ClosingTheWebPageClosesThePanelsView)
+{
+    BuiltScreen screen;
+    testing_http::HttpFixture http;
+    http.Handle("/help.html", [](const testing_http::HttpRequest&) {
+        testing_http::HttpResponse response;
+        response.body = "how to play";
+        return response;
+    });
+    Game::WebPagePanel* panel = screen.view->webPagePanel.Get();
+    ASSERT_NE(panel, nullptr);
+    auto settle = [] {
+        webview::WaitForWebViewLoads();
+        webview::DeliverWebViewEvents();
+    };
+    screen.view->ShowWebPage(http.Url("/help.html"));
+    settle();
+    ASSERT_TRUE(panel->view->IsShown());
+    screen.view->CloseWebPage();
+    EXPECT_FALSE(panel->view->IsShown());
+
+    screen.view->ShowWebPage(http.Url("/help.html"));
+    screen.view->CloseWebPage();
+    settle();
+    EXPECT_EQ(panel->view->PageText(), "how to play");
+    EXPECT_FALSE(panel->view->IsShown()) << "closed while it loaded";
+    screen.scope.Frames(int(GameLiterals::UIFramework::kWebPageAnimationSeconds / 0.02f) + 2);
+}
+
 // Each of the screen's buttons sends what the controller makes of its event.
 TEST(ThreeCardScreenScene, TheScreensButtonsReachTheServerAsTheControllersRequests)
 {
@@ -168,6 +243,13 @@ TEST(ThreeCardScreenScene, TheScreensButtonsReachTheServerAsTheControllersReques
     const auto lines = screen.client->Of(lit::kCmdChat);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->Parameters->GetText(lit::kKeyChatText).value_or(""), "hello");
+    // The field's own submit sends a line as the button does.
+    chat->SetText("good game");
+    chat->inputField->SendOnSubmit();
+    const auto submitted = screen.client->Of(lit::kCmdChat);
+    ASSERT_EQ(submitted.size(), 2u);
+    EXPECT_EQ(submitted[1]->Parameters->GetText(lit::kKeyChatText).value_or(""), "good game");
+    EXPECT_EQ(chat->GetText(), "");
 
     // Leaving while unseated goes back to the lobby.
     screen.Click("Leave");

@@ -3,8 +3,10 @@
 #include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Core/Graphic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 
 namespace GameKits
 {
@@ -185,18 +187,61 @@ TweenHandle TweenScaleAxis(Transform* transform, int32_t axis, float end, float 
     return tween;
 }
 
-TweenHandle ShakeScale(Transform* transform, float duration, Vector3 strength, int32_t vibrato)
+std::vector<Vector3> ShakeOffsets(Vector3 strength, int32_t steps, float randomness)
+{
+    constexpr uint32_t kShakeSeed = 0x5A4Bu;
+    constexpr float kRoot3 = 1.7320508f;
+    std::mt19937 random(kShakeSeed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> turn(0.0f, std::max(0.0f, randomness) * kTwoPi / 360.0f);
+    const int32_t count = std::max(1, steps);
+    std::vector<Vector3> offsets;
+    offsets.reserve(size_t(count) + 1);
+    // The first step goes along (1, 1, 1): the whole strength on every axis.
+    Vector3 direction(1.0f / kRoot3, 1.0f / kRoot3, 1.0f / kRoot3);
+    for (int32_t k = 0; k < count; ++k)
+    {
+        if (k > 0)
+        {
+            direction = Vector3(-direction.x, -direction.y, -direction.z);
+            if (randomness > 0.0f)
+            {
+                // About an axis square to the direction, so the turn is the angle drawn.
+                Vector3 axis = Vector3::Cross(direction, Vector3(unit(random), unit(random), unit(random)));
+                const float length = axis.get_magnitude();
+                const float angle = turn(random);
+                if (length > 1e-4f)
+                {
+                    axis = axis / length;
+                    direction = direction * std::cos(angle) + Vector3::Cross(axis, direction) * std::sin(angle);
+                }
+            }
+        }
+        const float fade = kRoot3 * (1.0f - float(k) / float(count));
+        offsets.push_back(Vector3(strength.x * direction.x * fade, strength.y * direction.y * fade, strength.z * direction.z * fade));
+    }
+    offsets.push_back(Vector3(0.0f, 0.0f, 0.0f));
+    return offsets;
+}
+
+TweenHandle ShakeScale(Transform* transform, float duration, Vector3 strength, int32_t vibrato, float randomness)
 {
     ScriptRef<Transform> held(transform);
     auto start = std::make_shared<Vector3>();
-    const float turns = float(std::max(1, vibrato)) * std::max(0.0f, duration);
+    const int32_t steps = std::max(1, int32_t(std::lround(float(std::max(1, vibrato)) * std::max(0.0f, duration))));
+    auto offsets = std::make_shared<const std::vector<Vector3>>(ShakeOffsets(strength, steps, randomness));
     TweenHandle tween = StartTween(
         duration, [held, start]() { *start = held->get_localScale(); },
-        [held, start, strength, turns](float p) {
-            const float fade = 1.0f - p;
-            const float angle = kTwoPi * turns * p;
-            held->set_localScale(Vector3(start->x + strength.x * fade * std::sin(angle), start->y + strength.y * fade * std::sin(angle + kTwoPi / 3.0f),
-                                         start->z + strength.z * fade * std::sin(angle + 2.0f * kTwoPi / 3.0f)));
+        [held, start, offsets](float p) {
+            // The path starts at the start value and runs straight through each offset in turn.
+            const std::vector<Vector3>& at = *offsets;
+            const float along = std::clamp(p, 0.0f, 1.0f) * float(at.size());
+            const size_t segment = std::min(size_t(along), at.size() - 1);
+            const float t = along - float(segment);
+            const Vector3 from = segment == 0 ? Vector3(0.0f, 0.0f, 0.0f) : at[segment - 1];
+            const Vector3 to = at[segment];
+            const Vector3 offset = p >= 1.0f ? Vector3(0.0f, 0.0f, 0.0f) : from + (to - from) * t;
+            held->set_localScale(Vector3(start->x + offset.x, start->y + offset.y, start->z + offset.z));
         });
     tween->SetEase(TweenEase::Linear).SetTarget(transform);
     return tween;

@@ -5,6 +5,8 @@
 // own at the next step, plays once with the default easing unless told otherwise. Main thread.
 #pragma once
 
+#include <vector>
+
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Math/Geometry.h"
@@ -49,9 +51,15 @@ TweenHandle TweenScale(OrvexEngine::Transform* transform, OrvexEngine::Vector3 e
 TweenHandle TweenScale(OrvexEngine::Transform* transform, float end, float duration);
 // One axis of the local scale (0 x, 1 y, 2 z); the other two are left as they are.
 TweenHandle TweenScaleAxis(OrvexEngine::Transform* transform, int32_t axis, float end, float duration);
-// The local scale shakes around its value at the start, vibrato times a second at most
-// strength an axis, fading out; it ends at the start value.
-TweenHandle ShakeScale(OrvexEngine::Transform* transform, float duration, OrvexEngine::Vector3 strength, int32_t vibrato = 10);
+// The local scale shakes around its value at the start through vibrato steps a second, at most
+// strength an axis, fading out, and ends at the start value. Each step points the opposite way
+// of the one before, turned by a random angle of up to randomness degrees (0: straight back and
+// forth); the path runs straight from step to step. Each shake draws its angles from its own
+// generator with a fixed seed, so a shake of the same arguments is the same every time.
+TweenHandle ShakeScale(OrvexEngine::Transform* transform, float duration, OrvexEngine::Vector3 strength, int32_t vibrato = 10, float randomness = 0.0f);
+// The offsets from the start value that a shake passes through, in order (the last is zero):
+// one a step (max(1, vibrato x duration) steps, rounded).
+std::vector<OrvexEngine::Vector3> ShakeOffsets(OrvexEngine::Vector3 strength, int32_t steps, float randomness);
 
 // The graphic's whole colour, each channel from its value at the start.
 TweenHandle TweenColor(OrvexEngine::UI::Graphic* graphic, OrvexEngine::Color end, float duration);

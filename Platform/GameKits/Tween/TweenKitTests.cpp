@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tweenkittests
@@ -216,6 +217,63 @@ TEST(TweenKits, TheRunnerStepsFromThePlayerLoop)
     scope.Frames(30, 0.02);
     EXPECT_FALSE(shake->IsActive());
     EXPECT_EQ(transform->get_localScale(), Vector3(1, 1, 1)) << "a shake ends where it started";
+}
+
+// A shake's steps: each points back the way the last came, turned by no more than its
+// randomness (exactly back with none), fading to the start; two shakes of the same arguments
+// move their transforms alike frame by frame, and only a random one leaves the scale's diagonal.
+TEST(TweenKits, AShakesStepsTurnByNoMoreThanItsRandomnessAndRepeatExactly)
+{
+    const Vector3 strength(0.2f, 0.2f, 0.2f);
+    for (const float randomness : { 0.0f, 90.0f })
+    {
+        SCOPED_TRACE(randomness);
+        const std::vector<Vector3> offsets = GameKits::ShakeOffsets(strength, 6, randomness);
+        ASSERT_EQ(offsets.size(), 7u);
+        EXPECT_NEAR(offsets[0].x, 0.2f, 1e-5f);
+        EXPECT_NEAR(offsets[0].y, 0.2f, 1e-5f);
+        EXPECT_EQ(offsets.back(), Vector3(0.0f, 0.0f, 0.0f));
+        float largest = 0.0f;
+        for (size_t k = 1; k + 1 < offsets.size(); ++k)
+        {
+            const Vector3 back = -offsets[k - 1] / offsets[k - 1].get_magnitude();
+            const Vector3 now = offsets[k] / offsets[k].get_magnitude();
+            const float cosine = std::clamp(Vector3::Dot(back, now), -1.0f, 1.0f);
+            const float degrees = std::acos(cosine) * 57.29578f;
+            largest = std::max(largest, degrees);
+            EXPECT_LE(degrees, randomness + 0.5f) << k;
+            EXPECT_LT(offsets[k].get_magnitude(), offsets[k - 1].get_magnitude()) << "fading, step " << k;
+        }
+        if (randomness == 0.0f)
+            EXPECT_LT(largest, 0.5f) << "straight back and forth";
+        else
+            EXPECT_GT(largest, 5.0f) << "the steps turn";
+    }
+
+    KitScope scope;
+    auto shaken = [&](const char* name) {
+        ScriptRef<OrvexEngine::Transform> transform = scope.MakeObject(name)->get_transform();
+        transform->set_localScale(Vector3(1, 1, 1));
+        return transform;
+    };
+    ScriptRef<OrvexEngine::Transform> a = shaken("A"), b = shaken("B"), plain = shaken("Plain");
+    GameKits::ShakeScale(a.Get(), 0.6f, strength, 10, 90.0f);
+    GameKits::ShakeScale(b.Get(), 0.6f, strength, 10, 90.0f);
+    GameKits::ShakeScale(plain.Get(), 0.6f, strength, 10);
+    bool leftTheDiagonal = false;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        scope.Frame(0.02);
+        EXPECT_EQ(a->get_localScale(), b->get_localScale()) << frame;
+        const Vector3 p = plain->get_localScale();
+        EXPECT_NEAR(p.x, p.y, 1e-5f) << frame;
+        EXPECT_NEAR(p.y, p.z, 1e-5f) << frame;
+        const Vector3 s = a->get_localScale();
+        leftTheDiagonal = leftTheDiagonal || std::fabs(s.x - s.y) > 0.01f || std::fabs(s.y - s.z) > 0.01f;
+    }
+    EXPECT_TRUE(leftTheDiagonal);
+    EXPECT_EQ(a->get_localScale(), Vector3(1, 1, 1));
+    EXPECT_EQ(plain->get_localScale(), Vector3(1, 1, 1));
 }
 
 TEST(TweenKits, RelativeEndsAddToTheStartAndIncrementalPlaysStack)

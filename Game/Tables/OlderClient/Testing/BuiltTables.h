@@ -9,6 +9,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Tables/OlderClient/TableControllerC.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -124,6 +125,11 @@ struct Tables
             *text = TextObject("Text");
         for (auto* object : { &b->actionPanel, &b->preActionPanel, &b->topUpPanel, &b->seatedControls, &b->dealerButton, &b->potChipsObject })
             *object = Child("Panel");
+        // The pot's chip pile, hidden as the scene keeps it.
+        ScriptRef<api::GameObject> chipParts = Child("Parts");
+        chipParts->SetActive(false);
+        b->potChipsObject->SetActive(false);
+        Game::tablescenekit::AddChipPile(b->potChipsObject.Get(), Game::tablescenekit::AddChipParts(chipParts.Get()), Child("Pools").Get());
         b->waitNextHandObject = TextObject("Wait");
         b->handNameObject = Labelled("HandName");
         b->bonusObject = Child("Bonus");
