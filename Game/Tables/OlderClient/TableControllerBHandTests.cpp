@@ -24,6 +24,7 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
+#include "Runtime/Math/Random.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
@@ -821,6 +822,15 @@ TEST(TableControllerBHand, TheWinnersShowCardsRiseByTheSeatsRow)
 
 TEST(TableControllerBHand, TheRevealSkipsTheShownSeatAndALonePlayerResetsLater)
 {
+    // The pile scatters its chips round the winner with the engine's shared generator, seeded
+    // from the clock: a fixed seed makes the spread, and so the chips' path, the same every run.
+    const Xorshift128 savedRandom = GetGlobalRandom();
+    GetGlobalRandom().Seed(20);
+    struct RestoreRandom
+    {
+        Xorshift128 state;
+        ~RestoreRandom() { GetGlobalRandom() = state; }
+    } restoreRandom{ savedRandom };
     HandFixture f;
     f.AddPlayer("bob", 1);
     f.AddPlayer("carol", 4);
