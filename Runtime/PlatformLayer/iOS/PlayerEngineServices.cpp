@@ -363,6 +363,8 @@ void SavePreferences() { PlayerPrefsStore::Sync(); }
 
 void CleanupEngine()
 {
+    // A screenshot still being written would be cut off at exit.
+    renderglue::WaitForScreenshotWriter();
     // A load still running would read and awake objects while they are being deleted: the
     // loading scenes go and the preload thread is drained and joined first.
     GetRuntimeSceneManager().UnloadAllLoadingScenes();
