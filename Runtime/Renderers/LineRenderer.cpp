@@ -11,6 +11,7 @@
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Renderers/DynamicGeometryNodes.h"
 #include "Runtime/Renderers/LineBuilder.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -220,6 +221,13 @@ void LineRenderer::UpdateBounds()
         SetLocalAABB(box);
         m_RendererData.worldAABB = linerenderer_detail::TransformBox(box, world, world.MultiplyPoint3(box.m_Center));
     }
+}
+
+void LineRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
+{
+    ApplyWorldMatrix(GetRenderWorldMatrix(), data.frame);
+    UpdateBounds();
+    StoreNodeBounds(data);
 }
 
 int32_t LineRenderer::FillLineNode(RenderNode* nodes, const VisibleRendererRecord& record)

@@ -92,6 +92,9 @@ public:
 
     // Bounds from the points (extended by half the width multiplier in every axis).
     void UpdateBounds();
+    // A moved transform: the world matrices roll and the bounds are rebuilt from the points, so
+    // a world-space line's box stays on its points and a local-space one follows the transform.
+    void ApplyTransformUpdate(const RendererUpdateData& data) override;
 
     static void InitializeClass();
     static void CleanupClass();

@@ -12,11 +12,13 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Renderers/BillboardAsset.h"
 #include "Runtime/Renderers/LineBuilder.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,33 @@ TEST_F(LineRendererTest, BoundsCoverThePointsAndHalfTheWidth)
     EXPECT_FLOAT_EQ(world.m_Center.x, 2.0f);
     EXPECT_FLOAT_EQ(world.m_Extent.x, 3.0f);
     EXPECT_FLOAT_EQ(world.m_Extent.z, 1.0f);
+}
+
+TEST_F(LineRendererTest, AMovedTransformKeepsAWorldSpaceLineOnItsPointsAndCarriesALocalOne)
+{
+    struct Case
+    {
+        bool worldSpace;
+        Vector3f center;
+    };
+    // Points (0,0,0)..(4,2,0) and the object moved to (10,0,0) and turned about the z axis.
+    const Case cases[] = { { true, Vector3f(2, 1, 0) }, { false, Vector3f(9, 2, 0) } };
+    for (const Case& c : cases)
+    {
+        LineRenderer* line = MakeLine({ Vector3f(0, 0, 0), Vector3f(4, 2, 0) });
+        line->GetParametersForWrite().widthMultiplier = 0.0f;
+        line->SetUseWorldSpace(c.worldSpace);
+        line->UpdateBounds();
+        Transform* transform = line->GetGameObject().QueryComponent<Transform>();
+        transform->SetPosition(Vector3f(10, 0, 0));
+        transform->SetRotation(Quaternionf(0, 0, 0.70710678f, 0.70710678f));
+        GetRendererKindUpdateTable().UpdateSingle(*line, true);
+        const AABB& world = line->GetRendererData().worldAABB;
+        EXPECT_NEAR(world.m_Center.x, c.center.x, 1e-4f) << "world space " << c.worldSpace;
+        EXPECT_NEAR(world.m_Center.y, c.center.y, 1e-4f) << "world space " << c.worldSpace;
+        EXPECT_NEAR(world.m_Extent.x, c.worldSpace ? 2.0f : 1.0f, 1e-4f) << "world space " << c.worldSpace;
+        EXPECT_NEAR(world.m_Extent.y, c.worldSpace ? 1.0f : 2.0f, 1e-4f) << "world space " << c.worldSpace;
+    }
 }
 
 TEST_F(LineRendererTest, OnlyLinesOfTwoOrMorePointsQueueANodeWithTheDynamicGeometryCallbacks)
