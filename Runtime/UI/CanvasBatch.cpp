@@ -713,8 +713,9 @@ void CollectBelow(Canvas& canvas, Transform& transform, int& nestedCounter)
             }
             item.UpdateWorldBounds();
             item.nestedCanvas = 1;
+            // No renderer slot: the depth numbering takes a slot whose item index runs past its
+            // position as the place where the next child canvas is numbered.
             data.renderItems.push_back(item);
-            data.rendererSlots.push_back(nullptr);
             nested->SetNestedOrder(static_cast<float>(nestedCounter++));
         }
         return;

@@ -416,6 +416,40 @@ TEST_F(CanvasBatchJobs, UpdateCollectsSyncsAndBuilds)
     DestroyObjectHighLevel(root, true);
 }
 
+// A nested canvas draws where it sits among its parent's renderers: its renderers are numbered
+// after the ones before it and before the ones after it.
+TEST_F(CanvasBatchJobs, NestedCanvasRenderersAreNumberedBetweenTheirNeighbours)
+{
+    GameObject* root = CreateGameObject("canvas", "RectTransform", "Canvas", nullptr);
+    UI::Canvas& canvas = *root->QueryComponent<UI::Canvas>();
+    auto element = [&](Transform& parent) {
+        GameObject* go = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
+        go->GetTransform().SetParent(&parent);
+        UI::CanvasRenderer& r = *go->QueryComponent<UI::CanvasRenderer>();
+        r.SetMaterialCount(1);
+        r.SetMaterial(m_Mesh.mesh, 0);
+        r.SetMesh(m_Mesh.mesh);
+        return &r;
+    };
+    UI::CanvasRenderer* before = element(root->GetTransform());
+    GameObject* nestedObject = CreateGameObject("nested", "RectTransform", "Canvas", nullptr);
+    nestedObject->GetTransform().SetParent(&root->GetTransform());
+    UI::Canvas& nested = *nestedObject->QueryComponent<UI::Canvas>();
+    ASSERT_EQ(&canvas, nested.GetParentCanvas());
+    UI::CanvasRenderer* inside = element(nestedObject->GetTransform());
+    UI::CanvasRenderer* after = element(root->GetTransform());
+
+    UI::UpdateCanvas(nested, false);
+    UI::UpdateCanvas(canvas, false);
+    CompleteJobFence(nested.GetBatchData().batchJobFence);
+    CompleteJobFence(canvas.GetBatchData().batchJobFence);
+    ASSERT_EQ(3u, canvas.GetRenderData().renderItems.size());
+    EXPECT_EQ(0, before->GetAbsoluteDepth());
+    EXPECT_EQ(1, inside->GetAbsoluteDepth());
+    EXPECT_EQ(2, after->GetAbsoluteDepth());
+    DestroyObjectHighLevel(root, true);
+}
+
 TEST(CanvasGeometry, GammaToLinear)
 {
     struct Case
