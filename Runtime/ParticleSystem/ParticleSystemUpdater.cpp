@@ -2,6 +2,7 @@
 // systems' main-thread work around their jobs, the particle interface and start-up.
 #include "Runtime/ParticleSystem/ParticleSystemUpdater.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
@@ -142,7 +143,9 @@ Component* FindInParents(const GameObject& go, const RuntimeTypeInfo* type)
     return nullptr;
 }
 
-void CullParticleLights(LightCullingData& data, Camera*, ActiveLights& out, int32_t& counter, int32_t type)
+// A camera takes the lights of the systems it renders only: a renderer visible to another
+// camera, on a layer this one leaves out, adds nothing to this camera's pass.
+void CullParticleLights(LightCullingData& data, Camera* camera, ActiveLights& out, int32_t& counter, int32_t type)
 {
     if (s_Updater == nullptr)
         return;
@@ -151,6 +154,8 @@ void CullParticleLights(LightCullingData& data, Camera*, ActiveLights& out, int3
         LightsModule& lights = system->GetModules().lights;
         const ParticleSystemRenderer* renderer = system->GetRenderer();
         if (!lights.enabled || renderer == nullptr || !renderer->IsVisible())
+            continue;
+        if (camera != nullptr && (camera->GetCullingMask() & (1u << (renderer->GetLayer() & 31))) == 0)
             continue;
         system->SyncJob(false); // the update job rebuilds the nodes
         lights.AddLightsForCulling(data, out, counter, type);

@@ -5,6 +5,11 @@
 
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/QualitySettings.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +19,7 @@
 ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererClasses);
 ORVEX_TEST_CLASS_REGISTRATION(RegisterParticleSystemClasses);
 ORVEX_TEST_CLASS_REGISTRATION(RegisterCameraClasses);
+ORVEX_TEST_CLASS_REGISTRATION(RegisterLightClasses);
 
 using namespace particletest;
 
@@ -211,4 +217,51 @@ TEST(ParticleSystemUpdater, TheParticleInterfaceCompletesEveryJob)
     GetParticleSystemUpdater()->SyncAllParticleSystems();
     EXPECT_FALSE(system->IsUpdateJobScheduled());
     GetParticleSystemUpdater()->EndUpdate();
+}
+
+// Two cameras, a lit system on a layer only one of them renders: only that camera's light
+// culling gets the particles' lights.
+TEST(ParticleSystemUpdater, ParticleLightsReachOnlyTheCamerasThatRenderTheirSystem)
+{
+    ParticleClock clock;
+    Systems scope;
+    GameObject* lamp = CreateGameObject("particle lamp", "Transform", nullptr);
+    Light* light = static_cast<Light*>(AddComponent(*lamp, Light::GetTypeStatic()));
+    light->GetLightDataForWrite().m_Type = kLightPoint;
+    light->GetLightDataForWrite().m_Range = 1.0f;
+    ParticleSystem* system = scope.Make("lit", true);
+    system->GetGameObject().SetLayer(8);
+    LightsModule& lights = system->GetModules().lights;
+    lights.enabled = true;
+    lights.ratio = 1.0f;
+    lights.light = PPtr<Object>(light);
+    lights.maxLights = 4;
+    system->GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, 5));
+    system->GetModules().emission.enabled = true;
+    system->GetModules().emission.rateOverTime.SetScalar(100.0f);
+    RunFrame(clock, 0.1);
+    ASSERT_NE(system->GetRenderer(), nullptr);
+    system->GetRenderer()->NotifyVisible();
+
+    GameObject* seeing = CreateGameObject("seeing", "Transform", "Camera", nullptr);
+    GameObject* blind = CreateGameObject("blind", "Transform", "Camera", nullptr);
+    seeing->QueryComponent<Camera>()->SetCullingMask(1u << 8);
+    blind->QueryComponent<Camera>()->SetCullingMask(~(1u << 8));
+    struct Case
+    {
+        GameObject* camera;
+        bool lit;
+    };
+    const Case cases[] = { { seeing, true }, { blind, false } };
+    for (const Case& c : cases)
+    {
+        LightCullingData data(0);
+        data.camera = lighttest::MakeBoxCamera();
+        FillLightCullingCameraParams(data.camera, data.params);
+        InvokeLightCullingCallbacks(data, c.camera->QueryComponent<Camera>());
+        EXPECT_EQ(data.extraPointCount > 0, c.lit) << c.camera->GetName();
+    }
+    DestroyObjectHighLevel(seeing, true);
+    DestroyObjectHighLevel(blind, true);
+    DestroyObjectHighLevel(lamp, true);
 }
