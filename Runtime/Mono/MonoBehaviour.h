@@ -40,6 +40,7 @@ public:
     void SetName(const char* name) override;
     uint32_t ComputeMessageMask() const override;
     void BeforeComponentDestroyed() override;
+    bool HasDestroyStarted() const override { return m_IsDestroying; }
     void Deactivate(int32_t operation) override;
     void Update() override;
     void FixedUpdate() override;

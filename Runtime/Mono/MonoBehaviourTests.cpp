@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace scripthosttest;
@@ -133,6 +134,40 @@ TEST(MonoBehaviour, DestroyingABehaviourCallsOnDisableAndOnDestroyOnce)
     EXPECT_EQ(nullptr, GetNativeObjectOfWrapper(instance.Get())) << "the script object lost its native object";
     host.Frames(1);
     EXPECT_EQ("OnDestroy", calls.back()) << "no call after destruction";
+}
+
+TEST(MonoBehaviour, ABehaviourDestroyingItselfInOnDestroyIsRefusedAndDestroyedOnce)
+{
+    ScriptHostScope host;
+    GameObject* go = nullptr;
+    MonoBehaviour* b = host.Add(Classes().lifecycle, true, &go);
+    host.Frames(1);
+    ScriptRef<ScriptObject> instance(b->GetInstance());
+    const int32_t id = b->GetInstanceID();
+    const size_t components = go->GetComponentCount();
+    LogCapture log;
+    Hook() = [&](ScriptObject* self, const char* method) {
+        if (self == instance.Get() && std::string(method) == "OnDestroy" && GetNativeObjectOfWrapper(self) != nullptr)
+            DestroyObjectHighLevel(NativeOf(self), true);
+    };
+    DestroyObjectHighLevel(b, true);
+    Hook() = nullptr;
+    const char* const text = "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
+    ASSERT_EQ(1u, log.Count(text));
+    for (const CapturedLog& entry : log.Entries())
+    {
+        if (entry.message.find(text) != std::string::npos)
+        {
+            EXPECT_EQ(0, entry.instanceID);
+        }
+    }
+    const Strings& calls = Calls()[instance.Get()];
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "OnDisable"));
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "OnDestroy"));
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_EQ(components - 1, go->GetComponentCount()) << "taken off its game object once";
+    EXPECT_FALSE(log.Contains("Component Removing internal failure"));
+    EXPECT_FALSE(log.Contains("DestroyImmediate should not be called"));
 }
 
 TEST(MonoBehaviour, MethodsCalledWithAValueConvertOrRefuseIt)

@@ -74,6 +74,9 @@ public:
     virtual uint32_t ComputeMessageMask() const { return 0; }
     virtual void ApplyMessageMask(uint32_t /*mask*/) {}
     virtual void BeforeComponentDestroyed() {}
+    // Whether this component's own destruction has begun and is still running (a script
+    // behaviour marks itself when told it is being destroyed); a second destroy must stop.
+    virtual bool HasDestroyStarted() const { return false; }
     virtual void Deactivate(int32_t /*operation*/) {}
     virtual bool SupportsEnabledFlag() const { return false; }
     virtual bool GetEnabled() const { return true; }

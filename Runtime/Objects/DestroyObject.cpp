@@ -165,6 +165,13 @@ void DestroyObjectHighLevel(Object* object, bool forceDestroy)
         return;
     if (Component* component = dynamic_pptr_cast<Component>(object))
     {
+        // A behaviour destroying itself from its own OnDisable or OnDestroy: the outer destroy
+        // still runs and finishes the job.
+        if (component->HasDestroyStarted())
+        {
+            LogError(kMultipleTimes, 0);
+            return;
+        }
         GameObject* go = component->GetGameObjectPtr();
         if (go == nullptr)
         {

@@ -1,5 +1,6 @@
 #include "Runtime/Terrain/WindZone.h"
 
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
@@ -13,33 +14,36 @@ ORVEX_DEFINE_OBJECT_CLASS(WindZone)
 
 namespace windzone_detail
 {
-// The list's head, linked to itself from the start. Zones still linked when the process ends
-// are unlinked, so none keeps a pointer to the head.
-struct WindZoneListHead
-{
-    WindZoneListNode node;
-    WindZoneListHead()
-    {
-        node.next = &node;
-        node.prev = &node;
-    }
-    ~WindZoneListHead()
-    {
-        for (WindZoneListNode* n = node.next; n != &node;)
-        {
-            WindZoneListNode* following = n->next;
-            n->next = n->prev = nullptr;
-            n = following;
-        }
-        node.next = node.prev = &node;
-    }
-};
+// The list's head: made by the static initialisation pass (or by the first use before it, as
+// in code that runs without the engine started) and freed by the static clean-up pass, which
+// unlinks every zone still in the list so none keeps a pointer to the freed head.
+WindZoneListNode* s_Head = nullptr;
 
-WindZoneListHead& Head()
+void CreateWindZoneList(void*)
 {
-    static WindZoneListHead head;
-    return head;
+    if (s_Head != nullptr)
+        return;
+    s_Head = ORVEX_NEW(WindZoneListNode, kMemTerrain)();
+    s_Head->next = s_Head;
+    s_Head->prev = s_Head;
 }
+
+void DestroyWindZoneList(void*)
+{
+    if (s_Head == nullptr)
+        return;
+    for (WindZoneListNode* n = s_Head->next; n != s_Head;)
+    {
+        WindZoneListNode* following = n->next;
+        n->next = n->prev = nullptr;
+        n = following;
+    }
+    ORVEX_DELETE(s_Head, kMemTerrain);
+    s_Head = nullptr;
+}
+
+// Before the tree wind manager (order 1), which reads the list.
+const StaticInitCleanupRegistration s_WindZoneListRegistration(&CreateWindZoneList, &DestroyWindZoneList, 0);
 
 void Unlink(WindZoneListNode& n)
 {
@@ -64,7 +68,11 @@ float Reach(const Vector3f& position, const AABB& bounds, float radius)
 }
 } // namespace windzone_detail
 
-WindZoneListNode& GetWindZoneList() { return windzone_detail::Head().node; }
+WindZoneListNode& GetWindZoneList()
+{
+    windzone_detail::CreateWindZoneList(nullptr);
+    return *windzone_detail::s_Head;
+}
 
 WindZone::WindZone(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
 {

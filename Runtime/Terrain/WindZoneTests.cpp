@@ -2,10 +2,13 @@
 // and the legacy pulsing force.
 #include "Runtime/Terrain/WindZone.h"
 
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Terrain/Testing/TerrainTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace windzonetests
@@ -136,6 +139,28 @@ TEST(WindZone, LegacyForcePulses)
         EXPECT_NEAR(3 * c.expectedPulse, force.w, 1e-5f);
         EXPECT_EQ(force, zone->ComputeWindForce(tree, 123.0f));
     }
+}
+
+// The engine's static clean-up takes the list down, unlinking the zones still in it; the list
+// used afterwards starts empty. In a child: the clean-up pass ends the process's engine state.
+TEST(WindZoneDeathTest, TheStaticCleanUpEmptiesTheListForTheNextStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ZoneFixture f;
+            WindZone* old = f.Zone(0, Vector3f(0, 0, 0));
+            WindZone* later = f.Zone(1, Vector3f(0, 0, 0));
+            later->RemoveFromManager();
+            ExecuteStaticCleanups();
+            const bool unlinked = !old->GetListNode().IsLinked();
+            ExecuteStaticInitializers();
+            later->AddToManager();
+            const bool onlyLater = Zones() == std::vector<const WindZone*>{ later };
+            std::fprintf(stderr, "[unlinked %d only the new zone %d]", int(unlinked), int(onlyLater));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[unlinked 1 only the new zone 1\\]");
 }
 
 } // namespace windzonetests

@@ -13,6 +13,7 @@
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/LocalFileSystem.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/NativeSendMessage.h"
 #include "Runtime/Core/PathUtilities.h"
@@ -967,6 +968,10 @@ void InstallPlayerEngineServices()
             device->EndPluginEvent();
     };
     SetNativePluginDeviceHooks(plugins);
+    // The player settings set the cursor after a load only once a device exists.
+    SetPlayerSettingsGfxDeviceQuery(&IsGfxDeviceCreated);
+    // Downloaded bundles are cached under the platform's library folder.
+    SetCachingLibraryFolder(GetUserLibraryDirectory());
 
     // Received notifications and the push registration's result land in the engine's queues.
     InstallNotificationReceivers();

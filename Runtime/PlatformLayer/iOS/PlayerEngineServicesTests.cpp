@@ -2,7 +2,10 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/NetKit/KitClock.h"
+#include "Runtime/Assets/AssetCache.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Core/LocalFileSystem.h"
+#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -14,9 +17,11 @@
 #include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 #include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -322,4 +327,31 @@ TEST(PlayerEngineServicesDeathTest, TheShutdownCleansTheClassesAndMessagesUpForA
         },
         testing::ExitedWithCode(0),
         "\\[started tables 1 handles 1 dispatch 1\\]\\[shut down tables 0 handles 0 dispatch 0\\]\\[again tables 1 handles 1 dispatch 1\\]");
+}
+
+// What the Player's start-up hands in is in use afterwards: downloaded bundles are cached
+// under the platform's library folder, and loaded player settings set their cursor once a
+// graphics device exists. In a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheStartUpHandsInTheCacheFolderAndTheDeviceQuery)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            const core::string library = GetUserLibraryDirectory();
+            const bool root = !library.empty() && GetCachingRootPath() == JoinPath(library.view(), "OrvexCache");
+            ClearRecordingDevice device;
+            PlayerSettings* settings = Object::Produce<PlayerSettings>();
+            settings->ResetToDefaults();
+            PlayerSettings* cursor = Object::Produce<PlayerSettings>(); // any object stands for the texture
+            settings->defaultCursor = PPtr<Object>(cursor->GetInstanceID());
+            settings->AwakeAfterLoad(1);
+            const bool cursorSet = SetDefaultCursor(nullptr, 0.0f, 0.0f).defaultCursor.textureInstanceID == cursor->GetInstanceID();
+            std::fprintf(stderr, "[root %d cursor %d]", int(root), int(cursorSet));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[root 1 cursor 1\\]");
 }
