@@ -28,7 +28,8 @@ minutes on 4 cores from nothing); the two servers (about a second); the Player's
 sign-in screen, which signs the demo account "ANN" in; the home screen, whose first game tile it
 taps; that game's lobby with its room list, where it taps quick join; the hold'em table of a
 dealer room, where it takes the first free seat (the upper left one: the two bots sit at the
-bottom) and answers every turn with the call button for a minute of real hands against them
+bottom) and answers every turn with the call button for a minute of real hands against them,
+sitting there again after a bust (the account starts this road with three top buy-ins)
 (screenshots sign-in.png, home.png, lobby.png, table.png, snapshots in table-a2/), ending with
 the Player's summary line; then the dealer road (--dealer, below) on fresh servers, so that it
 starts from the account's starting balance again, ending with its own summary line.
@@ -723,10 +724,10 @@ game | dealer)
     for ((frame = 60; frame < 20000; frame += 10)); do calls+=(--tap "465,448@Table+$frame"); done
     # A bust stands her up as its hand ends and the free seats' buttons show again: while the
     # upper left seat's shows, it is tapped (every 60 frames, time for the seat's answer to hide
-    # it), and the buy-in panel its balance opens is closed, as at the start.
+    # it), and the top-up choices the seat opens are closed with their close, as at the start.
     for ((frame = 1200; frame < 20000; frame += 60)); do
       calls+=(--tap-if "/Table Canvas/Table/Seat2/Sit/Label@84,143@Table+$frame"
-        --tap-if "/Table Canvas/SeatBuyInPanel/Window/Balance@372,305@Table+$((frame + 30))")
+        --tap-if "/Table Canvas/BuyIn/Close/Label@372,305@Table+$((frame + 30))")
     done
     # The buy-in panel opens when the seat's answer comes, in real time: its close is tapped a few
     # times over the first seconds (where the panel is not, the tap finds the bare felt).
