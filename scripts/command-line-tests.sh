@@ -53,6 +53,7 @@ tool_usage() {
     "GameServer|--room|--room Lounge"
     "GameServer|--seed|--seed 7"
     "GameServer|--dealer-room|--dealer-room Dealer:holdem"
+    "GameServer|--balance|--balance ann:30000"
     "GameWebService|--port|--port 0"
     "GameWebService|--host|--host 127.0.0.1"
     "GameWebService|--version|--version 1.2"

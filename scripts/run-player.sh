@@ -28,7 +28,8 @@ minutes on 4 cores from nothing); the two servers (about a second); the Player's
 sign-in screen, which signs the demo account "ANN" in; the home screen, whose first game tile it
 taps; that game's lobby with its room list, where it taps quick join; the hold'em table of a
 dealer room, where it takes the first free seat (the upper left one: the two bots sit at the
-bottom) and answers every turn with the call button for a minute of real hands against them
+bottom) and answers every turn with the call button for a minute of real hands against them,
+sitting there again after a bust (the account starts this road with three top buy-ins)
 (screenshots sign-in.png, home.png, lobby.png, table.png, snapshots in table-a2/), ending with
 the Player's summary line; then the dealer road (--dealer, below) on fresh servers, so that it
 starts from the account's starting balance again, ending with its own summary line.
@@ -371,10 +372,15 @@ case "$mode" in
 esac
 # The game server keeps its ledger's balances in a file of the run that the web service answers
 # the account's balance from: one account, one balance, on the home screen and at the tables.
+# The default road's account starts with three top buy-ins: its seat takes one, so that after a
+# bust the balance still buys the seat it sits again in (the other roads start at the ledger's own
+# figure, one top buy-in).
+start_balance=()
+[ "$mode" != game ] || start_balance=(--balance "ANN:30000")
 start_servers() { # start_servers <the logs' suffix>
   start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt"
   start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
-    --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${server_rooms[@]}"
+    --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${start_balance[@]}" "${server_rooms[@]}"
 }
 start_servers ""
 mark_latest
@@ -716,6 +722,13 @@ game | dealer)
     # snapshot every 60 frames in table-a2/).
     calls=()
     for ((frame = 60; frame < 20000; frame += 10)); do calls+=(--tap "465,448@Table+$frame"); done
+    # A bust stands her up as its hand ends and the free seats' buttons show again: while the
+    # upper left seat's shows, it is tapped (every 60 frames, time for the seat's answer to hide
+    # it), and the top-up choices the seat opens are closed with their close, as at the start.
+    for ((frame = 1200; frame < 20000; frame += 60)); do
+      calls+=(--tap-if "/Table Canvas/Table/Seat2/Sit/Label@84,143@Table+$frame"
+        --tap-if "/Table Canvas/BuyIn/Close/Label@372,305@Table+$((frame + 30))")
+    done
     # The buy-in panel opens when the seat's answer comes, in real time: its close is tapped a few
     # times over the first seconds (where the panel is not, the tap finds the bare felt).
     close_taps=()
@@ -726,8 +739,9 @@ game | dealer)
       --tap "545,428@Lobby+200" --tap "84,143@Table+30" "${close_taps[@]}" --screenshot "$shots/table.png@Table+1500" \
       --snapshot-every 60 "$shots/table-a2" "${calls[@]}" "${player_args[@]}"
     # The dealer road starts from the account's starting balance, as a run of it alone does:
-    # fresh servers, whatever the first road won or lost.
+    # fresh servers at the ledger's own figure, whatever the first road won or lost.
     stop_servers
+    start_balance=()
     start_servers -dealer
     echo "run-player: the dealer road, real hands played turn by turn (snapshots in $shots/dealer)"
   fi

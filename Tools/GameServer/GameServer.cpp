@@ -21,6 +21,8 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     m_WebSocket = std::make_unique<BinaryWebSocketService>(*m_Loop, *m_Service, maxWebSocketBytes);
     // Each protocol's service has its own extension; a user's balance is one, in one ledger.
     m_Ledger = std::make_shared<Ledger>();
+    for (const auto& [user, balance] : m_Options.startBalances)
+        m_Ledger->SetBalance(user, balance);
     m_Ledger->KeepIn(m_Options.ledgerFile);
     m_Service->Extension().ShareLedger(m_Ledger);
     m_Legacy->Extension().ShareLedger(m_Ledger);

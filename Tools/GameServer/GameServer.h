@@ -61,6 +61,9 @@ struct GameServerOptions
     // Where the ledger keeps every balance for the local web service to read (Ledger::KeepIn);
     // empty: nowhere.
     std::string ledgerFile;
+    // Balances the ledger starts with, by user name (a user not listed starts at
+    // Ledger::kDefaultBalance): a local run's account may hold more than one top buy-in.
+    std::map<std::string, int64_t> startBalances;
     // The older text protocol and its HTTP tunnel: -1 off, 0 the system picks (tests).
     int32_t legacyPort = -1;
     int32_t legacyHttpPort = -1;

@@ -7,6 +7,7 @@
 #include "Game/Literals/HomeLiterals.h"
 #include "Game/Literals/LobbyLiterals.h"
 #include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/Ledger.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 
@@ -105,6 +106,35 @@ TEST(GameWebServiceWalletAnswers, BalancesAreTheGameServersLedgersWhenItKeepsIts
         SCOPED_TRACE(c.address);
         EXPECT_EQ(Ask(service, c.address).rfind(c.answer, 0), 0u) << Ask(service, c.address);
     }
+    std::filesystem::remove(file);
+}
+
+// A balance the game server starts an account with is the ledger's from the start: the server
+// answers it and the web service, reading the server's ledger file, answers it too, before
+// anything was played; an account not given one starts at the ledger's default.
+TEST(GameWebServiceWalletAnswers, AStartBalanceGivenToTheGameServerIsTheAccountsFromTheStart)
+{
+    namespace H = GameLiterals::Home;
+    const std::string file = (std::filesystem::temp_directory_path() / ("orvex-start-ledger-" + std::to_string(::getpid()) + ".txt")).string();
+    gameserver::GameServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.legacyPort = -1;
+    serverOptions.ledgerFile = file;
+    serverOptions.startBalances["ANN"] = 30000;
+    gameserver::GameServer server(serverOptions);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    EXPECT_EQ(server.Balance("ANN"), 30000);
+    EXPECT_EQ(server.Balance("BOB"), gameserver::Ledger::kDefaultBalance);
+
+    gamewebservice::GameWebServiceOptions options;
+    options.ledgerFile = file;
+    gamewebservice::GameWebService service(options);
+    gamewebservice::AddLobbyAnswerPaths(service);
+    service.AddAccount({ "ANN", "pw", 2, 10000.0, {} });
+    const std::string answer = Ask(service, std::string(H::kBalancePath) + "ANN");
+    EXPECT_EQ(answer.rfind("ANN,2,0,0,30000,30000", 0), 0u) << answer;
+    server.Stop();
     std::filesystem::remove(file);
 }
 } // namespace walletanswerstests

@@ -7,6 +7,7 @@
 //              [--room NAME]...   (one more table room of nine seats, after the built-in ones)
 //              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
 //              [--ledger-file PATH]   (every balance written there as it changes, for the web service)
+//              [--balance NAME:AMOUNT]...   (the balance a user starts with; 10000 unless given)
 //              [--dealer-room NAME:KIND[,STAKES,MIN,MAX]]...   (a dealer room, KIND holdem, tableb
 //                                              (hold'em for the older client's table B) or threecard: six
 //                                              seats, two bots, blinds 5/10 or ante 10, buy-ins 200-2000,
@@ -133,6 +134,7 @@ void PrintUsage(std::FILE* out)
                       "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
                       "  --ledger-file PATH        every balance written there as it changes, for the web service\n"
+                      "  --balance NAME:AMOUNT     the balance the user starts with (0 to 1000000000; 10000 unless given)\n"
                       "  --dealer-room NAME:KIND[,STAKES,MIN,MAX]   a dealer room, KIND holdem, tableb, threecard,\n"
                       "                            banker or tablec (table C's three-card banker game), with those\n"
                       "                            stakes (the blinds SB,BB, or the three-card game's ANTE) and buy-ins\n"
@@ -201,6 +203,9 @@ int main(int argc, char** argv)
             (arg == "--bot-delay" ? botDelayMs : handPauseMs) = number;
         else if (arg == "--showdown-pause" && value && ParseWholeNumber(value, 0, 60000, &number))
             showdownPauseMs = number;
+        else if (arg == "--balance" && value && std::strchr(value, ':') && std::strchr(value, ':') != value &&
+                 ParseWholeNumber(std::strchr(value, ':') + 1, 0, 1000000000, &number))
+            options.startBalances[std::string(value, std::strchr(value, ':'))] = number;
         else if (arg == "--user" && value && std::strchr(value, ':'))
         {
             const std::string pair = value;
