@@ -87,6 +87,14 @@ struct ServedSession
         session->ExtensionName = "game";
         SignInToLobbyRoom(scope, session, server->LegacyPort(), "alice");
     }
+    // How many of the messages the server has read hold the text.
+    size_t MessagesHolding(const std::string& text) const
+    {
+        size_t count = 0;
+        for (const std::string& message : server->LegacyRecord().messages)
+            count += message.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
     ~ServedSession()
     {
         session->GetClient().Disconnect();
@@ -574,12 +582,7 @@ TEST(TableServedHands, TableCsDesktopChatButtonOpensTheDesktopChatLineOnDesktopP
     EXPECT_TRUE(line->get_gameObject()->get_activeInHierarchy()) << "the desktop chat line shows on the screen";
     line->set_text(ScriptStringNew("hello desk").Get());
     c->SendChatFromKeyboard();
-    EXPECT_TRUE(FramesUntil(scope, [&] {
-        for (const std::string& message : f.server->LegacyRecord().messages)
-            if (message.find("hello desk") != std::string::npos)
-                return true;
-        return false;
-    })) << "the server got the chat";
+    EXPECT_TRUE(FramesUntil(scope, [&] { return f.MessagesHolding("hello desk") > 0; })) << "the server got the chat";
     line->set_text(ScriptStringNew("left over").Get());
     button->GetComponent<ui::Button>()->get_onClick()->Invoke();
     EXPECT_FALSE(line->get_gameObject()->get_activeInHierarchy());
@@ -605,12 +608,7 @@ TEST(TableServedHands, TableCsSceneSendsItsChatLineAndOpensATakenSeatsPopup)
     c->chatInput->set_text(ScriptStringNew("hello bank").Get());
     ScriptRef<api::Transform> chat = c->chatInput->get_transform()->get_parent();
     Press(chat->get_gameObject().Get(), "Send");
-    EXPECT_TRUE(FramesUntil(scope, [&] {
-        for (const std::string& message : f.server->LegacyRecord().messages)
-            if (message.find("hello bank") != std::string::npos)
-                return true;
-        return false;
-    })) << "the server got the chat";
+    EXPECT_TRUE(FramesUntil(scope, [&] { return f.MessagesHolding("hello bank") > 0; })) << "the server got the chat";
     EXPECT_EQ(Utf8(c->chatInput->get_text().Get()), "");
 
     auto bob = std::make_shared<PlayerInfo>("bob");
@@ -651,12 +649,7 @@ TEST(TableServedHands, TableCsChatFieldsSubmitSendsItsLineAndALossOfFocusDoesNot
 
     ui::InputField* field = c->chatInput.Get();
     field->set_text(ScriptStringNew("typed line").Get());
-    auto sent = [&] {
-        size_t count = 0;
-        for (const std::string& message : f.server->LegacyRecord().messages)
-            count += message.find("typed line") != std::string::npos ? 1 : 0;
-        return count;
-    };
+    auto sent = [&] { return f.MessagesHolding("typed line"); };
     const struct Step
     {
         int32_t key; // held as the edit ends; 0: none (the field lost the focus)
