@@ -386,8 +386,20 @@ void VideoClipPlayback::SetupAudioTrack(uint16_t track)
     const uint32_t rate = attributes.GetAudioSampleRate(track);
     const bool enabled = channels != 0 && rate != 0 && track < GetAudioTrackTableSize() && IsAudioTrackEnabled(track) && HasAudioTrackTarget(track);
     {
+        // Held, so that no frame is mid-decode while the track changes.
         Mutex::AutoLock lock(m_Lock);
         m_Media->SetAudioTrackEnabled(track, enabled);
+        if (m_DecodingTracks.size() <= track)
+            m_DecodingTracks.resize(static_cast<size_t>(track) + 1, false);
+        const bool routedNow = enabled && !m_DecodingTracks[track];
+        m_DecodingTracks[track] = enabled;
+        // The decode thread may fill the frame pool between the playback's making and its
+        // tracks' routing (a main thread held up on a loaded machine): those frames carry no
+        // sound, and presenting them would lose the clip's first seconds of it. The decoder
+        // goes back to the earliest of them, the clock standing where it is.
+        double earliest = 0;
+        if (routedNow && !HasPendingSeek() && m_Output != nullptr && m_Output->GetEarliestFrameTime(&earliest))
+            SeekToFrame(m_Media->TimeToFrame(earliest), nullptr, nullptr);
     }
     if (enabled)
         CreateAudioStream(track, static_cast<uint16_t>(channels), rate);

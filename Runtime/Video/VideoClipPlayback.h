@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <deque>
+#include <vector>
 
 namespace video
 {
@@ -121,6 +122,9 @@ private:
     std::atomic<bool> m_CallbacksPending{ false };
     VideoClipMedia* m_Media = nullptr;
     VideoMediaOutput* m_Output = nullptr;
+    // The tracks the media decodes, under the lock: a track routed after frames were decoded
+    // without it has those frames decoded again.
+    std::vector<bool> m_DecodingTracks;
     // Written on the main thread, and by a seek on the decode thread holding the lock.
     std::atomic<double> m_Clock{ 0.0 };
     std::atomic<bool> m_Paused{ false };

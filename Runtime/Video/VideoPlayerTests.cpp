@@ -13,8 +13,10 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Video/Testing/VideoTestSupport.h"
 #include "Runtime/Video/VideoPlayback.h"
+#include "Runtime/Video/VideoPlaybackMgr.h"
 #include "Runtime/Video/VideoTexture.h"
 
 #include <gtest/gtest.h>
@@ -494,6 +496,54 @@ TEST_F(VideoPlayerTest, TheClipsToneReachesItsAudioSourcesFeed)
         crossings += heard[i - 1] < 0 && heard[i] >= 0 ? 1 : 0;
     EXPECT_NEAR(1000.0, crossings * 48000.0 / static_cast<double>(end - begin), 10.0);
     (void)source;
+}
+
+TEST_F(VideoPlayerTest, ATrackRoutedAfterFramesWereDecodedStillCarriesTheirSound)
+{
+    webmwriter::Clip description = Clip(20);
+    description.audio.push_back(webmwriter::AudioTrack{ "libvorbis", 1, 48000, 1000.0, 0.5f });
+    VideoClip* clip = env.MakeClip("late.webm", description);
+    AudioSource* source = Add<AudioSource>(MakeObject("Speaker"));
+    VideoPlayback* playback =
+        CreatePlaybackForClip(clip->GetResolvedSourcePath(), core::string(), 0, 0, kMediaTypeWebM, false, false, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, playback);
+    // The decoder fills its frames before the track is routed, as it can on a loaded machine
+    // between the playback's making and its player's routing of the sound.
+    ASSERT_TRUE(videotest::WaitFor([&] { return playback->IsReady(); }));
+    playback->SetAudioTrackTarget(0, true, source);
+    SampleFeed* feed = playback->GetAudioStream(0);
+    ASSERT_NE(nullptr, feed);
+    Texture2D* target = env.objects.Keep(Object::Produce<Texture2D>());
+    target->InitTexture(32, 18, kTexFormatRGBA32, 0, 1, 1);
+    playback->Play();
+    ResumePlaybacks();
+    std::vector<float> heard;
+    std::vector<float> block(8192);
+    int64_t lastShown = -1;
+    videotest::WaitFor(
+        [&] {
+            UpdatePlaybacks();
+            int64_t frame = -1;
+            if (playback->UpdateTexture(target, &frame))
+                lastShown = frame;
+            const uint32_t available = (feed->writeCounter.load() - feed->readCounter.load()) / feed->FrameBytes();
+            const uint32_t frames = std::min<uint32_t>(available, 8192);
+            if (frames > 0)
+            {
+                ReadSampleFeed(*feed, block.data(), frames, 1);
+                heard.insert(heard.end(), block.begin(), block.begin() + frames);
+            }
+            if (!playback->IsPlaying())
+                return true;
+            if (playback->IsReady())
+                videotest::VideoEnvironment::Advance(0.1);
+            return false;
+        },
+        20.0);
+    EXPECT_GE(lastShown, 19) << "played to the end";
+    // 20 frames of 4,800 samples; the codec's first block of priming may be short.
+    EXPECT_GT(heard.size(), 18u * 4800u) << "the sound of the frames decoded before the routing is heard too";
+    ReleasePlayback(playback);
 }
 
 // The pixel tests' passes: the luma plane (an alpha texture) as grey, and an opaque picture as
