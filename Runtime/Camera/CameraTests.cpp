@@ -291,6 +291,15 @@ TEST(Camera, MatricesFollowTheTransformAndExplicitMatrices)
     camera.ResetProjectionMatrix();
     expected.SetPerspective(90.0f, 2.0f, 0.3f, 1000.0f);
     EXPECT_TRUE(CompareApproximately(camera.GetProjectionMatrix(), expected, 1e-6f));
+
+    // An explicit view stays through a move of the transform, until it is reset.
+    Matrix4x4f explicitView;
+    explicitView.SetTranslate(Vector3f(0, 0, -10));
+    camera.SetWorldToCameraMatrix(explicitView);
+    camera.GetTransformPtr()->SetPosition(Vector3f(0, 0, -7));
+    EXPECT_NEAR(camera.GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0, 0, 2)).z, -8.0f, 1e-5f) << "the explicit view";
+    camera.ResetWorldToCameraMatrix();
+    EXPECT_NEAR(camera.GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0, 0, 2)).z, -9.0f, 1e-5f) << "the transform's again";
 }
 
 TEST(Camera, ScreenPointToRayWithAnInvalidProjectionFallsBack)
