@@ -48,7 +48,7 @@ const ColorRGBA kDefaultBackground(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.
 
 void OnTransformChanged(void* receiver, int32_t, MessageData&)
 {
-    static_cast<Camera*>(receiver)->ResetWorldToCameraMatrix();
+    static_cast<Camera*>(receiver)->MarkViewDirty();
 }
 
 void LogCameraMessage(const char* message, uint32_t mode, int32_t instanceID) { LogMessage(message, 0, __FILE__, __LINE__, mode, instanceID); }

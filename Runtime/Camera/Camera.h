@@ -205,6 +205,9 @@ public:
     const Matrix4x4f& GetNonJitteredProjectionMatrix() const;
     void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
     void ResetWorldToCameraMatrix();
+    // The transform moved: an implicit view is derived again at the next read; an explicit one
+    // stays until it is reset.
+    void MarkViewDirty() { m_DirtyFlags |= kDirtyWorldToCamera | kDirtyWorldToClip; }
     void SetProjectionMatrix(const Matrix4x4f& matrix);
     void ResetProjectionMatrix();
     void SetCullingMatrix(const Matrix4x4f& matrix);
