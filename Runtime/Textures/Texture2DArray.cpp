@@ -80,13 +80,15 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
     uint32_t size = 0;
     if (!TransferBlockBytes(transfer, size))
         return;
-    m_SliceSize = size != 0 && m_Depth != 0 ? dataSize / uint32_t(std::max(m_Depth, 1)) : 0;
+    // The stored size, not the inline bytes: a streamed array has none inline and still reads its
+    // slices at this stride.
+    m_SliceSize = dataSize != 0 && m_Depth > 0 ? dataSize / uint32_t(m_Depth) : 0;
     // The upload reads slice size x depth bytes of levels of the stored shape: a header that asks
     // for more than the block holds drops the pixels.
     const bool shapeOK = IsValidTextureFormat(m_Format) && m_Width > 0 && m_Height > 0 && m_Depth > 0 && m_MipCount >= 1 && m_MipCount <= 32;
     const uint64_t sliceNeeds = shapeOK ? CalculateImageMipMapSize(m_Width, m_Height, m_Format, m_MipCount) : 0;
     const bool fits = size == 0 || (shapeOK && m_SliceSize >= sliceNeeds && m_SliceSize * uint64_t(m_Depth) <= size);
-    if (!ReadStoredBlock(transfer, size, fits, 0))
+    if (!ReadStoredBlock(transfer, size, fits, 0) || (size == 0 && m_SliceSize < sliceNeeds))
         m_SliceSize = 0;
     ClampStoredMipCount(1);
     SetTexelSize(m_Width, m_Height);

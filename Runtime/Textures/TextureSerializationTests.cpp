@@ -300,7 +300,57 @@ struct StoredVolume
         t.Transfer(stream, "m_StreamData");
     }
 };
+// A stored Texture2DArray without pixels: a stream names them.
+struct StoredArray
+{
+    core::string name = "array";
+    int32_t width = 4, height = 2, depth = 3, format = kTexFormatRGBA32, mipCount = 1;
+    uint32_t dataSize = 4 * 2 * 4 * 3;
+    GLTextureSettings settings;
+    int32_t colorSpace = 0;
+    bool readable = false;
+    StreamingInfo stream;
+    static const char* GetTypeString() { return "Texture2DArray"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(name, "m_Name");
+        t.Transfer(width, "m_Width");
+        t.Transfer(height, "m_Height");
+        t.Transfer(depth, "m_Depth");
+        t.Transfer(format, "m_Format");
+        t.Transfer(mipCount, "m_MipCount");
+        t.Transfer(dataSize, "m_DataSize");
+        t.Transfer(settings, "m_TextureSettings");
+        t.Transfer(colorSpace, "m_ColorSpace");
+        t.Transfer(readable, "m_IsReadable");
+        t.Align();
+        uint32_t size = 0;
+        t.TransferTypelessData(&size, "image data");
+        t.TransferTypelessDataBytes(size, nullptr);
+        t.Transfer(stream, "m_StreamData");
+    }
+};
 } // namespace textureserializationtests
+
+TEST(TextureSerialization, AStreamedArraysSlicesTakeTheStoredSizeOverItsDepth)
+{
+    // The upload reads each slice from the stream at this stride; 0 would read every slice from
+    // the first one's bytes.
+    StoredArray stored;
+    stored.stream.path = "array.resS";
+    stored.stream.size = stored.dataSize;
+    TextureScopeOf<Texture2DArray> array;
+    ReadTexture(*array, transfertest::WriteStreamed(stored));
+    EXPECT_EQ(32u, array->GetSliceSize());
+    EXPECT_EQ("array.resS", array->GetStreamData().path);
+    // A stored size too small for one slice's levels gives no slices to read.
+    stored.dataSize = 3 * 16;
+    TextureScopeOf<Texture2DArray> small;
+    ReadTexture(*small, transfertest::WriteStreamed(stored));
+    EXPECT_EQ(0u, small->GetSliceSize());
+}
 
 TEST(TextureSerialization, StoredMipCountsStayWithinTheChainWithoutPixels)
 {
