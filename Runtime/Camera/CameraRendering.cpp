@@ -422,6 +422,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     lightCamera.planeCount = std::min(parameters.camera.cullingPlaneCount, 6);
     std::copy(parameters.camera.cullingPlanes, parameters.camera.cullingPlanes + lightCamera.planeCount, lightCamera.frustumPlanes);
     lightCamera.viewProjection[0] = lightCamera.viewProjection[1] = GetWorldToClipMatrix();
+    // With baked occlusion data the lights the camera cannot see are dropped too.
+    if (occlusionCulled)
+        lightCamera.occlusion = &parameters;
     // With shadows the camera's shadow view comes first: the light cull reads its cull sphere,
     // and the caster culls scheduled after it read the whole view.
     ShadowCullingOutput* shadows = nullptr;

@@ -5,6 +5,8 @@
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/RenderLoops/UmbraModule.h"
 #include "Runtime/Shadows/SceneNodeFilters.h"
 #include "Runtime/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Textures/Texture.h"
@@ -84,6 +86,7 @@ LightCullingData::LightCullingData(size_t n)
     lights.reserve(n);
     cullingSpheres.reserve(n);
     shadowFlags.reserve(n);
+    lightBounds.reserve(n);
 }
 
 int32_t GetLightBakeType(const SharedLightData& light)
@@ -127,6 +130,7 @@ void GatherLights(dynamic_array<SharedLightData*>& directionals, LightCullingDat
                 data.lights.push_back(d);
                 data.cullingSpheres.push_back(Vector4f(p.x, p.y, p.z, radius));
                 data.shadowFlags.push_back(d->m_Shadows.m_Type != 0 ? 1 : 0);
+                data.lightBounds.push_back(AABB(p, Vector3f(radius, radius, radius)));
             }
             else
                 ErrorStringObject("Unsupported light type", light.GetInstanceID());
@@ -359,8 +363,25 @@ void CullLightsJob(LightCullingData& data, int32_t block)
             data.fadeValues[i] = 1.0f - (d - r) / r;
         }
     }
-    data.blockVisibleCounts[block] = visible;
+    data.blockVisibleCounts[block] = OcclusionCullLights(data, first, visible);
     data.blockFadeCounts[block] = fading;
+}
+
+int32_t OcclusionCullLights(LightCullingData& data, int32_t first, int32_t count)
+{
+    UmbraModule* module = GetUmbraModule();
+    if (module == nullptr || data.camera.occlusion == nullptr || count <= 0)
+        return count;
+    OcclusionCullingContext context;
+    context.parameters = data.camera.occlusion;
+    context.indices = data.visibleList.data();
+    context.bounds = data.lightBounds.data();
+    context.flags = data.shadowFlags.data();
+    OcclusionCullingRange range;
+    range.start = first;
+    range.count = count;
+    module->CullRenderersWithOcclusion(context, range);
+    return range.count;
 }
 
 void CombineLightCullingResults(LightCullingData& data)

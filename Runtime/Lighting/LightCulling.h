@@ -15,7 +15,9 @@
 // culls of the lights that cast (the camera built the shadow view info before the light cull,
 // which reads its cull sphere).
 //
-// Not done here: the occlusion test of the visible lights (no occlusion module is installed).
+// Occlusion: a camera that culled with baked occlusion data hands its culling parameters in;
+// each culling block then lets the occlusion module drop the visible lights whose box the
+// camera cannot see (shadow-casting lights first, the others after them).
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -30,6 +32,7 @@
 
 class Camera;
 class ShadowCullingOutput;
+struct SceneCullingParameters;
 
 struct ActiveLight
 {
@@ -104,6 +107,8 @@ struct LightCullingCameraData
     int32_t planeCount = 6;
     Matrix4x4f viewProjection[2];
     bool stereo = false;
+    // The camera's culling parameters when it culled with baked occlusion data, else null.
+    const SceneCullingParameters* occlusion = nullptr;
 };
 
 struct LightCullingCameraParams
@@ -126,6 +131,7 @@ struct LightCullingData
     dynamic_array<SharedLightData*> lights;
     dynamic_array<Vector4f> cullingSpheres;
     dynamic_array<uint8_t> shadowFlags;
+    dynamic_array<AABB> lightBounds; // the culling spheres' boxes, for the occlusion test
     dynamic_array<float> fadeValues; // per light
     dynamic_array<Rectf> screenRects; // two per light (the second used in stereo)
     dynamic_array<uint32_t> onScreenBits;
@@ -162,8 +168,13 @@ void InvokeLightCullingCallbacks(LightCullingData& data, Camera* camera);
 void ScheduleLightCullingJob(JobFence& fence, LightCullingData& data);
 void FinalizeActiveLights(LightCullingData& data, ActiveLights& out);
 
-// One block of the culling job and the combine, as the scheduled jobs run them.
+// One block of the culling job and the combine, as the scheduled jobs run them. A block ends
+// with the occlusion test of its visible lights (OcclusionCullLights) when the camera has
+// occlusion data and the module is installed.
 void CullLightsJob(LightCullingData& data, int32_t block);
+// Keeps the visible lights from first on (count of them) whose box the occlusion module finds
+// visible, shadow-casting ones first; returns how many remain.
+int32_t OcclusionCullLights(LightCullingData& data, int32_t first, int32_t count);
 void CombineLightCullingResults(LightCullingData& data);
 
 // The shadow set-up of the finished records: the caster culls of the lights that cast, scheduled

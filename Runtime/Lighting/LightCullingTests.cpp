@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
@@ -294,4 +295,54 @@ TEST_F(LightScene, ACameraCullKeepsTheLightsOfItsView)
     EXPECT_EQ(sun->GetSharedLightData(), results.activeLights[0].lightData);
     EXPECT_EQ(ahead->GetSharedLightData(), results.activeLights[1].lightData);
     EXPECT_EQ(1, results.activeLights.visiblePointCount);
+}
+
+// A camera that culls with baked occlusion data loses the lights whose box lies in a cell it
+// cannot see, though their spheres reach into its frustum; of the lights it keeps, those that
+// cast shadows come first. Without occlusion every light in view stays, in light-list order.
+TEST_F(LightScene, OcclusionDropsTheLightsACameraCannotSee)
+{
+    cameratest::ScopedScreen screen(64, 64);
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0); // at the origin, looking along +z
+    occlusiontest::ScopedUmbraModule module;
+    occlusiontest::BakedScenes baked;
+    // The camera's cell is z < 5; the cell beyond is hidden from it.
+    OcclusionKit::TomeBuilder builder;
+    const float cells[2][2][3] = { { { -10, -10, -10 }, { 10, 10, 5 } }, { { -10, -10, 5 }, { 10, 10, 20 } } };
+    for (const auto& cell : cells)
+        builder.AddCell(cell[0], cell[1]);
+    OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 0, 0, 0, occlusiontest::Guid(21) } });
+    ASSERT_NE(data->GetTome(), nullptr);
+    baked.Activate(baked.AddScene(data, occlusiontest::Guid(21), {}, {}));
+    GetRendererScene().RequestOcclusionRebuild();
+
+    Light* plain = AddLight(kLightPoint, 1.0f, Vector3f(-0.5f, 0, 2));
+    Light* shadowed = AddLight(kLightPoint, 1.0f, Vector3f(0.5f, 0, 2));
+    shadowed->GetLightDataForWrite().m_Shadows.m_Type = 1;
+    Light* hidden = AddLight(kLightPoint, 1.0f, Vector3f(0, 0, 12));
+    for (Light* light : { plain, shadowed, hidden })
+        light->GetLightDataForWrite().m_Range = 1.0f;
+
+    struct Case
+    {
+        bool occlusion;
+        std::vector<Light*> expected;
+    };
+    const Case cases[] = { { false, { plain, shadowed, hidden } }, { true, { shadowed, plain } } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.occlusion ? "with occlusion" : "without occlusion");
+        camera.SetOcclusionCulling(c.occlusion);
+        CullResults results;
+        camera.Cull(results);
+        ASSERT_EQ(results.occlusion.used, c.occlusion);
+        std::vector<const SharedLightData*> got, expected;
+        for (size_t i = 0; i < results.activeLights.size(); ++i)
+            got.push_back(results.activeLights[i].lightData);
+        for (Light* light : c.expected)
+            expected.push_back(light->GetSharedLightData());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(results.activeLights.visiblePointCount, static_cast<int32_t>(c.expected.size()));
+    }
 }

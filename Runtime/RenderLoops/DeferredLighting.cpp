@@ -20,6 +20,7 @@
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -139,8 +140,11 @@ void DrawLightShape(GfxDevice& device, Camera& camera, const ActiveLight& light,
         DrawMesh(device, GetLightMesh(plan.meshName), world);
         return;
     }
+    // A device that draws both eyes in one pass gets the quad of each eye's rectangle.
     const float z = camera.GetProjectionNear() * 1.001f;
     DrawLightQuad(device, camera, light.screenRects[0], z);
+    if (device.GetStereoSinglePass() != 0)
+        DrawLightQuad(device, camera, light.screenRects[1], z);
 }
 
 // The current quality level draws shadows.
@@ -573,7 +577,7 @@ void SetProbeValues(GfxDevice& device, ShaderPropertySheet& sheet, TextureID tex
 }
 } // namespace deferredlighting_detail
 
-RenderTexture* RenderDeferredReflections(Camera& camera, CullResults& results, Material& material, bool hdr)
+RenderTexture* RenderDeferredReflections(Camera& camera, CullResults& results, Material& material, bool hdr, const LightingEnvironment& lighting)
 {
     CameraStackRenderingState* stack = GetCameraManager().GetCurrentStack();
     if (stack == nullptr || !IsGfxDeviceCreated())
@@ -621,6 +625,8 @@ RenderTexture* RenderDeferredReflections(Camera& camera, CullResults& results, M
     SetGlobalVector(context, "_LightAsQuad", 1, 0, 0, 0);
     material.SetFloat(srcBlend, 1.0f);
     material.SetFloat(dstBlend, 0.0f);
+    // The reflections shade with the scene's ambient, not what the last G-buffer object left.
+    SetLightingEnvironmentOnDevice(device, lighting);
     LightStencil disabled;
     disabled.desc = DisabledStencil();
     ApplyStencil(device, disabled);

@@ -29,6 +29,7 @@ class Mesh;
 class RenderTexture;
 struct ActiveLight;
 struct GlobalShaderContext;
+struct LightingEnvironment;
 struct LayerStencilTable;
 struct RenderSurfaceBase;
 
@@ -160,7 +161,7 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
 void DrawLightQuad(GfxDevice& device, Camera& camera, const Rectf& rect, float z);
 
 // Reflections: the "Deferred Reflections" buffer and its composite into the accumulation target.
-RenderTexture* RenderDeferredReflections(Camera& camera, CullResults& results, Material& material, bool hdr);
+RenderTexture* RenderDeferredReflections(Camera& camera, CullResults& results, Material& material, bool hdr, const LightingEnvironment& lighting);
 // The composite binds the accumulation target (null: the camera target) with the depth surface.
 void CompositeDeferredReflections(Camera& camera, Material& material, RenderTexture* reflections, RenderTexture* accumulation, RenderSurfaceBase* depth,
                                   bool hdr);

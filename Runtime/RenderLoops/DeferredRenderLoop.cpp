@@ -228,7 +228,7 @@ int32_t GetDeferredLightingMode(const ActiveLight& light)
 }
 
 void ClassifyDeferredObjects(const dynamic_array<RenderObjectData>& objects, const RenderNode* nodes, const Matrix4x4f& view, float shadowDistance,
-                             bool mainLightMode1, int32_t shadowMaskMode, bool sceneHasProbes, dynamic_array<RenderObjectData>& leftOvers,
+                             bool mainLightMode1, int32_t shadowMaskMode, const LightingEnvironment& lighting, dynamic_array<RenderObjectData>& leftOvers,
                              DeferredClassification& out)
 {
     const size_t n = objects.size();
@@ -265,7 +265,7 @@ void ClassifyDeferredObjects(const dynamic_array<RenderObjectData>& objects, con
             leftOvers.push_back(object);
             continue;
         }
-        const bool baked = node.data.lightmapIndex < 0xFFFE || NodeSamplesLightProbes(node, sceneHasProbes, sceneHasProbes);
+        const bool baked = node.data.lightmapIndex < 0xFFFE || IsProbeLit(node, lighting);
         if ((baked && mainLightMode1) || (node.data.lightmapIndex != kNoLightmap && shadowMaskMode == 2))
         {
             if (within && receives)
@@ -430,7 +430,7 @@ struct DeferredClassifyJob
         DeferredClassifyJob& job = *static_cast<DeferredClassifyJob*>(data);
         DeferredLoop& loop = *job.loop;
         ClassifyDeferredObjects(loop.objects, job.nodes, loop.context->m_ViewMatrix, loop.context->m_ShadowDistance, loop.mainLightMode1, loop.shadowMaskMode,
-                                loop.lighting.probes != nullptr, *loop.leftOvers, loop.classification);
+                                loop.lighting, *loop.leftOvers, loop.classification);
     }
 };
 
@@ -493,7 +493,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             continue;
         lightmapScaleOffsets.Update(node);
         lodFade.Update(node.lodFade);
-        const bool probeLit = NodeSamplesLightProbes(node, probes != nullptr, probes != nullptr);
+        const bool probeLit = probes != nullptr && IsProbeLit(node, loop.lighting);
         if (probeLit)
         {
             SphericalHarmonicsL2 probeSH;
@@ -792,6 +792,7 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
 
     Material* reflections = settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).CreateMaterial(DeferredMaterialSlot(1), 1);
     loop->reflections = reflections != nullptr && settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Mode != 0;
+    shaderContext.lightingDone = false;
     SetBuiltinVector(device, lightmapFade, fade.x, fade.y, 1.0f, 1.0f);
 
     // The background test of the final pass and the reflections' composite.
@@ -859,7 +860,7 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
 
     if (loop->reflections)
     {
-        RenderTexture* buffer = RenderDeferredReflections(camera, results, *reflections, gbuffer.hdr);
+        RenderTexture* buffer = RenderDeferredReflections(camera, results, *reflections, gbuffer.hdr, loop->lighting);
         if (buffer != nullptr)
             CompositeDeferredReflections(camera, *reflections, buffer, gbuffer.targets[3], depthSurface, gbuffer.hdr);
     }
@@ -873,6 +874,7 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     RenderDeferredLighting(camera, results, prepared, *material, 0, lightTargets, fade, loop->layers, classification.leftOverReceivers, true, true, nullptr,
                            nullptr);
     RunCameraEvent(camera, kCameraEventAfterLighting);
+    shaderContext.lightingDone = true;
 
     if (gbuffer.hdr)
     {
@@ -896,8 +898,10 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     }
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     device.SetOddNegativeScale(false);
+    // Only the sign: the rest of the vector is not the loop's.
     static const int worldTransformParams = BuiltinVector("orvex_WorldTransformParams");
-    SetBuiltinVector(device, worldTransformParams, 0, 0, 0, 1);
+    if (worldTransformParams >= 0)
+        device.GetBuiltinParamValues().GetVector(worldTransformParams)[3] = 1.0f;
     ReleaseDeferredLights(prepared);
     // A camera with buffers of its own draws on into them.
     if (explicitDepth != nullptr)

@@ -23,6 +23,7 @@ class GfxDevice;
 class RenderTexture;
 class Texture;
 struct ActiveLight;
+struct LightingEnvironment;
 struct RenderNode;
 struct RenderSurfaceBase;
 
@@ -95,7 +96,7 @@ struct DeferredClassification
     bool leftOverReceivers = false;
 };
 void ClassifyDeferredObjects(const dynamic_array<RenderObjectData>& objects, const RenderNode* nodes, const Matrix4x4f& view, float shadowDistance,
-                             bool mainLightMode1, int32_t shadowMaskMode, bool sceneHasProbes, dynamic_array<RenderObjectData>& leftOvers,
+                             bool mainLightMode1, int32_t shadowMaskMode, const LightingEnvironment& lighting, dynamic_array<RenderObjectData>& leftOvers,
                              DeferredClassification& out);
 
 // The subshader an object draws with on the deferred path (its own, else its shader's deferred

@@ -7,18 +7,25 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/RenderLoops/DrawState.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/ObjectShaderState.h"
+#include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -102,7 +109,7 @@ namespace deferredclassifytests
 // Classifies the one object of a node (identity view, shadow distance 10) and returns how many
 // objects went back to the forward loop.
 size_t ClassifyOneObject(const RenderNode& node, bool deferredPass, float viewDistance, bool mainLightMode1, int32_t shadowMaskMode,
-                         bool sceneHasProbes, DeferredClassification& out)
+                         uint8_t lightingFlags, DeferredClassification& out)
 {
     Matrix4x4f view;
     view.SetIdentity();
@@ -113,7 +120,9 @@ size_t ClassifyOneObject(const RenderNode& node, bool deferredPass, float viewDi
     dynamic_array<RenderObjectData> objects(kMemTempAlloc);
     objects.push_back(object);
     dynamic_array<RenderObjectData> leftOvers(kMemTempAlloc);
-    ClassifyDeferredObjects(objects, &node, view, 10.0f, mainLightMode1, shadowMaskMode, sceneHasProbes, leftOvers, out);
+    LightingEnvironment lighting;
+    lighting.flags = lightingFlags;
+    ClassifyDeferredObjects(objects, &node, view, 10.0f, mainLightMode1, shadowMaskMode, lighting, leftOvers, out);
     return leftOvers.size();
 }
 } // namespace deferredclassifytests
@@ -155,7 +164,7 @@ TEST(DeferredGBuffer, ClassificationSplitsLeftOversAndShadowReceivers)
         node.data.flags = c.receives ? kRendererReceiveShadows : 0u;
         node.worldAABB = AABB(Vector3f(0, 0, c.viewDistance), Vector3f(1, 1, c.extentZ));
         DeferredClassification out;
-        const size_t leftOvers = ClassifyOneObject(node, c.deferredPass, c.viewDistance, c.mainLightMode1, c.shadowMaskMode, false, out);
+        const size_t leftOvers = ClassifyOneObject(node, c.deferredPass, c.viewDistance, c.mainLightMode1, c.shadowMaskMode, 0, out);
         EXPECT_EQ((out.flags[0] & kDeferredObjectWithinShadowDistance) != 0, c.within);
         EXPECT_EQ(leftOvers, c.leftOver ? 1u : 0u);
         EXPECT_EQ(out.leftOverReceivers, c.leftOverReceivers);
@@ -164,8 +173,9 @@ TEST(DeferredGBuffer, ClassificationSplitsLeftOversAndShadowReceivers)
 }
 
 // With the main light in mode 1 a probe-lit object counts as baked and goes back to the forward
-// loop: every probe usage but 0 and the own probe sample light by probes, only where the scene has
-// probes and never on an object that has a lightmap of either kind.
+// loop: every probe usage but 0 lights by probes where the scene's probes have cells to blend
+// over, the own probe sample wherever the scene has probes, and never on an object that has a
+// lightmap of either kind.
 TEST(DeferredGBuffer, AProbeLitObjectUnderAMixedMainLightGoesToTheForwardLoop)
 {
     struct Case
@@ -174,17 +184,21 @@ TEST(DeferredGBuffer, AProbeLitObjectUnderAMixedMainLightGoesToTheForwardLoop)
         uint32_t usage;
         bool ownSample;
         uint16_t dynamicLightmap;
-        bool sceneHasProbes;
+        uint8_t lighting;
         bool leftOver;
     };
+    const uint8_t cells = LightingEnvironment::kHasProbes | LightingEnvironment::kHasTetrahedra;
+    const uint8_t probesOnly = LightingEnvironment::kHasProbes;
     const Case cases[] = {
-        { "blend probes", kLightProbeUsageBlendProbes, false, kNoLightmap, true, true },
-        { "proxy volume", kLightProbeUsageProxyVolume, false, kNoLightmap, true, true },
-        { "usage 3: lit by probes it does not sample", kLightProbeUsageNotSampled, false, kNoLightmap, true, true },
-        { "its own probe sample", kLightProbeUsageOff, true, kNoLightmap, true, true },
-        { "no probes", kLightProbeUsageOff, false, kNoLightmap, true, false },
-        { "the scene has no probes", kLightProbeUsageBlendProbes, false, kNoLightmap, false, false },
-        { "dynamically lightmapped", kLightProbeUsageBlendProbes, false, 0, true, false },
+        { "blend probes", kLightProbeUsageBlendProbes, false, kNoLightmap, cells, true },
+        { "proxy volume", kLightProbeUsageProxyVolume, false, kNoLightmap, cells, true },
+        { "usage 3: lit by probes it does not sample", kLightProbeUsageNotSampled, false, kNoLightmap, cells, true },
+        { "its own probe sample", kLightProbeUsageOff, true, kNoLightmap, cells, true },
+        { "no probes", kLightProbeUsageOff, false, kNoLightmap, cells, false },
+        { "the scene has no probes", kLightProbeUsageBlendProbes, false, kNoLightmap, 0, false },
+        { "blend probes, the probes have no cells", kLightProbeUsageBlendProbes, false, kNoLightmap, probesOnly, false },
+        { "its own probe sample, the probes have no cells", kLightProbeUsageOff, true, kNoLightmap, probesOnly, true },
+        { "dynamically lightmapped", kLightProbeUsageBlendProbes, false, 0, cells, false },
     };
     for (const Case& c : cases)
     {
@@ -197,7 +211,7 @@ TEST(DeferredGBuffer, AProbeLitObjectUnderAMixedMainLightGoesToTheForwardLoop)
         node.data.SetLightProbeUsage(c.usage);
         node.worldAABB = AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
         DeferredClassification out;
-        EXPECT_EQ(ClassifyOneObject(node, true, 5, true, 0, c.sceneHasProbes, out), c.leftOver ? 1u : 0u);
+        EXPECT_EQ(ClassifyOneObject(node, true, 5, true, 0, c.lighting, out), c.leftOver ? 1u : 0u);
     }
 }
 
@@ -382,6 +396,7 @@ public:
         uint32_t flags;
         ColorRGBA colour;
         Binding target;
+        bool lightingDone; // the shader state's flag at the clear
     };
     void ApplyRenderTargets(const RenderTargetBinding& binding) override
     {
@@ -391,7 +406,7 @@ public:
     }
     void Clear(uint32_t flags, const float colour[4], float depth, int stencil) override
     {
-        clears.push_back(ClearCall{ flags, ColorRGBA(colour[0], colour[1], colour[2], colour[3]), m_Bound });
+        clears.push_back(ClearCall{ flags, ColorRGBA(colour[0], colour[1], colour[2], colour[3]), m_Bound, GetGlobalShaderContext().lightingDone });
         renderlooptest::RenderLoopDevice::Clear(flags, colour, depth, stencil);
     }
     void CopyDepthToTexture(RenderSurfaceBase* colour, RenderSurfaceBase* depth) override
@@ -400,6 +415,30 @@ public:
         renderlooptest::RenderLoopDevice::CopyDepthToTexture(colour, depth);
     }
     void PoseAs(RendererKind kind) { m_Renderer = kind; }
+    void DrawBothEyesInOnePass(bool on) { m_SinglePassStereo = on ? 2 : 0; }
+    // Each immediate-mode draw: the pass applied for it and "orvex_SHAr" as the device held it.
+    struct QuadDraw
+    {
+        std::string pass;
+        Vector4f ambientRed;
+    };
+    void ImmEnd() override
+    {
+        renderlooptest::RenderLoopDevice::ImmEnd();
+        int index = -1;
+        Vector4f red(0, 0, 0, 0);
+        if (FindBuiltinVectorParam("orvex_SHAr", &index))
+        {
+            const float* v = GetBuiltinParamValues().GetVector(index);
+            red = Vector4f(v[0], v[1], v[2], v[3]);
+        }
+        quads.push_back(QuadDraw{ applied.empty() ? std::string() : applied.back(), red });
+    }
+    size_t QuadsOf(const std::string& pass) const
+    {
+        return static_cast<size_t>(std::count_if(quads.begin(), quads.end(), [&](const QuadDraw& q) { return q.pass.find(pass) != std::string::npos; }));
+    }
+    std::vector<QuadDraw> quads;
     // Each draw's object (its x) and the per-object values it drew with; and, as a program keeps
     // the built-ins of the moment its pass was applied, the proxy volume's matrix it drew with
     // (its x translation) and that pass.
@@ -1021,4 +1060,135 @@ TEST_F(DeferredCamera, ObjectsOfOneMaterialDrawWithTheirOwnProxyVolumes)
         }
     }
     SetGameManager(kLightmapSettingsSlot, previousLightmaps);
+}
+
+namespace deferredloop_tests
+{
+// A directional light on its own game object for one scope (the light list is process-wide).
+class ScopedSun
+{
+public:
+    ScopedSun()
+    {
+        m_Object = CreateGameObject("sun", "Transform", nullptr);
+        Light* light = static_cast<Light*>(AddComponent(*m_Object, Light::GetTypeStatic()));
+        light->GetLightDataForWrite().m_Type = kLightDirectional;
+        light->SetIntensity(1.0f);
+    }
+    ~ScopedSun() { DestroyObjectHighLevel(m_Object, true); }
+    ScopedSun(const ScopedSun&) = delete;
+    ScopedSun& operator=(const ScopedSun&) = delete;
+
+private:
+    GameObject* m_Object;
+};
+
+// Half red ambient: its first SH vector is not zero.
+void RedAmbient(float coefficients[27])
+{
+    std::fill(coefficients, coefficients + 27, 0.0f);
+    coefficients[0] = 0.5f;
+    coefficients[3] = 0.25f;
+}
+} // namespace deferredloop_tests
+
+// Both deferred paths clear the shader state's lighting-done flag before their objects are
+// drawn (a flag left set by the camera before must not pass for this one's) and set it once
+// their lights are drawn.
+TEST_F(DeferredCamera, BothPathsClearTheLightingDoneFlagForTheirObjectsAndSetItAfterTheLights)
+{
+    const struct
+    {
+        int32_t path;
+        const char* firstTarget;
+    } cases[] = { { kRenderPathDeferred, "Deferred GBuffer" }, { kRenderPathLegacyDeferred, "Deferred NormalsSpec" } };
+    MakeObject(true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.firstTarget);
+        GetTempRenderTextureManager().ReleaseAll();
+        scene->camera->SetRenderingPath(c.path);
+        device->clears.clear();
+        GetGlobalShaderContext().lightingDone = true;
+        Render();
+        const DeferredDevice::ClearCall* objectsClear = nullptr;
+        for (const DeferredDevice::ClearCall& clear : device->clears)
+            if (objectsClear == nullptr && !clear.target.colors.empty() && NameOf(clear.target.colors[0]) == c.firstTarget)
+                objectsClear = &clear;
+        ASSERT_NE(objectsClear, nullptr);
+        EXPECT_FALSE(objectsClear->lightingDone);
+        EXPECT_TRUE(GetGlobalShaderContext().lightingDone);
+    }
+    GetGlobalShaderContext().lightingDone = false;
+}
+
+// The deferred loop ends by setting the world-transform sign back to positive and leaves the
+// other three values of "orvex_WorldTransformParams" as they were.
+TEST_F(DeferredCamera, TheDeferredLoopResetsOnlyTheWorldTransformSign)
+{
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(true);
+    int index = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_WorldTransformParams", &index));
+    float* params = device->GetBuiltinParamValues().GetVector(index);
+    params[0] = 2.0f;
+    params[1] = 3.0f;
+    params[2] = 4.0f;
+    params[3] = -1.0f;
+    Render();
+    ASSERT_TRUE(device->Applied("gbuffer pass"));
+    const float* after = device->GetBuiltinParamValues().GetVector(index);
+    EXPECT_EQ(after[0], 2.0f);
+    EXPECT_EQ(after[1], 3.0f);
+    EXPECT_EQ(after[2], 4.0f);
+    EXPECT_EQ(after[3], 1.0f);
+}
+
+// A light drawn as a screen quad (a directional light always is) is drawn once, or once per eye
+// rectangle when the device draws both eyes in one pass.
+TEST_F(DeferredCamera, AScreenQuadLightIsDrawnForEachEyeWhenBothEyesDrawInOnePass)
+{
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(true);
+    ScopedSun sun;
+    for (const bool bothEyes : { false, true })
+    {
+        SCOPED_TRACE(bothEyes ? "both eyes in one pass" : "one eye");
+        GetTempRenderTextureManager().ReleaseAll();
+        device->DrawBothEyesInOnePass(bothEyes);
+        device->quads.clear();
+        Render();
+        EXPECT_EQ(device->QuadsOf("light pass"), bothEyes ? 2u : 1u);
+    }
+    device->DrawBothEyesInOnePass(false);
+}
+
+// The deferred reflections shade with the scene's ambient: the loop's lighting environment is
+// on the device before their passes draw, whatever the G-buffer left there.
+TEST_F(DeferredCamera, DeferredReflectionsDrawWithTheScenesAmbient)
+{
+    SetBuiltin(kBuiltinShaderDeferredReflections, { NamedPass("reflections pass", nullptr), NamedPass("reflections composite", nullptr) });
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(false); // no G-buffer object leaves an ambient of its own
+    const AmbientProbeQuery previous = GetAmbientProbeQuery();
+    SetAmbientProbeQuery(&RedAmbient);
+    int index = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_SHAr", &index));
+    float* red = device->GetBuiltinParamValues().GetVector(index);
+    red[0] = red[1] = red[2] = red[3] = 9.0f;
+    Render();
+    SetAmbientProbeQuery(previous);
+    ASSERT_GE(device->QuadsOf("reflections composite"), 1u);
+    float expected[7][4];
+    float sh[27];
+    RedAmbient(sh);
+    renderjob_detail::SphericalHarmonicsToVectors(sh, expected);
+    for (const DeferredDevice::QuadDraw& quad : device->quads)
+        if (quad.pass.find("reflections") != std::string::npos)
+        {
+            EXPECT_EQ(quad.ambientRed.x, expected[0][0]);
+            EXPECT_EQ(quad.ambientRed.y, expected[0][1]);
+            EXPECT_EQ(quad.ambientRed.z, expected[0][2]);
+            EXPECT_EQ(quad.ambientRed.w, expected[0][3]);
+        }
 }

@@ -103,7 +103,8 @@ void ApplyWorldSign(GfxDevice& device, const RenderNode& node) { SetWorldTransfo
 // The normals and specular power of every object with a legacy subshader; the others go to
 // the left-over list.
 RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera, CameraStackRenderingState& stack, const dynamic_array<RenderObjectData>& objects,
-                                     const LayerStencilTable& layers, dynamic_array<RenderObjectData>& leftOvers, DeferredClassification& receivers)
+                                     const LayerStencilTable& layers, const LightingEnvironment& lighting, dynamic_array<RenderObjectData>& leftOvers,
+                                     DeferredClassification& receivers)
 {
     GfxDevice& device = *GetMainGfxDevice();
     device.SetOddNegativeScale(false);
@@ -133,7 +134,6 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     leftOvers.reserve(objects.size() / 16);
     receivers.leftOverReceivers = false;
     const RenderNode* nodes = context.m_Queue->GetNodes();
-    const bool sceneHasProbes = HasLightProbesToSample(context.m_Queue->GetLightProbes());
     GlobalShaderContext& shaderContext = GetGlobalShaderContext();
     const Vector3f row(context.m_ViewMatrix.Get(2, 0), context.m_ViewMatrix.Get(2, 1), context.m_ViewMatrix.Get(2, 2));
     BatchRenderer batch(device, nodes, false, true, false, &shaderContext);
@@ -174,7 +174,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
         const SharedMaterialData* material = node.materials[object.materialIndex].shared;
         if (material == nullptr)
             continue;
-        const bool baked = node.data.lightmapIndex < 0xFFFE || NodeSamplesLightProbes(node, sceneHasProbes, sceneHasProbes);
+        const bool baked = node.data.lightmapIndex < 0xFFFE || IsProbeLit(node, lighting);
         const int32_t layerBit = node.layer < 32 ? layers.layerBits[node.layer] : -1;
         const uint32_t reference = MakeGBufferStencilReference(baked, within, layerBit, 0);
         lodFade.Update(node.lodFade);
@@ -346,7 +346,7 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
             continue;
         lightmapScaleOffsets.Update(node);
         lodFade.Update(node.lodFade);
-        const bool probeLit = NodeSamplesLightProbes(node, sceneHasProbes, sceneHasProbes);
+        const bool probeLit = sceneHasProbes && IsProbeLit(node, lighting);
         if (probeLit)
         {
             SphericalHarmonicsL2 probeSH;
@@ -439,9 +439,10 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
     if (RenderTexture* target = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture()))
         RenderTexture::EnsureCreated(target);
     const LayerStencilTable layers = BuildLayerStencilTable(ComputeExcludedLayerMask(results.activeLights));
+    shaderContext.lightingDone = false;
 
     DeferredClassification receivers;
-    RenderTexture* normals = RenderNormalsSpecPass(context, camera, *stack, objects, layers, leftOvers, receivers);
+    RenderTexture* normals = RenderNormalsSpecPass(context, camera, *stack, objects, layers, lighting, leftOvers, receivers);
     out.depthTexture = normals;
     if (receivers.receiversGathered)
     {
@@ -525,6 +526,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
         }
         RunCameraEvent(camera, kCameraEventAfterLighting);
     }
+    shaderContext.lightingDone = true;
     if (camera.GetClearStencilAfterLighting())
     {
         ActivateCameraTarget(camera);

@@ -259,6 +259,20 @@ void SetLodFadeKeywords(GlobalShaderContext& passState, float x)
 // ---- Lighting environment -----------------------------------------------------------------------
 bool HasLightProbesToSample(const LightProbes* probes) { return probes != nullptr && probes->GetData().GetProbeCount() > 0; }
 
+void SetLightingEnvironmentOnDevice(GfxDevice& device, const LightingEnvironment& environment)
+{
+    float vectors[7][4];
+    SphericalHarmonicsToVectors(environment.ambientSH, vectors);
+    for (int i = 0; i < 7; ++i)
+        SetBuiltinVector(device, Get().sh[i], vectors[i][0], vectors[i][1], vectors[i][2], vectors[i][3]);
+}
+
+bool IsProbeLit(const RenderNode& node, const LightingEnvironment& environment)
+{
+    return NodeSamplesLightProbes(node, (environment.flags & LightingEnvironment::kHasTetrahedra) != 0,
+                                  (environment.flags & LightingEnvironment::kHasProbes) != 0);
+}
+
 void CaptureLightingEnvironment(LightingEnvironment& environment, const LightmapSettings* lightmaps, const RenderSettings* renderSettings,
                                 const LightProbes* probes)
 {

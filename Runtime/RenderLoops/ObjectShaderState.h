@@ -144,3 +144,8 @@ void CaptureLightingEnvironment(LightingEnvironment& environment, const Lightmap
                                 const LightProbes* probes);
 // Light probes that hold at least one probe: only those light the objects that sample them.
 bool HasLightProbesToSample(const LightProbes* probes);
+// The environment's ambient harmonics as the seven SH vectors of the device's built-ins.
+void SetLightingEnvironmentOnDevice(GfxDevice& device, const LightingEnvironment& environment);
+// Whether the loops light a node by light probes: a node that blends probes needs their cells
+// (tetrahedra) to blend over, a node with its own probe sample needs probes only.
+bool IsProbeLit(const RenderNode& node, const LightingEnvironment& environment);

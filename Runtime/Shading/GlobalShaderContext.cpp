@@ -93,6 +93,7 @@ void GlobalShaderContext::CopyTo(GlobalShaderContext& destination) const
     destination.stencilEnabled = stencilEnabled;
     destination.jobifiedRendering = jobifiedRendering;
     destination.commandBufferInShadowPass = commandBufferInShadowPass;
+    destination.lightingDone = lightingDone;
 }
 
 void CreateGlobalShaderContext()

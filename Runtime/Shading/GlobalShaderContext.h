@@ -23,6 +23,9 @@ struct GlobalShaderContext
     bool jobifiedRendering = false; // render jobs on workers: unsupported variants are only listed
     bool executingCommandBuffer = false; // set while a command buffer replays
     bool commandBufferInShadowPass = false; // set while a light's shadow-pass command buffers replay
+    // Cleared by a deferred path before its objects are drawn, set once its lights are: whether
+    // the current camera's deferred lighting is complete.
+    bool lightingDone = false;
 
     void CopyTo(GlobalShaderContext& destination) const;
 };

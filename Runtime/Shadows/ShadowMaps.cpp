@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -679,6 +680,8 @@ uint64_t MakeShadowCasterSortKey(const RenderNode& node, const ShadowCasterEntry
     return (static_cast<uint64_t>(order) & 0xFFFFFFu) | (static_cast<uint64_t>(node.staticBatchKey & 0xFFFFu) << 24) | (material << 40) | (twoSided << 63);
 }
 
+bool IsNormalBiasFreeCaster(const RenderNode& node) { return ((node.data.flags >> 2) & 0xFu) == 1u; }
+
 void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, const ShadowCasterSplitRange* const* ranges, size_t rangeCount,
                           const Matrix4x4f& lightViewProjection, GlobalShaderContext& keywordState, bool allowDynamicBatching)
 {
@@ -698,6 +701,14 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
     BatchRenderer batch(device, nodes, allowDynamicBatching, true, false, &keywordState);
+    // Casters of the camera-facing kinds (particles, trails, lines) have no surface normal to
+    // push along: they draw with the normal-bias part (z) of the bias vector at 0.
+    static const int biasIndex = BuiltinVector("orvex_LightShadowBias");
+    float bias[4] = { 0, 0, 0, 0 };
+    if (biasIndex >= 0)
+        std::memcpy(bias, device.GetBuiltinParamValues().GetVector(biasIndex), sizeof(bias));
+    const float fullNormalBias = bias[2];
+    bool zeroNormalBias = false;
     bool open = false;
     uint64_t openKey = 0;
     bool openNegative = false;
@@ -707,6 +718,16 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
         const RenderNode& node = nodes[range.nodeIndex];
         const ShadowCasterEntry& entry = job.casters[sorted.entry];
         const bool negative = (node.transformType & 4u) != 0;
+        const bool facing = IsNormalBiasFreeCaster(node);
+        if (facing != zeroNormalBias && biasIndex >= 0)
+        {
+            // The open batch drew with the other value.
+            batch.Flush();
+            zeroNormalBias = facing;
+            bias[2] = facing ? 0.0f : fullNormalBias;
+            batch.SetBuiltinVector(biasIndex, bias);
+            open = false;
+        }
         const bool newBatch = !open || (sorted.key >> 40) != (openKey >> 40) || negative != openNegative || batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins;
         if (newBatch)
         {
@@ -732,6 +753,11 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
         batch.Add(static_cast<uint32_t>(range.nodeIndex), static_cast<uint32_t>(entry.subMeshIndex));
     }
     batch.Flush();
+    if (zeroNormalBias)
+    {
+        bias[2] = fullNormalBias;
+        SetBuiltinVector(device, biasIndex, bias[0], bias[1], bias[2], bias[3]);
+    }
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);
     device.SetCullModeOverride(-1);

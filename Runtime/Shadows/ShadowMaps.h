@@ -214,6 +214,9 @@ int32_t ChooseShadowMapFormat(int32_t lightType);
 // The split sort key of one caster entry (bits 0-23 order, 24-39 batch key, 40-62 material, 63
 // two-sided).
 uint64_t MakeShadowCasterSortKey(const RenderNode& node, const ShadowCasterEntry& entry, const Matrix4x4f& lightViewProjection);
+// The casters whose kind code (bits 2-5 of the node's flag word) is 1 (legacy particles, trails,
+// lines and particle systems) draw without normal bias.
+bool IsNormalBiasFreeCaster(const RenderNode& node);
 // Draws the selected ranges' entries sorted by their keys; lightViewProjection orders them.
 void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, const ShadowCasterSplitRange* const* ranges, size_t rangeCount,
                           const Matrix4x4f& lightViewProjection, GlobalShaderContext& keywordState, bool allowDynamicBatching);

@@ -152,9 +152,57 @@ public:
     ConcurrentJobsDevice() { s_Outer = this; }
     static inline GfxDevice* s_Outer = nullptr;
 };
+// Keeps the normal-bias part of "orvex_LightShadowBias" that each draw is made with.
+class ShadowBiasDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override
+    {
+        RenderLoopDevice::DrawBuffers(indices, streams, streamCount, ranges, rangeCount, declaration, channels);
+        int index = -1;
+        FindBuiltinVectorParam("orvex_LightShadowBias", &index);
+        normalBiases.push_back(GetBuiltinParamValues().GetVector(index)[2]);
+    }
+    std::vector<float> normalBiases;
+};
 } // namespace shadowmapstests
 
 using namespace shadowmapstests;
+
+// A caster of a camera-facing kind (kind code 1: particles, trails, lines) draws with no normal
+// bias, a mesh beside it with the light's; each kind in its own batch.
+TEST(ShadowMapJobs, CameraFacingCastersDrawWithoutNormalBias)
+{
+    ShadowBiasDevice device;
+    CapsScope scope;
+    scope.caps.renderTextureFormatSupported[RenderTexture::kFormatShadowmap] = true;
+    scope.caps.hasNativeShadowMap = true;
+    ShadowScene scene;
+    scene.Level().shadowCascades = 1;
+    CasterAndReceiver objects(scene);
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    CullResults results;
+    scene.camera->Cull(results);
+    const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+    ASSERT_NE(nullptr, sun);
+    ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*sun), objects.receivers);
+    ASSERT_NE(nullptr, job);
+    ASSERT_EQ(2u, job->casterQueue.GetNodeCount());
+    RendererNodeBlock& trail = job->casterQueue.GetNode(0).data;
+    trail.flags = (trail.flags & ~uint32_t(kRendererTypeMask)) | kRendererTrail;
+    EXPECT_TRUE(IsNormalBiasFreeCaster(job->casterQueue.GetNode(0)));
+    EXPECT_FALSE(IsNormalBiasFreeCaster(job->casterQueue.GetNode(1)));
+    RenderTexture* map = RenderShadowMapFromJob(*job, GetGlobalShaderContext(), 0);
+    ASSERT_NE(nullptr, map);
+    ASSERT_EQ(2u, device.normalBiases.size());
+    const float lowest = std::min(device.normalBiases[0], device.normalBiases[1]);
+    const float highest = std::max(device.normalBiases[0], device.normalBiases[1]);
+    EXPECT_EQ(0.0f, lowest);
+    EXPECT_GT(highest, 0.0f);
+    GetTempRenderTextureManager().ReleaseTempBuffer(map);
+    job->Release();
+}
 
 TEST(ShadowMaps, MapSizesFollowTheViewTheLightAndTheMemory)
 {
