@@ -466,9 +466,11 @@ void PresentIfRequested(int32_t mode)
 
 void PlayerRenderFrame(bool presentNow)
 {
-    while (!Ask(s_Services.isValidState, true))
+    // One recovery a frame: a device that reports itself recovered and is still invalid would
+    // otherwise hold the main thread here for good; the frame is skipped and the next one tries.
+    if (!Ask(s_Services.isValidState, true))
     {
-        if (!Ask(s_Services.tryRecoverDevice, false))
+        if (!Ask(s_Services.tryRecoverDevice, false) || !Ask(s_Services.isValidState, true))
         {
             LogMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, __FILE__, __LINE__, 4);
             return;

@@ -37,6 +37,7 @@ bool s_BuildSettingsLoaded = true;
 bool s_QuitFlagsStillSet = true;
 bool s_DeviceValid = true;
 bool s_DeviceRecovers = false;
+bool s_StaysInvalid = false; // the device reports itself recovered and is still invalid
 bool s_Stereoscopic = false;
 int32_t s_ArchiveResult = 1;
 std::string s_ManagersError;
@@ -89,6 +90,7 @@ struct PlayerFixture
         s_QuitFlagsStillSet = true;
         s_DeviceValid = true;
         s_DeviceRecovers = false;
+        s_StaysInvalid = false;
         s_Stereoscopic = false;
         s_ArchiveResult = 1;
         s_ManagersError.clear();
@@ -111,7 +113,7 @@ struct PlayerFixture
         services.isValidState = [] { return s_DeviceValid; };
         services.tryRecoverDevice = [] {
             Record("recover");
-            s_DeviceValid = s_DeviceRecovers;
+            s_DeviceValid = s_DeviceRecovers && !s_StaysInvalid;
             return s_DeviceRecovers;
         };
         services.beginFrame = [] { Record("begin frame"); };
@@ -519,6 +521,7 @@ TEST(PlayerRender, LostDeviceSkipsTheFrameUntilItRecovers)
         bool stereoscopic;
         std::vector<std::string> expected;
         bool logged;
+        bool staysInvalid = false;
     };
     // The display is selected before it renders and display 0 again after the frame; the
     // overlays draw without sRGB write (then it is restored), once for each eye of stereoscopic
@@ -531,6 +534,8 @@ TEST(PlayerRender, LostDeviceSkipsTheFrameUntilItRecovers)
         { "valid", true, false, false, frame, false },
         { "lost, recovers", false, true, false, recovered, false },
         { "lost", false, false, false, { "recover" }, true },
+        // Recovered by its own account, still invalid: one attempt, then the frame is skipped.
+        { "recovered but still invalid", false, true, false, { "recover" }, true, true },
         { "stereoscopic", true, false, true,
           { "back buffer", "begin frame", "select display 0", "render cameras 0", "sRGB off", "marks", "sRGB on", "eye 1", "sRGB off",
             "marks", "sRGB on", "eye 0", "finish geometry", "back buffer", "end frame", "present", "select display 0" },
@@ -542,6 +547,7 @@ TEST(PlayerRender, LostDeviceSkipsTheFrameUntilItRecovers)
         PlayerFixture fixture;
         s_DeviceValid = c.valid;
         s_DeviceRecovers = c.recovers;
+        s_StaysInvalid = c.staysInvalid;
         s_Stereoscopic = c.stereoscopic;
         LogCapture log;
         PlayerRenderFrame(true);
