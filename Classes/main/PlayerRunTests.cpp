@@ -354,7 +354,9 @@ namespace playerruntests_metal
 void (*s_ShellProcessInput)() = nullptr;
 long s_Frame = 0;
 int s_Renderer = -1;
-bool s_MetalDevice = false;
+bool s_MainIsMetal = false;
+bool s_ExecutingIsMetal = false;
+int s_ThreadingMode = -1;
 void RecordDevice()
 {
     s_ShellProcessInput();
@@ -363,8 +365,10 @@ void RecordDevice()
     if (GfxDevice* device = GetMainGfxDevice())
     {
         s_Renderer = static_cast<int>(device->GetRenderer());
-        s_MetalDevice = dynamic_cast<GfxDeviceMetal*>(device) != nullptr;
+        s_MainIsMetal = dynamic_cast<GfxDeviceMetal*>(device) != nullptr;
     }
+    s_ExecutingIsMetal = dynamic_cast<GfxDeviceMetal*>(GetExecutingGfxDevice()) != nullptr;
+    s_ThreadingMode = GetGfxThreadingMode();
 }
 // A build that lists Metal first: the shell selects it when the platform has a Metal device.
 int32_t MetalFirst(int32_t* out, int32_t maxCount)
@@ -376,29 +380,22 @@ int32_t MetalFirst(int32_t* out, int32_t maxCount)
             out[count++] = api;
     return count;
 }
-} // namespace playerruntests_metal
 
-// A Player whose build lists Metal first, on a system with a Metal device, runs on the Metal back
-// end: the device creation finds its creation hook and makes a Metal device (direct here, as the
-// command line asks).
-TEST(PlayerRun, SelectingMetalMakesTheMainDeviceAMetalDevice)
+// Runs the Player for three frames with Metal listed first and available; the exit status.
+int RunMetalPlayer(const char* threadingOption)
 {
-    using namespace playerruntests_metal;
-    if (!PlayerCanStartInThisProcess())
-        GTEST_SKIP() << "the object model already started in this process (the engine ran, or another test made objects), and the Player's "
-                        "start-up needs its own: run this test alone (as ctest does)";
-    const std::string data = BuildFolder() + "/Content/Data";
-    ASSERT_EQ(access((data + "/globalgamemanagers").c_str(), R_OK), 0) << "no data folder at " << data << " (the PlayerContent target makes it)";
-
+    const std::string data = playerrun::BuildFolder() + "/Content/Data";
     PlayerWiringOptions wiring;
     wiring.dataFolder = data;
     wiring.windowed = false;
     wiring.frames = 3;
     PlayerBundle bundle;
-    ASSERT_TRUE(MakePlayerBundle(data, bundle));
+    if (!MakePlayerBundle(data, bundle))
+        return -1;
     WirePlayer(wiring);
     s_ShellProcessInput = GetShellEngine().processInput;
-    ASSERT_NE(s_ShellProcessInput, nullptr);
+    if (s_ShellProcessInput == nullptr)
+        return -1;
     GetShellEngine().processInput = &RecordDevice;
     EngineShellServices shell = GetEngineShellServices();
     const EngineShellServices saved = shell;
@@ -410,7 +407,7 @@ TEST(PlayerRun, SelectingMetalMakesTheMainDeviceAMetalDevice)
     ShellMainOptions shellOptions;
     shellOptions.bundlePath = bundle.path.c_str();
     FillPlayerShellOptions(shellOptions);
-    const char* const argv[] = { "Player", "-force-gfx-direct" };
+    const char* const argv[] = { "Player", threadingOption };
     int status = -1;
     {
         LogCapture quiet; // the content's programs are GLSL only: the Metal back end reports them
@@ -418,7 +415,24 @@ TEST(PlayerRun, SelectingMetalMakesTheMainDeviceAMetalDevice)
     }
     mtl::SetMetalEnabled(metalWasEnabled);
     SetEngineShellServices(saved);
-    EXPECT_EQ(status, 0);
+    return status;
+}
+} // namespace playerruntests_metal
+
+// A Player whose build lists Metal first, on a system with a Metal device, runs on the Metal back
+// end: the device creation finds its creation hook and makes a Metal device. The shell asks for a
+// direct device on Metal (its display surfaces are the Metal device's own records), whatever
+// threading the command line asks for.
+TEST(PlayerRun, SelectingMetalMakesTheMainDeviceAMetalDevice)
+{
+    using namespace playerruntests_metal;
+    if (!PlayerCanStartInThisProcess())
+        GTEST_SKIP() << "the object model already started in this process (the engine ran, or another test made objects), and the Player's "
+                        "start-up needs its own: run this test alone (as ctest does)";
+    ASSERT_EQ(access((playerrun::BuildFolder() + "/Content/Data/globalgamemanagers").c_str(), R_OK), 0) << "no data folder (the PlayerContent target makes it)";
+    EXPECT_EQ(RunMetalPlayer("-force-gfx-mt"), 0);
     EXPECT_EQ(s_Renderer, static_cast<int>(kRendererMetal));
-    EXPECT_TRUE(s_MetalDevice) << "the main device is the Metal back end's";
+    EXPECT_TRUE(s_MainIsMetal) << "the main device is the Metal back end's";
+    EXPECT_TRUE(s_ExecutingIsMetal) << "and it executes its own commands";
+    EXPECT_EQ(s_ThreadingMode, 0) << "no client";
 }
