@@ -332,7 +332,9 @@ void InstallEngineShellCalls()
     e.initRuntime = &EngineInitRuntime;
     e.initApplication = &EngineInitApplication;
     e.selectRenderingAPIs = &EngineSelectRenderingAPIs;
-    e.initGraphics = [] { EngineInitGraphics(false); };
+    // The shell's Metal display surfaces are the Metal device's own records, made and presented
+    // through the main device: on Metal the shell asks for a direct device (no client in front).
+    e.initGraphics = [] { EngineInitGraphics(OrvexSelectedRenderingAPI() == apiMetal); };
     e.loadApplication = &EngineLoadApplication;
     e.cleanup = &EngineCleanup;
     e.processInput = &EngineProcessInput;

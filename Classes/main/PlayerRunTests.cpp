@@ -13,12 +13,15 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/SceneManager/Testing/SceneTestSupport.h"
 #include "Runtime/Settings/NativePluginEvents.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Testing/ThreadNames.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Threads/Thread.h"
@@ -249,4 +252,187 @@ TEST(PlayerRun, ATouchDrivesTheMouseAndTheGUIsPointerAWorkerRunsATaskAndTheDevic
     EXPECT_EQ(s_IdentityHideFlags, 125u);
     EXPECT_FALSE(s_IdentityInAScene) << "no scene lists it among its roots";
     EXPECT_FALSE(s_IdentityOutlivedTheObjects) << "the shutdown's destruction of all objects takes it";
+}
+
+namespace playerruntests_loss
+{
+// The frames as the lost device's test sees them: the cameras rendered in each, the frame the
+// device was lost in, and how often the device's content holders heard of a loss.
+void (*s_ShellProcessInput)() = nullptr;
+long s_Frame = 0;
+std::vector<int> s_CameraRenders;
+int s_LossNotices = 0;
+int s_RecoveryAttempts = 0;
+bool s_Lost = false;
+constexpr long kLostInFrame = 3;
+
+void CountCameraRender(Camera&) { ++s_CameraRenders[static_cast<size_t>(s_Frame)]; }
+void CountLossNotice() { ++s_LossNotices; }
+
+// The context goes in frame 3; the first attempt to recover finds it still gone (that frame is
+// skipped), the next one finds a new context, whose resources the device then makes anew.
+bool LostIsValidState() { return !s_Lost; }
+bool LostCheckContext(bool* lost)
+{
+    if (s_RecoveryAttempts++ == 0)
+        return false;
+    *lost = true;
+    s_Lost = false;
+    return true;
+}
+
+void LoseDeviceInFrame()
+{
+    s_ShellProcessInput();
+    ++s_Frame;
+    s_CameraRenders.resize(static_cast<size_t>(s_Frame) + 1, 0);
+    if (s_Frame == kLostInFrame)
+    {
+        GLESShellHooks& hooks = GetGLESShellHooks();
+        hooks.isValidState = &LostIsValidState;
+        hooks.checkContextLost = &LostCheckContext;
+        s_Lost = true;
+    }
+}
+} // namespace playerruntests_loss
+
+// A lost graphics device: the frame it is lost in is skipped once its recovery fails (with the
+// message saying why), the next frame recovers it (the device's content holders hear of the loss
+// and its resources are made anew) and the cameras render again from then on.
+TEST(PlayerRun, ALostDeviceSkipsItsFrameAndTheNextFrameRecoversItAndRendersAgain)
+{
+    using namespace playerruntests_loss;
+    if (!PlayerCanStartInThisProcess())
+        GTEST_SKIP() << "the object model already started in this process (the engine ran, or another test made objects), and the Player's "
+                        "start-up needs its own: run this test alone (as ctest does)";
+    const std::string data = BuildFolder() + "/Content/Data";
+    ASSERT_EQ(access((data + "/globalgamemanagers").c_str(), R_OK), 0) << "no data folder at " << data << " (the PlayerContent target makes it)";
+
+    PlayerWiringOptions wiring;
+    wiring.dataFolder = data;
+    wiring.windowed = false;
+    wiring.frames = 6;
+    PlayerBundle bundle;
+    ASSERT_TRUE(MakePlayerBundle(data, bundle));
+    WirePlayer(wiring);
+    s_ShellProcessInput = GetShellEngine().processInput;
+    ASSERT_NE(s_ShellProcessInput, nullptr);
+    GetShellEngine().processInput = &LoseDeviceInFrame;
+    GetGlobalCallbacks().cameraWillRender.Register(&CountCameraRender);
+    g_GfxDeviceLostCallbacks.Register(&CountLossNotice);
+    const GLESShellHooks savedHooks = GetGLESShellHooks();
+
+    ShellMainOptions shellOptions;
+    shellOptions.bundlePath = bundle.path.c_str();
+    FillPlayerShellOptions(shellOptions);
+    const char* const argv[] = { "Player" };
+    int status = -1;
+    size_t skipped = 0;
+    {
+        LogCapture log;
+        status = FinishPlayer(OrvexShellMain(1, argv, shellOptions));
+        skipped = log.Count("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+    }
+    GetGlobalCallbacks().cameraWillRender.Unregister(&CountCameraRender);
+    g_GfxDeviceLostCallbacks.Unregister(&CountLossNotice);
+    GetGLESShellHooks().isValidState = savedHooks.isValidState;
+    GetGLESShellHooks().checkContextLost = savedHooks.checkContextLost;
+    EXPECT_EQ(status, 0);
+
+    ASSERT_GE(s_Frame, 6);
+    EXPECT_GT(s_CameraRenders[kLostInFrame - 1], 0) << "the cameras render before the loss";
+    EXPECT_EQ(s_CameraRenders[kLostInFrame], 0) << "the frame whose device could not be recovered renders nothing";
+    EXPECT_EQ(skipped, 1u) << "the skipped frame says why, once";
+    EXPECT_EQ(s_RecoveryAttempts, 2) << "one failed attempt in the lost frame, one that succeeds in the next";
+    EXPECT_EQ(s_LossNotices, 1) << "the recovered device tells its content holders of the loss";
+    for (long frame = kLostInFrame + 1; frame <= 6; ++frame)
+        EXPECT_EQ(s_CameraRenders[static_cast<size_t>(frame)], s_CameraRenders[kLostInFrame - 1]) << "frame " << frame << " renders again";
+}
+
+namespace playerruntests_metal
+{
+void (*s_ShellProcessInput)() = nullptr;
+long s_Frame = 0;
+int s_Renderer = -1;
+bool s_MainIsMetal = false;
+bool s_ExecutingIsMetal = false;
+int s_ThreadingMode = -1;
+void RecordDevice()
+{
+    s_ShellProcessInput();
+    if (++s_Frame != 2)
+        return;
+    if (GfxDevice* device = GetMainGfxDevice())
+    {
+        s_Renderer = static_cast<int>(device->GetRenderer());
+        s_MainIsMetal = dynamic_cast<GfxDeviceMetal*>(device) != nullptr;
+    }
+    s_ExecutingIsMetal = dynamic_cast<GfxDeviceMetal*>(GetExecutingGfxDevice()) != nullptr;
+    s_ThreadingMode = GetGfxThreadingMode();
+}
+// A build that lists Metal first: the shell selects it when the platform has a Metal device.
+int32_t MetalFirst(int32_t* out, int32_t maxCount)
+{
+    const int32_t apis[] = { 16, 11 };
+    int32_t count = 0;
+    for (int32_t api : apis)
+        if (count < maxCount)
+            out[count++] = api;
+    return count;
+}
+
+// Runs the Player for three frames with Metal listed first and available; the exit status.
+int RunMetalPlayer(const char* threadingOption)
+{
+    const std::string data = playerrun::BuildFolder() + "/Content/Data";
+    PlayerWiringOptions wiring;
+    wiring.dataFolder = data;
+    wiring.windowed = false;
+    wiring.frames = 3;
+    PlayerBundle bundle;
+    if (!MakePlayerBundle(data, bundle))
+        return -1;
+    WirePlayer(wiring);
+    s_ShellProcessInput = GetShellEngine().processInput;
+    if (s_ShellProcessInput == nullptr)
+        return -1;
+    GetShellEngine().processInput = &RecordDevice;
+    EngineShellServices shell = GetEngineShellServices();
+    const EngineShellServices saved = shell;
+    shell.graphicsAPIList = &MetalFirst;
+    SetEngineShellServices(shell);
+    const bool metalWasEnabled = mtl::IsMetalEnabled();
+    mtl::SetMetalEnabled(true);
+
+    ShellMainOptions shellOptions;
+    shellOptions.bundlePath = bundle.path.c_str();
+    FillPlayerShellOptions(shellOptions);
+    const char* const argv[] = { "Player", threadingOption };
+    int status = -1;
+    {
+        LogCapture quiet; // the content's programs are GLSL only: the Metal back end reports them
+        status = FinishPlayer(OrvexShellMain(2, argv, shellOptions));
+    }
+    mtl::SetMetalEnabled(metalWasEnabled);
+    SetEngineShellServices(saved);
+    return status;
+}
+} // namespace playerruntests_metal
+
+// A Player whose build lists Metal first, on a system with a Metal device, runs on the Metal back
+// end: the device creation finds its creation hook and makes a Metal device. The shell asks for a
+// direct device on Metal (its display surfaces are the Metal device's own records), whatever
+// threading the command line asks for.
+TEST(PlayerRun, SelectingMetalMakesTheMainDeviceAMetalDevice)
+{
+    using namespace playerruntests_metal;
+    if (!PlayerCanStartInThisProcess())
+        GTEST_SKIP() << "the object model already started in this process (the engine ran, or another test made objects), and the Player's "
+                        "start-up needs its own: run this test alone (as ctest does)";
+    ASSERT_EQ(access((playerrun::BuildFolder() + "/Content/Data/globalgamemanagers").c_str(), R_OK), 0) << "no data folder (the PlayerContent target makes it)";
+    EXPECT_EQ(RunMetalPlayer("-force-gfx-mt"), 0);
+    EXPECT_EQ(s_Renderer, static_cast<int>(kRendererMetal));
+    EXPECT_TRUE(s_MainIsMetal) << "the main device is the Metal back end's";
+    EXPECT_TRUE(s_ExecutingIsMetal) << "and it executes its own commands";
+    EXPECT_EQ(s_ThreadingMode, 0) << "no client";
 }

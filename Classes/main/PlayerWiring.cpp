@@ -754,7 +754,10 @@ void TakeDueSnapshot()
 void ShowViewerOnMainDisplay()
 {
     DisplayConnection* display = DisplayManager::Instance().MainDisplay();
-    const OrvexDisplaySurfaceGLES* surface = display != nullptr ? display->SurfaceGLES() : nullptr;
+    // The viewer draws with OpenGL ES: a display rendered through Metal has no framebuffer for it.
+    if (display == nullptr || display->Surface() == nullptr || display->Surface()->api == apiMetal)
+        return;
+    const OrvexDisplaySurfaceGLES* surface = display->SurfaceGLES();
     if (surface == nullptr)
         return;
     VRViewerSettings& viewer = GetVRViewerSettings();
@@ -1072,6 +1075,9 @@ void WirePlayer(const PlayerWiringOptions& options)
     setup.processorCount = [] { return static_cast<int>(std::thread::hardware_concurrency()); };
     setup.notifyGfxInited = &NotifyGraphicsInitialized;
 
+    // The back ends device creation picks from: the OpenGL ES one is built in; the Metal one is
+    // made when the shell selected Metal (over its display's device).
+    RegisterMetalDeviceCreation();
     // The GL glue: the probe context is the engine's main context (every display's context
     // shares with it); the main display's context is the surface context.
     InstallGLESContextHooks();

@@ -67,9 +67,6 @@ namespace playerwiringtests_detail
 // When the subsystem named lands and fills its entry, delete the line: the test says so.
 const std::map<std::string, std::string> kEmptyOnPurpose = {
     // PlayerServices
-    { "PlayerServices.vrPlayerSettingsFlag", "no VR support (none: false)" },
-    { "PlayerServices.tryRecoverDevice", "the GLES and Metal devices are never lost here (none: false)" },
-    { "PlayerServices.displayCount", "one display (none: 1)" },
     { "PlayerServices.presentHook", "nothing runs around the present yet (the headless test player's read-back is a test's own)" },
     // PlayerLoopServices
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
@@ -79,7 +76,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     // GfxDeviceSetupServices
     { "GfxDeviceSetupServices.finishGraphicsCapabilities", "the back ends' own capabilities are complete (no shader-level adjustments yet)" },
     { "GfxDeviceSetupServices.createClientDevice", "none: the threaded client of GfxDeviceClient.h, which the OpenGL ES kinds never take (the device is direct)" },
-    { "GfxDeviceSetupServices.createMetalDevice", "the Player renders through OpenGL ES; the Metal back end runs on the in-memory device in tests only" },
     // GfxDeviceServices
     { "GfxDeviceServices.maxRenderTextureSize", "none: the device's capabilities answer (GraphicsCaps::maxRenderTextureSize)" },
     { "GfxDeviceServices.usesOpenGLClipSpace", "the default (true) is the GLES device's answer" },

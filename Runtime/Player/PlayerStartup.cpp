@@ -16,6 +16,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Threads/JobSystem.h"
 
+#include <cstdlib>
 #include <thread>
 
 namespace playerstartup_detail
@@ -27,6 +28,7 @@ bool s_Focused = false;
 bool s_RuntimeInitialized = false;
 bool s_RuntimeCleanedUp = false;
 bool s_EngineGraphicsInitialized = false;
+int8_t s_AttachDebugger = -1; // -1 not read yet
 std::thread::id s_MainThread;
 BuiltinResourceFile s_BuiltinFiles[2];
 int32_t s_BuiltinFileCount = 0;
@@ -86,10 +88,13 @@ void SetPlayerPause(int32_t newState, bool notify)
         Call(s_Services.releaseCursor);
 
     s_PlayerState = newState;
-    if (newState == kPlayerRunning)
-        Call(s_Services.vrRecreateWindow, false);
-    if (newState != kPlayerPausing && notify)
+    if (newState == kPlayerPausing)
+        return;
+    if (notify)
         GetGlobalCallbacks().pauseStateChanged.Invoke(newState == kPlayerPaused);
+    // The headset hears both directions, notified or not: paused, its window keeps the context
+    // and stops taking frames; resumed, the window is made again.
+    Call(s_Services.vrRecreateWindow, newState == kPlayerPaused);
 }
 
 bool CheckPauseCalledOnMainThread()
@@ -120,11 +125,17 @@ void SetPlayerFocus(bool focused)
 
 void PlayerAfterSceneLoad()
 {
+    // The old scenes' render textures go first, so that the collections after them find their
+    // memory free; the device then starts from no cached state.
+    Call(s_Services.collectTempRenderTextures);
     Call(s_Services.invalidateDeviceState);
+    Call(s_Services.releasePooledMemory);
     Call(s_Services.collectScriptGarbage);
+    Call(s_Services.updateRenderers);
+    if (Object* physics = GetGameManager(kPhysicsManagerSlot))
+        physics->AwakeAfterLoad(kDefaultAwakeFromLoad);
     if (DelayedCallManager* delayed = GetDelayedCallManagerIfExists())
         delayed->Update(16);
-    Call(s_Services.collectTempRenderTextures);
     Call(s_Services.reapplyQualityLevel);
 }
 
@@ -132,6 +143,13 @@ void PlayerHandleLowMemory()
 {
     GetGlobalCallbacks().lowMemory.Invoke();
     Call(s_Services.callManagedLowMemory);
+}
+
+bool CheckAttachDebuggerVariable()
+{
+    if (s_AttachDebugger < 0)
+        s_AttachDebugger = std::getenv("ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER") != nullptr ? 1 : 0;
+    return s_AttachDebugger == 1;
 }
 
 void InitRuntime()
@@ -177,6 +195,7 @@ const BuiltinResourceFile* GetBuiltinResourceFiles(int32_t* count)
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& appFolder)
 {
+    CheckAttachDebuggerVariable();
     SetCurrentDirectory(dataFolder);
     RegisterBuiltinResourceFiles(appFolder);
     if (!InitializeEngine())
@@ -447,9 +466,11 @@ void PresentIfRequested(int32_t mode)
 
 void PlayerRenderFrame(bool presentNow)
 {
-    while (!Ask(s_Services.isValidState, true))
+    // One recovery a frame: a device that reports itself recovered and is still invalid would
+    // otherwise hold the main thread here for good; the frame is skipped and the next one tries.
+    if (!Ask(s_Services.isValidState, true))
     {
-        if (!Ask(s_Services.tryRecoverDevice, false))
+        if (!Ask(s_Services.tryRecoverDevice, false) || !Ask(s_Services.isValidState, true))
         {
             LogMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, __FILE__, __LINE__, 4);
             return;
@@ -462,7 +483,8 @@ void PlayerRenderFrame(bool presentNow)
     const int32_t displays = s_Services.displayCount != nullptr ? s_Services.displayCount() : 1;
     for (int32_t display = 0; display < displays; ++display)
     {
-        if (display != 0) // only display 0 renders on this platform
+        const bool rendered = s_Services.isDisplayRendered != nullptr ? s_Services.isDisplayRendered(display) : display == 0;
+        if (!rendered)
             continue;
         Call(s_Services.selectDisplay, display);
         Call(s_Services.renderCameras, display);
@@ -496,6 +518,7 @@ void ResetPlayerStateForTests()
     s_RuntimeInitialized = false;
     s_RuntimeCleanedUp = false;
     s_EngineGraphicsInitialized = false;
+    s_AttachDebugger = -1;
     s_MainThread = std::this_thread::get_id();
     s_BuiltinFileCount = 0;
 }

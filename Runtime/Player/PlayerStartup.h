@@ -52,8 +52,10 @@ struct PlayerServices
 
     // After a scene replaced the loaded ones.
     void (*invalidateDeviceState)() = nullptr; // the main device forgets its cached state
+    void (*releasePooledMemory)() = nullptr;   // the core heaps' unused pooled pages go back
     void (*collectScriptGarbage)() = nullptr;  // a full collection of the script runtime
     void (*collectTempRenderTextures)() = nullptr; // the free temporary render textures go
+    void (*updateRenderers)() = nullptr;       // the renderers' transforms and bounds brought up to date
     void (*reapplyQualityLevel)() = nullptr;
 
     // Quit: set the input manager's two quit flags, read them back after the message,
@@ -90,10 +92,12 @@ struct PlayerServices
     void (*presentFrame)() = nullptr; // projection no longer inverted, then the device presents
     bool (*vrPresentsFrame)() = nullptr; // none: false
     // The VR device's say in pause changes: whether the player may change to the state (none:
-    // true), and its window recreated once the player runs again.
+    // true), and its pause notice, a window recreation: keeping the context on a pause (true),
+    // anew on a resume (false).
     bool (*vrAllowPauseChange)(int32_t newState) = nullptr;
     void (*vrRecreateWindow)(bool keepContext) = nullptr;
     int32_t (*displayCount)() = nullptr; // none: 1
+    bool (*isDisplayRendered)(int32_t display) = nullptr; // none: display 0 only
     // The screen manager's display selection: each display before it renders, 0 after the frame.
     void (*selectDisplay)(int32_t display) = nullptr;
     void (*presentHook)(int32_t beforePresent) = nullptr; // 1 before presenting, 0 after
@@ -117,12 +121,18 @@ void SetPauseFromFocus(bool fromFocus);
 // Prints the main-thread warning when called off the main thread; false then.
 bool CheckPauseCalledOnMainThread();
 void PlayerHandleLowMemory();
-// Called by scene loading once a scene replaced the loaded ones: the device's cached state goes,
-// the script runtime collects, the delayed calls of the level change run (mode 16), the free
-// temporary render textures are destroyed and the quality level is applied again.
+// Called by scene loading once a scene replaced the loaded ones (right after it invoked the
+// integrated-scene list, GlobalCallbacks::didIntegrateScene): the free temporary render textures
+// are destroyed, the device's cached state and the heaps' unused pooled pages go, the script
+// runtime collects, the renderers are brought up to date, the physics manager's after-load step
+// runs (mode 0), then the delayed calls of the level change (mode 16), and the quality level is
+// applied again.
 void PlayerAfterSceneLoad();
 
 // Start-up.
+// Reads once whether ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER is set in the environment (the start-up
+// without graphics asks first); later calls answer the value read then.
+bool CheckAttachDebuggerVariable();
 void InitRuntime();
 bool InitializeEngine();
 void RegisterBuiltinResourceFiles(const core::string& appFolder);

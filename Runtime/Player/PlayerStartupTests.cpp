@@ -37,6 +37,7 @@ bool s_BuildSettingsLoaded = true;
 bool s_QuitFlagsStillSet = true;
 bool s_DeviceValid = true;
 bool s_DeviceRecovers = false;
+bool s_StaysInvalid = false; // the device reports itself recovered and is still invalid
 bool s_Stereoscopic = false;
 int32_t s_ArchiveResult = 1;
 std::string s_ManagersError;
@@ -58,10 +59,20 @@ public:
     static void PostInitializeClass() { Record("classes set up for graphics"); }
 };
 ORVEX_DEFINE_OBJECT_CLASS(GraphicsSetUpProbe)
+// Stands in the physics manager's slot: its after-load step leaves its mark with the mode.
+class PhysicsAfterLoadProbe : public Object
+{
+    ORVEX_DECLARE_OBJECT_CLASS(PhysicsAfterLoadProbe, Object)
+public:
+    explicit PhysicsAfterLoadProbe(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Object(label, mode) {}
+    void AwakeAfterLoad(int32_t mode) override { Record("physics after load " + std::to_string(mode)); }
+};
+ORVEX_DEFINE_OBJECT_CLASS(PhysicsAfterLoadProbe)
 void RegisterPlayerStartupTestClasses()
 {
     RegisterObjectClass<GraphicsSetUpProbe>("GraphicsSetUpProbe", 93701,
                                             ObjectClassOptions{ .postInitializeClass = &GraphicsSetUpProbe::PostInitializeClass });
+    RegisterObjectClass<PhysicsAfterLoadProbe>("PhysicsAfterLoadProbe", 93702);
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterPlayerStartupTestClasses);
 
@@ -79,6 +90,7 @@ struct PlayerFixture
         s_QuitFlagsStillSet = true;
         s_DeviceValid = true;
         s_DeviceRecovers = false;
+        s_StaysInvalid = false;
         s_Stereoscopic = false;
         s_ArchiveResult = 1;
         s_ManagersError.clear();
@@ -101,7 +113,7 @@ struct PlayerFixture
         services.isValidState = [] { return s_DeviceValid; };
         services.tryRecoverDevice = [] {
             Record("recover");
-            s_DeviceValid = s_DeviceRecovers;
+            s_DeviceValid = s_DeviceRecovers && !s_StaysInvalid;
             return s_DeviceRecovers;
         };
         services.beginFrame = [] { Record("begin frame"); };
@@ -349,6 +361,39 @@ TEST(PlayerPause, StateMachineSendsCallbacksOncePerChange)
     }
 }
 
+// The headset hears every pause and resume, notified or not, after the pause callbacks: a pause
+// keeps its window's context, a resume makes the window anew; the intermediate state it asks for
+// itself tells it nothing.
+TEST(PlayerPause, TheVRDeviceHearsEachPauseAndResume)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int32_t, bool>> calls; // new state, notify
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "pause and resume", { { 2, true }, { 0, true } }, { "callback paused", "vr window keeps context", "callback resumed", "vr window anew" } },
+        { "without notify", { { 2, false }, { 0, false } }, { "vr window keeps context", "vr window anew" } },
+        { "intermediate", { { 1, true } }, {} },
+        { "pause twice", { { 2, true }, { 2, true } }, { "callback paused", "vr window keeps context" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerFixture fixture;
+        PlayerServices services = GetPlayerServices();
+        services.setAudioPaused = nullptr;
+        services.setTimePaused = nullptr;
+        services.releaseCursor = nullptr;
+        services.vrRecreateWindow = [](bool keepContext) { Record(keepContext ? "vr window keeps context" : "vr window anew"); };
+        SetPlayerServices(services);
+        for (const auto& [state, notify] : c.calls)
+            SetPlayerPause(state, notify);
+        EXPECT_EQ(s_Events, c.expected);
+    }
+}
+
 TEST(PlayerPause, PausingStopsTimeAudioAndCursor)
 {
     PlayerFixture fixture;
@@ -476,6 +521,7 @@ TEST(PlayerRender, LostDeviceSkipsTheFrameUntilItRecovers)
         bool stereoscopic;
         std::vector<std::string> expected;
         bool logged;
+        bool staysInvalid = false;
     };
     // The display is selected before it renders and display 0 again after the frame; the
     // overlays draw without sRGB write (then it is restored), once for each eye of stereoscopic
@@ -488,6 +534,8 @@ TEST(PlayerRender, LostDeviceSkipsTheFrameUntilItRecovers)
         { "valid", true, false, false, frame, false },
         { "lost, recovers", false, true, false, recovered, false },
         { "lost", false, false, false, { "recover" }, true },
+        // Recovered by its own account, still invalid: one attempt, then the frame is skipped.
+        { "recovered but still invalid", false, true, false, { "recover" }, true, true },
         { "stereoscopic", true, false, true,
           { "back buffer", "begin frame", "select display 0", "render cameras 0", "sRGB off", "marks", "sRGB on", "eye 1", "sRGB off",
             "marks", "sRGB on", "eye 0", "finish geometry", "back buffer", "end frame", "present", "select display 0" },
@@ -499,6 +547,7 @@ TEST(PlayerRender, LostDeviceSkipsTheFrameUntilItRecovers)
         PlayerFixture fixture;
         s_DeviceValid = c.valid;
         s_DeviceRecovers = c.recovers;
+        s_StaysInvalid = c.staysInvalid;
         s_Stereoscopic = c.stereoscopic;
         LogCapture log;
         PlayerRenderFrame(true);
@@ -567,20 +616,65 @@ TEST(PlayerShutdown, CleanupDestroysRootsInTwoPassesAndCollectsTheSceneObjects)
     EXPECT_EQ(s_AliveAtTearDown, 0) << "after the two passes";
 }
 
-// After a scene replaced the loaded ones: the device forgets its cached state, the script
-// runtime collects, the free temporary render textures go, and the quality level in force is
-// applied again last.
-TEST(PlayerStartup, AfterASceneLoadTheQualityLevelIsAppliedAgainLast)
+// After a scene replaced the loaded ones, in this order: the free temporary render textures go
+// first, then the device's cached state and the heaps' unused pages, the script runtime collects,
+// the renderers are brought up to date, the physics manager runs its after-load step (mode 0),
+// the level change's delayed calls run and the quality level in force is applied again last.
+TEST(PlayerStartup, AfterASceneLoadTheStepsRunInTheirOrderEndingWithTheQualityLevel)
 {
     PlayerFixture fixture;
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
     PlayerServices services = GetPlayerServices();
     services.invalidateDeviceState = [] { Record("invalidate device state"); };
+    services.releasePooledMemory = [] { Record("release pooled memory"); };
     services.collectScriptGarbage = [] { Record("collect garbage"); };
     services.collectTempRenderTextures = [] { Record("collect temporary render textures"); };
+    services.updateRenderers = [] { Record("update renderers"); };
     services.reapplyQualityLevel = [] { Record("apply quality level"); };
     SetPlayerServices(services);
+    Object* physics = Object::Produce(PhysicsAfterLoadProbe::GetTypeStatic());
+    ASSERT_NE(physics, nullptr);
+    Object* savedPhysics = GetGameManager(kPhysicsManagerSlot);
+    SetGameManager(kPhysicsManagerSlot, physics);
     PlayerAfterSceneLoad();
-    EXPECT_EQ(s_Events, (std::vector<std::string>{ "invalidate device state", "collect garbage", "collect temporary render textures", "apply quality level" }));
+    SetGameManager(kPhysicsManagerSlot, savedPhysics);
+    Object::DestroyAndFree(physics);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{ "collect temporary render textures", "invalidate device state", "release pooled memory",
+                                                   "collect garbage", "update renderers", "physics after load 0", "apply quality level" }));
+}
+
+// The debugger variable is read once, by the start-up without graphics, whatever the environment
+// says later.
+TEST(PlayerStartup, TheAttachDebuggerVariableIsReadOnceAtStartUp)
+{
+    struct Case
+    {
+        const char* name;
+        bool setAtStartUp;
+        bool expected;
+    };
+    const Case cases[] = { { "set", true, true }, { "not set", false, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerFixture fixture;
+        if (c.setAtStartUp)
+            setenv("ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER", "1", 1);
+        else
+            unsetenv("ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
+        TempFolder folder(false);
+        ConsoleCapture console;
+        EXPECT_FALSE(PlayerInitEngineNoGraphics(folder.path.string().c_str(), "/app"));
+        if (c.setAtStartUp)
+            unsetenv("ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
+        else
+            setenv("ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER", "1", 1);
+        EXPECT_EQ(CheckAttachDebuggerVariable(), c.expected);
+        unsetenv("ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
+    }
 }
 
 namespace playerstartupTests

@@ -228,6 +228,9 @@ const std::vector<RunApart> kRunApart = {
     // (docs/test-process-isolation.md), so the player's tests need no entry.
     { "PoolAllocator.RegistryDestroysRegisteredPools:GUIElementSet.AnEngineStartedAfterTheCleanupGetsAFreshPool",
       "destroys every pool the process registered, as the engine's cleanup does, while their owners' objects still use them" },
+    { "PlayerRun.*:GIPlayerRun.*",
+      "starts the whole Player, wired as its main() wires it, whose start-up needs an object model no earlier test started (it "
+      "skips otherwise)" },
     { "HeadlessPlayer.BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour",
       "ends with the Player's quit, whose clean-up runs the static clean-ups: the object model goes with them, and a later test's "
       "objects would find no class registered" },

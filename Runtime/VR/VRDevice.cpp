@@ -634,8 +634,9 @@ void VRDevice::UpdatePauseState()
         return;
     // The splash plays through whatever the headset asks: a pause then would freeze it.
     const bool requested = m_Splash == nullptr && m_Runtime.pauseRequested();
-    const PlayerSettings* settings = ProjectPlayerSettings();
-    const bool runsInBackground = settings != nullptr && settings->runInBackground;
+    // The player's own flag for it (whether the player runs on in the background; false before
+    // the player settings are loaded).
+    const bool runsInBackground = GetVRPlayerSettingsFlag();
     if (!runsInBackground || m_Runtime.alwaysPauseOnRequest != 0)
     {
         if (!m_PausedByDevice && requested)

@@ -438,6 +438,9 @@ protected:
         PlayerServices services;
         services.buildSettingsLoaded = [] { return true; };
         services.vrAllowPauseChange = [](int32_t state) { return GetVRDevice() == nullptr || GetVRDevice()->AllowPauseChange(state); };
+        // The player's settings flag the pause rule reads, answered from the loaded settings.
+        services.playerSettingsExists = [] { return GameManagerExists(kPlayerSettingsSlot); };
+        services.vrPlayerSettingsFlag = [] { return GetPlayerSettings().runInBackground; };
         SetPlayerServices(services);
         state.runtime.eyeTextureSetCount = 1;
         state.runtime.supportedLayouts = kVRLayoutSeparate;

@@ -67,6 +67,7 @@
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Memory/MemoryMaintenance.h"
 #include "Runtime/RenderGlue/Screenshot.h"
 #include "Runtime/Renderers/CustomRenderTextureManager.h"
 #include "Runtime/Renderers/BillboardAsset.h"
@@ -497,6 +498,12 @@ bool DeviceValid()
 {
     GfxDevice* device = Device();
     return device == nullptr || device->IsValidState();
+}
+// A lost device gets its chance to come back before the frame gives up on it.
+bool DeviceTryRecover()
+{
+    GfxDevice* device = Device();
+    return device != nullptr && device->TryRecoverDevice();
 }
 bool DeviceInsideFrame()
 {
@@ -1005,6 +1012,9 @@ void InstallPlayerEngineServices()
     player.cleanupEngine = &CleanupEngine;
     player.setTimePaused = &SetTimePaused;
     player.invalidateDeviceState = &InvalidateDeviceState;
+    player.releasePooledMemory = &ReleaseUnusedPooledMemory;
+    // The loaded scene's renderers take their transforms and bounds before anything culls them.
+    player.updateRenderers = &PrepareRendererSceneForCull;
     player.reapplyQualityLevel = &ReapplyQualityLevel;
     player.collectTempRenderTextures = [] {
         if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())
@@ -1026,6 +1036,7 @@ void InstallPlayerEngineServices()
     player.tearDownScriptBehaviours = &TearDownBehavioursOnShutdown;
     player.destroyFileSystem = &DestroyFileSystem;
     player.isValidState = &DeviceValid;
+    player.tryRecoverDevice = &DeviceTryRecover;
     player.isInsideFrame = &DeviceInsideFrame;
     player.beginFrame = &DeviceBeginFrame;
     player.endFrame = &DeviceEndFrame;
@@ -1059,6 +1070,13 @@ void InstallPlayerEngineServices()
         if (IVRDevice* vr = GetVRDevice())
             vr->RecreateWindow(keepContext);
     };
+    // The VR layer's pause rule reads whether the player runs on in the background.
+    player.vrPlayerSettingsFlag = [] {
+        const PlayerSettings* settings = FindPlayerSettings();
+        return settings != nullptr && settings->runInBackground;
+    };
+    player.displayCount = [] { return static_cast<int32_t>(EngineDisplayCount()); };
+    player.isDisplayRendered = [](int32_t display) { return EngineIsDisplayRendered(display); };
     player.drawOnScreenMarks = &DrawSplashAndWatermarks;
     SetPlayerServices(player);
     InstallQuitServices();

@@ -355,3 +355,29 @@ TEST(PlayerEngineServicesDeathTest, TheStartUpHandsInTheCacheFolderAndTheDeviceQ
         },
         testing::ExitedWithCode(0), "\\[root 1 cursor 1\\]");
 }
+
+// The player-settings flag the VR layer reads before a headset's pause: whether the loaded
+// settings let the player run on in the background, false while none are loaded. In a child: the
+// start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheVRSettingsFlagIsTheLoadedSettingsRunInBackground)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            const bool withoutSettings = GetVRPlayerSettingsFlag();
+            PlayerSettings* settings = Object::Produce<PlayerSettings>();
+            settings->ResetToDefaults();
+            SetGameManager(kPlayerSettingsSlot, settings);
+            settings->runInBackground = false;
+            const bool off = GetVRPlayerSettingsFlag();
+            settings->runInBackground = true;
+            const bool on = GetVRPlayerSettingsFlag();
+            std::fprintf(stderr, "[none %d off %d on %d]", int(withoutSettings), int(off), int(on));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[none 0 off 0 on 1\\]");
+}
