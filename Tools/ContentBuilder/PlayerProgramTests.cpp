@@ -331,8 +331,8 @@ TEST(PlayerProgram, TheEngineDemoShowsALitCubeShadowingALitPlaneBesideItsSprites
         SCOPED_TRACE(face.name);
         const uint8_t* pixel = image.Pixel(face.x, face.y);
         EXPECT_TRUE(pixel[0] == pixel[1] && pixel[1] == pixel[2]) << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
-        EXPECT_GE(pixel[0], face.lowest);
-        EXPECT_LE(pixel[0], face.highest);
+        EXPECT_GE(int(pixel[0]), face.lowest);
+        EXPECT_LE(int(pixel[0]), face.highest);
     }
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(image, "EngineDemo", folder, imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
