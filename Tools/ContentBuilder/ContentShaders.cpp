@@ -414,7 +414,7 @@ SerializedSubProgram VariantStub(const ContentShaderVariant& variant, const Cont
     SerializedSubProgram sub;
     ParseKeywordText(core::string(variant.keywords.c_str()), sub.m_KeywordSet);
     sub.m_Channels.AddBinding(kChannelPosition, kFirstShaderInput + kChannelPosition);
-    if (source.normals || source.lighting == ContentLighting::kForward)
+    if (source.normals || source.lighting == ContentLighting::kForward || variant.readsNormals)
         sub.m_Channels.AddBinding(kChannelNormal, kFirstShaderInput + kChannelNormal);
     if (source.vertexColours)
         sub.m_Channels.AddBinding(kChannelColour, kFirstShaderInput + kChannelColour);
@@ -664,8 +664,9 @@ std::string ZoneQuadVertexMain()
 // cast); a cube map keeps each texel's distance to the light over the light's range instead.
 // Each vertex first moves into its surface along the normal by the bias's .z (the light's normal
 // bias in world units of a map texel): without it a lit face turned a few tens of degrees from
-// the light shadows itself in a grain of speckles under the soft filter's wide kernel. A mesh
-// drawn without normals (the attribute's default is zero) casts unmoved.
+// the light shadows itself in a grain of speckles under the soft filter's wide kernel. The
+// variants bind the normal channel in every shader that casts; a mesh without normals (the
+// attribute then reads zero) casts unmoved.
 std::string ShadowCasterGLSL(bool cube)
 {
     return std::string("#version 300 es\n"
@@ -812,8 +813,10 @@ ContentShaderPass MakeContentShadowCasterPass()
 {
     ContentShaderVariant depth{ "", "vec4(0.0)" };
     depth.program = ShadowCasterGLSL(false);
+    depth.readsNormals = true;
     ContentShaderVariant cube{ "SHADOWS_CUBE", "vec4(1.0)" };
     cube.program = ShadowCasterGLSL(true);
+    cube.readsNormals = true;
     ContentShaderPass pass = Pass("ShadowCaster", "ShadowCaster", { depth, cube });
     return pass;
 }
