@@ -261,7 +261,8 @@ if [ "$mode" = demo ]; then
   make_run_folder
   mark_latest
   status=0
-  run_player "$run/player.log" --data "$data" $headless --frames 300 --screenshot "$shots/engine-demo.png" "${player_args[@]}" || status=$?
+  # Frames of 1/60 s, as the roads run: the shot is the one Content/Reference/EngineDemo.png holds.
+  run_player "$run/player.log" --data "$data" $headless --frames 300 --frame-time 0.0166667 --screenshot "$shots/engine-demo.png" "${player_args[@]}" || status=$?
   [ "$status" = 0 ] || grep -q "^Player: scene " "$run/player.log" || unmark_latest
   exit "$status"
 fi

@@ -656,11 +656,12 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     // The green halo is added onto the clear colour (its green saturates).
     const Vector3f haloPixel = camera.WorldToScreenPoint(Vector3f(1.6f, 1.2f, 0.0f));
     // The sun (soft shadows, 2 cascades, black ambient) puts the lit cube's shadow on the lit plane
-    // (albedo 0.8, turned to face the sun): black in its middle, the full sun across from it; the
-    // first realtime-GI quad (albedo (0.8, 0.4, 0.2), a white sky) shows its albedo times the
-    // stand-in's texel, beside the green panel.
-    const Vector3f shadowPixel = camera.WorldToScreenPoint(Vector3f(-0.699f, 3.247f, 7.421f));
-    const Vector3f sunlitPixel = camera.WorldToScreenPoint(Vector3f(2.359f, 3.247f, 8.535f));
+    // (albedo 0.8, facing the camera across the top of the view): black in its middle, the sun
+    // across from it (0.8 times its cosine to the plane, 0.925); the first realtime-GI quad
+    // (albedo (0.8, 0.4, 0.2), a white sky) shows its albedo times the stand-in's texel, beside
+    // the green panel.
+    const Vector3f shadowPixel = camera.WorldToScreenPoint(Vector3f(-0.246f, 4.719f, 8.5f));
+    const Vector3f sunlitPixel = camera.WorldToScreenPoint(Vector3f(3.6f, 4.719f, 8.5f));
     const Vector3f giPixel = camera.WorldToScreenPoint(Vector3f(-0.69f, -1.3f, 0.0f));
     // The ground's terrain, in the lower right below the scene's objects, is one of the terrain
     // manager's two terrains (the grove's, with the trees, is the other) and shows its layer's
@@ -739,7 +740,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
                                   { "flare", static_cast<int>(flarePixel.x), static_cast<int>(flarePixel.y), { 255, 128, 255 } },
                                   { "halo", static_cast<int>(haloPixel.x), static_cast<int>(haloPixel.y), { 64, 255, 191 } },
                                   { "plane in the cube's shadow", static_cast<int>(shadowPixel.x), static_cast<int>(shadowPixel.y), { 0, 0, 0 } },
-                                  { "sunlit plane", static_cast<int>(sunlitPixel.x), static_cast<int>(sunlitPixel.y), { 204, 204, 204 } },
+                                  { "sunlit plane", static_cast<int>(sunlitPixel.x), static_cast<int>(sunlitPixel.y), { 189, 189, 189 } },
                                   { "realtime-GI quad", static_cast<int>(giPixel.x), static_cast<int>(giPixel.y), { 163, 41, 10 } },
                                   { "terrain", static_cast<int>(terrainPixel.x), static_cast<int>(terrainPixel.y), { 0, 160, 0 } },
                                   { "bottom left", 0, 0, { 64, 128, 191 } },

@@ -414,7 +414,7 @@ SerializedSubProgram VariantStub(const ContentShaderVariant& variant, const Cont
     SerializedSubProgram sub;
     ParseKeywordText(core::string(variant.keywords.c_str()), sub.m_KeywordSet);
     sub.m_Channels.AddBinding(kChannelPosition, kFirstShaderInput + kChannelPosition);
-    if (source.normals || source.lighting == ContentLighting::kForward)
+    if (source.normals || source.lighting == ContentLighting::kForward || variant.readsNormals)
         sub.m_Channels.AddBinding(kChannelNormal, kFirstShaderInput + kChannelNormal);
     if (source.vertexColours)
         sub.m_Channels.AddBinding(kChannelColour, kFirstShaderInput + kChannelColour);
@@ -662,7 +662,11 @@ std::string ZoneQuadVertexMain()
 // The caster's program: the depth of the light's view, pushed away by the bias (directional
 // lights, whose bias .y is 1, also pull casters behind the near plane onto it, so that they still
 // cast); a cube map keeps each texel's distance to the light over the light's range instead.
-// The content's meshes are drawn without a normal offset.
+// Each vertex first moves into its surface along the normal by the bias's .z (the light's normal
+// bias in world units of a map texel): without it a lit face turned a few tens of degrees from
+// the light shadows itself in a grain of speckles under the soft filter's wide kernel. The
+// variants bind the normal channel in every shader that casts; a mesh without normals (the
+// attribute then reads zero) casts unmoved.
 std::string ShadowCasterGLSL(bool cube)
 {
     return std::string("#version 300 es\n"
@@ -670,11 +674,16 @@ std::string ShadowCasterGLSL(bool cube)
                        "uniform highp vec4 _LightPositionRange;\n"
                        "#ifdef VERTEX\n"
                        "uniform highp mat4 orvex_ObjectToWorld;\n"
+                       "uniform highp mat4 orvex_WorldToObject;\n"
                        "uniform highp mat4 orvex_MatrixVP;\n"
                        "in highp vec4 in_POSITION0;\n"
+                       "in highp vec3 in_NORMAL0;\n"
                        "out highp vec3 vs_WORLD;\n"
                        "void main()\n{\n"
                        "    highp vec4 world = orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);\n"
+                       "    highp vec3 normal = (vec4(in_NORMAL0, 0.0) * orvex_WorldToObject).xyz;\n"
+                       "    highp float normalLength = length(normal);\n"
+                       "    if (normalLength > 0.0)\n        world.xyz -= normal * (orvex_LightShadowBias.z / normalLength);\n"
                        "    vs_WORLD = world.xyz;\n"
                        "    highp vec4 clip = orvex_MatrixVP * world;\n") +
            (cube ? "" : "    clip.z += orvex_LightShadowBias.x;\n"
@@ -804,8 +813,10 @@ ContentShaderPass MakeContentShadowCasterPass()
 {
     ContentShaderVariant depth{ "", "vec4(0.0)" };
     depth.program = ShadowCasterGLSL(false);
+    depth.readsNormals = true;
     ContentShaderVariant cube{ "SHADOWS_CUBE", "vec4(1.0)" };
     cube.program = ShadowCasterGLSL(true);
+    cube.readsNormals = true;
     ContentShaderPass pass = Pass("ShadowCaster", "ShadowCaster", { depth, cube });
     return pass;
 }

@@ -50,6 +50,10 @@ struct ContentShaderVariant
     // Fragments whose colour is (nearly) transparent, alpha below 0.001, are discarded: they write
     // neither colour nor depth nor stencil (a canvas mask sets its bit only where it shows).
     bool alphaClip = false;
+    // The program reads the vertex normal (in_NORMAL0) whatever its shader's other passes read:
+    // the shadow caster's normal offset, in unlit shaders too (an input left unbound would read
+    // whatever value the attribute last held).
+    bool readsNormals = false;
 };
 
 struct ContentShaderPass

@@ -12,6 +12,7 @@
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "ServerClient/Transport/Requests.h"
 #include "Tools/ContentBuilder/Testing/GameScreenPoints.h"
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -195,7 +196,7 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     // The content's camera clears to (0.25, 0.5, 0.75), its red cube fills the middle and the
     // green one rests on its floor at (-3, -0.25, 6), fallen from (-3, 2, 6); the green sprite
     // (32 x 32 pixels at 32 per unit) stands beside the red cube at (1.5, 0, 0) and the white line
-    // runs above the cube through (0, 1.2, 0), the cyan trail below it through (0, -0.9, 0), drawn
+    // runs above the cube through (0, 1, 0), the cyan trail below it through (0, -0.9, 0), drawn
     // along the path its mover carried it (from x = -1 to x = 1), and the magenta lens flare at
     // (-1.45, 1.35, 0) and the green halo at (1.6, 1.2, 0) add their colours onto the clear
     // colour; the yellow sprite (16 x 16 pixels, a dynamic 2D body) has fallen from (-1.5, 1, 0)
@@ -208,11 +209,12 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     // the text (y 178-258) with its orange "I" in the middle of its rect, and the hidden mask
     // (y 266-286), its larger lime raw image showing only inside the mask's rect; the clear
     // colour between them and below.
-    // Under the content's sun (directional, soft shadows, 2 cascades, turned 25 degrees down and
-    // 20 to the left), with black ambient, the lit cube at (0, 4.2, 5.5) shadows the lit plane
-    // (albedo 0.8, centred at (0, 3.9, 8), turned to face the sun): its shadow's middle at
-    // (-0.699, 3.247, 7.421) is black, the plane's point across from it on the same row
-    // (2.359, 3.247, 8.535) gets the full sun, 0.8 x 255. The first realtime-GI quad (albedo
+    // Under the content's sun (directional, soft shadows, 2 cascades, turned 10 degrees down and
+    // 20 to the left), with black ambient, the lit cube at (0.3, 5, 7), turned to show three
+    // faces, shadows the lit plane (albedo 0.8, centred at (0.4, 5.6, 8.5), facing the camera
+    // across the top of the view): its shadow's middle at (-0.246, 4.719, 8.5) is black, the
+    // plane's point across from it on the same row (3.6, 4.719, 8.5) gets the sun at 0.925 of
+    // its full strength, 0.8 x 0.925 x 255. The first realtime-GI quad (albedo
     // (0.8, 0.4, 0.2), white sky) shows its albedo times the stand-in's texel, the albedo: its
     // left edge at (-0.69, -1.3, 0) is beside the green panel.
     auto at = [&](uint32_t x, uint32_t y) { return pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4; };
@@ -231,15 +233,15 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     ProjectThroughContentCamera(-1.5f, -0.75f, 0.0f, image.width, image.height, crateX, crateY);
     ProjectThroughContentCamera(-1.5f, 1.0f, 0.0f, image.width, image.height, crateStartX, crateStartY);
     uint32_t lineX = 0, lineY = 0;
-    ProjectThroughContentCamera(0.0f, 1.2f, 0.0f, image.width, image.height, lineX, lineY);
+    ProjectThroughContentCamera(0.0f, 1.0f, 0.0f, image.width, image.height, lineX, lineY);
     uint32_t trailX = 0, trailY = 0;
     ProjectThroughContentCamera(0.0f, -0.9f, 0.0f, image.width, image.height, trailX, trailY);
     uint32_t flareX = 0, flareY = 0, haloX = 0, haloY = 0;
     ProjectThroughContentCamera(-1.45f, 1.35f, 0.0f, image.width, image.height, flareX, flareY);
     ProjectThroughContentCamera(1.6f, 1.2f, 0.0f, image.width, image.height, haloX, haloY);
     uint32_t shadowX = 0, shadowY = 0, sunlitX = 0, sunlitY = 0, giX = 0, giY = 0;
-    ProjectThroughContentCamera(-0.699f, 3.247f, 7.421f, image.width, image.height, shadowX, shadowY);
-    ProjectThroughContentCamera(2.359f, 3.247f, 8.535f, image.width, image.height, sunlitX, sunlitY);
+    ProjectThroughContentCamera(-0.246f, 4.719f, 8.5f, image.width, image.height, shadowX, shadowY);
+    ProjectThroughContentCamera(3.6f, 4.719f, 8.5f, image.width, image.height, sunlitX, sunlitY);
     ProjectThroughContentCamera(-0.69f, -1.3f, 0.0f, image.width, image.height, giX, giY);
     const Expected expected[] = { { "centre", w / 2, h / 2, { 255, 0, 0 } },
                                   { "falling cube at rest", restX, restY, { 0, 255, 0 } },
@@ -252,7 +254,7 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
                                   { "flare", flareX, flareY, { 255, 128, 255 } },
                                   { "halo", haloX, haloY, { 64, 255, 191 } },
                                   { "plane in the cube's shadow", shadowX, shadowY, { 0, 0, 0 } },
-                                  { "sunlit plane", sunlitX, sunlitY, { 204, 204, 204 } },
+                                  { "sunlit plane", sunlitX, sunlitY, { 189, 189, 189 } },
                                   { "realtime-GI quad", giX, giY, { 163, 41, 10 } },
                                   { "green panel", image.width / 2 + 10, image.height / 2 + 180, { 0, 255, 0 } },
                                   { "glyph's quad centre", image.width / 2 + 240, image.height / 2 + 180, { 255, 0, 0 } },
@@ -289,6 +291,51 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     // In the lower right the panel stage's own tap a second in has opened its panel: the view in
     // its colour, the clear colour beside it, the button's white.
     ExpectGameScreens(2.5f, image.width, image.height, at);
+}
+
+// The engine's showcase as `run-player.sh --engine-demo` shows it: 300 frames of 1/60 s, the
+// sign-in screen up over the middle of the scene. Above the screen, across the top of the view,
+// the lit cube turned to show three faces, each its own shade of the sun, throws its shadow
+// onto the lit plane behind it, beside the sprites, particles and canvases, as the reference
+// image Content/Reference/EngineDemo.png shows it.
+TEST(PlayerProgram, TheEngineDemoShowsALitCubeShadowingALitPlaneBesideItsSpritesAndCanvases)
+{
+    const Paths paths;
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    const std::string folder = BuildFolder() + "/screen-checks";
+    std::filesystem::create_directories(folder);
+    const std::string shot = folder + "/engine-demo-" + std::to_string(::getpid()) + ".png";
+    const ProgramRun run =
+        Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "300", "--frame-time", "0.0166667", "--screenshot", shot });
+    imagecheck::Image image;
+    const bool read = imagecheck::ReadPng(shot, image);
+    std::filesystem::remove(shot);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(read) << "no screenshot at " << shot;
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    // The cube's three faces that the camera sees, each a plain grey of its own (the sun falls on
+    // them at different angles: no face is flat colour over the clear colour), at the pixels of
+    // their middles.
+    struct Face
+    {
+        const char* name;
+        int x, y;
+        int lowest, highest;
+    };
+    const Face faces[] = { { "the cube's brightest face", 355, 25, 190, 240 },
+                           { "the cube's face in half light", 320, 25, 90, 160 },
+                           { "the cube's face turned from the sun", 335, 55, 10, 60 } };
+    for (const Face& face : faces)
+    {
+        SCOPED_TRACE(face.name);
+        const uint8_t* pixel = image.Pixel(face.x, face.y);
+        EXPECT_TRUE(pixel[0] == pixel[1] && pixel[1] == pixel[2]) << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+        EXPECT_GE(int(pixel[0]), face.lowest);
+        EXPECT_LE(int(pixel[0]), face.highest);
+    }
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(image, "EngineDemo", folder, imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
 }
 
 // Three seconds in the sign-in screen comes up in the middle of the scene: after 210 frames of
