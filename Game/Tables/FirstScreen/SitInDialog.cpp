@@ -112,15 +112,18 @@ void SitInDialog::Confirm()
 
 void SitInDialog::Cancel()
 {
-    // The request is told first and then forgotten, so a later confirm of this dialog cannot
-    // answer it a second time; a request without a cancel callback stays bound.
+    // The request is forgotten, so that a later confirm of this dialog cannot answer it a second
+    // time (a request without a cancel callback stays bound), and told after the dialog closed:
+    // a cancel that offers the seat again opens the dialog anew.
+    std::shared_ptr<SitInRequest> cancelled;
     if (request && request->onCancel)
     {
-        std::shared_ptr<SitInRequest> cancelled = std::move(request);
+        cancelled = std::move(request);
         request.reset();
-        cancelled->onCancel();
     }
     Close();
+    if (cancelled)
+        cancelled->onCancel();
 }
 
 void SitInDialog::Open()

@@ -304,6 +304,22 @@ TEST(SitInDialog, ClosingStopsTheCountdownAndACancelledRequestIsForgotten)
     EXPECT_EQ(f.confirmed, 0) << "the cancelled request is not confirmed after all";
 }
 
+TEST(SitInDialog, ACancelThatOffersTheSeatAgainLeavesTheNewOfferOpen)
+{
+    // The dialog is closed before the request hears of the cancel.
+    DialogFixture again;
+    std::shared_ptr<Game::SitInRequest> first = again.Request(100, 5000, 3000, 100);
+    first->SetOnCancel([&again] {
+        ++again.cancelled;
+        again.dialog->Show(again.Request(200, 4000, 3000, 100));
+    });
+    again.dialog->Show(first);
+    again.dialog->Cancel();
+    EXPECT_EQ(again.cancelled, 1);
+    EXPECT_TRUE(again.dialog->get_gameObject()->get_activeSelf()) << "the second offer is shown";
+    EXPECT_EQ(again.Text(), "200");
+}
+
 TEST(SitInRequest, TheTextSaysWhetherAConfirmIsSet)
 {
     Game::SitInRequest request;
