@@ -760,6 +760,34 @@ ContextRegistryGLES::~ContextRegistryGLES()
     }
 }
 
+namespace framebuffers_detail
+{
+// Bound once at once: a generated name names no object until its first bind, and the validity
+// check of every reset asks GL whether the object exists.
+GLNameInContext MakeDefaultVertexArray(GLInterfaceGLES& gl, GLContextHandle context)
+{
+    if (!GetGraphicsCapabilities().gl.useVertexArrayObjects || gl.gl.glGenVertexArrays == nullptr || gl.gl.glBindVertexArray == nullptr)
+        return GLNameInContext{ 0, kGLNoContext };
+    GLuint vao = 0;
+    gl.gl.glGenVertexArrays(1, &vao);
+    gl.gl.glBindVertexArray(vao);
+    gl.m_Cache.vertexArray = GLNameInContext();
+    return GLNameInContext{ vao, context };
+}
+} // namespace framebuffers_detail
+
+GLNameInContext ContextRegistryGLES::ValidDefaultVertexArray(GLInterfaceGLES& gl)
+{
+    if (m_Current == nullptr)
+        return GLNameInContext{ 0, kGLNoContext };
+    GLNameInContext& vao = m_Current->defaultVertexArray;
+    const bool stale = vao.name == 0 ? GetGraphicsCapabilities().gl.useVertexArrayObjects && m_Current->context != kGLNoContext
+                                     : gl.gl.glIsVertexArray != nullptr && !gl.gl.glIsVertexArray(vao.name);
+    if (stale)
+        vao = framebuffers_detail::MakeDefaultVertexArray(gl, m_Current->context);
+    return vao;
+}
+
 GLNameInContext ContextRegistryGLES::DefaultFramebuffer() const
 {
     if (m_Current == nullptr || m_Current->framebuffers == nullptr)
@@ -795,14 +823,7 @@ ContextStateGLES* ContextRegistryGLES::MakeCurrent(GLInterfaceGLES& gl, GLContex
             record.context = context;
             record.framebuffers = new FramebufferCacheGLES(m_Device);
             record.framebuffers->SetupDefault(GLNameInContext{ 0, context }, m_Device.GetBackBufferColor(), m_Device.GetBackBufferDepth());
-            if (GetGraphicsCapabilities().gl.useVertexArrayObjects && gl.gl.glGenVertexArrays != nullptr)
-            {
-                GLuint vao = 0;
-                gl.gl.glGenVertexArrays(1, &vao);
-                record.defaultVertexArray = GLNameInContext{ vao, context };
-            }
-            else
-                record.defaultVertexArray = GLNameInContext{ 0, kGLNoContext };
+            record.defaultVertexArray = framebuffers_detail::MakeDefaultVertexArray(gl, context);
             it = m_Records.emplace(context, record).first;
             if (m_Master == nullptr)
                 m_Master = &it->second;

@@ -116,6 +116,9 @@ public:
     bool HasCurrent() const { return m_Current != nullptr; }
     GLNameInContext DefaultVertexArray() const { return m_Current != nullptr ? m_Current->defaultVertexArray : GLNameInContext{ 0, kGLNoContext }; }
     GLNameInContext DefaultFramebuffer() const;
+    // The current record's default vertex array object, made anew when GL says the name no longer
+    // names one (deleted behind the device's back, or lost with its context's objects).
+    GLNameInContext ValidDefaultVertexArray(GLInterfaceGLES& gl);
     void NotifySurfaceDestroyed(RenderSurfaceGLES* surface);
     // A native context that no longer exists: its record goes, so a new context made at the same
     // address starts clean instead of inheriting framebuffer names of the old one.

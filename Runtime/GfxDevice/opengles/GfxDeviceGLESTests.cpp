@@ -32,6 +32,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -158,6 +159,82 @@ TEST(GLInterfaceLevels, LevelNamesWithAndWithoutClamping)
     }
 }
 
+namespace capsfake
+{
+const char* s_Renderer = "";
+std::vector<std::string> s_Extensions;
+std::string s_ExtensionString;
+GLint s_Major = 2, s_Minor = 0;
+const GLubyte* GL_APIENTRY GetString(GLenum name)
+{
+    const char* text = name == GL_RENDERER ? s_Renderer : name == GL_EXTENSIONS ? s_ExtensionString.c_str() : "OpenGL ES 3.0 fake";
+    return reinterpret_cast<const GLubyte*>(text);
+}
+const GLubyte* GL_APIENTRY GetStringi(GLenum, GLuint i)
+{
+    return reinterpret_cast<const GLubyte*>(i < s_Extensions.size() ? s_Extensions[i].c_str() : "");
+}
+void GL_APIENTRY GetIntegerv(GLenum name, GLint* value)
+{
+    *value = name == GL_MAJOR_VERSION ? s_Major : name == GL_MINOR_VERSION ? s_Minor : name == GL_NUM_EXTENSIONS ? static_cast<GLint>(s_Extensions.size()) : 0;
+}
+} // namespace capsfake
+
+// Detection over a driver that answers only strings and version numbers.
+TEST(GLCapabilityDetection, ClampingAndTheExtensionListDecideTheDepthCubemapInvalidateAndFailureRows)
+{
+    struct Case
+    {
+        const char* name;
+        int level, major, minor;
+        const char* renderer;
+        std::vector<std::string> extensions;
+        bool clamped;
+        bool noDepthCubemap, hasInvalidateFramebuffer, failureLogged;
+    };
+    const std::vector<std::string> es2List = { "GL_OES_depth_texture", "GL_OES_packed_depth_stencil", "GL_OES_depth_texture_cube_map" };
+    const Case cases[] = {
+        { "ES 2 Adreno with the cube-map extension", kGLLevelES20, 2, 0, "Adreno (TM) 330", es2List, false, false, false, false },
+        { "clamped, the extension is not consulted", kGLLevelES20, 2, 0, "Adreno (TM) 330", es2List, true, true, false, false },
+        { "desktop 4.2 with the discard extension", 9, 4, 2, "fake", { "GL_EXT_discard_framebuffer" }, false, false, true, false },
+        { "desktop 4.2 without either extension", 9, 4, 2, "fake", { "GL_ARB_timer_query" }, false, false, false, false },
+        { "ES 3 with an empty indexed list", kGLLevelES30, 3, 0, "fake", {}, false, false, true, true },
+        { "ES 2 with an empty list", kGLLevelES20, 2, 0, "fake", {}, false, false, false, true },
+    };
+    GraphicsCapabilities saved = GetGraphicsCapabilities();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        capsfake::s_Renderer = c.renderer;
+        capsfake::s_Extensions = c.extensions;
+        capsfake::s_ExtensionString.clear();
+        for (const std::string& e : c.extensions)
+            capsfake::s_ExtensionString += (capsfake::s_ExtensionString.empty() ? "" : " ") + e;
+        capsfake::s_Major = c.major;
+        capsfake::s_Minor = c.minor;
+        static const char* const clampedArgs[] = { "p", "-force-clamped" };
+        static const char* const plainArgs[] = { "p" };
+        SetupCommandLine(c.clamped ? 2 : 1, c.clamped ? clampedArgs : plainArgs);
+        GLInterfaceGLES gl;
+        FillNullEntryPoints(gl.gl);
+        gl.gl.glGetString = &capsfake::GetString;
+        gl.gl.glGetStringi = &capsfake::GetStringi;
+        gl.gl.glGetIntegerv = &capsfake::GetIntegerv;
+        GraphicsCapabilities caps;
+        int level = c.level;
+        LogCapture log;
+        ConsoleCapture console;
+        DetectGLCapabilities(gl, caps, level);
+        EXPECT_EQ(level, c.level);
+        EXPECT_EQ(caps.gl.noDepthCubemap, c.noDepthCubemap);
+        EXPECT_EQ(caps.gl.hasInvalidateFramebuffer, c.hasInvalidateFramebuffer);
+        EXPECT_EQ(log.Count("glGetString(GL_EXTENSIONS) - failure"), c.failureLogged ? 1u : 0u);
+    }
+    static const char* const none[] = { "p" };
+    SetupCommandLine(1, none);
+    GetGraphicsCapabilities() = saved;
+}
+
 TEST(GLInterfaceStateCache, RepeatedValuesSkipTheGLCall)
 {
     GLInterfaceGLES gl;
@@ -180,6 +257,53 @@ TEST(GLInterfaceStateCache, RepeatedValuesSkipTheGLCall)
     gl.BindTextureOnUnit(3, 7, GL_TEXTURE_2D);
     gl.BindTextureOnUnit(3, 7, GL_TEXTURE_2D);
     EXPECT_EQ(gl.m_SkippedCalls, skipped + 2) << "unit and texture both cached";
+}
+
+TEST(GLInterfaceStateCache, AResetRecordsItsThreadAndANewElementBufferMarksTheDeviceStateDirty)
+{
+    GLInterfaceGLES gl;
+    FillNullEntryPoints(gl.gl);
+    GraphicsCapabilities caps;
+    gl.m_Caps = &caps;
+    std::thread::id resetOn;
+    std::thread worker([&] {
+        gl.ResetState(nullptr);
+        resetOn = std::this_thread::get_id();
+    });
+    worker.join();
+    EXPECT_EQ(gl.m_Thread, resetOn) << "the cache belongs to the thread that reset it";
+    EXPECT_NE(gl.m_Thread, std::this_thread::get_id());
+    EXPECT_FALSE(gl.m_DeviceStateDirty) << "a reset leaves the state as the reset made it";
+    gl.BindElementArrayBuffer(5);
+    EXPECT_TRUE(gl.m_DeviceStateDirty) << "the vertex array object captured the new binding";
+    gl.m_DeviceStateDirty = false;
+    gl.BindElementArrayBuffer(5);
+    EXPECT_FALSE(gl.m_DeviceStateDirty) << "a cached binding changes nothing";
+}
+
+TEST(GfxDeviceGLESVertexArrays, ADefaultVertexArrayDeletedBehindTheDeviceIsMadeAgainAtTheNextReset)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    gfxtest::GLESLevelScope scope(kGLLevelES31);
+    if (scope.Device() == nullptr || !GetGraphicsCapabilities().gl.useVertexArrayObjects)
+        GTEST_SKIP() << "no OpenGL ES 3.1 device with vertex array objects";
+    GfxDeviceGLES& device = *scope.Device();
+    GLFunctionsGLES& gl = device.GetGL().gl;
+    GLint bound = 0;
+    gl.glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    ASSERT_NE(bound, 0);
+    EXPECT_TRUE(gl.glIsVertexArray(static_cast<GLuint>(bound)));
+
+    const GLuint old = static_cast<GLuint>(bound);
+    gl.glDeleteVertexArrays(1, &old);
+    device.InvalidateState();
+    gl.glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    EXPECT_NE(bound, 0) << "the reset bound a live default vertex array object";
+    EXPECT_TRUE(gl.glIsVertexArray(static_cast<GLuint>(bound)));
+    EXPECT_EQ(static_cast<GLuint>(bound), device.GetContextRegistry().DefaultVertexArray().name);
+    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // ---- On the GPU, both API paths.
