@@ -415,18 +415,7 @@ GLNameInContext FramebufferCacheGLES::FramebufferForColorSurface(RenderSurfaceBa
 void FramebufferCacheGLES::RequestSetup(const RenderTargetBinding& setup)
 {
     // Attachments whose contents are not needed after rendering are dropped before we leave them.
-    uint32_t discardMask = 0;
-    for (int i = 0; i < m_Active.colorCount; ++i)
-        if (m_Active.color[i] != nullptr && m_Active.color[i]->storeAction == 1)
-        {
-            discardMask |= 1u << i;
-            m_Active.color[i]->storeAction = 0;
-        }
-    const bool discardDepth = m_Active.depth != nullptr && m_Active.depth->storeAction == 1;
-    if (discardDepth)
-        m_Active.depth->storeAction = 0;
-    if (discardMask != 0 || discardDepth)
-        InvalidateAttachments(discardMask, discardDepth);
+    InvalidateDiscardedAttachments(false);
     m_Requested = setup;
     m_RequestedValid = true;
     m_Pending = true;
@@ -579,6 +568,22 @@ void FramebufferCacheGLES::DiscardContents(RenderSurfaceBase* surface)
     for (int i = 0; i < m_Requested.colorCount; ++i)
         inRequested |= m_Requested.color[i] == surface;
     surface->storeAction = GetGraphicsCapabilities().gl.hasInvalidateFramebuffer && inRequested ? 1 : 0;
+}
+
+void FramebufferCacheGLES::InvalidateDiscardedAttachments(bool depthOnly)
+{
+    uint32_t discardMask = 0;
+    for (int i = 0; i < m_Active.colorCount && !depthOnly; ++i)
+        if (m_Active.color[i] != nullptr && m_Active.color[i]->storeAction == 1)
+        {
+            discardMask |= 1u << i;
+            m_Active.color[i]->storeAction = 0;
+        }
+    const bool discardDepth = m_Active.depth != nullptr && m_Active.depth->storeAction == 1;
+    if (discardDepth)
+        m_Active.depth->storeAction = 0;
+    if (discardMask != 0 || discardDepth)
+        InvalidateAttachments(discardMask, discardDepth);
 }
 
 void FramebufferCacheGLES::InvalidateAttachments(uint32_t colorMask, bool depth)

@@ -52,6 +52,10 @@ public:
     void RestoreValidSetups();
     void DiscardContents(RenderSurfaceBase* surface);
     void InvalidateAttachments(uint32_t colorMask, bool depth);
+    // The active setup's attachments whose store action says their contents are not needed
+    // (store action 1) are invalidated and their store actions reset; depthOnly leaves the
+    // colour attachments for later (a resolve still reads them).
+    void InvalidateDiscardedAttachments(bool depthOnly);
     void InvalidateDepthStencil(bool onlyOnSystemFramebuffer);
     void OnRenderSurfaceDestroyed(RenderSurfaceGLES* surface);
     // The destroyed surface, seen from a context that is not current: dropped from the setups,

@@ -715,6 +715,41 @@ TEST_P(GfxDeviceGLESTest, AMultisampledTargetResolvesItsOwnPixelsIntoItsTexture)
     }
 }
 
+// A pass that does not keep its depth or its colour: the resolve drops the depth before it reads
+// and the colour after, so the resolved pixels are the pass's and both store actions are spent.
+TEST_P(GfxDeviceGLESTest, AResolveInvalidatesWhatThePassDoesNotKeepAroundItsRead)
+{
+    const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    if (!c.hasMSAA || c.hasMSAARenderToTexture || !c.hasFramebufferBlit)
+        GTEST_SKIP() << "no multisampled renderbuffers resolved by a blit at this level";
+    RenderSurfaceBase* source = m_Device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = m_Device->CreateDepthSurface(0, 4, 4, 4, kTexDim2D, kDepthFormat24, 0);
+    RenderSurfaceBase* resolved = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+    RenderTargetBinding pass;
+    pass.color[0] = source;
+    pass.colorCount = 1;
+    pass.depth = depth;
+    pass.colorStoreAction[0] = 1;
+    pass.depthStoreAction = 1;
+    m_Device->SetRenderTargets(pass);
+    const float green[4] = { 0, 1, 0, 1 };
+    m_Device->Clear(7, green, 1.0f, 0);
+    ASSERT_EQ(source->storeAction, 1);
+    ASSERT_EQ(depth->storeAction, 1);
+
+    m_Device->ResolveColorTarget(source, resolved);
+    EXPECT_EQ(depth->storeAction, 0) << "the depth was invalidated before the resolve";
+    EXPECT_EQ(source->storeAction, 0) << "the colour was invalidated after the resolve read it";
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Bind(resolved, nullptr);
+    const std::vector<uint8_t> pixels = Read(4, 4);
+    EXPECT_EQ((std::vector<int>{ pixels[0], pixels[1], pixels[2], pixels[3] }), (std::vector<int>{ 0, 255, 0, 255 }));
+
+    Bind(m_Device->GetBackBufferColor(), m_Device->GetBackBufferDepth());
+    for (RenderSurfaceBase* s : { source, depth, resolved })
+        m_Device->DestroySurface(s);
+}
+
 TEST_P(GfxDeviceGLESTest, StateObjectsAreInternedAndSetOnlyOnChange)
 {
     BlendStateDesc blend;
