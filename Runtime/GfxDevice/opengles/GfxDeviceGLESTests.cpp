@@ -2123,6 +2123,23 @@ TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOwnOpenChunk)
 // frame writes from the start again, and a handle kept from the frame before names no chunk
 // of the new one: its next reservation takes a new chunk. Mode 1 gives each chunk a buffer of
 // its exact size.
+TEST(GenericDynamicVBO, ChunksCountTheirVertexAndIndexBytes)
+{
+    GenericVBODevice device(2, 0x100000, 0x10000);
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    const DynamicVBO::Statistics before = vbo.GetStatistics();
+    DynamicVBOChunkHandle indexed, plain;
+    ASSERT_TRUE(vbo.GetChunk(16, 4, 6, kPrimitiveTriangles, &indexed));
+    vbo.ReleaseChunk(&indexed, 4, 6);
+    ASSERT_TRUE(vbo.GetChunk(12, 5, 0, kPrimitiveTriangles, &plain));
+    vbo.ReleaseChunk(&plain, 5, 0);
+    const DynamicVBO::Statistics& after = vbo.GetStatistics();
+    EXPECT_EQ(after.vertexAllocations - before.vertexAllocations, 2u);
+    EXPECT_EQ(after.vertexBytes - before.vertexBytes, 16u * 4 + 12u * 5);
+    EXPECT_EQ(after.indexAllocations - before.indexAllocations, 1u);
+    EXPECT_EQ(after.indexBytes - before.indexBytes, 6u * 2);
+}
+
 TEST(GenericDynamicVBO, ChunksAreLaidOutByUsageModeAndEachFrameWritesFromTheStart)
 {
     GenericVBODevice device(2, 0x100000, 0x10000);
