@@ -105,6 +105,15 @@ public:
     bool LivesOnRenderThread() const { return m_LivesOnRenderThread; }
     bool LastReserveSucceeded() const { return m_LastReserveSucceeded; }
 
+    // Dynamic geometry taken from this buffer since it was made: allocations and their bytes,
+    // vertex and index parts apart. Back ends that allocate a chunk's memory count it here.
+    struct Statistics
+    {
+        uint64_t vertexAllocations = 0, vertexBytes = 0;
+        uint64_t indexAllocations = 0, indexBytes = 0;
+    };
+    const Statistics& GetStatistics() const { return m_Statistics; }
+
 protected:
     // The process-wide records: two main-thread lists by frame parity, one render-thread list.
     static std::vector<DynamicVBOChunk>& RecordList(uint32_t chunkFrame);
@@ -116,7 +125,19 @@ protected:
     // to the first vertex. Returns the vertex count the default streams must hold.
     static uint32_t PlaceChunkDraws(DrawRange* draws, int drawCount, uint32_t vertexOffset, uint32_t indexOffset, bool indexed, uint32_t stride);
 
+    void CountDynamicVertices(uint32_t bytes)
+    {
+        m_Statistics.vertexAllocations++;
+        m_Statistics.vertexBytes += bytes;
+    }
+    void CountDynamicIndices(uint32_t bytes)
+    {
+        m_Statistics.indexAllocations++;
+        m_Statistics.indexBytes += bytes;
+    }
+
     GfxDevice* m_Device;
+    Statistics m_Statistics;
     std::vector<uint16_t> m_QuadIndices; // a quad chunk's indices until its release
     bool m_LastReserveSucceeded = false;
     bool m_LivesOnRenderThread = false;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -295,7 +296,10 @@ void InitMetalCaps(mtl::Device* device)
     caps.deviceVersionString = "Metal";
     caps.driverVersionString = "Metal";
     caps.shaderLevel = 50;
+    // The shell's estimate is in megabytes already; none: unknown (0).
+    caps.graphicsMemoryMB = shell.graphicsMemory != nullptr ? static_cast<int32_t>(std::min<uint64_t>(shell.graphicsMemory(), INT32_MAX)) : 0;
     caps.maxMRTs = f1 ? 8 : 4;
+    caps.hasComputeShaders = true;
     caps.hasSRGBReadWrite = true;
     caps.maxTexUnits = 31;
     caps.maxAnisoLevel = 16;

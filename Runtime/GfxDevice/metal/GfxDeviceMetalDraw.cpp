@@ -441,7 +441,16 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclarationMetal* declaration, cons
             key.defaultStream = 1;
     });
     const ProgramParamLayout* vertexLayout = m_Layouts[kShaderVertex];
-    key.firstVertexBuffer = vertexLayout != nullptr ? static_cast<uint32_t>(vertexLayout->m_ConstantBuffers.size()) : 0;
+    // Vertex streams follow the vertex stage's constant buffers: after the slots from their base
+    // index (the lowest bind index) on.
+    key.firstVertexBuffer = 0;
+    if (vertexLayout != nullptr && !vertexLayout->m_ConstantBuffers.empty())
+    {
+        int32_t base = vertexLayout->m_ConstantBuffers[0].bindIndex;
+        for (const ConstantBufferParameters& cb : vertexLayout->m_ConstantBuffers)
+            base = std::min(base, cb.bindIndex);
+        key.firstVertexBuffer = static_cast<uint32_t>(std::max(base, 0)) + static_cast<uint32_t>(vertexLayout->m_ConstantBuffers.size());
+    }
 
     mtl::RenderPipelineState* pipeline = GetRenderPipeline(key);
     if (pipeline == nullptr)

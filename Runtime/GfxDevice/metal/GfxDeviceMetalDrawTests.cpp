@@ -233,6 +233,34 @@ TEST(GfxDeviceMetalDraw, DrawsBindAPipelineBuiltFromTheDeclaration)
     scene.device->PresentFrame();
 }
 
+// Constant buffers bound from slot 2 on: the streams start after them, not at their count.
+TEST(GfxDeviceMetalDraw, VertexStreamsStartAfterTheConstantBuffersBaseIndexPlusTheirCount)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    scene.vertexLayout = ProgramParamLayout();
+    scene.vertexLayout.AddConstantBuffer("VGlobals", 64, 2, false);
+    scene.vertexLayout.AddValueParam("_Tint", 0, 0, kShaderParamFloat, 4, 0, nullptr);
+    scene.vertexLayout.FinishParams();
+    scene.SetShaders();
+    scene.Draw();
+    const mtl::RenderPipelineState* pipeline = LastPipeline(scene.Render());
+    ASSERT_NE(pipeline, nullptr);
+    ASSERT_NE(pipeline->Descriptor().vertexDescriptor, nullptr);
+    EXPECT_EQ(pipeline->Descriptor().vertexDescriptor->attributes[0]->bufferIndex, 3u);
+    EXPECT_EQ(pipeline->Descriptor().vertexDescriptor->layouts[3]->stride, 16u);
+    bool streamAtThree = false, streamOverAConstantBuffer = false;
+    for (const mtl::EncodedCommand* c : Find(scene.Render(), "setVertexBuffer:offset:atIndex:"))
+        if (c->objects[0] == scene.device->GetNativeVertexBuffer(scene.vertices))
+        {
+            streamAtThree |= c->ints[1] == 3;
+            streamOverAConstantBuffer |= c->ints[1] <= 2;
+        }
+    EXPECT_TRUE(streamAtThree);
+    EXPECT_FALSE(streamOverAConstantBuffer);
+    scene.device->PresentFrame();
+}
+
 TEST(GfxDeviceMetalDraw, AChannelTheDeclarationLacksReadsTheDefaultStream)
 {
     mtl::AutoreleasePool pool;
@@ -828,6 +856,26 @@ TEST(GfxDeviceMetalDraw, WritingABufferTheGpuMayReadTakesFreshStorage)
 
 // Dynamic chunks run the shared reserve / release / draw sequence over the scratch allocator:
 // each draw reads the vertices its chunk was given, quads as triangles.
+TEST(GfxDeviceMetalDraw, DynamicChunksCountTheirVertexAndIndexBytes)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    DynamicVBO* vbo = scene.device->TryGetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    const DynamicVBO::Statistics before = vbo->GetStatistics();
+    DynamicVBOChunkHandle indexed, plain;
+    ASSERT_TRUE(vbo->GetChunk(16, 4, 6, kPrimitiveTriangles, &indexed));
+    vbo->ReleaseChunk(&indexed, 4, 6);
+    ASSERT_TRUE(vbo->GetChunk(12, 5, 0, kPrimitiveTriangles, &plain));
+    vbo->ReleaseChunk(&plain, 5, 0);
+    const DynamicVBO::Statistics& after = vbo->GetStatistics();
+    EXPECT_EQ(after.vertexAllocations - before.vertexAllocations, 2u);
+    EXPECT_EQ(after.vertexBytes - before.vertexBytes, 16u * 4 + 12u * 5);
+    EXPECT_EQ(after.indexAllocations - before.indexAllocations, 1u);
+    EXPECT_EQ(after.indexBytes - before.indexBytes, 6u * 2);
+    scene.device->PresentFrame();
+}
+
 TEST(GfxDeviceMetalDraw, DynamicChunksDrawTheVerticesTheyWereGiven)
 {
     struct Case

@@ -67,6 +67,34 @@ TEST(GfxDeviceMetal, TheFeatureSetsDecideTargetsAndTextureFormats)
     }
 }
 
+TEST(GfxDeviceMetal, CapsReportComputeAndTheShellsGraphicsMemoryEstimate)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        uint64_t (*estimate)();
+        int32_t memoryMB;
+    };
+    const Case cases[] = {
+        { "an estimate of 1536 MB", [] { return uint64_t(1536); }, 1536 },
+        { "no estimate", nullptr, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetGraphicsCapabilities().hasComputeShaders = false;
+        GetGraphicsCapabilities().graphicsMemoryMB = -1;
+        GetMetalShellServices().graphicsMemory = c.estimate;
+        {
+            MetalDeviceScope device;
+            EXPECT_TRUE(GetGraphicsCapabilities().hasComputeShaders);
+            EXPECT_EQ(GetGraphicsCapabilities().graphicsMemoryMB, c.memoryMB);
+        }
+        GetMetalShellServices().graphicsMemory = nullptr;
+    }
+}
+
 TEST(GfxDeviceMetal, DeviceCreationChoosesMetalWhenSelected)
 {
     mtl::AutoreleasePool pool;

@@ -85,6 +85,10 @@ void* MetalDynamicVBO::Allocate(uint32_t bytes, const DynamicVBOChunkHandle& han
     const size_t alignment = index ? 2 : std::max<uint32_t>(record->stride, 1);
     void* data = m_Scratch.Allocate(bytes, &allocation, alignment);
     mtl::Retained(allocation.buffer);
+    if (data != nullptr && index)
+        CountDynamicIndices(bytes);
+    else if (data != nullptr)
+        CountDynamicVertices(bytes);
     return data;
 }
 

@@ -466,3 +466,87 @@ TEST(MemoryBarrierGLES, AnImmediateBarrierIsIssuedOnlyForWritesNewerThanTheLastO
     b.IssueBarrierNow(gl, 0, kBarrierBufferUpdate);
     EXPECT_EQ(b.IssuedCount(), 1u);
 }
+
+// A texture a shader wrote and that a resolve or a copy then writes outside any draw is waited for
+// at once, with the barrier of what writes it: a resolve or a depth copy writes through a
+// framebuffer (0x400), a copy of the current target through a texture update (0x100), and a copy
+// that reads pixels back to upload them through the pixel-buffer kind (0x80, after the texture
+// update). The destination carries the write stamp an image binding of a draw gives it.
+TEST(ComputeGLES, ResolvesAndCopiesIntoAShaderWrittenTextureWaitForItsWrites)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    ComputeGLES& compute = device.GetCompute();
+    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    if (!caps.gl.hasMSAA || caps.gl.hasMSAARenderToTexture || !caps.gl.hasFramebufferBlit)
+        GTEST_SKIP() << "no multisampled renderbuffers resolved by a blit";
+    enum Operation
+    {
+        kResolve,
+        kCopyDepth,
+        kCopyWholeMultisampled,
+        kCopyFromTexture,
+        kCopyFromInteger
+    };
+    struct Case
+    {
+        const char* what;
+        Operation operation;
+        uint32_t issued; // barrier calls made
+        uint32_t lastBits;
+    };
+    const Case cases[] = {
+        { "resolved into", kResolve, 1, 0x400u },
+        { "depth copied into", kCopyDepth, 1, 0x400u },
+        { "a whole multisampled target copied into", kCopyWholeMultisampled, 1, 0x400u },
+        { "a texture target copied into", kCopyFromTexture, 1, 0x100u },
+        { "an integer target read back into", kCopyFromInteger, 2, 0x80u },
+    };
+    const RenderTextureFormat kIntegerFormat = 17; // RGBA32I
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.operation == kCopyFromInteger && !caps.renderTextureFormatSupported[kIntegerFormat])
+            continue;
+        LogCapture log;
+        RenderSurfaceBase* destination = c.operation == kCopyDepth
+                                             ? device.CreateDepthSurface(device.CreateTextureID(), 4, 4, 1, kTexDim2D, kDepthFormat24, 0)
+                                             : device.CreateColorSurface(device.CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+        const int samples = c.operation == kCopyFromTexture || c.operation == kCopyFromInteger ? 1 : 4;
+        const TextureID sourceTexture = samples == 1 ? device.CreateTextureID() : 0;
+        RenderSurfaceBase* source = device.CreateColorSurface(sourceTexture, 4, 4, samples, 1, kTexDim2D,
+                                                              c.operation == kCopyFromInteger ? kIntegerFormat : 0, 0);
+        RenderSurfaceBase* sourceDepth = c.operation == kCopyDepth ? device.CreateDepthSurface(0, 4, 4, samples, kTexDim2D, kDepthFormat24, 0) : nullptr;
+        ASSERT_NE(destination, nullptr);
+        ASSERT_NE(source, nullptr);
+        RenderTargetBinding b;
+        b.color[0] = source;
+        b.colorCount = 1;
+        b.depth = sourceDepth;
+        device.SetRenderTargets(b);
+        device.GetFramebufferCache().ApplyPending();
+        QueryTextureRecordAs<TextureRecordGLES>(destination->textureID)->writeStamp = compute.Barriers().Counter() + 1;
+
+        const uint32_t before = compute.Barriers().IssuedCount();
+        switch (c.operation)
+        {
+        case kResolve: device.ResolveColorTarget(source, destination); break;
+        case kCopyDepth: device.CopyDepthToTexture(source, destination); break;
+        default: device.CopyFramebufferToTexture(destination, nullptr, 0, 0, 4, 4); break;
+        }
+        EXPECT_EQ(compute.Barriers().IssuedCount(), before + c.issued);
+        EXPECT_EQ(compute.Barriers().LastIssuedBits(), c.lastBits);
+        while (device.GetGL().gl.glGetError() != GL_NO_ERROR)
+        {
+        } // an integer source read as bytes is refused by GL; the barrier came first
+
+        RenderTargetBinding back;
+        back.color[0] = device.GetBackBufferColor();
+        back.colorCount = 1;
+        back.depth = device.GetBackBufferDepth();
+        device.SetRenderTargets(back);
+        for (RenderSurfaceBase* s : { destination, source, sourceDepth })
+            if (s != nullptr)
+                device.DestroySurface(s);
+    }
+}

@@ -133,7 +133,9 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
     PrintToConsole("Version:  %s\n", caps.versionString.c_str());
     PrintToConsole("GLES:     %d\n", c.glesVersion);
     const std::string extensions = g.GetExtensionsString();
-    if (g.gl.glGetString == nullptr || (es2 && extensions.empty()))
+    // An empty list is as unreadable through the indexed query (ES 3, desktop) as through the
+    // one string (ES 2): either way no extension rule below can be trusted to find anything.
+    if (g.gl.glGetString == nullptr || extensions.empty())
         LogString("glGetString(GL_EXTENSIONS) - failure");
     else if (HasArgument("log-gl-extensions"))
         PrintLongText(extensions.c_str()); // hundreds of names: only when asked for
@@ -258,11 +260,13 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
                           ? std::max(1, g.GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT))
                           : 1;
     c.hasAnisotropicFiltering = c.maxAnisotropy > 1;
+    // Comparison samplers are core from ES 3.0 and desktop 3.2 on; drivers need not list the ES 2
+    // extension there (docs/gles-device.md).
     c.hasShadowSamplers = extAlways("GL_EXT_shadow_samplers") || !es2;
     c.hasDepthTextures = !es2 || extAlways("GL_OES_depth_texture") || extAlways("GL_GOOGLE_depth_texture") || extAlways("WEBGL_depth_texture") ||
                          extAlways("GL_WEBGL_depth_texture") || extAlways("GL_ARB_depth_texture");
     c.hasPackedDepthStencil = !es2 || extAlways("GL_OES_packed_depth_stencil") || extAlways("GL_EXT_packed_depth_stencil");
-    c.noDepthCubemap = es2 && c.isAdreno && !g.HasExtension("GL_OES_depth_texture_cube_map");
+    c.noDepthCubemap = es2 && c.isAdreno && !ext("GL_OES_depth_texture_cube_map");
     c.hasDepthStencilTextures = c.hasDepthTextures && !c.noDepthCubemap && c.hasPackedDepthStencil;
     c.hasDepth24 = !es2 || extAlways("GL_OES_depth24");
     // Shadow maps need a depth texture the shaders can compare against.
@@ -298,8 +302,8 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
         else
             c.maxSamples = samples;
     }
-    c.hasInvalidateFramebuffer = !es2 ? (!desktop || level >= 10 || ext("GL_ARB_invalidate_subdata"))
-                                      : (ext("GL_ARB_invalidate_subdata") || ext("GL_EXT_discard_framebuffer"));
+    const bool invalidateExt = ext("GL_ARB_invalidate_subdata") || ext("GL_EXT_discard_framebuffer");
+    c.hasInvalidateFramebuffer = !es2 ? (!desktop || level >= 10 || invalidateExt) : invalidateExt;
     c.hasFramebufferBlit = !es2 || (ext("GL_NV_framebuffer_blit") && ext("GL_NV_read_buffer")) || ext("GL_ARB_framebuffer_blit");
     c.hasMSAAResolve = !es2 || c.hasFramebufferBlit || extAlways("GL_APPLE_framebuffer_multisample");
     c.hasScaledMSAABlit = ext("GL_EXT_framebuffer_multisample_blit_scaled");

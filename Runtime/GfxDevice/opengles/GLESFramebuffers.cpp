@@ -415,18 +415,7 @@ GLNameInContext FramebufferCacheGLES::FramebufferForColorSurface(RenderSurfaceBa
 void FramebufferCacheGLES::RequestSetup(const RenderTargetBinding& setup)
 {
     // Attachments whose contents are not needed after rendering are dropped before we leave them.
-    uint32_t discardMask = 0;
-    for (int i = 0; i < m_Active.colorCount; ++i)
-        if (m_Active.color[i] != nullptr && m_Active.color[i]->storeAction == 1)
-        {
-            discardMask |= 1u << i;
-            m_Active.color[i]->storeAction = 0;
-        }
-    const bool discardDepth = m_Active.depth != nullptr && m_Active.depth->storeAction == 1;
-    if (discardDepth)
-        m_Active.depth->storeAction = 0;
-    if (discardMask != 0 || discardDepth)
-        InvalidateAttachments(discardMask, discardDepth);
+    InvalidateDiscardedAttachments(false);
     m_Requested = setup;
     m_RequestedValid = true;
     m_Pending = true;
@@ -579,6 +568,22 @@ void FramebufferCacheGLES::DiscardContents(RenderSurfaceBase* surface)
     for (int i = 0; i < m_Requested.colorCount; ++i)
         inRequested |= m_Requested.color[i] == surface;
     surface->storeAction = GetGraphicsCapabilities().gl.hasInvalidateFramebuffer && inRequested ? 1 : 0;
+}
+
+void FramebufferCacheGLES::InvalidateDiscardedAttachments(bool depthOnly)
+{
+    uint32_t discardMask = 0;
+    for (int i = 0; i < m_Active.colorCount && !depthOnly; ++i)
+        if (m_Active.color[i] != nullptr && m_Active.color[i]->storeAction == 1)
+        {
+            discardMask |= 1u << i;
+            m_Active.color[i]->storeAction = 0;
+        }
+    const bool discardDepth = m_Active.depth != nullptr && m_Active.depth->storeAction == 1;
+    if (discardDepth)
+        m_Active.depth->storeAction = 0;
+    if (discardMask != 0 || discardDepth)
+        InvalidateAttachments(discardMask, discardDepth);
 }
 
 void FramebufferCacheGLES::InvalidateAttachments(uint32_t colorMask, bool depth)
@@ -760,6 +765,34 @@ ContextRegistryGLES::~ContextRegistryGLES()
     }
 }
 
+namespace framebuffers_detail
+{
+// Bound once at once: a generated name names no object until its first bind, and the validity
+// check of every reset asks GL whether the object exists.
+GLNameInContext MakeDefaultVertexArray(GLInterfaceGLES& gl, GLContextHandle context)
+{
+    if (!GetGraphicsCapabilities().gl.useVertexArrayObjects || gl.gl.glGenVertexArrays == nullptr || gl.gl.glBindVertexArray == nullptr)
+        return GLNameInContext{ 0, kGLNoContext };
+    GLuint vao = 0;
+    gl.gl.glGenVertexArrays(1, &vao);
+    gl.gl.glBindVertexArray(vao);
+    gl.m_Cache.vertexArray = GLNameInContext();
+    return GLNameInContext{ vao, context };
+}
+} // namespace framebuffers_detail
+
+GLNameInContext ContextRegistryGLES::ValidDefaultVertexArray(GLInterfaceGLES& gl)
+{
+    if (m_Current == nullptr)
+        return GLNameInContext{ 0, kGLNoContext };
+    GLNameInContext& vao = m_Current->defaultVertexArray;
+    const bool stale = vao.name == 0 ? GetGraphicsCapabilities().gl.useVertexArrayObjects && m_Current->context != kGLNoContext
+                                     : gl.gl.glIsVertexArray != nullptr && !gl.gl.glIsVertexArray(vao.name);
+    if (stale)
+        vao = framebuffers_detail::MakeDefaultVertexArray(gl, m_Current->context);
+    return vao;
+}
+
 GLNameInContext ContextRegistryGLES::DefaultFramebuffer() const
 {
     if (m_Current == nullptr || m_Current->framebuffers == nullptr)
@@ -795,14 +828,7 @@ ContextStateGLES* ContextRegistryGLES::MakeCurrent(GLInterfaceGLES& gl, GLContex
             record.context = context;
             record.framebuffers = new FramebufferCacheGLES(m_Device);
             record.framebuffers->SetupDefault(GLNameInContext{ 0, context }, m_Device.GetBackBufferColor(), m_Device.GetBackBufferDepth());
-            if (GetGraphicsCapabilities().gl.useVertexArrayObjects && gl.gl.glGenVertexArrays != nullptr)
-            {
-                GLuint vao = 0;
-                gl.gl.glGenVertexArrays(1, &vao);
-                record.defaultVertexArray = GLNameInContext{ vao, context };
-            }
-            else
-                record.defaultVertexArray = GLNameInContext{ 0, kGLNoContext };
+            record.defaultVertexArray = framebuffers_detail::MakeDefaultVertexArray(gl, context);
             it = m_Records.emplace(context, record).first;
             if (m_Master == nullptr)
                 m_Master = &it->second;

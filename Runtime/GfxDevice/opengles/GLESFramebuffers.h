@@ -52,6 +52,10 @@ public:
     void RestoreValidSetups();
     void DiscardContents(RenderSurfaceBase* surface);
     void InvalidateAttachments(uint32_t colorMask, bool depth);
+    // The active setup's attachments whose store action says their contents are not needed
+    // (store action 1) are invalidated and their store actions reset; depthOnly leaves the
+    // colour attachments for later (a resolve still reads them).
+    void InvalidateDiscardedAttachments(bool depthOnly);
     void InvalidateDepthStencil(bool onlyOnSystemFramebuffer);
     void OnRenderSurfaceDestroyed(RenderSurfaceGLES* surface);
     // The destroyed surface, seen from a context that is not current: dropped from the setups,
@@ -116,6 +120,9 @@ public:
     bool HasCurrent() const { return m_Current != nullptr; }
     GLNameInContext DefaultVertexArray() const { return m_Current != nullptr ? m_Current->defaultVertexArray : GLNameInContext{ 0, kGLNoContext }; }
     GLNameInContext DefaultFramebuffer() const;
+    // The current record's default vertex array object, made anew when GL says the name no longer
+    // names one (deleted behind the device's back, or lost with its context's objects).
+    GLNameInContext ValidDefaultVertexArray(GLInterfaceGLES& gl);
     void NotifySurfaceDestroyed(RenderSurfaceGLES* surface);
     // A native context that no longer exists: its record goes, so a new context made at the same
     // address starts clean instead of inheriting framebuffer names of the old one.

@@ -509,6 +509,7 @@ void GLInterfaceGLES::ResetState(ContextRegistryGLES* registry)
     const GraphicsCapabilities::GL& c = m_Caps->gl;
     EAGLContext* current = EAGLGetCurrentContext();
     m_Context = current != nullptr ? current : kGLNoContext;
+    m_Thread = std::this_thread::get_id();
     m_CacheEnabled = false;
     m_Cache.enabledCaps = 0;
 
@@ -646,7 +647,7 @@ void GLInterfaceGLES::ResetState(ContextRegistryGLES* registry)
     if (registry != nullptr && c.useVertexArrayObjects)
     {
         m_Cache.vertexArray = GLNameInContext();
-        BindVertexArray(registry->DefaultVertexArray());
+        BindVertexArray(registry->ValidDefaultVertexArray(*this));
     }
 
     const int attribs = std::max(1, c.maxVertexAttribs);
@@ -654,6 +655,7 @@ void GLInterfaceGLES::ResetState(ContextRegistryGLES* registry)
         gl.glDisableVertexAttribArray(static_cast<GLuint>(i));
     m_Cache.enabledAttribs = 0;
     std::memset(m_Cache.attribs, 0, sizeof(m_Cache.attribs));
+    m_DeviceStateDirty = false;
     m_CacheEnabled = true;
 }
 
@@ -782,6 +784,7 @@ void GLInterfaceGLES::BindElementArrayBuffer(GLuint name)
         return;
     }
     m_Cache.buffers[kGLBufferElementArray] = name;
+    m_DeviceStateDirty = true; // the bound vertex array object now holds this binding
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
 }
 

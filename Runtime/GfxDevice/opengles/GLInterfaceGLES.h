@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -339,7 +340,13 @@ public:
     GLEnumTablesGLES m_Tables;
     GLStateCacheGLES m_Cache;
     GLContextHandle m_Context;
+    // The thread that last reset the cache: the cache is valid only there (the render thread
+    // when the device is threaded, else the main thread).
+    std::thread::id m_Thread;
     bool m_CacheEnabled = false;
+    // Set when the vertex input state the bound vertex array object captures (its element
+    // buffer) or the program changes; cleared by a reset and by whoever consumes it.
+    bool m_DeviceStateDirty = false;
     int m_Level = 0;
     GraphicsCapabilities* m_Caps = nullptr;
     // Calls skipped because the cached value matched: read by benchmarks and tests.

@@ -97,9 +97,21 @@ void* GenericDynamicVBO::AllocateMemory(bool index, uint32_t bytes, const Dynami
     return m_Device->BeginBufferWrite(slot, offset, bytes);
 }
 
-void* GenericDynamicVBO::AllocateVertexMemory(uint32_t bytes, const DynamicVBOChunkHandle& handle) { return AllocateMemory(false, bytes, handle); }
+void* GenericDynamicVBO::AllocateVertexMemory(uint32_t bytes, const DynamicVBOChunkHandle& handle)
+{
+    void* data = AllocateMemory(false, bytes, handle);
+    if (data != nullptr)
+        CountDynamicVertices(bytes);
+    return data;
+}
 
-void* GenericDynamicVBO::AllocateIndexMemory(uint32_t bytes, const DynamicVBOChunkHandle& handle) { return AllocateMemory(true, bytes, handle); }
+void* GenericDynamicVBO::AllocateIndexMemory(uint32_t bytes, const DynamicVBOChunkHandle& handle)
+{
+    void* data = AllocateMemory(true, bytes, handle);
+    if (data != nullptr)
+        CountDynamicIndices(bytes);
+    return data;
+}
 
 void GenericDynamicVBO::CommitChunk(const DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices)
 {

@@ -743,6 +743,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount],
     if (tessellation && GetGraphicsCapabilities().gl.hasTessellation)
         m_GL.SetPatchVertices(glsl->GetPatchVertices());
     m_GL.SetClipDistances(glsl->GetClipDistanceMask());
+    m_GL.m_DeviceStateDirty = true;
     // Blocks are bound where reflection put them (block i at binding point i).
     const ProgramParamLayout& params = glsl->GetParams();
     m_UniformBuffers.ResetBindings();

@@ -340,6 +340,9 @@ private:
     // barrier kind; uploaded over: the texture-update kind): the next draw or dispatch waits for
     // the write.
     void NoteTextureRead(const TextureRecordGLES& record, int barrierKind);
+    // A surface's texture that a shader may have written is about to be written or read outside
+    // a draw (a resolve, a copy): the barrier of that kind is issued at once.
+    void IssueSurfaceBarrierNow(const RenderSurfaceBase* surface, int barrierKind);
     struct ComputeDeleter
     {
         void operator()(ComputeGLES* compute) const;

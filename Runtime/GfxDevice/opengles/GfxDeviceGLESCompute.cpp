@@ -32,6 +32,13 @@ void GfxDeviceGLES::NoteTextureRead(const TextureRecordGLES& record, int barrier
         GetCompute().Barriers().MarkRead(record.writeStamp, static_cast<MemoryBarrierKind>(barrierKind));
 }
 
+void GfxDeviceGLES::IssueSurfaceBarrierNow(const RenderSurfaceBase* surface, int barrierKind)
+{
+    const TextureRecordGLES* record = surface != nullptr ? QueryTextureRecordAs<TextureRecordGLES>(surface->textureID) : nullptr;
+    if (record != nullptr && record->writeStamp != 0)
+        GetCompute().Barriers().IssueBarrierNow(m_GL, record->writeStamp, static_cast<MemoryBarrierKind>(barrierKind));
+}
+
 void* GfxDeviceGLES::GetNativeComputeBuffer(ComputeBufferID buffer)
 {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(GetCompute().GetNativeComputeBuffer(buffer)));

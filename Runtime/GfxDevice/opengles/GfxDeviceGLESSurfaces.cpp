@@ -784,6 +784,7 @@ void GfxDeviceGLES::ResolveColorTarget(RenderSurfaceBase* source, RenderSurfaceB
         WarningString("RenderTexture: Resolving NULL buffers.");
         return;
     }
+    IssueSurfaceBarrierNow(destination, kBarrierFramebuffer);
     GetFramebufferCache().ApplyPending();
     ResolveSurface(source, destination);
 }
@@ -793,6 +794,7 @@ void GfxDeviceGLES::CopyDepthToTexture(RenderSurfaceBase*, RenderSurfaceBase* de
     if (destination == nullptr || destination->colorSurface)
         return;
     FramebufferCacheGLES& fb = GetFramebufferCache();
+    IssueSurfaceBarrierNow(destination, kBarrierFramebuffer);
     fb.ApplyPending();
     const RenderSurfaceBase* source = fb.Active().depth;
     if (source == nullptr || source == destination)
@@ -814,6 +816,9 @@ void GfxDeviceGLES::ResolveSurface(RenderSurfaceBase* source, RenderSurfaceBase*
     const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
     if (!c.hasMSAA || c.hasMSAARenderToTexture)
         return;
+    // Depth the active setup does not keep goes now; its discarded colours go after the resolve
+    // has read them.
+    fb.InvalidateDiscardedAttachments(true);
     const GLNameInContext current = m_GL.m_Cache.framebuffers[0];
     const GLNameInContext target = fb.FramebufferForColorSurface(destination);
     // The source's attachment in the active setup, by colour renderbuffer or by texture.
@@ -843,9 +848,10 @@ void GfxDeviceGLES::ResolveSurface(RenderSurfaceBase* source, RenderSurfaceBase*
             m_GL.gl.glResolveMultisampleFramebufferAPPLE();
         m_GL.BindFramebuffer(1, oldRead);
         m_GL.BindFramebuffer(0, current);
-        return;
     }
-    m_GL.Blit(from, 3 + readIndex, target, destination->width, destination->height, GL_COLOR_BUFFER_BIT);
+    else
+        m_GL.Blit(from, 3 + readIndex, target, destination->width, destination->height, GL_COLOR_BUFFER_BIT);
+    fb.InvalidateDiscardedAttachments(false);
 }
 
 namespace gfxdeviceglessurfaces_detail
@@ -1003,6 +1009,7 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSur
     const bool covers = sourceChannels && destinationChannels && sourceColours >= destinationColours && (sourceAlpha || !destinationAlpha);
     if (NeedsResolve(source, color))
     {
+        IssueSurfaceBarrierNow(color, kBarrierFramebuffer);
         if (x == 0 && y == 0 && width == source->width && height == source->height && (sourceIndex == destinationIndex || covers))
         {
             // The whole target: resolved straight into the destination.
@@ -1018,6 +1025,7 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSur
         source = temporary;
     }
     SetTexture(r->texture, r->target, 0, 4);
+    IssueSurfaceBarrierNow(color, kBarrierTextureUpdate);
     const int from = SurfaceFormatIndex(source);
     const bool sourceInteger = m_GL.IsIntegerFormat(from), destinationInteger = m_GL.IsIntegerFormat(destinationIndex);
     if (source->textureID == 0 || sourceInteger)
@@ -1029,17 +1037,21 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSur
         else if (c.hasFramebufferBlit && sourceInteger == destinationInteger)
             m_GL.BlitFramebuffer(sourceFramebuffer, 3, fb.FramebufferForColorSurface(color), GLNameInContext(), RectInt{ x, y, width, height },
                                  RectInt{ 0, 0, width, height }, GL_COLOR_BUFFER_BIT);
-        else if (destinationIndex == 3)
-        {
-            std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-            m_GL.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            m_GL.UploadTextureImage(r->texture, r->target, 0, 3, 0, width, height, 1, static_cast<int>(pixels.size()), pixels.data());
-        }
         else
         {
-            char text[64];
-            std::snprintf(text, sizeof(text), "Unsupported render texture format :%d", destinationIndex);
-            ErrorString(text);
+            IssueSurfaceBarrierNow(color, kBarrierPixelBuffer);
+            if (destinationIndex == 3)
+            {
+                std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+                m_GL.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+                m_GL.UploadTextureImage(r->texture, r->target, 0, 3, 0, width, height, 1, static_cast<int>(pixels.size()), pixels.data());
+            }
+            else
+            {
+                char text[64];
+                std::snprintf(text, sizeof(text), "Unsupported render texture format :%d", destinationIndex);
+                ErrorString(text);
+            }
         }
     }
     else

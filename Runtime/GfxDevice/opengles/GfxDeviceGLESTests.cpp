@@ -32,6 +32,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -158,6 +159,82 @@ TEST(GLInterfaceLevels, LevelNamesWithAndWithoutClamping)
     }
 }
 
+namespace capsfake
+{
+const char* s_Renderer = "";
+std::vector<std::string> s_Extensions;
+std::string s_ExtensionString;
+GLint s_Major = 2, s_Minor = 0;
+const GLubyte* GL_APIENTRY GetString(GLenum name)
+{
+    const char* text = name == GL_RENDERER ? s_Renderer : name == GL_EXTENSIONS ? s_ExtensionString.c_str() : "OpenGL ES 3.0 fake";
+    return reinterpret_cast<const GLubyte*>(text);
+}
+const GLubyte* GL_APIENTRY GetStringi(GLenum, GLuint i)
+{
+    return reinterpret_cast<const GLubyte*>(i < s_Extensions.size() ? s_Extensions[i].c_str() : "");
+}
+void GL_APIENTRY GetIntegerv(GLenum name, GLint* value)
+{
+    *value = name == GL_MAJOR_VERSION ? s_Major : name == GL_MINOR_VERSION ? s_Minor : name == GL_NUM_EXTENSIONS ? static_cast<GLint>(s_Extensions.size()) : 0;
+}
+} // namespace capsfake
+
+// Detection over a driver that answers only strings and version numbers.
+TEST(GLCapabilityDetection, ClampingAndTheExtensionListDecideTheDepthCubemapInvalidateAndFailureRows)
+{
+    struct Case
+    {
+        const char* name;
+        int level, major, minor;
+        const char* renderer;
+        std::vector<std::string> extensions;
+        bool clamped;
+        bool noDepthCubemap, hasInvalidateFramebuffer, failureLogged;
+    };
+    const std::vector<std::string> es2List = { "GL_OES_depth_texture", "GL_OES_packed_depth_stencil", "GL_OES_depth_texture_cube_map" };
+    const Case cases[] = {
+        { "ES 2 Adreno with the cube-map extension", kGLLevelES20, 2, 0, "Adreno (TM) 330", es2List, false, false, false, false },
+        { "clamped, the extension is not consulted", kGLLevelES20, 2, 0, "Adreno (TM) 330", es2List, true, true, false, false },
+        { "desktop 4.2 with the discard extension", 9, 4, 2, "fake", { "GL_EXT_discard_framebuffer" }, false, false, true, false },
+        { "desktop 4.2 without either extension", 9, 4, 2, "fake", { "GL_ARB_timer_query" }, false, false, false, false },
+        { "ES 3 with an empty indexed list", kGLLevelES30, 3, 0, "fake", {}, false, false, true, true },
+        { "ES 2 with an empty list", kGLLevelES20, 2, 0, "fake", {}, false, false, false, true },
+    };
+    GraphicsCapabilities saved = GetGraphicsCapabilities();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        capsfake::s_Renderer = c.renderer;
+        capsfake::s_Extensions = c.extensions;
+        capsfake::s_ExtensionString.clear();
+        for (const std::string& e : c.extensions)
+            capsfake::s_ExtensionString += (capsfake::s_ExtensionString.empty() ? "" : " ") + e;
+        capsfake::s_Major = c.major;
+        capsfake::s_Minor = c.minor;
+        static const char* const clampedArgs[] = { "p", "-force-clamped" };
+        static const char* const plainArgs[] = { "p" };
+        SetupCommandLine(c.clamped ? 2 : 1, c.clamped ? clampedArgs : plainArgs);
+        GLInterfaceGLES gl;
+        FillNullEntryPoints(gl.gl);
+        gl.gl.glGetString = &capsfake::GetString;
+        gl.gl.glGetStringi = &capsfake::GetStringi;
+        gl.gl.glGetIntegerv = &capsfake::GetIntegerv;
+        GraphicsCapabilities caps;
+        int level = c.level;
+        LogCapture log;
+        ConsoleCapture console;
+        DetectGLCapabilities(gl, caps, level);
+        EXPECT_EQ(level, c.level);
+        EXPECT_EQ(caps.gl.noDepthCubemap, c.noDepthCubemap);
+        EXPECT_EQ(caps.gl.hasInvalidateFramebuffer, c.hasInvalidateFramebuffer);
+        EXPECT_EQ(log.Count("glGetString(GL_EXTENSIONS) - failure"), c.failureLogged ? 1u : 0u);
+    }
+    static const char* const none[] = { "p" };
+    SetupCommandLine(1, none);
+    GetGraphicsCapabilities() = saved;
+}
+
 TEST(GLInterfaceStateCache, RepeatedValuesSkipTheGLCall)
 {
     GLInterfaceGLES gl;
@@ -180,6 +257,53 @@ TEST(GLInterfaceStateCache, RepeatedValuesSkipTheGLCall)
     gl.BindTextureOnUnit(3, 7, GL_TEXTURE_2D);
     gl.BindTextureOnUnit(3, 7, GL_TEXTURE_2D);
     EXPECT_EQ(gl.m_SkippedCalls, skipped + 2) << "unit and texture both cached";
+}
+
+TEST(GLInterfaceStateCache, AResetRecordsItsThreadAndANewElementBufferMarksTheDeviceStateDirty)
+{
+    GLInterfaceGLES gl;
+    FillNullEntryPoints(gl.gl);
+    GraphicsCapabilities caps;
+    gl.m_Caps = &caps;
+    std::thread::id resetOn;
+    std::thread worker([&] {
+        gl.ResetState(nullptr);
+        resetOn = std::this_thread::get_id();
+    });
+    worker.join();
+    EXPECT_EQ(gl.m_Thread, resetOn) << "the cache belongs to the thread that reset it";
+    EXPECT_NE(gl.m_Thread, std::this_thread::get_id());
+    EXPECT_FALSE(gl.m_DeviceStateDirty) << "a reset leaves the state as the reset made it";
+    gl.BindElementArrayBuffer(5);
+    EXPECT_TRUE(gl.m_DeviceStateDirty) << "the vertex array object captured the new binding";
+    gl.m_DeviceStateDirty = false;
+    gl.BindElementArrayBuffer(5);
+    EXPECT_FALSE(gl.m_DeviceStateDirty) << "a cached binding changes nothing";
+}
+
+TEST(GfxDeviceGLESVertexArrays, ADefaultVertexArrayDeletedBehindTheDeviceIsMadeAgainAtTheNextReset)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    gfxtest::GLESLevelScope scope(kGLLevelES31);
+    if (scope.Device() == nullptr || !GetGraphicsCapabilities().gl.useVertexArrayObjects)
+        GTEST_SKIP() << "no OpenGL ES 3.1 device with vertex array objects";
+    GfxDeviceGLES& device = *scope.Device();
+    GLFunctionsGLES& gl = device.GetGL().gl;
+    GLint bound = 0;
+    gl.glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    ASSERT_NE(bound, 0);
+    EXPECT_TRUE(gl.glIsVertexArray(static_cast<GLuint>(bound)));
+
+    const GLuint old = static_cast<GLuint>(bound);
+    gl.glDeleteVertexArrays(1, &old);
+    device.InvalidateState();
+    gl.glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    EXPECT_NE(bound, 0) << "the reset bound a live default vertex array object";
+    EXPECT_TRUE(gl.glIsVertexArray(static_cast<GLuint>(bound)));
+    EXPECT_EQ(static_cast<GLuint>(bound), device.GetContextRegistry().DefaultVertexArray().name);
+    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // ---- On the GPU, both API paths.
@@ -589,6 +713,41 @@ TEST_P(GfxDeviceGLESTest, AMultisampledTargetResolvesItsOwnPixelsIntoItsTexture)
         for (RenderSurfaceBase* s : { source, other, resolved })
             m_Device->DestroySurface(s);
     }
+}
+
+// A pass that does not keep its depth or its colour: the resolve drops the depth before it reads
+// and the colour after, so the resolved pixels are the pass's and both store actions are spent.
+TEST_P(GfxDeviceGLESTest, AResolveInvalidatesWhatThePassDoesNotKeepAroundItsRead)
+{
+    const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    if (!c.hasMSAA || c.hasMSAARenderToTexture || !c.hasFramebufferBlit)
+        GTEST_SKIP() << "no multisampled renderbuffers resolved by a blit at this level";
+    RenderSurfaceBase* source = m_Device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = m_Device->CreateDepthSurface(0, 4, 4, 4, kTexDim2D, kDepthFormat24, 0);
+    RenderSurfaceBase* resolved = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+    RenderTargetBinding pass;
+    pass.color[0] = source;
+    pass.colorCount = 1;
+    pass.depth = depth;
+    pass.colorStoreAction[0] = 1;
+    pass.depthStoreAction = 1;
+    m_Device->SetRenderTargets(pass);
+    const float green[4] = { 0, 1, 0, 1 };
+    m_Device->Clear(7, green, 1.0f, 0);
+    ASSERT_EQ(source->storeAction, 1);
+    ASSERT_EQ(depth->storeAction, 1);
+
+    m_Device->ResolveColorTarget(source, resolved);
+    EXPECT_EQ(depth->storeAction, 0) << "the depth was invalidated before the resolve";
+    EXPECT_EQ(source->storeAction, 0) << "the colour was invalidated after the resolve read it";
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Bind(resolved, nullptr);
+    const std::vector<uint8_t> pixels = Read(4, 4);
+    EXPECT_EQ((std::vector<int>{ pixels[0], pixels[1], pixels[2], pixels[3] }), (std::vector<int>{ 0, 255, 0, 255 }));
+
+    Bind(m_Device->GetBackBufferColor(), m_Device->GetBackBufferDepth());
+    for (RenderSurfaceBase* s : { source, depth, resolved })
+        m_Device->DestroySurface(s);
 }
 
 TEST_P(GfxDeviceGLESTest, StateObjectsAreInternedAndSetOnlyOnChange)
@@ -1964,6 +2123,23 @@ TEST(GenericDynamicVBO, AReservationFirstReleasesTheDevicesOwnOpenChunk)
 // frame writes from the start again, and a handle kept from the frame before names no chunk
 // of the new one: its next reservation takes a new chunk. Mode 1 gives each chunk a buffer of
 // its exact size.
+TEST(GenericDynamicVBO, ChunksCountTheirVertexAndIndexBytes)
+{
+    GenericVBODevice device(2, 0x100000, 0x10000);
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    const DynamicVBO::Statistics before = vbo.GetStatistics();
+    DynamicVBOChunkHandle indexed, plain;
+    ASSERT_TRUE(vbo.GetChunk(16, 4, 6, kPrimitiveTriangles, &indexed));
+    vbo.ReleaseChunk(&indexed, 4, 6);
+    ASSERT_TRUE(vbo.GetChunk(12, 5, 0, kPrimitiveTriangles, &plain));
+    vbo.ReleaseChunk(&plain, 5, 0);
+    const DynamicVBO::Statistics& after = vbo.GetStatistics();
+    EXPECT_EQ(after.vertexAllocations - before.vertexAllocations, 2u);
+    EXPECT_EQ(after.vertexBytes - before.vertexBytes, 16u * 4 + 12u * 5);
+    EXPECT_EQ(after.indexAllocations - before.indexAllocations, 1u);
+    EXPECT_EQ(after.indexBytes - before.indexBytes, 6u * 2);
+}
+
 TEST(GenericDynamicVBO, ChunksAreLaidOutByUsageModeAndEachFrameWritesFromTheStart)
 {
     GenericVBODevice device(2, 0x100000, 0x10000);

@@ -226,6 +226,10 @@ void EngineInitGraphics(bool forceDirect)
         s_Shell.useDirectGraphicsThreading();
     if (!Ask(s_Shell.createMainGfxDevice, true))
         FailStartUp("gfx device intialization failed");
+    // The screen's lower-resolution blit texture is made here, whichever hook made the device, so
+    // the first present finds it.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())
         FailStartUp("gfx intialization failed");
     if (s_Shell.startSensors != nullptr)

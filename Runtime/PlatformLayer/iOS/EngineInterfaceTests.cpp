@@ -5,11 +5,14 @@
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Serialize/AsyncOperation.h"
@@ -164,6 +167,36 @@ TEST(EngineInterfaceDeathTest, EachFatalStartUpFailureHasItsText)
             },
             testing::ExitedWithCode(1), c.expected);
     }
+}
+
+// The Player's own device hook makes only the device: the screen's blit texture comes from the
+// graphics start-up itself.
+TEST(EngineInterface, GraphicsStartUpMakesTheScreensBlitTextureWhicheverHookMadeTheDevice)
+{
+    EnsureObjectModel();
+    ShellFixture fixture;
+    ResetScreenStateForTests();
+    CreateScreenManager();
+    auto blitTextures = [] {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(LowerResBlitTexture::GetTypeStatic(), found);
+        return found;
+    };
+    for (Object* o : blitTextures())
+        DestroyObjectHighLevel(o, true);
+    ASSERT_EQ(blitTextures().size(), 0u);
+    EngineShellServices shell;
+    shell.createMainGfxDevice = [] { return true; };
+    SetEngineShellServices(shell);
+    PlayerServices player;
+    player.initializeEngineGraphics = [] { return true; };
+    SetPlayerServices(player);
+
+    EngineInitGraphics(false);
+    EXPECT_EQ(blitTextures().size(), 1u);
+    for (Object* o : blitTextures())
+        DestroyObjectHighLevel(o, true);
+    ResetScreenStateForTests();
 }
 
 TEST(EngineInterface, RenderingAPIsFollowTheBuildSettingsList)

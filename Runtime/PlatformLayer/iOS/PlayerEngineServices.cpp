@@ -692,15 +692,7 @@ int32_t GraphicsAPIs(int32_t* out, int32_t maxCount)
 }
 
 void SendApplicationPause(bool paused) { SendMessageToEveryGameObject("OnApplicationPause", true, paused); }
-bool CreateDevice()
-{
-    if (CreateMainGfxDevice(0) == nullptr)
-        return false;
-    // The screen's blit texture is made once the device exists, so the first present finds it.
-    if (ScreenManager* screen = GetScreenManagerPtr())
-        screen->GetLowerResBlitTexture();
-    return true;
-}
+bool CreateDevice() { return CreateMainGfxDevice(0) != nullptr; }
 void DestroyDevice()
 {
     if (IsGfxDeviceCreated())
