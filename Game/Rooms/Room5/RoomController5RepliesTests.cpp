@@ -466,7 +466,7 @@ TEST(RoomController5Replies, TheFirstDealShowsTheLocalCardsAndValuesModuloTen)
     EXPECT_DOUBLE_EQ(t.table->minRaise, 300.0);
 }
 
-TEST(RoomController5Replies, TheShowdownRevealsCardsButLeavesTheNoCardCodeAndFoldedSeats)
+TEST(RoomController5Replies, TheShowdownRevealsCardsButLeavesTheNoCardCodeAndFoldedSeatsAndItsWinGoesWithTheHand)
 {
     Room5Table t;
     api::Sprite* before = t.CardSprite(0, 3);
@@ -482,6 +482,10 @@ TEST(RoomController5Replies, TheShowdownRevealsCardsButLeavesTheNoCardCodeAndFol
     EXPECT_TRUE(t.Seat(0).winnerNode->get_activeSelf());
     EXPECT_FALSE(t.Seat(1).winnerNode->get_activeSelf());
     EXPECT_EQ(Shown(t.Seat(0).winText), Game::GameUtility::FormatNumber(1500.0));
+    // The winner's mark and figure are this hand's: the table's reset for the next takes them down.
+    t.Reply(R"({"_cmd":"TableCleared"})");
+    t.scope.Frame(0.02);
+    EXPECT_FALSE(t.Seat(0).winnerNode->get_activeInHierarchy()) << "the last hand's win of " << Shown(t.Seat(0).winText) << " still shows";
 }
 
 TEST(RoomController5Replies, TheShowdownPotsGoToTheWinner)

@@ -431,6 +431,14 @@ void TableControllerA2::ResetHand()
     // hands, and it stood over the next hand's cards and its empty board.
     tablea2::ShowObject(handNamePanel.Get(), false);
     potPayouts.clear();
+    handWinnings.clear();
+    handStartStacks.clear();
+    for (size_t i = 0; i < seatViews.size(); ++i)
+    {
+        SeatView* seat = tablea2::Seat(*this, int32_t(i));
+        if (tablecontrollera2seats::SeatHeldByRegistered(int32_t(i), false))
+            handStartStacks[int32_t(i)] = tablea2::ShownAmount(seat->amountLabel.Get());
+    }
     ShowTurnFrames(-1);
     tablecontrollera2seats::ToggleOff(autoOption1Toggle.Get());
     tablecontrollera2seats::ToggleOff(autoOption3Toggle.Get());
