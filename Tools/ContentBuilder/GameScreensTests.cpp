@@ -101,11 +101,12 @@ constexpr const char* kJackpotCountedUp = "1,250,000";
 constexpr const char* kScriptedSeatName = "ben";
 
 // What the hold'em table shows of its hands: the round line's hand number, each seat's stack and
-// cards (the dealer's seats are the scene's), and, with the banner, the hand's name over the board.
+// cards (the dealer's seats are the scene's) and its win and net lines, and, with the banner, the
+// hand's name over the board.
 TableHandsShown TableA2HandsShown(bool banner)
 {
     TableHandsShown shown = SeatsHandsShown("/Table Canvas/Round", GameLiterals::TableA2::LitRoundPrefix, "/Table Canvas/Table/Seat", 0, 6,
-                                            "/Player/Amount", { "/Card", "/Backs" });
+                                            "/Player/Amount", { "/Card", "/Backs" }, { "/Winner/Win", "/Winner/Gain" });
     if (banner)
     {
         shown.banner = "/Table Canvas/Table/HandName/Text";
@@ -1014,7 +1015,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     scripted.handNumber = gameserver::ThreeCardScreenScript::kHandNumber;
     screens::ExpectHandsAsServed(snapshots,
                                  screens::SeatsHandsShown("/ThreeCard Canvas/Number", lit::kNumberPrefix, "/ThreeCard Canvas/Table/Seat", 1, Game::kThreeCardSeats,
-                                                          "/Chips", { "/Card" }),
+                                                          "/Chips", { "/Card" }, { "/Win/Text" }),
                                  { scripted });
     const auto sits = gameserver::CommandRecords(records, lit::kCmdSitDown);
     ASSERT_EQ(sits.size(), 1u);
@@ -2814,7 +2815,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, seatPath + std::to_string(screens::kTableBDealerSeat), screens::kTableBTopBar), 10);
     // The hand number follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
     // name shows over its own showdown.
-    screens::TableHandsShown handsShown{ "/Table1 Canvas/HandNumber", TCL::NumberPrefix, {}, "/Table1 Canvas/Table/HandName/Text", "/Table1 Canvas/Table/Board/" };
+    screens::TableHandsShown handsShown{ "/Table1 Canvas/HandNumber", TCL::NumberPrefix, {}, "/Table1 Canvas/Table/HandName/Text", "/Table1 Canvas/Table/Board/", {} };
     for (size_t seat = 0; seat < std::size(Game::kTableBSeatPlaces); ++seat)
         handsShown.seats.push_back({ seatPath + std::to_string(seat) + "/Player/Amount", { seatPath + std::to_string(seat) + "/Card", seatPath + std::to_string(seat) + "/Backs" } });
     screens::ExpectHandsAsServed(snapshots, handsShown, hands);
@@ -3020,11 +3021,12 @@ std::vector<gameserver::HandRecord> BankerHands(const std::vector<gameserver::Ba
     return hands;
 }
 
-// What the banker table shows of its rounds: the round line's number, each seat's stack and cards.
+// What the banker table shows of its rounds: the round line's number, each seat's stack and cards,
+// its payout and win figures, and the player's line of the deal.
 TableHandsShown BankerHandsShown()
 {
     return SeatsHandsShown("/Table2 Canvas/Round", GameLiterals::TableA::LitRoundPrefix, "/Table2 Canvas/Table/Seat", 0, gameserver::BankerRules::kSeats,
-                           "/Player/Amount", { "/Card", "/Backs" });
+                           "/Player/Amount", { "/Card", "/Backs" }, { "/PayoutText", "/Winner/Win", "/Table2 Canvas/Table/Result" });
 }
 
 // An amount as the table writes it: thousands grouped with ",".
