@@ -2622,11 +2622,20 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     ASSERT_NE(loaded, std::string::npos) << road.run.output;
     const long closedBy = std::strtol(road.run.output.c_str() + loaded + std::strlen("scene Table (frame "), nullptr, 10) + 60 + screens::kDealerSnapshotEvery;
     int tableShots = 0;
+    int netLines = 0;
+    const std::string gainEnd = "/Winner/Gain";
     for (const screens::Snapshot& snapshot : snapshots)
     {
         if (snapshot.Text("/Table Canvas/RoomTitle").empty())
             continue;
         ++tableShots;
+        // The line under a win is the hand's net result, captioned: bare, it read as a second win.
+        for (const auto& [path, text] : snapshot.texts)
+            if (path.size() > gainEnd.size() && path.compare(path.size() - gainEnd.size(), gainEnd.size(), gainEnd) == 0 && !text.empty())
+            {
+                ++netLines;
+                EXPECT_EQ(text.rfind("Net ", 0), 0u) << "frame " << snapshot.frame << ": " << path << " reads \"" << text << "\"";
+            }
         EXPECT_EQ(snapshot.texts.count("/Interface/Header Bar/Name"), 0u) << "frame " << snapshot.frame << ": the player header over the table's top bar";
         EXPECT_EQ(snapshot.texts.count(botSeat + "/Sit/Label"), 0u) << "frame " << snapshot.frame << ": a free seat's button at the bot's seat";
         botNamed += snapshot.Text(botSeat + "/Player/Name").rfind("bot1", 0) == 0 ? 1 : 0;
@@ -2636,6 +2645,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         }
     }
     EXPECT_GT(tableShots, 10);
+    EXPECT_GT(netLines, 0) << "no win's net line showed";
     EXPECT_GT(botNamed, 0) << "the bot's name never showed at his seat";
     if (!HasFailure())
         std::filesystem::remove_all(folder);
@@ -3100,11 +3110,20 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     // stack (less the bet standing), and the header is gone.
     screens::ExpectHandsAsServed(snapshots, screens::BankerHandsShown(), screens::BankerHands(rounds));
     std::set<std::string> shownRounds, shownStacks;
+    // The player's line of the deal names what it shows, her bet, whether the round wins or loses
+    // (it once read "Result 500" either way).
+    int dealLines = 0;
     for (const screens::Snapshot& snapshot : snapshots)
     {
         shownRounds.insert(snapshot.Text("/Table2 Canvas/Round"));
         shownStacks.insert(snapshot.Text("/Table2 Canvas/Table/Seat0/Player/Amount"));
+        if (const std::string line = snapshot.Text("/Table2 Canvas/Table/Result"); !line.empty())
+        {
+            ++dealLines;
+            EXPECT_EQ(line, "Your bet 500") << "frame " << snapshot.frame;
+        }
     }
+    EXPECT_GT(dealLines, 0) << "the player's line of the deal never showed";
     // Each round the player bet her 500 in (seat 0, the bottom one) was settled: won or lost
     // against the bank, her stack after it the one before and what it earned, shown at her seat,
     // and the next round started.
