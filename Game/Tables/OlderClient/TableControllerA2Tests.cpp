@@ -910,6 +910,13 @@ TEST(TableControllerA2, AWinnerOfTwoPotsShowsTheHandsWinAndItsNetCaptioned)
     f.Reply(Winner(2, 0, 1600.0, 200.0));
     EXPECT_EQ(TextOf(f.Seat(2)->winText.Get()), std::string(A2L::LitWinMarkOpen) + GameUtility::FormatNumber(200.0));
     EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(100.0));
+    // A stack label that shows no number as the hand starts fails nothing: the net is then
+    // against the stack shown when the win comes.
+    WriteAmount(f.Seat(2)->amountLabel.Get(), "chips");
+    f.Reply(hand);
+    WriteAmount(f.Seat(2)->amountLabel.Get(), "1,500");
+    f.Reply(Winner(2, 0, 1800.0, 300.0));
+    EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(300.0));
 }
 
 TEST(TableControllerA2, TheWinnersHandNameGoesWithItsHand)
