@@ -218,10 +218,18 @@ std::string GameUtility::FormatAmount(double value)
 
 double GameUtility::ParseNumber(const std::string& text)
 {
+    const std::optional<double> value = TryParseNumber(text);
+    if (!value)
+        RaiseFormatError("Input string was not in a correct format.");
+    return *value;
+}
+
+std::optional<double> GameUtility::TryParseNumber(const std::string& text)
+{
     const std::string plain = std::regex_replace(text, gameutility::StripPattern(), "");
     double value = 0.0;
     if (!ScriptTryParseDouble(plain, kScriptStyleFloat | kScriptStyleThousands, value))
-        RaiseFormatError("Input string was not in a correct format.");
+        return std::nullopt;
     return value;
 }
 

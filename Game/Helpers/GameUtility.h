@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace OrvexEngine
@@ -52,6 +53,8 @@ struct GameUtility
     // (white space around it, a sign, a decimal point, an exponent, group separators). A text
     // that is no number raises the format error.
     static double ParseNumber(const std::string& text);
+    // The same reading; a text that is no number gives nothing.
+    static std::optional<double> TryParseNumber(const std::string& text);
     // A text of at most ten characters as it is; a longer one cut to maxLength characters and the
     // suffix (callers pass 8). Characters, not bytes: a UTF-8 character is never cut.
     static std::string TruncateText(const std::string& text, int maxLength);

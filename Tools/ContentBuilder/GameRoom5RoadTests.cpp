@@ -236,6 +236,12 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     EXPECT_EQ(last->Text(canvas + "Balance/Amount"), R::kLedgerBalanceShown);
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    // A round's win figure goes with it: the next round's deal (its number in the room's round
+    // line) takes the last winner's figure down.
+    int wins = 0;
+    for (const std::string& fault : screens::StaleResultFaults(shots, canvas + "Round", FR::kRoundCaption, { "/Winner/Win" }, &wins))
+        ADD_FAILURE() << fault;
+    EXPECT_GT(wins, 0) << "no snapshot shows a round's win figure";
     // The room deals no numbered hands: the header and the room's line follow the ledger
     // (counting their way to each new balance).
     screens::ExpectHeaderFollowsLedger(shots, balances);

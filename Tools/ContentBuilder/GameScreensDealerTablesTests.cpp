@@ -368,11 +368,13 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         plates.insert(plates.end(), { seat + "/Name", seat + "/Chips" });
     }
     screens::ExpectApart(run.snapshots, wins, plates);
-    // The number by the title is the dealer's hand and no seat is dealt in with 0 chips; the
-    // header and the table's balance line show the ledger's balances in turn.
+    // The number by the title is the dealer's hand, no seat is dealt in with 0 chips and no win
+    // text outlives its hand; the header and the table's balance line show the ledger's balances
+    // in turn.
     screens::ExpectHandsAsServed(
         run.snapshots,
-        screens::SeatsHandsShown("/ThreeCard Canvas/Number", lit::kNumberPrefix, "/ThreeCard Canvas/Table/Seat", 1, Game::kThreeCardSeats, "/Chips", { "/Card" }),
+        screens::SeatsHandsShown("/ThreeCard Canvas/Number", lit::kNumberPrefix, "/ThreeCard Canvas/Table/Seat", 1, Game::kThreeCardSeats, "/Chips", { "/Card" },
+                                 { "/Win/Text" }),
         run.hands);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances, "/ThreeCard Canvas/Balance");

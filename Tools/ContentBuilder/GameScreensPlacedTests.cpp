@@ -397,12 +397,12 @@ TEST(RoadLayoutCheck, ActiveTextsPastTheScreensEdgeAreFaults)
 // The hands check over a table's snapshots: the hand number shown is one the server dealt (or
 // the hand after its last record, still in play), never falls back and moves on with the server's
 // hands; a seat with 0 chips shows no cards in a hand it put nothing into, while an all-in seat,
-// whose stack went into the pot, does.
+// whose stack went into the pot, does; a hand's result still showing as the next is dealt is one.
 TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreFaults)
 {
     namespace road = gamescreenstests;
     const road::TableHandsShown table{ "/T/HandNumber", "#", { { "/T/Seat1/Chips", { "/T/Seat1/Card", "/T/Seat1/Backs" } }, { "/T/Seat2/Chips", { "/T/Seat2/Card" } } },
-                                       "/T/HandName/Text", "/T/Board/" };
+                                       "/T/HandName/Text", "/T/Board/", { "/Win" } };
     // The server's hands 3 to 5: in hand 4 seat 1 went all in and the hand was shown down; in hand
     // 3 seat 2 folded; in hand 5 seat 1 had nothing left.
     std::vector<gameserver::HandRecord> hands(3);
@@ -424,6 +424,7 @@ TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreF
         bool backs = false;
         const char* banner = "";
         bool board = true;
+        const char* result = ""; // seat 1's win text
     };
     struct Case
     {
@@ -444,6 +445,10 @@ TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreF
         { "the banner carried over to the next hand", { { "#3", "900", true }, { "#4", "900", true }, { "#5", "800", true, false, "STRAIGHT" } }, 1 },
         { "the banner over a hand still in play", { { "#3", "900", true }, { "#4", "900", true }, { "#6", "800", true, false, "STRAIGHT" } }, 1 },
         { "the banner over an empty board", { { "#3", "900", true }, { "#4", "900", true, false, "STRAIGHT", false } }, 1 },
+        { "a win that goes as the next hand is dealt", { { "#3", "900", true, false, "", true, "+200" }, { "#4", "900", true } }, 0 },
+        { "a win left over into the next hand", { { "#3", "900", true, false, "", true, "+200" }, { "#4", "900", true, false, "", true, "+200" } }, 1 },
+        { "the same win again at a later hand's end", { { "#3", "900", true, false, "", true, "+200" }, { "#4", "900", true }, { "#4", "900", true, false, "", true, "+200" } }, 0 },
+        { "a win shown through its own hand", { { "#3", "900", true, false, "", true, "+200" }, { "#3", "900", true, false, "", true, "+200" }, { "#4", "900", true } }, 0 },
     };
     for (const Case& c : cases)
     {
@@ -460,6 +465,7 @@ TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreF
             if (shot.backs)
                 snapshot.rects["/T/Seat1/Backs/Back"] = { 50, 10, 70, 40 };
             snapshot.texts["/T/HandName/Text"] = shot.banner;
+            snapshot.texts["/T/Seat1/Win"] = shot.result;
             if (shot.board)
                 snapshot.rects["/T/Board/Board0"] = { 200, 100, 230, 140 };
             snapshots.push_back(snapshot);

@@ -101,11 +101,12 @@ constexpr const char* kJackpotCountedUp = "1,250,000";
 constexpr const char* kScriptedSeatName = "ben";
 
 // What the hold'em table shows of its hands: the round line's hand number, each seat's stack and
-// cards (the dealer's seats are the scene's), and, with the banner, the hand's name over the board.
+// cards (the dealer's seats are the scene's) and its win and net lines, and, with the banner, the
+// hand's name over the board.
 TableHandsShown TableA2HandsShown(bool banner)
 {
     TableHandsShown shown = SeatsHandsShown("/Table Canvas/Round", GameLiterals::TableA2::LitRoundPrefix, "/Table Canvas/Table/Seat", 0, 6,
-                                            "/Player/Amount", { "/Card", "/Backs" });
+                                            "/Player/Amount", { "/Card", "/Backs" }, { "/Winner/Win", "/Winner/Gain" });
     if (banner)
     {
         shown.banner = "/Table Canvas/Table/HandName/Text";
@@ -1014,7 +1015,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     scripted.handNumber = gameserver::ThreeCardScreenScript::kHandNumber;
     screens::ExpectHandsAsServed(snapshots,
                                  screens::SeatsHandsShown("/ThreeCard Canvas/Number", lit::kNumberPrefix, "/ThreeCard Canvas/Table/Seat", 1, Game::kThreeCardSeats,
-                                                          "/Chips", { "/Card" }),
+                                                          "/Chips", { "/Card" }, { "/Win/Text" }),
                                  { scripted });
     const auto sits = gameserver::CommandRecords(records, lit::kCmdSitDown);
     ASSERT_EQ(sits.size(), 1u);
@@ -2621,11 +2622,20 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     ASSERT_NE(loaded, std::string::npos) << road.run.output;
     const long closedBy = std::strtol(road.run.output.c_str() + loaded + std::strlen("scene Table (frame "), nullptr, 10) + 60 + screens::kDealerSnapshotEvery;
     int tableShots = 0;
+    int netLines = 0;
+    const std::string gainEnd = "/Winner/Gain";
     for (const screens::Snapshot& snapshot : snapshots)
     {
         if (snapshot.Text("/Table Canvas/RoomTitle").empty())
             continue;
         ++tableShots;
+        // The line under a win is the hand's net result, captioned: bare, it read as a second win.
+        for (const auto& [path, text] : snapshot.texts)
+            if (path.size() > gainEnd.size() && path.compare(path.size() - gainEnd.size(), gainEnd.size(), gainEnd) == 0 && !text.empty())
+            {
+                ++netLines;
+                EXPECT_EQ(text.rfind("Net ", 0), 0u) << "frame " << snapshot.frame << ": " << path << " reads \"" << text << "\"";
+            }
         EXPECT_EQ(snapshot.texts.count("/Interface/Header Bar/Name"), 0u) << "frame " << snapshot.frame << ": the player header over the table's top bar";
         EXPECT_EQ(snapshot.texts.count(botSeat + "/Sit/Label"), 0u) << "frame " << snapshot.frame << ": a free seat's button at the bot's seat";
         botNamed += snapshot.Text(botSeat + "/Player/Name").rfind("bot1", 0) == 0 ? 1 : 0;
@@ -2635,6 +2645,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         }
     }
     EXPECT_GT(tableShots, 10);
+    EXPECT_GT(netLines, 0) << "no win's net line showed";
     EXPECT_GT(botNamed, 0) << "the bot's name never showed at his seat";
     if (!HasFailure())
         std::filesystem::remove_all(folder);
@@ -2814,7 +2825,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, seatPath + std::to_string(screens::kTableBDealerSeat), screens::kTableBTopBar), 10);
     // The hand number follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
     // name shows over its own showdown.
-    screens::TableHandsShown handsShown{ "/Table1 Canvas/HandNumber", TCL::NumberPrefix, {}, "/Table1 Canvas/Table/HandName/Text", "/Table1 Canvas/Table/Board/" };
+    screens::TableHandsShown handsShown{ "/Table1 Canvas/HandNumber", TCL::NumberPrefix, {}, "/Table1 Canvas/Table/HandName/Text", "/Table1 Canvas/Table/Board/", {} };
     for (size_t seat = 0; seat < std::size(Game::kTableBSeatPlaces); ++seat)
         handsShown.seats.push_back({ seatPath + std::to_string(seat) + "/Player/Amount", { seatPath + std::to_string(seat) + "/Card", seatPath + std::to_string(seat) + "/Backs" } });
     screens::ExpectHandsAsServed(snapshots, handsShown, hands);
@@ -3020,11 +3031,12 @@ std::vector<gameserver::HandRecord> BankerHands(const std::vector<gameserver::Ba
     return hands;
 }
 
-// What the banker table shows of its rounds: the round line's number, each seat's stack and cards.
+// What the banker table shows of its rounds: the round line's number, each seat's stack and cards,
+// its payout and win figures, and the player's line of the deal.
 TableHandsShown BankerHandsShown()
 {
     return SeatsHandsShown("/Table2 Canvas/Round", GameLiterals::TableA::LitRoundPrefix, "/Table2 Canvas/Table/Seat", 0, gameserver::BankerRules::kSeats,
-                           "/Player/Amount", { "/Card", "/Backs" });
+                           "/Player/Amount", { "/Card", "/Backs" }, { "/PayoutText", "/Winner/Win", "/Table2 Canvas/Table/Result" });
 }
 
 // An amount as the table writes it: thousands grouped with ",".
@@ -3098,11 +3110,20 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     // stack (less the bet standing), and the header is gone.
     screens::ExpectHandsAsServed(snapshots, screens::BankerHandsShown(), screens::BankerHands(rounds));
     std::set<std::string> shownRounds, shownStacks;
+    // The player's line of the deal names what it shows, her bet, whether the round wins or loses
+    // (it once read "Result 500" either way).
+    int dealLines = 0;
     for (const screens::Snapshot& snapshot : snapshots)
     {
         shownRounds.insert(snapshot.Text("/Table2 Canvas/Round"));
         shownStacks.insert(snapshot.Text("/Table2 Canvas/Table/Seat0/Player/Amount"));
+        if (const std::string line = snapshot.Text("/Table2 Canvas/Table/Result"); !line.empty())
+        {
+            ++dealLines;
+            EXPECT_EQ(line, "Your bet 500") << "frame " << snapshot.frame;
+        }
     }
+    EXPECT_GT(dealLines, 0) << "the player's line of the deal never showed";
     // Each round the player bet her 500 in (seat 0, the bottom one) was settled: won or lost
     // against the bank, her stack after it the one before and what it earned, shown at her seat,
     // and the next round started.

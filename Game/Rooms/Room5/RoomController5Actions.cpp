@@ -334,6 +334,9 @@ ScriptCoroutine RoomController5::ResetRound()
         seat->ResetTimer();
         for (ScriptRef<api::GameObject>& marker : seat->markers)
             Rc5Show(marker.Get(), false);
+        // The last showdown's winner marks and figure go with its hand.
+        Rc5Show(seat->winnerNode.Get(), false);
+        Rc5Show(seat->resultObject.Get(), false);
         if (ScriptRef<ui::Text> text = FirstChildText(seat->betLabel.Get()))
             text->set_text(ScriptStringNew("").Get());
         Rc5Show(seat->betLabel.Get(), false);

@@ -466,9 +466,10 @@ TEST(RoomController5Replies, TheFirstDealShowsTheLocalCardsAndValuesModuloTen)
     EXPECT_DOUBLE_EQ(t.table->minRaise, 300.0);
 }
 
-TEST(RoomController5Replies, TheShowdownRevealsCardsButLeavesTheNoCardCodeAndFoldedSeats)
+TEST(RoomController5Replies, TheShowdownRevealsCardsButLeavesTheNoCardCodeAndFoldedSeatsAndItsWinGoesWithTheHand)
 {
     Room5Table t;
+    t.AddPlayer("ann", 0);
     api::Sprite* before = t.CardSprite(0, 3);
     t.Reply(R"({"_cmd":"Showdown","winner":0,"noReveal":false,"pot":0,"winAmount":"1500","firstValues":[12,3,0,0,0,0,0],)"
             R"("secondValues":[9,8,0,0,0,0,0],"cards1":[1,2,0,0,0,0,0],"cards2":[14,15,0,0,0,0,0],"cards3":[27,28,0,0,0,0,0],)"
@@ -482,6 +483,11 @@ TEST(RoomController5Replies, TheShowdownRevealsCardsButLeavesTheNoCardCodeAndFol
     EXPECT_TRUE(t.Seat(0).winnerNode->get_activeSelf());
     EXPECT_FALSE(t.Seat(1).winnerNode->get_activeSelf());
     EXPECT_EQ(Shown(t.Seat(0).winText), Game::GameUtility::FormatNumber(1500.0));
+    // The winner's mark and figure are this hand's: the table's reset for the next takes them down
+    // (from the seat of a player still at the table too).
+    t.Reply(R"({"_cmd":"TableCleared"})");
+    t.scope.Frame(0.02);
+    EXPECT_FALSE(t.Seat(0).winnerNode->get_activeInHierarchy()) << "the last hand's win of " << Shown(t.Seat(0).winText) << " still shows";
 }
 
 TEST(RoomController5Replies, TheShowdownPotsGoToTheWinner)

@@ -134,6 +134,10 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     int32_t topUpChoice = 0;
     int32_t winnerSeat = 0;
     std::map<int32_t, double> potPayouts;
+    // By seat, for the hand being played: what its winner replies paid it so far (a seat that
+    // takes two pots shows both), and its stack as the hand began (its net result's base).
+    std::map<int32_t, double> handWinnings;
+    std::map<int32_t, double> handStartStacks;
     int32_t localSeatIndex = -1;
     bool balancePromptPending = false;
 

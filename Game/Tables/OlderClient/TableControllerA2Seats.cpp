@@ -431,6 +431,18 @@ void TableControllerA2::ResetHand()
     // hands, and it stood over the next hand's cards and its empty board.
     tablea2::ShowObject(handNamePanel.Get(), false);
     potPayouts.clear();
+    handWinnings.clear();
+    handStartStacks.clear();
+    // A stack label that shows no number keeps no stack: the net then falls back to the shown one.
+    for (size_t i = 0; i < seatViews.size(); ++i)
+    {
+        SeatView* seat = tablea2::Seat(*this, int32_t(i));
+        if (!tablecontrollera2seats::SeatHeldByRegistered(int32_t(i), false))
+            continue;
+        const std::string shown = tablea2::ReadText(seat->amountLabel.Get());
+        if (const std::optional<double> stack = GameUtility::TryParseNumber(shown.empty() ? std::string(A2L::LitEmptyAmount) : shown))
+            handStartStacks[int32_t(i)] = *stack;
+    }
     ShowTurnFrames(-1);
     tablecontrollera2seats::ToggleOff(autoOption1Toggle.Get());
     tablecontrollera2seats::ToggleOff(autoOption3Toggle.Get());

@@ -838,7 +838,7 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_FLOAT_EQ(f.Seat(c.seat)->cards[2]->get_transform()->get_localPosition().y, c.height);
         EXPECT_TRUE(f.Seat(c.seat)->cards[2]->get_activeSelf());
         EXPECT_EQ(Utf8(f.Seat(c.seat)->cards[2]->get_name().Get()), CardNames::Build(14, 0));
-        EXPECT_EQ(TextOf(f.Seat(c.seat)->thirdText.Get()), GameUtility::FormatNumber(200.0));
+        EXPECT_EQ(TextOf(f.Seat(c.seat)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(200.0));
         EXPECT_EQ(GlobalSettings::jackpot, 5000.0);
         EXPECT_EQ(f.table->potPayouts[0], 700.0);
         // A second winner of the same pot is paid less what the first one was.
@@ -873,10 +873,52 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_EQ(TextOf(f.Seat(2)->nameLabel.Get()), "eve");
         EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), GameUtility::FormatNumber(900.0));
         EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
+        EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(40.0)) << "the net under the win is captioned";
     }
 }
 // The winner's hand name shows over the hand it names only: the next hand takes it down, though
 // its fade (four seconds, then one) is still running, and it stays down as the fade ends.
+// A seat that takes two pots of a hand shows what the hand paid it (both pots), and under it
+// its net result over the hand, captioned, against the stack it began the hand with: the second
+// pot's reply once showed that pot alone over a bare 0 (the stack the first reply had written).
+TEST(TableControllerA2, AWinnerOfTwoPotsShowsTheHandsWinAndItsNetCaptioned)
+{
+    A2Fixture f;
+    f.AddRemote("bob", 2);
+    WriteAmount(f.Seat(2)->amountLabel.Get(), "1,000");
+    auto hand = Command(A2L::CmdNewHand);
+    hand->Put(std::string(A2L::Key2), 2.0);
+    hand->Put(std::string(A2L::Key4), 9.0);
+    f.Reply(hand);
+    // His bets of the hand leave 700 on his plate; the main pot and a side pot are his.
+    WriteAmount(f.Seat(2)->amountLabel.Get(), "700");
+    for (int32_t pot = 0; pot < 2; ++pot)
+    {
+        f.table->potViews[size_t(pot)]->potIndex = pot;
+        f.table->potViews[size_t(pot)]->get_gameObject()->SetActive(true);
+    }
+    f.Reply(Winner(2, 0, 1500.0, 500.0));
+    f.Reply(Winner(2, 1, 1500.0, 300.0));
+    EXPECT_EQ(TextOf(f.Seat(2)->winText.Get()), std::string(A2L::LitWinMarkOpen) + GameUtility::FormatNumber(800.0));
+    EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(500.0));
+    EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), GameUtility::FormatNumber(1500.0));
+    // The next hand starts its winnings afresh.
+    f.Reply(hand);
+    WriteAmount(f.Seat(2)->amountLabel.Get(), "1,400");
+    f.table->potViews[0]->potIndex = 0;
+    f.table->potViews[0]->get_gameObject()->SetActive(true);
+    f.Reply(Winner(2, 0, 1600.0, 200.0));
+    EXPECT_EQ(TextOf(f.Seat(2)->winText.Get()), std::string(A2L::LitWinMarkOpen) + GameUtility::FormatNumber(200.0));
+    EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(100.0));
+    // A stack label that shows no number as the hand starts fails nothing: the net is then
+    // against the stack shown when the win comes.
+    WriteAmount(f.Seat(2)->amountLabel.Get(), "chips");
+    f.Reply(hand);
+    WriteAmount(f.Seat(2)->amountLabel.Get(), "1,500");
+    f.Reply(Winner(2, 0, 1800.0, 300.0));
+    EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(300.0));
+}
+
 TEST(TableControllerA2, TheWinnersHandNameGoesWithItsHand)
 {
     A2Fixture f;

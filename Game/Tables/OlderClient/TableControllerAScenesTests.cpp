@@ -44,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -585,5 +587,46 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
     EXPECT_EQ(api::EventSystems::EventSystem::get_current()->get_currentSelectedGameObject().Get(), table->desktopChatInput->get_gameObject().Get());
     session->GetClient().Disconnect();
     session->ExtensionName = extension;
+}
+} // namespace tablecontrollerascenestests
+
+namespace tablecontrollerascenestests
+{
+// The banker scene's payout figures are the round's: a seat's payout and the banker's take under
+// their plates go with the next round's clearing, whichever of its replies comes first (they once
+// stayed on the felt, last round's figures under the next round's bets).
+TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TableControllerA&)> clear;
+    };
+    const std::vector<std::string> names(8, "p");
+    for (const Case& c : { Case{ "the new round", [&](TableControllerA& t) { t.OnNewRound(names); } },
+                           Case{ "the countdown's start", [](TableControllerA& t) { t.OnCountdownStart(10); } } })
+    {
+        SCOPED_TRACE(c.name);
+        SceneFixture f;
+        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+        f.root->SetActive(false);
+        TableControllerA* table = BuildTableAScreen(f.root.Get(), f.root.Get());
+        ASSERT_EQ(table->seatViews.size(), 8u);
+        f.GivePictures(table->cardSprites.Get());
+        f.root->SetActive(true);
+        f.scope.Frames(1, 0.1);
+        table->OnBankerPays(2, 900.0);
+        table->OnBankerCollects(6, 400.0);
+        SeatView* paid = table->seatViews[1].Get();
+        SeatView* banker = table->seatViews[size_t(TableControllerA::bankerSeatIndex)].Get();
+        EXPECT_TRUE(paid->payoutText->get_gameObject()->get_activeInHierarchy());
+        EXPECT_EQ(TextOf(paid->payoutText.Get()), GameUtility::FormatNumber(900.0));
+        EXPECT_TRUE(banker->payoutText->get_gameObject()->get_activeInHierarchy());
+        c.clear(*table);
+        for (SeatView* seat : { paid, banker })
+            EXPECT_FALSE(seat->payoutText->get_gameObject()->get_activeInHierarchy())
+                << "seat " << seat->seatIndex << " still shows last round's " << TextOf(seat->payoutText.Get());
+    }
 }
 } // namespace tablecontrollerascenestests

@@ -86,9 +86,6 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
             Kit::Node(("ChipAnchor" + std::to_string(i)).c_str(), felt.Get(), Kit::Centre(rest.x - offset.x, rest.y - offset.y, 20.0f, 20.0f));
         seat->chipStack->get_transform()->SetParent(start->get_transform().Get(), false);
         api::Object::Destroy(inSeat->get_gameObject().Get());
-        // The payout figure is one of the seat's payout marks: it shows and goes with the badge
-        // (beside it, last round's figures stayed under the plates into the next round).
-        seat->payoutText->get_transform()->SetParent(seat->winnerBadge->get_transform().Get(), true);
     }
     // The banker's mark at the top seat's lower left corner: the upper left one is the hand
     // value's, which the showdown shows for the bank as for every seat.

@@ -200,6 +200,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     Kit::AddImage(fold.Get(), Kit::kDim);
     seat->foldMarker = Hidden(fold);
     seat->payoutText = Kit::AddText(Kit::Node("PayoutText", node.Get(), Kit::Centre(0.0f, -48.0f, 110.0f, 14.0f)).Get(), "", Style(11, Kit::kGold, true));
+    // The payout figure is one of the seat's payout marks: it shows and goes with the badge, under
+    // the plate where it was made (beside it, a round's figures stayed on the felt into the next).
+    seat->payoutText->get_transform()->SetParent(badge->get_transform().Get(), true);
 
     // The hand value's badge (table A) and the chat bubble.
     if (look.valueBadge)

@@ -194,9 +194,11 @@ void AltSeatView::ShowWin(const std::vector<ScriptRef<CardEntry>>* cards, double
     ShowCards(cardSlots, cards);
 }
 
+void AltSeatView::HideWin() { tableparts::SetShown(winNode.Get(), false); }
+
 void AltSeatView::ResetView()
 {
-    tableparts::SetShown(winNode.Get(), false);
+    HideWin();
     ResetStatus();
     folded = false;
     HideCards();

@@ -91,6 +91,8 @@ struct AltSeatView : MessagingBehaviour
     // Every slot face down and hidden.
     void HideCards();
     void ShowWin(const std::vector<ScriptRef<CardEntry>>* cards, double first, double second);
+    // The win text goes with its hand: hidden at the next hand's start as at a reset.
+    void HideWin();
     void ResetView();
     void ClearFold();
     void StartFold();

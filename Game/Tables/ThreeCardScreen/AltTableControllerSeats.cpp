@@ -109,10 +109,11 @@ void AltTableController::ResetHand()
     }
     for (const std::shared_ptr<AltSeatPlayerState>& seat : model.seats)
     {
-        if (seat->IsEmpty())
-            continue;
         AltSeatView* seatView = seat->GetSeatView(context);
-        if (!IsAlive(seatView))
+        // The last hand's win texts go as the next is dealt, on the seats emptied since too.
+        if (IsAlive(seatView))
+            seatView->HideWin();
+        if (seat->IsEmpty() || !IsAlive(seatView))
             continue;
         alttablecontrollerseats::SetStack(seatView->GetBetChips(), true, 0.0);
         seatView->folded = false;

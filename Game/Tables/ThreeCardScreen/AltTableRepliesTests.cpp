@@ -52,7 +52,7 @@ TypedArrayRef List(std::vector<TypedObjectRef> items)
     return list;
 }
 
-TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner)
+TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinnerWhoseWinGoesWithTheNextDeal)
 {
     AltScreen s(3);
     Game::AltTableNetView& net = *s.net;
@@ -116,6 +116,14 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
                                                  })));
     EXPECT_EQ(s.model->seats[0]->chips, 350.0);
     EXPECT_EQ(s.view->GetPotNode(1)->amount, 0.0) << "the pot's stack keeps what the winner did not take";
+    EXPECT_TRUE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy()) << "the winner's win text";
+    // The win text is this hand's: the next hand's deal takes it down.
+    net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) {
+                                                      d.PutInt(lit::kKeyDealerSeat, 1);
+                                                      d.PutInt(lit::kKeyHandNumber, 8);
+                                                  })));
+    EXPECT_FALSE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy())
+        << "hand 7's win text still shows at hand 8: " << gametest::Utf8(s.Seat(1)->winLabel->get_text().Get());
 }
 
 TEST(AltTableReplies, BadRepliesFailWithTheRuntimesErrorsAndRefusalsShowTheMessage)

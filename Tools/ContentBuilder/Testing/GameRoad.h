@@ -829,7 +829,8 @@ struct SeatShown
     std::string chips;
     std::vector<std::string> cards;
 };
-// A table with a hand-name banner names its text's path and the path its board's cards lie under.
+// A table with a hand-name banner names its text's path and the path its board's cards lie under;
+// its hand results (a seat's win, payout or net line) are the texts whose paths end in `results`.
 struct TableHandsShown
 {
     std::string handNumber;
@@ -837,15 +838,16 @@ struct TableHandsShown
     std::vector<SeatShown> seats;
     std::string banner;
     std::string board;
+    std::vector<std::string> results;
 };
 
 // A table whose seats are named seatRoot + their number (first, first + 1, ... for count seats,
 // the server's seat 0 the first), each with its chips label and its cards' roots under it
 // (chips, cards: paths below the seat), its hand number's label at numberPath after prefix.
 inline TableHandsShown SeatsHandsShown(const std::string& numberPath, const std::string& prefix, const std::string& seatRoot, int first, int count,
-                                       const std::string& chips, const std::vector<std::string>& cards)
+                                       const std::string& chips, const std::vector<std::string>& cards, const std::vector<std::string>& results = {})
 {
-    TableHandsShown shown{ numberPath, prefix, {}, "", "" };
+    TableHandsShown shown{ numberPath, prefix, {}, "", "", results };
     for (int number = first; number < first + count; ++number)
     {
         const std::string seat = seatRoot + std::to_string(number);
@@ -870,6 +872,49 @@ inline bool EndedAtShowdown(const gameserver::HandRecord& hand)
     return standing > 1;
 }
 
+// A hand's results go with it, as the next hand is dealt: over the snapshots in frame order, as
+// the hand number (the text at numberPath after prefix) moves on, no result text (a shown text
+// whose path ends in one of `results`) still reads what it read in the last snapshot of the hand
+// before. The same figure may come again at a later hand's end, not at its deal, the first
+// snapshot of a hand being taken well before its end. Each fault names its frame; `seen` counts
+// the snapshots of a numbered hand that showed a result.
+inline std::vector<std::string> StaleResultFaults(const std::vector<Snapshot>& snapshots, const std::string& numberPath, const std::string& prefix,
+                                                  const std::vector<std::string>& results, int* seen = nullptr)
+{
+    std::vector<std::string> faults;
+    if (numberPath.empty() || results.empty())
+        return faults;
+    auto resultsOf = [&](const Snapshot& shot) {
+        std::map<std::string, std::string> shown;
+        for (const auto& [path, text] : shot.texts)
+            if (!text.empty() && std::any_of(results.begin(), results.end(), [&](const std::string& end) {
+                    return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+                }))
+                shown[path] = text;
+        return shown;
+    };
+    long last = -1;
+    std::map<std::string, std::string> lastResults; // of the last snapshot that showed a hand number
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        const std::string label = shot->Text(numberPath);
+        if (label.empty() || label.rfind(prefix, 0) != 0)
+            continue;
+        const long number = long(LabelAmount(label.substr(prefix.size())));
+        std::map<std::string, std::string> shown = resultsOf(*shot);
+        if (seen != nullptr && !shown.empty())
+            ++*seen;
+        if (number > last && last >= 0)
+            for (const auto& [path, text] : shown)
+                if (const auto before = lastResults.find(path); before != lastResults.end() && before->second == text)
+                    faults.push_back("frame " + std::to_string(shot->frame) + ": hand " + std::to_string(last) + "'s result \"" + text + "\" (" + path +
+                                     ") still shows at hand " + std::to_string(number));
+        last = std::max(last, number);
+        lastResults = std::move(shown);
+    }
+    return faults;
+}
+
 // A table's snapshots against the hands its server dealt (its records, in order): every hand
 // number shown is one the server dealt (a recorded hand's, or the hand after the last, still in
 // play), the number never falls back, and it moves on with the server's hands (more than one
@@ -877,7 +922,7 @@ inline bool EndedAtShowdown(const gameserver::HandRecord& hand)
 // nothing into (an all-in seat has put its stack in; a busted seat is dealt no more hands); the
 // hand-name banner shows only at the showdown of the hand whose number shows, over its board's
 // cards (not over the next hand's, nor an empty board; at a table without a hand number, by its
-// board alone). Each fault names its frame; `numbered` counts the snapshots that showed a hand number, `dealt` the
+// board alone); no hand's result outlives it (StaleResultFaults). Each fault names its frame; `numbered` counts the snapshots that showed a hand number, `dealt` the
 // seats with chips shown holding cards in a recorded hand, `bannered` the snapshots that showed
 // the banner.
 inline std::vector<std::string> HandsShownFaults(const std::vector<Snapshot>& snapshots, const TableHandsShown& table,
@@ -942,6 +987,8 @@ inline std::vector<std::string> HandsShownFaults(const std::vector<Snapshot>& sn
                 faults.push_back(frame + "hand " + std::to_string(number) + ": seat " + std::to_string(seat) + " holds cards (" + card->first + ") with 0 chips");
         }
     }
+    for (std::string& fault : StaleResultFaults(snapshots, table.handNumber, table.numberPrefix, table.results))
+        faults.push_back(std::move(fault));
     if (!table.handNumber.empty() && hands.size() > 1 && distinct < 2)
         faults.push_back("the hand number stayed \"" + table.numberPrefix + std::to_string(last) + "\" while the server dealt " + std::to_string(hands.size()) +
                          " hands");
@@ -955,8 +1002,8 @@ inline std::vector<std::string> HandsShownFaults(const std::vector<Snapshot>& sn
 }
 
 // No fault of HandsShownFaults in a road's snapshots; a road none of whose snapshots showed the hand
-// number, a seat with chips holding cards or the banner, of a table that has them, fails, as the
-// check would pass on nothing.
+// number, a seat with chips holding cards or the banner, of a table that has them, or a result
+// over several hands, fails, as the check would pass on nothing.
 inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const TableHandsShown& table, const std::vector<gameserver::HandRecord>& hands)
 {
     int numbered = 0, dealt = 0, bannered = 0;
@@ -965,6 +1012,10 @@ inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const Ta
     EXPECT_TRUE(table.handNumber.empty() || numbered > 0) << "no snapshot shows " << table.handNumber;
     EXPECT_TRUE(table.seats.empty() || dealt > 0) << "no snapshot shows a seat with chips holding cards";
     EXPECT_TRUE(table.banner.empty() || bannered > 0) << "no snapshot shows " << table.banner;
+    // Over a road of several hands, the results the check watches were seen.
+    int resulted = 0;
+    StaleResultFaults(snapshots, table.handNumber, table.numberPrefix, table.results, &resulted);
+    EXPECT_TRUE(table.results.empty() || hands.size() < 2 || resulted > 0) << "no snapshot shows a hand's result";
 }
 
 // The header's balance against the ledger's record of the account (every balance it held, in
