@@ -9,6 +9,7 @@
 #include "ScriptApi/Math/Vector.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace OrvexEngine
 {
@@ -73,7 +74,7 @@ struct AnimationLayerMixerPlayable : AnimationPlayable
 // fixed time negative infinity.
 struct AnimatorControllerPlayable : AnimationPlayable
 {
-    static constexpr float kNegativeInfinity = -__builtin_inff();
+    static constexpr float kNegativeInfinity = -std::numeric_limits<float>::infinity();
     using Handle = const PlayableHandle&;
 
     static ScriptRef<RuntimeAnimatorController> GetAnimatorControllerInternal(Handle handle);
