@@ -96,6 +96,7 @@ void RegisterScriptApiClasses()
     RegisterPhysicsClasses(image);
     RegisterJsonUtilityClass(image);
     RegisterPlayableClasses(image);
+    RegisterStateMachineBehaviourCallbacks();
     RegisterAudioClasses(image);
     RegisterPlayerConnectionClasses(image);
     RegisterVideoPlayerClasses(image);

@@ -52,6 +52,9 @@ ScriptMethod* CheckSignature(ScriptMethod* method, Form form)
     if (method == nullptr)
         return nullptr;
     const AnimationScriptClassTable& table = GetAnimationScriptClassTable();
+    // The base class's own empty versions: a behaviour that overrides none is sent nothing.
+    if (table.StateMachineBehaviour != nullptr && method->klass == table.StateMachineBehaviour)
+        return nullptr;
     const ScriptClass* integer = ScriptGetCorlibClasses().int32;
     const size_t count = method->params.size();
     if (form == kStateForm)

@@ -50,6 +50,9 @@ LoadOperation::~LoadOperation()
 void LoadOperation::QueueLoadedObjectForIntegration(Object* object, void* userData)
 {
     LoadOperation* operation = static_cast<LoadOperation*>(userData);
+    // The loaders count into the private fraction; publishing it with each object read lets
+    // scripts watch the progress move during the read, not only once it is over.
+    operation->PublishProgressPointer();
     PendingTextureUpload upload{ 0, 0, object->GetInstanceID() };
     if (s_GraphicsHooks.getPendingUpload != nullptr && s_GraphicsHooks.getPendingUpload(object, &upload.uploadHandle, &upload.fence))
         operation->m_TextureQueue.Push(upload);

@@ -39,7 +39,9 @@ public:
     int32_t GetState() const { return m_State.load(std::memory_order_acquire); }
     void SetState(int32_t state) { m_State.store(state, std::memory_order_release); }
     void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
-    // Where the loaders write their fraction.
+    // Where the loaders write their fraction: only the loading thread touches it, and
+    // PublishProgressPointer (on that thread, after each object read and at the end of a read)
+    // hands it to the script-visible progress.
     float* GetProgressPointer() { return &m_ProgressValue; }
     void PublishProgressPointer() { SetProgress(m_ProgressValue); }
 

@@ -10,8 +10,38 @@
 #include <string>
 #include <vector>
 
+// An object that, while it is read, notes the progress a script would read from the operation
+// loading it.
+class ProgressProbe : public NamedObject
+{
+    ORVEX_DECLARE_OBJECT_CLASS(ProgressProbe, NamedObject)
+public:
+    static constexpr int32_t kClassID = 93202;
+    explicit ProgressProbe(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : NamedObject(label, mode) {}
+
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(m_Value, "m_Value");
+        if (transfer.IsReading() && s_Watched != nullptr)
+            s_SeenWhileRead.push_back(s_Watched->GetProgress());
+    }
+    ORVEX_IMPLEMENT_BINARY_TRANSFERS()
+
+    int32_t m_Value = 0;
+    static inline const AsyncOperation* s_Watched = nullptr;
+    static inline std::vector<float> s_SeenWhileRead;
+};
+ORVEX_DEFINE_OBJECT_CLASS(ProgressProbe)
+
 namespace
 {
+void RegisterPreloadTestClasses()
+{
+    RegisterObjectClass<ProgressProbe>("ProgressProbe", ProgressProbe::kClassID);
+}
+ORVEX_TEST_CLASS_REGISTRATION(RegisterPreloadTestClasses);
+
 std::mutex s_LogMutex;
 std::vector<std::string> s_Events;
 void Record(const std::string& event)
@@ -253,5 +283,44 @@ TEST(PreloadManagerLoadOperation, LoadsItsObjectsAndAnEmptyOneFinishesWithProgre
     manager.Stop();
     Object::DestroyAndFree(Object::IDToPointer(first));
     Object::DestroyAndFree(Object::IDToPointer(second));
+}
+// The progress moves as each object is read: the fourth object's read sees the three read
+// before it counted (0.9 of the whole for the read), and the finished load answers 1.
+TEST(PreloadManagerLoadOperation, ProgressMovesWhileTheObjectsAreRead)
+{
+    PersistentTestScope scope;
+    ScopedTempFolder folder;
+    ObjectFileWriter writer;
+    std::vector<ProgressProbe*> written;
+    for (int32_t i = 1; i <= 4; ++i)
+    {
+        written.push_back(Object::Produce<ProgressProbe>());
+        written.back()->m_Value = i;
+        writer.AddObject(*written.back(), i);
+    }
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    for (ProgressProbe* probe : written)
+        Object::DestroyAndFree(probe);
+    const std::string path = folder.Write("progress", bytes);
+
+    LoadOperation* load = new LoadOperation();
+    for (int32_t i = 1; i <= 4; ++i)
+        load->m_InstanceIDs.push_back(scope.Manager().GetInstanceIDFromPathAndLocalID(path.c_str(), i));
+    const dynamic_array<int32_t> ids = load->m_InstanceIDs;
+    ProgressProbe::s_SeenWhileRead.clear();
+    ProgressProbe::s_Watched = load;
+    load->Perform(); // the preload thread's step, run here so the reads happen in order
+    ProgressProbe::s_Watched = nullptr;
+    const std::vector<float> expected = { 0.0f, 0.225f, 0.45f, 0.675f };
+    ASSERT_EQ(expected.size(), ProgressProbe::s_SeenWhileRead.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_FLOAT_EQ(expected[i], ProgressProbe::s_SeenWhileRead[i]) << "read " << i;
+    EXPECT_FLOAT_EQ(1.0f, load->GetProgress());
+    load->IntegrateTimeSliced(1000000);
+    load->IntegrateMainThread();
+    load->Release();
+    for (int32_t id : ids)
+        Object::DestroyAndFree(Object::IDToPointer(id));
 }
 } // namespace

@@ -4,15 +4,19 @@
 // records' name checks.
 #include "ScriptApi/Animation/AnimationCurve.h"
 #include "ScriptApi/Animation/Animator.h"
+#include "ScriptApi/Animation/Playables.h"
 #include "ScriptApi/Core/EngineRecords.h"
 
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Core/ScriptText.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <cmath>
@@ -425,3 +429,146 @@ TEST(ScriptApiAnimation, AnEventSitsWhereTheEngineFillsItAndReportsReadsFromTheO
         EXPECT_EQ(1u, log.Entries().size()) << "the legacy state of an animator's event";
     }
 }
+
+namespace animationtests
+{
+// What a script's call of the method of that name answers: its 32-bit result, or the class of
+// what it raised.
+struct HashRead
+{
+    int32_t value = 0;
+    std::string raised;
+};
+HashRead ReadHashCode(ScriptObject* target)
+{
+    HashRead read;
+    ScriptMethod* method = api::FindOwnMethod(target->m_Class, "GetHashCode", 0);
+    if (method == nullptr)
+    {
+        read.raised = "<no method>";
+        return read;
+    }
+    ScriptRef<ScriptException> exception;
+    ScriptRef<ScriptObject> result = ScriptRuntimeInvoke(method, target, nullptr, &exception);
+    if (exception)
+        read.raised = exception->m_Class->nameSpace + "." + exception->m_Class->name;
+    else
+        read.value = *static_cast<const int32_t*>(ScriptObjectUnbox(result.Get()));
+    return read;
+}
+
+TEST(ScriptApiAnimation, EventsHashTheirFunctionNameAndTimeAndParametersTheirName)
+{
+    ApiScope host;
+    auto bitsOf = [](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        return bits;
+    };
+    const int32_t footstep = api::ScriptStringHashCode(Text("Footstep").Get());
+    EXPECT_EQ(footstep, api::ScriptStringHashCode(Text("Footstep").Get())) << "equal texts hash alike";
+    struct Case
+    {
+        const char* name;
+        float time;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        { "Footstep", 0.0f, int32_t(33u * uint32_t(footstep)) },
+        { "Footstep", 0.5f, int32_t(33u * uint32_t(footstep) + bitsOf(0.5f)) },
+        { "Footstep", -2.25f, int32_t(33u * uint32_t(footstep) + bitsOf(-2.25f)) },
+        { "", 1.0f, int32_t(33u * uint32_t(api::ScriptStringHashCode(Text("").Get())) + bitsOf(1.0f)) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.time));
+        ScriptRef<api::AnimationEvent> event = api::AnimationEvent::New();
+        event->set_functionName(Text(c.name).Get());
+        event->set_time(c.time);
+        const HashRead read = ReadHashCode(event.Get());
+        EXPECT_EQ("", read.raised);
+        EXPECT_EQ(c.expected, read.value);
+    }
+    ScriptRef<api::AnimationEvent> unnamed = api::AnimationEvent::New();
+    unnamed->set_functionName(nullptr);
+    EXPECT_EQ("System.NullReferenceException", ReadHashCode(unnamed.Get()).raised);
+
+    ScriptRef<api::AnimatorControllerParameter> speed = api::NewScriptObject<api::AnimatorControllerParameter>();
+    speed->m_Name = Text("Speed");
+    speed->m_DefaultFloat = 3.0f;
+    EXPECT_EQ(api::ScriptStringHashCode(Text("Speed").Get()), ReadHashCode(speed.Get()).value) << "the name alone";
+    EXPECT_EQ("", ReadHashCode(speed.Get()).raised);
+    speed->m_Name = nullptr;
+    EXPECT_EQ("System.NullReferenceException", ReadHashCode(speed.Get()).raised);
+}
+
+// The base declares every state message in both forms with empty bodies; the engine's lookup
+// finds only what a game's behaviour defines itself.
+TEST(ScriptApiAnimation, AStateMachineBehaviourDeclaresTheMessagesAndIsSentOnlyItsOwn)
+{
+    ApiScope host;
+    RegisterStateMachineBehaviourMethods();
+    ScriptClass* base = api::ScriptClassOf<api::StateMachineBehaviour>();
+    ASSERT_EQ(base, GetAnimationScriptClassTable().StateMachineBehaviour);
+    const ScriptCorlibClasses& corlib = ScriptGetCorlibClasses();
+    ScriptClass* animator = api::ScriptClassOf<api::Animator>();
+    ScriptClass* info = api::ScriptClassOf<api::AnimatorStateInfo>();
+    ScriptClass* playable = api::ScriptClassOf<api::AnimatorControllerPlayable>();
+    const std::vector<ScriptClass*> state = { animator, info, corlib.int32 };
+    const std::vector<ScriptClass*> statePlayable = { animator, info, corlib.int32, playable };
+    const std::vector<ScriptClass*> machine = { animator, corlib.int32 };
+    const std::vector<ScriptClass*> machinePlayable = { animator, corlib.int32, playable };
+    struct Declared
+    {
+        const char* name;
+        const std::vector<ScriptClass*>* params;
+    };
+    const Declared declared[] = {
+        { "OnStateEnter", &state },           { "OnStateExit", &state },           { "OnStateUpdate", &state },
+        { "OnStateMove", &state },            { "OnStateIK", &state },             { "OnStateMachineEnter", &machine },
+        { "OnStateMachineExit", &machine },   { "OnStateEnter", &statePlayable },  { "OnStateExit", &statePlayable },
+        { "OnStateUpdate", &statePlayable },  { "OnStateMove", &statePlayable },   { "OnStateIK", &statePlayable },
+        { "OnStateMachineEnter", &machinePlayable }, { "OnStateMachineExit", &machinePlayable },
+    };
+    ScriptImage* game = ScriptRegisterImage("Assembly-CSharp.dll");
+    ScriptClass* idle = ScriptRegisterClass(game, "Game", "IdleStateBehaviour", base, int32_t(sizeof(api::StateMachineBehaviour)));
+    size_t own = 0;
+    for (ScriptMethod* m : base->methods)
+        if (m->name.rfind("OnState", 0) == 0)
+            ++own;
+    EXPECT_EQ(14u, own);
+    for (const Declared& d : declared)
+    {
+        SCOPED_TRACE(std::string(d.name) + "/" + std::to_string(d.params->size()));
+        ScriptMethod* m = api::FindOwnMethod(base, d.name, int(d.params->size()));
+        ASSERT_NE(nullptr, m);
+        for (size_t i = 0; i < d.params->size(); ++i)
+            EXPECT_EQ((*d.params)[i], m->params[i].klass) << "parameter " << i;
+        ScriptRef<ScriptObject> instance = ScriptObjectNew(idle);
+        std::vector<void*> args(d.params->size(), nullptr);
+        int32_t zero = 0;
+        api::AnimatorStateInfo zeroInfo{};
+        for (size_t i = 0; i < d.params->size(); ++i)
+            args[i] = (*d.params)[i] == corlib.int32 ? static_cast<void*>(&zero) : (*d.params)[i] == info ? static_cast<void*>(&zeroInfo) : nullptr;
+        ScriptRef<ScriptException> exception;
+        ScriptRuntimeInvoke(m, instance.Get(), args.data(), &exception);
+        EXPECT_FALSE(exception) << "an empty body";
+    }
+
+    ScriptClass* entering = ScriptRegisterClass(game, "Game", "EnteringStateBehaviour", base, int32_t(sizeof(api::StateMachineBehaviour)));
+    ScriptMethod* enter = api::FindOwnMethod(entering, "OnStateEnter", 3);
+    if (enter == nullptr)
+        enter = ScriptAddMethod(entering, "OnStateEnter", { ScriptTypeOf(animator), ScriptTypeOf(info), ScriptTypeOf(corlib.int32) },
+                                ScriptTypeOf(corlib.voidClass), 0, [](void*, void**) { return ScriptRef<ScriptObject>(); });
+    MonoScriptCache* idleCache = BuildMonoScriptCache(idle, 0);
+    MonoScriptCache* enteringCache = BuildMonoScriptCache(entering, 0);
+    for (int32_t slot = 22; slot <= 28; ++slot)
+    {
+        SCOPED_TRACE(GetScriptMethodSlotName(slot));
+        EXPECT_EQ(nullptr, idleCache->GetMethod(slot)) << "the base's empty versions are never sent";
+        EXPECT_EQ(slot == 22 ? enter : nullptr, enteringCache->GetMethod(slot));
+    }
+    idleCache->Release();
+    enteringCache->Release();
+}
+} // namespace animationtests

@@ -1,11 +1,13 @@
 #include "ScriptApi/Animation/Animator.h"
 
+#include "ScriptApi/Animation/Playables.h"
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptText.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace OrvexEngine
@@ -56,6 +58,8 @@ bool AnimatorControllerParameter::Equals(const ScriptObject* other) const
            m_DefaultBool == p->m_DefaultBool;
 }
 
+int32_t AnimatorControllerParameter::GetHashCode() const { return ScriptStringHashCode(m_Name.Get()); }
+
 ScriptRef<AnimationEvent> AnimationEvent::New()
 {
     ScriptRef<AnimationEvent> event = NewScriptObject<AnimationEvent>();
@@ -83,6 +87,14 @@ AnimatorClipInfo AnimationEvent::get_animatorClipInfo() const
     if (m_Source != 2)
         LogWrongSource("AnimationEvent was not fired by an animator: it has no animator clip info.");
     return m_AnimatorClipInfo;
+}
+
+int32_t AnimationEvent::GetHashCode() const
+{
+    const uint32_t name = uint32_t(ScriptStringHashCode(m_FunctionName.Get()));
+    uint32_t time;
+    std::memcpy(&time, &m_Time, sizeof(time));
+    return int32_t(33u * name + time);
 }
 
 void Animator::SetBool(ScriptString* name, bool value)
@@ -166,6 +178,7 @@ void RegisterAnimatorClasses(ScriptImage* image)
     EnsureScriptField(parameter, "m_DefaultFloat", single, kScriptFieldPrivate, 28);
     EnsureScriptField(parameter, "m_DefaultInt", int32, kScriptFieldPrivate, 32);
     EnsureScriptField(parameter, "m_DefaultBool", ScriptTypeOf(c.boolean), kScriptFieldPrivate, 36);
+    EnsureScriptMethod<&AnimatorControllerParameter::GetHashCode>(parameter, "GetHashCode", 0);
 
     ScriptClass* clipInfo = RegisterScriptValueTypeOf<AnimatorClipInfo>(image, "OrvexEngine", "AnimatorClipInfo");
     EnsureScriptValueField(clipInfo, "m_ClipInstanceID", int32, kScriptFieldPrivate, 0);
@@ -194,6 +207,7 @@ void RegisterAnimatorClasses(ScriptImage* image)
     };
     for (const EventField& f : eventFields)
         EnsureScriptField(event, f.name, f.type, kScriptFieldPrivate, f.offset);
+    EnsureScriptMethod<&AnimationEvent::GetHashCode>(event, "GetHashCode", 0);
 
     RegisterScriptClassOf<RuntimeAnimatorController>(image, "OrvexEngine", "RuntimeAnimatorController", ScriptClassOf<Object>());
     RegisterScriptClassOf<Animator>(image, "OrvexEngine", "Animator", ScriptClassOf<Behaviour>());
@@ -209,5 +223,28 @@ void RegisterAnimatorClasses(ScriptImage* image)
     behaviour->typeFlags |= kScriptTypeAttrAbstract;
     ScriptClass* shared = RegisterScriptClassOf<SharedBetweenAnimatorsAttribute>(image, "OrvexEngine", "SharedBetweenAnimatorsAttribute", c.attribute);
     shared->typeFlags |= kScriptTypeAttrSealed;
+}
+void RegisterStateMachineBehaviourCallbacks()
+{
+    ScriptClass* behaviour = ScriptClassOf<StateMachineBehaviour>();
+    using B = StateMachineBehaviour;
+    using State = void (B::*)(Animator*, AnimatorStateInfo, int32_t);
+    using StatePlayable = void (B::*)(Animator*, AnimatorStateInfo, int32_t, AnimatorControllerPlayable*);
+    using Machine = void (B::*)(Animator*, int32_t);
+    using MachinePlayable = void (B::*)(Animator*, int32_t, AnimatorControllerPlayable*);
+    EnsureScriptMethod<State(&B::OnStateEnter)>(behaviour, "OnStateEnter", 3);
+    EnsureScriptMethod<State(&B::OnStateUpdate)>(behaviour, "OnStateUpdate", 3);
+    EnsureScriptMethod<State(&B::OnStateExit)>(behaviour, "OnStateExit", 3);
+    EnsureScriptMethod<State(&B::OnStateMove)>(behaviour, "OnStateMove", 3);
+    EnsureScriptMethod<State(&B::OnStateIK)>(behaviour, "OnStateIK", 3);
+    EnsureScriptMethod<Machine(&B::OnStateMachineEnter)>(behaviour, "OnStateMachineEnter", 2);
+    EnsureScriptMethod<Machine(&B::OnStateMachineExit)>(behaviour, "OnStateMachineExit", 2);
+    EnsureScriptMethod<StatePlayable(&B::OnStateEnter)>(behaviour, "OnStateEnter", 4);
+    EnsureScriptMethod<StatePlayable(&B::OnStateUpdate)>(behaviour, "OnStateUpdate", 4);
+    EnsureScriptMethod<StatePlayable(&B::OnStateExit)>(behaviour, "OnStateExit", 4);
+    EnsureScriptMethod<StatePlayable(&B::OnStateMove)>(behaviour, "OnStateMove", 4);
+    EnsureScriptMethod<StatePlayable(&B::OnStateIK)>(behaviour, "OnStateIK", 4);
+    EnsureScriptMethod<MachinePlayable(&B::OnStateMachineEnter)>(behaviour, "OnStateMachineEnter", 3);
+    EnsureScriptMethod<MachinePlayable(&B::OnStateMachineExit)>(behaviour, "OnStateMachineExit", 3);
 }
 } // namespace OrvexEngine

@@ -70,6 +70,8 @@ struct AnimatorControllerParameter : ScriptObject
     ScriptString* get_name() const { return m_Name.Get(); }
     // Only an object of exactly this class with equal fields (a NaN default float never is).
     bool Equals(const ScriptObject* other) const;
+    // The hash of the name; a null name raises NullReferenceException.
+    int32_t GetHashCode() const;
 };
 
 // A clip the animator evaluated: the clip's instance ID (0 once the clip is gone) and a second
@@ -125,6 +127,9 @@ struct AnimationEvent : ScriptObject
     ScriptObject* get_animationState() const;
     AnimatorStateInfo get_animatorStateInfo() const;
     AnimatorClipInfo get_animatorClipInfo() const;
+    // 33 x the hash of the function name + the bit pattern of the time, wrapping; a null
+    // function name raises NullReferenceException.
+    int32_t GetHashCode() const;
 };
 
 // The controller asset an animator runs (an engine object).
@@ -162,11 +167,28 @@ struct SkeletonBone
     void set_transformModified(int32_t) {}
 };
 
+struct AnimatorControllerPlayable;
+
 // The base of the scripts a controller's states carry; the engine calls the state messages
 // ("OnStateEnter", "OnStateUpdate", "OnStateExit", "OnStateMove", "OnStateIK",
-// "OnStateMachineEnter", "OnStateMachineExit") a subclass defines.
+// "OnStateMachineEnter", "OnStateMachineExit") a subclass defines. The base declares each in
+// both forms with an empty body, for a subclass to override; the engine never calls these.
 struct StateMachineBehaviour : ScriptableObject
 {
+    void OnStateEnter(Animator*, AnimatorStateInfo, int32_t) {}
+    void OnStateUpdate(Animator*, AnimatorStateInfo, int32_t) {}
+    void OnStateExit(Animator*, AnimatorStateInfo, int32_t) {}
+    void OnStateMove(Animator*, AnimatorStateInfo, int32_t) {}
+    void OnStateIK(Animator*, AnimatorStateInfo, int32_t) {}
+    void OnStateMachineEnter(Animator*, int32_t) {}
+    void OnStateMachineExit(Animator*, int32_t) {}
+    void OnStateEnter(Animator*, AnimatorStateInfo, int32_t, AnimatorControllerPlayable*) {}
+    void OnStateUpdate(Animator*, AnimatorStateInfo, int32_t, AnimatorControllerPlayable*) {}
+    void OnStateExit(Animator*, AnimatorStateInfo, int32_t, AnimatorControllerPlayable*) {}
+    void OnStateMove(Animator*, AnimatorStateInfo, int32_t, AnimatorControllerPlayable*) {}
+    void OnStateIK(Animator*, AnimatorStateInfo, int32_t, AnimatorControllerPlayable*) {}
+    void OnStateMachineEnter(Animator*, int32_t, AnimatorControllerPlayable*) {}
+    void OnStateMachineExit(Animator*, int32_t, AnimatorControllerPlayable*) {}
 };
 
 // Marks a StateMachineBehaviour whose one instance all animators of a controller share.
@@ -175,4 +197,6 @@ struct SharedBetweenAnimatorsAttribute : ScriptObject
 };
 
 void RegisterAnimatorClasses(ScriptImage* engineImage);
+// The callbacks of StateMachineBehaviour name the playable classes: registered once those are.
+void RegisterStateMachineBehaviourCallbacks();
 } // namespace OrvexEngine

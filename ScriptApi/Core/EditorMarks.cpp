@@ -1,6 +1,7 @@
 #include "ScriptApi/Core/EditorMarks.h"
 
 #include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Core/ScriptText.h"
 
 #include <cstring>
 
@@ -46,10 +47,7 @@ bool ValuesEqual(ScriptObject* a, ScriptObject* b)
 int32_t ValueHash(ScriptObject* value)
 {
     if (value->m_Class == ScriptGetCorlibClasses().string)
-    {
-        const ScriptString* text = static_cast<const ScriptString*>(value);
-        return BytesHash(text->Chars(), size_t(text->m_Length) * sizeof(char16_t));
-    }
+        return ScriptStringHashCode(static_cast<const ScriptString*>(value));
     if (value->m_Class->isValueType)
         return BytesHash(ScriptObjectUnbox(value), ValueBytes(value));
     return IdentityHash(value);

@@ -4,6 +4,18 @@
 
 namespace OrvexEngine
 {
+int32_t ScriptStringHashCode(const ScriptString* text)
+{
+    if (text == nullptr)
+        ScriptRaiseNullReference();
+    uint32_t hash = 2166136261u;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text->Chars());
+    const size_t length = size_t(text->m_Length) * sizeof(char16_t);
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ p[i]) * 16777619u;
+    return int32_t(hash);
+}
+
 ScriptRef<ScriptString> ScriptText::Format(const ScriptString* format, const ScriptArray* args)
 {
     const size_t count = ScriptArrayLength(args);

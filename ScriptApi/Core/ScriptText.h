@@ -19,6 +19,10 @@ struct ScriptText
     static ScriptRef<ScriptString> FormatInts(const char* format, std::initializer_list<int32_t> values);
 };
 
+// String.GetHashCode: FNV-1a over the text's UTF-16 bytes, so equal texts hash alike within a
+// run. A null text raises NullReferenceException, as calling a method on null does.
+int32_t ScriptStringHashCode(const ScriptString* text);
+
 // A managed string of the UTF-8 text (null for null).
 inline ScriptRef<ScriptString> MakeString(const char* utf8)
 {

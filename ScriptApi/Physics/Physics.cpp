@@ -236,6 +236,37 @@ ScriptRef<GameObject> Collision::get_gameObject()
 
 Component* Collision::get_body() const { return physics_detail::BodyOrCollider(m_Rigidbody.Get(), m_Collider.Get()); }
 
+ScriptRef<Collision::Enumerator> Collision::GetEnumerator()
+{
+    if (!m_Contacts)
+        ScriptRaiseNullReference();
+    ScriptRef<ScriptObject> object = ScriptObjectNew(ScriptClassOf<Enumerator>());
+    ScriptRef<Enumerator> enumerator(static_cast<Enumerator*>(object.Get()));
+    enumerator->m_Array = m_Contacts;
+    enumerator->m_Index = -1;
+    return enumerator;
+}
+
+ScriptRef<ScriptObject> Collision::Enumerator::get_Current()
+{
+    const size_t length = ScriptArrayLength(m_Array.Get());
+    if (m_Index < 0 || size_t(m_Index) >= length)
+        ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().invalidOperationException,
+                                       m_Index < 0 ? "Enumeration has not started. Call MoveNext." : "Enumeration already finished.", nullptr));
+    ScriptClass* element = m_Array->m_Class->elementClass;
+    if (element->isValueType)
+        return ScriptValueBox(element, m_Array->Elements() + size_t(m_Index) * size_t(ScriptClassValueSize(element)));
+    return ScriptRef<ScriptObject>(m_Array->At<ScriptObject*>(size_t(m_Index)));
+}
+
+bool Collision::Enumerator::MoveNext()
+{
+    const int32_t length = int32_t(ScriptArrayLength(m_Array.Get()));
+    if (m_Index < length)
+        ++m_Index;
+    return m_Index < length;
+}
+
 template<class T>
 ScriptRef<T> CastPhysicsObject(ScriptRef<ScriptObject> object)
 {
@@ -310,6 +341,7 @@ void RegisterRayQueries(ScriptClass* physics, ScriptClass* physics2D, ScriptClas
 void RegisterPhysicsClasses(ScriptImage* image)
 {
     // The engine's registration adds the classes' fields and the methods it calls by name.
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* physics = RegisterStaticScriptClassOf<Physics>(image, "OrvexEngine", "Physics");
     ScriptClass* physics2D = RegisterStaticScriptClassOf<Physics2D>(image, "OrvexEngine", "Physics2D");
     ScriptClass* hit = RegisterScriptValueTypeOf<RaycastHit>(image, "OrvexEngine", "RaycastHit");
@@ -321,7 +353,18 @@ void RegisterPhysicsClasses(ScriptImage* image)
     RegisterScriptClassOf<Rigidbody>(image, "OrvexEngine", "Rigidbody", component);
     RegisterScriptClassOf<Collider2D>(image, "OrvexEngine", "Collider2D", component);
     RegisterScriptClassOf<Rigidbody2D>(image, "OrvexEngine", "Rigidbody2D", component);
-    RegisterScriptClassOf<Collision>(image, "OrvexEngine", "Collision", nullptr);
+    ScriptClass* collision = RegisterScriptClassOf<Collision>(image, "OrvexEngine", "Collision", nullptr);
+    if (collision->interfaces.empty())
+        collision->interfaces.push_back(c.ienumerable);
+    ScriptClass* contacts = RegisterScriptClassOf<Collision::Enumerator>(image, "OrvexEngine", "Enumerator", nullptr, collision);
+    if (contacts->interfaces.empty())
+        contacts->interfaces.push_back(c.ienumerator);
+    EnsureScriptField(contacts, "m_Array", ScriptTypeOf(c.array), kScriptFieldPrivate, 16);
+    EnsureScriptField(contacts, "m_Index", ScriptTypeOf(c.int32), kScriptFieldPrivate, 24);
+    EnsureScriptMethod<&Collision::GetEnumerator>(collision, "GetEnumerator", 0);
+    EnsureScriptMethod<&Collision::Enumerator::MoveNext>(contacts, "MoveNext", 0);
+    EnsureScriptMethod<&Collision::Enumerator::get_Current>(contacts, "get_Current", 0);
+    EnsureScriptMethod<&Collision::Enumerator::Reset>(contacts, "Reset", 0);
     RegisterScriptClassOf<Collision2D>(image, "OrvexEngine", "Collision2D", nullptr);
     RegisterScriptClassOf<ControllerColliderHit>(image, "OrvexEngine", "ControllerColliderHit", nullptr);
 }

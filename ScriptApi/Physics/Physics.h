@@ -120,8 +120,24 @@ struct Collision : ScriptObject
     [[deprecated("Use Collision.relativeVelocity instead.")]] Vector3 get_relativeVelocityLegacy() const { return relativeVelocity; }
     [[deprecated("Will always return zero.")]] Vector3 get_zeroVectorLegacy() const { return Vector3(0.0f, 0.0f, 0.0f); }
     [[deprecated("Please use Collision.rigidbody, Collision.transform or Collision.collider instead")]] Component* get_body() const;
+
+    // The contact points one by one, each boxed; a collision without a contact array raises
+    // NullReferenceException.
+    struct Enumerator;
+    ScriptRef<Enumerator> GetEnumerator();
 };
 static_assert(sizeof(Collision) == 64, "the engine's layout");
+
+// The contacts of a collision by index: Current is a boxed copy of the element at the index.
+struct Collision::Enumerator : ScriptObject
+{
+    ScriptRef<ScriptArray> m_Array;
+    int32_t m_Index;
+
+    ScriptRef<ScriptObject> get_Current();
+    bool MoveNext();
+    void Reset() { m_Index = -1; }
+};
 
 // What a 2D collision message receives: the objects as instance IDs, looked up on each access.
 struct Collision2D : ScriptObject

@@ -5,6 +5,7 @@
 
 #include "Runtime/Objects/RuntimeTypeInfo.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Physics3D/CollisionScripting.h"
 #include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
@@ -274,3 +275,40 @@ TEST(ScriptApiPhysics, CollisionRecordsFallBackToTheColliderWithoutALiveBody)
     EXPECT_EQ(ManagedOf(wallObject), hit->get_gameObject().Get());
     EXPECT_EQ(nullptr, hit->get_rigidbody().Get());
 }
+
+namespace physicstests
+{
+// A script's foreach over a collision walks the contacts the engine filled, each a copy.
+TEST(ScriptApiPhysics, ACollisionEnumeratesItsContactsAndRaisesWithoutThem)
+{
+    ApiScope host;
+    ScriptClass* contactClass = bindingstest::EngineClass("ContactPoint");
+    ASSERT_NE(nullptr, contactClass);
+    ScriptRef<api::Collision> collision = api::NewScriptObject<api::Collision>();
+    EXPECT_EQ("System.NullReferenceException", Catch([&] { collision->GetEnumerator(); }).className) << "no contact array";
+
+    ScriptRef<ScriptArray> contacts = ScriptArrayNew(contactClass, 2);
+    contacts->At<ScriptContactPoint>(0) = { Vector3f(1, 2, 3), Vector3f(0, 1, 0), 7, 8, -0.25f };
+    contacts->At<ScriptContactPoint>(1) = { Vector3f(4, 5, 6), Vector3f(0, -1, 0), 8, 7, 0.5f };
+    collision->m_Contacts = contacts;
+    ScriptRef<api::Collision::Enumerator> walk = collision->GetEnumerator();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        std::vector<ScriptContactPoint> seen;
+        while (walk->MoveNext())
+        {
+            ScriptRef<ScriptObject> current = walk->get_Current();
+            ASSERT_EQ(contactClass, current->m_Class);
+            seen.push_back(*static_cast<const ScriptContactPoint*>(ScriptObjectUnbox(current.Get())));
+        }
+        ASSERT_EQ(2u, seen.size()) << "pass " << pass;
+        EXPECT_EQ(3.0f, seen[0].point.z);
+        EXPECT_EQ(7, seen[0].thisCollider);
+        EXPECT_EQ(-1.0f, seen[1].normal.y);
+        EXPECT_EQ(0.5f, seen[1].separation);
+        EXPECT_FALSE(walk->MoveNext()) << "stays at the end";
+        walk->Reset();
+    }
+    EXPECT_EQ("System.InvalidOperationException", Catch([&] { walk->get_Current(); }).className) << "before the first step";
+}
+} // namespace physicstests

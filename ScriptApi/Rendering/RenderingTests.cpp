@@ -188,3 +188,33 @@ TEST(ScriptApiTextures, ConstructorDefaultsMipSizesSpritesAndThePluginEvent)
     api::GL::IssuePluginEvent(reinterpret_cast<void*>(&PluginEvent), 3);
     EXPECT_EQ(Calls(), std::vector<std::string>{ "plugin:3" });
 }
+
+namespace renderingtests
+{
+// The limits come from the engine's own natives, registered after the script classes: the
+// first read of the class fills them.
+TEST(ScriptApiTerrainData, TheLimitsAreTheEnginesOnTheFirstRead)
+{
+    ApiScope scope;
+    const api::TerrainData::Limits& limits = api::TerrainData::GetLimits();
+    struct Case
+    {
+        const char* name;
+        int32_t read;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        { "maximum resolution", limits.kMaximumResolution, 34816 },
+        { "minimum detail resolution per patch", limits.kMinimumDetailResolutionPerPatch, 8 },
+        { "maximum detail resolution per patch", limits.kMaximumDetailResolutionPerPatch, 1000 },
+        { "maximum detail patch count", limits.kMaximumDetailPatchCount, 10000 },
+        { "minimum alphamap resolution", limits.kMinimumAlphamapResolution, 16 },
+        { "maximum alphamap resolution", limits.kMaximumAlphamapResolution, 2048 },
+        { "minimum base map resolution", limits.kMinimumBaseMapResolution, 16 },
+        { "maximum base map resolution", limits.kMaximumBaseMapResolution, 2048 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, c.read) << c.name;
+    EXPECT_EQ(&limits, &api::TerrainData::GetLimits()) << "filled once";
+}
+} // namespace renderingtests

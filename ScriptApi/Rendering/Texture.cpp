@@ -336,16 +336,24 @@ void Gradient::Cleanup() { ORVEX_ICALL("OrvexEngine.Gradient::Cleanup()", void(S
 
 // ---- Terrain ----------------------------------------------------------------------------------------
 
-void TerrainData::InitializeLimits()
+TerrainData::Limits TerrainData::InitializeLimits()
 {
-    kMaximumResolution = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMaximumResolution()", int32_t())();
-    kMinimumDetailResolutionPerPatch = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMinimumDetailResolutionPerPatch()", int32_t())();
-    kMaximumDetailResolutionPerPatch = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMaximumDetailResolutionPerPatch()", int32_t())();
-    kMaximumDetailPatchCount = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMaximumDetailPatchCount()", int32_t())();
-    kMinimumAlphamapResolution = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMinimumAlphamapResolution()", int32_t())();
-    kMaximumAlphamapResolution = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMaximumAlphamapResolution()", int32_t())();
-    kMinimumBaseMapResolution = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMinimumBaseMapResolution()", int32_t())();
-    kMaximumBaseMapResolution = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMaximumBaseMapResolution()", int32_t())();
+    Limits limits;
+    limits.kMaximumResolution = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMaximumResolution()", int32_t())();
+    limits.kMinimumDetailResolutionPerPatch = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMinimumDetailResolutionPerPatch()", int32_t())();
+    limits.kMaximumDetailResolutionPerPatch = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMaximumDetailResolutionPerPatch()", int32_t())();
+    limits.kMaximumDetailPatchCount = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMaximumDetailPatchCount()", int32_t())();
+    limits.kMinimumAlphamapResolution = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMinimumAlphamapResolution()", int32_t())();
+    limits.kMaximumAlphamapResolution = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMaximumAlphamapResolution()", int32_t())();
+    limits.kMinimumBaseMapResolution = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMinimumBaseMapResolution()", int32_t())();
+    limits.kMaximumBaseMapResolution = ORVEX_ICALL("OrvexEngine.TerrainData::Internal_GetMaximumBaseMapResolution()", int32_t())();
+    return limits;
+}
+
+const TerrainData::Limits& TerrainData::GetLimits()
+{
+    static const Limits s_Limits = InitializeLimits();
+    return s_Limits;
 }
 
 int32_t TerrainData::get_alphamapResolution()

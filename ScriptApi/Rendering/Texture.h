@@ -182,10 +182,19 @@ struct Gradient : ScriptObject
 
 struct TerrainData : Object
 {
-    static inline int32_t kMaximumResolution, kMinimumDetailResolutionPerPatch, kMaximumDetailResolutionPerPatch, kMaximumDetailPatchCount,
-        kMinimumAlphamapResolution, kMaximumAlphamapResolution, kMinimumBaseMapResolution, kMaximumBaseMapResolution;
-    // The static constructor: the eight limits from the engine, in this order.
-    static void InitializeLimits();
+    // The class's static fields: the eight limits of the terrain format, in this order.
+    struct Limits
+    {
+        int32_t kMaximumResolution, kMinimumDetailResolutionPerPatch, kMaximumDetailResolutionPerPatch, kMaximumDetailPatchCount,
+            kMinimumAlphamapResolution, kMaximumAlphamapResolution, kMinimumBaseMapResolution, kMaximumBaseMapResolution;
+    };
+    // The limits, filled by the static constructor on the first use of the class: the engine's
+    // natives are registered after the script classes, so the constructor cannot run while the
+    // classes register. Once, under the initialisation guard, on whichever thread reads first;
+    // a missing native raises and the next read tries again.
+    static const Limits& GetLimits();
+    // The static constructor: the eight limits from the engine, in the order of Limits.
+    static Limits InitializeLimits();
     int32_t get_alphamapResolution();
 };
 
