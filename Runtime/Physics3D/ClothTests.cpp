@@ -123,6 +123,23 @@ struct FakeRendererHooks
     }
 };
 
+// The grid as a triangle mesh with its points and indices.
+void MakeGridMesh(Mesh& mesh, std::vector<Vector3f>& points, std::vector<uint16_t>& indices)
+{
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            points.push_back(Vector3f(float(x), float(-y), 0));
+    for (int y = 0; y + 1 < kSide; ++y)
+        for (int x = 0; x + 1 < kSide; ++x)
+        {
+            const uint16_t a = uint16_t(y * kSide + x), b = uint16_t(a + 1), c = uint16_t(a + kSide), d = uint16_t(c + 1);
+            indices.insert(indices.end(), { a, b, c, b, d, c });
+        }
+    mesh.SetVertices(points.data(), points.size());
+    mesh.SetSubMeshCount(1);
+    mesh.SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+}
+
 void Frame(bool rendering)
 {
     SetIsRenderingFrame(rendering);
@@ -374,18 +391,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         meshtest::MeshScope mesh;
         std::vector<Vector3f> points;
         std::vector<uint16_t> indices;
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x)
-                points.push_back(Vector3f(float(x), float(-y), 0));
-        for (int y = 0; y + 1 < kSide; ++y)
-            for (int x = 0; x + 1 < kSide; ++x)
-            {
-                const uint16_t a = uint16_t(y * kSide + x), b = uint16_t(a + 1), c = uint16_t(a + kSide), d = uint16_t(c + 1);
-                indices.insert(indices.end(), { a, b, c, b, d, c });
-            }
-        mesh->SetVertices(points.data(), points.size());
-        mesh->SetSubMeshCount(1);
-        mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        MakeGridMesh(*mesh.mesh, points, indices);
 
         GameObject* go = scene.Make("Draped", Vector3f(5, 0, 0));
         Transform& root = *go->QueryComponent<Transform>();
@@ -567,6 +573,63 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
 
         DestroyObjectHighLevel(cloth, true);
         EXPECT_EQ(nullptr, renderer->GetCloth());
+        DestroyObjectHighLevel(go, true);
+    }
+    Orvex::GetClothModule3D().ReleaseScene();
+    Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
+    SetClothModule(nullptr);
+    if (ownManager)
+        DestroySkinnedMeshRendererManager();
+    SetMainGfxDevice(previousDevice);
+}
+
+TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
+{
+    PhysicsTestScene scene;
+    meshtest::BufferDevice device;
+    GfxDevice* previousDevice = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    Orvex::InstallSkinnedMeshRendererClothHooks();
+    SetClothModule(&Orvex::GetClothModule3D());
+    const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
+    if (ownManager)
+        CreateSkinnedMeshRendererManager();
+    {
+        meshtest::MeshScope mesh;
+        std::vector<Vector3f> points;
+        std::vector<uint16_t> indices;
+        MakeGridMesh(*mesh.mesh, points, indices);
+        GameObject* go = scene.Make("Draped", Vector3f(0, 0, 0));
+        SkinnedMeshRenderer* renderer = scene.Add<SkinnedMeshRenderer>(go);
+        renderer->SetMesh(mesh.mesh);
+        renderer->SetUpdateWhenOffscreen(true);
+        Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+        ASSERT_NE(nullptr, cloth->GetKitCloth());
+
+        SetIsRenderingFrame(true);
+        Orvex::ClothModule3D& module = Orvex::GetClothModule3D();
+        module.BeginClothFrame();
+        ASSERT_NE(nullptr, renderer->GetClothTransformCache());
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+        const int updatesBefore = device.updated;
+        // The cloth job may still write into the renderer's vertices: deactivating the renderer
+        // waits for it and finishes the frame, uploading what the cloth wrote back.
+        go->Deactivate();
+        EXPECT_EQ(nullptr, renderer->GetClothTransformCache());
+        EXPECT_EQ(updatesBefore + 1, device.updated);
+        const dynamic_array<uint8_t>& stream = renderer->GetClothVertices();
+        ASSERT_EQ(points.size() * sizeof(Vector3f), stream.size());
+        ASSERT_NE(nullptr, renderer->GetCurrentOutput());
+        const auto* output = static_cast<const meshtest::BufferDevice::Buffer*>(renderer->GetCurrentOutput());
+        EXPECT_TRUE(output->bytes.size() == stream.size() && std::memcmp(output->bytes.data(), stream.data(), stream.size()) == 0);
+        Vector3f last;
+        std::memcpy(&last, stream.data() + (points.size() - 1) * sizeof(Vector3f), sizeof(last));
+        EXPECT_NEAR(points.back().x, last.x, 1e-4f);
+        EXPECT_NEAR(points.back().y, last.y, 1e-4f);
+        // The frame is over: its end finds nothing more to do.
+        module.EndClothFrameIfRendering();
+        EXPECT_EQ(updatesBefore + 1, device.updated);
+
         DestroyObjectHighLevel(go, true);
     }
     Orvex::GetClothModule3D().ReleaseScene();

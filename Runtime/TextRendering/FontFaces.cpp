@@ -153,15 +153,15 @@ void SystemFontIndex::RegisterFontFile(const core::string& path)
     long faceCount = 1;
     for (long i = 0; i < faceCount; ++i)
     {
+        // A face that opens gives the file's face count even when it has no family name, so a
+        // collection whose first face is unnamed still has its later faces registered. A face
+        // that does not open leaves the count as it was.
         FaceInfo info;
-        if (!ReadFaceInfo(path.c_str(), int32_t(i), info))
-        {
-            // The count comes from the file: without a first face there is nothing to scan.
-            if (i == 0)
-                return;
-            continue;
-        }
+        info.faceCount = faceCount;
+        const bool named = ReadFaceInfo(path.c_str(), int32_t(i), info);
         faceCount = info.faceCount;
+        if (!named)
+            continue;
         if ((info.faceFlags & FT_FACE_FLAG_SCALABLE) != 0)
             AddLocation(FontFaceKey{ info.family, FontStyleFromFreeType(info.styleFlags) }, SystemFontLocation{ path, int32_t(i) });
     }
@@ -312,6 +312,14 @@ void ReleaseSharedGlyphBitmap()
     s_SharedBitmapReady = false;
 }
 
+void SpreadGreyLevels(uint8_t* bytes, size_t count, int levels)
+{
+    if (levels <= 1 || levels == 256)
+        return;
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = uint8_t((1.0f / float(levels - 1)) * 255.0f * float(bytes[i]));
+}
+
 GlyphBitmap FontCore::RenderGlyphBitmap(uint32_t code, int32_t size, uint32_t style, float scale)
 {
     GlyphBitmap out;
@@ -363,13 +371,8 @@ GlyphBitmap FontCore::RenderGlyphBitmap(uint32_t code, int32_t size, uint32_t st
         }
         if (FT_Bitmap_Convert(library, bitmap, &s_SharedBitmap, 4) != 0)
             return out;
-        const int levels = s_SharedBitmap.num_grays;
-        if (levels != 256 && levels > 1)
-        {
-            const size_t bytes = size_t(s_SharedBitmap.rows) * size_t(std::abs(s_SharedBitmap.pitch));
-            for (size_t i = 0; i < bytes; ++i)
-                s_SharedBitmap.buffer[i] = uint8_t((1.0f / float(levels - 1)) * 255.0f * float(s_SharedBitmap.buffer[i]));
-        }
+        if (s_SharedBitmap.num_grays != 256)
+            SpreadGreyLevels(s_SharedBitmap.buffer, size_t(s_SharedBitmap.rows) * size_t(std::abs(s_SharedBitmap.pitch)), s_SharedBitmap.num_grays);
         bitmap = &s_SharedBitmap;
     }
     const float k = 1.0f / scale;

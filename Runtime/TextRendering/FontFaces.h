@@ -92,6 +92,8 @@ struct FaceInfo
     core::string family, styleName;
     long styleFlags = 0, faceFlags = 0, faceCount = 0;
 };
+// False when the face does not open or has no family name. The face count is written whenever
+// the face opens, named or not; the other fields only for a named face.
 bool ReadFaceInfo(const char* path, int32_t faceIndex, FaceInfo& info);
 
 bool ComputeFontMetrics(FontFaceMap& map, const dynamic_array<core::string>& names, int32_t pixelSize, const dynamic_array<PPtr<Font>>& fallbacks,
@@ -100,6 +102,11 @@ bool ComputeFontMetrics(FontFaceMap& map, const dynamic_array<core::string>& nam
 int32_t GetFreeTypeLoadFlags(int32_t renderingMode);
 // FontStyle from FreeType's style flags and back: the two low bits exchanged.
 inline uint32_t FontStyleFromFreeType(long flags) { return uint32_t(((flags & 1) << 1) | ((flags & 2) >> 1)); }
+
+// Spreads a converted bitmap's grey levels over 0..255 in place: each byte v becomes
+// 255 x v / (levels - 1), truncated. A bitmap claiming fewer than two levels is left as it is
+// (there is no scale that maps one level or none).
+void SpreadGreyLevels(uint8_t* bytes, size_t count, int levels);
 
 // The built-in font "Arial.ttf" when the built-in resources have it; null otherwise.
 Font* GetBuiltinFont();

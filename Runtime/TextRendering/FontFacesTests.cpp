@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -193,6 +195,50 @@ TEST_F(FontFaces, ScaledRequestsAnswerInRequestedPixels)
     EXPECT_EQ(std::floor(two.advance), two.advance);
 }
 
+TEST_F(FontFaces, SizesAndScalesFreeTypeCannotTakeGiveNoGlyph)
+{
+    Load(20);
+    FontCore& core = font->GetCore();
+    const struct Case
+    {
+        int32_t size;
+        float scale;
+    } cases[] = { { 20, 0.0f }, { 20, -1.0f }, { 20, std::nanf("") }, { 1, 0.01f }, { -20, 1.0f }, { 500, 1.0e8f } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.size << " at " << c.scale);
+        const GlyphBitmap glyph = core.RenderGlyphBitmap('H', c.size, 0, c.scale);
+        EXPECT_EQ(nullptr, glyph.pixels);
+        EXPECT_EQ(0u, glyph.width);
+        EXPECT_EQ(0u, glyph.rows);
+        EXPECT_EQ(0.0f, glyph.advance);
+        EXPECT_EQ(0.0f, glyph.vert.width);
+    }
+    EXPECT_NE(nullptr, core.RenderGlyphBitmap('H', 20, 0, 1.0f).pixels) << "the font itself renders";
+}
+
+TEST(FontGreyLevels, ConvertedLevelsSpreadOverTheByteRange)
+{
+    const struct Case
+    {
+        int levels;
+        std::vector<uint8_t> in, out;
+    } cases[] = {
+        { 2, { 0, 1 }, { 0, 255 } },
+        { 4, { 0, 1, 2, 3 }, { 0, 85, 170, 255 } },
+        { 256, { 7, 200 }, { 7, 200 } },
+        { 1, { 0, 1 }, { 0, 1 } },   // one level has no scale: left as it is
+        { 0, { 3, 9 }, { 3, 9 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.levels);
+        std::vector<uint8_t> bytes = c.in;
+        SpreadGreyLevels(bytes.data(), bytes.size(), c.levels);
+        EXPECT_EQ(c.out, bytes);
+    }
+}
+
 TEST_F(FontFaces, NamesWithStyleWordsFoldIntoTheFamilyAndSystemFontsAreAskedOnce)
 {
     PlatformFontsScope scope(FakeServices({ { "DejaVu Sans", kDejaVuSansBold, "DejaVu Sans", true }, { "DejaVu Sans", kDejaVuSans, "DejaVu Sans", false } }));
@@ -236,6 +282,85 @@ TEST_F(FontFaces, MissingFamiliesFallToTheFirstDefaultFamilyThatAnswers)
     for (const auto& call : s_Calls)
         EXPECT_EQ(1, call.second) << call.first;
     EXPECT_GE(s_Calls.size(), asked);
+}
+
+uint32_t ReadBig(const std::vector<char>& bytes, size_t at, int width)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | uint8_t(bytes[at + i]);
+    return value;
+}
+
+void WriteBig(std::vector<char>& bytes, size_t at, int width, uint32_t value)
+{
+    for (int i = width - 1; i >= 0; --i, value >>= 8)
+        bytes[at + i] = char(value & 0xFF);
+}
+
+// Table offsets of a font file moved by base bytes, as they are inside a collection.
+void MoveTables(std::vector<char>& font, uint32_t base)
+{
+    const uint32_t tables = ReadBig(font, 4, 2);
+    for (uint32_t t = 0; t < tables; ++t)
+        WriteBig(font, 12 + 16 * t + 8, 4, ReadBig(font, 12 + 16 * t + 8, 4) + base);
+}
+
+// The family names of a font file renamed to a name id nobody reads: the face opens without one.
+void DropFamilyNames(std::vector<char>& font)
+{
+    const uint32_t tables = ReadBig(font, 4, 2);
+    for (uint32_t t = 0; t < tables; ++t)
+    {
+        if (std::string(&font[12 + 16 * t], 4) != "name")
+            continue;
+        const size_t table = ReadBig(font, 12 + 16 * t + 8, 4);
+        const uint32_t records = ReadBig(font, table + 2, 2);
+        for (uint32_t r = 0; r < records; ++r)
+        {
+            const size_t id = table + 6 + 12 * r + 6;
+            const uint32_t nameID = ReadBig(font, id, 2);
+            if (nameID == 1 || nameID == 16 || nameID == 21)
+                WriteBig(font, id, 2, 0x7FFF);
+        }
+    }
+}
+
+TEST_F(FontFaces, CollectionWhoseFirstFaceHasNoFamilyStillRegistersItsLaterFaces)
+{
+    // A two-face collection: DejaVu Sans without its family names, then DejaVu Sans Bold.
+    std::vector<char> unnamed = ReadFile(kDejaVuSans), bold = ReadFile(kDejaVuSansBold);
+    ASSERT_FALSE(bold.empty());
+    DropFamilyNames(unnamed);
+    unnamed.resize((unnamed.size() + 3) & ~size_t(3), 0);
+    const uint32_t first = 20, second = first + uint32_t(unnamed.size());
+    MoveTables(unnamed, first);
+    MoveTables(bold, second);
+    std::vector<char> collection(first, 0);
+    collection[0] = 't', collection[1] = 't', collection[2] = 'c', collection[3] = 'f';
+    WriteBig(collection, 4, 4, 0x00010000);
+    WriteBig(collection, 8, 4, 2);
+    WriteBig(collection, 12, 4, first);
+    WriteBig(collection, 16, 4, second);
+    collection.insert(collection.end(), unnamed.begin(), unnamed.end());
+    collection.insert(collection.end(), bold.begin(), bold.end());
+    const std::string path = ::testing::TempDir() + "FontFacesUnnamedFirst.ttc";
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(collection.data(), std::streamsize(collection.size()));
+    }
+
+    FaceInfo info;
+    EXPECT_FALSE(ReadFaceInfo(path.c_str(), 0, info)) << "the first face has no family name";
+    EXPECT_EQ(2, info.faceCount);
+
+    SystemFontIndex::Get().RegisterFontFile(core::string(path.c_str()));
+    const SystemFontLocation* location = SystemFontIndex::Get().Find(FontFaceKey{ core::string("DejaVu Sans"), kStyleBold });
+    ASSERT_NE(nullptr, location);
+    EXPECT_EQ(core::string(path.c_str()), location->path);
+    EXPECT_EQ(1, location->faceIndex);
+    EXPECT_EQ(nullptr, SystemFontIndex::Get().Find(FontFaceKey{ core::string("DejaVu Sans"), 0 }));
+    std::remove(path.c_str());
 }
 
 TEST(FontFreeType, AllocationsGoThroughTheGivenMemoryRecord)

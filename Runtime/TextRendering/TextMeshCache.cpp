@@ -1,6 +1,7 @@
 #include "Runtime/TextRendering/TextMeshCache.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -36,6 +37,10 @@ public:
 
 namespace
 {
+// Material 0's index scratch stays on the stack below this many bytes.
+constexpr size_t kStackIndexBytes = 2000;
+// The cached meshes' channels, registered before anything draws them.
+StaticVertexFormat s_TextMeshVertexFormat((1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0));
 // Created on first use; Clear frees it, so nothing is left after the module's clean-up.
 dynamic_array<TextMeshCacheEntry*>* s_Entries = nullptr;
 // The built-in font stands in for a null font for the rest of the run.
@@ -112,6 +117,18 @@ void TextMeshCacheEntry::Generate(Font& font)
     settings.pixelRounding = m_Settings.pixelCorrect;
     TextMeshGenerator generator(m_Text.data(), length, font, settings, vertices.data(), vertices.size());
     generator.Prepare();
+    // Material 0's indices (six per character) go to scratch storage, on the stack for short
+    // texts: laying out does not grow a heap list glyph by glyph.
+    const size_t indexCapacity = 6 * size_t(std::max(generator.GetCharacterLimit(), 0));
+    uint16_t stackIndices[kStackIndexBytes / sizeof(uint16_t)];
+    dynamic_array<uint16_t> tempIndices(kMemTempAlloc);
+    uint16_t* indexScratch = stackIndices;
+    if (indexCapacity * sizeof(uint16_t) >= kStackIndexBytes)
+    {
+        tempIndices.resize_uninitialized(indexCapacity);
+        indexScratch = tempIndices.data();
+    }
+    generator.UseIndexStorage(0, indexScratch, indexCapacity);
     generator.Layout();
     m_Rect = generator.GetTextRect();
 
@@ -299,5 +316,7 @@ void TextMeshCache::Clear()
     entries->~dynamic_array<TextMeshCacheEntry*>();
     FreeMemory(entries, kMemFont);
 }
+
+const VertexFormat* TextMeshCache::GetVertexFormat() { return s_TextMeshVertexFormat.GetVertexFormat(); }
 
 int32_t TextMeshCache::GetEntryCount() { return s_Entries == nullptr ? 0 : int32_t(s_Entries->size()); }

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class VertexFormat;
+
 class Font;
 class Mesh;
 
@@ -73,4 +75,7 @@ TextMeshCacheEntry* GetTextMesh(const uint16_t* text, int32_t length, Font* font
 void ExpireUnused();
 void Clear();
 int32_t GetEntryCount();
+// The vertex format of the cached meshes (position, colour, uv0: channel mask 13), made at
+// static initialisation; null until the engine's static vertex formats are resolved.
+const VertexFormat* GetVertexFormat();
 } // namespace TextMeshCache

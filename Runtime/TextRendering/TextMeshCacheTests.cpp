@@ -2,6 +2,7 @@
 // font refuses, the mesh an entry holds, and caret positions and indices inside a rectangle.
 #include "Runtime/TextRendering/TextMeshCache.h"
 
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -281,4 +282,37 @@ TEST_F(StaticTextCache, CaretsAreFoundByIndexAndByPoint)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.expected, entry->GetCaretIndex(rect, Vector2f(c.point.x + 100.0f, c.point.y + 200.0f)));
     }
+}
+
+TEST_F(StaticTextCache, LongAndShortTextsKeepEveryIndexOfTheirMesh)
+{
+    // Material 0's indices are laid out into scratch storage: the stack for short texts, the
+    // temporary allocator from 2000 bytes on (167 characters). Both give the whole list.
+    for (const size_t letters : { size_t(1), size_t(166), size_t(167), size_t(400), size_t(2000) })
+    {
+        SCOPED_TRACE(letters);
+        std::u16string text(letters, u'a');
+        TextMeshCacheEntry* entry = Get(text);
+        Mesh* mesh = entry->GetMesh();
+        ASSERT_NE(nullptr, mesh);
+        dynamic_array<int32_t> triangles(kMemTempAlloc);
+        mesh->GetTriangles(triangles, 0);
+        ASSERT_EQ(6u * letters, triangles.size());
+        for (size_t c = 0; c < letters; ++c)
+        {
+            const int32_t base = int32_t(4 * c);
+            const int32_t expected[6] = { base + 1, base + 2, base, base + 2, base + 3, base };
+            for (int k = 0; k < 6; ++k)
+                ASSERT_EQ(expected[k], triangles[6 * c + size_t(k)]) << c;
+        }
+    }
+}
+
+TEST(TextMeshCacheFormat, TheCachedMeshesVertexFormatIsMadeBeforeTheyDraw)
+{
+    EnsureObjectModel();
+    const VertexFormat* format = TextMeshCache::GetVertexFormat();
+    ASSERT_NE(nullptr, format);
+    EXPECT_EQ(13u, format->GetChannelMask());
+    EXPECT_EQ((1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0), format->GetChannelMask());
 }

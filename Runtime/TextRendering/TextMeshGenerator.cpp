@@ -113,6 +113,16 @@ void TextMeshGenerator::EmptyQuad(int32_t i, float x0, float x1, float y)
     m_VertexCount = std::max(m_VertexCount, size_t(4 * i + 4));
 }
 
+void TextMeshGenerator::UseIndexStorage(int32_t material, uint16_t* storage, size_t capacity)
+{
+    dynamic_array<uint16_t>& list = m_Indices[std::clamp(material, 0, int32_t(kMaxMaterials) - 1)];
+    dynamic_array<uint16_t> written(list);
+    list.assign_external(storage, storage + capacity);
+    list.clear();
+    for (uint16_t index : written)
+        list.push_back(index);
+}
+
 void TextMeshGenerator::AddQuadIndices(int32_t i)
 {
     dynamic_array<uint16_t>& list = m_Indices[std::clamp(Top().material, 0, int32_t(kMaxMaterials) - 1)];

@@ -69,6 +69,10 @@ public:
     int32_t GetMaterialCount() const { return m_MaterialCount; }
     int32_t GetCharacterLimit() const { return m_Limit; }
     const dynamic_array<uint16_t>& GetIndices(int32_t material) const { return m_Indices[material]; }
+    // Gives a material's index list storage of the caller's for capacity indices (after Prepare,
+    // before Layout), so that laying out does not grow it on the heap; past the capacity it
+    // moves into storage of its own. The storage must outlive every read of the list.
+    void UseIndexStorage(int32_t material, uint16_t* storage, size_t capacity);
     const dynamic_array<Vector2f>& GetCursorPositions() const { return m_Cursor; }
     const dynamic_array<float>& GetAdvances() const { return m_Advance; }
     const dynamic_array<float>& GetCharacterSizes() const { return m_Size; }

@@ -359,6 +359,25 @@ TEST(CubemapArray, AsyncRequestReadsEveryFace)
     EXPECT_TRUE(cubes->IsUploaded());
 }
 
+TEST(CubemapArray, AnUnreadableArrayCopiedBeforeItsUploadKeepsItsPixels)
+{
+    // Written and read without file references (as a copy is, and as a file writer writes): the
+    // pixels of an array not yet uploaded are the only ones it has, so they travel with it.
+    CubeArrayDeviceScope scope;
+    TextureScopeOf<CubemapArray> cubes;
+    ASSERT_TRUE(cubes->InitTexture(4, 4, 1, kTexFormatRGBA32, false));
+    for (size_t i = 0; i < cubes->GetDataSize(); ++i)
+        cubes->GetWritablePixelData()[i] = uint8_t(i * 11 + 3);
+    cubes->SetIsReadable(false);
+    const std::vector<uint8_t> expected(cubes->GetPixelData(), cubes->GetPixelData() + cubes->GetDataSize());
+    TextureScopeOf<CubemapArray> copy;
+    ReadTexture(*copy, WriteTexture(*cubes));
+    ASSERT_EQ(cubes->GetDataSize(), copy->GetDataSize());
+    copy->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    ASSERT_EQ(1u, scope.device.uploads.size());
+    EXPECT_EQ(expected, scope.device.uploads[0].bytes);
+}
+
 TEST(CubemapArray, StoredFormRoundTripsAndHeadersMustFitTheirBytes)
 {
     CubeArrayDeviceScope scope;

@@ -760,11 +760,15 @@ void Texture2D::TransferPixels(TransferFunction& transfer)
     else
         texturetransfer::ReadTypelessBytesThatFit(transfer, size, nullptr, 0);
     transfer.Transfer(m_StreamData, "m_StreamData");
-    // Without inline pixels: storage for a readable texture whose pixels come from a resource
-    // file (never more than the file part holds), an empty record otherwise.
+    // Without inline pixels: storage for a readable texture, streamed or not (its pixels can be
+    // read and written before they are set), an empty record otherwise. The storage starts
+    // black: nothing has written it, and it is what a texture without a resource file uploads.
     if (valid && !empty && m_TexData == nullptr)
-        makeStorage(m_IsReadable && !m_StreamData.path.empty() && total <= m_StreamData.size ? SharedTextureData::kAllocate
-                                                                                             : SharedTextureData::kNoMemory);
+    {
+        makeStorage(m_IsReadable ? SharedTextureData::kAllocate : SharedTextureData::kNoMemory);
+        if (m_TexData->HasData())
+            std::memset(m_TexData->GetData(), 0, m_TexData->GetDataSize());
+    }
 }
 
 template<class TransferFunction>

@@ -201,19 +201,22 @@ TEST(TextureSerialization, Texture2DBytesThatDoNotMatchTheHeader)
     }
 }
 
-TEST(TextureSerialization, StreamedPixelsGetStorageOnlyWhenReadableAndWithinTheFilePart)
+TEST(TextureSerialization, PixelsWithoutInlineBytesGetStorageWhenReadable)
 {
     struct Case
     {
         const char* name;
         bool readable;
+        const char* path;
         uint32_t streamSize;
         bool storage;
     };
     const Case cases[] = {
-        { "readable", true, 16, true },
-        { "not readable", false, 16, false },
-        { "a file part too small", true, 8, false },
+        { "streamed, readable", true, "pixels.resS", 16, true },
+        { "streamed, not readable", false, "pixels.resS", 16, false },
+        { "streamed, readable, a file part smaller than the pixels", true, "pixels.resS", 8, true },
+        { "no pixels stored, readable", true, "", 0, true },
+        { "no pixels stored, not readable", false, "", 0, false },
     };
     for (const Case& c : cases)
     {
@@ -221,12 +224,22 @@ TEST(TextureSerialization, StreamedPixelsGetStorageOnlyWhenReadableAndWithinTheF
         StoredTexture2D stored;
         stored.readable = c.readable;
         stored.bytes.clear();
-        stored.stream.path = "pixels.resS";
+        stored.stream.path = c.path;
         stored.stream.size = c.streamSize;
         TextureScope texture;
         ReadTexture(*texture, transfertest::WriteStreamed(stored));
-        EXPECT_EQ(c.storage, texture->HasPixelData() && texture->GetTextureData()->HasData());
+        ASSERT_EQ(c.storage, texture->HasPixelData() && texture->GetTextureData()->HasData());
         EXPECT_EQ(2, texture->GetDataWidth());
+        if (!c.storage)
+            continue;
+        // Storage nothing has written yet reads black, never what the memory held before.
+        ASSERT_GE(texture->GetTextureData()->GetDataSize(), 16u);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+            {
+                const ColorRGBA pixel = texture->GetPixel(0, x, y);
+                EXPECT_TRUE(pixel.r == 0 && pixel.g == 0 && pixel.b == 0 && pixel.a == 0) << x << "," << y;
+            }
     }
 }
 

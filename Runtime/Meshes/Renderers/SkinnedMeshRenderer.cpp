@@ -403,6 +403,7 @@ bool SkinnedMeshRenderer::ScheduleAnimatorSkinning(SkinJob& job)
 
 void SkinnedMeshRenderer::Deactivate(int32_t operation)
 {
+    // Leaving the scene (OnRemovedFromScene) ends a cloth frame under way before anything else.
     Renderer::Deactivate(operation);
     UnbindAnimator();
 }

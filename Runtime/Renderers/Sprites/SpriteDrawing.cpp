@@ -197,8 +197,10 @@ int32_t FillSpriteRenderNode(SpriteRenderer& renderer, RenderNode* nodes, const 
         return index; // the queue's pages are exhausted (logged): the node draws nothing
     new (r) SpriteRenderNodeRecord();
     // The nodes share a few sprites' meshes and buffers: taken through the preparation's bulk
-    // references, so the threads filling nodes do not all add to the same counters.
-    SharedMeshData* mesh = data->AcquireReadOnly();
+    // references, so the threads filling nodes do not all add to the same counters. A mesh
+    // without vertices or indices draws nothing: the node holds none.
+    const SharedMeshData& source = data->GetMesh();
+    SharedMeshData* mesh = source.GetVertexCount() != 0 && source.GetIndexCount() != 0 ? data->AcquireReadOnly() : nullptr;
     r->gpu = data->GetGPUData();
     if (r->gpu != nullptr)
         RetainBatch::Retain(*r->gpu, r->gpu->memoryLabel);

@@ -195,6 +195,40 @@ TEST_F(SpriteRendererTest, RenderDataWithoutOneSubMeshWarnsAndIsNotDrawn)
     EXPECT_EQ(log.Count("Incomplete mesh data in Sprite. Please reimport or recreate the Sprite."), 1u);
 }
 
+TEST_F(SpriteRendererTest, AMeshWithoutVerticesOrIndicesGivesANodeWithoutOne)
+{
+    Device();
+    const struct Case
+    {
+        const char* name;
+        bool vertices, indices;
+    } cases[] = { { "whole", true, true }, { "no vertices", false, true }, { "no indices", true, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sprite* s = MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16);
+        SharedMeshData& mesh = s->GetRenderData().GetWritableMesh();
+        if (!c.vertices)
+            ResizeSpriteVertices(mesh, 0);
+        if (!c.indices)
+            mesh.m_IndexBuffer.clear();
+        SpriteRenderer* r = MakeRenderer(s);
+        const int32_t before = s->GetRenderData().GetMesh().GetRefCount();
+        const size_t drawsBefore = Device().VBO().draws.size();
+        RenderNodeQueue queue(kMemDefault);
+        DrawRun(queue, { r }, kSpriteChannels);
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+        const auto* record = static_cast<const SpriteRenderNodeRecord*>(queue.GetNode(0).customData);
+        ASSERT_NE(record, nullptr);
+        const bool whole = c.vertices && c.indices;
+        EXPECT_EQ(whole ? &s->GetRenderData().GetMesh() : nullptr, record->mesh);
+        EXPECT_EQ(whole ? before + 1 : before, s->GetRenderData().GetMesh().GetRefCount());
+        EXPECT_EQ(drawsBefore + (whole ? 1u : 0u), Device().VBO().draws.size());
+        queue.Clear();
+        EXPECT_EQ(before, s->GetRenderData().GetMesh().GetRefCount());
+    }
+}
+
 TEST_F(SpriteRendererTest, SmallSpritesOfOneMaterialDrawAsOneDynamicBatch)
 {
     Device();
