@@ -127,6 +127,7 @@ struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommandArgs
     GlobalShaderContext shaderContext;
     uint32_t first = 0, end = 0;
     int32_t firstQueue = 0, endQueue = 0;
+    int32_t startQueue = 0; // the callback nodes' current queue when the slice starts
     int targetWidth = 0, targetHeight = 0;
     bool last = false;
 
@@ -254,15 +255,16 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     callbackRun.defaultChannelMask = GetGraphicsCapabilities().defaultChannelMask;
     callbackRun.shaderContext = &scratch.shaderContext;
     const ForwardCallbackNodes& callbacks = loop.callbackNodes;
-    size_t callbackCursor = callbacks.FirstFor(
-        scratch.first == 0, scratch.first == 0 ? 0 : loop.objects[loop.passes[scratch.first - 1].objectIndex].queue);
-    // Callback nodes below a queue go out before its first object; the pass state they leave
-    // is not the previous object's, so the next object applies its pass again.
-    auto drawCallbacksBelow = [&](int32_t queue) {
-        if (callbackCursor >= callbacks.nodes.size() || callbacks.queues[callbackCursor] >= queue)
+    size_t callbackCursor = callbacks.FirstFor(scratch.startQueue, scratch.firstQueue);
+    int32_t currentQueue = scratch.startQueue;
+    // The callback nodes up to a queue (or, at the end, below it) go out; the pass state they
+    // leave is not the previous object's, so the next object applies its pass again.
+    auto drawCallbacksUpTo = [&](int32_t queue, bool includingQueue) {
+        auto due = [&] { return callbackCursor < callbacks.nodes.size() && (includingQueue ? callbacks.queues[callbackCursor] <= queue : callbacks.queues[callbackCursor] < queue); };
+        if (!due())
             return;
         batch.Flush();
-        while (callbackCursor < callbacks.nodes.size() && callbacks.queues[callbackCursor] < queue)
+        while (due())
             DrawCallbackNode(callbackRun, callbacks.nodes[callbackCursor++]);
         previousBlock = nullptr;
         worldSign = 0.0f;
@@ -273,7 +275,12 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         const RenderPassData& entry = loop.passes[i];
         const RenderObjectData& object = loop.objects[entry.objectIndex];
         const RenderNode& node = nodes[object.nodeIndex];
-        drawCallbacksBelow(object.queue);
+        // A rise of the queue first draws the callback nodes of queues up to the object's own.
+        if (object.queue > currentQueue)
+        {
+            drawCallbacksUpTo(object.queue, true);
+            currentQueue = object.queue;
+        }
         if (entry.pass->kind == ShaderLab::kPassKindGrab)
         {
             // What was drawn so far goes out before the copy; the next entry applies its pass
@@ -395,7 +402,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         batch.Add(object.nodeIndex, object.submesh);
     }
     if (scratch.last)
-        drawCallbacksBelow(scratch.endQueue);
+        drawCallbacksUpTo(scratch.endQueue, false);
     batch.Flush();
     scratch.shaderContext.keywords.Disable(kKeywordInstancingOn);
     device.SetOddNegativeScale(false);
@@ -861,8 +868,14 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         scratches = heapPointers.data();
         args = heapArgs.data();
     }
+    // Each slice starts where the walk of the passes before it left the callback nodes' queue.
+    int32_t runningQueue = opaque ? 0 : kLastOpaqueRenderQueue + 1;
+    uint32_t walked = 0;
     for (int j = 0; j < jobCount; ++j)
     {
+        const uint32_t sliceFirst = static_cast<uint32_t>(std::min(passCount, j * perJob));
+        for (; walked < sliceFirst; ++walked)
+            runningQueue = std::max<int32_t>(runningQueue, loop->objects[loop->passes[walked].objectIndex].queue);
         ForwardShaderRenderLoopScratch* s = j < kStackScratches ? new (stackScratches[j]) ForwardShaderRenderLoopScratch()
                                                                 : ORVEX_NEW(ForwardShaderRenderLoopScratch, kMemTempJobAlloc)();
         callerContext.CopyTo(s->shaderContext);
@@ -872,6 +885,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         s->end = static_cast<uint32_t>(std::min(passCount, (j + 1) * perJob));
         s->firstQueue = opaque ? 0 : kLastOpaqueRenderQueue + 1;
         s->endQueue = opaque ? kLastOpaqueRenderQueue + 1 : 5000;
+        s->startQueue = runningQueue;
         s->targetWidth = device.GetActiveTargetWidth();
         s->targetHeight = device.GetActiveTargetHeight();
         s->last = j == jobCount - 1;
