@@ -36,7 +36,9 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Shadows/ForwardShadows.h"
+#include "Runtime/Shadows/SceneNodeFilters.h"
 #include "Runtime/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
@@ -106,6 +108,15 @@ public:
     Camera* camera = nullptr;
     const CullResults* results = nullptr;
     bool mainLightShadows = false;
+    // Some shadow map is in use this render, and the camera's shadow range: only receivers
+    // inside it draw with a light's shadows.
+    bool shadowsInUse = false;
+    ShadowCullData shadowRange{};
+
+    bool InShadowRange(const RenderNode& node) const
+    {
+        return shadowsInUse && (node.data.flags & kRendererReceiveShadows) != 0 && IsWithinShadowRange(shadowRange, node.worldAABB);
+    }
     // The lightmap settings' shadow-mask mode is 1: lights baked into the shadow mask mix it
     // with their realtime shadows.
     bool shadowMaskMixing = false;
@@ -178,8 +189,8 @@ void SetLightShadowMaskState(const ForwardShaderRenderLoop& loop, const ActiveLi
 // devices run the render jobs on the recording thread, GfxDevice::ExecuteAsync); the passes
 // after the add pass get the main light's back.
 void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLightsBlock& block, ShaderLab::Pass& pass, const SharedMaterialData& material,
-                          const RenderObjectData& object, const RenderNode& node, ForwardLightShaderState& lightState, GlobalShaderContext& shaderContext, GfxDevice& device,
-                          BatchRenderer& batch, bool scissor, const RectInt& scissorRect)
+                          const RenderObjectData& object, const RenderNode& node, bool inShadowRange, ForwardLightShaderState& lightState,
+                          GlobalShaderContext& shaderContext, GfxDevice& device, BatchRenderer& batch, bool scissor, const RectInt& scissorRect)
 {
     const int32_t count = block.additionalLightCount;
     const ActiveLight* const* lights = block.GetLights();
@@ -191,7 +202,7 @@ void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLigh
         const Texture* cookie = light.hasCookie ? static_cast<Texture*>(light.lightData->m_Cookie) : nullptr;
         SetupForwardAddLight(light, lightState, cookie, loop.defaultSpotCookie, loop.defaultPointCookie, multiplier);
         SetLightShadowMaskState(loop, &light, node, shaderContext, device);
-        if (loop.camera != nullptr && loop.results != nullptr && light.shadowSlot >= 0)
+        if (inShadowRange && loop.camera != nullptr && loop.results != nullptr && light.shadowSlot >= 0)
             SetupLightShadows(*loop.camera, *loop.results, static_cast<int32_t>(&light - loop.results->activeLights.records.data()), shaderContext);
         else
             ClearShadowKeywords(shaderContext);
@@ -305,6 +316,9 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             state.subShader |= kDrawStateOddNegativeScale;
         if (node.lodFade != 0.0f)
             state.subShader |= kDrawStateLodFadeActive | (node.lodFade < 0.0f ? kDrawStateLodFadeNegative : 0u);
+        const bool inShadowRange = loop.InShadowRange(node);
+        if (inShadowRange)
+            state.subShader |= kDrawStateInShadowRange;
         state.SetLightmapIndices(node.data.lightmapIndex, node.data.dynamicLightmapIndex);
 
         // Lightmapped and probe-lit objects carry per-object values an instance cannot.
@@ -369,7 +383,8 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             previous = state;
             previousBlock = &block;
             if (pass != nullptr)
-                DrawForwardAddLights(loop, block, *pass, *shared, object, node, lightState, scratch.shaderContext, device, batch, scissor, scissorRect);
+                DrawForwardAddLights(loop, block, *pass, *shared, object, node, inShadowRange, lightState, scratch.shaderContext, device, batch, scissor,
+                                     scissorRect);
             continue;
         }
         if (change)
@@ -382,6 +397,17 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                 if (block.mainLight == nullptr)
                     SetLightKeywords(-1, false, lightState.keywords); // no light variant left from an add pass
                 SetupForwardBaseLights(block, lightState, loop.defaultSpotCookie, loop.defaultPointCookie);
+                // The main light's shadows (or another shadowed main light's map) for a receiver
+                // in the shadow range; none for the rest.
+                bool shadowed = false;
+                if (inShadowRange && block.mainLight != nullptr && block.mainLight->shadowSlot >= 0 && loop.camera != nullptr && loop.results != nullptr)
+                {
+                    const int32_t index = static_cast<int32_t>(block.mainLight - loop.results->activeLights.records.data());
+                    shadowed = index == 0 ? loop.mainLightShadows && SetupLightShadows(*loop.camera, *loop.results, 0, scratch.shaderContext)
+                                          : SetupLightShadows(*loop.camera, *loop.results, index, scratch.shaderContext);
+                }
+                if (!shadowed)
+                    ClearShadowKeywords(scratch.shaderContext);
                 SetLightShadowMaskState(loop, block.mainLight, node, scratch.shaderContext, device);
             }
             else if (passType == kPassAlways)
@@ -816,6 +842,11 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->camera = &camera;
     loop->results = &results;
     loop->mainLightShadows = mainLightShadows;
+    if (opaque && !vertexLitPath && results.shadowCulling.valid && !results.shadowCulling.lights.empty())
+    {
+        loop->shadowsInUse = true;
+        loop->shadowRange = GetShadowCullData(results.shadowCulling.viewInfo);
+    }
 
     // The lightmaps' decode values, which the jobs' copies of the pass state take.
     if (lightmaps != nullptr)

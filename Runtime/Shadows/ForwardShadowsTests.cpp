@@ -77,6 +77,7 @@ public:
     {
         RenderLoopDevice::DrawBuffers(indices, streams, streamCount, ranges, rangeCount, declaration, channels);
         lit.push_back(applied.empty() ? std::string() : applied.back());
+        x.push_back(m_WorldMatrix.Get(0, 3));
         lightmapFade.push_back(Builtin("orvex_LightmapFade"));
         shadowData.push_back(Builtin("_LightShadowData"));
     }
@@ -89,6 +90,7 @@ public:
         return Vector4f(v[0], v[1], v[2], v[3]);
     }
     std::vector<std::string> lit; // the vertex program's source of each draw
+    std::vector<float> x;         // and the x of its world position
     std::vector<Vector4f> lightmapFade, shadowData;
 };
 } // namespace
@@ -130,4 +132,54 @@ TEST(ForwardShadows, TheLitPassReadsTheShadowFadeAlsoAsTheLightmapFade)
         EXPECT_FLOAT_EQ(device.lightmapFade[i].w, device.shadowData[i].w);
     }
     EXPECT_TRUE(sawBase);
+}
+
+// The base pass draws with the main light's shadows only for a renderer that receives shadows
+// and lies within the camera's shadow range; the others draw the unshadowed variant.
+TEST(ForwardShadows, OnlyReceiversInTheShadowRangeDrawShadowed)
+{
+    FadeDevice device;
+    CapsScope scope;
+    scope.caps.hasRenderTextures = true;
+    scope.caps.hasNativeShadowMap = false;
+    for (int32_t format : { static_cast<int32_t>(RenderTexture::kFormatDepth), static_cast<int32_t>(RenderTexture::kFormatShadowmap), 14 })
+        scope.caps.renderTextureFormatSupported[format] = true;
+    ShadowScene scene;
+    scene.Level().shadowDistance = 10.0f;
+    using shadertest::Variant;
+    const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
+    const std::vector<SerializedSubProgram> variants = { Variant("", "base"), Variant("SHADOWS_DEPTH", "base-shadowed"), Variant("SHADOWS_SCREEN", "base-shadowed") };
+    const SerializedPass base = shadertest::NormalPass("Base", variants, variants, "FORWARDBASE");
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, caster } }));
+    Mesh* mesh = scene.MakeMesh(1);
+    struct Case
+    {
+        const char* name;
+        float x, z;
+        bool receives;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        { "a receiver in range", -1.0f, 3.0f, true, "base-shadowed" },
+        { "a renderer that receives no shadows", 0.0f, 3.0f, false, "base" },
+        { "a receiver beyond the shadow distance", 1.0f, 30.0f, true, "base" },
+    };
+    for (const Case& c : cases)
+    {
+        MeshRenderer& renderer = scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(c.x, 0, c.z));
+        if (!c.receives)
+            renderer.GetRendererData().node.flags &= ~kRendererReceiveShadows;
+    }
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    scene.Render();
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string drawn;
+        for (size_t i = 0; i < device.lit.size(); ++i)
+            if (device.x[i] == c.x && device.lit[i].rfind("base", 0) == 0)
+                drawn = device.lit[i];
+        EXPECT_EQ(drawn, c.drawn);
+    }
 }
