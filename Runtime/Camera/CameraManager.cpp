@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -697,6 +698,8 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
     if (outermost)
         s_KeptStacksInUse = false;
     ApplyPendingChanges();
+    // Renderers added or removed while the cameras culled (nothing while a cull is still on).
+    GetRendererScene().ProcessPending();
 }
 
 void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback, void* userData)

@@ -345,6 +345,17 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     const bool occlusionCulled = (request.flags & kCullUseOcclusion) != 0 && PrepareSceneOcclusion(scene, results);
     if (occlusionCulled)
         cull.nodes.occlusion = &parameters;
+    // From here (the occlusion binding is settled) to the cull's end the jobs and the lists
+    // hold node indices: renderers that handlers (culling groups, "OnWillRenderObject",
+    // "OnBecameVisible") or the terrains add or remove wait in the scene's pending lists, which
+    // the camera manager carries out after rendering (a lone render at its end, else the
+    // frame's end).
+    struct SceneLock
+    {
+        CullingScene& scene;
+        explicit SceneLock(CullingScene& s) : scene(s) { scene.SetLocked(true); }
+        ~SceneLock() { scene.SetLocked(false); }
+    } sceneLock(scene);
     SceneCullingOutput culled;
     const SceneNodeLists nodeLists = GetSceneNodeLists(scene);
     ScheduleSceneCullingJobs(culled, JobFence(), nodeLists, cull);
@@ -860,4 +871,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
     if (save)
         device->RestoreState(saved);
     m_IsStandaloneRender = false;
+    // Rendered outside the manager's loop, the camera carries out what its cull queued (nothing
+    // when it was rendered from within another camera's cull).
+    GetRendererScene().ProcessPending();
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroup.h"
@@ -174,6 +175,35 @@ TEST(CameraRendering, ARendererDestroyedByItsWillRenderHandlerIsNotDrawn)
     scene.camera->StandaloneRender(0, nullptr, core::string());
     EXPECT_EQ(go, nullptr);
     EXPECT_EQ(device.draws.size(), 1u);
+}
+
+// A renderer disabled by a handler during a camera's cull keeps its node until the cull is over
+// (the culling jobs' indices stay valid); the camera manager removes it after rendering.
+TEST(CameraRendering, RenderersRemovedDuringACullLeaveTheSceneAfterRendering)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& heard = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    MeshRenderer& other = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0.5f, 0, 0));
+    AddComponent(heard.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    CullingScene& culling = GetRendererScene();
+    culling.ProcessPending(); // what earlier culls outside a render left
+    const size_t nodes = culling.GetNodeCount();
+    std::optional<size_t> nodesInHandler;
+    s_OnWillRenderObject = [&] {
+        if (nodesInHandler)
+            return;
+        other.SetEnabled(false);
+        nodesInHandler = culling.GetNodeCount();
+    };
+    scene.Render();
+    ASSERT_TRUE(nodesInHandler.has_value());
+    EXPECT_EQ(*nodesInHandler, nodes) << "the removal waits for the cull's end";
+    EXPECT_EQ(culling.GetNodeCount(), nodes - 1) << "and is carried out after rendering";
+    EXPECT_FALSE(culling.Contains(other));
+    EXPECT_TRUE(culling.Contains(heard));
 }
 
 // A pre-render handler that zeroes the viewport skips that render with a warning; the camera

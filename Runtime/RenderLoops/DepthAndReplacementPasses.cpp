@@ -156,6 +156,8 @@ void ReplacementJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         for (int32_t p = 0; p < sub->GetPassCount(); ++p)
             batch.RenderSingle(scratch.shaderContext, *shared, item.shader, *sub->GetPass(p), item.nodeIndex, ItemSubMesh(node, item.materialIndex));
     }
+    // As every render job leaves it: no batching (instanced drawing) in progress.
+    scratch.shaderContext.keywords.Disable(kKeywordInstancingOn);
 }
 
 template<class Item>

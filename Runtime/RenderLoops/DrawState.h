@@ -8,13 +8,16 @@ class SharedMaterialData;
 class Shader;
 
 // The subshader word: subshader index in bits 0-14, the node's odd negative scale in bit 15,
-// level-of-detail fading active in bit 16 and negative in bit 17; loops may add bit 18.
+// level-of-detail fading active in bit 16 and negative in bit 17; loops may add bit 18 (the
+// forward loop: the node receives shadows within the camera's shadow range while some shadow
+// map is in use).
 enum DrawStateSubShaderBits : uint32_t
 {
     kDrawStateOddNegativeScale = 1u << 15,
     kDrawStateLodFadeActive = 1u << 16,
     kDrawStateLodFadeNegative = 1u << 17,
     kDrawStateBit18 = 1u << 18,
+    kDrawStateInShadowRange = kDrawStateBit18,
 };
 
 struct DrawState

@@ -145,12 +145,12 @@ void ForwardCallbackNodes::Build(const RenderNodeQueue& queue, int32_t firstQueu
     queues.swap(sortedQueues);
 }
 
-size_t ForwardCallbackNodes::FirstFor(bool firstJob, int32_t previousQueue) const
+size_t ForwardCallbackNodes::FirstFor(int32_t currentQueue, int32_t firstQueue) const
 {
-    if (firstJob)
+    // Until the queue first rises nothing was drawn, not even the nodes of the first queue.
+    if (currentQueue <= firstQueue)
         return 0;
-    // Nodes of a lower queue than the previous job's last object went out before it.
-    return static_cast<size_t>(std::lower_bound(queues.begin(), queues.end(), previousQueue) - queues.begin());
+    return static_cast<size_t>(std::upper_bound(queues.begin(), queues.end(), currentQueue) - queues.begin());
 }
 
 void DrawCallbackNode(const BatchRunContext& context, uint32_t nodeIndex)

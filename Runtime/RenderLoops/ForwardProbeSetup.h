@@ -70,10 +70,11 @@ struct ForwardCallbackNodes
     dynamic_array<int32_t> queues{ kMemTempJobAlloc };
 
     void Build(const RenderNodeQueue& queue, int32_t firstQueue, int32_t endQueue);
-    // A node is drawn just before the first object of a higher queue (after the objects of its
-    // own queue), the rest after the list. A job that starts after an object of queue
-    // previousQueue begins with the first node not drawn before it.
-    size_t FirstFor(bool firstJob, int32_t previousQueue) const;
+    // A render job's current queue starts at the list's first queue and rises to each object's
+    // queue above it; on each rise the nodes of a queue at most the object's are drawn first (so
+    // a node goes out before the objects of its own queue), the rest after the list. A job
+    // whose current queue starts at currentQueue begins with the first node not drawn before.
+    size_t FirstFor(int32_t currentQueue, int32_t firstQueue) const;
 };
 
 // Draws one callback node through its callback with the job's shader state.

@@ -115,10 +115,11 @@ TEST(ForwardProbeSetup, AListTakesTheCallbackNodesOfItsQueuesInQueueOrder)
     opaqueList.Build(queue, 0, 2501);
     EXPECT_EQ(std::vector<uint32_t>(opaqueList.nodes.begin(), opaqueList.nodes.end()), (std::vector<uint32_t>{ opaque }));
 
-    // A job after objects of queue 2501 starts with the nodes of 2501 (they go out before the
-    // first object of a higher queue); after queue 2600 with the node of 3000.
-    EXPECT_EQ(transparent.FirstFor(true, 0), 0u);
-    EXPECT_EQ(transparent.FirstFor(false, 2501), 0u);
-    EXPECT_EQ(transparent.FirstFor(false, 2600), 2u);
-    EXPECT_EQ(transparent.FirstFor(false, 4000), 3u);
+    // A job whose queue has not risen above the list's first starts with the nodes of 2501;
+    // once it rose to 2600 with the node of 3000; at 3000 that node went out before the
+    // queue's first object.
+    EXPECT_EQ(transparent.FirstFor(2501, 2501), 0u);
+    EXPECT_EQ(transparent.FirstFor(2600, 2501), 2u);
+    EXPECT_EQ(transparent.FirstFor(3000, 2501), 3u);
+    EXPECT_EQ(transparent.FirstFor(4000, 2501), 3u);
 }

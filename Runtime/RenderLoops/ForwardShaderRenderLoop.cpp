@@ -36,7 +36,9 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Shadows/ForwardShadows.h"
+#include "Runtime/Shadows/SceneNodeFilters.h"
 #include "Runtime/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
@@ -106,6 +108,15 @@ public:
     Camera* camera = nullptr;
     const CullResults* results = nullptr;
     bool mainLightShadows = false;
+    // Some shadow map is in use this render, and the camera's shadow range: only receivers
+    // inside it draw with a light's shadows.
+    bool shadowsInUse = false;
+    ShadowCullData shadowRange{};
+
+    bool InShadowRange(const RenderNode& node) const
+    {
+        return shadowsInUse && (node.data.flags & kRendererReceiveShadows) != 0 && IsWithinShadowRange(shadowRange, node.worldAABB);
+    }
     // The lightmap settings' shadow-mask mode is 1: lights baked into the shadow mask mix it
     // with their realtime shadows.
     bool shadowMaskMixing = false;
@@ -127,6 +138,7 @@ struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommandArgs
     GlobalShaderContext shaderContext;
     uint32_t first = 0, end = 0;
     int32_t firstQueue = 0, endQueue = 0;
+    int32_t startQueue = 0; // the callback nodes' current queue when the slice starts
     int targetWidth = 0, targetHeight = 0;
     bool last = false;
 
@@ -177,8 +189,8 @@ void SetLightShadowMaskState(const ForwardShaderRenderLoop& loop, const ActiveLi
 // devices run the render jobs on the recording thread, GfxDevice::ExecuteAsync); the passes
 // after the add pass get the main light's back.
 void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLightsBlock& block, ShaderLab::Pass& pass, const SharedMaterialData& material,
-                          const RenderObjectData& object, const RenderNode& node, ForwardLightShaderState& lightState, GlobalShaderContext& shaderContext, GfxDevice& device,
-                          BatchRenderer& batch, bool scissor, const RectInt& scissorRect)
+                          const RenderObjectData& object, const RenderNode& node, bool inShadowRange, ForwardLightShaderState& lightState,
+                          GlobalShaderContext& shaderContext, GfxDevice& device, BatchRenderer& batch, bool scissor, const RectInt& scissorRect)
 {
     const int32_t count = block.additionalLightCount;
     const ActiveLight* const* lights = block.GetLights();
@@ -190,7 +202,7 @@ void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLigh
         const Texture* cookie = light.hasCookie ? static_cast<Texture*>(light.lightData->m_Cookie) : nullptr;
         SetupForwardAddLight(light, lightState, cookie, loop.defaultSpotCookie, loop.defaultPointCookie, multiplier);
         SetLightShadowMaskState(loop, &light, node, shaderContext, device);
-        if (loop.camera != nullptr && loop.results != nullptr && light.shadowSlot >= 0)
+        if (inShadowRange && loop.camera != nullptr && loop.results != nullptr && light.shadowSlot >= 0)
             SetupLightShadows(*loop.camera, *loop.results, static_cast<int32_t>(&light - loop.results->activeLights.records.data()), shaderContext);
         else
             ClearShadowKeywords(shaderContext);
@@ -254,15 +266,16 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     callbackRun.defaultChannelMask = GetGraphicsCapabilities().defaultChannelMask;
     callbackRun.shaderContext = &scratch.shaderContext;
     const ForwardCallbackNodes& callbacks = loop.callbackNodes;
-    size_t callbackCursor = callbacks.FirstFor(
-        scratch.first == 0, scratch.first == 0 ? 0 : loop.objects[loop.passes[scratch.first - 1].objectIndex].queue);
-    // Callback nodes below a queue go out before its first object; the pass state they leave
-    // is not the previous object's, so the next object applies its pass again.
-    auto drawCallbacksBelow = [&](int32_t queue) {
-        if (callbackCursor >= callbacks.nodes.size() || callbacks.queues[callbackCursor] >= queue)
+    size_t callbackCursor = callbacks.FirstFor(scratch.startQueue, scratch.firstQueue);
+    int32_t currentQueue = scratch.startQueue;
+    // The callback nodes up to a queue (or, at the end, below it) go out; the pass state they
+    // leave is not the previous object's, so the next object applies its pass again.
+    auto drawCallbacksUpTo = [&](int32_t queue, bool includingQueue) {
+        auto due = [&] { return callbackCursor < callbacks.nodes.size() && (includingQueue ? callbacks.queues[callbackCursor] <= queue : callbacks.queues[callbackCursor] < queue); };
+        if (!due())
             return;
         batch.Flush();
-        while (callbackCursor < callbacks.nodes.size() && callbacks.queues[callbackCursor] < queue)
+        while (due())
             DrawCallbackNode(callbackRun, callbacks.nodes[callbackCursor++]);
         previousBlock = nullptr;
         worldSign = 0.0f;
@@ -273,7 +286,12 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         const RenderPassData& entry = loop.passes[i];
         const RenderObjectData& object = loop.objects[entry.objectIndex];
         const RenderNode& node = nodes[object.nodeIndex];
-        drawCallbacksBelow(object.queue);
+        // A rise of the queue first draws the callback nodes of queues up to the object's own.
+        if (object.queue > currentQueue)
+        {
+            drawCallbacksUpTo(object.queue, true);
+            currentQueue = object.queue;
+        }
         if (entry.pass->kind == ShaderLab::kPassKindGrab)
         {
             // What was drawn so far goes out before the copy; the next entry applies its pass
@@ -298,6 +316,9 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             state.subShader |= kDrawStateOddNegativeScale;
         if (node.lodFade != 0.0f)
             state.subShader |= kDrawStateLodFadeActive | (node.lodFade < 0.0f ? kDrawStateLodFadeNegative : 0u);
+        const bool inShadowRange = loop.InShadowRange(node);
+        if (inShadowRange)
+            state.subShader |= kDrawStateInShadowRange;
         state.SetLightmapIndices(node.data.lightmapIndex, node.data.dynamicLightmapIndex);
 
         // Lightmapped and probe-lit objects carry per-object values an instance cannot.
@@ -362,7 +383,8 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             previous = state;
             previousBlock = &block;
             if (pass != nullptr)
-                DrawForwardAddLights(loop, block, *pass, *shared, object, node, lightState, scratch.shaderContext, device, batch, scissor, scissorRect);
+                DrawForwardAddLights(loop, block, *pass, *shared, object, node, inShadowRange, lightState, scratch.shaderContext, device, batch, scissor,
+                                     scissorRect);
             continue;
         }
         if (change)
@@ -375,6 +397,17 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                 if (block.mainLight == nullptr)
                     SetLightKeywords(-1, false, lightState.keywords); // no light variant left from an add pass
                 SetupForwardBaseLights(block, lightState, loop.defaultSpotCookie, loop.defaultPointCookie);
+                // The main light's shadows (or another shadowed main light's map) for a receiver
+                // in the shadow range; none for the rest.
+                bool shadowed = false;
+                if (inShadowRange && block.mainLight != nullptr && block.mainLight->shadowSlot >= 0 && loop.camera != nullptr && loop.results != nullptr)
+                {
+                    const int32_t index = static_cast<int32_t>(block.mainLight - loop.results->activeLights.records.data());
+                    shadowed = index == 0 ? loop.mainLightShadows && SetupLightShadows(*loop.camera, *loop.results, 0, scratch.shaderContext)
+                                          : SetupLightShadows(*loop.camera, *loop.results, index, scratch.shaderContext);
+                }
+                if (!shadowed)
+                    ClearShadowKeywords(scratch.shaderContext);
                 SetLightShadowMaskState(loop, block.mainLight, node, scratch.shaderContext, device);
             }
             else if (passType == kPassAlways)
@@ -395,7 +428,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         batch.Add(object.nodeIndex, object.submesh);
     }
     if (scratch.last)
-        drawCallbacksBelow(scratch.endQueue);
+        drawCallbacksUpTo(scratch.endQueue, false);
     batch.Flush();
     scratch.shaderContext.keywords.Disable(kKeywordInstancingOn);
     device.SetOddNegativeScale(false);
@@ -809,6 +842,11 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->camera = &camera;
     loop->results = &results;
     loop->mainLightShadows = mainLightShadows;
+    if (opaque && !vertexLitPath && results.shadowCulling.valid && !results.shadowCulling.lights.empty())
+    {
+        loop->shadowsInUse = true;
+        loop->shadowRange = GetShadowCullData(results.shadowCulling.viewInfo);
+    }
 
     // The lightmaps' decode values, which the jobs' copies of the pass state take.
     if (lightmaps != nullptr)
@@ -861,8 +899,14 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         scratches = heapPointers.data();
         args = heapArgs.data();
     }
+    // Each slice starts where the walk of the passes before it left the callback nodes' queue.
+    int32_t runningQueue = opaque ? 0 : kLastOpaqueRenderQueue + 1;
+    uint32_t walked = 0;
     for (int j = 0; j < jobCount; ++j)
     {
+        const uint32_t sliceFirst = static_cast<uint32_t>(std::min(passCount, j * perJob));
+        for (; walked < sliceFirst; ++walked)
+            runningQueue = std::max<int32_t>(runningQueue, loop->objects[loop->passes[walked].objectIndex].queue);
         ForwardShaderRenderLoopScratch* s = j < kStackScratches ? new (stackScratches[j]) ForwardShaderRenderLoopScratch()
                                                                 : ORVEX_NEW(ForwardShaderRenderLoopScratch, kMemTempJobAlloc)();
         callerContext.CopyTo(s->shaderContext);
@@ -872,6 +916,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         s->end = static_cast<uint32_t>(std::min(passCount, (j + 1) * perJob));
         s->firstQueue = opaque ? 0 : kLastOpaqueRenderQueue + 1;
         s->endQueue = opaque ? kLastOpaqueRenderQueue + 1 : 5000;
+        s->startQueue = runningQueue;
         s->targetWidth = device.GetActiveTargetWidth();
         s->targetHeight = device.GetActiveTargetHeight();
         s->last = j == jobCount - 1;

@@ -2,6 +2,11 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Lighting/Projector.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/GrabPassServices.h"
 #include "Runtime/Shading/Passes/GrabPass.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -12,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using renderlooptest::NamedPass;
@@ -300,4 +306,93 @@ TEST(ForwardShaderRenderLoop, GrabPassesCopyTheTargetInOneJobAfterTheDrawsBefore
         EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
         GetTempRenderTextureManager().ReleaseAll();
     }
+}
+
+// Callback nodes (projectors here) go out when the queue rises to an object's queue at or above
+// theirs: a projector of queue 1000 before the objects of queue 1000, one of 1500 between the
+// objects of 1000 and those of 2400, one of 2450 after the list's last object.
+TEST(ForwardShaderRenderLoop, CallbackNodesGoOutBeforeTheObjectsOfTheirQueue)
+{
+    RenderLoopDevice device;
+    Scene scene;
+    auto material = [&](const char* pass, int32_t queue) {
+        Material* m = scene.shaders.MakeMaterial(scene.shaders.MakeShader(shadertest::ShaderWith(pass, { { NamedPass(pass, nullptr) } })));
+        m->SetCustomRenderQueue(queue);
+        return m;
+    };
+    Mesh* mesh = scene.MakeMesh(1);
+    scene.MakeRenderer(mesh, { material("object-1000", 1000) });
+    scene.MakeRenderer(mesh, { material("object-2400", 2400) }, Vector3f(0.25f, 0, 0));
+    std::vector<GameObject*> projectors;
+    for (const auto& [pass, queue] : { std::pair<const char*, int32_t>{ "projected-1000", 1000 }, { "projected-1500", 1500 }, { "projected-2450", 2450 } })
+    {
+        GameObject* go = CreateGameObject("Projector", "Transform", nullptr);
+        projectors.push_back(go);
+        go->GetTransform().SetPosition(Vector3f(0, 0, -3));
+        go->Deactivate(0);
+        Projector* projector = static_cast<Projector*>(AddComponent(*go, Projector::GetTypeStatic()));
+        projector->m_Material = PPtr<Material>(material(pass, queue));
+        projector->m_FieldOfView = 90.0f;
+        go->Activate();
+    }
+    scene.Render();
+    for (GameObject* go : projectors)
+        DestroyObjectHighLevel(go, true);
+
+    std::vector<std::string> order;
+    for (const std::string& text : device.applied)
+        if (order.empty() || order.back() != text)
+            order.push_back(text);
+    EXPECT_EQ(order, (std::vector<std::string>{ "projected-1000", "object-1000", "projected-1500", "object-2400", "projected-2450" }));
+}
+
+// Split over render jobs, a job starts with the callback nodes its slice has not passed: a
+// projector of queue 1900 goes out once, in the job where the queue first reaches 1900, before
+// that job's first object of 1900 (and not again in the job after, which starts at 1900).
+TEST(ForwardShaderRenderLoop, ACallbackNodeGoesOutOnceWhereItsQueueIsFirstReachedAcrossJobs)
+{
+    RenderLoopDevice device;
+    Scene scene;
+    GfxDeviceServices& services = GetGfxDeviceServices();
+    const GfxDeviceServices saved = services;
+    services.renderJobWorkerCount = [] { return 4; };
+    auto material = [&](const char* pass, int32_t queue) {
+        Material* m = scene.shaders.MakeMaterial(scene.shaders.MakeShader(shadertest::ShaderWith(pass, { { NamedPass(pass, nullptr) } })));
+        m->SetCustomRenderQueue(queue);
+        return m;
+    };
+    Mesh* mesh = scene.MakeMesh(1);
+    // 300 passes in jobs of 128: the second job holds the last objects of 1000 and the first of
+    // 1900, the third only objects of 1900. The projector sees the one renderer off the axis.
+    Material* early = material("object-1000", 1000);
+    Material* late = material("object-1900", 1900);
+    for (int i = 0; i < 199; ++i)
+        scene.MakeRenderer(mesh, { early });
+    scene.MakeRenderer(mesh, { early }, Vector3f(2, 0, 3));
+    for (int i = 0; i < 100; ++i)
+        scene.MakeRenderer(mesh, { late });
+    GameObject* go = CreateGameObject("Projector", "Transform", nullptr);
+    go->GetTransform().SetPosition(Vector3f(2, 0, 0));
+    go->Deactivate(0);
+    Projector* projector = static_cast<Projector*>(AddComponent(*go, Projector::GetTypeStatic()));
+    projector->m_Material = PPtr<Material>(material("projected-1900", 1900));
+    projector->m_FieldOfView = 30.0f;
+    projector->m_NearClipPlane = 1.0f;
+    projector->m_FarClipPlane = 11.0f;
+    go->Activate();
+    scene.Render();
+    DestroyObjectHighLevel(go, true);
+    services = saved;
+
+    ASSERT_EQ(device.jobCounts.size(), 2u);
+    EXPECT_EQ(device.jobCounts[0], 3);
+    std::vector<std::string> order;
+    for (const std::string& text : device.applied)
+        if (order.empty() || order.back() != text)
+            order.push_back(text);
+    EXPECT_EQ(std::count(order.begin(), order.end(), std::string("projected-1900")), 1);
+    const auto projected = std::find(order.begin(), order.end(), std::string("projected-1900"));
+    const auto firstLate = std::find(order.begin(), order.end(), std::string("object-1900"));
+    EXPECT_LT(projected - order.begin(), firstLate - order.begin()) << "before the objects of its queue";
+    EXPECT_EQ(std::find(projected, order.end(), std::string("object-1000")), order.end()) << "after every object of 1000";
 }

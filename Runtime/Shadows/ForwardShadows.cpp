@@ -89,7 +89,7 @@ void SetShadowStateVector(GfxDevice& device, const char* name, float x, float y,
     renderjob_detail::SetBuiltinVector(device, renderjob_detail::BuiltinVector(name), x, y, z, w);
 }
 
-void SetFadeConstants(GfxDevice& device, Camera& camera, const ShadowViewInfo& view, float strength)
+Vector4f SetFadeConstants(GfxDevice& device, Camera& camera, const ShadowViewInfo& view, float strength)
 {
     Vector4f center;
     float distance = 0.0f, radius = 0.0f;
@@ -97,6 +97,7 @@ void SetFadeConstants(GfxDevice& device, Camera& camera, const ShadowViewInfo& v
     const Vector4f data = ComputeLightShadowData(camera, strength, distance, radius);
     SetShadowStateVector(device, "_LightShadowData", data.x, data.y, data.z, data.w);
     SetShadowStateVector(device, "orvex_ShadowFadeCenterAndType", center.x, center.y, center.z, center.w);
+    return data;
 }
 
 void SetRecordConstants(GfxDevice& device, const CameraShadowMapRecord& record, GlobalShaderContext& keywordState)
@@ -251,7 +252,10 @@ bool SetupLightShadowsFromRecord(Camera& camera, const CullResults& results, int
     const SharedLightData& light = *record.lightData;
     keywordState.properties.SetTexture(shadowMapTexture, entry->shadowMap);
     SetRecordConstants(device, *entry, keywordState);
-    SetFadeConstants(device, camera, results.shadowCulling.viewInfo, light.m_Shadows.m_Strength);
+    // Baked lightmaps fade in where the realtime shadows fade out: the lit passes read the same
+    // fade from both vectors.
+    const Vector4f fade = SetFadeConstants(device, camera, results.shadowCulling.viewInfo, light.m_Shadows.m_Strength);
+    SetShadowStateVector(device, "orvex_LightmapFade", fade.x, fade.y, fade.z, fade.w);
     if (record.type == kLightPoint)
     {
         const Vector3f p = light.GetWorldPosition();

@@ -1,5 +1,6 @@
 #include "Runtime/Shadows/ForwardShadows.h"
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace shadowtest;
 
@@ -61,5 +63,123 @@ TEST(ForwardShadows, CastersDrawTheVariantOfTheLightsMapKind)
         for (int32_t bit = kKeywordShadowsDepth; bit <= kKeywordShadowsSingleCascade; ++bit)
             EXPECT_FALSE(GetGlobalShaderContext().keywords.IsEnabled(bit)) << bit;
         EXPECT_EQ(taken, GetTempRenderTextureManager().GetTakenCount());
+    }
+}
+
+namespace
+{
+// The shadow fade vectors each draw saw.
+class FadeDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override
+    {
+        RenderLoopDevice::DrawBuffers(indices, streams, streamCount, ranges, rangeCount, declaration, channels);
+        lit.push_back(applied.empty() ? std::string() : applied.back());
+        x.push_back(m_WorldMatrix.Get(0, 3));
+        lightmapFade.push_back(Builtin("orvex_LightmapFade"));
+        shadowData.push_back(Builtin("_LightShadowData"));
+    }
+    Vector4f Builtin(const char* name)
+    {
+        int index = -1;
+        if (!FindBuiltinVectorParam(name, &index))
+            return Vector4f(0, 0, 0, 0);
+        const float* v = GetBuiltinParamValues().GetVector(index);
+        return Vector4f(v[0], v[1], v[2], v[3]);
+    }
+    std::vector<std::string> lit; // the vertex program's source of each draw
+    std::vector<float> x;         // and the x of its world position
+    std::vector<Vector4f> lightmapFade, shadowData;
+};
+} // namespace
+
+// A shadowed receiver's base pass reads the light's shadow fade in both "_LightShadowData" and
+// "orvex_LightmapFade": (1 - strength, far / b, 1 / (0.2 b), -(c - 0.2 b) / (0.2 b)).
+TEST(ForwardShadows, TheLitPassReadsTheShadowFadeAlsoAsTheLightmapFade)
+{
+    FadeDevice device;
+    CapsScope scope;
+    scope.caps.hasRenderTextures = true;
+    scope.caps.hasNativeShadowMap = false;
+    for (int32_t format : { static_cast<int32_t>(RenderTexture::kFormatDepth), static_cast<int32_t>(RenderTexture::kFormatShadowmap), 14 })
+        scope.caps.renderTextureFormatSupported[format] = true;
+    ShadowScene scene;
+    using shadertest::Variant;
+    const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
+    const SerializedPass base = shadertest::NormalPass("Base", { Variant("", "base") }, { Variant("", "base") }, "FORWARDBASE");
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, caster } }));
+    Mesh* mesh = scene.MakeMesh(1);
+    // Materials of their own: each receiver's draw goes out alone, not combined with the other.
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0.5f, 3));
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, -0.5f, 4));
+    Light& light = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    light.GetLightDataForWrite().m_Shadows.m_Strength = 0.75f;
+    scene.Render();
+
+    bool sawBase = false;
+    for (size_t i = 0; i < device.lit.size() && i < device.shadowData.size(); ++i)
+    {
+        if (device.lit[i] != "base")
+            continue;
+        sawBase = true;
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(device.shadowData[i].x, 0.25f) << "1 - strength";
+        EXPECT_FLOAT_EQ(device.lightmapFade[i].x, device.shadowData[i].x);
+        EXPECT_FLOAT_EQ(device.lightmapFade[i].y, device.shadowData[i].y);
+        EXPECT_FLOAT_EQ(device.lightmapFade[i].z, device.shadowData[i].z);
+        EXPECT_FLOAT_EQ(device.lightmapFade[i].w, device.shadowData[i].w);
+    }
+    EXPECT_TRUE(sawBase);
+}
+
+// The base pass draws with the main light's shadows only for a renderer that receives shadows
+// and lies within the camera's shadow range; the others draw the unshadowed variant.
+TEST(ForwardShadows, OnlyReceiversInTheShadowRangeDrawShadowed)
+{
+    FadeDevice device;
+    CapsScope scope;
+    scope.caps.hasRenderTextures = true;
+    scope.caps.hasNativeShadowMap = false;
+    for (int32_t format : { static_cast<int32_t>(RenderTexture::kFormatDepth), static_cast<int32_t>(RenderTexture::kFormatShadowmap), 14 })
+        scope.caps.renderTextureFormatSupported[format] = true;
+    ShadowScene scene;
+    scene.Level().shadowDistance = 10.0f;
+    using shadertest::Variant;
+    const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
+    const std::vector<SerializedSubProgram> variants = { Variant("", "base"), Variant("SHADOWS_DEPTH", "base-shadowed"), Variant("SHADOWS_SCREEN", "base-shadowed") };
+    const SerializedPass base = shadertest::NormalPass("Base", variants, variants, "FORWARDBASE");
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, caster } }));
+    Mesh* mesh = scene.MakeMesh(1);
+    struct Case
+    {
+        const char* name;
+        float x, z;
+        bool receives;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        { "a receiver in range", -1.0f, 3.0f, true, "base-shadowed" },
+        { "a renderer that receives no shadows", 0.0f, 3.0f, false, "base" },
+        { "a receiver beyond the shadow distance", 1.0f, 30.0f, true, "base" },
+    };
+    for (const Case& c : cases)
+    {
+        MeshRenderer& renderer = scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(c.x, 0, c.z));
+        if (!c.receives)
+            renderer.GetRendererData().node.flags &= ~kRendererReceiveShadows;
+    }
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    scene.Render();
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string drawn;
+        for (size_t i = 0; i < device.lit.size(); ++i)
+            if (device.x[i] == c.x && device.lit[i].rfind("base", 0) == 0)
+                drawn = device.lit[i];
+        EXPECT_EQ(drawn, c.drawn);
     }
 }
