@@ -1067,7 +1067,9 @@ void InstallPlayerEngineServices()
         const PlayerSettings* settings = FindPlayerSettings();
         return settings != nullptr && settings->runInBackground;
     };
-    player.displayCount = [] { return static_cast<int32_t>(EngineDisplayCount()); };
+    // The main display renders whether or not a shell has listed it (a player run without the
+    // shell's display list draws its one screen).
+    player.displayCount = [] { return std::max<int32_t>(1, static_cast<int32_t>(EngineDisplayCount())); };
     player.isDisplayRendered = [](int32_t display) { return EngineIsDisplayRendered(display); };
     player.drawOnScreenMarks = &DrawSplashAndWatermarks;
     SetPlayerServices(player);
