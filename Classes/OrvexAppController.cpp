@@ -252,6 +252,9 @@ bool OrvexAppController::DidFinishLaunchingWithOptions(const char* bundlePath, c
     std::puts("-> applicationDidFinishLaunching()");
     if (localNotification != nullptr)
         Call(s_Engine.queueLocalNotification, localNotification);
+    uikit::Device& device = uikit::Device::Current();
+    if (!device.IsGeneratingDeviceOrientationNotifications())
+        device.BeginGeneratingDeviceOrientationNotifications();
     SetLaunchBundlePath(bundlePath);
     Call(s_Engine.initApplication, bundlePath);
 
@@ -358,7 +361,7 @@ void OrvexAppController::CreateUI()
     m_Window->MakeKeyAndVisible();
     uikit::SetAnimationsEnabled(false);
     Call(s_Overlays.showSplashScreen, m_Window.get());
-    m_LoadingIndicatorStyle = m_LoadingIndicatorSetting;
+    m_LoadingIndicatorStyle = uikit::InfoDictionaryIntValue("Orvex_LoadingActivityIndicatorStyle", -1);
     if (m_LoadingIndicatorStyle >= 0)
         Call(s_Overlays.showActivityIndicator, static_cast<uikit::View*>(m_Window.get()), m_LoadingIndicatorStyle);
 }
@@ -397,6 +400,7 @@ void OrvexAppController::ShowGameUI()
     if (m_RootView != nullptr && m_RootView->Superview() != m_Window.get())
         m_Window->AddSubview(m_RootView);
     m_Window->SetRootViewController(m_RootController);
+    m_Window->BringSubviewToFront(m_RootView);
 
     s_Flags.appReady = true;
     // This frame only fills the new surface; the repaint below is the first one shown.
@@ -743,5 +747,7 @@ void ResetAppControllerForTests()
     s_Probes = RenderingAPIProbes();
     uikit::RunLoop::Main().ResetForTests();
     uikit::NotificationCenter::Default().ResetForTests();
+    uikit::Device::Current().ResetForTests();
+    uikit::ResetInfoDictionaryForTests();
     uikit::SetAnimationsEnabled(true);
 }

@@ -302,13 +302,13 @@ public:
     int64_t interfaceOrientation() const { return m_CurOrientation; }
     uikit::DisplayLink* displayLink() const { return m_DisplayLink.get(); }
     uikit::View* snapshotView() const { return m_SnapshotView.get(); }
+    // The style read from the Info.plist key "Orvex_LoadingActivityIndicatorStyle" when the UI was
+    // built; -1 (no indicator) when the key is absent.
     int loadingIndicatorStyle() const { return m_LoadingIndicatorStyle; }
     void setQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     const std::function<void()>& quitHandler() const { return m_QuitHandler; }
     // The window the controller builds its UI in; headless when none is given.
     void setWindowFactory(std::function<std::unique_ptr<uikit::Window>()> factory) { m_WindowFactory = std::move(factory); }
-    // Info.plist values the launch reads ("Orvex_LoadingActivityIndicatorStyle"); absent: -1.
-    void setLoadingIndicatorStyleSetting(int style) { m_LoadingIndicatorSetting = style; }
 
 protected:
     std::unique_ptr<OrvexView> m_OrvexView;
@@ -322,7 +322,6 @@ protected:
     int64_t m_CurOrientation = 0;
     std::function<void()> m_QuitHandler;
     std::function<std::unique_ptr<uikit::Window>()> m_WindowFactory;
-    int m_LoadingIndicatorSetting = -1;
     int m_LoadingIndicatorStyle = -1;
     bool m_StartScheduled = false;
 };

@@ -1,6 +1,7 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/Orvex/LifeCycleListener.h"
+#include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
@@ -301,6 +302,64 @@ TEST_F(AppControllerTest, LaunchBuildsTheUIAndStartsOnTheTurnAfterTheFirstActiva
     ASSERT_NE(m_Controller->displayLink(), nullptr);
     EXPECT_EQ(m_Controller->window()->RootViewController(), m_Controller->rootViewController());
     EXPECT_THROW(m_Controller->StartOrvex(), std::runtime_error) << "the engine starts once";
+}
+
+// The loading indicator's style comes from the bundle's Info.plist: shown over the window for a
+// style of 0 or more, not at all when the key is absent or negative; the launch also turns the
+// device's orientation notifications on.
+TEST_F(AppControllerTest, TheInfoPlistsIndicatorStyleShowsTheLoadingIndicatorOverTheWindow)
+{
+    struct Case
+    {
+        const char* value; // null: the key is absent
+        int style;         // -1: no indicator
+    };
+    const Case cases[] = { { nullptr, -1 }, { "0", 0 }, { "2", 2 }, { "-1", -1 }, { "1 large", 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "absent");
+        InstallFakes();
+        SetOSVersionFlags("10.0");
+        GetShellOverlayHooks().showActivityIndicator = &ShowActivityIndicator;
+        GetShellOverlayHooks().hideActivityIndicator = &HideActivityIndicator;
+        uikit::SetInfoDictionaryValue("Orvex_LoadingActivityIndicatorStyle", c.value);
+        m_Controller = std::make_unique<OrvexAppController>();
+        SetAppController(m_Controller.get());
+        ASSERT_FALSE(uikit::Device::Current().IsGeneratingDeviceOrientationNotifications());
+        ASSERT_TRUE(m_Controller->DidFinishLaunchingWithOptions(".", nullptr));
+        EXPECT_TRUE(uikit::Device::Current().IsGeneratingDeviceOrientationNotifications());
+        EXPECT_EQ(m_Controller->loadingIndicatorStyle(), c.style);
+        ActivityIndicator* indicator = ActivityIndicator::Current();
+        if (c.style < 0)
+            EXPECT_EQ(indicator, nullptr);
+        else
+        {
+            ASSERT_NE(indicator, nullptr);
+            EXPECT_EQ(indicator->Style(), c.style);
+            EXPECT_EQ(indicator->Superview(), m_Controller->window());
+            EXPECT_TRUE(indicator->IsAnimating());
+        }
+        m_Controller->ApplicationDidBecomeActive();
+        uikit::RunLoop::Main().RunOnce();
+        EXPECT_EQ(ActivityIndicator::Current(), nullptr) << "the game view replaces it";
+        m_Controller.reset();
+    }
+}
+
+// Showing the game puts the game view over whatever else the window holds by then.
+TEST_F(AppControllerTest, ShowingTheGameBringsTheGameViewToTheFront)
+{
+    ASSERT_TRUE(m_Controller->DidFinishLaunchingWithOptions(".", nullptr));
+    uikit::Window* window = m_Controller->window();
+    window->AddSubview(m_Controller->rootView());
+    uikit::View cover(window->Bounds());
+    window->AddSubview(&cover);
+    ASSERT_EQ(window->Subviews().back(), &cover);
+    m_Controller->ApplicationDidBecomeActive();
+    uikit::RunLoop::Main().RunOnce();
+    ASSERT_TRUE(GetShellStateFlags().appReady);
+    EXPECT_EQ(window->Subviews().back(), m_Controller->rootView());
+    cover.RemoveFromSuperview();
 }
 
 TEST_F(AppControllerTest, TheFirstFrameAfterShowingTheGameIsRenderedButNotPresented)
