@@ -635,6 +635,8 @@ bool OrvexAppController::OpenURL(const char* url, const char* sourceApplication,
     return true;
 }
 
+bool OrvexAppController::OpenURLWithOptions(const char* url, const void*) { return OpenURL(url, nullptr, nullptr); }
+
 // ---------------------------------------------------------------------------------------------
 // Entry points
 

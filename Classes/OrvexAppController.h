@@ -275,6 +275,9 @@ public:
     virtual void DidRegisterForRemoteNotificationsWithDeviceToken(const void* token);
     virtual void DidFailToRegisterForRemoteNotificationsWithError(const char* description);
     virtual bool OpenURL(const char* url, const char* sourceApplication, const void* annotation);
+    // The options form of the opening: without an override of its own the controller takes it as
+    // the source-application form with neither source nor annotation, as the system does.
+    virtual bool OpenURLWithOptions(const char* url, const void* options);
     std::unique_ptr<uikit::View> CreateSnapshotView();
     void RemoveSnapshotView();
 

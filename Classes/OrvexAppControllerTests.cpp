@@ -1,16 +1,19 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/Orvex/LifeCycleListener.h"
+#include "Classes/Orvex/AppControllerName.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
 #include "Platform/UIKit/NotificationCenter.h"
+#include "Plugins/CustomUrlScheme.h"
 #include "Platform/UIKit/Window.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -597,6 +600,38 @@ TEST_F(AppControllerTest, AQuickReturnToActiveAddsNoSnapshot)
     m_Controller->ApplicationDidBecomeActive();
     Ticks(2);
     EXPECT_EQ(m_Controller->snapshotView(), nullptr);
+}
+
+// The delegate main makes is the URL-scheme plugin's subclass: it launches as the controller
+// does and keeps the URL an opening brings for scripts, while the source-application form still
+// reaches listeners through the controller's notice.
+TEST_F(AppControllerTest, MainMakesTheUrlSchemePluginTheApplicationDelegate)
+{
+    ResetOpenedUrlStore();
+    m_Controller = CreateAppControllerNamed(g_AppControllerClassName);
+    SetAppController(m_Controller.get());
+    ASSERT_NE(dynamic_cast<QVCUstomUrlScheme*>(m_Controller.get()), nullptr);
+    std::vector<std::string> noticed;
+    uikit::NotificationCenter::Default().AddObserver(this, "kOrvexOnOpenURL",
+                                                     [&](const uikit::Notification& n) { noticed.push_back(n.strings.at("url")); });
+
+    EXPECT_TRUE(m_Controller->DidFinishLaunchingWithOptions(".", nullptr));
+    ASSERT_NE(m_Controller->window(), nullptr);
+    EXPECT_EQ(m_Controller->rootViewController()->GetView(), m_Controller->orvexView());
+
+    EXPECT_TRUE(m_Controller->OpenURLWithOptions("game://signin?user=ann", nullptr));
+    char* stored = GetOpenedUrlString();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_STREQ(stored, "game://signin?user=ann");
+    std::free(stored);
+
+    EXPECT_TRUE(m_Controller->OpenURL("game://other", "src", nullptr));
+    EXPECT_EQ(noticed, std::vector<std::string>{ "game://other" });
+    stored = GetOpenedUrlString();
+    EXPECT_STREQ(stored, "game://signin?user=ann") << "the source form leaves the stored URL";
+    std::free(stored);
+    uikit::NotificationCenter::Default().RemoveObserver(this, "kOrvexOnOpenURL");
+    ResetOpenedUrlStore();
 }
 
 TEST_F(AppControllerTest, NotificationsAreRebroadcastWithTheirUserInfo)
