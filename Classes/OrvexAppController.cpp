@@ -269,15 +269,21 @@ bool OrvexAppController::DidFinishLaunchingWithOptions(const char* bundlePath, c
 
     // A window that changes between wide and tall stands for a rotation of the device: the root
     // controller hears the size transition with the turn that keeps the content upright.
+    // It goes to the window's root controller: the splash's while the splash is shown, which
+    // takes only the orientations it supports.
     m_Window->SetResizeHandler([this](int32_t width, int32_t height) {
-        if (m_RootController == nullptr || m_CurOrientation == 0)
+        uikit::ViewController* root = m_Window->RootViewController();
+        if (root == nullptr)
             return;
-        const int32_t current = static_cast<int32_t>(m_CurOrientation);
+        const bool game = root == m_RootController;
+        if (game && m_CurOrientation == 0)
+            return;
+        const int32_t current = game ? static_cast<int32_t>(m_CurOrientation) : NormalizedOrientation(root->InterfaceOrientation());
         const int32_t target = OrientationForAspect(static_cast<uint32_t>(width), static_cast<uint32_t>(height), current);
-        if (target == current)
+        if (target == current || (!game && (root->SupportedInterfaceOrientations() & OrientationMaskBit(target)) == 0))
             return;
         const int32_t turns = QuarterTurnsBetweenOrientations(current, target);
-        m_RootController->ViewWillTransitionToSize(width, height, &turns);
+        root->ViewWillTransitionToSize(width, height, &turns);
     });
     Call(s_Display.initialize, m_Window.get(), m_OrvexView.get());
     CreateUI();

@@ -6,6 +6,7 @@
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Platform/UIKit/NotificationCenter.h"
 #include "Plugins/CustomUrlScheme.h"
 #include "Platform/UIKit/Window.h"
@@ -347,6 +348,23 @@ TEST_F(AppControllerTest, TheInfoPlistsIndicatorStyleShowsTheLoadingIndicatorOve
         EXPECT_EQ(ActivityIndicator::Current(), nullptr) << "the game view replaces it";
         m_Controller.reset();
     }
+}
+
+// From launch until the game shows, the splash's controller is the window's root view
+// controller; then the game's root controller takes the window.
+TEST_F(AppControllerTest, TheSplashIsTheWindowsRootUntilTheGameShows)
+{
+    GetShellOverlayHooks().showSplashScreen = [](uikit::Window* window) { ShowSplashScreen(window); };
+    GetShellOverlayHooks().hideSplashScreen = &HideSplashScreen;
+    ASSERT_TRUE(m_Controller->DidFinishLaunchingWithOptions(".", nullptr));
+    ASSERT_NE(SplashScreenController::Instance(), nullptr);
+    EXPECT_EQ(m_Controller->window()->RootViewController(), SplashScreenController::Instance());
+    EXPECT_EQ(m_Controller->window()->Subviews().back(), SplashScreen::Instance());
+    m_Controller->ApplicationDidBecomeActive();
+    uikit::RunLoop::Main().RunOnce();
+    EXPECT_EQ(SplashScreenController::Instance(), nullptr);
+    EXPECT_EQ(m_Controller->window()->RootViewController(), m_Controller->rootViewController());
+    EXPECT_EQ(m_Controller->window()->Subviews(), std::vector<uikit::View*>{ m_Controller->rootView() });
 }
 
 // Showing the game puts the game view over whatever else the window holds by then.
