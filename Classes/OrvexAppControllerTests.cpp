@@ -701,6 +701,46 @@ TEST_F(AppControllerTest, AScriptOrientationRequestSwitchesToTheFixedControllerA
     EXPECT_EQ(m_Controller->interfaceOrientation(), 1);
 }
 
+// When scripts turn autorotation on, the autorotating controller takes the window and the
+// interface then turns to the way the device is held, when that orientation is enabled.
+TEST_F(AppControllerTest, SwitchingToAutorotationTurnsTheInterfaceToTheDevicesOrientation)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t device;
+        int enabledMask;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        { "held in landscape right", 3, 30, 3 },
+        { "held upside down", 2, 30, 2 },
+        { "landscape not enabled", 3, 2 | 4, 1 },
+        { "lying face up", 5, 30, 1 },
+        { "not known", 0, 30, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        InstallFakes();
+        SetOSVersionFlags("10.0");
+        m_Controller = std::make_unique<OrvexAppController>();
+        SetAppController(m_Controller.get());
+        LaunchAndStart();
+        ASSERT_NE(dynamic_cast<OrvexPortraitOnlyViewController*>(m_Controller->rootViewController()), nullptr);
+        uikit::Device::Current().SetOrientation(c.device);
+        s_Engine.enabledMask = c.enabledMask;
+        s_Engine.autorotating = true;
+        s_Engine.orientationRequested = true;
+        m_Controller->CheckOrientationRequest();
+        ASSERT_NE(dynamic_cast<OrvexDefaultViewController*>(m_Controller->rootViewController()), nullptr);
+        uikit::RunLoop::Main().RunOnce(); // the transition completes
+        EXPECT_EQ(m_Controller->interfaceOrientation(), c.expected);
+        EXPECT_EQ(m_Controller->rootViewController()->InterfaceOrientation(), c.expected);
+        m_Controller.reset();
+    }
+}
+
 TEST_F(AppControllerTest, OrientingToTheCurrentOrientationReplacesTheAutorotatingController)
 {
     s_Engine.autorotating = true;
