@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -351,6 +352,8 @@ int InfoDictionaryIntValue(const char* key, int fallback)
     const char* value = InfoDictionaryValue(key);
     if (value == nullptr)
         return fallback;
-    return static_cast<int>(std::strtol(value, nullptr, 10));
+    // Out of range: the nearest int, as the system's integer reading of a text gives.
+    const long long parsed = std::strtoll(value, nullptr, 10);
+    return parsed > INT_MAX ? INT_MAX : parsed < INT_MIN ? INT_MIN : static_cast<int>(parsed);
 }
 } // namespace uikit
