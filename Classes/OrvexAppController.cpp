@@ -706,6 +706,8 @@ int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& op
     controller->WillFinishLaunchingWithOptions();
     controller->DidFinishLaunchingWithOptions(options.bundlePath, nullptr);
     PostLifeCycleNotification(kLifeCycleDidFinishLaunching);
+    if (options.openedUrl != nullptr)
+        controller->OpenURLWithOptions(options.openedUrl, nullptr);
     ApplicationBecameActive(*controller);
     // The window's focus stands for the application's activity.
     if (uikit::Window* window = controller->window())

@@ -359,6 +359,9 @@ struct ShellMainOptions
     std::function<void(OrvexAppController&)> configureController;
     // Called when the run loop has stopped, before the application terminates.
     std::function<void(OrvexAppController&)> runLoopEnded;
+    // The URL the application is opened with: handed to the delegate's opening (the options
+    // form) after its launch and before it first becomes active, as the system does. Null: none.
+    const char* openedUrl = nullptr;
 };
 int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& options);
 

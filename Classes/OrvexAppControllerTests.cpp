@@ -881,6 +881,32 @@ TEST_F(AppControllerTest, ShellMainRunsTheLaunchAndTheLoopUntilTheQuitAndPostsTh
     UnregisterLifeCycleListener(&listener);
 }
 
+// main makes the delegate the URL-scheme plugin, and a URL the application is opened with
+// reaches it after the launch, before the first scene loads, so scripts find it there.
+TEST_F(AppControllerTest, AURLTheApplicationIsOpenedWithIsThereWhenTheFirstSceneLoads)
+{
+    SetAppController(nullptr);
+    ResetOpenedUrlStore();
+    static std::string s_AtLoad;
+    s_AtLoad.clear();
+    GetShellEngine().loadApplication = [] {
+        char* url = GetOpenedUrlString();
+        s_AtLoad = url != nullptr ? url : "(null)";
+        std::free(url);
+    };
+    s_Engine.quitOnFrame = 3;
+    ShellMainOptions options;
+    options.openedUrl = "game://signin?user=ann&password=demo";
+    options.configureController = [](OrvexAppController& c) {
+        EXPECT_NE(dynamic_cast<QVCUstomUrlScheme*>(&c), nullptr);
+        c.setQuitHandler([] { uikit::RunLoop::Main().Stop(); });
+    };
+    const char* argv[] = { "Player" };
+    EXPECT_EQ(OrvexShellMain(1, argv, options), 0);
+    EXPECT_EQ(s_AtLoad, "game://signin?user=ann&password=demo");
+    ResetOpenedUrlStore();
+}
+
 TEST_F(AppControllerTest, ViewControllerListenersHearTheirEventsUntilUnregistered)
 {
     int heard = 0;
