@@ -346,8 +346,9 @@ void InstallEngineShellCalls()
     e.didBecomeActive = &EngineDidBecomeActive;
     e.handleLowMemory = &EngineHandleLowMemory;
     e.targetFrameRate = &EngineGetTargetFrameRate;
-    // A rate the scripts set retimes the display link at once, with the rate the link is made with.
-    SetTargetFrameRateListener([](int32_t) { NotifyTargetFrameRateChanged(EngineGetTargetFrameRate()); });
+    // A rate the scripts set retimes the display link at once with the value they set, not the
+    // capped rate the link is made with: 0 or less runs every vsync until the link is made again.
+    SetTargetFrameRateListener([](int32_t rate) { NotifyTargetFrameRateChanged(rate); });
     e.finishRendering = &EngineFinishRenderingBeforeRotation;
     e.desiredMSAASamples = &EngineDesiredMSAASampleCount;
     e.usesLinearColorSpace = &EngineSRGBRequested;

@@ -109,7 +109,8 @@ TEST(EngineShellCalls, AnotherFingerLiftingKeepsAHeldTouchAlive)
 }
 
 // A rate the game sets while running (Application.targetFrameRate) retimes the display link at
-// once, not only when the link is next made.
+// once, not only when the link is next made, with the value set: no cap, and 0 or less (unset)
+// runs every vsync with input drained, where a link made anew runs at the engine's 30.
 TEST(EngineShellCalls, ATargetFrameRateSetWhileRunningRetimesTheDisplayLink)
 {
     EngineCallsScope scope;
@@ -117,18 +118,24 @@ TEST(EngineShellCalls, ATargetFrameRateSetWhileRunningRetimesTheDisplayLink)
     SetAppController(controller.get());
     controller->CreateDisplayLink();
     ASSERT_NE(controller->displayLink(), nullptr);
+    shell::SetProcessorCountForTests(4);
     struct Case
     {
         int32_t rate;
         int interval;
+        bool drainsInput;
     };
-    const Case cases[] = { { 30, 2 }, { 60, 1 }, { 20, 3 }, { 25, 2 }, { -1, 2 } }; // none set: the 30 of the Player
+    const Case cases[] = { { 30, 2, false }, { 60, 1, true }, { 20, 3, false }, { 25, 2, false },
+                           { -1, 1, true }, { 0, 1, true }, { 120, 1, true } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.rate);
         SetTargetFrameRate(c.rate);
         EXPECT_EQ(controller->displayLink()->FrameInterval(), c.interval);
+        EXPECT_EQ(ShellPumpInputEachFrame(), c.drainsInput);
     }
+    SetTargetFrameRate(0);
+    shell::SetProcessorCountForTests(0);
     controller->DestroyDisplayLink();
     SetAppController(nullptr);
 }

@@ -252,6 +252,9 @@ bool OrvexAppController::DidFinishLaunchingWithOptions(const char* bundlePath, c
     std::puts("-> applicationDidFinishLaunching()");
     if (localNotification != nullptr)
         Call(s_Engine.queueLocalNotification, localNotification);
+    uikit::Device& device = uikit::Device::Current();
+    if (!device.IsGeneratingDeviceOrientationNotifications())
+        device.BeginGeneratingDeviceOrientationNotifications();
     SetLaunchBundlePath(bundlePath);
     Call(s_Engine.initApplication, bundlePath);
 
@@ -266,15 +269,21 @@ bool OrvexAppController::DidFinishLaunchingWithOptions(const char* bundlePath, c
 
     // A window that changes between wide and tall stands for a rotation of the device: the root
     // controller hears the size transition with the turn that keeps the content upright.
+    // It goes to the window's root controller: the splash's while the splash is shown, which
+    // takes only the orientations it supports.
     m_Window->SetResizeHandler([this](int32_t width, int32_t height) {
-        if (m_RootController == nullptr || m_CurOrientation == 0)
+        uikit::ViewController* root = m_Window->RootViewController();
+        if (root == nullptr)
             return;
-        const int32_t current = static_cast<int32_t>(m_CurOrientation);
+        const bool game = root == m_RootController;
+        if (game && m_CurOrientation == 0)
+            return;
+        const int32_t current = game ? static_cast<int32_t>(m_CurOrientation) : NormalizedOrientation(root->InterfaceOrientation());
         const int32_t target = OrientationForAspect(static_cast<uint32_t>(width), static_cast<uint32_t>(height), current);
-        if (target == current)
+        if (target == current || (!game && (root->SupportedInterfaceOrientations() & OrientationMaskBit(target)) == 0))
             return;
         const int32_t turns = QuarterTurnsBetweenOrientations(current, target);
-        m_RootController->ViewWillTransitionToSize(width, height, &turns);
+        root->ViewWillTransitionToSize(width, height, &turns);
     });
     Call(s_Display.initialize, m_Window.get(), m_OrvexView.get());
     CreateUI();
@@ -358,7 +367,7 @@ void OrvexAppController::CreateUI()
     m_Window->MakeKeyAndVisible();
     uikit::SetAnimationsEnabled(false);
     Call(s_Overlays.showSplashScreen, m_Window.get());
-    m_LoadingIndicatorStyle = m_LoadingIndicatorSetting;
+    m_LoadingIndicatorStyle = uikit::InfoDictionaryIntValue("Orvex_LoadingActivityIndicatorStyle", -1);
     if (m_LoadingIndicatorStyle >= 0)
         Call(s_Overlays.showActivityIndicator, static_cast<uikit::View*>(m_Window.get()), m_LoadingIndicatorStyle);
 }
@@ -397,6 +406,7 @@ void OrvexAppController::ShowGameUI()
     if (m_RootView != nullptr && m_RootView->Superview() != m_Window.get())
         m_Window->AddSubview(m_RootView);
     m_Window->SetRootViewController(m_RootController);
+    m_Window->BringSubviewToFront(m_RootView);
 
     s_Flags.appReady = true;
     // This frame only fills the new surface; the repaint below is the first one shown.
@@ -631,6 +641,8 @@ bool OrvexAppController::OpenURL(const char* url, const char* sourceApplication,
     return true;
 }
 
+bool OrvexAppController::OpenURLWithOptions(const char* url, const void*) { return OpenURL(url, nullptr, nullptr); }
+
 // ---------------------------------------------------------------------------------------------
 // Entry points
 
@@ -694,6 +706,8 @@ int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& op
     controller->WillFinishLaunchingWithOptions();
     controller->DidFinishLaunchingWithOptions(options.bundlePath, nullptr);
     PostLifeCycleNotification(kLifeCycleDidFinishLaunching);
+    if (options.openedUrl != nullptr)
+        controller->OpenURLWithOptions(options.openedUrl, nullptr);
     ApplicationBecameActive(*controller);
     // The window's focus stands for the application's activity.
     if (uikit::Window* window = controller->window())
@@ -743,5 +757,7 @@ void ResetAppControllerForTests()
     s_Probes = RenderingAPIProbes();
     uikit::RunLoop::Main().ResetForTests();
     uikit::NotificationCenter::Default().ResetForTests();
+    uikit::Device::Current().ResetForTests();
+    uikit::ResetInfoDictionaryForTests();
     uikit::SetAnimationsEnabled(true);
 }

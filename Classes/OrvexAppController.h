@@ -275,6 +275,9 @@ public:
     virtual void DidRegisterForRemoteNotificationsWithDeviceToken(const void* token);
     virtual void DidFailToRegisterForRemoteNotificationsWithError(const char* description);
     virtual bool OpenURL(const char* url, const char* sourceApplication, const void* annotation);
+    // The options form of the opening: without an override of its own the controller takes it as
+    // the source-application form with neither source nor annotation, as the system does.
+    virtual bool OpenURLWithOptions(const char* url, const void* options);
     std::unique_ptr<uikit::View> CreateSnapshotView();
     void RemoveSnapshotView();
 
@@ -302,13 +305,13 @@ public:
     int64_t interfaceOrientation() const { return m_CurOrientation; }
     uikit::DisplayLink* displayLink() const { return m_DisplayLink.get(); }
     uikit::View* snapshotView() const { return m_SnapshotView.get(); }
+    // The style read from the Info.plist key "Orvex_LoadingActivityIndicatorStyle" when the UI was
+    // built; -1 (no indicator) when the key is absent.
     int loadingIndicatorStyle() const { return m_LoadingIndicatorStyle; }
     void setQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     const std::function<void()>& quitHandler() const { return m_QuitHandler; }
     // The window the controller builds its UI in; headless when none is given.
     void setWindowFactory(std::function<std::unique_ptr<uikit::Window>()> factory) { m_WindowFactory = std::move(factory); }
-    // Info.plist values the launch reads ("Orvex_LoadingActivityIndicatorStyle"); absent: -1.
-    void setLoadingIndicatorStyleSetting(int style) { m_LoadingIndicatorSetting = style; }
 
 protected:
     std::unique_ptr<OrvexView> m_OrvexView;
@@ -322,7 +325,6 @@ protected:
     int64_t m_CurOrientation = 0;
     std::function<void()> m_QuitHandler;
     std::function<std::unique_ptr<uikit::Window>()> m_WindowFactory;
-    int m_LoadingIndicatorSetting = -1;
     int m_LoadingIndicatorStyle = -1;
     bool m_StartScheduled = false;
 };
@@ -357,6 +359,9 @@ struct ShellMainOptions
     std::function<void(OrvexAppController&)> configureController;
     // Called when the run loop has stopped, before the application terminates.
     std::function<void(OrvexAppController&)> runLoopEnded;
+    // The URL the application is opened with: handed to the delegate's opening (the options
+    // form) after its launch and before it first becomes active, as the system does. Null: none.
+    const char* openedUrl = nullptr;
 };
 int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& options);
 

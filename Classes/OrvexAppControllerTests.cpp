@@ -1,15 +1,20 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/Orvex/LifeCycleListener.h"
+#include "Classes/Orvex/AppControllerName.h"
+#include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Platform/UIKit/NotificationCenter.h"
+#include "Plugins/CustomUrlScheme.h"
 #include "Platform/UIKit/Window.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -303,6 +308,81 @@ TEST_F(AppControllerTest, LaunchBuildsTheUIAndStartsOnTheTurnAfterTheFirstActiva
     EXPECT_THROW(m_Controller->StartOrvex(), std::runtime_error) << "the engine starts once";
 }
 
+// The loading indicator's style comes from the bundle's Info.plist: shown over the window for a
+// style of 0 or more, not at all when the key is absent or negative; the launch also turns the
+// device's orientation notifications on.
+TEST_F(AppControllerTest, TheInfoPlistsIndicatorStyleShowsTheLoadingIndicatorOverTheWindow)
+{
+    struct Case
+    {
+        const char* value; // null: the key is absent
+        int style;         // -1: no indicator
+    };
+    const Case cases[] = { { nullptr, -1 }, { "0", 0 }, { "2", 2 }, { "-1", -1 }, { "1 large", 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "absent");
+        InstallFakes();
+        SetOSVersionFlags("10.0");
+        GetShellOverlayHooks().showActivityIndicator = &ShowActivityIndicator;
+        GetShellOverlayHooks().hideActivityIndicator = &HideActivityIndicator;
+        uikit::SetInfoDictionaryValue("Orvex_LoadingActivityIndicatorStyle", c.value);
+        m_Controller = std::make_unique<OrvexAppController>();
+        SetAppController(m_Controller.get());
+        ASSERT_FALSE(uikit::Device::Current().IsGeneratingDeviceOrientationNotifications());
+        ASSERT_TRUE(m_Controller->DidFinishLaunchingWithOptions(".", nullptr));
+        EXPECT_TRUE(uikit::Device::Current().IsGeneratingDeviceOrientationNotifications());
+        EXPECT_EQ(m_Controller->loadingIndicatorStyle(), c.style);
+        ActivityIndicator* indicator = ActivityIndicator::Current();
+        if (c.style < 0)
+            EXPECT_EQ(indicator, nullptr);
+        else
+        {
+            ASSERT_NE(indicator, nullptr);
+            EXPECT_EQ(indicator->Style(), c.style);
+            EXPECT_EQ(indicator->Superview(), m_Controller->window());
+            EXPECT_TRUE(indicator->IsAnimating());
+        }
+        m_Controller->ApplicationDidBecomeActive();
+        uikit::RunLoop::Main().RunOnce();
+        EXPECT_EQ(ActivityIndicator::Current(), nullptr) << "the game view replaces it";
+        m_Controller.reset();
+    }
+}
+
+// From launch until the game shows, the splash's controller is the window's root view
+// controller; then the game's root controller takes the window.
+TEST_F(AppControllerTest, TheSplashIsTheWindowsRootUntilTheGameShows)
+{
+    GetShellOverlayHooks().showSplashScreen = [](uikit::Window* window) { ShowSplashScreen(window); };
+    GetShellOverlayHooks().hideSplashScreen = &HideSplashScreen;
+    ASSERT_TRUE(m_Controller->DidFinishLaunchingWithOptions(".", nullptr));
+    ASSERT_NE(SplashScreenController::Instance(), nullptr);
+    EXPECT_EQ(m_Controller->window()->RootViewController(), SplashScreenController::Instance());
+    EXPECT_EQ(m_Controller->window()->Subviews().back(), SplashScreen::Instance());
+    m_Controller->ApplicationDidBecomeActive();
+    uikit::RunLoop::Main().RunOnce();
+    EXPECT_EQ(SplashScreenController::Instance(), nullptr);
+    EXPECT_EQ(m_Controller->window()->RootViewController(), m_Controller->rootViewController());
+    EXPECT_EQ(m_Controller->window()->Subviews(), std::vector<uikit::View*>{ m_Controller->rootView() });
+}
+
+// Showing the game puts the game view over whatever else the window holds by then.
+TEST_F(AppControllerTest, ShowingTheGameBringsTheGameViewToTheFront)
+{
+    ASSERT_TRUE(m_Controller->DidFinishLaunchingWithOptions(".", nullptr));
+    uikit::Window* window = m_Controller->window();
+    window->AddSubview(m_Controller->rootView());
+    uikit::View cover(window->Bounds());
+    window->AddSubview(&cover);
+    ASSERT_EQ(window->Subviews().back(), &cover);
+    m_Controller->ApplicationDidBecomeActive();
+    uikit::RunLoop::Main().RunOnce();
+    ASSERT_TRUE(GetShellStateFlags().appReady);
+    EXPECT_EQ(window->Subviews().back(), m_Controller->rootView());
+    cover.RemoveFromSuperview();
+}
+
 TEST_F(AppControllerTest, TheFirstFrameAfterShowingTheGameIsRenderedButNotPresented)
 {
     LaunchAndStart();
@@ -540,6 +620,38 @@ TEST_F(AppControllerTest, AQuickReturnToActiveAddsNoSnapshot)
     EXPECT_EQ(m_Controller->snapshotView(), nullptr);
 }
 
+// The delegate main makes is the URL-scheme plugin's subclass: it launches as the controller
+// does and keeps the URL an opening brings for scripts, while the source-application form still
+// reaches listeners through the controller's notice.
+TEST_F(AppControllerTest, MainMakesTheUrlSchemePluginTheApplicationDelegate)
+{
+    ResetOpenedUrlStore();
+    m_Controller = CreateAppControllerNamed(g_AppControllerClassName);
+    SetAppController(m_Controller.get());
+    ASSERT_NE(dynamic_cast<QVCUstomUrlScheme*>(m_Controller.get()), nullptr);
+    std::vector<std::string> noticed;
+    uikit::NotificationCenter::Default().AddObserver(this, "kOrvexOnOpenURL",
+                                                     [&](const uikit::Notification& n) { noticed.push_back(n.strings.at("url")); });
+
+    EXPECT_TRUE(m_Controller->DidFinishLaunchingWithOptions(".", nullptr));
+    ASSERT_NE(m_Controller->window(), nullptr);
+    EXPECT_EQ(m_Controller->rootViewController()->GetView(), m_Controller->orvexView());
+
+    EXPECT_TRUE(m_Controller->OpenURLWithOptions("game://signin?user=ann", nullptr));
+    char* stored = GetOpenedUrlString();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_STREQ(stored, "game://signin?user=ann");
+    std::free(stored);
+
+    EXPECT_TRUE(m_Controller->OpenURL("game://other", "src", nullptr));
+    EXPECT_EQ(noticed, std::vector<std::string>{ "game://other" });
+    stored = GetOpenedUrlString();
+    EXPECT_STREQ(stored, "game://signin?user=ann") << "the source form leaves the stored URL";
+    std::free(stored);
+    uikit::NotificationCenter::Default().RemoveObserver(this, "kOrvexOnOpenURL");
+    ResetOpenedUrlStore();
+}
+
 TEST_F(AppControllerTest, NotificationsAreRebroadcastWithTheirUserInfo)
 {
     std::vector<uikit::Notification> posted;
@@ -587,6 +699,46 @@ TEST_F(AppControllerTest, AScriptOrientationRequestSwitchesToTheFixedControllerA
     m_Controller->Repaint();
     EXPECT_EQ(m_Controller->rootViewController(), portrait) << "controllers are kept for the run";
     EXPECT_EQ(m_Controller->interfaceOrientation(), 1);
+}
+
+// When scripts turn autorotation on, the autorotating controller takes the window and the
+// interface then turns to the way the device is held, when that orientation is enabled.
+TEST_F(AppControllerTest, SwitchingToAutorotationTurnsTheInterfaceToTheDevicesOrientation)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t device;
+        int enabledMask;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        { "held in landscape right", 3, 30, 3 },
+        { "held upside down", 2, 30, 2 },
+        { "landscape not enabled", 3, 2 | 4, 1 },
+        { "lying face up", 5, 30, 1 },
+        { "not known", 0, 30, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        InstallFakes();
+        SetOSVersionFlags("10.0");
+        m_Controller = std::make_unique<OrvexAppController>();
+        SetAppController(m_Controller.get());
+        LaunchAndStart();
+        ASSERT_NE(dynamic_cast<OrvexPortraitOnlyViewController*>(m_Controller->rootViewController()), nullptr);
+        uikit::Device::Current().SetOrientation(c.device);
+        s_Engine.enabledMask = c.enabledMask;
+        s_Engine.autorotating = true;
+        s_Engine.orientationRequested = true;
+        m_Controller->CheckOrientationRequest();
+        ASSERT_NE(dynamic_cast<OrvexDefaultViewController*>(m_Controller->rootViewController()), nullptr);
+        uikit::RunLoop::Main().RunOnce(); // the transition completes
+        EXPECT_EQ(m_Controller->interfaceOrientation(), c.expected);
+        EXPECT_EQ(m_Controller->rootViewController()->InterfaceOrientation(), c.expected);
+        m_Controller.reset();
+    }
 }
 
 TEST_F(AppControllerTest, OrientingToTheCurrentOrientationReplacesTheAutorotatingController)
@@ -727,6 +879,32 @@ TEST_F(AppControllerTest, ShellMainRunsTheLaunchAndTheLoopUntilTheQuitAndPostsTh
     EXPECT_EQ(events, (std::vector<std::string>{ "UIApplicationDidFinishLaunchingNotification", "UIApplicationDidBecomeActiveNotification",
                                                  "UIApplicationWillTerminateNotification" }));
     UnregisterLifeCycleListener(&listener);
+}
+
+// main makes the delegate the URL-scheme plugin, and a URL the application is opened with
+// reaches it after the launch, before the first scene loads, so scripts find it there.
+TEST_F(AppControllerTest, AURLTheApplicationIsOpenedWithIsThereWhenTheFirstSceneLoads)
+{
+    SetAppController(nullptr);
+    ResetOpenedUrlStore();
+    static std::string s_AtLoad;
+    s_AtLoad.clear();
+    GetShellEngine().loadApplication = [] {
+        char* url = GetOpenedUrlString();
+        s_AtLoad = url != nullptr ? url : "(null)";
+        std::free(url);
+    };
+    s_Engine.quitOnFrame = 3;
+    ShellMainOptions options;
+    options.openedUrl = "game://signin?user=ann&password=demo";
+    options.configureController = [](OrvexAppController& c) {
+        EXPECT_NE(dynamic_cast<QVCUstomUrlScheme*>(&c), nullptr);
+        c.setQuitHandler([] { uikit::RunLoop::Main().Stop(); });
+    };
+    const char* argv[] = { "Player" };
+    EXPECT_EQ(OrvexShellMain(1, argv, options), 0);
+    EXPECT_EQ(s_AtLoad, "game://signin?user=ann&password=demo");
+    ResetOpenedUrlStore();
 }
 
 TEST_F(AppControllerTest, ViewControllerListenersHearTheirEventsUntilUnregistered)

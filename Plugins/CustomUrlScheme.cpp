@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace customurlscheme_detail
@@ -28,10 +29,14 @@ char* MallocCopy(const std::string& text)
     return block;
 }
 
-// Runs before main so that main hands the system the subclass's name.
+// Runs before main so that main makes the subclass as the application delegate.
 struct LoadHook
 {
-    LoadHook() { QVCUstomUrlScheme::OverrideAppDelegate(); }
+    LoadHook()
+    {
+        QVCUstomUrlScheme::OverrideAppDelegate();
+        RegisterAppControllerClass("QVCUstomUrlScheme", [] { return std::unique_ptr<OrvexAppController>(new QVCUstomUrlScheme()); });
+    }
 };
 const LoadHook s_LoadHook;
 } // namespace customurlscheme_detail
@@ -41,14 +46,13 @@ void QVCUstomUrlScheme::OverrideAppDelegate()
     g_AppControllerClassName = "QVCUstomUrlScheme";
 }
 
-bool QVCUstomUrlScheme::DidFinishLaunchingWithOptions(void* application, void* options)
+bool QVCUstomUrlScheme::DidFinishLaunchingWithOptions(const char* bundlePath, const void* localNotification)
 {
-    if (m_Base.didFinishLaunching)
-        m_Base.didFinishLaunching(application, options);
+    OrvexAppController::DidFinishLaunchingWithOptions(bundlePath, localNotification);
     return true;
 }
 
-bool QVCUstomUrlScheme::OpenUrlWithOptions(void*, const char* url, void*)
+bool QVCUstomUrlScheme::OpenURLWithOptions(const char* url, const void*)
 {
     if (url == nullptr)
         return false;
@@ -56,10 +60,9 @@ bool QVCUstomUrlScheme::OpenUrlWithOptions(void*, const char* url, void*)
     return true;
 }
 
-bool QVCUstomUrlScheme::OpenUrlFromSourceApplication(void* application, const char* url, const char* sourceApplication, const void* annotation)
+bool QVCUstomUrlScheme::OpenURL(const char* url, const char* sourceApplication, const void* annotation)
 {
-    if (m_Base.openUrlFromSource)
-        m_Base.openUrlFromSource(application, url, sourceApplication, annotation);
+    OrvexAppController::OpenURL(url, sourceApplication, annotation);
     return true;
 }
 

@@ -3,7 +3,8 @@
 // clipboard. Every string result is a fresh malloc block the caller frees; null means "no value".
 #pragma once
 
-#include <functional>
+#include "Classes/OrvexAppController.h"
+
 #include <string>
 
 extern "C"
@@ -22,29 +23,24 @@ inline constexpr const char kGetOpenedUrlStringCall[] = "GetOpenedUrlString";
 // manager runs the thunks when it starts).
 void RegisterClipboardInternalCalls();
 
-// The application-delegate subclass. Its base (the application controller) is reached through
-// the hooks, so the plugin works before and without the full controller.
-class QVCUstomUrlScheme
+// The application-delegate subclass: main makes it in place of the application controller
+// (its name replaces the controller's class name before main runs, and its factory is
+// registered under that name), so every application event reaches it first.
+class QVCUstomUrlScheme : public OrvexAppController
 {
 public:
-    struct BaseHooks
-    {
-        std::function<bool(void* application, void* options)> didFinishLaunching;
-        std::function<bool(void* application, const char* url, const char* sourceApplication, const void* annotation)> openUrlFromSource;
-    };
-
-    explicit QVCUstomUrlScheme(BaseHooks base = {}) : m_Base(std::move(base)) {}
-
     // Stores the name of this class as the application controller's class name.
     static void OverrideAppDelegate();
 
-    bool DidFinishLaunchingWithOptions(void* application, void* options);
-    // url: the opened URL's absolute string, or null.
-    bool OpenUrlWithOptions(void* application, const char* url, void* options);
-    bool OpenUrlFromSourceApplication(void* application, const char* url, const char* sourceApplication, const void* annotation);
+    // The controller's launch; YES whatever it answered.
+    bool DidFinishLaunchingWithOptions(const char* bundlePath, const void* localNotification) override;
+    // url: the opened URL's absolute string, or null (nothing stored, NO). Not forwarded.
+    bool OpenURLWithOptions(const char* url, const void* options) override;
+    // The controller's opened-URL notice; the store is left alone; YES.
+    bool OpenURL(const char* url, const char* sourceApplication, const void* annotation) override;
 
-private:
-    BaseHooks m_Base;
+    // The same opening for callers that hold the plugin itself, in the system's argument order.
+    bool OpenUrlWithOptions(void*, const char* url, void* options) { return OpenURLWithOptions(url, options); }
 };
 
 // Resets the opened-URL store to its start value (for tests).

@@ -27,19 +27,15 @@ TEST(CustomUrlScheme, ClassNameReplacedBeforeMain)
     EXPECT_STREQ(g_AppControllerClassName, "QVCUstomUrlScheme");
 }
 
+// The store keeps what the options form of the opening brings; the source-application form and
+// a null URL leave it alone.
 TEST(CustomUrlScheme, OpenedUrlStore)
 {
     ResetOpenedUrlStore();
-    int baseCalls = 0;
-    QVCUstomUrlScheme::BaseHooks hooks;
-    hooks.openUrlFromSource = [&](void*, const char*, const char*, const void*) { ++baseCalls; return false; };
-    hooks.didFinishLaunching = [&](void*, void*) { ++baseCalls; return false; };
-    QVCUstomUrlScheme app(hooks);
+    QVCUstomUrlScheme app;
+    OrvexAppController& delegate = app;
 
     EXPECT_EQ(Take(GetOpenedUrlString()), std::optional<std::string>(" "));
-    EXPECT_TRUE(app.DidFinishLaunchingWithOptions(nullptr, nullptr));
-    EXPECT_EQ(baseCalls, 1);
-
     struct Step
     {
         enum Kind { Options, Source } kind;
@@ -56,12 +52,10 @@ TEST(CustomUrlScheme, OpenedUrlStore)
     for (const Step& s : steps)
     {
         SCOPED_TRACE(s.url ? s.url : "(null)");
-        const bool result = s.kind == Step::Options ? app.OpenUrlWithOptions(nullptr, s.url, nullptr)
-                                                    : app.OpenUrlFromSourceApplication(nullptr, s.url, "src", nullptr);
+        const bool result = s.kind == Step::Options ? delegate.OpenURLWithOptions(s.url, nullptr) : delegate.OpenURL(s.url, "src", nullptr);
         EXPECT_EQ(result, s.result);
         EXPECT_EQ(Take(GetOpenedUrlString()), std::optional<std::string>(s.stored));
     }
-    EXPECT_EQ(baseCalls, 2);
 
     // An empty stored URL reaches scripts as null.
     app.OpenUrlWithOptions(nullptr, "", nullptr);

@@ -4,7 +4,7 @@
 // transform leads to, and turning a view to an orientation. Main thread only.
 #pragma once
 
-#include "Platform/UIKit/UIKit.h"
+#include "Platform/UIKit/Window.h"
 
 // A 2D affine transform in the system's row-vector form: (x, y) -> (a x + c y + tx, b x + d y + ty).
 struct AffineTransform
@@ -28,10 +28,10 @@ int ViewControllerOrientation(int interfaceOrientation);
 int OrientationAfterTransform(int orientation, const AffineTransform& transform);
 
 // A view whose transform and bounds size are kept apart from its frame, as the system's are.
-class TransformedView : public uikit::View
+class TransformedView : public uikit::ResponderView
 {
 public:
-    using uikit::View::View;
+    using uikit::ResponderView::ResponderView;
     const AffineTransform& Transform() const { return m_Transform; }
     void SetTransform(const AffineTransform& t) { m_Transform = t; }
     // Until set, the bounds follow the frame.

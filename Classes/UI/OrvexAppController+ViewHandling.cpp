@@ -131,7 +131,12 @@ void OrvexAppController::CheckOrientationRequest()
     {
         OrvexViewControllerBase* autorotating = m_ViewControllerForOrientation[0].get();
         if (autorotating == nullptr || m_RootController != autorotating)
+        {
             TransitionToViewController(CreateRootViewController());
+            // The autorotating controller takes the interface to the way the device is held.
+            if (m_Window != nullptr)
+                uikit::AttemptRotationToDeviceOrientation(*m_Window);
+        }
     }
     else
         OrientOrvex(shell::RequestedOrientation());

@@ -188,9 +188,50 @@ void SplashScreen::FreeSubviews()
     m_XibView.reset();
 }
 
+namespace splashscreen_detail
+{
+SplashScreenController* AsSplash(OrvexViewControllerBase* controller) { return static_cast<SplashScreenController*>(controller); }
+
+int Orientation(const OrvexViewControllerBase* controller) { return static_cast<int>(controller->InterfaceOrientation()); }
+
+// A rotating splash shows the content of the orientation it turns to.
+void SplashWillRotate(OrvexViewControllerBase* controller, int64_t to, double)
+{
+    if (s_Rotating && s_Splash != nullptr)
+        s_Splash->UpdateOrientation(NormalizeOrientation(static_cast<int>(to)));
+    controller->SetInterfaceOrientation(to);
+}
+
+// A fixed splash is turned back to its own orientation once the interface has turned.
+void SplashDidRotate(OrvexViewControllerBase* controller, int64_t)
+{
+    if (!s_Rotating && s_Splash != nullptr)
+        OrientView(Orientation(controller), *s_Splash, s_DefaultOrientation);
+}
+
+void SplashWillTransitionToSize(OrvexViewControllerBase* controller, double, double, const int32_t* quarterTurns)
+{
+    // Without a coordinator the transform is all zeros: no turn.
+    const AffineTransform none{ 0, 0, 0, 0, 0, 0 };
+    const AffineTransform target = quarterTurns != nullptr ? AffineTransformMakeRotation(*quarterTurns * 1.5707963267948966) : none;
+    const int o = OrientationAfterTransform(ViewControllerOrientation(Orientation(controller)), target);
+    if (s_Rotating && s_Splash != nullptr)
+        s_Splash->UpdateOrientation(o);
+    controller->SetInterfaceOrientation(o);
+    if (s_Rotating)
+        return;
+    // The transition completes on the next turn of the run loop; the splash may be gone by then.
+    uikit::RunLoop::Main().DispatchAsync([controller] {
+        if (s_Controller == controller && s_Splash != nullptr)
+            OrientView(Orientation(controller), *s_Splash, s_DefaultOrientation);
+    });
+}
+} // namespace splashscreen_detail
+
 SplashScreenController::SplashScreenController()
 {
     s_Controller = this;
+    InstallRotationHandlers(SplashHandlers(), &SplashWillRotate, &SplashDidRotate, &SplashWillTransitionToSize);
 }
 
 SplashScreenController::~SplashScreenController()
@@ -201,11 +242,17 @@ SplashScreenController::~SplashScreenController()
 
 SplashScreenController* SplashScreenController::Instance() { return s_Controller; }
 
+RotationHandlers& SplashScreenController::SplashHandlers()
+{
+    static RotationHandlers handlers;
+    return handlers;
+}
+
 bool SplashScreenController::Rotating() const { return s_Rotating; }
 bool SplashScreenController::StoryboardSplash() const { return s_Storyboard; }
 int SplashScreenController::DefaultOrientation() const { return s_DefaultOrientation; }
 
-void SplashScreenController::Create(uikit::View* window)
+void SplashScreenController::Create(uikit::Window* window)
 {
     const auto& orientations = s_Environment.supportedInterfaceOrientations;
     s_Portrait = Contains(orientations, "UIInterfaceOrientationPortrait");
@@ -240,49 +287,44 @@ void SplashScreenController::Create(uikit::View* window)
         }
     }
     s_Splash = splash;
+    SetView(splash);
+    SetWantsFullScreenLayout(true);
     if (window != nullptr)
+    {
         window->AddSubview(splash);
+        window->BringSubviewToFront(splash);
+        window->SetRootViewController(this);
+    }
 
-    const int orientation = ViewControllerOrientation(m_InterfaceOrientation);
+    const int orientation = ViewControllerOrientation(static_cast<int>(InterfaceOrientation()));
     splash->UpdateOrientation(orientation);
-    OrientView(m_InterfaceOrientation, *splash, s_Rotating ? orientation : s_DefaultOrientation);
+    OrientView(static_cast<int>(InterfaceOrientation()), *splash, s_Rotating ? orientation : s_DefaultOrientation);
 }
 
-uint32_t SplashScreenController::SupportedInterfaceOrientations() const
+int64_t SplashScreenController::SupportedInterfaceOrientations() const
 {
-    return (s_Portrait ? 2u : 0u) | (s_PortraitUpsideDown ? 4u : 0u) | (s_LandscapeRight ? 8u : 0u) |
-           (s_LandscapeLeft ? 16u : 0u);
+    return (s_Portrait ? 2 : 0) | (s_PortraitUpsideDown ? 4 : 0) | (s_LandscapeRight ? 8 : 0) | (s_LandscapeLeft ? 16 : 0);
 }
 
-void SplashScreenController::WillRotateToInterfaceOrientation(int orientation)
+void SplashScreenController::WillRotateToInterfaceOrientation(int64_t to, double duration)
 {
-    if (s_Rotating && s_Splash != nullptr)
-        s_Splash->UpdateOrientation(NormalizeOrientation(orientation));
+    if (SplashHandlers().willRotate != nullptr)
+        SplashHandlers().willRotate(this, to, duration);
 }
 
-void SplashScreenController::DidRotateFromInterfaceOrientation(int)
+void SplashScreenController::DidRotateFromInterfaceOrientation(int64_t from)
 {
-    if (!s_Rotating && s_Splash != nullptr)
-        OrientView(m_InterfaceOrientation, *s_Splash, s_DefaultOrientation);
+    if (SplashHandlers().didRotate != nullptr)
+        SplashHandlers().didRotate(this, from);
 }
 
-void SplashScreenController::WillTransitionToSize(double, double, const std::optional<AffineTransform>& targetTransform)
+void SplashScreenController::ViewWillTransitionToSize(double width, double height, const int32_t* quarterTurns)
 {
-    const AffineTransform zero{ 0, 0, 0, 0, 0, 0 };
-    const int o = OrientationAfterTransform(ViewControllerOrientation(m_InterfaceOrientation), targetTransform.value_or(zero));
-    if (s_Rotating && s_Splash != nullptr)
-        s_Splash->UpdateOrientation(o);
-    m_PendingCompletion = !s_Rotating;
+    if (SplashHandlers().willTransition != nullptr)
+        SplashHandlers().willTransition(this, width, height, quarterTurns);
 }
 
-void SplashScreenController::TransitionCompleted()
-{
-    if (m_PendingCompletion && s_Splash != nullptr)
-        OrientView(m_InterfaceOrientation, *s_Splash, s_DefaultOrientation);
-    m_PendingCompletion = false;
-}
-
-extern "C" void ShowSplashScreen(uikit::View* window)
+extern "C" void ShowSplashScreen(uikit::Window* window)
 {
     if (s_Controller != nullptr)
         HideSplashScreen(); // a second show replaces the first rather than leaking it
@@ -294,8 +336,14 @@ extern "C" void HideSplashScreen()
 {
     if (SplashScreen* splash = s_Splash)
     {
+        // The window, while it exists, is left without a root view controller rather than one
+        // that is gone; a window destroyed already has let go of the splash view.
+        if (auto* window = dynamic_cast<uikit::Window*>(splash->Superview()); window != nullptr && window->RootViewController() == s_Controller)
+            window->SetRootViewController(nullptr);
         splash->RemoveFromSuperview();
         splash->FreeSubviews();
+        if (s_Controller != nullptr)
+            s_Controller->SetView(nullptr);
         delete splash;
     }
     delete s_Controller;

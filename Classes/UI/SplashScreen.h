@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Classes/UI/OrientationHelpers.h"
+#include "Classes/UI/OrvexViewControllerBaseiOS.h"
 
 #include <cstdint>
 #include <functional>
@@ -62,13 +63,8 @@ public:
     static SplashScreen* Instance();
 
     void UpdateOrientation(int orientation);
-    void LayoutSubviews();
+    void LayoutSubviews() override;
     void FreeSubviews();
-
-    double ContentScaleFactor() const { return m_ContentScale; }
-    void SetContentScaleFactor(double scale) { m_ContentScale = scale; }
-    int AutoresizingMask() const { return m_AutoresizingMask; }
-    void SetAutoresizingMask(int mask) { m_AutoresizingMask = mask; }
 
     SplashImageView* ImageView() const { return m_ImageView.get(); }
     uikit::View* XibView() const { return m_XibView.get(); }
@@ -76,45 +72,38 @@ public:
 private:
     std::unique_ptr<SplashImageView> m_ImageView;
     std::unique_ptr<uikit::View> m_XibView;
-    double m_ContentScale = 1;
-    int m_AutoresizingMask = 0;
 };
 
-class SplashScreenController
+// The splash's view controller: the window's root view controller while the splash is shown.
+// It has rotation handlers of its own, installed like the game view's controllers' and reached
+// through the same system entries (the old-style pair, or the size transition).
+class SplashScreenController : public OrvexViewControllerBase
 {
 public:
     SplashScreenController();
-    ~SplashScreenController();
+    ~SplashScreenController() override;
 
     static SplashScreenController* Instance();
+    // The handlers installed into this class.
+    static RotationHandlers& SplashHandlers();
 
-    void Create(uikit::View* window);
-    bool ShouldAutorotate() const { return true; }
+    // Builds the splash, makes it this controller's view over the window, and this controller the
+    // window's root view controller (a window of null only builds the splash).
+    void Create(uikit::Window* window);
     // Mask: portrait 2, upside down 4, landscape right 8, landscape left 16.
-    uint32_t SupportedInterfaceOrientations() const;
+    int64_t SupportedInterfaceOrientations() const override;
 
-    // The controller's interface orientation, as the system reports it.
-    int InterfaceOrientation() const { return m_InterfaceOrientation; }
-    void SetInterfaceOrientation(int orientation) { m_InterfaceOrientation = orientation; }
-
-    // Rotation handlers. A transition without a coordinator passes no transform.
-    void WillRotateToInterfaceOrientation(int orientation);
-    void DidRotateFromInterfaceOrientation(int previous);
-    void WillTransitionToSize(double width, double height, const std::optional<AffineTransform>& targetTransform);
-    // The end of the transition, when the system completes it.
-    void TransitionCompleted();
+    void WillRotateToInterfaceOrientation(int64_t to, double duration) override;
+    void DidRotateFromInterfaceOrientation(int64_t from) override;
+    void ViewWillTransitionToSize(double width, double height, const int32_t* quarterTurns) override;
 
     bool Rotating() const;
     bool StoryboardSplash() const;
     int DefaultOrientation() const;
-
-private:
-    int m_InterfaceOrientation = 1;
-    bool m_PendingCompletion = false;
 };
 
 extern "C"
 {
-void ShowSplashScreen(uikit::View* window);
+void ShowSplashScreen(uikit::Window* window);
 void HideSplashScreen();
 }

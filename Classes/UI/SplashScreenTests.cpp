@@ -1,5 +1,6 @@
 #include "Classes/UI/SplashScreen.h"
 
+#include "Classes/OrvexAppController.h"
 #include "Classes/UI/ActivityIndicator.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,12 @@ const char* const kLeft = "UIInterfaceOrientationLandscapeLeft";
 class SplashScreenTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { SetOSVersionFlags("10.0"); }
     void TearDown() override
     {
         HideSplashScreen();
+        SetOSVersionFlags("0");
+        uikit::RunLoop::Main().ResetForTests();
         HideActivityIndicator();
         SetSplashEnvironment({});
     }
@@ -34,7 +38,7 @@ protected:
         return env;
     }
 
-    uikit::View m_Window{ uikit::Rect{ 0, 0, 375, 667 } };
+    uikit::Window m_Window{ uikit::Rect{ 0, 0, 375, 667 } };
 };
 
 TEST(SplashImageNames, FileNamesFollowDeviceSizeScaleAndOrientation)
@@ -137,23 +141,77 @@ TEST_F(SplashScreenTest, MissingImageLeavesTheViewEmpty)
     EXPECT_EQ(SplashScreen::Instance()->ImageView()->Image(), "");
 }
 
-TEST_F(SplashScreenTest, RotatingSplashFollowsRotations)
+// While it is shown the splash is the window's root view controller, over everything else in the
+// window, and hears the interface's rotations through the system's entries: the size transition
+// from 8.0, the old-style pair before.
+TEST_F(SplashScreenTest, TheSplashIsTheWindowsRootAndFollowsItsRotations)
 {
+    uikit::View other(uikit::Rect{ 0, 0, 10, 10 });
+    m_Window.AddSubview(&other);
     SplashEnvironment env = Phone(375, 812, 3, { "LaunchImage-1100-Portrait-2436h@3x", "LaunchImage-1100-Landscape-2436h@3x" });
     env.supportedInterfaceOrientations = { kPortrait, kRight, kLeft };
+    struct Case
+    {
+        const char* system;
+        bool transition; // the size transition (else the old-style pair)
+    };
+    const Case cases[] = { { "10.0", true }, { "7.0", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.system);
+        SetOSVersionFlags(c.system);
+        SetSplashEnvironment(env);
+        ShowSplashScreen(&m_Window);
+        SplashScreenController* controller = SplashScreenController::Instance();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(m_Window.RootViewController(), controller);
+        EXPECT_EQ(controller->GetView(), SplashScreen::Instance());
+        EXPECT_EQ(m_Window.Subviews().back(), SplashScreen::Instance());
+        EXPECT_TRUE(controller->WantsFullScreenLayout());
+        EXPECT_TRUE(controller->Rotating());
+        EXPECT_EQ(SplashScreen::Instance()->AutoresizingMask(), 18);
+        EXPECT_EQ(SplashScreen::Instance()->ImageView()->Image(), "LaunchImage-1100-Portrait-2436h@3x.png");
+        // A rotating splash keeps every supported orientation.
+        EXPECT_EQ(controller->SupportedInterfaceOrientations(), 2 | 8 | 16);
+
+        uikit::ViewController* root = m_Window.RootViewController();
+        const int32_t quarter = 1, back = -1;
+        if (c.transition)
+            root->ViewWillTransitionToSize(812, 375, &quarter);
+        else
+            root->WillRotateToInterfaceOrientation(3, 0.3);
+        EXPECT_EQ(SplashScreen::Instance()->ImageView()->Image(), "LaunchImage-1100-Landscape-2436h@3x.png");
+        EXPECT_EQ(controller->InterfaceOrientation(), 3);
+        if (c.transition)
+            root->ViewWillTransitionToSize(375, 812, &back);
+        else
+            root->WillRotateToInterfaceOrientation(1, 0.3);
+        EXPECT_EQ(SplashScreen::Instance()->ImageView()->Image(), "LaunchImage-1100-Portrait-2436h@3x.png");
+
+        HideSplashScreen();
+        EXPECT_EQ(m_Window.RootViewController(), nullptr) << "no controller that is gone";
+        EXPECT_EQ(m_Window.Subviews(), std::vector<uikit::View*>{ &other });
+    }
+    other.RemoveFromSuperview();
+}
+
+// A fixed splash that the interface turns under is put back on its own orientation when the
+// transition completes.
+TEST_F(SplashScreenTest, AFixedSplashReturnsToItsOrientationWhenATransitionCompletes)
+{
+    SplashEnvironment env = Phone(320, 568, 2);
+    env.supportedInterfaceOrientations = { kPortrait };
     SetSplashEnvironment(env);
     ShowSplashScreen(&m_Window);
-    SplashScreenController* controller = SplashScreenController::Instance();
-    EXPECT_TRUE(controller->Rotating());
-    EXPECT_EQ(SplashScreen::Instance()->AutoresizingMask(), 18);
-    EXPECT_EQ(SplashScreen::Instance()->ImageView()->Image(), "LaunchImage-1100-Portrait-2436h@3x.png");
-    // A rotating splash keeps every supported orientation.
-    EXPECT_EQ(controller->SupportedInterfaceOrientations(), 2u | 8u | 16u);
-
-    controller->WillRotateToInterfaceOrientation(3);
-    EXPECT_EQ(SplashScreen::Instance()->ImageView()->Image(), "LaunchImage-1100-Landscape-2436h@3x.png");
-    controller->WillTransitionToSize(812, 375, AffineTransformMakeRotation(-1.5707963267948966));
-    EXPECT_EQ(SplashScreen::Instance()->ImageView()->Image(), "LaunchImage-1100-Landscape-2436h@3x.png");
+    SplashScreen* splash = SplashScreen::Instance();
+    ASSERT_NEAR(splash->BoundsWidth(), 320, 1e-9);
+    const int32_t quarter = 1;
+    m_Window.RootViewController()->ViewWillTransitionToSize(568, 320, &quarter);
+    EXPECT_EQ(SplashScreenController::Instance()->InterfaceOrientation(), 3);
+    uikit::RunLoop::Main().RunOnce();
+    // Turned against the interface's quarter turn: still portrait on screen.
+    EXPECT_NEAR(splash->BoundsWidth(), 568, 1e-9);
+    EXPECT_NEAR(splash->BoundsHeight(), 320, 1e-9);
 }
 
 TEST_F(SplashScreenTest, FixedSplashOrientationRules)

@@ -62,7 +62,6 @@
 #include "Platform/VRViewer/VRViewer.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/SignIn/SignInConfiguration.h"
-#include "Plugins/CustomUrlScheme.h"
 #include "ServerClient/Data/ServerLogger.h"
 #include "ServerClient/Legacy/LegacyXml.h"
 #include "Runtime/Math/Random.h"
@@ -458,8 +457,6 @@ int main(int argc, char** argv)
         Game::SignInRunConfiguration::ParseGameServer(options.gameServer, Game::SignInRunConfiguration::GameServer());
     if (options.newerGamePort != 0)
         Game::RoomJoinFlow4::NewerClientPort = options.newerGamePort;
-    if (options.openUrlGiven)
-        QVCUstomUrlScheme().OpenUrlWithOptions(nullptr, options.openUrl.c_str(), nullptr);
     if (options.randomSeedGiven)
         SetFixedGlobalRandomSeed(options.randomSeed);
     wiring.frames = options.frames;
@@ -488,6 +485,9 @@ int main(int argc, char** argv)
     ShellMainOptions shellOptions;
     shellOptions.bundlePath = bundle.path.c_str();
     FillPlayerShellOptions(shellOptions);
+    // The application is opened with the URL: its delegate (the URL-scheme plugin) keeps it.
+    if (options.openUrlGiven)
+        shellOptions.openedUrl = options.openUrl.c_str();
     const int status = OrvexShellMain(static_cast<int>(options.engineArguments.size()), options.engineArguments.data(), shellOptions);
     return FinishPlayer(status);
 }

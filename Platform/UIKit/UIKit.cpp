@@ -129,6 +129,14 @@ void View::RemoveFromSuperview()
     m_Superview = nullptr;
 }
 
+void View::BringSubviewToFront(View* child)
+{
+    if (child == nullptr || child->m_Superview != this)
+        return;
+    m_Subviews.erase(std::remove(m_Subviews.begin(), m_Subviews.end(), child), m_Subviews.end());
+    m_Subviews.push_back(child);
+}
+
 Rect View::ConvertFromWindow(const Rect& rect) const
 {
     Rect r = rect;

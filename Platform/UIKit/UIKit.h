@@ -49,6 +49,8 @@ public:
     const std::vector<View*>& Subviews() const { return m_Subviews; }
     void AddSubview(View* child);
     void RemoveFromSuperview();
+    // Moves a subview to the end of the list, drawn over its siblings; any other view: nothing.
+    void BringSubviewToFront(View* child);
 
     // Window coordinates are those of the root view at the origin.
     Rect ConvertFromWindow(const Rect& rect) const;

@@ -3,8 +3,11 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace uikit
 {
@@ -289,5 +292,68 @@ bool Window::PumpEvents()
         }
     }
     return delivered;
+}
+Device& Device::Current()
+{
+    static Device device;
+    return device;
+}
+
+void AttemptRotationToDeviceOrientation(Window& window)
+{
+    const int64_t device = Device::Current().Orientation();
+    ViewController* root = window.RootViewController();
+    if (root == nullptr || device < 1 || device > 4)
+        return;
+    int64_t current = root->InterfaceOrientation();
+    if (current < 1 || current > 4)
+        current = 1;
+    if (current == device || !root->ShouldAutorotate() || (root->SupportedInterfaceOrientations() & (int64_t(1) << device)) == 0)
+        return;
+    // Quarter turns of each orientation from portrait, the home side turning clockwise.
+    static const int32_t turnsOf[5] = { 0, 0, 2, 1, 3 };
+    const int32_t turns = ((turnsOf[device] - turnsOf[current]) % 4 + 4) % 4;
+    const Rect bounds = window.Bounds();
+    const bool swap = (turns % 2) != 0;
+    root->ViewWillTransitionToSize(swap ? bounds.height : bounds.width, swap ? bounds.width : bounds.height, &turns);
+}
+
+namespace window_detail
+{
+std::map<std::string, std::string>& InfoDictionary()
+{
+    static std::map<std::string, std::string> values;
+    return values;
+}
+} // namespace window_detail
+
+const char* InfoDictionaryValue(const char* key)
+{
+    if (key == nullptr)
+        return nullptr;
+    const auto it = window_detail::InfoDictionary().find(key);
+    return it != window_detail::InfoDictionary().end() ? it->second.c_str() : nullptr;
+}
+
+void SetInfoDictionaryValue(const char* key, const char* value)
+{
+    if (key == nullptr)
+        return;
+    if (value == nullptr)
+        window_detail::InfoDictionary().erase(key);
+    else
+        window_detail::InfoDictionary()[key] = value;
+}
+
+void ResetInfoDictionaryForTests() { window_detail::InfoDictionary().clear(); }
+
+int InfoDictionaryIntValue(const char* key, int fallback)
+{
+    const char* value = InfoDictionaryValue(key);
+    if (value == nullptr)
+        return fallback;
+    // Out of range: the nearest int, as the system's integer reading of a text gives.
+    const long long parsed = std::strtoll(value, nullptr, 10);
+    return parsed > INT_MAX ? INT_MAX : parsed < INT_MIN ? INT_MIN : static_cast<int>(parsed);
 }
 } // namespace uikit

@@ -172,6 +172,41 @@ private:
     bool m_Focused = true;
 };
 
+// The device: its physical orientation (the interface-orientation numbers 1-4; 0 unknown, 5 and
+// 6 face up and down) and whether it posts orientation notifications. Nothing here senses the
+// device: the orientation is what the event pump or a test sets.
+class Device
+{
+public:
+    static Device& Current();
+    bool IsGeneratingDeviceOrientationNotifications() const { return m_Generating; }
+    void BeginGeneratingDeviceOrientationNotifications() { m_Generating = true; }
+    void EndGeneratingDeviceOrientationNotifications() { m_Generating = false; }
+    int64_t Orientation() const { return m_Orientation; }
+    void SetOrientation(int64_t orientation) { m_Orientation = orientation; }
+    void ResetForTests() { *this = Device(); }
+
+private:
+    bool m_Generating = false;
+    int64_t m_Orientation = 0;
+};
+
+// Asks the window's root view controller to turn to the device's orientation, as the system
+// does when a controller's supported orientations may have changed: when the device lies in one
+// of the four orientations, the controller autorotates and supports it, and its interface is in
+// another one, the controller hears a size transition with the quarter turns between the two
+// (the window's size swapped for an odd number of turns). Otherwise nothing.
+void AttemptRotationToDeviceOrientation(Window& window);
+
+// The main bundle's Info.plist values the shell reads, by key (text values; a number is its
+// decimal text). Set by the program that stands for the bundle, and by tests; absent: null.
+const char* InfoDictionaryValue(const char* key);
+void SetInfoDictionaryValue(const char* key, const char* value); // null removes the key
+void ResetInfoDictionaryForTests();
+// The value's leading decimal integer (after blanks, with a sign), 0 when it has none; the
+// fallback when the key is absent.
+int InfoDictionaryIntValue(const char* key, int fallback);
+
 // Whether SDL2 can open a video display here (DISPLAY or WAYLAND_DISPLAY set and the driver
 // starts); done once.
 bool HasVideoDisplay();
