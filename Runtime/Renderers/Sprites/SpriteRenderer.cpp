@@ -224,7 +224,8 @@ void SpriteRenderer::UpdateTextureProperties()
     if (sprite == nullptr)
         return;
     static const FastPropertyName mainTex("_MainTex"), texelSize("_MainTex_TexelSize");
-    ShaderPropertySheet* sheet = ShaderPropertySheet::Create(GetMemoryLabel());
+    // The renderer's own sheet: the properties a script set on the renderer stay beside these.
+    ShaderPropertySheet* sheet = GetPropertySheetForWrite();
     sheet->ReserveProperties(2);
     const Texture2D* texture = sprite->GetRenderData().texture;
     float size[4] = { 0, 0, 0, 0 };
@@ -237,8 +238,6 @@ void SpriteRenderer::UpdateTextureProperties()
     }
     sheet->SetVector(texelSize, size);
     sheet->ComputeHash();
-    SetCustomProperties(sheet);
-    sheet->Release(sheet->GetMemLabel());
 }
 
 AABB SpriteRenderer::GetLocalBounds(int32_t drawMode) const

@@ -156,6 +156,17 @@ TEST_F(SpriteRendererTest, FirstSpriteSetsTheSizeAndASecondKeepsIt)
     EXPECT_NEAR(property.newSize.x, 0.5f, 1e-6f);
 }
 
+TEST_F(SpriteRendererTest, ANewSpritesTexturePropertiesJoinThoseTheRendererAlreadyHas)
+{
+    SpriteRenderer* r = MakeRenderer(MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16));
+    static const FastPropertyName glow("_Glow"), texelSize("_MainTex_TexelSize");
+    r->GetPropertySheetForWrite()->SetFloat(glow, 2.0f);
+    r->SetSprite(MakeSprite(Rectf(16, 0, 16, 16), Vector2f(0.5f, 0.5f), 16));
+    const ShaderPropertySheet* sheet = r->GetPropertySheetForWrite();
+    EXPECT_TRUE(sheet->HasProperty(glow)) << "a property set on the renderer stays";
+    EXPECT_TRUE(sheet->HasProperty(texelSize));
+}
+
 TEST_F(SpriteRendererTest, DestroyedSpriteIsForgottenByItsRenderers)
 {
     Sprite* s = MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16);
