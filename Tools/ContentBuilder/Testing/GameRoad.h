@@ -886,11 +886,14 @@ inline std::vector<std::string> StaleResultFaults(const std::vector<Snapshot>& s
         return faults;
     auto resultsOf = [&](const Snapshot& shot) {
         std::map<std::string, std::string> shown;
-        for (const auto& [path, text] : shot.texts)
-            if (!text.empty() && std::any_of(results.begin(), results.end(), [&](const std::string& end) {
+        for (const auto& entry : shot.texts)
+        {
+            const std::string& path = entry.first;
+            if (!entry.second.empty() && std::any_of(results.begin(), results.end(), [&](const std::string& end) {
                     return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
                 }))
-                shown[path] = text;
+                shown[path] = entry.second;
+        }
         return shown;
     };
     long last = -1;
