@@ -157,6 +157,16 @@ int64_t GameServer::TableChips(const std::string& room) const
     return chips;
 }
 
+bool GameServer::Seated(const std::string& room, const std::string& userName) const
+{
+    bool seated = false;
+    m_Loop->Call([&] {
+        const TableDealer* dealer = m_House->Dealer(room);
+        seated = dealer != nullptr && dealer->SeatOf(userName) >= 0;
+    });
+    return seated;
+}
+
 std::vector<ThirdRoomTable::RoundRecord> GameServer::ThirdRoomRounds(const std::string& room) const
 {
     std::vector<ThirdRoomTable::RoundRecord> rounds;

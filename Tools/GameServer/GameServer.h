@@ -153,6 +153,9 @@ public:
     // A dealer room's chips: the balances of everyone who sat at its table plus the chips on
     // it (stacks, bets, pots); play never changes it.
     int64_t TableChips(const std::string& room) const;
+    // Whether the user holds a seat at a dealer room's hold'em or three-card table: a seat whose
+    // player left in a hand holds it until the pause after the hand is over.
+    bool Seated(const std::string& room, const std::string& userName) const;
     // The settled rounds of a third-room table (the older protocol's), in order.
     std::vector<ThirdRoomTable::RoundRecord> ThirdRoomRounds(const std::string& room) const;
     // The settled rounds of a first card room's table (the older protocol's), in order.
