@@ -157,6 +157,9 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     room.table.turnMs = 30000;
     room.table.botDelayMs = 300;
     room.table.handPauseMs = 1500;
+    // The table deals from his sit on (DealsOnceSeated): the two bots alone would play as many
+    // hands before it as the machine's speed allows, and the seed would not fix his hands.
+    room.table.dealsHands = false;
     options.rooms.push_back(room);
     gameserver::GameServer server(options);
     std::string why;
@@ -181,7 +184,10 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
                 return hands();
         return false;
     };
-    const screens::DealerRoad run = screens::RunDealerRoad(server, d::kSecondTableRoom, folder, extra, {}, webOptions, handsAndRaise);
+    const screens::DealerRoad run = [&] {
+        const screens::DealsOnceSeated dealing(server, d::kSecondTableRoom);
+        return screens::RunDealerRoad(server, d::kSecondTableRoom, folder, extra, {}, webOptions, handsAndRaise);
+    }();
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     const std::string seatPath = "/SecondTable Canvas/Seat" + std::to_string(d::kSecondTableTappedSeat);

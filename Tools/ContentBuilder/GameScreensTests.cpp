@@ -1917,6 +1917,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     room.table.botDelayMs = screens::kDealerBotDelayMs;
     room.table.handPauseMs = screens::kDealerHandPauseMs;
     room.table.showdownPauseMs = screens::kDealerShowdownPauseMs;
+    // The table deals from his sit on (DealsOnceSeated): the two bots alone would play as many
+    // hands before it as the machine's speed allows, and the seed would not fix his hands.
+    room.table.dealsHands = false;
     options.rooms.push_back(room);
     gameserver::GameServer server(options);
     std::string why;
@@ -2051,11 +2054,13 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     }
     // A little of the lobby after the leave (the frames before the table counted in too). A
     // player who leaves in a hand stands up after it, and an all in deals the rest of its board a
-    // street per showdown pause: the hand's end gives his stack back, which is waited for (ten
-    // seconds at most) before the records are read, as the other dealer roads do.
-    const int64_t chipsBefore = server.TableChips(gamewebservice::kNewerDealerRoom) + server.Balance("ANN");
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), leaveAt + 400, {}, extra, nullptr, webOptions);
-    for (int wait = 0; wait < 100 && server.TableChips(gamewebservice::kNewerDealerRoom) + server.Balance("ANN") != chipsBefore; ++wait)
+    // street per showdown pause: the hand's end gives his stack back, which is waited for (his
+    // seat gone, ten seconds at most) before the records are read, as the other dealer roads do.
+    const screens::RoadRun road = [&] {
+        const screens::DealsOnceSeated dealing(server, gamewebservice::kNewerDealerRoom);
+        return screens::RunRoad(screens::RoadContent(), leaveAt + 400, {}, extra, nullptr, webOptions);
+    }();
+    for (int wait = 0; wait < 100 && server.Seated(gamewebservice::kNewerDealerRoom, "ANN"); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto requests = server.GameRecords("ANN");
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kNewerDealerRoom);

@@ -369,7 +369,11 @@ std::pair<gameserver::GameServerOptions, int32_t> DealerRoomOptions()
     room.table.bots = 2;
     room.table.botDelayMs = 0;
     room.table.minBuyIn = 100;
-    // A seed whose first hand for the joining player reaches the flop and gives him a turn.
+    // The table deals once the player sits (SitAndDeal), its first hand his, and its timers run
+    // on the test's clock: no hand of the bots alone comes first, whenever the server's ticks fall.
+    room.table.dealsHands = false;
+    options.drivenClock = true;
+    // A seed whose first hand reaches the flop and gives the player a turn.
     room.table.seed = 4;
     options.rooms.push_back(room);
     return { options, int32_t(options.rooms.size()) };
@@ -400,6 +404,26 @@ void BalanceThenSit(RawClient& client, int32_t roomId, const char* balanceComman
     SendInRoom(client, roomId, sitCommand, sit);
 }
 
+// Once the sit-down's answer names kim (the three-card screen's keys are the same texts), the
+// room deals its first hand: his. His seat, -1 when no answer came.
+int32_t SitAndDeal(RawClient& client, gameserver::GameServer& server, const char* sitCommand)
+{
+    namespace lit = GameLiterals::TableScreen;
+    for (int i = 0; i < 50; ++i)
+    {
+        auto [command, envelope] = ReceiveCommand(client);
+        if (command.empty())
+            break;
+        const TypedObjectRef data = envelope ? envelope->GetObject(lit::kKeyData) : nullptr;
+        if (command == sitCommand && data && data->GetText(lit::kKeyUserName) == std::optional<std::string>("kim"))
+        {
+            server.DealHands("Dealer 1", 1);
+            return data->GetInt(lit::kKeySeat);
+        }
+    }
+    return -1;
+}
+
 // A dealer room's table over the first table screen's requests: the sit-down takes the buy-in
 // from the one ledger, every reply is enveloped, the player sees his own cards only, the state
 // request mid-hand restores the board and the pots, and the hand ends with its result.
@@ -413,9 +437,9 @@ TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
     SignIn(client, "kim");
     auto send = [&](const char* command, const TypedObjectRef& params) { SendInRoom(client, roomId, command, params); };
     BalanceThenSit(client, roomId, lit::kCmdGetBalance, lit::kCmdSitDown);
+    const int32_t mySeat = SitAndDeal(client, *server, lit::kCmdSitDown);
 
-    // The bots may be in a hand of their own when kim sits: his starts with his own cards.
-    int32_t mySeat = 0;
+    // The table's first hand, his, starts with his own cards.
     bool dealt = false;
     std::vector<int32_t> lastPots;
     std::vector<int32_t> lastBoard;
@@ -430,9 +454,7 @@ TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
         ASSERT_TRUE(envelope->ContainsKey(lit::kKeyStatus));
         ASSERT_TRUE(envelope->GetObject(lit::kKeyData));
         const TypedObjectRef data = envelope->GetObject(lit::kKeyData);
-        if (command == lit::kCmdSitDown && data->GetText(lit::kKeyUserName) == std::optional<std::string>("kim"))
-            mySeat = data->GetInt(lit::kKeySeat);
-        else if (command == lit::kCmdSeatCards)
+        if (command == lit::kCmdSeatCards)
         {
             EXPECT_EQ(data->GetInt(lit::kKeySeat), mySeat) << "only the own cards";
             EXPECT_EQ(data->GetIntArray(lit::kKeyCards)->size(), 2u);
@@ -473,11 +495,14 @@ TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
     EXPECT_TRUE(checkedState) << "the seeded hand reaches the flop";
     EXPECT_TRUE(ended);
     EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500);
-    ASSERT_GE(server->TableHands("Dealer 1").size(), 1u);
+    const std::vector<gameserver::HandRecord> hands = server->TableHands("Dealer 1");
+    ASSERT_EQ(hands.size(), 1u);
+    EXPECT_EQ(hands[0].handNumber, 1);
 }
 
 // A player whose link drops mid-hand folds at his turn; his stack goes back to the ledger once
-// the pause after the hand is over.
+// the pause after the hand is over (on the clock the test drives: not a millisecond before),
+// also at a table that deals no further hand.
 TEST(GameServerProtocol, ADroppedDealerRoomPlayersStackGoesBackAfterTheHand)
 {
     namespace lit = GameLiterals::TableScreen;
@@ -490,46 +515,39 @@ TEST(GameServerProtocol, ADroppedDealerRoomPlayersStackGoesBackAfterTheHand)
         auto sit = TypedObject::NewInstance();
         sit->PutInt(lit::kKeyChips, 500);
         SendInRoom(client, roomId, lit::kCmdSitDown, sit);
-        // Until the own cards of the first hand come.
+        // kim sits in the lowest free seat, after the two bots: the screen's seat 3, the dealer's 2.
+        ASSERT_EQ(SitAndDeal(client, *server, lit::kCmdSitDown), 3);
+        // Until the own cards of his hand come.
         bool dealt = false;
         for (int i = 0; i < 50 && !dealt; ++i)
             dealt = ReceiveCommand(client).first == lit::kCmdSeatCards;
         ASSERT_TRUE(dealt);
         EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500);
     }
+    // The drop reaches the server's loop when it reads the closed link, and the hand then ends
+    // with the clock standing still; the real-time bound is only there so that a hand that never
+    // ends fails the test rather than hanging it.
     std::vector<gameserver::HandRecord> hands;
-    for (int i = 0; i < 100 && hands.empty(); ++i)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (hands.empty() && std::chrono::steady_clock::now() < until)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         hands = server->TableHands("Dealer 1");
     }
-    ASSERT_FALSE(hands.empty());
-    // kim sat in the lowest free seat, after the two bots; his hand is the first he acted in (his
-    // blind at least).
-    const gameserver::HandRecord* his = nullptr;
-    for (int i = 0; i < 100 && his == nullptr; ++i)
-    {
-        for (const gameserver::HandRecord& r : hands)
-            for (const gameserver::HandAction& a : r.actions)
-                if (his == nullptr && a.seat == 2)
-                    his = &r;
-        if (his == nullptr)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            hands = server->TableHands("Dealer 1");
-        }
-    }
-    ASSERT_NE(his, nullptr);
-    const int64_t stackAfter = his->stacksAfter[2];
-    // The seat stands up once the pause after the hand is over.
-    const int64_t waits = (dealerRoom.first.rooms[0].table.handPauseMs + 2000) / 20;
-    for (int64_t i = 0; i < waits && server->Balance("kim") == gameserver::Ledger::kDefaultBalance - 500; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500 + stackAfter);
+    ASSERT_EQ(hands.size(), 1u);
     bool folded = false;
-    for (const gameserver::HandAction& a : his->actions)
+    for (const gameserver::HandAction& a : hands[0].actions)
         folded = folded || (a.seat == 2 && a.action == gameserver::ActionKind::Fold);
     EXPECT_TRUE(folded);
+    const int64_t stackAfter = hands[0].stacksAfter[2];
+    EXPECT_GT(stackAfter, 0);
+    // The seat stands up once the pause after the hand is over, though no hand follows.
+    const int64_t pause = dealerRoom.first.rooms.back().table.handPauseMs;
+    ASSERT_TRUE(server->AdvanceClock(pause - 1));
+    EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500) << "back before the pause was over";
+    ASSERT_TRUE(server->AdvanceClock(1));
+    EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500 + stackAfter);
+    EXPECT_EQ(server->TableHands("Dealer 1").size(), 1u);
 }
 
 // A three-card dealer room over the three-card screen's requests: the buy-in leaves the ledger,
@@ -549,8 +567,8 @@ TEST(GameServerProtocol, AThreeCardDealerRoomPlaysAHandWithTheThreeCardScreensRe
     SignIn(client, "kim");
     auto send = [&](const char* command, const TypedObjectRef& params) { SendInRoom(client, roomId, command, params); };
     BalanceThenSit(client, roomId, lit::kCmdGetBalance, lit::kCmdSitDown);
+    const int32_t mySeat = SitAndDeal(client, *server, lit::kCmdSitDown);
 
-    int32_t mySeat = 0;
     std::vector<int32_t> myCards;
     std::vector<int32_t> lastPots;
     bool collectedSinceCards = false, thirdSeen = false, checkedState = false, ended = false;
@@ -564,9 +582,7 @@ TEST(GameServerProtocol, AThreeCardDealerRoomPlaysAHandWithTheThreeCardScreensRe
         EXPECT_EQ(envelope->GetInt(lit::kKeyStatus), 0);
         const TypedObjectRef data = envelope->GetObject(lit::kKeyData);
         ASSERT_TRUE(data);
-        if (command == lit::kCmdSitDown && data->GetText(lit::kKeyUserName) == std::optional<std::string>("kim"))
-            mySeat = data->GetInt(lit::kKeySeat);
-        else if (command == lit::kCmdMyCards)
+        if (command == lit::kCmdMyCards)
         {
             EXPECT_EQ(data->GetInt(lit::kKeySeat), mySeat) << "only the own cards";
             myCards = *data->GetIntArray(lit::kKeyCards);

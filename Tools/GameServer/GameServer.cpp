@@ -8,6 +8,8 @@
 #include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/TableHouse.h"
 
+#include <algorithm>
+
 namespace gameserver
 {
 GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options))
@@ -67,16 +69,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     });
     m_Started = std::chrono::steady_clock::now();
     auto since = [this](std::chrono::steady_clock::time_point now) { return ClockMs(now); };
-    m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) {
-        m_Screens->Tick(since(now));
-        m_Banker->Tick(since(now));
-        for (const auto& [user, reply] : m_Legacy->Extension().TickFifthRoom(since(now)))
-            m_Legacy->PushJson(user, reply);
-        for (const auto& [user, reply] : m_Legacy->Extension().TickFourthRoom(since(now)))
-            m_Legacy->PushJson(user, reply);
-        for (const auto& [user, reply] : m_Legacy->Extension().TickSecondRoom(since(now)))
-            m_Legacy->PushJson(user, reply);
-    });
+    m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) { TickTables(since(now)); });
     m_Service->SetDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
                                            const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies) {
         return m_Screens->Request(user, room, command, values, replies, since(std::chrono::steady_clock::now()));
@@ -120,8 +113,33 @@ bool GameServer::CloseBetting(const std::string& room)
     return closed;
 }
 
+void GameServer::TickTables(int64_t now)
+{
+    m_Screens->Tick(now);
+    m_Banker->Tick(now);
+    for (const auto& [user, reply] : m_Legacy->Extension().TickFifthRoom(now))
+        m_Legacy->PushJson(user, reply);
+    for (const auto& [user, reply] : m_Legacy->Extension().TickFourthRoom(now))
+        m_Legacy->PushJson(user, reply);
+    for (const auto& [user, reply] : m_Legacy->Extension().TickSecondRoom(now))
+        m_Legacy->PushJson(user, reply);
+}
+
+bool GameServer::AdvanceClock(int64_t ms)
+{
+    if (!m_Options.drivenClock)
+        return false;
+    m_Loop->Call([&] {
+        m_DrivenMs += std::max<int64_t>(ms, 0);
+        TickTables(m_DrivenMs);
+    });
+    return true;
+}
+
 int64_t GameServer::ClockMs(std::chrono::steady_clock::time_point at) const
 {
+    if (m_Options.drivenClock)
+        return m_DrivenMs;
     return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - m_Started).count());
 }
 
@@ -137,6 +155,16 @@ int64_t GameServer::TableChips(const std::string& room) const
     int64_t chips = 0;
     m_Loop->Call([&] { chips = m_Banker->HasRoom(room) ? m_Banker->ChipsInPlay(room) : m_House->ChipsInPlay(room); });
     return chips;
+}
+
+bool GameServer::Seated(const std::string& room, const std::string& userName) const
+{
+    bool seated = false;
+    m_Loop->Call([&] {
+        const TableDealer* dealer = m_House->Dealer(room);
+        seated = dealer != nullptr && dealer->SeatOf(userName) >= 0;
+    });
+    return seated;
 }
 
 std::vector<ThirdRoomTable::RoundRecord> GameServer::ThirdRoomRounds(const std::string& room) const

@@ -76,6 +76,10 @@ struct GameServerOptions
     // The first card room over the binary protocol answers with its one scripted deal (a fixed
     // shoe, FirstRoomNewerScript.h) instead of the dealer's rounds: for the tests that need it.
     bool scriptedFirstRoom = false;
+    // The dealer tables' clock (turn time-outs, bots' delays, the pauses, betting times): false
+    // the server's own steady clock; true a clock that stands at 0 until AdvanceClock moves it,
+    // so a test, not the machine's speed, decides when a turn runs out.
+    bool drivenClock = false;
 };
 
 // What the older-protocol side received, for the tests (the last 256 of each).
@@ -140,11 +144,18 @@ public:
     // A banker room's betting ends now (BankerTable::CloseBetting): a test whose betting time is
     // longer than it takes closes it once its bets are in. false for no banker room betting.
     bool CloseBetting(const std::string& room);
+    // Moves a driven clock (GameServerOptions::drivenClock) on by ms; the tables' timers that
+    // came due have run when it returns (what they said is queued on the links, in order).
+    // false on the server's own clock.
+    bool AdvanceClock(int64_t ms);
     // The finished rounds of a banker room, in order (the latest 10,000).
     std::vector<BankerRound> BankerRounds(const std::string& room) const;
     // A dealer room's chips: the balances of everyone who sat at its table plus the chips on
     // it (stacks, bets, pots); play never changes it.
     int64_t TableChips(const std::string& room) const;
+    // Whether the user holds a seat at a dealer room's hold'em or three-card table: a seat whose
+    // player left in a hand holds it until the pause after the hand is over.
+    bool Seated(const std::string& room, const std::string& userName) const;
     // The settled rounds of a third-room table (the older protocol's), in order.
     std::vector<ThirdRoomTable::RoundRecord> ThirdRoomRounds(const std::string& room) const;
     // The settled rounds of a first card room's table (the older protocol's), in order.
@@ -189,11 +200,14 @@ public:
     void SendWebSocketBinary(const std::vector<uint8_t>& bytes);
 
 private:
-    // The dealer tables' clock: milliseconds since the server was made.
+    // The dealer tables' clock: milliseconds since the server was made, or the driven clock's.
     int64_t ClockMs(std::chrono::steady_clock::time_point at) const;
+    // Runs the tables' timers at the clock's now.
+    void TickTables(int64_t now);
 
     GameServerOptions m_Options;
     std::chrono::steady_clock::time_point m_Started; // the dealer tables' clock's zero
+    int64_t m_DrivenMs = 0;                           // the driven clock, read on the loop
     std::unique_ptr<ServerLoop> m_Loop;
     std::shared_ptr<Ledger> m_Ledger;
     std::unique_ptr<TableHouse> m_House;

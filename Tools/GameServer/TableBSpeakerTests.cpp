@@ -1,13 +1,18 @@
 // Table B's words on the dealer's speaker: its cards read back by the table's own readers into
 // the dealer's cards, with image names the table builds itself; its sit-down, refusals, top-up and
-// snapshot through the dealer screens; its showdown, each watcher with his own balance.
+// snapshot through the dealer screens; its showdown, each watcher with his own balance; its
+// turn's time-out over the wire on the clock the test drives.
 #include "Tools/GameServer/OlderTableWords.h"
 
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Tables/OlderClient/CardNames.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Legacy/Testing/LegacyTestSupport.h"
 #include "Tools/GameServer/DealerScreens.h"
+#include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableA2Speaker.h"
 #include "Tools/GameServer/TableHouse.h"
@@ -271,4 +276,101 @@ TEST(DealerTableBSpeaker, TheShowdownGivesEachWatcherHisOwnBalance)
         }
         EXPECT_EQ(winners, int(records[0].payouts.size()));
     }
+}
+
+// Over the older protocol on 127.0.0.1, on the clock the test drives: the player's turn at table
+// B runs out exactly when the clock passes the room's 30 s, not a millisecond before, however
+// slowly the machine runs. The waits for the server's answers are bounded in real time only so
+// that a broken server fails the test rather than hanging it (LegacyWaitFor's generous bound).
+TEST(DealerTableBSpeaker, AnUnansweredTurnRunsOutWhenTheDrivenClockPasses30Seconds)
+{
+    namespace t = tablebspeakertests;
+    namespace A2L = GameLiterals::TableA2;
+    gameserver::GameServerOptions options;
+    options.port = 0;
+    options.legacyPort = 0;
+    options.drivenClock = true;
+    gameserver::RoomConfig room{ "Dealer B", "tables", 9, "" };
+    room.dealer = true;
+    room.olderTable = gameserver::OlderTable::B;
+    room.table = t::Rules();
+    room.table.turnMs = 30000;
+    room.table.bots = 1;
+    room.table.botDelayMs = 0;
+    room.table.handPauseMs = 0;
+    options.rooms = { { "Lobby", "default", 50, "" }, room };
+    gameserver::GameServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+
+    LegacyConsoleCapture console;
+    LegacyServerClient client;
+    client.QueueEvents = true;
+    client.TunnelFallback = false;
+    bool connected = false, signedIn = false, listed = false, joined = false;
+    std::vector<LegacyDataObject> heard;
+    client.Handlers().ConnectionResult().Add([&](bool success, const std::string&) { connected = success; });
+    client.Handlers().SignInResult().Add([&](bool success, const std::string&, const std::string&) { signedIn = success; });
+    client.Handlers().RoomList().Add([&](const LegacyRoomTablePtr&) { listed = true; });
+    client.Handlers().RoomJoined().Add([&](const LegacyRoomPtr& r) { joined = r->GetName() == "Dealer B"; });
+    client.Handlers().ExtensionResponse().Add([&](const std::any& payload, const std::string&) {
+        if (const LegacyDataObjectPtr* object = std::any_cast<LegacyDataObjectPtr>(&payload))
+            heard.push_back(**object);
+    });
+    auto await = [&](const std::function<bool()>& done) { return LegacyWaitFor(client, done); };
+    client.Connect("127.0.0.1", server.LegacyPort());
+    ASSERT_TRUE(await([&] { return connected; }));
+    client.SendLogin("Poker", "ann", "pw");
+    ASSERT_TRUE(await([&] { return signedIn && listed; }));
+    client.JoinRoom(std::string("Dealer B"));
+    ASSERT_TRUE(await([&] { return joined; }));
+    auto send = [&](const char* command) {
+        client.SendExtensionMessage("poker", command, LegacyTable{ { std::string(A2L::KeyCommand), std::string(command) } },
+                                    LegacyLiterals::kXmlFormat, client.GetActiveRoomId());
+    };
+    send(A2L::TC::CmdSitDown2);
+
+    // Her first turn: the table's turn to everyone, then her limits. The clock still stands at 0.
+    size_t limitsAt = 0;
+    ASSERT_TRUE(await([&] {
+        for (size_t i = 0; i < heard.size(); ++i)
+            if (t::Text(heard[i], t::TCL::TextZeroAmount) == t::TCL::CmdActionLimits)
+                return (limitsAt = i) > 0;
+        return false;
+    })) << "ann's turn";
+    ASSERT_EQ(t::Text(heard[limitsAt - 1], t::TCL::TextZeroAmount), A2L::CmdTurn);
+    const double seat = heard[limitsAt - 1].GetNumber(std::string(A2L::Key2));
+    // An action of her seat after her limits: only the time-out acts for her.
+    auto actedAfter = [&](size_t from, size_t to) {
+        for (size_t i = from; i < std::min(to, heard.size()); ++i)
+        {
+            const std::string command = t::Text(heard[i], t::TCL::TextZeroAmount);
+            if ((command == A2L::CmdFold || command == A2L::CmdCall) && heard[i].GetNumber(std::string(A2L::Key2)) == seat)
+                return true;
+        }
+        return false;
+    };
+    // The snapshot she asks for is answered after whatever the clock's move said: its last
+    // part marks the end of what the server had to say.
+    auto fence = [&] {
+        const size_t from = heard.size();
+        send(t::TCL::CmdTableSnapshot);
+        size_t end = 0;
+        const bool answered = await([&] {
+            for (size_t i = from; i < heard.size(); ++i)
+                if (t::Text(heard[i], t::TCL::KeyCommand) == t::TCL::CmdTableSnapshot &&
+                    t::Text(heard[i], t::TCL::TextZeroAmount) == t::TCL::CmdSnapshotPots)
+                    return (end = i + 1) > 0;
+            return false;
+        });
+        EXPECT_TRUE(answered) << "the snapshot";
+        return end;
+    };
+
+    ASSERT_TRUE(server.AdvanceClock(29999));
+    const size_t fenced = fence();
+    EXPECT_FALSE(actedAfter(limitsAt + 1, fenced)) << "the turn ran out before 30 s";
+    ASSERT_TRUE(server.AdvanceClock(1));
+    EXPECT_TRUE(await([&] { return actedAfter(fenced, heard.size()); })) << "the turn did not run out at 30 s";
+    server.Stop();
 }

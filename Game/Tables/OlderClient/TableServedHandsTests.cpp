@@ -71,11 +71,13 @@ struct ServedSession
     LocalPlayerInfo* local = nullptr;
     const std::string extension = session->ExtensionName;
 
-    // More rooms (a dealer room among them) may be added to the server's.
-    explicit ServedSession(GameScope& inScope, const std::vector<gameserver::RoomConfig>& more = {}) : scope(inScope)
+    // More rooms (a dealer room among them) may be added to the server's; a driven clock runs
+    // the dealer tables' timers only as the test moves it (GameServer::AdvanceClock).
+    explicit ServedSession(GameScope& inScope, const std::vector<gameserver::RoomConfig>& more = {}, bool drivenClock = false) : scope(inScope)
     {
         gameserver::GameServerOptions options;
         options.legacyPort = 0;
+        options.drivenClock = drivenClock;
         options.rooms.push_back({ "Three Card 1", "tables", 9, "" });
         options.rooms.insert(options.rooms.end(), more.begin(), more.end());
         server = clienttest::StartServer(options);
@@ -933,10 +935,12 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
     scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
     // The test deals each hand: the table plays none of itself (the bots' hands would run on
     // the server's clock against her sit), and the next starts only once the last one's end
-    // is checked on the screen.
+    // is checked on the screen. The table's clock is the test's: her 30 s turns never run out
+    // while a slow machine draws the frames her taps wait for, and the pause between hands
+    // passes when the test moves the clock on.
     gameserver::RoomConfig dealerRoom = TableBDealerRoom(2000, 10000, 2500);
     dealerRoom.table.dealsHands = false;
-    ServedSession f(scope, { dealerRoom });
+    ServedSession f(scope, { dealerRoom }, true);
     f.server->SetBalance("alice", 15000);
     ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
     JoinTableRoom(scope, f.session, dealerRoom.name);
@@ -1019,7 +1023,9 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
         EXPECT_EQ(f.server->Balance("alice"), 5000) << "the stack stays on the table";
         if (hand.stacksAfter[size_t(own)] == 0 || checked == 6)
             break;
-        // The next hand, dealt once this one's end is checked, starts on the screen.
+        // The next hand, dealt once this one's end is checked and the pause after it is over,
+        // starts on the screen.
+        ASSERT_TRUE(f.server->AdvanceClock(dealerRoom.table.handPauseMs));
         ASSERT_TRUE(f.server->DealHands(dealerRoom.name, 1));
         EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->handNumberText.Get()) == std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber + 1); }))
             << ShownText(b->handNumberText.Get());

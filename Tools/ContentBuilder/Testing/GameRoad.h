@@ -919,10 +919,11 @@ inline std::vector<std::string> StaleResultFaults(const std::vector<Snapshot>& s
 }
 
 // A table's snapshots against the hands its server dealt (its records, in order): every hand
-// number shown is one the server dealt (a recorded hand's, or the hand after the last, still in
-// play), the number never falls back, and it moves on with the server's hands (more than one
-// shows once the server recorded more than one); no seat shows cards with 0 chips in a hand it put
-// nothing into (an all-in seat has put its stack in; a busted seat is dealt no more hands); the
+// number shown is one the server dealt (a recorded hand's, the hand after the last, still in
+// play, or 0 before the first), the number never falls back, and it moves on with the server's
+// hands (more than one shows once the server recorded more than one); no seat shows cards with 0
+// chips in a hand it put nothing into (an all-in seat has put its stack in; a busted seat is
+// dealt no more hands); the
 // hand-name banner shows only at the showdown of the hand whose number shows, over its board's
 // cards (not over the next hand's, nor an empty board; at a table without a hand number, by its
 // board alone); no hand's result outlives it (StaleResultFaults). Each fault names its frame; `numbered` counts the snapshots that showed a hand number, `dealt` the
@@ -960,7 +961,9 @@ inline std::vector<std::string> HandsShownFaults(const std::vector<Snapshot>& sn
             continue;
         ++withNumber;
         const long number = label.rfind(table.numberPrefix, 0) == 0 ? long(LabelAmount(label.substr(table.numberPrefix.size()))) : -1;
-        if (byNumber.count(number) == 0 && !(!hands.empty() && number == hands.back().handNumber + 1))
+        // Hand 0 is the table's count before its first hand (a table that deals from the player's
+        // sit on shows it until then); the fall-back check keeps it from coming back later.
+        if (number != 0 && byNumber.count(number) == 0 && !(!hands.empty() && number == hands.back().handNumber + 1))
             faults.push_back(frame + "the hand number \"" + label + "\" is no hand the server dealt");
         if (number < last)
             faults.push_back(frame + "the hand number fell back from " + std::to_string(last) + " to \"" + label + "\"");
@@ -1141,6 +1144,48 @@ inline int AddTurnPlays(std::vector<std::string>& extra, const std::string& scen
     return frame;
 }
 
+// A dealer room whose table deals no hands of itself (TableRules::dealsHands false) starts
+// dealing once the player ("ANN") has sat: his first hand is the table's first, the seed's, and
+// no hand of the bots alone comes before his sit, however long the road takes to get him there.
+// His sit is seen as his buy-in leaving his balance; from then on the table deals `hands` hands,
+// each when it is due (GameServer::DealHands). Held while the road runs.
+class DealsOnceSeated
+{
+public:
+    DealsOnceSeated(gameserver::GameServer& server, std::string room, int hands = 1000)
+        : m_Server(server), m_Room(std::move(room)), m_Hands(hands), m_Before(server.Balance("ANN")), m_Thread([this] { Watch(); })
+    {
+    }
+    ~DealsOnceSeated()
+    {
+        m_Stop = true;
+        m_Thread.join();
+    }
+    DealsOnceSeated(const DealsOnceSeated&) = delete;
+    DealsOnceSeated& operator=(const DealsOnceSeated&) = delete;
+
+private:
+    void Watch()
+    {
+        while (!m_Stop)
+        {
+            if (m_Server.Balance("ANN") < m_Before)
+            {
+                m_Server.DealHands(m_Room, m_Hands);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    gameserver::GameServer& m_Server;
+    std::string m_Room;
+    int m_Hands;
+    int64_t m_Before;
+    std::atomic<bool> m_Stop{ false };
+    std::thread m_Thread;
+};
+
 // A dealer table's road as run: the Player's run, the server's records of the player ("ANN") and
 // of the room's hands, the room's chips with the player's balance before and after, and the
 // snapshots.
@@ -1156,8 +1201,9 @@ struct DealerRoad
 };
 
 // Runs the road against the started server, its snapshots in folder and a shot at each moment.
-// The Player's sign-out leaves the table: a hand the player was in gives his stack back when it
-// ends, which the run waits for (ten seconds at most) before it stops the server.
+// The Player's sign-out leaves the table: a hand the player was in gives his stack back once it
+// has ended and the pause after it is over, which the run waits for (his seat gone, ten seconds
+// at most) before it stops the server: the hand in play at the run's end is then recorded too.
 inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::string& room, const std::string& folder, std::vector<std::string> extra,
                                 const std::vector<std::string>& moments, const gamewebservice::GameWebServiceOptions& webOptions, const RoadDone& done)
 {
@@ -1167,7 +1213,9 @@ inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::strin
     extra.insert(extra.end(), { "--seconds", kDealerSeconds, "--snapshot-every", std::to_string(kDealerSnapshotEvery), folder });
     run.road = RunRoad(RoadContent(), kDealerFrames, moments, extra, nullptr, webOptions, done);
     run.requests = server.GameRecords("ANN");
-    for (int wait = 0; wait < 100 && server.TableChips(room) != run.chipsBefore; ++wait)
+    // The wait is for his stand-up, the event itself; its real-time bound only keeps a seat that
+    // never stands up from hanging the run.
+    for (int wait = 0; wait < 100 && server.Seated(room, "ANN"); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     run.hands = server.TableHands(room);
     run.chipsAfter = server.TableChips(room);

@@ -148,12 +148,16 @@ void TableDealer::Advance(int64_t now)
     {
         if (!InHand())
         {
-            if (started || now < nextHandAt || (!rules.dealsHands && handsToDeal == 0))
+            if (started || now < nextHandAt)
                 return;
-            started = true;
+            // A seat that left during the hand gets its stack back once the pause after it is
+            // over, whether or not another hand is to be dealt.
             for (size_t i = 0; i < seats.size(); ++i)
                 if (seats[i].occupied && seats[i].leaving)
                     StandUp(int(i));
+            if (!rules.dealsHands && handsToDeal == 0)
+                return;
+            started = true;
             StartHand(now);
             if (!InHand())
                 return;
