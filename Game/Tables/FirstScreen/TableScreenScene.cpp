@@ -542,7 +542,8 @@ ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char*
                      Style(12, Kit::kTextOnGold, true));
         offer.Get()->*buttons[i] = button;
     }
-    offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -13.0f, -11.0f, 18.0f, 18.0f }, Kit::kIconClose);
+    // The close button in the caption's row, right of it: lower, it lay over the top amount.
+    offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -4.0f, 16.0f, 16.0f }, Kit::kIconClose);
     offer->panelRoot = window;
     window->SetActive(false);
     return offer;

@@ -362,6 +362,34 @@ TEST_F(TableScreenSceneWords, ASeatsActionLineStaysOnTheScreenAsItPopsInAndOnceS
     }
 }
 
+// The top-up offer's window on a canvas of the game's size: its close button, its caption and its
+// three amounts each lie in the window and clear of one another. The close button lay over the
+// top amount's button.
+TEST(TableScreenScene, TheTopUpOffersCloseButtonLiesClearOfItsAmounts)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    ASSERT_NE(Game::BuildTableScreen(root.Get(), canvas.Get()), nullptr);
+    ScriptRef<api::Transform> window = canvas->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
+    ASSERT_TRUE(window);
+    window->get_gameObject()->SetActive(true);
+    const tabletest::Box frame = tabletest::WorldBox(window.Get());
+    EXPECT_TRUE(tabletest::Inside(frame, tabletest::WorldBox(canvas->get_transform().Get()))) << "the screen";
+    const char* parts[] = { "Close", "Caption", "Low", "Middle", "High" };
+    for (size_t i = 0; i < std::size(parts); ++i)
+    {
+        SCOPED_TRACE(parts[i]);
+        ScriptRef<api::Transform> part = window->Find(ScriptStringNew(parts[i]).Get());
+        ASSERT_TRUE(part);
+        const tabletest::Box box = tabletest::WorldBox(part.Get());
+        EXPECT_TRUE(tabletest::Inside(box, frame)) << "the window";
+        for (size_t k = i + 1; k < std::size(parts); ++k)
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(window->Find(ScriptStringNew(parts[k]).Get()).Get()))) << parts[k];
+    }
+}
+
 // The seated player's other controls: the chat line opens from its button and sends what is
 // typed, the top-up offer after a hand shows the three amounts and sends the one picked, stand up
 // and sit back come from the menu as the seat plays or sits out.
