@@ -147,6 +147,9 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Text> secondsLabel = Kit::AddText(Kit::FillNode("Text", seconds.Get()).Get(), "", Style(12, Kit::kWhite, true));
     timer->SetActive(false);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
+    // A bot's name carries its room's ("bot1@Dealer 1"): a long name shrinks (and wraps) to stay
+    // in its box; written whole it ran past the plate, under the raise panel beside the seat.
+    tablescenekit::FitNameInBox(name.Get(), 11);
     ScriptRef<ui::Text> chips = tableparts::AddSeatChipsFigure(node.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }, Style(11, Kit::kGold, false, 3));
     // Bets land between the seat and the middle of the table.
     ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(-x * 0.35f, -y * 0.35f, 1.0f, 1.0f));

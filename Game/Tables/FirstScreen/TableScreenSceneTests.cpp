@@ -362,6 +362,30 @@ TEST_F(TableScreenSceneWords, ASeatsActionLineStaysOnTheScreenAsItPopsInAndOnceS
     }
 }
 
+// A bot's name with its room's ("bot1@Dealer 1"), measured with a font of the game's metrics,
+// stays in its seat's name box and plate at every seat; it ran past the plate.
+TEST_F(TableScreenSceneWords, ALongNameStaysInTheSeatsNameBoxAndPlate)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    ASSERT_NE(view, nullptr);
+    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+    {
+        SCOPED_TRACE(number);
+        Game::PlayerSeatView* seat = view->GetSeatViews()[size_t(number - 1)].Get();
+        api::UI::Text* name = seat->nameLabel.Get();
+        name->set_text(ScriptStringNew("bot1@Dealer 1").Get());
+        name->set_font(Font());
+        const tabletest::Box drawn = tabletest::DrawnBox(name);
+        EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
+        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
+        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->get_transform().Get()))) << "the plate";
+    }
+}
+
 // The top-up offer's window on a canvas of the game's size: its close button, its caption and its
 // three amounts each lie in the window and clear of one another. The close button lay over the
 // top amount's button.
