@@ -56,9 +56,11 @@ namespace lit = GameLiterals::TableScreen;
 
 constexpr float kSeatWidth = kTableScreenSeatPlate[0];
 constexpr float kSeatHeight = kTableScreenSeatPlate[1];
-// The action word's line over a plate: the longest word's width, so that popped in at 2.3 times
-// its size over a side seat highlighted on its turn (1.3) it still ends within the screen.
-constexpr float kActionWidth = 58.0f;
+// The action word's line over a plate: room for the longest word ("SITTING OUT"). It pops in at
+// 2.3 times its size, over a seat its turn may highlight at 1.3 times its own: over a seat off the
+// middle it grows from its end nearer the screen's edge toward the table's middle, so it stays on
+// the screen (about its centre it ran past the edge over the side seats).
+constexpr float kActionWidth = 96.0f;
 constexpr float kSlotScale = 0.42f; // a seat's card slots: the deck's cards at this size
 constexpr float kBoardScale = kTableScreenBoardScale;
 
@@ -145,6 +147,9 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Text> secondsLabel = Kit::AddText(Kit::FillNode("Text", seconds.Get()).Get(), "", Style(12, Kit::kWhite, true));
     timer->SetActive(false);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
+    // A bot's name carries its room's ("bot1@Dealer 1"): a long name shrinks (and wraps) to stay
+    // in its box; written whole it ran past the plate, under the raise panel beside the seat.
+    tablescenekit::FitNameInBox(name.Get(), 11);
     ScriptRef<ui::Text> chips = tableparts::AddSeatChipsFigure(node.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }, Style(11, Kit::kGold, false, 3));
     // Bets land between the seat and the middle of the table.
     ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(-x * 0.35f, -y * 0.35f, 1.0f, 1.0f));
@@ -158,6 +163,13 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // The last action over the plate, the chat bubble above the cards, the win badge and the
     // seat's info line under the plate; all hidden until used.
     ScriptRef<api::GameObject> action = Kit::Node("Action", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 10.0f, kActionWidth, 18.0f));
+    if (x != 0.0f)
+    {
+        const float edge = x < 0.0f ? 0.0f : 1.0f;
+        ScriptRef<api::RectTransform> line = action->GetComponent<api::RectTransform>();
+        line->set_pivot(api::Vector2(edge, 0.5f));
+        line->set_anchoredPosition(api::Vector2((edge - 0.5f) * kActionWidth, kSeatHeight / 2.0f + 10.0f));
+    }
     Kit::AddText(Kit::FillNode("Text", action.Get()).Get(), "", Style(13, Kit::kWhite, true));
     action->SetActive(false);
     ScriptRef<api::GameObject> bubble = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 26.0f, kTableScreenSeatBubble[0], kTableScreenSeatBubble[1]));
@@ -533,7 +545,8 @@ ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char*
                      Style(12, Kit::kTextOnGold, true));
         offer.Get()->*buttons[i] = button;
     }
-    offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -13.0f, -11.0f, 18.0f, 18.0f }, Kit::kIconClose);
+    // The close button in the caption's row, right of it: lower, it lay over the top amount.
+    offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -4.0f, 16.0f, 16.0f }, Kit::kIconClose);
     offer->panelRoot = window;
     window->SetActive(false);
     return offer;

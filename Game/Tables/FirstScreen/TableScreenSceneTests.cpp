@@ -28,6 +28,9 @@
 #include "Game/Tables/FirstScreen/TableView.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/Tables/Shared/Testing/GameFontFixture.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Game/UIFramework/CardsAndChips/ChipStack.h"
@@ -316,6 +319,101 @@ TEST(TableScreenScene, EverySeatLiesInsideTheScreen)
         EXPECT_LE(y + cardsTop, halfHeight);
     }
 }
+// The line over a plate that names the seat's last action or its sitting out, on a canvas of the
+// game's size and measured with a font of the game's metrics: as it pops in (2.3 times its size)
+// over a seat highlighted on its turn, and once settled, at every seat and for each of its words,
+// the line and its word lie on the screen, and the settled word lies in the line. "SITTING OUT"
+// ran past the line and, popping in over a left side seat, past the screen's left edge.
+using TableScreenSceneWords = tabletest::GameFontFixture;
+
+TEST_F(TableScreenSceneWords, ASeatsActionLineStaysOnTheScreenAsItPopsInAndOnceSettled)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    ASSERT_NE(view, nullptr);
+    scope.Frame(0.02);
+    const tabletest::Box screenBox = tabletest::WorldBox(canvas->get_transform().Get());
+    ASSERT_EQ(view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+    {
+        SCOPED_TRACE(number);
+        Game::PlayerSeatView* seat = view->GetSeatViews()[size_t(number - 1)].Get();
+        seat->get_gameObject()->SetActive(true);
+        seat->get_transform()->set_localScale(api::Vector3(Game::PlayerSeatView::kHighlightScale, Game::PlayerSeatView::kHighlightScale, 1.0f));
+        for (const char* word : { "SITTING OUT", "ALL IN", "CHECK", "RAISE", "CALL", "FOLD", "BET" })
+        {
+            SCOPED_TRACE(word);
+            seat->SetSittingOut(true);
+            ASSERT_GT(seat->floatingText->get_localScale().x, 2.0f) << "the line pops in large";
+            ScriptRef<api::UI::Text> text = seat->floatingText->GetComponentInChildren<api::UI::Text>();
+            ASSERT_TRUE(text);
+            text->set_text(ScriptStringNew(word).Get());
+            text->set_font(Font());
+            EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(seat->floatingText.Get()), screenBox)) << "the line popping in";
+            EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(text.Get()), screenBox)) << "its word popping in";
+            seat->floatingText->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
+            const tabletest::Box line = tabletest::WorldBox(seat->floatingText.Get());
+            EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(text.Get()), tabletest::Grown(line, tabletest::kGlyphSlack))) << "the settled word in its line";
+            seat->SetSittingOut(false);
+        }
+    }
+}
+
+// A bot's name with its room's ("bot1@Dealer 1"), measured with a font of the game's metrics,
+// stays in its seat's name box and plate at every seat; it ran past the plate.
+TEST_F(TableScreenSceneWords, ALongNameStaysInTheSeatsNameBoxAndPlate)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    ASSERT_NE(view, nullptr);
+    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+    {
+        SCOPED_TRACE(number);
+        Game::PlayerSeatView* seat = view->GetSeatViews()[size_t(number - 1)].Get();
+        api::UI::Text* name = seat->nameLabel.Get();
+        name->set_text(ScriptStringNew("bot1@Dealer 1").Get());
+        name->set_font(Font());
+        const tabletest::Box drawn = tabletest::DrawnBox(name);
+        EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
+        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
+        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->get_transform().Get()))) << "the plate";
+    }
+}
+
+// The top-up offer's window on a canvas of the game's size: its close button, its caption and its
+// three amounts each lie in the window and clear of one another. The close button lay over the
+// top amount's button.
+TEST(TableScreenScene, TheTopUpOffersCloseButtonLiesClearOfItsAmounts)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    ASSERT_NE(Game::BuildTableScreen(root.Get(), canvas.Get()), nullptr);
+    ScriptRef<api::Transform> window = canvas->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
+    ASSERT_TRUE(window);
+    window->get_gameObject()->SetActive(true);
+    const tabletest::Box frame = tabletest::WorldBox(window.Get());
+    EXPECT_TRUE(tabletest::Inside(frame, tabletest::WorldBox(canvas->get_transform().Get()))) << "the screen";
+    const char* parts[] = { "Close", "Caption", "Low", "Middle", "High" };
+    for (size_t i = 0; i < std::size(parts); ++i)
+    {
+        SCOPED_TRACE(parts[i]);
+        ScriptRef<api::Transform> part = window->Find(ScriptStringNew(parts[i]).Get());
+        ASSERT_TRUE(part);
+        const tabletest::Box box = tabletest::WorldBox(part.Get());
+        EXPECT_TRUE(tabletest::Inside(box, frame)) << "the window";
+        for (size_t k = i + 1; k < std::size(parts); ++k)
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(window->Find(ScriptStringNew(parts[k]).Get()).Get()))) << parts[k];
+    }
+}
+
 // The seated player's other controls: the chat line opens from its button and sends what is
 // typed, the top-up offer after a hand shows the three amounts and sends the one picked, stand up
 // and sit back come from the menu as the seat plays or sits out.

@@ -264,7 +264,10 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
 
     // The table dialog behind its exit button, left of the menu's: the way back to the lobby and
     // the stand-up; its leave is what the table's stand-up handling takes back to the lobby.
-    tablescenekit::RoomExitDialog(canvas, Kit::Place{ 1.0f, 1.0f, -268.0f, -8.0f, 34.0f, 34.0f });
+    // Its hint folds out under the menu and sound buttons, right of the top seat and above the
+    // upper right one: beside the button it lay over the header's buttons or the room's lines.
+    const Kit::Place hint{ 1.0f, 1.0f, kTableA2ExitHintPlace[0], kTableA2ExitHintPlace[1], 150.0f, 24.0f };
+    tablescenekit::RoomExitDialog(canvas, Kit::Place{ 1.0f, 1.0f, -268.0f, -8.0f, 34.0f, 34.0f }, &hint);
 
     // The card back a fold throws to the muck (the chip pool spawns it), and the popup a taken
     // seat opens, over everything else.
@@ -430,7 +433,10 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     }
 
     // The table dialog (the way back to the lobby and the stand-up) behind its exit button.
-    table->tableDialog = tablescenekit::RoomExitDialog(canvas, Kit::Place{ 1.0f, 1.0f, -340.0f, -8.0f, 34.0f, 34.0f });
+    // Its hint folds out under the header's buttons, right of the top seat: beside the button it
+    // lay over the media button or the room's title.
+    const Kit::Place hint{ 1.0f, 1.0f, kTableAExitHintPlace[0], kTableAExitHintPlace[1], 150.0f, 24.0f };
+    table->tableDialog = tablescenekit::RoomExitDialog(canvas, Kit::Place{ 1.0f, 1.0f, -340.0f, -8.0f, 34.0f, 34.0f }, &hint);
 
     // The winner's banner and the player's own card, shown large.
     ScriptRef<api::GameObject> bannerNode = Kit::Node("WinnerBanner", canvas, Kit::Centre(0.0f, 110.0f, 360.0f, 44.0f));

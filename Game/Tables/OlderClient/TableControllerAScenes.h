@@ -23,6 +23,10 @@ inline constexpr const char kTableSeatPrefix[] = "Seat"; // "Seat0" ...
 inline constexpr const char kTableBoardName[] = "Board";  // A2's five board cards
 inline constexpr const char kTablePotsName[] = "Pots";
 // A2's board cards: centred at (kTableBoardX[i], kTableBoardY) from the canvas's centre.
+// The exit button's hint, its upper right corner from the screen's (each table's header keeps
+// its other buttons and lines on both sides of the exit button, the top seat under it).
+inline constexpr float kTableA2ExitHintPlace[2] = { -108.0f, -60.0f };
+inline constexpr float kTableAExitHintPlace[2] = { -114.0f, -60.0f };
 inline constexpr float kTableBoardX[5] = { -104.0f, -52.0f, 0.0f, 52.0f, 104.0f };
 inline constexpr float kTableBoardY = 18.0f;
 inline constexpr float kTableBoardCard[2] = { 46.0f, 64.0f };

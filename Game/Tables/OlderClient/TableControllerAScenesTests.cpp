@@ -315,6 +315,83 @@ TEST_F(HoldemTableLines, TheBankerTablesRuleLinesStayInTheirBoxClearOfTheSeats)
     }
 }
 
+// The exit button's hint ("Leave the room here"), folded out, on a canvas of the game's size: it
+// lies on the screen, its words (in a font of the game's metrics) in its plate, and clear of every
+// other graphic shown at the start (the header's buttons and figures, the seats, the board), bar
+// the backdrops (the room's picture, the felt). It folded out over the header's
+// buttons right of the exit button.
+TEST_F(HoldemTableLines, TheExitButtonsHintLiesClearOfTheHeadersButtonsAndTheSeats)
+{
+    struct Case
+    {
+        const char* table;
+        std::function<ScriptRef<api::GameObject>(SceneFixture&)> start;
+    };
+    const char* texts = "room_dialog_hint,Leave the room here\n";
+    const Case cases[] = {
+        { "hold'em",
+          [&](SceneFixture& f) {
+              PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+              NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+              ScriptRef<api::GameObject> canvas;
+              EXPECT_NE(f.StartOnGameCanvas(BuildTableA2Screen, texts, canvas), nullptr);
+              return canvas;
+          } },
+        { "banker",
+          [&](SceneFixture& f) {
+              NetworkEvents::GetInstance()->GroupE.Selection = std::make_shared<TableRecord2>();
+              PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+              PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+              ScriptRef<api::GameObject> canvas;
+              EXPECT_NE(f.StartOnGameCanvas(BuildTableAScreen, texts, canvas), nullptr);
+              NetworkEvents::GetInstance()->GroupE.Selection.reset();
+              return canvas;
+          } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.table);
+        SceneFixture f;
+        ScriptRef<api::GameObject> canvas = c.start(f);
+        ASSERT_TRUE(canvas);
+        ScriptRef<api::Transform> dialog = canvas->get_transform()->Find(ScriptStringNew("RoomDialog").Get());
+        ASSERT_TRUE(IsAlive(dialog.Get()));
+        ScriptRef<api::Transform> hint = dialog->Find(ScriptStringNew("Hint").Get());
+        ASSERT_TRUE(IsAlive(hint.Get()));
+        hint->get_gameObject()->SetActive(true);
+        hint->set_localScale(api::Vector3{ 1.0f, 1.0f, 1.0f });
+        const tabletest::Box box = tabletest::WorldBox(hint.Get());
+        EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(canvas->get_transform().Get()))) << "the screen";
+        ScriptRef<api::Transform> words = hint->Find(ScriptStringNew("Text").Get());
+        ASSERT_TRUE(IsAlive(words.Get()));
+        ScriptRef<ui::Text> text = words->GetComponent<ui::Text>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(TextOf(text.Get()), "Leave the room here");
+        text->set_font(Font());
+        EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(text.Get()), box)) << "its plate";
+
+        size_t compared = 0;
+        std::function<void(api::Transform*)> walk = [&](api::Transform* node) {
+            if (!node->get_gameObject()->get_activeInHierarchy() || node == hint.Get())
+                return;
+            if (node->GetComponent<ui::Image>() || node->GetComponent<ui::Text>() || node->GetComponent<ui::RawImage>())
+            {
+                const tabletest::Box other = tabletest::WorldBox(node);
+                const std::string name = Utf8(node->get_name());
+                if (name != "Background" && name != "Felt")
+                {
+                    ++compared;
+                    EXPECT_TRUE(tabletest::Apart(box, other)) << Utf8(node->get_parent()->get_name()) << "/" << Utf8(node->get_name()) << " lies under it";
+                }
+            }
+            for (int32_t i = 0; i < node->get_childCount(); ++i)
+                walk(node->GetChild(i).Get());
+        };
+        walk(canvas->get_transform().Get());
+        EXPECT_GT(compared, 10u) << "the scene's graphics were read";
+    }
+}
+
 // The hold'em scene in a dealer room of the local game server, with no bots (no hand starts) and
 // buy-ins of 200 to 2,000: "alice" signed in with the balance and in the room (whose record holds
 // a big stake of 10 and a top buy-in of 2,000), the scene built and started; the session let go

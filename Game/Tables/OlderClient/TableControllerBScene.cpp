@@ -138,7 +138,9 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     Kit::AddImage(bonus.Get(), Kit::kPlate);
     Kit::AddText(Kit::FillNode(TCL::ChildBonusText, bonus.Get(), 2.0f).Get(), "", bs::Style(13, Kit::kGold, true));
     table->bonusObject = bs::Hidden(bonus);
-    ScriptRef<ui::Text> wait = Kit::AddLabel(Kit::Node("WaitNextHand", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 64.0f, 300.0f, 18.0f }).Get(), "table_wait_next_hand",
+    // The wait for the next hand at the screen's foot, under the lower seat's results (over its
+    // plate it hid the seat); the turn's buttons there show only once the player is dealt in.
+    ScriptRef<ui::Text> wait = Kit::AddLabel(Kit::Node("WaitNextHand", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 14.0f, 300.0f, 18.0f }).Get(), "table_wait_next_hand",
                                              bs::Style(12, Kit::kTextMuted, false));
     wait->get_gameObject()->SetActive(false);
     table->waitNextHandObject = wait;

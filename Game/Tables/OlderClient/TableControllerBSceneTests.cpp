@@ -14,6 +14,8 @@
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Tables/OlderClient/OrientationSettingScene.h"
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "UI/Core/CanvasScaler.h"
 #include "Game/Testing/GameTestSupport.h"
@@ -30,6 +32,9 @@
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace tablecontrollerbscenetests
 {
@@ -108,6 +113,40 @@ struct BSceneFixture
         return face ? face->GetComponent<ui::Image>()->get_sprite().Get() : nullptr;
     }
 };
+
+// The "Waiting for the next hand" line, built on a canvas of the game's size with every seat's
+// parts shown (plate, cards, chips, results under the plate): it lies on the screen and clear of
+// every seat. It lay over the lower seat's plate.
+TEST(TableBScene, TheWaitForTheNextHandLiesClearOfEverySeat)
+{
+    GameScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
+    root->SetActive(false);
+    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+    ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
+    ScriptRef<api::Transform> wait = canvas->get_transform()->Find(ScriptStringNew("WaitNextHand").Get());
+    ASSERT_TRUE(wait);
+    const tabletest::Box box = tabletest::WorldBox(wait.Get());
+    EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(canvas->get_transform().Get()))) << "the screen";
+    size_t compared = 0;
+    std::function<void(api::Transform*)> walk = [&](api::Transform* node) {
+        if (node->GetComponent<ui::Image>() || node->GetComponent<ui::Text>() || node->GetComponent<ui::RawImage>())
+        {
+            ++compared;
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node))) << Utf8(node->get_parent()->get_name()) << "/" << Utf8(node->get_name()) << " lies under it";
+        }
+        for (int32_t i = 0; i < node->get_childCount(); ++i)
+            walk(node->GetChild(i).Get());
+    };
+    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        ScriptRef<api::Transform> node = canvas->get_transform()->Find(ScriptStringNew(("Table/Seat" + std::to_string(seat)).c_str()).Get());
+        ASSERT_TRUE(node);
+        walk(node.Get());
+    }
+    EXPECT_GT(compared, 50u) << "the seats' graphics were read";
+}
 
 TEST(TableBScene, EverySeatCarriesThePartsTheControllerReaches)
 {

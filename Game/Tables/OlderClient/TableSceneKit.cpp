@@ -489,8 +489,12 @@ ScriptRef<RoomDialog> RoomExitDialog(api::GameObject* canvas, const Kit::Place& 
     ScriptRef<RoomDialog> dialog = node->AddComponent<RoomDialog>();
     Kit::OnClick(Kit::AddIconButton(node.Get(), R1::kButtonNames[0], openPlace, Kit::kIconExit).Get(), dialog.Get(), "Open");
 
-    // The hint beside the open button, folded flat and transparent until it is shown.
-    const Kit::Place beside{ openPlace.anchorX, openPlace.anchorY, openPlace.x + openPlace.width + 8.0f, openPlace.y, 150.0f, 24.0f };
+    // The hint beside the open button, on the side away from the screen's edge it is anchored to
+    // (a button at the right edge has its hint on its left), folded flat and transparent until it
+    // is shown. A table whose button has other buttons on both sides gives the hint's place.
+    constexpr float kHintGap = 8.0f, kHintWidth = 150.0f, kHintHeight = 24.0f;
+    const float besideX = openPlace.anchorX >= 1.0f ? openPlace.x - openPlace.width - kHintGap : openPlace.x + openPlace.width + kHintGap;
+    const Kit::Place beside{ openPlace.anchorX, openPlace.anchorY, besideX, openPlace.y, kHintWidth, kHintHeight };
     ScriptRef<api::GameObject> hint = Kit::Node("Hint", node.Get(), hintPlace != nullptr ? *hintPlace : beside);
     Kit::AddImage(hint.Get(), Kit::kPlate);
     Kit::AddLabel(Kit::FillNode("Text", hint.Get(), 3.0f).Get(), "room_dialog_hint", Style(11, Kit::kText, false));

@@ -55,8 +55,7 @@ namespace lit = GameLiterals::TableViews;
 
 constexpr float kSeatWidth = 110.0f;
 constexpr float kSeatHeight = 46.0f;
-// The action bubble's width: at its pop-in scale (2.3) it still ends within the 640-pixel screen
-// above a side seat 70 pixels from the edge.
+// The action bubble's width, room for its longest word.
 constexpr float kBubbleWidth = 60.0f;
 constexpr float kSlotScale = 0.42f;
 // The board's cards, a little larger than the seats', and the pot's badge under them.
@@ -126,8 +125,18 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     countdownRamp->colors->At<api::Color>(2) = api::Color(0.3f, 0.8f, 0.36f, 1.0f);
     countdown->SetActive(false);
     // The action bubble and the chat balloon above the plate, hidden until used. The bubble pops
-    // in at 2.3 times its size: kBubbleWidth keeps it on the screen then above the side seats.
+    // in at 2.3 times its size, over a seat its turn's pulse may still hold at 1.3 times its own:
+    // over a seat off the middle it grows from its end nearer the screen's edge (its pivot there)
+    // toward the table's middle, so it stays on the screen; grown about its centre it ran past
+    // the edge above the side seats.
     ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, kBubbleWidth, 22.0f));
+    if (x != 0.0f)
+    {
+        const float edge = x < 0.0f ? 0.0f : 1.0f;
+        ScriptRef<api::RectTransform> bubbleRect = bubble->GetComponent<api::RectTransform>();
+        bubbleRect->set_pivot(api::Vector2(edge, 0.5f));
+        bubbleRect->set_anchoredPosition(api::Vector2((edge - 0.5f) * kBubbleWidth, kSeatHeight + 6.0f));
+    }
     Kit::AddImage(bubble.Get(), Kit::kBadge, Kit::kGold);
     Kit::AddText(Kit::FillNode("Text", bubble.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
     bubble->SetActive(false);

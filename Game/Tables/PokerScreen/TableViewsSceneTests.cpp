@@ -601,6 +601,36 @@ TEST_F(Table2SceneNames, ALongNameStaysInTheSeatsNameBoxAndPlate)
     }
 }
 
+// An action's bubble as it pops in (2.3 times its size) over a seat still grown by its turn's
+// pulse, measured with a font of the game's metrics: at every seat, for each of the bubble's
+// words, the bubble and its word lie on the screen. Over the left side seat the bubble ran past
+// the screen's left edge.
+TEST_F(Table2SceneNames, AnActionsBubbleStaysOnTheScreenAsItPopsInOverAGrownSeat)
+{
+    BuiltSecondTable built(false, true);
+    const tabletest::Box screenBox = tabletest::WorldBox(built.canvas->get_transform().Get());
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        PlayerSeatView* view = built.screen->GetSeatView(seat);
+        view->get_gameObject()->SetActive(true);
+        view->PulseScale(true);
+        built.scope.Frames(20, 0.02);
+        ASSERT_GT(view->get_transform()->get_localScale().x, 1.2f) << "the turn's pulse grows the seat";
+        for (const char* word : { "CALL", "CHECK", "RAISE", "ALL IN", "FOLD", "BET" })
+        {
+            SCOPED_TRACE(word);
+            view->ShowBubble(word);
+            ASSERT_GT(view->bubble->get_localScale().x, 2.0f) << "the bubble pops in large";
+            ScriptRef<api::UI::Text> text = view->bubble->GetComponentInChildren<api::UI::Text>();
+            ASSERT_TRUE(text);
+            text->set_font(Font());
+            EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(view->bubble.Get()), screenBox)) << "the bubble";
+            EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(text.Get()), screenBox)) << "its word";
+        }
+    }
+}
+
 // At the player's turn nothing lies over his action buttons (fold, check or call, raise): every
 // graphic of the laid-out table drawn after a button (the pre-selected actions' plates at the
 // lower left among them) is clear of it, and each pre-action's caption, in a font of the game's

@@ -337,8 +337,9 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     view->handStrength = tc::MakeMeter(canvas);
     view->stickerPanel = tc::MakeStickers(canvas, hub.Get());
 
-    // The chat line at the bottom left over the pre-actions, and the leave button at the top left.
-    ScriptRef<api::GameObject> chatNode = Kit::Node("Chat", canvas, Kit::Place{ 0.0f, 0.0f, 220.0f, 64.0f, 200.0f, 30.0f });
+    // The chat line on the left rail, and the leave button at the top left.
+    const float* chatAt = kThreeCardChatPlace;
+    ScriptRef<api::GameObject> chatNode = Kit::Node("Chat", canvas, Kit::Place{ 0.0f, 0.5f, chatAt[0], chatAt[1], chatAt[2], chatAt[3] });
     ScriptRef<ChatInputElement> chat = chatNode->AddComponent<ChatInputElement>();
     chat->hub = hub;
     chat->notifyPrefix = ScriptStringNew(GameLiterals::ThreeCardScene::kNotifyPrefix);

@@ -43,6 +43,12 @@ inline constexpr float kThreeCardMeterPlace[4] = { 14.0f, 64.0f, 150.0f, 34.0f }
 // The turn's first action button: its lower right corner from the screen's (x, y), width, height.
 inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 28.0f, 110.0f, 38.0f };
 
+// The chat line (field and send button): its left edge from the screen's left, its centre's
+// height from the screen's middle, width, height. It lies on the left rail between seat 3's
+// results and seat 2's cards, clear of every seat's plate, cards, bet and badges and of the
+// panels along the foot; at the foot it lay over the lower seat's plate and chips.
+inline constexpr float kThreeCardChatPlace[4] = { 24.0f, 0.0f, 200.0f, 30.0f };
+
 // Builds the screen on the canvas (it may be root itself); the context, with the table view,
 // goes on root, which is left inactive while it is wired and then as it was.
 AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);

@@ -21,6 +21,7 @@
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
@@ -35,6 +36,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace threecardscreenscenetests
 {
 namespace api = OrvexEngine;
@@ -45,12 +50,14 @@ struct BuiltScreen
     tablescreentest::SceneLoadRecorder loads;
     gametest::GameScope scope;
     ScriptRef<api::GameObject> root;
+    ScriptRef<api::GameObject> canvas;
     Game::AltTableView* view = nullptr;
     Game::MessageHub* hub = nullptr;
     Game::ConnectionManager* manager = nullptr;
     tablescreentest::RequestRecorder* client = nullptr;
 
-    BuiltScreen()
+    // On a canvas of the game's size (a child of root) when asked, else on root itself.
+    explicit BuiltScreen(bool onGameCanvas = false)
     {
         Game::UIManager::GetInstance()->HideLoading(true);
         manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
@@ -59,7 +66,13 @@ struct BuiltScreen
         manager->client = std::move(recorder);
         manager->SetConnectionKind(Game::kConnectionKindServerClient);
         root = scope.MakeObject("ThreeCard Screen");
-        view = Game::BuildThreeCardScreen(root.Get(), root.Get());
+        if (onGameCanvas)
+        {
+            root->SetActive(false);
+            canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+        }
+        view = Game::BuildThreeCardScreen(root.Get(), onGameCanvas ? canvas.Get() : root.Get());
+        root->SetActive(true);
         hub = root->GetComponent<Game::MessageHub>().Get();
         scope.Frame(0.02); // the parts start
     }
@@ -378,5 +391,58 @@ TEST(ThreeCardScreenScene, TheAmountToCallShowsOnlyWhileThePlayerHoldsASeat)
     EXPECT_TRUE(callAmount->get_gameObject()->get_activeInHierarchy());
     controller->UnseatPlayer(1, "dana");
     EXPECT_FALSE(callAmount->get_gameObject()->get_activeInHierarchy());
+}
+
+// The chat line on a canvas of the game's size, with every seat's parts shown (plate, avatar,
+// name, chips, cards, status, action, win badge, bet, sticker) and the panels of the play (the
+// turn's buttons, the amount to call, the pre-actions, the seated bar, the meter, the sticker
+// button, the ticker, the top-up offer): it lies on the screen and clear of all of them, bar the
+// backdrops (the room's picture, the felt). It lay over the lower seat's chips.
+TEST(ThreeCardScreenScene, TheChatLineLiesClearOfTheSeatsAndThePanelsOfThePlay)
+{
+    BuiltScreen screen(true);
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    std::function<void(api::Transform*)> reveal = [&](api::Transform* node) {
+        node->get_gameObject()->SetActive(true);
+        for (int32_t i = 0; i < node->get_childCount(); ++i)
+            reveal(node->GetChild(i).Get());
+    };
+    std::vector<std::string> shown;
+    for (int32_t seat = 1; seat <= Game::kThreeCardSeats; ++seat)
+        shown.push_back("Table/Seat" + std::to_string(seat));
+    for (const char* panel : { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold", "CallAmount", "PreActions", "Seated", "HandStrength", "Stickers",
+                               "Ticker", "TopUp/Window" })
+        shown.push_back(panel);
+    for (const std::string& path : shown)
+    {
+        ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path.c_str()).Get());
+        ASSERT_TRUE(node) << path;
+        for (api::Transform* up = node.Get(); up != nullptr && up != canvas; up = up->get_parent().Get())
+            up->get_gameObject()->SetActive(true);
+        reveal(node.Get());
+    }
+    ScriptRef<api::Transform> chat = canvas->Find(ScriptStringNew("Chat").Get());
+    ASSERT_TRUE(chat);
+    const tabletest::Box box = tabletest::WorldBox(chat.Get());
+    EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(canvas))) << "the screen";
+    size_t compared = 0;
+    std::function<void(api::Transform*)> walk = [&](api::Transform* node) {
+        if (!node->get_gameObject()->get_activeInHierarchy() || node == chat.Get())
+            return;
+        if (node->GetComponent<api::UI::Image>() || node->GetComponent<api::UI::Text>() || node->GetComponent<api::UI::RawImage>())
+        {
+            const tabletest::Box other = tabletest::WorldBox(node);
+            const std::string name = gametest::Utf8(node->get_name());
+            if (name != "Background" && name != "Felt")
+            {
+                ++compared;
+                EXPECT_TRUE(tabletest::Apart(box, other)) << gametest::Utf8(node->get_parent()->get_name()) << "/" << gametest::Utf8(node->get_name()) << " lies under it";
+            }
+        }
+        for (int32_t i = 0; i < node->get_childCount(); ++i)
+            walk(node->GetChild(i).Get());
+    };
+    walk(canvas);
+    EXPECT_GT(compared, 60u) << "the seats' and panels' graphics were read";
 }
 } // namespace threecardscreenscenetests
