@@ -283,6 +283,14 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // The header and the room's line follow the ledger (counting their way to each new balance).
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
     screens::ExpectHeaderFollowsLedger(snapshots, balances, wallet);
+    // The player's seat plate follows the table's record of his seat: the buy-in, then the chips
+    // each round left it (from the round's payout on).
+    std::vector<int64_t> seatChips = { FirstRoomNewerTable::kBuyIn };
+    for (const FirstRoomNewerTable::RoundRecord& r : rounds)
+        for (const auto& s : r.seats)
+            if (s.account == "ANN")
+                seatChips.push_back(s.balanceAfter);
+    screens::ExpectHeaderFollowsLedger(snapshots, seatChips, "/Room1 Canvas/Table/Seat" + std::to_string(t::kSeatIndex) + "/Player/Amount", true);
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 

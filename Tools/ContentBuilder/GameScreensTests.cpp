@@ -2768,6 +2768,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
 {
     namespace screens = gamescreenstests;
     namespace TCL = GameLiterals::TableControllers;
+    static constexpr const char kWallet[] = "/Table1 Canvas/Balance/Amount";
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     gameserver::GameServerOptions options = screens::RoadServerOptions();
     options.seed = 7;
@@ -2794,8 +2795,10 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
                                        "--snapshot-every", std::to_string(screens::kTableBDealerSnapshotEvery), folder,
                                        "--tap", std::string(screens::kKind1TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap,
                                        "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
-                                       // The join notice's answer seats the bot: the tap waits for it.
-                                       "--hold", "bot1@Table1+4", "--tap", screens::TapAt(free[0], free[1], "@Table1+5") };
+                                       // The join notice's answer seats the bot and brings the
+                                       // account's balance to the wallet: the tap waits for both.
+                                       "--hold", "bot1@Table1+4", "--hold", std::string(kWallet) + "=10,000@Table1+4", "--tap",
+                                       screens::TapAt(free[0], free[1], "@Table1+5") };
     for (int turn = 0; turn < screens::kTableBTurns; ++turn)
     {
         const std::string at = "@Table1+" + std::to_string(20 + turn * screens::kTableBTurnGap);
@@ -2843,8 +2846,13 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/TopUps", play, {}), 0) << "the top-up choices never showed";
     // The hand's name leaves the board's cards in view, its winning cards lifted too.
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/Table/HandName", { "/Table1 Canvas/Table/Board/" }, {}), 0) << "the hand's name never showed";
-    // The wallet at the top right follows the ledger.
-    screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table1 Canvas/Balance/Amount");
+    // The wallet at the top right follows the ledger: before the seat it read the account's
+    // balance (the road's hold on it saw it), not the label's empty 0.
+    screens::ExpectHeaderFollowsLedger(snapshots, balances, kWallet);
+    ASSERT_FALSE(balances.empty());
+    EXPECT_EQ(balances.front(), 10000) << "the account's balance before the seat, as the road's hold reads it";
+    EXPECT_EQ(road.run.output.find("--hold '" + std::string(kWallet) + "=10,000' not seen"), std::string::npos)
+        << "the wallet never read the account's balance before the seat\n" << road.run.output;
     int played = 0;
     for (size_t h = 0; h + 1 < hands.size(); ++h)
     {

@@ -417,6 +417,15 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
         // Table B asks on entry: its join notice (always) and its snapshot (with players known).
         for (LegacyDataObject& reply : speaker.State(*dealer))
             replies->push_back(std::move(reply));
+        // Table B's balance label shows only what a balance reply brings: the join notice's
+        // answer carries the account's balance, so that the label reads the ledger before the
+        // seat too, not the label's empty 0.
+        if (command == A2L::TC::CmdJoinNotice)
+        {
+            LegacyDataObject balance = TableA2Speaker::Command(A2L::CmdBalance);
+            balance.Put(std::string(A2L::Key2), double(m_Ledger.Balance(user)));
+            replies->push_back(std::move(balance));
+        }
     }
     else
         return false;

@@ -116,12 +116,15 @@ TEST(DealerTableBSpeaker, TheSitTheRefusalsAndTheEntryAreAnsweredInTableBsWords)
         return std::string();
     };
 
-    // The entry: the join notice gets the seated bot as a seat event with its three amounts.
+    // The entry: the join notice gets the seated bot as a seat event with its three amounts, then
+    // the account's balance (the table's balance label reads the ledger before the seat too).
     screens.Tick(0);
     ASSERT_TRUE(ask("ann", tablebspeakertests::TCL::CmdJoinNotice, {}, 0));
-    ASSERT_EQ(commands("ann"), (std::vector<std::string>{ std::string(tablebspeakertests::TCL::CmdPlayerSat) + "/" + tablebspeakertests::TCL::KeySeatNumber }));
+    ASSERT_EQ(commands("ann"), (std::vector<std::string>{ std::string(tablebspeakertests::TCL::CmdPlayerSat) + "/" + tablebspeakertests::TCL::KeySeatNumber,
+                                                          tablebspeakertests::TCL::CmdBalance }));
     EXPECT_EQ(t::Text(heard["ann"][0], tablebspeakertests::TCL::KeyTopUpLevels), "2000*6000*10000");
     EXPECT_EQ(t::Text(heard["ann"][0], tablebspeakertests::TCL::CardRank5), "0");
+    EXPECT_EQ(heard["ann"][1].GetNumber(tablebspeakertests::TCL::CardRank2), 15000.0) << "the balance the ledger holds";
 
     // The sit: the buy-in value (the balance before), the seat at the top buy-in, the balance after.
     ASSERT_TRUE(ask("ann", tablebspeakertests::TCL::CmdSitDown2, {}, 0));

@@ -747,6 +747,13 @@ void RoomController1::SettleSeat(int32_t a, int32_t b, int32_t c, int32_t d, int
         line = dealerAmount;
     if (line != -1.0 && IsAlive(seatInfoText.Get()))
         C::SetText(seatInfoText.Get(), GameUtility::FormatNumber(line));
+    // The settled chips are the local seat's too: its plate (and the chips a stand-up gives back
+    // to the balance) show them from the payout on, not the buy-in until the seat is taken again.
+    if (line != -1.0 && localSeat >= 0 && localSeat != DealerSeat)
+    {
+        C::SetText(SeatAtIndex(localSeat).amountLabel.Get(), GameUtility::FormatNumber(line));
+        C::Local()->SetAmount2(line);
+    }
     if (first != DealerSeat)
     {
         SettleFromDealer(first, second, double(c) - double(d));
