@@ -492,7 +492,11 @@ TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJsonAtTab
         room.table.maxBet = 1000;
         room.table.minBuyIn = 1000;
         room.table.maxBuyIn = 10000;
-        room.table.turnMs = 400;
+        // The betting time runs on the server's own clock while a hundred parties share the
+        // machine: a generous 3 s, so that a stall of a loaded machine does not land a bet sent
+        // as the betting opened after it closed (a 400 ms window refused one bet in most rooms
+        // under a parallel build).
+        room.table.turnMs = 3000;
         room.table.botDelayMs = 50;
         room.table.handPauseMs = 100;
         room.table.seed = uint64_t(t + 1);
