@@ -533,7 +533,9 @@ TEST_F(VideoPlayerTest, ATrackRoutedAfterFramesWereDecodedStillCarriesTheirSound
                 ReadSampleFeed(*feed, block.data(), frames, 1);
                 heard.insert(heard.end(), block.begin(), block.begin() + frames);
             }
-            if (!playback->IsPlaying())
+            // The end is the last frame shown and its sound drained; not a pause, which the
+            // decoder's going back (a seek) also makes for a moment.
+            if (lastShown >= 19 && frames == 0)
                 return true;
             if (playback->IsReady())
                 videotest::VideoEnvironment::Advance(0.1);
