@@ -631,6 +631,9 @@ void Rigidbody2D::RefreshColliders()
         return;
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
     GetAttachedColliders(colliders);
+    // Nothing attached: nothing to refilter, and no reason to wake the body.
+    if (colliders.empty())
+        return;
     for (Collider2D* collider : colliders)
     {
         if (!collider->GetEnabled() || collider->GetFixtures().empty() || collider->GetUsedByEffector())

@@ -72,3 +72,45 @@ TEST(Physics2DRigidbody, FrozenAxesHoldWhileTheBodyIsPushedAndFalls)
     }
 }
 } // namespace rigidbody2dtests
+
+namespace rigidbody2dtests
+{
+// A body with nothing attached has nothing to refilter, so refreshing its colliders (a body-type
+// change, a Transform move) leaves it asleep; a body with a collider is woken.
+TEST(Physics2DRigidbody, ARefreshWakesTheBodyOnlyWhenItHasAttachedColliders)
+{
+    struct Case
+    {
+        const char* name;
+        bool collider;
+        bool moveTransform; // else a forced body-type change
+        bool awakeAfter;
+    };
+    const Case cases[] = {
+        { "type change, no collider", false, false, false },
+        { "type change, a collider", true, false, true },
+        { "moved, no collider", false, true, false },
+        { "moved, a collider", true, true, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Physics2DTestScene scene;
+        GameObject* go = scene.Make("Body", Vector3f(0.0f, 0.0f, 0.0f));
+        if (c.collider)
+            scene.Add<BoxCollider2D>(go);
+        auto* body = scene.Add<Rigidbody2D>(go);
+        body->SetBodyType(kRigidbodyKinematic);
+        body->SetAwake(false);
+        ASSERT_FALSE(body->IsAwake());
+        if (c.moveTransform)
+        {
+            go->GetTransform().SetPosition(Vector3f(3.0f, 1.0f, 0.0f));
+            scene.Step(1);
+        }
+        else
+            body->SetBodyType(kRigidbodyKinematic, true);
+        EXPECT_EQ(c.awakeAfter, body->IsAwake());
+    }
+}
+} // namespace rigidbody2dtests

@@ -380,14 +380,17 @@ void Cloth::ApplyParameters()
     if (m_Cloth != nullptr)
         m_Cloth->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !m_UseGravity);
     SetDamping(m_Damping);
-    SetUseVirtualParticles(m_UseVirtualParticles);
     if (m_Cloth == nullptr)
+    {
+        SetUseVirtualParticles(m_UseVirtualParticles);
         return;
+    }
     m_Cloth->setLinearInertiaScale(PxVec3(m_WorldAccelerationScale, m_WorldAccelerationScale, m_WorldAccelerationScale));
     m_Cloth->setAngularInertiaScale(PxVec3(m_WorldAccelerationScale, m_WorldAccelerationScale, m_WorldAccelerationScale));
     m_Cloth->setFrictionCoefficient(m_Friction);
     m_Cloth->setCollisionMassScale(m_CollisionMassScale);
     m_Cloth->setClothFlag(PxClothFlag::eSWEPT_CONTACT, m_UseContinuousCollision);
+    SetUseVirtualParticles(m_UseVirtualParticles);
     m_Cloth->setSolverFrequency(m_SolverFrequency);
     m_Cloth->setSleepLinearVelocity(m_SleepThreshold);
 }
@@ -849,10 +852,20 @@ void ClothModule3D::SimulateClothScene()
         task.WaitHelping();
     }
     m_Scene->fetchResults(true);
-    std::vector<PxActor*> actors(m_Scene->getNbActors(PxActorTypeFlag::eCLOTH));
-    m_Scene->getActors(PxActorTypeFlag::eCLOTH, actors.data(), PxU32(actors.size()));
-    for (PxActor* actor : actors)
-        if (Cloth* cloth = static_cast<Cloth*>(actor->userData))
+    // The actor list stays on the stack below 2,000 bytes; only a crowd of cloths allocates.
+    constexpr size_t kStackActors = 2000 / sizeof(PxActor*);
+    PxActor* stackActors[kStackActors];
+    std::vector<PxActor*> heapActors;
+    const PxU32 count = m_Scene->getNbActors(PxActorTypeFlag::eCLOTH);
+    PxActor** actors = stackActors;
+    if (size_t(count) * sizeof(PxActor*) >= 2000)
+    {
+        heapActors.resize(count);
+        actors = heapActors.data();
+    }
+    const PxU32 got = m_Scene->getActors(PxActorTypeFlag::eCLOTH, actors, count);
+    for (PxU32 i = 0; i < got && i < count; ++i)
+        if (Cloth* cloth = static_cast<Cloth*>(actors[i]->userData))
             cloth->WriteBackVertices();
 }
 

@@ -499,7 +499,9 @@ ORVEX_DEFINE_BINARY_TRANSFERS(PhysicsManager)
 PxU32 PhysicsFilterShader(PxU32 attributes0, PxFilterData data0, PxU32 attributes1, PxFilterData data1, PxU32& pairFlags)
 {
     const PhysicsManager* manager = GetPhysicsManagerPtr();
-    if (manager != nullptr && manager->IgnoresLayerPair(data0.word0 & 0xFF, data1.word0 & 0xFF))
+    // A layer outside the matrix is reported (the settings' own check logs it) and never
+    // suppresses the pair.
+    if (manager != nullptr && manager->GetIgnoreLayerCollision(int32_t(data0.word0 & 0xFF), int32_t(data1.word0 & 0xFF)))
         return PxFilterFlag::eSUPPRESS;
     const Collider* collider0 = ColliderFromFilterData(data0);
     const Collider* collider1 = ColliderFromFilterData(data1);

@@ -193,25 +193,28 @@ TEST(PhysicsManager, FilterShaderDecidesPairsFromLayersTriggersAndDetectionModes
         PxFilterData data1;
         PxU32 filter;
         PxU32 pairFlags; // when not suppressed
+        bool layerError;
     };
     const PxU32 contact = PxPairFlag::eCONTACT_DEFAULT, trigger = PxPairFlag::eTRIGGER_DEFAULT;
     const PxU32 ccd = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_CCD_CONTACT;
     const Case cases[] = {
-        { "plain pair", 0, PxFilterData(0, 0, 2, 0), 0, PxFilterData(0, 0, 1, 0), PxFilterFlag::eDEFAULT, contact },
-        { "report requests", 0, PxFilterData(0x21C00, 0, 2, 0), 0, PxFilterData(0x21400, 0, 1, 0), PxFilterFlag::eDEFAULT, contact | 0x21C },
-        { "one trigger", kPxFilterObjectTrigger, PxFilterData(0, 0, 1, 0), 0, PxFilterData(0, 0, 2, 0), PxFilterFlag::eDEFAULT, trigger },
-        { "continuous against static", 0, PxFilterData(0, 0, 2 | 0x4, 0), 0, PxFilterData(0, 0, 1, 0), PxFilterFlag::eDEFAULT, contact | ccd },
-        { "continuous against dynamic", 0, PxFilterData(0, 0, 2 | 0x4, 0), 0, PxFilterData(0, 0, 2, 0), PxFilterFlag::eDEFAULT, contact },
-        { "continuous dynamic against dynamic", 0, PxFilterData(0, 0, 2 | 0xC, 0), 0, PxFilterData(0, 0, 2, 0), PxFilterFlag::eDEFAULT, contact | ccd },
-        { "ignored layers", 0, PxFilterData(6, 0, 2, 0), 0, PxFilterData(2, 0, 1, 0), PxFilterFlag::eSUPPRESS, 0 },
-        { "layers outside the matrix", 0, PxFilterData(40, 0, 2, 0), 0, PxFilterData(2, 0, 1, 0), PxFilterFlag::eDEFAULT, contact },
-        { "collisions off", 0, PxFilterData(0, 0, 2 | 0x10, 0), 0, PxFilterData(0, 0, 1, 0), PxFilterFlag::eSUPPRESS, 0 },
+        { "plain pair", 0, PxFilterData(0, 0, 2, 0), 0, PxFilterData(0, 0, 1, 0), PxFilterFlag::eDEFAULT, contact, false },
+        { "report requests", 0, PxFilterData(0x21C00, 0, 2, 0), 0, PxFilterData(0x21400, 0, 1, 0), PxFilterFlag::eDEFAULT, contact | 0x21C, false },
+        { "one trigger", kPxFilterObjectTrigger, PxFilterData(0, 0, 1, 0), 0, PxFilterData(0, 0, 2, 0), PxFilterFlag::eDEFAULT, trigger, false },
+        { "continuous against static", 0, PxFilterData(0, 0, 2 | 0x4, 0), 0, PxFilterData(0, 0, 1, 0), PxFilterFlag::eDEFAULT, contact | ccd, false },
+        { "continuous against dynamic", 0, PxFilterData(0, 0, 2 | 0x4, 0), 0, PxFilterData(0, 0, 2, 0), PxFilterFlag::eDEFAULT, contact, false },
+        { "continuous dynamic against dynamic", 0, PxFilterData(0, 0, 2 | 0xC, 0), 0, PxFilterData(0, 0, 2, 0), PxFilterFlag::eDEFAULT, contact | ccd, false },
+        { "ignored layers", 0, PxFilterData(6, 0, 2, 0), 0, PxFilterData(2, 0, 1, 0), PxFilterFlag::eSUPPRESS, 0, false },
+        { "layers outside the matrix", 0, PxFilterData(40, 0, 2, 0), 0, PxFilterData(2, 0, 1, 0), PxFilterFlag::eDEFAULT, contact, true },
+        { "collisions off", 0, PxFilterData(0, 0, 2 | 0x10, 0), 0, PxFilterData(0, 0, 1, 0), PxFilterFlag::eSUPPRESS, 0, false },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         PxU32 flags = 0;
+        LogCapture log;
         EXPECT_EQ(c.filter, PhysicsFilterShader(c.attributes0, c.data0, c.attributes1, c.data1, flags));
+        EXPECT_EQ(c.layerError ? 1u : 0u, log.Count("layer numbers must be between 0 and 31"));
         if (c.filter == PxFilterFlag::eDEFAULT)
         {
             EXPECT_EQ(c.pairFlags, flags);
