@@ -441,7 +441,7 @@ void EdgeCollider2D::Transfer(TransferFunction& transfer)
 {
     Collider2D::Transfer(transfer);
     transfer.Transfer(m_EdgeRadius, "m_EdgeRadius");
-    transfer.Transfer(m_Points, "m_Points");
+    physics2d_transfer::TransferHoldingVector2(transfer, m_Points, "m_Points");
 }
 
 ORVEX_DEFINE_BINARY_TRANSFERS(EdgeCollider2D)

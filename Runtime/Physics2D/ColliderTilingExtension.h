@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Runtime/Math/Vector.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 #include <cstdint>
 
@@ -33,9 +34,9 @@ struct SpriteTilingProperty
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(border, "border");
-        transfer.Transfer(pivot, "pivot");
-        transfer.Transfer(oldSize, "oldSize");
-        transfer.Transfer(newSize, "newSize");
+        transfer.Transfer(pivot, "pivot", kTransferAsArrayEntryNameInMetaFiles);
+        transfer.Transfer(oldSize, "oldSize", kTransferAsArrayEntryNameInMetaFiles);
+        transfer.Transfer(newSize, "newSize", kTransferAsArrayEntryNameInMetaFiles);
         transfer.Transfer(adaptiveTilingThreshold, "adaptiveTilingThreshold");
         transfer.Transfer(drawMode, "drawMode");
         transfer.Transfer(adaptiveTiling, "adaptiveTiling");

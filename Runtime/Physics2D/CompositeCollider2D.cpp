@@ -69,8 +69,8 @@ void CompositeCollider2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_GeometryType, "m_GeometryType", 0x800000);
     transfer.Transfer(m_GenerationType, "m_GenerationType", 0x800000);
     transfer.Transfer(m_EdgeRadius, "m_EdgeRadius", 0x800000);
-    transfer.Transfer(m_ColliderPaths, "m_ColliderPaths", 0x800000);
-    transfer.Transfer(m_CompositePaths, "m_CompositePaths", 0x800000);
+    physics2d_transfer::TransferHoldingVector2(transfer, m_ColliderPaths, "m_ColliderPaths", 0x800000);
+    physics2d_transfer::TransferHoldingVector2(transfer, m_CompositePaths, "m_CompositePaths", 0x800000);
     transfer.Transfer(m_VertexDistance, "m_VertexDistance", 0x800000);
 }
 

@@ -287,6 +287,32 @@ TEST(Physics2DLayouts, EveryClassReadsBackWhatItWrote)
     PushPhysics2DTuningValues(Physics2DSettingsValues());
 }
 
+// Every Vector2f node of a stored 2D class, a field or an element of a list or a path, carries
+// the meta flag 0x200000 in its type tree.
+TEST(Physics2DLayouts, EveryVector2NodeCarriesItsMetaFlag)
+{
+    Physics2DTestScene scene;
+    for (const char* className : kStoredClasses)
+    {
+        SCOPED_TRACE(className);
+        const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByName(className);
+        ASSERT_NE(nullptr, type);
+        Object* object = Object::Produce(type);
+        object->ResetToDefaults();
+        TypeTree tree;
+        GenerateTypeTree(*object, tree, 0);
+        for (size_t i = 0; i < tree.Nodes().size(); ++i)
+        {
+            const TypeTreeIterator node(&tree, i);
+            if (std::strcmp(node.Type(), "Vector2f") == 0)
+            {
+                EXPECT_NE(0u, node.GetNode().m_MetaFlag & 0x200000u) << "node " << node.Name();
+            }
+        }
+        Object::DestroyAndFree(object);
+    }
+}
+
 void SaveSeed(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -8,6 +8,7 @@
 #include "Runtime/PlayerLoop/Behaviour.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace physics2d_transfer
@@ -22,6 +23,24 @@ template<class TF>
 void TransferVector2(TF& transfer, Vector2f& value, const char* name, uint32_t meta = 0)
 {
     transfer.Transfer(value, name, meta | kVector2Meta);
+}
+
+// A field holding Vector2f values below it (a list of points, a set of paths): the element
+// nodes carry the flag too, not only a Vector2f field itself.
+template<class TF, class T>
+void TransferHoldingVector2(TF& transfer, T& value, const char* name, uint32_t meta = 0)
+{
+    if constexpr (kIsTypeTree<TF>)
+    {
+        dynamic_array<TypeTreeNode>& nodes = transfer.GetTree().Nodes();
+        const size_t first = nodes.size();
+        transfer.Transfer(value, name, meta);
+        for (size_t i = first; i < nodes.size(); ++i)
+            if (std::strcmp(TypeTreeIterator(&transfer.GetTree(), i).Type(), "Vector2f") == 0)
+                nodes[i].m_MetaFlag |= kVector2Meta;
+    }
+    else
+        transfer.Transfer(value, name, meta);
 }
 
 // "m_GameObject", "m_Enabled", aligned.

@@ -61,7 +61,7 @@ void PolygonCollider2D::Transfer(TransferFunction& transfer)
 {
     Collider2D::Transfer(transfer);
     TransferTiling(transfer);
-    transfer.Transfer(m_Points, "m_Points");
+    physics2d_transfer::TransferHoldingVector2(transfer, m_Points, "m_Points");
 }
 
 ORVEX_DEFINE_BINARY_TRANSFERS(PolygonCollider2D)
