@@ -256,7 +256,8 @@ void TreeImposterAtlas::Draw(Camera&)
 {
     GfxDevice* device = IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr;
     RenderTexture* target = GetCurrentTexture();
-    if (device == nullptr || target == nullptr || !target->IsCreated())
+    // An uncreated target is drawn too: activating it below creates it.
+    if (device == nullptr || target == nullptr)
         return;
     if (!device->IsInsideFrame())
         device->BeginFrame();

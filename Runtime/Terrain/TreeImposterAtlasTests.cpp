@@ -150,6 +150,27 @@ TEST(TreeImposterAtlas, DrawnAgainOnlyAfterATurnAndOnceIntoMipMapsWhenStill)
     EXPECT_NEAR(1.0f, std::fabs(m[2]), 0.05f) << "looking along +x, the world's x axis is the camera's depth";
 }
 
+// A texture that is not created (released by a device reset, say) is drawn at once, whatever
+// the angles: activating it creates it, so the atlas is not left empty until the camera turns.
+TEST(TreeImposterAtlas, AnUncreatedTextureIsDrawnWithoutTheTurnTest)
+{
+    TreeSetFixture f;
+    CountingDeviceScope gpu;
+    TreeImposterAtlas atlas(f.Trees());
+    Turn(*f.camera, 10, 90);
+    EXPECT_TRUE(atlas.Update(*f.camera));
+    ASSERT_FALSE(atlas.IsUsingMipMaps());
+    EXPECT_FALSE(atlas.Update(*f.camera)) << "still: not drawn";
+    atlas.GetPlainTexture()->Release();
+    ASSERT_FALSE(atlas.GetPlainTexture()->IsCreated());
+    const int before = gpu.device.Calls("Clear");
+    EXPECT_FALSE(atlas.Update(*f.camera)) << "no switch: the plain texture stays the target";
+    EXPECT_EQ(1, gpu.device.Calls("Clear") - before);
+    EXPECT_TRUE(atlas.GetPlainTexture()->IsCreated());
+    EXPECT_FALSE(atlas.Update(*f.camera));
+    EXPECT_EQ(1, gpu.device.Calls("Clear") - before) << "created again: the turn test holds";
+}
+
 // Four vertices per tree at its foot, their texture coordinates from its slot and proportions;
 // the colour is colour x lightmap colour (through the sRGB curve in linear space, alpha as is).
 TEST(TreeImposterAtlas, BillboardQuadsCarryTheSlotAndTheTreesProportions)
