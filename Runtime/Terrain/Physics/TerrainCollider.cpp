@@ -289,7 +289,8 @@ void TerrainCollider::CreateTreeColliders()
     const PxShape& field = *m_Shape;
     for (const TreeInstance& tree : instances)
     {
-        if (tree.index < 0 || size_t(tree.index) >= descriptors.size() || descriptors[size_t(tree.index)].empty())
+        // A tree's cell gets its actor even when the tree's prototype has no colliders.
+        if (tree.index < 0 || size_t(tree.index) >= descriptors.size())
             continue;
         int64_t cell = int64_t(std::trunc(double(t) * tree.position.x)) + int64_t(std::trunc(double(t) * tree.position.z)) * t;
         cell = std::clamp<int64_t>(cell, 0, int64_t(t) * t - 1);

@@ -148,6 +148,12 @@ TEST(TerrainCollider, TreesGetTheirPrototypesCollidersOnAGridOfActors)
         tree.index = i % 5 == 4 && i != 64 ? 1 : 0;
         trees.GetTreeInstances().push_back(tree);
     }
+    // A tree of the shapeless prototype alone in its cell: the cell still gets its actor.
+    TreeInstance lone;
+    lone.position = Vector3f(0.9f, 0.0f, 0.1f);
+    lone.widthScale = lone.heightScale = 1.0f;
+    lone.index = 1;
+    trees.GetTreeInstances().push_back(lone);
     LogCapture log;
     TerrainCollider* collider = scope.MakeCollider(data, Vector3f(7, 0, 0));
     ASSERT_EQ(1u, log.Count("TerrainCollider: MeshCollider is not supported on terrain at the moment."));
@@ -156,7 +162,8 @@ TEST(TerrainCollider, TreesGetTheirPrototypesCollidersOnAGridOfActors)
     const dynamic_array<PxRigidStatic*>& actors = collider->GetTreeActors();
     ASSERT_EQ(4u, actors.size());
     ASSERT_NE(nullptr, actors[0]);
-    EXPECT_EQ(nullptr, actors[1]);
+    ASSERT_NE(nullptr, actors[1]);
+    EXPECT_EQ(0u, actors[1]->getNbShapes());
     EXPECT_EQ(nullptr, actors[2]);
     ASSERT_NE(nullptr, actors[3]);
     EXPECT_EQ(1u, actors[3]->getNbShapes());
