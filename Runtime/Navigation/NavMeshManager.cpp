@@ -33,12 +33,31 @@ NavMeshManager* s_NavMeshManager = nullptr;
 
 constexpr int kManagerQueryNodes = 4096;
 
+void* AllocateQuietly(size_t size, size_t alignment)
+{
+    return AllocateMemory(size, alignment, kMemAI, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+}
+NavMeshObjectAllocator s_AllocateObject = &AllocateQuietly;
+
+// The object in memory of the manager's allocator, or null when there is none.
+template<class T, class... Args>
+T* NewNavObject(Args&&... args)
+{
+    void* p = s_AllocateObject(sizeof(T), alignof(T));
+    return p != nullptr ? new (p) T(std::forward<Args>(args)...) : nullptr;
+}
+
 void LogCreateFailure(const char* reason)
 {
     char text[128];
     std::snprintf(text, sizeof(text), "Creating NavMesh failed: '%s'", reason);
     ErrorString(text);
 }
+}
+
+void SetNavMeshObjectAllocator(NavMeshObjectAllocator allocate)
+{
+    s_AllocateObject = allocate != nullptr ? allocate : &AllocateQuietly;
 }
 
 NavMeshManager* GetNavMeshManager()
@@ -103,15 +122,26 @@ NavMeshManager::~NavMeshManager()
 bool NavMeshManager::CreateMesh()
 {
     Cleanup();
-    m_Mesh = ORVEX_NEW(NavMesh, kMemAI)();
-    m_Query = ORVEX_NEW(NavMeshQuery, kMemAI)(m_Mesh, kManagerQueryNodes);
-    if (NavStatusFailed(m_Query->GetInitStatus()))
+    m_Mesh = NewNavObject<NavMesh>();
+    if (m_Mesh == nullptr)
+    {
+        LogCreateFailure("Out of memory");
+        return false;
+    }
+    m_Query = NewNavObject<NavMeshQuery>(m_Mesh, kManagerQueryNodes);
+    if (m_Query == nullptr || NavStatusFailed(m_Query->GetInitStatus()))
     {
         LogCreateFailure("Query allocation");
         Cleanup();
         return false;
     }
-    m_HeightQuery = ORVEX_NEW(HeightMeshQuery, kMemAI)();
+    m_HeightQuery = NewNavObject<HeightMeshQuery>();
+    if (m_HeightQuery == nullptr)
+    {
+        LogCreateFailure("Height query allocation");
+        Cleanup();
+        return false;
+    }
 
     bool crowdReady = true;
     if (m_Crowd == nullptr)

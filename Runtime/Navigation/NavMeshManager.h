@@ -169,5 +169,10 @@ private:
 
 // Null before CreateNavMeshManager and after DestroyNavMeshManager.
 NavMeshManager* GetNavMeshManager();
+// Where the manager takes the memory of its mesh, query and height query (size, alignment;
+// null when there is none). A null function puts back the memory manager's, which answers null
+// without its report; tests hand in one that fails to see the refusals.
+typedef void* (*NavMeshObjectAllocator)(size_t size, size_t alignment);
+void SetNavMeshObjectAllocator(NavMeshObjectAllocator allocate);
 void CreateNavMeshManager();
 void DestroyNavMeshManager();

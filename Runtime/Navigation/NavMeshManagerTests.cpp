@@ -240,3 +240,46 @@ TEST(NavMeshBuildManager, FreedBuildsLetGoOfTheSourcesTheirTilesShare)
         shared->Release(kMemAI);
     }
 }
+
+namespace
+{
+int s_AllocationsLeft = 0;
+void* FailAfterCount(size_t size, size_t alignment)
+{
+    if (s_AllocationsLeft-- <= 0)
+        return nullptr;
+    return AllocateMemory(size, alignment, kMemAI, 0, __FILE__, __LINE__);
+}
+} // namespace
+
+// No memory for the mesh, its query or its height query: the reason is logged, no mesh is left,
+// and the next creation (with memory again) succeeds.
+TEST(NavMeshManager, AMeshThatCannotBeAllocatedLogsWhichPartFailed)
+{
+    struct Case
+    {
+        int allocationsBeforeFailure;
+        const char* message;
+    };
+    const Case cases[] = {
+        { 0, "Creating NavMesh failed: 'Out of memory'" },
+        { 1, "Creating NavMesh failed: 'Query allocation'" },
+        { 2, "Creating NavMesh failed: 'Height query allocation'" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        NavMeshManager manager;
+        s_AllocationsLeft = c.allocationsBeforeFailure;
+        SetNavMeshObjectAllocator(&FailAfterCount);
+        {
+            LogCapture log;
+            EXPECT_FALSE(manager.CreateMesh());
+            EXPECT_EQ(1u, log.Count(c.message));
+        }
+        EXPECT_EQ(nullptr, manager.GetNavMesh());
+        SetNavMeshObjectAllocator(nullptr);
+        EXPECT_TRUE(manager.CreateMesh());
+        EXPECT_NE(nullptr, manager.GetNavMesh());
+    }
+}
