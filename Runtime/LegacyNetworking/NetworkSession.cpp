@@ -181,7 +181,7 @@ void NetworkManager::HandleConnectionAccepted(const netkit::Packet& packet)
             init.WriteUInt64(m_ServerPassword.size());
             init.WriteBytes(m_ServerPassword.c_str(), m_ServerPassword.size());
         }
-        init.WriteBit(false); // no NAT punch-through
+        init.WriteBit(m_NatAttached);
         init.WriteInt32(1);
         sent = SendToAddress(init, m_ProxyAddress);
         NetworkInfo(nullptr, "Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());

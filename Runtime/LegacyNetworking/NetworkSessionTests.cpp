@@ -198,7 +198,7 @@ void Session::Round()
     netkit::SleepMs(1);
 }
 
-NetworkManager* Session::Join(const std::function<void(NetworkManager&)>& prepare)
+NetworkManager* Session::Join(const std::function<void(NetworkManager&)>& prepare, const std::function<void(NetworkManager&)>& connecting)
 {
     m_Clients.push_back(std::make_unique<NetworkManager>(kMemDefault));
     NetworkManager& client = *m_Clients.back();
@@ -206,6 +206,8 @@ NetworkManager* Session::Join(const std::function<void(NetworkManager&)>& prepar
         prepare(client);
     if (!client.GetPeer().Startup(1, 0, "127.0.0.1") || client.Connect("127.0.0.1", m_Server->GetPeer().GetBoundPort(), "") != 0)
         return nullptr;
+    if (connecting)
+        connecting(client);
     const size_t players = m_Server->GetPlayers().size();
     if (!Pump([&] { return client.GetPeerType() == kClient && m_Server->GetPlayers().size() == players + 1; }))
         return nullptr;
@@ -1242,6 +1244,34 @@ TEST(NetworkSession, AClientWhoseServerLeavesEndsItsSession)
 }
 
 // ---- proxy relay -------------------------------------------------------------------------------
+
+// The client's initialisation through the proxy carries whether NAT punch-through is attached
+// when the connection is accepted.
+TEST(NetworkSessionProxy, TheProxiedInitialisationSaysWhetherNatPunchthroughIsInUse)
+{
+    for (const bool nat : { false, true })
+    {
+        SCOPED_TRACE(nat ? "NAT punch-through attached" : "no NAT punch-through");
+        Session session;
+        FakeProxy proxy;
+        ASSERT_TRUE(proxy.IsStarted());
+        session.AddService([&] { proxy.Service(); });
+        NetworkManager& server = session.Server();
+        server.SetProxyAddress(proxy.Address());
+        server.SetUseProxy(true);
+        ASSERT_TRUE(server.GetPeer().Connect("127.0.0.1", proxy.Address().port, ""));
+        ASSERT_TRUE(session.Pump([&] { return server.GetRelayPort() == FakeProxy::kRelayPort; }));
+        // Connecting detaches the plug-in; it is attached again while the connection is made.
+        NetworkManager* client = session.Join(
+            [&](NetworkManager& m) {
+                m.SetUseProxy(true);
+                m.SetProxyAddress(proxy.Address());
+            },
+            [&](NetworkManager& m) { m.SetNatPunchthrough(nat); });
+        ASSERT_NE(nullptr, client);
+        EXPECT_EQ(nat ? 1 : 0, proxy.LastInitUsedNat());
+    }
+}
 
 TEST(NetworkSessionProxy, ProxiedClientsJoinAndAreReachedThroughTheProxy)
 {

@@ -39,6 +39,9 @@ public:
         return n;
     }
 
+    // The NAT punch-through bit of the last client initialisation: -1 before any, else 0 or 1.
+    int LastInitUsedNat() const { return m_LastInitUsedNat; }
+
     void Service()
     {
         while (netkit::Packet* p = m_Peer.Receive())
@@ -83,6 +86,23 @@ private:
         }
         case kIdProxiedClientInitialization:
         {
+            // 132: 1, the real server's address, the password (a bit, then length and bytes),
+            // the NAT punch-through bit, 1.
+            netkit::BitStream request(p.data, p.length, false);
+            uint8_t id = 0;
+            int32_t one = 0;
+            netkit::SystemAddress server;
+            bool hasPassword = false;
+            if (request.ReadUInt8(id) && request.ReadInt32(one) && ReadAddressField(request, server) && request.ReadBit(hasPassword))
+            {
+                uint64_t length = 0;
+                bool ok = true;
+                if (hasPassword)
+                    ok = request.ReadUInt64(length) && length <= 4096 && request.IgnoreBits(size_t(length) * 8);
+                bool nat = false;
+                if (ok && request.ReadBit(nat))
+                    m_LastInitUsedNat = nat ? 1 : 0;
+            }
             netkit::BitStream init;
             init.WriteUInt8(kIdClientInitialization);
             init.WriteInt32(kProxyVersion);
@@ -112,6 +132,7 @@ private:
 
     netkit::Peer m_Peer;
     bool m_Started = false;
+    int m_LastInitUsedNat = -1;
     netkit::SystemAddress m_Server;
     std::vector<uint8_t> m_Received;
 };

@@ -115,7 +115,10 @@ public:
     size_t ClientCount() const { return m_Clients.size(); }
     // A new client that connected and got its player ID, null when it could not; prepare runs
     // before it connects.
-    NetworkManager* Join(const std::function<void(NetworkManager&)>& prepare = nullptr);
+    // prepare runs before the client connects, connecting right after its Connect call (before
+    // the server answers).
+    NetworkManager* Join(const std::function<void(NetworkManager&)>& prepare = nullptr,
+                         const std::function<void(NetworkManager&)>& connecting = nullptr);
     // Service rounds until done() or 5 seconds of kit clock.
     template<class Done>
     bool Pump(Done done)
