@@ -352,33 +352,40 @@ TEST_F(VRFixture, TheSetsOfOneBuildShareEachEyesSurfaces)
     struct Case
     {
         const char* name;
+        int32_t layout;
         int32_t samples;
-        bool autoResolve;
+        bool autoResolve;      // plain textures
+        bool autoResolveArray; // texture arrays
         bool colourShared;
     };
     const Case cases[] = {
-        { "single-sampled: depth only", 1, false, false },
-        { "multisampled, resolved by the device: depth only", 4, true, false },
-        { "multisampled, resolved by the engine: depth and colour", 4, false, true },
+        { "single-sampled: depth only", kVRLayoutSeparate, 1, false, false, false },
+        { "multisampled, resolved by the device: depth only", kVRLayoutSeparate, 4, true, false, false },
+        { "multisampled, resolved by the engine: depth and colour", kVRLayoutSeparate, 4, false, true, true },
+        { "an array the device resolves: depth only", kVRLayoutArray, 4, false, true, false },
+        { "an array the device cannot resolve, though it resolves plain textures", kVRLayoutArray, 4, true, false, true },
     };
     GraphicsCaps& caps = GetGraphicsCapabilities();
-    const bool savedResolve = caps.hasMultiSampleAutoResolve;
+    const bool savedResolve = caps.hasMultiSampleAutoResolve, savedArrayResolve = caps.hasMultiSampleAutoResolve2DArray;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         caps.hasMultiSampleAutoResolve = c.autoResolve;
+        caps.hasMultiSampleAutoResolve2DArray = c.autoResolveArray;
         VREyeTextureManager manager;
         VRDeviceRuntime runtime{};
-        runtime.supportedLayouts = kVRLayoutSeparate;
+        runtime.supportedLayouts = c.layout;
         runtime.eyeTextureWidth = 16;
         runtime.eyeTextureHeight = 8;
         runtime.eyeTextureSetCount = 3;
-        manager.Configure(kVRLayoutSeparate, false, c.samples);
+        manager.Configure(c.layout, false, c.samples);
         manager.CopyRuntimeConfig(runtime);
         ASSERT_TRUE(manager.Build(1.0f));
         ASSERT_EQ(manager.GetSets().size(), 3u);
-        for (int eye = 0; eye < 2; ++eye)
+        const int eyes = c.layout == kVRLayoutSeparate ? 2 : 1;
+        for (int eye = 0; eye < eyes; ++eye)
         {
+            ASSERT_NE(manager.GetSets()[0].textures[eye], nullptr);
             const RenderTexture& first = *manager.GetSets()[0].textures[eye];
             ASSERT_NE(first.GetDepthSurface(), nullptr);
             for (size_t set = 1; set < 3; ++set)
@@ -388,7 +395,10 @@ TEST_F(VRFixture, TheSetsOfOneBuildShareEachEyesSurfaces)
                 EXPECT_EQ(other.GetColorSurface() == first.GetColorSurface(), c.colourShared) << "eye " << eye << ", set " << set;
             }
         }
-        EXPECT_NE(manager.GetSets()[0].textures[0]->GetDepthSurface(), manager.GetSets()[0].textures[1]->GetDepthSurface()) << "one per eye";
+        if (eyes == 2)
+        {
+            EXPECT_NE(manager.GetSets()[0].textures[0]->GetDepthSurface(), manager.GetSets()[0].textures[1]->GetDepthSurface()) << "one per eye";
+        }
         // The first set's textures go first: the others keep the surfaces and find them theirs.
         RenderTexture* firstLeft = manager.GetSets()[0].textures[0];
         const RenderSurfaceBase* depth = firstLeft->GetDepthSurface();
@@ -398,6 +408,7 @@ TEST_F(VRFixture, TheSetsOfOneBuildShareEachEyesSurfaces)
         EXPECT_EQ(RenderTexture::FindBySurface(depth), nullptr);
     }
     caps.hasMultiSampleAutoResolve = savedResolve;
+    caps.hasMultiSampleAutoResolve2DArray = savedArrayResolve;
 }
 
 TEST_F(VRFixture, ALayoutTheDeviceDoesNotTakeRendersIntoIntermediates)

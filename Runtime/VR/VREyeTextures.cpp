@@ -209,7 +209,10 @@ bool VREyeTextureManager::CreateEyeTexture(RenderTexture*& slot, int32_t eye, bo
     // keeps a shared surface until the last texture holding it goes).
     if (!texture->CreateWithSurfaces(m_ColorSurfaces[eye], m_DepthSurfaces[eye]))
         return false;
-    if (m_ColorSurfaces[eye] == nullptr && samples > 1 && !GetGraphicsCapabilities().hasMultiSampleAutoResolve)
+    // An array's resolve is its own capability: a device may resolve plain textures only.
+    const GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool autoResolve = isArray ? caps.hasMultiSampleAutoResolve2DArray : caps.hasMultiSampleAutoResolve;
+    if (m_ColorSurfaces[eye] == nullptr && samples > 1 && !autoResolve)
         m_ColorSurfaces[eye] = texture->GetColorSurface();
     if (m_DepthSurfaces[eye] == nullptr)
         m_DepthSurfaces[eye] = texture->GetDepthSurface();
