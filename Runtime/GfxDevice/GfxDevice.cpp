@@ -650,6 +650,12 @@ void GfxDevice::SetStereoEyeIndex(int eye)
     m_BuiltinParams.GetVector(kBuiltinVectorStereoEyeIndex)[0] = eye != 0 ? 1.0f : 0.0f;
 }
 
+void GfxDevice::SetStereoActiveEye(int eye)
+{
+    m_StereoEye = eye;
+    m_BuiltinParams.GetVector(kBuiltinVectorStereoEyeIndex)[0] = eye == 1 ? 1.0f : 0.0f;
+}
+
 RenderSurfaceBase* GfxDevice::CloneRenderSurface(TextureID newID, const RenderSurfaceBase* source)
 {
     RenderSurfaceBase* r = AllocSurfaceRecord(source->colorSurface != 0);

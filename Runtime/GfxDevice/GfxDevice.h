@@ -523,6 +523,9 @@ public:
     GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount, int* stride);
     void ReloadResources(uint32_t flags);
     void SetStereoEyeIndex(int eye);
+    // The eye a headset renders now: stored like the eye index, but the shaders' eye index is
+    // 1.0 for the right eye (1) alone; the centre eye (2) reads as the left.
+    void SetStereoActiveEye(int eye);
     RenderSurfaceBase* CloneRenderSurface(TextureID newID, const RenderSurfaceBase* source);
     void LinkBuffer(GfxBuffer* buffer);
     void UnlinkBuffer(GfxBuffer* buffer);

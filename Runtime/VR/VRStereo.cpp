@@ -84,7 +84,7 @@ void VRDevice::BeginEye(Camera* camera, int32_t eye, int32_t stereoMode)
     }
     m_CurrentEye = eye;
     if (device != nullptr)
-        device->SetStereoEyeIndex(eye);
+        device->SetStereoActiveEye(eye);
     // The camera manager's stack already follows the eye (the camera renders it); a device with
     // a stereo back buffer and no eye textures has that eye's back buffer selected instead.
     if ((camera == nullptr || m_Runtime.eyeTextureSetCount < 1) && m_Definition.stereoBackBuffer != 0 && device != nullptr)
@@ -114,7 +114,7 @@ void VRDevice::EndEye(Camera*, int32_t eye)
     if (GfxDevice* device = EyeDevice())
     {
         device->EndStereoEye(eye);
-        device->SetStereoEyeIndex(0);
+        device->SetStereoActiveEye(0);
     }
     IssueRenderEvent(kVRRenderEventEndEye, eye);
 }

@@ -152,6 +152,30 @@ TEST_F(VRStereo, AViewportHandedOverDuringAnEyeBecomesTheEyesViewport)
     EXPECT_EQ(eyeViewport[0], 0.5f) << "no eye: nothing handed";
 }
 
+// The shaders' eye index during an eye: 1 for the right eye only; the centre eye reads as the
+// left, and the end of an eye puts it back to 0.
+TEST_F(VRStereo, TheShadersEyeIndexIsOneForTheRightEyeAlone)
+{
+    VRDevice& vr = MakeActiveDevice();
+    Camera& camera = MakeCamera();
+    int index = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_StereoEyeIndex", &index));
+    const float* eyeIndex = device.GetBuiltinParamValues().GetVector(index);
+    const struct
+    {
+        int eye;
+        float value;
+    } cases[] = { { 1, 1.0f }, { 2, 0.0f }, { 0, 0.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.eye);
+        vr.BeginEye(&camera, c.eye, 0);
+        EXPECT_EQ(c.value, eyeIndex[0]);
+        vr.EndEye(&camera, c.eye);
+        EXPECT_EQ(0.0f, eyeIndex[0]);
+    }
+}
+
 TEST_F(VRStereo, TheFirstEyeOfAFrameTellsTheImplementationAndRenderingLocksTheViewportScale)
 {
     VRDevice& device = MakeActiveDevice();
