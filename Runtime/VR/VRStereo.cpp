@@ -197,10 +197,10 @@ void VRDevice::GetCullingParameters(const Camera& camera, Matrix4x4f& view, Matr
     const Transform* transform = camera.GetTransformPtr();
     const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
     const Vector3f offset(d * scale.x, d * scale.y, d * scale.z);
-    // The culling eye moves back along the viewing direction (the view's third row).
-    Matrix4x4f back;
-    back.SetTranslate(Vector3f(-view.Get(2, 0) * offset.x, -view.Get(2, 1) * offset.y, -view.Get(2, 2) * offset.z));
-    view = back.MultiplyInPlace(view);
+    // The culling eye moves back along the viewing direction: the view's third row is the
+    // camera's backward axis in world space, so the move is a world translation (applied before
+    // the view), whatever way the camera is turned.
+    view.Translate(Vector3f(-view.Get(2, 0) * offset.x, -view.Get(2, 1) * offset.y, -view.Get(2, 2) * offset.z));
     const float length = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
     projection = EyeProjection(camera, kVREyeCenter, length, length);
     separation = s;

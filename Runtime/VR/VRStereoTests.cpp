@@ -100,9 +100,36 @@ TEST_F(VRStereo, TheCullingEyeMovesBackAndSeesBothEyes)
     device.GetCullingParameters(camera, view, projection, separation);
     EXPECT_FLOAT_EQ(separation, 0.064f);
     const float d = 0.032f / std::tan(30.0f * 3.14159265f / 180.0f);
-    // The camera looks down its +z: view space's -z; moving back along it adds d to view z.
-    EXPECT_NEAR(view.Get(2, 3) - camera.GetWorldToCameraMatrix().Get(2, 3), d, 1e-5f);
+    // The camera looks down its +z: view space's -z; moving back along it puts every point d
+    // further away.
+    EXPECT_NEAR(view.Get(2, 3) - camera.GetWorldToCameraMatrix().Get(2, 3), -d, 1e-5f);
     EXPECT_NEAR(Top(projection, 0.3f + d) / (0.3f + d), std::tan(30.0f * 3.14159265f / 180.0f), 1e-4f) << "the near plane grew by the offset";
+
+    // Turned, the culling eye still moves back along the camera's own forward direction.
+    const struct
+    {
+        const char* name;
+        Quaternionf rotation;
+    } turns[] = {
+        { "not turned", Quaternionf(0, 0, 0, 1) },
+        { "turned 90 degrees about y", Quaternionf(0, 0.70710678f, 0, 0.70710678f) },
+        { "pitched 30 degrees", Quaternionf(0.25881905f, 0, 0, 0.96592583f) },
+    };
+    for (const auto& t : turns)
+    {
+        SCOPED_TRACE(t.name);
+        Transform& transform = camera.GetGameObject().GetTransform();
+        transform.SetPosition(Vector3f(1, 2, 3));
+        transform.SetRotation(t.rotation);
+        device.GetCullingParameters(camera, view, projection, separation);
+        Matrix4x4f eyeToWorld;
+        ASSERT_TRUE(Matrix4x4f::InvertAffine(view, eyeToWorld));
+        const Vector3f eye(eyeToWorld.Get(0, 3), eyeToWorld.Get(1, 3), eyeToWorld.Get(2, 3));
+        const Vector3f expected = Vector3f(1, 2, 3) - RotateVectorByQuat(t.rotation, Vector3f(0, 0, 1)) * d;
+        EXPECT_NEAR(eye.x, expected.x, 1e-4f);
+        EXPECT_NEAR(eye.y, expected.y, 1e-4f);
+        EXPECT_NEAR(eye.z, expected.z, 1e-4f);
+    }
 }
 
 TEST_F(VRStereo, EyeViewportsSplitTheSharedTarget)
