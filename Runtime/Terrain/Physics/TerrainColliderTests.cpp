@@ -5,6 +5,7 @@
 
 #include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/PhysicsQueries.h"
+#include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "Runtime/Terrain/Testing/TerrainTestSupport.h"
 
@@ -197,6 +198,37 @@ TEST(TerrainCollider, TreesGetTheirPrototypesCollidersOnAGridOfActors)
     collider->Create(nullptr);
     EXPECT_TRUE(collider->GetTreeActors().empty());
     collider->ResetFiltering();
+}
+
+// A collider's pose update places its own static actor; on a body's actor the shape keeps its
+// place on the body, and the collider does not move the body.
+TEST(TerrainCollider, AMovedColliderPlacesOnlyItsOwnStaticActor)
+{
+    for (const bool onBody : { false, true })
+    {
+        SCOPED_TRACE(onBody ? "on a kinematic body" : "static");
+        ColliderScope scope;
+        TerrainData* data = scope.terrains.MakeData(0, Vector3f(4, 10, 4));
+        GameObject* go = scope.terrains.MakeObject("Terrain Collider", Vector3f(7, 0, 0));
+        Rigidbody* body = nullptr;
+        if (onBody)
+        {
+            body = static_cast<Rigidbody*>(AddComponent(*go, Rigidbody::GetTypeStatic()));
+            body->SetIsKinematic(true);
+        }
+        TerrainCollider* collider = static_cast<TerrainCollider*>(AddComponent(*go, TerrainCollider::GetTypeStatic()));
+        collider->SetTerrainData(data);
+        collider->Create(nullptr);
+        ASSERT_NE(nullptr, collider->GetShape());
+        PxRigidActor* actor = collider->GetShape()->getActor();
+        ASSERT_NE(nullptr, actor);
+        EXPECT_EQ(onBody, body != nullptr && actor == body->GetActor());
+        // The actor put elsewhere (as the body's simulation would): the collider's pose update
+        // puts back only its own static actor.
+        actor->setGlobalPose(PxTransform(PxVec3(3, 3, 3), PxQuat(0, 0, 0, 1)), false);
+        collider->TransformChanged(kColliderPositionChanged);
+        EXPECT_EQ(onBody ? Vector3f(3, 3, 3) : Vector3f(7, 0, 0), FromKit(actor->getGlobalPose().p));
+    }
 }
 
 TEST(TerrainCollider, StoredDataReadsTheOldTreeSwitchName)
