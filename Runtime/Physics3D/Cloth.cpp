@@ -225,6 +225,13 @@ void Cloth::CreateCloth()
     Quaternionf rotation;
     root.GetPositionAndRotation(position, rotation);
     m_LastRootPosition = position;
+    // Coefficients painted for a source mesh that still exists belong to it: another mesh on the
+    // renderer, or the source with another vertex count now, makes them void. A source mesh
+    // that is gone tells nothing, and they stay. They are emptied only once the new mesh has
+    // been read (below).
+    const Mesh* source = m_SourceMesh != 0 ? dynamic_pptr_cast<Mesh>(Object::IDToPointer(m_SourceMesh)) : nullptr;
+    const bool coefficientsVoid =
+        source != nullptr && (mesh != m_SourceMesh || (m_MeshVertexCount != 0 && m_MeshVertexCount != uint32_t(source->GetVertexCount())));
     ClothWeldedMesh welded;
     const bool extracted = s_Hooks.weldedMesh != nullptr && s_Hooks.weldedMesh(*renderer, welded);
     if (!extracted)
@@ -233,7 +240,7 @@ void Cloth::CreateCloth()
         ErrorStringObject("Cannot initialize Cloth: Unable to extract collision mesh", GetInstanceID());
         return;
     }
-    if (m_SourceMesh != 0 && (welded.meshInstanceID != m_SourceMesh || (m_MeshVertexCount != 0 && m_MeshVertexCount != welded.meshVertexCount)))
+    if (coefficientsVoid)
         m_Coefficients.clear();
     BuildFromWeldedMesh(std::move(welded), scale, rotation, position);
 }

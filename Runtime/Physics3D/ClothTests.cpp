@@ -211,6 +211,62 @@ TEST(Cloth, AFailedMeshExtractionKeepsTheCoefficients)
     EXPECT_EQ(0.25f, cloth->m_Coefficients[3].maxDistance);
 }
 
+namespace clothtests
+{
+int32_t s_RendererMesh = 0;
+} // namespace clothtests
+
+// Coefficients painted for a mesh that still exists go when the renderer takes another mesh;
+// the same mesh keeps them, and so does a change away from a source mesh that is gone.
+TEST(Cloth, PaintedCoefficientsGoOnlyWhenTheirSourceMeshStillExistsAndIsReplaced)
+{
+    struct Case
+    {
+        const char* name;
+        bool otherMesh;
+        bool destroySource;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "the same mesh again", false, false, true },
+        { "another mesh", true, false, false },
+        { "another mesh, the source destroyed", true, true, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PhysicsTestScene scene;
+        FakeRendererHooks hooks;
+        meshtest::MeshScope first, second;
+        std::vector<Vector3f> points;
+        std::vector<uint16_t> indices;
+        MakeGridMesh(*first.mesh, points, indices);
+        Orvex::ClothRendererHooks onMesh = Orvex::GetClothRendererHooks();
+        onMesh.sharedMeshID = [](Component&) { return s_RendererMesh; };
+        onMesh.weldedMesh = [](Component&, Orvex::ClothWeldedMesh& out) {
+            out = Grid();
+            out.meshInstanceID = s_RendererMesh;
+            return true;
+        };
+        Orvex::SetClothRendererHooks(onMesh);
+        s_RendererMesh = first->GetInstanceID();
+        GameObject* go = scene.Make("Draped");
+        scene.Add<FakeSkinnedRenderer>(go);
+        Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+        ASSERT_NE(nullptr, cloth->GetKitCloth());
+        cloth->m_Coefficients[3].maxDistance = 0.25f;
+        cloth->ReleaseCloth();
+        if (c.otherMesh)
+            s_RendererMesh = second->GetInstanceID();
+        if (c.destroySource)
+            DestroyObjectHighLevel(first.mesh, true);
+        cloth->CreateCloth();
+        ASSERT_NE(nullptr, cloth->GetKitCloth());
+        ASSERT_EQ(size_t(kSide * kSide), cloth->m_Coefficients.size());
+        EXPECT_EQ(c.kept ? 0.25f : 3.4028235e38f, cloth->m_Coefficients[3].maxDistance);
+    }
+}
+
 TEST(Cloth, TheFramePipelineRunsOnlyOnRenderedFramesAndDropsAnEmptyScene)
 {
     PhysicsTestScene scene;
