@@ -556,9 +556,10 @@ TEST(LobbyRoomLoading, ACancelledRequestLeavesTheNewerOneTracked)
     f.lobby->SelectCategory(L::kFilterAllA);
     const std::shared_ptr<WebDownload> second = f.lobby->roomListRequest;
     ASSERT_NE(first, second);
-    // The first completes as its next step would on seeing the cancellation, while the second
-    // is still running.
-    first->Finish(true);
+    // The newer request cancelled the first: its next step sees that, ends its own transfer and
+    // completes, while the second is still running. (Completing it from here instead would leave
+    // its transfer to the silent port running until the transport's idle limit.)
+    ASSERT_TRUE(f.RunUntil([&] { return first->GetError().has_value(); }));
     EXPECT_EQ(first->GetError(), std::optional<std::string>(GameLiterals::UIFramework::kDownloadCancelledError));
     EXPECT_EQ(f.lobby->roomListRequest, second) << "the cancelled request's completion keeps the newer one";
     second->Cancel();

@@ -199,6 +199,12 @@ struct URLConnection::Transfer
     std::atomic<bool> cancelled{ false };
     bool started = false;
 
+    // The running attempt's multi handle, so that a cancel from another thread can wake its
+    // wait at once (the transfer's own progress checks come only about once a second while it
+    // is idle, and the owner's destruction waits for the run to end).
+    std::mutex wakeMutex;
+    CURLM* waking = nullptr;
+
     // Serialises callbacks against Cancel: a cancel waits for a running callback to return.
     std::recursive_mutex callbackMutex;
     std::mutex runMutex;
@@ -428,6 +434,56 @@ AuthenticationChallenge ChallengeFrom(const std::string& header, int failures)
     return challenge;
 }
 
+// Runs one attempt to its end, or until the transfer is cancelled: then it stops at once and
+// answers CURLE_ABORTED_BY_CALLBACK.
+CURLcode Perform(URLConnection::Transfer& t, CURL* curl)
+{
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr)
+        return curl_easy_perform(curl);
+    curl_multi_add_handle(multi, curl);
+    {
+        std::lock_guard<std::mutex> lock(t.wakeMutex);
+        t.waking = multi;
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (;;)
+    {
+        if (t.cancelled.load())
+            break;
+        int running = 0;
+        const CURLMcode step = curl_multi_perform(multi, &running);
+        if (step != CURLM_OK)
+        {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        int left = 0;
+        bool ended = false;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+            {
+                result = message->data.result;
+                ended = true;
+            }
+        if (ended || running == 0)
+            break;
+        // Woken early by the socket, by the transfer's own timers or by a cancel.
+        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+        {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(t.wakeMutex);
+        t.waking = nullptr;
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return result;
+}
+
 void Run(std::shared_ptr<URLConnection::Transfer> t)
 {
     std::call_once(s_CurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -529,7 +585,7 @@ void Run(std::shared_ptr<URLConnection::Transfer> t)
             curl_easy_setopt(curl, CURLOPT_USERNAME, credential.user.c_str());
             curl_easy_setopt(curl, CURLOPT_PASSWORD, credential.password.c_str());
         }
-        const CURLcode result = curl_easy_perform(curl);
+        const CURLcode result = Perform(*t, curl);
         curl_slist_free_all(headers);
         if (t->cancelled.load())
         {
@@ -752,6 +808,11 @@ void URLConnection::Start()
 void URLConnection::Cancel()
 {
     m_Transfer->cancelled.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_Transfer->wakeMutex);
+        if (m_Transfer->waking != nullptr)
+            curl_multi_wakeup(m_Transfer->waking);
+    }
     // A callback running on the queue's thread finishes before this returns; one running on
     // this thread (a delegate cancelling from inside its callback) is the caller itself.
     std::lock_guard<std::recursive_mutex> lock(m_Transfer->callbackMutex);

@@ -179,8 +179,18 @@ std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const 
         S::ToAll(out, watchers, lit::kCmdDeal, t2::Board(dealt));
         break;
     }
-    case DealerEventType::HandShown:
     case DealerEventType::BetReturned:
+        m_Outcome.Keep(e);
+        if (e.street != Street::Showdown)
+        {
+            // An uncalled bet back as its betting round closes: the seat's chips show it now.
+            t2::ObjectPtr data = t2::Seat(e.seat);
+            data->PutText(lit::kKeyUserName, std::string());
+            data->PutDouble(lit::kKeyChips, double(e.stack));
+            S::ToAll(out, watchers, lit::kCmdStackChanged, data);
+        }
+        break;
+    case DealerEventType::HandShown:
     case DealerEventType::PotWon:
         m_Outcome.Keep(e);
         break;

@@ -230,8 +230,14 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
         }
         break;
     }
-    case DealerEventType::HandShown:
     case DealerEventType::BetReturned:
+        m_Outcome.Keep(e);
+        // An uncalled bet back as its betting round closes: the seat's chips show it now (a
+        // bet reply of no bet writes only the stack).
+        if (e.street != Street::Showdown)
+            t::ToAll(out, watchers, t::Figures(A2L::CmdBet, e.seat, 0, e.stack));
+        break;
+    case DealerEventType::HandShown:
     case DealerEventType::PotWon:
         m_Outcome.Keep(e);
         break;

@@ -665,3 +665,53 @@ TEST(DealerTableA2Speaker, APlayerLeftWithoutChipsStandsUpAsTheHandEndsAndSitsAg
     EXPECT_GE(dealer.SeatOf("ann"), 0);
     EXPECT_EQ(ledger->Balance("ann"), 100);
 }
+
+// An all in that nobody can call in full: what the shorter stack could not match goes back to
+// the seat as the betting closes, before the board, so the chips are never neither in the pot
+// nor in front of anyone while the board runs out.
+TEST(DealerTableA2Speaker, AnUncalledAllInGoesBackToItsSeatBeforeTheBoard)
+{
+    namespace t = tablea2speakertests;
+    namespace A2L = t::A2L;
+    gameserver::Ledger ledger;
+    gameserver::TableDealer dealer(t::Room::Rules());
+    gameserver::TableA2Speaker speaker(t::Room::Rules(), &ledger);
+    dealer.Sit("ann", 2000, false, 0);
+    dealer.Sit("bob", 500, false, 0);
+    std::vector<LegacyDataObject> heard;
+    auto speak = [&] {
+        for (const gameserver::DealerEvent& e : dealer.TakeEvents())
+            for (gameserver::LegacySpokenReply& r : speaker.Speak(e, { "cy" }))
+                heard.push_back(std::move(r.reply));
+    };
+    int64_t now = 0;
+    dealer.Advance(now);
+    speak();
+    ASSERT_TRUE(dealer.InHand());
+    for (int step = 0; step < 100 && dealer.InHand(); ++step)
+    {
+        if (dealer.TurnSeat() >= 0)
+            ASSERT_TRUE(dealer.Act(dealer.Seats()[size_t(dealer.TurnSeat())].name, { gameserver::RequestKind::AllIn, 0 }, now));
+        else
+            dealer.Advance(now += 5000);
+        speak();
+    }
+    ASSERT_FALSE(dealer.InHand());
+    const int annSeat = dealer.SeatOf("ann");
+    size_t returnedAt = heard.size(), flopAt = heard.size();
+    for (size_t i = 0; i < heard.size(); ++i)
+    {
+        const std::string command = t::Text(heard[i], A2L::LitEmptyAmount);
+        if (command == A2L::CmdFlop && flopAt == heard.size())
+            flopAt = i;
+        // A bet reply of no bet (the blinds are bets): the stack alone.
+        if (command == A2L::CmdBet && int(t::Number(heard[i], A2L::Key2)) == annSeat && t::Number(heard[i], A2L::Key3) == 0.0 &&
+            returnedAt == heard.size())
+        {
+            EXPECT_EQ(t::Number(heard[i], A2L::Key4), 1500.0) << "the stack with the uncalled 1,500 back";
+            returnedAt = i;
+        }
+    }
+    ASSERT_LT(returnedAt, heard.size()) << "the seat's chips were never shown with the returned bet";
+    EXPECT_LT(returnedAt, flopAt);
+}

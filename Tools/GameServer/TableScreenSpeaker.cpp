@@ -183,8 +183,21 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         }
         break;
     }
-    case DealerEventType::HandShown:
     case DealerEventType::BetReturned:
+        if (e.street == Street::Showdown)
+        {
+            m_Outcome.Keep(e);
+            break;
+        }
+        {
+            // An uncalled bet back as its betting round closes: the seat's chips show it now,
+            // and the hand's result does not hand it back a second time.
+            ts::ObjectPtr data = ts::SeatOnly(e.seat);
+            data->PutDouble(lit::kKeyChips, double(e.stack));
+            ToAll(out, watchers, lit::kCmdPlayerChips, data);
+        }
+        break;
+    case DealerEventType::HandShown:
     case DealerEventType::PotWon:
         m_Outcome.Keep(e);
         break;

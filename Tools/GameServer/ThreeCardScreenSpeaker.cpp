@@ -125,8 +125,17 @@ std::vector<SpokenReply> ThreeCardScreenSpeaker::Speak(const DealerEvent& e, con
     case DealerEventType::PotsCollected:
         S::ToAll(out, watchers, lit::kCmdCollectBets, tc::Pots(e.pots));
         break;
-    case DealerEventType::HandShown:
     case DealerEventType::BetReturned:
+        m_Outcome.Keep(e);
+        if (e.street != Street::Showdown)
+        {
+            // An uncalled bet back as its betting round closes: the seat's chips show it now.
+            tc::ObjectPtr chips = tc::Seat(e.seat);
+            chips->PutDouble(lit::kKeyChips, double(e.stack));
+            S::ToAll(out, watchers, lit::kCmdSeatChips, chips);
+        }
+        break;
+    case DealerEventType::HandShown:
     case DealerEventType::PotWon:
         m_Outcome.Keep(e);
         break;

@@ -339,6 +339,7 @@ void TableDealer::StartHand(int64_t now)
         deck.Stack(stackedDeck);
     stackedDeck.clear();
     record = HandRecord();
+    returnedThisHand = PotResult();
     record.handNumber = handNumber;
     record.button = button;
     record.deck.assign(deck.Order().begin(), deck.Order().end());
@@ -519,8 +520,11 @@ void TableDealer::EndRound(int64_t now)
         contributions.push_back(s.contributed);
         folded.push_back(!tabledealer::Live(s));
     }
+    const PotResult result = PotBuilder::Build(contributions, folded);
+    if (result.returnedSeat >= 0)
+        ReturnBet(result);
     collected.clear();
-    for (const Pot& p : PotBuilder::Build(contributions, folded).pots)
+    for (const Pot& p : result.pots)
         collected.push_back(p.amount);
     DealerEvent e;
     e.type = DealerEventType::PotsCollected;
@@ -576,18 +580,16 @@ void TableDealer::Finish(int64_t now)
         contributions[i] = seats[i].contributed;
         folded[i] = !td::Live(seats[i]);
     }
-    const PotResult result = PotBuilder::Build(contributions, folded);
+    PotResult result = PotBuilder::Build(contributions, folded);
     if (result.returnedSeat >= 0)
+        ReturnBet(result);
+    else if (returnedThisHand.returnedSeat >= 0)
     {
-        // Back in the stack at once, out of the pots: the chips are counted once while the pots
-        // wait for the payout.
-        seats[size_t(result.returnedSeat)].stack += result.returned;
-        seats[size_t(result.returnedSeat)].contributed -= result.returned;
-        DealerEvent e;
-        e.type = DealerEventType::BetReturned;
-        e.seat = result.returnedSeat;
-        e.amount = result.returned;
-        events.push_back(std::move(e));
+        // Returned when its betting round closed: the record still tells of it, and counts the
+        // chips among what the seat put in, as a bet returned with the payout is.
+        result.returnedSeat = returnedThisHand.returnedSeat;
+        result.returned = returnedThisHand.returned;
+        contributions[size_t(result.returnedSeat)] += result.returned;
     }
     {
         DealerEvent e;
@@ -609,6 +611,24 @@ void TableDealer::Finish(int64_t now)
         return;
     }
     Payout(result, contributions, now);
+}
+
+void TableDealer::ReturnBet(const PotResult& result)
+{
+    // Back in the stack as soon as the betting round closes with nobody able to call it, out of
+    // the pots: the chips are counted once, and are the player's again while the board runs out.
+    DealerSeat& s = seats[size_t(result.returnedSeat)];
+    s.stack += result.returned;
+    s.contributed -= result.returned;
+    s.bet = std::max<int64_t>(0, s.bet - result.returned);
+    returnedThisHand = result;
+    DealerEvent e;
+    e.type = DealerEventType::BetReturned;
+    e.seat = result.returnedSeat;
+    e.amount = result.returned;
+    e.stack = s.stack;
+    e.street = street;
+    events.push_back(std::move(e));
 }
 
 void TableDealer::Payout(const PotResult& result, const std::vector<int64_t>& contributions, int64_t now)

@@ -41,7 +41,7 @@ enum class DealerEventType : int
     PotsCollected,  // pots
     BoardDealt,     // cards = the whole board so far, street
     HandShown,      // seat, cards, category (hold'em 0-9, three-card 1-13), best
-    BetReturned,    // seat, amount
+    BetReturned,    // seat, amount, stack after it, street (Showdown: returned with the payout)
     PotWon,         // pot, seat, amount, category, best
     HandEnded,      // handNumber, stacks (by seat, after the payouts)
     ToppedUp,       // seat, name, amount = the stack after the top-up
@@ -192,6 +192,7 @@ private:
     void DealStreet();
     void Finish(int64_t now);
     void Payout(const PotResult& result, const std::vector<int64_t>& contributions, int64_t now);
+    void ReturnBet(const PotResult& result);
     void StandUp(int seat);
     int NextSeat(int from, bool (*pick)(const DealerSeat&)) const;
     int NextToAct(int from) const;
@@ -225,6 +226,7 @@ private:
     PendingStep pendingStep = PendingStep::None;
     int64_t pendingAt = 0;
     PotResult shownResult;
+    PotResult returnedThisHand; // the uncalled bet this hand returned, for its record
     std::vector<int64_t> shownContributions;
     std::vector<Card> stackedDeck;
 };

@@ -267,6 +267,20 @@ TEST(DealerTable, AllInsMakeSidePotsAndEachGoesToItsBestHand)
     ASSERT_EQ(returned.size(), 1u);
     EXPECT_EQ(returned[0].amount, 400);
     EXPECT_EQ(table.Of(gameserver::DealerEventType::HandShown).size(), 4u);
+    // The uncalled 400 goes back as the first round closes, before the board is dealt, not
+    // with the payout: the player holds those chips while the board runs out.
+    EXPECT_EQ(returned[0].street, gameserver::Street::Preflop);
+    EXPECT_EQ(returned[0].stack, 400);
+    const auto at = [&](gameserver::DealerEventType type) {
+        for (size_t i = 0; i < table.log.size(); ++i)
+            if (table.log[i].type == type)
+                return i;
+        return table.log.size();
+    };
+    EXPECT_LT(at(gameserver::DealerEventType::BetReturned), at(gameserver::DealerEventType::BoardDealt));
+    const auto collected = table.Of(gameserver::DealerEventType::PotsCollected);
+    ASSERT_FALSE(collected.empty());
+    EXPECT_EQ(collected[0].pots, (std::vector<int64_t>{ 400, 600, 600 })) << "the pots never held the returned chips";
 }
 
 // With a showdown pause the pots of a hand shown down stay collected on the table for the
