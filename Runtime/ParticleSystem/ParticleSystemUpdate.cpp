@@ -876,9 +876,8 @@ void EnsureOptionalArrays(ParticleSystem& system, const ParticleRendererSettings
     storage.Set3DSize(size3D || state.keep3DSize);
     if (m.rotation.enabled || m.rotationBySpeed.enabled)
         storage.SetAngularVelocity(true);
-    const MinMaxCurveMode inheritMode = m.inheritVelocity.m_Curve.GetMode();
-    if (m.inheritVelocity.enabled && m.inheritVelocity.m_Mode == 0 && (inheritMode == kMinMaxCurveCurve || inheritMode == kMinMaxCurveTwoCurves))
-        storage.SetEmitterVelocity(true);
+    // Kept only while they are read: taken on and dropped with the setting, before every step.
+    storage.SetEmitterVelocity(m.inheritVelocity.KeepsBirthVelocity());
     storage.SetTrails(m.trail.enabled);
     if (m.lights.enabled)
         storage.SetLightBits(true);

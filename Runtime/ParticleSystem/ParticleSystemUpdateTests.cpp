@@ -358,3 +358,38 @@ TEST(ParticleStep, RebuiltBatchesAreEachSpreadEvenlyByTheShape)
         EXPECT_NEAR(y / length, std::sin(expected), 1e-4f) << "particle " << i;
     }
 }
+
+// The birth velocities are kept only while the inherit velocity module reads them over the life:
+// enabled, at birth, with a curve multiplier; they go again when the setting changes.
+TEST(ParticleStep, BirthVelocitiesAreKeptOnlyForACurveMultiplierAtBirth)
+{
+    ParticleClock clock;
+    Systems scope;
+    ParticleSystem* system = scope.Make("inherits", true);
+    InheritVelocityModule& inherit = system->GetModules().inheritVelocity;
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        int32_t mode;
+        MinMaxCurveMode multiplier;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "a curve at birth", true, 0, kMinMaxCurveCurve, true },
+        { "a constant at birth", true, 0, kMinMaxCurveScalar, false },
+        { "two curves at birth", true, 0, kMinMaxCurveTwoCurves, true },
+        { "two constants at birth", true, 0, kMinMaxCurveTwoScalars, false },
+        { "a curve all along", true, 1, kMinMaxCurveCurve, false },
+        { "a curve at birth, disabled", false, 0, kMinMaxCurveCurve, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        inherit.enabled = c.enabled;
+        inherit.m_Mode = c.mode;
+        inherit.m_Curve.Reset(c.multiplier, 0.5f);
+        system->PrepareUpdateMainThread();
+        EXPECT_EQ(system->GetStorage().HasEmitterVelocity(), c.kept);
+    }
+}
