@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationEvents.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -38,7 +39,10 @@ ScriptRef<ScriptObject> NewEventObject(const AnimationEvent& event, ScriptClass*
     body->m_IntParameter = event.intParameter;
     body->m_MessageOptions = event.messageOptions;
     if (event.stateSender != nullptr)
-        body->m_Source = 1; // the legacy state's script object is the legacy component's to make
+    {
+        body->m_Source = 1;
+        body->m_StateSender = ScriptRef<ScriptObject>(event.stateSender->GetOrCreateScriptWrapper());
+    }
     else if (event.stateInfo != nullptr)
     {
         body->m_Source = 2;

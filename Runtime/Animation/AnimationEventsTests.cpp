@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationEvents.h"
 
+#include "Runtime/Animation/AnimationState.h"
+
 #include "Runtime/Animation/Testing/AnimationAssetTestSupport.h"
 #include "Runtime/AnimationEvaluation/ClipMuscleConstant.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -18,6 +20,13 @@ namespace animationeventstests
 {
 // The clip whose events the "ChangesEvents" handler replaces.
 AnimationClip* s_ChangedClip = nullptr;
+
+// The last event object the "KeepsEvent" handler received.
+ScriptRef<ScriptObject>& KeptEvent()
+{
+    static ScriptRef<ScriptObject> kept;
+    return kept;
+}
 
 // What the handlers received, as "Method:value".
 std::vector<std::string>& Received()
@@ -61,6 +70,9 @@ const EventClasses& Handlers()
                                                    int32_t(sizeof(ScriptingAnimationEvent)));
             ScriptBindNativeClass<ScriptingAnimationEvent>(c.animationEvent);
         }
+        // The engine's AnimationState class: a tracked reference, the state's pointer at +16.
+        if (FindScriptingClass(kEngineAssemblyName, "OrvexEngine", "AnimationState") == nullptr)
+            ScriptRegisterClass(GetEngineScriptImage(), "OrvexEngine", "AnimationState", nullptr, int32_t(sizeof(ScriptObject) + sizeof(void*)));
         BuildAnimationScriptClassTable();
         c.mood = ScriptRegisterValueType(host.image, "", "Mood", 4);
         c.mood->isEnum = true;
@@ -80,6 +92,10 @@ const EventClasses& Handlers()
             return ScriptStringToUtf8(e.m_FunctionName.Get()) + "," + ScriptStringToUtf8(e.m_StringParameter.Get()) + "," +
                    std::to_string(e.m_IntParameter) + "," + std::to_string(e.m_Source) + "," + std::to_string(e.m_AnimatorStateInfo.m_FullPath) +
                    "," + std::to_string(e.m_AnimatorClipInfo.weight);
+        });
+        AddHandler(c.receiver, "KeepsEvent", { ScriptTypeOf(c.animationEvent) }, [](void** a) {
+            KeptEvent() = ScriptRef<ScriptObject>(static_cast<ScriptObject*>(a[0]));
+            return std::string();
         });
         AddHandler(c.receiver, "TakesTwo", { ScriptTypeOf(corlib.single), ScriptTypeOf(corlib.int32) }, text);
         AddHandler(c.receiver, "TakesBool", { ScriptTypeOf(corlib.boolean) }, text);
@@ -178,6 +194,36 @@ TEST_F(AnimationEventsTest, EachParameterKindReceivesItsPartOfTheEvent)
             EXPECT_EQ(Received(), std::vector<std::string>{ c.received });
         EXPECT_EQ(event.stateInfo, nullptr); // cleared after delivery
     }
+}
+
+// An event a legacy state fired carries the state's script object, one per state, whose pointer
+// back to the state is cleared when the state goes.
+TEST_F(AnimationEventsTest, ALegacyStatesEventCarriesTheStatesScriptObject)
+{
+    MonoBehaviour* target = m_Host.Add(Handlers().receiver);
+    const auto pointerOf = [](ScriptObject* wrapper) {
+        return *reinterpret_cast<AnimationState**>(reinterpret_cast<char*>(wrapper) + sizeof(ScriptObject));
+    };
+    AnimationState state;
+    AnimationEvent event = Event("KeepsEvent");
+    ASSERT_TRUE(DispatchAnimationEvent(event, *target, &state, nullptr, nullptr));
+    ASSERT_TRUE(KeptEvent());
+    const ScriptingAnimationEventBody& first = static_cast<ScriptingAnimationEvent*>(KeptEvent().Get())->body;
+    EXPECT_EQ(first.m_Source, 1);
+    ScriptRef<ScriptObject> sender = first.m_StateSender;
+    ASSERT_TRUE(sender);
+    EXPECT_STREQ(GetScriptingClassName(GetScriptingObjectClass(sender.Get())), "AnimationState");
+    EXPECT_EQ(pointerOf(sender.Get()), &state);
+
+    // The next event of the same state hands over the same object.
+    ASSERT_TRUE(DispatchAnimationEvent(event, *target, &state, nullptr, nullptr));
+    EXPECT_EQ(static_cast<ScriptingAnimationEvent*>(KeptEvent().Get())->body.m_StateSender.Get(), sender.Get());
+    EXPECT_FALSE(state.GetScriptWrapperHandle().object == nullptr);
+
+    state.Destroy();
+    EXPECT_EQ(pointerOf(sender.Get()), nullptr);
+    EXPECT_FALSE(state.GetScriptWrapperHandle().HasTarget());
+    KeptEvent() = ScriptRef<ScriptObject>();
 }
 
 TEST_F(AnimationEventsTest, AnUnusableSignatureIsReportedPerComponentAndOthersStillReceive)

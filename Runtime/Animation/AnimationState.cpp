@@ -3,6 +3,8 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <cmath>
@@ -56,7 +58,35 @@ float WrapAnimationTime(float start, float stop, int32_t mode, float t)
 
 AnimationState::AnimationState() { m_ClipLink.owner = this; }
 
-AnimationState::~AnimationState() { m_ClipLink.Unlink(); }
+AnimationState::~AnimationState()
+{
+    m_ClipLink.Unlink();
+    DetachScriptWrapper();
+}
+
+// The wrapper's first field is its pointer to the state (a tracked reference).
+void AnimationState::DetachScriptWrapper()
+{
+    if (ScriptObject* wrapper = ManagedHandle::Resolve(m_ScriptWrapper))
+        *reinterpret_cast<AnimationState**>(reinterpret_cast<char*>(wrapper) + sizeof(ScriptObject)) = nullptr;
+    if (m_ScriptWrapper.HasTarget() || m_ScriptWrapper.object != nullptr)
+        ManagedHandle::Release(m_ScriptWrapper);
+}
+
+ScriptObject* AnimationState::GetOrCreateScriptWrapper()
+{
+    if (ScriptObject* live = ManagedHandle::Resolve(m_ScriptWrapper))
+        return live;
+    ScriptClass* klass = FindEngineScriptingClass("AnimationState");
+    if (klass == nullptr || klass->instanceSize < int32_t(sizeof(ScriptObject) + sizeof(void*)))
+        return nullptr;
+    ScriptRef<ScriptObject> wrapper = NewScriptingObject(klass);
+    if (!wrapper)
+        return nullptr;
+    *reinterpret_cast<AnimationState**>(reinterpret_cast<char*>(wrapper.Get()) + sizeof(ScriptObject)) = this;
+    ManagedHandle::AcquireStrong(m_ScriptWrapper, wrapper.Get());
+    return wrapper.Get();
+}
 
 void AnimationState::Init(const core::string& name, AnimationClip* clip, int32_t wrapMode, bool isClone, double gameTime)
 {
@@ -362,6 +392,7 @@ void AnimationState::Destroy()
     m_ClipLink.Unlink();
     m_Name.clear();
     m_ParentName.clear();
+    DetachScriptWrapper();
 }
 
 void AnimationState::OnClipChanged(AnimationClip* clip)

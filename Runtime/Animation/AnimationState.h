@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Objects/ScriptObjectInterface.h"
 
 #include <cstdint>
 #include <map>
@@ -78,6 +79,11 @@ public:
     // Fires the clip's events on the component on the way.
     bool UpdateTime(double gameTime, Animation& owner);
     void Destroy();
+    // The "AnimationState" script object standing for this state, made on first use (the event
+    // dispatch hands it to handlers as the event's sender) and held strongly until Destroy,
+    // which clears its pointer back to the state. Null when the class is not registered.
+    ScriptObject* GetOrCreateScriptWrapper();
+    const ManagedObjectHandle& GetScriptWrapperHandle() const { return m_ScriptWrapper; }
     // The clip changed (its range and events) or went (null).
     void OnClipChanged(AnimationClip* clip);
 
@@ -163,6 +169,9 @@ private:
     float m_Stop = 0.0f;
     AnimationClip* m_Clip = nullptr;
     AnimationStateClipLink m_ClipLink;
+    ManagedObjectHandle m_ScriptWrapper;
+
+    void DetachScriptWrapper();
     core::string m_Name;
     core::string m_ParentName;
     std::map<int32_t, bool> m_MixingTransforms;

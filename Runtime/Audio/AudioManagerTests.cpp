@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 namespace audiomanagertests
@@ -441,3 +444,40 @@ TEST(AudioModule, TheVideoTextureHooksWalkThroughTheInstalledTable)
     CleanupAudioModule();
 }
 } // namespace audiomanagertests
+
+// The sound manager's entry points stop the program when called off the main thread, naming the
+// operation. In a child process each: the check aborts.
+TEST(SoundManagerDeathTest, EntryPointsCalledOffTheMainThreadStopTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* pattern;
+        void (*call)(SoundManager&);
+    };
+    const Case cases[] = {
+        { "Function void SoundManager::DisposeSound\\(SoundHandle::Instance \\*\\) may only be called from main thread!",
+          [](SoundManager& m) { m.DisposeSound(nullptr); } },
+        { "Function void SoundManager::FlushDisposedSounds\\(\\) may only be called from main thread!",
+          [](SoundManager& m) { m.FlushDisposedSounds(); } },
+        { "Function void SoundManager::RegisterModifiedClip\\(SampleClip \\*\\) may only be called from main thread!",
+          [](SoundManager& m) { m.RegisterModifiedClip(nullptr); } },
+        { "Function void SoundManager::OnExitPlayMode\\(\\) may only be called from main thread!",
+          [](SoundManager& m) { m.OnExitPlayMode(); } },
+        { "Function static void SoundManager::OnExitPlayModeStatic\\(\\) may only be called from main thread!",
+          [](SoundManager&) { SoundManager::OnExitPlayModeStatic(); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_DEATH(
+            {
+                // The log writes to standard output; the death test reads standard error.
+                ::dup2(STDERR_FILENO, STDOUT_FILENO);
+                SoundManager manager;
+                std::thread worker([&] { c.call(manager); });
+                worker.join();
+            },
+            c.pattern);
+    }
+}

@@ -5,6 +5,8 @@
 #include "Runtime/Audio/Testing/TestEffectPlugin.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
 
 #include <cmath>
 #include <limits>
@@ -581,3 +583,62 @@ TEST(AudioSampleFeed, ReadsAcrossTheEndOfTheStorageSkipTheBrokenFrame)
     EXPECT_EQ(0u, WriteSampleFeed(feed, more.data(), 1));
 }
 } // namespace audiosourcetests
+
+namespace audiosourcetests_lowpass
+{
+// A low-pass filter as version 2 stored it: its curve keys at distances.
+struct StoredLowPass
+{
+    AnimationCurve curve{ kMemTempAlloc };
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(curve, "lowpassLevelCustomCurve");
+    }
+};
+} // namespace audiosourcetests_lowpass
+
+// Older data's curve is scaled to the source's maximum distance once: the filter's later
+// activations (each awakes it again) leave the keys where the first put them, and a source of
+// maximum distance 0 scales nothing.
+TEST(AudioLowPassFilter, OlderCurvesAreScaledToTheMaximumDistanceOnce)
+{
+    using audiosourcetests_lowpass::StoredLowPass;
+    for (const float maxDistance : { 500.0f, 0.0f })
+    {
+        SCOPED_TRACE(maxDistance);
+        audiotestscene::AudioTestScene scene;
+        GameObject* go = scene.Make("filtered");
+        AudioSource* source = scene.Add<AudioSource>(go);
+        source->SetMinDistance(0.0f);
+        source->SetMaxDistance(maxDistance);
+        AudioLowPassFilter* filter = scene.Add<AudioLowPassFilter>(go);
+        StoredLowPass stored;
+        stored.curve.AddKey(Keyframe(250.0f, 0.5f, 0.002f, 0.002f));
+        TypeTree tree;
+        TypeTreeTransfer generator(tree, 0, nullptr, 0);
+        generator.BeginTransfer("Base", "AudioLowPassFilter", nullptr, 0);
+        stored.Transfer(generator);
+        generator.EndTransfer();
+        const std::vector<uint8_t> bytes = transfertest::WriteStreamed(stored);
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.assign(bytes.begin(), bytes.end());
+        MemoryCacheReader reader(data);
+        ReadObjectSafe(*filter, tree, reader, 0, data.size(), 0);
+        ASSERT_TRUE(filter->NeedsCurveNormalization());
+        for (int awake = 0; awake < 3; ++awake)
+            filter->AwakeAfterLoad(0);
+        const Keyframe& key = *filter->GetCustomLowpassLevelCurve().begin();
+        if (maxDistance > 0.0f)
+        {
+            EXPECT_FLOAT_EQ(key.time, 0.5f);
+            EXPECT_FLOAT_EQ(key.inSlope, 1.0f);
+            EXPECT_FALSE(filter->NeedsCurveNormalization());
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(key.time, 250.0f);
+        }
+    }
+}

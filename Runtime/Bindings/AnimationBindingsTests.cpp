@@ -93,10 +93,7 @@ std::vector<NamedCall> PlayableCalls(ScriptString* name)
     auto offset = [&](const char* method, Call call) { calls.push_back({ kOffsetPlayable, method, std::move(call) }); };
     auto controller = [&](const char* method, Call call) { calls.push_back({ kControllerPlayable, method, std::move(call) }); };
     clip("INTERNAL_CALL_GetAnimationClip", [](H h) { Native<ScriptObject*(H)>(kClipPlayable, "INTERNAL_CALL_GetAnimationClip")(h); });
-    clip("INTERNAL_CALL_GetSpeed", [](H h) { Native<float(H)>(kClipPlayable, "INTERNAL_CALL_GetSpeed")(h); });
     clip("INTERNAL_CALL_SetSpeed", [](H h) { Native<void(H, float)>(kClipPlayable, "INTERNAL_CALL_SetSpeed")(h, 2.0f); });
-    for (const char* m : { "INTERNAL_CALL_GetApplyFootIK", "INTERNAL_CALL_GetRemoveStartOffset" })
-        clip(m, [m](H h) { Native<int32_t(H)>(kClipPlayable, m)(h); });
     for (const char* m : { "INTERNAL_CALL_SetApplyFootIK", "INTERNAL_CALL_SetRemoveStartOffset" })
         clip(m, [m](H h) { Native<void(H, int32_t)>(kClipPlayable, m)(h, 1); });
     for (const char* m : { "INTERNAL_CALL_GetPosition", "INTERNAL_CALL_SetPosition", "INTERNAL_CALL_GetRotation", "INTERNAL_CALL_SetRotation" })
@@ -153,7 +150,7 @@ TEST(AnimationPlayableBindings, EveryPlayableCallRefusesTheThreeBadHandlesBefore
     const char* const classes[] = { "System.ArgumentException", "System.InvalidOperationException", "System.ArgumentNullException" };
     ScriptRef<ScriptString> name = ScriptStringNew("Speed");
     const std::vector<NamedCall> calls = PlayableCalls(name.Get());
-    EXPECT_EQ(7u + 4u + 40u, calls.size()) << "every call with a handle";
+    EXPECT_EQ(4u + 4u + 40u, calls.size()) << "every call with a handle but the clip's three getters";
     const uint32_t stateBefore = cube.State();
     LogCapture log;
     for (const NamedCall& c : calls)
@@ -169,6 +166,18 @@ TEST(AnimationPlayableBindings, EveryPlayableCallRefusesTheThreeBadHandlesBefore
         }
     EXPECT_TRUE(log.Entries().empty()) << "nothing reached a controller";
     EXPECT_EQ(stateBefore, cube.State());
+    // The clip's three getters answer -1, false and false for the same handles instead.
+    for (size_t b = 0; b < 3; ++b)
+    {
+        SCOPED_TRACE("clip getters with handle " + std::to_string(b));
+        const Raised r = Catch([&] {
+            EXPECT_EQ(-1.0f, Native<float(const ScriptPlayableHandle*)>(kClipPlayable, "INTERNAL_CALL_GetSpeed")(&bad[b]));
+            EXPECT_EQ(0, Native<int32_t(const ScriptPlayableHandle*)>(kClipPlayable, "INTERNAL_CALL_GetApplyFootIK")(&bad[b]));
+            EXPECT_EQ(0, Native<int32_t(const ScriptPlayableHandle*)>(kClipPlayable, "INTERNAL_CALL_GetRemoveStartOffset")(&bad[b]));
+        });
+        EXPECT_FALSE(r.raised) << r.className;
+    }
+    EXPECT_EQ(-1.0f, Native<float(const ScriptPlayableHandle*)>(kClipPlayable, "INTERNAL_CALL_GetSpeed")(nullptr));
     // A live handle of another kind is refused too, not read as the wrong record.
     EXPECT_EQ("System.InvalidCastException",
               Catch([&] { Native<float(const ScriptPlayableHandle*)>(kClipPlayable, "INTERNAL_CALL_GetSpeed")(&live); }).className);

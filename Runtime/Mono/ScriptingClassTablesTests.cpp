@@ -39,6 +39,25 @@ TEST(ScriptingClassTables, RegisteringABuildFunctionTwiceKeepsOneEntry)
     EXPECT_EQ(1, s_Builds) << "every script domain load builds each table once";
 }
 
+// The script domain's end clears every registered table; the next load builds them again, and
+// the animation table's first use after the end builds a fresh one.
+TEST(ScriptingClassTables, TheDomainsEndClearsTheTablesAndTheNextLoadBuildsThemAgain)
+{
+    {
+        ScriptHostScope host;
+        host.Manager().AwakeAfterLoad(0);
+        EXPECT_TRUE(HasEngineScriptClassTable());
+        (void)GetAnimationScriptClassTable();
+    }
+    EXPECT_FALSE(HasEngineScriptClassTable()) << "the domain's end cleared the engine's table";
+    ScriptHostScope host;
+    host.Manager().AwakeAfterLoad(0);
+    EXPECT_TRUE(HasEngineScriptClassTable());
+    const uint32_t clears = GetScriptingClassCallbackLists().clear.GetCount();
+    (void)GetAnimationScriptClassTable();
+    EXPECT_EQ(clears, GetScriptingClassCallbackLists().clear.GetCount()) << "the pair stays in the lists once";
+}
+
 TEST(ScriptingClassTables, InternalCallsResolveByTheNameWithoutParameters)
 {
     static int animatorState;

@@ -237,6 +237,9 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode)
 MonoManager::~MonoManager()
 {
     SetScriptStackTraceProvider(nullptr);
+    // The script domain goes with the manager: every registered class table is cleared (each
+    // is built again by the next domain's load, or by its next use).
+    GetScriptingClassCallbackLists().clear.Invoke();
 }
 
 void MonoManager::LoadAssemblies()

@@ -1,6 +1,7 @@
 #include "Runtime/ParticleModules/CurveIntegrals.h"
 
 #include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 #include <algorithm>
@@ -58,13 +59,18 @@ CurveSetIntegrals::CurveSetIntegrals(const MinMaxCurve* const curves[3], bool tw
     {
         m_Curves[a] = curves[a];
         const MinMaxCurve& c = *curves[a];
-        // A y or z curve in another mode than x holds no data for x's mode: its scalar counts.
-        if (mode == kMinMaxCurveScalar || mode == kMinMaxCurveTwoScalars || c.GetMode() != mode)
+        // Read as the x curve's mode says (see particlekernels::EvaluateAxis4): constant modes
+        // take the axis' own constants, curve modes its own curves, and an axis holding no
+        // curve under an x curve its own constant.
+        if (particlekernels::IsConstantMode(mode) || particlekernels::IsConstantMode(c.GetMode()))
             m_Form[a] = kConstant;
         else if (allFast)
         {
             m_Form[a] = kFast;
             m_Fast[a].Build(c);
+            // A single x curve with every fast form built reads the max polynomial alone.
+            if (mode == kMinMaxCurveCurve)
+                m_Fast[a].min = m_Fast[a].max;
             if (twice)
                 m_Fast[a].DoubleIntegrate();
             else
@@ -96,7 +102,9 @@ void CurveSetIntegrals::Integral4(const float t[4], const float r[3][4], float o
             for (int k = 0; k < 4; ++k)
             {
                 float value = c.GetScalar();
-                if (mode == kMinMaxCurveTwoScalars && c.GetMode() == mode)
+                // Two constants, by x's mode or (under an x curve) by the axis' own.
+                const MinMaxCurveMode constants = particlekernels::IsConstantMode(mode) ? mode : c.GetMode();
+                if (constants == kMinMaxCurveTwoScalars)
                     value = c.GetMinScalar() + r[a][k] * (c.GetScalar() - c.GetMinScalar());
                 out[a][k] = m_Twice ? value * t[k] * t[k] * 0.5f : value * t[k];
             }

@@ -17,13 +17,15 @@ constexpr uint32_t kForceSalt = 0x12460F3Bu;
 
 ForceModule::ForceModule()
 {
+    enabled = false;
     random.SeedEqualLanes(0);
     Reset();
 }
 
+// Reset restores the settings alone: whether the module runs and where its per-step random
+// sequence stands stay as they were.
 void ForceModule::Reset()
 {
-    enabled = false;
     x.Reset(kMinMaxCurveScalar, 0.0f);
     y.Reset(kMinMaxCurveScalar, 0.0f);
     z.Reset(kMinMaxCurveScalar, 0.0f);

@@ -22,6 +22,13 @@ public:
     void Transfer(TransferFunction& transfer);
 
     void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4]);
+    // Whether the particles must keep the emitter velocity of their birth: enabled, mode 0 and a
+    // multiplier that changes over the life (a constant one is applied once at birth).
+    bool KeepsBirthVelocity() const
+    {
+        const MinMaxCurveMode mode = m_Curve.GetMode();
+        return enabled && m_Mode == 0 && (mode == kMinMaxCurveCurve || mode == kMinMaxCurveTwoCurves);
+    }
 
     int32_t m_Mode; // 0 the emitter velocity at birth, 1 its current velocity
     MinMaxCurve m_Curve;

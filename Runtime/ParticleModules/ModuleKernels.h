@@ -57,14 +57,30 @@ inline void WidenRangeUp(float x, float& y)
         y = x + 0.001f;
 }
 
-// A module's y or z curve is evaluated by the x curve's mode choice: one in another mode holds
-// no data for that choice and contributes its scalar.
-inline void EvaluateAxis4(const MinMaxCurve& axis, MinMaxCurveMode xMode, const float t[4], const float r[4], float out[4])
+// A module's y or z curve is read as the x curve's mode says: under constant modes its own
+// scalar, or its minScalar-to-scalar span by its random value, whatever mode it is in; under
+// curve modes its own curves, except that with x a single curve and every fast form built only
+// its max polynomial counts. An axis holding no curve (a constant mode under an x curve) gives
+// its own constant value, so no curve data that does not exist is ever read.
+inline bool IsConstantMode(MinMaxCurveMode mode) { return mode == kMinMaxCurveScalar || mode == kMinMaxCurveTwoScalars; }
+inline void EvaluateAxis4(const MinMaxCurve& axis, MinMaxCurveMode xMode, bool allFast, const float t[4], const float r[4], float out[4])
 {
-    if (axis.GetMode() != xMode)
+    if (xMode == kMinMaxCurveScalar)
     {
         for (int k = 0; k < 4; ++k)
             out[k] = axis.GetScalar();
+        return;
+    }
+    if (xMode == kMinMaxCurveTwoScalars)
+    {
+        for (int k = 0; k < 4; ++k)
+            out[k] = axis.GetMinScalar() + r[k] * (axis.GetScalar() - axis.GetMinScalar());
+        return;
+    }
+    if (xMode == kMinMaxCurveCurve && allFast && axis.GetMode() == kMinMaxCurveTwoCurves)
+    {
+        for (int k = 0; k < 4; ++k)
+            out[k] = axis.GetMaxPolynomial()->Evaluate(t[k]);
         return;
     }
     axis.Evaluate4(t, r, out);
@@ -84,8 +100,9 @@ inline void SeededRandom3(uint32_t seed, uint32_t salt, float& rx, float& ry, fl
 inline void EvaluateCurveSet4(const MinMaxCurve* const curves[3], const float t[4], const float r[3][4], float out[3][4])
 {
     const MinMaxCurveMode mode = curves[0]->GetMode();
+    const bool allFast = curves[0]->IsFastFormBuilt() && curves[1]->IsFastFormBuilt() && curves[2]->IsFastFormBuilt();
     curves[0]->Evaluate4(t, r[0], out[0]);
-    EvaluateAxis4(*curves[1], mode, t, r[1], out[1]);
-    EvaluateAxis4(*curves[2], mode, t, r[2], out[2]);
+    EvaluateAxis4(*curves[1], mode, allFast, t, r[1], out[1]);
+    EvaluateAxis4(*curves[2], mode, allFast, t, r[2], out[2]);
 }
 } // namespace particlekernels

@@ -423,29 +423,36 @@ TEST(MotionModules, ClosedFormsLimitsAndInheritedVelocity)
     EXPECT_FLOAT_EQ(storage.velocity[1][1], 4.0f);
     EXPECT_FLOAT_EQ(storage.position[1][1], 2.0f);
 
-    // A y or z curve in another mode than x's holds no data for x's mode: its scalar counts.
+    // The x curve's mode says how y and z are read: constant modes take each axis' own
+    // constants whatever its mode, curve modes each axis' own curves, and an axis holding no
+    // curve under an x curve gives its own constant.
+    float ry = 0.0f, unused = 0.0f;
+    particlekernels::SeededRandom3(1u, 0xE0FBD834u, unused, ry, unused);
     struct AxisCase
     {
         const char* name;
         MinMaxCurveMode xMode, yMode;
-        float expectedY;
+        float expectedY, expectedZ;
     };
-    for (const AxisCase& c : { AxisCase{ "x curve, y constant", kMinMaxCurveCurve, kMinMaxCurveScalar, 2.0f },
-                               AxisCase{ "x constant, y curve", kMinMaxCurveScalar, kMinMaxCurveCurve, 2.0f },
-                               AxisCase{ "both curves", kMinMaxCurveCurve, kMinMaxCurveCurve, 1.0f } })
+    for (const AxisCase& c : { AxisCase{ "x curve, y constant", kMinMaxCurveCurve, kMinMaxCurveScalar, 2.0f, 1.5f },
+                               AxisCase{ "x constant, y curve", kMinMaxCurveScalar, kMinMaxCurveCurve, 2.0f, 3.0f },
+                               AxisCase{ "x two constants, y curve", kMinMaxCurveTwoScalars, kMinMaxCurveCurve, 2.0f * ry, 3.0f },
+                               AxisCase{ "both curves", kMinMaxCurveCurve, kMinMaxCurveCurve, 1.0f, 1.5f } })
     {
         SCOPED_TRACE(c.name);
         VelocityModule mixed;
         mixed.x.Reset(c.xMode, 1.0f);
         mixed.y.Reset(c.yMode, 2.0f); // the curve mode's default ramp: 2 * t, 1 at age 50
-        mixed.z.Reset(kMinMaxCurveTwoCurves, 3.0f);
+        mixed.y.SetMinScalar(0.0f);
+        mixed.z.Reset(kMinMaxCurveTwoCurves, 3.0f); // both ramps: 1.5 at age 50
         Fill(storage, 4, 2.0f, 50.0f);
         mixed.Update(loose.job, storage, 0, 4, nullptr);
         EXPECT_FLOAT_EQ(storage.animatedVelocity[1][0], c.expectedY);
-        EXPECT_FLOAT_EQ(storage.animatedVelocity[2][0], 3.0f);
+        EXPECT_FLOAT_EQ(storage.animatedVelocity[2][0], c.expectedZ);
         Fill(storage, 4, 2.0f, 50.0f);
         mixed.UpdateClosedForm(loose.job, storage);
         EXPECT_FLOAT_EQ(storage.animatedVelocity[1][0], c.expectedY);
+        EXPECT_FLOAT_EQ(storage.animatedVelocity[2][0], c.expectedZ);
     }
 
     // The speed limit keeps a speed at or below it exactly and cuts one above it.
@@ -573,6 +580,34 @@ TEST(RenderModules, ColourProductsGradientsRangesAndSizes)
     float sizes[3] = { -0.5f, 0.0f, 0.0f };
     sizeBySpeed.UpdateSingle(ParticleSnapshot{}, false, sizes);
     EXPECT_EQ(sizes[0], -1.0f);
+}
+
+TEST(SizeBySpeedModule, ResetRestoresDefaultsButKeepsEnabled)
+{
+    // The force module's Reset keeps its enabled flag too.
+    ForceModule force;
+    EXPECT_FALSE(force.enabled);
+    force.enabled = true;
+    force.randomizePerFrame = true;
+    force.x.Reset(kMinMaxCurveScalar, 5.0f);
+    force.Reset();
+    EXPECT_TRUE(force.enabled);
+    EXPECT_FALSE(force.randomizePerFrame);
+    EXPECT_EQ(force.x.GetScalar(), 0.0f);
+
+    SizeBySpeedModule module;
+    EXPECT_FALSE(module.enabled);
+    module.enabled = true;
+    module.range = Vector2f(3.0f, 7.0f);
+    module.separateAxes = true;
+    module.curve.Reset(kMinMaxCurveScalar, 4.0f);
+    module.Reset();
+    EXPECT_TRUE(module.enabled);
+    EXPECT_EQ(module.range.x, 0.0f);
+    EXPECT_EQ(module.range.y, 1.0f);
+    EXPECT_FALSE(module.separateAxes);
+    EXPECT_EQ(module.curve.GetMode(), kMinMaxCurveCurve);
+    EXPECT_EQ(module.curve.GetScalar(), 1.0f);
 }
 
 TEST(RotationAndSheetModules, DefaultTurnAndSheetLimits)

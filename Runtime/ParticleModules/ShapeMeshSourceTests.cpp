@@ -214,6 +214,14 @@ TEST(ShapeMeshSource, TrianglesOfListsStripsAndSelectedSubmeshes)
     EXPECT_EQ(mixed.GetMeshSource().resolvedMesh, lines);
     EXPECT_EQ(meshsourcetest::Triangles(mixed), (std::vector<meshsourcetest::Triangle>{ { 0, 1, 2, 0 } }));
 
+    // So does a selected submesh naming a vertex the mesh does not have.
+    Mesh* pastTheEnd = made.NewMesh();
+    meshsourcetest::FillMesh(*pastTheEnd, { { { 0, 1, 2, 1, 3, 6 } } });
+    ShapeModule beyond = meshsourcetest::MeshShape(pastTheEnd);
+    beyond.ResolveMeshSource();
+    EXPECT_EQ(beyond.GetMeshSource().resolvedMesh, nullptr);
+    EXPECT_TRUE(beyond.GetMeshSource().triangleTable.empty());
+
     // Another shape type with a mesh set still resolves it and builds the table.
     ShapeModule sphere = meshsourcetest::MeshShape(seven);
     sphere.type = ShapeModule::kSolidSphere;
@@ -467,6 +475,24 @@ TEST(ShapeMeshSource, ChangedAndDestroyedMeshes)
     mesh->SetVertices(bigger, 6);
     EXPECT_FLOAT_EQ(shape.GetMeshSource().totalTriangleArea, 8.0f);
 
+    // A table rebuilt from more vertices than the update's shared data holds is not read: the
+    // births keep their start values until the next preparation takes the new data.
+    shape.PrepareMeshSource(Matrix4x4f::identity);
+    const Vector3f more[8] = { Vector3f(0, 0, 0), Vector3f(4, 0, 0), Vector3f(0, 4, 0), Vector3f(4, 4, 0),
+                               Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(1, 1, 1), Vector3f(1, 1, 1) };
+    mesh->SetVertices(more, 8);
+    meshsourcetest::MeshBirths stale(4);
+    stale.Place(shape);
+    EXPECT_EQ(stale.Position(1), Vector3f(0, 0, 0));
+    EXPECT_EQ(stale.Velocity(1), Vector3f(0, 0, 2.0f));
+    shape.ReleaseMeshSource();
+    shape.PrepareMeshSource(Matrix4x4f::identity);
+    meshsourcetest::MeshBirths fresh(4);
+    fresh.Place(shape);
+    EXPECT_NE(fresh.Velocity(1), Vector3f(0, 0, 2.0f));
+    shape.ReleaseMeshSource();
+    mesh->SetVertices(bigger, 6);
+
     // Destroyed: nothing is placed on it from the next update on.
     DestroyObjectHighLevel(mesh, true);
     EXPECT_EQ(shape.GetMeshSource().resolvedMesh, nullptr);
@@ -488,6 +514,34 @@ TEST(ShapeMeshSource, ChangedAndDestroyedMeshes)
     shape.ReleaseMeshSource();
     next->SetVertices(bigger, 6);
     EXPECT_FLOAT_EQ(shape.GetMeshSource().totalTriangleArea, 16.0f);
+}
+
+TEST(ShapeMeshSource, ResetKeepsTheReferencesAndResolvesTheMeshAgain)
+{
+    meshsourcetest::Made made;
+    particletest::Systems systems;
+    ParticleSystem* system = systems.Make("reset on a mesh");
+    Mesh* mesh = made.NewMesh();
+    meshsourcetest::FillMesh(*mesh, { { { 0, 1, 2 } } });
+    ShapeModule& shape = system->GetModules().shape;
+    shape.type = ShapeModule::kMeshAsset;
+    shape.mesh = PPtr<Object>(mesh);
+    shape.PrepareMeshSource(Matrix4x4f::identity);
+    ASSERT_TRUE(shape.IsMeshSourceReady());
+    shape.ReleaseMeshSource();
+
+    shape.Reset();
+    EXPECT_EQ(shape.type, ShapeModule::kConeBase);
+    EXPECT_EQ(static_cast<Object*>(shape.mesh), mesh);
+    EXPECT_EQ(shape.GetMeshSource().resolvedMesh, nullptr);
+    EXPECT_EQ(shape.GetMeshSource().totalTriangleArea, 0.0f);
+
+    // Back on the mesh, the next preparation finds it again from the kept reference.
+    shape.type = ShapeModule::kMeshAsset;
+    shape.PrepareMeshSource(Matrix4x4f::identity);
+    EXPECT_TRUE(shape.IsMeshSourceReady());
+    EXPECT_FLOAT_EQ(shape.GetMeshSource().totalTriangleArea, 0.5f);
+    shape.ReleaseMeshSource();
 }
 
 TEST(ShapeMeshSource, SkinnedPosesMoveThePlacedParticles)

@@ -873,7 +873,11 @@ void ShapeModule::Reset()
     randomDirectionAmount = 0.0f;
     sphericalDirectionAmount = 0.0f;
     alignToDirection = false;
-    mesh = meshRenderer = skinnedMeshRenderer = PPtr<Object>();
+    // The three references stay; what was resolved from them is let go and found again by the
+    // next preparation (the shared data and the skinned pose are not held between updates).
+    ReleaseMeshSource();
+    meshSource.resolvedMesh = nullptr;
+    meshSource.totalTriangleArea = 0.0f;
     meshMaterialIndex = 0;
     meshNormalOffset = 0.0f;
     meshScale = 1.0f;

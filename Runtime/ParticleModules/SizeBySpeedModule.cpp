@@ -12,12 +12,13 @@ constexpr uint32_t kSizeBySpeedSalt = 0xF3857F6Fu;
 
 SizeBySpeedModule::SizeBySpeedModule()
 {
+    enabled = false;
     Reset();
 }
 
+// Reset restores the curves and the range; whether the module runs stays as it was.
 void SizeBySpeedModule::Reset()
 {
-    enabled = false;
     curve.Reset(kMinMaxCurveCurve, 1.0f);
     y.Reset(kMinMaxCurveCurve, 1.0f);
     z.Reset(kMinMaxCurveCurve, 1.0f);

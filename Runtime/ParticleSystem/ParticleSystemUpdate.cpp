@@ -735,9 +735,13 @@ void DeferredEmission(ParticleUpdateJob& job, ParticleStorage& storage)
         total += batch.count;
     storage.Resize(0);
     storage.Reserve(size_t(total));
-    storage.Resize(size_t(total));
     const Matrix4x4f placement = settings.SimulatesInWorldSpace() ? state.simulationMatrix : Matrix4x4f::identity;
-    // Each batch's particles, appended one batch after another; batches that give none go.
+    EmissionState shapeEmission;
+    shapeEmission.Reset(settings.randomSeed);
+    // Each batch's particles, appended one batch after another and placed by the shape as one
+    // batch of births (an even spread covers each batch alone); batches that give none go.
+    // The storage ends at the batch's last particle while the shape places it, so the shape
+    // never reads the next batch's slots; the next batch's start values grow it again.
     dynamic_array<size_t> ends(kMemTempAlloc);
     size_t created = 0;
     for (size_t b = 0; b < state.deferredEmissions.size();)
@@ -749,14 +753,13 @@ void DeferredEmission(ParticleUpdateJob& job, ParticleStorage& storage)
             state.deferredEmissions.erase(state.deferredEmissions.begin() + b);
             continue;
         }
+        storage.Resize(created);
+        if (m.shape.enabled)
+            m.shape.PlaceNewParticles(settings, state, storage, shapeEmission, placement, start, true, created - start);
         ends.push_back(created);
         ++b;
     }
     storage.Resize(created);
-    EmissionState shapeEmission;
-    shapeEmission.Reset(settings.randomSeed);
-    if (m.shape.enabled)
-        m.shape.PlaceNewParticles(settings, state, storage, shapeEmission, placement, 0, true, created);
     if (m.lights.enabled)
         m.lights.SelectNewParticles(storage, 0, created);
     MoveDeferredParticles(job, storage, ends.data());
@@ -873,9 +876,8 @@ void EnsureOptionalArrays(ParticleSystem& system, const ParticleRendererSettings
     storage.Set3DSize(size3D || state.keep3DSize);
     if (m.rotation.enabled || m.rotationBySpeed.enabled)
         storage.SetAngularVelocity(true);
-    const MinMaxCurveMode inheritMode = m.inheritVelocity.m_Curve.GetMode();
-    if (m.inheritVelocity.enabled && m.inheritVelocity.m_Mode == 0 && (inheritMode == kMinMaxCurveCurve || inheritMode == kMinMaxCurveTwoCurves))
-        storage.SetEmitterVelocity(true);
+    // Kept only while they are read: taken on and dropped with the setting, before every step.
+    storage.SetEmitterVelocity(m.inheritVelocity.KeepsBirthVelocity());
     storage.SetTrails(m.trail.enabled);
     if (m.lights.enabled)
         storage.SetLightBits(true);

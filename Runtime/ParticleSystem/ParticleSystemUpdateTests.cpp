@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererClasses);
@@ -323,5 +324,72 @@ TEST(ParticleStep, SubEmitterBirthsKeepAnInheritedAxisOfRotation)
             else
                 EXPECT_EQ(axis, c.inherited) << "particle " << i;
         }
+    }
+}
+
+// A batch rebuild hands the shape each batch as its own batch of births: an even spread round a
+// disc's rim starts again at the rim's first point for every batch.
+TEST(ParticleStep, RebuiltBatchesAreEachSpreadEvenlyByTheShape)
+{
+    ParticleClock clock;
+    Systems scope;
+    ParticleSystem* system = scope.Make("rebuilt rims", true);
+    ShapeModule& shape = system->GetModules().shape;
+    shape.enabled = true;
+    shape.type = ShapeModule::kDiscRim;
+    shape.arc.mode = ShapeModule::kModeEven;
+    shape.arc.value = 360.0f;
+    ParticleSystemRuntimeState& state = system->GetState();
+    state.deferredEmissions.push_back(DeferredEmissionBatch{ 1.0f, 0.5f, 0.0f, 0.1f, 4, 0 });
+    state.deferredEmissions.push_back(DeferredEmissionBatch{ 1.0f, 0.25f, 0.0f, 0.1f, 4, 0 });
+    ParticleStorage& storage = system->GetStorage();
+    ParticleUpdateJob job;
+    job.Init(*system, system->GetSettings(), state);
+    DeferredEmission(job, storage);
+    ASSERT_EQ(storage.GetCount(), 8u);
+    const float quarter = 1.5707964f;
+    for (size_t i = 0; i < 8; ++i)
+    {
+        const float x = storage.position[0][i], y = storage.position[1][i];
+        const float length = std::sqrt(x * x + y * y);
+        ASSERT_GT(length, 0.5f) << "particle " << i;
+        const float expected = float(i % 4) * quarter;
+        EXPECT_NEAR(x / length, std::cos(expected), 1e-4f) << "particle " << i;
+        EXPECT_NEAR(y / length, std::sin(expected), 1e-4f) << "particle " << i;
+    }
+}
+
+// The birth velocities are kept only while the inherit velocity module reads them over the life:
+// enabled, at birth, with a curve multiplier; they go again when the setting changes.
+TEST(ParticleStep, BirthVelocitiesAreKeptOnlyForACurveMultiplierAtBirth)
+{
+    ParticleClock clock;
+    Systems scope;
+    ParticleSystem* system = scope.Make("inherits", true);
+    InheritVelocityModule& inherit = system->GetModules().inheritVelocity;
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        int32_t mode;
+        MinMaxCurveMode multiplier;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "a curve at birth", true, 0, kMinMaxCurveCurve, true },
+        { "a constant at birth", true, 0, kMinMaxCurveScalar, false },
+        { "two curves at birth", true, 0, kMinMaxCurveTwoCurves, true },
+        { "two constants at birth", true, 0, kMinMaxCurveTwoScalars, false },
+        { "a curve all along", true, 1, kMinMaxCurveCurve, false },
+        { "a curve at birth, disabled", false, 0, kMinMaxCurveCurve, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        inherit.enabled = c.enabled;
+        inherit.m_Mode = c.mode;
+        inherit.m_Curve.Reset(c.multiplier, 0.5f);
+        system->PrepareUpdateMainThread();
+        EXPECT_EQ(system->GetStorage().HasEmitterVelocity(), c.kept);
     }
 }

@@ -573,9 +573,7 @@ void ParticleSystem::PrepareUpdateMainThread()
         }
     }
     state.hasRigidbody = usable;
-    const InheritVelocityModule& inherit = m_Modules->inheritVelocity;
-    if (inherit.enabled && inherit.m_Mode == 0)
-        m_Storage->SetEmitterVelocity(true);
+    m_Storage->SetEmitterVelocity(m_Modules->inheritVelocity.KeepsBirthVelocity());
 }
 
 void ParticleSystem::CompleteUpdateMainThread()

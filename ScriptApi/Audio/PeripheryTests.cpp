@@ -142,8 +142,11 @@ TEST(ScriptApiPeriphery, ADefaultPlayableIsInvalidAndEveryCheckedOperationRefuse
         const char* what;
         std::function<void()> call;
     };
+    // The clip's getters answer -1 and false for a handle that is not valid; the rest raise.
+    EXPECT_EQ(-1.0f, clip->get_speed());
+    EXPECT_FALSE(clip->get_applyFootIK());
+    EXPECT_FALSE(clip->get_removeStartOffset());
     const Case cases[] = {
-        { "speed", [&] { clip->get_speed(); } },
         { "set speed", [&] { clip->set_speed(2.0f); } },
         { "clip", [&] { clip->get_clip(); } },
         { "offset position", [&] { offset->get_position(); } },
@@ -167,7 +170,8 @@ TEST(ScriptApiPeriphery, ADefaultPlayableIsInvalidAndEveryCheckedOperationRefuse
     EXPECT_EQ(0.5f, clip->get_speed());
     DestroyGraph(GetGraphHandle(*graph));
     EXPECT_FALSE(clip->IsValid());
-    EXPECT_EQ("System.InvalidOperationException", Catch([&] { clip->get_speed(); }).className);
+    EXPECT_EQ(-1.0f, clip->get_speed()) << "a stale handle answers -1 too";
+    EXPECT_EQ("System.InvalidOperationException", Catch([&] { clip->set_speed(1.0f); }).className);
     EXPECT_EQ("System.NullReferenceException", Catch([] { api::Playable::ToHandle(nullptr); }).className);
 
     const api::PlayableHandle a{ node, 4, 0 }, b{ node, 4, 0 }, c{ node, 5, 0 };

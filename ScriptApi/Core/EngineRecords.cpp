@@ -106,6 +106,7 @@ void RegisterEngineRecordClasses(ScriptImage* image)
 
     ScriptClass* tracked = RegisterScriptClassOf<TrackedReference>(image, "OrvexEngine", "TrackedReference", nullptr);
     EnsureScriptField(tracked, "m_Ptr", ScriptType{ kScriptTypeI, c.intPtr }, kScriptFieldPrivate, 16);
+    RegisterScriptClassOf<AnimationState>(image, "OrvexEngine", "AnimationState", tracked);
 
     ScriptClass* remote = RegisterStaticScriptClassOf<RemoteSettings>(image, "OrvexEngine", "RemoteSettings");
     s_UpdatedEventHandler = ScriptRegisterDelegateType(image, "OrvexEngine", "UpdatedEventHandler", {}, ScriptTypeOf(c.voidClass), remote);

@@ -1,5 +1,6 @@
 // Small records of the script API: the curve key Keyframe, the 32-layer bit set LayerMask,
-// TrackedReference (a handle compared by the native object it tracks), HumanBone (a bone's two
+// TrackedReference (a handle compared by the native object it tracks) and the AnimationState
+// that derives from it, HumanBone (a bone's two
 // names and its limits, with the form it takes on its way to the engine) and RemoteSettings (the
 // listeners the engine calls through CallOnUpdate when new remote settings arrived). Main thread.
 #pragma once
@@ -55,6 +56,12 @@ struct TrackedReference : ScriptObject
     // An object of another class compares as null.
     bool Equals(const ScriptObject* other) const;
     int32_t GetHashCode() const { return int32_t(uint32_t(reinterpret_cast<uintptr_t>(m_Ptr))); }
+};
+
+// A legacy animation state as scripts see it: the engine makes one when an event fired by the
+// state goes to a handler, and clears its pointer when the state goes.
+struct AnimationState : TrackedReference
+{
 };
 
 // A bone of a humanoid description: the model's bone name, the human bone it stands for, and a

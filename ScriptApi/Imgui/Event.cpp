@@ -112,6 +112,7 @@ ScriptRef<Event> Event::New(int32_t displayIndex)
 }
 
 void Event::Construct() { Init(0); }
+void Event::ConstructForDisplay(int32_t displayIndex) { Init(displayIndex); }
 
 void Event::Init(int32_t displayIndex) { ORVEX_ICALL("OrvexEngine.Event::Init(System.Int32)", void(ScriptObject*, int32_t))(this, displayIndex); }
 
@@ -342,6 +343,7 @@ void RegisterGUIEventClass(ScriptImage* image)
     EnsureScriptField(event, "m_Ptr", ScriptType{ kScriptTypeI, c.intPtr }, kScriptFieldPrivate, 16);
     event->finalizer = &FinalizeEvent;
     EnsureScriptMethod<&Event::Construct>(event, ".ctor", 0);
+    EnsureScriptMethod<&Event::ConstructForDisplay>(event, ".ctor", 1);
     EnsureScriptMethod<&Event::get_current>(event, "get_current", 0);
     EnsureScriptMethod<&Event::Internal_MakeMasterEventCurrent>(event, "Internal_MakeMasterEventCurrent", 1);
     EnsureScriptMethod<&Event::get_keyCode>(event, "get_keyCode", 0);

@@ -49,6 +49,8 @@ struct Event : ScriptObject
     // The default constructor: binds a new record of display 0, an ignored event (type 11) with
     // its other fields zero.
     void Construct();
+    // The constructor taking a display index: binds a new record of that display.
+    void ConstructForDisplay(int32_t displayIndex);
     void Init(int32_t displayIndex);
 
     static ScriptRef<Event> get_current();

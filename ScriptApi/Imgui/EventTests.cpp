@@ -150,6 +150,23 @@ TEST(ScriptApiEvent, ASecondInitReplacesTheRecordAndFreesTheFirst)
     event->Cleanup();
 }
 
+// Scripts construct an event for a display through the constructor taking its index.
+TEST(ScriptApiEvent, TheDisplayIndexConstructorBindsARecordOfThatDisplay)
+{
+    ApiScope scope;
+    ScriptMethod* constructor = api::FindOwnMethod(api::ScriptClassOf<api::Event>(), ".ctor", 1);
+    ASSERT_NE(nullptr, constructor);
+    ScriptRef<api::Event> event = api::NewScriptObject<api::Event>();
+    int32_t display = 6;
+    void* args[] = { &display };
+    ScriptRef<ScriptException> exception;
+    ScriptRuntimeInvoke(constructor, event.Get(), args, &exception);
+    ASSERT_FALSE(exception);
+    ASSERT_NE(nullptr, event->m_Ptr);
+    EXPECT_EQ(6, RecordOf(event.Get()).displayIndex);
+    event->Cleanup();
+}
+
 TEST(ScriptApiEvent, TheKeyStringParserReadsModifiersNamesAndCharacters)
 {
     ApiScope scope;

@@ -38,22 +38,25 @@ int32_t GUITargetAttribute::GetGUITargetAttrValue(ScriptTypeObject* klass, Scrip
     if (type == nullptr || methodName == nullptr)
         return -1;
     const std::string name = ScriptStringToUtf8(methodName);
-    const ScriptMethod* method = nullptr;
-    for (ScriptClass* c = type; c != nullptr && method == nullptr; c = c->parent)
+    // The method, most derived first, then the base classes' methods it overrides: their
+    // attributes are inherited, after the method's own.
+    std::vector<const ScriptMethod*> chain;
+    for (ScriptClass* c = type; c != nullptr; c = c->parent)
         for (const ScriptMethod* m : c->methods)
             if (m->name == name && (m->flags & kScriptMethodStatic) == 0)
             {
-                method = m;
+                chain.push_back(m);
                 break;
             }
-    if (method == nullptr)
-        return -1;
-    const auto found = MethodAttributes().find(method);
-    if (found == MethodAttributes().end())
-        return -1;
-    for (const ScriptRef<ScriptObject>& attribute : found->second)
-        if (attribute && attribute->m_Class == ScriptClassOf<GUITargetAttribute>())
-            return static_cast<GUITargetAttribute*>(attribute.Get())->displayMask;
+    for (const ScriptMethod* method : chain)
+    {
+        const auto found = MethodAttributes().find(method);
+        if (found == MethodAttributes().end())
+            continue;
+        for (const ScriptRef<ScriptObject>& attribute : found->second)
+            if (attribute && attribute->m_Class == ScriptClassOf<GUITargetAttribute>())
+                return static_cast<GUITargetAttribute*>(attribute.Get())->displayMask;
+    }
     return -1;
 }
 

@@ -19,8 +19,9 @@ struct GUITargetAttribute : ScriptObject
     // Puts the attribute on the method (in the method's attribute order).
     static void ApplyTo(ScriptMethod* method, GUITargetAttribute* attribute);
     // The display mask of the first attribute of exactly this type on the instance method of
-    // that name (public or not); -1 when the class has no such method or the method no such
-    // attribute.
+    // that name (public or not), its own attributes first, then those it inherits from the base
+    // classes' methods of that name; -1 when the class has no such method or none of them such
+    // an attribute.
     static int32_t GetGUITargetAttrValue(ScriptTypeObject* klass, ScriptString* methodName);
 };
 

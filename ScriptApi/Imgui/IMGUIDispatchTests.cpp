@@ -157,6 +157,45 @@ TEST(IMGUIDispatch, ABehaviourNeverRunsForADisplayItsMaskLacks)
     EXPECT_EQ(2, calls) << "the layout pass and the repaint of display 1";
 }
 
+// The display mask query reads the method's own attribute first, then the one its base class's
+// method of that name carries.
+TEST(IMGUIDispatch, TheDisplayMaskQueryReadsInheritedAttributes)
+{
+    GUIModuleScope scope;
+    ScriptImage* image = ScriptRegisterImage("Assembly-CSharp.dll");
+    ScriptClass* base = DrawerClass("ThirdDisplayBase", 4);
+    const auto derived = [&](const char* name, int32_t ownMask) {
+        ScriptClass* klass = ScriptClassFromName(image, "GUIModuleTests", name);
+        if (klass != nullptr)
+            return klass;
+        klass = ScriptRegisterClass(image, "GUIModuleTests", name, base, int32_t(sizeof(api::MonoBehaviour)));
+        ScriptMethod* onGUI = ScriptAddMethod(klass, "OnGUI", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
+                                              [](void*, void**) { return ScriptRef<ScriptObject>(); });
+        if (ownMask != -1)
+            api::GUITargetAttribute::ApplyTo(onGUI, api::GUITargetAttribute::New(ownMask).Get());
+        return klass;
+    };
+    struct Case
+    {
+        const char* name;
+        ScriptClass* klass;
+        const char* method;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        { "the base's own", base, "OnGUI", 4 },
+        { "inherited by an override without one", derived("ThirdDisplayOverride", -1), "OnGUI", 4 },
+        { "an override's own comes first", derived("SecondDisplayOverride", 2), "OnGUI", 2 },
+        { "no such method", base, "Update", -1 },
+        { "a class without the attribute", DrawerClass("EveryDisplay"), "OnGUI", -1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, api::GUITargetAttribute::GetGUITargetAttrValue(ScriptClassGetTypeObject(c.klass), ScriptStringNew(c.method).Get()));
+    }
+}
+
 TEST(IMGUIDispatch, ButtonsClickOnReleaseInsideAndOnSpaceWithKeyboardFocusOnly)
 {
     struct Step

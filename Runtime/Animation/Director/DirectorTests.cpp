@@ -168,8 +168,11 @@ TEST(PlayableHandleTest, AClassThatRanDryDoublesItsStockAtTheNextRefill)
     const int32_t created = ConnectionPool::GetCreatedCount(2);
     PlayableConnections* record = ConnectionPool::Acquire(2);
     EXPECT_EQ(ConnectionPool::GetCreatedCount(2), created + 1);
+    const int32_t inUse = ConnectionPool::GetInUseCount(2);
     ConnectionPool::Refill();
     EXPECT_EQ(ConnectionPool::GetFreeCount(2), created + 1);
+    EXPECT_EQ(ConnectionPool::GetCreatedCount(2), 2 * (created + 1));
+    EXPECT_EQ(ConnectionPool::GetInUseCount(2), inUse) << "the stocked records are not in use";
     ConnectionPool::Release(record);
     ConnectionPool::Empty();
 }
@@ -373,6 +376,19 @@ TEST(DirectorTest, APausedRootStopsTimeBelowIt)
     root->SetPlayState(Playable::kPlaying);
     scope.Frame(0.1f);
     EXPECT_NEAR(child->GetTime(), 0.3, 1e-6);
+
+    // A second output of the graph starts its traversal afresh: the first output's paused root
+    // does not pause the tree the second one reaches.
+    TestNode* other = CreatePlayable<TestNode>(graph);
+    TestNode* otherChild = CreatePlayable<TestNode>(graph);
+    ASSERT_TRUE(Connect(otherChild, other, 0, -1));
+    TestOutput* second = CreateOutput<TestOutput>(graph, "second");
+    second->SetSourcePlayable(other);
+    root->SetPlayState(Playable::kPaused);
+    scope.Frame(0.1f);
+    EXPECT_NEAR(child->GetTime(), 0.3, 1e-6);
+    EXPECT_NEAR(other->GetTime(), 0.1, 1e-6);
+    EXPECT_NEAR(otherChild->GetTime(), 0.1, 1e-6);
 }
 
 // Process steps of outputs that share a callback are handed over in one call per row; the

@@ -668,6 +668,7 @@ void SoundManager::Update()
 
 void SoundManager::DisposeSound(SoundHandle::Instance* instance)
 {
+    CheckAudioMainThread("void SoundManager::DisposeSound(SoundHandle::Instance *)");
     if (instance == nullptr || instance->m_Disposed)
         return;
     m_Disposed.push_back(instance->m_ManagerNode);
@@ -676,6 +677,7 @@ void SoundManager::DisposeSound(SoundHandle::Instance* instance)
 
 void SoundManager::FlushDisposedSounds()
 {
+    CheckAudioMainThread("void SoundManager::FlushDisposedSounds()");
     if (m_Disposed.empty())
         return;
     FMOD::System* system = GetAudioKitSystem();
@@ -692,6 +694,7 @@ void SoundManager::FlushDisposedSounds()
 
 void SoundManager::RegisterModifiedClip(SampleClip* clip)
 {
+    CheckAudioMainThread("void SoundManager::RegisterModifiedClip(SampleClip *)");
     if (clip != nullptr)
         m_ModifiedClips.push_back(clip->GetModifiedClipNode());
 }
@@ -714,6 +717,7 @@ void SoundManager::UnloadClip(SampleClip* clip)
 
 void SoundManager::OnExitPlayMode()
 {
+    CheckAudioMainThread("void SoundManager::OnExitPlayMode()");
     for (SampleClip& clip : m_ModifiedClips)
     {
         if (clip.m_PreloadAudioData)
@@ -725,6 +729,7 @@ void SoundManager::OnExitPlayMode()
 
 void SoundManager::OnExitPlayModeStatic()
 {
+    CheckAudioMainThread("static void SoundManager::OnExitPlayModeStatic()");
     if (SoundManager* manager = FindSoundManager())
         manager->OnExitPlayMode();
 }

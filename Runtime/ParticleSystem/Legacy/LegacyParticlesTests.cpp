@@ -374,6 +374,21 @@ TEST(LegacyParticleRenderer, FramesRunLeftToRightThenDown)
     r->m_UVAnimation.xTile = r->m_UVAnimation.yTile = 1;
     r->RebuildUVFrameTable();
     EXPECT_TRUE(r->GetUVFrames().empty());
+    // 65536 frames are the most a table holds; one more builds none (and a huge product never
+    // overflows into a small table).
+    struct Case
+    {
+        int32_t x, y;
+        size_t floats;
+    };
+    for (const Case& c : { Case{ 256, 256, 65536u * 4u }, Case{ 65537, 1, 0u }, Case{ 1 << 20, 1 << 20, 0u } })
+    {
+        SCOPED_TRACE(testing::Message() << c.x << " x " << c.y);
+        r->m_UVAnimation.xTile = c.x;
+        r->m_UVAnimation.yTile = c.y;
+        r->RebuildUVFrameTable();
+        EXPECT_EQ(r->GetUVFrames().size(), c.floats);
+    }
 }
 
 TEST(LegacyParticleRenderer, QuadsFaceTheCameraAndSortedOnesComeFarthestFirst)
