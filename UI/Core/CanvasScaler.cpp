@@ -166,6 +166,7 @@ void RegisterCanvasScalerClass()
     const FieldStorage state = FieldStorage::kNotSerialized;
     const ScriptType int32 = ScriptTypeOf(ScriptGetCorlibClasses().int32);
     ScriptClass* scaler = RegisterUIClass<CanvasScaler>("OrvexEngine.UI", "CanvasScaler", ScriptClassOf<UIBehaviour>());
+    AddComponentMenu(scaler, "Layout/Canvas Scaler", 101);
     AddUIField(scaler, "m_UiScaleMode", &CanvasScaler::m_UiScaleMode, stored, int32);
     AddUIField(scaler, "m_ReferencePixelsPerUnit", &CanvasScaler::m_ReferencePixelsPerUnit, stored);
     AddUIField(scaler, "m_ScaleFactor", &CanvasScaler::m_ScaleFactor, stored);

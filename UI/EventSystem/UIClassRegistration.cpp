@@ -3,6 +3,8 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "ScriptApi/Core/Attributes.h"
+#include "ScriptApi/Core/EditorMarks.h"
+#include "UI/EventSystem/UIText.h"
 
 #include <unordered_map>
 #include <utility>
@@ -68,6 +70,17 @@ void RegisterFormerFieldName(const ScriptClass* klass, const char* formerName, c
 ScriptType ListTypeOf(ScriptClass* elementClass)
 {
     return ScriptTypeOf(ScriptClassInflate(ScriptGetCorlibClasses().list, { elementClass }));
+}
+
+void AddComponentMenu(ScriptClass* klass, const char* path, int32_t order)
+{
+    ScriptClass* markClass = ScriptClassOf<ComponentMenuAttribute>();
+    for (const ScriptRef<ScriptObject>& mark : klass->attributeObjects)
+    {
+        if (mark.Get() != nullptr && mark->m_Class == markClass)
+            return;
+    }
+    ScriptClassAddCustomAttribute(klass, ComponentMenuAttribute::New(ToScriptString(path).Get(), order).Get());
 }
 
 void RegisterClassOps(const ScriptClass* klass, const void* ops) { ClassTables()[klass] = ops; }

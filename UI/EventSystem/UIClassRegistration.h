@@ -60,6 +60,11 @@ void RegisterFormerFieldName(const ScriptClass* klass, const char* formerName, c
 // The type of a List`1 of the element class, as stored lists are registered.
 ScriptType ListTypeOf(ScriptClass* elementClass);
 
+// The component's path and order in the editing tools' add-component menu, attached to its
+// class as a ComponentMenuAttribute (read back with ScriptClassGetCustomAttributes); a class
+// registered again keeps its one mark.
+void AddComponentMenu(ScriptClass* klass, const char* path, int32_t order = 0);
+
 // ---- Class operations --------------------------------------------------------------------------------
 void RegisterClassOps(const ScriptClass* klass, const void* ops);
 // The table of the class or of its nearest registered base (null when none is registered).
