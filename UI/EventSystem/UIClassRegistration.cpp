@@ -72,15 +72,35 @@ ScriptType ListTypeOf(ScriptClass* elementClass)
     return ScriptTypeOf(ScriptClassInflate(ScriptGetCorlibClasses().list, { elementClass }));
 }
 
-void AddComponentMenu(ScriptClass* klass, const char* path, int32_t order)
+namespace uiclassregistration_detail
 {
-    ScriptClass* markClass = ScriptClassOf<ComponentMenuAttribute>();
-    for (const ScriptRef<ScriptObject>& mark : klass->attributeObjects)
+bool HasMarkOf(const std::vector<ScriptRef<ScriptObject>>& marks, const ScriptClass* markClass)
+{
+    for (const ScriptRef<ScriptObject>& mark : marks)
     {
         if (mark.Get() != nullptr && mark->m_Class == markClass)
-            return;
+            return true;
     }
-    ScriptClassAddCustomAttribute(klass, ComponentMenuAttribute::New(ToScriptString(path).Get(), order).Get());
+    return false;
+}
+} // namespace uiclassregistration_detail
+
+void AddComponentMenu(ScriptClass* klass, const char* path, int32_t order)
+{
+    if (!HasMarkOf(klass->attributeObjects, ScriptClassOf<ComponentMenuAttribute>()))
+        ScriptClassAddCustomAttribute(klass, ComponentMenuAttribute::New(ToScriptString(path).Get(), order).Get());
+}
+
+void AddFieldTooltip(ScriptField* field, const char* tooltip)
+{
+    if (!HasMarkOf(field->attributeObjects, ScriptClassOf<TooltipAttribute>()))
+        ScriptFieldAddCustomAttribute(field, TooltipAttribute::New(ToScriptString(tooltip).Get()).Get());
+}
+
+void AddFieldRange(ScriptField* field, float min, float max)
+{
+    if (!HasMarkOf(field->attributeObjects, ScriptClassOf<RangeAttribute>()))
+        ScriptFieldAddCustomAttribute(field, RangeAttribute::New(min, max).Get());
 }
 
 void RegisterClassOps(const ScriptClass* klass, const void* ops) { ClassTables()[klass] = ops; }

@@ -64,6 +64,10 @@ ScriptType ListTypeOf(ScriptClass* elementClass);
 // class as a ComponentMenuAttribute (read back with ScriptClassGetCustomAttributes); a class
 // registered again keeps its one mark.
 void AddComponentMenu(ScriptClass* klass, const char* path, int32_t order = 0);
+// An inspector mark on a stored field: a tooltip text or a numeric range (read back with
+// ScriptFieldGetCustomAttributes); one of each kind, however often the class is registered.
+void AddFieldTooltip(ScriptField* field, const char* tooltip);
+void AddFieldRange(ScriptField* field, float min, float max);
 
 // ---- Class operations --------------------------------------------------------------------------------
 void RegisterClassOps(const ScriptClass* klass, const void* ops);
