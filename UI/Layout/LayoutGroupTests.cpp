@@ -258,3 +258,26 @@ TEST(UILayoutGroup, ASetterMarksTheLayoutForAnyRealChangeAndNotForTheSameValue)
     // The tiny cell step reached the children in the update it marked.
     EXPECT_GT(grid.kids[0]->get_sizeDelta().x, 0.500003f);
 }
+
+TEST(UILayoutRebuilder, RebuildersAreEqualByTheirTargetsHashAndNameTheirTarget)
+{
+    UICoreScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeRectObject("Panel");
+    ScriptRef<api::GameObject> other = scope.MakeRectObject("Other");
+    api::RectTransform* panel = root->GetComponent<api::RectTransform>().Get();
+    ScriptRef<LayoutRebuilder> first = LayoutRebuilder::New();
+    ScriptRef<LayoutRebuilder> second = LayoutRebuilder::New();
+    ScriptRef<LayoutRebuilder> third = LayoutRebuilder::New();
+    first->Initialize(panel);
+    second->Initialize(panel);
+    third->Initialize(other->GetComponent<api::RectTransform>().Get());
+    EXPECT_EQ("(Layout Rebuilder for) " + ScriptStringToUtf8(panel->ToString().Get()), ScriptStringToUtf8(first->ToString().Get()));
+    EXPECT_TRUE(first->CanvasElementEquals(second.Get()));
+    EXPECT_FALSE(first->CanvasElementEquals(third.Get()));
+    EXPECT_FALSE(first->CanvasElementEquals(nullptr));
+    // Given back to the pool, a rebuilder keeps its hash: it still equals one on the same target,
+    // so the registry finds a queued one again when it is taken out.
+    first->Clear();
+    EXPECT_TRUE(first->CanvasElementEquals(second.Get()));
+    EXPECT_FALSE(first->CanvasElementEquals(third.Get()));
+}
