@@ -152,6 +152,7 @@ struct GameCenterPlatform : ScriptObject
     // Caller's operations (the instances hold no state). Callbacks are delegates: (bool),
     // (bool, string) or (array).
     static ScriptRef<LocalUser> get_localUser();
+    // The callback takes (success, error text) or success alone; the one stored is answered once.
     void Authenticate(ScriptObject* user, ScriptDelegate* callback);
     void LoadFriends(ScriptObject* user, ScriptDelegate* callback);
     void LoadUsers(ScriptArray* userIDs, ScriptDelegate* callback);

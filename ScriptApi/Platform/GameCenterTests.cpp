@@ -99,6 +99,11 @@ TEST(ScriptApiGameCenter, AuthenticationAnswersItsCallbackOnceWithTheResultAndTh
         api::GameCenterPlatform::AuthenticateCallbackWrapper(result, Text("GameCenter is not supported").Get());
     }
     EXPECT_EQ((std::vector<std::string>{ "true <null>", "false GameCenter is not supported", "false GameCenter is not supported" }), SocialAnswers());
+    // The success-only form gets the outcome without the text.
+    SocialAnswers().clear();
+    api::GameCenterPlatform::New()->Authenticate(nullptr, cb.onBool.Get());
+    api::GameCenterPlatform::AuthenticateCallbackWrapper(0, Text("GameCenter is not supported").Get());
+    EXPECT_EQ((std::vector<std::string>{ "false" }), SocialAnswers());
 
     // Not signed in: loads answer false or nothing, after one log line each.
     LogCapture log;
