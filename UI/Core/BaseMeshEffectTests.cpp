@@ -85,6 +85,9 @@ TEST(UIBaseMeshEffect, AnEffectWithoutAGraphicIsQuietAndSwitchingOneOffQueuesOne
     EXPECT_EQ(std::vector<std::string>{ "Image.UpdateGeometry" }, Received());
 }
 
+// The deprecated form is exercised on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 TEST(UIBaseMeshEffect, TheMeshFormRunsTheEffectOnAHelperAndReleasesItAlsoWhenTheEffectRaises)
 {
     UICoreScope scope;
@@ -111,6 +114,7 @@ TEST(UIBaseMeshEffect, TheMeshFormRunsTheEffectOnAHelperAndReleasesItAlsoWhenThe
         ShiftEffect::LastHelper().Reset();
     }
 }
+#pragma GCC diagnostic pop
 
 TEST(UIVertexHelper, ItsListsComeFromTheSharedListPoolsAndGoBackOnDispose)
 {
