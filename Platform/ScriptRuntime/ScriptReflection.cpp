@@ -91,34 +91,71 @@ void ScriptClassAddCustomAttribute(ScriptClass* klass, ScriptObject* attribute)
         klass->attributes.push_back(attribute->m_Class);
 }
 
+namespace scriptreflection_detail
+{
+// The instances of attributeClass (or derived) among one member's attributes, in order; those
+// listed by class only get an instance without arguments.
+void CollectAttributes(const std::vector<ScriptRef<ScriptObject>>& objects, const std::vector<ScriptClass*>& classes,
+                       ScriptClass* attributeClass, std::vector<ScriptRef<ScriptObject>>& found)
+{
+    std::vector<ScriptClass*> withInstances;
+    for (const ScriptRef<ScriptObject>& a : objects)
+    {
+        withInstances.push_back(a->m_Class);
+        if (attributeClass == nullptr || ScriptClassIsSubclassOf(a->m_Class, attributeClass, false))
+            found.push_back(a);
+    }
+    for (ScriptClass* a : classes)
+    {
+        bool hasInstance = false;
+        for (ScriptClass* w : withInstances)
+            hasInstance = hasInstance || w == a;
+        if (!hasInstance && (attributeClass == nullptr || ScriptClassIsSubclassOf(a, attributeClass, false)))
+            if (ScriptRef<ScriptObject> made = ScriptObjectNew(a))
+                found.push_back(std::move(made));
+    }
+}
+
+ScriptRef<ScriptArray> AttributeArray(ScriptClass* attributeClass, std::vector<ScriptRef<ScriptObject>>& found)
+{
+    ScriptRef<ScriptArray> array = ScriptArrayNew(attributeClass ? attributeClass : ScriptGetCorlibClasses().attribute, found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        array->At<ScriptObject*>(i) = found[i].Detach();
+    return array;
+}
+} // namespace scriptreflection_detail
+
 ScriptRef<ScriptArray> ScriptClassGetCustomAttributes(ScriptClass* klass, ScriptClass* attributeClass, bool inherit)
 {
     std::vector<ScriptRef<ScriptObject>> found;
     for (ScriptClass* k = klass; k != nullptr; k = inherit ? k->parent : nullptr)
     {
         const ScriptClass* own = k->genericDefinition ? k->genericDefinition : k;
-        std::vector<ScriptClass*> withInstances;
-        for (const ScriptRef<ScriptObject>& a : own->attributeObjects)
-        {
-            withInstances.push_back(a->m_Class);
-            if (attributeClass == nullptr || ScriptClassIsSubclassOf(a->m_Class, attributeClass, false))
-                found.push_back(a);
-        }
-        // Attributes listed by class only: an instance without arguments.
-        for (ScriptClass* a : own->attributes)
-        {
-            bool hasInstance = false;
-            for (ScriptClass* w : withInstances)
-                hasInstance = hasInstance || w == a;
-            if (!hasInstance && (attributeClass == nullptr || ScriptClassIsSubclassOf(a, attributeClass, false)))
-                if (ScriptRef<ScriptObject> made = ScriptObjectNew(a))
-                    found.push_back(std::move(made));
-        }
+        scriptreflection_detail::CollectAttributes(own->attributeObjects, own->attributes, attributeClass, found);
     }
-    ScriptRef<ScriptArray> array = ScriptArrayNew(attributeClass ? attributeClass : ScriptGetCorlibClasses().attribute, found.size());
-    for (size_t i = 0; i < found.size(); ++i)
-        array->At<ScriptObject*>(i) = found[i].Detach();
-    return array;
+    return scriptreflection_detail::AttributeArray(attributeClass, found);
+}
+
+void ScriptFieldAddCustomAttribute(ScriptField* field, ScriptObject* attribute)
+{
+    if (field == nullptr || attribute == nullptr)
+        return;
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    std::lock_guard<std::mutex> lock(s.metadataMutex);
+    field->attributeObjects.emplace_back(attribute);
+    bool listed = false;
+    for (ScriptClass* a : field->attributes)
+        listed = listed || a == attribute->m_Class;
+    if (!listed)
+        field->attributes.push_back(attribute->m_Class);
+}
+
+ScriptRef<ScriptArray> ScriptFieldGetCustomAttributes(ScriptField* field, ScriptClass* attributeClass)
+{
+    std::vector<ScriptRef<ScriptObject>> found;
+    if (field != nullptr)
+        scriptreflection_detail::CollectAttributes(field->attributeObjects, field->attributes, attributeClass, found);
+    return scriptreflection_detail::AttributeArray(attributeClass, found);
 }
 
 // ---- Binder ----------------------------------------------------------------------------------------

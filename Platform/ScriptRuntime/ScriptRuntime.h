@@ -253,6 +253,8 @@ struct ScriptField
     int32_t offset = 0;              // from the object start (value types: from the boxed start)
     void* staticAddress = nullptr;   // static fields: their storage
     std::vector<ScriptClass*> attributes;
+    // Attribute instances carrying their arguments (their classes are in attributes too).
+    std::vector<ScriptRef<ScriptObject>> attributeObjects;
 };
 
 struct ScriptMethod
@@ -642,6 +644,10 @@ void ScriptClassAddCustomAttribute(ScriptClass* klass, ScriptObject* attribute);
 // after its own, as a new array of attributeClass. An attribute listed by class alone gets an
 // instance without arguments.
 ScriptRef<ScriptArray> ScriptClassGetCustomAttributes(ScriptClass* klass, ScriptClass* attributeClass, bool inherit);
+// The same for a field: an attribute instance added to it, and the field's own attributes of
+// attributeClass (or derived), those listed by class alone as instances without arguments.
+void ScriptFieldAddCustomAttribute(ScriptField* field, ScriptObject* attribute);
+ScriptRef<ScriptArray> ScriptFieldGetCustomAttributes(ScriptField* field, ScriptClass* attributeClass);
 // The runtime's default binder over the class's own instance methods (public and non-public) named
 // name with as many parameters as arguments: the method whose parameter classes are exactly the
 // argument classes, else the first whose parameters accept them (the class itself, a base class,

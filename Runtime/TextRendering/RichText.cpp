@@ -3,7 +3,9 @@
 #include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Math/ColorUtility.h"
 
-#include <charconv>
+#include <clocale>
+#include <cstdio>
+#include <locale.h>
 
 namespace
 {
@@ -39,18 +41,20 @@ Color32 ColorValue(const core::string& value)
     return color;
 }
 
-// The C library's "%f" in the C locale: a leading number, the rest ignored; nothing when none.
+// The C library's formatted input with "%f", with the C locale's decimal point whatever the
+// process locale: leading white space (\t \n \v \f \r included) is skipped, hexadecimal
+// numbers, infinities and NaN are read, a value beyond the float range gives the infinity (or
+// zero) the library stores, and the rest after the number is ignored. Nothing readable leaves
+// the field as it was.
 void ReadFloat(const core::string& value, float& out)
 {
-    const char* begin = value.c_str();
-    const char* end = begin + value.size();
-    while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\n'))
-        ++begin;
-    if (begin < end && *begin == '+')
-        ++begin;
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    const locale_t previous = cLocale != locale_t(0) ? uselocale(cLocale) : locale_t(0);
     float parsed = 0.0f;
-    const std::from_chars_result result = std::from_chars(begin, end, parsed);
-    if (result.ec == std::errc())
+    const int read = std::sscanf(value.c_str(), "%f", &parsed);
+    if (previous != locale_t(0))
+        uselocale(previous);
+    if (read == 1)
         out = parsed;
 }
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,39 @@ TEST(RichText, QuadIsAnImageThatOpensNoSpan)
     EXPECT_FLOAT_EQ(1.0f, bad[0].imageRect.width);
     EXPECT_FLOAT_EQ(-25.0f, bad[0].imageRect.height);
     EXPECT_EQ(0x20, bad[0].flags);
+}
+
+TEST(RichText, QuadRectangleValuesAreReadAsTheCLibrarysFloatInput)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct Case
+    {
+        const char16_t* value;
+        float width; // the default 1 when nothing is read
+    } cases[] = {
+        { u"0.25", 0.25f },
+        { u"0x1p-2", 0.25f },     // hexadecimal
+        { u"\v0.75", 0.75f },     // leading vertical tab, form feed and carriage return are white space
+        { u"\f\r2", 2.0f },
+        { u"+1.5", 1.5f },
+        { u"1e40", inf },         // beyond the float range
+        { u"-1e40", -inf },
+        { u"inf", inf },
+        { u"3px", 3.0f },         // the rest after the number is ignored
+        { u"0,5", 0.0f },         // the C locale's decimal point
+        { u"px", 1.0f },
+        { u"", 1.0f },
+    };
+    for (const Case& c : cases)
+    {
+        const std::u16string text = u"<quad width=" + std::u16string(c.value) + u">";
+        const dynamic_array<TextFormatChange> changes = Parse(text);
+        ASSERT_EQ(2u, changes.size());
+        EXPECT_EQ(c.width, changes[0].imageRect.width) << std::string(text.begin(), text.end());
+    }
+    const dynamic_array<TextFormatChange> notANumber = Parse(u"<quad height=nan>");
+    ASSERT_EQ(2u, notANumber.size());
+    EXPECT_TRUE(std::isnan(notANumber[0].imageRect.height));
 }
 
 TEST(RichText, MarkupThatDoesNotNestIsDroppedWhole)

@@ -51,7 +51,7 @@ struct Application
     static void remove_logMessageReceived(LogReceivedCallback* callback);
     static void add_logMessageReceivedAnyThread(LogReceivedCallback* callback);
     static void remove_logMessageReceivedAnyThread(LogReceivedCallback* callback);
-    // Deprecated: "Application.RegisterLogCallback is deprecated. Use Application.logMessageReceived instead."
+    [[deprecated("Application.RegisterLogCallback is deprecated. Use Application.logMessageReceived instead.")]]
     static void RegisterLogCallback(LogReceivedCallback* callback);
     // Called by the engine for every forwarded message, on the thread that logged it.
     static void CallLogCallback(ScriptString* logString, ScriptString* stackTrace, LogType type, bool invokedOnMainThread);

@@ -320,6 +320,14 @@ void ListenerCallList::Invoke(ScriptArray* args)
 
 void OrvexEventBase::Construct()
 {
+    // A typed event's argument array, one slot per argument, made here and reused by every
+    // invocation (every arity shares one layout, so its place is the same in all of them).
+    if (IsTypedEvent(m_Class))
+    {
+        ScriptRef<ScriptArray>& invokeArgs = static_cast<OrvexEvent<>*>(this)->m_InvokeArgs;
+        if (!invokeArgs)
+            invokeArgs = ScriptArrayNew(ScriptGetCorlibClasses().object, ArgumentClasses().size());
+    }
     m_SavedCallsDirty = true;
     if (!m_Calls)
         m_Calls = ListenerCallList::New();
@@ -415,6 +423,19 @@ ScriptMethod* OrvexEventBase::FindInstanceMethod(ScriptObject* object, ScriptStr
 }
 
 std::vector<ScriptClass*> OrvexEventBase::ArgumentClasses() const { return FamilyArguments(m_Class, s_Event); }
+
+bool OrvexEventBase::IsTypedEvent(const ScriptClass* klass)
+{
+    for (const ScriptClass* k = klass; k != nullptr; k = k->parent)
+    {
+        if (k == s_Event[0])
+            return true;
+        for (int i = 1; i <= kMaxArguments; ++i)
+            if (k->genericDefinition != nullptr && k->genericDefinition == s_Event[i])
+                return true;
+    }
+    return false;
+}
 
 ScriptMethod* OrvexEventBase::FindEventMethod(ScriptString* name, ScriptObject* target)
 {

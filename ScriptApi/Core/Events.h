@@ -157,6 +157,8 @@ struct OrvexEventBase : ScriptObject
     ScriptRef<ScriptString> ToString();
     // The event's argument classes, from its class.
     std::vector<ScriptClass*> ArgumentClasses() const;
+    // The class is an OrvexEvent of some arity (or derives from one).
+    static bool IsTypedEvent(const ScriptClass* klass);
     ListenerCallList* GetCalls();
 };
 

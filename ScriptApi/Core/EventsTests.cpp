@@ -417,3 +417,37 @@ TEST(ScriptApiEvents, AListenerStoredUnderTheFormerNamesLoadsAndRuns)
 }
 
 } // namespace eventstests
+
+namespace eventstests
+{
+TEST(ScriptApiEvents, ATypedEventMakesItsArgumentArrayWhenConstructedAndReusesIt)
+{
+    ApiScope scope;
+    EventClassesOf();
+    ScriptRef<api::OrvexEvent<>> none = api::OrvexEvent<>::New();
+    ScriptRef<api::OrvexEvent<int32_t>> one = api::OrvexEvent<int32_t>::New();
+    // The path the serializer takes: allocation, then the class's constructor.
+    ScriptRef<ScriptObject> made = ScriptObjectNew(api::OrvexEvent<float, bool>::GetScriptClass());
+    ASSERT_FALSE(ScriptRuntimeObjectInit(made.Get()));
+    auto* two = static_cast<api::OrvexEvent<float, bool>*>(made.Get());
+    const struct Case
+    {
+        const char* name;
+        ScriptArray* args;
+        size_t length;
+    } cases[] = {
+        { "no argument", none->m_InvokeArgs.Get(), 0 },
+        { "one argument", one->m_InvokeArgs.Get(), 1 },
+        { "two arguments, constructed by the runtime", two->m_InvokeArgs.Get(), 2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(nullptr, c.args) << "made before the first invocation";
+        EXPECT_EQ(c.length, ScriptArrayLength(c.args));
+    }
+    ScriptArray* before = one->m_InvokeArgs.Get();
+    one->Invoke(7);
+    EXPECT_EQ(before, one->m_InvokeArgs.Get());
+}
+} // namespace eventstests

@@ -111,4 +111,20 @@ struct OrvexException : ScriptException
 };
 
 void RegisterLoggingClasses(ScriptImage* engineImage);
+// A finaliser's clean-up (an engine release through its internal call). An error it raises is
+// logged as an exception, not dropped: the finaliser has no caller to raise to, and raising it
+// on as an unhandled exception would end the process over a record that could not be freed, and
+// leave the collector's other objects unfinalised.
+template<class Cleanup>
+void RunFinalizerCleanup(Cleanup&& cleanup)
+{
+    try
+    {
+        cleanup();
+    }
+    catch (const ScriptExceptionError& error)
+    {
+        Debug::LogException(error.GetException().Get());
+    }
+}
 } // namespace OrvexEngine

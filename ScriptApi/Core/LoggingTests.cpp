@@ -147,6 +147,9 @@ TEST(ScriptApiLogging, TheDefaultLoggerFiltersByTypeAndSwitch)
     EXPECT_EQ(exception->m_HResult, api::OrvexException::kErrorCode);
 }
 
+// The deprecated form is exercised on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 TEST(ScriptApiLogging, LogCallbacksRunByTheThreadThatLoggedAndTheLastRegistrationOnly)
 {
     ApiScope scope;
@@ -171,6 +174,7 @@ TEST(ScriptApiLogging, LogCallbacksRunByTheThreadThatLoggedAndTheLastRegistratio
     api::Application::CallLogCallback(Text("none").Get(), Text("").Get(), api::LogType::Log, true);
     EXPECT_TRUE(Received().empty());
 }
+#pragma GCC diagnostic pop
 
 // The any-thread list is read on logging threads while the main thread replaces it.
 TEST(ScriptApiLogCallbackThreads, AChainReadOnAnotherThreadIsAlwaysWhole)

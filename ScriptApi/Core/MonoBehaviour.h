@@ -64,8 +64,9 @@ struct MonoBehaviour : Behaviour
 
     ScriptRef<Coroutine> StartCoroutine(ScriptObject* routine);
     ScriptRef<Coroutine> StartCoroutine(ScriptCoroutine routine);
-    // Deprecated alias: "StartCoroutine_Auto has been deprecated. Use StartCoroutine instead (OrvexUpgradable) ->
-    // StartCoroutine([mscorlib] System.Collections.IEnumerator)".
+    // The older name of StartCoroutine with an enumerator.
+    [[deprecated("StartCoroutine_Auto has been deprecated. Use StartCoroutine instead (OrvexUpgradable) -> "
+                 "StartCoroutine([mscorlib] System.Collections.IEnumerator)")]]
     ScriptRef<Coroutine> StartCoroutine_Auto(ScriptObject* routine) { return StartCoroutine(routine); }
     ScriptRef<Coroutine> StartCoroutine(ScriptString* methodName) { return StartCoroutine(methodName, nullptr); }
     ScriptRef<Coroutine> StartCoroutine(ScriptString* methodName, ScriptObject* value);

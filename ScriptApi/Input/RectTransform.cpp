@@ -405,14 +405,7 @@ void FinalizeRectOffset(ScriptObject* object)
     auto* offset = static_cast<RectOffset*>(object);
     if (offset->m_SourceStyle || offset->m_Ptr == nullptr)
         return;
-    // A finaliser has no caller to raise to: a missing clean-up call leaves the record.
-    try
-    {
-        offset->Cleanup();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { offset->Cleanup(); });
 }
 } // namespace recttransform_detail
 

@@ -2,6 +2,7 @@
 // against the engine's rect transforms.
 #include "ScriptApi/Input/RectTransform.h"
 
+#include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <cmath>
@@ -210,4 +211,35 @@ TEST(ScriptApiRectOffset, MarginsThroughTheirNativeRecord)
     EXPECT_EQ(Utf8(offset->ToString()), "RectOffset (l:1 r:2 t:3 b:4)");
     offset->Cleanup();
     EXPECT_EQ(Catch([&] { offset->get_left(); }).message, "GetRef");
+}
+
+namespace recttransformtests
+{
+// The engine's clean-up of an offset's record, failing on request after it freed the record.
+using CleanupCall = void (*)(ScriptObject*);
+CleanupCall s_EngineCleanup = nullptr;
+bool s_CleanupFails = false;
+void FailingCleanup(ScriptObject* self)
+{
+    s_EngineCleanup(self);
+    if (s_CleanupFails)
+        ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().invalidOperationException, "the clean-up fails", nullptr));
+}
+} // namespace recttransformtests
+
+TEST(ScriptApiRectOffset, ACleanUpThatFailsInTheFinalizerIsLoggedAsAnException)
+{
+    using namespace recttransformtests;
+    ApiScope scope;
+    static const bool faked = [] {
+        s_EngineCleanup = reinterpret_cast<CleanupCall>(const_cast<void*>(ResolveInternalCall("OrvexEngine.RectOffset::Cleanup()")));
+        FakeNative("OrvexEngine.RectOffset::Cleanup()", &FailingCleanup);
+        return true;
+    }();
+    (void)faked;
+    LogCapture log;
+    s_CleanupFails = true;
+    api::RectOffset::New(1, 2, 3, 4); // dropped at once: finalised
+    s_CleanupFails = false;
+    EXPECT_TRUE(log.Contains("InvalidOperationException: the clean-up fails")) << "not dropped";
 }

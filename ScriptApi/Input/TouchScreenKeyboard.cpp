@@ -2,6 +2,7 @@
 
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
 namespace OrvexEngine
@@ -23,14 +24,7 @@ void FinalizeKeyboard(ScriptObject* object)
     auto* keyboard = static_cast<TouchScreenKeyboard*>(object);
     if (keyboard->m_Ptr == nullptr)
         return;
-    // A finaliser has no caller to raise to: a missing clean-up call leaves the record.
-    try
-    {
-        keyboard->Destroy();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { keyboard->Destroy(); });
 }
 } // namespace touchscreenkeyboard_detail
 

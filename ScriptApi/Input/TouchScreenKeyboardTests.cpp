@@ -4,6 +4,7 @@
 
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
 #include "Runtime/PlatformLayer/iOS/KeyboardBridge.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <string>
@@ -35,11 +36,18 @@ int& RecordsFreed()
 // The engine's Destroy, counted: a keyboard object's finalizer must free its record.
 using DestroyCall = void (*)(ScriptObject*);
 DestroyCall s_EngineDestroy = nullptr;
+bool& ReleaseFails()
+{
+    static bool fails = false;
+    return fails;
+}
 void CountingDestroy(ScriptObject* self)
 {
     if (static_cast<api::TouchScreenKeyboard*>(self)->m_Ptr != nullptr)
         ++RecordsFreed();
     s_EngineDestroy(self);
+    if (ReleaseFails())
+        ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().invalidOperationException, "the release fails", nullptr));
 }
 
 class KeyboardScope : public ApiScope
@@ -140,6 +148,21 @@ TEST(ScriptApiTouchScreenKeyboard, TheKeyboardReadsAndDrivesTheShellAndItsObject
         EXPECT_EQ(0, RecordsFreed());
     }
     EXPECT_EQ(1, RecordsFreed()) << "the last reference gone, the finalizer freed the engine's record";
+}
+
+TEST(ScriptApiTouchScreenKeyboard, AReleaseThatFailsInTheFinalizerIsLoggedAsAnException)
+{
+    KeyboardScope scope;
+    RecordsFreed() = 0;
+    LogCapture log;
+    ReleaseFails() = true;
+    {
+        ScriptRef<api::TouchScreenKeyboard> keyboard = api::TouchScreenKeyboard::Open(Text("gone").Get());
+        ASSERT_TRUE(keyboard);
+    }
+    ReleaseFails() = false;
+    EXPECT_EQ(1, RecordsFreed());
+    EXPECT_TRUE(log.Contains("InvalidOperationException: the release fails")) << "not dropped";
 }
 
 namespace touchscreenkeyboardtests

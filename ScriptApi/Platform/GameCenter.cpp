@@ -8,6 +8,7 @@
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/ScriptCollections.h"
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -227,14 +228,45 @@ void FinalizeLeaderboardLoad(ScriptObject* object)
     auto* board = static_cast<GcLeaderboard*>(object);
     if (board->m_NativeLeaderboard == nullptr)
         return;
-    try
-    {
-        board->Dispose();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { board->Dispose(); });
 }
+
+// ---- Text forms ------------------------------------------------------------------------------------
+
+const char kSeparator[] = " - ";
+
+std::string Text(ScriptString* text) { return text != nullptr ? ScriptStringToUtf8(text) : std::string(); }
+
+// The runtime's default text of a primitive value.
+template<class T>
+std::string ValueText(ScriptClass* klass, T value)
+{
+    ScriptRef<ScriptObject> box = ScriptValueBox(klass, &value);
+    return Text(ScriptObjectToString(box.Get()).Get());
+}
+std::string BoolText(bool value) { return value ? "True" : "False"; }
+
+// Month/day/year hour:minute:second, 24-hour, from the ticks (proleptic Gregorian).
+std::string DateText(DateTime date)
+{
+    const int64_t seconds = date.get_Ticks() / DateTime::kTicksPerSecond;
+    const int64_t secondOfDay = seconds % 86400;
+    const int64_t days = seconds / 86400 - 719162 + 719468; // from 0000-03-01
+    const int64_t era = days / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    const int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    char buffer[48];
+    std::snprintf(buffer, sizeof(buffer), "%02d/%02d/%04d %02d:%02d:%02d", int(month), int(day), int(year), int(secondOfDay / 3600),
+                  int(secondOfDay / 60 % 60), int(secondOfDay % 60));
+    return buffer;
+}
+
+size_t Length(ScriptArray* array) { return array != nullptr ? ScriptArrayLength(array) : 0; }
 } // namespace gamecenter_detail
 
 using namespace gamecenter_detail;
@@ -592,6 +624,49 @@ void GameCenterPlatform::ResetStaticState()
     s_State.leaderboards.ref.Reset();
 }
 
+// ---- Text forms ------------------------------------------------------------------------------------
+
+ScriptRef<ScriptString> UserProfile::ToString()
+{
+    const std::string text = Text(id.Get()) + kSeparator + Text(userName.Get()) + kSeparator + BoolText(isFriend) + kSeparator +
+                             ValueText(ScriptGetCorlibClasses().int32, state);
+    return ScriptStringNew(text.c_str());
+}
+
+ScriptRef<ScriptString> Achievement::ToString()
+{
+    const std::string text = Text(id.Get()) + kSeparator + ValueText(ScriptGetCorlibClasses().doubleClass, percentCompleted) + kSeparator +
+                             BoolText(completed) + kSeparator + BoolText(hidden) + kSeparator + DateText(lastReportedDate);
+    return ScriptStringNew(text.c_str());
+}
+
+ScriptRef<ScriptString> AchievementDescription::ToString()
+{
+    const std::string text = Text(id.Get()) + kSeparator + Text(title.Get()) + kSeparator + Text(achievedDescription.Get()) + kSeparator +
+                             Text(unachievedDescription.Get()) + kSeparator + ValueText(ScriptGetCorlibClasses().int32, points) + kSeparator +
+                             BoolText(hidden);
+    return ScriptStringNew(text.c_str());
+}
+
+ScriptRef<ScriptString> Score::ToString()
+{
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    const std::string text = "Rank: " + ValueText(c.int32, rank) + " Value: " + ValueText(c.int64, value) + " Leaderboard: " +
+                             Text(leaderboardID.Get()) + " User: " + Text(userID.Get()) + " Date: " + DateText(date);
+    return ScriptStringNew(text.c_str());
+}
+
+ScriptRef<ScriptString> Leaderboard::ToString()
+{
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    const std::string text = "Id: " + Text(id.Get()) + " Title: " + Text(title.Get()) + " Loading: " + BoolText(loading) + " Range: " +
+                             ValueText(c.int32, range.from) + ", " + ValueText(c.int32, range.count) + " MaxRange: " +
+                             ValueText(c.uint32, maxRange) + " Scores: " + ValueText(c.int32, int32_t(Length(scores.Get()))) +
+                             " UserScope: " + ValueText(c.int32, userScope) + " TimeScope: " + ValueText(c.int32, timeScope) +
+                             " UserFilter: " + ValueText(c.int32, int32_t(Length(userIDs.Get())));
+    return ScriptStringNew(text.c_str());
+}
+
 void RegisterGameCenterClasses(ScriptImage* image)
 {
     const char* ns = ORVEX_GC_NAMESPACE;
@@ -620,10 +695,12 @@ void RegisterGameCenterClasses(ScriptImage* image)
     const char* impl = "OrvexEngine.SocialPlatforms.Impl";
     ScriptClass* profile = RegisterScriptClassOf<UserProfile>(image, impl, "UserProfile", nullptr);
     RegisterScriptClassOf<LocalUser>(image, impl, "LocalUser", profile);
-    RegisterScriptClassOf<Achievement>(image, impl, "Achievement", nullptr);
-    RegisterScriptClassOf<AchievementDescription>(image, impl, "AchievementDescription", nullptr);
-    RegisterScriptClassOf<Score>(image, impl, "Score", nullptr);
-    RegisterScriptClassOf<Leaderboard>(image, impl, "Leaderboard", nullptr);
+    EnsureScriptMethod<&UserProfile::ToString>(profile, "ToString", 0);
+    EnsureScriptMethod<&Achievement::ToString>(RegisterScriptClassOf<Achievement>(image, impl, "Achievement", nullptr), "ToString", 0);
+    EnsureScriptMethod<&AchievementDescription::ToString>(
+        RegisterScriptClassOf<AchievementDescription>(image, impl, "AchievementDescription", nullptr), "ToString", 0);
+    EnsureScriptMethod<&Score::ToString>(RegisterScriptClassOf<Score>(image, impl, "Score", nullptr), "ToString", 0);
+    EnsureScriptMethod<&Leaderboard::ToString>(RegisterScriptClassOf<Leaderboard>(image, impl, "Leaderboard", nullptr), "ToString", 0);
 
     ScriptClass* board = RegisterScriptClassOf<GcLeaderboard>(image, ns, "GcLeaderboard", nullptr);
     EnsureScriptField(board, "m_NativeLeaderboard", ScriptType{ kScriptTypeI, c.intPtr }, kScriptFieldPrivate, 16);

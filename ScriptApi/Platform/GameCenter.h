@@ -50,6 +50,9 @@ struct GcScoreData
     int32_t m_Rank;
 };
 
+// The data objects' text forms join their values with " - " (the score and the leaderboard label
+// each value); numbers and flags take the runtime's default text, enumerations their number,
+// dates month/day/year hour:minute:second.
 struct UserProfile : ScriptObject
 {
     ScriptRef<ScriptString> userName;
@@ -60,6 +63,7 @@ struct UserProfile : ScriptObject
 
     static ScriptRef<UserProfile> New();
     void Construct();
+    ScriptRef<ScriptString> ToString();
 };
 
 struct LocalUser : UserProfile
@@ -80,6 +84,7 @@ struct Achievement : ScriptObject
     double percentCompleted;
 
     static ScriptRef<Achievement> New();
+    ScriptRef<ScriptString> ToString();
 };
 
 struct AchievementDescription : ScriptObject
@@ -91,6 +96,8 @@ struct AchievementDescription : ScriptObject
     bool hidden;
     int32_t points;
     ScriptRef<ScriptString> id;
+
+    ScriptRef<ScriptString> ToString();
 };
 
 struct Score : ScriptObject
@@ -103,6 +110,7 @@ struct Score : ScriptObject
     int64_t value;
 
     static ScriptRef<Score> New(ScriptString* leaderboardID, int64_t value);
+    ScriptRef<ScriptString> ToString();
 };
 
 struct ScoreRange
@@ -125,6 +133,7 @@ struct Leaderboard : ScriptObject
     int32_t timeScope;
 
     static ScriptRef<Leaderboard> New();
+    ScriptRef<ScriptString> ToString();
 };
 
 struct GcLeaderboard : ScriptObject
@@ -152,6 +161,7 @@ struct GameCenterPlatform : ScriptObject
     // Caller's operations (the instances hold no state). Callbacks are delegates: (bool),
     // (bool, string) or (array).
     static ScriptRef<LocalUser> get_localUser();
+    // The callback takes (success, error text) or success alone; the one stored is answered once.
     void Authenticate(ScriptObject* user, ScriptDelegate* callback);
     void LoadFriends(ScriptObject* user, ScriptDelegate* callback);
     void LoadUsers(ScriptArray* userIDs, ScriptDelegate* callback);

@@ -99,6 +99,11 @@ TEST(ScriptApiGameCenter, AuthenticationAnswersItsCallbackOnceWithTheResultAndTh
         api::GameCenterPlatform::AuthenticateCallbackWrapper(result, Text("GameCenter is not supported").Get());
     }
     EXPECT_EQ((std::vector<std::string>{ "true <null>", "false GameCenter is not supported", "false GameCenter is not supported" }), SocialAnswers());
+    // The success-only form gets the outcome without the text.
+    SocialAnswers().clear();
+    api::GameCenterPlatform::New()->Authenticate(nullptr, cb.onBool.Get());
+    api::GameCenterPlatform::AuthenticateCallbackWrapper(0, Text("GameCenter is not supported").Get());
+    EXPECT_EQ((std::vector<std::string>{ "false" }), SocialAnswers());
 
     // Not signed in: loads answer false or nothing, after one log line each.
     LogCapture log;
@@ -227,4 +232,50 @@ TEST(ScriptApiGameCenter, ALeaderboardLoadPassesItsRangeAndScopesAndNoEmptyFilte
     EXPECT_TRUE(platform->GetLoading(board.Get()));
     ScriptRef<ScriptObject> stranger = ScriptObjectNew(ScriptGetCorlibClasses().object);
     EXPECT_EQ("System.InvalidCastException", Catch([&] { platform->GetLoading(stranger.Get()); }).className);
+}
+
+TEST(ScriptApiGameCenter, TheDataObjectsTextFormsListTheirValues)
+{
+    SocialScope host;
+    const api::DateTime when = api::DateTime::FromCalendar(2016, 3, 5, 14, 7, 9);
+    ScriptRef<api::Achievement> achievement = api::Achievement::New();
+    achievement->id = Text("first-win");
+    achievement->percentCompleted = 62.5;
+    achievement->completed = false;
+    achievement->hidden = true;
+    achievement->lastReportedDate = when;
+    ScriptRef<api::AchievementDescription> description = api::NewScriptObject<api::AchievementDescription>();
+    description->id = Text("first-win");
+    description->title = Text("First win");
+    description->achievedDescription = Text("Won");
+    description->unachievedDescription = Text("Win a hand");
+    description->points = 10;
+    description->hidden = false;
+    ScriptRef<api::UserProfile> profile = api::UserProfile::New();
+    profile->id = Text("G:7");
+    profile->userName = Text("Ann");
+    profile->isFriend = true;
+    profile->state = 3;
+    ScriptRef<api::Score> score = api::Score::New(Text("chips").Get(), 5000000000);
+    score->rank = 4;
+    score->userID = Text("G:7");
+    score->date = when;
+    ScriptRef<api::Leaderboard> board = api::Leaderboard::New();
+    board->id = Text("chips");
+    board->title = Text("Chips");
+    board->maxRange = 250;
+
+    const struct Case
+    {
+        ScriptObject* object;
+        const char* text;
+    } cases[] = {
+        { achievement.Get(), "first-win - 62.5 - False - True - 03/05/2016 14:07:09" },
+        { description.Get(), "first-win - First win - Won - Win a hand - 10 - False" },
+        { profile.Get(), "G:7 - Ann - True - 3" },
+        { score.Get(), "Rank: 4 Value: 5000000000 Leaderboard: chips User: G:7 Date: 03/05/2016 14:07:09" },
+        { board.Get(), "Id: chips Title: Chips Loading: False Range: 1, 10 MaxRange: 250 Scores: 0 UserScope: 0 TimeScope: 2 UserFilter: 0" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, Utf8(ScriptObjectToString(c.object).Get())) << ScriptClassGetFullName(c.object->m_Class);
 }

@@ -1,6 +1,7 @@
 #include "ScriptApi/Rendering/Camera.h"
 
 #include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Rendering/Texture.h"
 
 #include "Runtime/Mono/ScriptingBridge.h"
@@ -61,14 +62,7 @@ void FinalizeCullingGroup(ScriptObject* object)
     auto* group = static_cast<CullingGroup*>(object);
     if (group->m_NativeHandle == nullptr)
         return;
-    // A finaliser has no caller to raise to.
-    try
-    {
-        group->FinalizerFailure();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { group->FinalizerFailure(); });
 }
 } // namespace camera_detail
 

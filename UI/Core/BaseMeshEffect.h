@@ -14,14 +14,18 @@ struct IMeshModifier
 {
     struct Ops
     {
-        // Deprecated: "use IMeshModifier.ModifyMesh (VertexHelper verts) instead".
+        // The mesh form (deprecated).
         void (*ModifyMeshOfMesh)(ScriptObject* self, Mesh* mesh);
         void (*ModifyMesh)(ScriptObject* self, VertexHelper* verts);
 
         template<class T>
         static void Fill(Ops& ops)
         {
+            // The interface still dispatches the mesh form to the implementer's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
             ops.ModifyMeshOfMesh = [](ScriptObject* s, Mesh* m) { static_cast<T*>(s)->ModifyMesh(m); };
+#pragma GCC diagnostic pop
             ops.ModifyMesh = [](ScriptObject* s, VertexHelper* v) { static_cast<T*>(s)->ModifyMesh(v); };
         }
     };
@@ -52,7 +56,10 @@ struct BaseMeshEffect : EventSystems::UIBehaviour
 
     ScriptRef<Graphic> get_graphic();
 
-    void ModifyMesh(Mesh* mesh) { GetOpsAs<Ops>().ModifyMeshOfMesh(this, mesh); }
+    [[deprecated("use IMeshModifier.ModifyMesh (VertexHelper verts) instead")]] void ModifyMesh(Mesh* mesh)
+    {
+        GetOpsAs<Ops>().ModifyMeshOfMesh(this, mesh);
+    }
     void ModifyMesh(VertexHelper* verts) { GetOpsAs<Ops>().ModifyMesh(this, verts); }
     // A vertex helper over the mesh, the effect's own modification, the result written back; the
     // helper is released also when either step raises.

@@ -1,4 +1,6 @@
 #include "Runtime/Testing/LogCapture.h"
+#include "UI/EventSystem/ObjectPool.h"
+#include "UI/Layout/VertexHelper.h"
 #include "UI/Testing/UICoreTestSupport.h"
 
 using namespace uitest;
@@ -83,6 +85,9 @@ TEST(UIBaseMeshEffect, AnEffectWithoutAGraphicIsQuietAndSwitchingOneOffQueuesOne
     EXPECT_EQ(std::vector<std::string>{ "Image.UpdateGeometry" }, Received());
 }
 
+// The deprecated form is exercised on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 TEST(UIBaseMeshEffect, TheMeshFormRunsTheEffectOnAHelperAndReleasesItAlsoWhenTheEffectRaises)
 {
     UICoreScope scope;
@@ -108,4 +113,37 @@ TEST(UIBaseMeshEffect, TheMeshFormRunsTheEffectOnAHelperAndReleasesItAlsoWhenThe
         }
         ShiftEffect::LastHelper().Reset();
     }
+}
+#pragma GCC diagnostic pop
+
+TEST(UIVertexHelper, ItsListsComeFromTheSharedListPoolsAndGoBackOnDispose)
+{
+    UICoreScope scope;
+    namespace es = OrvexEngine::EventSystems;
+    // A list put back in the tangent pool is the one a new helper takes.
+    ScriptRef<ScriptList> idle = es::ListPool<api::Vector4>::Get();
+    ScriptList* const idleList = idle.Get();
+    es::ListPool<api::Vector4>::Release(std::move(idle));
+    ScriptRef<VertexHelper> helper = VertexHelper::New();
+    EXPECT_EQ(idleList, helper->m_Tangents.Get());
+
+    helper->AddVert(api::Vector3(1, 2, 3), api::Color32(1, 2, 3, 4), api::Vector2(0, 0));
+    helper->AddTriangle(0, 0, 0);
+    ScriptList* const positions = helper->m_Positions.Get();
+    ScriptList* const indices = helper->m_Indices.Get();
+    helper->Dispose();
+    // Given back emptied: the next borrowers of those element types get them.
+    ScriptRef<ScriptList> nextPositions = es::ListPool<api::Vector3>::Get();
+    ScriptRef<ScriptList> nextIndices = es::objectpool_detail::ListPoolFor(ScriptGetCorlibClasses().int32).Get();
+    EXPECT_EQ(indices, nextIndices.Get());
+    EXPECT_EQ(0, nextIndices->m_Size);
+    // Normals went back after positions (field order), so the Vector3 pool hands out normals
+    // first, then positions.
+    ScriptRef<ScriptList> secondPositions = es::ListPool<api::Vector3>::Get();
+    EXPECT_EQ(positions, secondPositions.Get());
+    EXPECT_EQ(0, secondPositions->m_Size);
+    es::ListPool<api::Vector3>::Release(std::move(secondPositions));
+    es::ListPool<api::Vector3>::Release(std::move(nextPositions));
+    es::objectpool_detail::ListPoolFor(ScriptGetCorlibClasses().int32).Release(std::move(nextIndices));
+    EXPECT_THROW(helper->get_currentVertCount(), ScriptExceptionError);
 }

@@ -55,6 +55,7 @@ void RegisterButtonClass()
     using namespace EventSystems;
     const char* ns = "OrvexEngine.UI";
     ScriptClass* button = RegisterUIClass<Button>(ns, "Button", ScriptClassOf<Selectable>());
+    AddComponentMenu(button, "UI/Button", 30);
     ScriptClass* clicked =
         RegisterEventClassOf<Button::ButtonClickedEvent>(GetUIScriptImage(), ns, "ButtonClickedEvent", OrvexEvent<>::GetScriptClass(), button);
     AddUIField(button, "m_OnClick", &Button::m_OnClick, FieldStorage::kSerialized, ScriptTypeOf(clicked));

@@ -166,16 +166,28 @@ void RegisterCanvasScalerClass()
     const FieldStorage state = FieldStorage::kNotSerialized;
     const ScriptType int32 = ScriptTypeOf(ScriptGetCorlibClasses().int32);
     ScriptClass* scaler = RegisterUIClass<CanvasScaler>("OrvexEngine.UI", "CanvasScaler", ScriptClassOf<UIBehaviour>());
-    AddUIField(scaler, "m_UiScaleMode", &CanvasScaler::m_UiScaleMode, stored, int32);
-    AddUIField(scaler, "m_ReferencePixelsPerUnit", &CanvasScaler::m_ReferencePixelsPerUnit, stored);
-    AddUIField(scaler, "m_ScaleFactor", &CanvasScaler::m_ScaleFactor, stored);
-    AddUIField(scaler, "m_ReferenceResolution", &CanvasScaler::m_ReferenceResolution, stored);
-    AddUIField(scaler, "m_ScreenMatchMode", &CanvasScaler::m_ScreenMatchMode, stored, int32);
-    AddUIField(scaler, "m_MatchWidthOrHeight", &CanvasScaler::m_MatchWidthOrHeight, stored);
-    AddUIField(scaler, "m_PhysicalUnit", &CanvasScaler::m_PhysicalUnit, stored, int32);
-    AddUIField(scaler, "m_FallbackScreenDPI", &CanvasScaler::m_FallbackScreenDPI, stored);
-    AddUIField(scaler, "m_DefaultSpriteDPI", &CanvasScaler::m_DefaultSpriteDPI, stored);
-    AddUIField(scaler, "m_DynamicPixelsPerUnit", &CanvasScaler::m_DynamicPixelsPerUnit, stored);
+    AddComponentMenu(scaler, "Layout/Canvas Scaler", 101);
+    AddFieldTooltip(AddUIField(scaler, "m_UiScaleMode", &CanvasScaler::m_UiScaleMode, stored, int32),
+                    "Determines how UI elements in the Canvas are scaled.");
+    AddFieldTooltip(AddUIField(scaler, "m_ReferencePixelsPerUnit", &CanvasScaler::m_ReferencePixelsPerUnit, stored),
+                    "If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI.");
+    AddFieldTooltip(AddUIField(scaler, "m_ScaleFactor", &CanvasScaler::m_ScaleFactor, stored),
+                    "Scales all UI elements in the Canvas by this factor.");
+    AddFieldTooltip(AddUIField(scaler, "m_ReferenceResolution", &CanvasScaler::m_ReferenceResolution, stored),
+                    "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, and if it's smaller, the UI will be scaled down. This is done in accordance with the Screen Match Mode.");
+    AddFieldTooltip(AddUIField(scaler, "m_ScreenMatchMode", &CanvasScaler::m_ScreenMatchMode, stored, int32),
+                    "A mode used to scale the canvas area if the aspect ratio of the current resolution doesn't fit the reference resolution.");
+    ScriptField* match = AddUIField(scaler, "m_MatchWidthOrHeight", &CanvasScaler::m_MatchWidthOrHeight, stored);
+    AddFieldRange(match, 0.0f, 1.0f);
+    AddFieldTooltip(match, "Determines if the scaling is using the width or height as reference, or a mix in between.");
+    AddFieldTooltip(AddUIField(scaler, "m_PhysicalUnit", &CanvasScaler::m_PhysicalUnit, stored, int32),
+                    "The physical unit to specify positions and sizes in.");
+    AddFieldTooltip(AddUIField(scaler, "m_FallbackScreenDPI", &CanvasScaler::m_FallbackScreenDPI, stored),
+                    "The DPI to assume if the screen DPI is not known.");
+    AddFieldTooltip(AddUIField(scaler, "m_DefaultSpriteDPI", &CanvasScaler::m_DefaultSpriteDPI, stored),
+                    "The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference Pixels Per Unit' setting.");
+    AddFieldTooltip(AddUIField(scaler, "m_DynamicPixelsPerUnit", &CanvasScaler::m_DynamicPixelsPerUnit, stored),
+                    "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.");
     AddUIField(scaler, "m_Canvas", &CanvasScaler::m_Canvas, state, ScriptTypeOf(ScriptClassOf<Canvas>()));
     AddUIField(scaler, "m_PrevScaleFactor", &CanvasScaler::m_PrevScaleFactor, state);
     AddUIField(scaler, "m_PrevReferencePixelsPerUnit", &CanvasScaler::m_PrevReferencePixelsPerUnit, state);

@@ -58,7 +58,7 @@ void RegisterColorBlockClasses()
     AddUIField(block, "m_HighlightedColor", color, stored, 16 + MemberOffset(&ColorBlock::m_HighlightedColor));
     AddUIField(block, "m_PressedColor", color, stored, 16 + MemberOffset(&ColorBlock::m_PressedColor));
     AddUIField(block, "m_DisabledColor", color, stored, 16 + MemberOffset(&ColorBlock::m_DisabledColor));
-    AddUIField(block, "m_ColorMultiplier", single, stored, 16 + MemberOffset(&ColorBlock::m_ColorMultiplier));
+    AddFieldRange(AddUIField(block, "m_ColorMultiplier", single, stored, 16 + MemberOffset(&ColorBlock::m_ColorMultiplier)), 1.0f, 5.0f);
     AddUIField(block, "m_FadeDuration", single, stored, 16 + MemberOffset(&ColorBlock::m_FadeDuration));
     RegisterFormerFieldName(block, "normalColor", "m_NormalColor");
     RegisterFormerFieldName(block, "highlightedColor", "m_HighlightedColor");

@@ -532,6 +532,7 @@ void RegisterDropdownClasses()
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
 
     ScriptClass* dropdown = RegisterUIClass<Dropdown>(ns, "Dropdown", ScriptClassOf<Selectable>());
+    AddComponentMenu(dropdown, "UI/Dropdown", 35);
 
     ScriptClass* optionData = RegisterSerializableUIClass<OptionData>(ns, "OptionData", nullptr, dropdown);
     AddUIField(optionData, "m_Text", &OptionData::m_Text, stored, ScriptTypeOf(c.string));

@@ -231,7 +231,13 @@ void Graphic::DoLegacyMeshGeneration()
     CanvasRenderer* renderer = RequireCanvasRenderer();
     ScriptRef<Mesh> mesh = get_workerMesh();
     if (GraphicRectIsValid(get_rectTransform().Get()))
+    {
+        // The legacy path is the one caller the mesh form is kept for.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
         OnPopulateMesh(mesh.Get());
+#pragma GCC diagnostic pop
+    }
     else
         mesh->Clear(true);
     {

@@ -154,7 +154,10 @@ struct Graphic : EventSystems::UIBehaviour
     void UpdateGeometry() { GetOpsAs<Ops>().UpdateGeometry(this); }
     void UpdateMaterial() { GetOpsAs<Ops>().UpdateMaterial(this); }
     void OnPopulateMesh(VertexHelper* vh) { GetOpsAs<Ops>().OnPopulateMesh(this, vh); }
-    void OnPopulateMesh(Mesh* m) { GetOpsAs<Ops>().OnPopulateMeshOfMesh(this, m); }
+    // The mesh form, still run by the legacy mesh generation.
+    [[deprecated("Use OnPopulateMesh(VertexHelper vh) instead.")]] void OnPopulateMesh(Mesh* m) { GetOpsAs<Ops>().OnPopulateMeshOfMesh(this, m); }
+    // Kept only so that older callers are told what to use; does nothing.
+    [[deprecated("Use OnPopulateMesh instead.")]] void OnFillVertexList(ScriptObject*) {}
     bool Raycast(Vector2 sp, Camera* eventCamera) { return GetOpsAs<Ops>().Raycast(this, sp, eventCamera); }
     void SetNativeSize() { GetOpsAs<Ops>().SetNativeSize(this); }
     // The rect transform's rect, snapped to pixels on a pixel-perfect screen-space canvas.

@@ -175,6 +175,7 @@ void RegisterLayoutFitterClasses()
     const ScriptType rectType = ScriptTypeOf(ScriptClassOf<RectTransform>());
 
     ScriptClass* aspect = RegisterUIClass<AspectRatioFitter>(ns, "AspectRatioFitter", ScriptClassOf<UIBehaviour>());
+    AddComponentMenu(aspect, "Layout/Aspect Ratio Fitter", 142);
     AddUIField(aspect, "m_AspectMode", &AspectRatioFitter::m_AspectMode, stored, int32);
     AddUIField(aspect, "m_AspectRatio", &AspectRatioFitter::m_AspectRatio, stored);
     AddUIField(aspect, "m_Rect", &AspectRatioFitter::m_Rect, state, rectType);
@@ -186,6 +187,7 @@ void RegisterLayoutFitterClasses()
     ImplementInterface<ILayoutController, AspectRatioFitter>(aspect);
 
     ScriptClass* content = RegisterUIClass<ContentSizeFitter>(ns, "ContentSizeFitter", ScriptClassOf<UIBehaviour>());
+    AddComponentMenu(content, "Layout/Content Size Fitter", 141);
     AddUIField(content, "m_HorizontalFit", &ContentSizeFitter::m_HorizontalFit, stored, int32);
     AddUIField(content, "m_VerticalFit", &ContentSizeFitter::m_VerticalFit, stored, int32);
     AddUIField(content, "m_Rect", &ContentSizeFitter::m_Rect, state, rectType);

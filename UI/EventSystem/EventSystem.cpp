@@ -271,6 +271,7 @@ void RegisterEventSystemClass()
     const FieldStorage state = FieldStorage::kNotSerialized;
     const FieldStorage stored = FieldStorage::kSerialized;
     ScriptClass* klass = RegisterUIClass<EventSystem>("OrvexEngine.EventSystems", "EventSystem", ScriptClassOf<UIBehaviour>());
+    AddComponentMenu(klass, "Event/Event System");
     const ScriptType gameObject = ScriptTypeOf(ScriptClassOf<GameObject>());
     AddUIField(klass, "m_SystemInputModules", &EventSystem::m_SystemInputModules, state, ListTypeOf(ScriptClassOf<BaseInputModule>()));
     AddUIField(klass, "m_CurrentInputModule", &EventSystem::m_CurrentInputModule, state, ScriptTypeOf(ScriptClassOf<BaseInputModule>()));

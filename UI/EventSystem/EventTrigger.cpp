@@ -53,6 +53,7 @@ void RegisterEventTriggerClasses()
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* monoBehaviour = ScriptClassOf<MonoBehaviour>();
     ScriptClass* trigger = RegisterScriptClassOf<EventTrigger>(GetUIScriptImage(), ns, "EventTrigger", monoBehaviour);
+    AddComponentMenu(trigger, "Event/Event Trigger");
 
     ScriptClass* eventClass = RegisterEventClassOf<EventTriggerEvent>(GetUIScriptImage(), ns, "TriggerEvent",
                                                                  OrvexEvent<BaseEventData*>::GetScriptClass(), trigger);

@@ -19,7 +19,10 @@ namespace executeevents_detail
 
 BaseEventData* ValidateEventData(BaseEventData* data, ScriptClass* wanted)
 {
-    if (data == nullptr || ScriptClassIsSubclassOf(data->m_Class, wanted, false))
+    // Null is no record of any type: the handler would only fail on it later.
+    if (data == nullptr)
+        ScriptRaiseNullReference();
+    if (ScriptClassIsSubclassOf(data->m_Class, wanted, false))
         return data;
     const std::string message = "The event data of type " + ScriptClassGetFullName(data->m_Class) + " does not fit an event that expects " +
                                 ScriptClassGetFullName(wanted) + ".";

@@ -20,7 +20,8 @@ using EventFunction = void (*)(EventHandler<I> handler, BaseEventData* eventData
 
 namespace executeevents_detail
 {
-// The record when it is a T (or null); otherwise System.ArgumentException naming both types.
+// The record when it is a T; otherwise System.ArgumentException naming both types; null raises
+// System.NullReferenceException.
 BaseEventData* ValidateEventData(BaseEventData* data, ScriptClass* wanted);
 // Logs a failure that left a handler's call through the debug log's exception output.
 void LogHandlerFailure(std::exception_ptr failure, ScriptObject* handler);
@@ -40,7 +41,7 @@ struct ExecuteEvents
 #undef ORVEX_UI_EVENT_HANDLER
 
     // The record when it is a T; a record of another type raises an argument error naming its type
-    // and T; null passes through.
+    // and T; null raises a null-reference error.
     template<class T>
     static T* ValidateEventData(BaseEventData* data)
     {

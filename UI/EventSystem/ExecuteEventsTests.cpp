@@ -97,6 +97,19 @@ TEST(UIExecuteEvents, ARecordOfTheWrongTypeIsLoggedAsAnArgumentErrorNamingBothTy
     EXPECT_NE(std::string::npos, message.find("OrvexEngine.EventSystems.PointerEventData")) << message;
 }
 
+TEST(UIExecuteEvents, NoRecordAtAllIsLoggedAsANullReferenceAndTheHandlerIsNotCalled)
+{
+    UIScope scope;
+    ScriptRef<api::GameObject> target = scope.MakeObject("Target");
+    AddHandler(target.Get(), Handlers().button);
+    ClearReceived();
+    LogCapture log;
+    EXPECT_TRUE(ExecuteEvents::Execute<IPointerClickHandler>(target.Get(), nullptr, ExecuteEvents::get_pointerClickHandler()));
+    EXPECT_TRUE(Received().empty());
+    ASSERT_EQ(1u, log.Entries().size());
+    EXPECT_NE(std::string::npos, log.Entries()[0].message.find("NullReferenceException")) << log.Entries()[0].message;
+}
+
 TEST(UIExecuteEvents, HierarchyDispatchStopsAtTheFirstObjectUpwardsThatHandlesTheKind)
 {
     UIScope scope;

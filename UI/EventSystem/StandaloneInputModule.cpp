@@ -358,6 +358,7 @@ void RegisterStandaloneInputModuleClass()
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* klass = RegisterUIClass<StandaloneInputModule>("OrvexEngine.EventSystems", "StandaloneInputModule",
                                                                 ScriptClassOf<PointerInputModule>());
+    AddComponentMenu(klass, "Event/Standalone Input Module");
     AddUIField(klass, "m_PrevActionTime", &StandaloneInputModule::m_PrevActionTime, state);
     AddUIField(klass, "m_LastMoveVector", &StandaloneInputModule::m_LastMoveVector, state);
     AddUIField(klass, "m_ConsecutiveMoveCount", &StandaloneInputModule::m_ConsecutiveMoveCount, state);

@@ -85,6 +85,7 @@ void RegisterTouchInputModuleClass()
 {
     const FieldStorage state = FieldStorage::kNotSerialized;
     ScriptClass* klass = RegisterUIClass<TouchInputModule>("OrvexEngine.EventSystems", "TouchInputModule", ScriptClassOf<PointerInputModule>());
+    AddComponentMenu(klass, "Event/Touch Input Module");
     AddUIField(klass, "m_LastMousePosition", &TouchInputModule::m_LastMousePosition, state);
     AddUIField(klass, "m_MousePosition", &TouchInputModule::m_MousePosition, state);
     AddUIField(klass, "m_ForceModuleActive", &TouchInputModule::m_ForceModuleActive, FieldStorage::kSerialized);

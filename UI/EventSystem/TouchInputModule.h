@@ -19,8 +19,10 @@ struct TouchInputModule : PointerInputModule
 
     bool get_forceModuleActive() const { return m_ForceModuleActive; }
     void set_forceModuleActive(bool value) { m_ForceModuleActive = value; }
-    // Deprecated: "allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (OrvexUpgradable) -> forceModuleActive".
+    // The older name of forceModuleActive.
+    [[deprecated("allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (OrvexUpgradable) -> forceModuleActive")]]
     bool get_allowActivationOnStandalone() const { return m_ForceModuleActive; }
+    [[deprecated("allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (OrvexUpgradable) -> forceModuleActive")]]
     void set_allowActivationOnStandalone(bool value) { m_ForceModuleActive = value; }
 
     void UpdateModuleImpl();

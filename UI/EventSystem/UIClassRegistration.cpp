@@ -3,6 +3,8 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "ScriptApi/Core/Attributes.h"
+#include "ScriptApi/Core/EditorMarks.h"
+#include "UI/EventSystem/UIText.h"
 
 #include <unordered_map>
 #include <utility>
@@ -68,6 +70,37 @@ void RegisterFormerFieldName(const ScriptClass* klass, const char* formerName, c
 ScriptType ListTypeOf(ScriptClass* elementClass)
 {
     return ScriptTypeOf(ScriptClassInflate(ScriptGetCorlibClasses().list, { elementClass }));
+}
+
+namespace uiclassregistration_detail
+{
+bool HasMarkOf(const std::vector<ScriptRef<ScriptObject>>& marks, const ScriptClass* markClass)
+{
+    for (const ScriptRef<ScriptObject>& mark : marks)
+    {
+        if (mark.Get() != nullptr && mark->m_Class == markClass)
+            return true;
+    }
+    return false;
+}
+} // namespace uiclassregistration_detail
+
+void AddComponentMenu(ScriptClass* klass, const char* path, int32_t order)
+{
+    if (!HasMarkOf(klass->attributeObjects, ScriptClassOf<ComponentMenuAttribute>()))
+        ScriptClassAddCustomAttribute(klass, ComponentMenuAttribute::New(ToScriptString(path).Get(), order).Get());
+}
+
+void AddFieldTooltip(ScriptField* field, const char* tooltip)
+{
+    if (!HasMarkOf(field->attributeObjects, ScriptClassOf<TooltipAttribute>()))
+        ScriptFieldAddCustomAttribute(field, TooltipAttribute::New(ToScriptString(tooltip).Get()).Get());
+}
+
+void AddFieldRange(ScriptField* field, float min, float max)
+{
+    if (!HasMarkOf(field->attributeObjects, ScriptClassOf<RangeAttribute>()))
+        ScriptFieldAddCustomAttribute(field, RangeAttribute::New(min, max).Get());
 }
 
 void RegisterClassOps(const ScriptClass* klass, const void* ops) { ClassTables()[klass] = ops; }

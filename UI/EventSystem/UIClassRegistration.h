@@ -60,6 +60,15 @@ void RegisterFormerFieldName(const ScriptClass* klass, const char* formerName, c
 // The type of a List`1 of the element class, as stored lists are registered.
 ScriptType ListTypeOf(ScriptClass* elementClass);
 
+// The component's path and order in the editing tools' add-component menu, attached to its
+// class as a ComponentMenuAttribute (read back with ScriptClassGetCustomAttributes); a class
+// registered again keeps its one mark.
+void AddComponentMenu(ScriptClass* klass, const char* path, int32_t order = 0);
+// An inspector mark on a stored field: a tooltip text or a numeric range (read back with
+// ScriptFieldGetCustomAttributes); one of each kind, however often the class is registered.
+void AddFieldTooltip(ScriptField* field, const char* tooltip);
+void AddFieldRange(ScriptField* field, float min, float max);
+
 // ---- Class operations --------------------------------------------------------------------------------
 void RegisterClassOps(const ScriptClass* klass, const void* ops);
 // The table of the class or of its nearest registered base (null when none is registered).

@@ -14,6 +14,8 @@
 #include "ScriptApi/Rendering/TextGenerator.h"
 #include "UI/EventSystem/UIBehaviour.h"
 
+#include <type_traits>
+
 namespace OrvexEngine::UI
 {
 struct LayoutGroup : EventSystems::UIBehaviour
@@ -80,13 +82,26 @@ struct LayoutGroup : EventSystems::UIBehaviour
     void OnTransformChildrenChanged() { SetDirty(); }
 
 protected:
+    // A change marks the layout. "Same" is the value's own equality: a float NaN equals NaN, a
+    // Vector2 compares its components exactly (not the approximate ==), so a tiny real change
+    // still lays the group out again.
     template<class T>
     void SetProperty(T& currentValue, T newValue)
     {
-        if (currentValue == newValue)
+        if (SameLayoutValue(currentValue, newValue))
             return;
         currentValue = newValue;
         SetDirty();
+    }
+    template<class T>
+    static bool SameLayoutValue(const T& a, const T& b)
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return FloatEqualsExact(a, b);
+        else if constexpr (std::is_same_v<T, Vector2>)
+            return FloatEqualsExact(a.x, b.x) && FloatEqualsExact(a.y, b.y);
+        else
+            return a == b;
     }
     float PaddingSum(int32_t axis) const;
 

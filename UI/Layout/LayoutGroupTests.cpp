@@ -1,4 +1,5 @@
 #include "Runtime/Testing/LogCapture.h"
+#include "UI/Core/CanvasUpdateRegistry.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Layout/LayoutElement.h"
 #include "UI/Layout/LayoutGroup.h"
@@ -7,6 +8,7 @@
 #include "UI/Testing/UICoreTestSupport.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace uitest;
 using namespace OrvexEngine::UI;
@@ -214,4 +216,68 @@ TEST(UILayoutRebuilder, TheEnginesReapplyOfADrivenRectLaysItsGroupOutAgainInTheN
     EXPECT_FLOAT_EQ(100.0f, top(2)) << "laid out in the canvas update, not at once";
     scope.RenderCanvases();
     EXPECT_FLOAT_EQ(50.0f, top(2));
+}
+
+TEST(UILayoutGroup, ASetterMarksTheLayoutForAnyRealChangeAndNotForTheSameValue)
+{
+    UICoreScope scope;
+    GroupTree<GridLayoutGroup> grid(scope, api::Vector2(250.0f, 300.0f), 2);
+    GroupTree<HorizontalLayoutGroup> row(scope, api::Vector2(250.0f, 100.0f), 2);
+    grid.group->set_cellSize(api::Vector2(0.5f, 100.0f));
+    const bool controlWidth = row.group->get_childControlWidth();
+    scope.RenderCanvases();
+    const float nan = std::nanf("");
+    // Within the approximate Vector2 == of the stored (0.5, 100), yet a different value.
+    const api::Vector2 nearCell(0.500005f, 100.0f);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> first;
+        std::function<void()> again;
+    };
+    const Case cases[] = {
+        { "float NaN", [&] { row.group->set_spacing(nan); }, [&] { row.group->set_spacing(nan); } },
+        { "float", [&] { row.group->set_spacing(3.0f); }, [&] { row.group->set_spacing(3.0f); } },
+        { "Vector2 tiny step", [&] { grid.group->set_cellSize(nearCell); }, [&] { grid.group->set_cellSize(nearCell); } },
+        { "Vector2 NaN", [&] { grid.group->set_spacing(api::Vector2(nan, 0.0f)); }, [&] { grid.group->set_spacing(api::Vector2(nan, 0.0f)); } },
+        { "bool", [&] { row.group->set_childControlWidth(!controlWidth); }, [&] { row.group->set_childControlWidth(!controlWidth); } },
+        { "enumeration", [&] { grid.group->set_startCorner(GridLayoutGroup::Corner::UpperRight); },
+          [&] { grid.group->set_startCorner(GridLayoutGroup::Corner::UpperRight); } },
+    };
+    auto queued = [] { return CanvasUpdateRegistry::instance().GetLayoutRebuildQueue().Count(); };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, queued());
+        c.first();
+        EXPECT_EQ(1, queued()) << "a change marks the layout";
+        scope.RenderCanvases();
+        c.again();
+        EXPECT_EQ(0, queued()) << "the same value again marks nothing";
+    }
+    // The tiny cell step reached the children in the update it marked.
+    EXPECT_GT(grid.kids[0]->get_sizeDelta().x, 0.500003f);
+}
+
+TEST(UILayoutRebuilder, RebuildersAreEqualByTheirTargetsHashAndNameTheirTarget)
+{
+    UICoreScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeRectObject("Panel");
+    ScriptRef<api::GameObject> other = scope.MakeRectObject("Other");
+    api::RectTransform* panel = root->GetComponent<api::RectTransform>().Get();
+    ScriptRef<LayoutRebuilder> first = LayoutRebuilder::New();
+    ScriptRef<LayoutRebuilder> second = LayoutRebuilder::New();
+    ScriptRef<LayoutRebuilder> third = LayoutRebuilder::New();
+    first->Initialize(panel);
+    second->Initialize(panel);
+    third->Initialize(other->GetComponent<api::RectTransform>().Get());
+    EXPECT_EQ("(Layout Rebuilder for) " + ScriptStringToUtf8(panel->ToString().Get()), ScriptStringToUtf8(first->ToString().Get()));
+    EXPECT_TRUE(first->CanvasElementEquals(second.Get()));
+    EXPECT_FALSE(first->CanvasElementEquals(third.Get()));
+    EXPECT_FALSE(first->CanvasElementEquals(nullptr));
+    // Given back to the pool, a rebuilder keeps its hash: it still equals one on the same target,
+    // so the registry finds a queued one again when it is taken out.
+    first->Clear();
+    EXPECT_TRUE(first->CanvasElementEquals(second.Get()));
+    EXPECT_FALSE(first->CanvasElementEquals(third.Get()));
 }

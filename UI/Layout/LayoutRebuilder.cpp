@@ -2,6 +2,7 @@
 
 #include "ScriptApi/Core/GameObject.h"
 #include "UI/Core/CanvasUpdateRegistry.h"
+#include "UI/EventSystem/UIText.h"
 #include "UI/Layout/LayoutUtility.h"
 
 namespace OrvexEngine::UI
@@ -43,11 +44,20 @@ void LayoutRebuilder::Initialize(RectTransform* controller)
 // The cached hash stays: a rebuilder still in a queue must be found there again.
 void LayoutRebuilder::Clear() { m_ToRebuild.Reset(); }
 
+// Rebuilders are equal when their hashes are: the target's hash, taken when initialised.
 bool LayoutRebuilder::CanvasElementEquals(ScriptObject* other)
 {
     if (other == nullptr || !ScriptClassIsSubclassOf(other->m_Class, ScriptClassOf<LayoutRebuilder>(), false))
         return false;
-    return m_ToRebuild.Get() == static_cast<LayoutRebuilder*>(other)->m_ToRebuild.Get();
+    return m_CachedHashFromTransform == static_cast<LayoutRebuilder*>(other)->m_CachedHashFromTransform;
+}
+
+ScriptRef<ScriptString> LayoutRebuilder::ToString()
+{
+    std::string text = "(Layout Rebuilder for) ";
+    if (RectTransform* target = m_ToRebuild.Get())
+        text += ScriptStringToUtf8(target->ToString().Get());
+    return EventSystems::ToScriptString(text);
 }
 
 void LayoutRebuilder::EnabledComponentsOf(RectTransform* rect, ScriptClass* interfaceClass, ScriptList* components)
@@ -224,5 +234,6 @@ void RegisterLayoutClasses()
     EnsureScriptMethod<&LayoutRebuilder::MarkLayoutForRebuild>(rebuilder, "MarkLayoutForRebuild", 1);
     EnsureScriptMethod<&LayoutRebuilder::ForceRebuildLayoutImmediate>(rebuilder, "ForceRebuildLayoutImmediate", 1);
     EnsureScriptMethod<&LayoutRebuilder::ReapplyDrivenProperties>(rebuilder, "ReapplyDrivenProperties", 1);
+    EnsureScriptMethod<&LayoutRebuilder::ToString>(rebuilder, "ToString", 0);
 }
 } // namespace OrvexEngine::UI

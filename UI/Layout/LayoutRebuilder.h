@@ -3,7 +3,7 @@
 // of the unbroken chain of enabled layout groups above it; a rect without a group above it is
 // marked only when it controls its own layout. Rebuilders come from a pool and return to it when
 // their layout is complete; the update registry queues each root once a pass (rebuilders compare
-// by their root). A rebuild computes the horizontal inputs (children first), sets the horizontal
+// by their root's hash). A rebuild computes the horizontal inputs (children first), sets the horizontal
 // layout (parents first, self-sizing controllers before groups), then the same vertically.
 // Main thread.
 #pragma once
@@ -62,7 +62,10 @@ struct LayoutRebuilder : ScriptObject
     void LayoutComplete();
     void GraphicUpdateComplete() {}
     bool IsDestroyed() { return Object::CompareObjects(m_ToRebuild.Get(), nullptr); }
+    // Equal when the hashes are (a rebuilder given back to the pool keeps its hash, below).
     bool CanvasElementEquals(ScriptObject* other);
+    // "(Layout Rebuilder for) " and the target's text.
+    ScriptRef<ScriptString> ToString();
     size_t CanvasElementHash() { return size_t(uint32_t(m_CachedHashFromTransform)); }
 
 private:

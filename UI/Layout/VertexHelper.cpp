@@ -1,6 +1,7 @@
 #include "UI/Layout/VertexHelper.h"
 
 #include "ScriptApi/Core/ScriptCollections.h"
+#include "UI/EventSystem/ObjectPool.h"
 #include "UI/EventSystem/UIClassRegistration.h"
 
 namespace OrvexEngine::UI
@@ -18,17 +19,25 @@ void AppendArray(ScriptList* list, ScriptArray* values)
 
 using namespace vertexhelper_detail;
 
+// The nine lists come from the shared list pools (in field order) and go back there on Dispose,
+// so that rebuilding meshes allocates nothing once the pools are warm.
+std::array<ScriptClass*, VertexHelper::kListCount> VertexHelper::ListClasses()
+{
+    return { ScriptClassOf<Vector3>(), ScriptClassOf<Color32>(), ScriptClassOf<Vector2>(), ScriptClassOf<Vector2>(), ScriptClassOf<Vector2>(),
+             ScriptClassOf<Vector2>(), ScriptClassOf<Vector3>(), ScriptClassOf<Vector4>(), ScriptGetCorlibClasses().int32 };
+}
+
+std::array<ScriptRef<ScriptList>*, VertexHelper::kListCount> VertexHelper::Lists()
+{
+    return { &m_Positions, &m_Colors, &m_Uv0S, &m_Uv1S, &m_Uv2S, &m_Uv3S, &m_Normals, &m_Tangents, &m_Indices };
+}
+
 void VertexHelper::Init()
 {
-    m_Positions = NewScriptValueList(ScriptClassOf<Vector3>());
-    m_Colors = NewScriptValueList(ScriptClassOf<Color32>());
-    m_Uv0S = NewScriptValueList(ScriptClassOf<Vector2>());
-    m_Uv1S = NewScriptValueList(ScriptClassOf<Vector2>());
-    m_Uv2S = NewScriptValueList(ScriptClassOf<Vector2>());
-    m_Uv3S = NewScriptValueList(ScriptClassOf<Vector2>());
-    m_Normals = NewScriptValueList(ScriptClassOf<Vector3>());
-    m_Tangents = NewScriptValueList(ScriptClassOf<Vector4>());
-    m_Indices = NewScriptValueList(ScriptGetCorlibClasses().int32);
+    const std::array<ScriptRef<ScriptList>*, kListCount> lists = Lists();
+    const std::array<ScriptClass*, kListCount> classes = ListClasses();
+    for (size_t i = 0; i < kListCount; ++i)
+        *lists[i] = EventSystems::objectpool_detail::ListPoolFor(classes[i]).Get();
 }
 
 ScriptRef<VertexHelper> VertexHelper::New()
@@ -70,8 +79,14 @@ void VertexHelper::Clear()
 
 void VertexHelper::Dispose()
 {
-    for (ScriptRef<ScriptList>* list : { &m_Positions, &m_Colors, &m_Uv0S, &m_Uv1S, &m_Uv2S, &m_Uv3S, &m_Normals, &m_Tangents, &m_Indices })
-        list->Reset();
+    const std::array<ScriptRef<ScriptList>*, kListCount> lists = Lists();
+    const std::array<ScriptClass*, kListCount> classes = ListClasses();
+    for (size_t i = 0; i < kListCount; ++i)
+    {
+        if (*lists[i])
+            EventSystems::objectpool_detail::ListPoolFor(classes[i]).Release(std::move(*lists[i]));
+        lists[i]->Reset();
+    }
 }
 
 int32_t VertexHelper::get_currentVertCount()

@@ -1,11 +1,14 @@
 // VertexHelper: the buffer a canvas graphic fills when its mesh is rebuilt, one list per vertex
 // channel (positions, colours, four texture channels, normals, tangents) and one of triangle
 // indices, copied into an engine mesh by FillMesh. Made empty or from a mesh's channels and its
-// first sub-mesh; after Dispose every use raises NullReferenceException. Main thread.
+// first sub-mesh; the lists are borrowed from the shared list pools and returned by Dispose,
+// after which every use raises NullReferenceException. Main thread.
 #pragma once
 
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ScriptApi/Rendering/Material.h"
+
+#include <array>
 
 namespace OrvexEngine::UI
 {
@@ -53,6 +56,10 @@ struct VertexHelper : ScriptObject
     void FillMesh(Mesh* mesh);
 
 private:
+    static constexpr size_t kListCount = 9;
+    // The element class of each list, in field order.
+    static std::array<ScriptClass*, kListCount> ListClasses();
+    std::array<ScriptRef<ScriptList>*, kListCount> Lists();
     void Init();
     void RequireLists();
 };
