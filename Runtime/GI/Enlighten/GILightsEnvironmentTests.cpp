@@ -9,6 +9,9 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Testing/ShaderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,28 @@ TEST(GIEnvironment, TheHashFollowsWhatTheSolverSees)
     EXPECT_NE(grey, black);
     scene.render->m_AmbientMode = 1;
     EXPECT_NE(ComputeEnvironmentHash(), grey);
+}
+
+TEST(GIEnvironment, AMaterialWithoutPropertiesStillHashesItsEmptyPropertyList)
+{
+    gitest::GIScene scene;
+    shadertest::Objects objects;
+    Material* material = objects.MakeMaterial(nullptr);
+    ASSERT_NE(material, nullptr);
+    material->SetLightmapFlags(2);
+    // The empty list is hashed as a message of no bytes, which moves the state off zero, so a
+    // material with no properties does not hash like one whose list is skipped.
+    Hash128 expected;
+    SpookyHash128("", 0, expected);
+    const uint32_t flags = 2;
+    SpookyHash128(&flags, 4, expected);
+    SpookyHash128("", 0, expected);
+    const int32_t colorSpace = GetColorSpace();
+    SpookyHash128(&colorSpace, 4, expected);
+    const float boost = GetGISettings().m_AlbedoBoost;
+    SpookyHash128(&boost, 4, expected);
+    EXPECT_EQ(ComputeMaterialHash(material), expected);
+    EXPECT_EQ(ComputeMaterialHash(nullptr), Hash128());
 }
 
 TEST(GIEnvironment, TheEnvironmentIsSentOnceUntilItChanges)
