@@ -854,6 +854,24 @@ TEST_F(DeferredCamera, MotionVectorsNeedTheDepthBitToo)
     }
 }
 
+// Motion vectors go into a two-half-float render texture: a device that cannot render that
+// format draws none, whatever the camera asks for.
+TEST_F(DeferredCamera, MotionVectorsNeedTheDeviceToRenderTheirFormat)
+{
+    SetBuiltin(kBuiltinShaderMotionVectors,
+               { NamedPass("object motion", "MOTIONVECTORS"), NamedPass("camera motion", nullptr), NamedPass("camera own depth", nullptr) });
+    MakeObject(false);
+    scene->camera->SetDepthTextureMode(kDepthTextureMotionVectors | kDepthTextureDepth);
+    for (bool supported : { true, false })
+    {
+        SCOPED_TRACE(supported);
+        GetGraphicsCapabilities().renderTextureFormatSupported[13] = supported;
+        device->applied.clear();
+        Render();
+        EXPECT_EQ(device->Applied("camera motion") || device->Applied("camera own depth"), supported);
+    }
+}
+
 // The sort and the classification run on job workers while the main thread sets up the
 // G-buffer: the draws come out as they do on one thread.
 TEST_F(DeferredCamera, DeferredLoopJobsOnWorkersDrawAsOneThread)
