@@ -998,6 +998,10 @@ void RenderLeftOversIntoDepth(RenderLoopContext& context, const dynamic_array<Re
     GfxDevice& device = *GetMainGfxDevice();
     int32_t width = depth != nullptr ? depth->width : device.GetActiveTargetWidth(), height = depth != nullptr ? depth->height : device.GetActiveTargetHeight();
     BindSurfaces(device, color != nullptr ? 1 : 0, &color, depth, 0, width, height);
-    // No device here asks for a depth bias on this re-draw.
+    const bool bias = GetGraphicsCapabilities().depthBiasForLeftOverDepth;
+    if (bias)
+        device.SetGlobalDepthBias(1.0f, 0.0f);
     RenderDepthPassForList(kept, *context.m_SharedScene, ReplacementShaderData(), 0, GetGlobalShaderContext(), context.m_ViewMatrix);
+    if (bias)
+        device.SetGlobalDepthBias(0.0f, 0.0f);
 }

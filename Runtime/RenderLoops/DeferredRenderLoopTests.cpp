@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -409,6 +410,13 @@ public:
         clears.push_back(ClearCall{ flags, ColorRGBA(colour[0], colour[1], colour[2], colour[3]), m_Bound, GetGlobalShaderContext().lightingDone });
         renderlooptest::RenderLoopDevice::Clear(flags, colour, depth, stencil);
     }
+    void SetGlobalDepthBias(float bias, float slopeBias) override
+    {
+        // What the next passes applied draw with: the pass names are noted beside the bias.
+        depthBiases.push_back({ bias, applied.size() });
+        renderlooptest::RenderLoopDevice::SetGlobalDepthBias(bias, slopeBias);
+    }
+    std::vector<std::pair<float, size_t>> depthBiases;
     void CopyDepthToTexture(RenderSurfaceBase* colour, RenderSurfaceBase* depth) override
     {
         depthCopies.push_back(depth);
@@ -953,6 +961,35 @@ TEST_F(DeferredCamera, LeftOversAndTransparentsJoinTheDepthNormalsTexture)
         EXPECT_EQ(device->Applied("combine"), c.combined);
         EXPECT_EQ(std::count(device->applied.begin(), device->applied.end(), std::string("depth-normals")), c.replacements);
     }
+}
+
+// The re-draw of the forward left-overs into the G-buffer depth runs with a global depth bias
+// of (1, 0) on a device that asks for it, and sets it back to (0, 0) after; other devices draw
+// it with no bias at all.
+TEST_F(DeferredCamera, LeftOversReDrawnIntoDepthTakeTheDepthBiasTheDeviceAsksFor)
+{
+    const std::vector<SerializedPass> passes = { NamedPass("left-over forward", "FORWARDBASE"), NamedPass("left-over caster", "SHADOWCASTER") };
+    scene->MakeRenderer(scene->MakeMesh(1), { scene->shaders.MakeMaterial(scene->shaders.MakeShader(shadertest::ShaderWith("Left over", { passes }))) });
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    scene->camera->SetDepthTextureMode(kDepthTextureDepth);
+    for (bool asks : { true, false })
+    {
+        SCOPED_TRACE(asks);
+        GetGraphicsCapabilities().depthBiasForLeftOverDepth = asks;
+        device->applied.clear();
+        device->depthBiases.clear();
+        Render();
+        ASSERT_TRUE(device->Applied("left-over forward"));
+        const auto biased = std::find_if(device->depthBiases.begin(), device->depthBiases.end(), [](const auto& b) { return b.first == 1.0f; });
+        EXPECT_EQ(biased != device->depthBiases.end(), asks);
+        if (biased != device->depthBiases.end())
+        {
+            const auto after = std::find_if(biased, device->depthBiases.end(), [](const auto& b) { return b.first == 0.0f; });
+            ASSERT_NE(after, device->depthBiases.end()) << "set back afterwards";
+            EXPECT_GT(after->second, biased->second) << "the re-draw applied passes between the two";
+        }
+    }
+    GetGraphicsCapabilities().depthBiasForLeftOverDepth = false;
 }
 
 // Two objects of one material fill the G-buffer in one run of draws; each draws with its own
