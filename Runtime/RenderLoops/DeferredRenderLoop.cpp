@@ -821,7 +821,8 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
 
     RenderSurfaceBase* depthSurface = explicitDepth != nullptr ? explicitDepth : CameraTargetDepth(camera, device);
     const RenderTexture* cameraTarget = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture());
-    TextureID depthID = cameraTarget != nullptr ? cameraTarget->GetDepthTextureID() : TextureID(0);
+    // A camera drawing into explicit target buffers samples the depth buffer it was given.
+    TextureID depthID = explicitDepth != nullptr ? explicitDepth->textureID : cameraTarget != nullptr ? cameraTarget->GetDepthTextureID() : TextureID(0);
     const GraphicsCaps& caps = GetGraphicsCapabilities();
     const bool depthSampling = caps.renderTextureFormatSupported[RenderTexture::kFormatDepth];
     const bool mainDirectionalShadows = lights.hasMainLight && lights.size() > 0 && lights[0].lightData != nullptr &&

@@ -963,6 +963,29 @@ TEST_F(DeferredCamera, LeftOversAndTransparentsJoinTheDepthNormalsTexture)
     }
 }
 
+// A camera drawing into explicit target buffers publishes the depth buffer it was given as
+// "_CameraDepthTexture", not its (absent) target texture's.
+TEST_F(DeferredCamera, AnExplicitDepthBufferIsTheCameraDepthTexture)
+{
+    MakeObject(true);
+    RenderSurfaceBase colour{}, depth{};
+    colour.width = depth.width = 64;
+    colour.height = depth.height = 64;
+    colour.colorSurface = 1;
+    depth.textureID = 4242;
+    RenderSurfaceBase* const colours[1] = { &colour };
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    scene->camera->SetDepthTextureMode(kDepthTextureDepth);
+    scene->camera->SetTargetBuffers(colours, 1, &depth, nullptr);
+    ShaderPropertySheet& sheet = GetGlobalShaderContext().properties;
+    sheet.SetTextureFromID(FastPropertyName("_CameraDepthTexture"), 0, 1, 1, 1.0f, 1.0f);
+    Render();
+    const int index = sheet.FindPropertyIndex(FastPropertyName("_CameraDepthTexture"), kShaderPropTexture);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(sheet.GetTextureValue(index).binding.textureID, 4242);
+    scene->camera->SetTargetBuffers(nullptr, 0, nullptr, nullptr);
+}
+
 // The re-draw of the forward left-overs into the G-buffer depth runs with a global depth bias
 // of (1, 0) on a device that asks for it, and sets it back to (0, 0) after; other devices draw
 // it with no bias at all.
