@@ -64,7 +64,6 @@ struct CameraCullingParameters
 
 struct IndexList;
 struct SceneNode;
-class AABB;
 // A cull step after the plain ones, run per range on a worker; it may drop indices of the range.
 typedef void (*SceneUserCullFunc)(IndexList& list, const SceneNode* nodes, const AABB* bounds, void* userData);
 
