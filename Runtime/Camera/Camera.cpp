@@ -20,6 +20,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -328,9 +329,17 @@ void Camera::CleanupBeforeDestroy()
         target->Release();
     // Its depth textures go back to the pool, or they would stay taken for good.
     ReleaseCameraDepthTextures(*this);
-    // A later camera at the same address must not inherit this one's LOD selection.
-    if (LODGroupManager* lod = GetLODGroupManager())
-        lod->ForgetCamera(this);
+    // A later camera at the same address must not inherit this one's LOD selection, from the
+    // global manager or from any terrain's tree sets.
+    {
+        dynamic_array<LODGroupManager*> sources(kMemTempAlloc);
+        sources.resize(size_t(std::max<int32_t>(1, GetLODDataSourceCount())), nullptr);
+        CollectTerrainTreeLODGroups(*this, sources.data(), int32_t(sources.size()));
+        sources[0] = GetLODGroupManager();
+        for (LODGroupManager* lod : sources)
+            if (lod != nullptr)
+                lod->ForgetCamera(this);
+    }
     auto it = std::find(s_AllCameras.begin(), s_AllCameras.end(), this);
     if (it != s_AllCameras.end())
     {

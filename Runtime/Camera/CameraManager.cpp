@@ -503,10 +503,25 @@ void SubmitStereoTargets(CameraStackRenderingState& state)
 }
 
 // ---- The manager ------------------------------------------------------------------------------
-CameraManager::CameraManager() { m_RenderObjects.previous = m_RenderObjects.next = &m_RenderObjects; }
+namespace cameramanager_detail
+{
+void DestroyIntermediateRenderersOfLostDevice(const void* manager)
+{
+    const_cast<CameraManager*>(static_cast<const CameraManager*>(manager))->DestroyIntermediateRenderers();
+}
+} // namespace cameramanager_detail
+
+CameraManager::CameraManager()
+{
+    m_RenderObjects.previous = m_RenderObjects.next = &m_RenderObjects;
+    // What the intermediate renderers hold of a lost device (their geometry and sheets) goes
+    // with it, as the canvases' batches do on the same list.
+    g_GfxDeviceLostCallbacks.Register(nullptr, &cameramanager_detail::DestroyIntermediateRenderersOfLostDevice, this);
+}
 
 CameraManager::~CameraManager()
 {
+    g_GfxDeviceLostCallbacks.Unregister(&cameramanager_detail::DestroyIntermediateRenderersOfLostDevice, this);
     BehaviourListNode* node = m_RenderObjects.next;
     while (node != nullptr && node != &m_RenderObjects)
     {
@@ -672,6 +687,9 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
                 continue;
             if (onscreen && (camera->GetTargetDisplay() != display || !DisplayActive(display)))
                 continue;
+            // Renderers added or removed during the previous camera's cull reach the scene
+            // before this camera culls it.
+            GetRendererScene().ProcessPending();
             state.currentCamera = id;
             SetCurrentCamera(camera);
             if (onscreen && camera->GetStereoEnabled() && VRDeviceRendersStereo())
@@ -687,6 +705,7 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
                 RenderCameraInStack(*camera, state);
             }
             CleanupCameraIntermediateRenderers(*camera);
+            GetRendererScene().ProcessPending();
             if (callback != nullptr)
                 callback(*camera, userData);
         }

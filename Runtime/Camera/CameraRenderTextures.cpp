@@ -1,5 +1,10 @@
 #include "Runtime/Camera/CameraRenderTextures.h"
 
+#include "Runtime/Camera/CameraModuleSeams.h"
+#include "Runtime/Camera/RenderStateScope.h"
+#include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
+
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
@@ -366,7 +371,25 @@ void GetCubeFaceCorner(int32_t face, int32_t corner, float direction[3])
         direction[c] = kFaceCorners[face % 6][corner & 3][c];
 }
 
-bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask)
+namespace camerarendertextures_detail
+{
+// The render texture format a cubemap's faces are drawn in before they are read back: a float
+// or half cubemap keeps its range, anything else is drawn in 8 bits.
+constexpr int32_t kARGBFloatRenderFormat = 11; // four 32-bit float channels
+
+int32_t CubemapRenderFormat(const Cubemap& cubemap)
+{
+    const GraphicsCaps& caps = GetGraphicsCapabilities();
+    const int32_t format = cubemap.GetTextureFormat();
+    if (format == kTexFormatRGBAFloat && caps.renderTextureFormatSupported[kARGBFloatRenderFormat])
+        return kARGBFloatRenderFormat;
+    if (format == kTexFormatRGBAHalf && caps.renderTextureFormatSupported[RenderTexture::kFormatARGBHalf])
+        return RenderTexture::kFormatARGBHalf;
+    return RenderTexture::kFormatARGB32;
+}
+} // namespace camerarendertextures_detail
+
+bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, SceneUserCullFunc cullingFilter, void* filterData)
 {
     Cubemap* cubemap = dynamic_pptr_cast<Cubemap>(target);
     RenderTexture* renderTexture = dynamic_pptr_cast<RenderTexture>(target);
@@ -410,11 +433,15 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask)
             return false;
         }
     }
+    // What the frame's systems would have brought up to date before its cameras is brought up
+    // to date for the faces: particle updates finished, moved renderers in the culling scene.
+    PrepareParticleSystemsForCamera();
+    PrepareRendererSceneForCull();
     const int32_t size = target->GetDataWidth();
     RenderTextureDesc desc;
     desc.width = desc.height = size;
     desc.depthFormat = kDepthFormat24;
-    desc.colorFormat = renderTexture != nullptr ? renderTexture->GetColorFormat() : RenderTexture::kFormatARGB32;
+    desc.colorFormat = renderTexture != nullptr ? renderTexture->GetColorFormat() : CubemapRenderFormat(*cubemap);
     desc.samples = renderTexture != nullptr ? renderTexture->GetAntiAliasing() : 1;
     RenderTexture* temporary = GetTempRenderTextureManager().GetTempBuffer(desc);
     if (temporary == nullptr)
@@ -425,8 +452,8 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask)
         return false;
     }
 
-    DeviceStateSnapshot deviceState;
-    device->SaveState(deviceState);
+    CameraDeviceState deviceState;
+    deviceState.Save(*device, GetGlobalShaderContext());
     Texture* savedTarget = camera.GetTargetTexture();
     Camera* savedCurrent = GetCameraManager().GetCurrentCamera();
     CameraStackRenderingState* savedStack = GetCameraManager().GetCurrentStack();
@@ -466,6 +493,8 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask)
         camera.UpdateVelocity();
         // Each face culls for its own view: what one face sees is not what the next one does.
         CullResults results;
+        results.sceneCullParameters.cullingFilter = cullingFilter;
+        results.sceneCullParameters.cullingFilterData = filterData;
         camera.Cull(results, kCullEvenIfDisabled);
         camera.Render(results, Camera::kRenderEvenIfDisabled | Camera::kRenderSetViewport);
         if (cubemap != nullptr)
@@ -489,7 +518,7 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask)
     camera.SetTargetTexture(savedTarget);
     stack.Release();
     GetCameraManager().SetCurrentCamera(savedCurrent, savedStack);
-    device->RestoreState(deviceState);
+    deviceState.Restore(*device, GetGlobalShaderContext());
     GetTempRenderTextureManager().ReleaseTempBuffer(temporary);
     if (cubemap != nullptr)
     {

@@ -10,6 +10,8 @@
 // their replacement pass, both over the whole render node queue of the camera's cull.
 #pragma once
 
+#include "Runtime/Camera/CullResults.h"
+
 #include <cstdint>
 
 class Camera;
@@ -76,7 +78,7 @@ RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera);
 // ---- Cubemaps
 // Renders the faces of the mask into a Cubemap or a cube RenderTexture; false (with the reason
 // logged) when the target cannot take them.
-bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask);
+bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, SceneUserCullFunc cullingFilter = nullptr, void* filterData = nullptr);
 // The rows of the view rotation of a face (+X, -X, +Y, -Y, +Z, -Z).
 void GetCubeFaceViewRows(int32_t face, float rows[3][3]);
 // The texture-coordinate direction of a face's quad corner for screen (0, 0), (1, 0), (1, 1), (0, 1).

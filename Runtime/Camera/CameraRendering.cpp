@@ -11,6 +11,7 @@
 #include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/RenderStateScope.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -34,6 +35,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -59,9 +61,12 @@ namespace camerarendering_detail
 const char* const kRecursiveCull = "Recursive culling with the same camera is not possible.";
 const char* const kAlreadyRendering =
     "Attempting to render from a camera that is currently rendering. Create a copy of the camera (Camera.CopyFrom) if you wish to do this.";
+// Carried by a camera while its "OnPreRender" handlers run.
+constexpr uint32_t kHideFlagsPreRenderMark = 0x40;
 const char* const kInvalidAfterPreRender = "After executing OnPreRender callback Camera is no longer valid to render.";
 
 void Log(const char* message, uint32_t mode, int32_t instanceID) { LogMessage(message, 0, __FILE__, __LINE__, mode, instanceID); }
+
 
 class DefaultPerform : public Camera::PerformRenderFunction
 {
@@ -298,6 +303,8 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     CalculateCullingParameters(parameters.camera);
     parameters.cullShadowCasters = (request.flags & kCullShadowCasters) != 0;
     parameters.stereo = (request.flags & kCullStereo) != 0;
+    const LightmapSettings* lightmaps = GetLightmapSettings();
+    parameters.useLightmaps = lightmaps != nullptr && lightmaps->GetLightmapsMode() == 1;
     if (request.replacementShader != nullptr)
     {
         results.replacementShader = request.replacementShader;
@@ -338,6 +345,8 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     }
     cull.nodes.lodDataSets = results.lodDataSets.data();
     cull.nodes.lodDataSetCount = static_cast<uint32_t>(results.lodDataSets.size());
+    cull.userCull = parameters.cullingFilter;
+    cull.userCullData = parameters.cullingFilterData;
     // With baked occlusion data the camera's visibility is queried first; the culling jobs then
     // leave the baked nodes to the module's cull and hold the others to its buffer too. Without it
     // (or when its query cannot run) they cull by the planes and the filters alone.
@@ -728,11 +737,20 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     const bool messages = (renderFlags & kRenderNoMessages) == 0;
     if (messages)
     {
+        // Handlers may add or remove renderers: those wait in the scene's pending lists (the
+        // cull's results still name the nodes) and are carried out after rendering. The camera
+        // is marked with hide flag 0x40 meanwhile.
+        CullingScene& scene = GetRendererScene();
+        scene.SetLocked(true);
+        const uint32_t hideFlags = GetHideFlags();
+        SetHideFlags(hideFlags | kHideFlagsPreRenderMark);
         const int32_t target = m_CurrentTargetTexture;
         SendToGameObject(*this, Messages::kPreRender);
         if (target != m_CurrentTargetTexture)
             SetupRender(renderFlags | kRenderSetViewport);
         InvokeCameraScriptCallback(*this, kCameraScriptPreRender);
+        SetHideFlags(hideFlags);
+        scene.SetLocked(false);
     }
     if (!IsValidToRender())
     {
@@ -833,10 +851,10 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         GetGlobalCallbacks().cameraWillCull.Invoke(*this);
     }
     GfxDevice* device = IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr;
-    DeviceStateSnapshot saved;
+    CameraDeviceState saved;
     const bool save = device != nullptr && (renderFlags & kRenderNoStateSave) == 0;
     if (save)
-        device->SaveState(saved);
+        saved.Save(*device, GetGlobalShaderContext());
     CameraManager& manager = GetCameraManager();
     Camera* previousCamera = manager.GetCurrentCamera();
     CameraStackRenderingState* previousStack = manager.GetCurrentStack();
@@ -869,7 +887,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
     stack.Release();
     manager.SetCurrentCamera(previousCamera, previousStack);
     if (save)
-        device->RestoreState(saved);
+        saved.Restore(*device, GetGlobalShaderContext());
     m_IsStandaloneRender = false;
     // Rendered outside the manager's loop, the camera carries out what its cull queued (nothing
     // when it was rendered from within another camera's cull).

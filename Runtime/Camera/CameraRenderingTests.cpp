@@ -1,12 +1,14 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
@@ -206,6 +209,210 @@ TEST(CameraRendering, RenderersRemovedDuringACullLeaveTheSceneAfterRendering)
     EXPECT_TRUE(culling.Contains(heard));
 }
 
+// While "OnPreRender" runs, the camera carries hide flag 0x40 and renderer removals wait: a
+// renderer a handler disables keeps its node until after rendering, so the shared renderer
+// scene is built from the nodes the cull saw. The flag is gone again after the message.
+TEST(CameraRendering, OnPreRenderRunsWithTheSceneHeldAndTheCameraMarked)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Camera& camera = UnlitRendererBeforeAHeardCamera(scene);
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& other = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0.5f, 0, 0));
+    CullingScene& culling = GetRendererScene();
+    culling.ProcessPending();
+    const size_t nodes = culling.GetNodeCount();
+    const uint32_t hideFlags = camera.GetHideFlags();
+    std::optional<size_t> nodesInHandler;
+    std::optional<uint32_t> hideFlagsInHandler;
+    s_OnPreRender = [&] {
+        if (nodesInHandler)
+            return;
+        hideFlagsInHandler = camera.GetHideFlags();
+        other.SetEnabled(false);
+        nodesInHandler = culling.GetNodeCount();
+    };
+    scene.Render();
+    ASSERT_TRUE(nodesInHandler.has_value());
+    EXPECT_EQ(*nodesInHandler, nodes) << "the removal waits";
+    EXPECT_EQ(*hideFlagsInHandler, hideFlags | 0x40u);
+    EXPECT_EQ(camera.GetHideFlags(), hideFlags);
+    EXPECT_EQ(culling.GetNodeCount(), nodes - 1) << "and is carried out after rendering";
+}
+
+namespace camerarendering_tests
+{
+// Keeps the viewport, scissor and sRGB state it is given, as a real device does.
+class StatefulDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    void SetSRGBWrite(bool enable) override { srgb = enable; }
+    bool GetSRGBWrite() override { return srgb; }
+    void SetViewport(const RectInt& rect) override { viewport = rect; }
+    RectInt GetViewport() const override { return viewport; }
+    void SetScissorRect(const RectInt& rect) override
+    {
+        scissor = rect;
+        scissorOn = true;
+    }
+    void DisableScissor() override { scissorOn = false; }
+    bool IsScissorEnabled() const override { return scissorOn; }
+    RectInt GetScissorRect() const override { return scissor; }
+    bool srgb = false, scissorOn = false;
+    RectInt viewport, scissor;
+};
+
+int32_t DepthTextureID(const char* name)
+{
+    const ShaderPropertySheet& sheet = GetGlobalShaderContext().properties;
+    const int index = sheet.FindPropertyIndex(FastPropertyName(name), kShaderPropTexture);
+    return index >= 0 ? sheet.GetTextureValue(index).binding.textureID : -1;
+}
+} // namespace camerarendering_tests
+
+// A camera rendered on its own gives back what the drawing around it had: viewport, scissor,
+// sRGB writes and the published depth textures, whatever its render and handlers changed.
+TEST(CameraRendering, AStandaloneRenderGivesBackTheViewportScissorSRGBAndDepthTextures)
+{
+    Reset reset;
+    StatefulDevice device;
+    renderlooptest::Scene scene;
+    Camera& camera = UnlitRendererBeforeAHeardCamera(scene);
+    ShaderPropertySheet& sheet = GetGlobalShaderContext().properties;
+    sheet.SetTextureFromID(FastPropertyName("_CameraDepthTexture"), 7001, 4, 4, 0.25f, 0.25f);
+    sheet.SetTextureFromID(FastPropertyName("_CameraDepthNormalsTexture"), 7002, 4, 4, 0.25f, 0.25f);
+    device.SetViewport(RectInt(1, 2, 30, 40));
+    device.SetScissorRect(RectInt(5, 6, 7, 8));
+    device.SetSRGBWrite(true);
+    s_OnPreRender = [&] {
+        sheet.SetTextureFromID(FastPropertyName("_CameraDepthTexture"), 7101, 4, 4, 0.25f, 0.25f);
+        sheet.SetTextureFromID(FastPropertyName("_CameraDepthNormalsTexture"), 7102, 4, 4, 0.25f, 0.25f);
+        device.SetSRGBWrite(false);
+        device.DisableScissor();
+    };
+    camera.StandaloneRender(0, nullptr, core::string());
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.viewport, RectInt(1, 2, 30, 40));
+    EXPECT_TRUE(device.scissorOn);
+    EXPECT_EQ(device.scissor, RectInt(5, 6, 7, 8));
+    EXPECT_TRUE(device.srgb);
+    EXPECT_EQ(DepthTextureID("_CameraDepthTexture"), 7001);
+    EXPECT_EQ(DepthTextureID("_CameraDepthNormalsTexture"), 7002);
+    s_OnPreRender = nullptr;
+    sheet.SetTextureFromID(FastPropertyName("_CameraDepthTexture"), 0, 4, 4, 0.25f, 0.25f);
+    sheet.SetTextureFromID(FastPropertyName("_CameraDepthNormalsTexture"), 0, 4, 4, 0.25f, 0.25f);
+}
+
+// The cull says whether lightmaps are in use: the lightmap settings' mode 1.
+TEST(CameraRendering, TheCullTellsWhetherLightmapsAreInUse)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Object* saved = GetGameManager(kLightmapSettingsSlot);
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    SetGameManager(kLightmapSettingsSlot, lightmaps);
+    for (int32_t mode : { 1, 0 })
+    {
+        SCOPED_TRACE(mode);
+        lightmaps->SetLightmapsMode(mode);
+        CullResults results;
+        scene.camera->Cull(results);
+        ASSERT_TRUE(results.isValid);
+        EXPECT_EQ(results.sceneCullParameters.useLightmaps, mode == 1);
+    }
+    SetGameManager(kLightmapSettingsSlot, saved);
+    DestroyObjectHighLevel(lightmaps, true);
+}
+
+namespace camerarendering_tests
+{
+// Keeps the nodes whose renderer is the one given (none with a null one).
+void KeepOnlyRenderer(IndexList& list, const SceneNode* nodes, const AABB*, void* userData)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.count; ++i)
+        if (nodes[list.indices[i]].renderer == userData)
+            list.indices[kept++] = list.indices[i];
+    list.count = kept;
+}
+} // namespace camerarendering_tests
+
+// Rendering into a cubemap culls each face through the caller's filter after the camera's own
+// tests: the face draws what the filter keeps.
+TEST(CameraRendering, ACubemapRenderCullsEachFaceThroughTheGivenFilter)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& kept = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    MeshRenderer& dropped = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0.5f, 0, 0));
+    RenderTexture* cube = scene.shaders.Keep(Object::Produce<RenderTexture>());
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(kTexDimCube);
+    auto drawnRenderers = [&] {
+        std::vector<Vector3f> positions;
+        for (const renderlooptest::RenderLoopDevice::Draw& d : device.draws)
+            positions.push_back(d.world.GetPosition());
+        return positions;
+    };
+    struct Case
+    {
+        const char* name;
+        SceneUserCullFunc filter;
+        void* data;
+        size_t drawn;
+    };
+    const Case cases[] = {
+        { "no filter: both", nullptr, nullptr, 2 },
+        { "keeps one", &KeepOnlyRenderer, static_cast<BaseRenderer*>(&kept), 1 },
+        { "keeps none", &KeepOnlyRenderer, nullptr, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.draws.clear();
+        ASSERT_TRUE(RenderCameraToCubemap(*scene.camera, cube, 1 << 4, c.filter, c.data)); // +Z: the renderers ahead
+        const std::vector<Vector3f> drawn = drawnRenderers();
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), Vector3f(0, 0, 0)) + std::count(drawn.begin(), drawn.end(), Vector3f(0.5f, 0, 0)),
+                  static_cast<std::ptrdiff_t>(c.drawn));
+        if (c.drawn == 1)
+        {
+            EXPECT_EQ(std::count(drawn.begin(), drawn.end(), Vector3f(0.5f, 0, 0)), 0) << "the dropped one is not drawn";
+        }
+    }
+    (void)dropped;
+}
+
+// The camera manager carries out the scene's pending changes around each camera it renders:
+// a renderer enabled during the first camera's cull is drawn by the next camera of the frame.
+TEST(CameraRendering, ARendererAddedDuringOneCamerasCullIsDrawnByTheNext)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& heard = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    AddComponent(heard.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    MeshRenderer& late = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0.5f, 0, 0));
+    late.SetEnabled(false);
+    GameObject* second = CreateGameObject("Second camera", "Transform", nullptr);
+    second->GetTransform().SetPosition(Vector3f(0, 0, -3));
+    Camera* next = static_cast<Camera*>(AddComponent(*second, Camera::GetTypeStatic()));
+    next->SetClearFlags(kCameraClearDepth);
+    next->SetDepth(1.0f);
+    s_OnWillRenderObject = [&] { late.SetEnabled(true); };
+    scene.Render();
+    size_t lateDraws = 0;
+    for (const renderlooptest::RenderLoopDevice::Draw& d : device.draws)
+        if (d.world.GetPosition() == Vector3f(0.5f, 0, 0))
+            ++lateDraws;
+    EXPECT_EQ(lateDraws, 1u) << "drawn by the second camera, not the first";
+    s_OnWillRenderObject = nullptr;
+    DestroyObjectHighLevel(second, true);
+}
+
 // A pre-render handler that zeroes the viewport skips that render with a warning; the camera
 // renders again once it is valid.
 TEST(CameraRendering, ACameraMadeInvalidByOnPreRenderSkipsThatRender)
@@ -339,6 +546,42 @@ TEST(CameraRendering, CullingParametersCarryTheLayerDistances)
     EXPECT_EQ(spherical.layerCullMode, kLayerCullSpherical);
     EXPECT_EQ(spherical.layerCullDistances[0], 0.0f);
     EXPECT_EQ(spherical.layerCullDistances[3], 40.0f);
+}
+
+namespace camerarendering_tests
+{
+// A terrain module whose tree set has a LOD group manager of its own, at its source number.
+class TreeLODTerrains : public ITerrainManager
+{
+public:
+    void CollectTreeLODGroups(Camera&, LODGroupManager** managers, int32_t length) override
+    {
+        if (trees.GetSourceIndex() < length)
+            managers[trees.GetSourceIndex()] = &trees;
+    }
+    bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) const override { return false; }
+    LODGroupManager trees{ kMemDefault };
+};
+} // namespace camerarendering_tests
+
+// A destroyed camera leaves no selection behind in any LOD source: the global manager's and
+// the terrains' tree sets' alike.
+TEST(CameraRendering, ADestroyedCameraIsForgottenByEveryLODSource)
+{
+    TreeLODTerrains terrains;
+    ITerrainManager* previous = GetTerrainManager();
+    SetTerrainManager(&terrains);
+    {
+        renderlooptest::RenderLoopDevice device;
+        renderlooptest::Scene scene;
+        CullResults results;
+        scene.camera->Cull(results);
+        ASSERT_TRUE(results.isValid);
+        ASSERT_EQ(terrains.trees.GetCameraStateCount(), 1u) << "the cull asked the tree set";
+        DestroyObjectHighLevel(&scene.camera->GetGameObject(), true);
+        EXPECT_EQ(terrains.trees.GetCameraStateCount(), 0u);
+    }
+    SetTerrainManager(previous);
 }
 
 // A LOD group at the origin, size 1, level 0 (renderer A) used down to relative height 0.25 and

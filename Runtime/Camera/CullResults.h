@@ -62,6 +62,11 @@ struct CameraCullingParameters
     void InitFromPlanes(const Vector3f& origin, const Plane* planes, int32_t planeCount, uint32_t mask);
 };
 
+struct IndexList;
+struct SceneNode;
+// A cull step after the plain ones, run per range on a worker; it may drop indices of the range.
+typedef void (*SceneUserCullFunc)(IndexList& list, const SceneNode* nodes, const AABB* bounds, void* userData);
+
 struct SceneCullingParameters
 {
     CameraCullingParameters camera;
@@ -81,6 +86,11 @@ struct SceneCullingParameters
     uint32_t umbraQueryFlags = 0;
     int32_t umbraObjectCapacity = 0;
     int32_t umbraVisibleObjectCount = 0;
+
+    // Stored by the caller after making the results and before the cull (a cubemap render's
+    // filter); the culling jobs run it over each range after their own tests.
+    SceneUserCullFunc cullingFilter = nullptr;
+    void* cullingFilterData = nullptr;
 };
 
 // The culling request's flag bits.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/SharedGfxBuffer.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
@@ -211,6 +212,19 @@ TEST_F(IntermediateRendererTest, TheSceneListLastsOneFrame)
     ASSERT_NE(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
     ASSERT_EQ(GetSceneIntermediateRenderers().GetCount(), 1u);
     GetCameraManager().DestroyIntermediateRenderers(); // the end of the frame's render step
+    EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 0u);
+}
+
+// A lost device takes the frame's intermediate renderers with it: the camera manager's
+// listener on the device's loss list clears the scene's list and every camera's.
+TEST_F(IntermediateRendererTest, ALostDeviceClearsTheIntermediateRenderers)
+{
+    GetCameraManager();
+    Matrix4x4f world;
+    world.SetIdentity();
+    ASSERT_NE(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
+    ASSERT_EQ(GetSceneIntermediateRenderers().GetCount(), 1u);
+    g_GfxDeviceLostCallbacks.Invoke();
     EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 0u);
 }
 

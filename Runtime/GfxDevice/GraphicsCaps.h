@@ -110,6 +110,10 @@ struct GraphicsCaps
     bool hasNativeShadowMap = false;
     bool lowestAPIClass = false;
     bool alwaysFilterShadowMaps = false;
+    // The deferred path's re-draw of its forward left-overs into the G-buffer depth asks for a
+    // global depth bias of (1, 0) so the re-drawn depth does not fight the G-buffer's. No
+    // detected device sets it.
+    bool depthBiasForLeftOverDepth = false;
 
     // OpenGL and OpenGL ES.
     struct GL

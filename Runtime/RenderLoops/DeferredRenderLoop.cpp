@@ -821,7 +821,8 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
 
     RenderSurfaceBase* depthSurface = explicitDepth != nullptr ? explicitDepth : CameraTargetDepth(camera, device);
     const RenderTexture* cameraTarget = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture());
-    TextureID depthID = cameraTarget != nullptr ? cameraTarget->GetDepthTextureID() : TextureID(0);
+    // A camera drawing into explicit target buffers samples the depth buffer it was given.
+    TextureID depthID = explicitDepth != nullptr ? explicitDepth->textureID : cameraTarget != nullptr ? cameraTarget->GetDepthTextureID() : TextureID(0);
     const GraphicsCaps& caps = GetGraphicsCapabilities();
     const bool depthSampling = caps.renderTextureFormatSupported[RenderTexture::kFormatDepth];
     const bool mainDirectionalShadows = lights.hasMainLight && lights.size() > 0 && lights[0].lightData != nullptr &&
@@ -998,6 +999,10 @@ void RenderLeftOversIntoDepth(RenderLoopContext& context, const dynamic_array<Re
     GfxDevice& device = *GetMainGfxDevice();
     int32_t width = depth != nullptr ? depth->width : device.GetActiveTargetWidth(), height = depth != nullptr ? depth->height : device.GetActiveTargetHeight();
     BindSurfaces(device, color != nullptr ? 1 : 0, &color, depth, 0, width, height);
-    // No device here asks for a depth bias on this re-draw.
+    const bool bias = GetGraphicsCapabilities().depthBiasForLeftOverDepth;
+    if (bias)
+        device.SetGlobalDepthBias(1.0f, 0.0f);
     RenderDepthPassForList(kept, *context.m_SharedScene, ReplacementShaderData(), 0, GetGlobalShaderContext(), context.m_ViewMatrix);
+    if (bias)
+        device.SetGlobalDepthBias(0.0f, 0.0f);
 }

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -409,6 +410,13 @@ public:
         clears.push_back(ClearCall{ flags, ColorRGBA(colour[0], colour[1], colour[2], colour[3]), m_Bound, GetGlobalShaderContext().lightingDone });
         renderlooptest::RenderLoopDevice::Clear(flags, colour, depth, stencil);
     }
+    void SetGlobalDepthBias(float bias, float slopeBias) override
+    {
+        // What the next passes applied draw with: the pass names are noted beside the bias.
+        depthBiases.push_back({ bias, applied.size() });
+        renderlooptest::RenderLoopDevice::SetGlobalDepthBias(bias, slopeBias);
+    }
+    std::vector<std::pair<float, size_t>> depthBiases;
     void CopyDepthToTexture(RenderSurfaceBase* colour, RenderSurfaceBase* depth) override
     {
         depthCopies.push_back(depth);
@@ -854,6 +862,24 @@ TEST_F(DeferredCamera, MotionVectorsNeedTheDepthBitToo)
     }
 }
 
+// Motion vectors go into a two-half-float render texture: a device that cannot render that
+// format draws none, whatever the camera asks for.
+TEST_F(DeferredCamera, MotionVectorsNeedTheDeviceToRenderTheirFormat)
+{
+    SetBuiltin(kBuiltinShaderMotionVectors,
+               { NamedPass("object motion", "MOTIONVECTORS"), NamedPass("camera motion", nullptr), NamedPass("camera own depth", nullptr) });
+    MakeObject(false);
+    scene->camera->SetDepthTextureMode(kDepthTextureMotionVectors | kDepthTextureDepth);
+    for (bool supported : { true, false })
+    {
+        SCOPED_TRACE(supported);
+        GetGraphicsCapabilities().renderTextureFormatSupported[13] = supported;
+        device->applied.clear();
+        Render();
+        EXPECT_EQ(device->Applied("camera motion") || device->Applied("camera own depth"), supported);
+    }
+}
+
 // The sort and the classification run on job workers while the main thread sets up the
 // G-buffer: the draws come out as they do on one thread.
 TEST_F(DeferredCamera, DeferredLoopJobsOnWorkersDrawAsOneThread)
@@ -935,6 +961,58 @@ TEST_F(DeferredCamera, LeftOversAndTransparentsJoinTheDepthNormalsTexture)
         EXPECT_EQ(device->Applied("combine"), c.combined);
         EXPECT_EQ(std::count(device->applied.begin(), device->applied.end(), std::string("depth-normals")), c.replacements);
     }
+}
+
+// A camera drawing into explicit target buffers publishes the depth buffer it was given as
+// "_CameraDepthTexture", not its (absent) target texture's.
+TEST_F(DeferredCamera, AnExplicitDepthBufferIsTheCameraDepthTexture)
+{
+    MakeObject(true);
+    RenderSurfaceBase colour{}, depth{};
+    colour.width = depth.width = 64;
+    colour.height = depth.height = 64;
+    colour.colorSurface = 1;
+    depth.textureID = 4242;
+    RenderSurfaceBase* const colours[1] = { &colour };
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    scene->camera->SetDepthTextureMode(kDepthTextureDepth);
+    scene->camera->SetTargetBuffers(colours, 1, &depth, nullptr);
+    ShaderPropertySheet& sheet = GetGlobalShaderContext().properties;
+    sheet.SetTextureFromID(FastPropertyName("_CameraDepthTexture"), 0, 1, 1, 1.0f, 1.0f);
+    Render();
+    const int index = sheet.FindPropertyIndex(FastPropertyName("_CameraDepthTexture"), kShaderPropTexture);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(sheet.GetTextureValue(index).binding.textureID, 4242);
+    scene->camera->SetTargetBuffers(nullptr, 0, nullptr, nullptr);
+}
+
+// The re-draw of the forward left-overs into the G-buffer depth runs with a global depth bias
+// of (1, 0) on a device that asks for it, and sets it back to (0, 0) after; other devices draw
+// it with no bias at all.
+TEST_F(DeferredCamera, LeftOversReDrawnIntoDepthTakeTheDepthBiasTheDeviceAsksFor)
+{
+    const std::vector<SerializedPass> passes = { NamedPass("left-over forward", "FORWARDBASE"), NamedPass("left-over caster", "SHADOWCASTER") };
+    scene->MakeRenderer(scene->MakeMesh(1), { scene->shaders.MakeMaterial(scene->shaders.MakeShader(shadertest::ShaderWith("Left over", { passes }))) });
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    scene->camera->SetDepthTextureMode(kDepthTextureDepth);
+    for (bool asks : { true, false })
+    {
+        SCOPED_TRACE(asks);
+        GetGraphicsCapabilities().depthBiasForLeftOverDepth = asks;
+        device->applied.clear();
+        device->depthBiases.clear();
+        Render();
+        ASSERT_TRUE(device->Applied("left-over forward"));
+        const auto biased = std::find_if(device->depthBiases.begin(), device->depthBiases.end(), [](const auto& b) { return b.first == 1.0f; });
+        EXPECT_EQ(biased != device->depthBiases.end(), asks);
+        if (biased != device->depthBiases.end())
+        {
+            const auto after = std::find_if(biased, device->depthBiases.end(), [](const auto& b) { return b.first == 0.0f; });
+            ASSERT_NE(after, device->depthBiases.end()) << "set back afterwards";
+            EXPECT_GT(after->second, biased->second) << "the re-draw applied passes between the two";
+        }
+    }
+    GetGraphicsCapabilities().depthBiasForLeftOverDepth = false;
 }
 
 // Two objects of one material fill the G-buffer in one run of draws; each draws with its own

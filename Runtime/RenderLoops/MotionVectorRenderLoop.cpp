@@ -1,5 +1,7 @@
 #include "Runtime/RenderLoops/MotionVectorRenderLoop.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraRenderTextures.h"
@@ -190,7 +192,9 @@ bool IsMotionVectorShaderUsable()
         return false;
     const BuiltinShaderSettings& record = settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors);
     const Shader* shader = PPtr<Shader>::Dereference(record.m_Shader.GetInstanceID());
-    return record.m_Mode != 0 && shader != nullptr && shader->IsSupported();
+    // The vectors go into a two-half-float render texture: a device that cannot render one
+    // draws none.
+    return record.m_Mode != 0 && shader != nullptr && shader->IsSupported() && GetGraphicsCapabilities().renderTextureFormatSupported[kMotionVectorFormat];
 }
 
 void SelectMotionVectorObjects(const dynamic_array<RenderObjectData>& objects, const RenderNode* nodes, dynamic_array<MotionVectorSelection>& out)

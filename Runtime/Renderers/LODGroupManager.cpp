@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace lodmanager_detail
 {
@@ -19,7 +20,40 @@ double SteadySeconds()
 }
 double (*s_Clock)() = &SteadySeconds;
 LODGroupManager* s_Global = nullptr;
-int32_t s_NextSource = 0;
+// The LOD source registry: one entry per slot, bit 31 set while a manager holds it, the low 8
+// bits the slot's generation (bumped at each release). A freed slot is handed out again, the
+// lowest first, so the sources' numbers stay small however many tree sets come and go.
+std::vector<uint32_t>& SourceSlots()
+{
+    static std::vector<uint32_t> s_Slots;
+    return s_Slots;
+}
+constexpr uint32_t kSlotInUse = 0x80000000u;
+
+int32_t AllocateSource()
+{
+    std::vector<uint32_t>& slots = SourceSlots();
+    for (size_t i = 0; i < slots.size(); ++i)
+        if ((slots[i] & kSlotInUse) == 0)
+        {
+            slots[i] |= kSlotInUse;
+            return static_cast<int32_t>(i);
+        }
+    slots.push_back(kSlotInUse);
+    return static_cast<int32_t>(slots.size() - 1);
+}
+
+void ReleaseSource(int32_t source)
+{
+    std::vector<uint32_t>& slots = SourceSlots();
+    if (source < 0 || static_cast<size_t>(source) >= slots.size())
+        return;
+    uint32_t& slot = slots[static_cast<size_t>(source)];
+    slot = (slot + 1) & 0xFFu;
+    // Free slots at the end no longer count as sources.
+    while (!slots.empty() && (slots.back() & kSlotInUse) == 0)
+        slots.pop_back();
+}
 
 float AsFloat(uint32_t bits) { return std::bit_cast<float>(bits); }
 uint32_t AsBits(float value) { return std::bit_cast<uint32_t>(value); }
@@ -71,11 +105,11 @@ bool StepAnimatedFade(uint32_t marker, uint8_t M, uint8_t& state, float& fade, f
 }
 } // namespace lodmanager_detail
 
-int32_t GetLODDataSourceCount() { return lodmanager_detail::s_NextSource; }
+int32_t GetLODDataSourceCount() { return static_cast<int32_t>(lodmanager_detail::SourceSlots().size()); }
 
 void LODGroupManager::SetClock(double (*clock)()) { lodmanager_detail::s_Clock = clock != nullptr ? clock : &lodmanager_detail::SteadySeconds; }
 
-LODGroupManager::LODGroupManager(MemLabelIdentifier label) : m_Label(label), m_SourceIndex(lodmanager_detail::s_NextSource++), m_Records(label), m_States(label)
+LODGroupManager::LODGroupManager(MemLabelIdentifier label) : m_Label(label), m_SourceIndex(lodmanager_detail::AllocateSource()), m_Records(label), m_States(label)
 {
     m_Records.push_back(LODGroupRecord()); // record 0: no record
 }
@@ -84,8 +118,7 @@ LODGroupManager::~LODGroupManager()
 {
     for (CameraState* s : m_States)
         ORVEX_DELETE(s, m_Label);
-    if (lodmanager_detail::s_NextSource == m_SourceIndex + 1)
-        lodmanager_detail::s_NextSource = m_SourceIndex;
+    lodmanager_detail::ReleaseSource(m_SourceIndex);
 }
 
 void LODGroupManager::Clear()

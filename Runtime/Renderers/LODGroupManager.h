@@ -130,7 +130,8 @@ private:
 // meet; a single level gives the percentage fade (non-positive).
 float CalculateLODFade(uint8_t rendererMask, uint8_t groupMask, float groupFade);
 
-// How many LOD data sources are numbered now (one past the highest manager's source index).
+// How many LOD data sources are numbered now (one past the highest manager's source index). A
+// manager's number is the lowest free one when it is made and is freed again with it.
 int32_t GetLODDataSourceCount();
 // The global manager of the LOD group components (made with their class; null before).
 LODGroupManager* GetLODGroupManager();

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
 
 namespace lodmanager_tests
 {
@@ -231,4 +232,25 @@ TEST(LODGroupManager, QualitySettingsReachTheGlobalManagerThroughTheInstalledSer
     if (!existed)
         DestroyLODGroupManager();
     SetQualitySettingsServices(saved);
+}
+
+// A manager's source number is freed with it and handed to the next manager made, so the
+// sources counted do not grow while tree sets come and go.
+TEST(LODGroupManager, AFreedSourceNumberIsTakenByTheNextManager)
+{
+    const int32_t before = GetLODDataSourceCount();
+    auto a = std::make_unique<LODGroupManager>(kMemDefault);
+    auto b = std::make_unique<LODGroupManager>(kMemDefault);
+    auto c = std::make_unique<LODGroupManager>(kMemDefault);
+    const int32_t middle = b->GetSourceIndex();
+    EXPECT_EQ(GetLODDataSourceCount(), c->GetSourceIndex() + 1);
+    b.reset();
+    EXPECT_EQ(GetLODDataSourceCount(), c->GetSourceIndex() + 1) << "a slot in the middle stays counted";
+    auto d = std::make_unique<LODGroupManager>(kMemDefault);
+    EXPECT_EQ(d->GetSourceIndex(), middle);
+    EXPECT_EQ(GetLODDataSourceCount(), c->GetSourceIndex() + 1);
+    c.reset();
+    d.reset();
+    a.reset();
+    EXPECT_EQ(GetLODDataSourceCount(), before) << "free slots at the end are no longer sources";
 }

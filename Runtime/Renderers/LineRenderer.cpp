@@ -268,11 +268,13 @@ void LineRenderer::PrepareGeometryJobs(BaseRenderer* const* renderers, uint32_t 
     Matrix4x4f cameraToWorld;
     Matrix4x4f::InvertAffine(worldToCamera, cameraToWorld);
     uint32_t recorded = 0, offset = 0;
-    LineRenderer* lines[256];
+    // The pointer list stays on the stack while it needs fewer than 2,000 bytes.
+    constexpr uint32_t kStackLines = (2000 - 1) / sizeof(LineRenderer*);
+    LineRenderer* lines[kStackLines];
     dynamic_array<LineRenderer*> moreLines(kMemTempAlloc);
-    if (count > 256)
+    if (count > kStackLines)
         moreLines.resize_uninitialized(count);
-    LineRenderer** recordedLines = count > 256 ? moreLines.data() : lines;
+    LineRenderer** recordedLines = count > kStackLines ? moreLines.data() : lines;
     for (uint32_t i = 0; i < count; ++i)
     {
         LineRenderer& line = static_cast<LineRenderer&>(*static_cast<Renderer*>(renderers[i]));

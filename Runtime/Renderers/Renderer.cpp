@@ -1,5 +1,8 @@
 #include "Runtime/Renderers/Renderer.h"
 
+#include "Runtime/Objects/AnimationModuleInterface.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
+
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Lighting/CullingScene.h"
@@ -607,6 +610,9 @@ void Renderer::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kLayersChanged, &renderer_detail::OnLayersChanged, nullptr);
     GetGlobalCallbacks().beforeCleanupEngine.Register(&renderer_detail::AllowIdentityTransformDestruction);
+    // The renderer's animation bindings (21, 22, 26) join the animation module whenever one is
+    // published, now or later.
+    AddAnimationBindingRegistration(&InitializeRendererAnimationBindings);
     renderer_detail::HierarchySystem();
     RendererKindUpdateTable& table = GetRendererKindUpdateTable();
     // Skinned and trail renderers register data functions of their own: the defaults would skip
@@ -646,6 +652,8 @@ void Renderer::CleanupClass()
 {
     renderer_detail::s_IdentityTransformID = 0;
     GetGlobalCallbacks().beforeCleanupEngine.Unregister(&renderer_detail::AllowIdentityTransformDestruction);
+    RemoveAnimationBindingRegistration(&InitializeRendererAnimationBindings);
+    CleanupRendererAnimationBindings();
     SetRendererBoundsServices(RendererBoundsServices());
 }
 

@@ -242,7 +242,6 @@ void InitializeRendererAnimationBindings()
 void CleanupRendererAnimationBindings()
 {
     using namespace rendereranim_detail;
-    RemoveAnimationBindingRegistration(&InitializeRendererAnimationBindings);
     if (s_Renderer == nullptr)
         return;
     if (VudaravAnimation* animation = GetVudaravAnimation())

@@ -240,3 +240,25 @@ TEST_F(RendererAnimationBindingsTest, BindingsRegisterOnlyWithTheAnimationModule
         EXPECT_EQ(animation.bindings.count(kind), 0u) << kind;
     SetVudaravAnimation(previous);
 }
+
+// The Renderer class puts its bindings on the animation module's registration list when it
+// initialises, so a module published afterwards gets them with nothing else to call, and
+// again after a module's clean-up took them away.
+TEST_F(RendererAnimationBindingsTest, APublishedModuleGetsTheRendererBindingsFromTheClass)
+{
+    VudaravAnimation* previous = GetVudaravAnimation();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        SetVudaravAnimation(nullptr);
+        RecordingAnimation animation;
+        SetVudaravAnimation(&animation);
+        for (int32_t kind : { 21, 22, 26 })
+            EXPECT_EQ(animation.bindings.count(kind), 1u) << kind;
+        CleanupRendererAnimationBindings();
+        for (int32_t kind : { 21, 22, 26 })
+            EXPECT_EQ(animation.bindings.count(kind), 0u) << kind;
+        SetVudaravAnimation(nullptr);
+    }
+    SetVudaravAnimation(previous);
+}

@@ -285,8 +285,12 @@ ShadowMapJobHeader* BeginShadowMapJob(CullResults& results, const ShadowedLight&
     callbacks.willPrepareShadowCasters.Invoke(casters.data(), static_cast<uint32_t>(casters.size()));
     {
         dynamic_array<BaseRenderer*> byType(kMemTempJobAlloc);
-        Matrix4x4f identity;
-        identity.SetIdentity();
+        // The casters face the light as they do its shadow pass: its world-to-view matrix with
+        // z negated (a spot light's view exactly; a directional light's cascades share its
+        // rotation; a point light's six faces have no one view, so its own frame stands in).
+        Matrix4x4f flip;
+        flip.SetScale(Vector3f(1, 1, -1));
+        const Matrix4x4f lightView = flip * light.m_WorldToLight;
         for (uint32_t type = 0; type < kRendererTypeCallbackCount; ++type)
         {
             if (callbacks.rendererTypeCallbacks[type].GetCount() == 0)
@@ -296,7 +300,7 @@ ShadowMapJobHeader* BeginShadowMapJob(CullResults& results, const ShadowedLight&
                 if (renderer->GetRendererType() == type)
                     byType.push_back(renderer);
             if (!byType.empty())
-                callbacks.rendererTypeCallbacks[type].Invoke(byType.data(), static_cast<uint32_t>(byType.size()), nullptr, identity);
+                callbacks.rendererTypeCallbacks[type].Invoke(byType.data(), static_cast<uint32_t>(byType.size()), nullptr, lightView);
         }
     }
 

@@ -170,6 +170,62 @@ public:
 
 using namespace shadowmapstests;
 
+namespace shadowmapstests
+{
+struct CasterHookCall
+{
+    uint32_t count;
+    Camera* camera;
+    Matrix4x4f view;
+};
+std::vector<CasterHookCall> s_CasterHookCalls;
+void RecordCasterHook(const void*, BaseRenderer* const*, uint32_t count, Camera* camera, const Matrix4x4f& view)
+{
+    s_CasterHookCalls.push_back({ count, camera, view });
+}
+} // namespace shadowmapstests
+
+// A kind's geometry hook gets the shadow casters of its kind with the light's view matrix, so
+// camera-facing geometry is built facing the light, not the world's z axis.
+TEST(ShadowMapJobs, CasterGeometryHooksGetTheLightsView)
+{
+    renderlooptest::RenderLoopDevice device;
+    ShadowScene scene;
+    scene.Level().shadowCascades = 1;
+    CasterAndReceiver objects(scene);
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    scene.AddLight(kLightSpot, Vector3f(0, 4, 2), Vector3f(0, -1, 0.2f));
+    auto& hooks = GetGlobalCallbacks().rendererTypeCallbacks[kRendererMesh];
+    for (int32_t type : { kLightDirectional, kLightSpot })
+    {
+        SCOPED_TRACE(type == kLightDirectional ? "directional" : "spot");
+        CullResults results;
+        scene.camera->Cull(results);
+        const ActiveLight* light = ShadowedRecord(results, type);
+        ASSERT_NE(nullptr, light);
+        s_CasterHookCalls.clear();
+        hooks.Register(nullptr, &RecordCasterHook, nullptr);
+        ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*light), objects.receivers);
+        hooks.Unregister(&RecordCasterHook, nullptr);
+        ASSERT_NE(nullptr, job);
+        CompleteJobFence(job->jobFence);
+        ASSERT_EQ(1u, s_CasterHookCalls.size());
+        EXPECT_GE(s_CasterHookCalls[0].count, 1u);
+        EXPECT_EQ(nullptr, s_CasterHookCalls[0].camera);
+        Matrix4x4f flip;
+        flip.SetScale(Vector3f(1, 1, -1));
+        const Matrix4x4f expected = flip * light->lightData->m_WorldToLight;
+        float offIdentity = 0.0f;
+        for (int i = 0; i < 16; ++i)
+        {
+            EXPECT_NEAR(s_CasterHookCalls[0].view.m_Data[i], expected.m_Data[i], 1e-5f) << i;
+            offIdentity += std::fabs(expected.m_Data[i] - (i % 5 == 0 ? 1.0f : 0.0f));
+        }
+        EXPECT_GT(offIdentity, 0.1f) << "the light's view is not the identity";
+        job->Release();
+    }
+}
+
 // A caster of a camera-facing kind (kind code 1: particles, trails, lines) draws with no normal
 // bias, a mesh beside it with the light's; each kind in its own batch.
 TEST(ShadowMapJobs, CameraFacingCastersDrawWithoutNormalBias)

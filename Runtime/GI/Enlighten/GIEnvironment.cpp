@@ -252,9 +252,9 @@ Hash128 ComputeMaterialHash(Material* material)
         properties.push_back(h);
     }
     std::sort(properties.begin(), properties.end(), [](const Hash128& a, const Hash128& b) { return a < b; });
+    // An empty list is still hashed (a message of no bytes moves the state off zero).
     Hash128 result;
-    if (!properties.empty())
-        HashInto(properties.data(), properties.size() * sizeof(Hash128), result);
+    HashInto(properties.data(), properties.size() * sizeof(Hash128), result);
     const uint32_t flags = material->GetLightmapFlags();
     HashInto(&flags, 4, result);
     const core::string& keywords = material->GetShaderKeywordText();

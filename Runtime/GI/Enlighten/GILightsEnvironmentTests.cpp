@@ -9,6 +9,9 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Testing/ShaderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,82 @@ TEST(GIEnvironment, TheHashFollowsWhatTheSolverSees)
     EXPECT_NE(grey, black);
     scene.render->m_AmbientMode = 1;
     EXPECT_NE(ComputeEnvironmentHash(), grey);
+}
+
+TEST(GIEnvironment, AMaterialWithoutPropertiesStillHashesItsEmptyPropertyList)
+{
+    gitest::GIScene scene;
+    shadertest::Objects objects;
+    Material* material = objects.MakeMaterial(nullptr);
+    ASSERT_NE(material, nullptr);
+    material->SetLightmapFlags(2);
+    // The empty list is hashed as a message of no bytes, which moves the state off zero, so a
+    // material with no properties does not hash like one whose list is skipped.
+    Hash128 expected;
+    SpookyHash128("", 0, expected);
+    const uint32_t flags = 2;
+    SpookyHash128(&flags, 4, expected);
+    SpookyHash128("", 0, expected);
+    const int32_t colorSpace = GetColorSpace();
+    SpookyHash128(&colorSpace, 4, expected);
+    const float boost = GetGISettings().m_AlbedoBoost;
+    SpookyHash128(&boost, 4, expected);
+    EXPECT_EQ(ComputeMaterialHash(material), expected);
+    EXPECT_EQ(ComputeMaterialHash(nullptr), Hash128());
+}
+
+namespace gilights_tests
+{
+std::vector<int32_t> s_SkyDraws; // face passes drawn; -1 for a whole-sphere draw
+void RecordFace(Material&, int32_t pass) { s_SkyDraws.push_back(pass); }
+void RecordSphere(Material&) { s_SkyDraws.push_back(-1); }
+} // namespace gilights_tests
+
+// The capture draws a sky as the cameras do: a six-pass sky face by face, pass [2, 3, 4, 5, 0, 1]
+// into faces +X to -Z; a six-pass sky marked as a sphere mesh, and any other, on the sphere.
+TEST(GIEnvironment, ASixPassSkyIsCapturedFaceByFaceUnlessItIsASphereSky)
+{
+    gitest::GIScene scene;
+    shadertest::Objects objects;
+    const GISkyboxDraws saved = GetGISkyboxDraws();
+    GISkyboxDraws draws;
+    draws.drawFace = &RecordFace;
+    draws.drawSphere = &RecordSphere;
+    SetGISkyboxDraws(draws);
+    struct Case
+    {
+        const char* name;
+        int passes;
+        bool sphereTag;
+        std::vector<int32_t> drawn;
+    };
+    const Case cases[] = {
+        { "six passes", 6, false, { 2, 3, 4, 5, 0, 1 } },
+        { "six passes on a sphere mesh", 6, true, { -1, -1, -1, -1, -1, -1 } },
+        { "one pass", 1, false, { -1, -1, -1, -1, -1, -1 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<SerializedPass> passes;
+        for (int i = 0; i < c.passes; ++i)
+            passes.push_back(shadertest::SimplePass(""));
+        SerializedShader form = shadertest::ShaderWith("Tests/Sky", { passes });
+        if (c.sphereTag)
+            form.m_SubShaders[0].m_Tags.tags[GetShaderTagID("SkyboxMesh")] = GetShaderTagID("Sphere");
+        Material* sky = objects.MakeMaterial(objects.MakeShader(form));
+        scene.render->m_AmbientMode = 0;
+        scene.render->m_SkyboxMaterial = PPtr<Material>(sky);
+        s_SkyDraws.clear();
+        std::vector<float> cube(6 * 2 * 2 * 4, 0.0f);
+        if (!RenderEnvironmentCubemap(2, cube.data()))
+        {
+            SetGISkyboxDraws(saved);
+            GTEST_SKIP() << "the test device gives the capture no render target";
+        }
+        EXPECT_EQ(s_SkyDraws, c.drawn);
+    }
+    SetGISkyboxDraws(saved);
 }
 
 TEST(GIEnvironment, TheEnvironmentIsSentOnceUntilItChanges)

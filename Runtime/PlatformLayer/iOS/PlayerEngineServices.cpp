@@ -978,8 +978,7 @@ void InstallPlayerEngineServices()
     InstallRenderingSettingsServices();
     InstallLODGroupQualityServices();
     InstallGrabPassServices();
-    // The renderer bindings of the animation module, registered whenever it is published.
-    AddAnimationBindingRegistration(&InitializeRendererAnimationBindings);
+    // The renderer bindings leave with the modules (the Renderer class registers them).
     GetEngineCallbacks().cleanupModules.Register(&CleanupRendererAnimationBindings);
     // The texture-ID map lives from module start-up to module cleanup.
     GetEngineCallbacks().initializeModules.Register(&CreateTextureObjectIDMap);
