@@ -6,6 +6,7 @@
 
 #include "Classes/Orvex/CVTextureCache.h"
 #include "Classes/Orvex/DeviceInfo.h"
+#include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/FullScreenVideoPlayer.h"
 #include "Classes/Orvex/PlatformHelpers.h"
 #include "Classes/Orvex/VideoPlayer.h"
@@ -16,6 +17,7 @@
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/iPhone_Sensors.h"
+#include "Platform/UIKit/DisplayScreen.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Window.h"
 #include "Platform/WebView/WebView.h"
@@ -400,6 +402,14 @@ void InstallEngineShellCalls()
     // The keyboard's toolbars are the keyboard's own: the engine's touch input leaves them out.
     SetKeyboardViewTouchProcessing([](uikit::View* view, int mode) { EngineSetTouchViewMode(view, mode); });
     SplashEnvironment splash = GetSplashEnvironment();
+    // The splash is drawn at the main screen's scale and shows the launch storyboard the bundle
+    // names. The bundle's information lives with the shell (the engine's storyboard query has
+    // no bundle to read), so the key is read here.
+    splash.screenScale = ScreenScaleFactor(uikit::DisplayScreen::Main());
+    if (const char* storyboard = uikit::InfoDictionaryValue("UILaunchStoryboardName"))
+        splash.launchStoryboardName = std::string(storyboard);
+    else
+        splash.launchStoryboardName.reset();
     splash.updateSurfaceSizeAndOrientation = [](uint32_t width, uint32_t height, int orientation) {
         EngineUpdateScreenSize(static_cast<int>(width), static_cast<int>(height), orientation);
     };

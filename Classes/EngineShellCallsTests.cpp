@@ -2,6 +2,7 @@
 
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/GameCenter.h"
@@ -271,3 +272,67 @@ TEST(EngineShellCalls, ThePlatformScreensArePresentedOnTheRootViewControllerUnti
     ResetGameCenterBridge();
 }
 } // namespace engineshellcallstests
+
+// The splash takes the main screen's scale and the launch storyboard the bundle names.
+TEST(EngineShellCalls, TheSplashTakesTheMainScreensScaleAndTheBundlesStoryboard)
+{
+    struct Case
+    {
+        double scale;
+        const char* storyboard;
+    };
+    const SplashEnvironment savedSplash = GetSplashEnvironment();
+    const double savedScale = uikit::Screen::Main().Scale();
+    for (const Case& c : { Case{ 2.0, "LaunchScreen-iPhone" }, Case{ 3.0, nullptr } })
+    {
+        SCOPED_TRACE(c.scale);
+        uikit::Screen::Main().SetScale(c.scale);
+        uikit::SetInfoDictionaryValue("UILaunchStoryboardName", c.storyboard);
+        {
+            engineshellcallstests::EngineCallsScope scope;
+            EXPECT_EQ(GetSplashEnvironment().screenScale, c.scale);
+            EXPECT_EQ(GetSplashEnvironment().launchStoryboardName.has_value(), c.storyboard != nullptr);
+            if (c.storyboard != nullptr && GetSplashEnvironment().launchStoryboardName)
+            {
+                EXPECT_EQ(*GetSplashEnvironment().launchStoryboardName, c.storyboard);
+            }
+        }
+    }
+    uikit::SetInfoDictionaryValue("UILaunchStoryboardName", nullptr);
+    uikit::Screen::Main().SetScale(savedScale);
+    SetSplashEnvironment(savedSplash);
+}
+
+// The status bar follows the bundle's "UIStatusBarHidden" (hidden when absent) and
+// "UIStatusBarStyle" (the two black styles are style 1).
+TEST(EngineShellCalls, TheStatusBarFollowsTheBundlesInformation)
+{
+    struct Case
+    {
+        const char* hidden;
+        const char* style;
+        bool expectedHidden;
+        int64_t expectedStyle;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, true, 0 },
+        { "NO", "UIStatusBarStyleBlackOpaque", false, 1 },
+        { "YES", "UIStatusBarStyleDefault", true, 0 },
+        { "0", "UIStatusBarStyleBlackTranslucent", false, 1 },
+    };
+    OrvexDefaultViewController controller;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.hidden ? c.hidden : "absent") << " " << (c.style ? c.style : "absent"));
+        uikit::SetInfoDictionaryValue("UIStatusBarHidden", c.hidden);
+        uikit::SetInfoDictionaryValue("UIStatusBarStyle", c.style);
+        OrvexViewControllerBase::ForgetStatusBarSettings();
+        EXPECT_EQ(controller.PrefersStatusBarHidden(), c.expectedHidden);
+        EXPECT_EQ(controller.PreferredStatusBarStyle(), c.expectedStyle);
+        uikit::SetInfoDictionaryValue("UIStatusBarHidden", "NO");
+        EXPECT_EQ(controller.PrefersStatusBarHidden(), c.expectedHidden) << "read once";
+    }
+    uikit::SetInfoDictionaryValue("UIStatusBarHidden", nullptr);
+    uikit::SetInfoDictionaryValue("UIStatusBarStyle", nullptr);
+    OrvexViewControllerBase::ForgetStatusBarSettings();
+}
