@@ -1,6 +1,7 @@
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 
@@ -50,7 +51,6 @@ MotionState s_Motion;
 // Written by the location delegate, read by scripts: kept under the input mutex.
 LocationState s_Location;
 HeadingState s_Heading;
-bool s_ScreenSleepEnabled = true;
 int32_t s_IsIPhone = -1;
 
 bool Finished(int32_t phase) { return phase == kTouchEnded || phase == kTouchCanceled; }
@@ -477,8 +477,8 @@ bool IsSystemVersionAtLeast(const char* version)
     return CompareVersionAtLeast(have, version);
 }
 
-bool IsScreenSleepEnabled() { return s_ScreenSleepEnabled; }
-void SetScreenSleepEnabled(bool enabled) { s_ScreenSleepEnabled = enabled; }
+bool IsScreenSleepEnabled() { return !IsIdleTimerDisabled(); }
+void SetScreenSleepEnabled(bool enabled) { SetIdleTimerDisabled(!enabled); }
 namespace
 {
 std::atomic<int32_t> s_VibrationCount{ 0 };
