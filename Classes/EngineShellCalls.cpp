@@ -67,7 +67,12 @@ void SendTouchesToEngine(int phase, uikit::View* view, const void* touchData, in
             std::find(s_ActiveTouches.begin(), s_ActiveTouches.end(), touches[i].identifier) == s_ActiveTouches.end())
             s_ActiveTouches.push_back(touches[i].identifier);
 
-    const uikit::Rect frame = view != nullptr ? view->Frame() : uikit::Rect{};
+    // A view registered for main-view coordinates (mode 1) reports its touches as the main view
+    // would see them.
+    uikit::View* coordinates = view;
+    if (view != nullptr && TouchViewUsesMainViewCoordinates(view) && MainOrvexView() != nullptr)
+        coordinates = MainOrvexView();
+    const uikit::Rect frame = coordinates != nullptr ? coordinates->Frame() : uikit::Rect{};
     std::vector<PlatformTouch> converted(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
     {
@@ -77,8 +82,9 @@ void SendTouchesToEngine(int phase, uikit::View* view, const void* touchData, in
         out.view = view;
         out.phase = static_cast<int32_t>(in.phase);
         out.timestamp = in.timestamp;
-        const uikit::Rect at = view != nullptr ? view->ConvertFromWindow({ in.x, in.y, 0, 0 }) : uikit::Rect{ in.x, in.y, 0, 0 };
-        const uikit::Rect was = view != nullptr ? view->ConvertFromWindow({ in.previousX, in.previousY, 0, 0 }) : uikit::Rect{ in.previousX, in.previousY, 0, 0 };
+        const uikit::Rect at = coordinates != nullptr ? coordinates->ConvertFromWindow({ in.x, in.y, 0, 0 }) : uikit::Rect{ in.x, in.y, 0, 0 };
+        const uikit::Rect was = coordinates != nullptr ? coordinates->ConvertFromWindow({ in.previousX, in.previousY, 0, 0 })
+                                                       : uikit::Rect{ in.previousX, in.previousY, 0, 0 };
         out.location[0] = static_cast<float>(at.x);
         out.location[1] = static_cast<float>(at.y);
         out.previousLocation[0] = static_cast<float>(was.x);

@@ -1,5 +1,6 @@
 #include "Classes/OrvexAppController.h"
 
+#include "Classes/UI/MainOrvexView.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
 #include "Classes/UI/SplashScreen.h"
@@ -13,6 +14,7 @@
 #include "Platform/UserNotifications/UserNotifications.h"
 #include "Runtime/PlatformLayer/iOS/LocalNotifications.h"
 #include "Runtime/PlatformLayer/iOS/RemoteNotifications.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,33 @@ TEST(EngineShellCalls, ViewTouchesReachTheEngineInScreenPixels)
     // A quarter across and a quarter down the view: origin bottom-left, 200 x 400 pixels.
     EXPECT_FLOAT_EQ(touches[0].position[0], 50.0f);
     EXPECT_FLOAT_EQ(touches[0].position[1], 300.0f);
+}
+
+// A view registered for main-view coordinates reports its touches where the main view has them.
+TEST(EngineShellCalls, AViewInMainViewCoordinatesReportsTouchesAsTheMainViewSeesThem)
+{
+    struct Case
+    {
+        int mode; // 1: main-view coordinates, 2: its own
+        float x, y;
+    };
+    for (const Case& c : { Case{ 1, 50.0f, 50.0f }, Case{ 2, 50.0f, 200.0f } })
+    {
+        SCOPED_TRACE(c.mode);
+        engineshellcallstests::EngineCallsScope scope;
+        OrvexView main(uikit::Rect{ 0, 0, 100, 200 });
+        OrvexView bar(uikit::Rect{ 0, 150, 100, 50 });
+        uikit::View* savedMain = MainOrvexView();
+        SetMainOrvexView(&main);
+        EngineSetTouchViewMode(&bar, c.mode);
+        bar.TouchesBegan({ engineshellcallstests::MakeTouch(0, uikit::TouchPhase::Began, 25, 175) });
+        const std::vector<Touch> touches = engineshellcallstests::FrameTouches();
+        ASSERT_EQ(touches.size(), 1u);
+        EXPECT_FLOAT_EQ(touches[0].position[0], c.x);
+        EXPECT_FLOAT_EQ(touches[0].position[1], c.y);
+        EngineSetTouchViewMode(&bar, 2);
+        SetMainOrvexView(savedMain);
+    }
 }
 
 TEST(EngineShellCalls, AnotherFingerLiftingKeepsAHeldTouchAlive)

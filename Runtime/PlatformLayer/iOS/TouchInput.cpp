@@ -346,6 +346,8 @@ void SetTouchViewMode(const void* view, int32_t mode)
         s_Touches.ignored.insert(view);
 }
 
+bool TouchViewUsesMainViewCoordinates(const void* view) { return view != nullptr && s_Touches.mainViewCoordinates.count(view) != 0; }
+
 void QueueAcceleration(float x, float y, float z, double timestamp)
 {
     std::lock_guard<std::mutex> lock(s_InputMutex);
