@@ -6,6 +6,7 @@
 
 #include "Classes/Orvex/CVTextureCache.h"
 #include "Classes/Orvex/DeviceInfo.h"
+#include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/FullScreenVideoPlayer.h"
 #include "Classes/Orvex/PlatformHelpers.h"
 #include "Classes/Orvex/VideoPlayer.h"
@@ -16,6 +17,7 @@
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/iPhone_Sensors.h"
+#include "Platform/UIKit/DisplayScreen.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Window.h"
 #include "Platform/WebView/WebView.h"
@@ -65,7 +67,12 @@ void SendTouchesToEngine(int phase, uikit::View* view, const void* touchData, in
             std::find(s_ActiveTouches.begin(), s_ActiveTouches.end(), touches[i].identifier) == s_ActiveTouches.end())
             s_ActiveTouches.push_back(touches[i].identifier);
 
-    const uikit::Rect frame = view != nullptr ? view->Frame() : uikit::Rect{};
+    // A view registered for main-view coordinates (mode 1) reports its touches as the main view
+    // would see them.
+    uikit::View* coordinates = view;
+    if (view != nullptr && TouchViewUsesMainViewCoordinates(view) && MainOrvexView() != nullptr)
+        coordinates = MainOrvexView();
+    const uikit::Rect frame = coordinates != nullptr ? coordinates->Frame() : uikit::Rect{};
     std::vector<PlatformTouch> converted(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
     {
@@ -75,8 +82,9 @@ void SendTouchesToEngine(int phase, uikit::View* view, const void* touchData, in
         out.view = view;
         out.phase = static_cast<int32_t>(in.phase);
         out.timestamp = in.timestamp;
-        const uikit::Rect at = view != nullptr ? view->ConvertFromWindow({ in.x, in.y, 0, 0 }) : uikit::Rect{ in.x, in.y, 0, 0 };
-        const uikit::Rect was = view != nullptr ? view->ConvertFromWindow({ in.previousX, in.previousY, 0, 0 }) : uikit::Rect{ in.previousX, in.previousY, 0, 0 };
+        const uikit::Rect at = coordinates != nullptr ? coordinates->ConvertFromWindow({ in.x, in.y, 0, 0 }) : uikit::Rect{ in.x, in.y, 0, 0 };
+        const uikit::Rect was = coordinates != nullptr ? coordinates->ConvertFromWindow({ in.previousX, in.previousY, 0, 0 })
+                                                       : uikit::Rect{ in.previousX, in.previousY, 0, 0 };
         out.location[0] = static_cast<float>(at.x);
         out.location[1] = static_cast<float>(at.y);
         out.previousLocation[0] = static_cast<float>(was.x);
@@ -400,6 +408,14 @@ void InstallEngineShellCalls()
     // The keyboard's toolbars are the keyboard's own: the engine's touch input leaves them out.
     SetKeyboardViewTouchProcessing([](uikit::View* view, int mode) { EngineSetTouchViewMode(view, mode); });
     SplashEnvironment splash = GetSplashEnvironment();
+    // The splash is drawn at the main screen's scale and shows the launch storyboard the bundle
+    // names. The bundle's information lives with the shell (the engine's storyboard query has
+    // no bundle to read), so the key is read here.
+    splash.screenScale = ScreenScaleFactor(uikit::DisplayScreen::Main());
+    if (const char* storyboard = uikit::InfoDictionaryValue("UILaunchStoryboardName"))
+        splash.launchStoryboardName = std::string(storyboard);
+    else
+        splash.launchStoryboardName.reset();
     splash.updateSurfaceSizeAndOrientation = [](uint32_t width, uint32_t height, int orientation) {
         EngineUpdateScreenSize(static_cast<int>(width), static_cast<int>(height), orientation);
     };

@@ -1,7 +1,9 @@
 #include "Classes/OrvexAppController.h"
 
+#include "Classes/UI/MainOrvexView.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/GameCenter.h"
@@ -12,6 +14,7 @@
 #include "Platform/UserNotifications/UserNotifications.h"
 #include "Runtime/PlatformLayer/iOS/LocalNotifications.h"
 #include "Runtime/PlatformLayer/iOS/RemoteNotifications.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +86,33 @@ TEST(EngineShellCalls, ViewTouchesReachTheEngineInScreenPixels)
     // A quarter across and a quarter down the view: origin bottom-left, 200 x 400 pixels.
     EXPECT_FLOAT_EQ(touches[0].position[0], 50.0f);
     EXPECT_FLOAT_EQ(touches[0].position[1], 300.0f);
+}
+
+// A view registered for main-view coordinates reports its touches where the main view has them.
+TEST(EngineShellCalls, AViewInMainViewCoordinatesReportsTouchesAsTheMainViewSeesThem)
+{
+    struct Case
+    {
+        int mode; // 1: main-view coordinates, 2: its own
+        float x, y;
+    };
+    for (const Case& c : { Case{ 1, 50.0f, 50.0f }, Case{ 2, 50.0f, 200.0f } })
+    {
+        SCOPED_TRACE(c.mode);
+        engineshellcallstests::EngineCallsScope scope;
+        OrvexView main(uikit::Rect{ 0, 0, 100, 200 });
+        OrvexView bar(uikit::Rect{ 0, 150, 100, 50 });
+        uikit::View* savedMain = MainOrvexView();
+        SetMainOrvexView(&main);
+        EngineSetTouchViewMode(&bar, c.mode);
+        bar.TouchesBegan({ engineshellcallstests::MakeTouch(0, uikit::TouchPhase::Began, 25, 175) });
+        const std::vector<Touch> touches = engineshellcallstests::FrameTouches();
+        ASSERT_EQ(touches.size(), 1u);
+        EXPECT_FLOAT_EQ(touches[0].position[0], c.x);
+        EXPECT_FLOAT_EQ(touches[0].position[1], c.y);
+        EngineSetTouchViewMode(&bar, 2);
+        SetMainOrvexView(savedMain);
+    }
 }
 
 TEST(EngineShellCalls, AnotherFingerLiftingKeepsAHeldTouchAlive)
@@ -271,3 +301,67 @@ TEST(EngineShellCalls, ThePlatformScreensArePresentedOnTheRootViewControllerUnti
     ResetGameCenterBridge();
 }
 } // namespace engineshellcallstests
+
+// The splash takes the main screen's scale and the launch storyboard the bundle names.
+TEST(EngineShellCalls, TheSplashTakesTheMainScreensScaleAndTheBundlesStoryboard)
+{
+    struct Case
+    {
+        double scale;
+        const char* storyboard;
+    };
+    const SplashEnvironment savedSplash = GetSplashEnvironment();
+    const double savedScale = uikit::Screen::Main().Scale();
+    for (const Case& c : { Case{ 2.0, "LaunchScreen-iPhone" }, Case{ 3.0, nullptr } })
+    {
+        SCOPED_TRACE(c.scale);
+        uikit::Screen::Main().SetScale(c.scale);
+        uikit::SetInfoDictionaryValue("UILaunchStoryboardName", c.storyboard);
+        {
+            engineshellcallstests::EngineCallsScope scope;
+            EXPECT_EQ(GetSplashEnvironment().screenScale, c.scale);
+            EXPECT_EQ(GetSplashEnvironment().launchStoryboardName.has_value(), c.storyboard != nullptr);
+            if (c.storyboard != nullptr && GetSplashEnvironment().launchStoryboardName)
+            {
+                EXPECT_EQ(*GetSplashEnvironment().launchStoryboardName, c.storyboard);
+            }
+        }
+    }
+    uikit::SetInfoDictionaryValue("UILaunchStoryboardName", nullptr);
+    uikit::Screen::Main().SetScale(savedScale);
+    SetSplashEnvironment(savedSplash);
+}
+
+// The status bar follows the bundle's "UIStatusBarHidden" (hidden when absent) and
+// "UIStatusBarStyle" (the two black styles are style 1).
+TEST(EngineShellCalls, TheStatusBarFollowsTheBundlesInformation)
+{
+    struct Case
+    {
+        const char* hidden;
+        const char* style;
+        bool expectedHidden;
+        int64_t expectedStyle;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, true, 0 },
+        { "NO", "UIStatusBarStyleBlackOpaque", false, 1 },
+        { "YES", "UIStatusBarStyleDefault", true, 0 },
+        { "0", "UIStatusBarStyleBlackTranslucent", false, 1 },
+    };
+    OrvexDefaultViewController controller;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.hidden ? c.hidden : "absent") << " " << (c.style ? c.style : "absent"));
+        uikit::SetInfoDictionaryValue("UIStatusBarHidden", c.hidden);
+        uikit::SetInfoDictionaryValue("UIStatusBarStyle", c.style);
+        OrvexViewControllerBase::ForgetStatusBarSettings();
+        EXPECT_EQ(controller.PrefersStatusBarHidden(), c.expectedHidden);
+        EXPECT_EQ(controller.PreferredStatusBarStyle(), c.expectedStyle);
+        uikit::SetInfoDictionaryValue("UIStatusBarHidden", "NO");
+        EXPECT_EQ(controller.PrefersStatusBarHidden(), c.expectedHidden) << "read once";
+    }
+    uikit::SetInfoDictionaryValue("UIStatusBarHidden", nullptr);
+    uikit::SetInfoDictionaryValue("UIStatusBarStyle", nullptr);
+    OrvexViewControllerBase::ForgetStatusBarSettings();
+}

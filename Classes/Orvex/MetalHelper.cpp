@@ -102,6 +102,12 @@ void CreateScreenLayerMTL(OrvexDisplaySurfaceMTL* surface)
     mtl::MetalLayer* layer = surface->layer;
     if (layer == nullptr)
         return;
+    // Frames present on their own, not with the system's transactions; the layer may draw off
+    // the main thread; what no drawable covers shows opaque black.
+    layer->presentsWithTransaction = false;
+    layer->drawsAsynchronously = true;
+    const float opaqueBlack[4] = { 0, 0, 0, 1 };
+    std::copy(opaqueBlack, opaqueBlack + 4, layer->backgroundColor);
     layer->SetDevice(surface->device);
     layer->pixelFormat = static_cast<mtl::PixelFormat>(surface->colorFormat);
     layer->framebufferOnly = false;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 #include <memory>
 
@@ -192,6 +194,10 @@ TEST_F(DisplaySurfacesMetal, SRGBUsesTheSRGBFormatForTheLayerAndTheTarget)
     ASSERT_NE(m_Surface->targetColorTexture, nullptr);
     EXPECT_EQ(m_Surface->targetColorTexture->GetPixelFormat(), mtl::PixelFormatBGRA8Unorm_sRGB);
     EXPECT_FALSE(m_Main->Layer().MetalLayer()->framebufferOnly);
+    const mtl::MetalLayer& layer = *m_Main->Layer().MetalLayer();
+    EXPECT_FALSE(layer.presentsWithTransaction);
+    EXPECT_TRUE(layer.drawsAsynchronously);
+    EXPECT_EQ(std::vector<float>(layer.backgroundColor, layer.backgroundColor + 4), (std::vector<float>{ 0, 0, 0, 1 })) << "opaque black";
 }
 
 TEST_F(DisplaySurfacesMetal, ACacheBackedTargetRendersIntoItsPixelBuffer)

@@ -178,6 +178,8 @@ KeyboardDelegate::KeyboardDelegate()
     m_TextField = std::make_unique<uikit::TextEditor>(uikit::Rect{ 0, 0, 120, 30 }, false);
     m_TextField->SetDelegate(this);
     m_TextField->SetFontSize(20);
+    m_TextField->SetBorderStyle(3);     // rounded rectangle
+    m_TextField->SetClearButtonMode(1); // while editing
     m_WidthConstraint = m_TextField->Frame().width;
     m_WidthConstraintInstalled = true;
 

@@ -190,6 +190,9 @@ TEST_F(KeyboardTest, SingleLineFieldLeavesRoomForItems)
     EXPECT_EQ(k->TextField().Frame().width, 320 - 16 - 174);
     EXPECT_EQ(k->WidthConstraint(), 320 - 16 - 174);
     EXPECT_EQ(k->Area(), (uikit::Rect{ 0, 328, 320, 240 }));
+    EXPECT_EQ(k->TextField().BorderStyle(), 3) << "a rounded rectangle";
+    EXPECT_EQ(k->TextField().ClearButtonMode(), 1) << "a clear button while editing";
+    EXPECT_EQ(k->TextField().FontSize(), 20);
 }
 
 TEST_F(KeyboardTest, HideInputRequestsDependOnKeyboardType)

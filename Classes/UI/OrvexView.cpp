@@ -49,6 +49,9 @@ OrvexView::OrvexView(const uikit::Rect& frame, double scaleFactor) : OrvexRender
     SetMultipleTouchEnabled(true);
     SetExclusiveTouch(true);
     SetContentScaleFactor(scaleFactor);
+    // With assistive technologies on, the game still gets its touches as they are.
+    SetIsAccessibilityElement(true);
+    SetAccessibilityTraits(uikit::kAccessibilityTraitAllowsDirectInteraction);
     OnUpdateSurfaceSize(frame.width, frame.height);
 }
 

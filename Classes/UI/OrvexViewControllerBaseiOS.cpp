@@ -4,8 +4,10 @@
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Platform/UIKit/NotificationCenter.h"
+#include "Platform/UIKit/Window.h"
 
 #include <cstring>
+#include <strings.h>
 
 const char* const kOrvexViewWillLayoutSubviews = "kOrvexViewWillLayoutSubviews";
 const char* const kOrvexViewDidLayoutSubviews = "kOrvexViewDidLayoutSubviews";
@@ -59,8 +61,33 @@ void OrvexViewControllerBase::SetStatusBarSettings(bool hidden, const char* styl
                            : 0;
 }
 
-bool OrvexViewControllerBase::PrefersStatusBarHidden() const { return s_StatusBarHidden; }
-int64_t OrvexViewControllerBase::PreferredStatusBarStyle() const { return s_StatusBarStyle; }
+namespace viewcontrollerbase_detail
+{
+// The two values come from the bundle's information the first time either is asked for.
+void ReadStatusBarSettings()
+{
+    if (s_StatusBarRead)
+        return;
+    const char* hidden = uikit::InfoDictionaryValue("UIStatusBarHidden");
+    const bool isHidden = hidden == nullptr || strcasecmp(hidden, "YES") == 0 || strcasecmp(hidden, "true") == 0 ||
+                          uikit::InfoDictionaryIntValue("UIStatusBarHidden", 0) != 0;
+    OrvexViewControllerBase::SetStatusBarSettings(isHidden, uikit::InfoDictionaryValue("UIStatusBarStyle"));
+}
+} // namespace viewcontrollerbase_detail
+
+void OrvexViewControllerBase::ForgetStatusBarSettings() { s_StatusBarRead = false; }
+
+bool OrvexViewControllerBase::PrefersStatusBarHidden() const
+{
+    ReadStatusBarSettings();
+    return s_StatusBarHidden;
+}
+
+int64_t OrvexViewControllerBase::PreferredStatusBarStyle() const
+{
+    ReadStatusBarSettings();
+    return s_StatusBarStyle;
+}
 
 int64_t OrvexViewControllerBase::PreferredScreenEdgesDeferringSystemGestures() const
 {

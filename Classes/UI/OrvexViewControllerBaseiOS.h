@@ -50,6 +50,8 @@ public:
     // The Info.plist values the status bar reads, once per process: "UIStatusBarHidden"
     // (absent: hidden) and "UIStatusBarStyle".
     static void SetStatusBarSettings(bool hidden, const char* style);
+    // Tests: the next question reads the Info.plist values again.
+    static void ForgetStatusBarSettings();
 };
 
 class OrvexDefaultViewController : public OrvexViewControllerBase

@@ -712,6 +712,11 @@ public:
     PixelFormat pixelFormat = PixelFormatBGRA8Unorm;
     uint32_t drawableWidth = 0, drawableHeight = 0;
     bool framebufferOnly = true;
+    // Layer settings the shell chooses; kept as set (the in-memory device composites nothing).
+    // The background is RGBA, transparent until set.
+    bool presentsWithTransaction = false;
+    bool drawsAsynchronously = false;
+    float backgroundColor[4] = { 0, 0, 0, 0 };
     // Autoreleased; null without a device or with an empty size.
     Drawable* MakeNextDrawable();
     // Drawables presented so far, and the texture of the newest one (retained by the layer).

@@ -113,6 +113,12 @@ public:
     const std::string& Placeholder() const { return m_Placeholder; }
     void SetFontSize(double size) { m_FontSize = size; }
     double FontSize() const { return m_FontSize; }
+    // The single-line field's look: border style (0 none, 3 rounded rectangle) and when its
+    // clear button shows (0 never, 1 while editing); kept as set, drawn by nothing headless.
+    void SetBorderStyle(int64_t style) { m_BorderStyle = style; }
+    int64_t BorderStyle() const { return m_BorderStyle; }
+    void SetClearButtonMode(int64_t mode) { m_ClearButtonMode = mode; }
+    int64_t ClearButtonMode() const { return m_ClearButtonMode; }
     void SetInputAccessoryView(View* view) { m_Accessory = view; }
     View* InputAccessoryView() const { return m_Accessory; }
 
@@ -130,6 +136,8 @@ private:
     size_t m_SelectionLength = 0;
     TextInputTraits m_Traits;
     std::string m_Placeholder;
+    int64_t m_BorderStyle = 0;
+    int64_t m_ClearButtonMode = 0;
     double m_FontSize = 17;
     View* m_Accessory = nullptr;
 };

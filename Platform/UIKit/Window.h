@@ -68,13 +68,24 @@ public:
     void SetMultipleTouchEnabled(bool on) { m_MultipleTouch = on; }
     bool ExclusiveTouch() const { return m_ExclusiveTouch; }
     void SetExclusiveTouch(bool on) { m_ExclusiveTouch = on; }
+    // What assistive technologies see: whether the view is one element, and its traits (bits of
+    // the kAccessibilityTrait values below). Kept as set; nothing reads them headless.
+    bool IsAccessibilityElement() const { return m_AccessibilityElement; }
+    void SetIsAccessibilityElement(bool on) { m_AccessibilityElement = on; }
+    uint64_t AccessibilityTraits() const { return m_AccessibilityTraits; }
+    void SetAccessibilityTraits(uint64_t traits) { m_AccessibilityTraits = traits; }
 
 private:
     double m_ContentScale = 1;
     int32_t m_AutoresizingMask = 0;
     bool m_MultipleTouch = false;
     bool m_ExclusiveTouch = false;
+    bool m_AccessibilityElement = false;
+    uint64_t m_AccessibilityTraits = 0;
 };
+// The element takes touches directly (a game surface, a drawing area) instead of through
+// assistive gestures.
+constexpr uint64_t kAccessibilityTraitAllowsDirectInteraction = uint64_t(1) << 13;
 
 // Interface orientation masks: 1 << orientation.
 enum : int64_t

@@ -53,10 +53,21 @@ ScriptObject* ReturnByteArray(const void* bytes, size_t size)
     return ReturnRef(array);
 }
 
+ScriptObject** GetScriptingArrayObjectPtr(ScriptArray* array, size_t index)
+{
+    return GetScriptingArrayElementPtr<ScriptObject*>(array, index);
+}
+
 void SetScriptingArrayElement(ScriptArray* array, size_t index, ScriptObject* value)
 {
-    ScriptRef<ScriptObject>& slot = array->At<ScriptRef<ScriptObject>>(index);
-    slot = ScriptRef<ScriptObject>(value);
+    // The slot owns one reference: the new value's is taken before the old one's is dropped, so
+    // storing an element into its own slot keeps it alive.
+    ScriptObject** slot = GetScriptingArrayObjectPtr(array, index);
+    if (value != nullptr)
+        value->Retain();
+    if (*slot != nullptr)
+        (*slot)->Release();
+    *slot = value;
 }
 
 ScriptRef<ScriptArray> NewScriptingObjectArray(ScriptClass* elementClass, ScriptObject* const* objects, size_t count)

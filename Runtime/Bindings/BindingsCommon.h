@@ -89,6 +89,10 @@ T* GetScriptingArrayElementPtr(ScriptArray* array, size_t index)
 {
     return static_cast<T*>(ScriptArrayElementAddress(array, sizeof(T), index));
 }
+// The 8-byte reference slot of element index of an array of managed objects, and the object in it
+// (null for an empty slot).
+ScriptObject** GetScriptingArrayObjectPtr(ScriptArray* array, size_t index);
+inline ScriptObject* GetScriptingArrayObject(ScriptArray* array, size_t index) { return *GetScriptingArrayObjectPtr(array, index); }
 void SetScriptingArrayElement(ScriptArray* array, size_t index, ScriptObject* value);
 // A new array of managed objects (one reference each), in order.
 ScriptRef<ScriptArray> NewScriptingObjectArray(ScriptClass* elementClass, ScriptObject* const* objects, size_t count);

@@ -480,6 +480,50 @@ TEST_F(GameCenterBindingsTest, LeaderboardObjectReceivesItsScores)
     EXPECT_EQ(::GetNativePointerField(board.Get()), nullptr);
 }
 
+// A board of named players is made from the players their identifiers find; when the players
+// cannot be loaded the board falls back to everyone's scores.
+TEST_F(GameCenterBindingsTest, ALeaderboardOfNamedPlayersLoadsThroughThePlayers)
+{
+    SignIn();
+    gamekit::SetLeaderboardTitle("board", "Best");
+    Call<void(int64_t, ScriptString*, ScriptObject*)>("GameCenterPlatform::Internal_ReportScore")(9, NewScriptingString("board").Get(), m_Callback.Get());
+    Settle();
+    gamekit::SetKnownPlayers({ { "U1", "Uma", false, false } });
+    struct Case
+    {
+        const char* name;
+        bool playersFail;
+        std::string scores;
+        bool logged;
+    };
+    const Case cases[] = {
+        { "players found: only their scores", false, "SetScores([])", false },
+        { "players not loaded: everyone's", true, "SetScores([board|9|0|9|P1|#1])", true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Clear();
+        m_Logs.Clear();
+        const ScriptCorlibClasses& corlib = ScriptGetCorlibClasses();
+        ScriptRef<ScriptArray> ids = ScriptArrayNew(corlib.string, 2);
+        ids->At<ScriptString*>(0) = NewScriptingString("U1").Detach();
+        ids->At<ScriptString*>(1) = NewScriptingString("Nobody").Detach();
+        if (c.playersFail)
+            gamekit::FailNextRequest("offline");
+        ScriptRef<ScriptObject> board = ScriptObjectNew(GetGameCenterRecordClass("GcLeaderboard"));
+        auto load = Call<void(ScriptObject*, ScriptString*, int32_t, int32_t, ScriptArray*, int32_t, int32_t, ScriptObject*)>("GcLeaderboard::Internal_LoadScores");
+        load(board.Get(), NewScriptingString("board").Get(), 1, 10, ids.Get(), 0, 2, m_Callback.Get());
+        Settle();
+        const std::vector<std::string> calls = Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), c.scores);
+        EXPECT_EQ(calls.back(), "LeaderboardCallbackWrapper(cb,1)");
+        EXPECT_EQ(m_Logs.Contains("Failed to init leaderboard with player ids (U1, Nobody)"), c.logged);
+        Call<void(ScriptObject*)>("GcLeaderboard::Dispose")(board.Get());
+    }
+}
+
 // Photos and images replace the blank images as they arrive; each request completes once its
 // own have all arrived, even while another request's are still on their way.
 TEST_F(GameCenterBindingsTest, PhotosAndImagesArriveBeforeTheirRequestCompletes)

@@ -126,6 +126,26 @@ TEST(ObjectBindings, ParentSearchesSkipInactiveLevelsAndReachTheirParents)
     ScriptRef<ScriptObject> activeOnly = Adopt(all(Managed(leaf), TypeOf(script), 1, 1, 0, 1, nullptr));
     EXPECT_EQ((std::vector<std::string>{ "Top" }), OwnerNames(activeOnly.Get()));
     EXPECT_EQ(script, static_cast<ScriptArray*>(activeOnly.Get())->m_Class->elementClass);
+
+    // The start of a walk to the parents is one of its levels: inactive, it counts only when
+    // inactive objects are included.
+    struct StartCase
+    {
+        int32_t includeInactive;
+        std::vector<std::string> owners;
+    };
+    for (const StartCase& c : { StartCase{ 0, { "Top" } }, StartCase{ 1, { "Middle", "Top" } } })
+    {
+        SCOPED_TRACE(c.includeInactive);
+        ScriptRef<ScriptObject> fromMiddle = Adopt(all(Managed(middle), TypeOf(script), 1, 1, c.includeInactive, 1, nullptr));
+        EXPECT_EQ(c.owners, OwnerNames(fromMiddle.Get()));
+    }
+    ScriptRef<ScriptObject> firstAbove = Adopt(inParent(Managed(middle), TypeOf(script)));
+    ASSERT_TRUE(firstAbove);
+    EXPECT_EQ(top, &RequireNative<Component>(firstAbove.Get())->GetGameObject());
+    // A lookup on the object alone does not ask about activity.
+    ScriptRef<ScriptObject> own = Adopt(all(Managed(middle), TypeOf(script), 1, 0, 0, 1, nullptr));
+    EXPECT_EQ((std::vector<std::string>{ "Middle" }), OwnerNames(own.Get()));
 }
 
 TEST(ObjectBindings, ComponentQueriesRaiseForANullTypeAndFillLists)

@@ -36,12 +36,6 @@ void RequestOrientation(int32_t orientation, bool)
         GetScreenManagerPtr()->RequestOrientation(orientation);
 }
 
-void SetIdleTimerDisabled(bool disabled)
-{
-    if (GetScreenManagerPtr() != nullptr)
-        GetScreenManagerPtr()->SetSleepTimeout(disabled ? -1 : 0);
-}
-
 void DisplaySize(void (*query)(void*, int*, int*), intptr_t display, int32_t& width, int32_t& height)
 {
     int w = 0;
@@ -87,7 +81,7 @@ void InstallPlatformInputServices(const ShellInputFunctions& shell)
     services.screenDpi = &ScreenDpi;
     services.screenOrientation = &CurrentOrientation;
     services.requestOrientation = &RequestOrientation;
-    services.setIdleTimerDisabled = &SetIdleTimerDisabled;
+    services.setIdleTimerDisabled = &::SetIdleTimerDisabled; // the application's one idle-timer flag
     services.displaySystemSize = &DisplaySystemSize;
     services.displayRenderingSize = &DisplayRenderingSize;
     services.playSystemSound = &PlaySystemSound;

@@ -91,7 +91,12 @@ bool WalkChildren(Transform& transform, const Matcher& match, const ComponentQue
 void Collect(const ComponentQuery& query, const Matcher& match, std::vector<Component*>& found)
 {
     GameObject& start = *query.gameObject;
-    if (!Examine(start, match, query.singleResult, found) || !query.recursive)
+    // Walking to the parents examines every level, the start included, with the query's
+    // include-inactive setting; a single object and the start of a walk to the children are
+    // examined whatever their activity.
+    const bool parentWalk = query.recursive && query.searchParents != 0;
+    const bool examineStart = !parentWalk || query.includeInactive || start.IsActive();
+    if ((examineStart && !Examine(start, match, query.singleResult, found)) || !query.recursive)
         return;
     Transform* transform = start.FindTransform();
     if (transform == nullptr)
@@ -357,14 +362,15 @@ void DisableBehaviours(GameObject& gameObject)
 
 void DestroyObjectDelayedByID(int32_t instanceID, float delay)
 {
-    if (instanceID == 0)
-        return;
+    // Edit mode refuses every call, one of a missing object too.
     if (!IsWorldPlaying())
     {
         ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you really want to "
                     "destroy something in edit mode. Since this will destroy objects permanently.");
         return;
     }
+    if (instanceID == 0)
+        return;
     Object* object = Object::IDToPointer(instanceID);
     if (object == nullptr)
         return;

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -692,7 +693,17 @@ const core::string& GetMainBundlePath()
     return s_Path;
 }
 
-bool SetExcludedFromBackup(const char*, bool)
+bool SetExcludedFromBackup(const char* path, bool exclude)
 {
-    return true;
+    // The mark is the one-byte attribute backups look for; Linux keeps attributes a program may
+    // set in the "user." namespace.
+    static const char kAttribute[] = "user.com.apple.MobileBackup";
+    if (path == nullptr)
+        return false;
+    if (exclude)
+    {
+        const unsigned char one = 1;
+        return ::setxattr(path, kAttribute, &one, 1, 0) == 0;
+    }
+    return ::removexattr(path, kAttribute) == 0;
 }

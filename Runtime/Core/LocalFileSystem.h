@@ -119,6 +119,6 @@ const core::string& GetUserLibraryDirectory();
 const core::string& GetUserCachesDirectory();
 // The folder of the running program (read once and kept).
 const core::string& GetMainBundlePath();
-// The backup-exclusion mark: this machine's file systems keep none, so nothing is stored
-// and the answer is true.
+// The backup-exclusion mark, an extended attribute of the file: set (exclude) or removed; true
+// when the file system did it. Removing a mark the file does not carry fails.
 bool SetExcludedFromBackup(const char* path, bool exclude);

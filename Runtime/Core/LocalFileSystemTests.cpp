@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace localfilesystem_test
@@ -423,5 +424,36 @@ TEST(LocalFileSystemFolders, DiskSpaceAndUserFolders)
     EXPECT_EQ(local.GetApplicationContentsPath(), local.GetApplicationPath());
     EXPECT_EQ(local.GetDataFolder(), JoinPath(local.GetApplicationPath().view(), "Data"));
     EXPECT_EQ(local.GetManagedFolder(), JoinPath(local.GetDataFolder().view(), "Managed"));
-    EXPECT_TRUE(SetExcludedFromBackup("/no/such/path", true));
+}
+
+TEST_F(LocalFileSystemTest, TheBackupMarkIsSetAndRemovedAndRemovingAMissingOneFails)
+{
+    Write("save.dat", "x");
+    const core::string file = Path("save.dat");
+    const unsigned char probe = 0;
+    if (::setxattr(file.c_str(), "user.orvex.probe", &probe, 1, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    auto marked = [&] {
+        unsigned char v = 0;
+        return ::getxattr(file.c_str(), "user.com.apple.MobileBackup", &v, 1) == 1 && v == 1;
+    };
+    struct Case
+    {
+        bool exclude;
+        bool succeeds;
+        bool markedAfter;
+    };
+    const Case cases[] = {
+        { true, true, true },
+        { true, true, true }, // marking twice keeps one mark
+        { false, true, false },
+        { false, false, false }, // no mark to remove
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.exclude << " " << c.succeeds);
+        EXPECT_EQ(SetExcludedFromBackup(file.c_str(), c.exclude), c.succeeds);
+        EXPECT_EQ(marked(), c.markedAfter);
+    }
+    EXPECT_FALSE(SetExcludedFromBackup(Path("missing").c_str(), true));
 }

@@ -73,7 +73,7 @@ TextureID MakeDeviceTextureSlot(const TextureBinding& value, int32_t textureUnit
     return out.textureID;
 }
 
-void SetSheetTextureDescriber(SheetTextureDescriber describer) { s_Describer.store(describer); }
+SheetTextureDescriber SetSheetTextureDescriber(SheetTextureDescriber describer) { return s_Describer.exchange(describer); }
 
 void SetGlobalPropertySheetQuery(GlobalPropertySheetQuery query) { s_GlobalSheetQuery.store(query); }
 
@@ -287,7 +287,9 @@ void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int componen
         if (index < 0)
             return;
         std::memcpy(v, fallback, 16);
-        ConvertOnStore(v, 3, (flags & kSheetGammaColor) != 0);
+        // Setting the alpha of a new colour leaves its whole fallback as authored.
+        if (component != 3)
+            ConvertOnStore(v, 3, (flags & kSheetGammaColor) != 0);
     }
     if (flags & kSheetGammaColor)
         m_Descriptors[static_cast<size_t>(index)] |= kPropertyGammaFlag;
@@ -439,7 +441,7 @@ void ShaderPropertySheet::SetTexture(FastPropertyName name, const Texture* textu
     ShaderTextureDescription description;
     const SheetTextureDescriber describe = s_Describer.load();
     const bool described = texture != nullptr && describe != nullptr && describe(*texture, false, description);
-    SetTextureFromDescription(name, described ? &description : nullptr);
+    BindTextureObject(index, described ? &description : nullptr, name);
 }
 
 void ShaderPropertySheet::SetTextureWithScaleOffset(FastPropertyName name, const Texture* texture, const float scale[2], const float offset[2])
@@ -451,12 +453,13 @@ void ShaderPropertySheet::SetTextureWithScaleOffset(FastPropertyName name, const
 void ShaderPropertySheet::SetTextureAsSampledWithScaleOffset(FastPropertyName name, const Texture* texture, const float scale[2],
                                                              const float offset[2])
 {
-    if (FindOrAddTexture(name) < 0)
+    const int index = FindOrAddTexture(name);
+    if (index < 0)
         return;
     ShaderTextureDescription description;
     const SheetTextureDescriber describe = s_Describer.load();
     const bool described = texture != nullptr && describe != nullptr && describe(*texture, true, description);
-    SetTextureFromDescription(name, described ? &description : nullptr);
+    BindTextureObject(index, described ? &description : nullptr, name);
     SetTextureScaleOffset(name, scale, offset);
 }
 
@@ -500,9 +503,17 @@ void ShaderPropertySheet::SetTextureFromDescription(FastPropertyName name, const
     const int index = FindOrAddTexture(name);
     if (index < 0)
         return;
+    // A description of ID 0 describes nothing bound.
+    BindTextureObject(index, description != nullptr && description->textureID != 0 ? description : nullptr, name);
+}
+
+void ShaderPropertySheet::BindTextureObject(int index, const ShaderTextureDescription* description, FastPropertyName name)
+{
     const uint32_t offset = GetDescriptorOffset(GetDescriptor(index));
     TextureBinding& binding = reinterpret_cast<SheetTextureValue*>(m_Values.data() + offset)->binding;
-    if (description != nullptr && description->textureID != 0)
+    // A texture object binds what it is, even before it has a device ID (its ID is then 0 and the
+    // device's default texture of its dimension stands in), with its own size and decode values.
+    if (description != nullptr)
     {
         SetTextureBinding(binding, description->textureID, description->dimension, description->bindingWord, name);
         SetCompanion(offset, kCompanionTexelSize, description->texelSize);

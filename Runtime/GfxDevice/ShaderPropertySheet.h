@@ -89,7 +89,8 @@ struct ShaderTextureDescription
 // The texture classes, above this layer, describe their objects through this hook (sampled: the
 // sampled-texture ID and the GPU size); without it a texture binds as none.
 typedef bool (*SheetTextureDescriber)(const Texture& texture, bool sampled, ShaderTextureDescription& out);
-void SetSheetTextureDescriber(SheetTextureDescriber describer);
+// Answers the hook it replaces.
+SheetTextureDescriber SetSheetTextureDescriber(SheetTextureDescriber describer);
 
 class ShaderPropertySheet;
 // The global property sheet belongs to the shading library, above this layer; it installs the
@@ -182,6 +183,9 @@ public:
     int AddTextureFromDefault(FastPropertyName name, int32_t declaredDimension, FastPropertyName defaultName);
     // Finds the texture, or adds it with its three companions.
     int FindOrAddTexture(FastPropertyName name);
+    // Binds a described texture object (its ID, dimension, binding word, size and decode values), or
+    // no texture when there is no description.
+    void BindTextureObject(int index, const ShaderTextureDescription* description, FastPropertyName name);
 
     // ---- Reading (gamma-flagged values converted back in a linear project)
     float GetFloat(int index) const;

@@ -190,6 +190,75 @@ TEST(ShaderPropertySheet, APropertyBeyondTheOffsetRangeIsRefusedWithoutWritingAn
     EXPECT_TRUE(log.Contains("Shader property sheet is full"));
 }
 
+TEST(ShaderPropertySheet, AComponentOfANewColourStartsFromItsFallbackConvertedUnlessItIsTheAlpha)
+{
+    struct Case
+    {
+        int component;
+        float expected[4];
+    };
+    // Fallback (0.5, 0.5, 0.5, 0.5) and value 0.5 in a linear project: 0.5 converts to 0.21404114.
+    const float g = 0.21404114f;
+    const Case cases[] = {
+        { 0, { g, g, g, 0.5f } },
+        { 1, { g, g, g, 0.5f } },
+        { 3, { 0.5f, 0.5f, 0.5f, 0.5f } },
+    };
+    ColorSpaceScope linear(1);
+    const float fallback[4] = { 0.5f, 0.5f, 0.5f, 0.5f };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.component);
+        ShaderPropertySheet sheet;
+        sheet.SetVectorComponent(SheetName("_Tint"), c.component, 0.5f, fallback, kSheetGammaColor);
+        const std::vector<float> stored = Vector(sheet, "_Tint");
+        ASSERT_EQ(stored.size(), 4u);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(stored[static_cast<size_t>(i)], c.expected[i], 1e-5f) << i;
+    }
+}
+
+TEST(ShaderPropertySheet, ATextureObjectBindsItsDimensionAndSizeEvenBeforeItHasADeviceID)
+{
+    struct Case
+    {
+        TextureID id;
+        bool sampled;
+    };
+    static ShaderTextureDescription s_Described;
+    const SheetTextureDescriber saved = SetSheetTextureDescriber([](const Texture&, bool, ShaderTextureDescription& out) {
+        out = s_Described;
+        return true;
+    });
+    const int stand = 0;
+    const Texture* texture = reinterpret_cast<const Texture*>(&stand); // the describer above never reads it
+    const Case cases[] = { { 0, false }, { 0, true }, { 41, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.sampled);
+        s_Described = ShaderTextureDescription{ c.id, kTexDimCube, 0, { 0.25f, 0.5f, 4, 2 }, { 2, 1, 0, 0 } };
+        ShaderPropertySheet sheet;
+        const float scale[2] = { 1, 1 }, offset[2] = { 0, 0 };
+        if (c.sampled)
+            sheet.SetTextureAsSampledWithScaleOffset(SheetName("_Sky"), texture, scale, offset);
+        else
+            sheet.SetTexture(SheetName("_Sky"), texture);
+        const SheetTextureValue& value = sheet.GetTextureValue(sheet.FindPropertyIndex(SheetName("_Sky"), kShaderPropTexture));
+        EXPECT_EQ(value.binding.textureID, c.id);
+        EXPECT_EQ(value.binding.dimension, kTexDimCube);
+        EXPECT_EQ(Vector(sheet, "_Sky_TexelSize"), (std::vector<float>{ 0.25f, 0.5f, 4, 2 }));
+        EXPECT_EQ(Vector(sheet, "_Sky_HDR"), (std::vector<float>{ 2, 1, 0, 0 }));
+        // A bare description of ID 0 still binds nothing.
+        sheet.SetTextureFromDescription(SheetName("_Sky"), &s_Described);
+        if (c.id == 0)
+        {
+            EXPECT_EQ(value.binding.dimension, 0);
+            EXPECT_EQ(Vector(sheet, "_Sky_TexelSize"), (std::vector<float>{ 1, 1, 1, 1 }));
+        }
+    }
+    SetSheetTextureDescriber(saved);
+}
+
 TEST(ShaderPropertySheet, ANewTextureGetsItsThreeCompanionsInOrder)
 {
     ShaderPropertySheet sheet;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/AsyncOperation.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,43 @@ TEST(Coroutine, AnAsynchronousOperationResumesItsCoroutineOnCompletion)
     EXPECT_TRUE(Has("load:1"));
     static_cast<ScriptAsyncOperation*>(managed.Get())->m_Ptr = nullptr;
     operation->Release();
+}
+
+TEST(Coroutine, AStoppedCoroutineIsNotResumedByTheOperationItWaitedFor)
+{
+    ScriptHostScope host;
+    MonoBehaviour* b = host.Add(Classes().lifecycle);
+    const size_t records = GetLiveCoroutineRecordCount();
+    TestOperation* operation = new TestOperation();
+    ScriptRef<ScriptObject> managed = ScriptObjectNew(GetEngineScriptClassTable().AsyncOperation);
+    static_cast<ScriptAsyncOperation*>(managed.Get())->m_Ptr = operation;
+    b->StartCoroutineFromEnumerator(Enumerator(YieldOnce(managed, "stopped")).Get());
+    ASSERT_TRUE(operation->HasCompletionCallback());
+    b->StopAllCoroutines();
+    EXPECT_FALSE(operation->HasCompletionCallback());
+    EXPECT_EQ(records, GetLiveCoroutineRecordCount()) << "the operation no longer holds the record";
+    LogCapture log;
+    operation->done = true;
+    operation->InvokeCompletionCallback();
+    host.Frames(1);
+    EXPECT_FALSE(Has("stopped:1"));
+    EXPECT_FALSE(log.Contains("Coroutine continue failure"));
+    static_cast<ScriptAsyncOperation*>(managed.Get())->m_Ptr = nullptr;
+    operation->Release();
+}
+
+TEST(Coroutine, StoppingByANullNameStopsNothingAndRaisesNothing)
+{
+    ScriptHostScope host;
+    MonoBehaviour* b = host.Add(Classes().lifecycle);
+    int steps = 0;
+    b->StartCoroutineFromEnumerator(Enumerator(Forever(&steps)).Get());
+    typedef void (*StopByName)(ScriptObject*, ScriptString*);
+    const StopByName stop = reinterpret_cast<StopByName>(ResolveInternalCall("OrvexEngine.MonoBehaviour::StopCoroutine"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_NO_THROW(stop(b->GetInstance(), nullptr));
+    host.Frames(2);
+    EXPECT_EQ(3, steps) << "the running coroutine goes on";
 }
 
 TEST(Coroutine, AManagedOperationReleasesItsNativeOperationOnceWhenItGoes)

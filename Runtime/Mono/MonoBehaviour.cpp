@@ -1230,7 +1230,7 @@ const RuntimeTypeInfo* MonoBehaviourPropertyBinding::BindValue(Object&, const Ge
     if (binding.isPPtrCurve != 0 || binding.attribute != CRC32End(CRC32Update(CRC32Begin(), "m_Enabled", 9)))
         return nullptr;
     out.attribute = binding.attribute;
-    return &BuiltinTypes::Bool;
+    return Behaviour::GetTypeStatic();
 }
 
 // ---- Registration -------------------------------------------------------------------------------------------------------
@@ -1289,9 +1289,9 @@ ScriptObject* StartCoroutineCall(ScriptObject* self, ScriptString* name, ScriptO
     MonoBehaviour* behaviour = RequireCoroutineReceiver(self, "Coroutines can only be started from a MonoBehaviour");
     return behaviour->StartCoroutineByName(ScriptingStringToCore(name).c_str(), value).Detach();
 }
+// A null name names no coroutine: it stops nothing and raises nothing.
 void StopCoroutineCall(ScriptObject* self, ScriptString* name)
 {
-    CheckNullReference(name);
     RequireNativeObjectOf<MonoBehaviour>(self)->StopCoroutineByName(ScriptingStringToCore(name).c_str());
 }
 void StopCoroutineViaEnumeratorCall(ScriptObject* self, ScriptObject* enumerator)

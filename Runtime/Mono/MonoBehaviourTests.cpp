@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -272,4 +273,32 @@ TEST(MonoBehaviour, AwakeAfterLoadRefreshesTheGameObjectsMessageMask)
     b->SetScriptClass(Classes().plain);
     b->AwakeAfterLoad(0);
     EXPECT_EQ(0u, go->GetSupportedMessages() & bit);
+}
+
+// The enabled flag's animation binding answers the behaviour type it drives, and a curve value
+// turns the behaviour on only outside the dead zone around 0.
+TEST(MonoBehaviour, TheEnabledFlagBindingIsABehaviourBindingThatReadsAndWritesTheFlag)
+{
+    ScriptHostScope host;
+    MonoBehaviour* b = host.Add(Classes().lifecycle);
+    MonoBehaviourPropertyBinding binding;
+    GenericBinding generic;
+    generic.attribute = CRC32End(CRC32Update(CRC32Begin(), "m_Enabled", 9));
+    BoundCurve bound;
+    bound.targetObject = b;
+    EXPECT_EQ(binding.BindValue(*b, generic, bound), Behaviour::GetTypeStatic());
+    generic.isPPtrCurve = 1;
+    EXPECT_EQ(binding.BindValue(*b, generic, bound), nullptr) << "an object-reference curve is not the flag";
+    struct Case
+    {
+        float value;
+        bool enabled;
+    };
+    for (const Case& c : { Case{ 0.0005f, false }, Case{ 0.5f, true }, Case{ -0.0005f, false }, Case{ -1.0f, true } })
+    {
+        SCOPED_TRACE(c.value);
+        binding.SetFloatValue(bound, c.value);
+        EXPECT_EQ(b->GetEnabled(), c.enabled);
+        EXPECT_EQ(binding.GetFloatValue(bound), c.enabled ? 1.0f : 0.0f);
+    }
 }

@@ -540,15 +540,16 @@ void RaiseNullExceptionObject()
 namespace scriptingbridge_detail
 {
 bool s_ProjectFolderSet = false;
+} // namespace scriptingbridge_detail
 
 void PostprocessScriptStackTrace(const core::string& raw, core::string& out)
 {
     if (!HasEngineScriptClassTable())
         return;
     const EngineScriptClassTable& table = GetEngineScriptClassTable();
-    if (!s_ProjectFolderSet && table.StackTraceUtility_SetProjectFolder != nullptr)
+    if (!scriptingbridge_detail::s_ProjectFolderSet && table.StackTraceUtility_SetProjectFolder != nullptr)
     {
-        s_ProjectFolderSet = true;
+        scriptingbridge_detail::s_ProjectFolderSet = true;
         ScriptMethodCall call(table.StackTraceUtility_SetProjectFolder);
         call.AddString("FEKQIXAJINBJTTYELXXVX");
         call.SetLogException(false);
@@ -569,7 +570,6 @@ void PostprocessScriptStackTrace(const core::string& raw, core::string& out)
     }
     out = ScriptingStringToCore(static_cast<ScriptString*>(result.Get()));
 }
-} // namespace scriptingbridge_detail
 
 void ExtractScriptExceptionInfo(ScriptException* exception, ScriptExceptionInfo& info)
 {
@@ -609,7 +609,7 @@ void ExtractScriptExceptionInfo(ScriptException* exception, ScriptExceptionInfo&
     info.message = ScriptingStringToCore(ownedMessage.Get());
     info.rawStackTrace = ScriptingStringToCore(ownedStack.Get());
     info.stackTrace = info.rawStackTrace;
-    scriptingbridge_detail::PostprocessScriptStackTrace(info.rawStackTrace, info.stackTrace);
+    PostprocessScriptStackTrace(info.rawStackTrace, info.stackTrace);
     info.file = "currently not available on krenal";
 }
 

@@ -229,6 +229,9 @@ struct ScriptExceptionInfo
     core::string file;
 };
 void ExtractScriptExceptionInfo(ScriptException* exception, ScriptExceptionInfo& info);
+// The script side's clean-up of a raw stack trace (StackTraceUtility.PostprocessStacktrace, after
+// its project folder is set once); out is left as it is when the clean-up is missing or throws.
+void PostprocessScriptStackTrace(const core::string& raw, core::string& out);
 void LogScriptException(ScriptException* exception, int32_t instanceID, const char* prefix = nullptr);
 
 // ---- Threads ----------------------------------------------------------------------------------------

@@ -300,8 +300,8 @@ void MonoManager::AwakeAfterLoad(int32_t)
     m_CommonClasses.engineImage = table.Object ? table.Object->image : nullptr;
     FillCommonScriptingClasses(*this);
     RebuildClassTables();
-    RegisterScriptingTransferBackends();
     SetScriptStackTraceProvider(&ScriptStackTraceForLog);
+    RegisterScriptingTransferBackends();
     GetGlobalCallbacks().didLoadScriptAssemblies.Invoke();
 }
 
@@ -530,6 +530,7 @@ void ScriptStackTraceForLog(const core::string&, core::string& stackTrace, core:
         raw = FormatString("%s\n[%s line %d]", raw.c_str(), file.c_str(), line ? *line : 0);
     consoleStackTrace = raw;
     stackTrace = raw;
+    PostprocessScriptStackTrace(raw, stackTrace);
 }
 
 void RunScriptFrameHook(bool usesOnMouseEvents)

@@ -4,6 +4,7 @@
 #include "ScriptApi/Core/Logging.h"
 
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "ScriptApi/Core/StackTraceUtility.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
@@ -340,4 +341,25 @@ TEST(ScriptApiStackTrace, TheEngineGetsTheScriptStackWithoutTheAskingFrame)
     });
     ScriptRuntimeInvoke(caller, nullptr, nullptr, nullptr);
     EXPECT_EQ(s_Trace, "Game.Caller:Run()\n");
+}
+
+// A log entry that asks for the script stack gets the raw trace (with the entry's file and line)
+// for the console and the cleaned trace for its listeners.
+TEST(ScriptApiStackTrace, ALogEntryGetsTheRawStackForTheConsoleAndTheCleanedOneForListeners)
+{
+    ApiScope scope;
+    ScriptClass* k = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "Game", "LogCaller", nullptr, 16);
+    static std::string s_Listeners, s_Console;
+    ScriptMethod* caller = ScriptAddMethod(k, "Run", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), kScriptMethodStatic, [](void*, void**) {
+        core::string stackTrace, console, file("Dealer.cs");
+        int32_t line = 3;
+        ScriptStackTraceForLog(core::string("hello"), stackTrace, console, 0, file, &line, 0, 0);
+        s_Listeners = stackTrace.c_str();
+        s_Console = console.c_str();
+        return ScriptRef<ScriptObject>();
+    });
+    ScriptRuntimeInvoke(caller, nullptr, nullptr, nullptr);
+    EXPECT_EQ(s_Console, "Game.LogCaller:Run()\n\n[Dealer.cs line 3]");
+    EXPECT_EQ(s_Listeners, Utf8(api::StackTraceUtility::PostprocessStacktrace(Text(s_Console.c_str()).Get(), true)));
+    EXPECT_EQ(s_Listeners, "Game.LogCaller:Run()\n") << "the cleaning keeps the script frames only";
 }

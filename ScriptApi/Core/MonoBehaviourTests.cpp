@@ -234,7 +234,7 @@ TEST(ScriptApiBehaviours, InvokesRunByNameAfterTheirDelay)
 }
 
 // Starting or stopping with nothing to start or stop is a null reference, whatever the form.
-TEST(ScriptApiCoroutines, ANullRoutineNameOrHandleIsANullReference)
+TEST(ScriptApiCoroutines, ANullRoutineOrHandleIsANullReferenceAndANullNameStopsNothing)
 {
     ApiScope scope;
     Routines* script = Script(scope.Add(RoutineClassesOf().routines));
@@ -246,7 +246,6 @@ TEST(ScriptApiCoroutines, ANullRoutineNameOrHandleIsANullReference)
     } cases[] = {
         { "start from no enumerator", [](Routines* s) { s->StartCoroutine(static_cast<ScriptObject*>(nullptr)); } },
         { "start by no name", [](Routines* s) { s->StartCoroutine(static_cast<ScriptString*>(nullptr)); } },
-        { "stop by no name", [](Routines* s) { s->StopCoroutine(static_cast<ScriptString*>(nullptr)); } },
         { "stop by no enumerator", [](Routines* s) { s->StopCoroutine(static_cast<ScriptObject*>(nullptr)); } },
         { "stop by no handle", [](Routines* s) { s->StopCoroutine(static_cast<api::Coroutine*>(nullptr)); } },
     };
@@ -257,6 +256,9 @@ TEST(ScriptApiCoroutines, ANullRoutineNameOrHandleIsANullReference)
         EXPECT_EQ(raised.className, "System.NullReferenceException");
         EXPECT_EQ(raised.message, "(null)");
     }
+    // A null name names no routine: stopping by it raises nothing and stops nothing.
+    const Raised byNoName = Catch([&] { script->StopCoroutine(static_cast<ScriptString*>(nullptr)); });
+    EXPECT_EQ(byNoName.className, "");
     const int32_t before = script->ticks;
     scope.Frames(2);
     EXPECT_EQ(script->ticks, before + 2) << "the routine started by name runs on";

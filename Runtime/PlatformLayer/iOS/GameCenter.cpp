@@ -960,7 +960,35 @@ void GameCenterLoadLeaderboardScores(GcLeaderboardRecord* record, const std::vec
     board->rangeLocation = from;
     board->rangeLength = count;
     record->leaderboard = board;
-    gcbridge::LoadBoard(board, record, ScriptRef<ScriptObject>(callback));
+    if (board->playerIDs.empty())
+    {
+        gcbridge::LoadBoard(board, record, ScriptRef<ScriptObject>(callback));
+        return;
+    }
+    // A board of named players is made from the players the identifiers find; when they cannot
+    // be loaded it falls back to a board of everyone.
+    // The record may be disposed or replaced while the players load: the completion keeps the
+    // owner and the board, never the record.
+    ScriptRef<ScriptObject> kept(callback);
+    ScriptRef<ScriptObject> owner(record->owner);
+    gamekit::LoadPlayers(board->playerIDs, [board, owner, kept](const std::vector<gamekit::Player>& players, const gamekit::Error& error) {
+        if (error)
+        {
+            std::string list;
+            for (const std::string& id : board->playerIDs)
+                list += (list.empty() ? "" : ", ") + id;
+            LogString(FormatString("Failed to init leaderboard with player ids (%s)\n", list.c_str()).c_str());
+            board->playerIDs.clear();
+        }
+        else if (!players.empty())
+        {
+            board->playerIDs.clear();
+            for (const gamekit::Player& player : players)
+                board->playerIDs.push_back(player.playerID);
+        }
+        GcLeaderboardRecord forOwner{ board, owner.Get() };
+        gcbridge::LoadBoard(board, &forOwner, kept);
+    });
 }
 
 bool GameCenterLeaderboardIsLoading(const GcLeaderboardRecord* record)

@@ -50,12 +50,7 @@ ScreenResolution ScreenManagerIPhone::GetCurrentResolution() const
 
 int32_t ScreenManagerIPhone::GetSleepTimeout() const { return s_IdleTimerDisabled ? -1 : 15; }
 
-void ScreenManagerIPhone::SetSleepTimeout(int32_t value)
-{
-    s_IdleTimerDisabled = value == -1;
-    if (s_ScreenShell.setIdleTimerDisabled != nullptr)
-        s_ScreenShell.setIdleTimerDisabled(s_IdleTimerDisabled);
-}
+void ScreenManagerIPhone::SetSleepTimeout(int32_t value) { SetIdleTimerDisabled(value == -1); }
 
 float ScreenManagerIPhone::GetDPI() const { return s_ScreenShell.screenDPI != nullptr ? s_ScreenShell.screenDPI() : 0.0f; }
 
@@ -106,6 +101,13 @@ void ApplyStartupOrientation(bool portrait, bool portraitUpsideDown, bool landsc
 }
 
 bool IsIdleTimerDisabled() { return s_IdleTimerDisabled; }
+
+void SetIdleTimerDisabled(bool disabled)
+{
+    s_IdleTimerDisabled = disabled;
+    if (s_ScreenShell.setIdleTimerDisabled != nullptr)
+        s_ScreenShell.setIdleTimerDisabled(disabled);
+}
 
 // ---- System information ------------------------------------------------------------------------
 core::string GetOperatingSystemText()

@@ -70,6 +70,9 @@ void ApplyStartupOrientation(bool portrait, bool portraitUpsideDown, bool landsc
 
 // Idle timer state as the application sees it (true: the screen may sleep).
 bool IsIdleTimerDisabled();
+// The application's one idle-timer flag (the screen manager's sleep timeout and the device
+// query's screen sleep both read and write it); the shell is told of every change.
+void SetIdleTimerDisabled(bool disabled);
 
 // System information for device reports.
 core::string GetOperatingSystemText();

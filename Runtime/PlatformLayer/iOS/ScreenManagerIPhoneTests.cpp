@@ -1,5 +1,6 @@
 #include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
 
+#include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,30 @@ TEST(ScreenManagerIPhone, RequestedResolutionFollowsTheOrientation)
     EXPECT_EQ(EngineUpdateScreenSize(1024, 768, kLandscapeRight), kLandscapeRight);
     EXPECT_EQ(scope.Screen().GetWidth(), 1024);
     EXPECT_EQ(scope.Screen().GetHeight(), 768);
+}
+
+// The device query's screen sleep and the screen manager's sleep timeout are one flag.
+TEST(ScreenManagerIPhone, ScreenSleepAndTheSleepTimeoutShareTheIdleTimerFlag)
+{
+    ScreenScope scope;
+    struct Case
+    {
+        bool viaTimeout;
+        int32_t timeout;
+        bool sleepEnabled;
+    };
+    const Case cases[] = { { false, 0, false }, { true, 30, true }, { true, -1, false }, { false, 0, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.viaTimeout << " " << c.timeout << " " << c.sleepEnabled);
+        if (c.viaTimeout)
+            scope.Screen().SetSleepTimeout(c.timeout);
+        else
+            SetScreenSleepEnabled(c.sleepEnabled);
+        EXPECT_EQ(IsScreenSleepEnabled(), c.sleepEnabled);
+        EXPECT_EQ(IsIdleTimerDisabled(), !c.sleepEnabled);
+        EXPECT_EQ(scope.Screen().GetSleepTimeout(), c.sleepEnabled ? 15 : -1);
+    }
 }
 
 TEST(ScreenManagerIPhone, SleepTimeoutAndOrientationMaskAndRefusedSetter)

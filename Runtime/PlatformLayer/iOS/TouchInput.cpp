@@ -1,6 +1,7 @@
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 
@@ -50,7 +51,6 @@ MotionState s_Motion;
 // Written by the location delegate, read by scripts: kept under the input mutex.
 LocationState s_Location;
 HeadingState s_Heading;
-bool s_ScreenSleepEnabled = true;
 int32_t s_IsIPhone = -1;
 
 bool Finished(int32_t phase) { return phase == kTouchEnded || phase == kTouchCanceled; }
@@ -346,6 +346,8 @@ void SetTouchViewMode(const void* view, int32_t mode)
         s_Touches.ignored.insert(view);
 }
 
+bool TouchViewUsesMainViewCoordinates(const void* view) { return view != nullptr && s_Touches.mainViewCoordinates.count(view) != 0; }
+
 void QueueAcceleration(float x, float y, float z, double timestamp)
 {
     std::lock_guard<std::mutex> lock(s_InputMutex);
@@ -477,8 +479,8 @@ bool IsSystemVersionAtLeast(const char* version)
     return CompareVersionAtLeast(have, version);
 }
 
-bool IsScreenSleepEnabled() { return s_ScreenSleepEnabled; }
-void SetScreenSleepEnabled(bool enabled) { s_ScreenSleepEnabled = enabled; }
+bool IsScreenSleepEnabled() { return !IsIdleTimerDisabled(); }
+void SetScreenSleepEnabled(bool enabled) { SetIdleTimerDisabled(!enabled); }
 namespace
 {
 std::atomic<int32_t> s_VibrationCount{ 0 };

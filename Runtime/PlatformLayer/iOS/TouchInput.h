@@ -87,6 +87,9 @@ bool IsTouchPressureSupported();
 // mode 1: the view reports in the main view's coordinates; 0: its touches are ignored; other
 // modes take the view out of both sets.
 void SetTouchViewMode(const void* view, int32_t mode);
+// Whether the view's touches are reported in the main view's coordinates (mode 1); the shell,
+// which knows the views, converts them so.
+bool TouchViewUsesMainViewCoordinates(const void* view);
 // Screen pixels from a point in a view of the given size: origin bottom-left.
 void ConvertViewPointToScreen(const float point[2], const float viewSize[2], float out[2]);
 

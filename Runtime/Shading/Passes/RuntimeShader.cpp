@@ -530,6 +530,7 @@ Pass* BuildPass(const SerializedPass& parsed, Shader* shader)
 SubShader* BuildSubShader(const SerializedSubShader& parsed, dynamic_array<int32_t>& dependencies, bool baked, Shader* shader)
 {
     SubShader* sub = ORVEX_NEW(SubShader, kMemShader)();
+    sub->ReservePasses(parsed.m_Passes.size());
     for (const SerializedPass& serializedPass : parsed.m_Passes)
     {
         switch (serializedPass.m_Type)
@@ -601,6 +602,7 @@ RuntimeShader* BuildRuntimeShader(const SerializedShader& parsed, dynamic_array<
         default: break;
         }
     }
+    runtime->ReserveSubShaders(parsed.m_SubShaders.size());
     for (const SerializedSubShader& parsedSub : parsed.m_SubShaders)
         if (SubShader* sub = BuildSubShader(parsedSub, dependencies, baked, shader))
             runtime->AddSubShader(sub);

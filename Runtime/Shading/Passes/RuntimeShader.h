@@ -98,6 +98,9 @@ public:
 
     // The caller has given the pass its reference.
     void AddPass(Pass* pass);
+    // Room for the passes a build will add, taken once before them.
+    void ReservePasses(size_t count) { m_Passes.reserve(count); }
+    size_t GetPassCapacity() const { return m_Passes.capacity(); }
     // Appends (with a reference each) the passes of that name, in order.
     void FindPassesByName(const char* name, dynamic_array<Pass*>& out) const;
     int32_t GetPassCount() const { return static_cast<int32_t>(m_Passes.size()); }
@@ -133,6 +136,8 @@ public:
     int32_t GetSubShaderCount() const { return static_cast<int32_t>(m_SubShaders.size()); }
     SubShader* GetSubShader(int32_t index) const { return m_SubShaders[static_cast<size_t>(index)]; }
     void AddSubShader(SubShader* subShader) { m_SubShaders.push_back(subShader); }
+    void ReserveSubShaders(size_t count) { m_SubShaders.reserve(count); }
+    size_t GetSubShaderCapacity() const { return m_SubShaders.capacity(); }
     SubShader* GetActiveSubShader() const { return m_SubShaders.empty() ? nullptr : m_SubShaders[static_cast<size_t>(activeSubShader)]; }
 
     void RemoveUnsupportedSubShaders();

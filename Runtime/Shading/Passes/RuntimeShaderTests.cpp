@@ -258,6 +258,20 @@ TEST(RuntimeShader, AnUnsupportedForwardBasePassTakesTheForwardAddPassesWithIt)
     EXPECT_EQ(sub->GetPass(0)->name, "ALWAYS");
 }
 
+// The sub-shader and pass arrays are sized once, to what the parsed form holds.
+TEST(RuntimeShader, SubShaderAndPassArraysAreReservedToTheirFinalSize)
+{
+    ShaderDeviceScope scope;
+    Objects objects;
+    SerializedShader parsed = ShaderWith("Test/Sized", { { SimplePass("A"), SimplePass("B"), SimplePass("C") }, { SimplePass("D") }, { SimplePass("E") } });
+    Shader* shader = objects.MakeShader(parsed);
+    const ShaderLab::RuntimeShader* runtime = shader->GetRuntimeShader();
+    ASSERT_EQ(runtime->GetSubShaderCount(), 3);
+    EXPECT_EQ(runtime->GetSubShaderCapacity(), 3u);
+    EXPECT_EQ(runtime->GetSubShader(0)->GetPassCapacity(), 3u);
+    EXPECT_EQ(runtime->GetSubShader(0)->GetPassCount(), 3);
+}
+
 TEST(RuntimeShader, BuildingTakesTheFallbackNameDefaultsAndLightingFromTheParsedForm)
 {
     ShaderDeviceScope scope;
@@ -323,6 +337,44 @@ TEST(PassRenderState, PropertyDrivenValuesAreResolvedAndClamped)
     otherPass.ConvertSerializedRenderState(caster, used);
     EXPECT_EQ(otherPass.ResolveDescriptions(nullptr, nullptr).raster.depthBias, 1);
     EXPECT_EQ(otherPass.ResolveDescriptions(nullptr, nullptr).raster.slopeScaledDepthBias, 1.0f);
+}
+
+// The blend flag word is the device's: bit 0 is its own (blending enabled), bit 1 separate
+// blending per target, bit 2 alpha to coverage.
+TEST(PassRenderState, SeparateBlendingAndAlphaToMaskSetTheDevicesFlagBits)
+{
+    ShaderDeviceScope scope;
+    struct Case
+    {
+        bool separate;
+        const char* alphaToMask; // a material property, or null for a constant 0
+        float value;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        { false, nullptr, 0, 0u },
+        { true, nullptr, 0, 2u },
+        { false, "_A2M", 1, 4u },
+        { true, "_A2M", 1, 6u },
+        { true, "_A2M", 0, 2u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.separate << " " << c.value);
+        SerializedShaderState state;
+        state.rtSeparateBlend = c.separate;
+        if (c.alphaToMask != nullptr)
+            state.alphaToMask = Named(c.alphaToMask);
+        state.rtBlend[1].srcBlend = SerializedShaderFloatValue(5.0f);
+        dynamic_array<int32_t> used(kMemTempAlloc);
+        ShaderLab::PassState pass;
+        pass.ConvertSerializedRenderState(state, used);
+        ShaderPropertySheet material;
+        material.SetFloat(FastPropertyName::IndexOf("_A2M"), c.value);
+        const ShaderLab::ResolvedRenderState r = pass.ResolveDescriptions(&material, nullptr);
+        EXPECT_EQ(r.blend.flags, c.flags);
+        EXPECT_EQ(r.blend.renderTarget[1].srcBlend, c.separate ? 5 : 1) << "target 1 is resolved only with separate blending";
+    }
 }
 
 TEST(PassRenderState, MaterialsWithEqualReferencedValuesShareAKeyAndUndeclaredNamesMakeThePassDynamic)

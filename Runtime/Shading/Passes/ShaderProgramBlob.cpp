@@ -524,6 +524,8 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& stub, dynamic_array<int
         LogMessageOnce(FormatString("Shader '%s' uses %d texture parameters, more than the %d supported by the current graphics device.", shaderName,
                                     static_cast<int>(params.m_Textures.size()), caps.maxTexUnits),
                        kLogModeScriptingWarning, instanceID);
+        // The names it read stay used by the pass, as a kept variant's would.
+        MergeUsedNames(used, usedNames);
         DestroySubProgram(sub);
         return nullptr;
     }
@@ -534,6 +536,8 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& stub, dynamic_array<int
         LogMessageOnce(FormatString("Shader '%s' uses %d random write textures, more than the %d supported by the current graphics device.", shaderName,
                                     static_cast<int>(params.m_RandomWrites.size()), caps.maxRandomWrite),
                        kLogModeScriptingWarning, instanceID);
+        // The names it read stay used by the pass, as a kept variant's would.
+        MergeUsedNames(used, usedNames);
         DestroySubProgram(sub);
         return nullptr;
     }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace shaderprogramblobtests_detail
 {
 using namespace shadertest;
@@ -347,6 +349,36 @@ TEST(ShaderProgramBlob, StubsFollowTheTierAndTheirBuffersChannelsAndLimitsShapeT
     EXPECT_EQ(BlobTestCreate(textures, nullptr), nullptr);
     EXPECT_EQ(BlobTestCreate(textures, nullptr), nullptr);
     EXPECT_EQ(log.Count("uses 2 texture parameters, more than the 1 supported"), 1u);
+}
+
+// A variant dropped for the device's limits has still read its names: the pass keeps them used.
+TEST(ShaderProgramBlob, AVariantDroppedByALimitLeavesItsNamesInThePassUsedSet)
+{
+    ShaderDeviceScope scope(kRendererOpenGLES3x);
+    EnsureShading();
+    struct Case
+    {
+        int32_t texUnits;
+        int32_t randomWrites;
+        const char* dropped; // the last kind of name read before the variant was dropped
+    };
+    const Case cases[] = { { 1, 8, "_LimitTexB" }, { 8, 0, "_LimitWrite" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.dropped);
+        GetGraphicsCapabilities().maxTexUnits = c.texUnits;
+        GetGraphicsCapabilities().maxRandomWrite = c.randomWrites;
+        SerializedSubProgram stub = Variant("");
+        stub.AddVectorParam("_LimitColour", 0, 1, 0, 4);
+        stub.AddTextureParam("_LimitTexA", 0, 0, 2);
+        stub.AddTextureParam("_LimitTexB", 1, 1, 2);
+        stub.AddUAVParam("_LimitWrite", 0, 0);
+        dynamic_array<int32_t> used(kMemShader);
+        LogCapture log;
+        EXPECT_EQ(ShaderLab::CreateSubProgram(stub, used, nullptr), nullptr);
+        for (const char* name : { "_LimitColour", "_LimitTexA", c.dropped })
+            EXPECT_NE(std::find(used.begin(), used.end(), FastPropertyName::IndexOf(name).index), used.end()) << name;
+    }
 }
 
 // The stereo and draw-call buffer names and the default grab texture are registered while the
