@@ -2509,3 +2509,35 @@ TEST_F(ProgramValuesGLES, TheInstancingBufferIsKnownByItsNameToo)
     EXPECT_EQ(layout.FindProp(FastPropertyName::IndexOf("_Colors").index)->kind, kInstancedVector);
     m_Device->DestroyGpuProgram(program);
 }
+
+// The description holds plain arrays under their name without "[0]"; members of an array of
+// structures are refused one by one with an error and get no parameter.
+TEST_F(ProgramValuesGLES, ArraysOfStructuresAreRefusedAndPlainArraysKeepTheirName)
+{
+    const std::string glsl = "#version 300 es\nuniform highp mat4 orvex_MatrixVP;\n"
+                             "struct Light { highp vec4 colour; };\nuniform Light _Lights[2];\nuniform highp vec4 _Tints[3];\n"
+                             "#ifdef VERTEX\nin highp vec4 _glesVertex;\nvoid main() { gl_Position = orvex_MatrixVP * _glesVertex; }\n#endif\n"
+                             "#ifdef FRAGMENT\nout highp vec4 fragColor;\n"
+                             "void main() { fragColor = _Lights[0].colour + _Lights[1].colour + _Tints[2]; }\n#endif\n";
+    GpuProgramSource source;
+    source.text = glsl;
+    CreateGpuProgramOutput output;
+    LogCapture log;
+    GpuProgram* program = m_Device->CreateGpuProgram(4, source, output);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(log.Count("GLSL: unsupported array parameter '_Lights[0].colour'"), 1);
+    EXPECT_EQ(log.Count("GLSL: unsupported array parameter '_Lights[1].colour'"), 1);
+    std::vector<std::string> names;
+    int tintsSize = 0;
+    for (const ValueParameter& v : static_cast<GlslGpuProgramGLES*>(program)->GetParams().m_Globals.values)
+    {
+        names.push_back(FastPropertyName(v.nameID).GetName());
+        if (names.back() == "_Tints")
+            tintsSize = v.arraySize;
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), "_Tints"), 1);
+    EXPECT_EQ(tintsSize, 3);
+    for (const std::string& n : names)
+        EXPECT_EQ(n.find('['), std::string::npos) << n;
+    m_Device->DestroyGpuProgram(program);
+}
