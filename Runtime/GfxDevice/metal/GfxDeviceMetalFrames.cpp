@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -1121,7 +1122,7 @@ mtl::ComputePipelineState* GfxDeviceMetal::GetComputePipeline(mtl::Function* fun
 ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, size_t size)
 {
     // The blob: source text, then the threadgroup size x, y, z (32-bit each).
-    if (code == nullptr || size < 12)
+    if (!GetGraphicsCapabilities().hasComputeShaders || code == nullptr || size < 12)
         return nullptr;
     uint32_t groups[3];
     std::memcpy(groups, code + size - 12, sizeof(groups));

@@ -393,6 +393,29 @@ TEST(GfxDeviceMetal, ComputeProgramRejectsBadBlobs)
     EXPECT_EQ(device->CreateComputeProgram(reinterpret_cast<const uint8_t*>("abc"), 3), nullptr);
 }
 
+// Without compute support in the capabilities a valid blob makes no program.
+TEST(GfxDeviceMetal, ComputeProgramNeedsComputeSupport)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    ASSERT_NE(device.Get(), nullptr);
+    std::string blob = "kernel void computeMain() {}";
+    const uint32_t groupSize[3] = { 1, 1, 1 };
+    blob.append(reinterpret_cast<const char*>(groupSize), sizeof(groupSize));
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const bool saved = caps.hasComputeShaders;
+    for (const bool supported : { true, false })
+    {
+        SCOPED_TRACE(supported);
+        caps.hasComputeShaders = supported;
+        ComputeProgramHandle program = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(blob.data()), blob.size());
+        EXPECT_EQ(program != nullptr, supported);
+        if (program != nullptr)
+            device->DestroyComputeProgram(program);
+    }
+    caps.hasComputeShaders = saved;
+}
+
 TEST(MetalFramePacing, FifthPresentBlocksUntilACompletion)
 {
     mtl::AutoreleasePool pool;
