@@ -2,6 +2,7 @@
 // uploads, per-face mips, the streamed-upload requests and the stored forms (headers that do not
 // fit their bytes drop the pixels).
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Core/FileSystem.h"
 
 #include "Runtime/Images/MipMap.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
@@ -212,6 +213,33 @@ TEST(Cubemap, AsyncRequestReadsEverySixFacesClamped)
     EXPECT_EQ(0u, request.flags & (kAsyncUploadConvert | kAsyncUploadUnscaledCopy));
     EXPECT_EQ(kTexWrapClamp, cube->GetWrapMode());
     EXPECT_TRUE(cube->IsUploaded());
+}
+
+// The reader thread gets the stream's file as the file system's full path.
+TEST(Cubemap, AsyncRequestsReadTheStreamFileByItsFullPath)
+{
+    CubeArrayDeviceScope scope;
+    TextureScopeOf<Cubemap> cube;
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    TextureScopeOf<CubemapArray> cubes;
+    ASSERT_TRUE(cubes->InitTexture(4, 4, 1, kTexFormatRGBA32, false));
+    const core::string full = GetFileSystem().ToAbsolute("Data/faces.resS");
+    ASSERT_NE(full, core::string("Data/faces.resS"));
+    struct Case
+    {
+        const char* name;
+        Texture* texture;
+        StreamingInfo& stream;
+    };
+    const Case cases[] = { { "cube map", &*cube, cube->GetStreamData() }, { "cube-map array", &*cubes, cubes->GetStreamData() } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.stream.path = "Data/faces.resS";
+        AsyncUploadRequest request;
+        c.texture->FillAsyncUploadInstruction(request);
+        EXPECT_EQ(full, request.path);
+    }
 }
 
 TEST(Cubemap, StoresItsFacesAndSixSourceReferences)
