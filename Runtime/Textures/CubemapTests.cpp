@@ -387,6 +387,26 @@ TEST(CubemapArray, AsyncRequestReadsEveryFace)
     EXPECT_TRUE(cubes->IsUploaded());
 }
 
+// The upload asks the device again: without cube-map arrays nothing is uploaded or logged.
+TEST(CubemapArray, UploadsOnlyWhereTheDeviceHasCubeArrays)
+{
+    CubeArrayDeviceScope scope;
+    for (const bool supported : { true, false })
+    {
+        SCOPED_TRACE(supported);
+        TextureScopeOf<CubemapArray> cubes;
+        ASSERT_TRUE(cubes->InitTexture(4, 4, 1, kTexFormatRGBA32, false));
+        GetGraphicsCapabilities().gl.hasCubeArrayTextures = supported;
+        scope.device.uploads.clear();
+        LogCapture log;
+        cubes->Apply(false);
+        EXPECT_EQ(scope.device.uploads.size(), supported ? 1u : 0u);
+        EXPECT_EQ(cubes->IsUploaded(), supported);
+        EXPECT_TRUE(log.Entries().empty());
+        GetGraphicsCapabilities().gl.hasCubeArrayTextures = true;
+    }
+}
+
 TEST(CubemapArray, AnUnreadableArrayCopiedBeforeItsUploadKeepsItsPixels)
 {
     // Written and read without file references (as a copy is, and as a file writer writes): the
