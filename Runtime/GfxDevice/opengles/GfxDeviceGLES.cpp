@@ -738,12 +738,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount],
     if (m_CurrentProgram != glsl)
         m_WorldDirty = true;
     m_CurrentProgram = glsl;
-    const bool tessellation = glsl->HasStage(4) || glsl->HasStage(5);
-    m_GL.UseProgram(glsl->GetGLProgram(), tessellation);
-    if (tessellation && GetGraphicsCapabilities().gl.hasTessellation)
-        m_GL.SetPatchVertices(glsl->GetPatchVertices());
-    m_GL.SetClipDistances(glsl->GetClipDistanceMask());
-    m_GL.m_DeviceStateDirty = true;
+    m_GL.SetProgram(glsl->GetGLProgram(), glsl->HasStage(4) || glsl->HasStage(5), glsl->GetPatchVertices(), glsl->GetClipDistanceMask());
     // Blocks are bound where reflection put them (block i at binding point i).
     const ProgramParamLayout& params = glsl->GetParams();
     m_UniformBuffers.ResetBindings();

@@ -868,6 +868,42 @@ INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESTest, testing::Values(3, 2), [](const
     return info.param == 3 ? std::string("ES3") : std::string("ES2");
 });
 
+// The blit program has no clip distances: drawing it turns off those the program before it left
+// on, draws the texture, and leaves the device state to be applied again by the next draw.
+TEST_P(GfxDeviceGLESTest, TheBlitProgramTurnsOffThePreviousProgramsClipDistances)
+{
+    if (!GetGraphicsCapabilities().gl.hasClipDistance)
+        GTEST_SKIP() << "the driver has no clip distances";
+    const auto isEnabled = reinterpret_cast<PFNGLISENABLEDPROC>(EAGLGetProcAddress("glIsEnabled"));
+    ASSERT_NE(isEnabled, nullptr);
+    const int W = 4, H = 4;
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(W, H, &depth);
+    Bind(color, depth);
+    const float black[4] = { 0, 0, 0, 1 };
+    m_Device->Clear(7, black, 1.0f, 0);
+    const uint8_t red[4] = { 255, 0, 0, 255 };
+    const TextureID texture = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(texture, kTexDim2D, red, sizeof(red), 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
+
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    gl.SetClipDistances(0x3);
+    ASSERT_TRUE(isEnabled(GL_CLIP_DISTANCE0));
+    gl.m_DeviceStateDirty = false;
+    BlitProgramGLES& blit = m_Device->GetBlitProgram();
+    ASSERT_TRUE(blit.Create(*m_Device, true, false));
+    const float whole[4] = { 0, 0, 1, 1 };
+    blit.Draw(*m_Device, texture, whole);
+    EXPECT_FALSE(isEnabled(GL_CLIP_DISTANCE0));
+    EXPECT_FALSE(isEnabled(GL_CLIP_DISTANCE0 + 1));
+    EXPECT_TRUE(gl.m_DeviceStateDirty);
+    const std::vector<uint8_t> pixels = Read(W, H);
+    EXPECT_EQ(pixels[0], 255);
+    EXPECT_EQ(pixels[1], 0);
+    m_Device->DeleteTexture(texture);
+    Destroy(color, depth);
+}
+
 // ---- The ES 2 path with forced extension answers.
 
 namespace forced
@@ -2541,3 +2577,4 @@ TEST_F(ProgramValuesGLES, ArraysOfStructuresAreRefusedAndPlainArraysKeepTheirNam
         EXPECT_EQ(n.find('['), std::string::npos) << n;
     m_Device->DestroyGpuProgram(program);
 }
+

@@ -266,7 +266,7 @@ bool GlslGpuProgramGLES::Compile(GLInterfaceGLES& gl, const std::string& text, c
         gl.DeleteProgram(m_Program);
         return false;
     }
-    gl.gl.glLinkProgram(m_Program);
+    gl.LinkProgram(m_Program);
     if (!gl.CheckProgram(m_Program))
         return false;
     for (int stage = 1; stage < 6; ++stage)
