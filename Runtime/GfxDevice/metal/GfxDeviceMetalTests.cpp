@@ -393,6 +393,39 @@ TEST(GfxDeviceMetal, ComputeProgramRejectsBadBlobs)
     EXPECT_EQ(device->CreateComputeProgram(reinterpret_cast<const uint8_t*>("abc"), 3), nullptr);
 }
 
+// The bound-buffer cache skips a buffer already bound at its slot, and forgets everything when
+// the state is invalidated: the same buffer is sent again afterwards.
+TEST(GfxDeviceMetal, InvalidatedStateBindsTheSameBufferAgain)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    ASSERT_NE(device.Get(), nullptr);
+    device->BeginFrame();
+    std::string blob = "kernel void computeMain(device float* data [[buffer(0)]]) {}";
+    const uint32_t groupSize[3] = { 1, 1, 1 };
+    blob.append(reinterpret_cast<const char*>(groupSize), sizeof(groupSize));
+    ComputeProgramHandle program = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(blob.data()), blob.size());
+    ASSERT_NE(program, nullptr);
+    const ComputeBufferID id = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(id, 16, 4, 0);
+    const int binding = 1;
+    device->SetComputeProgram(program);
+    auto bindsSent = [&] {
+        int count = 0;
+        for (const mtl::CommandEncoder* e : device->GetCurrentCommandBuffer()->Encoders())
+            count += CountSelector(e, "setBuffer:offset:atIndex:");
+        return count;
+    };
+    device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &id, &binding, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &id, &binding, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bindsSent(), 1) << "bound once while the cache holds it";
+    device->InvalidateState();
+    device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &id, &binding, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bindsSent(), 2) << "sent again after the state was invalidated";
+    device->DestroyComputeBuffer(id);
+    device->DestroyComputeProgram(program);
+}
+
 // Without compute support in the capabilities a valid blob makes no program.
 TEST(GfxDeviceMetal, ComputeProgramNeedsComputeSupport)
 {
