@@ -235,6 +235,56 @@ TEST(GLCapabilityDetection, ClampingAndTheExtensionListDecideTheDepthCubemapInva
     GetGraphicsCapabilities() = saved;
 }
 
+// Comparison samplers are core above ES 2, so the ES 2 extension decides only at ES 2 (where it
+// counts even when the extensions are clamped).
+TEST(GLCapabilityDetection, ShadowSamplersAreCoreAboveES2AndFollowTheExtensionAtES2)
+{
+    struct Case
+    {
+        const char* name;
+        int level, major;
+        std::vector<std::string> extensions;
+        bool clamped;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "ES 3 without the extension", kGLLevelES30, 3, {}, false, true },
+        { "ES 3 clamped", kGLLevelES30, 3, {}, true, true },
+        { "ES 2 with the extension", kGLLevelES20, 2, { "GL_EXT_shadow_samplers" }, false, true },
+        { "ES 2 clamped with the extension", kGLLevelES20, 2, { "GL_EXT_shadow_samplers" }, true, true },
+        { "ES 2 without the extension", kGLLevelES20, 2, { "GL_OES_depth_texture" }, false, false },
+    };
+    GraphicsCapabilities saved = GetGraphicsCapabilities();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        capsfake::s_Renderer = "fake";
+        capsfake::s_Extensions = c.extensions;
+        capsfake::s_ExtensionString.clear();
+        for (const std::string& e : c.extensions)
+            capsfake::s_ExtensionString += (capsfake::s_ExtensionString.empty() ? "" : " ") + e;
+        capsfake::s_Major = c.major;
+        capsfake::s_Minor = 0;
+        static const char* const clampedArgs[] = { "p", "-force-clamped" };
+        static const char* const plainArgs[] = { "p" };
+        SetupCommandLine(c.clamped ? 2 : 1, c.clamped ? clampedArgs : plainArgs);
+        GLInterfaceGLES gl;
+        FillNullEntryPoints(gl.gl);
+        gl.gl.glGetString = &capsfake::GetString;
+        gl.gl.glGetStringi = &capsfake::GetStringi;
+        gl.gl.glGetIntegerv = &capsfake::GetIntegerv;
+        GraphicsCapabilities caps;
+        int level = c.level;
+        LogCapture log;
+        ConsoleCapture console;
+        DetectGLCapabilities(gl, caps, level);
+        EXPECT_EQ(caps.gl.hasShadowSamplers, c.expected);
+    }
+    static const char* const none[] = { "p" };
+    SetupCommandLine(1, none);
+    GetGraphicsCapabilities() = saved;
+}
+
 TEST(GLInterfaceStateCache, RepeatedValuesSkipTheGLCall)
 {
     GLInterfaceGLES gl;
