@@ -469,13 +469,16 @@ void FramebufferCacheGLES::ApplyPending()
         return;
     BindSetup(1);
     m_Device.GenerateQueuedMipmaps();
-    bool clearColor = false;
+    // The colour attachments whose contents are not loaded; only those may be invalidated (one
+    // of several targets discarded leaves the others' pixels alone).
+    uint32_t notLoaded = 0;
     for (int i = 0; i < m_Active.colorCount; ++i)
     {
         RenderSurfaceBase* s = m_Active.color[i];
         if (s == nullptr)
             continue;
-        clearColor |= s->loadAction == 2 && !IsPlaceholderSurface(s);
+        if (s->loadAction == 2 && !IsPlaceholderSurface(s))
+            notLoaded |= 1u << i;
         s->loadAction = 0;
         if ((s->flags & (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips)) == (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips))
             m_Device.QueueMipmaps(s);
@@ -484,8 +487,9 @@ void FramebufferCacheGLES::ApplyPending()
     if (m_Active.depth != nullptr)
         m_Active.depth->loadAction = 0;
     const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    const bool clearColor = notLoaded != 0;
     if (c.needsAdrenoTargetWorkaround && (clearColor || clearDepth))
-        InvalidateAttachments(clearColor ? 1u : 0u, clearDepth);
+        InvalidateAttachments(notLoaded, clearDepth);
     m_Pending = false;
     if (c.needsTiledGPUClearWorkaround && (clearColor || clearDepth))
     {

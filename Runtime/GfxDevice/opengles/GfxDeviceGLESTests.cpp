@@ -918,6 +918,65 @@ INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESTest, testing::Values(3, 2), [](const
     return info.param == 3 ? std::string("ES3") : std::string("ES2");
 });
 
+namespace invalidate_detail
+{
+std::vector<std::vector<GLenum>> s_Calls;
+void GL_APIENTRY Record(GLenum, GLsizei count, const GLenum* attachments) { s_Calls.emplace_back(attachments, attachments + count); }
+} // namespace invalidate_detail
+
+// Where the GPU wants attachments that are not loaded invalidated before a pass, only those are:
+// one of two colour targets discarded leaves the other's pixels to be loaded.
+TEST_P(GfxDeviceGLESTest, OnlyTheTargetsNotLoadedAreInvalidatedWhenAPassStarts)
+{
+    if (GetParam() != 3)
+        GTEST_SKIP() << "two colour targets need ES 3";
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const GraphicsCapabilities saved = caps;
+    caps.gl.needsAdrenoTargetWorkaround = true;
+    caps.gl.hasInvalidateFramebuffer = true;
+    caps.gl.needsTiledGPUClearWorkaround = false;
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    const auto savedInvalidate = gl.gl.glInvalidateFramebuffer;
+    gl.gl.glInvalidateFramebuffer = &invalidate_detail::Record;
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* first = MakeTarget(4, 4, &depth);
+    RenderSurfaceBase* second = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+    struct Case
+    {
+        const char* name;
+        bool firstNotLoaded, secondNotLoaded;
+        std::vector<std::vector<GLenum>> expected;
+    };
+    const Case cases[] = {
+        { "the second discarded", false, true, { { GL_COLOR_ATTACHMENT0 + 1 } } },
+        { "both discarded", true, true, { { GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT0 + 1 } } },
+        { "both loaded", false, false, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTargetBinding b;
+        b.color[0] = first;
+        b.color[1] = second;
+        b.colorCount = 2;
+        b.depth = depth;
+        m_Device->SetRenderTargets(b);
+        first->loadAction = c.firstNotLoaded ? 2 : 0;
+        second->loadAction = c.secondNotLoaded ? 2 : 0;
+        depth->loadAction = 0;
+        invalidate_detail::s_Calls.clear();
+        const float black[4] = { 0, 0, 0, 1 };
+        m_Device->Clear(1, black, 1.0f, 0);
+        EXPECT_EQ(invalidate_detail::s_Calls, c.expected);
+        Bind(nullptr, nullptr);
+    }
+    gl.gl.glInvalidateFramebuffer = savedInvalidate;
+    caps = saved;
+    LogCapture log;
+    m_Device->DestroySurface(second);
+    Destroy(first, depth);
+}
+
 // The blit program has no clip distances: drawing it turns off those the program before it left
 // on, draws the texture, and leaves the device state to be applied again by the next draw.
 TEST_P(GfxDeviceGLESTest, TheBlitProgramTurnsOffThePreviousProgramsClipDistances)
