@@ -300,6 +300,39 @@ void FramebufferCacheGLES::AttachTexture(GLenum target, GLenum attachment, const
         gl.gl.glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, record.texture, mip);
 }
 
+// A framebuffer whose attachments all carry the same label (the render texture's name) is shown
+// under that label in GPU debuggers too.
+void FramebufferCacheGLES::LabelFromAttachments(GLNameInContext framebuffer, const RenderTargetBinding& setup)
+{
+    GLInterfaceGLES& gl = m_Device.GetGL();
+    if (!GetGraphicsCapabilities().gl.hasDebugLabel)
+        return;
+    constexpr int kTextureLabel = 7, kRenderbufferLabel = 8, kFramebufferLabel = 9;
+    std::string common;
+    bool first = true;
+    auto visit = [&](const RenderSurfaceGLES* s, bool color) {
+        if (s == nullptr || IsPlaceholderSurface(s))
+            return true;
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(s->textureID);
+        const bool texture = record != nullptr && record->texture != 0 && (!color || s->formatIndex != 0);
+        char text[129] = {};
+        GLsizei length = 0;
+        gl.GetObjectLabel(texture ? kTextureLabel : kRenderbufferLabel, texture ? record->texture : s->colorRenderbuffer, sizeof(text), &length, text);
+        const std::string label(text, static_cast<size_t>(std::clamp<GLsizei>(length, 0, 128)));
+        if (first)
+            common = label;
+        first = false;
+        return label == common;
+    };
+    for (int i = 0; i < setup.colorCount; ++i)
+        if (!visit(static_cast<const RenderSurfaceGLES*>(setup.color[i]), true))
+            return;
+    if (!visit(static_cast<const RenderSurfaceGLES*>(setup.depth), false))
+        return;
+    if (!common.empty())
+        gl.SetObjectLabel(kFramebufferLabel, framebuffer.name, common.c_str());
+}
+
 GLNameInContext FramebufferCacheGLES::GetOrCreateFramebuffer(const RenderTargetBinding& setup)
 {
     const FramebufferSetupGLES key = KeyOf(setup);
@@ -352,6 +385,7 @@ GLNameInContext FramebufferCacheGLES::GetOrCreateFramebuffer(const RenderTargetB
             gl.gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
         }
     }
+    LabelFromAttachments(handle, setup);
     if (caps.gl.hasMRT && setup.colorCount > 0)
         gl.SetDrawBuffers(setup.colorCount, drawBuffers);
     else if (setup.colorCount == 0 && caps.gl.needsDrawBufferNone)
@@ -409,6 +443,14 @@ GLNameInContext FramebufferCacheGLES::FramebufferForColorSurface(RenderSurfaceBa
     RenderTargetBinding setup;
     setup.colorCount = 1;
     setup.color[0] = surface;
+    return GetOrCreateFramebuffer(setup);
+}
+
+GLNameInContext FramebufferCacheGLES::FramebufferForDepthSurface(RenderSurfaceBase* surface)
+{
+    RenderTargetBinding setup;
+    setup.colorCount = 0;
+    setup.depth = surface;
     return GetOrCreateFramebuffer(setup);
 }
 

@@ -977,6 +977,76 @@ TEST_P(GfxDeviceGLESTest, OnlyTheTargetsNotLoadedAreInvalidatedWhenAPassStarts)
     Destroy(first, depth);
 }
 
+namespace labels_detail
+{
+std::map<std::pair<GLenum, GLuint>, std::string> s_Labels;
+void GL_APIENTRY Label(GLenum type, GLuint name, GLsizei length, const GLchar* text)
+{
+    s_Labels[{ type, name }] = length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string(text);
+}
+void GL_APIENTRY GetLabel(GLenum type, GLuint name, GLsizei size, GLsizei* length, GLchar* text)
+{
+    const std::string& label = s_Labels[{ type, name }];
+    const size_t n = std::min(label.size(), static_cast<size_t>(size - 1));
+    std::memcpy(text, label.data(), n);
+    text[n] = '\0';
+    if (length != nullptr)
+        *length = static_cast<GLsizei>(n);
+}
+} // namespace labels_detail
+
+// A framebuffer made for attachments that all carry one label takes that label; attachments
+// labelled differently (or not at all) leave it without one.
+TEST_P(GfxDeviceGLESTest, AFramebufferTakesTheLabelItsAttachmentsShare)
+{
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const GraphicsCapabilities saved = caps;
+    caps.gl.hasDebugLabel = true;
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    const auto savedLabel = gl.gl.glLabelObjectEXT;
+    const auto savedGet = gl.gl.glGetObjectLabelEXT;
+    gl.gl.glLabelObjectEXT = &labels_detail::Label;
+    gl.gl.glGetObjectLabelEXT = &labels_detail::GetLabel;
+    struct Case
+    {
+        const char* name;
+        const char* colourLabel;
+        const char* depthLabel;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "one label", "Reflection", "Reflection", "Reflection" },
+        { "two labels", "Reflection", "Depth", "" },
+        { "no labels", "", "", "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        labels_detail::s_Labels.clear();
+        RenderSurfaceBase* depth = nullptr;
+        RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(color->textureID);
+        ASSERT_NE(record, nullptr);
+        labels_detail::s_Labels[{ GL_TEXTURE, record->texture }] = c.colourLabel;
+        const TextureRecordGLES* depthRecord = QueryTextureRecordAs<TextureRecordGLES>(depth->textureID);
+        if (depthRecord != nullptr && depthRecord->texture != 0)
+            labels_detail::s_Labels[{ GL_TEXTURE, depthRecord->texture }] = c.depthLabel;
+        else
+            labels_detail::s_Labels[{ GL_RENDERBUFFER, static_cast<RenderSurfaceGLES*>(depth)->colorRenderbuffer }] = c.depthLabel;
+        RenderTargetBinding b;
+        b.color[0] = color;
+        b.colorCount = 1;
+        b.depth = depth;
+        const GLNameInContext fb = m_Device->GetFramebufferCache().GetOrCreateFramebuffer(b);
+        const std::pair<GLenum, GLuint> key(GL_FRAMEBUFFER, fb.name);
+        EXPECT_EQ(labels_detail::s_Labels[key], c.expected);
+        Destroy(color, depth);
+    }
+    gl.gl.glLabelObjectEXT = savedLabel;
+    gl.gl.glGetObjectLabelEXT = savedGet;
+    caps = saved;
+}
+
 // The blit program has no clip distances: drawing it turns off those the program before it left
 // on, draws the texture, and leaves the device state to be applied again by the next draw.
 TEST_P(GfxDeviceGLESTest, TheBlitProgramTurnsOffThePreviousProgramsClipDistances)
