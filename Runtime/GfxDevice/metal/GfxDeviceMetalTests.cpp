@@ -426,6 +426,42 @@ TEST(GfxDeviceMetal, InvalidatedStateBindsTheSameBufferAgain)
     device->DestroyComputeProgram(program);
 }
 
+// A whole copy into a format no shader draws into copies the bytes through a view of the
+// destination in the source's format, as a region copy does.
+TEST(GfxDeviceMetal, AWholeCopyIntoAFormatNoShaderDrawsTakesAView)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    ASSERT_NE(device.Get(), nullptr);
+    EXPECT_TRUE(IsMetalRenderableFormat(mtl::PixelFormatR8Unorm));
+    EXPECT_FALSE(IsMetalRenderableFormat(mtl::PixelFormatA8Unorm));
+    device->BeginFrame();
+    std::vector<uint8_t> source(16), blank(16, 0);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>(i * 7 + 3);
+    const TextureID src = CreateTextureIDGlobal(), dst = CreateTextureIDGlobal();
+    device->UploadTexture2D(src, kTexDim2D, source.data(), source.size(), 4, 4, 63, 1, 0, 0, kTexColorSpaceLinear); // R8
+    device->UploadTexture2D(dst, kTexDim2D, blank.data(), blank.size(), 4, 4, 1, 1, 0, 0, kTexColorSpaceLinear);   // A8
+    const auto formatOf = [&](TextureID id) {
+        return static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(id)))->GetPixelFormat();
+    };
+    ASSERT_EQ(formatOf(src), mtl::PixelFormatR8Unorm);
+    ASSERT_EQ(formatOf(dst), mtl::PixelFormatA8Unorm);
+    device->CopyTexture(src, dst);
+    mtl::CommandBuffer* buffer = mtl::Retained(device->GetCurrentCommandBuffer());
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_FALSE(buffer->Encoders().empty());
+    EXPECT_STREQ(buffer->Encoders().back()->Kind(), "blit");
+    device->PresentFrame();
+    buffer->WaitUntilCompleted();
+    buffer->Release();
+    mtl::Texture* out = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(dst)));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::memcmp(out->LevelBytes(0, 0), source.data(), source.size()), 0);
+    device->DeleteTexture(src);
+    device->DeleteTexture(dst);
+}
+
 // Without compute support in the capabilities a valid blob makes no program.
 TEST(GfxDeviceMetal, ComputeProgramNeedsComputeSupport)
 {
