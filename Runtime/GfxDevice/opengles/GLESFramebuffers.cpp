@@ -536,7 +536,20 @@ void FramebufferCacheGLES::ApplyPending()
     if (c.needsTiledGPUClearWorkaround && (clearColor || clearDepth))
     {
         const float black[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
-        m_Device.ClearThroughState(clearColor, clearDepth, clearDepth, black, 1.0f, 0);
+        // Only the targets that are not loaded are cleared: a whole clear would also blacken
+        // the targets of the pass whose pixels it keeps.
+        uint32_t everyColor = 0;
+        for (int i = 0; i < m_Active.colorCount; ++i)
+            if (m_Active.color[i] != nullptr && !IsPlaceholderSurface(m_Active.color[i]))
+                everyColor |= 1u << i;
+        GLInterfaceGLES& gl = m_Device.GetGL();
+        if (clearColor && notLoaded != everyColor && gl.m_Level >= kGLLevelES30 && gl.gl.glClearBufferfv != nullptr)
+        {
+            m_Device.ClearThroughState(false, clearDepth, clearDepth, black, 1.0f, 0);
+            m_Device.ClearColorTargets(notLoaded, black);
+        }
+        else
+            m_Device.ClearThroughState(clearColor, clearDepth, clearDepth, black, 1.0f, 0);
     }
 }
 

@@ -589,6 +589,19 @@ void GfxDeviceGLES::ClearThroughState(bool color, bool depth, bool stencil, cons
     m_GL.Clear(mask, colorValue, false, stencilValue, depthValue);
 }
 
+void GfxDeviceGLES::ClearColorTargets(uint32_t attachmentMask, const float colorValue[4])
+{
+    if (attachmentMask == 0 || m_GL.gl.glClearBufferfv == nullptr)
+        return;
+    BlendStateDesc desc = m_CurrentBlend != nullptr ? m_CurrentBlend->desc : BlendStateDesc();
+    for (RenderTargetBlendState& rt : desc.renderTarget)
+        rt.writeMask = 15;
+    SetBlendState(CreateBlendState(desc));
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        if (attachmentMask & (1u << i))
+            m_GL.gl.glClearBufferfv(GL_COLOR, i, colorValue);
+}
+
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;

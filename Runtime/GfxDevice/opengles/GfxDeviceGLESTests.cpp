@@ -1047,6 +1047,45 @@ TEST_P(GfxDeviceGLESTest, AFramebufferTakesTheLabelItsAttachmentsShare)
     caps = saved;
 }
 
+// Where the GPU wants targets that are not loaded cleared before a pass, only those are
+// cleared: the other target of the pass keeps its pixels.
+TEST_P(GfxDeviceGLESTest, OnlyTheTargetsNotLoadedAreClearedWhenAPassStarts)
+{
+    if (GetParam() != 3)
+        GTEST_SKIP() << "two colour targets need ES 3";
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const GraphicsCapabilities saved = caps;
+    caps.gl.needsTiledGPUClearWorkaround = true;
+    caps.gl.needsAdrenoTargetWorkaround = false;
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* first = MakeTarget(4, 4, &depth);
+    RenderSurfaceBase* second = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+    RenderTargetBinding both;
+    both.color[0] = first;
+    both.color[1] = second;
+    both.colorCount = 2;
+    both.depth = depth;
+    m_Device->SetRenderTargets(both);
+    const float red[4] = { 1, 0, 0, 1 };
+    m_Device->Clear(1, red, 1.0f, 0);
+    Bind(nullptr, nullptr);
+
+    m_Device->SetRenderTargets(both);
+    first->loadAction = 0;
+    second->loadAction = 2; // its contents are not needed
+    depth->loadAction = 0;
+    const std::vector<uint8_t> kept = Read(4, 4); // the pass starts: the first target is read
+    EXPECT_EQ(std::vector<uint8_t>(kept.begin(), kept.begin() + 4), (std::vector<uint8_t>{ 255, 0, 0, 255 }));
+    Bind(second, depth);
+    const std::vector<uint8_t> cleared = Read(4, 4);
+    EXPECT_EQ(std::vector<uint8_t>(cleared.begin(), cleared.begin() + 4), (std::vector<uint8_t>{ 0, 0, 0, 255 }));
+    caps = saved;
+    LogCapture log;
+    Bind(nullptr, nullptr);
+    m_Device->DestroySurface(second);
+    Destroy(first, depth);
+}
+
 // The blit program has no clip distances: drawing it turns off those the program before it left
 // on, draws the texture, and leaves the device state to be applied again by the next draw.
 TEST_P(GfxDeviceGLESTest, TheBlitProgramTurnsOffThePreviousProgramsClipDistances)
