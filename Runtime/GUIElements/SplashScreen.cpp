@@ -308,7 +308,7 @@ void SplashSequence::DrawBackground(float width, float height, double now)
         }
     }
     if (m_State == kFadingOut && !m_Paused)
-        tint.a *= 1.0f - Smoothstep(std::clamp(2.0f * static_cast<float>(now - m_StateStart), 0.0f, 1.0f));
+        tint.a = 1.0f - Smoothstep(std::clamp(2.0f * static_cast<float>(now - m_StateStart), 0.0f, 1.0f));
 
     const Rectf screen(0, 0, width, height);
     if (picture == nullptr)

@@ -273,6 +273,14 @@ TEST(SplashSequence, AFrameDrawsTheBackgroundAndTheLogosWhereTheyBelong)
         EXPECT_FLOAT_EQ(f.alpha * 0.5f, device.immediate[0].colour.a);
         splash.SetPaused(false);
     }
+    // The fade sets the background's alpha whatever the colour's own alpha is.
+    settings.m_SplashScreenBackgroundColor.a = 0.25f;
+    splash.BeginFadeOut();
+    s_Now += 0.25;
+    device.immediate.clear();
+    splash.Draw(false);
+    ASSERT_EQ(1u, device.immediate.size());
+    EXPECT_FLOAT_EQ(0.5f * 0.5f, device.immediate[0].colour.a);
 }
 
 // A debug build draws the watermark at its own size, one pixel in from the right edge and three up

@@ -345,6 +345,42 @@ TEST(GfxDeviceClientFences, PassThroughClientHasNoFencesAndForwardsAtOnce)
     EXPECT_EQ(client->GetLiveStream().GetWriteOffset(), before);
 }
 
+namespace changemask_detail
+{
+GpuProgram s_Vertex;
+void PrepareVertexOnly(const ShaderPass&, const ShaderPropertySheet*, const void*, PreparedShaderStages& out)
+{
+    out = PreparedShaderStages();
+    out.programs[kShaderVertex] = &s_Vertex;
+}
+} // namespace changemask_detail
+
+// Setting shaders, on the render thread or passed through, leaves the real device's change mask
+// as its SetShadersThreadable leaves it: the view change made before still shows to the draw.
+TEST(GfxDeviceClientShaders, SettingShadersKeepsTheDevicesChangeMaskInBothModes)
+{
+    const ThreadableShaderPreparer saved = GetThreadableShaderPreparer();
+    SetThreadableShaderPreparer(&changemask_detail::PrepareVertexOnly);
+    alignas(16) unsigned char passStorage[64] = {}; // the preparer above never reads the pass
+    const ShaderPass& pass = *reinterpret_cast<const ShaderPass*>(passStorage);
+    for (const uint32_t flags : { uint32_t(kGfxCreateThreaded), uint32_t(0) })
+    {
+        SCOPED_TRACE(flags);
+        CountingClient client(flags);
+        Matrix4x4f view;
+        view.SetIdentity();
+        view.Get(0, 3) = 2.0f;
+        client->SetViewMatrix(view);
+        client->Finish();
+        ASSERT_NE(client.Device().GetChangeMask() & 1u, 0u);
+        client->SetShadersMainThread(pass, nullptr, nullptr);
+        client->Finish();
+        EXPECT_EQ(client.Device().Calls("SetShadersThreadable"), 1);
+        EXPECT_NE(client.Device().GetChangeMask() & 1u, 0u);
+    }
+    SetThreadableShaderPreparer(saved);
+}
+
 TEST(GfxDeviceClientRecords, IdenticalDescriptorsShareOneRecordAndOneCommand)
 {
     CountingClient client(kGfxCreateThreaded);

@@ -317,6 +317,7 @@ std::atomic<ThreadableShaderPreparer> s_ThreadableShaderPreparer{ nullptr };
 }
 
 void SetThreadableShaderPreparer(ThreadableShaderPreparer preparer) { gpuprogram_detail::s_ThreadableShaderPreparer.store(preparer); }
+ThreadableShaderPreparer GetThreadableShaderPreparer() { return gpuprogram_detail::s_ThreadableShaderPreparer.load(); }
 
 bool PrepareThreadableShaders(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData, PreparedShaderStages& out)
 {

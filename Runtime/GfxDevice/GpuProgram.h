@@ -229,6 +229,7 @@ struct ShaderPass;
 class ShaderPropertySheet;
 typedef void (*ThreadableShaderPreparer)(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData, PreparedShaderStages& out);
 void SetThreadableShaderPreparer(ThreadableShaderPreparer preparer);
+ThreadableShaderPreparer GetThreadableShaderPreparer();
 // False (and nothing prepared) while no preparer is installed.
 bool PrepareThreadableShaders(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData, PreparedShaderStages& out);
 

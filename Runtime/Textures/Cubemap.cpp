@@ -1,4 +1,5 @@
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Core/FileSystem.h"
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -98,7 +99,8 @@ void Cubemap::FillAsyncUploadInstruction(AsyncUploadRequest& request)
     // One read of all six faces; the face stride is the request's slice size.
     const uint64_t face = uint64_t(std::max(GetStoredImageSize(), 0));
     request.format = GetTextureFormat();
-    request.path = GetStreamData().path;
+    // The reader thread opens the file by itself: it gets the file system's full path.
+    request.path = GetFileSystem().ToAbsolute(GetStreamData().path.c_str());
     request.offset = GetStreamData().offset;
     request.dataSize = face * uint64_t(std::max(GetStoredImageCount(), 0));
     request.imageCount = 1;

@@ -53,7 +53,8 @@ bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCou
 
 bool CubemapArray::SendBlockToDevice(GfxDevice& device)
 {
-    if (m_FaceSize == 0)
+    // A device that lost cube-map arrays since the storage was made gets nothing, silently.
+    if (m_FaceSize == 0 || !IsSupported())
         return false;
     device.UploadTextureCubeArray(m_TexID, m_Block->GetData(), size_t(m_FaceSize), m_Width, GetCubemapCount(), m_Format, m_MipCount, 0,
                                   static_cast<TextureColorSpace>(GetActiveColorSpace()));

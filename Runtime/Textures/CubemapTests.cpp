@@ -2,6 +2,7 @@
 // uploads, per-face mips, the streamed-upload requests and the stored forms (headers that do not
 // fit their bytes drop the pixels).
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Core/FileSystem.h"
 
 #include "Runtime/Images/MipMap.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
@@ -214,6 +215,33 @@ TEST(Cubemap, AsyncRequestReadsEverySixFacesClamped)
     EXPECT_TRUE(cube->IsUploaded());
 }
 
+// The reader thread gets the stream's file as the file system's full path.
+TEST(Cubemap, AsyncRequestsReadTheStreamFileByItsFullPath)
+{
+    CubeArrayDeviceScope scope;
+    TextureScopeOf<Cubemap> cube;
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    TextureScopeOf<CubemapArray> cubes;
+    ASSERT_TRUE(cubes->InitTexture(4, 4, 1, kTexFormatRGBA32, false));
+    const core::string full = GetFileSystem().ToAbsolute("Data/faces.resS");
+    ASSERT_NE(full, core::string("Data/faces.resS"));
+    struct Case
+    {
+        const char* name;
+        Texture* texture;
+        StreamingInfo& stream;
+    };
+    const Case cases[] = { { "cube map", &*cube, cube->GetStreamData() }, { "cube-map array", &*cubes, cubes->GetStreamData() } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.stream.path = "Data/faces.resS";
+        AsyncUploadRequest request;
+        c.texture->FillAsyncUploadInstruction(request);
+        EXPECT_EQ(full, request.path);
+    }
+}
+
 TEST(Cubemap, StoresItsFacesAndSixSourceReferences)
 {
     TextureDeviceScope scope;
@@ -357,6 +385,26 @@ TEST(CubemapArray, AsyncRequestReadsEveryFace)
     EXPECT_EQ(12, request.depth);
     EXPECT_NE(0u, request.flags & kAsyncUploadHasMipMap);
     EXPECT_TRUE(cubes->IsUploaded());
+}
+
+// The upload asks the device again: without cube-map arrays nothing is uploaded or logged.
+TEST(CubemapArray, UploadsOnlyWhereTheDeviceHasCubeArrays)
+{
+    CubeArrayDeviceScope scope;
+    for (const bool supported : { true, false })
+    {
+        SCOPED_TRACE(supported);
+        TextureScopeOf<CubemapArray> cubes;
+        ASSERT_TRUE(cubes->InitTexture(4, 4, 1, kTexFormatRGBA32, false));
+        GetGraphicsCapabilities().gl.hasCubeArrayTextures = supported;
+        scope.device.uploads.clear();
+        LogCapture log;
+        cubes->Apply(false);
+        EXPECT_EQ(scope.device.uploads.size(), supported ? 1u : 0u);
+        EXPECT_EQ(cubes->IsUploaded(), supported);
+        EXPECT_TRUE(log.Entries().empty());
+        GetGraphicsCapabilities().gl.hasCubeArrayTextures = true;
+    }
 }
 
 TEST(CubemapArray, AnUnreadableArrayCopiedBeforeItsUploadKeepsItsPixels)

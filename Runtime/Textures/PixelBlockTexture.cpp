@@ -1,4 +1,5 @@
 #include "Runtime/Textures/PixelBlockTexture.h"
+#include "Runtime/Core/FileSystem.h"
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
@@ -137,7 +138,8 @@ bool PixelBlockTexture::ExtractImage(ImageReference& destination, BlitMode blitM
 void PixelBlockTexture::FillBlockAsyncUploadInstruction(AsyncUploadRequest& request, uint64_t chainSize)
 {
     request.format = m_Format;
-    request.path = m_StreamData.path;
+    // The reader thread opens the file by itself: it gets the file system's full path.
+    request.path = GetFileSystem().ToAbsolute(m_StreamData.path.c_str());
     request.offset = m_StreamData.offset;
     request.width = m_Width;
     request.height = m_Height;

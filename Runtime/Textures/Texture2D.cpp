@@ -1,4 +1,5 @@
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Core/FileSystem.h"
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
@@ -579,7 +580,8 @@ void Texture2D::FillAsyncUploadInstruction(AsyncUploadRequest& request)
             drop();
     }
     request.format = format;
-    request.path = m_StreamData.path;
+    // The reader thread opens the file by itself: it gets the file system's full path.
+    request.path = GetFileSystem().ToAbsolute(m_StreamData.path.c_str());
     request.offset = offset;
     request.width = width;
     request.height = height;

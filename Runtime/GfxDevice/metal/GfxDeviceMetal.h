@@ -494,6 +494,8 @@ mtl::BlendFactor MetalBlendFactor(int engineCode);
 mtl::PixelFormat MetalRenderTextureFormat(RenderTextureFormat format, bool sRGB);
 // Texture format code of uploaded data → the pixel format it is stored in (invalid: none here).
 mtl::PixelFormat MetalTextureFormat(TextureFormat format, bool sRGB);
+// The colour formats a texture copy can convert into by drawing (the others take a view).
+bool IsMetalRenderableFormat(mtl::PixelFormat format);
 // The texture format code uploaded data of a format is converted to before it is stored (2 to
 // 13; 3, 5 and 8 to 4); the format itself when it is stored as it comes.
 TextureFormat MetalUploadDataFormat(TextureFormat format);

@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -705,6 +706,19 @@ void GfxDeviceMetal::GenerateMips(RenderSurfaceBase* surface)
 }
 
 // ---- copies ----------------------------------------------------------------------------------
+bool IsMetalRenderableFormat(mtl::PixelFormat format)
+{
+    using namespace mtl;
+    static const PixelFormat kRenderable[] = {
+        PixelFormatR8Unorm,      PixelFormatR8Unorm_sRGB,    PixelFormatR16Unorm,        PixelFormatR16Float,        PixelFormatB5G6R5Unorm,
+        PixelFormatA1BGR5Unorm,  PixelFormatABGR4Unorm,      PixelFormatR32Sint,         PixelFormatR32Float,        PixelFormatRG16Unorm,
+        PixelFormatRG16Float,    PixelFormatRGBA8Unorm,      PixelFormatRGBA8Unorm_sRGB, PixelFormatBGRA8Unorm,      PixelFormatBGRA8Unorm_sRGB,
+        PixelFormatRGB10A2Unorm, PixelFormatRG11B10Float,    PixelFormatRGB9E5Float,     PixelFormatRG32Sint,        PixelFormatRG32Float,
+        PixelFormatRGBA16Unorm,  PixelFormatRGBA16Float,     PixelFormatRGBA32Sint,      PixelFormatRGBA32Float,
+    };
+    return std::find(std::begin(kRenderable), std::end(kRenderable), format) != std::end(kRenderable);
+}
+
 void GfxDeviceMetal::CopyTextures(TextureID source, TextureID destination, int srcSlice, int srcLevel, int dstSlice, int dstLevel, int slices,
                                   int levels, bool region, int sx, int sy, int width, int height, int dx, int dy)
 {
@@ -716,10 +730,14 @@ void GfxDeviceMetal::CopyTextures(TextureID source, TextureID destination, int s
     mtl::Texture* dst = mtl::Retained(d->texture);
     if (src->GetPixelFormat() != dst->GetPixelFormat())
     {
-        if (region)
+        // A region copy, and any copy into a format no shader can draw into, reinterprets the
+        // destination in the source's format: over all its levels and slices where the system
+        // makes such views.
+        if (region || !IsMetalRenderableFormat(dst->GetPixelFormat()))
         {
-            // A region copy reinterprets the destination in the source's format.
-            mtl::Texture* view = dst->NewTextureView(src->GetPixelFormat());
+            mtl::Texture* view = GetMetalCaps().isSystem9 ? dst->NewTextureView(src->GetPixelFormat(), dst->GetTextureType(), 0, dst->MipmapLevelCount(), 0,
+                                                                                 dst->SliceCount())
+                                                          : dst->NewTextureView(src->GetPixelFormat());
             dst->Release();
             dst = view;
         }
@@ -1121,7 +1139,7 @@ mtl::ComputePipelineState* GfxDeviceMetal::GetComputePipeline(mtl::Function* fun
 ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, size_t size)
 {
     // The blob: source text, then the threadgroup size x, y, z (32-bit each).
-    if (code == nullptr || size < 12)
+    if (!GetGraphicsCapabilities().hasComputeShaders || code == nullptr || size < 12)
         return nullptr;
     uint32_t groups[3];
     std::memcpy(groups, code + size - 12, sizeof(groups));

@@ -393,6 +393,98 @@ TEST(GfxDeviceMetal, ComputeProgramRejectsBadBlobs)
     EXPECT_EQ(device->CreateComputeProgram(reinterpret_cast<const uint8_t*>("abc"), 3), nullptr);
 }
 
+// The bound-buffer cache skips a buffer already bound at its slot, and forgets everything when
+// the state is invalidated: the same buffer is sent again afterwards.
+TEST(GfxDeviceMetal, InvalidatedStateBindsTheSameBufferAgain)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    ASSERT_NE(device.Get(), nullptr);
+    device->BeginFrame();
+    std::string blob = "kernel void computeMain(device float* data [[buffer(0)]]) {}";
+    const uint32_t groupSize[3] = { 1, 1, 1 };
+    blob.append(reinterpret_cast<const char*>(groupSize), sizeof(groupSize));
+    ComputeProgramHandle program = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(blob.data()), blob.size());
+    ASSERT_NE(program, nullptr);
+    const ComputeBufferID id = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(id, 16, 4, 0);
+    const int binding = 1;
+    device->SetComputeProgram(program);
+    auto bindsSent = [&] {
+        int count = 0;
+        for (const mtl::CommandEncoder* e : device->GetCurrentCommandBuffer()->Encoders())
+            count += CountSelector(e, "setBuffer:offset:atIndex:");
+        return count;
+    };
+    device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &id, &binding, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &id, &binding, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bindsSent(), 1) << "bound once while the cache holds it";
+    device->InvalidateState();
+    device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &id, &binding, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bindsSent(), 2) << "sent again after the state was invalidated";
+    device->DestroyComputeBuffer(id);
+    device->DestroyComputeProgram(program);
+}
+
+// A whole copy into a format no shader draws into copies the bytes through a view of the
+// destination in the source's format, as a region copy does.
+TEST(GfxDeviceMetal, AWholeCopyIntoAFormatNoShaderDrawsTakesAView)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    ASSERT_NE(device.Get(), nullptr);
+    EXPECT_TRUE(IsMetalRenderableFormat(mtl::PixelFormatR8Unorm));
+    EXPECT_FALSE(IsMetalRenderableFormat(mtl::PixelFormatA8Unorm));
+    device->BeginFrame();
+    std::vector<uint8_t> source(16), blank(16, 0);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>(i * 7 + 3);
+    const TextureID src = CreateTextureIDGlobal(), dst = CreateTextureIDGlobal();
+    device->UploadTexture2D(src, kTexDim2D, source.data(), source.size(), 4, 4, 63, 1, 0, 0, kTexColorSpaceLinear); // R8
+    device->UploadTexture2D(dst, kTexDim2D, blank.data(), blank.size(), 4, 4, 1, 1, 0, 0, kTexColorSpaceLinear);   // A8
+    const auto formatOf = [&](TextureID id) {
+        return static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(id)))->GetPixelFormat();
+    };
+    ASSERT_EQ(formatOf(src), mtl::PixelFormatR8Unorm);
+    ASSERT_EQ(formatOf(dst), mtl::PixelFormatA8Unorm);
+    device->CopyTexture(src, dst);
+    mtl::CommandBuffer* buffer = mtl::Retained(device->GetCurrentCommandBuffer());
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_FALSE(buffer->Encoders().empty());
+    EXPECT_STREQ(buffer->Encoders().back()->Kind(), "blit");
+    device->PresentFrame();
+    buffer->WaitUntilCompleted();
+    buffer->Release();
+    mtl::Texture* out = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(dst)));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::memcmp(out->LevelBytes(0, 0), source.data(), source.size()), 0);
+    device->DeleteTexture(src);
+    device->DeleteTexture(dst);
+}
+
+// Without compute support in the capabilities a valid blob makes no program.
+TEST(GfxDeviceMetal, ComputeProgramNeedsComputeSupport)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    ASSERT_NE(device.Get(), nullptr);
+    std::string blob = "kernel void computeMain() {}";
+    const uint32_t groupSize[3] = { 1, 1, 1 };
+    blob.append(reinterpret_cast<const char*>(groupSize), sizeof(groupSize));
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const bool saved = caps.hasComputeShaders;
+    for (const bool supported : { true, false })
+    {
+        SCOPED_TRACE(supported);
+        caps.hasComputeShaders = supported;
+        ComputeProgramHandle program = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(blob.data()), blob.size());
+        EXPECT_EQ(program != nullptr, supported);
+        if (program != nullptr)
+            device->DestroyComputeProgram(program);
+    }
+    caps.hasComputeShaders = saved;
+}
+
 TEST(MetalFramePacing, FifthPresentBlocksUntilACompletion)
 {
     mtl::AutoreleasePool pool;

@@ -62,7 +62,7 @@ bool BlitProgramGLES::Create(GfxDeviceGLES& device, bool keepAlpha, bool sRGB)
     GLuint f = gl.CreateShader(4, fs.c_str());
     m_Program = gl.CreateProgram(v, f);
     gl.gl.glBindAttribLocation(m_Program, 0, "vertex");
-    gl.gl.glLinkProgram(m_Program);
+    gl.LinkProgram(m_Program);
     gl.DeleteShader(v);
     gl.DeleteShader(f);
     m_TexLocation = gl.gl.glGetUniformLocation(m_Program, "tex");
@@ -107,7 +107,7 @@ void BlitProgramGLES::Draw(GfxDeviceGLES& device, TextureID texture, const float
     if (!IsCreated())
         return;
     GLInterfaceGLES& gl = device.GetGL();
-    gl.UseProgram(m_Program);
+    gl.SetProgram(m_Program, false, 0, 0);
     const GLuint vb = static_cast<GLuint>(reinterpret_cast<uintptr_t>(device.GetNativeVertexBuffer(m_VertexBuffer)));
     const GLuint ib = static_cast<GLuint>(reinterpret_cast<uintptr_t>(device.GetNativeIndexBuffer(m_IndexBuffer)));
     gl.SetVertexAttrib(0, vb, 0, 4, 0, 0, 0);

@@ -476,9 +476,7 @@ ComputeProgramGLES* ComputeGLES::CreateComputeProgram(const char* source, size_t
         gl.DeleteShader(shader);
         return nullptr;
     }
-    GLuint program = gl.gl.glCreateProgram();
-    gl.gl.glAttachShader(program, shader);
-    gl.gl.glLinkProgram(program);
+    GLuint program = gl.CreateComputeProgram(shader);
     gl.DeleteShader(shader);
     GLint linked = 0;
     gl.gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);

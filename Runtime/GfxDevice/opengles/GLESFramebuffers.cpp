@@ -300,6 +300,39 @@ void FramebufferCacheGLES::AttachTexture(GLenum target, GLenum attachment, const
         gl.gl.glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, record.texture, mip);
 }
 
+// A framebuffer whose attachments all carry the same label (the render texture's name) is shown
+// under that label in GPU debuggers too.
+void FramebufferCacheGLES::LabelFromAttachments(GLNameInContext framebuffer, const RenderTargetBinding& setup)
+{
+    GLInterfaceGLES& gl = m_Device.GetGL();
+    if (!GetGraphicsCapabilities().gl.hasDebugLabel)
+        return;
+    constexpr int kTextureLabel = 7, kRenderbufferLabel = 8, kFramebufferLabel = 9;
+    std::string common;
+    bool first = true;
+    auto visit = [&](const RenderSurfaceGLES* s, bool color) {
+        if (s == nullptr || IsPlaceholderSurface(s))
+            return true;
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(s->textureID);
+        const bool texture = record != nullptr && record->texture != 0 && (!color || s->formatIndex != 0);
+        char text[129] = {};
+        GLsizei length = 0;
+        gl.GetObjectLabel(texture ? kTextureLabel : kRenderbufferLabel, texture ? record->texture : s->colorRenderbuffer, sizeof(text), &length, text);
+        const std::string label(text, static_cast<size_t>(std::clamp<GLsizei>(length, 0, 128)));
+        if (first)
+            common = label;
+        first = false;
+        return label == common;
+    };
+    for (int i = 0; i < setup.colorCount; ++i)
+        if (!visit(static_cast<const RenderSurfaceGLES*>(setup.color[i]), true))
+            return;
+    if (!visit(static_cast<const RenderSurfaceGLES*>(setup.depth), false))
+        return;
+    if (!common.empty())
+        gl.SetObjectLabel(kFramebufferLabel, framebuffer.name, common.c_str());
+}
+
 GLNameInContext FramebufferCacheGLES::GetOrCreateFramebuffer(const RenderTargetBinding& setup)
 {
     const FramebufferSetupGLES key = KeyOf(setup);
@@ -352,6 +385,7 @@ GLNameInContext FramebufferCacheGLES::GetOrCreateFramebuffer(const RenderTargetB
             gl.gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
         }
     }
+    LabelFromAttachments(handle, setup);
     if (caps.gl.hasMRT && setup.colorCount > 0)
         gl.SetDrawBuffers(setup.colorCount, drawBuffers);
     else if (setup.colorCount == 0 && caps.gl.needsDrawBufferNone)
@@ -412,6 +446,14 @@ GLNameInContext FramebufferCacheGLES::FramebufferForColorSurface(RenderSurfaceBa
     return GetOrCreateFramebuffer(setup);
 }
 
+GLNameInContext FramebufferCacheGLES::FramebufferForDepthSurface(RenderSurfaceBase* surface)
+{
+    RenderTargetBinding setup;
+    setup.colorCount = 0;
+    setup.depth = surface;
+    return GetOrCreateFramebuffer(setup);
+}
+
 void FramebufferCacheGLES::RequestSetup(const RenderTargetBinding& setup)
 {
     // Attachments whose contents are not needed after rendering are dropped before we leave them.
@@ -469,13 +511,16 @@ void FramebufferCacheGLES::ApplyPending()
         return;
     BindSetup(1);
     m_Device.GenerateQueuedMipmaps();
-    bool clearColor = false;
+    // The colour attachments whose contents are not loaded; only those may be invalidated (one
+    // of several targets discarded leaves the others' pixels alone).
+    uint32_t notLoaded = 0;
     for (int i = 0; i < m_Active.colorCount; ++i)
     {
         RenderSurfaceBase* s = m_Active.color[i];
         if (s == nullptr)
             continue;
-        clearColor |= s->loadAction == 2 && !IsPlaceholderSurface(s);
+        if (s->loadAction == 2 && !IsPlaceholderSurface(s))
+            notLoaded |= 1u << i;
         s->loadAction = 0;
         if ((s->flags & (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips)) == (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips))
             m_Device.QueueMipmaps(s);
@@ -484,13 +529,27 @@ void FramebufferCacheGLES::ApplyPending()
     if (m_Active.depth != nullptr)
         m_Active.depth->loadAction = 0;
     const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    const bool clearColor = notLoaded != 0;
     if (c.needsAdrenoTargetWorkaround && (clearColor || clearDepth))
-        InvalidateAttachments(clearColor ? 1u : 0u, clearDepth);
+        InvalidateAttachments(notLoaded, clearDepth);
     m_Pending = false;
     if (c.needsTiledGPUClearWorkaround && (clearColor || clearDepth))
     {
         const float black[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
-        m_Device.ClearThroughState(clearColor, clearDepth, clearDepth, black, 1.0f, 0);
+        // Only the targets that are not loaded are cleared: a whole clear would also blacken
+        // the targets of the pass whose pixels it keeps.
+        uint32_t everyColor = 0;
+        for (int i = 0; i < m_Active.colorCount; ++i)
+            if (m_Active.color[i] != nullptr && !IsPlaceholderSurface(m_Active.color[i]))
+                everyColor |= 1u << i;
+        GLInterfaceGLES& gl = m_Device.GetGL();
+        if (clearColor && notLoaded != everyColor && gl.m_Level >= kGLLevelES30 && gl.gl.glClearBufferfv != nullptr)
+        {
+            m_Device.ClearThroughState(false, clearDepth, clearDepth, black, 1.0f, 0);
+            m_Device.ClearColorTargets(notLoaded, black);
+        }
+        else
+            m_Device.ClearThroughState(clearColor, clearDepth, clearDepth, black, 1.0f, 0);
     }
 }
 

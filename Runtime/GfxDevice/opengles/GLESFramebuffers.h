@@ -40,6 +40,7 @@ public:
     void SetupDefault(GLNameInContext handle, const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
     void RegisterFramebuffer(const RenderTargetBinding& setup, GLNameInContext handle);
     GLNameInContext FramebufferForColorSurface(RenderSurfaceBase* surface);
+    GLNameInContext FramebufferForDepthSurface(RenderSurfaceBase* surface);
     void SelectSetup(int which, bool clear);
     void RequestSetup(const RenderTargetBinding& setup);
     void BindSetup(int which);
@@ -78,6 +79,7 @@ public:
     size_t FramebufferCount() const { return m_Map.size(); }
 
 private:
+    void LabelFromAttachments(GLNameInContext framebuffer, const RenderTargetBinding& setup);
     static FramebufferSetupGLES KeyOf(const RenderTargetBinding& setup);
     void AttachTexture(GLenum target, GLenum attachment, const TextureRecordGLES& record, const RenderSurfaceGLES* surface, int mip, int face);
     void ApplyViewportAndScissor();

@@ -671,6 +671,15 @@ void GLInterfaceGLES::UseProgram(GLuint program, bool hasTessellation)
     gl.glUseProgram(program);
 }
 
+void GLInterfaceGLES::SetProgram(GLuint program, bool hasTessellation, int patchVertices, uint32_t clipDistanceMask)
+{
+    UseProgram(program, hasTessellation);
+    if (hasTessellation && m_Caps != nullptr && m_Caps->gl.hasTessellation)
+        SetPatchVertices(patchVertices);
+    SetClipDistances(clipDistanceMask);
+    m_DeviceStateDirty = true;
+}
+
 void GLInterfaceGLES::Enable(int cap)
 {
     const uint32_t bit = 1u << cap;
@@ -1210,6 +1219,16 @@ GLuint GLInterfaceGLES::CreateProgram(GLuint vs, GLuint fs, GLuint gs, GLuint hs
             gl.glAttachShader(program, s);
     return program;
 }
+
+GLuint GLInterfaceGLES::CreateComputeProgram(GLuint shader)
+{
+    const GLuint program = gl.glCreateProgram();
+    gl.glAttachShader(program, shader);
+    LinkProgram(program);
+    return program;
+}
+
+void GLInterfaceGLES::LinkProgram(GLuint program) { gl.glLinkProgram(program); }
 
 bool GLInterfaceGLES::CheckProgram(GLuint& program)
 {

@@ -232,6 +232,10 @@ public:
     // ---- State setters (cached)
     void ResetState(ContextRegistryGLES* registry);
     void UseProgram(GLuint program, bool hasTessellation = false);
+    // Every program change of the device goes through here: the program, its patch size (with
+    // tessellation stages on a GPU that has them) and its clip distances (a program without any
+    // turns them all off), and the device state is marked for re-applying.
+    void SetProgram(GLuint program, bool hasTessellation, int patchVertices, uint32_t clipDistanceMask);
     void Enable(int cap);
     void Disable(int cap);
     void SetCullMode(int mode);
@@ -333,6 +337,9 @@ public:
     bool CheckShader(GLuint& shader);
     void DeleteShader(GLuint& shader);
     GLuint CreateProgram(GLuint vs, GLuint fs, GLuint gs = 0, GLuint hs = 0, GLuint ds = 0);
+    // A program of the one compute shader, linked (check it with CheckProgram or the link status).
+    GLuint CreateComputeProgram(GLuint shader);
+    void LinkProgram(GLuint program);
     bool CheckProgram(GLuint& program);
     void DeleteProgram(GLuint& program);
 

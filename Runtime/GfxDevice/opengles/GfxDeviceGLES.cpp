@@ -589,6 +589,19 @@ void GfxDeviceGLES::ClearThroughState(bool color, bool depth, bool stencil, cons
     m_GL.Clear(mask, colorValue, false, stencilValue, depthValue);
 }
 
+void GfxDeviceGLES::ClearColorTargets(uint32_t attachmentMask, const float colorValue[4])
+{
+    if (attachmentMask == 0 || m_GL.gl.glClearBufferfv == nullptr)
+        return;
+    BlendStateDesc desc = m_CurrentBlend != nullptr ? m_CurrentBlend->desc : BlendStateDesc();
+    for (RenderTargetBlendState& rt : desc.renderTarget)
+        rt.writeMask = 15;
+    SetBlendState(CreateBlendState(desc));
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        if (attachmentMask & (1u << i))
+            m_GL.gl.glClearBufferfv(GL_COLOR, i, colorValue);
+}
+
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
@@ -738,12 +751,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount],
     if (m_CurrentProgram != glsl)
         m_WorldDirty = true;
     m_CurrentProgram = glsl;
-    const bool tessellation = glsl->HasStage(4) || glsl->HasStage(5);
-    m_GL.UseProgram(glsl->GetGLProgram(), tessellation);
-    if (tessellation && GetGraphicsCapabilities().gl.hasTessellation)
-        m_GL.SetPatchVertices(glsl->GetPatchVertices());
-    m_GL.SetClipDistances(glsl->GetClipDistanceMask());
-    m_GL.m_DeviceStateDirty = true;
+    m_GL.SetProgram(glsl->GetGLProgram(), glsl->HasStage(4) || glsl->HasStage(5), glsl->GetPatchVertices(), glsl->GetClipDistanceMask());
     // Blocks are bound where reflection put them (block i at binding point i).
     const ProgramParamLayout& params = glsl->GetParams();
     m_UniformBuffers.ResetBindings();

@@ -121,6 +121,8 @@ public:
     bool HasContextRegistry() const { return m_Registry != nullptr; }
     FramebufferCacheGLES& GetFramebufferCache() { return m_Registry->CurrentFramebufferCache(); }
     void ClearThroughState(bool color, bool depth, bool stencil, const float colorValue[4], float depthValue, int stencilValue);
+    // Clears the bound framebuffer's colour attachments whose bits are set, each on its own (ES 3).
+    void ClearColorTargets(uint32_t attachmentMask, const float colorValue[4]);
     void QueueMipmaps(RenderSurfaceBase* surface) { m_MipmapQueue.push_back(surface); }
     void GenerateQueuedMipmaps();
     void SetTexture(GLuint name, GLenum target, int unit, int samplerKind);

@@ -802,10 +802,7 @@ void GfxDeviceGLES::CopyDepthToTexture(RenderSurfaceBase*, RenderSurfaceBase* de
     // The deferred lights read depth while the same depth buffer holds their stencil marks:
     // sampling a copy keeps the attachment out of the feedback loop.
     const GLNameInContext current = m_GL.m_Cache.framebuffers[0];
-    RenderTargetBinding setup;
-    setup.colorCount = 0;
-    setup.depth = destination;
-    const GLNameInContext target = fb.GetOrCreateFramebuffer(setup);
+    const GLNameInContext target = fb.FramebufferForDepthSurface(destination);
     const int width = std::min(source->width, destination->width), height = std::min(source->height, destination->height);
     m_GL.Blit(current, 1, target, width, height, GL_DEPTH_BUFFER_BIT);
 }

@@ -235,6 +235,56 @@ TEST(GLCapabilityDetection, ClampingAndTheExtensionListDecideTheDepthCubemapInva
     GetGraphicsCapabilities() = saved;
 }
 
+// Comparison samplers are core above ES 2, so the ES 2 extension decides only at ES 2 (where it
+// counts even when the extensions are clamped).
+TEST(GLCapabilityDetection, ShadowSamplersAreCoreAboveES2AndFollowTheExtensionAtES2)
+{
+    struct Case
+    {
+        const char* name;
+        int level, major;
+        std::vector<std::string> extensions;
+        bool clamped;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "ES 3 without the extension", kGLLevelES30, 3, {}, false, true },
+        { "ES 3 clamped", kGLLevelES30, 3, {}, true, true },
+        { "ES 2 with the extension", kGLLevelES20, 2, { "GL_EXT_shadow_samplers" }, false, true },
+        { "ES 2 clamped with the extension", kGLLevelES20, 2, { "GL_EXT_shadow_samplers" }, true, true },
+        { "ES 2 without the extension", kGLLevelES20, 2, { "GL_OES_depth_texture" }, false, false },
+    };
+    GraphicsCapabilities saved = GetGraphicsCapabilities();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        capsfake::s_Renderer = "fake";
+        capsfake::s_Extensions = c.extensions;
+        capsfake::s_ExtensionString.clear();
+        for (const std::string& e : c.extensions)
+            capsfake::s_ExtensionString += (capsfake::s_ExtensionString.empty() ? "" : " ") + e;
+        capsfake::s_Major = c.major;
+        capsfake::s_Minor = 0;
+        static const char* const clampedArgs[] = { "p", "-force-clamped" };
+        static const char* const plainArgs[] = { "p" };
+        SetupCommandLine(c.clamped ? 2 : 1, c.clamped ? clampedArgs : plainArgs);
+        GLInterfaceGLES gl;
+        FillNullEntryPoints(gl.gl);
+        gl.gl.glGetString = &capsfake::GetString;
+        gl.gl.glGetStringi = &capsfake::GetStringi;
+        gl.gl.glGetIntegerv = &capsfake::GetIntegerv;
+        GraphicsCapabilities caps;
+        int level = c.level;
+        LogCapture log;
+        ConsoleCapture console;
+        DetectGLCapabilities(gl, caps, level);
+        EXPECT_EQ(caps.gl.hasShadowSamplers, c.expected);
+    }
+    static const char* const none[] = { "p" };
+    SetupCommandLine(1, none);
+    GetGraphicsCapabilities() = saved;
+}
+
 TEST(GLInterfaceStateCache, RepeatedValuesSkipTheGLCall)
 {
     GLInterfaceGLES gl;
@@ -867,6 +917,210 @@ TEST_P(GfxDeviceGLESTest, ABackBufferSurfaceIsNeverDestroyed)
 INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESTest, testing::Values(3, 2), [](const testing::TestParamInfo<int>& info) {
     return info.param == 3 ? std::string("ES3") : std::string("ES2");
 });
+
+namespace invalidate_detail
+{
+std::vector<std::vector<GLenum>> s_Calls;
+void GL_APIENTRY Record(GLenum, GLsizei count, const GLenum* attachments) { s_Calls.emplace_back(attachments, attachments + count); }
+} // namespace invalidate_detail
+
+// Where the GPU wants attachments that are not loaded invalidated before a pass, only those are:
+// one of two colour targets discarded leaves the other's pixels to be loaded.
+TEST_P(GfxDeviceGLESTest, OnlyTheTargetsNotLoadedAreInvalidatedWhenAPassStarts)
+{
+    if (GetParam() != 3)
+        GTEST_SKIP() << "two colour targets need ES 3";
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const GraphicsCapabilities saved = caps;
+    caps.gl.needsAdrenoTargetWorkaround = true;
+    caps.gl.hasInvalidateFramebuffer = true;
+    caps.gl.needsTiledGPUClearWorkaround = false;
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    const auto savedInvalidate = gl.gl.glInvalidateFramebuffer;
+    gl.gl.glInvalidateFramebuffer = &invalidate_detail::Record;
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* first = MakeTarget(4, 4, &depth);
+    RenderSurfaceBase* second = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+    struct Case
+    {
+        const char* name;
+        bool firstNotLoaded, secondNotLoaded;
+        std::vector<std::vector<GLenum>> expected;
+    };
+    const Case cases[] = {
+        { "the second discarded", false, true, { { GL_COLOR_ATTACHMENT0 + 1 } } },
+        { "both discarded", true, true, { { GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT0 + 1 } } },
+        { "both loaded", false, false, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTargetBinding b;
+        b.color[0] = first;
+        b.color[1] = second;
+        b.colorCount = 2;
+        b.depth = depth;
+        m_Device->SetRenderTargets(b);
+        first->loadAction = c.firstNotLoaded ? 2 : 0;
+        second->loadAction = c.secondNotLoaded ? 2 : 0;
+        depth->loadAction = 0;
+        invalidate_detail::s_Calls.clear();
+        const float black[4] = { 0, 0, 0, 1 };
+        m_Device->Clear(1, black, 1.0f, 0);
+        EXPECT_EQ(invalidate_detail::s_Calls, c.expected);
+        Bind(nullptr, nullptr);
+    }
+    gl.gl.glInvalidateFramebuffer = savedInvalidate;
+    caps = saved;
+    LogCapture log;
+    m_Device->DestroySurface(second);
+    Destroy(first, depth);
+}
+
+namespace labels_detail
+{
+std::map<std::pair<GLenum, GLuint>, std::string> s_Labels;
+void GL_APIENTRY Label(GLenum type, GLuint name, GLsizei length, const GLchar* text)
+{
+    s_Labels[{ type, name }] = length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string(text);
+}
+void GL_APIENTRY GetLabel(GLenum type, GLuint name, GLsizei size, GLsizei* length, GLchar* text)
+{
+    const std::string& label = s_Labels[{ type, name }];
+    const size_t n = std::min(label.size(), static_cast<size_t>(size - 1));
+    std::memcpy(text, label.data(), n);
+    text[n] = '\0';
+    if (length != nullptr)
+        *length = static_cast<GLsizei>(n);
+}
+} // namespace labels_detail
+
+// A framebuffer made for attachments that all carry one label takes that label; attachments
+// labelled differently (or not at all) leave it without one.
+TEST_P(GfxDeviceGLESTest, AFramebufferTakesTheLabelItsAttachmentsShare)
+{
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const GraphicsCapabilities saved = caps;
+    caps.gl.hasDebugLabel = true;
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    const auto savedLabel = gl.gl.glLabelObjectEXT;
+    const auto savedGet = gl.gl.glGetObjectLabelEXT;
+    gl.gl.glLabelObjectEXT = &labels_detail::Label;
+    gl.gl.glGetObjectLabelEXT = &labels_detail::GetLabel;
+    struct Case
+    {
+        const char* name;
+        const char* colourLabel;
+        const char* depthLabel;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "one label", "Reflection", "Reflection", "Reflection" },
+        { "two labels", "Reflection", "Depth", "" },
+        { "no labels", "", "", "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        labels_detail::s_Labels.clear();
+        RenderSurfaceBase* depth = nullptr;
+        RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(color->textureID);
+        ASSERT_NE(record, nullptr);
+        labels_detail::s_Labels[{ GL_TEXTURE, record->texture }] = c.colourLabel;
+        const TextureRecordGLES* depthRecord = QueryTextureRecordAs<TextureRecordGLES>(depth->textureID);
+        if (depthRecord != nullptr && depthRecord->texture != 0)
+            labels_detail::s_Labels[{ GL_TEXTURE, depthRecord->texture }] = c.depthLabel;
+        else
+            labels_detail::s_Labels[{ GL_RENDERBUFFER, static_cast<RenderSurfaceGLES*>(depth)->colorRenderbuffer }] = c.depthLabel;
+        RenderTargetBinding b;
+        b.color[0] = color;
+        b.colorCount = 1;
+        b.depth = depth;
+        const GLNameInContext fb = m_Device->GetFramebufferCache().GetOrCreateFramebuffer(b);
+        const std::pair<GLenum, GLuint> key(GL_FRAMEBUFFER, fb.name);
+        EXPECT_EQ(labels_detail::s_Labels[key], c.expected);
+        Destroy(color, depth);
+    }
+    gl.gl.glLabelObjectEXT = savedLabel;
+    gl.gl.glGetObjectLabelEXT = savedGet;
+    caps = saved;
+}
+
+// Where the GPU wants targets that are not loaded cleared before a pass, only those are
+// cleared: the other target of the pass keeps its pixels.
+TEST_P(GfxDeviceGLESTest, OnlyTheTargetsNotLoadedAreClearedWhenAPassStarts)
+{
+    if (GetParam() != 3)
+        GTEST_SKIP() << "two colour targets need ES 3";
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const GraphicsCapabilities saved = caps;
+    caps.gl.needsTiledGPUClearWorkaround = true;
+    caps.gl.needsAdrenoTargetWorkaround = false;
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* first = MakeTarget(4, 4, &depth);
+    RenderSurfaceBase* second = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+    RenderTargetBinding both;
+    both.color[0] = first;
+    both.color[1] = second;
+    both.colorCount = 2;
+    both.depth = depth;
+    m_Device->SetRenderTargets(both);
+    const float red[4] = { 1, 0, 0, 1 };
+    m_Device->Clear(1, red, 1.0f, 0);
+    Bind(nullptr, nullptr);
+
+    m_Device->SetRenderTargets(both);
+    first->loadAction = 0;
+    second->loadAction = 2; // its contents are not needed
+    depth->loadAction = 0;
+    const std::vector<uint8_t> kept = Read(4, 4); // the pass starts: the first target is read
+    EXPECT_EQ(std::vector<uint8_t>(kept.begin(), kept.begin() + 4), (std::vector<uint8_t>{ 255, 0, 0, 255 }));
+    Bind(second, depth);
+    const std::vector<uint8_t> cleared = Read(4, 4);
+    EXPECT_EQ(std::vector<uint8_t>(cleared.begin(), cleared.begin() + 4), (std::vector<uint8_t>{ 0, 0, 0, 255 }));
+    caps = saved;
+    LogCapture log;
+    Bind(nullptr, nullptr);
+    m_Device->DestroySurface(second);
+    Destroy(first, depth);
+}
+
+// The blit program has no clip distances: drawing it turns off those the program before it left
+// on, draws the texture, and leaves the device state to be applied again by the next draw.
+TEST_P(GfxDeviceGLESTest, TheBlitProgramTurnsOffThePreviousProgramsClipDistances)
+{
+    if (!GetGraphicsCapabilities().gl.hasClipDistance)
+        GTEST_SKIP() << "the driver has no clip distances";
+    const auto isEnabled = reinterpret_cast<PFNGLISENABLEDPROC>(EAGLGetProcAddress("glIsEnabled"));
+    ASSERT_NE(isEnabled, nullptr);
+    const int W = 4, H = 4;
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(W, H, &depth);
+    Bind(color, depth);
+    const float black[4] = { 0, 0, 0, 1 };
+    m_Device->Clear(7, black, 1.0f, 0);
+    const uint8_t red[4] = { 255, 0, 0, 255 };
+    const TextureID texture = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(texture, kTexDim2D, red, sizeof(red), 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
+
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    gl.SetClipDistances(0x3);
+    ASSERT_TRUE(isEnabled(GL_CLIP_DISTANCE0));
+    gl.m_DeviceStateDirty = false;
+    BlitProgramGLES& blit = m_Device->GetBlitProgram();
+    ASSERT_TRUE(blit.Create(*m_Device, true, false));
+    const float whole[4] = { 0, 0, 1, 1 };
+    blit.Draw(*m_Device, texture, whole);
+    EXPECT_FALSE(isEnabled(GL_CLIP_DISTANCE0));
+    EXPECT_FALSE(isEnabled(GL_CLIP_DISTANCE0 + 1));
+    EXPECT_TRUE(gl.m_DeviceStateDirty);
+    const std::vector<uint8_t> pixels = Read(W, H);
+    EXPECT_EQ(pixels[0], 255);
+    EXPECT_EQ(pixels[1], 0);
+    m_Device->DeleteTexture(texture);
+    Destroy(color, depth);
+}
 
 // ---- The ES 2 path with forced extension answers.
 
@@ -2509,3 +2763,36 @@ TEST_F(ProgramValuesGLES, TheInstancingBufferIsKnownByItsNameToo)
     EXPECT_EQ(layout.FindProp(FastPropertyName::IndexOf("_Colors").index)->kind, kInstancedVector);
     m_Device->DestroyGpuProgram(program);
 }
+
+// The description holds plain arrays under their name without "[0]"; members of an array of
+// structures are refused one by one with an error and get no parameter.
+TEST_F(ProgramValuesGLES, ArraysOfStructuresAreRefusedAndPlainArraysKeepTheirName)
+{
+    const std::string glsl = "#version 300 es\nuniform highp mat4 orvex_MatrixVP;\n"
+                             "struct Light { highp vec4 colour; };\nuniform Light _Lights[2];\nuniform highp vec4 _Tints[3];\n"
+                             "#ifdef VERTEX\nin highp vec4 _glesVertex;\nvoid main() { gl_Position = orvex_MatrixVP * _glesVertex; }\n#endif\n"
+                             "#ifdef FRAGMENT\nout highp vec4 fragColor;\n"
+                             "void main() { fragColor = _Lights[0].colour + _Lights[1].colour + _Tints[2]; }\n#endif\n";
+    GpuProgramSource source;
+    source.text = glsl;
+    CreateGpuProgramOutput output;
+    LogCapture log;
+    GpuProgram* program = m_Device->CreateGpuProgram(4, source, output);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(log.Count("GLSL: unsupported array parameter '_Lights[0].colour'"), 1);
+    EXPECT_EQ(log.Count("GLSL: unsupported array parameter '_Lights[1].colour'"), 1);
+    std::vector<std::string> names;
+    int tintsSize = 0;
+    for (const ValueParameter& v : static_cast<GlslGpuProgramGLES*>(program)->GetParams().m_Globals.values)
+    {
+        names.push_back(FastPropertyName(v.nameID).GetName());
+        if (names.back() == "_Tints")
+            tintsSize = v.arraySize;
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), "_Tints"), 1);
+    EXPECT_EQ(tintsSize, 3);
+    for (const std::string& n : names)
+        EXPECT_EQ(n.find('['), std::string::npos) << n;
+    m_Device->DestroyGpuProgram(program);
+}
+

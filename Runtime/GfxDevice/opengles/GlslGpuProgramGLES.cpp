@@ -266,7 +266,7 @@ bool GlslGpuProgramGLES::Compile(GLInterfaceGLES& gl, const std::string& text, c
         gl.DeleteProgram(m_Program);
         return false;
     }
-    gl.gl.glLinkProgram(m_Program);
+    gl.LinkProgram(m_Program);
     if (!gl.CheckProgram(m_Program))
         return false;
     for (int stage = 1; stage < 6; ++stage)
@@ -393,9 +393,18 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
             n = n.substr(11);
         bool zeroIndex = false;
         const bool isArray = IsArrayParamName(n.c_str(), static_cast<int>(n.size()), arraySize, &zeroIndex);
+        // The description holds plain arrays only ("name[0]" with its size): a member of an
+        // array of structures or an element of an array of arrays has no parameter of its own.
+        const size_t bracket = n.find('[');
+        if (bracket != std::string::npos && !(isArray && zeroIndex && bracket == n.size() - 3))
+        {
+            char message[1100];
+            std::snprintf(message, sizeof(message), "GLSL: unsupported array parameter '%s'", n.c_str());
+            ErrorString(message);
+            continue;
+        }
         if (zeroIndex)
             n.resize(n.size() - 3);
-        (void)isArray;
         if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
         {
             // Counters travel with the storage block of the same name ("<block>_counter").

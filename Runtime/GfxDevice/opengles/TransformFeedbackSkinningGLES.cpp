@@ -295,7 +295,7 @@ const TransformFeedbackSkinningGLES::ProgramEntry* TransformFeedbackSkinningGLES
     if (channelFlags & kSkinHasTangents)
         varyings[varyingCount++] = "out_tangent";
     gl.gl.glTransformFeedbackVaryings(program, varyingCount, varyings, GL_INTERLEAVED_ATTRIBS);
-    gl.gl.glLinkProgram(program);
+    gl.LinkProgram(program);
     gl.gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE)
     {

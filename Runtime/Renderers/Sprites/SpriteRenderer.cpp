@@ -229,9 +229,10 @@ void SpriteRenderer::UpdateTextureProperties()
     sheet->ReserveProperties(2);
     const Texture2D* texture = sprite->GetRenderData().texture;
     float size[4] = { 0, 0, 0, 0 };
+    // A sprite without a texture binds none, so the previous sprite's texture does not stay.
+    sheet->SetTexture(mainTex, texture);
     if (texture != nullptr)
     {
-        sheet->SetTexture(mainTex, texture);
         texture->GetTexelSize(size[0], size[1]);
         size[2] = static_cast<float>(texture->GetDataWidth());
         size[3] = static_cast<float>(texture->GetDataHeight());

@@ -167,6 +167,28 @@ TEST_F(SpriteRendererTest, ANewSpritesTexturePropertiesJoinThoseTheRendererAlrea
     EXPECT_TRUE(sheet->HasProperty(texelSize));
 }
 
+// A sprite without a texture leaves no texture of the sprite before it in the renderer's sheet.
+TEST_F(SpriteRendererTest, ASpriteWithoutATextureBindsNoTexture)
+{
+    SpriteRenderer* r = MakeRenderer(MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16));
+    static const FastPropertyName mainTex("_MainTex"), texelSize("_MainTex_TexelSize");
+    const ShaderPropertySheet* sheet = r->GetPropertySheetForWrite();
+    const int before = sheet->FindPropertyIndex(mainTex, kShaderPropTexture);
+    ASSERT_GE(before, 0);
+    ASSERT_NE(sheet->GetTextureValue(before).binding.textureID, 0) << "the first sprite's texture";
+    Sprite* bare = Object::Produce<Sprite>();
+    bare->Initialize(nullptr, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(0, 0, 0, 0), false, 16, -1.0f, nullptr);
+    m_Sprites.push_back(bare);
+    r->SetSprite(bare);
+    sheet = r->GetPropertySheetForWrite();
+    const int after = sheet->FindPropertyIndex(mainTex, kShaderPropTexture);
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(sheet->GetTextureValue(after).binding.textureID, 0);
+    float size[4] = { 1, 1, 1, 1 };
+    sheet->GetVector(sheet->FindPropertyIndex(texelSize, kShaderPropVector), size);
+    EXPECT_EQ(size[2], 0.0f);
+}
+
 TEST_F(SpriteRendererTest, DestroyedSpriteIsForgottenByItsRenderers)
 {
     Sprite* s = MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16);
