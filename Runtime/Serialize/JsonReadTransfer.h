@@ -200,6 +200,9 @@ private:
             TransferFields(data, *this);
     }
 
+    template<class Element>
+    static constexpr bool kRebuiltWhenShrunk = !std::is_trivially_copyable_v<Element> || serialize_detail::IsPPtr<Element>::value;
+
     template<class Array>
     void ReadSequence(Array& data)
     {
@@ -220,6 +223,16 @@ private:
             data.set_memory_label(m_Label);
         if (count > data.capacity())
             data.reserve(count);
+        else if (count < data.size() && kRebuiltWhenShrunk<Element>)
+        {
+            // Elements that own storage (texts, keys) or name objects: the container is
+            // rebuilt at exactly the new size, so what the dropped ones held is given back.
+            Array rebuilt(data.get_memory_label());
+            rebuilt.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+                rebuilt.push_back(std::move(data[i]));
+            data.swap(rebuilt);
+        }
         data.resize(count);
         const JsonValue* saved = m_Current;
         const char* savedType = m_CurrentTypeName;
