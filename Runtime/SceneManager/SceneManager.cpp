@@ -189,9 +189,10 @@ OrvexScene* RuntimeSceneManager::CreateAndActivateEmptyScene()
     return scene;
 }
 
-OrvexScene* RuntimeSceneManager::CreateSceneForLoading(const char* path, const char* sharedAssetsPath, int32_t buildIndex)
+OrvexScene* RuntimeSceneManager::CreateSceneForLoading(const char* path, const char* sharedAssetsPath, const SceneGUID& guid, int32_t buildIndex)
 {
     OrvexScene* scene = ORVEX_NEW(OrvexScene, kMemSceneManager)(kMemSceneLoad, path, sharedAssetsPath, buildIndex);
+    scene->m_Guid = guid;
     m_Scenes.push_back(scene);
     return scene;
 }
