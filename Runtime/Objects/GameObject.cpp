@@ -626,6 +626,8 @@ void GameObject::ReplaceTransform(Transform* newTransform)
         newTransform->SetParentInternal(parent);
         old->SetParentInternal(nullptr);
     }
+    else
+        newTransform->TakeSceneRootPlaceOf(*old); // a root stays where it was in its scene
     newTransform->GetChildrenInternal().swap(old->GetChildrenInternal());
     for (Transform* child : newTransform->GetChildrenInternal())
         child->SetParentInternal(newTransform);

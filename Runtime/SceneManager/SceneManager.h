@@ -54,6 +54,8 @@ public:
     // at most: adding one that is in a list already does nothing.
     void AddRootTransform(Transform& transform);
     void RemoveRootTransform(Transform& transform);
+    // replacement takes old's place in the list; old leaves it. Nothing when old is not a root here.
+    void ReplaceRootTransform(Transform& old, Transform& replacement);
     bool HasRootTransform(const Transform& transform) const;
     // The live roots, in list order.
     void GetRoots(dynamic_array<Transform*>& out) const;

@@ -2,14 +2,17 @@
 
 #include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -186,6 +189,41 @@ TEST_F(SceneManagerTest, RootListsFollowCreationReparentingAndUnload)
     DestroyObjectHighLevel(keeper, true);
     DestroyObjectHighLevel(child, true);
     EXPECT_EQ(0u, home->GetRootCount());
+}
+
+// A root whose transform becomes a RectTransform stays a root of its own scene, in its place
+// in the list, and goes with that scene.
+TEST_F(SceneManagerTest, AReplacedRootTransformKeepsItsSceneAndPlace)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* home = scenes.CreateAndActivateEmptyScene();
+    OrvexScene* other = scenes.CreateScene();
+    GameObject* first = MakeRoot(home, "first");
+    GameObject* panel = MakeRoot(home, "panel");
+    GameObject* last = MakeRoot(home, "last");
+    ASSERT_TRUE(scenes.SetActiveScene(other)); // the replacement must not join the active scene
+    auto names = [](const OrvexScene& scene) {
+        dynamic_array<Transform*> roots(kMemTempAlloc);
+        scene.GetRoots(roots);
+        std::vector<std::string> out;
+        for (Transform* root : roots)
+            out.push_back(root->GetGameObjectPtr() != nullptr ? root->GetGameObjectPtr()->GetName() : "?");
+        return out;
+    };
+    const std::vector<std::string> before = names(*home);
+    ASSERT_EQ(3u, before.size());
+    ASSERT_NE(nullptr, AddComponent(*panel, RectTransform::GetTypeStatic()));
+    Transform* rect = panel->FindTransform();
+    ASSERT_NE(nullptr, dynamic_pptr_cast<RectTransform>(rect));
+    EXPECT_TRUE(home->HasRootTransform(*rect));
+    EXPECT_EQ(home, scenes.FindSceneOfRoot(*rect));
+    EXPECT_EQ(before, names(*home));
+    EXPECT_EQ(0u, other->GetRootCount());
+    const int32_t panelID = panel->GetInstanceID();
+    ASSERT_TRUE(scenes.UnloadScene(home));
+    EXPECT_EQ(nullptr, Object::IDToPointer(panelID)) << "the panel went with its scene";
+    (void)first;
+    (void)last;
 }
 
 TEST_F(SceneManagerTest, ActivationRules)
