@@ -200,6 +200,7 @@ TEST_F(SceneManagerTest, AReplacedRootTransformKeepsItsSceneAndPlace)
     OrvexScene* other = scenes.CreateScene();
     GameObject* first = MakeRoot(home, "first");
     GameObject* panel = MakeRoot(home, "panel");
+    GameObject* merged = MakeRoot(home, "merged");
     GameObject* last = MakeRoot(home, "last");
     ASSERT_TRUE(scenes.SetActiveScene(other)); // the replacement must not join the active scene
     auto names = [](const OrvexScene& scene) {
@@ -211,17 +212,32 @@ TEST_F(SceneManagerTest, AReplacedRootTransformKeepsItsSceneAndPlace)
         return out;
     };
     const std::vector<std::string> before = names(*home);
-    ASSERT_EQ(3u, before.size());
+    ASSERT_EQ(4u, before.size());
+    // Added: the RectTransform replaces the plain transform.
     ASSERT_NE(nullptr, AddComponent(*panel, RectTransform::GetTypeStatic()));
-    Transform* rect = panel->FindTransform();
-    ASSERT_NE(nullptr, dynamic_pptr_cast<RectTransform>(rect));
-    EXPECT_TRUE(home->HasRootTransform(*rect));
-    EXPECT_EQ(home, scenes.FindSceneOfRoot(*rect));
+    // Loaded with two transforms: the consistency check merges the plain one into the other.
+    RectTransform* second = static_cast<RectTransform*>(ProduceComponent(RectTransform::GetTypeStatic(), nullptr));
+    ASSERT_NE(nullptr, second);
+    merged->GetComponentContainerInternal().push_back(MakeComponentPair(second));
+    second->SetGameObjectInternal(merged);
+    {
+        LogCapture quiet;
+        merged->CheckConsistency();
+    }
+    for (GameObject* go : { panel, merged })
+    {
+        SCOPED_TRACE(go->GetName());
+        Transform* rect = go->FindTransform();
+        ASSERT_NE(nullptr, dynamic_pptr_cast<RectTransform>(rect));
+        EXPECT_TRUE(home->HasRootTransform(*rect));
+        EXPECT_EQ(home, scenes.FindSceneOfRoot(*rect));
+    }
     EXPECT_EQ(before, names(*home));
     EXPECT_EQ(0u, other->GetRootCount());
-    const int32_t panelID = panel->GetInstanceID();
+    const int32_t panelID = panel->GetInstanceID(), mergedID = merged->GetInstanceID();
     ASSERT_TRUE(scenes.UnloadScene(home));
     EXPECT_EQ(nullptr, Object::IDToPointer(panelID)) << "the panel went with its scene";
+    EXPECT_EQ(nullptr, Object::IDToPointer(mergedID));
     (void)first;
     (void)last;
 }
