@@ -16,6 +16,8 @@
 #include <string_view>
 #include <type_traits>
 
+struct RectOffsetValue;
+
 namespace jsonread_detail
 {
 // Part of a field's width that a number node gives (the conversions of the JSON form).
@@ -200,8 +202,10 @@ private:
             TransferFields(data, *this);
     }
 
+    // Texts, curves, gradients, styles (storage of their own), object references and rect offsets.
     template<class Element>
-    static constexpr bool kRebuiltWhenShrunk = !std::is_trivially_copyable_v<Element> || serialize_detail::IsPPtr<Element>::value;
+    static constexpr bool kRebuiltWhenShrunk =
+        !std::is_trivially_copyable_v<Element> || serialize_detail::IsPPtr<Element>::value || std::is_same_v<Element, RectOffsetValue>;
 
     template<class Array>
     void ReadSequence(Array& data)

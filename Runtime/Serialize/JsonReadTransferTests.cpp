@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/JsonReadTransfer.h"
 
 #include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/ScriptNativeValues.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/Testing/JsonTestSupport.h"
 #include "Runtime/Testing/HostileInput.h"
@@ -314,6 +315,12 @@ TEST(JsonReadTransfer, SequencesFollowTheArrayOrStayOnBadKinds)
         ASSERT_EQ(texts.v.size(), 1u);
         EXPECT_STREQ(texts.v[0].c_str(), "x");
         EXPECT_EQ(texts.v.capacity(), 1u);
+        JsonOneField<dynamic_array<RectOffsetValue>> offsets;
+        offsets.v.resize(3);
+        EXPECT_EQ(ReadJsonText("{\"v\":[{\"m_Left\":1,\"m_Right\":2,\"m_Top\":3,\"m_Bottom\":4}]}", offsets, 0), "");
+        ASSERT_EQ(offsets.v.size(), 1u);
+        EXPECT_EQ(offsets.v[0].m_Bottom, 4);
+        EXPECT_EQ(offsets.v.capacity(), 1u);
         JsonOneField<dynamic_array<int32_t>> numbers;
         for (int32_t value : { 9, 9, 9, 9 })
             numbers.v.push_back(value);
