@@ -317,7 +317,7 @@ public:
         RuntimeSceneManager& scenes = GetRuntimeSceneManager();
         m_Previous = scenes.GetActiveScene();
         const std::string path = std::string("Assets/") + name + ".orvex";
-        m_Scene = scenes.CreateSceneForLoading(path.c_str(), "", 0);
+        m_Scene = scenes.CreateSceneForLoading(path.c_str(), "", SceneGUID(), 0);
         m_Scene->SetLoadingState(OrvexScene::kLoaded);
         scenes.SetActiveScene(m_Scene);
     }

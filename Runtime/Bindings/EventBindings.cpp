@@ -6,6 +6,7 @@
 #include "Runtime/Bindings/EngineBindings.h"
 
 #include "Runtime/Bindings/BindingsCommon.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/PlayerLoop/GUIDisplayState.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 
@@ -21,7 +22,9 @@ void Init(ScriptObject* self, int32_t displayIndex)
     if (self == nullptr)
         return;
     Cleanup(self);
-    SetNativePointerField(self, new GUIEvent(displayIndex));
+    // The record is the GUI's memory: it is counted under EditorGui, as the GUI states' own events are.
+    void* block = ORVEX_MALLOC_ALIGNED(kMemEditorGui, sizeof(GUIEvent), 16);
+    SetNativePointerField(self, new (block) GUIEvent(displayIndex));
 }
 
 void Cleanup(ScriptObject* self)
@@ -39,7 +42,7 @@ void Cleanup(ScriptObject* self)
         if (&state.GetCurrentEvent() == event)
             state.SetCurrentEvent(nullptr);
     }
-    delete event;
+    ORVEX_DELETE(event, kMemEditorGui);
 }
 
 int32_t get_rawType(ScriptObject* self) { return int32_t(Self(self).type); }

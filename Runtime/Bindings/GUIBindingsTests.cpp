@@ -6,6 +6,8 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Bindings/PlatformInputServices.h"
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/GUIStyleTransfer.h"
 #include "Runtime/PlayerLoop/GUIDisplayState.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
@@ -180,6 +182,9 @@ TEST(GUIBindings, ANativeEventBecomesCurrentOnItsOwnDisplay)
     init(onFirst.Get(), 0);
     init(onSecond.Get(), 1);
     GUIEvent* second = static_cast<GUIEvent*>(GetNativePointerField(onSecond.Get()));
+    ASSERT_NE(GetMemoryManager().GetAllocator(kMemEditorGui), GetMemoryManager().GetAllocator(kMemNewDelete));
+    EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemEditorGui)->Contains(second)) << "the record is the GUI's memory";
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(second) % 16);
     setNative(onFirst.Get(), second);
     EXPECT_EQ(second, &GetGUIDisplayState(1).GetCurrentEvent());
     EXPECT_NE(second, &GetGUIDisplayState(0).GetCurrentEvent());

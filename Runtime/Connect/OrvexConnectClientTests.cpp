@@ -151,7 +151,7 @@ public:
     // The player's first scene, with its integration, awake and timing reports.
     void LoadFirstScene(const char* path, int32_t buildIndex)
     {
-        OrvexScene* scene = GetRuntimeSceneManager().CreateSceneForLoading(path, "", buildIndex);
+        OrvexScene* scene = GetRuntimeSceneManager().CreateSceneForLoading(path, "", SceneGUID(), buildIndex);
         AwakeFromLoadQueue queue(kMemTempAlloc);
         GetGlobalCallbacks().willLoadFirstScene.Invoke();
         GetGlobalCallbacks().beforeLoadedObjectsAwake.Invoke(scene->GetHandle(), queue, kSceneLoadFirstScene);

@@ -117,6 +117,7 @@ public:
 
     void CleanupBeforeDestroy() override;
     void ResetToDefaults() override;
+    bool QueryClassTrait() const override { return true; }
     void AwakeAfterLoad(int32_t awakeMode) override;
 
     // Stored: m_DebugLevel, m_Sendrate, m_AssetToPrefab.

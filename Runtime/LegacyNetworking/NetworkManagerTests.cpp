@@ -558,3 +558,18 @@ TEST(NetworkManagerViews, GroupsAreEnabledByThePlayersSendMask)
     EXPECT_TRUE(log.Contains("NetworkPlayer instance not found for address 127.0.0.1:4002, probably not connected"));
 }
 
+
+TEST(ClassTrait, TheScriptNetworkAndPreloadClassesSetIt)
+{
+    const char* const kClasses[] = { "MonoScript", "PreloadData", "NetworkManager" };
+    for (const char* name : kClasses)
+    {
+        SCOPED_TRACE(name);
+        const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByName(name);
+        ASSERT_NE(nullptr, type);
+        Object* object = Object::Produce(type);
+        ASSERT_NE(nullptr, object);
+        EXPECT_TRUE(object->QueryClassTrait());
+        Object::DestroyAndFree(object);
+    }
+}

@@ -22,6 +22,7 @@ public:
     void AwakeAfterLoad(int32_t mode) override;
     void AwakeOnLoadingThread() override;
     const core::string& GetScriptClassName() const override { return m_ClassName; }
+    bool QueryClassTrait() const override { return true; } // skipped by the unused-asset scan
 
     void RebuildScriptCache();
     void ReleaseCache();

@@ -147,7 +147,7 @@ Component* AddComponentFromScript(GameObject& gameObject, ScriptObject* systemTy
     ScriptClass* klass = ScriptTypeObjectGetClass(systemType);
     if (klass == nullptr || klass->isValueType || ScriptClassIsInterface(klass))
     {
-        WarningString("AddComponent asking for invalid type");
+        WarningStringObject("AddComponent asking for invalid type", gameObject.GetInstanceID());
         return nullptr;
     }
     const EngineScriptClassTable& table = GetEngineScriptClassTable();
@@ -155,7 +155,8 @@ Component* AddComponentFromScript(GameObject& gameObject, ScriptObject* systemTy
     ScriptClass* scriptClass = nullptr;
     if (klass == table.MonoBehaviour)
     {
-        ErrorString("AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it instead.");
+        ErrorStringObject("AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it instead.",
+                          gameObject.GetInstanceID());
         return nullptr;
     }
     if (table.MonoBehaviour != nullptr && ScriptClassIsSubclassOf(klass, table.MonoBehaviour, false))
@@ -170,7 +171,8 @@ Component* AddComponentFromScript(GameObject& gameObject, ScriptObject* systemTy
         type = GetTypeRegistry().FindTypeByName(klass->name.c_str());
         if (type == nullptr)
         {
-            WarningString(FormatString("AddComponent asking for \"%s\" which is not a Orvex engine type.", klass->name.c_str()).c_str());
+            WarningStringObject(FormatString("AddComponent asking for \"%s\" which is not a Orvex engine type.", klass->name.c_str()).c_str(),
+                                gameObject.GetInstanceID());
             return nullptr;
         }
     }

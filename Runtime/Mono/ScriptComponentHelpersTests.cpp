@@ -48,15 +48,16 @@ TEST(ScriptComponentHelpers, AddingFromAScriptTypeFollowsTheScriptRules)
     GameObject* go = CreateGameObject("Holder", "Transform", nullptr);
     const EngineScriptClassTable& table = GetEngineScriptClassTable();
     LogCapture log;
-    struct Case { ScriptClass* klass; bool added; const char* message; };
+    struct Case { ScriptClass* klass; bool added; const char* message; uint32_t mode; };
     const Case cases[] = {
-        { table.MonoBehaviour, false, "AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it instead." },
-        { ScriptGetCorlibClasses().int32, false, "AddComponent asking for invalid type" },
-        { table.Coroutine, false, "AddComponent asking for \"Coroutine\" which is not a Orvex engine type." },
-        { h.single, true, nullptr },
-        { h.single, false, "Can't add 'Single' to Holder because a 'Single' is already added to the game object!" },
-        { h.singleSub, false, "Can't add 'SingleSub' to Holder because a 'Single' is already added to the game object!" },
-        { h.abstractOne, false, "Can't add script behaviour AbstractOne. The script class can't be abstract!" },
+        { table.MonoBehaviour, false, "AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it instead.",
+          kLogModeError },
+        { ScriptGetCorlibClasses().int32, false, "AddComponent asking for invalid type", kLogModeScriptingWarning },
+        { table.Coroutine, false, "AddComponent asking for \"Coroutine\" which is not a Orvex engine type.", kLogModeScriptingWarning },
+        { h.single, true, nullptr, 0 },
+        { h.single, false, "Can't add 'Single' to Holder because a 'Single' is already added to the game object!", kLogModeLog },
+        { h.singleSub, false, "Can't add 'SingleSub' to Holder because a 'Single' is already added to the game object!", kLogModeLog },
+        { h.abstractOne, false, "Can't add script behaviour AbstractOne. The script class can't be abstract!", kLogModeLog },
     };
     for (const Case& c : cases)
     {
@@ -67,6 +68,12 @@ TEST(ScriptComponentHelpers, AddingFromAScriptTypeFollowsTheScriptRules)
         if (c.message)
         {
             EXPECT_TRUE(log.Contains(c.message)) << (log.Entries().empty() ? "nothing logged" : log.Entries()[0].message);
+            for (const CapturedLog& entry : log.Entries())
+                if (entry.message.find(c.message) != std::string::npos)
+                {
+                    EXPECT_EQ(go->GetInstanceID(), entry.instanceID) << "the message names the game object asked";
+                    EXPECT_EQ(c.mode, entry.mode & (kLogModeError | kLogModeLog | kLogModeScriptingWarning));
+                }
         }
         if (component)
         {

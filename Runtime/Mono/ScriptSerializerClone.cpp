@@ -24,7 +24,9 @@ void CopyClonedObjectState(Object& original, Object& clone, const TempRemapTable
     dynamic_array<uint8_t> buffer(kMemTempAlloc);
     if (!WriteObjectToVector(original, buffer, kSkipOwnerReference))
         return;
-    if (!ReadObjectFromVector(clone, buffer, kSkipOwnerReference))
+    // The clone's after-deserialize callbacks wait for the remapping below, which runs them
+    // once its references point at the clones; reading the copy must not run them first.
+    if (!ReadObjectFromVector(clone, buffer, kSkipOwnerReference | kSkipSerializationCallbacks))
         return;
     scriptserializerclone_detail::CloneRemapFunctor functor(remap);
     transfer::RemapPPtr remapper(kSkipOwnerReference, true);

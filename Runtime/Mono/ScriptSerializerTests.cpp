@@ -985,6 +985,27 @@ TEST(ScriptSerializerCallbacks, WritesCallBeforeAndReadsCallAfterUnlessSkipped)
         EXPECT_EQ(6, As<Receiver>(target)->value);
     }
 }
+// The copy's after-deserialize call comes once, after its references point at the clones:
+// reading the copied state skips it, the remapping pass makes it.
+TEST(ScriptSerializerCallbacks, ACloneHearsAfterDeserializeOnceAndItsOriginalBeforeSerializeOnce)
+{
+    SerializerScope scope;
+    GameObject* go = nullptr;
+    MonoBehaviour* original = scope.host.Add(ReceiverClass(), true, &go);
+    As<Receiver>(original)->value = 4;
+    const int32_t beforeOriginal = As<Receiver>(original)->before;
+    GameObject* copy = dynamic_pptr_cast<GameObject>(CloneObject(*go));
+    ASSERT_NE(nullptr, copy);
+    MonoBehaviour* behaviour = nullptr;
+    for (size_t i = 0; i < copy->GetComponentCount(); ++i)
+        if (MonoBehaviour* b = dynamic_pptr_cast<MonoBehaviour>(&copy->GetComponentAtIndex(i)))
+            behaviour = b;
+    ASSERT_NE(nullptr, behaviour);
+    EXPECT_EQ(4, As<Receiver>(behaviour)->value);
+    EXPECT_EQ(1, As<Receiver>(behaviour)->after);
+    EXPECT_EQ(beforeOriginal + 1, As<Receiver>(original)->before);
+    DestroyObjectHighLevel(copy, true);
+}
 // Arrays of a serializable class and of a serializable struct, and a struct field.
 struct Numbers
 {

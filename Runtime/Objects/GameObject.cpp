@@ -42,6 +42,8 @@ void MergeTransform(Transform& a, Transform& b, bool withValues)
     const Vector3f position = a.GetLocalPosition();
     const Quaternionf rotation = a.GetLocalRotation();
     const Vector3f scale = a.GetLocalScale();
+    if (a.GetParent() == nullptr && b.GetParent() == nullptr)
+        b.TakeSceneRootPlaceOf(a); // a root stays where it was in its scene
     if (Transform* parent = a.GetParent())
     {
         dynamic_array<Transform*>& siblings = parent->GetChildrenInternal();
@@ -626,6 +628,8 @@ void GameObject::ReplaceTransform(Transform* newTransform)
         newTransform->SetParentInternal(parent);
         old->SetParentInternal(nullptr);
     }
+    else
+        newTransform->TakeSceneRootPlaceOf(*old); // a root stays where it was in its scene
     newTransform->GetChildrenInternal().swap(old->GetChildrenInternal());
     for (Transform* child : newTransform->GetChildrenInternal())
         child->SetParentInternal(newTransform);

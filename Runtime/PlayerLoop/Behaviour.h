@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 #include <cstdint>
 #include <map>
@@ -58,7 +59,8 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Transfer(m_Enabled, "m_Enabled", kHideInEditorMask | kIntegerAsBool);
+        transfer.Align();
     }
 
     // Creates and destroys the four managers (the class's initialise and clean-up hooks).

@@ -1,5 +1,8 @@
 #include "Runtime/PlayerLoop/Behaviour.h"
 
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -367,3 +370,21 @@ TEST(Behaviour, ClassInitialisationMakesTheFourManagers)
     EXPECT_EQ(nullptr, GetBehaviourManager());
     EXPECT_EQ(nullptr, GetUpdateManager());
 }
+
+namespace behaviourtests
+{
+TEST(Behaviour, TheEnabledFlagIsStoredAsAHiddenBooleanByteAlignedAfter)
+{
+    PassBehaviour behaviour(kMemDefault);
+    TypeTree tree;
+    TypeTreeTransfer generator(tree, 0, nullptr, 0);
+    generator.BeginTransfer("Base", "Behaviour", &behaviour, 0);
+    behaviour.Behaviour::Transfer(generator);
+    generator.EndTransfer();
+    const TypeTreeIterator field = tree.Root().FirstChild();
+    ASSERT_FALSE(field.IsNull());
+    EXPECT_STREQ("m_Enabled", field.Name());
+    EXPECT_STREQ("UInt8", field.Type());
+    EXPECT_EQ(uint32_t(kHideInEditorMask | kIntegerAsBool | kAlignAfter), field.GetNode().m_MetaFlag);
+}
+} // namespace behaviourtests

@@ -103,8 +103,8 @@ bool FindSceneToLoad(const char* name, int32_t buildIndex, SceneToLoad& out)
 LoadSceneOperation* LoadSceneAsyncByNameOrIndex(const char* name, int32_t buildIndex, int32_t mode, bool mustCompleteNextFrame)
 {
     SceneToLoad scene;
-    if (FindSceneToLoad(name, buildIndex, scene))
-        return LoadScene(scene.path.c_str(), scene.levelPath.c_str(), scene.sharedAssetsPath.c_str(), scene.buildIndex, mode,
+    if (FindSceneToLoad(name, buildIndex, scene)) // scenes found by name or index come with no GUID
+        return LoadScene(scene.path.c_str(), scene.levelPath.c_str(), scene.sharedAssetsPath.c_str(), SceneGUID(), scene.buildIndex, mode,
                          mustCompleteNextFrame);
     if (buildIndex >= 0)
         ErrorString(FormatString("Scene with build index: %d couldn't be loaded because it has not been added to the build "
@@ -122,11 +122,11 @@ LoadSceneOperation* LoadSceneAsyncByNameOrIndex(const char* name, int32_t buildI
     return nullptr;
 }
 
-LoadSceneOperation* LoadScene(const char* path, const char* levelPath, const char* sharedAssetsPath, int32_t buildIndex, int32_t mode,
-                              bool mustCompleteNextFrame, OrvexScene** outScene)
+LoadSceneOperation* LoadScene(const char* path, const char* levelPath, const char* sharedAssetsPath, const SceneGUID& guid, int32_t buildIndex,
+                              int32_t mode, bool mustCompleteNextFrame, OrvexScene** outScene)
 {
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
-    OrvexScene* scene = scenes.CreateSceneForLoading(path, sharedAssetsPath, buildIndex);
+    OrvexScene* scene = scenes.CreateSceneForLoading(path, sharedAssetsPath, guid, buildIndex);
     LoadSceneOperation* operation = new LoadSceneOperation(scene, levelPath, mode, mustCompleteNextFrame);
     scene->SetLoadingState(OrvexScene::kLoading);
     scenes.AddLoadingScene(scene, operation);
@@ -138,10 +138,11 @@ LoadSceneOperation* LoadScene(const char* path, const char* levelPath, const cha
     return operation;
 }
 
-OrvexScene* LoadSceneSynchronous(const char* path, const char* levelPath, const char* sharedAssetsPath, int32_t buildIndex, int32_t mode)
+OrvexScene* LoadSceneSynchronous(const char* path, const char* levelPath, const char* sharedAssetsPath, const SceneGUID& guid, int32_t buildIndex,
+                                 int32_t mode)
 {
     OrvexScene* scene = nullptr;
-    LoadSceneOperation* operation = LoadScene(path, levelPath, sharedAssetsPath, buildIndex, mode, true, &scene);
+    LoadSceneOperation* operation = LoadScene(path, levelPath, sharedAssetsPath, guid, buildIndex, mode, true, &scene);
     scene->Retain();
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     operation->Release();

@@ -14,6 +14,7 @@
 #include <vector>
 
 class OrvexScene;
+struct SceneGUID;
 
 enum SceneLoadMode : int32_t
 {
@@ -104,8 +105,8 @@ private:
 
 // The queued operation or null (after logging why); the caller owns one reference.
 LoadSceneOperation* LoadSceneAsyncByNameOrIndex(const char* name, int32_t buildIndex, int32_t mode, bool mustCompleteNextFrame);
-LoadSceneOperation* LoadScene(const char* path, const char* levelPath, const char* sharedAssetsPath, int32_t buildIndex, int32_t mode,
-                              bool mustCompleteNextFrame, OrvexScene** outScene = nullptr);
+LoadSceneOperation* LoadScene(const char* path, const char* levelPath, const char* sharedAssetsPath, const SceneGUID& guid, int32_t buildIndex,
+                              int32_t mode, bool mustCompleteNextFrame, OrvexScene** outScene = nullptr);
 // Loads and waits; returns the scene, loaded (empty when its level file could not be opened).
-OrvexScene* LoadSceneSynchronous(const char* path, const char* levelPath, const char* sharedAssetsPath, int32_t buildIndex,
+OrvexScene* LoadSceneSynchronous(const char* path, const char* levelPath, const char* sharedAssetsPath, const SceneGUID& guid, int32_t buildIndex,
                                  int32_t mode);

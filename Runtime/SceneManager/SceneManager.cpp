@@ -46,6 +46,7 @@ void OnActiveSceneChanged(SceneHandle previous, SceneHandle next)
 // scene's own list.
 void JoinRoots(OrvexScene* scene, Transform& transform) { scene->AddRootTransform(transform); }
 void LeaveRoots(OrvexScene* scene, Transform& transform) { scene->RemoveRootTransform(transform); }
+void ReplaceRoot(OrvexScene* scene, Transform& old, Transform& replacement) { scene->ReplaceRootTransform(old, replacement); }
 // A root that wakes up joins the scene being integrated, else the active one.
 OrvexScene* SceneForLoadedRoot()
 {
@@ -101,6 +102,19 @@ void OrvexScene::RemoveRootTransform(Transform& transform)
         m_Roots.erase(it);
 }
 
+void OrvexScene::ReplaceRootTransform(Transform& old, Transform& replacement)
+{
+    if (old.GetSceneInternal() != this || replacement.GetSceneInternal() != nullptr)
+        return;
+    old.SetSceneInternal(nullptr);
+    replacement.SetSceneInternal(this);
+    auto it = std::find(m_Roots.begin(), m_Roots.end(), old.GetInstanceID());
+    if (it != m_Roots.end())
+        *it = replacement.GetInstanceID();
+    else
+        m_Roots.insert(m_Roots.begin(), replacement.GetInstanceID());
+}
+
 bool OrvexScene::HasRootTransform(const Transform& transform) const { return transform.GetSceneInternal() == this; }
 
 void OrvexScene::ClearRoots()
@@ -137,6 +151,7 @@ RuntimeSceneManager::RuntimeSceneManager() : m_DontDestroyOnLoadScene(kMemSceneM
     TransformSceneHooks hooks;
     hooks.joinRoots = &JoinRoots;
     hooks.leaveRoots = &LeaveRoots;
+    hooks.replaceRoot = &ReplaceRoot;
     hooks.sceneForLoadedRoot = &SceneForLoadedRoot;
     hooks.activeScene = &ActiveScene;
     SetTransformSceneHooks(hooks);
@@ -189,9 +204,10 @@ OrvexScene* RuntimeSceneManager::CreateAndActivateEmptyScene()
     return scene;
 }
 
-OrvexScene* RuntimeSceneManager::CreateSceneForLoading(const char* path, const char* sharedAssetsPath, int32_t buildIndex)
+OrvexScene* RuntimeSceneManager::CreateSceneForLoading(const char* path, const char* sharedAssetsPath, const SceneGUID& guid, int32_t buildIndex)
 {
     OrvexScene* scene = ORVEX_NEW(OrvexScene, kMemSceneManager)(kMemSceneLoad, path, sharedAssetsPath, buildIndex);
+    scene->m_Guid = guid;
     m_Scenes.push_back(scene);
     return scene;
 }

@@ -18,6 +18,16 @@ class Object;
 class Transform;
 class LoadSceneOperation;
 
+// A scene asset's 128-bit identity, as the loader is given it; all zero when the caller has none.
+struct SceneGUID
+{
+    uint32_t data[4] = { 0, 0, 0, 0 };
+    bool operator==(const SceneGUID& other) const
+    {
+        return data[0] == other.data[0] && data[1] == other.data[1] && data[2] == other.data[2] && data[3] == other.data[3];
+    }
+};
+
 class OrvexScene : public ThreadSharedObject
 {
 public:
@@ -33,6 +43,7 @@ public:
     const core::string& GetName() const { return m_Name; }
     const core::string& GetSharedAssetsPath() const { return m_SharedAssetsPath; }
     int32_t GetBuildIndex() const { return m_BuildIndex; }
+    const SceneGUID& GetGUID() const { return m_Guid; }
     int32_t GetLoadingState() const { return m_LoadingState; }
     void SetLoadingState(int32_t state) { m_LoadingState = state; }
     MemLabelIdentifier GetObjectMemoryLabel() const { return m_ObjectMemoryLabel; }
@@ -43,6 +54,8 @@ public:
     // at most: adding one that is in a list already does nothing.
     void AddRootTransform(Transform& transform);
     void RemoveRootTransform(Transform& transform);
+    // replacement takes old's place in the list; old leaves it. Nothing when old is not a root here.
+    void ReplaceRootTransform(Transform& old, Transform& replacement);
     bool HasRootTransform(const Transform& transform) const;
     // The live roots, in list order.
     void GetRoots(dynamic_array<Transform*>& out) const;
@@ -56,7 +69,7 @@ private:
     core::string m_Path;
     core::string m_Name;
     core::string m_SharedAssetsPath;
-    [[maybe_unused]] uint8_t m_Guid[16] = {};
+    SceneGUID m_Guid;
     int32_t m_BuildIndex;
     int32_t m_LoadingState;
     int32_t m_LevelManagers[kLevelManagerCount] = { 0, 0, 0, 0 };
@@ -89,7 +102,7 @@ public:
     OrvexScene* CreateScene();
     OrvexScene* CreateAndActivateEmptyScene();
     // Appends a scene in state 0 (scene loading); the manager holds one reference.
-    OrvexScene* CreateSceneForLoading(const char* path, const char* sharedAssetsPath, int32_t buildIndex);
+    OrvexScene* CreateSceneForLoading(const char* path, const char* sharedAssetsPath, const SceneGUID& guid, int32_t buildIndex);
     bool SetActiveScene(OrvexScene* scene);
     OrvexScene* GetActiveScene();
     void GetLoadedScenes(dynamic_array<OrvexScene*>& out) const;

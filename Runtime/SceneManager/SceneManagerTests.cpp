@@ -2,14 +2,17 @@
 
 #include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -188,11 +191,62 @@ TEST_F(SceneManagerTest, RootListsFollowCreationReparentingAndUnload)
     EXPECT_EQ(0u, home->GetRootCount());
 }
 
+// A root whose transform becomes a RectTransform stays a root of its own scene, in its place
+// in the list, and goes with that scene.
+TEST_F(SceneManagerTest, AReplacedRootTransformKeepsItsSceneAndPlace)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* home = scenes.CreateAndActivateEmptyScene();
+    OrvexScene* other = scenes.CreateScene();
+    GameObject* first = MakeRoot(home, "first");
+    GameObject* panel = MakeRoot(home, "panel");
+    GameObject* merged = MakeRoot(home, "merged");
+    GameObject* last = MakeRoot(home, "last");
+    ASSERT_TRUE(scenes.SetActiveScene(other)); // the replacement must not join the active scene
+    auto names = [](const OrvexScene& scene) {
+        dynamic_array<Transform*> roots(kMemTempAlloc);
+        scene.GetRoots(roots);
+        std::vector<std::string> out;
+        for (Transform* root : roots)
+            out.push_back(root->GetGameObjectPtr() != nullptr ? root->GetGameObjectPtr()->GetName() : "?");
+        return out;
+    };
+    const std::vector<std::string> before = names(*home);
+    ASSERT_EQ(4u, before.size());
+    // Added: the RectTransform replaces the plain transform.
+    ASSERT_NE(nullptr, AddComponent(*panel, RectTransform::GetTypeStatic()));
+    // Loaded with two transforms: the consistency check merges the plain one into the other.
+    RectTransform* second = static_cast<RectTransform*>(ProduceComponent(RectTransform::GetTypeStatic(), nullptr));
+    ASSERT_NE(nullptr, second);
+    merged->GetComponentContainerInternal().push_back(MakeComponentPair(second));
+    second->SetGameObjectInternal(merged);
+    {
+        LogCapture quiet;
+        merged->CheckConsistency();
+    }
+    for (GameObject* go : { panel, merged })
+    {
+        SCOPED_TRACE(go->GetName());
+        Transform* rect = go->FindTransform();
+        ASSERT_NE(nullptr, dynamic_pptr_cast<RectTransform>(rect));
+        EXPECT_TRUE(home->HasRootTransform(*rect));
+        EXPECT_EQ(home, scenes.FindSceneOfRoot(*rect));
+    }
+    EXPECT_EQ(before, names(*home));
+    EXPECT_EQ(0u, other->GetRootCount());
+    const int32_t panelID = panel->GetInstanceID(), mergedID = merged->GetInstanceID();
+    ASSERT_TRUE(scenes.UnloadScene(home));
+    EXPECT_EQ(nullptr, Object::IDToPointer(panelID)) << "the panel went with its scene";
+    EXPECT_EQ(nullptr, Object::IDToPointer(mergedID));
+    (void)first;
+    (void)last;
+}
+
 TEST_F(SceneManagerTest, ActivationRules)
 {
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
     OrvexScene* first = scenes.CreateAndActivateEmptyScene();
-    OrvexScene* loading = scenes.CreateSceneForLoading("Assets/Next.unity", "", 4);
+    OrvexScene* loading = scenes.CreateSceneForLoading("Assets/Next.unity", "", SceneGUID(), 4);
     EXPECT_FALSE(scenes.SetActiveScene(loading)) << "not loaded";
     EXPECT_FALSE(scenes.SetActiveScene(first)) << "already active";
     EXPECT_STREQ("Next", loading->GetName().c_str());

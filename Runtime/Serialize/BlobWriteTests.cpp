@@ -113,3 +113,28 @@ TEST(OffsetPtrBlobWriter, SwappedFieldsAreByteReversed)
     EXPECT_EQ(blob[8], 0xA0);
     EXPECT_EQ(blob[9], 0xB0);
 }
+
+// A copy is only dropped for an earlier match that lies wholly before it: a match running into
+// the bytes being dropped would leave the pointer aimed past the blob's end.
+TEST(OffsetPtrBlobWriter, AMatchRunningIntoTheDroppedCopyIsNotTaken)
+{
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    OffsetPtrBlobWriter writer(blob, 0, -2); // 8-byte pointers
+    writer.SetReduceCopy(true);
+    writer.Push(16, nullptr, 8);
+    writer.WriteValue(uint32_t(1));
+    ReduceCopyRecord record;
+    writer.WriteOffsetPtr(true, record, 8); // at 8; its high half (12..15) is zero
+    const uint32_t zeros[2] = { 0, 0 };
+    writer.Push(sizeof(zeros), zeros, 4);
+    for (uint32_t v : zeros)
+        writer.WriteValue(v);
+    writer.Pop();
+    // Bytes 12..19 are zero as well, but 16..19 are the copy itself.
+    writer.ReduceCopy(record, 4);
+    writer.Pop();
+    ASSERT_EQ(blob.size(), 24u);
+    const int64_t offset = PointerAt(blob, 8, 8);
+    EXPECT_EQ(offset, 8);
+    ASSERT_LE(size_t(8 + offset + sizeof(zeros)), blob.size());
+}

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <type_traits>
 
+struct RectOffsetValue;
+
 namespace jsonread_detail
 {
 // Part of a field's width that a number node gives (the conversions of the JSON form).
@@ -200,6 +202,11 @@ private:
             TransferFields(data, *this);
     }
 
+    // Texts, curves, gradients, styles (storage of their own), object references and rect offsets.
+    template<class Element>
+    static constexpr bool kRebuiltWhenShrunk =
+        !std::is_trivially_copyable_v<Element> || serialize_detail::IsPPtr<Element>::value || std::is_same_v<Element, RectOffsetValue>;
+
     template<class Array>
     void ReadSequence(Array& data)
     {
@@ -220,6 +227,16 @@ private:
             data.set_memory_label(m_Label);
         if (count > data.capacity())
             data.reserve(count);
+        else if (count < data.size() && kRebuiltWhenShrunk<Element>)
+        {
+            // Elements that own storage (texts, keys) or name objects: the container is
+            // rebuilt at exactly the new size, so what the dropped ones held is given back.
+            Array rebuilt(data.get_memory_label());
+            rebuilt.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+                rebuilt.push_back(std::move(data[i]));
+            data.swap(rebuilt);
+        }
         data.resize(count);
         const JsonValue* saved = m_Current;
         const char* savedType = m_CurrentTypeName;

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/JsonReadTransfer.h"
 
 #include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/ScriptNativeValues.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/Testing/JsonTestSupport.h"
 #include "Runtime/Testing/HostileInput.h"
@@ -303,6 +304,30 @@ TEST(JsonReadTransfer, SequencesFollowTheArrayOrStayOnBadKinds)
         {
             EXPECT_EQ(values[2], 30);
         }
+    }
+    {
+        // Elements owning storage: a shorter array leaves a container of exactly its size;
+        // plain numbers keep their storage.
+        JsonOneField<dynamic_array<core::string>> texts;
+        for (const char* text : { "one", "two", "three", "four" })
+            texts.v.push_back(core::string(text));
+        EXPECT_EQ(ReadJsonText("{\"v\":[\"x\"]}", texts, 0), "");
+        ASSERT_EQ(texts.v.size(), 1u);
+        EXPECT_STREQ(texts.v[0].c_str(), "x");
+        EXPECT_EQ(texts.v.capacity(), 1u);
+        JsonOneField<dynamic_array<RectOffsetValue>> offsets;
+        offsets.v.resize(3);
+        EXPECT_EQ(ReadJsonText("{\"v\":[{\"m_Left\":1,\"m_Right\":2,\"m_Top\":3,\"m_Bottom\":4}]}", offsets, 0), "");
+        ASSERT_EQ(offsets.v.size(), 1u);
+        EXPECT_EQ(offsets.v[0].m_Bottom, 4);
+        EXPECT_EQ(offsets.v.capacity(), 1u);
+        JsonOneField<dynamic_array<int32_t>> numbers;
+        for (int32_t value : { 9, 9, 9, 9 })
+            numbers.v.push_back(value);
+        const size_t capacity = numbers.v.capacity();
+        EXPECT_EQ(ReadJsonText("{\"v\":[1]}", numbers, 0), "");
+        EXPECT_EQ(numbers.v.size(), 1u);
+        EXPECT_EQ(numbers.v.capacity(), capacity);
     }
     dynamic_array<core::string> names = ReadOneField<dynamic_array<core::string>>("[\"a\", 5, true]");
     ASSERT_EQ(names.size(), 3u);

@@ -18,6 +18,7 @@ public:
     {
     }
 
+    bool QueryClassTrait() const override { return true; }
     void ResetToDefaults() override
     {
         m_Assets.clear();

@@ -303,7 +303,8 @@ core::string RectTransformPropertyBinding::SerializedPropertyPathToCurveAttribut
     return core::string(path != nullptr && std::strcmp(path, "m_LocalPosition.z") == 0 ? "m_LocalPosition.z" : "");
 }
 
-core::string RectTransformPropertyBinding::CurveAttributeToSerializedPropertyPath(const BoundCurve& bound) const
+core::string RectTransformPropertyBinding::CurveAttributeToSerializedPropertyPath(const BoundCurve&) const
 {
-    return core::string(bound.attribute == HashAttributePath("m_LocalPosition.z") ? "m_LocalPosition.z" : "");
+    // The binder binds one property only, so every curve it is asked about is that one.
+    return core::string("m_LocalPosition.z");
 }

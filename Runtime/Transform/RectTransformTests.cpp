@@ -285,6 +285,13 @@ TEST(RectTransformPropertyBindingTest, BindsOnlyTheLocalZ)
     generic.attribute = RectTransformPropertyBinding::HashAttributePath("m_AnchorMin");
     EXPECT_EQ(nullptr, binding.BindValue(*rect, generic, bound));
     EXPECT_STREQ("", binding.SerializedPropertyPathToCurveAttribute(*rect, "m_AnchorMin").c_str());
+    for (uint32_t attribute : { RectTransformPropertyBinding::HashAttributePath("m_LocalPosition.z"), uint32_t(0) })
+    {
+        SCOPED_TRACE(attribute);
+        BoundCurve named;
+        named.attribute = attribute;
+        EXPECT_STREQ("m_LocalPosition.z", binding.CurveAttributeToSerializedPropertyPath(named).c_str());
+    }
     Object::DestroyAndFree(rect);
 }
 

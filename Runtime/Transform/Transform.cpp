@@ -1080,6 +1080,21 @@ void Transform::JoinSceneRoots(OrvexScene* scene)
         s_SceneHooks.joinRoots(scene, *this);
 }
 
+void Transform::TakeSceneRootPlaceOf(Transform& old)
+{
+    OrvexScene* scene = old.m_Scene;
+    if (scene == nullptr || &old == this)
+        return;
+    LeaveSceneRoots();
+    if (s_SceneHooks.replaceRoot != nullptr)
+        s_SceneHooks.replaceRoot(scene, old, *this);
+    else
+    {
+        old.LeaveSceneRoots();
+        JoinSceneRoots(scene);
+    }
+}
+
 void Transform::LeaveSceneRoots()
 {
     if (m_Scene != nullptr && s_SceneHooks.leaveRoots != nullptr)

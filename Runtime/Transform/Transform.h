@@ -20,11 +20,13 @@ class Transform;
 // What the scene manager tells transforms. A scene keeps its root list; a root carries a pointer
 // back to the scene whose list holds it. `joinRoots` links a transform into a scene's list (and
 // sets the pointer), `leaveRoots` unlinks it; a loaded root joins the scene being loaded, else the
-// active one. Without hooks roots join no scene.
+// active one; `replaceRoot` puts one transform in another's place in the list (a game object
+// whose transform is replaced stays where it was). Without hooks roots join no scene.
 struct TransformSceneHooks
 {
     void (*joinRoots)(OrvexScene* scene, Transform& transform) = nullptr;
     void (*leaveRoots)(OrvexScene* scene, Transform& transform) = nullptr;
+    void (*replaceRoot)(OrvexScene* scene, Transform& old, Transform& replacement) = nullptr;
     OrvexScene* (*sceneForLoadedRoot)() = nullptr;
     OrvexScene* (*activeScene)() = nullptr;
 };
@@ -177,6 +179,8 @@ public:
     bool IsInSceneRootList() const { return m_Scene != nullptr; }
     void JoinSceneRoots(OrvexScene* scene);
     void LeaveSceneRoots();
+    // This transform takes old's place in old's scene root list (old leaves it).
+    void TakeSceneRootPlaceOf(Transform& old);
     // The scene's own bookkeeping: only the scene that links or unlinks the root sets it.
     void SetSceneInternal(OrvexScene* scene) { m_Scene = scene; }
 

@@ -479,6 +479,31 @@ TEST_F(TransformTest, DestroyingAMiddleNodeFreesItsSlotsForReuse)
     ExpectConsistent(*root);
 }
 
+// A path's first component names a whole game object: a name that is only a prefix of it does
+// not match, whatever the active lists hold.
+TEST_F(TransformTest, AGameObjectPathStartsWithAWholeName)
+{
+    Transform* root = Make("PathProbeRoot");
+    Transform* kid = Make("Kid", root);
+    Transform* deep = Make("Deep", kid);
+    struct Case
+    {
+        const char* path;
+        Transform* expected;
+    };
+    const Case cases[] = {
+        { "PathProbeRoot", root },          { "/PathProbeRoot", root },
+        { "PathProbeRoot/Kid", kid },       { "/PathProbeRoot/Kid/Deep", deep },
+        { "PathProbeRootKid", nullptr },    { "PathProbeRootKid/Deep", nullptr },
+        { "/Kid", nullptr },                { "", nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.expected, FindGameObjectByPath(c.path));
+    }
+}
+
 TEST_F(TransformTest, PathLookupsAndNames)
 {
     Transform* r = Make("R");

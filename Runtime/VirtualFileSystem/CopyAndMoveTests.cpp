@@ -146,3 +146,15 @@ TEST_F(CopyAndMoveTest, CopyOptions)
     EXPECT_EQ(ReadFile(Disk("dir/same.txt")), "new");
     EXPECT_EQ(ReadFile(Disk("dir/other.txt")), "other");
 }
+
+// A move whose copy made nothing at the destination has nothing to clean up there: it fails
+// without the clean-up message, and the destination stays absent.
+TEST_F(CopyAndMoveTest, AFailedCopyThatMadeNothingReportsNoCleanup)
+{
+    FileSystemEntry source("mem:/never-written.txt");
+    FileSystemEntry destination(Disk("never-made.txt").c_str());
+    LogCapture log;
+    EXPECT_FALSE(MoveFileOrDirectory(source, destination, 0));
+    EXPECT_FALSE(log.Contains("Unable to cleanup copied data"));
+    EXPECT_FALSE(Exists(Disk("never-made.txt")));
+}

@@ -354,8 +354,8 @@ void* LoadFirstScene(bool asynchronous)
     GetRuntimeSceneManager().GetDontDestroyOnLoadScene().ClearRoots();
     if (asynchronous)
         // Handed on as a plain pointer: it must be the base operation's address.
-        return static_cast<AsyncOperation*>(LoadScene(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene, false));
-    LoadSceneSynchronous(scenePath.c_str(), level.c_str(), shared.c_str(), 0, kSceneLoadFirstScene);
+        return static_cast<AsyncOperation*>(LoadScene(scenePath.c_str(), level.c_str(), shared.c_str(), SceneGUID(), 0, kSceneLoadFirstScene, false));
+    LoadSceneSynchronous(scenePath.c_str(), level.c_str(), shared.c_str(), SceneGUID(), 0, kSceneLoadFirstScene);
     return nullptr;
 }
 
