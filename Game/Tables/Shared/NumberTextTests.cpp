@@ -123,6 +123,20 @@ TEST(NumberText, ATypedAmountReadsInAnyNumberStyle)
     }
 }
 
+// The plain view is found by name, is a view of the messaging framework and adds no field to it.
+TEST(HandRankView, ThePlainViewIsAViewThatAddsNothing)
+{
+    gametest::GameScope scope;
+    ScriptClass* plain = gametest::GameClass("PlainView");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain, Game::PlainViewClass());
+    EXPECT_EQ(plain->parent, Game::MessagingBehaviourClass());
+    EXPECT_TRUE(plain->fields.empty());
+    auto* view = scope.AddScript<Game::PlainView>(plain);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->get_enabled());
+}
+
 TEST(HandRankView, DescriptionsNameTheDecidingRanks)
 {
     gametest::GameScope scope;
