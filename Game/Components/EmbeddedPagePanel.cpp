@@ -102,8 +102,9 @@ void EmbeddedPageView::Hide()
 
 void EmbeddedPageView::Reload()
 {
+    // A new load of the view's address, as a show makes: the history's forward part goes.
     if (IsAlive(webView.Get()))
-        webView->Reload();
+        webView->Load(webView->url);
 }
 
 void EmbeddedPageView::GoBack()

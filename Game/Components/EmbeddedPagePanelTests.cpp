@@ -37,6 +37,11 @@ struct PageFixture
             response.body = "help " + request.query;
             return response;
         });
+        http.Handle("/linked", [](const testing_http::HttpRequest&) {
+            testing_http::HttpResponse response;
+            response.body = "linked page";
+            return response;
+        });
         webviewplugin::SetHeadlessScreenSize(375, 667);
         page = scope.AddScript<EmbeddedPageView>(gametest::GameClass("EmbeddedPageView"), false);
         panel = scope.AddScript<EmbeddedPagePanel>(gametest::GameClass("EmbeddedPagePanel"), true, &panelObject);
@@ -134,5 +139,19 @@ TEST(EmbeddedPage, KeepsTheFirstAddressAndDoesNothingBeforeTheFirstShow)
     PageFixture::Settle();
     EXPECT_EQ(f.page->webView->url, f.HelpPath() + lit::kEmbeddedPageLanguageSeparator + GameLiterals::Services::kLanguageCodeDefault);
     EXPECT_EQ(f.page->webView->PageText(), std::string("help lang=") + GameLiterals::Services::kLanguageCodeDefault);
+
+    // A link leads the view elsewhere and back leads home; reload loads the view's address as a
+    // new load, so the page the player came back from is no longer ahead.
+    f.page->webView->Load(f.http.Url("/linked"));
+    PageFixture::Settle();
+    ASSERT_EQ(f.page->webView->PageText(), "linked page");
+    f.panel->Back();
+    PageFixture::Settle();
+    ASSERT_TRUE(f.page->webView->CanGoForward());
+    f.panel->Reload();
+    PageFixture::Settle();
+    EXPECT_EQ(f.page->webView->PageText(), std::string("help lang=") + GameLiterals::Services::kLanguageCodeDefault);
+    EXPECT_FALSE(f.page->webView->CanGoForward());
+    EXPECT_TRUE(f.page->webView->CanGoBack());
 }
 } // namespace embeddedpagetests

@@ -89,6 +89,7 @@ void InfoTabPanel::SelectTab(const std::string& name)
     style.selectedText = OptionColors::kTabSelected;
     InfoTabPanel* self = this;
     style.afterSelecting = [self](const std::string& tab) { self->ShowSection(tab); };
+    style.unmatchedRaises = true;
     HighlightOption(style, selectedTab, name);
 }
 

@@ -8,6 +8,7 @@
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/SoundController.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "ScriptApi/Core/InternalCall.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,16 @@ TEST(InfoTabPanel, TheSelectionIsKeptAndRedrawnAndOneSectionShows)
 
     f.panel->ShowSection(std::string("  ") + lit::kInfoFixedTab + " ");
     EXPECT_EQ(f.SectionsShown(), (std::vector<bool>{ false, false, false, false, true })) << "the name is trimmed";
+
+    // A name no tab button carries: the buttons go normal, the name is kept, and the null-reference
+    // error ends the selection before any section changes.
+    const auto failure = bindingstest::Catch([&] { f.panel->SelectTab("no such tab"); });
+    EXPECT_EQ(failure.className, "System.NullReferenceException");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(f.Selected(i)) << i;
+    ASSERT_TRUE(f.panel->selectedTab);
+    EXPECT_EQ(*f.panel->selectedTab, "no such tab");
+    EXPECT_EQ(f.SectionsShown(), (std::vector<bool>{ false, false, false, false, true }));
 }
 
 TEST(InfoTabPanel, LinksOpenTheirPagesAndUnknownKeysNothing)

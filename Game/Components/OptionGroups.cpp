@@ -57,7 +57,11 @@ void HighlightOption(const OptionGroupStyle& style, OptionValue& current, const 
         return;
     ScriptRef<api::Transform> chosen = row->Find(ScriptStringNew(TrimmedWhiteSpace(*value).c_str()).Get());
     if (!IsAlive(chosen.Get()))
+    {
+        if (style.unmatchedRaises)
+            RaiseNullReferenceError();
         return;
+    }
     ScriptRef<api::Transform> textHolder =
         style.selectedTextChild.empty() ? FirstChild(chosen.Get()) : chosen->Find(ScriptStringNew(style.selectedTextChild.c_str()).Get());
     SetLook(chosen.Get(), textHolder.Get(), style.selectedSprite.Get(), style.selectedText);

@@ -50,6 +50,9 @@ struct OptionGroupStyle
     std::string selectedTextChild;
     // Runs after a button was selected, with the stored value.
     std::function<void(const std::string& value)> afterSelecting;
+    // A row whose every value must name a button: a value naming none raises the null-reference
+    // error once it is stored and the buttons are normal again.
+    bool unmatchedRaises = false;
 };
 
 // Equal values (ordinal; none equals none) change nothing. A value naming no child (after

@@ -23,6 +23,7 @@ void RegisterHelperClasses()
 {
     RegisterWebLoginPanelClass();
     HandRankViewClass();
+    PlainViewClass();
     StickerPanelClass();
     TablePresenterClass();
     RegisterCodeSubmitFormClass();

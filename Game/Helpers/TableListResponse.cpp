@@ -119,7 +119,7 @@ void TableRecordWithAmounts::Parse(const std::string& text)
         id = 0;
     }
     if (f.size() < 2)
-        throw std::out_of_range("Index was outside the bounds of the array.");
+        RaiseIndexError();
     marked = f[1].find(lit::kNameMarkerA) != std::string::npos || f[1].find(lit::kNameMarkerB) != std::string::npos;
     std::string shown = f[1];
     tl::RemoveAll(shown, lit::kNameMarkerA);
@@ -219,8 +219,9 @@ void TableListResponse::Parse(const std::optional<std::string>& error, const std
         }
         catch (...)
         {
-            tl::Error(std::string(lit::kRecordFailurePrefix) + RequestKindName(kind) + lit::kRecordFailureMid + part + lit::kListJoin +
-                      CurrentFailureMessage());
+            // The failure's two descriptions: its message, then its full text form.
+            tl::Error(std::string(lit::kRecordFailurePrefix) + RequestKindName(kind) + lit::kRecordFailureMid + CurrentFailureMessage() +
+                      lit::kListJoin + CurrentFailureText());
         }
     }
     MarkSuccess();

@@ -205,6 +205,10 @@ TEST(TableListResponse, RecordsReadTheirFieldsAndBadOnesAreLoggedAndDropped)
     ASSERT_TRUE(gold->endpoint);
     EXPECT_EQ(gold->endpoint->port, 9339) << "no colon keeps the default port";
     EXPECT_EQ(log.Count(lit::kRecordFailurePrefix), 1u) << "the record of only an id";
+    const std::string indexMessage = "Index was outside the bounds of the array.";
+    EXPECT_TRUE(log.Contains(std::string(lit::kRecordFailurePrefix) + Game::WebLists::RequestKindName(Game::WebLists::kKindTablesB) +
+                             lit::kRecordFailureMid + indexMessage + lit::kListJoin + "System.IndexOutOfRangeException: " + indexMessage))
+        << "the failure's message, then its full text form";
     EXPECT_EQ(log.Count(lit::kRecordFieldWarning), 1u) << "the unreadable amount";
 }
 

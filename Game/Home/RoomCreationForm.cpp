@@ -141,7 +141,10 @@ void RoomCreationForm::OnCreateAnswer(const std::string& text)
     FillRoomSettings(*events->Settings, *answer);
     LogError(answer->numberText);
     SessionManager* session = SessionManager::GetInstance();
-    if (session->GetHost() != answer->host)
+    // A switch still running has set the session's host already but has not signed in there:
+    // the new room goes through a switch of its own too, which abandons the running one (else
+    // that one would go on and join its own room after this one).
+    if (session->GetHost() != answer->host || (m_Switch && m_Switch->Running()))
     {
         StartServerSwitch(*answer);
         return;

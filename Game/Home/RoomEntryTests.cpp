@@ -302,6 +302,33 @@ TEST(RoomCreationForm, DeactivatingTheFormDuringItsSwitchClearsTheManualDisconne
         EXPECT_NE(step, std::string("command ") + H::kTableJoinCommand);
 }
 
+// A second room's answer while the first one's switch runs abandons that switch: only the second
+// room is joined, and the manual-disconnect flag ends cleared.
+TEST(RoomCreationForm, ASecondAnswerAbandonsTheFirstSwitch)
+{
+    RoomEntryFixture f;
+    RoomCreationForm* form = f.MakeForm("room", "pw");
+    const std::string port = std::to_string(f.second->LegacyPort());
+    form->OnCreateAnswer("x#First#12#localhost:" + port + "#1/2#3/4");
+    ASSERT_TRUE(f.session->Reconnecting);
+    ASSERT_TRUE(FramesUntil(f.scope, [&] { return f.session->Connected && f.session->GetHost() == "localhost"; }));
+    form->OnCreateAnswer("x#Second#13#localhost:" + port + "#1/2#3/4");
+    auto joins = [&] {
+        std::vector<std::string> rooms;
+        for (const auto& record : f.second->GameRecords("alice"))
+            if (record.detail == H::kTableJoinCommand)
+                rooms.push_back(record.params.at(H::kKeyRoom));
+        return rooms;
+    };
+    ASSERT_TRUE(f.RunUntil([&] { return !joins().empty() && !f.session->Reconnecting; }));
+    for (int i = 0; i < 20; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_EQ(joins(), std::vector<std::string>{ "13" }) << "the first room (12) is never joined";
+    EXPECT_EQ(f.events->SelectedId, 13);
+    ASSERT_TRUE(f.events->Settings);
+    EXPECT_EQ(f.events->Settings->Name, "Second");
+}
+
 TEST(RoomCreationForm, TheFourthRowSwapsItsTwoObjects)
 {
     GameScope scope;
@@ -460,5 +487,29 @@ TEST(RoomPasswordPrompt, ASwitchEndedEarlyClearsTheManualDisconnectFlag)
         ASSERT_FALSE(steps.empty());
         EXPECT_EQ(steps.back(), std::string("command ") + H::kTableReadyCommand) << "no table-join is sent";
     }
+}
+// A second OK while the first switch runs abandons the first: one table-join goes out, with the
+// password of the second OK, and the manual-disconnect flag ends cleared.
+TEST(RoomPasswordPrompt, ASecondOkAbandonsTheFirstSwitch)
+{
+    PromptFixture f;
+    f.Type("first");
+    f.prompt->Confirm();
+    ASSERT_TRUE(FramesUntil(f.scope, [&] { return f.session->Connected && f.session->GetHost() == "localhost"; }));
+    f.Type("second");
+    f.prompt->Confirm();
+    const std::string join = std::string("command ") + H::kTableJoinCommand;
+    auto joins = [&] {
+        std::vector<std::string> passwords;
+        for (const auto& record : f.second->GameRecords("alice"))
+            if (record.detail == H::kTableJoinCommand)
+                passwords.push_back(record.params.at(H::kKeyPassword));
+        return passwords;
+    };
+    ASSERT_TRUE(f.RunUntil([&] { return !joins().empty() && f.prompt->switchState->step == -1; }));
+    for (int i = 0; i < 20; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_EQ(joins(), std::vector<std::string>{ "second" });
+    EXPECT_FALSE(f.session->Reconnecting);
 }
 } // namespace roomentrytests

@@ -13,9 +13,6 @@ namespace Services
 {
 // Localization's answer for a key it does not know: the prefix and the key.
 inline constexpr const char kUnknownTextPrefix[] = "#";
-// The table's own error line for a key it has no row for, and for an empty key.
-inline constexpr const char kTableMissingKeyPrefix[] = "LocalizationTable: no row for the key ";
-inline constexpr const char kTableEmptyKey[] = "LocalizationTable: the key to look up is empty.";
 // Localization's answer while no table is loaded, the escape sequence in a cell and the line
 // break it stands for, and the language codes (languages 3 and 4 share one; 0 and any number
 // outside 1 to 7 give the default).

@@ -192,6 +192,7 @@ inline constexpr const char kMenuNoButton[] = "Table2SlidingMenu: the toggle has
 // The announcement banner: a 0.3 s shake of 10 vibrations, hidden 2.5 s after it.
 inline constexpr float kBannerShakeSeconds = 0.3f;
 inline constexpr int32_t kBannerShakeVibrato = 10;
+inline constexpr float kBannerShakeRandomness = 90.0f;
 inline constexpr float kBannerHideSeconds = 2.5f;
 inline constexpr const char kInvokeBannerHide[] = "Hide";
 // The raise panel: the names its preset buttons pass, and its cancel event's suffix (its

@@ -101,8 +101,7 @@ void LegacyClientMonitor::OnEnable()
         LogValues(Literals::kMonitorConnectionLine, { Flag(success), error });
     }));
     m.LoginResult.Add(LoginResultEvent::Make(this, &k.login, [this](bool success, std::string user, ParametersRef data, std::string error) {
-        LogValues(Literals::kMonitorLoginLine, { Flag(success), user, data ? data->GetDump(false) : std::string(), error });
-        OnLoginResult(success, user, error);
+        OnLoginResult(success, user, data ? data->GetDump(false) : std::string(), error);
     }));
     m.SessionToken.Add(SessionTokenEvent::Make(this, &k.token, [this](std::string token) {
         LogValues(Literals::kMonitorTokenLine, { token });
@@ -142,8 +141,9 @@ void LegacyClientMonitor::Connect()
     RequireManager().Connect();
 }
 
-void LegacyClientMonitor::OnLoginResult(bool success, const std::string&, const std::string&)
+void LegacyClientMonitor::OnLoginResult(bool success, const std::string& userName, const std::string& dataText, const std::string& error)
 {
+    LogValues(Literals::kMonitorLoginLine, { Flag(success), userName, dataText, error });
     if (!success)
         return;
     ConnectionManager& m = RequireManager();
@@ -164,12 +164,12 @@ void LegacyClientMonitor::CheckSignInReply(const std::shared_ptr<LegacyDataObjec
         return;
     if (*result == Literals::kMonitorSuccessWord)
     {
-        OnLoginResult(true, std::string(), std::string());
+        OnLoginResult(true, std::string(), std::string(), std::string());
     }
     else if (*result == Literals::kMonitorFailureWord)
     {
         const std::string* error = reply->GetString(std::string(Literals::kMonitorErrorKey));
-        OnLoginResult(false, std::string(), error ? *error : std::string());
+        OnLoginResult(false, std::string(), std::string(), error ? *error : std::string());
     }
 }
 

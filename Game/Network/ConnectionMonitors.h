@@ -28,8 +28,9 @@ struct LegacyClientMonitor : OrvexEngine::MonoBehaviour
     void OnDisable();
     void Connect();
 
-    // The reactions, public for the tests.
-    void OnLoginResult(bool success, const std::string& userName, const std::string& error);
+    // The reactions, public for the tests. The sign-in reaction logs its four values (the data
+    // object's printable text third), whether the event or the sign-in reply check runs it.
+    void OnLoginResult(bool success, const std::string& userName, const std::string& dataText, const std::string& error);
     // The sign-in reply check of a data-object reply (a null object raises the null-reference error).
     void CheckSignInReply(const std::shared_ptr<LegacyDataObject>& reply);
     ConnectionManager& RequireManager();

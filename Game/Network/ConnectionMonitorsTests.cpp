@@ -114,11 +114,12 @@ TEST(ConnectionMonitors, TheSignInReplyCheckReactsToItsWordsOnly)
         const char* result; // null: no result text
         size_t joins;
         size_t sends;
+        std::string signInLine; // empty: no sign-in reaction
     } cases[] = {
-        { "success word", Literals::kMonitorSuccessWord, 1, 1 },
-        { "failure word", Literals::kMonitorFailureWord, 0, 0 },
-        { "another word", "logok", 0, 0 },
-        { "no result text", nullptr, 0, 0 },
+        { "success word", Literals::kMonitorSuccessWord, 1, 1, std::string(Literals::kMonitorLoginLine) + "True, , , " },
+        { "failure word", Literals::kMonitorFailureWord, 0, 0, std::string(Literals::kMonitorLoginLine) + "False, , , bad password" },
+        { "another word", "logok", 0, 0, "" },
+        { "no result text", nullptr, 0, 0, "" },
     };
     for (const Case& c : cases)
     {
@@ -136,6 +137,14 @@ TEST(ConnectionMonitors, TheSignInReplyCheckReactsToItsWordsOnly)
         EXPECT_EQ(f.Calls(std::string("JoinRoom ") + Literals::kMonitorRoomName), c.joins);
         EXPECT_EQ(f.Calls("Send"), c.sends);
         EXPECT_TRUE(log.Contains(Literals::kMonitorObjectLine));
+        size_t signInLines = 0;
+        for (const CapturedLog& entry : log.Entries())
+            if (entry.message.rfind(Literals::kMonitorLoginLine, 0) == 0)
+            {
+                ++signInLines;
+                EXPECT_EQ(entry.message, c.signInLine) << "the reaction's four values, the failure's error text last";
+            }
+        EXPECT_EQ(signInLines, c.signInLine.empty() ? 0u : 1u);
     }
     MonitorFixture f(kConnectionKindLegacyClient);
     ::GameObject* object = nullptr;

@@ -107,6 +107,32 @@ std::string CurrentFailureMessage()
         return std::string();
     }
 }
+
+std::string CurrentFailureText()
+{
+    try
+    {
+        throw;
+    }
+    catch (const ScriptExceptionError& error)
+    {
+        const ScriptException* e = error.GetException().Get();
+        if (e == nullptr)
+            return std::string();
+        std::string text = e->m_Class->nameSpace.empty() ? e->m_Class->name : e->m_Class->nameSpace + "." + e->m_Class->name;
+        if (e->m_Message)
+            text += ": " + ScriptStringToUtf8(e->m_Message.Get());
+        return text;
+    }
+    catch (const std::exception& error)
+    {
+        return error.what();
+    }
+    catch (...)
+    {
+        return std::string();
+    }
+}
 } // namespace Game
 
 #include "ScriptApi/Core/Logging.h"

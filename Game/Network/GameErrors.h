@@ -26,6 +26,9 @@ namespace Game
 [[noreturn]] void RaiseNotImplementedError(const std::string& message);
 // The message of a caught failure: a script exception's text or a C++ exception's what().
 std::string CurrentFailureMessage();
+// The caught failure's full text form: "Namespace.Class: message" for a script exception, what()
+// for a C++ one.
+std::string CurrentFailureText();
 } // namespace Game
 
 namespace Game

@@ -93,8 +93,13 @@ void ChatReply::ReadFields(const TypedObjectRef& data)
 
 void ChatReply::Handle()
 {
+    // The chat display exists while a room screen is loaded; without one, the singleton's own
+    // lookup says so in the log and the line is dropped.
     if (!RoomController1::ShowChat)
+    {
+        (void)RoomController1::HasInstance();
         return;
+    }
     RoomController1::ShowChat(message, sender);
 }
 

@@ -115,7 +115,11 @@ TEST(TableReplies, ChatAndBalanceRepliesApplyThemselvesAndABadAmountChangesNothi
     TypedObjectRef chat = TypedObject::NewInstance();
     chat->PutText(Keys::kMessageKey, "gg");
     chat->PutText(Keys::kSenderKey, "bo");
-    EXPECT_NO_THROW(flow->Dispatch(ReplyKindName(ReplyKind::Chat), chat)) << "no room screen: nothing happens";
+    {
+        LogCapture log;
+        EXPECT_NO_THROW(flow->Dispatch(ReplyKindName(ReplyKind::Chat), chat)) << "no room screen: nothing happens";
+        EXPECT_TRUE(log.Contains("HasInstance found no instance of RoomController1")) << "the room lookup names what is missing";
+    }
     std::vector<std::pair<std::string, std::string>> shown;
     RoomController1::ShowChat = [&](const std::string& message, const std::string& sender) { shown.emplace_back(message, sender); };
     flow->Dispatch(ReplyKindName(ReplyKind::Chat), chat);

@@ -99,8 +99,8 @@ double ReadArrayNumber(const TypedArray* array, int32_t index)
         case TypedValueKind::Long: return double(array->GetLong(index));
         case TypedValueKind::Float: return double(array->GetFloat(index));
         case TypedValueKind::Double: return array->GetDouble(index);
-        case TypedValueKind::Text:
-        case TypedValueKind::LongText: return TypedDataTextNumber(array->GetText(index));
+        case TypedValueKind::Text: return TypedDataTextNumber(array->GetText(index));
+        // A long text, like every other kind, is no number here.
         default: return 0.0;
         }
     }

@@ -21,12 +21,13 @@ TEST(TypedDataHelpers, ReadArrayNumberByElementKind)
     array->AddBool(true);
     array->AddByte(9);
     array->AddDouble(-1.5);
+    array->Add(TypedValueKind::LongText, AnyValue(std::string("4.5")));
     struct Case
     {
         int32_t index;
         double expected;
         size_t warnings;
-    } cases[] = { { 0, 7, 0 }, { 1, 2.5, 0 }, { 2, 0, 1 }, { 3, 0, 0 }, { 4, 9, 0 }, { 5, -1.5, 0 }, { 6, 0, 0 }, { -1, 0, 0 } };
+    } cases[] = { { 0, 7, 0 }, { 1, 2.5, 0 }, { 2, 0, 1 }, { 3, 0, 0 }, { 4, 9, 0 }, { 5, -1.5, 0 }, { 6, 0, 0 }, { 7, 0, 0 }, { -1, 0, 0 } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.index);

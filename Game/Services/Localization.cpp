@@ -49,11 +49,7 @@ void LocalizationTable::Clear()
 const LocalizationRow* LocalizationTable::Find(const std::string& key) const
 {
     auto found = m_ByKey.find(std::string_view(key));
-    if (found != m_ByKey.end())
-        return found->second;
-    // The engine's plain log: lookups run without the script runtime too.
-    ErrorString((key.empty() ? std::string(L::kTableEmptyKey) : L::kTableMissingKeyPrefix + key).c_str());
-    return nullptr;
+    return found != m_ByKey.end() ? found->second : nullptr;
 }
 
 // ---- Localization ----

@@ -27,8 +27,9 @@ class LocalizationTable : public IndexedCollection<LocalizationRow>
 public:
     void OnLoaded() override;
     void Clear() override;
-    // The key's row, null when none (or before the first completed load); a key without a row
-    // is logged as an error, as every text lookup that misses is a gap in the content.
+    // The key's row, null when none (or before the first completed load). A miss is not logged:
+    // the screen shows the key's unknown form, and the content builder already refuses a screen
+    // text whose key has no row.
     const LocalizationRow* Find(const std::string& key) const;
 
 private:

@@ -95,7 +95,7 @@ TEST(Localization, WithoutAUsableTableEveryLookupGivesThePlaceholder)
     EXPECT_EQ(Localization::Get("hello"), L::kTextPlaceholder) << "cleared";
 }
 
-TEST(Localization, AKeyWithoutARowIsLoggedAsAnErrorAndAKnownOneIsNot)
+TEST(Localization, AKeyWithoutARowAnswersItsUnknownFormAndLogsNothing)
 {
     LocalizationState state;
     LocalizationState::Load("hello,Hi\n");
@@ -103,26 +103,18 @@ TEST(Localization, AKeyWithoutARowIsLoggedAsAnErrorAndAKnownOneIsNot)
     {
         const char* key;
         const char* text;
-        std::string line; // the error logged; empty: none
     };
     const Case cases[] = {
-        {"hello", "Hi", ""},
-        {"missing", "#missing", std::string(L::kTableMissingKeyPrefix) + "missing"},
-        {"", "#", L::kTableEmptyKey},
+        {"hello", "Hi"},
+        {"missing", "#missing"},
+        {"", "#"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.key);
         LogCapture log;
         EXPECT_EQ(Localization::Get(c.key), c.text);
-        size_t errors = 0;
-        for (const CapturedLog& entry : log.Entries())
-            if (entry.type == kLogTypeError)
-            {
-                ++errors;
-                EXPECT_EQ(entry.message, c.line);
-            }
-        EXPECT_EQ(errors, c.line.empty() ? 0u : 1u);
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries().front().message;
     }
 }
 

@@ -57,6 +57,7 @@ struct RoomState
     bool navigation = Game::GlobalSettings::inputFlag;
     std::vector<std::string> infoLines = Game::GlobalSettings::infoPairs;
     std::shared_ptr<Game::RoomSettings> settings = NetworkEvents::GetInstance()->Settings;
+    std::string caption = NetworkEvents::GetInstance()->RoomCaption;
     std::shared_ptr<Game::IndexedCollectionBase> texts = Game::Localization::CurrentTable;
     RoomState()
     {
@@ -70,6 +71,7 @@ struct RoomState
         Game::GlobalSettings::inputFlag = navigation;
         Game::GlobalSettings::infoPairs = infoLines;
         NetworkEvents::GetInstance()->Settings = settings;
+        NetworkEvents::GetInstance()->RoomCaption = caption;
         NetworkEvents::GetInstance()->PendingSnapshot.reset();
         Game::Localization::CurrentTable = texts;
         Game::SetSceneLoadCall(nullptr);
@@ -322,7 +324,8 @@ TEST(RoomController1Entry, EnteringFillsTheInfoColumnsAndRestoresTheRegisteredSe
     RoomState state;
     Room1Table t;
     auto settings = std::make_shared<Game::RoomSettings>();
-    settings->Name = "Room one";
+    settings->Name = "settings name";
+    NetworkEvents::GetInstance()->RoomCaption = "Room one"; // the room list's caption is shown
     settings->SeatCards = { { 52, 5, 52, 52, 0, 52, 52, 52 }, { 52, 12, 52, 52, 52, 52, 52, 52 }, { 52, 52, 52, 52, 52, 52, 52, 52 } };
     settings->HandValueTexts = { "", "20", "", "19", "", "", "", "" };
     settings->ResultTexts = { "", "", "", "", "", "", "", "" };
@@ -381,7 +384,8 @@ TEST(RoomController1Entry, ANoticeAnEarlierTestStoredGoesWithItAndTheNextRoomEnt
     RoomState state;
     Room1Table t;
     auto settings = std::make_shared<Game::RoomSettings>();
-    settings->Name = "Room one";
+    settings->Name = "settings name";
+    NetworkEvents::GetInstance()->RoomCaption = "Room one"; // the room list's caption is shown
     NetworkEvents::GetInstance()->Settings = settings;
     LogCapture logs;
     t.room->StartCoroutine(t.room->EnterRoom());

@@ -164,7 +164,9 @@ void RoomController1::BuildEnteredTable()
     }
     ShowPendingNotice();
     C::SetText(balanceText.Get(), GameUtility::FormatNumber(GlobalSettings::lastWinAmount));
-    C::SetText(roomNameText.Get(), settings ? settings->Name : std::string());
+    // The room's caption as the room-list entry that joined it wrote it, as the other card rooms
+    // show it (the snapshot of the newer client carries no name).
+    C::SetText(roomNameText.Get(), NetworkEvents::GetInstance()->RoomCaption);
     LocalPlayerInfo* local = C::Local();
     C::SetText(seatInfoText.Get(), GameUtility::FormatNumber(local->GetAmount()));
     C::SetText(playerNameText.Get(), local->GetName());

@@ -12,6 +12,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/SeatMarkerOffsets.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
@@ -257,7 +258,7 @@ void RoomController4::SendBetOption()
     parameters.emplace_back(LegacyKey(std::string(R4::kParamActingSeat)), LegacyValue(int32_t(ownSeat + 1)));
     parameters.emplace_back(LegacyKey(std::string(R4::kParamSessionProperty)), LegacyValue(C::Service<SessionManager>().GetSetting(R4::kSessionSetting)));
     SendRoomAction(R4::kRoomActBetOption, parameters);
-    OrvexEngine::Debug::LogWarning(C::Text(std::string(R4::kOptionLogPrefix) + std::to_string(choice) + R4::kOptionLogMiddle + GameUtility::FormatNumber(value)).Get());
+    OrvexEngine::Debug::LogWarning(C::Text(std::string(R4::kOptionLogPrefix) + std::to_string(choice) + R4::kOptionLogMiddle + PlainNumberText(value)).Get());
 }
 
 void RoomController4::ConfirmBetOption()

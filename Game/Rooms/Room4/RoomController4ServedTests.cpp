@@ -5,6 +5,7 @@
 
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/FourthRoomTable.h"
 #include "Tools/GameServer/GameServer.h"
@@ -64,7 +65,12 @@ TEST(RoomController4Served, TheSeatTheOptionAndTheShownHandPlayARoundAtTheTable)
     // which bets nothing (the table's notice).
     t.seats[5]->amountLabel->set_text(scriptapitest::Text("300").Get());
     t.toggles[1]->set_isOn(true);
-    t.room->SendBetOption();
+    const std::string optionLine = R4::kOptionLogPrefix;
+    {
+        LogCapture log;
+        t.room->SendBetOption();
+        EXPECT_TRUE(log.Contains(optionLine + "0" + R4::kOptionLogMiddle + "500")) << "the choice and the value's plain text";
+    }
     EXPECT_EQ(t.room->optionChosen, 1);
     for (auto& toggle : t.toggles)
         EXPECT_FALSE(toggle->get_isOn());
@@ -72,7 +78,11 @@ TEST(RoomController4Served, TheSeatTheOptionAndTheShownHandPlayARoundAtTheTable)
     // deal makes the room send its options again (option 3 still on: the next round's bet).
     t.seats[5]->amountLabel->set_text(scriptapitest::Text("10,000").Get());
     t.toggles[2]->set_isOn(true);
-    t.room->ConfirmBetOption();
+    {
+        LogCapture log;
+        t.room->ConfirmBetOption();
+        EXPECT_TRUE(log.Contains(optionLine + "3" + R4::kOptionLogMiddle + "1000")) << "not grouped";
+    }
     EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return Room4Table::FirstChildText(t.seats[5]->betLabel) == "1,000"; }));
     EXPECT_TRUE(t.seats[5]->betLabel->get_activeSelf());
     EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return s.Sent(R4::kRoomActBetOption).size() == 3; })) << "the deal reached the room";

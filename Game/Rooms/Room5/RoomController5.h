@@ -228,6 +228,8 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     static GameKits::TweenHandle SlideStack(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);
     static GameKits::TweenHandle MoveAndReturn(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);
     static void ClearStack(OrvexEngine::GameObject* object);
+    // Despawns the children the table pool spawned; any other child stays as it is.
+    static void ReturnSpawnedChips(OrvexEngine::GameObject* object);
     // Shows the banner with the text at full opacity; the panels' fade (TweenPanel) hides it
     // after four seconds, within one.
     void ShowBanner(const std::string& text);

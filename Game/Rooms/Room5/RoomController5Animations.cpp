@@ -45,6 +45,22 @@ double ShownAmount(ui::Text* text)
 } // namespace rc5anim
 using namespace rc5anim;
 
+void RoomController5::ReturnSpawnedChips(api::GameObject* object)
+{
+    if (!IsAlive(object))
+        return;
+    ScriptRef<api::Transform> stack = object->get_transform();
+    GameKits::SpawnPool* pool = nullptr;
+    for (int32_t i = 0; i < stack->get_childCount(); ++i)
+    {
+        ScriptRef<api::Transform> chip = stack->GetChild(i);
+        if (pool == nullptr)
+            pool = TablePool();
+        if (pool->IsSpawned(chip.Get()))
+            pool->Despawn(chip.Get());
+    }
+}
+
 void RoomController5::ClearStack(api::GameObject* object)
 {
     if (!IsAlive(object))

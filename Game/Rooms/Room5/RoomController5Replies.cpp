@@ -269,8 +269,8 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
         if (Room5SeatBadges* badges = steps.Badges(i))
             badges->occupied = true;
         seat.allInMark = false;
-        if (IsAlive(seat.chipStack.Get()))
-            ClearStack(seat.chipStack.Get());
+        // Only the pool's own chips go back: a chip the pool never spawned is not its to take.
+        ReturnSpawnedChips(seat.chipStack.Get());
         RS::LogPlain(name + FR::kSeatTakenLog);
         if (name == local->GetName())
         {

@@ -287,7 +287,17 @@ TEST(RoomController5Replies, ATakenSeatShowsItsPlayerOnThatSeatAlone)
         t.local->SetAmount(2000.0);
         t.Seat(4).storedName = c.player; // shown on another seat before
         t.Seat(4).occupiedMarker->SetActive(true);
+        // The seat's stack holds a pooled chip and one the pool never spawned.
+        api::Transform* stack = t.Seat(1).chipStack->get_transform().Get();
+        ScriptRef<api::Transform> pooled = t.pool->Spawn(t.Seat(1).chipPrefab->get_transform().Get(), stack);
+        ScriptRef<api::GameObject> foreign = t.scope.MakeObject("Foreign");
+        foreign->get_transform()->SetParent(stack, false);
+        LogCapture logs;
         t.Reply(std::string(R"({"_cmd":"SeatTaken","seat":2,"amount":500,"name":")") + c.player + R"(","avatar":"a7"})");
+        EXPECT_TRUE(t.pool->IsDespawned(pooled.Get()));
+        EXPECT_TRUE(foreign->get_activeSelf()) << "a chip the pool never spawned is skipped";
+        EXPECT_FALSE(t.pool->IsDespawned(foreign->get_transform().Get()));
+        EXPECT_FALSE(logs.Contains("is not an instance of this pool")) << "no despawn is asked of the pool for it";
         EXPECT_EQ(t.Seat(1).storedName, c.player);
         EXPECT_EQ(t.Name(1), c.player);
         EXPECT_EQ(Shown(t.Seat(1).amountLabel), Game::GameUtility::FormatNumber(500.0));

@@ -417,6 +417,12 @@ void TableView::CloseSitInDialog()
         sitInDialog->Close();
 }
 
+void TableView::HideSitInDialog()
+{
+    if (IsAlive(sitInDialog.Get()))
+        sitInDialog->CloseAtOnce();
+}
+
 void TableView::SetFadePanelShown(bool shown)
 {
     if (!IsAlive(fadePanel.Get()))

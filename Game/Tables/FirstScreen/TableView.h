@@ -169,6 +169,8 @@ struct TableView : MessagingBehaviour
     void ResetBoardCardColours();
     void ShowSitInDialog(const std::shared_ptr<SitInRequest>& request);
     void CloseSitInDialog();
+    // Closed at once, with no closing animation.
+    void HideSitInDialog();
     // Fades the panel in, or out; its show-and-hide sequence.
     void SetFadePanelShown(bool shown);
     void PlayFadePanelSequence();

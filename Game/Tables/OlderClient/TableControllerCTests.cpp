@@ -174,6 +174,40 @@ TEST(TableControllerC, ANameSeatedElsewhereEmptiesThatSeat)
     EXPECT_THROW(f.Command(TC::CmdSeatTaken, Sat(7, "carol")), ScriptExceptionError);
 }
 
+// Setting up the seats draws each registered player on his seat; one the registry keeps from
+// another screen with a number past this table's seats (or none) is passed over, not a failure.
+TEST(TableControllerC, SettingUpTheSeatsPassesOverAPlayerOnNoSeatOfThisTable)
+{
+    TableCFixture f;
+    f.table->tableNameText = f.TextObject("TableName");
+    f.table->playerNameText = f.TextObject("PlayerName");
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    struct Case
+    {
+        const char* name;
+        int32_t number;
+    };
+    const Case cases[] = { { "bob", 2 }, { "far", int32_t(f.table->seats.size()) + 3 }, { "none", -1 } };
+    for (const Case& c : cases)
+    {
+        auto player = std::make_shared<PlayerInfo>(c.name);
+        player->Number = c.number;
+        player->Amount2 = 700.0;
+        registry->AddPlayer(player);
+    }
+    auto failure = bindingstest::Catch([&] { f.table->SetUpSeats(); });
+    ASSERT_TRUE(failure.className.empty()) << failure.className << ": " << failure.message;
+    EXPECT_EQ(f.Seat(2)->storedName, "bob");
+    EXPECT_EQ(TableCFixture::TextOf(f.Seat(2)->nameLabel.Get()), "bob");
+    for (size_t i = 0; i < f.table->seats.size(); ++i)
+    {
+        if (i != 2)
+        {
+            EXPECT_EQ(f.Seat(i)->storedName, "") << i;
+        }
+    }
+}
+
 // The player's own seat: the first seat reply moves the buy-in from her balance to the table; the
 // same seat named again after a round shows its new stack and leaves her balance alone. A reply
 // naming her on another seat is a move, which the balance pays as a sit-down. The balance line

@@ -25,7 +25,7 @@ void AnnouncementBanner::Show(const std::string& name, double amount)
     bannerRoot->get_gameObject()->SetActive(true);
     // The kit's shake is randomised in its own way (its randomness is no setting).
     ScriptRef<AnnouncementBanner> self(this);
-    GameKits::ShakeScale(bannerRoot.Get(), lit::kBannerShakeSeconds, OrvexEngine::Vector3(1, 1, 1), lit::kBannerShakeVibrato)->OnComplete([self] {
+    GameKits::ShakeScale(bannerRoot.Get(), lit::kBannerShakeSeconds, OrvexEngine::Vector3(1, 1, 1), lit::kBannerShakeVibrato, lit::kBannerShakeRandomness)->OnComplete([self] {
         if (IsAlive(self.Get()))
             self->HideLater();
     });

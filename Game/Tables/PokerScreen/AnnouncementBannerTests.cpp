@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace table2bannertests
 {
 namespace api = OrvexEngine;
@@ -49,7 +51,16 @@ TEST(Table2AnnouncementBanner, ItShowsTheNameAndAmountAndHidesAfterTheShakeAndTw
     EXPECT_TRUE(f.Shown());
     EXPECT_EQ(f.Name(), "ERIN");
     EXPECT_EQ(f.Amount(), Game::NumberText::FormatAmountText(125000));
-    f.RunFor(2.6f);
+    // A randomised shake: its steps leave the diagonal, so the axes part mid-shake.
+    bool axesParted = false;
+    for (int i = 0; i < 5; ++i)
+    {
+        f.scope.Frame(0.05f);
+        const api::Vector3 scale = f.banner->bannerRoot->get_localScale();
+        axesParted = axesParted || std::fabs(scale.x - scale.y) > 1e-3f || std::fabs(scale.y - scale.z) > 1e-3f;
+    }
+    EXPECT_TRUE(axesParted) << "not straight back and forth";
+    f.RunFor(2.35f);
     EXPECT_TRUE(f.Shown()) << "0.3 s of shake and 2.5 s more";
     f.RunFor(0.4f);
     EXPECT_FALSE(f.Shown());

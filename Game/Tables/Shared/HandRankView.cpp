@@ -148,4 +148,12 @@ ScriptClass* HandRankViewClass()
                    ScriptFieldOffset(&HandRankView::captionLabel));
     return klass;
 }
+
+ScriptClass* PlainViewClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClass* existing = ScriptClassFromName(image, "", "PlainView"))
+        return existing;
+    return OrvexEngine::RegisterScriptClassOf<PlainView>(image, "", "PlainView", MessagingBehaviourClass());
+}
 } // namespace Game

@@ -51,4 +51,12 @@ struct HandRankView : MessagingBehaviour
 };
 
 ScriptClass* HandRankViewClass();
+
+// A view of the messaging framework that adds nothing to it: a scene object that only takes
+// part in its hub's messages.
+struct PlainView : MessagingBehaviour
+{
+};
+
+ScriptClass* PlainViewClass();
 } // namespace Game

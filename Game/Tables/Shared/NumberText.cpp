@@ -4,6 +4,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Platform/ScriptRuntime/ScriptNumbers.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "ScriptApi/Core/Logging.h"
 
@@ -172,19 +173,13 @@ double ParseNumber(const std::string& text)
 
 bool TryParseAmount(const std::string& text, double& value)
 {
-    std::string plain;
-    for (char c : TrimBlanks(text))
-        if (c != ',')
-            plain += c;
-    if (plain.empty())
-        return false;
-    // Only decimal text: no hexadecimal, no "inf" or "nan" words.
-    for (char c : plain)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return false;
-    char* end = nullptr;
-    const double parsed = std::strtod(plain.c_str(), &end);
-    if (end != plain.c_str() + plain.size() || !std::isfinite(parsed))
+    // Every number style but hexadecimal, in the game's culture (the invariant one: "," groups,
+    // "." decimals, the general currency sign).
+    constexpr uint32_t kAnyStyle = kScriptStyleFloat | kScriptStyleThousands | kScriptStyleParentheses | kScriptStyleTrailingSign |
+                                   kScriptStyleCurrencySymbol;
+    double parsed = 0.0;
+    // "NaN", "Infinity" and too large a number are not amounts: no screen shows them.
+    if (!ScriptTryParseDouble(text, kAnyStyle, parsed) || !std::isfinite(parsed))
         return false;
     value = parsed;
     return true;

@@ -36,7 +36,9 @@ std::string FormatAmountText(double value);
 // The display characters (group separators, blanks, currency marks) removed, the rest one
 // decimal number; anything else raises the format error.
 double ParseNumber(const std::string& text);
-// A typed amount in any number style: blanks around it, a sign, group separators, a decimal
-// point and an exponent; false (and value untouched) for anything else or an empty text.
+// A typed amount in any number style of the game's (invariant) culture: blanks around it, a
+// leading or trailing sign, parentheses for a negative, group separators, a decimal point, an
+// exponent and the currency sign "\u00A4"; false (and value untouched) for anything else, an
+// empty text, "NaN", the infinities and a number too large for a double.
 bool TryParseAmount(const std::string& text, double& value);
 } // namespace Game::NumberText

@@ -93,6 +93,50 @@ TEST(NumberText, FullAmountsAndTypedAmounts)
     EXPECT_EQ(raised.className, "System.FormatException");
 }
 
+TEST(NumberText, ATypedAmountReadsInAnyNumberStyle)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        { " 1,250.5 ", true, 1250.5 },
+        { "(500)", true, -500.0 },
+        { "500-", true, -500.0 },
+        { "\xC2\xA4" "500", true, 500.0 },
+        { "+1.5e3", true, 1500.0 },
+        { "$500", false, 0.0 }, // not the game culture's currency sign
+        { "(500", false, 0.0 },
+        { "0x10", false, 0.0 },
+        { "Infinity", false, 0.0 },
+        { "1e999", false, 0.0 },
+        { "", false, 0.0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        double value = 7.0;
+        EXPECT_EQ(Game::NumberText::TryParseAmount(c.text, value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : 7.0);
+    }
+}
+
+// The plain view is found by name, is a view of the messaging framework and adds no field to it.
+TEST(HandRankView, ThePlainViewIsAViewThatAddsNothing)
+{
+    gametest::GameScope scope;
+    ScriptClass* plain = gametest::GameClass("PlainView");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain, Game::PlainViewClass());
+    EXPECT_EQ(plain->parent, Game::MessagingBehaviourClass());
+    EXPECT_TRUE(plain->fields.empty());
+    auto* view = scope.AddScript<Game::PlainView>(plain);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->get_enabled());
+}
+
 TEST(HandRankView, DescriptionsNameTheDecidingRanks)
 {
     gametest::GameScope scope;

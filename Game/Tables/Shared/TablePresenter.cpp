@@ -1287,6 +1287,18 @@ void TablePresenter::ShowSeatCardsNow(const std::map<int32_t, CardList>& cardsBy
         cardDealer->StartDealRounds(table, nullptr);
 }
 
+void TablePresenter::HideBuyInDialog()
+{
+    if (ScriptRef<TableView> view = View())
+        view->HideSitInDialog();
+}
+
+void TablePresenter::ShowWinBanner(const std::string& text, double amount)
+{
+    if (ScriptRef<TableView> view = View())
+        view->ShowWinBanner(text, amount);
+}
+
 void TablePresenter::ShowBestHand(int32_t rank, const CardList& cards)
 {
     handRank = rank;

@@ -146,6 +146,8 @@ struct TablePresenter : MessageReceiver
     void ResetActionStatuses();
     void ClearBets();
     void UpdateRaisePanelPot();
+    // The buy-in dialog closed at once, without its closing animation.
+    void HideBuyInDialog();
     void StartSeatedSidePanelSequence();
 
     // ---- Cards, pots and results ----
@@ -172,6 +174,8 @@ struct TablePresenter : MessageReceiver
     void ReturnPot(int32_t seat, int32_t pot, double won);
     void AwardUncontested(int32_t seat, double won, double total);
     void AwardPot(int32_t pot, int32_t seat, const CardList& cards, double take, double won, double total);
+    // The view's win banner (nothing for an empty text or an amount of 0 or less).
+    void ShowWinBanner(const std::string& text, double amount);
     void ScheduleNextHandReset(float delay);
 
     // A component of the screen under the table view, hidden ones too; else the scene's first.

@@ -15,6 +15,8 @@
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/Tables/FirstScreen/PlayerSeatView.h"
 #include "Game/Tables/FirstScreen/SitInDialog.h"
+#include "Game/Tables/FirstScreen/TableBanners.h"
+#include "Game/Tables/FirstScreen/TableScreenScene.h"
 #include "Game/Tables/FirstScreen/TableView.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
@@ -403,6 +405,37 @@ TEST(TablePresenter, BuyInAnswersSendTheirAmountsRoundedAndEndTheExchange)
         EXPECT_FALSE(f.presenter->seatPending);
         EXPECT_EQ(f.presenter->pendingSeat, -1);
     }
+}
+
+// The presenter's win banner and buy-in dialog operations reach the view's widgets: the banner
+// shows the winner's text and amount, the open dialog closes at once (no closing animation left).
+TEST(TablePresenter, ShowsTheWinBannerAndHidesTheBuyInDialogAtOnce)
+{
+    PresenterFixture f(0, 0);
+    f.presenter->ShowWinBanner("dana wins", 1500.0); // no banner, no dialog: nothing happens
+    f.presenter->HideBuyInDialog();
+    auto* banner = f.screen.scope.AddScript<Game::WinBanner>(Game::WinBannerClass());
+    banner->panel = f.screen.scope.MakeObject("Panel")->get_transform();
+    banner->panel->get_gameObject()->SetActive(false);
+    banner->label = f.screen.scope.MakeObject("Text")->AddComponent<ui::Text>();
+    banner->amountLabel = f.screen.scope.MakeObject("Amount")->AddComponent<ui::Text>();
+    f.view->winBanner = ScriptRef<Game::WinBanner>(banner);
+    f.presenter->ShowWinBanner("dana wins", 0.0);
+    EXPECT_FALSE(banner->panel->get_gameObject()->get_activeSelf()) << "no amount, no banner";
+    f.presenter->ShowWinBanner("dana wins", 1500.0);
+    EXPECT_TRUE(banner->panel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(TextOf(banner->amountLabel.Get()), "1,500");
+
+    ScriptRef<Game::SitInDialog> dialog = Game::tablescreenscene::MakeSitInDialog(f.view->get_gameObject().Get());
+    f.view->sitInDialog = dialog;
+    auto request = std::make_shared<Game::SitInRequest>();
+    request->SetMinimum(100).SetMaximum(1000).SetBalance(2000);
+    f.view->ShowSitInDialog(request);
+    ASSERT_TRUE(dialog->get_gameObject()->get_activeSelf());
+    ASSERT_TRUE(dialog->window->get_gameObject()->get_activeSelf());
+    f.presenter->HideBuyInDialog();
+    EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(dialog->window->get_gameObject()->get_activeSelf()) << "closed at once";
 }
 
 TEST(TablePresenter, TheSitDownDialogKeepsTheSeatAndEndsThePendingTap)

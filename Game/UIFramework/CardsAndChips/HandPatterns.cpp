@@ -215,16 +215,20 @@ bool ThreeOfAKindPattern::Evaluate(CardList* list)
     return true;
 }
 
+CardList HandPattern::Pairs() const
+{
+    CardList pairs;
+    for (const auto& [rank, group] : *byRank)
+        if (group.size() == 2 && pairs.size() < 4)
+            pairs.insert(pairs.end(), group.begin(), group.end());
+    return pairs;
+}
+
 bool TwoPairPattern::Evaluate(CardList* list)
 {
     if (!Group(list))
         return false;
-    // The two highest pairs, then the best card left (with three pairs that may be a card of the
-    // third pair).
-    CardList pairs;
-    for (auto& [rank, group] : *byRank)
-        if (group.size() == 2 && pairs.size() < 4)
-            pairs.insert(pairs.end(), group.begin(), group.end());
+    CardList pairs = Pairs();
     if (pairs.size() < 4)
         return false;
     result = HandResult{ lit::kHandNameTwoPair, WithKickers(std::move(pairs), 5) };
@@ -235,10 +239,12 @@ bool OnePairPattern::Evaluate(CardList* list)
 {
     if (!Group(list))
         return false;
-    CardList* pair = FirstRankGroup(2);
-    if (pair == nullptr)
+    // Every pair, as the two-pair pattern collects them: asked alone on two pairs it answers with
+    // both, the kicker after them.
+    CardList pairs = Pairs();
+    if (pairs.size() < 2)
         return false;
-    result = HandResult{ lit::kHandNameOnePair, WithKickers(*pair, 5) };
+    result = HandResult{ lit::kHandNameOnePair, WithKickers(std::move(pairs), 5) };
     return true;
 }
 

@@ -33,6 +33,8 @@ public:
     bool empty() const { return m_Groups.empty(); }
     auto begin() { return m_Groups.begin(); }
     auto end() { return m_Groups.end(); }
+    auto begin() const { return m_Groups.begin(); }
+    auto end() const { return m_Groups.end(); }
 
 private:
     std::vector<std::pair<int32_t, CardList>> m_Groups;
@@ -62,6 +64,9 @@ protected:
     // The first group with exactly (or, with atLeast, at least) count cards.
     CardList* FirstRankGroup(size_t count);
     CardList* FirstSuitGroup(size_t atLeast);
+    // The cards of the groups of exactly two, highest rank first, at most the two highest pairs
+    // (with three pairs the best card left may then be a card of the third).
+    CardList Pairs() const;
     // cards, then the first of Except(cards) until there are total cards.
     CardList WithKickers(CardList cards, size_t total) const;
 

@@ -144,6 +144,7 @@ TEST(HandEvaluation, ThePairPatternsAloneWithTheirKickers)
         { "9c 9d 9h Ks 5c 3d 2h", "9c 9d 9h Ks 5c", nullptr, nullptr },
         { "Qc Qd 7h 7s 3c", nullptr, "Qc Qd 7h 7s 3c", "Qc Qd 7h 7s 3c" },
         { "Ac Ad 8h 8s 4c 3d 2h", nullptr, "Ac Ad 8h 8s 4c", "Ac Ad 8h 8s 4c" },
+        { "Ac Ad Kh 8s 8c", nullptr, "Ac Ad 8s 8c Kh", "Ac Ad 8s 8c Kh" }, // both pairs before the kicker
         { "7c 7d 7h 7s 2c", nullptr, nullptr, nullptr },
         { "Kc Kd 9h 9s 4c 4d 2h", nullptr, "Kc Kd 9h 9s 4c", "Kc Kd 9h 9s 4c" },
         { "Qc Qd Qh 5s", "Qc Qd Qh 5s", nullptr, nullptr },

@@ -79,9 +79,9 @@ void ScreenshotGallery::Hide()
 {
     if (!IsAlive(panelImage.Get()))
         return;
+    // The preview is left as it is: the next show brings it up to date.
     panelImage->get_gameObject()->SetActive(false);
     Fill(0.0f);
-    ShowLatest();
 }
 
 void ScreenshotGallery::ShowLatest()

@@ -186,6 +186,12 @@ TEST(ScreenshotGallery, ShowLatestShowsTheFirstItemOrClearsThePreview)
     f.gallery->AddScreenshot(sprite.Get());
     f.gallery->ShowLatest();
     EXPECT_EQ(f.preview->get_sprite().Get(), sprite.Get());
+    // Showing brings the preview up to date; hiding leaves it.
+    f.preview->set_sprite(nullptr);
+    f.gallery->Hide();
+    EXPECT_FALSE(f.preview->get_sprite()) << "hiding does not touch the preview";
+    f.gallery->Show();
+    EXPECT_EQ(f.preview->get_sprite().Get(), sprite.Get());
     f.gallery->AddScreenshot(sprite.Get());
     f.scope.Frame(0.02);
     EXPECT_TRUE(CaptureAlive(sprite.Get())) << "a sprite the gallery did not capture is never destroyed";
