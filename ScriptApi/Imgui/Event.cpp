@@ -22,14 +22,7 @@ void FinalizeEvent(ScriptObject* object)
     auto* event = static_cast<Event*>(object);
     if (event->m_Ptr == nullptr)
         return;
-    // A finaliser has no caller to raise to.
-    try
-    {
-        event->Cleanup();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { event->Cleanup(); });
 }
 
 using TypeOf = int32_t(ScriptObject*);

@@ -200,3 +200,35 @@ TEST(ScriptApiEvent, TheKeyStringParserReadsModifiersNamesAndCharacters)
     locked->set_modifiers(locked->get_modifiers() | 32);
     EXPECT_TRUE(plain->Equals(locked.Get()));
 }
+
+namespace eventtests
+{
+// The engine's release of an event's record, failing on request after it freed the record.
+using EventCleanupCall = void (*)(ScriptObject*);
+EventCleanupCall s_EngineEventCleanup = nullptr;
+bool s_EventCleanupFails = false;
+void FailingEventCleanup(ScriptObject* self)
+{
+    s_EngineEventCleanup(self);
+    if (s_EventCleanupFails)
+        ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().invalidOperationException, "the event record stays", nullptr));
+}
+} // namespace eventtests
+
+// A finaliser has no caller: a release that raises there is logged as an exception, neither
+// dropped nor raised on.
+TEST(ScriptApiEvent, AReleaseThatFailsInTheFinalizerIsLoggedAsAnException)
+{
+    ApiScope scope;
+    static const bool faked = [] {
+        s_EngineEventCleanup = reinterpret_cast<EventCleanupCall>(const_cast<void*>(ResolveInternalCall("OrvexEngine.Event::Cleanup()")));
+        FakeNative("OrvexEngine.Event::Cleanup()", &FailingEventCleanup);
+        return true;
+    }();
+    (void)faked;
+    LogCapture log;
+    s_EventCleanupFails = true;
+    api::Event::New(2); // dropped at once: finalised
+    s_EventCleanupFails = false;
+    EXPECT_TRUE(log.Contains("InvalidOperationException: the event record stays")) << "not dropped";
+}

@@ -292,8 +292,20 @@ ScriptRef<ScriptString> RectOffset::ToString()
 
 // ---- RectTransformUtility ---------------------------------------------------------------------------
 
+void RectTransformUtility::StaticConstructor() { s_Corners.ref = ScriptArrayNew(ScriptClassOf<Vector3>(), 4); }
+
+namespace recttransform_detail
+{
+void RunUtilityStaticConstructor()
+{
+    static const bool s_Ran = (RectTransformUtility::StaticConstructor(), true);
+    (void)s_Ran;
+}
+} // namespace recttransform_detail
+
 bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam, Vector3& worldPoint)
 {
+    recttransform_detail::RunUtilityStaticConstructor();
     worldPoint = Vector3::get_zero();
     const Ray ray = ScreenPointToRay(cam, screenPoint);
     if (rect == nullptr)
@@ -311,6 +323,7 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rec
 
 bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam, Vector2& localPoint)
 {
+    recttransform_detail::RunUtilityStaticConstructor();
     localPoint = Vector2::get_zero();
     Vector3 world;
     if (!ScreenPointToWorldPointInRectangle(rect, screenPoint, cam, world))
@@ -321,6 +334,7 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rec
 
 Ray RectTransformUtility::ScreenPointToRay(Camera* cam, Vector2 screenPos)
 {
+    recttransform_detail::RunUtilityStaticConstructor();
     if (Object::op_Inequality(cam, nullptr))
         return cam->ScreenPointToRay(Vector3(screenPos.x, screenPos.y, 0.0f));
     return Ray(Vector3(screenPos.x, screenPos.y, -100.0f), Vector3::get_forward());
@@ -328,12 +342,14 @@ Ray RectTransformUtility::ScreenPointToRay(Camera* cam, Vector2 screenPos)
 
 bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* cam)
 {
+    recttransform_detail::RunUtilityStaticConstructor();
     return ORVEX_ICALL("OrvexEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint(OrvexEngine.RectTransform,OrvexEngine.Vector2&,OrvexEngine.Camera)",
                        int32_t(ScriptObject*, const Vector2*, ScriptObject*))(rect, &screenPoint, cam) != 0;
 }
 
 Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas)
 {
+    recttransform_detail::RunUtilityStaticConstructor();
     Vector2 result;
     ORVEX_ICALL("OrvexEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(OrvexEngine.Vector2&,OrvexEngine.Transform,OrvexEngine.Canvas,OrvexEngine.Vector2&)",
                 void(const Vector2*, ScriptObject*, ScriptObject*, Vector2*))(&point, elementTransform, canvas, &result);
@@ -342,6 +358,7 @@ Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Transform* element
 
 Rect RectTransformUtility::PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas)
 {
+    recttransform_detail::RunUtilityStaticConstructor();
     Rect result;
     ORVEX_ICALL("OrvexEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustRect(OrvexEngine.RectTransform,OrvexEngine.Canvas,OrvexEngine.Rect&)",
                 void(ScriptObject*, ScriptObject*, Rect*))(rectTransform, canvas, &result);
@@ -350,6 +367,7 @@ Rect RectTransformUtility::PixelAdjustRect(RectTransform* rectTransform, Canvas*
 
 void RectTransformUtility::FlipLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive)
 {
+    recttransform_detail::RunUtilityStaticConstructor();
     if (Object::op_Equality(rect, nullptr))
         return;
     if (recursive)
@@ -376,8 +394,15 @@ void RectTransformUtility::FlipLayoutOnAxis(RectTransform* rect, int32_t axis, b
     rect->set_anchorMax(anchorMax);
 }
 
+Vector2 RectTransformUtility::GetTransposed(Vector2 input)
+{
+    recttransform_detail::RunUtilityStaticConstructor();
+    return Vector2(input.y, input.x);
+}
+
 void RectTransformUtility::FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive)
 {
+    recttransform_detail::RunUtilityStaticConstructor();
     if (Object::op_Equality(rect, nullptr))
         return;
     if (recursive)
@@ -426,6 +451,9 @@ void RegisterRectTransformClasses(ScriptImage* image)
     EnsureScriptMethod<&RectOffset::ToString>(offset, "ToString", 0);
     offset->finalizer = &FinalizeRectOffset;
 
-    RegisterStaticScriptClassOf<RectTransformUtility>(image, "OrvexEngine", "RectTransformUtility");
+    ScriptClass* utility = RegisterStaticScriptClassOf<RectTransformUtility>(image, "OrvexEngine", "RectTransformUtility");
+    if (ScriptClassGetField(utility, "s_Corners") == nullptr)
+        ScriptAddStaticField(utility, "s_Corners", ScriptTypeOf(ScriptArrayClassOf(ScriptClassOf<Vector3>())), kScriptFieldPrivate,
+                             &RectTransformUtility::s_Corners);
 }
 } // namespace OrvexEngine

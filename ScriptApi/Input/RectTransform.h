@@ -92,6 +92,11 @@ struct RectOffset : ScriptObject
 
 struct RectTransformUtility
 {
+    // The class's one static field: four corners, which none of the functions here reads. The
+    // static constructor makes it; every static function runs that first (once, under the
+    // initialisation guard).
+    static inline ScriptStatic<ScriptArray> s_Corners;
+    static void StaticConstructor();
     static bool ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam, Vector3& worldPoint);
     static bool ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam, Vector2& localPoint);
     static Ray ScreenPointToRay(Camera* cam, Vector2 screenPos);
@@ -100,7 +105,7 @@ struct RectTransformUtility
     static Rect PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas);
     static void FlipLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive);
     static void FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive);
-    static Vector2 GetTransposed(Vector2 input) { return Vector2(input.y, input.x); }
+    static Vector2 GetTransposed(Vector2 input);
 };
 
 void RegisterRectTransformClasses(ScriptImage* engineImage);

@@ -243,3 +243,23 @@ TEST(ScriptApiRectOffset, ACleanUpThatFailsInTheFinalizerIsLoggedAsAnException)
     s_CleanupFails = false;
     EXPECT_TRUE(log.Contains("InvalidOperationException: the clean-up fails")) << "not dropped";
 }
+
+// The utility class's one static field, the four-corner array, exists once a static function ran,
+// and is found by name like any script static.
+TEST(ScriptApiRectTransformUtility, ItsStaticFunctionsFirstMakeTheFourCornerArray)
+{
+    ApiScope scope;
+    EXPECT_TRUE(Near(api::RectTransformUtility::GetTransposed({ 1, 2 }), { 2, 1 }));
+    ScriptField* corners = ScriptClassGetField(api::ScriptClassOf<api::RectTransformUtility>(), "s_Corners");
+    ASSERT_NE(nullptr, corners);
+    EXPECT_NE(0u, corners->flags & kScriptFieldStatic);
+    ASSERT_NE(nullptr, corners->staticAddress);
+    ScriptArray* array = *static_cast<ScriptArray**>(corners->staticAddress);
+    ASSERT_NE(nullptr, array);
+    EXPECT_EQ(api::ScriptClassOf<api::Vector3>(), array->m_Class->elementClass);
+    ASSERT_EQ(4u, ScriptArrayLength(array));
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(Near3(array->At<api::Vector3>(i), { 0, 0, 0 })) << i;
+    api::RectTransformUtility::ScreenPointToRay(nullptr, { 0, 0 });
+    EXPECT_EQ(array, *static_cast<ScriptArray**>(corners->staticAddress)) << "made once";
+}

@@ -43,6 +43,7 @@ struct TablePipelineAssetObject : ScriptObject
     const char* name;
     int32_t made;
     bool makesNothing;
+    bool failsToDestroy;
     ScriptRef<ScriptObject> CreatePipeline()
     {
         Heard().push_back(std::string(name) + " creates");
@@ -52,7 +53,12 @@ struct TablePipelineAssetObject : ScriptObject
         pipeline->number = ++made;
         return ScriptRef<ScriptObject>(pipeline.Get());
     }
-    void DestroyCreatedInstances() { Heard().push_back(std::string(name) + " destroys"); }
+    void DestroyCreatedInstances()
+    {
+        Heard().push_back(std::string(name) + " destroys");
+        if (failsToDestroy)
+            ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().invalidOperationException, "the pipelines stay", nullptr));
+    }
 };
 
 void RegisterPipelineClasses()
@@ -193,4 +199,20 @@ TEST(ScriptApiEngineHooks, TheRenderLoopKeepsOnePipelinePerAssetUntilItIsDispose
     broken->makesNothing = true;
     EXPECT_EQ("System.NullReferenceException", EngineRenders(broken.Get(), 1, 9));
     EXPECT_EQ((std::vector<std::string>{ "broken creates" }), Heard());
+}
+
+// An asset whose clean-up raises is forgotten all the same: the hand-off that met the error fails
+// with it, and the next one starts afresh with the new asset instead of meeting the error again.
+TEST(ScriptApiEngineHooks, AnAssetWhoseCleanUpRaisesIsForgottenAndTheNextHandOffStartsAfresh)
+{
+    PipelineScope host;
+    ScriptRef<TablePipelineAssetObject> failing = Asset("failing");
+    failing->failsToDestroy = true;
+    ScriptRef<TablePipelineAssetObject> table = Asset("table");
+    EXPECT_EQ("true", EngineRenders(failing.Get(), 1, 7));
+    Heard().clear();
+    EXPECT_EQ("System.InvalidOperationException", EngineRenders(table.Get(), 1, 7));
+    EXPECT_EQ(nullptr, RenderPipelineManager::get_currentPipeline());
+    EXPECT_EQ("true", EngineRenders(table.Get(), 1, 8));
+    EXPECT_EQ((std::vector<std::string>{ "failing destroys", "table creates", "render 1 loop 8 cameras 1" }), Heard()) << "destroyed once";
 }

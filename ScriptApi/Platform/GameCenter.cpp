@@ -33,7 +33,9 @@ const char kUnknownId[] = "unknownid";
 const char kInvalidId[] = "Invalid";
 constexpr int32_t kStateOffline = 3;
 
-// The platform's static state; references held for the process.
+// The platform's static state; references held for the process. The arrays and the load list
+// exist from the static constructor on, so a completion that arrives before any load answers an
+// empty array rather than null.
 struct StaticState
 {
     ScriptStatic<ScriptDelegate> authenticateCallback;
@@ -207,12 +209,7 @@ ScriptRef<ScriptObject> NewBlankImage()
     return texture;
 }
 
-ScriptList* Leaderboards()
-{
-    if (!s_State.leaderboards.ref)
-        s_State.leaderboards.ref = NewScriptList(ScriptClassOf<GcLeaderboard>());
-    return s_State.leaderboards.ref.Get();
-}
+ScriptList* Leaderboards() { return s_State.leaderboards.ref.Get(); }
 
 Leaderboard* PlatformLeaderboard(ScriptObject* board)
 {
@@ -613,16 +610,18 @@ void GameCenterPlatform::TriggerResetAchievementCallback(int32_t result) { Invok
 void GameCenterPlatform::PopulateLocalUser() { RefreshLocalUser(); }
 void GameCenterPlatform::SafeSetUserImage(ScriptObject* texture, int32_t index) { SetProfileImage(s_State.users.ref.Get(), texture, index); }
 
-void GameCenterPlatform::ResetStaticState()
+void GameCenterPlatform::StaticConstructor()
 {
     s_State.authenticateCallback.ref.Reset();
-    s_State.descriptions.ref.Reset();
-    s_State.friends.ref.Reset();
-    s_State.users.ref.Reset();
+    s_State.descriptions.ref = EmptyArrayOf(ScriptClassOf<AchievementDescription>());
+    s_State.friends.ref = EmptyArrayOf(ScriptClassOf<UserProfile>());
+    s_State.users.ref = EmptyArrayOf(ScriptClassOf<UserProfile>());
     s_State.resetCallback.ref.Reset();
     s_State.localUser.ref.Reset();
-    s_State.leaderboards.ref.Reset();
+    s_State.leaderboards.ref = NewScriptList(ScriptClassOf<GcLeaderboard>());
 }
+
+void GameCenterPlatform::ResetStaticState() { StaticConstructor(); }
 
 // ---- Text forms ------------------------------------------------------------------------------------
 
@@ -732,5 +731,8 @@ void RegisterGameCenterClasses(ScriptImage* image)
     EnsureScriptMethod<&GameCenterPlatform::TriggerResetAchievementCallback>(platform, "TriggerResetAchievementCallback", 1);
     EnsureScriptMethod<&GameCenterPlatform::PopulateLocalUser>(platform, "PopulateLocalUser", 0);
     EnsureScriptMethod<&GameCenterPlatform::SafeSetUserImage>(platform, "SafeSetUserImage", 2);
+    // Nothing in it reads the engine's natives, so it runs once the classes it fills exist.
+    if (!s_State.leaderboards.ref)
+        GameCenterPlatform::StaticConstructor();
 }
 } // namespace OrvexEngine

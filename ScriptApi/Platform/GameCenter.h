@@ -206,7 +206,10 @@ struct GameCenterPlatform : ScriptObject
     static void SafeSetUserImage(ScriptObject* texture, int32_t index);
 
     static void RefreshLocalUser();
-    // Drops the static state (tests; a new script domain).
+    // The static constructor: no callbacks and no local user yet, empty description, friend and
+    // user arrays, an empty list of leaderboard loads.
+    static void StaticConstructor();
+    // Back to the static constructor's state (tests; a new script domain).
     static void ResetStaticState();
 };
 

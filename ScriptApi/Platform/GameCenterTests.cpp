@@ -178,6 +178,24 @@ TEST(ScriptApiGameCenter, RecordsBecomeThePlatformsObjects)
     EXPECT_EQ((std::vector<std::string>{ "true", "array 1", "array 0", "array 0" }), SocialAnswers());
 }
 
+// The description cache and the user and friend arrays start empty, not missing: a completion the
+// engine delivers before any load answers an empty array (the descriptions' one with its log line).
+TEST(ScriptApiGameCenter, ACompletionBeforeAnyLoadAnswersAnEmptyArray)
+{
+    SocialScope host;
+    SocialCallbacks cb = MakeSocialCallbacks();
+    LogCapture log;
+    api::GameCenterPlatform::TriggerUsersCallbackWrapper(cb.onArray.Get());
+    api::GameCenterPlatform::TriggerAchievementDescriptionCallback(cb.onArray.Get());
+    api::GameCenterPlatform::TriggerFriendsCallbackWrapper(cb.onBool.Get(), 1);
+    EXPECT_EQ((std::vector<std::string>{ "array 0", "array 0", "true" }), SocialAnswers());
+    EXPECT_EQ(1u, log.Count("no achievement descriptions"));
+    ScriptRef<api::LocalUser> user = api::GameCenterPlatform::get_localUser();
+    ASSERT_TRUE(user->friends);
+    EXPECT_EQ(0u, ScriptArrayLength(user->friends.Get()));
+    EXPECT_EQ(api::ScriptClassOf<api::UserProfile>(), user->friends->m_Class->elementClass);
+}
+
 TEST(ScriptApiGameCenter, TheEngineReachesItsEntryPointsByNameWithItsArguments)
 {
     SocialScope host;
