@@ -282,8 +282,8 @@ TEST(CameraRendering, AStandaloneRenderGivesBackTheViewportScissorSRGBAndDepthTe
     ShaderPropertySheet& sheet = GetGlobalShaderContext().properties;
     sheet.SetTextureFromID(FastPropertyName("_CameraDepthTexture"), 7001, 4, 4, 0.25f, 0.25f);
     sheet.SetTextureFromID(FastPropertyName("_CameraDepthNormalsTexture"), 7002, 4, 4, 0.25f, 0.25f);
-    device.SetViewport(RectInt(1, 2, 30, 40));
-    device.SetScissorRect(RectInt(5, 6, 7, 8));
+    device.SetViewport(RectInt{ 1, 2, 30, 40 });
+    device.SetScissorRect(RectInt{ 5, 6, 7, 8 });
     device.SetSRGBWrite(true);
     s_OnPreRender = [&] {
         sheet.SetTextureFromID(FastPropertyName("_CameraDepthTexture"), 7101, 4, 4, 0.25f, 0.25f);
@@ -293,9 +293,9 @@ TEST(CameraRendering, AStandaloneRenderGivesBackTheViewportScissorSRGBAndDepthTe
     };
     camera.StandaloneRender(0, nullptr, core::string());
     ASSERT_EQ(device.draws.size(), 1u);
-    EXPECT_EQ(device.viewport, RectInt(1, 2, 30, 40));
+    EXPECT_EQ(device.viewport, (RectInt{ 1, 2, 30, 40 }));
     EXPECT_TRUE(device.scissorOn);
-    EXPECT_EQ(device.scissor, RectInt(5, 6, 7, 8));
+    EXPECT_EQ(device.scissor, (RectInt{ 5, 6, 7, 8 }));
     EXPECT_TRUE(device.srgb);
     EXPECT_EQ(DepthTextureID("_CameraDepthTexture"), 7001);
     EXPECT_EQ(DepthTextureID("_CameraDepthNormalsTexture"), 7002);

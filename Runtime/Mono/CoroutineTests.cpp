@@ -236,7 +236,7 @@ TEST(Coroutine, StoppingByANullNameStopsNothingAndRaisesNothing)
     int steps = 0;
     b->StartCoroutineFromEnumerator(Enumerator(Forever(&steps)).Get());
     typedef void (*StopByName)(ScriptObject*, ScriptString*);
-    const StopByName stop = reinterpret_cast<StopByName>(ResolveInternalCall("OrvexEngine.MonoBehaviour::StopCoroutine"));
+    const StopByName stop = reinterpret_cast<StopByName>(const_cast<void*>(ResolveInternalCall("OrvexEngine.MonoBehaviour::StopCoroutine")));
     ASSERT_NE(stop, nullptr);
     EXPECT_NO_THROW(stop(b->GetInstance(), nullptr));
     host.Frames(2);
