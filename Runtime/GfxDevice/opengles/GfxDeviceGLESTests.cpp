@@ -1120,6 +1120,59 @@ TEST_P(GfxDeviceGLESTest, SurfacesAndProgramsNameTheirGLObjects)
     caps = saved;
 }
 
+// A setup's depth slice picks the layer of a layered target (a cube face by its face), and slice
+// -1 attaches every layer at once, so one clear reaches them all.
+TEST_P(GfxDeviceGLESTest, DepthSliceMinusOneRendersEveryLayerAndAnotherSliceOnlyItsOwn)
+{
+    if (GetParam() != 3 || m_Device->GetGL().gl.glFramebufferTexture == nullptr || m_Device->GetGL().gl.glFramebufferTextureLayer == nullptr)
+        GTEST_SKIP() << "no layered attachments on this context";
+    struct Case
+    {
+        const char* name;
+        TextureDimension dim;
+        int layers;
+        bool byFace;
+    };
+    const Case cases[] = {
+        { "2D array", kTexDim2DArray, 3, false },
+        { "3D", kTexDim3D, 3, false },
+        { "cube", kTexDimCube, 6, true },
+    };
+    const float red[4] = { 1, 0, 0, 1 }, green[4] = { 0, 1, 0, 1 };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurfaceBase* color = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 4, 4, 1, c.byFace ? 1 : c.layers, c.dim, 0, 0);
+        ASSERT_NE(color, nullptr);
+        auto bind = [&](int slice, int face) {
+            RenderTargetBinding b;
+            b.color[0] = color;
+            b.colorCount = 1;
+            b.depthSlice = slice;
+            b.cubemapFace = face;
+            m_Device->SetRenderTargets(b);
+        };
+        auto bindLayer = [&](int layer) { c.byFace ? bind(0, layer) : bind(layer, -1); };
+        bind(-1, -1);
+        m_Device->Clear(1, red, 1.0f, 0);
+        bindLayer(1);
+        m_Device->Clear(1, green, 1.0f, 0);
+        for (int layer = 0; layer < c.layers; ++layer)
+        {
+            SCOPED_TRACE(layer);
+            bindLayer(layer);
+            const std::vector<uint8_t> pixels = Read(4, 4);
+            EXPECT_EQ(pixels[0], layer == 1 ? 0 : 255);
+            EXPECT_EQ(pixels[1], layer == 1 ? 255 : 0);
+            EXPECT_EQ(pixels[3], 255);
+        }
+        EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        Bind(nullptr, nullptr);
+        LogCapture log;
+        m_Device->DestroySurface(color);
+    }
+}
+
 namespace ownership_detail
 {
 int s_Flushes = 0;
