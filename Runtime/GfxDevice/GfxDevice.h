@@ -555,6 +555,8 @@ public:
 
     RendererKind GetRenderer() const { return m_Renderer; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    // The back end's default for multisampled surfaces (Metal: 2; the others 0).
+    int GetDefaultMSAASurfaceMode() const { return m_DefaultMSAASurfaceMode; }
     bool IsInsideFrame() const { return m_InsideFrame; }
     bool IsThreadable() const { return m_IsThreadable; }
     // Whether this device hands its work to a render thread (the threaded client does).

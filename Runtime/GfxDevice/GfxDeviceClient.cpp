@@ -138,11 +138,13 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* device)
     {
         m_Renderer = kRendererNone;
         m_MaxBufferedFrames = 1;
+        m_DefaultMSAASurfaceMode = 0;
         m_DeviceInstanceID = nullptr;
         return;
     }
     m_Renderer = device->GetRenderer();
     m_MaxBufferedFrames = device->GetMaxBufferedFrames();
+    m_DefaultMSAASurfaceMode = device->GetDefaultMSAASurfaceMode();
     m_DeviceInstanceID = device->GetDeviceInstanceID();
     AsClientSurface(m_BackBufferColor)->deviceSurface = device->GetBackBufferColor();
     AsClientSurface(m_BackBufferDepth)->deviceSurface = device->GetBackBufferDepth();

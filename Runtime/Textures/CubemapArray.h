@@ -28,6 +28,8 @@ public:
     void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
     size_t GetExtraMemorySize() const override { return size_t(m_DataSize); }
     TextureDimension GetDimension() const override { return kTexDimCubeArray; }
+    // The element count: six faces per cube, which copies index.
+    int32_t GetImageDepth() const override { return GetCubemapCount() * kFacesPerCube; }
     void FillAsyncUploadInstruction(AsyncUploadRequest& request) override;
     void RebuildMipMaps() override;
 

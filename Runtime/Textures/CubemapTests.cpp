@@ -375,16 +375,22 @@ TEST(CubemapArray, UploadAndMips)
 TEST(CubemapArray, AsyncRequestReadsEveryFace)
 {
     CubeArrayDeviceScope scope;
-    TextureScopeOf<CubemapArray> cubes;
-    ASSERT_TRUE(cubes->InitTexture(4, 4, 2, kTexFormatRGBA32, true));
-    cubes->GetStreamData().path = "archive:/cubes.resS";
-    AsyncUploadRequest request;
-    cubes->FillAsyncUploadInstruction(request);
-    EXPECT_EQ(cubes->GetFaceSize() * 12, request.dataSize);
-    EXPECT_EQ(cubes->GetFaceSize(), request.sliceSize);
-    EXPECT_EQ(12, request.depth);
-    EXPECT_NE(0u, request.flags & kAsyncUploadHasMipMap);
-    EXPECT_TRUE(cubes->IsUploaded());
+    // The has-mip-maps bit follows the texture whatever the request held before.
+    for (const bool mips : { true, false })
+    {
+        SCOPED_TRACE(mips);
+        TextureScopeOf<CubemapArray> cubes;
+        ASSERT_TRUE(cubes->InitTexture(4, 4, 2, kTexFormatRGBA32, mips));
+        cubes->GetStreamData().path = "archive:/cubes.resS";
+        AsyncUploadRequest request;
+        request.flags = mips ? 0u : uint32_t(kAsyncUploadHasMipMap);
+        cubes->FillAsyncUploadInstruction(request);
+        EXPECT_EQ(cubes->GetFaceSize() * 12, request.dataSize);
+        EXPECT_EQ(cubes->GetFaceSize(), request.sliceSize);
+        EXPECT_EQ(12, request.depth);
+        EXPECT_EQ(mips, (request.flags & kAsyncUploadHasMipMap) != 0);
+        EXPECT_TRUE(cubes->IsUploaded());
+    }
 }
 
 // The upload asks the device again: without cube-map arrays nothing is uploaded or logged.

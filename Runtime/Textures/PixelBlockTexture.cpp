@@ -147,8 +147,11 @@ void PixelBlockTexture::FillBlockAsyncUploadInstruction(AsyncUploadRequest& requ
     const bool crunched = m_Format == kTexFormatDXT1Crunched || m_Format == kTexFormatDXT5Crunched;
     request.dataSize = crunched ? m_StreamData.size : chainSize;
     request.flags &= ~(kAsyncUploadConvert | kAsyncUploadUnscaledCopy);
+    // A request may be reused: the bit is cleared as well as set.
     if (HasMipMap())
         request.flags |= kAsyncUploadHasMipMap;
+    else
+        request.flags &= ~kAsyncUploadHasMipMap;
     m_Uploaded = true;
 }
 

@@ -35,14 +35,15 @@ Family CopyFamilyOf(Texture& texture)
     return kNoCPUData;
 }
 
-// Cube faces or array layers; a cube-map array counts six faces per cube.
+// Cube faces or array layers. A layered texture's depth is its element count already (a cube-map
+// array's is six faces per cube), so it is not multiplied again.
 int32_t CopyElementCount(const Texture& texture)
 {
     switch (texture.GetDimension())
     {
     case kTexDimCube: return 6;
-    case kTexDim2DArray: return texture.GetImageDepth();
-    case kTexDimCubeArray: return 6 * texture.GetImageDepth();
+    case kTexDim2DArray:
+    case kTexDimCubeArray: return texture.GetImageDepth();
     default: return 1;
     }
 }

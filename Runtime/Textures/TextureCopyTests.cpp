@@ -4,6 +4,7 @@
 
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
 #include "Runtime/Textures/Texture2DArray.h"
 
@@ -304,4 +305,31 @@ TEST(TextureCopy, AFaceACubeMapHoldsNoPixelsForCopiesOnlyOnTheDevice)
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(3, whole->GetRawImageData(1)[0]);
     EXPECT_EQ(2u, scope.device.copies.size());
+}
+
+TEST(TextureCopy, ACubeMapArrayHasSixElementsPerCube)
+{
+    TextureCopyScope scope;
+    GetGraphicsCapabilities().gl.hasCubeArrayTextures = true;
+    TextureScopeOf<CubemapArray> from, to;
+    ASSERT_TRUE(from->InitTexture(4, 4, 2, kTexFormatRGBA32, false));
+    ASSERT_TRUE(to->InitTexture(4, 4, 2, kTexFormatRGBA32, false));
+    {
+        // Face 5 of cube 1 is the last of twelve; element 12 is past them.
+        LogCapture log;
+        EXPECT_FALSE(CopyTexture(from.texture, 12, 0, to.texture, 0, 0));
+        ASSERT_EQ(1u, log.Entries().size());
+        EXPECT_EQ("Graphics.CopyTexture called with invalid source element index (got 12, have 12 elements/layers)", log.Entries()[0].message);
+        EXPECT_FALSE(CopyTexture(from.texture, 0, 0, to.texture, 12, 0));
+        ASSERT_EQ(2u, log.Entries().size());
+        EXPECT_EQ("Graphics.CopyTexture called with invalid destination element index (got 12, have 12 elements/layers)", log.Entries()[1].message);
+    }
+    EXPECT_TRUE(scope.device.copies.empty());
+    LogCapture log;
+    EXPECT_TRUE(CopyTexture(from.texture, 11, 0, to.texture, 11, 0));
+    EXPECT_TRUE(CopyTexture(from.texture, to.texture));
+    EXPECT_TRUE(log.Entries().empty());
+    const int f = int(from->GetTextureID()), t = int(to->GetTextureID());
+    EXPECT_EQ((std::vector<std::string>{ CopyRecordingDevice::Describe("element", { f, 11, 0, t, 11, 0 }), CopyRecordingDevice::Describe("whole", { f, t }) }),
+              scope.device.copies);
 }

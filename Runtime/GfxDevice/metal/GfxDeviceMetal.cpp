@@ -375,6 +375,7 @@ GfxDeviceMetal::GfxDeviceMetal(mtl::Device* device, MemLabelIdentifier label) : 
     m_GlobalDepthBias = 0.0f;
     m_GlobalSlopeDepthBias = 0.0f;
     m_MaxBufferedFrames = 4;
+    m_DefaultMSAASurfaceMode = 2;
     m_FrameSemaphore.Signal(m_MaxBufferedFrames);
 
     m_BackColor = static_cast<RenderSurfaceMetal*>(AllocSurfaceRecord(true));
@@ -409,6 +410,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseBlitAndClearResources();
     EndEncoder();
     EndComputeEncoder();
+    // While this device's DeleteBuffer still runs: the default vertex buffers are ours.
+    ReleaseBaseResources();
     if (m_Command.commandBuffer != nullptr)
     {
         m_Command.commandBuffer->Commit();

@@ -23,11 +23,33 @@ TEST(GfxDeviceMetal, CreationNeedsAMetalDevice)
         ASSERT_NE(device.Get(), nullptr);
         EXPECT_EQ(device->GetRenderer(), kRendererMetal);
         EXPECT_EQ(device->GetMaxBufferedFrames(), 4);
+        EXPECT_EQ(device->GetDefaultMSAASurfaceMode(), 2);
         EXPECT_EQ(device->GetFrameSemaphore().Count(), 4);
         EXPECT_EQ(device->GetNativeDevice(), static_cast<void*>(device.Native()));
     }
     mtl::SetMetalEnabled(false);
     EXPECT_EQ(CreateGfxDeviceMetal(), nullptr);
+}
+
+// The default vertex buffers are the device's own: destroying it gives their memory back.
+TEST(GfxDeviceMetal, DestructionReleasesTheDefaultVertexBuffers)
+{
+    mtl::AutoreleasePool pool;
+    mtl::Object* native = nullptr;
+    int held = 0;
+    {
+        MetalDeviceScope device;
+        ASSERT_NE(device.Get(), nullptr);
+        int stride = 0;
+        GfxBuffer* normals = device->GetDefaultVertexBuffer(2, 0, &stride);
+        ASSERT_NE(normals, nullptr);
+        native = static_cast<mtl::Object*>(device->GetNativeVertexBuffer(normals));
+        ASSERT_NE(native, nullptr);
+        native->Retain(); // kept alive to be looked at after the device is gone
+        held = native->RetainCount();
+    }
+    EXPECT_EQ(native->RetainCount(), held - 1) << "the device let go of its default buffer";
+    native->Release();
 }
 
 TEST(GfxDeviceMetal, TheFeatureSetsDecideTargetsAndTextureFormats)

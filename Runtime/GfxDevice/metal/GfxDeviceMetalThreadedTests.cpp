@@ -34,6 +34,8 @@ TEST(GfxDeviceMetalThreaded, EachCommandOnTheRenderThreadDrainsItsAutoreleasedOb
     GetGfxDeviceSetupServices().createMetalDevice = nullptr;
     ASSERT_NE(client, nullptr);
     ASSERT_NE(client->GetWorker()->GetThread(), nullptr);
+    // The client reports the multisample default of the device it drives.
+    EXPECT_EQ(client->GetDefaultMSAASurfaceMode(), 2);
 
     auto presentFrames = [&](int frames) {
         for (int i = 0; i < frames; ++i)

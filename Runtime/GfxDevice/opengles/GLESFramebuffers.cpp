@@ -263,7 +263,7 @@ FramebufferSetupGLES FramebufferCacheGLES::KeyOf(const RenderTargetBinding& setu
 }
 
 void FramebufferCacheGLES::AttachTexture(GLenum target, GLenum attachment, const TextureRecordGLES& record, const RenderSurfaceGLES* surface,
-                                         int mip, int face)
+                                         int mip, int layer, int face)
 {
     GLInterfaceGLES& gl = m_Device.GetGL();
     const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
@@ -273,10 +273,15 @@ void FramebufferCacheGLES::AttachTexture(GLenum target, GLenum attachment, const
         mip = 0;
     }
     const int dim = surface->dim;
+    // Layer -1 asks for every layer (or cube face) at once, for layered rendering.
+    const bool wholeTexture = layer == -1 && gl.gl.glFramebufferTexture != nullptr;
     if (dim == kTexDimCube)
     {
         const int f = std::max(0, std::min(face, 5));
-        gl.gl.glFramebufferTexture2D(target, attachment, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, record.texture, mip);
+        if (wholeTexture)
+            gl.gl.glFramebufferTexture(target, attachment, record.texture, mip);
+        else
+            gl.gl.glFramebufferTexture2D(target, attachment, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, record.texture, mip);
     }
     else if (dim == kTexDim2DArray && surface->layer == -1 && m_MultiviewAttach && gl.gl.glFramebufferTextureMultiviewOVR != nullptr)
     {
@@ -292,8 +297,10 @@ void FramebufferCacheGLES::AttachTexture(GLenum target, GLenum attachment, const
                 break;
         }
     }
+    else if (dim >= kTexDim3D && dim <= kTexDimCubeArray && wholeTexture)
+        gl.gl.glFramebufferTexture(target, attachment, record.texture, mip);
     else if (dim >= kTexDim3D && dim <= kTexDimCubeArray && gl.gl.glFramebufferTextureLayer != nullptr)
-        gl.gl.glFramebufferTextureLayer(target, attachment, record.texture, mip, std::max(0, surface->layer));
+        gl.gl.glFramebufferTextureLayer(target, attachment, record.texture, mip, std::max(0, layer));
     else if (surface->samples > 1 && c.hasMSAARenderToTexture && gl.gl.glFramebufferTexture2DMultisampleEXT != nullptr)
         gl.gl.glFramebufferTexture2DMultisampleEXT(target, attachment, GL_TEXTURE_2D, record.texture, mip, surface->samples);
     else
@@ -358,7 +365,7 @@ GLNameInContext FramebufferCacheGLES::GetOrCreateFramebuffer(const RenderTargetB
             continue;
         const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(s->textureID);
         if (record != nullptr && record->texture != 0 && s->formatIndex != 0)
-            AttachTexture(target, GL_COLOR_ATTACHMENT0 + i, *record, s, setup.mipLevel, setup.cubemapFace);
+            AttachTexture(target, GL_COLOR_ATTACHMENT0 + i, *record, s, setup.mipLevel, setup.depthSlice, setup.cubemapFace);
         else
             gl.gl.glFramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER, s->colorRenderbuffer);
     }
@@ -369,13 +376,13 @@ GLNameInContext FramebufferCacheGLES::GetOrCreateFramebuffer(const RenderTargetB
         const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(d->textureID);
         if (record != nullptr && record->texture != 0)
         {
-            AttachTexture(target, GL_DEPTH_ATTACHMENT, *record, d, setup.mipLevel, setup.cubemapFace);
+            AttachTexture(target, GL_DEPTH_ATTACHMENT, *record, d, setup.mipLevel, setup.depthSlice, setup.cubemapFace);
             if (hasStencil && !caps.gl.noDepthCubemap)
             {
                 if (d->stencilRenderbuffer != 0)
                     gl.gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, d->stencilRenderbuffer);
                 else
-                    AttachTexture(target, GL_STENCIL_ATTACHMENT, *record, d, setup.mipLevel, setup.cubemapFace);
+                    AttachTexture(target, GL_STENCIL_ATTACHMENT, *record, d, setup.mipLevel, setup.depthSlice, setup.cubemapFace);
             }
         }
         else

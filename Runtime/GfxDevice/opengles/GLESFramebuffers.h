@@ -81,7 +81,8 @@ public:
 private:
     void LabelFromAttachments(GLNameInContext framebuffer, const RenderTargetBinding& setup);
     static FramebufferSetupGLES KeyOf(const RenderTargetBinding& setup);
-    void AttachTexture(GLenum target, GLenum attachment, const TextureRecordGLES& record, const RenderSurfaceGLES* surface, int mip, int face);
+    // The layer is the setup's depth slice (-1: every layer or face); the face picks a cube face.
+    void AttachTexture(GLenum target, GLenum attachment, const TextureRecordGLES& record, const RenderSurfaceGLES* surface, int mip, int layer, int face);
     void ApplyViewportAndScissor();
     // Detaches and deletes every cached framebuffer but the default one whose key the test picks;
     // true when the draw framebuffer bound before was one of them.

@@ -678,7 +678,9 @@ void GfxDeviceGLES::TakeDeviceOwnership()
 
 void GfxDeviceGLES::GiveUpDeviceOwnership()
 {
-    m_GL.gl.glFlush();
+    // A context the shell reports unusable is not flushed: its commands would go nowhere.
+    if (IsValidState())
+        m_GL.gl.glFlush();
     GLESShellHooks& hooks = GetGLESShellHooks();
     if (hooks.releaseContext != nullptr)
         hooks.releaseContext();
@@ -698,6 +700,30 @@ void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
     if (b != nullptr && b->m_Data != nullptr)
         m_GL.SetObjectLabel(0, b->m_Data->GetName(), name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(surface);
+    if (s == nullptr || name == nullptr || IsPlaceholderSurface(s))
+        return;
+    // A surface backed by a texture is that texture; otherwise its renderbuffers carry the name.
+    const TextureRecordGLES* r = s->textureID != 0 ? QueryTextureRecordAs<TextureRecordGLES>(s->textureID) : nullptr;
+    if (r != nullptr && r->texture != 0)
+    {
+        m_GL.SetObjectLabel(7, r->texture, name);
+        return;
+    }
+    for (GLuint renderbuffer : { s->colorRenderbuffer, s->stencilRenderbuffer })
+        if (renderbuffer != 0)
+            m_GL.SetObjectLabel(8, renderbuffer, name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    GlslGpuProgramGLES* glsl = dynamic_cast<GlslGpuProgramGLES*>(program);
+    if (glsl != nullptr && name != nullptr && glsl->IsSupported() && glsl->GetGLProgram() != 0)
+        m_GL.SetObjectLabel(2, glsl->GetGLProgram(), name);
 }
 
 RenderTextureFormat GfxDeviceGLES::GetDefaultTargetFormat() { return GetGraphicsCapabilities().defaultRenderTextureFormat; }

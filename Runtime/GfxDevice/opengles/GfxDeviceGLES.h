@@ -286,6 +286,8 @@ public:
     void SetActiveContext(void* context) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void RecreateDeviceResources() override;
     RenderTextureFormat GetDefaultTargetFormat() override;
     RenderTextureFormat GetDefaultHdrTargetFormat() override;

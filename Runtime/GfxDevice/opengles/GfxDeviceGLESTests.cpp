@@ -1047,6 +1047,163 @@ TEST_P(GfxDeviceGLESTest, AFramebufferTakesTheLabelItsAttachmentsShare)
     caps = saved;
 }
 
+// Surfaces and programs take their debug names on their GL objects: a texture-backed surface on
+// its texture, one without a texture on its renderbuffers, a program on its GL program; a
+// program that failed carries none.
+TEST_P(GfxDeviceGLESTest, SurfacesAndProgramsNameTheirGLObjects)
+{
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const GraphicsCapabilities saved = caps;
+    caps.gl.hasDebugLabel = true;
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    const auto savedLabel = gl.gl.glLabelObjectEXT;
+    const auto savedGet = gl.gl.glGetObjectLabelEXT;
+    gl.gl.glLabelObjectEXT = &labels_detail::Label;
+    gl.gl.glGetObjectLabelEXT = &labels_detail::GetLabel;
+    labels_detail::s_Labels.clear();
+    auto labelOf = [&](int kind, GLuint name) {
+        char text[64] = {};
+        GLsizei length = 0;
+        gl.GetObjectLabel(kind, name, sizeof(text), &length, text);
+        return std::string(text);
+    };
+
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    m_Device->SetRenderSurfaceName(color, "Scene");
+    m_Device->SetRenderSurfaceName(depth, "SceneDepth");
+    const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(color->textureID);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(labelOf(7, record->texture), "Scene");
+    const TextureRecordGLES* depthRecord = depth->textureID != 0 ? QueryTextureRecordAs<TextureRecordGLES>(depth->textureID) : nullptr;
+    if (depthRecord != nullptr && depthRecord->texture != 0)
+    {
+        EXPECT_EQ(labelOf(7, depthRecord->texture), "SceneDepth");
+    }
+    else
+    {
+        const GLuint renderbuffer = static_cast<RenderSurfaceGLES*>(depth)->colorRenderbuffer;
+        ASSERT_NE(renderbuffer, 0u);
+        EXPECT_EQ(labelOf(8, renderbuffer), "SceneDepth");
+    }
+
+    GpuProgramSource source;
+    source.text = quad_detail::QuadShader(GetParam());
+    source.name = "Test/Quad";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = m_Device->CreateGpuProgram(GetParam() == 3 ? 4 : 5, source, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    m_Device->SetGpuProgramName(program, "Quad");
+    const GLuint glProgram = static_cast<GlslGpuProgramGLES*>(program)->GetGLProgram();
+    EXPECT_EQ(labelOf(2, glProgram), "Quad");
+
+    GpuProgramSource broken;
+    broken.text = "#ifdef VERTEX\nvoid main() { gl_Position = undefinedThing; }\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n";
+    broken.name = "Test/Broken";
+    GpuProgram* failed = nullptr;
+    {
+        LogCapture log;
+        failed = m_Device->CreateGpuProgram(GetParam() == 3 ? 4 : 5, broken, output);
+    }
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(failed->IsSupported());
+    const size_t before = labels_detail::s_Labels.size();
+    m_Device->SetGpuProgramName(failed, "Broken");
+    EXPECT_EQ(labels_detail::s_Labels.size(), before);
+    m_Device->DestroyGpuProgram(failed);
+
+    m_Device->DestroyGpuProgram(program);
+    Destroy(color, depth);
+    gl.gl.glLabelObjectEXT = savedLabel;
+    gl.gl.glGetObjectLabelEXT = savedGet;
+    caps = saved;
+}
+
+// A setup's depth slice picks the layer of a layered target (a cube face by its face), and slice
+// -1 attaches every layer at once, so one clear reaches them all.
+TEST_P(GfxDeviceGLESTest, DepthSliceMinusOneRendersEveryLayerAndAnotherSliceOnlyItsOwn)
+{
+    if (GetParam() != 3 || m_Device->GetGL().gl.glFramebufferTexture == nullptr || m_Device->GetGL().gl.glFramebufferTextureLayer == nullptr)
+        GTEST_SKIP() << "no layered attachments on this context";
+    struct Case
+    {
+        const char* name;
+        TextureDimension dim;
+        int layers;
+        bool byFace;
+    };
+    const Case cases[] = {
+        { "2D array", kTexDim2DArray, 3, false },
+        { "3D", kTexDim3D, 3, false },
+        { "cube", kTexDimCube, 6, true },
+    };
+    const float red[4] = { 1, 0, 0, 1 }, green[4] = { 0, 1, 0, 1 };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurfaceBase* color = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 4, 4, 1, c.byFace ? 1 : c.layers, c.dim, 0, 0);
+        ASSERT_NE(color, nullptr);
+        auto bind = [&](int slice, int face) {
+            RenderTargetBinding b;
+            b.color[0] = color;
+            b.colorCount = 1;
+            b.depthSlice = slice;
+            b.cubemapFace = face;
+            m_Device->SetRenderTargets(b);
+        };
+        auto bindLayer = [&](int layer) { c.byFace ? bind(0, layer) : bind(layer, -1); };
+        bind(-1, -1);
+        m_Device->Clear(1, red, 1.0f, 0);
+        bindLayer(1);
+        m_Device->Clear(1, green, 1.0f, 0);
+        for (int layer = 0; layer < c.layers; ++layer)
+        {
+            SCOPED_TRACE(layer);
+            bindLayer(layer);
+            const std::vector<uint8_t> pixels = Read(4, 4);
+            EXPECT_EQ(pixels[0], layer == 1 ? 0 : 255);
+            EXPECT_EQ(pixels[1], layer == 1 ? 255 : 0);
+            EXPECT_EQ(pixels[3], 255);
+        }
+        EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        Bind(nullptr, nullptr);
+        LogCapture log;
+        m_Device->DestroySurface(color);
+    }
+}
+
+namespace ownership_detail
+{
+int s_Flushes = 0;
+bool s_Valid = true;
+void GL_APIENTRY Flush() { ++s_Flushes; }
+bool IsValid() { return s_Valid; }
+void Release() {}
+} // namespace ownership_detail
+
+// Giving up the context flushes its commands only while the shell reports it usable.
+TEST_P(GfxDeviceGLESTest, GivingUpOwnershipFlushesOnlyAUsableContext)
+{
+    GLESShellHooks& hooks = GetGLESShellHooks();
+    const GLESShellHooks savedHooks = hooks;
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    const auto savedFlush = gl.gl.glFlush;
+    gl.gl.glFlush = &ownership_detail::Flush;
+    hooks.isValidState = &ownership_detail::IsValid;
+    hooks.releaseContext = &ownership_detail::Release; // the context stays current for the test
+    for (const bool valid : { true, false })
+    {
+        SCOPED_TRACE(valid);
+        ownership_detail::s_Valid = valid;
+        ownership_detail::s_Flushes = 0;
+        m_Device->GiveUpDeviceOwnership();
+        EXPECT_EQ(ownership_detail::s_Flushes, valid ? 1 : 0);
+    }
+    gl.gl.glFlush = savedFlush;
+    hooks = savedHooks;
+}
+
 // Where the GPU wants targets that are not loaded cleared before a pass, only those are
 // cleared: the other target of the pass keeps its pixels.
 TEST_P(GfxDeviceGLESTest, OnlyTheTargetsNotLoadedAreClearedWhenAPassStarts)
