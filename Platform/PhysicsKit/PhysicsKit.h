@@ -1207,6 +1207,29 @@ enum Enum : PxU32
 };
 }
 
+// How contact friction is solved: one anchor per contact patch (the default) or per point.
+namespace PxFrictionType
+{
+enum Enum : PxU32
+{
+    ePATCH = 0,
+    eONE_DIRECTIONAL = 1,
+    eTWO_DIRECTIONAL = 2,
+};
+}
+
+// The structure a scene keeps its static or its dynamic shapes in for the broad phase and the
+// queries.
+namespace PxPruningStructureType
+{
+enum Enum : PxU32
+{
+    eNONE = 0,
+    eDYNAMIC_AABB_TREE = 1,
+    eSTATIC_AABB_TREE = 2,
+};
+}
+
 struct PxTolerancesScale
 {
     float length = 1.0f;
@@ -1226,6 +1249,10 @@ struct PxSceneDesc
     float meshContactMargin;
     float contactCorrelationDistance;
     float frictionOffsetThreshold;
+    PxFrictionType::Enum frictionType = PxFrictionType::ePATCH;
+    PxPruningStructureType::Enum staticStructure = PxPruningStructureType::eDYNAMIC_AABB_TREE;
+    PxPruningStructureType::Enum dynamicStructure = PxPruningStructureType::eDYNAMIC_AABB_TREE;
+    PxU32 dynamicTreeRebuildRateHint = 100; // steps over which a dynamic tree is rebuilt
     PxU32 solverBatchSize = 32;
     PxU32 maxNbContactDataBlocks = 65536;
     PxU32 contactReportStreamBufferSize = 8192;
@@ -1258,6 +1285,12 @@ public:
     virtual PxU32 getActors(PxU32 typeFlags, PxActor** buffer, PxU32 size, PxU32 start = 0) const = 0;
     virtual void getSimulationStatistics(PxSimulationStatistics& stats) const = 0;
     virtual PxU32 getFlags() const = 0;
+    // The description's solver and pruning choices, as the scene was made with them. (The
+    // broad phase here is always a dynamic tree; the choices are kept for those who ask.)
+    virtual PxFrictionType::Enum getFrictionType() const = 0;
+    virtual PxPruningStructureType::Enum getStaticStructure() const = 0;
+    virtual PxPruningStructureType::Enum getDynamicStructure() const = 0;
+    virtual PxU32 getDynamicTreeRebuildRateHint() const = 0;
     // Starts one step of dt on the dispatcher; the completion task (may be null) is the step's
     // continuation.
     virtual void simulate(float dt, PxBaseTask* completionTask = nullptr) = 0;

@@ -431,6 +431,10 @@ public:
     PxU32 getActors(PxU32 typeFlags, PxActor** buffer, PxU32 size, PxU32 start = 0) const override;
     void getSimulationStatistics(PxSimulationStatistics& stats) const override;
     PxU32 getFlags() const override { return flags; }
+    PxFrictionType::Enum getFrictionType() const override { return frictionType; }
+    PxPruningStructureType::Enum getStaticStructure() const override { return staticStructure; }
+    PxPruningStructureType::Enum getDynamicStructure() const override { return dynamicStructure; }
+    PxU32 getDynamicTreeRebuildRateHint() const override { return dynamicTreeRebuildRateHint; }
     void simulate(float dt, PxBaseTask* completionTask = nullptr) override;
     bool fetchResults(bool block = false) override;
     PxTaskManager* getTaskManager() const override { return taskManager.get(); }
@@ -466,6 +470,10 @@ public:
     PxSimulationFilterShader filterShader;
     PxSimulationEventCallback* eventCallback;
     float wakeCounterReset;
+    PxFrictionType::Enum frictionType;
+    PxPruningStructureType::Enum staticStructure;
+    PxPruningStructureType::Enum dynamicStructure;
+    PxU32 dynamicTreeRebuildRateHint;
     std::unique_ptr<PxTaskManager> taskManager;
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;

@@ -754,7 +754,8 @@ void KitRigidDynamic::AfterStep()
 // ---- The scene ----------------------------------------------------------------------------------
 KitScene::KitScene(KitPhysics& owner, const PxSceneDesc& desc)
     : physics(owner), gravity(desc.gravity), bounceThreshold(desc.bounceThresholdVelocity), flags(desc.flags), filterShader(desc.filterShader),
-      eventCallback(desc.simulationEventCallback), wakeCounterReset(desc.wakeCounterResetValue)
+      eventCallback(desc.simulationEventCallback), wakeCounterReset(desc.wakeCounterResetValue), frictionType(desc.frictionType),
+      staticStructure(desc.staticStructure), dynamicStructure(desc.dynamicStructure), dynamicTreeRebuildRateHint(desc.dynamicTreeRebuildRateHint)
 {
     static GlobalCallbacks callbacks;
     (void)callbacks;

@@ -39,7 +39,7 @@ public:
 
     // Marks the bindings dirty when the clip changes.
     void SetClip(AnimationClip* clip);
-    AnimationClip* GetClip() const { return m_Clip; }
+    AnimationClip* GetClip() const override { return m_Clip; }
 
     // What the state machine writes before each evaluation of a contributing leaf.
     void SetPreviousTime(float time) { m_PreviousTimeF = time; }

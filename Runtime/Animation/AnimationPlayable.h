@@ -97,6 +97,8 @@ public:
     virtual bool HasInputsChanged();
     virtual bool AnyInputReports();
     virtual RuntimeAnimatorController* GetController() const { return nullptr; }
+    // The clip a leaf plays; null for every node that plays no clip of its own.
+    virtual AnimationClip* GetClip() const { return nullptr; }
     virtual void SetEventFlags(int32_t /*flags*/) {}
 
     // The first node of data type 0 reached from input port, following port 0 through nodes of

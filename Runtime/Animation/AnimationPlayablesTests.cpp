@@ -84,6 +84,33 @@ TEST(AnimationMixer, NormalisedWeightsAreSharesOfTheirSum)
     }
 }
 
+// Asked through the playable interface, a clip leaf answers its clip and every other kind of
+// node (a mixer, a layer mixer, a pose) answers none.
+TEST(AnimationPlayableInterface, OnlyAClipLeafAnswersAClip)
+{
+    World world;
+    Stage stage(world);
+    AnimatorGraph graph = world.Graph(*stage.animator);
+    const struct
+    {
+        const char* name;
+        AnimationPlayable* node;
+        AnimationClip* clip;
+    } cases[] = {
+        { "a clip leaf", stage.Leaf(graph, stage.b), stage.b },
+        { "a clip leaf without a clip", graph.Make<AnimationClipPlayable>(), nullptr },
+        { "a mixer", graph.Make<AnimationMixerPlayable>(), nullptr },
+        { "a layer mixer", graph.Make<AnimationLayerMixerPlayable>(), nullptr },
+        { "a pose", graph.Make<AnimationPosePlayable>(), nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const AnimationPlayable& node = *c.node;
+        EXPECT_EQ(node.GetClip(), c.clip);
+    }
+}
+
 // A negative weight is ignored: the port keeps its weight.
 TEST(AnimationMixer, ANegativeInputWeightIsIgnored)
 {

@@ -76,6 +76,38 @@ TEST(AudioSoundLayer, SetDataConvertsToTheSoundsFormatAndCutsWhatDoesNotFit)
     EXPECT_TRUE(clip->GetModifiedClipNode().IsLinked());
 }
 
+// A failed open names the resource it was opened from; bytes opened from memory are no name, so
+// the line says "(memory)" in their place.
+TEST(AudioSoundLayer, AFailedOpenNamesItsResourceOrSaysMemory)
+{
+    AudioTestScene scene;
+    const char garbage[] = "not a sound at all, only some bytes";
+    struct Case
+    {
+        const char* nameOrData;
+        FMOD_MODE mode;
+        uint32_t length;
+        const char* named;
+    };
+    const Case cases[] = {
+        { "missing-sound.wav", FMOD_SOFTWARE | FMOD_CREATESAMPLE, 0, "missing-sound.wav" },
+        { garbage, FMOD_OPENMEMORY | FMOD_SOFTWARE | FMOD_CREATESAMPLE, uint32_t(sizeof(garbage)), "(memory)" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.named);
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = c.length;
+        LogCapture log;
+        SoundHandle handle;
+        const FMOD_RESULT result = GetSoundManager()->CreateSoundInternal(c.nameOrData, c.mode, &info, handle, 0, nullptr);
+        EXPECT_NE(FMOD_OK, result);
+        EXPECT_FALSE(handle.IsValid());
+        EXPECT_EQ(1u, log.Count(std::string("Error: Cannot create FMOD::Sound instance for resource ") + c.named + ", (" + FMODErrorText(result) + ")"));
+    }
+}
+
 TEST(AudioSoundLayer, AnEndedChannelLeavesEveryHandleEmpty)
 {
     AudioTestScene scene;

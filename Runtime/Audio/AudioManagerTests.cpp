@@ -453,19 +453,29 @@ TEST(SoundManagerDeathTest, EntryPointsCalledOffTheMainThreadStopTheProgram)
     struct Case
     {
         const char* pattern;
-        void (*call)(SoundManager&);
+        void (*call)(SoundManager&, SoundHandle::Instance&);
     };
     const Case cases[] = {
         { "Function void SoundManager::DisposeSound\\(SoundHandle::Instance \\*\\) may only be called from main thread!",
-          [](SoundManager& m) { m.DisposeSound(nullptr); } },
+          [](SoundManager& m, SoundHandle::Instance&) { m.DisposeSound(nullptr); } },
         { "Function void SoundManager::FlushDisposedSounds\\(\\) may only be called from main thread!",
-          [](SoundManager& m) { m.FlushDisposedSounds(); } },
+          [](SoundManager& m, SoundHandle::Instance&) { m.FlushDisposedSounds(); } },
         { "Function void SoundManager::RegisterModifiedClip\\(SampleClip \\*\\) may only be called from main thread!",
-          [](SoundManager& m) { m.RegisterModifiedClip(nullptr); } },
+          [](SoundManager& m, SoundHandle::Instance&) { m.RegisterModifiedClip(nullptr); } },
         { "Function void SoundManager::OnExitPlayMode\\(\\) may only be called from main thread!",
-          [](SoundManager& m) { m.OnExitPlayMode(); } },
+          [](SoundManager& m, SoundHandle::Instance&) { m.OnExitPlayMode(); } },
         { "Function static void SoundManager::OnExitPlayModeStatic\\(\\) may only be called from main thread!",
-          [](SoundManager&) { SoundManager::OnExitPlayModeStatic(); } },
+          [](SoundManager&, SoundHandle::Instance&) { SoundManager::OnExitPlayModeStatic(); } },
+        { "Function SoundChannel SoundHandle::CreateChannel\\(bool\\) may only be called from main thread!",
+          [](SoundManager&, SoundHandle::Instance&) { SoundHandle().CreateChannel(true); } },
+        { "Function unsigned int SoundHandleAPI::GetLengthPCM\\(\\) const may only be called from main thread!",
+          [](SoundManager&, SoundHandle::Instance& i) { i.GetLengthPCM(); } },
+        { "Function float SoundHandleAPI::GetLengthMS\\(\\) const may only be called from main thread!",
+          [](SoundManager&, SoundHandle::Instance& i) { i.GetLengthMS(); } },
+        { "Function int SoundHandleAPI::GetNumChannels\\(\\) const may only be called from main thread!",
+          [](SoundManager&, SoundHandle::Instance& i) { i.GetNumChannels(); } },
+        { "Function void SoundHandle::Instance::Dispose\\(\\) may only be called from main thread!",
+          [](SoundManager&, SoundHandle::Instance& i) { i.Dispose(); } },
     };
     for (const Case& c : cases)
     {
@@ -475,7 +485,9 @@ TEST(SoundManagerDeathTest, EntryPointsCalledOffTheMainThreadStopTheProgram)
                 // The log writes to standard output; the death test reads standard error.
                 ::dup2(STDERR_FILENO, STDOUT_FILENO);
                 SoundManager manager;
-                std::thread worker([&] { c.call(manager); });
+                // Made on the main thread; the child ends before anything would free it.
+                SoundHandle::Instance* instance = NewAudioRecord<SoundHandle::Instance>(FMOD_MODE(0), nullptr);
+                std::thread worker([&] { c.call(manager, *instance); });
                 worker.join();
             },
             c.pattern);

@@ -313,6 +313,30 @@ TEST(Physics2DLayouts, EveryVector2NodeCarriesItsMetaFlag)
     }
 }
 
+// The material's two coefficients are plain floats in its type tree: no meta flag of their own.
+TEST(Physics2DLayouts, TheMaterialsCoefficientsCarryNoMetaFlag)
+{
+    Physics2DTestScene scene;
+    Object* object = Object::Produce(GetTypeRegistry().FindTypeByName("PhysicsMaterial2D"));
+    ASSERT_NE(nullptr, object);
+    object->ResetToDefaults();
+    TypeTree tree;
+    GenerateTypeTree(*object, tree, 0);
+    int found = 0;
+    for (size_t i = 0; i < tree.Nodes().size(); ++i)
+    {
+        const TypeTreeIterator node(&tree, i);
+        if (std::strcmp(node.Name(), "friction") == 0 || std::strcmp(node.Name(), "bounciness") == 0)
+        {
+            ++found;
+            EXPECT_STREQ("float", node.Type());
+            EXPECT_EQ(0u, node.GetNode().m_MetaFlag) << "node " << node.Name();
+        }
+    }
+    EXPECT_EQ(2, found);
+    Object::DestroyAndFree(object);
+}
+
 void SaveSeed(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -164,6 +164,10 @@ TEST(PhysicsJobDispatcher, RunsKitTasksAsJobsAndTheCompletionTaskWaitsHelping)
         PxU32 getActors(PxU32, PxActor**, PxU32, PxU32) const override { return 0; }
         void getSimulationStatistics(PxSimulationStatistics&) const override {}
         PxU32 getFlags() const override { return 0; }
+        PxFrictionType::Enum getFrictionType() const override { return PxFrictionType::ePATCH; }
+        PxPruningStructureType::Enum getStaticStructure() const override { return PxPruningStructureType::eNONE; }
+        PxPruningStructureType::Enum getDynamicStructure() const override { return PxPruningStructureType::eNONE; }
+        PxU32 getDynamicTreeRebuildRateHint() const override { return 0; }
         void simulate(float, PxBaseTask*) override {}
         bool fetchResults(bool) override { return true; }
         PxTaskManager* getTaskManager() const override { return const_cast<PxTaskManager*>(&manager); }

@@ -199,6 +199,10 @@ void PhysicsManager::CreatePhysicsScene(bool adaptiveForce, bool pcm)
     desc.filterShader = &PhysicsFilterShader;
     desc.cpuDispatcher = &GetPhysicsJobDispatcher();
     desc.flags = PxSceneFlag::eENABLE_CCD | (adaptiveForce ? PxSceneFlag::eADAPTIVE_FORCE : 0u) | (pcm ? PxSceneFlag::eENABLE_PCM : 0u);
+    desc.frictionType = PxFrictionType::ePATCH;
+    desc.staticStructure = PxPruningStructureType::eDYNAMIC_AABB_TREE;
+    desc.dynamicStructure = PxPruningStructureType::eDYNAMIC_AABB_TREE;
+    desc.dynamicTreeRebuildRateHint = 100;
     desc.solverBatchSize = 32;
     desc.maxNbContactDataBlocks = 65536;
     desc.contactReportStreamBufferSize = 8192;

@@ -71,6 +71,20 @@ TEST(PhysicsModule, BodyStateAndBoxShapeDataReadAsTheKitHasThem)
     EXPECT_EQ(go->GetTransform().TransformPoint(Vector3f(0.5f, 0, 0)), data.position);
 }
 
+// The scene is made with patch friction, dynamic trees for static and for dynamic shapes, and
+// a dynamic tree rebuilt over 100 steps.
+TEST(PhysicsModule, TheSceneKeepsTheSolverAndPruningChoicesItWasMadeWith)
+{
+    using namespace physx;
+    PhysicsTestScene scene;
+    const PxScene* kitScene = GetPhysicsScene();
+    ASSERT_NE(nullptr, kitScene);
+    EXPECT_EQ(PxFrictionType::ePATCH, kitScene->getFrictionType());
+    EXPECT_EQ(PxPruningStructureType::eDYNAMIC_AABB_TREE, kitScene->getStaticStructure());
+    EXPECT_EQ(PxPruningStructureType::eDYNAMIC_AABB_TREE, kitScene->getDynamicStructure());
+    EXPECT_EQ(100u, kitScene->getDynamicTreeRebuildRateHint());
+}
+
 TEST(PhysicsModule, AnEmptiedSceneIsMadeAgainWithTheCurrentSettingsAndAnInhabitedOneKept)
 {
     using namespace physx;

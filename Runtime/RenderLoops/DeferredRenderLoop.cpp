@@ -926,7 +926,7 @@ RenderTexture* CopyDeferredDepth(GfxDevice& device, Camera& camera)
     CameraTargetSize(camera, device, width, height);
     const RenderTexture* target = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture());
     const int32_t depthBits = target != nullptr ? (target->GetDepthFormat() == 1 ? 16 : target->GetDepthFormat() == 0 ? 0 : 24) : 24;
-    RenderTexture* copy = GetTemporaryBuiltinRenderTexture(*stack, 5, width, height, depthBits, RenderTexture::kFormatDepth, 0, 1, 0);
+    RenderTexture* copy = GetTemporaryBuiltinRenderTexture(*stack, 5, width, height, depthBits, RenderTexture::kFormatDepth, RenderTexture::kFlagSRGB, 1, 0);
     if (copy == nullptr)
         return nullptr;
     copy->SetName("Deferred Depth");

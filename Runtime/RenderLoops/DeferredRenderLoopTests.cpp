@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -510,7 +511,7 @@ std::string NameOf(const RenderSurfaceBase* surface)
     const RenderTexture* t = TextureOf(surface);
     return t != nullptr ? std::string(t->GetName()) : std::string();
 }
-bool AnyTextureNamed(const char* name, int32_t* width = nullptr, int32_t* height = nullptr)
+bool AnyTextureNamed(const char* name, int32_t* width = nullptr, int32_t* height = nullptr, uint32_t* flags = nullptr)
 {
     dynamic_array<Object*> textures(kMemTempAlloc);
     Object::FindObjectsOfType(RenderTexture::GetTypeStatic(), textures);
@@ -521,6 +522,8 @@ bool AnyTextureNamed(const char* name, int32_t* width = nullptr, int32_t* height
                 *width = static_cast<RenderTexture*>(o)->GetDataWidth();
             if (height != nullptr)
                 *height = static_cast<RenderTexture*>(o)->GetDataHeight();
+            if (flags != nullptr)
+                *flags = static_cast<RenderTexture*>(o)->GetFlags();
             return true;
         }
     return false;
@@ -838,6 +841,36 @@ TEST_F(DeferredCamera, LegacyDepthFollowsTheRendererAndAFakeLightBufferStandsIn)
         EXPECT_EQ(height, 16);
         EXPECT_FALSE(AnyTextureNamed("Light Buffer"));
     }
+}
+
+// The depth copy asks for an sRGB target: in a linear project "Deferred Depth" keeps the flag
+// (in a gamma project the pool drops it from every request).
+TEST_F(DeferredCamera, TheDepthCopyIsAnSRGBTargetInALinearProject)
+{
+    const struct
+    {
+        const char* name;
+        int32_t space;
+        bool sRGB;
+    } cases[] = { { "linear", 1, true }, { "gamma", 0, false } };
+    scene->camera->SetRenderingPath(kRenderPathLegacyDeferred);
+    MakeObject(true);
+    static int32_t s_Space = 0;
+    SetColorSpaceQuery([] { return s_Space; });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Space = c.space;
+        GetTempRenderTextureManager().ReleaseAll();
+        device->PoseAs(kRendererOpenGLES3x);
+        device->depthCopies.clear();
+        Render();
+        ASSERT_EQ(device->depthCopies.size(), 1u);
+        uint32_t flags = 0;
+        ASSERT_TRUE(AnyTextureNamed("Deferred Depth", nullptr, nullptr, &flags));
+        EXPECT_EQ((flags & RenderTexture::kFlagSRGB) != 0, c.sRGB);
+    }
+    SetColorSpaceQuery(nullptr);
 }
 
 // Motion vectors are drawn only for a camera that asks for its depth texture as well: the

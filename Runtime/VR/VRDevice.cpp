@@ -87,6 +87,8 @@ void CopyAudioId(uint8_t (&stored)[16], const uint8_t* id)
         std::memset(stored, 0, sizeof(stored));
 }
 
+} // namespace vrdevice_detail
+
 int32_t EyeTextureSampleCount()
 {
     const QualitySettings* quality = GetQualitySettingsIfExists();
@@ -95,7 +97,6 @@ int32_t EyeTextureSampleCount()
         return 1;
     return samples;
 }
-} // namespace vrdevice_detail
 
 using namespace vrdevice_detail;
 

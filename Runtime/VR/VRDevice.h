@@ -162,3 +162,7 @@ private:
     bool m_HooksInstalled = false;
     SplashFactory m_SplashFactory = nullptr;
 };
+
+// The sample count eye textures are made with now: the current quality level's anti-aliasing
+// (at least 1), or 1 on a device that cannot resolve multisampled textures itself.
+int32_t EyeTextureSampleCount();

@@ -132,16 +132,15 @@ void VRDevice::AfterCameraRender(Camera* camera)
         EndEye(camera, 1);
     }
     // Eye textures made for another anti-aliasing level than the current one are made again, when
-    // the cameras render straight into them.
+    // the cameras render straight into them. The level is compared as the device would take it:
+    // one that cannot resolve makes single-sampled textures whatever the level, and comparing the
+    // raw level would make them again every frame.
     if (!camera->GetStereoEnabled() || m_EyeTextures == nullptr || !m_EyeTextures->HasCurrentTexture())
         return;
     const CameraStackRenderingState* context = GetCameraManager().GetCurrentStack();
     if (context == nullptr || context->targetMode != kCameraTargetStereoEyeTextures)
         return;
-    const QualitySettings* quality = GetQualitySettingsIfExists();
-    const int32_t samples = std::max(quality != nullptr ? quality->GetCurrent().antiAliasing : 1, 1);
-    const RenderTexture* eyeTexture = m_EyeTextures->GetEyeTexture(0);
-    if (eyeTexture != nullptr && eyeTexture->GetAntiAliasing() != samples && m_EyeTextures->GetSampleCount() != samples)
+    if (EyeTextureSampleCount() != m_EyeTextures->GetSampleCount())
         m_RecreateEyeTextures = true;
 }
 

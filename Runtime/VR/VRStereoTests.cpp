@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/ScreenManager.h"
@@ -690,7 +691,8 @@ TEST_F(VRAfterCameraRender, AMirroringCameraShowsBothEyesOnItsTarget)
 
 // A change of the quality level's anti-aliasing makes the eye textures again at the next frame,
 // but only while the cameras render straight into them (target mode 4): through intermediate eye
-// textures, or outside a stack, the eye textures stay.
+// textures, or outside a stack, the eye textures stay. A device that cannot resolve takes every
+// level as one sample: its textures, made single-sampled, stay too.
 TEST_F(VRAfterCameraRender, EyeTexturesFollowTheAntiAliasingOnlyWhenCamerasRenderIntoThem)
 {
     const struct
@@ -698,10 +700,14 @@ TEST_F(VRAfterCameraRender, EyeTexturesFollowTheAntiAliasingOnlyWhenCamerasRende
         const char* name;
         bool inStack;
         int32_t targetMode;
+        bool autoResolve;
         bool remade;
-    } cases[] = { { "into the eye textures", true, kCameraTargetStereoEyeTextures, true },
-                  { "through intermediates", true, kCameraTargetStereoIntermediate, false },
-                  { "outside a stack", false, 0, false } };
+    } cases[] = { { "into the eye textures", true, kCameraTargetStereoEyeTextures, true, true },
+                  { "through intermediates", true, kCameraTargetStereoIntermediate, true, false },
+                  { "outside a stack", false, 0, true, false },
+                  { "a device that clamps the count to one sample", true, kCameraTargetStereoEyeTextures, false, false } };
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool savedResolve = caps.hasMultiSampleAutoResolve;
     QualitySettings* quality = Object::Produce<QualitySettings>();
     QualitySetting level;
     level.antiAliasing = 4;
@@ -709,6 +715,7 @@ TEST_F(VRAfterCameraRender, EyeTexturesFollowTheAntiAliasingOnlyWhenCamerasRende
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        caps.hasMultiSampleAutoResolve = c.autoResolve;
         SetGameManager(kQualitySettingsSlot, nullptr);
         VRDevice& vr = MakeActiveDevice();
         SetGameManager(kQualitySettingsSlot, quality);
@@ -729,6 +736,7 @@ TEST_F(VRAfterCameraRender, EyeTexturesFollowTheAntiAliasingOnlyWhenCamerasRende
         EXPECT_EQ(vr.GetEyeTexture(0)->GetInstanceID() != before, c.remade);
         vr.EndRendering();
     }
+    caps.hasMultiSampleAutoResolve = savedResolve;
     SetGameManager(kQualitySettingsSlot, nullptr);
     Object::DestroyAndFree(quality);
 }

@@ -128,6 +128,7 @@ SoundHandleAPI* SoundHandle::operator->() const
 
 SoundChannel SoundHandle::CreateChannel(bool paused)
 {
+    CheckAudioMainThread("SoundChannel SoundHandle::CreateChannel(bool)");
     Instance* instance = GetInstance();
     if (instance == nullptr || instance->GetLoadState() == kLoadStateFailed)
         return SoundChannel();
@@ -138,6 +139,7 @@ SoundChannel SoundHandle::CreateChannel(bool paused)
 
 uint32_t SoundHandleAPI::GetLengthPCM() const
 {
+    CheckAudioMainThread("unsigned int SoundHandleAPI::GetLengthPCM() const");
     if (m_LoadState != SoundHandle::kLoadStateLoaded || m_Sound == nullptr)
         return 0;
     unsigned int length = 0;
@@ -148,6 +150,7 @@ uint32_t SoundHandleAPI::GetLengthPCM() const
 
 float SoundHandleAPI::GetLengthMS() const
 {
+    CheckAudioMainThread("float SoundHandleAPI::GetLengthMS() const");
     if (m_LoadState != SoundHandle::kLoadStateLoaded || m_Sound == nullptr)
         return 0.0f;
     unsigned int length = 0;
@@ -158,6 +161,7 @@ float SoundHandleAPI::GetLengthMS() const
 
 int32_t SoundHandleAPI::GetNumChannels() const
 {
+    CheckAudioMainThread("int SoundHandleAPI::GetNumChannels() const");
     if (m_LoadState != SoundHandle::kLoadStateLoaded || m_Sound == nullptr)
         return 0;
     int channels = 0;
@@ -409,6 +413,7 @@ void SoundHandle::Instance::ReleaseIfNotReferenced()
 
 void SoundHandle::Instance::Dispose()
 {
+    CheckAudioMainThread("void SoundHandle::Instance::Dispose()");
     SoundHandle keep(this);
     for (SoundChannelInstance& channel : m_Channels)
         channel.Stop();
@@ -454,6 +459,8 @@ SoundManager::~SoundManager()
 FMOD_RESULT SoundManager::CreateInstance(SoundHandle::Instance** out, const char* nameOrData, FMOD_MODE mode, SampleClip* clip, uint32_t length,
                                          uint32_t offset, FMOD_CREATESOUNDEXINFO* info)
 {
+    // No main-thread check: the loading thread opens the sounds of preloaded clips here. Nothing
+    // of the manager's lists is touched until the main thread integrates the instance.
     if (out == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *out = nullptr;
