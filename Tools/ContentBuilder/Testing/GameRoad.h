@@ -481,6 +481,26 @@ inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot, cons
     return faults;
 }
 
+// The lobby a road passes through is its own game's: every snapshot of the lobby scene (its
+// title shown) names `title`, the game of the table the road enters (and leaves into the lobby
+// from). Answers the frames of the lobby's snapshots, in order, for a road that checks when it
+// was there.
+inline constexpr char kLobbyTitlePath[] = "/Lobby Canvas/Title/TitleText";
+inline std::vector<long> ExpectLobbyOfTheGame(const std::vector<Snapshot>& snapshots, const std::string& title)
+{
+    std::vector<long> frames;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto shown = snapshot.texts.find(kLobbyTitlePath);
+        if (shown == snapshot.texts.end())
+            continue;
+        frames.push_back(snapshot.frame);
+        EXPECT_EQ(shown->second, title) << "frame " << snapshot.frame << ": the road's lobby is another game's";
+    }
+    EXPECT_FALSE(frames.empty()) << "no snapshot of the lobby";
+    return frames;
+}
+
 // No snapshot's text leaves the screen (TextsOffTheScreen), each fault reported with its frame; a
 // run none of whose snapshots has both a screen and a text fails, as the check would pass on
 // nothing. Texts under a path of `sliding` (a menu that slides in from the screen's edge, caught
