@@ -2091,6 +2091,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // leave them, and the session's minute poll of the account does not take the header back.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table Canvas/Balance");
+    screens::ExpectBalanceCaptioned(snapshots, "/Table Canvas");
     // The top-up offer after a hand that left him short: its caption and amounts stay on its
     // window, clear of its close button.
     EXPECT_GT(screens::ExpectTextsInsidePanel(snapshots, "/Table Canvas/TopUp/Window", { "/Table Canvas/TopUp/Window/Close" }), 0) << "the top-up offer never showed";

@@ -501,6 +501,30 @@ inline std::vector<long> ExpectLobbyOfTheGame(const std::vector<Snapshot>& snaps
     return frames;
 }
 
+// A table screen's balance figure (`canvas` + "/Balance") never shows bare: in every snapshot that
+// shows it, its caption ("/BalanceCaption") reads "Balance" and stands left of it, clear of it.
+// Answers how many snapshots showed the figure.
+inline int ExpectBalanceCaptioned(const std::vector<Snapshot>& snapshots, const std::string& canvas)
+{
+    int shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text(canvas + "/Balance").empty())
+            continue;
+        ++shown;
+        EXPECT_EQ(snapshot.Text(canvas + "/BalanceCaption"), "Balance") << "frame " << snapshot.frame << ": the balance \"" << snapshot.Text(canvas + "/Balance")
+                                                                        << "\" shows bare";
+        const auto figure = snapshot.rects.find(canvas + "/Balance");
+        const auto caption = snapshot.rects.find(canvas + "/BalanceCaption");
+        if (figure != snapshot.rects.end() && caption != snapshot.rects.end())
+        {
+            EXPECT_LE(caption->second[2], figure->second[0]) << "frame " << snapshot.frame << ": the balance's caption runs into its figure";
+        }
+    }
+    EXPECT_GT(shown, 0) << "the balance never showed";
+    return shown;
+}
+
 // No snapshot's text leaves the screen (TextsOffTheScreen), each fault reported with its frame; a
 // run none of whose snapshots has both a screen and a text fails, as the check would pass on
 // nothing. Texts under a path of `sliding` (a menu that slides in from the screen's edge, caught
