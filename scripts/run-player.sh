@@ -25,8 +25,8 @@ the game's roads in the Player, headless. Both servers stop when the Player ends
 
 The default (--game), in order: the build (a few seconds when nothing changed, about 20
 minutes on 4 cores from nothing); the two servers (about a second); the Player's first road, about a minute: the
-sign-in screen, which signs the demo account "ANN" in; the home screen, whose first game tile it
-taps; that game's lobby with its room list, where it taps quick join; the hold'em table of a
+sign-in screen, which signs the demo account "ANN" in; the home screen, whose first game tile
+("Hold'em Tables") it taps; that game's lobby with its room list, where it taps quick join; the hold'em table of a
 dealer room, where it takes the first free seat (the upper left one: the two bots sit at the
 bottom) and answers every turn with the call button for a minute of real hands against them,
 sitting there again after a bust (the account starts this road with three top buy-ins)
@@ -36,10 +36,11 @@ starts from the account's starting balance again, ending with its own summary li
 
 Modes (one):
   --game          the default road, then the dealer road (as above)
-  --dealer        the dealer room: a seat with the top buy-in typed in, a chat line typed and
+  --dealer        the dealer room (the "Card Rooms" tile's lobby, its "Dealer 1" row, the hold'em
+                  room of the newer server): a seat with the top buy-in typed in, a chat line typed and
                   sent, then each turn played as its buttons show, over twenty-odd quick hands
                   against two bots: folds, checks and calls, raises with the slider, a stand-up
-                  from the menu called off by sit back, an all in; then the leave to the lobby; a
+                  from the menu called off by sit back, an all in; then the leave to that lobby; a
                   snapshot (picture, texts and rectangles) every 60 frames in dealer/
   --table-screen  the first table screen: seat 4, the buy-in's confirm, a check, the showdown
   --three-card    the three-card table screen in a dealer room (ante 10, buy-ins 400-4,000, two
@@ -49,7 +50,7 @@ Modes (one):
                   row): quick join, the first free seat, then a minute of real hold'em hands
                   against two bots in which the player calls, raises with the slider and folds; a
                   snapshot every 60 frames in table-b/
-  --table-a       the banker table (the third tile's lobby, quick join): the bottom seat, then
+  --table-a       the banker table (the third tile's lobby, "Banker", quick join): the bottom seat, then
                   six rounds of the banker game against the house's bank and three bots, a 500
                   bet with the betting panel's chip each round; a shot at the fourth round's
                   payout (table-a-payout.png), a snapshot every 60 frames in table-a/

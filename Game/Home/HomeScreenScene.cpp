@@ -186,7 +186,7 @@ void BuildTiles(api::GameObject* canvas)
         const float x = -225.0f + float(kind % 4) * 150.0f, y = kind < 4 ? 57.0f : -57.0f;
         ScriptRef<api::GameObject> tile = Kit::Node(("Game" + std::to_string(kind)).c_str(), tiles.Get(), Kit::Centre(x, y, 138.0f, 104.0f));
         Kit::AddImage(tile.Get(), Kit::kTile);
-        Kit::AddImage(Kit::Node("Emblem", tile.Get(), Kit::Centre(0.0f, 12.0f, 96.0f, 72.0f)).Get(), Kit::kGameEmblems[kind]);
+        Kit::AddImage(Kit::Node("Emblem", tile.Get(), Kit::Centre(0.0f, 12.0f, 96.0f, 72.0f)).Get(), Kit::kGameKindEmblems[kind]);
         Kit::AddLabel(Kit::Node("Name", tile.Get(), Kit::Centre(0.0f, -34.0f, 130.0f, 18.0f)).Get(), kHomeGameKindKeys[kind], Style(14, Kit::kText, true));
     }
     // The kinds with table lists, either side of the play button: their lobby is the table

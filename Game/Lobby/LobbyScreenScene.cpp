@@ -420,7 +420,7 @@ void TitleRow(api::GameObject* canvas, LobbyController* lobby)
 {
     const float top = -kContentHeaderHeight - 6.0f;
     ScriptRef<api::GameObject> emblem = Kit::Node("Title", canvas, Kit::Place{ 0.0f, 1.0f, 14.0f, top, 56.0f, 42.0f });
-    lobby->titleImage = Kit::AddImage(emblem.Get(), Kit::kGameEmblems[0]);
+    lobby->titleImage = Kit::AddImage(emblem.Get(), Kit::kGameKindEmblems[0]);
     // Right of the emblem: its left edge 8 pixels past the emblem's.
     Kit::AddText(Kit::Node("TitleText", emblem.Get(), Kit::Centre(166.0f, 8.0f, 260.0f, 24.0f)).Get(), "", Style(19, Kit::kGold, true, 3));
     for (int32_t kind = 0; kind < 8; ++kind)
@@ -428,7 +428,7 @@ void TitleRow(api::GameObject* canvas, LobbyController* lobby)
         LobbyTitleEntry entry;
         entry.kind = kind;
         entry.textKey = kGameKindKeys[kind];
-        entry.sprite = Kit::LoadSprite(Kit::kGameEmblems[kind]);
+        entry.sprite = Kit::LoadSprite(Kit::kGameKindEmblems[kind]);
         lobby->titleEntries.push_back(entry);
     }
     lobby->lobbyTitleText =

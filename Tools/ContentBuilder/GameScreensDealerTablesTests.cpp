@@ -202,6 +202,8 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     // The number by the title is the dealer's hand, and no seat is dealt in with 0 chips.
     screens::ExpectHandsAsServed(run.snapshots, d::SecondTableHandsShown(), run.hands);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
+    // The account's balance at the top right is captioned, as the first table screen's.
+    screens::ExpectBalanceCaptioned(run.snapshots, "/SecondTable Canvas");
     screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kSecondTableTappedSeat - 1, seatPath + "/Stack", d::kSecondTableHands);
     EXPECT_GT(tapped.kinds[gameserver::ActionKind::Fold] + tapped.kinds[gameserver::ActionKind::Check] + tapped.kinds[gameserver::ActionKind::Call], 0)
         << "no fold, check or call tapped";
@@ -384,6 +386,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         run.hands);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances, "/ThreeCard Canvas/Balance");
+    screens::ExpectBalanceCaptioned(run.snapshots, "/ThreeCard Canvas");
     const screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kThreeCardTappedSeat - 1, seatPath + "/Chips", d::kThreeCardHands);
     std::map<gameserver::ActionKind, int> kinds = tapped.kinds;
     EXPECT_GT(kinds[gameserver::ActionKind::Check] + kinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";

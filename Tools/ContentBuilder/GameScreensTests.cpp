@@ -2073,6 +2073,14 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
+    // The way in and the leave's way out are the card rooms' lobby, whose list holds the dealer
+    // room's row: the table's snapshots come between the lobby's.
+    const std::vector<long> lobbyFrames = screens::ExpectLobbyOfTheGame(snapshots, "CARD ROOMS");
+    const auto firstTable =
+        std::find_if(snapshots.begin(), snapshots.end(), [&](const screens::Snapshot& shot) { return shot.texts.count(canvasPath + "/Title") != 0; });
+    ASSERT_NE(firstTable, snapshots.end()) << "no snapshot of the table";
+    EXPECT_TRUE(!lobbyFrames.empty() && lobbyFrames.front() < firstTable->frame && lobbyFrames.back() > firstTable->frame)
+        << "the road's lobby was not seen both before the table and after the leave";
     // The table menu slides out from the left edge (half a second): a slower run catches it on the way.
     screens::ExpectTextsOnTheScreen(snapshots, { "/Table Canvas/MenuItems/" });
     // The hand number follows the dealer's hands, and no seat is dealt in with 0 chips.
@@ -2083,6 +2091,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // leave them, and the session's minute poll of the account does not take the header back.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table Canvas/Balance");
+    screens::ExpectBalanceCaptioned(snapshots, "/Table Canvas");
     // The top-up offer after a hand that left him short: its caption and amounts stay on its
     // window, clear of its close button.
     EXPECT_GT(screens::ExpectTextsInsidePanel(snapshots, "/Table Canvas/TopUp/Window", { "/Table Canvas/TopUp/Window/Close" }), 0) << "the top-up offer never showed";
@@ -2610,6 +2619,8 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // (the join's players list him): his name shows there and no free seat's button under him.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsOnTheScreen(snapshots);
+    // The first tile's lobby, which the road passes through, is the hold'em tables'.
+    screens::ExpectLobbyOfTheGame(snapshots, "HOLD'EM TABLES");
     // The round line follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
     // name shows over its own showdown's board, never left over an empty one or the next hand's
     // (the table shows no balance to hold against the ledger).
@@ -3118,6 +3129,8 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     // What the table showed: the round numbers and the player's stack at her seat.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsOnTheScreen(snapshots);
+    // The third tile's lobby, which the road passes through, is the banker game's.
+    screens::ExpectLobbyOfTheGame(snapshots, "BANKER");
     // The round line follows the bank's rounds and no seat holds cards with 0 chips. The table
     // shows no account balance to hold against the ledger: its own balance line is the seat's
     // stack (less the bet standing), and the header is gone.

@@ -633,9 +633,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     view->handNumberLabel = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 0.0f, 1.0f, 84.0f, top, 90.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kTextMuted, false, 3));
     // The account's balance (what is not at the table), said so beside its amount; the seats'
     // plates show the chips at the table.
-    Kit::AddLabel(Kit::Node("BalanceCaption", canvas, Kit::Place{ 1.0f, 1.0f, -126.0f, top, 70.0f, 18.0f }).Get(), kTableScreenLocBalance,
-                  ts::Style(12, Kit::kTextMuted, false, 5));
-    view->balanceLabel = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -14.0f, top, 110.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kGold, true, 3));
+    view->balanceLabel = tablescenekit::CaptionedBalance(canvas, top);
 
     // The deal point in the middle of the table, where dealt and folded cards fly from and to.
     ScriptRef<api::GameObject> dealPoint = Kit::Node("DealPoint", canvas, Kit::Centre(0.0f, 64.0f, 1.0f, 1.0f));

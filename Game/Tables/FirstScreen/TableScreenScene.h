@@ -109,7 +109,6 @@ inline constexpr const char kTableScreenLocStandUp[] = "table_stand_up";
 inline constexpr const char kTableScreenLocSitBack[] = "table_sit_back";
 inline constexpr const char kTableScreenLocChat[] = "table_chat";
 inline constexpr const char kTableScreenLocTopUp[] = "table_top_up_offer";
-inline constexpr const char kTableScreenLocBalance[] = "table_balance_caption";
 inline constexpr const char kTableScreenLocNextHand[] = "table_next_hand";
 
 // Builds the screen on the canvas (it may be root itself); the context, with the table view,

@@ -292,6 +292,13 @@ ScriptRef<ui::Text> WrappedLine(api::GameObject* canvas, const char* name, float
     return text;
 }
 
+ScriptRef<ui::Text> CaptionedBalance(api::GameObject* canvas, float top)
+{
+    Kit::AddLabel(Kit::Node("BalanceCaption", canvas, Kit::Place{ 1.0f, 1.0f, -126.0f, top, 70.0f, 18.0f }).Get(), kBalanceCaptionKey,
+                  Style(12, Kit::kTextMuted, false, 5));
+    return Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -14.0f, top, 110.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
+}
+
 ScriptRef<ui::Text> AmountPlate(api::GameObject* canvas, const char* name, const char* icon)
 {
     ScriptRef<api::GameObject> plate = Kit::Node(name, canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -10.0f, 170.0f, 30.0f });

@@ -105,6 +105,11 @@ ScriptRef<OrvexEngine::UI::Text> Line(OrvexEngine::GameObject* canvas, const cha
 ScriptRef<OrvexEngine::UI::Text> WrappedLine(OrvexEngine::GameObject* canvas, const char* name, float y, float width, float height, const Kit::TextStyle& style);
 // An amount's plate at the top right with its icon; its amount text returned.
 ScriptRef<OrvexEngine::UI::Text> AmountPlate(OrvexEngine::GameObject* canvas, const char* name, const char* icon);
+// The account's balance (what is not at the table) at the top right of a table's screen, under
+// the header (its top edge at `top`), captioned: a bare figure there reads as nothing the player
+// knows. Its amount text ("Balance") returned; the caption is "BalanceCaption".
+inline constexpr const char kBalanceCaptionKey[] = "table_balance_caption";
+ScriptRef<OrvexEngine::UI::Text> CaptionedBalance(OrvexEngine::GameObject* canvas, float top);
 // The sound switch's two icons on one round button at the top right (method null: no click).
 void SoundButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* method, ScriptRef<OrvexEngine::GameObject>& on,
                  ScriptRef<OrvexEngine::GameObject>& off);

@@ -377,7 +377,7 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     screen->captionText =
         Kit::AddText(Kit::Node("Caption", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 360.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false));
     screen->numberText = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.0f, 1.0f, 64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false, 3));
-    screen->amountText = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kGold, true, 5));
+    screen->amountText = tablescenekit::CaptionedBalance(canvas, top);
     screen->infoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Centre(0.0f, 40.0f, 360.0f, 18.0f)).Get(), "", d::Style(13, Kit::kGold, true));
     screen->counterText = Kit::AddText(Kit::Node("Counter", canvas, Kit::Centre(0.0f, -62.0f, 200.0f, 18.0f)).Get(), "", d::Style(13, Kit::kText, true));
     d::MakeBoardAndPot(canvas, deck.Get(), view.Get());

@@ -262,7 +262,7 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     const float top = -kContentHeaderHeight - 4.0f;
     view->numberLabel = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 240.0f, 18.0f }).Get(), "", Style(13, Kit::kGold, true));
     view->infoLabel = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 18.0f, 320.0f, 16.0f }).Get(), "", Style(11, Kit::kTextMuted, false));
-    view->balanceLabel = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top, 110.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 5));
+    view->balanceLabel = tablescenekit::CaptionedBalance(canvas, top);
     view->noteLabel = Kit::AddText(Kit::Node("Note", table.Get(), Kit::Centre(0.0f, -26.0f, 300.0f, 16.0f)).Get(), "", Style(11, Kit::kTextMuted, false));
     view->countingAmountLabel = Kit::AddText(Kit::Node("Counting", table.Get(), Kit::Centre(0.0f, 30.0f, 160.0f, 20.0f)).Get(), "", Style(14, Kit::kGold, true));
     ScriptRef<api::GameObject> message = tc::TextNode("Message", table.Get(), Kit::Centre(0.0f, 52.0f, 300.0f, 18.0f), Style(12, Kit::kText, true));

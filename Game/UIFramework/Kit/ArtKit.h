@@ -101,9 +101,15 @@ inline constexpr int32_t kAvatarCount = 6;
 std::string AvatarPath(int32_t number);
 inline constexpr char kAvatarRing[] = "Art/Avatars/Ring";
 
-// The games' emblems (96 x 72), by game kind 0 ... 7.
+// The games' emblems (96 x 72): the banker game's, hold'em's, Omaha's, stud's, three card's, then
+// sit & go's, the tournaments' and the private tables'.
 inline constexpr const char* kGameEmblems[8] = { "Art/Games/Banker", "Art/Games/Holdem", "Art/Games/Omaha",      "Art/Games/Stud",
                                                  "Art/Games/ThreeCard", "Art/Games/SitGo", "Art/Games/Tournament", "Art/Games/Private" };
+// The emblem a game kind's home tile and lobby title show, by kind 0 ... 7: the game of the table
+// its lobby leads to (kind 0's hold'em tables, kind 2's banker table; kind 4's card rooms under
+// the three cards).
+inline constexpr const char* kGameKindEmblems[8] = { kGameEmblems[1], kGameEmblems[1], kGameEmblems[0], kGameEmblems[3],
+                                                     kGameEmblems[4], kGameEmblems[5], kGameEmblems[6], kGameEmblems[7] };
 
 inline constexpr char kEmblem[] = "Art/Logo/Emblem";
 // Whole pictures with a texture of their own (a raw image may show the texture).

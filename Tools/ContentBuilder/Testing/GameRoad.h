@@ -481,6 +481,50 @@ inline std::vector<std::string> TextsOffTheScreen(const Snapshot& snapshot, cons
     return faults;
 }
 
+// The lobby a road passes through is its own game's: every snapshot of the lobby scene (its
+// title shown) names `title`, the game of the table the road enters (and leaves into the lobby
+// from). Answers the frames of the lobby's snapshots, in order, for a road that checks when it
+// was there.
+inline constexpr char kLobbyTitlePath[] = "/Lobby Canvas/Title/TitleText";
+inline std::vector<long> ExpectLobbyOfTheGame(const std::vector<Snapshot>& snapshots, const std::string& title)
+{
+    std::vector<long> frames;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto shown = snapshot.texts.find(kLobbyTitlePath);
+        if (shown == snapshot.texts.end())
+            continue;
+        frames.push_back(snapshot.frame);
+        EXPECT_EQ(shown->second, title) << "frame " << snapshot.frame << ": the road's lobby is another game's";
+    }
+    EXPECT_FALSE(frames.empty()) << "no snapshot of the lobby";
+    return frames;
+}
+
+// A table screen's balance figure (`canvas` + "/Balance") never shows bare: in every snapshot that
+// shows it, its caption ("/BalanceCaption") reads "Balance" and stands left of it, clear of it.
+// Answers how many snapshots showed the figure.
+inline int ExpectBalanceCaptioned(const std::vector<Snapshot>& snapshots, const std::string& canvas)
+{
+    int shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text(canvas + "/Balance").empty())
+            continue;
+        ++shown;
+        EXPECT_EQ(snapshot.Text(canvas + "/BalanceCaption"), "Balance") << "frame " << snapshot.frame << ": the balance \"" << snapshot.Text(canvas + "/Balance")
+                                                                        << "\" shows bare";
+        const auto figure = snapshot.rects.find(canvas + "/Balance");
+        const auto caption = snapshot.rects.find(canvas + "/BalanceCaption");
+        if (figure != snapshot.rects.end() && caption != snapshot.rects.end())
+        {
+            EXPECT_LE(caption->second[2], figure->second[0]) << "frame " << snapshot.frame << ": the balance's caption runs into its figure";
+        }
+    }
+    EXPECT_GT(shown, 0) << "the balance never showed";
+    return shown;
+}
+
 // No snapshot's text leaves the screen (TextsOffTheScreen), each fault reported with its frame; a
 // run none of whose snapshots has both a screen and a text fails, as the check would pass on
 // nothing. Texts under a path of `sliding` (a menu that slides in from the screen's edge, caught
