@@ -510,6 +510,8 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
         results.sceneCullParameters.cullingFilterData = filterData;
         camera.Cull(results, kCullEvenIfDisabled);
         camera.Render(results, Camera::kRenderEvenIfDisabled | Camera::kRenderSetViewport);
+        // What was queued for the camera is drawn once, by the first face that sees it.
+        CleanupCameraIntermediateRenderers(camera);
         if (cubemap != nullptr)
         {
             cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, device->GetInvertProjectionMatrix(), false);

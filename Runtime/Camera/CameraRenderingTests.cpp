@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
@@ -383,6 +384,35 @@ TEST(CameraRendering, ACubemapRenderCullsEachFaceThroughTheGivenFilter)
         }
     }
     (void)dropped;
+}
+
+// A mesh queued for the camera is drawn by the face that renders it and goes with it, as after
+// any other render of the camera: a later render into the cubemap does not draw it again.
+TEST(CameraRendering, AMeshQueuedForTheCameraIsDrawnByOneCubemapRenderOnly)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    RenderTexture* cube = scene.shaders.Keep(Object::Produce<RenderTexture>());
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(kTexDimCube);
+    InitializeIntermediateRendererPools(nullptr);
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(0, 0, 1));
+    ASSERT_NE(MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 0, 0, false, 0,
+                                               &scene.camera->GetIntermediateRenderers()),
+              nullptr);
+    const size_t expected[] = { 1, 0 };
+    for (size_t render = 0; render < 2; ++render)
+    {
+        SCOPED_TRACE(render);
+        device.draws.clear();
+        ASSERT_TRUE(RenderCameraToCubemap(*scene.camera, cube, 1 << 4)); // +Z: the mesh ahead
+        EXPECT_EQ(device.draws.size(), expected[render]);
+        EXPECT_EQ(scene.camera->GetIntermediateRenderers().GetCount(), 0u);
+    }
 }
 
 // The camera manager carries out the scene's pending changes around each camera it renders:
