@@ -763,6 +763,10 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         return;
     }
 
+    // The pre-render handlers may have moved renderers or emitted particles since the cull:
+    // the per-frame systems are brought up to date again before the draw list is made.
+    PrepareParticleSystemsForCamera();
+    PrepareRendererSceneForCull();
     // The per-object light lists build on job threads while the camera sets up its target.
     if (SharedRendererScene* scene = results.GetOrCreateSharedRendererScene())
         scene->ScheduleForwardLights(results.sceneCullParameters.renderPath, results.activeLights);

@@ -161,6 +161,23 @@ TEST(CameraRendering, ARendererMovedByItsWillRenderHandlerDrawsWhereItWasMoved)
     EXPECT_FLOAT_EQ(device.draws[0].world.GetPosition().x, 0.25f);
 }
 
+// The camera's "OnPreRender" handlers run after the cull; a renderer they move is drawn where
+// they moved it.
+TEST(CameraRendering, ARendererMovedByThePreRenderHandlerDrawsWhereItWasMoved)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    AddComponent(scene.camera->GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    UpdateRendererSceneTransforms();
+    s_OnPreRender = [&] { renderer.GetGameObject().GetTransform().SetPosition(Vector3f(0.25f, 0, 0)); };
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_FLOAT_EQ(device.draws[0].world.GetPosition().x, 0.25f);
+}
+
 // A renderer whose "OnWillRenderObject" handler destroys it is not drawn, and the render goes on.
 TEST(CameraRendering, ARendererDestroyedByItsWillRenderHandlerIsNotDrawn)
 {
