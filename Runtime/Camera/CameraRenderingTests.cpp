@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -176,6 +177,30 @@ TEST(CameraRendering, ARendererMovedByThePreRenderHandlerDrawsWhereItWasMoved)
     scene.camera->StandaloneRender(0, nullptr, core::string());
     ASSERT_EQ(device.draws.size(), 1u);
     EXPECT_FLOAT_EQ(device.draws[0].world.GetPosition().x, 0.25f);
+}
+
+// The GI module's per-camera hook runs right after the post-render handlers; the GUI layer comes
+// when the camera is no longer rendering.
+TEST(CameraRendering, TheGIHookFollowsThePostRenderHandlersAndTheGUILayerComesAfterTheRender)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Camera& camera = UnlitRendererBeforeAHeardCamera(scene);
+    static Camera* s_Camera = nullptr;
+    s_Camera = &camera;
+    const CameraGUILayerRenderer previousGUI = GetCameraGUILayerRenderer();
+    const CameraGIOverlayRenderer previousGI = GetCameraGIOverlayRenderer();
+    SetCameraGIOverlayRenderer([] { s_Heard.push_back(s_Camera->IsRendering() ? "gi while rendering" : "gi"); });
+    SetCameraGUILayerRenderer([](Camera& c) { s_Heard.push_back(c.IsRendering() ? "gui while rendering" : "gui"); });
+    camera.StandaloneRender(0, nullptr, core::string());
+    SetCameraGUILayerRenderer(previousGUI);
+    SetCameraGIOverlayRenderer(previousGI);
+    std::vector<std::string> heard;
+    for (const std::string& h : s_Heard)
+        if (h != "pre cull" && h != "will render")
+            heard.push_back(h);
+    EXPECT_EQ(heard, (std::vector<std::string>{ "pre render", "post render", "gi while rendering", "gui" }));
 }
 
 // A renderer whose "OnWillRenderObject" handler destroys it is not drawn, and the render goes on.
