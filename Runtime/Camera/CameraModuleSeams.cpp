@@ -50,6 +50,8 @@ void RenderCameraGUILayerIfInstalled(Camera& camera)
 }
 
 void SetCameraGIOverlayRenderer(CameraGIOverlayRenderer renderer) { cameramoduleseams_detail::s_GIOverlayRenderer = renderer; }
+CameraGIOverlayRenderer GetCameraGIOverlayRenderer() { return cameramoduleseams_detail::s_GIOverlayRenderer; }
+CameraGUILayerRenderer GetCameraGUILayerRenderer() { return cameramoduleseams_detail::s_GUILayerRenderer; }
 
 void RenderCameraGIOverlayIfInstalled()
 {

@@ -42,9 +42,12 @@ void CollectTerrainTreeLODGroups(Camera& camera, LODGroupManager** managers, int
 // by the GUI elements library while its layer class is initialised; nothing without it.
 typedef void (*CameraGUILayerRenderer)(Camera& camera);
 void SetCameraGUILayerRenderer(CameraGUILayerRenderer renderer);
+CameraGUILayerRenderer GetCameraGUILayerRenderer();
 void RenderCameraGUILayerIfInstalled(Camera& camera);
-// The realtime GI module's inspection overlay, drawn after a camera has rendered; installed by
+// The realtime GI module's inspection overlay, drawn after the camera's post-render handlers (before
+// its halos, flares and image effects); installed by
 // that module while it runs; nothing without it.
 typedef void (*CameraGIOverlayRenderer)();
 void SetCameraGIOverlayRenderer(CameraGIOverlayRenderer renderer);
+CameraGIOverlayRenderer GetCameraGIOverlayRenderer();
 void RenderCameraGIOverlayIfInstalled();

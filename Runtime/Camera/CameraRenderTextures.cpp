@@ -134,6 +134,11 @@ RenderTexture* RenderDepthTarget(Camera& camera, CullResults& results, int32_t& 
     slot = 0;
     RenderTextureDesc desc = CameraSizedDesc(camera);
     desc.depthFormat = kDepthFormat24;
+    // The depth-normals pass shares the headset's depth precision; the depth texture keeps 24
+    // bits, its contents being the depth itself.
+    if (target.kind == 1)
+        if (IVRDevice* vr = GetVRDevice())
+            desc.depthFormat = vr->GetEyeTextureDepthFormat();
     desc.colorFormat = target.colorFormat;
     RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(desc);
     GfxDevice* device = Device();
@@ -313,6 +318,14 @@ void UpdateCameraDepthTextures(Camera& camera, CullResults& results, const Depth
         RenderCameraDepthTexture(camera, results);
     if ((wanted & kDepthTextureDepthNormals) != 0)
         RenderCameraDepthNormalsTexture(camera, results);
+    // The OpenGL families keep the last depth target bound: the camera's own target is bound
+    // again before its passes.
+    if (GfxDevice* device = Device())
+    {
+        const RendererKind kind = device->GetRenderer();
+        if (kind == kRendererOpenGLES20 || kind == kRendererOpenGLES3x || kind == kRendererOpenGLCore)
+            ActivateCameraTarget(camera);
+    }
 }
 
 RenderTexture* RenderCameraDepthTexture(Camera& camera, CullResults& results)
@@ -497,6 +510,8 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
         results.sceneCullParameters.cullingFilterData = filterData;
         camera.Cull(results, kCullEvenIfDisabled);
         camera.Render(results, Camera::kRenderEvenIfDisabled | Camera::kRenderSetViewport);
+        // What was queued for the camera is drawn once, by the first face that sees it.
+        CleanupCameraIntermediateRenderers(camera);
         if (cubemap != nullptr)
         {
             cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, device->GetInvertProjectionMatrix(), false);

@@ -16,7 +16,9 @@
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"
 
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace camerarendertexturestests
@@ -32,9 +35,11 @@ class TargetRecordingDevice : public shadertest::ProgramDevice
 {
 public:
     TargetRecordingDevice() : ProgramDevice(kRendererNone) {}
+    void SetRenderer(RendererKind kind) { m_Renderer = kind; }
     void ApplyRenderTargets(const RenderTargetBinding& binding) override
     {
         Count("ApplyRenderTargets");
+        bound = binding;
         faces.push_back(binding.cubemapFace);
     }
     void ImmEnd() override { Count("ImmEnd"); }
@@ -212,6 +217,101 @@ TEST_F(CameraRenderTexturesFixture, ADepthTextureIsAddedForScreenSpaceShadowsAnd
     }
     caps = savedCaps;
     SetGameManager(kQualitySettingsSlot, previousQuality);
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+}
+
+// After the depth textures an OpenGL device has the camera's own target bound again; other
+// devices keep the last depth texture bound until the camera's set-up binds its target.
+TEST_F(CameraRenderTexturesFixture, OpenGLDevicesBindTheCamerasTargetAgainAfterItsDepthTexture)
+{
+    cameratest::ScopedScreen screen(64, 32);
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const GraphicsCaps savedCaps = caps;
+    caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = true;
+    Camera& camera = cameras.Make(0);
+    camera.SetDepthTextureMode(kDepthTextureDepth);
+    GetCameraManager().SetCurrentCamera(&camera); // the depth textures take the current camera's size
+    RenderTexture* target = Texture(kTexDim2D);
+    struct Case
+    {
+        RendererKind kind;
+        bool targetBound;
+    };
+    const Case cases[] = { { kRendererOpenGLES20, true }, { kRendererOpenGLES3x, true }, { kRendererOpenGLCore, true }, { kRendererNone, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        device.SetRenderer(c.kind);
+        camera.SetCurrentTargetTexture(target);
+        RenderTexture::SetActive(nullptr);
+        CullResults results;
+        UpdateCameraDepthTextures(camera, results, DepthTextureRequest());
+        RenderTexture* depth = GetCameraDepthTexture(camera);
+        ASSERT_NE(depth, nullptr);
+        ASSERT_NE(target->GetColorSurface(), nullptr);
+        if (c.targetBound)
+            EXPECT_EQ(device.bound.color[0], target->GetColorSurface());
+        else
+            EXPECT_EQ(device.bound.color[0], depth->GetColorSurface());
+    }
+    ReleaseCameraDepthTextures(camera);
+    GetCameraManager().SetCurrentCamera(nullptr);
+    device.SetRenderer(kRendererNone);
+    caps = savedCaps;
+}
+
+// The depth-normals texture takes the headset's depth precision; the depth texture always has 24 bits.
+TEST_F(CameraRenderTexturesFixture, TheDepthNormalsTextureTakesTheHeadsetsDepthPrecision)
+{
+    cameratest::ScopedScreen screen(64, 32);
+    GraphicsSettings* settings = objects.Keep(Object::Produce<GraphicsSettings>());
+    settings->ResetToDefaults();
+    Shader* depthNormals = objects.MakeShader(shadertest::ShaderWith("Test/DepthNormals", { { shadertest::SimplePass("") } }));
+    BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderDepthNormals);
+    builtin.m_Mode = 1;
+    builtin.m_Shader = PPtr<Shader>(depthNormals);
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    SetGameManager(kGraphicsSettingsSlot, settings);
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const GraphicsCaps savedCaps = caps;
+    caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = true;
+    Camera& camera = cameras.Make(0);
+    camera.SetRenderingPath(kRenderPathForward);
+    camera.SetDepthTextureMode(kDepthTextureDepth | kDepthTextureDepthNormals);
+    GetCameraManager().SetCurrentCamera(&camera);
+    struct Case
+    {
+        const char* what;
+        bool vr;
+        int32_t headsetDepth;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        { "no headset", false, 0, kDepthFormat24 },
+        { "a 16-bit headset", true, kDepthFormat16, kDepthFormat16 },
+        { "a headset without depth", true, kDepthFormatNone, kDepthFormatNone },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::optional<gfxtest::ScopedTestVRDevice> vr;
+        if (c.vr)
+        {
+            vr.emplace();
+            vr->device.eyeTextureDepthFormat = c.headsetDepth;
+        }
+        CullResults results;
+        UpdateCameraDepthTextures(camera, results, DepthTextureRequest());
+        RenderTexture* normals = GetCameraDepthNormalsTexture(camera);
+        RenderTexture* depth = GetCameraDepthTexture(camera);
+        ASSERT_NE(normals, nullptr);
+        ASSERT_NE(depth, nullptr);
+        EXPECT_EQ(normals->GetDepthFormat(), c.expected);
+        EXPECT_EQ(depth->GetDepthFormat(), kDepthFormat24);
+        ReleaseCameraDepthTextures(camera);
+    }
+    GetCameraManager().SetCurrentCamera(nullptr);
+    caps = savedCaps;
     SetGameManager(kGraphicsSettingsSlot, previousSettings);
 }
 

@@ -763,6 +763,10 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         return;
     }
 
+    // The pre-render handlers may have moved renderers or emitted particles since the cull:
+    // the per-frame systems are brought up to date again before the draw list is made.
+    PrepareParticleSystemsForCamera();
+    PrepareRendererSceneForCull();
     // The per-object light lists build on job threads while the camera sets up its target.
     if (SharedRendererScene* scene = results.GetOrCreateSharedRendererScene())
         scene->ScheduleForwardLights(results.sceneCullParameters.renderPath, results.activeLights);
@@ -788,6 +792,8 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
             SendToGameObject(*this, Messages::kPostRender);
             InvokeCameraScriptCallback(*this, kCameraScriptPostRender);
         }
+        if (renders)
+            RenderCameraGIOverlayIfInstalled();
         if (device != nullptr)
             device->SetOddNegativeScale(false);
         // Shaders found unsupported while this camera drew are repaired before the next one.
@@ -807,17 +813,21 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         RenderImageEffects(*m_RenderLoopHolder, false);
         GetTempRenderTextureManager().SetStereoMode(0);
         RunCameraEvent(*this, kCameraEventAfterImageEffects);
+    }
+    // The camera's render is over before its GUI layer: the layer draws into the camera's own
+    // target, and a render it starts from its handlers is not refused as a re-entry.
+    if (!m_IsRenderingStereo)
+        SetCurrentTargetTexture(GetTargetTexture());
+    m_IsRendering = false;
+    if (renders)
+    {
         // The legacy GUI goes over the finished picture, image effects included.
         if (messages)
             RenderCameraGUILayerIfInstalled(*this);
         RunCameraEvent(*this, kCameraEventAfterEverything);
-        RenderCameraGIOverlayIfInstalled();
     }
     ReleaseCameraCommandBuffers(*this);
     m_ShadowMapCache->Clear();
-    if (!m_IsRenderingStereo)
-        SetCurrentTargetTexture(GetTargetTexture());
-    m_IsRendering = false;
     ReleaseRenderLoopContext(*m_RenderLoopHolder);
     if (beganFrame)
         device->EndFrame();

@@ -3,6 +3,8 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/CameraModuleSeams.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
@@ -158,6 +160,47 @@ TEST(CameraRendering, ARendererMovedByItsWillRenderHandlerDrawsWhereItWasMoved)
     scene.camera->StandaloneRender(0, nullptr, core::string());
     ASSERT_EQ(device.draws.size(), 1u);
     EXPECT_FLOAT_EQ(device.draws[0].world.GetPosition().x, 0.25f);
+}
+
+// The camera's "OnPreRender" handlers run after the cull; a renderer they move is drawn where
+// they moved it.
+TEST(CameraRendering, ARendererMovedByThePreRenderHandlerDrawsWhereItWasMoved)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    AddComponent(scene.camera->GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    UpdateRendererSceneTransforms();
+    s_OnPreRender = [&] { renderer.GetGameObject().GetTransform().SetPosition(Vector3f(0.25f, 0, 0)); };
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_FLOAT_EQ(device.draws[0].world.GetPosition().x, 0.25f);
+}
+
+// The GI module's per-camera hook runs right after the post-render handlers; the GUI layer comes
+// when the camera is no longer rendering.
+TEST(CameraRendering, TheGIHookFollowsThePostRenderHandlersAndTheGUILayerComesAfterTheRender)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Camera& camera = UnlitRendererBeforeAHeardCamera(scene);
+    static Camera* s_Camera = nullptr;
+    s_Camera = &camera;
+    const CameraGUILayerRenderer previousGUI = GetCameraGUILayerRenderer();
+    const CameraGIOverlayRenderer previousGI = GetCameraGIOverlayRenderer();
+    SetCameraGIOverlayRenderer([] { s_Heard.push_back(s_Camera->IsRendering() ? "gi while rendering" : "gi"); });
+    SetCameraGUILayerRenderer([](Camera& c) { s_Heard.push_back(c.IsRendering() ? "gui while rendering" : "gui"); });
+    camera.StandaloneRender(0, nullptr, core::string());
+    SetCameraGUILayerRenderer(previousGUI);
+    SetCameraGIOverlayRenderer(previousGI);
+    std::vector<std::string> heard;
+    for (const std::string& h : s_Heard)
+        if (h != "pre cull" && h != "will render")
+            heard.push_back(h);
+    EXPECT_EQ(heard, (std::vector<std::string>{ "pre render", "post render", "gi while rendering", "gui" }));
 }
 
 // A renderer whose "OnWillRenderObject" handler destroys it is not drawn, and the render goes on.
@@ -383,6 +426,35 @@ TEST(CameraRendering, ACubemapRenderCullsEachFaceThroughTheGivenFilter)
         }
     }
     (void)dropped;
+}
+
+// A mesh queued for the camera is drawn by the face that renders it and goes with it, as after
+// any other render of the camera: a later render into the cubemap does not draw it again.
+TEST(CameraRendering, AMeshQueuedForTheCameraIsDrawnByOneCubemapRenderOnly)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    RenderTexture* cube = scene.shaders.Keep(Object::Produce<RenderTexture>());
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(kTexDimCube);
+    InitializeIntermediateRendererPools(nullptr);
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(0, 0, 1));
+    ASSERT_NE(MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 0, 0, false, 0,
+                                               &scene.camera->GetIntermediateRenderers()),
+              nullptr);
+    const size_t expected[] = { 1, 0 };
+    for (size_t render = 0; render < 2; ++render)
+    {
+        SCOPED_TRACE(render);
+        device.draws.clear();
+        ASSERT_TRUE(RenderCameraToCubemap(*scene.camera, cube, 1 << 4)); // +Z: the mesh ahead
+        EXPECT_EQ(device.draws.size(), expected[render]);
+        EXPECT_EQ(scene.camera->GetIntermediateRenderers().GetCount(), 0u);
+    }
 }
 
 // The camera manager carries out the scene's pending changes around each camera it renders:

@@ -19,6 +19,7 @@ public:
     int32_t eyeTextureKind = kTexDim2D;
     RenderTextureFormat eyeTextureFormat = -1;
     bool eyeTextureSupportsMSAA = true;
+    int32_t eyeTextureDepthFormat = kDepthFormat24;
     bool hasSeparation = false;
     float separation = 0.0f;
     bool hasFieldOfView = true;
@@ -45,6 +46,7 @@ public:
         return desc;
     }
     int32_t GetEyeTextureDimension() const override { return eyeTextureKind; }
+    int32_t GetEyeTextureDepthFormat() const override { return eyeTextureDepthFormat; }
     bool EyeTextureSupportsMSAA() const override { return eyeTextureSupportsMSAA; }
     bool HasStereoSeparation() const override { return hasSeparation; }
     float GetStereoSeparation() const override { return separation; }
