@@ -48,14 +48,7 @@ void FinalizeStyle(ScriptObject* object)
             ScriptHandleFree(std::exchange(handle, 0u));
     if (style->m_Ptr == nullptr)
         return;
-    // A finaliser has no caller to raise to.
-    try
-    {
-        style->Cleanup();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { style->Cleanup(); });
 }
 
 void FinalizeState(ScriptObject* object)
@@ -63,13 +56,7 @@ void FinalizeState(ScriptObject* object)
     auto* state = static_cast<GUIStyleState*>(object);
     if (state->m_Ptr == nullptr || state->m_SourceStyle)
         return;
-    try
-    {
-        state->Cleanup();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { state->Cleanup(); });
 }
 
 template<class T>

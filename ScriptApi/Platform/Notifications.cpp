@@ -1,6 +1,7 @@
 #include "ScriptApi/Platform/Notifications.h"
 
 #include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
 #include <cmath>
@@ -38,13 +39,7 @@ void FinalizeNotification(ScriptObject* object)
     auto* self = static_cast<Self*>(object);
     if (self->m_Ptr == nullptr)
         return;
-    try
-    {
-        self->Destroy();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { self->Destroy(); });
 }
 } // namespace notifications_detail
 

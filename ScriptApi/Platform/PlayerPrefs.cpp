@@ -1,6 +1,7 @@
 #include "ScriptApi/Platform/PlayerPrefs.h"
 
 #include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
 namespace OrvexEngine
@@ -14,13 +15,7 @@ void FinalizePing(ScriptObject* object)
     auto* ping = static_cast<Ping*>(object);
     if (ping->m_Ptr == nullptr)
         return;
-    try
-    {
-        ping->DestroyPing();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { ping->DestroyPing(); });
 }
 } // namespace playerprefs_detail
 

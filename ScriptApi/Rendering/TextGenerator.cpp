@@ -290,14 +290,7 @@ void FinalizeGenerator(ScriptObject* object)
     auto* generator = static_cast<TextGenerator*>(object);
     if (generator->m_NativeHandle == nullptr)
         return;
-    // A finaliser has no caller to raise to.
-    try
-    {
-        generator->Dispose();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { generator->Dispose(); });
 }
 
 template<class T>

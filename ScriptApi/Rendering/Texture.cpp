@@ -1,6 +1,7 @@
 #include "ScriptApi/Rendering/Texture.h"
 
 #include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Core/Logging.h"
 
 namespace OrvexEngine
 {
@@ -14,14 +15,7 @@ void FinalizeGradient(ScriptObject* object)
     auto* gradient = static_cast<Gradient*>(object);
     if (gradient->m_Ptr == nullptr)
         return;
-    // A finaliser has no caller to raise to.
-    try
-    {
-        gradient->Cleanup();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { gradient->Cleanup(); });
 }
 
 } // namespace texture_detail

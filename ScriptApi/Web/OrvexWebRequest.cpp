@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/URLConnection.h"
 #include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/StringDictionary.h"
 #include "ScriptApi/Web/WebForm.h"
@@ -47,46 +48,22 @@ ScriptMethod* DownloadHandlerMethod(const char* name)
     return ScriptClassGetMethod(ScriptClassOf<DownloadHandler>(), name, 0);
 }
 
-// The finalizers have no caller to raise to.
 void FinalizeDownloadHandler(ScriptObject* object)
 {
-    try
-    {
-        static_cast<DownloadHandler*>(object)->InternalDestroy();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { static_cast<DownloadHandler*>(object)->InternalDestroy(); });
 }
 
 void FinalizeUploadHandler(ScriptObject* object)
 {
-    try
-    {
-        static_cast<UploadHandler*>(object)->InternalDestroy();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { static_cast<UploadHandler*>(object)->InternalDestroy(); });
 }
 
 void FinalizeRequest(ScriptObject* object)
 {
     auto* request = static_cast<OrvexWebRequest*>(object);
-    try
-    {
-        request->ReleaseOwnedHandlers();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
-    try
-    {
-        request->InternalDestroy();
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    // The request's own record goes even when releasing a handler fails.
+    RunFinalizerCleanup([&] { request->ReleaseOwnedHandlers(); });
+    RunFinalizerCleanup([&] { request->InternalDestroy(); });
 }
 } // namespace orvexwebrequest_detail
 

@@ -27,14 +27,7 @@ void FinalizeWWW(ScriptObject* object)
     auto* request = static_cast<WWW*>(object);
     if (request->m_Ptr == nullptr)
         return;
-    // A finaliser has no caller to raise to.
-    try
-    {
-        ORVEX_ICALL("OrvexEngine.WWW::DestroyWWW(System.Boolean)", void(ScriptObject*, int32_t))(request, 0);
-    }
-    catch (const ScriptExceptionError&)
-    {
-    }
+    RunFinalizerCleanup([&] { ORVEX_ICALL("OrvexEngine.WWW::DestroyWWW(System.Boolean)", void(ScriptObject*, int32_t))(request, 0); });
 }
 
 bool IsSpace(char16_t c)
