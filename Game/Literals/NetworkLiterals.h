@@ -129,7 +129,6 @@ inline constexpr const char kMonitorExtensionName[] = "pokerZone";
 inline constexpr const char kMonitorLegacyCommand[] = "hello";
 inline constexpr const char kMonitorCommandKey[] = "cmd";
 inline constexpr const char kMonitorValuesKey[] = "values";
-inline constexpr const char kMonitorResultKey[] = "_cmd";
 inline constexpr const char kMonitorErrorKey[] = "err";
 inline constexpr const char kMonitorSuccessWord[] = "logOK";
 inline constexpr const char kMonitorFailureWord[] = "logKO";

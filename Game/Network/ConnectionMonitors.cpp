@@ -159,7 +159,8 @@ void LegacyClientMonitor::CheckSignInReply(const std::shared_ptr<LegacyDataObjec
 {
     if (!reply)
         RaiseNullReferenceError();
-    const std::string* result = reply->GetString(std::string(Literals::kMonitorResultKey));
+    // The reply carries its result word under the same first key the request carries its command under.
+    const std::string* result = reply->GetString(std::string(Literals::kMonitorCommandKey));
     if (result == nullptr)
         return;
     if (*result == Literals::kMonitorSuccessWord)

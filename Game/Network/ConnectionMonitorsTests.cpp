@@ -130,7 +130,7 @@ TEST(ConnectionMonitors, TheSignInReplyCheckReactsToItsWordsOnly)
         object->SetActive(true);
         auto reply = std::make_shared<LegacyDataObject>();
         if (c.result != nullptr)
-            reply->Put(std::string(Literals::kMonitorResultKey), LegacyValue(std::string(c.result)));
+            reply->Put(std::string(Literals::kMonitorCommandKey), LegacyValue(std::string(c.result)));
         reply->Put(std::string(Literals::kMonitorErrorKey), LegacyValue(std::string("bad password")));
         LogCapture log;
         f.manager->LegacyObjectResponse.Raise(reply);

@@ -114,6 +114,9 @@ void BalanceReply::Handle()
 {
     PlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
     const double amount = GameUtility::ParseNumber(amountText);
+    // Without a local record the reply fails as a null reference before the notice is stored.
+    if (player == nullptr)
+        RaiseNullReferenceError();
     player->Amount = amount;
     GlobalSettings::roomNoticeText = notice;
     // In the first card room the room's balance line and the header show it too.

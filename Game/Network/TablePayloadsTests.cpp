@@ -152,6 +152,26 @@ TEST(TableReplies, ChatAndBalanceRepliesApplyThemselvesAndABadAmountChangesNothi
     }
 }
 
+TEST(TableReplies, ABalanceReplyWithoutALocalPlayerFailsAsANullReferenceAndStoresNothing)
+{
+    GameScope scope;
+    Restore restore;
+    LoginFlow* flow = scope.AddScript<LoginFlow>(GameClass("LoginFlow"));
+    flow->GetReplyTypes()[ReplyKindName(ReplyKind::Balance)] = ReplyType::Of<BalanceReply>();
+    PlayerRegistry& registry = *PlayerRegistry::GetInstance();
+    std::shared_ptr<LocalPlayerInfo> kept = registry.localPlayer;
+    registry.localPlayer = nullptr;
+    TypedObjectRef balance = TypedObject::NewInstance();
+    balance->PutText(Keys::kBalanceAmountKey, "100");
+    balance->PutLong(Keys::kBalanceExtraKey, 9);
+    balance->PutText(Keys::kBalanceNoticeKey, "not stored");
+    LogCapture log;
+    EXPECT_NO_THROW(flow->Dispatch(ReplyKindName(ReplyKind::Balance), balance)) << "the dispatcher logs the failure";
+    registry.localPlayer = kept;
+    EXPECT_TRUE(log.Contains("NullReferenceException"));
+    EXPECT_EQ(GlobalSettings::roomNoticeText, "");
+}
+
 TEST(TableReplies, TheLocalServerAnswersChatAndAmountCommandsThroughTheLoginFlow)
 {
     GameScope scope;

@@ -1,7 +1,7 @@
 // Stateless helpers over the game-server clients' data objects: numbers read whatever type the
 // server gave them (older-client data objects and newer-client arrays; ReadNumber over typed
 // objects is RequestParameters'), the older client's data objects printed for the debug log,
-// and chaining dictionary edits. Main thread (they log through the script-side log).
+// the typed-object put helpers, and chaining dictionary edits. Main thread (they log through the script-side log).
 #pragma once
 
 #include "Game/Network/GameRequest.h"
@@ -14,6 +14,30 @@ namespace Game
 {
 namespace TypedDataHelpers
 {
+// The chaining put helpers and ReadNumber are RequestParameters' own, offered here in the same
+// order so screens reach every typed-object edit through one helper set.
+using RequestParameters::WithValue;
+using RequestParameters::WithBool;
+using RequestParameters::WithBoolArray;
+using RequestParameters::WithByte;
+using RequestParameters::WithByteArray;
+using RequestParameters::WithShort;
+using RequestParameters::WithShortArray;
+using RequestParameters::WithDouble;
+using RequestParameters::WithDoubleArray;
+using RequestParameters::WithFloat;
+using RequestParameters::WithFloatArray;
+using RequestParameters::WithInt;
+using RequestParameters::WithIntArray;
+using RequestParameters::WithLong;
+using RequestParameters::WithLongArray;
+using RequestParameters::WithNull;
+using RequestParameters::WithArray;
+using RequestParameters::WithObject;
+using RequestParameters::WithText;
+using RequestParameters::WithTextArray;
+using RequestParameters::WithLongText;
+using RequestParameters::WithClass;
 using RequestParameters::ReadNumber;
 
 // One line per key ("<type> <key> = <value>", indented by depth tabs), nested objects one level

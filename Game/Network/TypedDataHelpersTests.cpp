@@ -3,6 +3,9 @@
 #include "Game/Network/TypedDataHelpers.h"
 
 #include "Game/Testing/GameTestSupport.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "ServerClient/Data/WireBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -77,4 +80,61 @@ TEST(TypedDataHelpers, PrintLegacyObjectIndentsNestedObjects)
     std::map<std::string, int> table;
     TypedDataHelpers::RemoveEntry(TypedDataHelpers::SetEntry(TypedDataHelpers::SetEntry(table, "a", 1), "a", 2), "b");
     EXPECT_EQ(table.at("a"), 2);
+}
+
+TEST(TypedDataHelpers, PutHelpersChainEveryKindIntoOneObject)
+{
+    GameScope scope;
+    TypedObjectRef target = TypedObject::NewInstance();
+    namespace H = TypedDataHelpers;
+    TypedObject* t = target.get();
+    // Each helper hands back the object it wrote into, so every put goes through the previous one's result.
+    TypedObject* o = t;
+    o = &H::WithValue(o, "value", TypedValue(TypedValueKind::Int, int32_t(3)));
+    o = &H::WithBool(o, "bool", true);
+    o = &H::WithBoolArray(o, "bools", { true, false });
+    o = &H::WithByte(o, "byte", 200);
+    o = &H::WithByteArray(o, "bytes", std::make_shared<WireBuffer>());
+    o = &H::WithShort(o, "short", int16_t(-4));
+    o = &H::WithShortArray(o, "shorts", { int16_t(1) });
+    o = &H::WithDouble(o, "double", 2.5);
+    o = &H::WithDoubleArray(o, "doubles", { 1.5 });
+    o = &H::WithFloat(o, "float", 0.5f);
+    o = &H::WithFloatArray(o, "floats", { 0.25f });
+    o = &H::WithInt(o, "int", 7);
+    o = &H::WithIntArray(o, "ints", { 1, 2 });
+    o = &H::WithLong(o, "long", int64_t(1) << 40);
+    o = &H::WithLongArray(o, "longs", { int64_t(9) });
+    o = &H::WithNull(o, "null");
+    o = &H::WithArray(o, "array", TypedArray::NewInstance());
+    o = &H::WithObject(o, "object", TypedObject::NewInstance());
+    o = &H::WithText(o, "text", std::string("word"));
+    o = &H::WithTextArray(o, "texts", { std::string("a") });
+    o = &H::WithLongText(o, "longText", std::string("long"));
+    o = &H::WithClass(o, "class", nullptr);
+    EXPECT_EQ(o, t);
+    struct Case
+    {
+        const char* key;
+        TypedValueKind kind;
+    } cases[] = {
+        { "value", TypedValueKind::Int },         { "bool", TypedValueKind::Bool },
+        { "bools", TypedValueKind::BoolArray },   { "byte", TypedValueKind::Byte },
+        { "bytes", TypedValueKind::ByteArray },   { "short", TypedValueKind::Short },
+        { "shorts", TypedValueKind::ShortArray }, { "double", TypedValueKind::Double },
+        { "doubles", TypedValueKind::DoubleArray }, { "float", TypedValueKind::Float },
+        { "floats", TypedValueKind::FloatArray }, { "int", TypedValueKind::Int },
+        { "ints", TypedValueKind::IntArray },     { "long", TypedValueKind::Long },
+        { "longs", TypedValueKind::LongArray },   { "null", TypedValueKind::Null },
+        { "array", TypedValueKind::Array },       { "object", TypedValueKind::Object },
+        { "text", TypedValueKind::Text },         { "texts", TypedValueKind::TextArray },
+        { "longText", TypedValueKind::LongText }, { "class", TypedValueKind::ClassInstance },
+    };
+    ASSERT_EQ(target->Size(), int32_t(std::size(cases)));
+    for (const Case& c : cases)
+        EXPECT_EQ(target->GetValue(c.key).Kind(), int32_t(c.kind)) << c.key;
+    EXPECT_EQ(target->GetInt("int"), 7);
+    EXPECT_EQ(target->GetText("text"), std::optional<std::string>("word"));
+    EXPECT_EQ(H::ReadNumber(t, "long"), double(int64_t(1) << 40));
+    EXPECT_EQ(bindingstest::Catch([] { H::WithInt(nullptr, "k", 1); }).className, "System.NullReferenceException");
 }
