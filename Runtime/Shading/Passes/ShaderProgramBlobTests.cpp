@@ -345,6 +345,8 @@ TEST(ShaderProgramBlob, StubsFollowTheTierAndTheirBuffersChannelsAndLimitsShapeT
     SerializedSubProgram textures = Variant("");
     textures.AddTextureParam("_A", 0, 0, 2);
     textures.AddTextureParam("_B", 1, 1, 2);
+    // The warning goes once a process until the set is cleared: another test may have given it.
+    ClearLogMessageOnceSet();
     LogCapture log;
     EXPECT_EQ(BlobTestCreate(textures, nullptr), nullptr);
     EXPECT_EQ(BlobTestCreate(textures, nullptr), nullptr);
@@ -379,6 +381,8 @@ TEST(ShaderProgramBlob, AVariantDroppedByALimitLeavesItsNamesInThePassUsedSet)
         for (const char* name : { "_LimitColour", "_LimitTexA", c.dropped })
             EXPECT_NE(std::find(used.begin(), used.end(), FastPropertyName::IndexOf(name).index), used.end()) << name;
     }
+    // The limits' warnings were given once for the process: later tests hear them again.
+    ClearLogMessageOnceSet();
 }
 
 // The stereo and draw-call buffer names and the default grab texture are registered while the
