@@ -224,16 +224,16 @@ struct RunApart
     const char* reason;
 };
 const std::vector<RunApart> kRunApart = {
-    // The reason completes "it ...". The in-process player gives back what its launch installed
-    // (docs/test-process-isolation.md), so the player's tests need no entry.
+    // The reason completes "it ...".
     { "PoolAllocator.RegistryDestroysRegisteredPools:GUIElementSet.AnEngineStartedAfterTheCleanupGetsAFreshPool",
       "destroys every pool the process registered, as the engine's cleanup does, while their owners' objects still use them" },
     { "PlayerRun.*:GIPlayerRun.*",
       "starts the whole Player, wired as its main() wires it, whose start-up needs an object model no earlier test started (it "
       "skips otherwise)" },
-    { "HeadlessPlayer.BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour",
-      "ends with the Player's quit, whose clean-up runs the static clean-ups: the object model goes with them, and a later test's "
-      "objects would find no class registered" },
+    { "HeadlessPlayer*",
+      "launches the engine in this process, which starts once a process and cannot be started again (a second headless run "
+      "skips); the built-content test also ends with the Player's quit, whose static clean-ups take the object model, so a "
+      "later test's objects would find no class registered" },
 };
 
 std::string RunApartPatterns()

@@ -70,8 +70,12 @@ TEST(HeadlessPlayerThreeCardScreen, TheThreeCardScreenFromTheArtKitMatchesItsRef
     ScriptRef<Game::AltTableView> view = screen->GetComponent<Game::AltTableView>();
     ScriptRef<Game::AltTableController> controller = screen->GetComponent<Game::AltTableController>();
     ASSERT_TRUE(view && controller);
-    // The scene's load reset the table: its loading overlay waits for the table's state.
-    EXPECT_TRUE(Game::UIManager::GetInstance()->IsLoadingShown()) << "entering the table did not reset it";
+    // The scene's load reset the table, whose first step asks for the loading overlay until the
+    // table's state comes. Whether the overlay shows is read off the overlay's object, which the
+    // game's interface layer gives the manager; this content has no such layer and the load runs
+    // inside the launch, before a test could give one, so the manager's record of the request is
+    // what shows the reset here.
+    EXPECT_EQ(Game::UIManager::GetInstance()->loadingShows, 1) << "entering the table did not reset it";
     const imagecheck::Image before = headlessplayer::LastFrameImage();
 
     // Three players seated; the bottom seat's hand shown face up, its strength on the meter.

@@ -293,8 +293,10 @@ inline int& QuitCalls()
 inline void Quit() { ++QuitCalls(); }
 
 // Whether Launch already ran in this process. The engine starts once a process and cannot be
-// started again, so a second run in one test program skips instead (ctest runs each test in a
-// process of its own): HEADLESS_PLAYER_REQUIRE_RUN() at the top of the test.
+// started again, so a second run in one process skips instead: HEADLESS_PLAYER_REQUIRE_RUN() at
+// the top of the test. Every test run, per test or in one process, gives each test whose suite
+// begins with "HeadlessPlayer" a process of its own (kRunApart, Runtime/Testing/TestMain.cpp);
+// only a run with neither runner option (plain gtest, every test in this process) meets the skip.
 inline bool& LaunchedInThisProcess()
 {
     static bool launched = false;
@@ -306,7 +308,8 @@ inline bool& LaunchedInThisProcess()
     do                                                                                                                                     \
     {                                                                                                                                      \
         if (headlessplayer::LaunchedInThisProcess())                                                                                       \
-            GTEST_SKIP() << "the engine already ran in this process, and a headless run needs its start-up: run this test alone (as ctest does)"; \
+            GTEST_SKIP() << "the engine already ran in this process, and a headless run needs its start-up: run with --orvex_one_process or " \
+                            "--orvex_process_per_test, which give each headless-player test a process of its own";                         \
         std::string headlessPlayerEglReason;                                                                                               \
         if (!EAGLIsAvailable(&headlessPlayerEglReason))                                                                                    \
             GTEST_SKIP() << "no working EGL on this machine: " << headlessPlayerEglReason;                                                 \
