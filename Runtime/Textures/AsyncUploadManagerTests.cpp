@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +297,36 @@ TEST_F(AsyncUploadManagerTest, AFailedReadFinishesWithoutUploadAndKeepsEarlierBy
     ASSERT_EQ(device.UploadedTextures(), (std::vector<TextureID>{ 41, 43 }));
     EXPECT_EQ(device.uploads[0].bytes, Expected(0, 768 * 512 * 4));
     EXPECT_EQ(device.uploads[1].bytes, Expected(2, 512 * 512 * 4));
+}
+
+// A streamed array of two cubes: the device is told two cubes and gets the twelve faces read.
+TEST_F(AsyncUploadManagerTest, AStreamedCubeArrayUploadsItsCubeCountAndEveryFace)
+{
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const GraphicsCaps saved = caps;
+    caps.gl.hasCubeArrayTextures = true;
+    caps.maxTextureArrayLayers = 12;
+    caps.maxTextureSize = 16384;
+    {
+        texturetest::TextureScopeOf<CubemapArray> cubes;
+        ASSERT_TRUE(cubes->InitTexture(4, 4, 2, kTexFormatRGBA32, false));
+        const size_t faces = size_t(cubes->GetFaceSize()) * 12;
+        const uint32_t offset = file.Add(faces, 7);
+        cubes->GetStreamData().path = file.Path().c_str();
+        cubes->GetStreamData().offset = offset;
+        cubes->GetStreamData().size = uint32_t(faces);
+        AsyncUploadRequest* request = manager.AllocateRequest(0, 0);
+        request->textureID = 61;
+        request->flags = uint32_t(kTexDimCubeArray) << 14;
+        cubes->FillAsyncUploadInstruction(*request);
+        const uint32_t sequence = manager.QueueRequest(request);
+        manager.WaitForRequest(device, 61, request, sequence, 4);
+        ASSERT_EQ(device.uploads.size(), 1u);
+        EXPECT_EQ(device.uploads[0].kind, 'C');
+        EXPECT_EQ(device.uploads[0].depth, 2); // the cube count
+        EXPECT_EQ(device.uploads[0].bytes, file.Region(offset, faces));
+    }
+    caps = saved;
 }
 
 TEST_F(AsyncUploadManagerTest, EachDimensionUploadsThroughItsOwnCallOrIsSkippedWithoutSupport)

@@ -68,10 +68,18 @@ void CubemapArray::RebuildMipMaps()
 
 void CubemapArray::FillAsyncUploadInstruction(AsyncUploadRequest& request)
 {
-    // Every face of every cube in one read; the request's depth is the face count, its slice
-    // size the face stride.
+    // Every face of every cube in one read (the element count, cubes x 6, times a face's levels);
+    // the request's depth is the cube count the device is given, its slice size the face stride.
     FillBlockAsyncUploadInstruction(request, CalculateImageMipMapSize(m_Width, m_Height, m_Format, m_MipCount) * uint64_t(std::max(m_Depth, 0)));
+    request.depth = GetCubemapCount();
     request.sliceSize = m_FaceSize;
+}
+
+void CubemapArray::UploadAfterLoad()
+{
+    // The loaded pixels go up as they are: a texture without them was streamed or has nothing
+    // to send, and the keep-on-unload flag only guards re-uploads after an unload.
+    UploadBlock();
 }
 
 template<class TransferFunction>

@@ -38,7 +38,7 @@ public:
     // arrays, for invalid formats, sizes or counts beyond the device's limits and totals of 2 GB
     // or more.
     bool InitTexture(int32_t width, int32_t height, int32_t cubemapCount, int32_t format, bool mipChain);
-    int32_t GetCubemapCount() const { return m_Depth / kFacesPerCube; }
+    virtual int32_t GetCubemapCount() const { return m_Depth / kFacesPerCube; }
     // Bytes of one face with its mips: the stride between faces.
     uint64_t GetFaceSize() const { return m_FaceSize; }
 
@@ -48,6 +48,7 @@ public:
 private:
     bool DeviceMakesTextures() const override { return IsSupported(); }
     bool SendBlockToDevice(GfxDevice& device) override;
+    void UploadAfterLoad() override;
 
     uint64_t m_FaceSize = 0;
 };

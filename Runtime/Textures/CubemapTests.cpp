@@ -387,9 +387,54 @@ TEST(CubemapArray, AsyncRequestReadsEveryFace)
         cubes->FillAsyncUploadInstruction(request);
         EXPECT_EQ(cubes->GetFaceSize() * 12, request.dataSize);
         EXPECT_EQ(cubes->GetFaceSize(), request.sliceSize);
-        EXPECT_EQ(12, request.depth);
+        EXPECT_EQ(2, request.depth); // the cubes, not their faces
         EXPECT_EQ(mips, (request.flags & kAsyncUploadHasMipMap) != 0);
         EXPECT_TRUE(cubes->IsUploaded());
+    }
+}
+
+// A loaded array with pixels sends them whatever its keep-on-unload flag says; one loaded without
+// pixels (streamed or empty) sends nothing and reads nothing back from its file.
+TEST(CubemapArray, AwakeAfterLoadUploadsThePixelsItHas)
+{
+    CubeArrayDeviceScope scope;
+    struct Case
+    {
+        const char* name;
+        bool keepOnUnload, readable, pixels;
+        int32_t mode;
+        size_t uploads;
+    };
+    const Case cases[] = {
+        { "pixels kept on unload", true, true, true, 0, 1 },
+        { "pixels, not readable", false, false, true, 0, 1 },
+        { "no pixels, not readable, on activation", false, false, false, 8, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextureScopeOf<CubemapArray> cubes;
+        ASSERT_TRUE(cubes->InitTexture(2, 2, 1, kTexFormatRGBA32, false));
+        cubes->SetIsUnreloadable(c.keepOnUnload);
+        cubes->SetIsReadable(c.readable);
+        if (!c.pixels)
+        {
+            cubes->SetIsReadable(false);
+            cubes->Apply(false); // the upload frees the pixels of an unreadable array
+            cubes->Unload();
+            cubes->SetIsUnreloadable(c.keepOnUnload);
+        }
+        scope.device.uploads.clear();
+        LogCapture log;
+        cubes->AwakeAfterLoad(c.mode);
+        ASSERT_EQ(c.uploads, scope.device.uploads.size());
+        if (c.uploads != 0)
+        {
+            EXPECT_EQ(1, scope.device.uploads[0].depth / 6);
+            EXPECT_EQ(size_t(4 * 4 * 6), scope.device.uploads[0].bytes.size());
+            EXPECT_TRUE(cubes->IsUploaded());
+        }
+        EXPECT_TRUE(log.Entries().empty());
     }
 }
 

@@ -46,7 +46,7 @@ void PixelBlockTexture::AwakeAfterLoad(int32_t awakeMode)
     Texture::AwakeAfterLoad(awakeMode);
     if ((awakeMode & ~kInstantiateOrCreateFromCodeAwakeFromLoad) != 0 || m_Block != nullptr)
         if (!AwaitAsyncUpload())
-            UploadToGfxDevice();
+            UploadAfterLoad();
 }
 
 void PixelBlockTexture::AwakeOnLoadingThread()

@@ -56,6 +56,8 @@ protected:
     // The subclass's device upload of the block (the block stays valid during the call; the
     // device keeps its own reference until it has read it); false when its shape cannot be sent.
     virtual bool SendBlockToDevice(GfxDevice& device) = 0;
+    // The upload after a load that was not streamed: the device upload path by default.
+    virtual void UploadAfterLoad() { UploadToGfxDevice(); }
     void UploadBlock();
     void FreePixelData();
     // The instruction fields both kinds fill; chainSize is what the levels of the stored shape

@@ -663,7 +663,10 @@ void FramebufferCacheGLES::InvalidateAttachments(uint32_t colorMask, bool depth)
     for (int i = 0; i < m_Active.colorCount; ++i)
         if (colorMask & (1u << i))
             list[count++] = system ? GL_COLOR_EXT : GL_COLOR_ATTACHMENT0 + i;
-    if (depth && (!system || m_Active.depth != nullptr))
+    // The system framebuffer may have been made without a depth buffer: its depth surface then
+    // has no depth format, and naming depth in the discard would be an error.
+    const RenderSurfaceGLES* activeDepth = static_cast<const RenderSurfaceGLES*>(m_Active.depth);
+    if (depth && (!system || (activeDepth != nullptr && gl.IsDepthFormat(activeDepth->formatIndex))))
     {
         list[count++] = system ? GL_DEPTH_EXT : GL_DEPTH_ATTACHMENT;
         list[count++] = system ? GL_STENCIL_EXT : GL_STENCIL_ATTACHMENT;

@@ -226,6 +226,7 @@ public:
     int RenderFormatIndexOf(RenderTextureFormat format, bool sRGB) const;
     int FormatIndexOfGLFormat(GLenum internalFormat) const;
     bool IsDepthStencilFormat(int index) const { return (Format(index).flags & 24) == 24; }
+    bool IsDepthFormat(int index) const { return (Format(index).flags & 8) != 0; }
     bool IsFloatFormat(int index) const { return (Format(index).flags & 96) != 0; }
     bool IsIntegerFormat(int index) const { return (Format(index).flags & 128) != 0; }
 

@@ -977,6 +977,68 @@ TEST_P(GfxDeviceGLESTest, OnlyTheTargetsNotLoadedAreInvalidatedWhenAPassStarts)
     Destroy(first, depth);
 }
 
+// At the end of a frame the back buffer's depth and stencil are discarded only when it has a depth
+// buffer: a back buffer made without one has a depth surface of no depth format.
+TEST_P(GfxDeviceGLESTest, TheBackBufferDepthIsDiscardedOnlyWhenItHasADepthFormat)
+{
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const GraphicsCapabilities saved = caps;
+    caps.gl.hasInvalidateFramebuffer = true;
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    const auto savedInvalidate = gl.gl.glInvalidateFramebuffer;
+    gl.gl.glInvalidateFramebuffer = &invalidate_detail::Record;
+    FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
+    RenderSurfaceGLES* backDepth = static_cast<RenderSurfaceGLES*>(cache.Default().depth);
+    ASSERT_NE(backDepth, nullptr);
+    const int32_t savedFormat = backDepth->formatIndex;
+    struct Case
+    {
+        const char* name;
+        int32_t formatIndex;
+        std::vector<std::vector<GLenum>> expected;
+    };
+    const Case cases[] = {
+        { "depth 24", 36, { { GL_DEPTH_EXT, GL_STENCIL_EXT } } },
+        { "no depth buffer", 0, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        backDepth->formatIndex = c.formatIndex;
+        m_Device->BeginFrame();
+        const float black[4] = { 0, 0, 0, 1 };
+        m_Device->Clear(1, black, 1.0f, 0);
+        ASSERT_EQ(GetFramebufferBinding(), 0);
+        ASSERT_EQ(cache.Active().depth, backDepth);
+        invalidate_detail::s_Calls.clear();
+        m_Device->EndFrame();
+        EXPECT_EQ(invalidate_detail::s_Calls, c.expected);
+    }
+    backDepth->formatIndex = savedFormat;
+    gl.gl.glInvalidateFramebuffer = savedInvalidate;
+    caps = saved;
+}
+
+// Without a current context the device is not made: no GL call goes into no context.
+TEST(GfxDeviceGLESInit, NoDeviceIsMadeWithoutACurrentContext)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    const GraphicsCapabilities saved = GetGraphicsCapabilities();
+    GLESShellHooks& hooks = GetGLESShellHooks();
+    const GLESShellHooks savedHooks = hooks;
+    hooks = GLESShellHooks();
+    ASSERT_TRUE(EAGLSetCurrentContext(nullptr));
+    ASSERT_EQ(EAGLGetCurrentContext(), nullptr);
+    GfxDevice* device = CreateGfxDeviceGLES(kRendererOpenGLES3x);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_EQ(EAGLGetCurrentContext(), nullptr);
+    hooks = savedHooks;
+    GetGraphicsCapabilities() = saved;
+    EAGLSetCurrentContext(gfxtest::ContextFor(3));
+}
+
 namespace labels_detail
 {
 std::map<std::pair<GLenum, GLuint>, std::string> s_Labels;
