@@ -202,6 +202,12 @@ inline constexpr const char kPresetMaximum[] = "max";
 inline constexpr const char kPresetHalfPot[] = "halfPot";
 inline constexpr const char kPresetPot[] = "pot";
 inline constexpr const char kPresetThreeQuarterPot[] = "threeQuarterPot";
+// The raise panel's preset labels: the minimum, the maximum and the pot fractions.
+inline constexpr const char kLocRaiseMinimum[] = "table2_raise_min";
+inline constexpr const char kLocRaiseMaximum[] = "table2_raise_max";
+inline constexpr const char kLocRaiseHalfPot[] = "table_half_pot";
+inline constexpr const char kLocRaiseThreeQuarterPot[] = "table_three_quarter_pot";
+inline constexpr const char kLocRaisePot[] = "table_pot";
 inline constexpr const char kEvtSuffixCancel[] = ".cancel";
 // The card row's warnings and its card move.
 inline constexpr const char kRowNoPrefab[] = "Table2CardRowView: no card prefab";

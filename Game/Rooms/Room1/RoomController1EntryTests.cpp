@@ -280,7 +280,7 @@ TEST(RoomController1Entry, APendingSnapshotBuildsTheTableInTheFirstStep)
     t.room->StartCoroutine(t.room->EnterRoom());
 
     EXPECT_EQ(Shown(t.room->minBetText), "Min 250") << "a minimum bet of 250000 shows as 250";
-    EXPECT_EQ(Shown(t.room->maxBetText), "Max 1,000");
+    EXPECT_EQ(Shown(t.room->maxBetText), "Max 1000") << "the plain number, no grouping";
     ASSERT_TRUE(NetworkEvents::GetInstance()->Settings);
     EXPECT_EQ(NetworkEvents::GetInstance()->Settings->SecondLow, 5000.0);
     EXPECT_EQ(t.seats[0]->storedName, "bob");
@@ -362,6 +362,31 @@ TEST(RoomController1Entry, EnteringFillsTheInfoColumnsAndRestoresTheRegisteredSe
     EXPECT_EQ(Shown(t.room->roomNameText), "Room one");
     EXPECT_FALSE(t.room->splitButton->get_interactable());
     EXPECT_FALSE(t.room->seatedButton->get_interactable());
+}
+
+// The limits show in thousands as the number's plain text: no grouping, the fraction kept.
+TEST(RoomController1Entry, EnteringShowsTheBetLimitsInThousandsAsPlainNumbers)
+{
+    struct Case
+    {
+        double low, high;
+        const char* minText;
+        const char* maxText;
+    };
+    for (const Case& c : { Case{ 250000.0, 1000000.0, "Min 250", "Max 1000" }, Case{ 1500.0, 12345678.0, "Min 1.5", "Max 12345.678" } })
+    {
+        RoomState state;
+        RoomState::Texts("room1_min_bet,Min {0},,,,,,,\nroom1_max_bet,Max {0},,,,,,,\n");
+        Room1Table t;
+        auto settings = std::make_shared<Game::RoomSettings>();
+        settings->FirstLow = c.low;
+        settings->FirstHigh = c.high;
+        NetworkEvents::GetInstance()->Settings = settings;
+        t.HideSeatMarks();
+        t.room->StartCoroutine(t.room->EnterRoom());
+        EXPECT_EQ(Shown(t.room->minBetText), c.minText);
+        EXPECT_EQ(Shown(t.room->maxBetText), c.maxText);
+    }
 }
 
 // A balance reply's notice waits for the next room's entry, as it does for a player; one that a

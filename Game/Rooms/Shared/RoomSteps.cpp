@@ -1,6 +1,7 @@
 #include "Game/Rooms/Shared/RoomSteps.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room1/RoomController1Parts.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
@@ -214,7 +215,7 @@ std::string FormatWith(const std::string& format, const std::vector<std::string>
     return text;
 }
 
-std::string ThousandsLimitText(const std::string& format, double limit) { return FormatWith(format, { GameUtility::FormatAmount(limit / 1000.0) }); }
+std::string ThousandsLimitText(const std::string& format, double limit) { return FormatWith(format, { PlainNumberText(limit / 1000.0) }); }
 
 int32_t ParseWhole(const std::string& text)
 {

@@ -73,9 +73,8 @@ void ToggleMenu(bool& menuOpen, OrvexEngine::Animator* menu);
 
 // The localised format with each "{i}" replaced by argument i.
 std::string FormatWith(const std::string& format, const std::vector<std::string>& arguments);
-// A bet limit in thousands in the localised one-argument format, grouped and with up to two
-// decimals ("0.1" for a limit of 100, "2.5" for 2,500, "1,000" for a million): a limit under a
-// thousand never shows as "0".
+// A bet limit in thousands in the localised one-argument format, as the number's plain text
+// ("0.1" for a limit of 100, "2.5" for 2,500, "1000" for a million): no grouping, no rounding.
 std::string ThousandsLimitText(const std::string& format, double limit);
 // A whole decimal number; anything else (an empty text too) is the format error.
 int32_t ParseWhole(const std::string& text);

@@ -109,6 +109,11 @@ void RaiseSliderPanel::ApplyPreset(ScriptString* name, ScriptString*)
         amountSlider->set_value(float(pot * 3.0) * 0.25f);
 }
 
+void RaiseSliderPanel::ApplyPresetNamed(ScriptString* name)
+{
+    ApplyPreset(name, nullptr);
+}
+
 void RaiseSliderPanel::OnSliderChanged(float)
 {
     table2raisepanel_detail::Require(*this);
@@ -182,6 +187,13 @@ void RaiseSliderPanel::UnbindControls()
     amountField->get_onValueChanged()->RemoveListener(api::EventCallback<ScriptString*>::Create(this, api::FindOwnMethod(klass, "OnInputChanged", 1)).Get());
 }
 
+void RaiseSliderPanel::OnDestroy()
+{
+    // A control that went first has no listeners left to remove.
+    if (IsAlive(amountSlider.Get()) && IsAlive(amountField.Get()))
+        UnbindControls();
+}
+
 bool RaiseSliderPanel::IsLocked() const
 {
     return IsAlive(amountSlider.Get()) && !amountSlider->get_enabled();
@@ -206,6 +218,8 @@ ScriptClass* RaiseSliderPanelClass()
     api::AddScriptMethod<&RaiseSliderPanel::OnInputChanged>(klass, "OnInputChanged");
     api::AddScriptMethod<&RaiseSliderPanel::OnInputEndEdit>(klass, "OnInputEndEdit");
     api::AddScriptMethod<&RaiseSliderPanel::ApplyPreset>(klass, "ApplyPreset");
+    api::AddScriptMethod<&RaiseSliderPanel::ApplyPresetNamed>(klass, "ApplyPresetNamed");
+    ScriptAddVoidMethod<RaiseSliderPanel, &RaiseSliderPanel::OnDestroy>(klass, "OnDestroy");
     ScriptAddVoidMethod<RaiseSliderPanel, &RaiseSliderPanel::Confirm>(klass, "Confirm");
     ScriptAddVoidMethod<RaiseSliderPanel, &RaiseSliderPanel::Cancel>(klass, "Cancel");
     return klass;

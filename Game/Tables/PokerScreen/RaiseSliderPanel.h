@@ -37,6 +37,8 @@ struct RaiseSliderPanel : MessagingBehaviour
     void SetPot(double potValue);
     // The preset names the preset buttons pass; any other name changes nothing.
     void ApplyPreset(ScriptString* name, ScriptString* text);
+    // A preset button's action: the preset it names, without a text.
+    void ApplyPresetNamed(ScriptString* name);
     void OnSliderChanged(float value);
     void OnInputChanged(ScriptString* text);
     void OnInputEndEdit(ScriptString* text);
@@ -44,6 +46,8 @@ struct RaiseSliderPanel : MessagingBehaviour
     void Cancel();
     void BindControls();
     void UnbindControls();
+    // The panel's end: its listeners leave the controls that outlive it.
+    void OnDestroy();
     // Whether the slider and the text field are locked (one legal amount).
     bool IsLocked() const;
 };

@@ -286,17 +286,44 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
     ts::RaiseOnClick(fold.Get(), hub, lit::kEvtFold);
     ts::RaiseOnClick(call.Get(), hub, lit::kEvtCall);
     ts::RaiseOnClick(raise.Get(), hub, lit::kEvtRaisePanel);
-    // The raise button opens the raise panel above the buttons: slider, amount field, confirm
-    // (the raise event with the amount) and cancel.
+    // The raise button opens the raise panel above the buttons: amount field, presets, slider,
+    // confirm (the raise event with the amount) and cancel.
     ScriptRef<api::GameObject> raiseNode = Kit::Node("RaisePanel", panel.Get(), Kit::Place{ 1.0f, 0.0f, -126.0f, 110.0f, 240.0f, 96.0f });
     Kit::AddImage(raiseNode.Get(), Kit::kPanel);
     ScriptRef<RaiseSliderPanel> raisePanel = raiseNode->AddComponent<RaiseSliderPanel>();
     raisePanel->elementName = ScriptStringNew(lit::kRaisePanelElement);
-    raisePanel->amountField = Kit::AddField(raiseNode.Get(), "Amount", Kit::Centre(0.0f, 24.0f, 200.0f, 28.0f), "table_amount", "", false);
+    raisePanel->amountField = Kit::AddField(raiseNode.Get(), "Amount", Kit::Centre(-54.0f, 24.0f, 112.0f, 28.0f), "table_amount", "", false);
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", raiseNode.Get(), Kit::Centre(0.0f, -4.0f, 200.0f, 14.0f));
     // The bar takes the taps that move the slider (the kit's images let taps through).
     Kit::AddImage(slider.Get(), Kit::kBar)->set_raycastTarget(true);
     raisePanel->amountSlider = slider->AddComponent<ui::Slider>();
+    // The presets: minimum and maximum beside the field, the pot fractions along the bottom row
+    // between cancel and confirm; the fractions' buttons are the shortcuts the set-up shows only
+    // while their amount is legal.
+    struct Preset
+    {
+        const char* name;
+        const char* preset;
+        const char* key;
+        float place[4];
+        ScriptRef<api::Component> RaiseSliderPanel::*shortcut;
+    };
+    const Preset presets[] = {
+        { "Minimum", lit::kPresetMinimum, lit::kLocRaiseMinimum, { 43.0f, 24.0f, 40.0f, 26.0f }, nullptr },
+        { "Maximum", lit::kPresetMaximum, lit::kLocRaiseMaximum, { 89.0f, 24.0f, 40.0f, 26.0f }, nullptr },
+        { "HalfPot", lit::kPresetHalfPot, lit::kLocRaiseHalfPot, { -90.0f, -32.0f, 56.0f, 24.0f }, &RaiseSliderPanel::halfPotShortcut },
+        { "ThreeQuarterPot", lit::kPresetThreeQuarterPot, lit::kLocRaiseThreeQuarterPot, { 0.0f, -32.0f, 46.0f, 24.0f }, &RaiseSliderPanel::threeQuarterShortcut },
+        { "Pot", lit::kPresetPot, lit::kLocRaisePot, { 90.0f, -32.0f, 56.0f, 24.0f }, &RaiseSliderPanel::potShortcut },
+    };
+    for (const Preset& preset : presets)
+    {
+        const float* at = preset.place;
+        ScriptRef<ui::Button> button = Kit::AddButton(raiseNode.Get(), preset.name, Kit::Centre(at[0], at[1], at[2], at[3]), Kit::kButtonDark, preset.key,
+                                                      Style(10, Kit::kWhite, true));
+        Kit::OnClick(button.Get(), raisePanel.Get(), "ApplyPresetNamed", preset.preset);
+        if (preset.shortcut != nullptr)
+            raisePanel.Get()->*preset.shortcut = button->get_transform();
+    }
     Kit::OnClick(Kit::AddIconButton(raiseNode.Get(), "Confirm", Kit::Centre(40.0f, -32.0f, 30.0f, 30.0f), Kit::kIconCheck).Get(), raisePanel.Get(), "Confirm");
     Kit::OnClick(Kit::AddIconButton(raiseNode.Get(), "Cancel", Kit::Centre(-40.0f, -32.0f, 30.0f, 30.0f), Kit::kIconClose).Get(), raisePanel.Get(), "Cancel");
     raisePanel->BindControls();

@@ -33,6 +33,10 @@
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "ScriptApi/Input/RectTransform.h"
+#include "UI/Core/Button.h"
+#include "Game/SignIn/LoginScreen.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Graphics/Image.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
@@ -190,6 +194,56 @@ TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
     EXPECT_TRUE(screen->IsRaisePanelShown());
     EXPECT_EQ(screen->raisePanel->maxRaise, 1500.0);
     EXPECT_EQ(gametest::Utf8(screen->raisePanel->elementName) + ".submit", GameLiterals::TableViews::kEvtRaise);
+}
+
+// The raise panel's preset buttons, found by name in the built scene: a tap sets the slider and
+// the field to the preset's amount; the pot fractions' buttons show only while their amount is
+// legal. Once the panel is gone its controls no longer write the text.
+TEST(Table2Scene, TheRaisePanelsPresetsSetTheAmountAndThePotShortcutsShowOnlyWhileLegal)
+{
+    BuiltSecondTable built;
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    Game::TableViews::RaiseSliderPanel* panel = screen->raisePanel.Get();
+    ASSERT_NE(panel, nullptr);
+    panel->get_gameObject()->SetActive(true);
+    auto button = [&](const char* name) {
+        api::Transform* child = panel->get_transform()->Find(ScriptStringNew(name).Get()).Get();
+        return child != nullptr ? child->GetComponent<OrvexEngine::UI::Button>() : ScriptRef<OrvexEngine::UI::Button>();
+    };
+    auto shown = [&](const char* name) { return button(name)->get_gameObject()->get_activeSelf(); };
+    // Stack 1000, pot 400, raises from 100 to 1000: every fraction is legal.
+    panel->Setup(1000, 400, 100, 1000);
+    struct Case
+    {
+        const char* name;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = { { "Maximum", 1000.0f, "1000" }, { "HalfPot", 200.0f, "200" }, { "ThreeQuarterPot", 300.0f, "300" },
+                           { "Pot", 400.0f, "400" },       { "Minimum", 100.0f, "100" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(button(c.name));
+        EXPECT_TRUE(shown(c.name));
+        button(c.name)->get_onClick()->Invoke();
+        EXPECT_EQ(panel->amountSlider->get_value(), c.value);
+        EXPECT_EQ(Game::InputText(panel->amountField), c.text);
+    }
+    // A minimum of 350 leaves only the pot (350 is not below 300 or 200); minimum and maximum stay.
+    panel->Setup(1000, 400, 350, 1000);
+    EXPECT_TRUE(shown("Pot"));
+    EXPECT_FALSE(shown("ThreeQuarterPot"));
+    EXPECT_FALSE(shown("HalfPot"));
+    EXPECT_TRUE(shown("Minimum"));
+    EXPECT_TRUE(shown("Maximum"));
+
+    ScriptRef<OrvexEngine::UI::Slider> slider = panel->amountSlider;
+    ScriptRef<OrvexEngine::UI::InputField> field = panel->amountField;
+    api::Object::DestroyImmediate(panel);
+    slider->set_value(800.0f);
+    EXPECT_EQ(Game::InputText(field), "350") << "the slider no longer writes the text";
 }
 
 // The pre-selected actions at the lower left are the kit's switches, each on the kit's plate with
