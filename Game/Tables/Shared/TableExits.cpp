@@ -318,7 +318,7 @@ void TableExitDialog::Leave()
 
 void TableExitDialog::StandUp()
 {
-    ClickSound();
+    // No click: the dialog's stand-up is the overlay, the command and the hide alone.
     ShowLoading();
     SendStandUp();
     Hide();
@@ -407,7 +407,6 @@ void TableExitPanel::Leave()
 
 void TableExitPanel::StandUp()
 {
-    ClickSound();
     ShowLoading();
     SendStandUp();
     if (!panel)

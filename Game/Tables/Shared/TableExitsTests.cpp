@@ -8,6 +8,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
@@ -155,12 +156,43 @@ TEST(TableExits, LeavingStandsUpASeatedPlayerFirst)
 TEST(TableExits, StandUpDoesNotTestTheSeat)
 {
     TableFixture f;
+    SoundController* sound = SoundController::GetInstance();
+    const int32_t before = sound->played;
     f.scope.AddScript<TableExitButtons>(GameClass("TableExitButtons"))->StandUp();
     const auto commands = f.CommandsAfter(1);
     ASSERT_EQ(Steps(commands), std::vector<std::string>{ X::kStandUpCommand });
     EXPECT_EQ(commands[0].params.at(X::kKeySeat), "0") << "number -1 sends seat 0";
     EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
     EXPECT_FALSE(f.events->Leaving);
+    EXPECT_EQ(sound->played - before, 1) << "the buttons' stand-up clicks";
+}
+
+// The dialog's and the panel's stand-ups make no click: the overlay, the command, then the
+// dialog hidden or the panel put away.
+TEST(TableExits, TheDialogsAndThePanelsStandUpsMakeNoClick)
+{
+    for (bool dialogWay : { true, false })
+    {
+        SCOPED_TRACE(dialogWay ? "dialog" : "panel");
+        TableFixture f;
+        SoundController* sound = SoundController::GetInstance();
+        const int32_t before = sound->played;
+        if (dialogWay)
+        {
+            auto* dialog = f.WithButtons(f.scope.AddScript<TableExitDialog>(GameClass("TableExitDialog")));
+            dialog->dialog = api::GameObject::New(ScriptStringNew("Dialog").Get());
+            dialog->StandUp();
+        }
+        else
+        {
+            auto* panel = f.WithButtons(f.scope.AddScript<TableExitPanel>(GameClass("TableExitPanel")));
+            panel->panel = api::GameObject::New(ScriptStringNew("Panel").Get());
+            panel->StandUp();
+            EXPECT_FALSE(panel->panel->get_activeSelf());
+        }
+        ASSERT_EQ(Steps(f.CommandsAfter(1)), std::vector<std::string>{ X::kStandUpCommand });
+        EXPECT_EQ(sound->played - before, 0);
+    }
 }
 
 TEST(TableExits, TheNewerClientsLeaveTouchesNoOlderClientState)
