@@ -299,6 +299,10 @@ protected:
         Matrix4x4f view;
         view.SetIdentity();
         ParticleSystemRenderer::PrepareParticleRenderers(list.data(), static_cast<uint32_t>(list.size()), nullptr, view);
+        // With graphics jobs on, the geometry jobs run on the workers: what they wrote is read
+        // only once they are done.
+        if (ParticleSystemUpdater* updater = GetParticleSystemUpdater())
+            updater->WaitRenderJobs();
     }
     Systems m_Scope;
 };
