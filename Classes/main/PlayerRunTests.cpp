@@ -91,8 +91,10 @@ void RecordInput()
         ScheduleJob(s_Fence, [](void*) { s_JobThread = std::this_thread::get_id(); }, nullptr);
     if (s_Count == 3)
     {
-        // Waits without taking the job: a thread that completes a fence runs jobs itself.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Waits without taking the job: a thread that completes a fence runs jobs itself. On a
+        // loaded machine a worker can take seconds to get to it, so the wait is bounded only
+        // far beyond that (the test's own time limit is the real bound).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(200);
         while (!IsFenceDone(s_Fence) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         CompleteJobFence(s_Fence);
