@@ -93,6 +93,14 @@ public:
     std::vector<float> x;         // and the x of its world position
     std::vector<Vector4f> lightmapFade, shadowData;
 };
+// A device that draws shadow maps into depth render textures (no native shadow maps).
+void ShadowMapCaps(CapsScope& scope)
+{
+    scope.caps.hasRenderTextures = true;
+    scope.caps.hasNativeShadowMap = false;
+    for (int32_t format : { static_cast<int32_t>(RenderTexture::kFormatDepth), static_cast<int32_t>(RenderTexture::kFormatShadowmap), 14 })
+        scope.caps.renderTextureFormatSupported[format] = true;
+}
 } // namespace
 
 // A shadowed receiver's base pass reads the light's shadow fade in both "_LightShadowData" and
@@ -101,10 +109,7 @@ TEST(ForwardShadows, TheLitPassReadsTheShadowFadeAlsoAsTheLightmapFade)
 {
     FadeDevice device;
     CapsScope scope;
-    scope.caps.hasRenderTextures = true;
-    scope.caps.hasNativeShadowMap = false;
-    for (int32_t format : { static_cast<int32_t>(RenderTexture::kFormatDepth), static_cast<int32_t>(RenderTexture::kFormatShadowmap), 14 })
-        scope.caps.renderTextureFormatSupported[format] = true;
+    ShadowMapCaps(scope);
     ShadowScene scene;
     using shadertest::Variant;
     const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
@@ -140,10 +145,7 @@ TEST(ForwardShadows, OnlyReceiversInTheShadowRangeDrawShadowed)
 {
     FadeDevice device;
     CapsScope scope;
-    scope.caps.hasRenderTextures = true;
-    scope.caps.hasNativeShadowMap = false;
-    for (int32_t format : { static_cast<int32_t>(RenderTexture::kFormatDepth), static_cast<int32_t>(RenderTexture::kFormatShadowmap), 14 })
-        scope.caps.renderTextureFormatSupported[format] = true;
+    ShadowMapCaps(scope);
     ShadowScene scene;
     scene.Level().shadowDistance = 10.0f;
     using shadertest::Variant;
