@@ -24,6 +24,13 @@ using namespace cubemaparray_detail;
 
 CubemapArray::CubemapArray(MemLabelIdentifier label, ObjectCreationMode mode) : PixelBlockTexture(label, mode) {}
 
+void CubemapArray::ResetToDefaults()
+{
+    const int32_t colorSpace = GetStoredColorSpace();
+    PixelBlockTexture::ResetToDefaults();
+    SetStoredColorSpaceNoDirty(colorSpace);
+}
+
 bool CubemapArray::IsSupported()
 {
     return DeviceMakesKind(GetGraphicsCapabilities().gl.hasCubeArrayTextures);

@@ -32,6 +32,8 @@ public:
     int32_t GetImageDepth() const override { return GetCubemapCount() * kFacesPerCube; }
     void FillAsyncUploadInstruction(AsyncUploadRequest& request) override;
     void RebuildMipMaps() override;
+    // The block texture's reset without its colour-space clear: a cube array keeps its value.
+    void ResetToDefaults() override;
 
     // Storage for cubemapCount cubes of width x width faces, every byte 0xFF; the height is only
     // checked. Refused (logged, false, the old storage kept) where the device has no cube-map

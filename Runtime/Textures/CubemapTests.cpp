@@ -11,6 +11,8 @@
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
+#include "Runtime/Textures/Texture2DArray.h"
+#include "Runtime/Textures/Texture3D.h"
 
 #include <gtest/gtest.h>
 
@@ -272,6 +274,58 @@ TEST(Cubemap, StoresItsFacesAndSixSourceReferences)
     EXPECT_EQ(FaceBytes(cube->GetRawImageData(0), cube->GetImageDataSize() * 6), FaceBytes(copy->GetRawImageData(0), copy->GetImageDataSize() * 6));
     EXPECT_EQ(6u, copy->GetSourceTextures().size());
     EXPECT_EQ(bytes, WriteTexture(*copy));
+}
+
+// A reset gives every block texture usage mode 0 and the sampler settings 1, 1, 0, 0; the 3D
+// texture and the 2D array also clear their colour space, the cube array keeps its own.
+template<class T>
+void ResetAfterChanges(T& texture, int32_t& colorSpace, GLTextureSettings& settings, int32_t& usage)
+{
+    texture.SetStoredColorSpaceNoDirty(1);
+    texture.SetUsageMode(3);
+    GLTextureSettings& s = texture.GetSettingsForWrite();
+    s.m_FilterMode = 2;
+    s.m_Aniso = 7;
+    s.m_MipBias = 0.5f;
+    s.m_WrapMode = 1;
+    texture.ResetToDefaults();
+    colorSpace = texture.GetStoredColorSpace();
+    settings = texture.GetSettings();
+    usage = texture.GetUsageMode();
+}
+
+TEST(CubemapArray, ResetKeepsTheColourSpaceWhereTheOtherBlockTexturesClearIt)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t expectedColorSpace;
+        int32_t colorSpace = -1, usage = -1;
+        GLTextureSettings settings;
+    };
+    Case cases[] = { { "CubemapArray", 1 }, { "Texture3D", 0 }, { "Texture2DArray", 0 } };
+    {
+        TextureScopeOf<CubemapArray> t;
+        ResetAfterChanges(*t, cases[0].colorSpace, cases[0].settings, cases[0].usage);
+    }
+    {
+        TextureScopeOf<Texture3D> t;
+        ResetAfterChanges(*t, cases[1].colorSpace, cases[1].settings, cases[1].usage);
+    }
+    {
+        TextureScopeOf<Texture2DArray> t;
+        ResetAfterChanges(*t, cases[2].colorSpace, cases[2].settings, cases[2].usage);
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expectedColorSpace, c.colorSpace);
+        EXPECT_EQ(0, c.usage);
+        EXPECT_EQ(1, c.settings.m_FilterMode);
+        EXPECT_EQ(1, c.settings.m_Aniso);
+        EXPECT_EQ(0.0f, c.settings.m_MipBias);
+        EXPECT_EQ(0, c.settings.m_WrapMode);
+    }
 }
 
 TEST(CubemapArray, InitTextureMakesWhiteFacesOfOneSquareSize)
