@@ -13,6 +13,7 @@
 #include "Runtime/PlayerLoop/InputEvents.h"
 
 #include <cstring>
+#include <string>
 
 using namespace bindingstest;
 
@@ -255,6 +256,30 @@ TEST(GUIBindings, StylesCopyFieldByFieldAndCopyingNothingRaisesWithoutALeak)
     cleanup(source.Get());
     EXPECT_EQ(nullptr, GetNativePointerField(source.Get()));
     cleanup(source.Get()); // a second clean-up finds nothing to free
+}
+
+TEST(GUIBindings, AStylesMouseTooltipKeepsItsTextAndScreenRectangle)
+{
+    BindingsScope host;
+    auto init = Resolve<void(ScriptObject*)>("OrvexEngine.GUIStyle::Init()");
+    auto cleanup = Resolve<void(ScriptObject*)>("OrvexEngine.GUIStyle::Cleanup()");
+    auto setTooltip = Resolve<void(ScriptObject*, ScriptString*, const Rectf*)>(
+        "OrvexEngine.GUIStyle::INTERNAL_CALL_SetMouseTooltip(OrvexEngine.GUIStyle,System.String,OrvexEngine.Rect&)");
+    ScriptRef<ScriptObject> style = HandleObject();
+    init(style.Get());
+    GUIDisplayState& state = GetGUIState();
+    ScriptRef<ScriptString> text = ScriptStringNew("raise");
+    const Rectf rect(12.0f, 30.0f, 80.0f, 24.0f);
+    setTooltip(style.Get(), text.Get(), &rect);
+    EXPECT_EQ(std::u16string(u"raise"), std::u16string(state.mouseTooltip.text, size_t(state.mouseTooltip.length)));
+    EXPECT_EQ(rect, state.mouseTooltipRect);
+    // No text clears the tooltip and still takes the rectangle.
+    const Rectf other(1.0f, 2.0f, 3.0f, 4.0f);
+    setTooltip(style.Get(), nullptr, &other);
+    EXPECT_EQ(0, state.mouseTooltip.length);
+    EXPECT_EQ(other, state.mouseTooltipRect);
+    state.SetMouseTooltip(nullptr, 0, Rectf());
+    cleanup(style.Get());
 }
 
 TEST(GUIBindings, TheCopyBufferRoundTripsWithoutEverTouchingTheShellsClipboard)

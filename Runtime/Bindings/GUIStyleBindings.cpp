@@ -186,14 +186,15 @@ void INTERNAL_CALL_Internal_Draw2(void* style, const Rectf* position, ScriptObje
     DrawGUIStyleWithControlID(GUIStyleAt(style), GetGUIState(), *position, GUIContentFromScript(content), controlID, ArgBool(on));
 }
 
-void INTERNAL_CALL_SetMouseTooltip(ScriptObject* self, ScriptString* tooltip, const Rectf* /*screenRect*/)
+void INTERNAL_CALL_SetMouseTooltip(ScriptObject* self, ScriptString* tooltip, const Rectf* screenRect)
 {
     Style(self);
     GUIDisplayState& state = GetGUIState();
+    const Rectf rect = screenRect != nullptr ? *screenRect : Rectf();
     if (tooltip == nullptr)
-        state.SetMouseTooltip(nullptr, 0);
+        state.SetMouseTooltip(nullptr, 0, rect);
     else
-        state.SetMouseTooltip(tooltip->Chars(), tooltip->m_Length);
+        state.SetMouseTooltip(tooltip->Chars(), tooltip->m_Length, rect);
 }
 
 void INTERNAL_CALL_Internal_DrawPrefixLabel(void* style, const Rectf* position, ScriptObject* content, int32_t controlID, int32_t on)

@@ -21,7 +21,7 @@ void DoGUILabel(GUIDisplayState& state, const Rectf& position, const GUIContentV
     DrawGUIStyle(style, state, position, content, GUIStyleDrawFlags{});
     const Rectf& visible = state.GetClipStack().GetVisibleRect();
     if (content.tooltipLength > 0 && Inside(position, event.mousePosition) && Inside(visible, event.mousePosition))
-        state.SetMouseTooltip(TooltipOf(content), content.tooltipLength);
+        state.SetMouseTooltip(TooltipOf(content), content.tooltipLength, position);
 }
 
 bool DoGUIButton(GUIDisplayState& state, const Rectf& position, const GUIContentView& content, const GUIStyleValue& style)
@@ -93,7 +93,7 @@ void DrawGUIStyleWithControlID(const GUIStyleValue& style, GUIDisplayState& stat
     if (content.tooltipLength > 0)
     {
         if (hot == controlID || tooltipFollowsMouse)
-            state.SetMouseTooltip(TooltipOf(content), content.tooltipLength);
+            state.SetMouseTooltip(TooltipOf(content), content.tooltipLength, position);
         if (keyboardFocus)
             state.SetKeyboardTooltip(TooltipOf(content), content.tooltipLength);
     }

@@ -230,6 +230,7 @@ void GUIDisplayState::EndObjectOnGUI()
 {
     nextControlName.clear();
     mouseTooltip.Clear();
+    mouseTooltipRect = Rectf();
     keyboardTooltip.Clear();
     m_ObjectGUIState = nullptr;
     --m_GUIDepth;
@@ -336,7 +337,11 @@ int32_t GUIDisplayState::GetNamedControl(const core::string& name) const
     return -1;
 }
 
-void GUIDisplayState::SetMouseTooltip(const char16_t* text, int32_t length) { mouseTooltip.Assign(text, length); }
+void GUIDisplayState::SetMouseTooltip(const char16_t* text, int32_t length, const Rectf& screenRect)
+{
+    mouseTooltip.Assign(text, length);
+    mouseTooltipRect = screenRect;
+}
 void GUIDisplayState::SetKeyboardTooltip(const char16_t* text, int32_t length) { keyboardTooltip.Assign(text, length); }
 
 GUIDisplayState& GetGUIDisplayState(int32_t displayIndex)

@@ -171,7 +171,8 @@ public:
     // Names the control; an earlier name of the same ID goes.
     void SetNamedControl(const core::string& name, int32_t controlID);
     int32_t GetNamedControl(const core::string& name) const; // -1 when unknown
-    void SetMouseTooltip(const char16_t* text, int32_t length);
+    // The tooltip under the mouse and the screen rectangle of what published it.
+    void SetMouseTooltip(const char16_t* text, int32_t length, const Rectf& screenRect);
     void SetKeyboardTooltip(const char16_t* text, int32_t length);
 
     GUIEvent& GetCurrentEvent() { return *m_CurrentEvent; }
@@ -202,6 +203,7 @@ public:
     int32_t showKeyboardFocus = 1;
     core::string nextControlName; // empty: none
     UTF16String mouseTooltip;
+    Rectf mouseTooltipRect;
     UTF16String keyboardTooltip;
     int32_t mouseUsed = 0;
     int32_t runningWindowID = -1; // the window whose function is running
