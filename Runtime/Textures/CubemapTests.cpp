@@ -300,10 +300,11 @@ TEST(CubemapArray, ResetKeepsTheColourSpaceWhereTheOtherBlockTexturesClearIt)
     {
         const char* name;
         int32_t expectedColorSpace;
-        int32_t colorSpace = -1, usage = -1;
+        int32_t colorSpace, usage;
         GLTextureSettings settings;
     };
-    Case cases[] = { { "CubemapArray", 1 }, { "Texture3D", 0 }, { "Texture2DArray", 0 } };
+    Case cases[] = { { "CubemapArray", 1, -1, -1, GLTextureSettings() }, { "Texture3D", 0, -1, -1, GLTextureSettings() },
+                     { "Texture2DArray", 0, -1, -1, GLTextureSettings() } };
     {
         TextureScopeOf<CubemapArray> t;
         ResetAfterChanges(*t, cases[0].colorSpace, cases[0].settings, cases[0].usage);

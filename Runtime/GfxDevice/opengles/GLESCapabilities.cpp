@@ -137,8 +137,8 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
     // one string (ES 2): either way no extension rule below can be trusted to find anything.
     if (g.gl.glGetString == nullptr || extensions.empty())
         LogString("glGetString(GL_EXTENSIONS) - failure");
-    else if (HasArgument("log-gl-extensions"))
-        PrintLongText(extensions.c_str()); // hundreds of names: only when asked for
+    else
+        PrintLongText(extensions.c_str());
 
     // 6. Shader and pipeline features.
     const bool computeExt = ext("GL_ARB_compute_shader") && ext("GL_ARB_shader_image_load_store") && ext("GL_ARB_shader_storage_buffer_object");

@@ -229,6 +229,13 @@ TEST(GLCapabilityDetection, ClampingAndTheExtensionListDecideTheDepthCubemapInva
         EXPECT_EQ(caps.gl.noDepthCubemap, c.noDepthCubemap);
         EXPECT_EQ(caps.gl.hasInvalidateFramebuffer, c.hasInvalidateFramebuffer);
         EXPECT_EQ(log.Count("glGetString(GL_EXTENSIONS) - failure"), c.failureLogged ? 1u : 0u);
+        // The start-up lines end with the whole extension list when it can be read.
+        const std::string printed = console.Text();
+        EXPECT_NE(printed.find("Renderer: " + std::string(c.renderer) + "\n"), std::string::npos);
+        if (!c.failureLogged)
+        {
+            EXPECT_NE(printed.find(capsfake::s_ExtensionString), std::string::npos) << printed;
+        }
     }
     static const char* const none[] = { "p" };
     SetupCommandLine(1, none);
