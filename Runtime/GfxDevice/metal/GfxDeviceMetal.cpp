@@ -376,6 +376,8 @@ GfxDeviceMetal::GfxDeviceMetal(mtl::Device* device, MemLabelIdentifier label) : 
     m_GlobalSlopeDepthBias = 0.0f;
     m_MaxBufferedFrames = 4;
     m_DefaultMSAASurfaceMode = 2;
+    m_DefaultDepthFormat = kDepthFormat24;
+    m_ForceBufferRebind = 1;
     m_FrameSemaphore.Signal(m_MaxBufferedFrames);
 
     m_BackColor = static_cast<RenderSurfaceMetal*>(AllocSurfaceRecord(true));
@@ -467,9 +469,8 @@ void GfxDeviceMetal::InvalidateState()
     m_RebindTextures = true;
     // The stencil reference is kept: the dirty depth-stencil state sends it again to the new
     // encoder (forgetting it made every pass after the first draw with reference 0).
-    // A new encoder starts with nothing bound.
-    for (auto& kind : m_BoundBuffers)
-        for (BoundBuffer& b : kind)
+    for (int kind = m_ForceBufferRebind; kind <= 2; ++kind)
+        for (BoundBuffer& b : m_BoundBuffers[kind])
             b = BoundBuffer();
     m_CurrentPipeline = nullptr;
     m_CurrentComputePipeline = nullptr;

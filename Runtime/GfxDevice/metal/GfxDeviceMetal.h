@@ -314,6 +314,7 @@ public:
     bool ReadPixels(RenderSurfaceBase* surface, int x, int y, int width, int height, ImageReference& image);
     metal::MetalScratchBuffer& GetScratch() { return *m_Scratch; }
     metal::DeferredChunkQueue& GetDeferredChunks() { return m_Deferred; }
+    DepthBufferFormat GetDefaultDepthFormat() const { return m_DefaultDepthFormat; }
     metal::FrameSemaphore& GetFrameSemaphore() { return m_FrameSemaphore; }
     // The depth-stencil state for the current depth and stencil states (created on a miss).
     mtl::DepthStencilState* GetDepthStencilState(bool depthPresent, bool stencilPresent);
@@ -420,6 +421,10 @@ private:
     std::map<std::string, mtl::DepthStencilState*> m_DepthStencilCache;
     std::map<std::string, mtl::SamplerState*> m_SamplerCache;
     bool m_RasterDirty = true, m_DepthStencilDirty = true, m_RebindTextures = true;
+    // 1 from start-up on: every buffer bind is sent, and invalidation empties the cache of the
+    // render kinds (1 and 2) only; 0 would let a bind of the bound buffer be skipped.
+    int m_ForceBufferRebind = 1;
+    DepthBufferFormat m_DefaultDepthFormat = kDepthFormat24;
 
     RectInt m_Viewport, m_Scissor, m_PendingViewport, m_PendingScissor;
     bool m_ScissorEnabled = false;

@@ -170,7 +170,7 @@ void GfxDeviceMetal::BindBuffer(int kind, mtl::Buffer* buffer, size_t offset, in
     mtl::ComputeCommandEncoder* compute = m_Command.computeEncoder;
     if ((kind == 0 && compute == nullptr) || (kind != 0 && render == nullptr))
         return;
-    if (bound.buffer == buffer)
+    if (m_ForceBufferRebind == 0 && bound.buffer == buffer)
     {
         if (bound.offset == static_cast<int64_t>(offset))
             return;

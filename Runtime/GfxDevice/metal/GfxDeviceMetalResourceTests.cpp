@@ -542,7 +542,7 @@ TEST(GfxDeviceMetalCompute, ARandomWriteBufferIsBoundForEveryDraw)
             EXPECT_EQ(c.objects[0], device->GetNativeComputeBuffer(id));
             ++binds;
         }
-    EXPECT_EQ(binds, 1); // bound once; the second draw finds it in place
+    EXPECT_EQ(binds, 2); // rebinding is forced: each draw sends it again
     device->ClearRandomWriteTargets();
     device->DestroyComputeBuffer(id);
     device->PresentFrame();

@@ -24,6 +24,7 @@ TEST(GfxDeviceMetal, CreationNeedsAMetalDevice)
         EXPECT_EQ(device->GetRenderer(), kRendererMetal);
         EXPECT_EQ(device->GetMaxBufferedFrames(), 4);
         EXPECT_EQ(device->GetDefaultMSAASurfaceMode(), 2);
+        EXPECT_EQ(device->GetDefaultDepthFormat(), kDepthFormat24);
         EXPECT_EQ(device->GetFrameSemaphore().Count(), 4);
         EXPECT_EQ(device->GetNativeDevice(), static_cast<void*>(device.Native()));
     }
@@ -417,7 +418,9 @@ TEST(GfxDeviceMetal, ComputeProgramRejectsBadBlobs)
 
 // The bound-buffer cache skips a buffer already bound at its slot, and forgets everything when
 // the state is invalidated: the same buffer is sent again afterwards.
-TEST(GfxDeviceMetal, InvalidatedStateBindsTheSameBufferAgain)
+// The device forces rebinding from start-up on: a bind of the buffer already bound is sent
+// again, before and after the state is invalidated.
+TEST(GfxDeviceMetal, EveryBindOfTheSameBufferIsSent)
 {
     mtl::AutoreleasePool pool;
     MetalDeviceScope device;
@@ -440,10 +443,10 @@ TEST(GfxDeviceMetal, InvalidatedStateBindsTheSameBufferAgain)
     };
     device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &id, &binding, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
     device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &id, &binding, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(bindsSent(), 1) << "bound once while the cache holds it";
+    EXPECT_EQ(bindsSent(), 2) << "the second bind is not skipped";
     device->InvalidateState();
     device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &id, &binding, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(bindsSent(), 2) << "sent again after the state was invalidated";
+    EXPECT_EQ(bindsSent(), 3) << "sent again after the state was invalidated";
     device->DestroyComputeBuffer(id);
     device->DestroyComputeProgram(program);
 }
