@@ -51,6 +51,9 @@ public:
     void SetTimeScale(float scale);
     void DidChangeLevel();
     void SetFirstFrameAfterReset() { m_FirstFrameAfterReset = true; }
+    // Whether the player is paused (state 2), as the player's pause hands it down.
+    void SetPause(bool paused) { m_IsPaused = paused; }
+    bool IsPaused() const { return m_IsPaused; }
     double GetRealtimeSinceStartup() const;
 
     // What scripts read (they convert the doubles to float).
@@ -103,6 +106,7 @@ private:
     TimeHolder m_ActiveTime;  // a copy of one of the two
     bool m_FirstFrame = false;
     bool m_FirstFrameAfterReset = false;
+    bool m_IsPaused = false;
     bool m_FirstFixedFrame = false;
     int32_t m_FrameCount = 0;
     int32_t m_RenderFrameCount = 0;

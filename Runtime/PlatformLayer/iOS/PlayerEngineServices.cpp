@@ -408,10 +408,15 @@ bool InitializeEngineGraphics()
     return true;
 }
 
-// Time does not run on across a pause: the first frame after it starts afresh.
+// The time manager keeps the paused flag; time does not run on across a pause: the first frame
+// after it starts afresh.
 void SetTimePaused(bool paused)
 {
-    if (TimeManager* time = GetTimeManagerIfExists(); time != nullptr && !paused)
+    TimeManager* time = GetTimeManagerIfExists();
+    if (time == nullptr)
+        return;
+    time->SetPause(paused);
+    if (!paused)
         time->SetFirstFrameAfterReset();
 }
 
@@ -1033,9 +1038,12 @@ void InstallPlayerEngineServices()
     player.endFrame = &DeviceEndFrame;
     player.renderOffscreenCameras = &RenderOffscreenCameras;
     player.renderCameras = &RenderOnscreenCameras;
+    // The screen manager and the device both learn which display renders.
     player.selectDisplay = [](int32_t display) {
         if (ScreenManager* screen = GetScreenManagerPtr())
             screen->SelectDisplay(display);
+        if (GfxDevice* device = Device())
+            device->SetActiveDisplay(display);
     };
     player.setBackBufferActive = &SetBackBufferActive;
     player.finishFrameGeometry = &GfxDeviceFinishFrameGeometry;

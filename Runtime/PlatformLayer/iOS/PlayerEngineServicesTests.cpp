@@ -19,6 +19,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
@@ -30,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using cameratest::RegisterTestCameraClasses;
 ORVEX_TEST_CLASS_REGISTRATION(RegisterTestCameraClasses);
@@ -380,4 +382,57 @@ TEST(PlayerEngineServicesDeathTest, TheVRSettingsFlagIsTheLoadedSettingsRunInBac
             std::exit(0);
         },
         testing::ExitedWithCode(0), "\\[none 0 off 0 on 1\\]");
+}
+
+// Rendering a display tells the device which one renders, as it tells the screen manager. In a
+// child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, SelectingADisplayTellsTheDevice)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            struct DisplayDevice : cameratest::ClearRecordingDevice
+            {
+                std::vector<int> displays;
+                bool SetActiveDisplay(int displayIndex) override
+                {
+                    displays.push_back(displayIndex);
+                    return true;
+                }
+            } device;
+            GetPlayerServices().selectDisplay(1);
+            GetPlayerServices().selectDisplay(0);
+            std::fprintf(stderr, "[displays %zu:", device.displays.size());
+            for (int d : device.displays)
+                std::fprintf(stderr, " %d", d);
+            std::fprintf(stderr, "]");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[displays 2: 1 0\\]");
+}
+
+// The player's pause reaches the time manager's paused flag, and a resume clears it. In a child:
+// the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, ThePauseSetsTheTimeManagersPausedFlag)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            TimeManager* time = Object::Produce<TimeManager>();
+            time->ResetToDefaults();
+            SetGameManager(kTimeManagerSlot, time);
+            const bool before = time->IsPaused();
+            GetPlayerServices().setTimePaused(true);
+            const bool paused = time->IsPaused();
+            GetPlayerServices().setTimePaused(false);
+            std::fprintf(stderr, "[before %d paused %d resumed %d]", int(before), int(paused), int(time->IsPaused()));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[before 0 paused 1 resumed 0\\]");
 }
