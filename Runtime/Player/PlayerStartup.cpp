@@ -273,6 +273,8 @@ bool PlayerInitEngineGraphics()
             return false;
         }
     }
+    // Shaders drawn before the first camera sets them see the current time, not zeros.
+    Call(s_Services.setShaderTimeValues);
     GetGlobalCallbacks().didInitializePlayerGraphics.Invoke();
     return true;
 }

@@ -32,6 +32,7 @@ struct PlayerServices
     bool (*initializeEngineGraphics)() = nullptr;          // none: true
     core::string (*gpuSupportError)() = nullptr;           // none: supported
     core::string (*loadRemainingGameManagers)() = nullptr; // none: no error
+    void (*setShaderTimeValues)() = nullptr;               // the shaders' time from the time manager
     void* (*loadFirstScene)(bool asynchronous) = nullptr;  // the operation, or null
 
     // Settings and messages.

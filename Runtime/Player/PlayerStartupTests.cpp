@@ -230,11 +230,22 @@ TEST(PlayerStartup, AnUnfitGPUEndsGraphicsStartUpBeforeTheRemainingManagers)
             Record("remaining managers");
             return core::string();
         };
+        services.setShaderTimeValues = [] { Record("shader time"); };
         SetPlayerServices(services);
         ConsoleCapture console;
         EXPECT_EQ(PlayerInitEngineGraphics(), c.expected);
         started = savedStarted;
         EXPECT_EQ(CountOf("remaining managers"), c.expected ? 1 : 0);
+        // The shaders' time is set once the managers (the time manager among them) are loaded.
+        const std::vector<std::string> tail(s_Events.end() - std::min<std::ptrdiff_t>(2, s_Events.size()), s_Events.end());
+        if (c.expected)
+        {
+            EXPECT_EQ(tail, (std::vector<std::string>{ "remaining managers", "shader time" }));
+        }
+        else
+        {
+            EXPECT_EQ(CountOf("shader time"), 0);
+        }
         ASSERT_EQ(CountOf("classes set up for graphics"), 1) << "the classes' graphics-time set-up runs once";
         EXPECT_LT(std::find(s_Events.begin(), s_Events.end(), "classes set up for graphics") - s_Events.begin(),
                   std::find(s_Events.begin(), s_Events.end(), "engine graphics") - s_Events.begin())

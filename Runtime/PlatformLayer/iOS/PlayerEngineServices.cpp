@@ -100,6 +100,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Shading.h"
 #include "Runtime/SceneManager/AsyncOperation.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
@@ -1000,6 +1001,7 @@ void InstallPlayerEngineServices()
     player.mountDataArchive = &MountDataArchive;
     player.loadGlobalGameManagers = &LoadEssentialManagers;
     player.loadRemainingGameManagers = &LoadRemainingManagers;
+    player.setShaderTimeValues = [] { SetBuiltinTimeValues(-1.0f); };
     player.loadFirstScene = &LoadFirstScene;
     player.buildSettingsLoaded = &BuildSettingsLoaded;
     player.playerSettingsExists = &PlayerSettingsLoaded;

@@ -4,6 +4,7 @@
 #include "Platform/NetKit/KitClock.h"
 #include "Runtime/Assets/AssetCache.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Core/LocalFileSystem.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
@@ -435,4 +436,30 @@ TEST(PlayerEngineServicesDeathTest, ThePauseSetsTheTimeManagersPausedFlag)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "\\[before 0 paused 1 resumed 0\\]");
+}
+
+// Graphics start-up hands the shaders the time manager's time: the built-in time vectors of the
+// device are written. In a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, GraphicsStartUpWritesTheShadersTimeValues)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            cameratest::ClearRecordingDevice device;
+            int time = 0;
+            int delta = 0;
+            if (!FindBuiltinVectorParam("_Time", &time) || !FindBuiltinVectorParam("orvex_DeltaTime", &delta))
+                std::exit(2);
+            float* t = device.GetBuiltinParamValues().GetVector(time);
+            float* d = device.GetBuiltinParamValues().GetVector(delta);
+            t[0] = t[1] = 9.0f;
+            d[0] = 9.0f;
+            GetPlayerServices().setShaderTimeValues();
+            // No time manager yet: time 0 and the delta at its lower bound.
+            std::fprintf(stderr, "[time %g %g delta %g]", t[0], t[1], d[0]);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[time 0 0 delta 0.005\\]");
 }
