@@ -404,6 +404,10 @@ void InstallEngineShellCalls()
     input.joystickCount = &GetJoystickCount;
     input.joystickName = &GetJoystickName;
     input.isGyroAvailable = &IsGyroAvailable;
+    input.mainViewMultipleTouch = [] {
+        const auto* view = dynamic_cast<const uikit::ResponderView*>(MainOrvexView());
+        return view != nullptr && view->MultipleTouchEnabled();
+    };
     SetTouchInputServices(input);
     // The keyboard's toolbars are the keyboard's own: the engine's touch input leaves them out.
     SetKeyboardViewTouchProcessing([](uikit::View* view, int mode) { EngineSetTouchViewMode(view, mode); });

@@ -115,6 +115,22 @@ TEST(EngineShellCalls, AViewInMainViewCoordinatesReportsTouchesAsTheMainViewSees
     }
 }
 
+// The engine's multiple-touch query reads the main view's flag: the engine's view turns it on;
+// no main view answers false.
+TEST(EngineShellCalls, MultiTouchIsTheMainViewsFlag)
+{
+    engineshellcallstests::EngineCallsScope scope;
+    uikit::View* savedMain = MainOrvexView();
+    SetMainOrvexView(nullptr);
+    EXPECT_FALSE(IsMultiTouchEnabled());
+    OrvexView main(uikit::Rect{ 0, 0, 100, 200 });
+    SetMainOrvexView(&main);
+    EXPECT_TRUE(IsMultiTouchEnabled());
+    main.SetMultipleTouchEnabled(false);
+    EXPECT_FALSE(IsMultiTouchEnabled());
+    SetMainOrvexView(savedMain);
+}
+
 TEST(EngineShellCalls, AnotherFingerLiftingKeepsAHeldTouchAlive)
 {
     // The engine cancels a touch that an event's full set leaves out, so the shell keeps

@@ -328,6 +328,8 @@ int32_t GetActiveTouchCount()
 
 bool IsMousePresent() { return false; }
 
+bool IsMultiTouchEnabled() { return s_TouchServices.mainViewMultipleTouch != nullptr && s_TouchServices.mainViewMultipleTouch(); }
+
 void SetTouchPressureSupport(bool forceSupported, bool stylusSupported)
 {
     s_Touches.forceSupported = forceSupported;

@@ -82,6 +82,8 @@ int32_t GetTouchCount();
 bool GetTouchSnapshot(int32_t index, Touch& out);
 int32_t GetActiveTouchCount();
 bool IsMousePresent();
+// The main view's multiple-touch flag, as the shell reports it; false without a main view.
+bool IsMultiTouchEnabled();
 void SetTouchPressureSupport(bool forceSupported, bool stylusSupported);
 bool IsTouchPressureSupported();
 // mode 1: the view reports in the main view's coordinates; 0: its touches are ignored; other
@@ -113,6 +115,7 @@ struct TouchInputServices
     int (*joystickCount)() = nullptr;
     void (*joystickName)(int index, char* buffer, int bufferSize) = nullptr;
     bool (*isGyroAvailable)() = nullptr;
+    bool (*mainViewMultipleTouch)() = nullptr; // the main view's multiple-touch flag
 };
 void SetTouchInputServices(const TouchInputServices& services);
 const TouchInputServices& GetTouchInputServices();

@@ -270,3 +270,23 @@ TEST(TouchInput, JoystickNamesFollowTheShellsControllers)
     EXPECT_TRUE(names.IsConnected(truncated));
     s_Controllers.clear();
 }
+
+// The multiple-touch query answers the main view's flag as the shell reports it, false while no
+// shell answers.
+TEST(TouchInput, MultiTouchIsTheMainViewsFlag)
+{
+    const TouchInputServices saved = GetTouchInputServices();
+    TouchInputServices services = saved;
+    services.mainViewMultipleTouch = nullptr;
+    SetTouchInputServices(services);
+    EXPECT_FALSE(IsMultiTouchEnabled());
+    static bool s_Flag = false;
+    services.mainViewMultipleTouch = [] { return s_Flag; };
+    SetTouchInputServices(services);
+    for (bool flag : { true, false })
+    {
+        s_Flag = flag;
+        EXPECT_EQ(IsMultiTouchEnabled(), flag);
+    }
+    SetTouchInputServices(saved);
+}
