@@ -1,5 +1,6 @@
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
 
+#include "Platform/AudioKit/SystemSounds.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
@@ -483,13 +484,9 @@ bool IsSystemVersionAtLeast(const char* version)
 
 bool IsScreenSleepEnabled() { return !IsIdleTimerDisabled(); }
 void SetScreenSleepEnabled(bool enabled) { SetIdleTimerDisabled(!enabled); }
-namespace
-{
-std::atomic<int32_t> s_VibrationCount{ 0 };
-}
-// The device has no vibration motor here; the count lets tests see that one was asked for.
-void Vibrate() { s_VibrationCount.fetch_add(1); }
-int32_t GetVibrationCount() { return s_VibrationCount.load(); }
+// Vibration is the system sound 4095 (the sound kit records it: no motor here).
+void Vibrate() { audiokit::PlaySystemSound(audiokit::kSystemSoundVibrate); }
+int32_t GetVibrationCount() { return audiokit::GetSystemSoundPlayCount(audiokit::kSystemSoundVibrate); }
 
 void ResetTouchInputForTests()
 {

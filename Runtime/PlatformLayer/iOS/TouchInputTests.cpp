@@ -1,4 +1,5 @@
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
+#include "Platform/AudioKit/SystemSounds.h"
 
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
@@ -289,4 +290,15 @@ TEST(TouchInput, MultiTouchIsTheMainViewsFlag)
         EXPECT_EQ(IsMultiTouchEnabled(), flag);
     }
     SetTouchInputServices(saved);
+}
+
+// Vibrating plays the system sound 4095 and no other.
+TEST(TouchInput, VibratingPlaysSystemSound4095)
+{
+    const int32_t vibrations = audiokit::GetSystemSoundPlayCount(4095);
+    const int32_t other = audiokit::GetSystemSoundPlayCount(1000);
+    Vibrate();
+    EXPECT_EQ(audiokit::GetSystemSoundPlayCount(4095), vibrations + 1);
+    EXPECT_EQ(audiokit::GetSystemSoundPlayCount(1000), other);
+    EXPECT_EQ(GetVibrationCount(), vibrations + 1);
 }
