@@ -754,6 +754,26 @@ TEST_F(AppControllerTest, OrientingToTheCurrentOrientationReplacesTheAutorotatin
     EXPECT_EQ(m_Controller->rootViewController(), fixed) << "a fixed root at the same orientation stays";
 }
 
+// Orienting the interface turns the application's status bar to the new orientation inside one
+// transaction, committed before it returns.
+TEST_F(AppControllerTest, OrientingTheInterfaceTurnsTheStatusBarInOneTransaction)
+{
+    LaunchAndStart();
+    const int depth = uikit::TransactionDepth();
+    struct Case
+    {
+        int orientation;
+    };
+    for (const Case& c : { Case{ 3 }, Case{ 1 }, Case{ 4 } })
+    {
+        SCOPED_TRACE(c.orientation);
+        m_Controller->OrientInterface(c.orientation);
+        EXPECT_EQ(uikit::StatusBarOrientation(), c.orientation);
+        EXPECT_EQ(uikit::TransactionDepth(), depth);
+        EXPECT_EQ(m_Controller->interfaceOrientation(), c.orientation);
+    }
+}
+
 TEST_F(AppControllerTest, ASizeTransitionRotatesOnlyToASupportedOrientation)
 {
     struct Case

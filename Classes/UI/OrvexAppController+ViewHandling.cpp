@@ -6,12 +6,11 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
+#include "Platform/UIKit/Window.h"
 
 namespace viewhandling_detail
 {
 const char* const kFile = "Classes/UI/OrvexAppController+ViewHandling";
-bool s_StatusBarOrientationSet = false;
-int64_t s_StatusBarOrientation = 0;
 } // namespace viewhandling_detail
 
 OrvexViewControllerBase* OrvexAppController::CreateAutorotatingOrvexViewController() { return new OrvexDefaultViewController(); }
@@ -114,12 +113,14 @@ void OrvexAppController::OrientInterface(int orientation)
     if (GetShellStateFlags().appReady)
         shell::FinishRendering();
     KeyboardDelegate::StartReorientation();
+    // The controller change and the status bar's turn go together in one transaction.
+    uikit::BeginTransaction();
     const int previous = static_cast<int>(m_CurOrientation);
     InterfaceWillChangeOrientationTo(orientation);
     TransitionToViewController(CreateRootViewControllerForOrientation(orientation));
     InterfaceDidChangeOrientationFrom(previous);
-    viewhandling_detail::s_StatusBarOrientation = orientation;
-    viewhandling_detail::s_StatusBarOrientationSet = true;
+    uikit::SetStatusBarOrientation(orientation);
+    uikit::CommitTransaction();
     KeyboardDelegate::FinishReorientation();
 }
 

@@ -14,6 +14,8 @@ namespace uikit
 namespace window_detail
 {
 bool s_AnimationsEnabled = true;
+int s_TransactionDepth = 0;
+int64_t s_StatusBarOrientation = 0;
 
 double NowSeconds()
 {
@@ -24,6 +26,15 @@ double NowSeconds()
 
 void SetAnimationsEnabled(bool enabled) { window_detail::s_AnimationsEnabled = enabled; }
 bool AnimationsEnabled() { return window_detail::s_AnimationsEnabled; }
+void BeginTransaction() { ++window_detail::s_TransactionDepth; }
+void CommitTransaction()
+{
+    if (window_detail::s_TransactionDepth > 0)
+        --window_detail::s_TransactionDepth;
+}
+int TransactionDepth() { return window_detail::s_TransactionDepth; }
+void SetStatusBarOrientation(int64_t orientation) { window_detail::s_StatusBarOrientation = orientation; }
+int64_t StatusBarOrientation() { return window_detail::s_StatusBarOrientation; }
 
 Screen& Screen::Main()
 {

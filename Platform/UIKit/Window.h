@@ -222,7 +222,15 @@ int InfoDictionaryIntValue(const char* key, int fallback);
 // starts); done once.
 bool HasVideoDisplay();
 
-// Transactions and view animations: the stand-in only keeps the switches.
+// Transactions and view animations: the stand-in only keeps the switches. Transactions nest:
+// the depth counts the ones begun and not yet committed.
 void SetAnimationsEnabled(bool enabled);
 bool AnimationsEnabled();
+void BeginTransaction();
+void CommitTransaction(); // no effect without an open transaction
+int TransactionDepth();
+
+// The application's status-bar orientation (0, unknown, until set).
+void SetStatusBarOrientation(int64_t orientation);
+int64_t StatusBarOrientation();
 } // namespace uikit
