@@ -273,7 +273,10 @@ void SplashScreenController::Create(uikit::Window* window)
     auto* splash = new SplashScreen({ 0, 0, w, h });
     splash->SetContentScaleFactor(s_Environment.screenScale);
     if (s_Rotating)
+    {
         splash->SetAutoresizingMask(kFlexibleWidthAndHeight);
+        splash->SetAutoresizesSubviews(true);
+    }
     else
     {
         if (s_Portrait || s_PortraitUpsideDown)

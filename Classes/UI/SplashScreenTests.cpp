@@ -113,6 +113,7 @@ TEST_F(SplashScreenTest, FixedSplashOnAZoomedPhoneLoadsTheSizedImage)
     ASSERT_NE(controller, nullptr);
     EXPECT_FALSE(controller->Rotating());
     ASSERT_NE(SplashScreen::Instance(), nullptr);
+    EXPECT_FALSE(SplashScreen::Instance()->AutoresizesSubviews()) << "only a rotating splash resizes its subviews";
     ASSERT_NE(SplashScreen::Instance()->ImageView(), nullptr);
     EXPECT_EQ(SplashScreen::Instance()->ImageView()->Image(), "LaunchImage-800-667h@2x.png");
     EXPECT_EQ(SplashScreen::Instance()->Superview(), &m_Window);
@@ -170,6 +171,7 @@ TEST_F(SplashScreenTest, TheSplashIsTheWindowsRootAndFollowsItsRotations)
         EXPECT_TRUE(controller->WantsFullScreenLayout());
         EXPECT_TRUE(controller->Rotating());
         EXPECT_EQ(SplashScreen::Instance()->AutoresizingMask(), 18);
+        EXPECT_TRUE(SplashScreen::Instance()->AutoresizesSubviews());
         EXPECT_EQ(SplashScreen::Instance()->ImageView()->Image(), "LaunchImage-1100-Portrait-2436h@3x.png");
         // A rotating splash keeps every supported orientation.
         EXPECT_EQ(controller->SupportedInterfaceOrientations(), 2 | 8 | 16);

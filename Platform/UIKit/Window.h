@@ -64,6 +64,10 @@ public:
     void SetContentScaleFactor(double scale) { m_ContentScale = scale; }
     int32_t AutoresizingMask() const { return m_AutoresizingMask; }
     void SetAutoresizingMask(int32_t mask) { m_AutoresizingMask = mask; }
+    // Whether a change of this view's size resizes its subviews by their masks (kept only: the
+    // stand-in lays nothing out).
+    bool AutoresizesSubviews() const { return m_AutoresizesSubviews; }
+    void SetAutoresizesSubviews(bool on) { m_AutoresizesSubviews = on; }
     bool MultipleTouchEnabled() const { return m_MultipleTouch; }
     void SetMultipleTouchEnabled(bool on) { m_MultipleTouch = on; }
     bool ExclusiveTouch() const { return m_ExclusiveTouch; }
@@ -78,6 +82,7 @@ public:
 private:
     double m_ContentScale = 1;
     int32_t m_AutoresizingMask = 0;
+    bool m_AutoresizesSubviews = false;
     bool m_MultipleTouch = false;
     bool m_ExclusiveTouch = false;
     bool m_AccessibilityElement = false;
