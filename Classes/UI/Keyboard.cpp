@@ -1,6 +1,7 @@
 #include "Classes/UI/Keyboard.h"
 
 #include "Classes/Orvex/DeviceInfo.h"
+#include "Classes/OrvexAppController.h"
 #include "Classes/UI/MainOrvexView.h"
 #include "Platform/UIKit/TextInput.h"
 #include "Runtime/Core/Logging.h"
@@ -20,10 +21,7 @@ constexpr double kToolbarHeight = 40;
 // Room the Done and Cancel items take beside the text field.
 constexpr double kFieldToolbarItemsWidth = 174;
 
-void LogAssert(const char* message)
-{
-    LogMessage(message, 0, "", 0, kLogModeAssert);
-}
+const char* const kFile = "Classes/UI/Keyboard";
 
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -118,10 +116,7 @@ void KeyboardDelegate::Initialize()
 {
     using namespace keyboard_detail;
     if (s_Keyboard != nullptr)
-    {
-        LogAssert("[KeyboardDelegate Initialize] called after creating keyboard");
-        return;
-    }
+        ShellAssertionFailure("+[KeyboardDelegate Initialize]", kFile, __LINE__, "[KeyboardDelegate Initialize] called after creating keyboard");
     s_Keyboard = new KeyboardDelegate();
 }
 
@@ -168,7 +163,7 @@ KeyboardDelegate::KeyboardDelegate()
     : m_ScreenDpi(DeviceScreenDpi)
 {
     if (keyboard_detail::s_Keyboard != nullptr)
-        keyboard_detail::LogAssert("You can have only one instance of KeyboardDelegate");
+        ShellAssertionFailure("-[KeyboardDelegate init]", keyboard_detail::kFile, __LINE__, "You can have only one instance of KeyboardDelegate");
 
     m_TextView = std::make_unique<uikit::TextEditor>(uikit::Rect{ 0, 480, 480, 30 }, true);
     m_TextView->SetDelegate(this);

@@ -1,5 +1,6 @@
 #include "Classes/UI/Keyboard.h"
 
+#include "Classes/OrvexAppController.h"
 #include "Classes/UI/MainOrvexView.h"
 #include "Platform/UIKit/TextInput.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -50,19 +54,40 @@ TEST_F(KeyboardTest, GettersAnswerNothingWithoutKeyboard)
     EXPECT_FALSE(KeyboardExists());
 }
 
-TEST_F(KeyboardTest, SecondCreationAsserts)
+// A second keyboard is a broken invariant: the shell's assertion failure, which ends the process
+// (here a handler throws its text instead).
+[[noreturn]] void ThrowKeyboardAssertion(const char*, const char*, int, const char* message) { throw std::runtime_error(message); }
+
+TEST_F(KeyboardTest, SecondCreationIsAnAssertionFailure)
 {
-    LogCapture logs;
+    SetShellAssertionHandler(&ThrowKeyboardAssertion);
     KeyboardDelegate::Initialize();
     KeyboardDelegate* first = KeyboardDelegate::Instance();
-    KeyboardDelegate::Initialize();
-    EXPECT_TRUE(logs.Contains("[KeyboardDelegate Initialize] called after creating keyboard"));
-    EXPECT_EQ(KeyboardDelegate::Instance(), first);
+    struct Case
     {
-        KeyboardDelegate second;
-        EXPECT_TRUE(logs.Contains("You can have only one instance of KeyboardDelegate"));
+        const char* expected;
+        std::function<void()> create;
+    };
+    const Case cases[] = {
+        { "[KeyboardDelegate Initialize] called after creating keyboard", [] { KeyboardDelegate::Initialize(); } },
+        { "You can have only one instance of KeyboardDelegate", [] { KeyboardDelegate second; } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        std::string raised;
+        try
+        {
+            c.create();
+        }
+        catch (const std::runtime_error& e)
+        {
+            raised = e.what();
+        }
+        EXPECT_EQ(raised, c.expected);
+        EXPECT_EQ(KeyboardDelegate::Existing(), first);
     }
-    EXPECT_EQ(KeyboardDelegate::Existing(), first);
+    SetShellAssertionHandler(nullptr);
 }
 
 TEST_F(KeyboardTest, DoneAndCancelReportText)
