@@ -349,8 +349,8 @@ void DetectGLCapabilities(GLInterfaceGLES& g, GraphicsCapabilities& caps, int& l
     caps.defaultRenderTextureFormat = 0;
     if (!desktop && g.gl.glGetIntegerv != nullptr)
     {
-        const GLint red = g.GetInteger(GL_RED_BITS), green = g.GetInteger(GL_GREEN_BITS), blue = g.GetInteger(GL_BLUE_BITS);
-        if (red == 5 && green == 6 && blue == 5)
+        const GLInterfaceGLES::FramebufferBits bits = g.GetFramebufferBits(c.hasMSAA, c.hasNVCoverageSample);
+        if (bits.red == 5 && bits.green == 6 && bits.blue == 5)
             caps.defaultRenderTextureFormat = 4;
     }
 

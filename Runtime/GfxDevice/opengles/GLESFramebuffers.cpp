@@ -64,6 +64,28 @@ GLInterfaceGLES::Attachment GLInterfaceGLES::GetAttachment(GLNameInContext handl
     return a;
 }
 
+GLInterfaceGLES::FramebufferBits GLInterfaceGLES::GetFramebufferBits(bool multisampling, bool coverageSampling) const
+{
+    FramebufferBits bits;
+    bits.red = GetInteger(GL_RED_BITS);
+    bits.green = GetInteger(GL_GREEN_BITS);
+    bits.blue = GetInteger(GL_BLUE_BITS);
+    bits.alpha = GetInteger(GL_ALPHA_BITS);
+    bits.depth = GetInteger(GL_DEPTH_BITS);
+    bits.stencil = GetInteger(GL_STENCIL_BITS);
+    if (multisampling)
+    {
+        bits.samples = GetInteger(GL_SAMPLES);
+        bits.sampleBuffers = GetInteger(GL_SAMPLE_BUFFERS);
+    }
+    if (coverageSampling)
+    {
+        bits.coverageSamples = GetInteger(GL_COVERAGE_SAMPLES_NV);
+        bits.coverageBuffers = GetInteger(GL_COVERAGE_BUFFERS_NV);
+    }
+    return bits;
+}
+
 bool GLInterfaceGLES::CheckFramebuffer(GLNameInContext handle, bool report)
 {
     const GLNameInContext previous = m_Cache.framebuffers[0];

@@ -327,6 +327,14 @@ public:
         GLint name;
     };
     Attachment GetAttachment(GLNameInContext handle, GLenum attachment);
+    struct FramebufferBits
+    {
+        GLint red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
+        GLint samples = 0, sampleBuffers = 0;                 // read only with multisampling
+        GLint coverageSamples = 0, coverageBuffers = 0;       // read only with NV coverage sampling
+    };
+    // The bit depths of the bound framebuffer.
+    FramebufferBits GetFramebufferBits(bool multisampling, bool coverageSampling) const;
     void DeleteRenderbuffer(GLuint& name);
     void SetDrawBuffers(int count, const GLenum* buffers);
     void Blit(GLNameInContext source, int readBuffer, GLNameInContext destination, int width, int height, GLbitfield mask);

@@ -292,6 +292,58 @@ TEST(GLCapabilityDetection, ShadowSamplersAreCoreAboveES2AndFollowTheExtensionAt
     GetGraphicsCapabilities() = saved;
 }
 
+namespace fbbitsfake
+{
+// Each query answers a value of its own, so that a mixed-up query shows.
+void GL_APIENTRY GetIntegerv(GLenum name, GLint* value)
+{
+    switch (name)
+    {
+        case GL_RED_BITS: *value = 5; break;
+        case GL_GREEN_BITS: *value = 6; break;
+        case GL_BLUE_BITS: *value = 7; break;
+        case GL_ALPHA_BITS: *value = 8; break;
+        case GL_DEPTH_BITS: *value = 24; break;
+        case GL_STENCIL_BITS: *value = 3; break;
+        case GL_SAMPLES: *value = 4; break;
+        case GL_SAMPLE_BUFFERS: *value = 1; break;
+        case GL_COVERAGE_SAMPLES_NV: *value = 16; break;
+        case GL_COVERAGE_BUFFERS_NV: *value = 2; break;
+        default: *value = -1; break;
+    }
+}
+} // namespace fbbitsfake
+
+// The bound framebuffer's bits: colour, depth and stencil always; the sample counts only with
+// multisampling and the coverage counts only with NV coverage sampling.
+TEST(GLFramebufferBits, TheSampleCountsAreReadOnlyWhereSupported)
+{
+    struct Case
+    {
+        bool multisampling, coverage;
+        GLint samples, sampleBuffers, coverageSamples, coverageBuffers;
+    };
+    const Case cases[] = { { false, false, 0, 0, 0, 0 }, { true, false, 4, 1, 0, 0 }, { false, true, 0, 0, 16, 2 }, { true, true, 4, 1, 16, 2 } };
+    GLInterfaceGLES gl;
+    FillNullEntryPoints(gl.gl);
+    gl.gl.glGetIntegerv = &fbbitsfake::GetIntegerv;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.multisampling << " " << c.coverage);
+        const GLInterfaceGLES::FramebufferBits bits = gl.GetFramebufferBits(c.multisampling, c.coverage);
+        EXPECT_EQ(bits.red, 5);
+        EXPECT_EQ(bits.green, 6);
+        EXPECT_EQ(bits.blue, 7);
+        EXPECT_EQ(bits.alpha, 8);
+        EXPECT_EQ(bits.depth, 24);
+        EXPECT_EQ(bits.stencil, 3);
+        EXPECT_EQ(bits.samples, c.samples);
+        EXPECT_EQ(bits.sampleBuffers, c.sampleBuffers);
+        EXPECT_EQ(bits.coverageSamples, c.coverageSamples);
+        EXPECT_EQ(bits.coverageBuffers, c.coverageBuffers);
+    }
+}
+
 TEST(GLInterfaceStateCache, RepeatedValuesSkipTheGLCall)
 {
     GLInterfaceGLES gl;
