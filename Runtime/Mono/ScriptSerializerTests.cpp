@@ -292,6 +292,41 @@ TEST(ScriptSerializerStreamed, NullArraysListsAndNestedObjects)
     EXPECT_EQ(0u, ScriptArrayLength(static_cast<ScriptArray*>(read->tags.Get())));
 }
 
+// A list whose count disagrees with its items array (a torn object, a script that set the count)
+// is written with the items it has: never more than the array holds, never fewer than none.
+TEST(ScriptSerializerStreamed, AListsCountIsClampedToItsItemsArray)
+{
+    struct Case
+    {
+        int32_t size;
+        int32_t expected;
+    };
+    for (const Case& c : { Case{ 5, 2 }, Case{ -3, 0 }, Case{ 1, 1 } })
+    {
+        SCOPED_TRACE(c.size);
+        SerializerScope scope;
+        MonoBehaviour* source = scope.Add(scope.classes.player);
+        MonoBehaviour* member = scope.Add(scope.classes.target);
+        ScriptRef<ScriptObject> friends = NewConstructedScriptingObject(scope.classes.listOfTargets);
+        ScriptList* list = static_cast<ScriptList*>(friends.Get());
+        list->m_Items = ScriptArrayNew(scope.classes.target, 2);
+        list->m_Items->At<ScriptRef<ScriptObject>>(0) = ScriptRef<ScriptObject>(member->GetInstance());
+        list->m_Items->At<ScriptRef<ScriptObject>>(1) = ScriptRef<ScriptObject>(member->GetInstance());
+        list->m_Size = c.size;
+        As<Player>(source)->friends = friends;
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+        MonoBehaviour* target = scope.Add(scope.classes.player);
+        ASSERT_TRUE(ReadObjectFromVector(*target, data, kSkipOwnerReference));
+        Player* read = As<Player>(target);
+        ASSERT_TRUE(read->friends);
+        const ScriptList* readList = static_cast<const ScriptList*>(read->friends.Get());
+        ASSERT_EQ(c.expected, readList->m_Size);
+        for (int32_t i = 0; i < c.expected; ++i)
+            EXPECT_EQ(member->GetInstance(), readList->m_Items->At<ScriptRef<ScriptObject>>(size_t(i)).Get());
+    }
+}
+
 TEST(ScriptSerializerStreamed, ValuesSurviveNativeAndSwappedOrder)
 {
     SerializerScope scope;
