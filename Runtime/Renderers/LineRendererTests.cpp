@@ -246,6 +246,50 @@ TEST_P(LineGeometryJobs, OneChunkHoldsEveryVisibleLineAndItsNodesDrawTheirRanges
     EXPECT_EQ(vbo.draws[1].ranges.size(), 5u);
 }
 
+// A batch of line nodes whose geometry came from different jobs (different chunks of the dynamic
+// buffer) draws each chunk's ranges in a draw of their own, in run order; a node without
+// vertices adds nothing.
+TEST(DynamicGeometryDraws, ABatchDrawsTheRangesOfEachChunkFromThatChunk)
+{
+    gfxtest::MainDeviceScope<> scope;
+    struct Case
+    {
+        uint32_t chunk, vertexOffset, vertexCount;
+    };
+    const Case cases[] = { { 0, 0, 4 }, { 0, 96, 6 }, { 1, 0, 0 }, { 1, 48, 3 }, { 1, 240, 5 } };
+    constexpr int kCount = 5;
+    DynamicGeometryNodeData data[kCount];
+    std::vector<RenderNode> nodes(kCount, RenderNode{});
+    std::vector<BatchPair> pairs;
+    for (int i = 0; i < kCount; ++i)
+    {
+        data[i].chunk.chunkIndex = cases[i].chunk;
+        data[i].vertexOffset = cases[i].vertexOffset;
+        data[i].vertexCount = cases[i].vertexCount;
+        nodes[i].customData = &data[i];
+        pairs.push_back(BatchPair{ i, 0 });
+    }
+    BatchRunContext context;
+    context.device = &scope.device;
+    context.nodes = nodes.data();
+    BatchRun run;
+    run.pairs = pairs.data();
+    run.count = kCount;
+    DrawDynamicGeometryNodeBatch(context, run, kDynamicGeometryChannels);
+    const gfxtest::ChunkRecordingVBO& vbo = scope.device.VBO();
+    ASSERT_EQ(vbo.draws.size(), 2u);
+    EXPECT_EQ(vbo.draws[0].chunkIndex, 0u);
+    ASSERT_EQ(vbo.draws[0].ranges.size(), 2u);
+    EXPECT_EQ(vbo.draws[0].ranges[0].firstVertex, 0u);
+    EXPECT_EQ(vbo.draws[0].ranges[1].firstVertex, 4u);
+    EXPECT_EQ(vbo.draws[0].ranges[1].vertexCount, 6u);
+    EXPECT_EQ(vbo.draws[1].chunkIndex, 1u);
+    ASSERT_EQ(vbo.draws[1].ranges.size(), 2u);
+    EXPECT_EQ(vbo.draws[1].ranges[0].firstVertex, 2u);
+    EXPECT_EQ(vbo.draws[1].ranges[1].firstVertex, 10u);
+    EXPECT_EQ(vbo.draws[1].ranges[1].vertexCount, 5u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, LineGeometryJobs, ::testing::Bool());
 
 // Writes the seed corpora of the line and billboard fuzz targets (Runtime/Renderers/Testing)
