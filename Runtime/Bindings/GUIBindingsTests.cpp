@@ -8,10 +8,15 @@
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/GUIStyleTransfer.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/PlayerLoop/GUIDisplayState.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -280,6 +285,32 @@ TEST(GUIBindings, AStylesMouseTooltipKeepsItsTextAndScreenRectangle)
     EXPECT_EQ(other, state.mouseTooltipRect);
     state.SetMouseTooltip(nullptr, 0, Rectf());
     cleanup(style.Get());
+}
+
+// Without the built-in game skin in the resources, the default skin is an empty skin made once
+// and kept (every skin mode gets the same one), not null: every OnGUI reading a style from
+// GUI.skin would raise otherwise. In a child: the skin class is registered for the process.
+TEST(GUIBindingsDeathTest, WithoutTheBuiltinSkinTheDefaultSkinIsOneEmptySkin)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            BindingsScope host;
+            ScriptClass* skin = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "GUISkin");
+            if (skin == nullptr)
+            {
+                skin = ScriptRegisterClass(GetEngineScriptImage(), "OrvexEngine", "GUISkin", EngineClass("ScriptableObject"),
+                                           int32_t(sizeof(scripthosttest::Recorder)));
+                CreateMonoScriptForClass(skin);
+            }
+            auto getDefault = Resolve<ScriptObject*(int32_t)>("OrvexEngine.GUIUtility::Internal_GetDefaultSkin(System.Int32)");
+            ScriptRef<ScriptObject> first = Adopt(getDefault(0));
+            ScriptRef<ScriptObject> again = Adopt(getDefault(1));
+            const bool made = first && ScriptClassIsSubclassOf(first->m_Class, skin, true);
+            std::fprintf(stderr, "[made %d same %d]", int(made), int(first.Get() == again.Get()));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[made 1 same 1\\]");
 }
 
 TEST(GUIBindings, TheCopyBufferRoundTripsWithoutEverTouchingTheShellsClipboard)
