@@ -668,7 +668,10 @@ GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const GpuProgramSo
 {
     if (programType != kGpuProgramMetalVS && programType != kGpuProgramMetalFS)
         return GfxDevice::CreateGpuProgram(programType, source, output);
-    return CreateMetalGpuProgram(m_Device, programType, reinterpret_cast<const uint8_t*>(source.text.data()), source.text.size());
+    GpuProgramMetal* program = CreateMetalGpuProgram(m_Device, programType, reinterpret_cast<const uint8_t*>(source.text.data()), source.text.size());
+    if (program != nullptr)
+        program->SetCreationValues(output.metalValues);
+    return program;
 }
 
 void GfxDeviceMetal::SetGpuProgramName(GpuProgram* program, const char* name)

@@ -407,6 +407,23 @@ TEST(GfxDeviceMetalDraw, MissingEntryPointFailsTheProgram)
     device->DestroyGpuProgram(empty);
 }
 
+// A program keeps the two 16-byte values its creation's output carries.
+TEST(GfxDeviceMetalDraw, AProgramKeepsTheTwoValuesOfItsCreationOutput)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    GpuProgramSource source;
+    source.text = Blob("vprog");
+    CreateGpuProgramOutput output;
+    for (int i = 0; i < 32; ++i)
+        output.metalValues[i] = static_cast<uint8_t>(i + 1);
+    auto* program = dynamic_cast<GpuProgramMetal*>(device->CreateGpuProgram(kGpuProgramMetalVS, source, output));
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(std::memcmp(program->GetCreationValue(0), output.metalValues, 16), 0);
+    EXPECT_EQ(std::memcmp(program->GetCreationValue(1), output.metalValues + 16, 16), 0);
+    device->DestroyGpuProgram(program);
+}
+
 TEST(GfxDeviceMetalDraw, DestroyingAProgramRemovesExactlyItsPipelines)
 {
     mtl::AutoreleasePool pool;

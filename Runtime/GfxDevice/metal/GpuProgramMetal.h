@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 class GpuProgramMetal : public GpuProgram
@@ -30,8 +32,12 @@ public:
             m_Bindings[channel] = slot;
     }
     bool Failed() const { return m_Failed; }
+    // The two 16-byte values the program took from its creation's output (index 0 or 1).
+    const uint8_t* GetCreationValue(int index) const { return m_CreationValues[index & 1]; }
+    void SetCreationValues(const uint8_t (&values)[32]) { std::memcpy(m_CreationValues, values, sizeof(m_CreationValues)); }
 
 private:
+    uint8_t m_CreationValues[2][16] = {};
     std::string m_Label;
     mtl::Function* m_Function = nullptr; // retained
     int m_Stage = 2;                     // 1 vertex, 2 fragment
