@@ -35,7 +35,7 @@ namespace skinnedmeshrenderer_detail
 // Weights at or below this leave their blend shape out.
 constexpr float kMinBlendShapeWeight = 0.0001f;
 // Matrix temporaries up to this many live on the stack.
-constexpr uint32_t kStackMatrices = 32;
+constexpr uint32_t kStackMatrices = 31;
 // The animator's class: the animation library sits above this one, so the renderer finds the
 // component by its registered class.
 constexpr int32_t kAnimatorClassID = 95;
