@@ -139,3 +139,10 @@ void ResetDisplayRenderingForTests()
     orvexappcontrollerrendering_detail::s_Caps = DisplayRenderingCaps();
     orvexappcontrollerrendering_detail::s_RenderDelegate.reset();
 }
+
+DisplayConnection* OrvexAppController::mainDisplay() const
+{
+    return DisplayManager::Exists() ? DisplayManager::Instance().MainDisplay() : nullptr;
+}
+RenderPluginDelegate* OrvexAppController::renderDelegate() const { return ShellRenderDelegate(); }
+void OrvexAppController::setRenderDelegate(std::shared_ptr<RenderPluginDelegate> delegate) { SetShellRenderDelegate(std::move(delegate)); }

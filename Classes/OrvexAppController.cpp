@@ -199,6 +199,7 @@ extern "C" {
 int OrvexSelectedRenderingAPI() { return s_SelectedAPI; }
 EAGLContext* ProbeEAGLContext() { return s_ProbeContext; }
 mtl::Device* MetalSystemDevice() { return s_MetalDevice; }
+const char* MetalFrameworkBundle() { return s_MetalBundleLoaded ? "/System/Library/Frameworks/Metal.framework" : nullptr; }
 }
 
 void SetShellAssertionHandler(void (*handler)(const char*, const char*, int, const char*)) { s_AssertionHandler = handler; }

@@ -28,6 +28,8 @@ struct Notification;
 }
 class OrvexView;
 class OrvexViewControllerBase;
+class DisplayConnection;
+class RenderPluginDelegate;
 
 // Rendering API codes.
 enum : int32_t
@@ -220,6 +222,8 @@ extern "C" {
 int OrvexSelectedRenderingAPI();
 EAGLContext* ProbeEAGLContext();
 mtl::Device* MetalSystemDevice();
+// The loaded Metal framework bundle (its path here), null until Metal was selected.
+const char* MetalFrameworkBundle();
 }
 
 // Reports a broken invariant (method, source file, line, message) and ends the process; tests
@@ -305,6 +309,11 @@ public:
     int64_t interfaceOrientation() const { return m_CurOrientation; }
     uikit::DisplayLink* displayLink() const { return m_DisplayLink.get(); }
     uikit::View* snapshotView() const { return m_SnapshotView.get(); }
+    // The main screen's display connection (null before the UI is built) and the render plugin
+    // delegate (may be null); the delegate is shared with the shell's rendering hooks.
+    DisplayConnection* mainDisplay() const;
+    RenderPluginDelegate* renderDelegate() const;
+    void setRenderDelegate(std::shared_ptr<RenderPluginDelegate> delegate);
     // The style read from the Info.plist key "Orvex_LoadingActivityIndicatorStyle" when the UI was
     // built; -1 (no indicator) when the key is absent.
     int loadingIndicatorStyle() const { return m_LoadingIndicatorStyle; }

@@ -2,6 +2,9 @@
 
 #include "Classes/Orvex/LifeCycleListener.h"
 #include "Classes/Orvex/AppControllerName.h"
+#include "Classes/Orvex/DisplayManager.h"
+#include "Classes/Orvex/RenderPluginDelegate.h"
+#include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -237,6 +241,7 @@ TEST_F(AppControllerTest, RenderingAPIChoiceTriesTheMappedCandidatesInOrder)
         EXPECT_EQ(s_Probed, c.probed);
         EXPECT_EQ(OrvexSelectedRenderingAPI(), c.selected);
         EXPECT_EQ(MetalSystemDevice() != nullptr, c.selected == apiMetal);
+        EXPECT_EQ(MetalFrameworkBundle() != nullptr, c.selected == apiMetal) << "a framework that gave no device is unloaded";
         EXPECT_EQ(ProbeEAGLContext() != nullptr, c.selected == apiOpenGLES2 || c.selected == apiOpenGLES3);
     }
 }
@@ -756,6 +761,20 @@ TEST_F(AppControllerTest, OrientingToTheCurrentOrientationReplacesTheAutorotatin
 
 // Orienting the interface turns the application's status bar to the new orientation inside one
 // transaction, committed before it returns.
+// The controller answers the main screen's display connection once the UI is built, and the
+// render plugin delegate it is given (the one the shell's rendering hooks use).
+TEST_F(AppControllerTest, TheMainDisplayAndTheRenderDelegateAreTheControllersAccessors)
+{
+    LaunchAndStart();
+    EXPECT_EQ(m_Controller->mainDisplay(), DisplayManager::Exists() ? DisplayManager::Instance().MainDisplay() : nullptr);
+    auto delegate = std::make_shared<RenderPluginDelegate>();
+    m_Controller->setRenderDelegate(delegate);
+    EXPECT_EQ(m_Controller->renderDelegate(), delegate.get());
+    EXPECT_EQ(ShellRenderDelegate(), delegate.get());
+    m_Controller->setRenderDelegate(nullptr);
+    EXPECT_EQ(m_Controller->renderDelegate(), nullptr);
+}
+
 TEST_F(AppControllerTest, OrientingTheInterfaceTurnsTheStatusBarInOneTransaction)
 {
     LaunchAndStart();

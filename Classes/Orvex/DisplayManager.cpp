@@ -350,6 +350,8 @@ void DisplayManager::Initialize()
     displaymanager_detail::s_Instance = new DisplayManager();
 }
 
+bool DisplayManager::Exists() { return displaymanager_detail::s_Instance != nullptr; }
+
 DisplayManager& DisplayManager::Instance()
 {
     if (displaymanager_detail::s_Instance == nullptr)

@@ -212,6 +212,7 @@ public:
     // Initialize after the manager exists is an assertion failure.
     static void Initialize();
     static DisplayManager& Instance();
+    static bool Exists(); // whether Instance has made the manager
     // For tests: drops the manager and every connection.
     static void DestroyForTests();
 
