@@ -819,6 +819,14 @@ void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
         b->buffer->SetLabel(b->label);
 }
 
+mtl::Texture* GfxDeviceMetal::FindTexture(TextureID id)
+{
+    TextureMetal* record = TextureRecord(id);
+    if (record == nullptr || record->texture == nullptr)
+        return nullptr;
+    return static_cast<mtl::Texture*>(record->texture->Retain()->Autorelease());
+}
+
 void* GfxDeviceMetal::GetNativeTextureHandle(TextureID texture)
 {
     TextureMetal* record = TextureRecord(texture);

@@ -246,6 +246,9 @@ public:
     // Registers under the ID the process's one 4 x 4 RGBA8 placeholder texture (made on first
     // use), sampled with filter 1, wrap 1, anisotropy 1 and no flags.
     void CreatePlaceholderTexture(TextureID id);
+    // The texture registered under the ID, retained and autoreleased (it outlives a removal of
+    // the ID until the thread's innermost pool drains), or null.
+    mtl::Texture* FindTexture(TextureID id);
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,

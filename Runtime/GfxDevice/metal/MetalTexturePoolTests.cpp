@@ -103,6 +103,27 @@ TEST(MetalTexturePool, TheDeviceTakesItsRecordsFromThePoolAndGivesThemBack)
         DestroyTextureIdMap();
 }
 
+// A found texture is the caller's until its pool drains, even when the ID goes meanwhile.
+TEST(GfxDeviceMetalTextures, AFoundTextureOutlivesItsIDUntilThePoolDrains)
+{
+    mtl::AutoreleasePool outer;
+    metaltesting::MetalDeviceScope device;
+    const TextureID id = CreateTextureIDGlobal();
+    EXPECT_EQ(device->FindTexture(id), nullptr);
+    device->CreatePlaceholderTexture(id);
+    mtl::Texture* registered = QueryTextureRecordAs<TextureMetal>(id)->texture;
+    const int held = registered->RetainCount();
+    {
+        mtl::AutoreleasePool inner;
+        mtl::Texture* found = device->FindTexture(id);
+        EXPECT_EQ(found, registered);
+        EXPECT_EQ(found->RetainCount(), held + 1);
+        device->DeleteTexture(id);
+        EXPECT_EQ(found->RetainCount(), held) << "the pool's reference keeps it alive";
+    }
+    EXPECT_EQ(device->FindTexture(id), nullptr);
+}
+
 TEST(GfxDeviceMetalTextures, PlaceholderIDsShareOneSmallTexture)
 {
     mtl::AutoreleasePool pool;
