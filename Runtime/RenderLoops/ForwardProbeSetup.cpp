@@ -93,6 +93,27 @@ bool ForwardProbeTracker::UpdateVolume(BatchRenderer& batch, int32_t volumeIndex
         return false;
     batch.Flush();
     SetVolume(batch.GetDevice(), volumeIndex, volumes.Get(volumeIndex == 0xFFFF ? -1 : volumeIndex), volumes.enabled);
+    // The pass already applied read the previous volume: the batch's sheet hands the program this
+    // one before the next draw, as it does the other per-object values.
+    using renderjob_detail::BuiltinMatrix;
+    using renderjob_detail::BuiltinVector;
+    static const int kVectors[3] = { BuiltinVector("orvex_ProbeVolumeMin"), BuiltinVector("orvex_ProbeVolumeSizeInv"),
+                                     BuiltinVector("orvex_ProbeVolumeParams") };
+    static const int kWorldToObject = BuiltinMatrix("orvex_ProbeVolumeWorldToObject");
+    static const int kTexture = TextureIndex("orvex_ProbeVolumeSH");
+    BuiltinShaderParamValues& values = batch.GetBuiltinValues();
+    for (int index : kVectors)
+        if (index >= 0)
+            batch.SetBuiltinVector(index, values.GetVector(index));
+    if (kWorldToObject >= 0)
+        batch.SetBuiltinMatrix(kWorldToObject, values.GetMatrix(kWorldToObject));
+    if (kTexture >= 0)
+    {
+        const TextureBinding& texture = values.textures[kTexture];
+        batch.GetProperties().SetTextureID(
+            FastPropertyName(static_cast<int32_t>(FastPropertyName::kBuiltinTextureTag | static_cast<uint32_t>(kTexture))),
+            TextureID(texture.textureID), texture.dimension, texture.samplerWord);
+    }
     return true;
 }
 
