@@ -85,7 +85,7 @@ TEST(ForwardProbeSetup, OnlyADifferentRecordOrVolumeIsAChange)
     EXPECT_TRUE(tracker.ReflectionChanges(blend)) << "any value of either slot counts";
 
     EXPECT_TRUE(tracker.VolumeChanges(-1));
-    tracker.SetVolume(device, 3, LightProbeProxyVolumeRenderData(), true);
+    tracker.SetVolume(device, 3, LightProbeProxyVolumeRenderData());
     EXPECT_FALSE(tracker.VolumeChanges(3));
     EXPECT_TRUE(tracker.VolumeChanges(0xFFFF));
 }
@@ -152,6 +152,43 @@ TEST(ForwardProbeSetup, AChangedProxyVolumeGoesIntoTheBatchSheetAndTheBuiltins)
     EXPECT_EQ(kTexDim3D, sheet.GetTextureValue(textureProperty).binding.dimension);
 
     EXPECT_FALSE(tracker.UpdateVolume(batch, 0, volumes)) << "the same volume again changes nothing";
+}
+
+// Whether an object samples a proxy volume follows its own index, not the manager's switch: an
+// object without one (a node's -1, or the 0xFFFF of no volume) after one with a volume turns the
+// sampling off while the manager stays enabled.
+TEST(ForwardProbeSetup, TheProxyVolumeSwitchFollowsTheObjectsIndex)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    gfxtest::CountingGfxDevice device;
+    BatchRenderer batch(device, nullptr, false, false);
+    ForwardProbeVolumes volumes;
+    volumes.enabled = true;
+    LightProbeProxyVolumeRenderData record;
+    record.boxExtent = Vector3f(1, 1, 1);
+    volumes.records.push_back(record);
+    volumes.defaultRecord.boxExtent = Vector3f(2, 2, 2);
+    int params = -1, sizeInv = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_ProbeVolumeParams", &params));
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_ProbeVolumeSizeInv", &sizeInv));
+    struct Case
+    {
+        int32_t index;
+        float switchValue;
+        float sizeInvX;
+    };
+    const Case cases[] = { { 0, 1.0f, 0.5f }, { -1, 0.0f, 1.0f }, { 0, 1.0f, 0.5f }, { 0xFFFF, 0.0f, 1.0f } };
+    ForwardProbeTracker tracker;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        ASSERT_TRUE(tracker.UpdateVolume(batch, c.index, volumes));
+        EXPECT_EQ(c.switchValue, device.GetBuiltinParamValues().GetVector(params)[0]);
+        EXPECT_EQ(c.sizeInvX, device.GetBuiltinParamValues().GetVector(sizeInv)[0]);
+    }
 }
 
 TEST(ForwardProbeSetup, AListTakesTheCallbackNodesOfItsQueuesInQueueOrder)
