@@ -158,6 +158,31 @@ TEST(Skybox, ASixPassMaterialDrawsTheCubeOneFacePerPassElseTheSphere)
     }
 }
 
+// An orthographic camera's sky starts from the identity projection made infinite, around the
+// camera ten far planes wide, as a perspective camera's does from its own projection.
+TEST(Skybox, AnOrthographicCamerasSkyIsTheIdentityMadeInfinite)
+{
+    SkyDevice device;
+    Scene scene;
+    Material* material = scene.shaders.MakeMaterial(scene.shaders.MakeShader(PassesShader("Sky", { { "always", nullptr } })));
+    scene.camera->SetClearFlags(kCameraClearSkybox);
+    scene.camera->SetOrthographic(true);
+    scene.camera->SetOrthographicSize(3.0f);
+    AddSkybox(*scene.camera, material);
+    scene.Render();
+    ASSERT_EQ(device.sky.size(), 1u);
+    const Matrix4x4f& p = device.sky[0].projection;
+    const float zNear = scene.camera->GetNear() * 0.01f;
+    EXPECT_EQ(p.Get(0, 0), 1.0f);
+    EXPECT_EQ(p.Get(1, 1), 1.0f);
+    EXPECT_EQ(p.Get(0, 3), 0.0f);
+    EXPECT_NEAR(p.Get(2, 2), 1e-6f - 1.0f, 1e-7f);
+    EXPECT_NEAR(p.Get(2, 3), zNear * (1e-6f - 2.0f), 1e-7f);
+    EXPECT_EQ(p.Get(3, 2), -1.0f);
+    EXPECT_EQ(p.Get(3, 3), 1.0f);
+    EXPECT_FLOAT_EQ(device.sky[0].world.Get(0, 0), scene.camera->GetFar() * 10.0f);
+}
+
 TEST(Skybox, TheCameraTakesAnEnabledComponentsMaterialElseTheRenderSettings)
 {
     struct Case
