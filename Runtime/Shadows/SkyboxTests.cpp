@@ -1,6 +1,10 @@
 #include "Runtime/Shadows/Skybox.h"
 
+#include "Platform/EAGL/EAGL.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/Images/Image.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -9,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -285,4 +290,48 @@ TEST(Skybox, TheSkyShadersSeeTheSunAndNoVertexLights)
     const Vector4f firstLight = vector("orvex_LightColor0");
     EXPECT_EQ(firstLight, Vector4f(0, 0, 0, 0)) << "no vertex lights";
     DestroyObjectHighLevel(go, true);
+}
+
+// Drawn on OpenGL ES and read back: an orthographic camera's sky shows the sky around its view
+// direction. The sky's colour is how far up a direction points over how far ahead (red, up to
+// 1): through the quarter-turn frustum the top row looks about 45 degrees up and is nearly
+// full red, the centre row straight ahead and black.
+TEST(SkyboxGLES, AnOrthographicCameraSeesTheSkyAroundItsViewDirection)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    gfxtest::DeviceScope scope(3);
+    if (scope.Device() == nullptr)
+        GTEST_SKIP() << "no OpenGL ES 3 context";
+    GfxDevice& device = *scope.Device();
+    constexpr int kSize = 64;
+    Scene scene;
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->SetDepthFormat(DepthFormatFromBits(24));
+    const std::string glsl = "#version 300 es\n#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n"
+                             "in highp vec4 in_POSITION0;\nout highp vec3 direction;\n"
+                             "void main() { direction = in_POSITION0.xyz; gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0)); }\n"
+                             "#endif\n#ifdef FRAGMENT\nin highp vec3 direction;\nout highp vec4 fragColor;\n"
+                             "void main() { fragColor = vec4(clamp(direction.y / max(direction.z, 1e-4), 0.0, 1.0), 0.0, 0.0, 1.0); }\n#endif\n";
+    Material* material = scene.shaders.MakeMaterial(
+        scene.shaders.MakeShader(shadertest::ShaderWith("Test/DirectionSky", { { shadertest::GLSLPass({ { "", glsl } }) } })));
+    scene.camera->SetClearFlags(kCameraClearSkybox);
+    scene.camera->SetOrthographic(true);
+    scene.camera->SetOrthographicSize(3.0f);
+    scene.camera->SetTargetTexture(target);
+    AddSkybox(*scene.camera, material);
+    GetCameraManager().RenderOffscreenCameras();
+    EXPECT_TRUE(RenderTexture::SetActive(target));
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
+    ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, pixels.data());
+    EXPECT_TRUE(device.ReadPixelsToImage(image, 0, 0, kSize, kSize, 0, 0));
+    RenderTexture::SetActive(nullptr);
+    auto red = [&](int row) { return static_cast<int>(pixels[(static_cast<size_t>(row) * kSize + kSize / 2) * 4]); };
+    const int top = std::max(red(1), red(kSize - 2)); // whichever way the read-back runs
+    EXPECT_GT(top, 220) << "the top row looks about 45 degrees up";
+    EXPECT_LT(red(kSize / 2), 16) << "the centre looks straight ahead";
+    DestroyObjectHighLevel(target, true);
 }
