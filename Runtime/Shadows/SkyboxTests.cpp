@@ -9,6 +9,8 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +188,54 @@ TEST(Skybox, AnOrthographicCamerasSkyIsTheIdentityMadeInfinite)
     EXPECT_EQ(p.Get(3, 2), -1.0f);
     EXPECT_EQ(p.Get(3, 3), 1.0f);
     EXPECT_FLOAT_EQ(device.sky[0].world.Get(0, 0), scene.camera->GetFar() * 10.0f);
+}
+
+// The command buffers before and after the sky run only when a sky draws: with the skybox clear
+// and a skybox material, in their order around it; not for another clear, nor without a material.
+TEST(Skybox, TheSkyEventsRunOnlyAroundASkyThatDraws)
+{
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool clearHonoursViewport = caps.clearHonoursViewport;
+    caps.clearHonoursViewport = true; // the buffers' clears reach the device as clears
+    struct Case
+    {
+        const char* name;
+        uint32_t clearFlags;
+        bool material;
+        bool events;
+    };
+    const Case cases[] = {
+        { "skybox clear with a material", kCameraClearSkybox, true, true },
+        { "skybox clear without a material", kCameraClearSkybox, false, false },
+        { "solid colour with a material", kCameraClearSolidColor, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SkyDevice device;
+        Scene scene;
+        CurrentRenderSettings render; // no skybox of its own
+        scene.camera->SetClearFlags(c.clearFlags);
+        if (c.material)
+            AddSkybox(*scene.camera, scene.shaders.MakeMaterial(scene.shaders.MakeShader(PassesShader("Sky", { { "always", nullptr } }))));
+        RenderingCommandBuffer* before = RenderingCommandBuffer::Create("before sky");
+        commandstreamtest::Record(*before, commandstreamtest::ClearRenderTarget(0.7f, 0, 0, 1));
+        RenderingCommandBuffer* after = RenderingCommandBuffer::Create("after sky");
+        commandstreamtest::Record(*after, commandstreamtest::ClearRenderTarget(0.8f, 0, 0, 1));
+        scene.camera->GetCommandBuffers().AddCommandBuffer(kCameraEventBeforeSkybox, before);
+        scene.camera->GetCommandBuffers().AddCommandBuffer(kCameraEventAfterSkybox, after);
+        scene.Render();
+        std::vector<float> reds;
+        for (const Vector4f& colour : device.clears)
+            if (colour.x == 0.7f || colour.x == 0.8f)
+                reds.push_back(colour.x);
+        EXPECT_EQ(reds, c.events ? (std::vector<float>{ 0.7f, 0.8f }) : std::vector<float>());
+        EXPECT_EQ(device.sky.empty(), !c.events);
+        scene.camera->GetCommandBuffers().RemoveAll();
+        before->Release();
+        after->Release();
+    }
+    caps.clearHonoursViewport = clearHonoursViewport;
 }
 
 TEST(Skybox, TheCameraTakesAnEnabledComponentsMaterialElseTheRenderSettings)
