@@ -451,8 +451,10 @@ void ResolveStackIntermediate(CameraStackRenderingState& state)
 RenderTextureFormat ChooseCameraTargetFormat(bool hdr, bool deferred, bool eyeTextureAllowed)
 {
     const GraphicsSettings* settings = GetGraphicsSettings();
-    (void)deferred; // renderer type 8 (the one that cannot take HDR on the deferred path) is not built here
-    if (settings != nullptr && settings->GetCurrentTierSettings().useHDR && hdr)
+    // OpenGL ES 2 cannot take a floating-point target along the deferred path.
+    const GfxDevice* device = GetMainGfxDevice();
+    const bool refusesHDR = deferred && device != nullptr && device->GetRenderer() == kRendererOpenGLES20;
+    if (settings != nullptr && settings->GetCurrentTierSettings().useHDR && hdr && !refusesHDR)
     {
         const int32_t hdrMode = settings->GetCurrentTierSettings().hdrMode;
         if (hdrMode == 1 && FormatSupported(kFormatARGBHalf))

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraRenderTextures.h"
 
 #include "Runtime/Camera/Blit.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
@@ -222,6 +223,46 @@ TEST_F(CameraRenderTexturesFixture, ADepthTextureIsAddedForScreenSpaceShadowsAnd
 
 // After the depth textures an OpenGL device has the camera's own target bound again; other
 // devices keep the last depth texture bound until the camera's set-up binds its target.
+// A camera target takes a floating-point format for HDR, except on OpenGL ES 2 along the
+// deferred path, which cannot take it there.
+TEST_F(CameraRenderTexturesFixture, AnOpenGLES2DeviceRefusesHDROnlyAlongTheDeferredPath)
+{
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const GraphicsCaps savedCaps = caps;
+    caps.renderTextureFormatSupported[RenderTexture::kFormatARGBHalf] = true;
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    settings->ResetToDefaults();
+    for (int32_t tier = 0; tier < 3; ++tier)
+    {
+        settings->GetTierSettingsForWrite(tier).useHDR = true;
+        settings->GetTierSettingsForWrite(tier).hdrMode = 1;
+    }
+    SetGameManager(kGraphicsSettingsSlot, settings);
+    struct Case
+    {
+        RendererKind kind;
+        bool deferred;
+        RenderTextureFormat format;
+    };
+    const Case cases[] = {
+        { kRendererOpenGLES20, true, RenderTexture::kFormatDefault },
+        { kRendererOpenGLES20, false, RenderTexture::kFormatARGBHalf },
+        { kRendererOpenGLES3x, true, RenderTexture::kFormatARGBHalf },
+        { kRendererMetal, true, RenderTexture::kFormatARGBHalf },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "renderer " << c.kind << " deferred " << c.deferred);
+        device.SetRenderer(c.kind);
+        EXPECT_EQ(ChooseCameraTargetFormat(true, c.deferred, true), c.format);
+    }
+    device.SetRenderer(kRendererNone);
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+    Object::DestroyAndFree(settings);
+    caps = savedCaps;
+}
+
 TEST_F(CameraRenderTexturesFixture, OpenGLDevicesBindTheCamerasTargetAgainAfterItsDepthTexture)
 {
     cameratest::ScopedScreen screen(64, 32);

@@ -697,8 +697,13 @@ void Camera::RenderSkybox()
 {
     if (m_ClearFlags != kCameraClearSkybox)
         return;
+    // The sky's command buffers run around a sky that draws, not for a camera without one.
     if (Material* sky = GetCameraSkyboxMaterial(*this))
+    {
+        RunCameraEvent(*this, kCameraEventBeforeSkybox);
         ::RenderSkybox(sky, *this);
+        RunCameraEvent(*this, kCameraEventAfterSkybox);
+    }
 }
 
 void Camera::UpdateDepthTextures(CullResults& results)

@@ -129,6 +129,9 @@ void SampleBatch(void* userData, unsigned batch)
 
 int32_t ProxyVolumeIndexOf(int32_t gameObjectID)
 {
+    // Volumes keep their indices while the manager is off; a draw samples none then.
+    if (s_Manager == nullptr || !s_Manager->IsEnabled())
+        return -1;
     const GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(gameObjectID));
     if (go == nullptr)
         return -1;

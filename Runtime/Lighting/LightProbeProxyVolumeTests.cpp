@@ -3,7 +3,9 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -304,4 +306,61 @@ TEST_F(ProxyVolumeTest, ACameraRenderedOnItsOwnUpdatesTheVolumesFirst)
     EXPECT_NE(volume->GetCurrentTexture(), nullptr);
     ASSERT_EQ(Manager().GetRenderData().size(), 1u);
     EXPECT_EQ(Manager().GetRenderData()[0].texture, volume->GetCurrentTexture()->GetTextureID());
+}
+
+namespace proxyvolume_tests
+{
+// A renderer without materials owned by a game object, as a component renderer is.
+class OwnedRenderer : public BaseRenderer
+{
+public:
+    explicit OwnedRenderer(int32_t owner) : BaseRenderer(kRendererIntermediate), m_Owner(owner)
+    {
+        m_RendererData.worldMatrix.SetIdentity();
+        m_RendererData.previousWorldMatrix.SetIdentity();
+        m_RendererData.node.SetLightProbeUsage(kLightProbeUsageProxyVolume);
+    }
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterial(int32_t) const override { return 0; }
+    int32_t GetOwnerGameObjectID() const override { return m_Owner; }
+
+private:
+    int32_t m_Owner;
+};
+} // namespace proxyvolume_tests
+
+// A renderer asking for a proxy volume gets the one on its game object only while the manager is
+// enabled (probes, a supporting device and the tier's switch); otherwise its draw blends probes.
+TEST_F(ProxyVolumeTest, ARendererTakesItsVolumeOnlyWhileTheManagerIsEnabled)
+{
+    LightProbeProxyVolume* volume = MakeVolume(Vector3f(1, 1, 1));
+    OwnedRenderer renderer(volume->GetGameObject().GetInstanceID());
+    GraphicsSettings* graphics = static_cast<GraphicsSettings*>(GetGameManager(kGraphicsSettingsSlot));
+    struct Case
+    {
+        const char* name;
+        bool tierSwitch;
+        int32_t index;
+        uint32_t usage;
+    };
+    const Case cases[] = {
+        { "enabled", true, 0, kLightProbeUsageProxyVolume },
+        { "the tier's switch off", false, -1, kLightProbeUsageBlendProbes },
+        { "enabled again", true, 0, kLightProbeUsageProxyVolume },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int tier = 0; tier < 3; ++tier)
+            graphics->GetTierSettingsForWrite(tier).enableLPPV = c.tierSwitch;
+        Manager().Update();
+        ASSERT_EQ(Manager().IsEnabled(), c.tierSwitch);
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { &renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+        EXPECT_EQ(queue.GetNode(0).lightProbeProxyVolumeIndex, c.index);
+        EXPECT_EQ(queue.GetNode(0).data.GetLightProbeUsage(), c.usage);
+    }
 }

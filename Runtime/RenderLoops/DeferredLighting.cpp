@@ -425,7 +425,7 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
     if (colourSurface != nullptr)
     {
         RenderSurfaceBase* depth = targets.depth;
-        if (context.jobifiedRendering || device.GetActiveColorTarget(0) != colourSurface || device.GetActiveDepthTarget() != depth)
+        if (context.batchingOff || device.GetActiveColorTarget(0) != colourSurface || device.GetActiveDepthTarget() != depth)
         {
             SetRenderTargetsFromSurfaces(device, 1, &colourSurface, depth, 0, -1, 0, 0);
             device.SetViewport(RectInt{ 0, 0, targets.accumulation->GetDataWidth(), targets.accumulation->GetDataHeight() });

@@ -444,7 +444,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         return;
     const RenderNode* nodes = context.m_Queue->GetNodes();
     SetLightmapDecodeProperties(loop.lightmapDecode, loop.dynamicLightmapDecode, scratch.shaderContext);
-    BatchRenderer batch(device, nodes, loop.dynamicBatching, true, false, &scratch.shaderContext);
+    BatchRenderer batch(device, nodes, loop.dynamicBatching, true, scratch.shaderContext.batchingOff, &scratch.shaderContext);
     // Per-object values: set only when they change, after the pending draws went out.
     LightmapScaleOffsetTracker lightmapScaleOffsets(batch);
     LodFadeTracker lodFade(batch);
@@ -455,7 +455,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     lodFade.Reset();
     probeOcclusion.Reset();
     harmonics.Reset();
-    probeVolume.SetVolume(device, 0xFFFF, loop.volumes.Get(-1), loop.volumes.enabled);
+    probeVolume.SetVolume(device, 0xFFFF, loop.volumes.Get(-1));
     // Reflection probes: with deferred reflections they are added after the lights, and the
     // G-buffer's objects see none; otherwise each its own blend.
     ForwardProbeTracker reflections;
@@ -747,7 +747,7 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     context.Retain();
     loop->context = &context;
     const BuildSettings* build = FindBuildSettings();
-    loop->dynamicBatching = !shaderContext.jobifiedRendering && (build == nullptr || build->enableDynamicBatching);
+    loop->dynamicBatching = !shaderContext.batchingOff && (build == nullptr || build->enableDynamicBatching);
     loop->objects.assign(opaque.begin(), opaque.end());
     loop->frontToBack = DeferredFrontToBack(camera.GetOpaqueSortMode());
     loop->leftOvers = &leftOvers;

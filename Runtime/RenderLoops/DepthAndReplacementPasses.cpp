@@ -87,7 +87,7 @@ void DepthJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     static const int shadowBias = BuiltinVector("orvex_LightShadowBias");
     device.SetViewMatrix(run.view);
     SetBuiltinVector(device, shadowBias, 0, 0, 0, 0);
-    BatchRenderer batch(device, nodes, run.dynamicBatching, true, false, &scratch.shaderContext);
+    BatchRenderer batch(device, nodes, run.dynamicBatching, true, scratch.shaderContext.batchingOff, &scratch.shaderContext);
     LodFadeTracker lodFade(batch);
     lodFade.Reset();
     // The shadow-caster passes draw as into a directional light's hard shadow map.
@@ -140,7 +140,7 @@ void ReplacementJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     GfxDevice& device = *scratch.device;
     const RenderNode* nodes = run.scene->GetRenderNodeQueue().GetNodes();
     device.SetViewMatrix(run.view);
-    BatchRenderer batch(device, nodes, run.dynamicBatching, true, false, &scratch.shaderContext);
+    BatchRenderer batch(device, nodes, run.dynamicBatching, true, scratch.shaderContext.batchingOff, &scratch.shaderContext);
     for (uint32_t i = scratch.first; i < scratch.first + scratch.count; ++i)
     {
         const ReplacementPassItem& item = (*run.items)[i];
@@ -279,7 +279,7 @@ bool MakeReplacementItem(const RenderNode& node, uint32_t nodeIndex, uint32_t sl
 
 bool DynamicBatchingFor(uint32_t flags, const GlobalShaderContext& context)
 {
-    return (flags & kDepthPassNoDynamicBatching) == 0 && !context.jobifiedRendering;
+    return (flags & kDepthPassNoDynamicBatching) == 0 && !context.batchingOff;
 }
 } // namespace depthpass_detail
 

@@ -72,10 +72,12 @@ void ForwardProbeTracker::SetReflection(GfxDevice& device, const ReflectionProbe
     SetReflectionProbeShaderParams(device, blend);
 }
 
-void ForwardProbeTracker::SetVolume(GfxDevice& device, int32_t volumeIndex, const LightProbeProxyVolumeRenderData& data, bool enabled)
+void ForwardProbeTracker::SetVolume(GfxDevice& device, int32_t volumeIndex, const LightProbeProxyVolumeRenderData& data)
 {
     m_VolumeIndex = volumeIndex;
-    SetupProbeVolumeShaderParams(device, data, enabled);
+    // The object's own index says whether a volume lights it: a node gets one only while the
+    // manager is enabled, and the starting state (no volume) samples none whatever the manager.
+    SetupProbeVolumeShaderParams(device, data, volumeIndex >= 0 && volumeIndex != 0xFFFF);
 }
 
 bool ForwardProbeTracker::UpdateReflection(BatchRenderer& batch, const ReflectionProbeBlendData& blend)
@@ -92,7 +94,28 @@ bool ForwardProbeTracker::UpdateVolume(BatchRenderer& batch, int32_t volumeIndex
     if (!VolumeChanges(volumeIndex))
         return false;
     batch.Flush();
-    SetVolume(batch.GetDevice(), volumeIndex, volumes.Get(volumeIndex == 0xFFFF ? -1 : volumeIndex), volumes.enabled);
+    SetVolume(batch.GetDevice(), volumeIndex, volumes.Get(volumeIndex == 0xFFFF ? -1 : volumeIndex));
+    // The pass already applied read the previous volume: the batch's sheet hands the program this
+    // one before the next draw, as it does the other per-object values.
+    using renderjob_detail::BuiltinMatrix;
+    using renderjob_detail::BuiltinVector;
+    static const int kVectors[3] = { BuiltinVector("orvex_ProbeVolumeMin"), BuiltinVector("orvex_ProbeVolumeSizeInv"),
+                                     BuiltinVector("orvex_ProbeVolumeParams") };
+    static const int kWorldToObject = BuiltinMatrix("orvex_ProbeVolumeWorldToObject");
+    static const int kTexture = TextureIndex("orvex_ProbeVolumeSH");
+    BuiltinShaderParamValues& values = batch.GetBuiltinValues();
+    for (int index : kVectors)
+        if (index >= 0)
+            batch.SetBuiltinVector(index, values.GetVector(index));
+    if (kWorldToObject >= 0)
+        batch.SetBuiltinMatrix(kWorldToObject, values.GetMatrix(kWorldToObject));
+    if (kTexture >= 0)
+    {
+        const TextureBinding& texture = values.textures[kTexture];
+        batch.GetProperties().SetTextureID(
+            FastPropertyName(static_cast<int32_t>(FastPropertyName::kBuiltinTextureTag | static_cast<uint32_t>(kTexture))),
+            TextureID(texture.textureID), texture.dimension, texture.samplerWord);
+    }
     return true;
 }
 

@@ -40,7 +40,7 @@ public:
     // The starting values, with nothing drawn yet (no flush).
     void SetReflection(GfxDevice& device, const ReflectionProbeBlendData& blend);
     bool VolumeChanges(int32_t volumeIndex) const { return volumeIndex != m_VolumeIndex; }
-    void SetVolume(GfxDevice& device, int32_t volumeIndex, const LightProbeProxyVolumeRenderData& data, bool enabled);
+    void SetVolume(GfxDevice& device, int32_t volumeIndex, const LightProbeProxyVolumeRenderData& data);
 
 private:
     ReflectionProbeBlendData m_Reflection{};

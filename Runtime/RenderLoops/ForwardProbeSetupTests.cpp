@@ -3,6 +3,8 @@
 // and a job draw.
 #include "Runtime/RenderLoops/ForwardProbeSetup.h"
 
+#include "Runtime/RenderLoops/BatchRenderer.h"
+
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
@@ -83,9 +85,110 @@ TEST(ForwardProbeSetup, OnlyADifferentRecordOrVolumeIsAChange)
     EXPECT_TRUE(tracker.ReflectionChanges(blend)) << "any value of either slot counts";
 
     EXPECT_TRUE(tracker.VolumeChanges(-1));
-    tracker.SetVolume(device, 3, LightProbeProxyVolumeRenderData(), true);
+    tracker.SetVolume(device, 3, LightProbeProxyVolumeRenderData());
     EXPECT_FALSE(tracker.VolumeChanges(3));
     EXPECT_TRUE(tracker.VolumeChanges(0xFFFF));
+}
+
+// A changed proxy volume reaches the program of the pass already applied too: its values wait in
+// the batch's sheet for the next draw, besides the device's built-ins a later pass reads.
+TEST(ForwardProbeSetup, AChangedProxyVolumeGoesIntoTheBatchSheetAndTheBuiltins)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    gfxtest::CountingGfxDevice device;
+    BatchRenderer batch(device, nullptr, false, false);
+    ForwardProbeVolumes volumes;
+    volumes.enabled = true;
+    LightProbeProxyVolumeRenderData record;
+    record.texture = 77;
+    record.texelWidth = 0.25f;
+    record.boxCentre = Vector3f(1, 2, 3);
+    record.boxExtent = Vector3f(2, 4, 5);
+    record.worldToVolume.SetTranslate(Vector3f(-1, -2, -3));
+    record.localSpace = false;
+    volumes.records.push_back(record);
+    ForwardProbeTracker tracker;
+    ASSERT_TRUE(tracker.UpdateVolume(batch, 0, volumes));
+
+    const ShaderPropertySheet& sheet = batch.GetProperties();
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    auto tagged = [](uint32_t tag, int index) { return FastPropertyName(static_cast<int32_t>(tag | static_cast<uint32_t>(index))); };
+    struct VectorCase
+    {
+        const char* name;
+        std::vector<float> expected;
+    };
+    const VectorCase cases[] = {
+        { "orvex_ProbeVolumeMin", { -1, -2, -2, 0 } },
+        { "orvex_ProbeVolumeSizeInv", { 0.25f, 0.125f, 0.1f, 0 } },
+        { "orvex_ProbeVolumeParams", { 1, 0, 0.25f, 0 } },
+    };
+    for (const VectorCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int index = -1;
+        ASSERT_TRUE(FindBuiltinVectorParam(c.name, &index));
+        const float* builtin = values.GetVector(index);
+        EXPECT_EQ(c.expected, std::vector<float>(builtin, builtin + 4));
+        const int property = sheet.FindPropertyIndex(tagged(FastPropertyName::kBuiltinVectorTag, index), kShaderPropVector);
+        ASSERT_GE(property, 0) << "not in the batch's sheet";
+        float inSheet[4];
+        sheet.GetVector(property, inSheet);
+        EXPECT_EQ(c.expected, std::vector<float>(inSheet, inSheet + 4));
+    }
+    int matrix = -1;
+    ASSERT_TRUE(FindBuiltinMatrixParam("orvex_ProbeVolumeWorldToObject", &matrix));
+    const int matrixProperty = sheet.FindPropertyIndex(tagged(FastPropertyName::kBuiltinMatrixTag, matrix), kShaderPropMatrix);
+    ASSERT_GE(matrixProperty, 0);
+    EXPECT_EQ(-3.0f, sheet.GetMatrix(matrixProperty).Get(2, 3));
+    int texture = -1;
+    ASSERT_TRUE(FindBuiltinTextureParam("orvex_ProbeVolumeSH", &texture));
+    const int textureProperty = sheet.FindPropertyIndex(tagged(FastPropertyName::kBuiltinTextureTag, texture), kShaderPropTexture);
+    ASSERT_GE(textureProperty, 0);
+    EXPECT_EQ(77, sheet.GetTextureValue(textureProperty).binding.textureID);
+    EXPECT_EQ(kTexDim3D, sheet.GetTextureValue(textureProperty).binding.dimension);
+
+    EXPECT_FALSE(tracker.UpdateVolume(batch, 0, volumes)) << "the same volume again changes nothing";
+}
+
+// Whether an object samples a proxy volume follows its own index, not the manager's switch: an
+// object without one (a node's -1, or the 0xFFFF of no volume) after one with a volume turns the
+// sampling off while the manager stays enabled.
+TEST(ForwardProbeSetup, TheProxyVolumeSwitchFollowsTheObjectsIndex)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    gfxtest::CountingGfxDevice device;
+    BatchRenderer batch(device, nullptr, false, false);
+    ForwardProbeVolumes volumes;
+    volumes.enabled = true;
+    LightProbeProxyVolumeRenderData record;
+    record.boxExtent = Vector3f(1, 1, 1);
+    volumes.records.push_back(record);
+    volumes.defaultRecord.boxExtent = Vector3f(2, 2, 2);
+    int params = -1, sizeInv = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_ProbeVolumeParams", &params));
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_ProbeVolumeSizeInv", &sizeInv));
+    struct Case
+    {
+        int32_t index;
+        float switchValue;
+        float sizeInvX;
+    };
+    const Case cases[] = { { 0, 1.0f, 0.5f }, { -1, 0.0f, 1.0f }, { 0, 1.0f, 0.5f }, { 0xFFFF, 0.0f, 1.0f } };
+    ForwardProbeTracker tracker;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        ASSERT_TRUE(tracker.UpdateVolume(batch, c.index, volumes));
+        EXPECT_EQ(c.switchValue, device.GetBuiltinParamValues().GetVector(params)[0]);
+        EXPECT_EQ(c.sizeInvX, device.GetBuiltinParamValues().GetVector(sizeInv)[0]);
+    }
 }
 
 TEST(ForwardProbeSetup, AListTakesTheCallbackNodesOfItsQueuesInQueueOrder)

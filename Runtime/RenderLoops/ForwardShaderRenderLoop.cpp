@@ -235,7 +235,8 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
 
     const bool scissor = device.IsScissorEnabled();
     const RectInt scissorRect = device.GetScissorRect();
-    BatchRenderer batch(device, nodes, (loop.loopFlags & kLoopDynamicBatching) != 0, (loop.loopFlags & kLoopAlways) != 0, false, &scratch.shaderContext);
+    BatchRenderer batch(device, nodes, (loop.loopFlags & kLoopDynamicBatching) != 0, (loop.loopFlags & kLoopAlways) != 0, scratch.shaderContext.batchingOff,
+                        &scratch.shaderContext);
     // A grab copies the target as this job's draws have left it, through the device that runs them.
     if ((loop.loopFlags & kLoopGrabCapture) != 0)
         loop.grabCache.SetCopyDevice(&device);
@@ -874,7 +875,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     RunCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
     loop->loopFlags |= kLoopAlways;
     const GlobalShaderContext& callerContext = GetGlobalShaderContext();
-    if (!disableDynamicBatching && !callerContext.jobifiedRendering)
+    if (!disableDynamicBatching && !callerContext.batchingOff)
         loop->loopFlags |= kLoopDynamicBatching;
 
     const int passCount = static_cast<int>(loop->passes.size());

@@ -292,9 +292,7 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
     else
         DoForwardShaderRenderLoop(*context, context->m_Opaque, results, true, false, true, 0);
 
-    RunCameraEvent(camera, kCameraEventBeforeSkybox);
     camera.RenderSkybox();
-    RunCameraEvent(camera, kCameraEventAfterSkybox);
     DoMotionVectorRenderLoop(*context);
     RunCameraEvent(camera, kCameraEventBeforeImageEffectsOpaque);
     GetTempRenderTextureManager().SetStereoMode(camera.GetTemporaryTextureStereoMode());

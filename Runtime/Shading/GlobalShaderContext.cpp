@@ -92,6 +92,7 @@ void GlobalShaderContext::CopyTo(GlobalShaderContext& destination) const
     destination.properties.CopyFrom(properties);
     destination.stencilEnabled = stencilEnabled;
     destination.jobifiedRendering = jobifiedRendering;
+    destination.batchingOff = batchingOff;
     destination.commandBufferInShadowPass = commandBufferInShadowPass;
     destination.lightingDone = lightingDone;
 }

@@ -21,6 +21,9 @@ struct GlobalShaderContext
     ShaderPropertySheet properties;
     bool stencilEnabled = true;    // false: passes leave the stencil state alone
     bool jobifiedRendering = false; // render jobs on workers: unsupported variants are only listed
+    // No dynamic batching and no combining of draws, and the deferred lights bind their target
+    // again before each light (something else may have bound another meanwhile).
+    bool batchingOff = false;
     bool executingCommandBuffer = false; // set while a command buffer replays
     bool commandBufferInShadowPass = false; // set while a light's shadow-pass command buffers replay
     // Cleared by a deferred path before its objects are drawn, set once its lights are: whether

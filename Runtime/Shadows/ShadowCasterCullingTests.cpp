@@ -323,3 +323,46 @@ TEST(ShadowCasterCullingJobs, ACasterOutsideTheViewThatShadowsIntoItBecomesVisib
     EXPECT_TRUE(behind.IsVisible());
     EXPECT_FALSE(aside.IsVisible());
 }
+
+// A camera's cull gives each shadowed light the casters of its own cone, found through the
+// light's shadow slot in the cull's final light records: two spot lights, each over a receiver
+// and caster pair of its own side, each keep exactly their side's pair.
+TEST(ShadowCasterCullingJobs, EachShadowedLightOfACameraCullKeepsItsOwnCasters)
+{
+    renderlooptest::RenderLoopDevice device;
+    ShadowScene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Mesh* mesh = scene.MakeMesh(1);
+    const std::vector<const BaseRenderer*> left = { &scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(-6, 0, 8)),
+                                                    &scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(-6, 2, 8)) };
+    const std::vector<const BaseRenderer*> right = { &scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(6, 0, 8)),
+                                                     &scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(6, 2, 8)) };
+    Light& leftLight = scene.AddLight(kLightSpot, Vector3f(-6, 6, 8), Vector3f(0, -1, 0), 12.0f);
+    Light& rightLight = scene.AddLight(kLightSpot, Vector3f(6, 6, 8), Vector3f(0, -1, 0), 12.0f);
+    leftLight.GetLightDataForWrite().m_SpotAngle = 20.0f;
+    rightLight.GetLightDataForWrite().m_SpotAngle = 20.0f;
+    leftLight.Precalc();
+    rightLight.Precalc();
+    CullResults results;
+    scene.camera->Cull(results);
+    results.shadowCulling.Complete();
+    int found = 0;
+    for (const ActiveLight& record : results.activeLights.records)
+    {
+        if (record.shadowSlot < 0 || record.lightData == nullptr)
+            continue;
+        const bool isLeft = record.lightData->GetWorldPosition().x < 0.0f;
+        SCOPED_TRACE(isLeft ? "left" : "right");
+        ++found;
+        const ShadowCasterCullResult& casters = *results.shadowCulling.lights[static_cast<size_t>(record.shadowSlot)];
+        std::vector<const BaseRenderer*> kept;
+        for (int32_t l = 0; l < kSceneNodeListCount; ++l)
+            for (int32_t k = 0; k < casters.counts[l]; ++k)
+                kept.push_back(GetRendererScene().GetNode(casters.indices[l][static_cast<size_t>(k)]).renderer);
+        std::sort(kept.begin(), kept.end());
+        std::vector<const BaseRenderer*> expected = isLeft ? left : right;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(kept, expected);
+    }
+    EXPECT_EQ(found, 2);
+}

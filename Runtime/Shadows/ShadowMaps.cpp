@@ -704,7 +704,7 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
 
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
-    BatchRenderer batch(device, nodes, allowDynamicBatching, true, false, &keywordState);
+    BatchRenderer batch(device, nodes, allowDynamicBatching, true, keywordState.batchingOff, &keywordState);
     // Casters of the camera-facing kinds (particles, trails, lines) have no surface normal to
     // push along: they draw with the normal-bias part (z) of the bias vector at 0.
     static const int biasIndex = BuiltinVector("orvex_LightShadowBias");
@@ -868,7 +868,7 @@ RenderTexture* RenderShadowMapFromJob(ShadowMapJobHeader& job, GlobalShaderConte
     const int32_t jobCount = perSplit * splitsPerLight;
     std::vector<ShadowMapJobHeaderScratch*> scratches(static_cast<size_t>(jobCount));
     const BuildSettings* build = FindBuildSettings();
-    const bool dynamicBatching = !keywordState.jobifiedRendering && (build == nullptr || build->enableDynamicBatching);
+    const bool dynamicBatching = !keywordState.batchingOff && (build == nullptr || build->enableDynamicBatching);
     for (int32_t s = 0; s < splitsPerLight; ++s)
         for (int32_t j = 0; j < perSplit; ++j)
         {

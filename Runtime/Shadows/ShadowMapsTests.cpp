@@ -619,22 +619,34 @@ TEST(ShadowRenderJobs, ParallelJobsDrawEveryCasterOnce)
     CompleteJobFence(job->jobFence);
     const size_t casters = job->splitRanges.size();
     EXPECT_EQ(600u, casters);
-    // Render jobs on workers batch nothing dynamically: each caster is one draw.
-    GlobalShaderContext state;
-    GetGlobalShaderContext().CopyTo(state);
-    state.jobifiedRendering = true;
-    RenderTexture* map = RenderShadowMapFromJob(*job, state, 0);
-    ASSERT_NE(nullptr, map);
-    ASSERT_EQ(1u, device.jobCounts.size());
-    EXPECT_EQ(4, device.jobCounts[0]);
-    size_t drawn = 0;
-    for (size_t d : device.jobDraws)
+    // The shader state's batching-off flag, not render jobs on workers, keeps the casters from
+    // being batched: with it each caster is one plain draw, without it they go out in batches.
+    struct Case
     {
-        EXPECT_GT(d, 0u);
-        drawn += d;
+        bool jobified, batchingOff;
+    };
+    for (const Case c : { Case{ true, true }, Case{ true, false }, Case{ false, true } })
+    {
+        SCOPED_TRACE(testing::Message() << "jobified " << c.jobified << " batching off " << c.batchingOff);
+        device.jobCounts.clear();
+        device.jobDraws.clear();
+        GlobalShaderContext state;
+        GetGlobalShaderContext().CopyTo(state);
+        state.jobifiedRendering = c.jobified;
+        state.batchingOff = c.batchingOff;
+        RenderTexture* map = RenderShadowMapFromJob(*job, state, 0);
+        ASSERT_NE(nullptr, map);
+        ASSERT_EQ(1u, device.jobCounts.size());
+        EXPECT_EQ(4, device.jobCounts[0]);
+        size_t drawn = 0;
+        for (size_t d : device.jobDraws)
+            drawn += d;
+        if (c.batchingOff)
+            EXPECT_EQ(casters, drawn);
+        else
+            EXPECT_LT(drawn, casters);
+        GetTempRenderTextureManager().ReleaseTempBuffer(map);
     }
-    EXPECT_EQ(casters, drawn);
-    GetTempRenderTextureManager().ReleaseTempBuffer(map);
     job->Release();
 }
 

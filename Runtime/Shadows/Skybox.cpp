@@ -398,21 +398,16 @@ void RenderSkybox(Material* material, const Camera& camera)
         scale.SetScale(Vector3f(s, s, s));
         const float zNear = camera.GetNear() * 0.01f;
         Matrix4x4f projection = camera.GetSkyboxProjectionMatrix(zNear);
+        // An orthographic view cannot reach infinity: its sky starts from the identity, which
+        // made infinite below sees the sky around the view direction through a square
+        // quarter-turn frustum.
         const bool orthographic = projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f && projection.Get(3, 2) == 0.0f && projection.Get(3, 3) == 1.0f;
         if (orthographic)
-        {
-            // An orthographic view cannot reach infinity: the sky is the cube's face ahead,
-            // just inside the far plane.
-            const float inside = camera.GetFar() * 0.99f * 0.57735026f;
-            scale.SetScale(Vector3f(inside, inside, inside));
-        }
-        else
-        {
-            const float e = 1e-6f * GetGraphicsCapabilities().infiniteProjectionEpsilon;
-            projection.Get(2, 2) = e - 1.0f;
-            projection.Get(2, 3) = zNear * (e - 2.0f);
-            projection.Get(3, 2) = -1.0f;
-        }
+            projection.SetIdentity();
+        const float e = 1e-6f * GetGraphicsCapabilities().infiniteProjectionEpsilon;
+        projection.Get(2, 2) = e - 1.0f;
+        projection.Get(2, 3) = zNear * (e - 2.0f);
+        projection.Get(3, 2) = -1.0f;
         device->SetProjectionMatrix(projection);
         device->SetWorldMatrix(translate * scale);
     }

@@ -1,14 +1,21 @@
 #include "Runtime/Shadows/Skybox.h"
 
+#include "Platform/EAGL/EAGL.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/Images/Image.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -158,6 +165,79 @@ TEST(Skybox, ASixPassMaterialDrawsTheCubeOneFacePerPassElseTheSphere)
     }
 }
 
+// An orthographic camera's sky starts from the identity projection made infinite, around the
+// camera ten far planes wide, as a perspective camera's does from its own projection.
+TEST(Skybox, AnOrthographicCamerasSkyIsTheIdentityMadeInfinite)
+{
+    SkyDevice device;
+    Scene scene;
+    Material* material = scene.shaders.MakeMaterial(scene.shaders.MakeShader(PassesShader("Sky", { { "always", nullptr } })));
+    scene.camera->SetClearFlags(kCameraClearSkybox);
+    scene.camera->SetOrthographic(true);
+    scene.camera->SetOrthographicSize(3.0f);
+    AddSkybox(*scene.camera, material);
+    scene.Render();
+    ASSERT_EQ(device.sky.size(), 1u);
+    const Matrix4x4f& p = device.sky[0].projection;
+    const float zNear = scene.camera->GetNear() * 0.01f;
+    EXPECT_EQ(p.Get(0, 0), 1.0f);
+    EXPECT_EQ(p.Get(1, 1), 1.0f);
+    EXPECT_EQ(p.Get(0, 3), 0.0f);
+    EXPECT_NEAR(p.Get(2, 2), 1e-6f - 1.0f, 1e-7f);
+    EXPECT_NEAR(p.Get(2, 3), zNear * (1e-6f - 2.0f), 1e-7f);
+    EXPECT_EQ(p.Get(3, 2), -1.0f);
+    EXPECT_EQ(p.Get(3, 3), 1.0f);
+    EXPECT_FLOAT_EQ(device.sky[0].world.Get(0, 0), scene.camera->GetFar() * 10.0f);
+}
+
+// The command buffers before and after the sky run only when a sky draws: with the skybox clear
+// and a skybox material, in their order around it; not for another clear, nor without a material.
+TEST(Skybox, TheSkyEventsRunOnlyAroundASkyThatDraws)
+{
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool clearHonoursViewport = caps.clearHonoursViewport;
+    caps.clearHonoursViewport = true; // the buffers' clears reach the device as clears
+    struct Case
+    {
+        const char* name;
+        uint32_t clearFlags;
+        bool material;
+        bool events;
+    };
+    const Case cases[] = {
+        { "skybox clear with a material", kCameraClearSkybox, true, true },
+        { "skybox clear without a material", kCameraClearSkybox, false, false },
+        { "solid colour with a material", kCameraClearSolidColor, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SkyDevice device;
+        Scene scene;
+        CurrentRenderSettings render; // no skybox of its own
+        scene.camera->SetClearFlags(c.clearFlags);
+        if (c.material)
+            AddSkybox(*scene.camera, scene.shaders.MakeMaterial(scene.shaders.MakeShader(PassesShader("Sky", { { "always", nullptr } }))));
+        RenderingCommandBuffer* before = RenderingCommandBuffer::Create("before sky");
+        commandstreamtest::Record(*before, commandstreamtest::ClearRenderTarget(0.7f, 0, 0, 1));
+        RenderingCommandBuffer* after = RenderingCommandBuffer::Create("after sky");
+        commandstreamtest::Record(*after, commandstreamtest::ClearRenderTarget(0.8f, 0, 0, 1));
+        scene.camera->GetCommandBuffers().AddCommandBuffer(kCameraEventBeforeSkybox, before);
+        scene.camera->GetCommandBuffers().AddCommandBuffer(kCameraEventAfterSkybox, after);
+        scene.Render();
+        std::vector<float> reds;
+        for (const Vector4f& colour : device.clears)
+            if (colour.x == 0.7f || colour.x == 0.8f)
+                reds.push_back(colour.x);
+        EXPECT_EQ(reds, c.events ? (std::vector<float>{ 0.7f, 0.8f }) : std::vector<float>());
+        EXPECT_EQ(device.sky.empty(), !c.events);
+        scene.camera->GetCommandBuffers().RemoveAll();
+        before->Release();
+        after->Release();
+    }
+    caps.clearHonoursViewport = clearHonoursViewport;
+}
+
 TEST(Skybox, TheCameraTakesAnEnabledComponentsMaterialElseTheRenderSettings)
 {
     struct Case
@@ -260,4 +340,48 @@ TEST(Skybox, TheSkyShadersSeeTheSunAndNoVertexLights)
     const Vector4f firstLight = vector("orvex_LightColor0");
     EXPECT_EQ(firstLight, Vector4f(0, 0, 0, 0)) << "no vertex lights";
     DestroyObjectHighLevel(go, true);
+}
+
+// Drawn on OpenGL ES and read back: an orthographic camera's sky shows the sky around its view
+// direction. The sky's colour is how far up a direction points over how far ahead (red, up to
+// 1): through the quarter-turn frustum the top row looks about 45 degrees up and is nearly
+// full red, the centre row straight ahead and black.
+TEST(SkyboxGLES, AnOrthographicCameraSeesTheSkyAroundItsViewDirection)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    gfxtest::DeviceScope scope(3);
+    if (scope.Device() == nullptr)
+        GTEST_SKIP() << "no OpenGL ES 3 context";
+    GfxDevice& device = *scope.Device();
+    constexpr int kSize = 64;
+    Scene scene;
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->SetDepthFormat(DepthFormatFromBits(24));
+    const std::string glsl = "#version 300 es\n#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n"
+                             "in highp vec4 in_POSITION0;\nout highp vec3 direction;\n"
+                             "void main() { direction = in_POSITION0.xyz; gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0)); }\n"
+                             "#endif\n#ifdef FRAGMENT\nin highp vec3 direction;\nout highp vec4 fragColor;\n"
+                             "void main() { fragColor = vec4(clamp(direction.y / max(direction.z, 1e-4), 0.0, 1.0), 0.0, 0.0, 1.0); }\n#endif\n";
+    Material* material = scene.shaders.MakeMaterial(
+        scene.shaders.MakeShader(shadertest::ShaderWith("Test/DirectionSky", { { shadertest::GLSLPass({ { "", glsl } }) } })));
+    scene.camera->SetClearFlags(kCameraClearSkybox);
+    scene.camera->SetOrthographic(true);
+    scene.camera->SetOrthographicSize(3.0f);
+    scene.camera->SetTargetTexture(target);
+    AddSkybox(*scene.camera, material);
+    GetCameraManager().RenderOffscreenCameras();
+    EXPECT_TRUE(RenderTexture::SetActive(target));
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
+    ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, pixels.data());
+    EXPECT_TRUE(device.ReadPixelsToImage(image, 0, 0, kSize, kSize, 0, 0));
+    RenderTexture::SetActive(nullptr);
+    auto red = [&](int row) { return static_cast<int>(pixels[(static_cast<size_t>(row) * kSize + kSize / 2) * 4]); };
+    const int top = std::max(red(1), red(kSize - 2)); // whichever way the read-back runs
+    EXPECT_GT(top, 220) << "the top row looks about 45 degrees up";
+    EXPECT_LT(red(kSize / 2), 16) << "the centre looks straight ahead";
+    DestroyObjectHighLevel(target, true);
 }

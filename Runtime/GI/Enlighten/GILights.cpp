@@ -146,16 +146,26 @@ void EnlightenRuntimeManager::UpdateLights()
     if (!diff.remove.empty())
     {
         // All removed keys at once: positions ascending, then filled from the back, highest
-        // first, so that no position still to be removed is moved.
-        dynamic_array<size_t> positions(kMemTempAlloc);
+        // first, so that no position still to be removed is moved. The positions of a frame's
+        // few removals stay on the stack; a larger count takes a temporary block.
+        constexpr size_t kStackPositions = 499;
+        uint32_t onStack[kStackPositions];
+        dynamic_array<uint32_t> onHeap(kMemTempAlloc);
+        uint32_t* positions = onStack;
+        if (diff.remove.size() > kStackPositions)
+        {
+            onHeap.resize_uninitialized(diff.remove.size());
+            positions = onHeap.data();
+        }
+        size_t count = 0;
         for (const Hash128Pair<uint64_t>& removed : diff.remove)
         {
             Hash128Pair<uint64_t>* found = m_Lights.Find(removed.key);
             if (found != m_Lights.end())
-                positions.push_back(static_cast<size_t>(found - m_Lights.begin()));
+                positions[count++] = static_cast<uint32_t>(found - m_Lights.begin());
         }
-        std::sort(positions.begin(), positions.end());
-        for (size_t i = positions.size(); i-- > 0;)
+        std::sort(positions, positions + count);
+        for (size_t i = count; i-- > 0;)
             m_Lights.EraseSwapAt(positions[i]);
     }
     for (const Hash128Pair<uint64_t>& added : diff.add)

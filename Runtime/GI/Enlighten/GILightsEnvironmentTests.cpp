@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <vector>
 
@@ -291,6 +293,43 @@ TEST(GILights, MovingADirectionalLightKeepsItsHashMovingAPointLightChangesIt)
         light->GetGameObject().GetTransform().SetPosition(Vector3f(3, 0, 0));
         light->OnTransformChanged();
         EXPECT_EQ(ComputeLightHash(*light) == before, type == kLightDirectional);
+    }
+}
+
+// However many lights leave in one frame (a few, or more than the positions a frame keeps on the
+// stack), exactly the ones still lit stay known, each under its own instance ID.
+TEST(GILights, LightsLeavingInOneFrameLeaveExactlyTheRemainingOnes)
+{
+    for (const size_t leaving : { size_t(3), size_t(510) })
+    {
+        SCOPED_TRACE(leaving);
+        gitest::GIScene scene;
+        lighttest::LightScene lights;
+        std::vector<Light*> all;
+        for (size_t i = 0; i < 2 * leaving + 1; ++i)
+            all.push_back(lights.AddLight(kLightPoint, 1.0f, Vector3f(static_cast<float>(i), 0, 0)));
+        EnlightenRuntimeManager& manager = *scene.manager;
+        manager.RebuildUpdateManager();
+        manager.UpdateLights();
+        ASSERT_EQ(manager.m_Lights.size(), all.size());
+        // Every other light leaves, the last one stays.
+        std::vector<uint32_t> staying;
+        for (size_t i = 0; i < 2 * leaving; i += 2)
+            all[i]->SetEnabled(false);
+        size_t left = 0;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i]->GetEnabled())
+                staying.push_back(static_cast<uint32_t>(all[i]->GetInstanceID()));
+            else
+                ++left;
+        ASSERT_EQ(left, leaving);
+        manager.UpdateLights();
+        std::vector<uint32_t> known;
+        for (const Hash128Pair<uint64_t>& entry : manager.m_Lights)
+            known.push_back(static_cast<uint32_t>(entry.value));
+        std::sort(known.begin(), known.end());
+        std::sort(staying.begin(), staying.end());
+        EXPECT_EQ(known, staying);
     }
 }
 

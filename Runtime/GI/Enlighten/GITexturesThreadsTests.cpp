@@ -379,4 +379,5 @@ TEST(GIWorkerThreads, StartingARunningGroupRestartsItsThreads)
     group->Stop();
     group->Release();
     EXPECT_EQ(CountOf(console, "  Thread -> id: "), 4u) << "each thread announces itself";
+    EXPECT_EQ(CountOf(console, " -> priority: 1 \n"), 4u) << "each runs below normal priority from its first line";
 }
