@@ -232,6 +232,26 @@ TEST(CrowdCorridor, CornersStopAtALinkAndRemainingDistanceFollowsThem)
     EXPECT_EQ(exit, agent.corridorPosition);
 }
 
+TEST(CrowdCorridor, ALinkAtTheCorridorsStartIsNotCrossedAndStaysInTheCorridor)
+{
+    CrowdFixture c(Islands());
+    const PolygonRef link = AddConnection(c.f.mesh, Vector3f(3, 0, 5), Vector3f(7, 0, 5), false);
+    ASSERT_NE(0u, link);
+    const CrowdHandle h = c.crowd.AddAgent(Vector3f(1, 0, 5), 0xFFFFFFFFu, 0, Params());
+    CrowdAgent& agent = *c.crowd.GetAgent(h);
+    NavMeshQuery query(&c.f.mesh, 64);
+    const PolygonRef beyond = c.Nearest(Vector3f(9, 0, 5));
+    const PolygonRef path[] = { link, beyond };
+    SetCorridor(agent, query, path, 2, Vector3f(9, 0, 5), false);
+    const Vector3f before = agent.corridorPosition;
+    Vector3f entry, exit;
+    EXPECT_FALSE(MoveOverOffMeshConnection(agent, link, entry, exit)) << "no polygon enters the link";
+    ASSERT_EQ(2, agent.pathCount);
+    EXPECT_EQ(link, agent.path[0]);
+    EXPECT_EQ(beyond, agent.path[1]);
+    EXPECT_EQ(before, agent.corridorPosition);
+}
+
 // ---- path requests ----
 
 TEST(CrowdPathRequests, ATargetOnAnUpToDateCorridorsLastPolygonStartsNoSearch)
