@@ -234,6 +234,23 @@ TEST_F(ClipPlaybackTest, TheFramePoolKeepsReadyFramesAndAnEmptyPoolIsNeverEnough
     EXPECT_FALSE(none.IsReady());
 }
 
+// The ready callback is not run by the decode step that finds the playback prepared: it is
+// posted to the main thread, runs when that thread takes its callbacks, and only once.
+TEST_F(ClipPlaybackTest, TheReadyCallbackRunsOnceOnTheMainThread)
+{
+    const std::string path = Counting("ready.webm", 10);
+    Counter ready;
+    VideoClipPlayback playback(core::string(path.c_str()), core::string(), 0, 0, 4, kMediaTypeWebM, false, false, &Counter::Count, nullptr, &ready);
+    ASSERT_TRUE(playback.IsPrepared());
+    EXPECT_TRUE(playback.DecodeStep());
+    EXPECT_EQ(0, ready.calls) << "not inside the decode step";
+    GetBackgroundWorker().RunMainThreadCallbacks();
+    EXPECT_EQ(1, ready.calls);
+    EXPECT_TRUE(playback.DecodeStep());
+    GetBackgroundWorker().RunMainThreadCallbacks();
+    EXPECT_EQ(1, ready.calls) << "once";
+}
+
 TEST_F(ClipPlaybackTest, FramesArePresentedByTheClockAndTheEndIsReportedOnce)
 {
     Counter ends;
