@@ -1591,6 +1591,16 @@ TEST(NetworkSessionMasterServer, AServerRegistersAndKeepsItsRowUpToDate)
     ASSERT_TRUE(session.Pump([&] { return CountHeard("OnMasterServerEvent", 4) == 2; }));
     EXPECT_TRUE(set.query.GetHostList().empty());
 
+    // A second unregistration knows no row any more: it asks the master server for nothing (a
+    // query sent after it on the same connection is answered, so a removal would have come first).
+    set.registration.UnregisterHost();
+    set.registration.QueryHostList("race");
+    ASSERT_TRUE(session.Pump([&] { return CountHeard("OnMasterServerEvent", 4) == 3; }));
+    size_t removals = 0;
+    for (const networksessiontest::FakeMasterServer::Request& request : set.master.Requests())
+        removals += request.identifier == netkit::kKitDatabaseRemoveRow ? 1 : 0;
+    EXPECT_EQ(1u, removals);
+
     // Every request, of each of the three kinds, carried the client's version.
     std::set<uint8_t> kinds;
     for (const networksessiontest::FakeMasterServer::Request& request : set.master.Requests())

@@ -215,9 +215,14 @@ bool MoveOverOffMeshConnection(CrowdAgent& agent, PolygonRef link, Vector3f& ent
         return false;
     const PolygonRef previous = index > 0 ? agent.path[size_t(index - 1)] : 0;
     const PolygonRef next = agent.path[size_t(index + 1)];
-    const int removed = index + 1;
-    std::copy(agent.path.begin() + removed, agent.path.begin() + agent.pathCount, agent.path.begin());
-    agent.pathCount -= removed;
+    // A link at the corridor's start has no polygon it is entered from: nothing is removed, and
+    // with no entry polygon the mesh gives no end points, so the call fails as it found it.
+    if (index > 0)
+    {
+        const int removed = index + 1;
+        std::copy(agent.path.begin() + removed, agent.path.begin() + agent.pathCount, agent.path.begin());
+        agent.pathCount -= removed;
+    }
 
     const OffMeshConnection* connection = agent.navMesh->GetOffMeshConnection(link);
     QueryStatus status;

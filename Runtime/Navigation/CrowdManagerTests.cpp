@@ -232,6 +232,26 @@ TEST(CrowdCorridor, CornersStopAtALinkAndRemainingDistanceFollowsThem)
     EXPECT_EQ(exit, agent.corridorPosition);
 }
 
+TEST(CrowdCorridor, ALinkAtTheCorridorsStartIsNotCrossedAndStaysInTheCorridor)
+{
+    CrowdFixture c(Islands());
+    const PolygonRef link = AddConnection(c.f.mesh, Vector3f(3, 0, 5), Vector3f(7, 0, 5), false);
+    ASSERT_NE(0u, link);
+    const CrowdHandle h = c.crowd.AddAgent(Vector3f(1, 0, 5), 0xFFFFFFFFu, 0, Params());
+    CrowdAgent& agent = *c.crowd.GetAgent(h);
+    NavMeshQuery query(&c.f.mesh, 64);
+    const PolygonRef beyond = c.Nearest(Vector3f(9, 0, 5));
+    const PolygonRef path[] = { link, beyond };
+    SetCorridor(agent, query, path, 2, Vector3f(9, 0, 5), false);
+    const Vector3f before = agent.corridorPosition;
+    Vector3f entry, exit;
+    EXPECT_FALSE(MoveOverOffMeshConnection(agent, link, entry, exit)) << "no polygon enters the link";
+    ASSERT_EQ(2, agent.pathCount);
+    EXPECT_EQ(link, agent.path[0]);
+    EXPECT_EQ(beyond, agent.path[1]);
+    EXPECT_EQ(before, agent.corridorPosition);
+}
+
 // ---- path requests ----
 
 TEST(CrowdPathRequests, ATargetOnAnUpToDateCorridorsLastPolygonStartsNoSearch)
@@ -391,6 +411,31 @@ TEST(CrowdUpdate, NoActiveAgentChangesNothing)
     c.crowd.Update(0.1f);
     EXPECT_EQ(0, c.crowd.GetNeighbourGrid().GetCount());
     EXPECT_FLOAT_EQ(5.0f, c.crowd.GetObstacle(obstacle)->centre.x);
+}
+
+// On a surface turned a quarter about y, an overlapping obstacle's push is measured in the
+// surface's frame and turned back into the world: the agent moves straight away from the
+// obstacle, not across it.
+TEST(CrowdUpdate, AnObstaclesPushOnATurnedSurfaceMovesTheAgentAwayFromItInTheWorld)
+{
+    CrowdFixture c;
+    const Quaternionf turn(0.0f, 0.70710678f, 0.0f, 0.70710678f);
+    const Vector3f origin(50, 0, 0);
+    const int32_t turned = c.f.mesh.CreateSurface(5, TestSettings(0), origin, turn);
+    ASSERT_NE(0u, c.f.Add(MakeGridTile(0, 0, kTileWidth, 10, 0.0f, false), turned));
+    Matrix4x4f rotation;
+    QuaternionToMatrix(turn, rotation);
+    const Vector3f start = origin + rotation.MultiplyVector3(Vector3f(5, 0, 5));
+    const CrowdHandle h = c.crowd.AddAgent(start, 0xFFFFFFFFu, 0, Params());
+    ASSERT_NE(nullptr, c.crowd.GetAgent(h));
+    ASSERT_NEAR(start.x, c.crowd.GetAgent(h)->position.x, 1e-3f) << "the agent stands on the turned surface";
+    const CrowdHandle obstacle = c.crowd.AddObstacle();
+    c.crowd.SetObstacleBox(obstacle, Vector3f(0.5f, 1.5f, 0.5f), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+    c.crowd.SetObstaclePositionVelocity(obstacle, start + Vector3f(0.7f, 1.0f, 0.0f), Vector3f(0, 0, 0));
+    c.crowd.Update(0.1f);
+    const CrowdAgent& agent = *c.crowd.GetAgent(h);
+    EXPECT_LT(agent.position.x, start.x - 0.01f) << "pushed away along -x";
+    EXPECT_NEAR(start.z, agent.position.z, 1e-3f) << "not across";
 }
 
 TEST(CrowdUpdate, AStoppingDistanceEndsSteeringEarly)

@@ -522,6 +522,13 @@ TEST(NavMeshPathFollowing, CornersAlongPaths)
     EXPECT_EQ(1, count);
     EXPECT_EQ(kCornerStart, flags[0]);
     EXPECT_EQ(kStatusFailure | kStatusInvalidParam, q.StringPullPath(Vector3f(1, 0, 1), Vector3f(9, 0, 9), nullptr, 0, corners, flags, refs, &count, 8));
+    // Start equal to end: the start corner stays and the end corner follows it at the same point.
+    EXPECT_EQ(kStatusSuccess, q.StringPullPath(Vector3f(3, 0, 3), Vector3f(3, 0, 3), path, 1, corners, flags, refs, &count, 8));
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(kCornerStart, flags[0]);
+    EXPECT_EQ(kCornerEnd, flags[1]);
+    EXPECT_EQ(Vector3f(3, 0, 3), corners[0]);
+    EXPECT_EQ(Vector3f(3, 0, 3), corners[1]);
 
     // An L-shaped corridor turns at its inner corner.
     MeshFixture g;

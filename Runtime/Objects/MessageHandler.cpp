@@ -148,6 +148,31 @@ void MessageHandler::RegisterMessageCallback(const RuntimeTypeInfo* classType, c
     entry.parameterTypes[message.messageID] = parameterType;
 }
 
+void MessageHandler::UnregisterMessageCallback(const RuntimeTypeInfo* classType, const MessageIdentifier& message)
+{
+    if (classType == nullptr || message.messageID < 0 || classType->runtimeTypeIndex >= m_ClassCount ||
+        static_cast<uint32_t>(message.messageID) >= m_MessageCount)
+        return;
+    const uint32_t m = static_cast<uint32_t>(message.messageID);
+    const MessageCallback removed = EntryFor(classType->runtimeTypeIndex).callbacks[m];
+    if (removed == nullptr)
+        return;
+    const bool resolved = m_Supported.Size() == static_cast<size_t>(m_ClassCount) * m_MessageCount;
+    // Descendants follow their base in the numbering; those still holding the same handler
+    // inherited it.
+    const uint32_t end = std::min(classType->runtimeTypeIndex + classType->descendantCount, m_ClassCount);
+    for (uint32_t c = classType->runtimeTypeIndex; c < end; ++c)
+    {
+        ClassEntry& entry = EntryFor(c);
+        if (entry.callbacks[m] != removed)
+            continue;
+        entry.callbacks[m] = nullptr;
+        entry.parameterTypes[m] = nullptr;
+        if (resolved)
+            m_Supported.Set(static_cast<size_t>(m) * m_ClassCount + c, entry.generic != nullptr && (message.options & kMessageSendToScripts) != 0);
+    }
+}
+
 void MessageHandler::SetGenericHandler(const RuntimeTypeInfo* classType, MessageCallback handler, MessageAcceptFunction accept)
 {
     ClassEntry& entry = EntryFor(classType->runtimeTypeIndex);

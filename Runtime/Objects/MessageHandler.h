@@ -64,6 +64,9 @@ public:
     void Initialize(TypeRegistry* registry, const RuntimeTypeInfo* rootType);
     void RegisterMessageCallback(const RuntimeTypeInfo* classType, const MessageIdentifier& message, MessageCallback callback,
                                  const RuntimeTypeInfo* parameterType);
+    // Takes the class's handler of the message away again, also from the descendants that
+    // inherited it; they then handle it as if it had never been registered (a class clean-up).
+    void UnregisterMessageCallback(const RuntimeTypeInfo* classType, const MessageIdentifier& message);
     void SetGenericHandler(const RuntimeTypeInfo* classType, MessageCallback handler, MessageAcceptFunction accept);
     void ResolveCallbacks();
     void Cleanup();

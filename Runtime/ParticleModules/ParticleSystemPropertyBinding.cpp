@@ -60,9 +60,9 @@ void ParticleModuleTableBindings::RegisterProperties(dynamic_array<PropertyBindi
     for (int32_t i = 0, n = GetPropertyCount(); i < n; ++i)
     {
         const core::string name = GetPropertyName(i);
-        const ParticlePropertyField field = GetField(nullptr, i);
-        const bool boolean = field.kind == kParticlePropertyBool || field.kind == kParticlePropertyNonZeroBool;
-        ParticleSystemPropertyBinding::AddEntry(list, ParticlePropertyHash(name.c_str(), name.size()), this, boolean ? &BuiltinTypes::Bool : &BuiltinTypes::Float, i);
+        // Every setting, switches included, is animated as a float; a switch's setter reads the
+        // value as true beyond +-0.001.
+        ParticleSystemPropertyBinding::AddEntry(list, ParticlePropertyHash(name.c_str(), name.size()), this, &BuiltinTypes::Float, i);
     }
 }
 

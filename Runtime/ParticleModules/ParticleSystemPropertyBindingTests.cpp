@@ -102,11 +102,13 @@ TEST(ParticleSystemPropertyBinding, IdentifiersKindsAndLimits)
     EXPECT_TRUE(m.clampVelocity.magnitude.IsFastFormBuilt());
     EXPECT_NEAR(m.clampVelocity.magnitude.Evaluate(1.0f, 1.0f), 3.0f, 1e-4f) << "the ramp's end times the new scalar";
 
-    // The value types: booleans "bool", the rest "float".
+    // The value type: "float" for every setting, switches included.
     GenericBinding generic;
     BoundCurve bound;
     ASSERT_TRUE(binding.GenerateBinding(core::string("CollisionModule.collidesWithDynamic"), false, generic));
-    EXPECT_EQ(binding.BindValue(system, generic, bound), &BuiltinTypes::Bool);
+    EXPECT_EQ(binding.BindValue(system, generic, bound), &BuiltinTypes::Float);
+    ASSERT_TRUE(binding.GenerateBinding(core::string("SizeBySpeedModule.enabled"), false, generic));
+    EXPECT_EQ(binding.BindValue(system, generic, bound), &BuiltinTypes::Float);
     ASSERT_TRUE(binding.GenerateBinding(core::string("ExternalForcesModule.multiplier"), false, generic));
     EXPECT_EQ(binding.BindValue(system, generic, bound), &BuiltinTypes::Float);
 

@@ -395,6 +395,67 @@ TEST(ShapeMeshSource, PlacementScalesOffsetsAndTints)
     }
 }
 
+// The update's shared data is read only when it can hold what the table names: a table rebuilt
+// from more vertices than the held data has, or held data without positions, places nothing.
+TEST(ShapeMeshSource, PlacementSkipsSharedDataTheTableDoesNotFit)
+{
+    meshsourcetest::Made made;
+    const Vector3f corner[3] = { Vector3f(1, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, 0) };
+    const uint16_t indices[3] = { 0, 1, 2 };
+    enum Change
+    {
+        kNothing,
+        kMoreVerticesInTheTable,
+        kNoPositionsInTheHeldData,
+    };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        bool placed;
+    };
+    const Case cases[] = {
+        { "held data and table agree", kNothing, true },
+        { "the table was rebuilt from a mesh with more vertices", kMoreVerticesInTheTable, false },
+        { "the held data has no position channel", kNoPositionsInTheHeldData, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = made.NewMesh();
+        mesh->SetVertices(corner, 3);
+        mesh->SetSubMeshCount(1);
+        mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        ShapeModule shape = meshsourcetest::MeshShape(mesh);
+        shape.PrepareMeshSource(Matrix4x4f::identity);
+        ASSERT_TRUE(shape.IsMeshSourceReady());
+        if (c.change == kMoreVerticesInTheTable)
+        {
+            // The mesh gets new data of its own; the update keeps the three-vertex data it holds.
+            meshsourcetest::FillMesh(*mesh, { { { 3, 4, 5 } } });
+            shape.RebuildTriangleTable();
+            ASSERT_EQ(shape.GetMeshSource().tableVertexCount, 6u);
+            ASSERT_EQ(shape.GetMeshSource().meshData->m_VertexData.GetVertexCount(), 3u);
+        }
+        else if (c.change == kNoPositionsInTheHeldData)
+        {
+            VertexData& held = shape.GetMeshSource().meshData->m_VertexData;
+            VertexData withoutPositions(held, held.GetChannelMask() & ~(1u << kShaderChannelVertex), kMemVertexData);
+            held.Swap(withoutPositions);
+            ASSERT_FALSE(held.HasChannel(kShaderChannelVertex));
+        }
+        meshsourcetest::MeshBirths births(4);
+        births.Place(shape);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(births.Position(i), c.placed ? Vector3f(1, 0, 0) : Vector3f(0, 0, 0));
+            EXPECT_EQ(births.Velocity(i), c.placed ? Vector3f(2, 0, 0) : Vector3f(0, 0, 2)) << "no normal: the finishing step's +x";
+            EXPECT_EQ(births.storage.color[i], Color32(255, 128, 64, 255));
+        }
+        shape.ReleaseMeshSource();
+    }
+}
+
 TEST(ShapeMeshSource, ModesSampleCornersEdgesAndAreas)
 {
     meshsourcetest::Made made;

@@ -255,6 +255,34 @@ TEST(ParticleSystem, ModuleSpaceConversionCarriesWorldModulesIntoTheSimulationSp
     }
 }
 
+// A new runtime state's particle box is empty, and a box never measured reads as the emitter's
+// own position: a world-space system that has not computed its bounds yet is not placed at the
+// world origin.
+TEST(ParticleSystem, ABoxNeverMeasuredIsTheEmittersPosition)
+{
+    ParticleClock clock;
+    Systems scope;
+    const ParticleSystemRuntimeState fresh;
+    EXPECT_GT(fresh.boundsMin.x, fresh.boundsMax.x) << "an empty box";
+    EXPECT_GT(fresh.boundsMin.z, fresh.boundsMax.z);
+    for (const bool world : { true, false })
+    {
+        SCOPED_TRACE(world ? "world space" : "local space");
+        ParticleSystem* system = scope.Make("unmeasured");
+        system->GetTransformPtr()->SetPosition(Vector3f(3, 4, 5));
+        system->GetSettings().moveWithTransform = world ? kParticleSimulationWorld : kParticleSimulationLocal;
+        system->PrepareUpdateMainThread();
+        ParticleSystemRuntimeState& state = system->GetState();
+        state.boundsMin = fresh.boundsMin;
+        state.boundsMax = fresh.boundsMax;
+        const AABB bounds = system->GetWorldBounds();
+        EXPECT_NEAR(3.0f, bounds.m_Center.x, 1e-5f);
+        EXPECT_NEAR(4.0f, bounds.m_Center.y, 1e-5f);
+        EXPECT_NEAR(5.0f, bounds.m_Center.z, 1e-5f);
+        EXPECT_NEAR(0.0f, Magnitude(bounds.m_Extent), 1e-5f);
+    }
+}
+
 TEST(ParticleSystem, ResetAddsARendererAndDrawsASeedFromTheUpdatersGenerator)
 {
     Systems scope;

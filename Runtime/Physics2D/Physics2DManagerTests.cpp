@@ -8,6 +8,7 @@
 #include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace physics2dtestscene
 {
@@ -84,6 +85,40 @@ Rigidbody2D* FallingBody(Physics2DTestScene& scene, int ancestors, float x, Game
     if (bodyObject != nullptr)
         *bodyObject = go;
     return body;
+}
+
+// The settings' values lie in memory in their own order, not the stored one: the default
+// material before gravity, the contact offset right after the speed limits.
+TEST(Physics2DSettingsValues, MembersKeepTheSettingsInMemoryOrder)
+{
+    const size_t order[] = {
+        offsetof(Physics2DSettingsValues, defaultMaterial),
+        offsetof(Physics2DSettingsValues, gravity),
+        offsetof(Physics2DSettingsValues, velocityIterations),
+        offsetof(Physics2DSettingsValues, positionIterations),
+        offsetof(Physics2DSettingsValues, velocityThreshold),
+        offsetof(Physics2DSettingsValues, maxLinearCorrection),
+        offsetof(Physics2DSettingsValues, maxAngularCorrection),
+        offsetof(Physics2DSettingsValues, maxTranslationSpeed),
+        offsetof(Physics2DSettingsValues, maxRotationSpeed),
+        offsetof(Physics2DSettingsValues, defaultContactOffset),
+        offsetof(Physics2DSettingsValues, baumgarteScale),
+        offsetof(Physics2DSettingsValues, baumgarteTimeOfImpactScale),
+        offsetof(Physics2DSettingsValues, timeToSleep),
+        offsetof(Physics2DSettingsValues, linearSleepTolerance),
+        offsetof(Physics2DSettingsValues, angularSleepTolerance),
+        offsetof(Physics2DSettingsValues, queriesHitTriggers),
+        offsetof(Physics2DSettingsValues, queriesStartInColliders),
+        offsetof(Physics2DSettingsValues, changeStopsCallbacks),
+        offsetof(Physics2DSettingsValues, callbacksOnDisable),
+    };
+    for (size_t i = 1; i < sizeof order / sizeof order[0]; ++i)
+        EXPECT_LT(order[i - 1], order[i]) << "member " << i;
+    const Physics2DSettingsValues defaults;
+    EXPECT_EQ(0, defaults.defaultMaterial);
+    EXPECT_FLOAT_EQ(-9.81f, defaults.gravity.y);
+    EXPECT_FLOAT_EQ(0.01f, defaults.defaultContactOffset);
+    EXPECT_FLOAT_EQ(0.2f, defaults.baumgarteScale);
 }
 
 TEST(Physics2DManager, LayerNumbersOutsideTheMatrixAreRefused)

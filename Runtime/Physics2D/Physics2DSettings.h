@@ -12,11 +12,13 @@
 
 class PhysicsMaterial2D;
 
-// The settings' values; a process without a settings object reads the defaults.
+// The settings' values; a process without a settings object reads the defaults. The members
+// keep the settings' in-memory order (the default material first, the contact offset among the
+// solver values), which is not their stored order.
 struct Physics2DSettingsValues
 {
-    Vector2f gravity = Vector2f(0.0f, -9.81f);
     int32_t defaultMaterial = 0; // instance ID of a PhysicsMaterial2D
+    Vector2f gravity = Vector2f(0.0f, -9.81f);
     int32_t velocityIterations = 8;
     int32_t positionIterations = 3;
     float velocityThreshold = 1.0f;
@@ -24,12 +26,12 @@ struct Physics2DSettingsValues
     float maxAngularCorrection = 8.0f; // degrees
     float maxTranslationSpeed = 100.0f;
     float maxRotationSpeed = 360.0f; // degrees
+    float defaultContactOffset = 0.01f;
     float baumgarteScale = 0.2f;
     float baumgarteTimeOfImpactScale = 0.75f;
     float timeToSleep = 0.5f;
     float linearSleepTolerance = 0.01f;
     float angularSleepTolerance = 2.0f; // degrees
-    float defaultContactOffset = 0.01f;
     bool queriesHitTriggers = true;
     bool queriesStartInColliders = true;
     bool changeStopsCallbacks = false;

@@ -204,6 +204,53 @@ TEST_F(ClipPlaybackTest, ThePoolHoldsTheClipUpToSixteenFrames)
     }
 }
 
+// Outside the manager (no decode thread takes it): the pool's decode never takes a frame that
+// waits to be shown, and a pool of no frames never holds enough to be ready.
+TEST_F(ClipPlaybackTest, TheFramePoolKeepsReadyFramesAndAnEmptyPoolIsNeverEnough)
+{
+    const std::string path = Counting("kept.webm", 10);
+    VideoClipPlayback two(core::string(path.c_str()), core::string(), 0, 0, 2, kMediaTypeWebM, false, false, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(two.IsPrepared());
+    VideoMediaOutput* output = two.GetOutput();
+    ASSERT_NE(nullptr, output);
+    int64_t index = -1;
+    ASSERT_TRUE(output->DecodeNextFrame(two, &index));
+    EXPECT_EQ(0, index);
+    ASSERT_TRUE(output->DecodeNextFrame(two, &index));
+    EXPECT_EQ(1, index);
+    EXPECT_FALSE(output->CanDecodeMore());
+    EXPECT_FALSE(output->DecodeNextFrame(two, &index)) << "both frames wait to be shown";
+    EXPECT_EQ(2u, output->GetReadyFrameCount());
+    double earliest = -1.0;
+    ASSERT_TRUE(output->GetEarliestFrameTime(&earliest));
+    EXPECT_DOUBLE_EQ(0.0, earliest) << "frame 0 is still there";
+    EXPECT_TRUE(output->HasEnoughFrames());
+
+    VideoClipPlayback none(core::string(path.c_str()), core::string(), 0, 0, 0, kMediaTypeWebM, false, false, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(none.IsPrepared());
+    ASSERT_NE(nullptr, none.GetOutput());
+    EXPECT_EQ(0u, static_cast<const VideoMediaMemoryOutput*>(none.GetOutput())->GetPoolSize());
+    EXPECT_FALSE(none.GetOutput()->HasEnoughFrames());
+    EXPECT_FALSE(none.IsReady());
+}
+
+// The ready callback is not run by the decode step that finds the playback prepared: it is
+// posted to the main thread, runs when that thread takes its callbacks, and only once.
+TEST_F(ClipPlaybackTest, TheReadyCallbackRunsOnceOnTheMainThread)
+{
+    const std::string path = Counting("ready.webm", 10);
+    Counter ready;
+    VideoClipPlayback playback(core::string(path.c_str()), core::string(), 0, 0, 4, kMediaTypeWebM, false, false, &Counter::Count, nullptr, &ready);
+    ASSERT_TRUE(playback.IsPrepared());
+    EXPECT_TRUE(playback.DecodeStep());
+    EXPECT_EQ(0, ready.calls) << "not inside the decode step";
+    GetBackgroundWorker().RunMainThreadCallbacks();
+    EXPECT_EQ(1, ready.calls);
+    EXPECT_TRUE(playback.DecodeStep());
+    GetBackgroundWorker().RunMainThreadCallbacks();
+    EXPECT_EQ(1, ready.calls) << "once";
+}
+
 TEST_F(ClipPlaybackTest, FramesArePresentedByTheClockAndTheEndIsReportedOnce)
 {
     Counter ends;

@@ -635,7 +635,11 @@ void MeshParticleEmitter::InitializeClass()
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kMeshFilterChanged, &OnMeshFilterChangedMessage, nullptr);
 }
 
-void MeshParticleEmitter::CleanupClass() {}
+void MeshParticleEmitter::CleanupClass()
+{
+    if (GetMessageHandler().IsInitialized())
+        GetMessageHandler().UnregisterMessageCallback(GetTypeStatic(), Messages::kMeshFilterChanged);
+}
 
 // ---- World collider -----------------------------------------------------------------------------
 
@@ -896,7 +900,8 @@ void RegisterLegacyParticleClasses()
                                                              .cleanupClass = &ParticleEmitter::CleanupClass });
     RegisterObjectClass<EllipsoidParticleEmitter>("EllipsoidParticleEmitter", EllipsoidParticleEmitter::kClassID);
     RegisterObjectClass<MeshParticleEmitter>("MeshParticleEmitter", MeshParticleEmitter::kClassID,
-                                             ObjectClassOptions{ .initializeClass = &MeshParticleEmitter::InitializeClass });
+                                             ObjectClassOptions{ .initializeClass = &MeshParticleEmitter::InitializeClass,
+                                                                 .cleanupClass = &MeshParticleEmitter::CleanupClass });
     RegisterObjectClass<ParticleAnimator>("ParticleAnimator", ParticleAnimator::kClassID);
     RegisterObjectClass<WorldParticleCollider>("WorldParticleCollider", WorldParticleCollider::kClassID);
     RegisterLegacyParticleRendererClass();

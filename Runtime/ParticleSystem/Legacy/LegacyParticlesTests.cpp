@@ -5,6 +5,8 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
@@ -80,6 +82,7 @@ void RegisterLegacyParticlesTestsClasses()
                                               ObjectClassOptions{ .initializeClass = &LegacyCollisionProbe::InitializeClass });
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterLegacyParticlesTestsClasses);
+ORVEX_TEST_CLASS_REGISTRATION(RegisterMeshRendererClasses);
 
 // Legacy effects made for a test, destroyed with it.
 class LegacyEffects
@@ -600,6 +603,39 @@ TEST(LegacyWorldParticleCollider, ReceiversRunWithImmediateDestructionForbidden)
     ASSERT_NE(Object::IDToPointer(emitterObject), nullptr) << "still there while the walk runs";
     EXPECT_EQ(IsImmediateDestroyForbidden() & 1u, 0u) << "the guard is lifted after the walk";
     DestroyObjectHighLevel(other, true);
+}
+
+// The emitter takes its mesh filter's mesh when the filter changes; the class clean-up takes
+// that handler away again (a changed filter then leaves the emitter's mesh), and the class set
+// up again follows the filter once more.
+TEST(LegacyMeshParticleEmitter, TheClassCleanupUnregistersTheMeshFilterHandler)
+{
+    LegacyEffects scope;
+    const std::vector<Vector3f> corners = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0) };
+    Mesh* first = scope.MakeMesh(corners, { 0, 1, 2 }, kPrimitiveTriangles, false);
+    Mesh* second = scope.MakeMesh(corners, { 0, 2, 1 }, kPrimitiveTriangles, false);
+    Mesh* third = scope.MakeMesh(corners, { 1, 2, 0 }, kPrimitiveTriangles, false);
+    MeshParticleEmitter* e = scope.MeshEmitter(nullptr);
+    MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(e->GetGameObject(), MeshFilter::GetTypeStatic()));
+    ASSERT_NE(nullptr, filter);
+    filter->SetSharedMesh(first);
+    EXPECT_EQ(first->GetInstanceID(), e->m_Mesh.GetInstanceID());
+    struct SetUpAgain
+    {
+        ~SetUpAgain()
+        {
+            MeshParticleEmitter::InitializeClass();
+            GetMessageHandler().ResolveCallbacks();
+        }
+    };
+    {
+        SetUpAgain again;
+        MeshParticleEmitter::CleanupClass();
+        filter->SetSharedMesh(second);
+        EXPECT_EQ(first->GetInstanceID(), e->m_Mesh.GetInstanceID()) << "no handler after the clean-up";
+    }
+    filter->SetSharedMesh(third);
+    EXPECT_EQ(third->GetInstanceID(), e->m_Mesh.GetInstanceID());
 }
 
 TEST(LegacyMeshParticleEmitter, EmitsFromVerticesInOrderOrAtRandom)

@@ -368,7 +368,9 @@ class NativePlaybackTest : public NativeLoaderTest
 {
 protected:
     // A 32 x 16 MPEG-4 clip of 20 frames (10 a second) with one AAC track.
-    std::string ToneMovie(const char* name, const webmwriter::AudioTrack& track)
+    std::string ToneMovie(const char* name, const webmwriter::AudioTrack& track) { return ToneMovie(name, std::vector<webmwriter::AudioTrack>{ track }); }
+    // The same with every track given.
+    std::string ToneMovie(const char* name, const std::vector<webmwriter::AudioTrack>& tracks)
     {
         webmwriter::Clip clip;
         clip.container = "mp4";
@@ -377,7 +379,7 @@ protected:
         clip.height = 16;
         clip.frames = 20;
         clip.fps = 10;
-        clip.audio.push_back(track);
+        clip.audio = tracks;
         const std::string path = m_Folder.File(name);
         EXPECT_TRUE(webmwriter::WriteClip(path, clip));
         return path;
@@ -484,6 +486,37 @@ TEST_F(NativePlaybackTest, DirectAudioKeepsVolumeAndMutePerTrackAndAStallSeeksTo
     ASSERT_EQ(1u, log.Entries().size());
     EXPECT_EQ(0u, log.Entries()[0].message.rfind("Video playback stalled at ", 0));
     EXPECT_NE(std::string::npos, log.Entries()[0].message.find("s. Forcing resume.\n\nUnable to maintain real-time playback of clip."));
+}
+
+// A direct track's volume changes that track's entry of the item's mix; a tapped track's entry,
+// with the tap that feeds the engine, stays in the mix.
+TEST_F(NativePlaybackTest, ADirectTracksVolumeKeepsTheTappedTrackInTheMix)
+{
+    audiotestscene::AudioTestScene scene;
+    AudioSource* source = scene.Add<AudioSource>(scene.Make("Speaker"));
+    videotest::VideoEnvironment env;
+    const std::string path = ToneMovie("two.mp4", { webmwriter::AudioTrack{ "aac", 1, 48000, 1000.0, 0.5f }, webmwriter::AudioTrack{ "aac", 1, 48000, 440.0, 0.5f } });
+    AVFoundationVideoPlayback playback(core::string(path.c_str()), 0, 0, false, nullptr, nullptr, nullptr, nullptr);
+    playback.SetAudioTrackTarget(0, true, source);
+    playback.SetAudioTrackTarget(1, true, nullptr); // enabled, no source: played directly
+    Turn(0.2);
+    ASSERT_TRUE(playback.IsReady());
+    ASSERT_EQ(2, playback.GetAudioTrackCount());
+    AVFoundationMediaLoader& loader = *playback.GetLoader();
+    ASSERT_EQ(2u, loader.GetDirectAudioInfoCount());
+    const std::vector<avf::AssetTrack> tracks = loader.GetAsset()->AudioTracks();
+    ASSERT_EQ(2u, tracks.size());
+    playback.SetDirectAudioVolume(1, 0.4f);
+    bool tapped = false, direct = false;
+    for (const avf::AudioMixInputParameters& p : loader.GetPlayerItem()->AudioMix())
+    {
+        if (p.trackID == tracks[0].trackID)
+            tapped = p.audioTapProcessor != nullptr;
+        if (p.trackID == tracks[1].trackID)
+            direct = p.volume == 0.4f && p.audioTapProcessor == nullptr;
+    }
+    EXPECT_TRUE(tapped) << "the engine's track keeps its tap";
+    EXPECT_TRUE(direct);
 }
 } // namespace avfoundationloadertests
 

@@ -72,6 +72,14 @@ public:
     bool OpenRemote(const core::string& path, uint64_t offset, uint64_t size, MemLabelIdentifier label, const MediaAttributes* requested) override;
     // Only mode 'r' opens.
     bool OpenRegion(const core::string& path, uint64_t offset, uint64_t size, char mode, const MediaAttributes* options);
+    // The whole file.
+    bool Open(const core::string& path, char mode, const MediaAttributes* options) { return OpenRegion(path, 0, 0, mode, options); }
+    // The playback's form: the tag names the caller and changes nothing in the open.
+    bool OpenRegionForPlayback(const core::string& path, int32_t tag, uint64_t offset, uint64_t size, char mode, const MediaAttributes* options)
+    {
+        (void)tag;
+        return OpenRegion(path, offset, size, mode, options);
+    }
     void Close() override;
     void CancelOpen() override { m_OpenCancelled.store(true); }
     bool IsOpenCancelled() const override { return m_OpenCancelled.load(); }
@@ -82,11 +90,22 @@ public:
     bool DecodeFrameYCbCr(ImageReference& yPlane, ImageReference& uPlane, ImageReference& vPlane, VideoFrameInfo* info) override;
     bool SeekToFrame(int64_t frame) override;
     bool SeekToTime(double seconds) { return SeekToFrame(TimeToFrame(seconds)); }
+    // The next frame in RGBA, without its number and time.
+    bool DecodeFrame(ImageReference& image) { return DecodeFrameRGBA(image, nullptr); }
+    // A seek and, when it succeeds, the decode of the frame sought.
+    bool SeekToFrameAndDecode(int64_t frame, ImageReference& image) { return SeekToFrame(frame) && DecodeFrame(image); }
+    bool SeekToTimeAndDecode(ImageReference& image, double seconds) { return SeekToTime(seconds) && DecodeFrame(image); }
     bool SkipFrames(int64_t count) override;
     bool Rewind() override;
 
     double GetDuration() const override;
     int64_t GetFrameCount() const override { return m_FrameCount; }
+    // Frames 0 up to the frame count.
+    void GetFrameRange(int64_t& first, int64_t& last) const
+    {
+        first = 0;
+        last = m_FrameCount;
+    }
     int64_t TimeToFrame(double seconds) const override;
     double FrameToTime(int64_t frame) const override;
     bool IsPlanarYCbCr() const override { return true; }

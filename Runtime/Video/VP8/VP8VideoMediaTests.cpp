@@ -275,6 +275,65 @@ TEST_F(VP8MediaTest, SeeksSkipsAndRewindsKeepTheFrameCounters)
     EXPECT_EQ(30, info.frameIndex);
 }
 
+// The one-call forms: the short open and the playback's open, the frame range, and a seek by
+// frame or by time followed by the decode of the frame sought.
+TEST_F(VP8MediaTest, ShortOpensFrameRangeAndSeeksThatDecode)
+{
+    webmwriter::Clip clip;
+    clip.frames = 30;
+    clip.fps = 10;
+    clip.yLevel = 16;
+    clip.yStep = 7;
+    clip.keyInterval = 10;
+    const std::string path = Write("oneshot.webm", clip);
+    video::SimpleMediaAttributes requested;
+    requested.SetPixelFormat(2);
+    {
+        VP8VideoMedia refused;
+        EXPECT_FALSE(refused.Open(core::string(path.c_str()), 'w', &requested)) << "only mode r opens";
+        VP8VideoMedia played;
+        ASSERT_TRUE(played.OpenRegionForPlayback(core::string(path.c_str()), 7, 0, 0, 'r', &requested));
+        EXPECT_EQ(30, played.GetFrameCount());
+    }
+    VP8VideoMedia media;
+    int64_t first = -5, last = -5;
+    media.GetFrameRange(first, last);
+    EXPECT_EQ(0, first);
+    EXPECT_EQ(-1, last) << "closed: no frames";
+    ASSERT_TRUE(media.Open(core::string(path.c_str()), 'r', &requested));
+    media.GetFrameRange(first, last);
+    EXPECT_EQ(0, first);
+    EXPECT_EQ(30, last);
+
+    Image rgba(64, 64, kTexFormatRGBA32);
+    // Mid grey at the centre of frame f: the CPU conversion of Y = 16 + 7 f.
+    auto expected = [](int64_t f) { return std::min(255, std::max(0, ((74 * int(16 + 7 * f)) - 1184) >> 6)); };
+    struct Case
+    {
+        const char* what;
+        bool byTime;
+        int64_t frame;
+        double seconds;
+    };
+    const Case cases[] = {
+        { "by frame", false, 17, 0.0 },
+        { "by time, rounded to the nearest frame", true, 24, 2.37 },
+        { "by frame, backwards", false, 5, 0.0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.byTime ? media.SeekToTimeAndDecode(rgba, c.seconds) : media.SeekToFrameAndDecode(c.frame, rgba));
+        EXPECT_EQ(c.frame + 1, media.GetCurrentFrame()) << "the frame after the one decoded";
+        EXPECT_NEAR(expected(c.frame), rgba.GetRowPtr(32)[32 * 4], 4);
+    }
+    EXPECT_FALSE(media.SeekToFrameAndDecode(30, rgba)) << "no frame 30: no seek, no decode";
+    EXPECT_EQ(6, media.GetCurrentFrame());
+    ASSERT_TRUE(media.DecodeFrame(rgba));
+    EXPECT_EQ(7, media.GetCurrentFrame());
+    EXPECT_NEAR(expected(6), rgba.GetRowPtr(32)[32 * 4], 4);
+}
+
 TEST_F(VP8MediaTest, VorbisAudioComesOutOnceAndCarriesItsTone)
 {
     webmwriter::Clip clip;
