@@ -88,16 +88,22 @@ void RecordInput()
         frame.guiEvents.push_back(queue.Get(i).type);
     s_Frames.push_back(frame);
     if (s_Count == 2)
-        ScheduleJob(s_Fence, [](void*) { s_JobThread = std::this_thread::get_id(); }, nullptr);
-    if (s_Count == 3)
     {
-        // Waits without taking the job: a thread that completes a fence runs jobs itself. On a
-        // loaded machine a worker can take seconds to get to it, so the wait is bounded only
-        // far beyond that (the test's own time limit is the real bound).
+        // Waits for the job here, right after scheduling it, and without taking it: any wait of
+        // the main thread's that helps runs pending jobs itself (completing a fence, and the
+        // physics step of this very frame, which runs one pending job after another until its
+        // simulation is done), so only a wait with no other main-thread work between it and
+        // the scheduling leaves the job to the workers. On a loaded machine a worker can take
+        // seconds to get to it, so the wait is bounded only far beyond that (the test's own
+        // time limit is the real bound).
+        ScheduleJob(s_Fence, [](void*) { s_JobThread = std::this_thread::get_id(); }, nullptr);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(200);
         while (!IsFenceDone(s_Fence) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         CompleteJobFence(s_Fence);
+    }
+    if (s_Count == 3)
+    {
         // The system lists thread names cut to 15 characters.
         s_DeletionThreads = CountThreadsNamed(std::string("BatchDeleteObjects").substr(0, Thread::kMaxSystemNameLength));
         if (const GameObject* identity = FindGameObjectNamed("InternalIdentityTransform"))

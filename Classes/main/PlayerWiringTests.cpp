@@ -81,7 +81,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "GfxDeviceServices.usesOpenGLClipSpace", "the default (true) is the GLES device's answer" },
     { "GfxDeviceServices.usesReversedZ", "the default (false) is the GLES device's answer" },
     { "GfxDeviceServices.setGraphicsTier", "nothing sets a tier: the capabilities' default tier is the one the tier settings and shader variants read" },
-    { "GfxDeviceServices.renderJobWorkerCount", "none: render work runs as one job (no device splits it over workers)" },
     { "GfxDeviceServices.advanceDynamicVBOFrame", "none: the dynamic buffer takes the frame itself (DynamicVBO::NewFrame)" },
     { "GfxDeviceServices.destroyDynamicVBO", "none: each back end makes its own dynamic buffer (CreateDynamicVBO) and the device deletes it" },
     { "GfxDeviceServices.createDynamicVBO", "none: each back end makes its own dynamic buffer (CreateDynamicVBO)" },

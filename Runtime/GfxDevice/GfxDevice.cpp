@@ -117,11 +117,14 @@ void GfxDevice::SetGraphicsTier(int tier)
     GetGraphicsCapabilities().graphicsTier = tier;
 }
 
+// Render work splits over the job system's workers only while graphics jobs are on; without a
+// job queue the jobs would run one after another anyway.
 int GfxDevice::GetRenderJobCount() const
 {
     const GfxDeviceServices& s = GetGfxDeviceServices();
-    const int workers = s.renderJobWorkerCount != nullptr ? s.renderJobWorkerCount() : 0;
-    return workers > 0 ? workers : 1;
+    if (s.graphicsJobsEnabled == nullptr || !s.graphicsJobsEnabled() || !HasJobQueue())
+        return 1;
+    return std::max(GetJobWorkerCount(), 1);
 }
 
 void GfxDevice::SetInvertProjectionMatrix(bool enable)

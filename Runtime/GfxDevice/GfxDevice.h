@@ -71,7 +71,6 @@ struct GfxDeviceServices
     void (*reloadAllTextures)(bool unload, bool load, bool forceUnloadAll) = nullptr; // every texture, unloads first
     void (*recreateAllRenderTextures)() = nullptr;
     void (*setGraphicsTier)(int tier) = nullptr;
-    int (*renderJobWorkerCount)() = nullptr; // null or 0: one job
     void (*forwardVRPluginEvent)(int eventID, intptr_t data) = nullptr;
     void (*runPluginRenderEvents)(int eventID) = nullptr; // walks the native plug-ins
     // Device events for the native plug-ins: 0 initialised, 1 shutting down; with the renderer.

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -528,3 +529,33 @@ TEST(GfxDeviceStatsTest, ScreenParamsKeepOldByteCountsForNegativeValues)
     EXPECT_EQ(stats.m_ScreenBytes, 10 * 10 * (4 + 2 + 4));
 }
 } // namespace
+
+// Render work splits over the job system's workers only while graphics jobs are on and a job
+// queue exists; otherwise it is one job.
+TEST(GfxDeviceRenderJobs, CountIsTheWorkerCountOnlyWithGraphicsJobs)
+{
+    struct Case
+    {
+        const char* name;
+        bool graphicsJobs;
+        int workers; // 0: no job queue
+        int expected;
+    };
+    const Case cases[] = {
+        { "graphics jobs on, 3 workers", true, 3, 3 },
+        { "graphics jobs on, 1 worker", true, 1, 1 },
+        { "graphics jobs off, 3 workers", false, 3, 1 },
+        { "graphics jobs on, no queue", true, 0, 1 },
+    };
+    GfxDeviceServices& services = GetGfxDeviceServices();
+    const GfxDeviceServices saved = services;
+    gfxtest::NullGfxDeviceBase device;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        jobtest::JobQueueScope queue(c.workers);
+        services.graphicsJobsEnabled = c.graphicsJobs ? +[] { return true; } : +[] { return false; };
+        EXPECT_EQ(device.GetRenderJobCount(), c.expected);
+    }
+    services = saved;
+}

@@ -13,6 +13,7 @@
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -218,7 +219,8 @@ TEST(ForwardShaderRenderLoop, PassesSplitIntoJobsOfAtLeast128)
     Scene scene;
     GfxDeviceServices& services = GetGfxDeviceServices();
     const GfxDeviceServices saved = services;
-    services.renderJobWorkerCount = [] { return 4; };
+    services.graphicsJobsEnabled = [] { return true; };
+    jobtest::JobQueueScope workers(4);
     Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { NamedPass("unlit", nullptr) } }));
     Material* material = scene.shaders.MakeMaterial(shader);
     Mesh* mesh = scene.MakeMesh(1);
@@ -279,7 +281,8 @@ TEST(ForwardShaderRenderLoop, GrabPassesCopyTheTargetInOneJobAfterTheDrawsBefore
         scene.camera->SetHDR(false); // the counting device has one default format
         GfxDeviceServices& services = GetGfxDeviceServices();
         const GfxDeviceServices saved = services;
-        services.renderJobWorkerCount = [] { return 4; };
+        services.graphicsJobsEnabled = [] { return true; };
+        jobtest::JobQueueScope workers(4);
         const GrabPassServices savedGrab = GetGrabPassServices();
         InstallGrabPassServices();
         GraphicsCaps& caps = GetGraphicsCapabilities();
@@ -355,7 +358,8 @@ TEST(ForwardShaderRenderLoop, ACallbackNodeGoesOutOnceWhereItsQueueIsFirstReache
     Scene scene;
     GfxDeviceServices& services = GetGfxDeviceServices();
     const GfxDeviceServices saved = services;
-    services.renderJobWorkerCount = [] { return 4; };
+    services.graphicsJobsEnabled = [] { return true; };
+    jobtest::JobQueueScope workers(4);
     auto material = [&](const char* pass, int32_t queue) {
         Material* m = scene.shaders.MakeMaterial(scene.shaders.MakeShader(shadertest::ShaderWith(pass, { { NamedPass(pass, nullptr) } })));
         m->SetCustomRenderQueue(queue);

@@ -12,6 +12,7 @@
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/StereoRenderTexture.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Testing/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,34 @@ TEST(TempRenderTextureManager, ThePoolLetsGoOfItsTexturesBeforeTheDeviceGoes)
     }
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
     EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount() + GetTempRenderTextureManager().GetFreeCount(), 0);
+}
+
+// The stand-in device of the texture tests lets go of what holds its surfaces as a destroyed
+// device does: a pooled texture given back (as the environment capture gives its target back)
+// goes, and a render texture made on it is no longer created, so that no later device (one that
+// recreates every render texture after a lost context) meets surface records it never made.
+TEST(TempRenderTextureManager, TheTextureTestsDeviceLeavesNoRenderTextureWithItsSurfacesWhenItGoes)
+{
+    cameratest::EnsureCameraObjectModel();
+    int32_t pooled = 0;
+    RenderTexture* owned = Object::Produce<RenderTexture>();
+    owned->ResetToDefaults();
+    owned->SetWidth(4);
+    owned->SetHeight(4);
+    owned->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    {
+        texturetest::TextureDeviceScope scope({ kTexFormatRGBA32, kTexFormatARGB32 });
+        RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(2, 2, 0, 0);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(texture->IsCreated());
+        pooled = texture->GetInstanceID();
+        GetTempRenderTextureManager().ReleaseTempBuffer(texture);
+        ASSERT_TRUE(owned->Create());
+    }
+    EXPECT_EQ(Object::IDToPointer(pooled), nullptr) << "the pool's free texture went with the device";
+    EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount() + GetTempRenderTextureManager().GetFreeCount(), 0);
+    EXPECT_FALSE(owned->IsCreated()) << "the render texture let go of the device's surfaces";
+    DestroyObjectHighLevel(owned, true);
 }
 
 TEST(TempRenderTextureManager, TheVRDeviceShutDownDestroysTheFreeTexturesWhileADeviceExists)

@@ -4,6 +4,7 @@
 // after; and a texture's stored form written and read back.
 #pragma once
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
@@ -210,8 +211,15 @@ public:
         caps.gl.npotSupport = npotSupport;
         SetMainGfxDevice(&device);
     }
+    // While it holds the main device's place, what holds objects of the main device (the
+    // temporary render texture pool, every render texture's surfaces) lets go of them as it does
+    // when the main device is destroyed: the device's surface records go with the scope, and a
+    // later device that met them (recreating every render texture after a lost context, say)
+    // would release records it never made.
     ~TextureDeviceScope()
     {
+        if (GetMainGfxDevice() == &device)
+            g_GfxDeviceDestroyingCallbacks.Invoke();
         SetMainGfxDevice(m_Previous);
         GetGraphicsCapabilities() = m_SavedCaps;
     }
