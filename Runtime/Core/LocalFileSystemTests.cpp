@@ -10,6 +10,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -270,6 +272,35 @@ TEST_F(LocalFileSystemTest, EnumerateFiltersAndRecursion)
     }
     dynamic_array<FileEntryInfo> items(kMemFile);
     EXPECT_FALSE(GetFileSystem().Enumerate(FileSystemEntry(Path("missing").c_str()), items, true, 0));
+}
+
+// An item whose path does not fit a listing record (1039 characters) is left out of the listing,
+// not cut to a path that would name some other item; its neighbours are listed as usual.
+TEST_F(LocalFileSystemTest, AListingLeavesOutAnItemWhosePathDoesNotFit)
+{
+    std::string deep = m_Root.c_str();
+    std::string relative;
+    while (deep.size() < 900)
+    {
+        const std::string segment(180, 'd');
+        deep += "/" + segment;
+        relative += (relative.empty() ? "" : "/") + segment;
+        ASSERT_EQ(0, ::mkdir(deep.c_str(), 0700));
+    }
+    const std::string longName(kMaxPathBytes - 1 - deep.size(), 'n'); // 1040 characters with the '/': one too many
+    const std::string longPath = deep + "/" + longName;
+    ASSERT_EQ(kMaxPathBytes, longPath.size());
+    // The engine's own calls refuse a path that long: the file is made with the system's.
+    const int fd = ::open(longPath.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_TRUE(WriteBytesToFile("x", 1, core::string((deep + "/keep").c_str())));
+    const std::string fitting = deep + "/" + std::string(kMaxPathBytes - 2 - deep.size(), 'f'); // exactly 1039
+    ASSERT_TRUE(WriteBytesToFile("x", 1, core::string(fitting.c_str())));
+
+    const std::set<std::string> listed = List(relative.c_str(), false, 0);
+    EXPECT_EQ(listed, (std::set<std::string>{ relative + "/keep", fitting.substr(m_Root.size() + 1) }));
+    ::unlink(longPath.c_str()); // the file system's own delete cannot name it
 }
 
 TEST_F(LocalFileSystemTest, LinksToFoldersAreListedButNotEnteredOrEmptied)

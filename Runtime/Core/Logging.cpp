@@ -80,7 +80,7 @@ struct LoggedOnceLess
 };
 typedef std::set<LoggedOnce, LoggedOnceLess, UtilityAllocator<LoggedOnce>> LoggedOnceSet;
 
-StaticLazyGlobal<LoggedOnceSet> s_LogMessages(kMemUtility, 16, "LogMessages", "Utility", kStaticLazyGlobalImmediate);
+StaticLazyGlobal<LoggedOnceSet> s_LogMessages(kMemUtility, 16, "LogMessages", "Utility", kStaticLazyGlobalDeferred);
 
 void PrintAtLevel(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void PrintAtLevel(int32_t level, const char* format, ...)
@@ -230,12 +230,11 @@ void DispatchLogEntry(const LogEntry& entry)
 void LogMessageOnce(const core::string& text, uint32_t mode, int32_t instanceID)
 {
     using namespace logging_detail;
-    if (s_LogMessages.IsCreated())
-    {
-        LoggedOnce key{ core::string(text.c_str(), text.size(), kMemUtility), mode, instanceID };
-        if (!s_LogMessages.Get().insert(std::move(key)).second)
-            return;
-    }
+    // A message logged once before the static initialisation pass makes the set itself, so it
+    // is not repeated until the pass.
+    LoggedOnce key{ core::string(text.c_str(), text.size(), kMemUtility), mode, instanceID };
+    if (!s_LogMessages.Get().insert(std::move(key)).second)
+        return;
     LogMessage(text.c_str(), 0, "", 0, mode, instanceID);
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -527,4 +528,45 @@ TEST(MemoryManagerDeathTest, AfterShutdownAllocationsUseTheFallback)
             _exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Every form of global new reports a failure once under NewDelete with its call-site name; the
+// throwing forms then throw (a throwing new may not answer null), the nothrow forms answer null.
+TEST(MemoryManager, GlobalNewReportsAFailureThenThrowsOrAnswersNull)
+{
+    volatile size_t impossible = size_t(1) << 62;
+    struct Case
+    {
+        const char* what;
+        void* (*allocate)(size_t);
+        bool throws;
+        const char* site;
+    };
+    const Case cases[] = {
+        { "new", [](size_t n) { return ::operator new(n); }, true, "in Overloaded New\n" },
+        { "new[]", [](size_t n) { return ::operator new[](n); }, true, "in Overloaded New[]\n" },
+        { "nothrow new", [](size_t n) { return ::operator new(n, std::nothrow); }, false, "in Overloaded New\n" },
+        { "nothrow new[]", [](size_t n) { return ::operator new[](n, std::nothrow); }, false, "in Overloaded New[]\n" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture capture;
+        bool threw = false;
+        void* p = nullptr;
+        try
+        {
+            p = c.allocate(impossible);
+        }
+        catch (const std::bad_alloc&)
+        {
+            threw = true;
+        }
+        EXPECT_EQ(nullptr, p);
+        EXPECT_EQ(c.throws, threw);
+        ASSERT_EQ(1u, capture.Entries().size());
+        EXPECT_EQ(kLogTypeError, capture.Entries()[0].type);
+        EXPECT_NE(std::string::npos, capture.Entries()[0].message.find("MemoryLabel: NewDelete\n"));
+        EXPECT_NE(std::string::npos, capture.Entries()[0].message.find(c.site));
+    }
 }

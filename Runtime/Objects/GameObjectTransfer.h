@@ -5,6 +5,7 @@
 // installs; the read functions also run on the loading thread.
 #pragma once
 
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -100,13 +101,19 @@ void GameObject::TransferFields(TransferFunction& transfer)
         if (!changed)
             return;
     }
-    // Drops what does not resolve to a component (a stripped or missing class).
+    // Drops what does not resolve to a component (a stripped or missing class) with the message
+    // the consistency check gives a missing component: a null pair kept until that check would
+    // be walked by everything that runs over the components in between.
     m_Component.clear();
     for (const StoredComponentPair& stored : components)
     {
         Component* component = dynamic_pptr_cast<Component>(ResolveStoredReference(stored.component.GetInstanceID()));
         if (component == nullptr)
+        {
+            if (transfer.IsReading())
+                LogMessage("Component could not be loaded when loading game object. Cleaning up!", 0, "", __LINE__, kLogModeError, GetInstanceID());
             continue;
+        }
         m_Component.push_back(MakeComponentPair(component));
         component->SetGameObjectInternal(this);
     }

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 #include "Runtime/Transform/TransformTransfer.h"
+#include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,8 @@ TEST(GameObjectTransfer, RoundTripKeepsFieldsComponentsAndHierarchy)
         DestroyObjectHighLevel(go, true);
 }
 
-// A stored component reference that names nothing loadable is dropped from the list.
+// A stored component reference that names nothing loadable is dropped from the list, with the
+// message a missing component gets, naming the game object.
 TEST(GameObjectTransfer, MissingComponentIsDroppedFromTheList)
 {
     PersistentTestScope scope;
@@ -93,9 +95,19 @@ TEST(GameObjectTransfer, MissingComponentIsDroppedFromTheList)
     }
     DestroyObjectHighLevel(go, true);
     const std::string path = folder.Write("scene", bytes);
+    LogCapture log;
     GameObject* loaded = PPtr<GameObject>(scope.Manager().GetInstanceIDFromPathAndLocalID(path.c_str(), 1));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetComponentCount(), 0u);
+    const char* const missing = "Component could not be loaded when loading game object. Cleaning up!";
+    ASSERT_EQ(1u, log.Count(missing));
+    for (const auto& entry : log.Entries())
+    {
+        if (entry.message.find(missing) != std::string::npos)
+        {
+            EXPECT_EQ(loaded->GetInstanceID(), entry.instanceID);
+        }
+    }
     DestroyObjectHighLevel(loaded, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkSockets.h"
 #include "Runtime/LegacyNetworking/Ping.h"
@@ -269,6 +270,20 @@ TEST(PlayerStartup, BuiltinResourcesAreRegisteredBelowTheApplicationFolder)
     EXPECT_EQ(std::string(files[0].path.c_str()), "/opt/app/Data/orvex default resources");
     EXPECT_EQ(std::string(files[1].name.c_str()), "resources/orvex_builtin_extra");
     EXPECT_EQ(std::string(files[1].path.c_str()), "Resources/orvex_builtin_extra");
+}
+
+// Start-up without graphics runs the static initialisers registered so far, once each: a
+// deferred global exists before any engine code asks for it.
+TEST(PlayerStartup, StartUpWithoutGraphicsRunsTheStaticInitialisers)
+{
+    PlayerFixture fixture;
+    static int s_Runs = 0;
+    s_Runs = 0;
+    RegisterStaticInitCleanup(&s_Runs, [](void* runs) { ++*static_cast<int*>(runs); }, nullptr, 0);
+    InitRuntime();
+    EXPECT_EQ(1, s_Runs);
+    InitRuntime(); // already done: nothing runs again
+    EXPECT_EQ(1, s_Runs);
 }
 
 TEST(PlayerStartup, InitializeEngineFillsExactlyTheCoreSlots)

@@ -4,6 +4,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -459,6 +460,16 @@ bool RuntimeSceneManager::DontDestroyOnLoad(Object* object)
     m_DontDestroyOnLoadScene.AddRootTransform(*transform);
     return true;
 }
+
+namespace scenemanager_detail
+{
+// Made by the static initialisation pass and destroyed by the static clean-ups, after the
+// engine's clean-up has unloaded every scene; a use before the pass or after the clean-up
+// makes a fresh one.
+void CreateAtStaticInitialization(void*) { GetRuntimeSceneManager(); }
+void DestroyAtStaticCleanup(void*) { CleanupRuntimeSceneManager(); }
+StaticInitCleanupRegistration s_SceneManagerLifetime(&CreateAtStaticInitialization, &DestroyAtStaticCleanup, 0);
+} // namespace scenemanager_detail
 
 RuntimeSceneManager& GetRuntimeSceneManager()
 {

@@ -2,6 +2,7 @@
 
 #include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -281,3 +284,29 @@ TEST_F(SceneManagerTest, TheUnusedAssetCollectionKeepsTheScenesLevelManagers)
     scenes.UnloadAllLoadedScenes();
 }
 } // namespace
+
+// The scene manager lives from the static initialisation pass to the static clean-ups: after
+// the clean-ups the next use finds a fresh manager with no scene. In a child: the clean-up pass
+// ends the process's engine state.
+TEST(SceneManagerDeathTest, TheStaticCleanUpDestroysTheSceneManager)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            {
+                LogCapture quiet;
+                EnsureObjectModel();
+            }
+            ExecuteStaticInitializers();
+            RuntimeSceneManager* made = &GetRuntimeSceneManager();
+            OrvexScene* scene = made->CreateAndActivateEmptyScene();
+            const bool active = made->GetActiveScene() == scene;
+            ExecuteStaticCleanups();
+            dynamic_array<OrvexScene*> loaded(kMemTempAlloc);
+            GetRuntimeSceneManager().GetLoadedScenes(loaded);
+            const bool fresh = GetRuntimeSceneManager().GetActiveScene() == nullptr && loaded.empty();
+            std::fprintf(stderr, "[active %d fresh %d]", int(active), int(fresh));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[active 1 fresh 1\\]");
+}

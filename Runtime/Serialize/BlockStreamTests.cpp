@@ -321,3 +321,30 @@ TEST(CacheReaders, AFileIsReadThroughTheBackgroundReaderWithTheNextBlockReadAhea
         EXPECT_FALSE(cached());
     }
 }
+
+// A direct read that runs past the end of the file reports it and gives the file's bytes then
+// zeros: the part past the end never keeps what the destination held before.
+TEST(FileCacherRead, ADirectReadPastTheEndOfTheFileIsZeroFilled)
+{
+    const std::vector<uint8_t> bytes = Pattern(100);
+    ScopedTempFile file(bytes);
+    FileCacherRead cache(kMemTempAlloc, file.Path(), kFileBlock);
+    struct Case
+    {
+        size_t position;
+        size_t size;
+        size_t fromFile; // leading bytes that come from the file
+    };
+    const Case cases[] = { { 90, 30, 10 }, { 100, 8, 0 }, { 150, 8, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "position " << c.position << " size " << c.size);
+        LogCapture log;
+        std::vector<uint8_t> out(c.size, 0xEE);
+        cache.ReadBytes(out.data(), c.position, out.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(c.fromFile), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(c.position, bytes.size()))));
+        for (size_t i = c.fromFile; i < out.size(); ++i)
+            ASSERT_EQ(0, out[i]) << i;
+        EXPECT_EQ(1u, log.Count("m_FileSize - position < size"));
+    }
+}

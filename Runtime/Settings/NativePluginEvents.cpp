@@ -1,16 +1,16 @@
 #include "Runtime/Settings/NativePluginEvents.h"
 
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/GlobalCallbacks.h"
-
-#include <vector>
+#include "Runtime/Core/StaticInitialize.h"
 
 namespace nativepluginevents_detail
 {
-std::vector<NativePluginRecord>& Plugins()
-{
-    static std::vector<NativePluginRecord> s_Plugins;
-    return s_Plugins;
-}
+typedef dynamic_array<NativePluginRecord> PluginList;
+// Made empty by the static initialisation pass (or by a first use before it, a device made
+// early by a test), freed by the static clean-ups.
+StaticLazyGlobal<PluginList> s_Plugins(kMemManager, 16, "", "", kStaticLazyGlobalDeferred);
+PluginList& Plugins() { return s_Plugins.Get(); }
 NativePluginDeviceHooks s_DeviceHooks;
 int32_t s_CurrentRenderer = 0;
 } // namespace nativepluginevents_detail
@@ -38,7 +38,7 @@ int32_t GetNativePluginCount()
 
 int32_t GetNativePluginAudioEffectDefinitions(int32_t index, void** definitions)
 {
-    const std::vector<NativePluginRecord>& plugins = nativepluginevents_detail::Plugins();
+    const nativepluginevents_detail::PluginList& plugins = nativepluginevents_detail::Plugins();
     if (index < 0 || index >= static_cast<int32_t>(plugins.size()) || plugins[static_cast<size_t>(index)].getAudioEffectDefinitions == nullptr)
         return 0;
     return plugins[static_cast<size_t>(index)].getAudioEffectDefinitions(definitions);
@@ -49,7 +49,7 @@ void InvokeGfxDeviceEventCallbacks(void* context, int32_t rendererKind, int32_t 
     if (eventType == kGfxDeviceEventInitialize)
         nativepluginevents_detail::s_CurrentRenderer = rendererKind;
     GetGlobalCallbacks().gfxDeviceEvent.Invoke(eventType);
-    std::vector<NativePluginRecord>& plugins = nativepluginevents_detail::Plugins();
+    nativepluginevents_detail::PluginList& plugins = nativepluginevents_detail::Plugins();
     // The size is read again after each call.
     for (size_t i = 0; i < plugins.size(); ++i)
         if (plugins[i].onGfxDeviceEvent != nullptr)
@@ -61,7 +61,7 @@ void InvokeRenderEventCallbacks(int32_t eventID)
     const NativePluginDeviceHooks& hooks = nativepluginevents_detail::s_DeviceHooks;
     if (hooks.deviceExists == nullptr || !hooks.deviceExists())
         return;
-    std::vector<NativePluginRecord>& plugins = nativepluginevents_detail::Plugins();
+    nativepluginevents_detail::PluginList& plugins = nativepluginevents_detail::Plugins();
     for (size_t i = 0; i < plugins.size(); ++i)
     {
         if (plugins[i].onRenderEvent == nullptr)

@@ -22,8 +22,8 @@
 
 namespace detaildatabase_detail
 {
-// A Texture2D as the atlas builder sees it. Uncompressed levels are copied through the
-// texture's pixel access, scaled by nearest sampling when the sizes differ.
+// A Texture2D as the atlas builder sees it. A level is decoded to 32-bit RGBA and blitted
+// into the atlas level's sub-image: a copy when the sizes match, bilinear scaling otherwise.
 class Texture2DAtlasTexture : public AtlasTexture
 {
 public:
@@ -47,14 +47,15 @@ public:
     {
         Texture2D& from = static_cast<Texture2DAtlasTexture&>(source).m_Texture;
         const int32_t sw = std::max(from.GetDataWidth() >> sourceLevel, 1), sh = std::max(from.GetDataHeight() >> sourceLevel, 1);
-        dynamic_array<ColorRGBA> pixels(size_t(sw) * size_t(sh), kMemTempAlloc);
-        if (width <= 0 || height <= 0 || !from.GetPixels(0, 0, sw, sh, sourceLevel, pixels.data()))
+        dynamic_array<Color32> pixels(size_t(sw) * size_t(sh), kMemTempAlloc);
+        if (width <= 0 || height <= 0 || !from.GetPixels32(sourceLevel, pixels.data(), pixels.size()))
             return false;
-        dynamic_array<ColorRGBA> scaled(size_t(width) * size_t(height), kMemTempAlloc);
-        for (int32_t j = 0; j < height; ++j)
-            for (int32_t i = 0; i < width; ++i)
-                scaled[size_t(j) * width + i] = pixels[size_t(int64_t(j) * sh / height) * sw + size_t(int64_t(i) * sw / width)];
-        m_Texture.SetPixels(x, y, width, height, scaled.size(), scaled.data(), atlasLevel);
+        ImageReference atlasLevelImage;
+        if (!m_Texture.GetWriteImageReference(atlasLevelImage, 0, atlasLevel))
+            return false;
+        ImageReference target = atlasLevelImage.ClipImage(x, y, width, height);
+        const ImageReference decoded(sw, sh, sw * 4, kTexFormatRGBA32, pixels.data());
+        target.BlitImage(decoded, sw == width && sh == height ? kBlitCopy : kBlitBilinear);
         return true;
     }
 

@@ -162,6 +162,34 @@ TEST(DetailDatabase, QuadsShareTheRectangleOfTheirTexture)
     EXPECT_NEAR(1.0f, inB.b, 1e-3f);
 }
 
+// A texture wider than the atlas may be (2048 pixels, or the device's largest texture) is halved
+// until it fits; its level is scaled into the atlas bilinearly, so columns of alternating black
+// and white come out grey, not one of the two.
+TEST(DetailDatabase, ATextureTooWideForTheAtlasIsScaledBilinearly)
+{
+    DetailFixture f;
+    Texture2D* stripes = f.scope.Keep(CreateTexture2DObject(4, kMemTexture));
+    ASSERT_TRUE(stripes->InitTexture(4096, 4, kTexFormatRGBA32, 0, 1));
+    std::vector<Color32> columns(4096 * 4);
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = (i % 2) == 0 ? Color32(0, 0, 0, 255) : Color32(255, 255, 255, 255);
+    stripes->SetPixels32(0, columns.data(), columns.size());
+    f.AddQuad(stripes);
+    f.Details().PreparePrototypes();
+    Texture2D* atlas = f.Details().GetAtlasTexture();
+    ASSERT_NE(nullptr, atlas);
+    ASSERT_LT(atlas->GetDataWidth(), 4096);
+    std::vector<Color32> packed(size_t(atlas->GetDataWidth()) * size_t(atlas->GetDataHeight()));
+    ASSERT_TRUE(atlas->GetPixels32(0, packed.data(), packed.size()));
+    const int32_t width = atlas->GetDataWidth();
+    for (int32_t x : { 0, 1, width / 2, width - 2 })
+    {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(128, packed[size_t(x)].r, 2);
+        EXPECT_NEAR(128, packed[size_t(x)].g, 2);
+    }
+}
+
 TEST(DetailDatabase, PrototypeGeometryAndRefusals)
 {
     struct Case

@@ -50,30 +50,30 @@ void* operator new[](size_t size)
     throw std::bad_alloc();
 }
 
-// The nothrow forms are how callers say they cope with failure (the standard library's
-// temporary buffers shrink and retry), so they get null without the out-of-memory report.
+// The nothrow forms answer null where the throwing forms throw; a failure is reported the same
+// way (the caller copes with the null, but running out of memory is still worth the report).
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
     if (void* p = TryNewFromCache(size))
         return p;
-    return AllocateMemory(size, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New", 0);
+    return AllocateMemory(size, 16, kMemNewDelete, 0, "Overloaded New", 0);
 }
 
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
     if (void* p = TryNewFromCache(size))
         return p;
-    return AllocateMemory(size, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New[]", 0);
+    return AllocateMemory(size, 16, kMemNewDelete, 0, "Overloaded New[]", 0);
 }
 
 void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
 {
-    return AllocateMemory(size, static_cast<size_t>(align), kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New", 0);
+    return AllocateMemory(size, static_cast<size_t>(align), kMemNewDelete, 0, "Overloaded New", 0);
 }
 
 void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
 {
-    return AllocateMemory(size, static_cast<size_t>(align), kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New[]", 0);
+    return AllocateMemory(size, static_cast<size_t>(align), kMemNewDelete, 0, "Overloaded New[]", 0);
 }
 
 void* operator new(size_t size, std::align_val_t align)
