@@ -7,6 +7,7 @@
 
 #include "Classes/OrvexAppController.h"
 #include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Lobby/LobbyReplies.h"
 #include "Game/Network/NetworkEvents.h"
@@ -22,6 +23,7 @@
 #include "Runtime/WebRequest/TransportiPhone.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "ScriptApi/Core/Transform.h"
@@ -207,6 +209,12 @@ TEST(RoomCreationForm, ACreatedRoomOnAnotherServerIsEnteredThroughTheSwitch)
 {
     RoomEntryFixture f;
     LogCapture logs;
+    // The session's extension (the carousel's choice), not its first value, carries the commands.
+    f.session->ExtensionName = "chosenGame";
+    struct ExtensionBack
+    {
+        ~ExtensionBack() { SessionManager::GetInstance()->ExtensionName = GameLiterals::Network::kLegacyExtensionName; }
+    } extensionBack;
     RoomCreationForm* form = f.MakeForm("My room & co=1", "pa ss");
     form->Create();
     const std::vector<std::string> expected = {
@@ -222,6 +230,16 @@ TEST(RoomCreationForm, ACreatedRoomOnAnotherServerIsEnteredThroughTheSwitch)
     EXPECT_EQ(records[4].params.at(H::kKeyRoom), "12");
     EXPECT_EQ(records[4].params.at(H::kKeyPassword), "pa ss");
     EXPECT_EQ(records[4].params.at(H::kKeyBalanceText), std::to_string(gameserver::GameExtension::kDefaultLegacyBalance));
+    size_t underChosen = 0;
+    for (const std::string& message : f.second->LegacyRecord().messages)
+        for (const char* command : { H::kBalanceRequestCommand, H::kTableReadyCommand, H::kTableJoinCommand })
+            if (message.find(command) != std::string::npos &&
+                message.find(std::string("'") + LegacyLiterals::Request::kExtension + "'") != std::string::npos)
+            {
+                EXPECT_NE(message.find("chosenGame"), std::string::npos) << message;
+                ++underChosen;
+            }
+    EXPECT_EQ(underChosen, 3u) << "the three commands of the switch, each under the session's extension";
     EXPECT_EQ(f.second->KeepAlives("alice").size(), 2u) << "the keep-alive pair, between the sign-in and the join";
     EXPECT_FALSE(f.session->Reconnecting) << "the switch has finished";
     EXPECT_EQ(f.session->GetHost(), "localhost");

@@ -9,6 +9,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Graphics/Text.h"
 
@@ -112,6 +113,32 @@ TEST(AccountInputRequest, TheOptionalFormSetsTheValueEscapedAndLogsOnlyTheServic
     EXPECT_TRUE(f.ExtrasShown());
     EXPECT_EQ(f.Caption(), "required");
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+}
+
+TEST(AccountInputRequest, OpeningWithTheSecondObjectButNoFirstObjectOrCaptionFailsAfterTheSecondObject)
+{
+    struct Case
+    {
+        const char* name;
+        bool dropFirst, dropCaption;
+    } cases[] = { { "no first object", true, false }, { "no caption", false, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AccountInputFixture f;
+        ScriptRef<api::Component> first = f.panel->extraObjectA;
+        if (c.dropFirst)
+            f.panel->extraObjectA = nullptr;
+        if (c.dropCaption)
+            f.panel->label = nullptr;
+        const bindingstest::Raised raised = bindingstest::Catch([&] { f.Open(true); });
+        EXPECT_EQ(raised.className, "System.NullReferenceException");
+        EXPECT_FALSE(f.panel->extraObjectB->get_gameObject()->get_activeSelf()) << "the steps before the failure stay done";
+        if (!c.dropFirst)
+        {
+            EXPECT_FALSE(first->get_gameObject()->get_activeSelf());
+        }
+    }
 }
 
 TEST(AccountInputRequest, TheRequiredStepMovesOnCountsTriesAndRefusesShortValues)

@@ -148,6 +148,20 @@ TEST_F(OfflineClient, ExtensionAnswersInEveryFormat)
     EXPECT_EQ(JsonValueToText(*json), "{\"k\":3}");
     EXPECT_EQ(got[1].second, kJsonFormat);
     EXPECT_FALSE(std::any_cast<std::shared_ptr<LegacyJsonObject>>(got[2].first)) << "no result member: null payload";
+
+    // An XML extension message without its body element: reading the action below the missing
+    // body is the null-value failure, as for a system message; the message raises nothing.
+    LegacyErrorKind kind = LegacyErrorKind::Format;
+    try
+    {
+        client.HandleMessage("<packet type='xt'></packet>");
+    }
+    catch (const LegacyError& e)
+    {
+        kind = e.Kind();
+    }
+    EXPECT_EQ(kind, LegacyErrorKind::NullValue);
+    EXPECT_EQ(got.size(), 3u);
 }
 
 TEST_F(OfflineClient, SignInAnswerAsksForTheRoomListBeforeTellingTheGame)
