@@ -4,6 +4,7 @@
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Home/RoomCreationForm.h"
 #include "Game/Home/RoomPasswordPrompt.h"
+#include "Game/Home/ServerSwitch.h"
 
 #include "Classes/OrvexAppController.h"
 #include "Game/Literals/HomeLiterals.h"
@@ -412,6 +413,36 @@ struct PromptFixture : RoomEntryFixture
 
     void Type(const char* text) { prompt->passwordInput->set_text(ScriptStringNew(text).Get()); }
 };
+
+// The switch cannot start over (its reset is the runtime's not-supported failure), and disposed
+// by its scheduler while it waits it ends: its record reads finished and the manual-disconnect
+// flag it took is given back, so a later loss is reported.
+TEST(ServerSwitch, ADisposedSwitchEndsItsRecordAndGivesTheManualDisconnectFlagBack)
+{
+    RoomEntryFixture f;
+    auto state = std::make_shared<ServerSwitchState>();
+    ServerSwitchInputs inputs;
+    inputs.host = [] { return std::string("localhost"); };
+    inputs.port = [&] { return int32_t(f.second->LegacyPort()); };
+    inputs.roomNumberText = [] { return std::string("12"); };
+    inputs.password = [] { return std::string(); };
+    ScriptRef<ScriptEnumerator> routine = RunServerSwitch(nullptr, inputs, state).ToEnumerator();
+    ASSERT_TRUE(ScriptEnumeratorMoveNext(routine.Get())) << "waiting for a connection step";
+    EXPECT_TRUE(f.session->Reconnecting);
+    EXPECT_GE(state->step, 0);
+
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptRef<ScriptException> refused;
+    ScriptRuntimeInvoke(ScriptObjectGetVirtualMethod(routine.Get(), ScriptClassGetMethod(c.ienumerator, "Reset", 0)), routine.Get(), nullptr, &refused);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->m_Class, ScriptClassFromName(ScriptGetCorlib(), "System", "NotSupportedException"));
+    EXPECT_TRUE(state->Running()) << "a refused reset leaves the switch where it was";
+
+    ScriptEnumeratorDispose(routine.Get());
+    EXPECT_EQ(state->step, -1);
+    EXPECT_FALSE(f.session->Reconnecting);
+    EXPECT_FALSE(ScriptEnumeratorMoveNext(routine.Get()));
+}
 
 TEST(RoomPasswordPrompt, OkAlwaysSwitchesEvenOnTheCurrentServer)
 {
