@@ -150,17 +150,10 @@ TEST_F(OfflineClient, ExtensionAnswersInEveryFormat)
     EXPECT_FALSE(std::any_cast<std::shared_ptr<LegacyJsonObject>>(got[2].first)) << "no result member: null payload";
 
     // An XML extension message without its body element: reading the action below the missing
-    // body is the null-value failure, as for a system message; the message raises nothing.
-    LegacyErrorKind kind = LegacyErrorKind::Format;
-    try
-    {
-        client.HandleMessage("<packet type='xt'></packet>");
-    }
-    catch (const LegacyError& e)
-    {
-        kind = e.Kind();
-    }
-    EXPECT_EQ(kind, LegacyErrorKind::NullValue);
+    // body is the null-value failure, as for a system message; the message is dropped with a
+    // logged line and raises nothing.
+    client.HandleMessage("<packet type='xt'></packet>");
+    EXPECT_EQ(console.Count(true, "[legacy client] message dropped: Extension message has no body element"), 1u);
     EXPECT_EQ(got.size(), 3u);
 }
 
