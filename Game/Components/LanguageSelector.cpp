@@ -7,6 +7,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/MediaComponents.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -46,7 +47,13 @@ void LanguageSelector::OnLanguageChanged()
     const int32_t named = language >= 0 && language < GameLiterals::Services::kLanguageCount ? language : 0;
     CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Language, GameLiterals::Services::kLanguageNames[named]);
     api::PlayerPrefs::SetInt(ScriptStringNew(C::kLanguageIndexKey).Get(), language);
-    UIManager::GetInstance()->WriteVersionText();
+    // The version line is part of the change: without the manager's version text or the
+    // session's configuration the change fails here, the language and both saves done.
+    UIManager* ui = UIManager::GetInstance();
+    if (!IsAlive(ui->versionText.Get()))
+        RaiseNullReferenceError();
+    (void)SessionManager::GetInstance()->Config();
+    ui->WriteVersionText();
     if (!IsAlive(target.Get()))
         RaiseNullReferenceError();
     target->Check();

@@ -12,6 +12,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/MediaComponents.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
 #include "UI/Core/DefaultControls.h"
@@ -104,5 +105,32 @@ TEST(LanguageSelector, AChangeSwitchesSavesTwiceAndRewritesTheVersionLine)
     f.selector->OnLanguageChanged();
     EXPECT_TRUE(logs.Contains(GameLiterals::UIFramework::kRequiredTextMissing)) << "a header without its key is told";
     EXPECT_EQ(SelectorFixture::SavedIndex(), 1);
+}
+
+// The version line belongs to the change: a missing version text or session configuration
+// fails it there, after the language and both saves, and before the header's refresh.
+TEST(LanguageSelector, AChangeWithoutTheVersionLinesPartsFailsAfterTheSaves)
+{
+    struct Case
+    {
+        const char* name;
+        bool config, versionText;
+    } cases[] = { { "no session configuration", false, true }, { "no version text", true, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SelectorFixture f;
+        if (!c.config)
+            f.session->config.reset();
+        if (!c.versionText)
+            UIManager::GetInstance()->versionText = nullptr;
+        f.header->value = nullptr; // its refresh would say so in the log
+        f.dropdown->set_value(2);
+        LogCapture logs;
+        EXPECT_EQ(bindingstest::Catch([&] { f.selector->OnLanguageChanged(); }).className, "System.NullReferenceException");
+        EXPECT_EQ(Localization::GetLanguage(), 2);
+        EXPECT_EQ(SelectorFixture::SavedIndex(), 2);
+        EXPECT_FALSE(logs.Contains(GameLiterals::UIFramework::kRequiredTextMissing)) << "the header is not reached";
+    }
 }
 } // namespace languageselectortests

@@ -224,4 +224,23 @@ TEST(OrientationSwitcher, TheLandscapeRotationCallsBackOnceTheScreenHasTurned)
         EXPECT_EQ(f.Saved(), before == OrientationSwitcher::kPortraitLayout ? 1 : 0) << "the layout's orientation before the rotation";
     }
 }
+
+// A rotation routine stopped on its switcher (the scheduler disposes it) ends there: no callback,
+// the layout still follows the screen, nothing saved.
+TEST(OrientationSwitcher, AStoppedRotationDoesNothingMore)
+{
+    SwitcherFixture f(true, 1.5f);
+    f.Activate();
+    f.scope.Frame(0.02);
+    const int32_t saved = f.Saved();
+    bool called = false;
+    f.switcher->RotateToLandscape([&] { called = true; });
+    f.scope.Frame(0.02);
+    f.switcher->StopAllCoroutines();
+    for (int i = 0; i < 100; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(f.switcher->followScreen);
+    EXPECT_EQ(f.Saved(), saved);
+}
 } // namespace orientationswitchertests

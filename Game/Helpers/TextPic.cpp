@@ -10,6 +10,7 @@
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ScriptApi/Rendering/Texture.h"
+#include "UI/Core/DefaultControls.h"
 #include "UI/EventSystem/EventInterfaces.h"
 #include "UI/EventSystem/UIClassRegistration.h"
 #include "UI/Graphics/Image.h"
@@ -275,14 +276,13 @@ void TextPic::PlaceSprites()
     {
         if (k >= m_Images.size() || !api::Object::op_Implicit(m_Images[k].Get()))
         {
-            ScriptRef<ScriptArray> types = ScriptArrayNew(ScriptGetCorlibClasses().type, 1);
-            types->At<ScriptObject*>(0) = ScriptClassGetTypeObject(api::ScriptClassOf<api::RectTransform>());
+            // The library's image control, renamed for its place; its size is set below.
             const std::string name = std::string(GameLiterals::TextPicTexts::kSpriteChildName) + std::to_string(k);
-            ScriptRef<api::GameObject> child = api::GameObject::New(ScriptStringNew(name.c_str()).Get(), types.Get());
+            ScriptRef<api::GameObject> child = api::UI::DefaultControls::CreateImage(api::UI::DefaultControls::Resources{});
+            child->set_name(ScriptStringNew(name.c_str()).Get());
             child->get_transform()->SetParent(get_transform().Get(), false);
             child->set_layer(get_gameObject()->get_layer());
-            child->AddComponent<api::CanvasRenderer>();
-            ScriptRef<api::UI::Image> image = child->AddComponent<api::UI::Image>();
+            ScriptRef<api::UI::Image> image = child->GetComponent<api::UI::Image>();
             // Clicks go through the picture to the text's links.
             image->set_raycastTarget(false);
             if (k < m_Images.size())

@@ -577,8 +577,7 @@ void HomeScreen::OpenPanel(const OptionValue& name)
     {
         Panel(1)->SetActive(true);
         api::UI::Text* label = HomeNeed(aboutLabel);
-        const std::string version = IsAlive(ui->versionText.Get()) ? HomeLabelText(ui->versionText.Get()) : std::string();
-        label->set_text(ScriptStringNew((HomeLabelText(label) + H::kAboutSeparator + version).c_str()).Get());
+        label->set_text(ScriptStringNew((HomeLabelText(label) + H::kAboutSeparator + HomeLabelText(HomeNeed(ui->versionText))).c_str()).Get());
         break;
     }
     case 1:

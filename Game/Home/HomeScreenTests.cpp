@@ -25,6 +25,7 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ServerClient/Legacy/LegacyJson.h"
@@ -645,7 +646,15 @@ TEST(HomeScreen, PanelsOpenAndCloseByName)
     EXPECT_FALSE(f.Panel(10)->get_activeSelf());
     f.screen->OnMenuChoice(std::string(H::kMenuEntry));
     EXPECT_EQ(Scenes().size(), 1u) << "the entry scene";
+
+    // Without the manager's version text the about panel opens and its label keeps its text:
+    // the opening fails on the missing text.
     manager->versionText = nullptr;
+    f.Panel(1)->SetActive(false);
+    const std::string before = LabelText(f.screen->aboutLabel.Get());
+    EXPECT_EQ(bindingstest::Catch([&] { f.screen->OpenPanel(std::string(H::kOpenNames[0])); }).className, "System.NullReferenceException");
+    EXPECT_TRUE(f.Panel(1)->get_activeSelf());
+    EXPECT_EQ(LabelText(f.screen->aboutLabel.Get()), before);
 }
 
 TEST(HomeScreen, TabsSelectOnlyOnAChangeAndSwitchTheirSections)
@@ -904,10 +913,16 @@ TEST(HomeScreenScene, ItsTabsAboutAndEnterButtonsReachTheScreen)
         EXPECT_EQ(screen->contentC->get_activeSelf(), t.c);
     }
 
-    // The about button opens panel 1, drawn over the menu panel.
+    // The about button opens panel 1, drawn over the menu panel, its label ending in the
+    // version line of the interface layer (which the player's every scene carries).
+    ScriptRef<ui::Text> version = NewObject("Version")->AddComponent<ui::Text>();
+    version->set_text(ScriptStringNew("v3").Get());
+    UIManager::GetInstance()->versionText = version;
     click(root, "Settings");
     click(menu, "AboutButton");
+    UIManager::GetInstance()->versionText = nullptr;
     EXPECT_TRUE(screen->panels[0]->get_activeSelf());
+    EXPECT_TRUE(LabelText(screen->aboutLabel.Get()).ends_with(std::string(H::kAboutSeparator) + "v3"));
     EXPECT_GT(screen->panels[0]->get_transform()->GetSiblingIndex(), screen->panels[9]->get_transform()->GetSiblingIndex());
 
     // The enter button: connect, the account's sign-in, the lobby.

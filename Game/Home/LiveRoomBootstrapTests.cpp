@@ -130,9 +130,14 @@ TEST(LiveRoomBootstrap, SignsInJoinsItsRoomAndThenPlaysTheClip)
     f.session->config = std::make_shared<SessionConfig>();
     f.session->config->pingAddress = "10.0.0.9";
     f.session->LoggedIn = true; // left from an earlier session: must not count
+    f.session->commandFlag = false;
     LiveRoomBootstrap* viewer = f.Start();
     ASSERT_TRUE(f.RunUntil([&] { return IsAlive(viewer->mediaPlayer.Get()) && viewer->mediaPlayer->FrameCount() > 0; }));
     EXPECT_EQ(f.Steps("viewer"), (std::vector<std::string>{ "signIn viewer", "join Live" }));
+    // The server confirmed the sign-in in its JSON form, which the reply handler does not read:
+    // the sign-in flag stayed down, and a join waiting for it would never have been sent. The
+    // session's own sign-in state is what the join waits for.
+    EXPECT_FALSE(f.session->commandFlag);
     EXPECT_EQ(f.session->Zone, V::kDefaultZone);
     EXPECT_EQ(f.session->GetHost(), "127.0.0.1");
     EXPECT_EQ(f.session->settingsValue, "127.0.0.1");

@@ -4,9 +4,11 @@
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Home/RoomCreationForm.h"
 #include "Game/Home/RoomPasswordPrompt.h"
+#include "Game/Home/ServerSwitch.h"
 
 #include "Classes/OrvexAppController.h"
 #include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Lobby/LobbyReplies.h"
 #include "Game/Network/NetworkEvents.h"
@@ -22,6 +24,7 @@
 #include "Runtime/WebRequest/TransportiPhone.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "ScriptApi/Core/Transform.h"
@@ -207,6 +210,12 @@ TEST(RoomCreationForm, ACreatedRoomOnAnotherServerIsEnteredThroughTheSwitch)
 {
     RoomEntryFixture f;
     LogCapture logs;
+    // The session's extension (the carousel's choice), not its first value, carries the commands.
+    f.session->ExtensionName = "chosenGame";
+    struct ExtensionBack
+    {
+        ~ExtensionBack() { SessionManager::GetInstance()->ExtensionName = GameLiterals::Network::kLegacyExtensionName; }
+    } extensionBack;
     RoomCreationForm* form = f.MakeForm("My room & co=1", "pa ss");
     form->Create();
     const std::vector<std::string> expected = {
@@ -222,6 +231,16 @@ TEST(RoomCreationForm, ACreatedRoomOnAnotherServerIsEnteredThroughTheSwitch)
     EXPECT_EQ(records[4].params.at(H::kKeyRoom), "12");
     EXPECT_EQ(records[4].params.at(H::kKeyPassword), "pa ss");
     EXPECT_EQ(records[4].params.at(H::kKeyBalanceText), std::to_string(gameserver::GameExtension::kDefaultLegacyBalance));
+    size_t underChosen = 0;
+    for (const std::string& message : f.second->LegacyRecord().messages)
+        for (const char* command : { H::kBalanceRequestCommand, H::kTableReadyCommand, H::kTableJoinCommand })
+            if (message.find(command) != std::string::npos &&
+                message.find(std::string("'") + LegacyLiterals::Request::kExtension + "'") != std::string::npos)
+            {
+                EXPECT_NE(message.find("chosenGame"), std::string::npos) << message;
+                ++underChosen;
+            }
+    EXPECT_EQ(underChosen, 3u) << "the three commands of the switch, each under the session's extension";
     EXPECT_EQ(f.second->KeepAlives("alice").size(), 2u) << "the keep-alive pair, between the sign-in and the join";
     EXPECT_FALSE(f.session->Reconnecting) << "the switch has finished";
     EXPECT_EQ(f.session->GetHost(), "localhost");
@@ -394,6 +413,36 @@ struct PromptFixture : RoomEntryFixture
 
     void Type(const char* text) { prompt->passwordInput->set_text(ScriptStringNew(text).Get()); }
 };
+
+// The switch cannot start over (its reset is the runtime's not-supported failure), and disposed
+// by its scheduler while it waits it ends: its record reads finished and the manual-disconnect
+// flag it took is given back, so a later loss is reported.
+TEST(ServerSwitch, ADisposedSwitchEndsItsRecordAndGivesTheManualDisconnectFlagBack)
+{
+    RoomEntryFixture f;
+    auto state = std::make_shared<ServerSwitchState>();
+    ServerSwitchInputs inputs;
+    inputs.host = [] { return std::string("localhost"); };
+    inputs.port = [&] { return int32_t(f.second->LegacyPort()); };
+    inputs.roomNumberText = [] { return std::string("12"); };
+    inputs.password = [] { return std::string(); };
+    ScriptRef<ScriptEnumerator> routine = RunServerSwitch(nullptr, inputs, state).ToEnumerator();
+    ASSERT_TRUE(ScriptEnumeratorMoveNext(routine.Get())) << "waiting for a connection step";
+    EXPECT_TRUE(f.session->Reconnecting);
+    EXPECT_GE(state->step, 0);
+
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptRef<ScriptException> refused;
+    ScriptRuntimeInvoke(ScriptObjectGetVirtualMethod(routine.Get(), ScriptClassGetMethod(c.ienumerator, "Reset", 0)), routine.Get(), nullptr, &refused);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->m_Class, ScriptClassFromName(ScriptGetCorlib(), "System", "NotSupportedException"));
+    EXPECT_TRUE(state->Running()) << "a refused reset leaves the switch where it was";
+
+    ScriptEnumeratorDispose(routine.Get());
+    EXPECT_EQ(state->step, -1);
+    EXPECT_FALSE(f.session->Reconnecting);
+    EXPECT_FALSE(ScriptEnumeratorMoveNext(routine.Get()));
+}
 
 TEST(RoomPasswordPrompt, OkAlwaysSwitchesEvenOnTheCurrentServer)
 {

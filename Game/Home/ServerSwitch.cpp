@@ -49,11 +49,25 @@ void ServerSwitchState::Abandon()
     step = -1;
 }
 
+namespace serverswitch_detail
+{
+// Held by the routine's frame: ends the switch's record when the frame goes.
+struct SwitchEnd
+{
+    std::shared_ptr<ServerSwitchState> state;
+    ~SwitchEnd() { state->Abandon(); }
+};
+} // namespace serverswitch_detail
+
 ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, ServerSwitchInputs inputs, std::shared_ptr<ServerSwitchState> state)
 {
     SessionManager* session = SessionManager::GetInstance();
     NetworkEvents* events = NetworkEvents::GetInstance();
     (void)owner; // the routine runs on it and stops with it
+    // However the routine ends (finished, or disposed by its scheduler when the owner stops it),
+    // its record says so, and a switch cut off before its last step gives the manual-disconnect
+    // flag back.
+    serverswitch_detail::SwitchEnd end{ state };
 
     // Step 0: drop the current connection; its loss is no failure while the flag is set.
     state->step = 0;

@@ -17,7 +17,9 @@ inline constexpr const char kSeatKey[] = "seat";
 inline constexpr const char kBetAmountKey[] = "amt";
 inline constexpr const char kSitSeatKey[] = "sitSeat";
 inline constexpr const char kSitAmountKey[] = "sitAmt";
-inline constexpr const char kSenderKey[] = "sender";
+// A chat line's sender goes under the key the screens' player replies read a player's name under:
+// one text for a player's name on this wire.
+inline constexpr const char kSenderKey[] = "name";
 inline constexpr const char kBalanceAmountKey[] = "balance";
 inline constexpr const char kBalanceExtraKey[] = "balanceId";
 inline constexpr const char kBalanceNoticeKey[] = "notice";

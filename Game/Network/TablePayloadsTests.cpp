@@ -114,7 +114,8 @@ TEST(TableReplies, ChatAndBalanceRepliesApplyThemselvesAndABadAmountChangesNothi
 
     TypedObjectRef chat = TypedObject::NewInstance();
     chat->PutText(Keys::kMessageKey, "gg");
-    chat->PutText(Keys::kSenderKey, "bo");
+    // The sender under the key a seated player's name comes under in the room screen's replies.
+    chat->PutText("name", "bo");
     {
         LogCapture log;
         EXPECT_NO_THROW(flow->Dispatch(ReplyKindName(ReplyKind::Chat), chat)) << "no room screen: nothing happens";

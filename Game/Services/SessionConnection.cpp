@@ -113,8 +113,7 @@ ScriptCoroutine SessionManager::RecoverRoutine()
     ScriptRef<api::MonoBehaviour> keep(this);
     UIManager::GetInstance()->ShowLoading(false, true);
     versionCheckPending = false;
-    if (config)
-        StartCoroutine(CheckVersion());
+    StartCoroutine(CheckVersion());
     if (!Connected)
         ConnectClient();
     while (!Connected)

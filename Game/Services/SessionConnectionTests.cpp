@@ -275,6 +275,35 @@ struct LocalSession
     }
 };
 
+// The recovery after a lost connection starts the version check before it connects, also for
+// a session without its configuration record: that check fails on the missing record (in its
+// own routine), and the recovery still connects and takes its overlay down.
+TEST(SessionConnection, TheRecoveryStartsTheVersionCheckAndConnectsEvenWithoutAConfiguration)
+{
+    gametest::GameScope scope;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    LocalSession local(server->LegacyPort());
+    SessionManager* session = local.session;
+    struct ConfigBack
+    {
+        SessionManager* session;
+        std::shared_ptr<SessionConfig> saved = session->config;
+        ~ConfigBack() { session->config = saved; }
+    } configBack{ session };
+    session->config.reset();
+    session->versionCheckPending = true;
+    LogCapture logs;
+    session->RecoverConnection();
+    EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
+    EXPECT_FALSE(session->versionCheckPending);
+    EXPECT_TRUE(logs.Contains("NullReferenceException")) << "the version check ran and met the missing record";
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return session->Connected && !UIManager::GetInstance()->IsLoadingShown(); }));
+    local.Close(scope);
+}
+
 TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesIt)
 {
     gametest::GameScope scope;

@@ -128,7 +128,9 @@ void Remove(std::vector<ScriptRef<UIPanel>>& stack, const UIPanel* panel)
 
 void UIManager::Start()
 {
-    ScriptRef<ScriptArray> found = GetComponentsInChildren<UIPanel>(true);
+    // The panels of the manager's object and its active children; an inactive child's panel is
+    // not the manager's until code registers it.
+    ScriptRef<ScriptArray> found = GetComponentsInChildren<UIPanel>(false);
     const size_t count = found ? ScriptArrayLength(found.Get()) : 0;
     for (size_t i = 0; i < count; ++i)
         RegisterPanel(found->At<UIPanel*>(i));

@@ -80,6 +80,23 @@ TEST(UIManagerPanels, StartOrdersThePanelsByLayerAndSetsTheirSiblingIndices)
     }
 }
 
+// The engine start takes the panels of the manager's object and its active children; one under
+// an inactive child is not the manager's.
+TEST(UIManagerPanels, StartFindsThePanelsUnderActiveChildrenOnly)
+{
+    ManagerFixture f;
+    ScriptRef<api::GameObject> shown = f.scope.MakeRectObject("Shown", f.ui->get_gameObject().Get());
+    ScriptRef<api::GameObject> hidden = f.scope.MakeRectObject("Hidden", f.ui->get_gameObject().Get());
+    ScriptRef<UIPanel> active = f.Panel(shown.Get(), 61, 1);
+    ScriptRef<UIPanel> inactive = f.Panel(hidden.Get(), 62, 1);
+    hidden->SetActive(false);
+    f.ui->Start();
+    EXPECT_EQ(f.ui->FindPanel(61), active.Get());
+    EXPECT_EQ(f.ui->FindPanel(62), nullptr);
+    api::Object::DestroyImmediate(shown.Get());
+    api::Object::DestroyImmediate(hidden.Get());
+}
+
 TEST(UIManagerPanels, AnOpeningAppliesTheCurrentLayoutToElementsThatCameWithIt)
 {
     ManagerFixture f;

@@ -130,14 +130,16 @@ void AccountInputPanel::OnShow(ScriptObject* parameter)
     }
     if (!IsAlive(extraObjectB.Get()))
         return;
+    // With the second object there, the first object and the caption belong to the panel too: a
+    // scene without them is a null-reference failure once the second object has been switched.
     extraObjectB->get_gameObject()->SetActive(!optional);
-    if (IsAlive(extraObjectA.Get()))
-        extraObjectA->get_gameObject()->SetActive(!optional);
-    if (IsAlive(label.Get()))
-    {
-        const std::string caption = Localization::Get(optional ? accountlit::kAccountOptionalCaptionKey : accountlit::kAccountRequiredCaptionKey);
-        label->set_text(ScriptStringNew(caption.c_str()).Get());
-    }
+    if (!IsAlive(extraObjectA.Get()))
+        RaiseNullReferenceError();
+    extraObjectA->get_gameObject()->SetActive(!optional);
+    if (!IsAlive(label.Get()))
+        RaiseNullReferenceError();
+    const std::string caption = Localization::Get(optional ? accountlit::kAccountOptionalCaptionKey : accountlit::kAccountRequiredCaptionKey);
+    label->set_text(ScriptStringNew(caption.c_str()).Get());
 }
 
 void AccountInputPanel::Update()

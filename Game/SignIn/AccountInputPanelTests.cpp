@@ -7,8 +7,11 @@
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/SignIn/RequiredValuePanel.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Graphics/Text.h"
 
@@ -114,6 +117,32 @@ TEST(AccountInputRequest, TheOptionalFormSetsTheValueEscapedAndLogsOnlyTheServic
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
 }
 
+TEST(AccountInputRequest, OpeningWithTheSecondObjectButNoFirstObjectOrCaptionFailsAfterTheSecondObject)
+{
+    struct Case
+    {
+        const char* name;
+        bool dropFirst, dropCaption;
+    } cases[] = { { "no first object", true, false }, { "no caption", false, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AccountInputFixture f;
+        ScriptRef<api::Component> first = f.panel->extraObjectA;
+        if (c.dropFirst)
+            f.panel->extraObjectA = nullptr;
+        if (c.dropCaption)
+            f.panel->label = nullptr;
+        const bindingstest::Raised raised = bindingstest::Catch([&] { f.Open(true); });
+        EXPECT_EQ(raised.className, "System.NullReferenceException");
+        EXPECT_FALSE(f.panel->extraObjectB->get_gameObject()->get_activeSelf()) << "the steps before the failure stay done";
+        if (!c.dropFirst)
+        {
+            EXPECT_FALSE(first->get_gameObject()->get_activeSelf());
+        }
+    }
+}
+
 TEST(AccountInputRequest, TheRequiredStepMovesOnCountsTriesAndRefusesShortValues)
 {
     AccountInputFixture f;
@@ -217,5 +246,32 @@ TEST(AccountInputRequest, LockedAndBackSignOutWithTheSignOutValue)
         EXPECT_EQ(Scenes().size(), c.signsOut ? 1u : 0u);
         EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Option3), c.signsOut ? GameLiterals::Services::kSignOutValue : "True");
     }
+}
+
+// The panels' sign-out routine cannot start over (its reset is the runtime's not-supported
+// failure, the routine left where it was), and disposed during its pause it ends there: the
+// sign-out value is not stored and no scene is loaded.
+TEST(AccountInputRequest, TheSignOutRoutineRefusesAResetAndEndsWhenDisposed)
+{
+    gametest::PreferencesFolder preferences;
+    AccountInputFixture f;
+    CredentialStore::GetInstance()->Load();
+    CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, "True");
+    ScriptRef<ScriptEnumerator> routine = RequiredValuePanel::SignOutAndReturn().ToEnumerator();
+    ASSERT_TRUE(ScriptEnumeratorMoveNext(routine.Get())) << "the panels closed, the pause begins";
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    auto call = [&](ScriptClass* face, const char* name) {
+        ScriptRef<ScriptException> exception;
+        ScriptRuntimeInvoke(ScriptObjectGetVirtualMethod(routine.Get(), ScriptClassGetMethod(face, name, 0)), routine.Get(), nullptr, &exception);
+        return exception;
+    };
+    ScriptRef<ScriptException> refused = call(c.ienumerator, "Reset");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->m_Class, ScriptClassFromName(ScriptGetCorlib(), "System", "NotSupportedException"));
+    EXPECT_FALSE(call(c.idisposable, "Dispose"));
+    EXPECT_FALSE(ScriptEnumeratorMoveNext(routine.Get()));
+    f.scope.Frame(0.5);
+    EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Option3), "True");
+    EXPECT_TRUE(Scenes().empty());
 }
 } // namespace accountinputtests

@@ -6,6 +6,7 @@
 #include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 
 #include <cstdlib>
+#include <utility>
 #include <ctime>
 
 using namespace OrvexEngine::CloudWebService;
@@ -15,6 +16,7 @@ namespace
 const char kSessionIdKey[] = "orvex.player_sessionid";
 const char kElapsedKey[] = "orvex.player_session_elapsed_time";
 const char kBackgroundKey[] = "orvex.player_session_background_time";
+const char kCloudUserIdKey[] = "orvex.cloud_userid";
 
 OrvexConnectService* s_Service = nullptr;
 StaticInitCleanupRegistration s_ServiceRegistration([](void*) { s_Service = new OrvexConnectService(); },
@@ -58,6 +60,32 @@ void OnSceneIntegrated(const void* service, SceneHandle, AwakeFromLoadQueue&, in
 }
 } // namespace
 
+SessionValueCache& GetSessionValueCache()
+{
+    static SessionValueCache cache;
+    return cache;
+}
+
+void SaveOrRestoreSessionValues(uint32_t flags)
+{
+    SessionValueCache& cache = GetSessionValueCache();
+    if ((flags & PlayerPrefsStore::kSaveRestoreSave) != 0)
+    {
+        if (!cache.cloudUserId.empty())
+            PlayerPrefsStore::SetString(core::string(kCloudUserIdKey), cache.cloudUserId);
+        const std::pair<const char*, uint64_t> numbers[] = { { kSessionIdKey, cache.sessionId }, { kElapsedKey, cache.elapsed },
+                                                            { kBackgroundKey, cache.backgroundTime } };
+        for (const auto& [key, value] : numbers)
+            if (value != 0)
+                StoreNumber(key, value);
+        return;
+    }
+    cache.cloudUserId = PlayerPrefsStore::GetString(core::string(kCloudUserIdKey), core::string());
+    cache.sessionId = ReadNumber(kSessionIdKey);
+    cache.elapsed = ReadNumber(kElapsedKey);
+    cache.backgroundTime = ReadNumber(kBackgroundKey);
+}
+
 OrvexConnectService* GetOrvexConnectService()
 {
     return s_Service;
@@ -83,6 +111,7 @@ void OrvexConnectService::RegisterCallbacks()
     callbacks.exitPlayMode.Register(nullptr, &OnStop, this);
     callbacks.spareModuleHook1.Register(nullptr, &OnStop, this);
     callbacks.beforeLoadedObjectsAwake.Register(nullptr, &OnSceneIntegrated, this);
+    PlayerPrefsStore::AddSaveRestoreHook(&SaveOrRestoreSessionValues);
     m_Registered = true;
 }
 
@@ -96,6 +125,7 @@ void OrvexConnectService::UnregisterCallbacks()
     callbacks.exitPlayMode.Unregister(&OnStop, this);
     callbacks.spareModuleHook1.Unregister(&OnStop, this);
     callbacks.beforeLoadedObjectsAwake.Unregister(&OnSceneIntegrated, this);
+    PlayerPrefsStore::RemoveSaveRestoreHook(&SaveOrRestoreSessionValues);
     m_Registered = false;
 }
 

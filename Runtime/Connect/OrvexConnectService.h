@@ -51,5 +51,20 @@ private:
     int64_t m_BackgroundTime = 0;
 };
 
+// The session values the platform's save/restore hook keeps for the process: the cloud user id
+// and the three stored numbers of the session. The hook works on this cache, not on the
+// service's own fields: a restore reads them from the preferences (empty and 0 when absent), a
+// save stores the user id when not empty and each number when not 0.
+struct SessionValueCache
+{
+    core::string cloudUserId;
+    uint64_t sessionId = 0;
+    uint64_t elapsed = 0;
+    uint64_t backgroundTime = 0;
+};
+SessionValueCache& GetSessionValueCache();
+// The hook itself (flags bit 0 set: save); the service registers it with the preference store.
+void SaveOrRestoreSessionValues(uint32_t flags);
+
 // The service the static initialisation makes; null outside its lifetime.
 OrvexConnectService* GetOrvexConnectService();

@@ -7,11 +7,13 @@
 #include "Runtime/CloudServices/Testing/CloudServicesTestSupport.h"
 #include "Runtime/Connect/Testing/ConnectTestSupport.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -155,4 +157,37 @@ TEST(PlayerSessionId, TheGeneratorKeepsTheTopBitClearAndRepeatsItsDrawInTheLowWo
         EXPECT_EQ(id, c.id);
         EXPECT_EQ(id >> 32, (id & 0xFFFFFFFFu) & 0x7FFFFFFFu);
     }
+}
+
+// The platform's save/restore hook, registered by the session service, keeps the four session
+// values of the process: a restore reads them from the preferences (empty and 0 when absent), a
+// save writes back what is not empty or 0. Without a service the hook is not run.
+TEST_F(PlayerSession, TheSaveRestoreHookKeepsTheFourSessionValuesThroughThePreferences)
+{
+    SessionValueCache& cache = GetSessionValueCache();
+    const SessionValueCache saved = cache;
+    PlayerPrefsStore::SetString(core::string("orvex.cloud_userid"), core::string("user-7"));
+    PlayerPrefsStore::SetString(core::string("orvex.player_sessionid"), core::string("42"));
+    PlayerPrefsStore::SetString(core::string("orvex.player_session_elapsed_time"), core::string("9000"));
+    {
+        OrvexConnectService service;
+        PlayerPrefsStore::RunSaveRestoreHooks(0);
+        EXPECT_EQ(std::string(cache.cloudUserId.c_str()), "user-7");
+        EXPECT_EQ(cache.sessionId, 42u);
+        EXPECT_EQ(cache.elapsed, 9000u);
+        EXPECT_EQ(cache.backgroundTime, 0u) << "absent: 0";
+
+        // A store emptied since: the save writes back what is not empty or 0.
+        std::filesystem::create_directories(m_Folder + "/second");
+        foundation::UserDefaults::Standard().SetFolder(m_Folder + "/second");
+        PlayerPrefsStore::RunSaveRestoreHooks(PlayerPrefsStore::kSaveRestoreSave);
+        EXPECT_EQ(std::string(PlayerPrefsStore::GetString(core::string("orvex.cloud_userid"), core::string()).c_str()), "user-7");
+        EXPECT_EQ(std::string(PlayerPrefsStore::GetString(core::string("orvex.player_sessionid"), core::string()).c_str()), "42");
+        EXPECT_EQ(std::string(PlayerPrefsStore::GetString(core::string("orvex.player_session_elapsed_time"), core::string()).c_str()), "9000");
+        EXPECT_FALSE(PlayerPrefsStore::HasKey(core::string("orvex.player_session_background_time")));
+    }
+    cache.sessionId = 5;
+    PlayerPrefsStore::RunSaveRestoreHooks(0);
+    EXPECT_EQ(cache.sessionId, 5u) << "the service's end took its hook away";
+    cache = saved;
 }

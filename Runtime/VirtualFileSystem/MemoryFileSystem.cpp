@@ -635,15 +635,17 @@ public:
         entry.SetHandlerData(nullptr);
         // The adapter goes with this close: the entry must not reach it again.
         entry.SetHandlers(entry.Handler(), nullptr);
+        // An owned file's close result is the entry's; a borrowed file stays open with its owner.
+        bool closed = true;
         if (m_Owning)
         {
-            m_File->Close();
+            closed = m_File->Close();
             ORVEX_DELETE(m_File, m_Label);
         }
         MemLabelIdentifier label = m_Label;
         IFileAdapter* self = this;
         ORVEX_DELETE(self, label);
-        return true;
+        return closed;
     }
     bool Seek(FileSystemEntry&, int64_t offset, FileOrigin origin) override { return m_File->Seek(offset, origin); }
     uint64_t Position(const FileSystemEntry&) override { return m_File->Position(); }

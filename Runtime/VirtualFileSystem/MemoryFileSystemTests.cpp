@@ -236,3 +236,62 @@ TEST(MemoryFileEntry, ReadsTheCallersBlockAndFreesItWhenOwned)
     EXPECT_EQ(file.Size(), 6u);
     EXPECT_TRUE(file.Close()); // frees the caller's block (a leak or double free shows under the sanitizer)
 }
+
+// A file that closes with a failure, and says whether it was closed.
+class FailingCloseFile : public IFile
+{
+public:
+    explicit FailingCloseFile(bool* closed) : m_Closed(closed) {}
+    bool IsValid() override { return true; }
+    bool Close() override
+    {
+        *m_Closed = true;
+        return false;
+    }
+    bool ReadAt(uint64_t, uint64_t, void*, uint64_t* count) override { return Nothing(count); }
+    bool Read(uint64_t, void*, uint64_t* count) override { return Nothing(count); }
+    bool WriteAt(uint64_t, uint64_t, const void*, uint64_t* count) override { return Nothing(count); }
+    bool Write(uint64_t, const void*, uint64_t* count) override { return Nothing(count); }
+    bool Seek(int64_t, FileOrigin) override { return true; }
+    uint64_t Position() override { return 0; }
+    bool SetFileLength(uint64_t) override { return true; }
+    uint64_t Size() override { return 0; }
+    bool IsSeekable() override { return true; }
+
+private:
+    static bool Nothing(uint64_t* count)
+    {
+        if (count != nullptr)
+            *count = 0;
+        return true;
+    }
+    bool* m_Closed;
+};
+
+// Closing an entry over an owned file gives the file's own close result; a borrowed file is
+// left open to its owner and the entry's close succeeds.
+TEST(MemoryFileEntry, ClosingAnOwnedFileGivesItsCloseResult)
+{
+    struct Case
+    {
+        const char* name;
+        bool owning;
+        bool entryClosed; // the entry's close result
+        bool fileClosed;  // whether the file itself was closed
+    } cases[] = { { "owned", true, false, true }, { "borrowed", false, true, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool fileClosed = false;
+        FailingCloseFile* raw = ORVEX_NEW(FailingCloseFile, kMemFile)(&fileClosed);
+        FileSystemEntry entry = CreateIFileEntry(kMemFile, raw, c.owning);
+        {
+            FileAccessor file;
+            ASSERT_TRUE(file.Open(entry, kFileRead));
+            EXPECT_EQ(file.Close(), c.entryClosed);
+        }
+        EXPECT_EQ(fileClosed, c.fileClosed);
+        if (!c.owning)
+            ORVEX_DELETE(raw, kMemFile);
+    }
+}

@@ -8,6 +8,7 @@
 #include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -254,6 +255,25 @@ bool iPhoneWWW::IsDownloadingDone()
     return m_Download->IsDone();
 }
 
+namespace
+{
+// The downloaded bytes read as a file, as the archive code reads any archive: a read-only memory
+// file over them (not copied), opened through an entry that owns the file but not the bytes.
+bool DownloadStartsAnArchive(const uint8_t* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return false;
+    FileSystemEntry entry = CreateMemoryFileEntry(kMemFile, kFileRead, const_cast<uint8_t*>(data), size, false);
+    FileAccessor file;
+    if (!file.Open(entry, kFileRead))
+        return false;
+    FileArchiveInput input(file);
+    const bool archive = IsArchiveSignature(input);
+    file.Close();
+    return archive;
+}
+} // namespace
+
 void iPhoneWWW::FeedArchiveStream(bool final)
 {
     const size_t size = static_cast<size_t>(m_Download->GetDataSize());
@@ -264,7 +284,7 @@ void iPhoneWWW::FeedArchiveStream(bool final)
         if (size < kSignatureBytes && !final)
             return;
         m_ArchiveChecked = true;
-        if (IsArchiveSignature(m_Download->GetData(), size))
+        if (DownloadStartsAnArchive(m_Download->GetData(), size))
         {
             StreamedBundleDownload* stream = ORVEX_NEW(StreamedBundleDownload, kMemFile)(
                 m_Response.url.c_str(), static_cast<uint32_t>(m_Version[0]), static_cast<uint32_t>(m_Version[1]), GetPriority(), m_UseCache != 0, m_Checksum);

@@ -148,6 +148,13 @@ TEST_F(OfflineClient, ExtensionAnswersInEveryFormat)
     EXPECT_EQ(JsonValueToText(*json), "{\"k\":3}");
     EXPECT_EQ(got[1].second, kJsonFormat);
     EXPECT_FALSE(std::any_cast<std::shared_ptr<LegacyJsonObject>>(got[2].first)) << "no result member: null payload";
+
+    // An XML extension message without its body element: reading the action below the missing
+    // body is the null-value failure, as for a system message; the message is dropped with a
+    // logged line and raises nothing.
+    client.HandleMessage("<packet type='xt'></packet>");
+    EXPECT_EQ(console.Count(true, "[legacy client] message dropped: Extension message has no body element"), 1u);
+    EXPECT_EQ(got.size(), 3u);
 }
 
 TEST_F(OfflineClient, SignInAnswerAsksForTheRoomListBeforeTellingTheGame)

@@ -27,6 +27,8 @@
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Text.h"
 
+#include <type_traits>
+
 namespace Game
 {
 namespace
@@ -235,14 +237,16 @@ ScriptCoroutine ExitDialogBase::HintRoutine()
         RaiseNullReferenceError();
     self->hint->SetActive(true);
     ScriptRef<api::Transform> transform = self->hint->get_transform();
+    // The hint fades through its canvas group: a hint without one is shown and the routine ends
+    // there with the null-reference failure.
     ScriptRef<api::CanvasGroup> group = self->hint->GetComponent<api::CanvasGroup>();
-    if (group)
-        GameKits::TweenAlpha(group.Get(), 1.0f, 0.5f);
+    if (!IsAlive(group.Get()))
+        RaiseNullReferenceError();
+    GameKits::TweenAlpha(group.Get(), 1.0f, 0.5f);
     GameKits::TweenScaleAxis(transform.Get(), 1, 1.0f, 0.5f);
     co_yield NewWaitForSeconds(5.0f);
     GameKits::TweenScaleAxis(transform.Get(), 1, 0.0f, 0.5f);
-    if (group)
-        GameKits::TweenAlpha(group.Get(), 0.0f, 0.5f);
+    GameKits::TweenAlpha(group.Get(), 0.0f, 0.5f);
 }
 
 void ExitDialogBase::Open(bool largeFonts)
@@ -251,17 +255,22 @@ void ExitDialogBase::Open(bool largeFonts)
     if (hintRoutine)
     {
         StopCoroutine(hintRoutine.Get());
-        if (hint)
-            hint->SetActive(false);
+        if (!hint)
+            RaiseNullReferenceError();
+        hint->SetActive(false);
     }
     const bool seated = LocalPlayer().seated;
     ShowMiddle(middleButton.Get(), seated);
     LinkButtons(topButton.Get(), middleButton.Get(), bottomButton.Get(), seated);
     if (largeFonts && Localization::GetLanguage() == X::kLargeFontLanguage)
         for (api::UI::Button* button : { topButton.Get(), middleButton.Get() })
-            if (ScriptRef<api::Transform> child = button->get_transform()->Find(ScriptStringNew(X::kButtonTextName).Get()))
-                if (ScriptRef<api::UI::Text> text = child->GetComponent<api::UI::Text>())
-                    text->set_fontSize(X::kLargeFontSize);
+        {
+            ScriptRef<api::Transform> child = button->get_transform()->Find(ScriptStringNew(X::kButtonTextName).Get());
+            ScriptRef<api::UI::Text> text = IsAlive(child.Get()) ? child->GetComponent<api::UI::Text>() : ScriptRef<api::UI::Text>();
+            if (!IsAlive(text.Get()))
+                RaiseNullReferenceError();
+            text->set_fontSize(X::kLargeFontSize);
+        }
     if (!shown)
     {
         if (!dialog)
@@ -428,9 +437,12 @@ void RegisterTableExitClasses()
     ScriptAddVoidMethod<TableExitButtons, &TableExitButtons::Leave>(buttons, "Leave");
     ScriptAddVoidMethod<TableExitButtons, &TableExitButtons::StandUp>(buttons, "StandUp");
 
+    // The room dialog's details object stands between its dialog and its hint.
     auto dialogFields = [&](ScriptClass* klass, auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
         ScriptAddField(klass, "dialog", objectType, kScriptFieldPublic, ScriptFieldOffset(&T::dialog));
+        if constexpr (std::is_same_v<T, RoomDialog>)
+            ScriptAddField(klass, "details", objectType, kScriptFieldPublic, ScriptFieldOffset(&RoomDialog::details));
         ScriptAddField(klass, "hint", objectType, kScriptFieldPublic, ScriptFieldOffset(&T::hint));
         ScriptAddField(klass, "middleButton", buttonType, kScriptFieldPublic, ScriptFieldOffset(&T::middleButton));
         ScriptAddField(klass, "bottomButton", buttonType, kScriptFieldPublic, ScriptFieldOffset(&T::bottomButton));
@@ -449,7 +461,6 @@ void RegisterTableExitClasses()
 
     ScriptClass* roomDialog = api::RegisterScriptClassOf<RoomDialog>(image, "", "RoomDialog", behaviour);
     dialogFields(roomDialog, static_cast<RoomDialog*>(nullptr));
-    ScriptAddField(roomDialog, "details", objectType, kScriptFieldPublic, ScriptFieldOffset(&RoomDialog::details));
     ScriptAddVoidMethod<RoomDialog, &RoomDialog::StartRoom>(roomDialog, "Start");
     ScriptAddVoidMethod<RoomDialog, &RoomDialog::SendAndReturn>(roomDialog, "SendAndReturn");
     ScriptAddVoidMethod<RoomDialog, &RoomDialog::SendCommand>(roomDialog, "SendCommand");

@@ -12,9 +12,12 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Text.h"
@@ -317,10 +320,12 @@ TEST(TableExits, TheLandscapeHint)
         int32_t orientation;
         bool openEarly;
         bool shownAt1_5;
+        bool group = true; // the hint carries its canvas group
     } cases[] = {
         { "landscape", 3, false, true },
         { "portrait", 1, false, false },
         { "opened before the hint", 3, true, false },
+        { "landscape, a hint without its canvas group", 3, false, true, false },
     };
     for (const Case& c : cases)
     {
@@ -338,7 +343,14 @@ TEST(TableExits, TheLandscapeHint)
         dialog->bottomButton = button("Bottom");
         dialog->dialog = api::GameObject::New(ScriptStringNew("Dialog").Get());
         dialog->hint = api::GameObject::New(ScriptStringNew("Hint").Get());
+        ScriptRef<api::CanvasGroup> group;
+        if (c.group)
+        {
+            group = dialog->hint->AddComponent<api::CanvasGroup>();
+            group->set_alpha(0.0f);
+        }
         dialog->hint->SetActive(false);
+        LogCapture log;
         scope.Frame(0.0); // the dialog's Start: one hint routine, whose handle Open stops
         scope.Frame(0.5);
         if (c.openEarly)
@@ -346,8 +358,72 @@ TEST(TableExits, TheLandscapeHint)
         scope.Frame(0.5);
         scope.Frame(0.5);
         EXPECT_EQ(dialog->hint->get_activeSelf(), c.shownAt1_5);
+        EXPECT_EQ(log.Contains("NullReferenceException"), !c.group) << "the fade needs the hint's canvas group";
         RegisterInternalCall("OrvexEngine.Screen::get_orientation()", real);
         OrientationSlot::s_Function.store(nullptr);
     }
+}
+
+// The scene references an opening touches: a language-5 room dialog whose top button has no text
+// child, or a held hint routine with no hint object, end the opening with the null-reference
+// failure; the middle button has been set by then and the dialog stays closed.
+TEST(TableExits, AnOpeningMissingASceneReferenceFailsBeforeTheDialogShows)
+{
+    struct Case
+    {
+        const char* name;
+        bool textChild, hint;
+        int32_t language;
+    } cases[] = {
+        { "no text under the top button", false, true, 5 },
+        { "a held hint routine without its hint", true, false, 2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameScope scope;
+        Localization::CurrentLanguage = c.language;
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->seated = true;
+        auto* dialog = scope.AddScript<RoomDialog>(GameClass("RoomDialog"));
+        auto button = [&](const char* name) {
+            ScriptRef<api::UI::Button> b = api::GameObject::New(ScriptStringNew(name).Get())->AddComponent<api::UI::Button>();
+            if (c.textChild)
+            {
+                ScriptRef<api::GameObject> child = api::GameObject::New(ScriptStringNew(X::kButtonTextName).Get());
+                child->get_transform()->SetParent(b->get_transform().Get());
+                child->AddComponent<api::UI::Text>();
+            }
+            return b;
+        };
+        dialog->topButton = button("Top");
+        dialog->middleButton = button("Middle");
+        dialog->bottomButton = button("Bottom");
+        dialog->middleButton->get_gameObject()->SetActive(false);
+        dialog->dialog = api::GameObject::New(ScriptStringNew("Dialog").Get());
+        dialog->dialog->SetActive(false);
+        dialog->hint = api::GameObject::New(ScriptStringNew("Hint").Get());
+        dialog->hint->AddComponent<api::CanvasGroup>();
+        scope.Frame(0.0); // Start: the hint routine is held
+        if (!c.hint)
+            dialog->hint = nullptr;
+        EXPECT_EQ(bindingstest::Catch([&] { dialog->Open(); }).className, "System.NullReferenceException");
+        EXPECT_EQ(dialog->middleButton->get_gameObject()->get_activeSelf(), c.hint) << "the steps before the failure stay done";
+        EXPECT_FALSE(dialog->dialog->get_activeSelf());
+        EXPECT_FALSE(dialog->shown);
+        Localization::CurrentLanguage = 0;
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->seated = false;
+    }
+}
+
+// The room dialog's fields as a script sees them: its details object between the dialog and
+// the hint, then the three buttons top to bottom as declared, then its shown flag.
+TEST(TableExits, TheRoomDialogsFieldsStandInTheirDeclaredOrder)
+{
+    GameScope scope;
+    RegisterTableExitClasses();
+    std::vector<std::string> names;
+    for (const ScriptField* field : GameClass("RoomDialog")->fields)
+        names.push_back(field->name);
+    EXPECT_EQ(names, (std::vector<std::string>{ "dialog", "details", "hint", "middleButton", "bottomButton", "topButton", "shown" }));
 }
 } // namespace tableexitstests

@@ -362,7 +362,11 @@ void* LoadFirstScene(bool asynchronous)
 
 bool BuildSettingsLoaded() { return GameManagerExists(kBuildSettingsSlot); }
 bool PlayerSettingsLoaded() { return GameManagerExists(kPlayerSettingsSlot); }
-void SavePreferences() { PlayerPrefsStore::Sync(); }
+void SavePreferences()
+{
+    PlayerPrefsStore::RunSaveRestoreHooks(PlayerPrefsStore::kSaveRestoreSave);
+    PlayerPrefsStore::Sync();
+}
 
 void CleanupEngine()
 {
@@ -742,7 +746,16 @@ void AddScriptClassRegistration(void (*registerClasses)())
         s_ScriptRegistrations[s_ScriptRegistrationCount++] = registerClasses;
 }
 
-bool InitializePlayerEngineModules() { return InitializeEngineModules(); }
+bool InitializePlayerEngineModules()
+{
+    // The services' kept values come back from the store once, at the first start.
+    static const bool restored = [] {
+        PlayerPrefsStore::RunSaveRestoreHooks(0);
+        return true;
+    }();
+    (void)restored;
+    return InitializeEngineModules();
+}
 bool StartPlayerScriptRuntime(const char* managedFolder) { return StartScripts(managedFolder); }
 
 const core::string& GetPlayerDataFolder() { return s_DataFolder; }

@@ -2,7 +2,9 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace PlayerPrefsStore
 {
@@ -69,5 +71,36 @@ bool HasKey(const core::string& key)
 void Sync()
 {
     foundation::UserDefaults::Standard().Synchronize();
+}
+
+namespace
+{
+// Made on first use: services register from their static initialisation.
+std::vector<SaveRestoreHook>& SaveRestoreHooks()
+{
+    static std::vector<SaveRestoreHook> hooks;
+    return hooks;
+}
+} // namespace
+
+void AddSaveRestoreHook(SaveRestoreHook hook)
+{
+    std::vector<SaveRestoreHook>& hooks = SaveRestoreHooks();
+    if (hook != nullptr && std::find(hooks.begin(), hooks.end(), hook) == hooks.end())
+        hooks.push_back(hook);
+}
+
+void RemoveSaveRestoreHook(SaveRestoreHook hook)
+{
+    std::vector<SaveRestoreHook>& hooks = SaveRestoreHooks();
+    hooks.erase(std::remove(hooks.begin(), hooks.end(), hook), hooks.end());
+}
+
+void RunSaveRestoreHooks(uint32_t flags)
+{
+    // A copy: a hook may remove itself.
+    const std::vector<SaveRestoreHook> hooks = SaveRestoreHooks();
+    for (SaveRestoreHook hook : hooks)
+        hook(flags);
 }
 } // namespace PlayerPrefsStore
