@@ -111,6 +111,19 @@ TEST(ScriptApiGUIStyle, ACopyTakesTheSettingsAndThenGoesItsOwnWay)
     EXPECT_NE(copy->get_padding().Get(), source->get_padding().Get());
 }
 
+// The clip offset answers to both of its names: a value set through one reads back through the
+// other.
+TEST(ScriptApiGUIStyle, TheClipOffsetIsOneValueUnderBothItsNames)
+{
+    ApiScope scope;
+    ScriptRef<api::GUIStyle> style = api::GUIStyle::New();
+    style->set_clipOffset(api::Vector2(3.0f, -4.0f));
+    EXPECT_EQ(api::Vector2(3.0f, -4.0f), style->get_Internal_clipOffset());
+    style->set_Internal_clipOffset(api::Vector2(-7.5f, 2.0f));
+    EXPECT_EQ(api::Vector2(-7.5f, 2.0f), style->get_clipOffset());
+    EXPECT_EQ(api::Vector2(0.0f, 0.0f), style->get_contentOffset()) << "the content offset is another value";
+}
+
 TEST(ScriptApiGUIStyle, TheEmptyStyleIsSharedAndTheSkinAnswersMissingNamesWithItsErrorStyle)
 {
     ApiScope scope;
