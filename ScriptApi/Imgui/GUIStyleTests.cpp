@@ -11,6 +11,7 @@
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -252,5 +253,44 @@ TEST(ScriptApiGUIStyle, ASkinsTableNamesItsSlotsAfterThemAndRefusesADoubledCusto
         EXPECT_EQ(c.raised, Catch([&] { skin->set_customStyles(custom.Get()); }).className);
         EXPECT_EQ(c.styles, ScriptArrayLength(skin->GetStyles().Get())) << "the styles added before a clash stay";
         EXPECT_EQ(c.chipsFound, bool(skin->FindStyle(Text("CHIPS").Get())));
+    }
+}
+
+// Style names are compared after each unit's simple upper case, in every script: Cyrillic,
+// Greek (final sigma too) and the micro sign, not ASCII and Latin-1 alone.
+TEST(ScriptApiGUIStyle, StyleNamesMatchInAnotherCaseInEveryScript)
+{
+    ApiScope scope;
+    ScriptRef<api::GUISkin> skin = api::ScriptableObject::CreateInstance<api::GUISkin>();
+    ASSERT_TRUE(skin);
+    struct Case
+    {
+        const char* stored;
+        const char* asked;
+        bool found;
+    };
+    const Case cases[] = {
+        { "\u043A\u043D\u043E\u043F\u043A\u0430", "\u041A\u041D\u041E\u041F\u041A\u0410", true }, // кнопка, КНОПКА
+        { "\u03C3\u03C4\u03BF\u03AF\u03B2\u03B1", "\u03A3\u03A4\u039F\u038A\u0392\u0391", true },       // στοίβα, ΣΤΟΊΒΑ
+        { "\u03B8\u03AD\u03C3\u03B7\u03C2", "\u0398\u0388\u03A3\u0397\u03A3", true },               // θέσης: final sigma
+        { "\u00B5chip", "\u039CCHIP", true },                                                         // micro sign, capital mu
+        { "\u00FFes", "\u0178ES", true },                                                             // ÿ and its capital
+        { "\u00DFeat", "SSEAT", false },                                                               // no single-unit upper case
+    };
+    std::vector<ScriptRef<api::GUIStyle>> styles;
+    ScriptRef<ScriptArray> custom = ScriptArrayNew(api::ScriptClassOf<api::GUIStyle>(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        ScriptRef<api::GUIStyle> style = api::GUIStyle::New();
+        style->set_name(Text(cases[i].stored).Get());
+        style->Retain(); // the array holds its own reference
+        custom->At<ScriptObject*>(i) = style.Get();
+        styles.push_back(style);
+    }
+    skin->set_customStyles(custom.Get());
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].asked);
+        EXPECT_EQ(cases[i].found ? styles[i].Get() : nullptr, skin->FindStyle(Text(cases[i].asked).Get()).Get());
     }
 }
