@@ -116,6 +116,8 @@ ScriptClass* ChipStackFlightClass()
         ChipStackFlight::DestroyChip(static_cast<ScriptObject*>(args[0]));
         return ScriptRef<ScriptObject>();
     });
+    ScriptAddVoidMethod<ChipStackFlight, &ChipStackFlight::Start>(klass, "Start");
+    ScriptAddVoidMethod<ChipStackFlight, &ChipStackFlight::Update>(klass, "Update");
     return klass;
 }
 } // namespace Game

@@ -27,6 +27,9 @@ struct ChipStackFlight : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::Coroutine> FlyTo(float x, float y, float z);
     // Destroys the chip at the end of the frame (nothing for a chip already gone).
     static void DestroyChip(ScriptObject* chip);
+    // The start and per-frame messages: the flight is driven by FlyTo alone, so both do nothing.
+    void Start() {}
+    void Update() {}
 
 private:
     ScriptCoroutine FlyRoutine(OrvexEngine::Vector3 target);

@@ -133,4 +133,17 @@ TEST(ChipStackFlight, ASecondFlightClearsTheFirstsChipsAndHidesOnItsOwnTime)
         f.scope.Frame(0.05);
     EXPECT_FALSE(f.flight->get_gameObject()->get_activeSelf());
 }
+// The behaviour answers the start and per-frame messages (both empty): a flight runs its frames
+// through them unchanged (the test above).
+TEST(ChipStackFlight, AnswersTheStartAndPerFrameMessages)
+{
+    ScriptClass* klass = Game::ChipStackFlightClass();
+    for (const char* name : { "Start", "Update" })
+    {
+        SCOPED_TRACE(name);
+        ScriptMethod* method = ScriptClassGetMethod(klass, name, 0);
+        ASSERT_NE(method, nullptr);
+        EXPECT_EQ(method->klass, klass) << "the behaviour's own";
+    }
+}
 } // namespace chipstackflighttests

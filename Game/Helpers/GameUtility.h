@@ -148,8 +148,8 @@ struct GameUtility
     // the callback gets none.
     static ScriptCoroutine CaptureScreenRect(std::function<void(OrvexEngine::Texture2D*)> callback, float x, float y, float width, float height);
     // The texture as PNG in a form post (the frame number and the picture, named name + ".png");
-    // the callback (when set) hears whether the post reported no error. The request is released
-    // once the upload has ended, with its connection.
+    // the callback (when set) hears whether the post reported no error. The request is not
+    // released by the upload: it goes with the routine.
     static ScriptCoroutine UploadPngForm(ScriptRef<OrvexEngine::Texture2D> texture, std::string name, std::string address,
                                          std::function<void(bool)> callback);
     // The capture on the owner, then (captured) true to the callback at once and the upload

@@ -4,6 +4,7 @@
 #include "Game/Helpers/MotionBehaviours.h"
 #include "Game/Literals/HelpersLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Platform/GameKits/Common/KitScripts.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
@@ -74,8 +75,9 @@ void PrefabInstancePool::OnDestroy()
 void PrefabInstancePool::Start()
 {
     ready = false;
+    const size_t counts = preloadCounts ? ScriptArrayLength(preloadCounts.Get()) : 0;
     for (size_t i = 0; i < prefabs.size(); ++i)
-        Preload(prefabs[i].Get(), i < preloadCounts.size() ? preloadCounts[i] : 0);
+        Preload(prefabs[i].Get(), i < counts ? preloadCounts->At<int32_t>(i) : 0);
     ready = true;
 }
 
@@ -161,6 +163,12 @@ void RegisterPrefabInstancePoolClass()
     if (ScriptClassFromName(image, "", "PrefabInstancePool") != nullptr)
         return;
     ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<PrefabInstancePool>(image, "", "PrefabInstancePool", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptAddField(klass, "Prefabs", ScriptTypeOf(SceneArray<OrvexEngine::GameObject>::ArrayClass()), kScriptFieldPublic,
+                   GameKits::ScriptFieldOffset(&PrefabInstancePool::prefabs));
+    ScriptAddField(klass, "PreloadCounts", ScriptTypeOf(ScriptArrayClassOf(c.int32)), kScriptFieldPublic,
+                   GameKits::ScriptFieldOffset(&PrefabInstancePool::preloadCounts));
+    ScriptAddField(klass, "HideInstances", ScriptTypeOf(c.boolean), kScriptFieldPublic, GameKits::ScriptFieldOffset(&PrefabInstancePool::hideInstances));
     ScriptAddVoidMethod<PrefabInstancePool, &PrefabInstancePool::Awake>(klass, "Awake");
     ScriptAddVoidMethod<PrefabInstancePool, &PrefabInstancePool::Start>(klass, "Start");
     ScriptAddVoidMethod<PrefabInstancePool, &PrefabInstancePool::OnDestroy>(klass, "OnDestroy");

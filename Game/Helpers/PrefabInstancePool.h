@@ -3,6 +3,7 @@
 // behaviour at a time through the class-wide operations. Main thread.
 #pragma once
 
+#include "Game/Tables/Shared/SceneArray.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <map>
@@ -12,8 +13,11 @@ namespace Game
 {
 struct PrefabInstancePool : OrvexEngine::MonoBehaviour
 {
-    std::vector<ScriptRef<OrvexEngine::GameObject>> prefabs;
-    std::vector<int32_t> preloadCounts; // parallel to prefabs
+    // The scene's three settings ("Prefabs", "PreloadCounts", "HideInstances"): the prefabs the
+    // start preloads, how many copies of each (parallel; a missing count is none), and whether
+    // the copies are hidden from the hierarchy view.
+    SceneArray<OrvexEngine::GameObject> prefabs;
+    ScriptRef<ScriptArray> preloadCounts; // int32[]
     bool hideInstances = false;
     bool ready = false;
     std::map<int32_t, std::vector<ScriptRef<OrvexEngine::GameObject>>> pools;

@@ -77,4 +77,41 @@ TEST(PrefabInstancePool, EachCopyHasItsFlagsSetAndItsFadesKeepTheCopy)
     EXPECT_TRUE(prefab->GetComponent<Game::LightFade>()->DestroyWhenDone);
     Game::PrefabInstancePool::Unload(prefab.Get());
 }
+// The scene sets the pool's prefabs, their counts and the hide switch by name, as the loader
+// writes a serialized field; the start then preloads from them.
+TEST(PrefabInstancePool, TheSceneSetsThePrefabsTheirCountsAndTheHideSwitchByName)
+{
+    gametest::GameScope scope;
+    auto* pool = scope.AddScript<Game::PrefabInstancePool>(gametest::GameClass("PrefabInstancePool"));
+    ScriptClass* klass = gametest::GameClass("PrefabInstancePool");
+    ScriptField* prefabsField = ScriptClassGetField(klass, "Prefabs");
+    ScriptField* countsField = ScriptClassGetField(klass, "PreloadCounts");
+    ScriptField* hideField = ScriptClassGetField(klass, "HideInstances");
+    ASSERT_NE(prefabsField, nullptr);
+    ASSERT_NE(countsField, nullptr);
+    ASSERT_NE(hideField, nullptr);
+    ScriptRef<OrvexEngine::GameObject> spark = scope.MakeObject("Spark");
+    ScriptRef<OrvexEngine::GameObject> smoke = scope.MakeObject("Smoke");
+    ScriptRef<ScriptArray> prefabs = ScriptArrayNew(OrvexEngine::ScriptClassOf<OrvexEngine::GameObject>(), 2);
+    prefabs->At<ScriptObject*>(0) = ScriptRef<ScriptObject>(spark.Get()).Detach();
+    prefabs->At<ScriptObject*>(1) = ScriptRef<ScriptObject>(smoke.Get()).Detach();
+    ScriptRef<ScriptArray> counts = ScriptArrayNew(ScriptGetCorlibClasses().int32, 2);
+    counts->At<int32_t>(0) = 2;
+    counts->At<int32_t>(1) = 3;
+    char* base = reinterpret_cast<char*>(pool);
+    *reinterpret_cast<ScriptRef<ScriptArray>*>(base + prefabsField->offset) = prefabs;
+    *reinterpret_cast<ScriptRef<ScriptArray>*>(base + countsField->offset) = counts;
+    *reinterpret_cast<bool*>(base + hideField->offset) = true;
+    pool->Start();
+    EXPECT_TRUE(Game::PrefabInstancePool::IsReady());
+    ASSERT_EQ(pool->pools[spark->GetInstanceID()].size(), 2u);
+    ASSERT_EQ(pool->pools[smoke->GetInstanceID()].size(), 3u);
+    for (const auto& copy : pool->pools[smoke->GetInstanceID()])
+    {
+        EXPECT_EQ(copy->get_hideFlags(), 1) << "hidden from the hierarchy view";
+        EXPECT_FALSE(copy->get_activeSelf());
+    }
+    Game::PrefabInstancePool::Unload(spark.Get());
+    Game::PrefabInstancePool::Unload(smoke.Get());
+}
 } // namespace prefabinstancepooltests

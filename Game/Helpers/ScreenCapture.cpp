@@ -114,8 +114,7 @@ ScriptCoroutine GameUtility::UploadPngForm(ScriptRef<OrvexEngine::Texture2D> tex
         if (callback)
             callback(false);
     }
-    // Released when the upload ends rather than left to the collector with its connection.
-    request->Dispose();
+    // The request is not released here: it goes with this routine's last reference to it.
 }
 
 ScriptCoroutine GameUtility::CaptureAndUploadPng(ScriptRef<OrvexEngine::MonoBehaviour> owner, std::string name, std::string address,

@@ -157,8 +157,7 @@ ScriptCoroutine StaticInstancePanel::PageRoutine()
         co_yield nullptr;
     const std::string error = RequestError(request.Get());
     const std::string reply = RequestText(request.Get());
-    // The answer is read; the request's connection and buffers go now, not with the collector.
-    request->Dispose();
+    // The request is not released here: it goes with this routine's last reference to it.
     if (!api::Object::op_Implicit(self.Get()))
         co_return;
     if (!error.empty())

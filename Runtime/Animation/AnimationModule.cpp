@@ -52,7 +52,7 @@ void RebindAnimatorsAfterReload()
     dynamic_array<Object*> animators(kMemTempAlloc);
     Object::FindObjectsOfType(Animator::GetTypeStatic(), animators);
     for (Object* object : animators)
-        static_cast<Animator*>(object)->Rebind(false);
+        static_cast<Animator*>(object)->RebindAfterScriptReload();
 }
 
 Animator* AsAnimator(Component& component) { return dynamic_pptr_cast<Animator>(&component); }

@@ -221,6 +221,20 @@ void Animator::Rebind(bool clear)
     }
 }
 
+const dynamic_array<int32_t>* Animator::GetBehaviourInstances() const
+{
+    if (m_Controller.GetInstanceID() == 0 || m_ControllerPlayable == nullptr)
+        return nullptr;
+    return &m_ControllerPlayable->GetStateMachineBehaviourInstances();
+}
+
+void Animator::RebindAfterScriptReload()
+{
+    m_StateFlags |= kRebindingAfterReload;
+    Rebind(false);
+    m_StateFlags &= ~kRebindingAfterReload;
+}
+
 void Animator::Bind()
 {
     if ((m_StateFlags & kWritingResults) != 0 || GetGameObjectPtr() == nullptr || !GetGameObjectPtr()->IsActive())

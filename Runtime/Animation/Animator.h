@@ -88,6 +88,8 @@ public:
     void Bind();
     void Unbind();
     void Rebind(bool clear = true);
+    // A script reload's rebind (without clearing), with kRebindingAfterReload set around it.
+    void RebindAfterScriptReload();
     // Binds when not bound and hands the speed to the controller playable; whether initialised.
     bool EnsureBound();
     bool IsInitialized() const { return m_AvatarBound && m_GenericBindings != nullptr; }
@@ -137,6 +139,9 @@ public:
     bool HasBoundPlayables() const { return !m_BoundOutputs.empty(); }
     int32_t GetLayerCount() const;
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
+    // The controller playable's state-machine behaviour instances (instance IDs); none without a
+    // controller or before its playable is made.
+    const dynamic_array<int32_t>* GetBehaviourInstances() const;
     const dynamic_array<AnimatorControllerPlayable*>& GetControllerPlayables() const { return m_ControllerPlayables; }
     PlayableGraph GetGraph() const { return m_Graph; }
     PlayableOutputHandle GetOutput() const { return m_Output; }

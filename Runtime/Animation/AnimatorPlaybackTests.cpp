@@ -58,6 +58,26 @@ struct Cube
 
 using namespace animatorplaybacktests;
 
+// With constant clip sampling (the default), a position every clip holds at one constant is
+// not sampled: the binding's default takes the constant over the scene's value, so the object
+// stands at it from the first frame. Without that the object would keep its scene position.
+TEST(AnimatorPlayback, AConstantEveryClipHoldsReachesTheSceneThroughTheDefaults)
+{
+    World world;
+    AnimationClip* idle = world.Clip("HeldIdle", { Position(0, 2.0f, 0.0f, 0.0f) });
+    AnimationClip* moved = world.Clip("HeldMoved", { Position(0, 2.0f, 0.0f, 0.0f) });
+    AnimatorController* controller = world.TwoStateController("Held", idle, moved, true);
+    GameObject* object = world.Object3D("Held");
+    object->GetTransform().SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    Animator* animator = world.AddAnimator(*object, controller);
+    ASSERT_TRUE(animator->GetAllowConstantClipSamplingOptimization());
+    world.Frames(3);
+    EXPECT_FLOAT_EQ(object->GetTransform().GetLocalPosition().x, 2.0f);
+    // A clearing rebind writes the defaults back: the constant, not the scene's 5.
+    animator->Rebind(true);
+    EXPECT_FLOAT_EQ(object->GetTransform().GetLocalPosition().x, 2.0f);
+}
+
 // Go is on by default: the first frames take the cube to Moved; Back brings it to Idle.
 TEST(AnimatorPlayback, TriggersMoveTheCubeBetweenItsStates)
 {

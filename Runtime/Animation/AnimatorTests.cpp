@@ -1,6 +1,8 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -84,6 +86,35 @@ TEST_F(AnimatorTest, ClearsItsBindingsOnDeactivationAndBeforeBindingAgain)
         c.act();
         EXPECT_EQ(listener.kinds, c.kinds);
     }
+}
+
+namespace animatortests_detail
+{
+struct FlagsSeen
+{
+    std::vector<uint32_t> flags;
+    static void OnEvent(void* userData, Object* object, int32_t kind)
+    {
+        if (kind == kAnimatorNotificationClearBindings)
+            static_cast<FlagsSeen*>(userData)->flags.push_back(static_cast<Animator*>(object)->GetStateFlags());
+    }
+};
+} // namespace animatortests_detail
+
+// A script reload binds every animator again; while it does, the animator says so (state flag
+// 64), and only then.
+TEST_F(AnimatorTest, AScriptReloadRebindsWithTheReloadFlagSet)
+{
+    AnimationModuleStartup();
+    FlagsSeen seen;
+    Object::AddEvent(animator, &FlagsSeen::OnEvent, &seen);
+    animator->Bind();
+    GetGlobalCallbacks().didLoadScriptAssemblies.Invoke();
+    Object::RemoveEvent(animator, &FlagsSeen::OnEvent, &seen);
+    ASSERT_EQ(seen.flags.size(), 2u);
+    EXPECT_EQ(seen.flags[0] & Animator::kRebindingAfterReload, 0u) << "a plain bind";
+    EXPECT_EQ(seen.flags[1] & Animator::kRebindingAfterReload, uint32_t(Animator::kRebindingAfterReload)) << "the reload's rebind";
+    EXPECT_EQ(animator->GetStateFlags() & Animator::kRebindingAfterReload, 0u) << "cleared after it";
 }
 
 namespace animatortests_detail

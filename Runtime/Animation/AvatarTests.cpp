@@ -177,6 +177,33 @@ TEST(AvatarPlayback, ARingKeepsItsLatestFramesAndSeeksAmongThem)
     }
 }
 
+// An unbounded recording that records after a seek writes the new frame to the slot after the
+// cursor, so the newest frame (last, and the cursor) is the one just recorded and a seek past
+// the end finds it; the frames after it are no longer reachable.
+TEST(AvatarPlayback, AnUnboundedRecordingAfterASeekContinuesFromTheSoughtFrame)
+{
+    vudarav::memory::VudaravAllocator allocator(kMemTempAlloc);
+    vudarav::AvatarMemory* memory = vudarav::CreateAvatarMemory(allocator);
+    AvatarPlayback playback(kMemTempAlloc);
+    playback.SetFrameLimit(0);
+    for (int i = 0; i < 5; ++i)
+        playback.CaptureFrame(*memory, nullptr, 0.1f);
+    ASSERT_NE(playback.FindFrame(0.15f), nullptr);
+    EXPECT_NEAR(playback.GetCursorTime(), 0.1f, 1e-5f);
+    playback.CaptureFrame(*memory, nullptr, 0.05f);
+    EXPECT_EQ(playback.GetCursor(), 2);
+    EXPECT_EQ(playback.GetLast(), 2);
+    EXPECT_NEAR(playback.GetLastFrameTime(), 0.15f, 1e-5f);
+    const std::vector<float> kept = avatartests::Times(playback);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_NEAR(kept[2], 0.15f, 1e-5f);
+    const PlaybackFrame* newest = playback.FindFrame(10.0f);
+    ASSERT_NE(newest, nullptr);
+    EXPECT_NEAR(newest->time, 0.15f, 1e-5f) << "the frame just recorded, not the older one at 0.4";
+    playback.ReleaseFrames();
+    vudarav::DestroyAvatarMemory(memory, allocator);
+}
+
 // What an animator may bind: broken skeletons, poses, name tables and index maps are refused.
 TEST(AvatarData, AnAvatarWithIndicesOutsideItsSkeletonsIsNotUsable)
 {

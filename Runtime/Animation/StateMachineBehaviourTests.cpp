@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,5 +151,29 @@ TEST(StateMachineBehaviours, AnUnknownMessageWarnsAndCallsNothing)
     EXPECT_EQ(log.Count("Unknow Message ID: 80"), 3u);
     EXPECT_TRUE(SendStateMessage(playable->GetDispatcher(), info, 0, kOnStateEnter));
     EXPECT_EQ(Calls().size(), 2u);
+}
+// The animator answers its controller playable's behaviour instances: the controller's three,
+// each a live behaviour of one of the three classes; an animator without a controller has none.
+TEST(StateMachineBehaviours, TheAnimatorAnswersItsControllersBehaviourInstances)
+{
+    World world;
+    AnimatorController* controller = ControllerWithBehaviours(world, false);
+    Animator* animator = world.AddAnimator(*world.Object3D("Behaving"), controller);
+    Animator* bare = world.AddAnimator(*world.Object3D("Bare"), nullptr);
+    world.Frames(2);
+    const dynamic_array<int32_t>* instances = animator->GetBehaviourInstances();
+    ASSERT_NE(instances, nullptr);
+    ASSERT_EQ(instances->size(), 3u);
+    std::vector<std::string> names;
+    for (int32_t id : *instances)
+    {
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(Object::IDToPointer(id));
+        ASSERT_NE(behaviour, nullptr);
+        ASSERT_NE(behaviour->GetClass(), nullptr);
+        names.push_back(behaviour->GetClass()->name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{ "EnterRecorderA", "EnterRecorderB", "EnterWithTwoArguments" }));
+    EXPECT_EQ(bare->GetBehaviourInstances(), nullptr);
 }
 } // namespace statemachinebehaviourtests

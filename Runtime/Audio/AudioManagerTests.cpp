@@ -445,6 +445,51 @@ TEST(AudioModule, TheVideoTextureHooksWalkThroughTheInstalledTable)
 }
 } // namespace audiomanagertests
 
+namespace audiomanagertests
+{
+bool s_DeviceValid = true;
+bool DeviceStateValid() { return s_DeviceValid; }
+} // namespace audiomanagertests
+
+// Slot 86 updates the video textures in a rendered frame on a device that reports a valid state,
+// the render step's gate, and not otherwise.
+TEST(AudioModule, TheVideoTexturesUpdateInRenderedFramesOnAValidDevice)
+{
+    static int s_Updates = 0;
+    const VideoTextureWalks savedWalks = GetVideoTextureWalks();
+    const PlayerLoopServices savedServices = GetPlayerLoopServices();
+    const bool savedRendering = IsRenderingFrame();
+    InitializeAudioModule();
+    VideoTextureWalks walks;
+    walks.updateAll = [] { ++s_Updates; };
+    SetVideoTextureWalks(walks);
+    PlayerLoopServices services = savedServices;
+    services.isDeviceStateValid = &DeviceStateValid;
+    SetPlayerLoopServices(services);
+    PlayerLoopFunction slot = GetPlayerLoopCallbacks()[kPlayerLoopAudioRenderUpdate];
+    ASSERT_NE(nullptr, slot);
+    struct Case
+    {
+        bool rendering;
+        bool deviceValid;
+        int updates;
+    };
+    const Case cases[] = { { true, true, 1 }, { true, false, 0 }, { false, true, 0 }, { false, false, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "rendering " << c.rendering << ", device valid " << c.deviceValid);
+        SetIsRenderingFrame(c.rendering);
+        s_DeviceValid = c.deviceValid;
+        s_Updates = 0;
+        slot();
+        EXPECT_EQ(c.updates, s_Updates);
+    }
+    SetIsRenderingFrame(savedRendering);
+    SetPlayerLoopServices(savedServices);
+    SetVideoTextureWalks(savedWalks);
+    CleanupAudioModule();
+}
+
 // The sound manager's entry points stop the program when called off the main thread, naming the
 // operation. In a child process each: the check aborts.
 TEST(SoundManagerDeathTest, EntryPointsCalledOffTheMainThreadStopTheProgram)

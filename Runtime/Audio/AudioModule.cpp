@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHostModules.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
 namespace audiomodule_detail
@@ -101,11 +102,10 @@ void UpdateHook()
         module->Update();
 }
 
+// The render step's own gate: a rendered frame on a device that reports a valid state.
 void RenderUpdateHook()
 {
-    if (!IsRenderingFrame())
-        return;
-    if (IsGfxDeviceCreated() && !GetMainGfxDevice()->IsValidState())
+    if (!IsRenderingOnValidDevice())
         return;
     if (AudioModule* module = GetAudioModule())
         module->UpdateVideoTextures();

@@ -1141,17 +1141,19 @@ void AudioSource::UpdateChannel3D(SoundChannel& handle)
     const float blend = SourceClamp(EvaluateCurveAtDistance(m_PanLevelCustomCurve, distance), 0.0f, 1.0f);
     const float spread = SourceClamp(EvaluateCurveAtDistance(m_SpreadCustomCurve, distance), 0.0f, 1.0f);
     const float pan = SourceClamp(m_Pan2D, -1.0f, 1.0f);
+    // Each failing call is reported here with the source's own call text (the channel reports
+    // its own as well), and the update goes on.
     if (m_SpatializerDSP != nullptr)
     {
-        channel->set3DPanLevel(0.0f);
-        channel->set3DSpread(spread * 360.0f);
-        channel->setPan(0.0f);
+        ORVEX_FMOD_REPORT(kSourcePath, channel->set3DPanLevel(0.0f), "channel->set3DPanLevel(0.0f)");
+        ORVEX_FMOD_REPORT(kSourcePath, channel->set3DSpread(spread * 360.0f), "channel->set3DSpread(spread * 360.0f)");
+        ORVEX_FMOD_REPORT(kSourcePath, channel->setPan(0.0f), "channel->setPan(0.0f)");
     }
     else
     {
-        channel->set3DPanLevel(blend);
-        channel->set3DSpread(spread * 360.0f);
-        channel->setPan(pan);
+        ORVEX_FMOD_REPORT(kSourcePath, channel->set3DPanLevel(blend), "channel->set3DPanLevel(spatialBlendLevel)");
+        ORVEX_FMOD_REPORT(kSourcePath, channel->set3DSpread(spread * 360.0f), "channel->set3DSpread(spread * 360.0f)");
+        ORVEX_FMOD_REPORT(kSourcePath, channel->setPan(pan), "channel->setPan(stereoPan)");
     }
     if (m_SpatializerData != nullptr)
     {
@@ -1161,11 +1163,11 @@ void AudioSource::UpdateChannel3D(SoundChannel& handle)
     }
 
     FMOD_REVERB_CHANNELPROPERTIES properties{};
-    channel->getReverbProperties(&properties);
+    ORVEX_FMOD_REPORT(kSourcePath, channel->getReverbProperties(&properties), "channel->getReverbProperties(&props)");
     properties.Room = -10000;
     if (m_SpatializerData == nullptr && !m_BypassReverbZones)
         properties.Room = ReverbRoomLevel(EvaluateCurveAtDistance(m_ReverbZoneMixCustomCurve, distance));
-    channel->setReverbProperties(&properties);
+    ORVEX_FMOD_REPORT(kSourcePath, channel->setReverbProperties(&properties), "channel->setReverbProperties(&props)");
 
     channel->m_DopplerPitch =
         listener != nullptr ? ComputeDopplerFactor(blend, position, velocity, listener->GetPosition(), listener->GetVelocity()) : 1.0f;

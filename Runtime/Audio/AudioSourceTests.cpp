@@ -417,6 +417,28 @@ TEST(AudioSourceSpatialization, SingleKeyCurvesAreUsedAtEveryDistance)
     EXPECT_FLOAT_EQ(0.0f, s.EvaluateCurveAtDistance(ramp, 50.0f)); // the first key's value
 }
 
+// A kit call of the 3D update that fails is reported with the source's own call text (besides
+// the channel's), and the update goes on to the next step: a pan level and a spread that are no
+// numbers are refused by the kit.
+TEST(AudioSourceSpatialization, AFailingKitCallOfThe3DUpdateIsReportedWithTheSourcesCallText)
+{
+    SourceFixture f;
+    AudioSource& s = *f.source;
+    AnimationCurve notANumber;
+    notANumber.AddKey(Keyframe(0.0f, std::numeric_limits<float>::quiet_NaN()));
+    s.m_PanLevelCustomCurve = notANumber;
+    s.m_SpreadCustomCurve = notANumber;
+    LogCapture log;
+    s.Play();
+    f.scene.Frame();
+    f.scene.Frame();
+    ASSERT_TRUE(s.IsPlaying());
+    EXPECT_GE(log.Count("Error executing channel->set3DPanLevel(spatialBlendLevel)"), 1u);
+    EXPECT_GE(log.Count("Error executing channel->set3DSpread(spread * 360.0f)"), 1u);
+    EXPECT_GE(log.Count("Error executing m_FMODChannel->set3DPanLevel(panlevel)"), 1u) << "the channel's own report";
+    EXPECT_EQ(log.Count("Error executing channel->setPan(stereoPan)"), 0u) << "the pan that follows is a number and goes through";
+}
+
 // A physics module whose every body moves at one velocity; counts the queries.
 class FakePhysicsModule : public PhysicsModule
 {

@@ -140,14 +140,15 @@ void PackedFloatVector::PackFloats(const float* data, int itemsPerChunk, int chu
     if (bitSize == 0)
         return;
     const uint32_t maxValue = (1u << bitSize) - 1u;
-    const float scale = m_Range > 0.0f ? 1.0f / m_Range : 0.0f;
     BitWriter writer(m_Data.data());
     for (int c = 0; c < numChunks; ++c)
         for (int i = 0; i < itemsPerChunk; ++i)
         {
             // NaN items (and infinite ones over an infinite range) store the minimum: a NaN would
             // not convert to an integer.
-            const float u = (item(c, i) - m_Start) * scale;
+            // A division, not a multiply by the range's reciprocal: the reciprocal's rounding
+            // moves items that sit just below a rounding boundary one code up.
+            const float u = m_Range > 0.0f ? (item(c, i) - m_Start) / m_Range : 0.0f;
             const float t = u >= 0.0f ? std::min(u, 1.0f) : 0.0f;
             const uint32_t q = std::min(static_cast<uint32_t>(float(maxValue) * t + 0.5f), maxValue);
             writer.Write(q, bitSize);
@@ -251,20 +252,22 @@ void PackedQuatVector::UnpackQuats(Quaternionf* out) const
     {
         const uint32_t code = reader.Read(3);
         const int largest = static_cast<int>(code & 3);
-        double c[4] = { 0, 0, 0, 0 };
-        double sum = 0.0;
+        // The stored components are decoded in double precision and rounded to floats; the
+        // omitted one is rebuilt from those floats in single precision.
+        float c[4] = { 0, 0, 0, 0 };
+        float sum = 0.0f;
         for (int i = 0; i < 4; ++i)
         {
             if (i == largest)
                 continue;
             const int bits = i == (largest + 1) % 4 ? 9 : 10;
-            c[i] = double(reader.Read(bits)) / (double((1u << bits) - 1u) / 2.0) - 1.0;
+            c[i] = float(double(reader.Read(bits)) / (double((1u << bits) - 1u) / 2.0) - 1.0);
             sum += c[i] * c[i];
         }
-        c[largest] = std::sqrt(std::max(0.0, 1.0 - sum));
+        c[largest] = std::sqrt(std::max(0.0f, 1.0f - sum));
         if (code & 4)
             c[largest] = -c[largest];
-        out[q] = Quaternionf(float(c[0]), float(c[1]), float(c[2]), float(c[3]));
+        out[q] = Quaternionf(c[0], c[1], c[2], c[3]);
     }
 }
 

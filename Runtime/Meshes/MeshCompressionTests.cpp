@@ -125,6 +125,51 @@ TEST(PackedBitVector, QuaternionsKeepThreeComponentsAndRebuildTheLargest)
     EXPECT_NEAR(out[1].z, 0.6f, 0.005f);
 }
 
+// An item is placed on its range by a division in single precision: these items sit where the
+// range's reciprocal, rounded, would carry them one code up.
+TEST(PackedBitVector, FloatsAreQuantisedByDividingByTheRange)
+{
+    struct Case
+    {
+        float item, top;
+        int bits;
+        uint8_t code;
+    };
+    for (const Case& c : { Case{ 0.9f, 3.0f, 8, 76 }, Case{ 2.1f, 7.0f, 8, 76 }, Case{ 1.86274505f, 10.0f, 8, 47 }, Case{ 0x1.986184p+0f, 3.0f, 6, 33 } })
+    {
+        SCOPED_TRACE(c.item);
+        const float items[3] = { 0.0f, c.item, c.top };
+        PackedFloatVector v;
+        v.PackFloats(items, 1, 4, 3, c.bits, false);
+        ASSERT_EQ(v.m_BitSize, c.bits);
+        // Item 1 starts at bit `bits`, least significant bit first.
+        uint32_t word = 0;
+        for (size_t i = 0; i < v.m_Data.size() && i < 4; ++i)
+            word |= uint32_t(v.m_Data[i]) << (8 * i);
+        EXPECT_EQ((word >> c.bits) & ((1u << c.bits) - 1u), c.code);
+    }
+}
+
+// The omitted component is rebuilt in single precision from the three stored ones, themselves
+// decoded and rounded to floats.
+TEST(PackedBitVector, TheOmittedQuaternionComponentIsRebuiltInSinglePrecision)
+{
+    // Header 3 (w omitted, positive), then x in 9 bits (1), y and z in 10 bits (467, 504).
+    const uint32_t bits = 3u | (1u << 3) | (467u << 12) | (504u << 22);
+    PackedQuatVector v;
+    v.m_NumItems = 1;
+    v.m_Data.resize_initialized(4, 0);
+    for (int i = 0; i < 4; ++i)
+        v.m_Data[i] = uint8_t(bits >> (8 * i));
+    Quaternionf out;
+    v.UnpackQuats(&out);
+    const float x = float(1.0 / (511.0 / 2.0) - 1.0), y = float(467.0 / (1023.0 / 2.0) - 1.0), z = float(504.0 / (1023.0 / 2.0) - 1.0);
+    EXPECT_EQ(out.x, x);
+    EXPECT_EQ(out.y, y);
+    EXPECT_EQ(out.z, z);
+    EXPECT_EQ(out.w, 0x1.5e8adep-8f) << "from the floats, not " << 0x1.5ebf66p-8f << " (the double rebuild)";
+}
+
 TEST(CompressedMesh, BoneWeightsAreStoredInThirtyFirstsAndAddUpToOne)
 {
     struct Case

@@ -3,6 +3,7 @@
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Imgui/Event.h"
+#include "ScriptApi/Imgui/UnicodeTables.h"
 #include "ScriptApi/Rendering/TextGenerator.h"
 
 #include <string>
@@ -57,10 +58,7 @@ std::u16string StyleKey(const ScriptString* name)
         return key;
     key.assign(name->Chars(), size_t(name->m_Length));
     for (char16_t& unit : key)
-        if (unit >= u'a' && unit <= u'z')
-            unit = char16_t(unit - u'a' + u'A');
-        else if (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7)
-            unit = char16_t(unit - 0x20);
+        unit = UnicodeSimpleUpper(unit);
     return key;
 }
 } // namespace guiskin_detail

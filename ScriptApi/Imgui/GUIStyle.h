@@ -133,6 +133,9 @@ struct GUIStyle : ScriptObject
     void set_contentOffset(Vector2 value);
     Vector2 get_clipOffset();
     void set_clipOffset(Vector2 value);
+    // The clip offset's second name: the same value through the same internal call.
+    Vector2 get_Internal_clipOffset() { return get_clipOffset(); }
+    void set_Internal_clipOffset(Vector2 value) { set_clipOffset(value); }
     float get_fixedWidth();
     void set_fixedWidth(float value);
     float get_fixedHeight();

@@ -11,6 +11,7 @@
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,19 @@ TEST(ScriptApiGUIStyle, ACopyTakesTheSettingsAndThenGoesItsOwnWay)
     EXPECT_EQ(30.0f, source->get_fixedWidth());
     EXPECT_EQ(3, source->get_padding()->get_top());
     EXPECT_NE(copy->get_padding().Get(), source->get_padding().Get());
+}
+
+// The clip offset answers to both of its names: a value set through one reads back through the
+// other.
+TEST(ScriptApiGUIStyle, TheClipOffsetIsOneValueUnderBothItsNames)
+{
+    ApiScope scope;
+    ScriptRef<api::GUIStyle> style = api::GUIStyle::New();
+    style->set_clipOffset(api::Vector2(3.0f, -4.0f));
+    EXPECT_EQ(api::Vector2(3.0f, -4.0f), style->get_Internal_clipOffset());
+    style->set_Internal_clipOffset(api::Vector2(-7.5f, 2.0f));
+    EXPECT_EQ(api::Vector2(-7.5f, 2.0f), style->get_clipOffset());
+    EXPECT_EQ(api::Vector2(0.0f, 0.0f), style->get_contentOffset()) << "the content offset is another value";
 }
 
 TEST(ScriptApiGUIStyle, TheEmptyStyleIsSharedAndTheSkinAnswersMissingNamesWithItsErrorStyle)
@@ -239,5 +253,44 @@ TEST(ScriptApiGUIStyle, ASkinsTableNamesItsSlotsAfterThemAndRefusesADoubledCusto
         EXPECT_EQ(c.raised, Catch([&] { skin->set_customStyles(custom.Get()); }).className);
         EXPECT_EQ(c.styles, ScriptArrayLength(skin->GetStyles().Get())) << "the styles added before a clash stay";
         EXPECT_EQ(c.chipsFound, bool(skin->FindStyle(Text("CHIPS").Get())));
+    }
+}
+
+// Style names are compared after each unit's simple upper case, in every script: Cyrillic,
+// Greek (final sigma too) and the micro sign, not ASCII and Latin-1 alone.
+TEST(ScriptApiGUIStyle, StyleNamesMatchInAnotherCaseInEveryScript)
+{
+    ApiScope scope;
+    ScriptRef<api::GUISkin> skin = api::ScriptableObject::CreateInstance<api::GUISkin>();
+    ASSERT_TRUE(skin);
+    struct Case
+    {
+        const char* stored;
+        const char* asked;
+        bool found;
+    };
+    const Case cases[] = {
+        { "\u043A\u043D\u043E\u043F\u043A\u0430", "\u041A\u041D\u041E\u041F\u041A\u0410", true }, // кнопка, КНОПКА
+        { "\u03C3\u03C4\u03BF\u03AF\u03B2\u03B1", "\u03A3\u03A4\u039F\u038A\u0392\u0391", true },       // στοίβα, ΣΤΟΊΒΑ
+        { "\u03B8\u03AD\u03C3\u03B7\u03C2", "\u0398\u0388\u03A3\u0397\u03A3", true },               // θέσης: final sigma
+        { "\u00B5chip", "\u039CCHIP", true },                                                         // micro sign, capital mu
+        { "\u00FFes", "\u0178ES", true },                                                             // ÿ and its capital
+        { "\u00DFeat", "SSEAT", false },                                                               // no single-unit upper case
+    };
+    std::vector<ScriptRef<api::GUIStyle>> styles;
+    ScriptRef<ScriptArray> custom = ScriptArrayNew(api::ScriptClassOf<api::GUIStyle>(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        ScriptRef<api::GUIStyle> style = api::GUIStyle::New();
+        style->set_name(Text(cases[i].stored).Get());
+        style->Retain(); // the array holds its own reference
+        custom->At<ScriptObject*>(i) = style.Get();
+        styles.push_back(style);
+    }
+    skin->set_customStyles(custom.Get());
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].asked);
+        EXPECT_EQ(cases[i].found ? styles[i].Get() : nullptr, skin->FindStyle(Text(cases[i].asked).Get()).Get());
     }
 }

@@ -3,42 +3,13 @@
 
 #include "ScriptApi/Imgui/GUIStyle.h"
 #include "ScriptApi/Imgui/GUIUtility.h"
+#include "ScriptApi/Imgui/UnicodeTables.h"
 #include "ScriptApi/Input/TouchScreenKeyboard.h"
 
 #include <algorithm>
 
 namespace OrvexEngine
 {
-namespace textfieldeditor_detail
-{
-struct UnitRange
-{
-    char16_t first, last;
-};
-// Punctuation, symbols and the code units without a letter in them, above Latin-1: every other
-// unit counts as a letter (the scripts' letters and the ideographs).
-const UnitRange kNonLetters[] = {
-    { 0x02C2, 0x02C5 }, { 0x02D2, 0x02DF }, { 0x02E5, 0x02EB }, { 0x02ED, 0x02ED }, { 0x02EF, 0x036F }, // modifier symbols, combining marks
-    { 0x0374, 0x0375 }, { 0x037E, 0x037E }, { 0x0384, 0x0385 }, { 0x0387, 0x0387 }, { 0x03F6, 0x03F6 },
-    { 0x0482, 0x0489 }, { 0x055A, 0x055F }, { 0x0589, 0x058A }, { 0x0591, 0x05C7 }, { 0x05F3, 0x05F4 },
-    { 0x0600, 0x061F }, { 0x064B, 0x065F }, { 0x066A, 0x066D }, { 0x06D4, 0x06D4 }, { 0x06D6, 0x06ED },
-    { 0x0964, 0x0965 }, { 0x0970, 0x0970 }, { 0x0E3F, 0x0E3F }, { 0x0E4F, 0x0E4F }, { 0x0E5A, 0x0E5B },
-    { 0x1680, 0x1680 }, { 0x2000, 0x2070 }, { 0x2074, 0x207E }, { 0x2080, 0x208E }, { 0x20A0, 0x20FF },
-    { 0x2100, 0x2101 }, { 0x2103, 0x2106 }, { 0x2108, 0x2109 }, { 0x2114, 0x2114 }, { 0x2116, 0x2118 },
-    { 0x211E, 0x2123 }, { 0x2125, 0x2125 }, { 0x2127, 0x2127 }, { 0x2129, 0x2129 }, { 0x212E, 0x212E },
-    { 0x213A, 0x213B }, { 0x2140, 0x2144 }, { 0x214A, 0x214D }, { 0x214F, 0x2182 }, { 0x2185, 0x2BFF },
-    { 0x2CE5, 0x2CEA }, { 0x2CEF, 0x2CFF }, { 0x2E00, 0x2E7F }, { 0x2E80, 0x2FFF }, { 0x3000, 0x3004 },
-    { 0x3007, 0x3030 }, { 0x3036, 0x303A }, { 0x303D, 0x303F }, { 0x3099, 0x309C }, { 0x30A0, 0x30A0 },
-    { 0x30FB, 0x30FB }, { 0x3190, 0x319F }, { 0x31C0, 0x31EF }, { 0x3200, 0x33FF }, { 0x4DC0, 0x4DFF },
-    { 0xA490, 0xA4CF }, { 0xD800, 0xF8FF }, { 0xFD3E, 0xFD3F }, { 0xFE00, 0xFE6F }, { 0xFEFF, 0xFEFF },
-    { 0xFF01, 0xFF0F }, { 0xFF1A, 0xFF20 }, { 0xFF3B, 0xFF40 }, { 0xFF5B, 0xFF65 }, { 0xFFE0, 0xFFFF },
-};
-// Decimal digits of the scripts above Latin-1 (their zeros; each run is ten long).
-const char16_t kDigitZeros[] = { 0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6, 0x0C66, 0x0CE6,
-                                 0x0D66, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x17E0, 0x1810, 0xFF10 };
-} // namespace textfieldeditor_detail
-
-using namespace textfieldeditor_detail;
 
 ScriptRef<TextFieldEditor> TextFieldEditor::New() { return NewConstructedScriptObject<TextFieldEditor>(); }
 
@@ -164,15 +135,7 @@ bool TextFieldEditor::IsLetterOrDigit(char16_t c)
 {
     if (c < 0x80)
         return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    if (c < 0x100)
-        return c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
-    for (char16_t zero : kDigitZeros)
-        if (c >= zero && c < zero + 10)
-            return true;
-    for (const UnitRange& range : kNonLetters)
-        if (c >= range.first && c <= range.last)
-            return false;
-    return !IsWhiteSpace(c);
+    return IsUnicodeLetterOrDigit(c);
 }
 
 int32_t TextFieldEditor::WordClass(char16_t c)
@@ -188,6 +151,8 @@ namespace textfieldeditor_detail
 {
 bool IsWordUnit(char16_t c) { return c == u'\'' || TextFieldEditor::IsLetterOrDigit(c); }
 } // namespace textfieldeditor_detail
+
+using namespace textfieldeditor_detail;
 
 int32_t TextFieldEditor::LineFeedOrEnd(int32_t i) const
 {

@@ -187,6 +187,35 @@ TEST(ScriptApiTextFieldEditor, WordBoundariesStopAtSpacesAndPunctuation)
     }
 }
 
+// A word runs over the units whose general category is a letter or a decimal digit, in every
+// script; signs, symbols and marks between letters end it.
+TEST(ScriptApiTextFieldEditor, AWordIsItsLettersAndDigitsByTheirCategories)
+{
+    ApiScope scope;
+    struct Case
+    {
+        const char* name;
+        const char* text; // "ab", one unit, "cd"
+        int32_t nextWordStart;
+    };
+    const Case cases[] = {
+        { "a Cyrillic letter", "ab\u0416cd", 5 },
+        { "a Devanagari digit", "ab\u0967cd", 5 },
+        { "a modifier letter (vertical tilde)", "ab\u2E2Fcd", 5 },
+        { "the Greek numeral sign, a modifier letter", "ab\u0374cd", 5 },
+        { "a spacing mark (visarga)", "ab\u0903cd", 2 },
+        { "a symbol (the Tamil day sign)", "ab\u0BF3cd", 2 },
+        { "a code unit with no character", "ab\u0378cd", 2 },
+        { "a letter-like number (Roman one)", "ab\u2160cd", 2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptRef<api::TextFieldEditor> editor = Editor(c.text, 0, 0);
+        EXPECT_EQ(c.nextWordStart, editor->NextWordStart(0));
+    }
+}
+
 TEST(ScriptApiTextFieldEditor, OperationsEditTheTextAndAnswerWhetherItChanged)
 {
     ApiScope scope;
