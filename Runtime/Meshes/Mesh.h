@@ -160,6 +160,10 @@ public:
     void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
     void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
     void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    // Asks every mesh collider of this mesh for a collision mesh cooked for that collider
+    // alone instead of the mesh's shared one. Not stored; false for a new mesh.
+    bool GetCookPerCollider() const { return m_CookPerCollider; }
+    void SetCookPerCollider(bool perCollider) { m_CookPerCollider = perCollider; }
     uint8_t GetMeshFlags() const { return m_MeshFlags; }
     void SetTextMeshFlag(bool on) { m_MeshFlags = on ? (m_MeshFlags | kTextMesh) : (m_MeshFlags & ~kTextMesh); }
     uint32_t GetMeshID() const { return m_MeshID; }
@@ -240,6 +244,7 @@ private:
     bool m_IsReadable = true;
     bool m_KeepVertices = false;
     bool m_KeepIndices = false;
+    bool m_CookPerCollider = false;
     uint8_t m_MeshFlags = kVerticesDirty | kIndicesDirty;
     AABB m_LocalAABB{ Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f) };
     BlendShapeData m_Shapes;

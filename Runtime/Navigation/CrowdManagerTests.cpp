@@ -438,6 +438,32 @@ TEST(CrowdUpdate, AnObstaclesPushOnATurnedSurfaceMovesTheAgentAwayFromItInTheWor
     EXPECT_NEAR(start.z, agent.position.z, 1e-3f) << "not across";
 }
 
+// An update in which no time passes (a paused frame) reports no motion: the actual velocity is
+// zero, not the division of the step's displacement by zero, also for agents that the
+// separation moves apart in that update.
+TEST(CrowdUpdate, AnUpdateWithNoTimeReportsNoActualVelocity)
+{
+    CrowdFixture c;
+    const CrowdHandle walker = c.crowd.AddAgent(Vector3f(0.5f, 0, 5), 0xFFFFFFFFu, 0, Params());
+    const CrowdHandle a = c.crowd.AddAgent(Vector3f(5, 0, 2), 0xFFFFFFFFu, 0, Params());
+    const CrowdHandle b = c.crowd.AddAgent(Vector3f(5, 0, 2), 0xFFFFFFFFu, 0, Params());
+    c.crowd.RequestMoveTarget(walker, Vector3f(9.5f, 0, 5));
+    c.Run(1.0f);
+    ASSERT_GT(c.crowd.GetAgent(walker)->actualVelocity.x, 0.5f) << "the walker moves";
+    c.crowd.Update(0.0f);
+    for (const CrowdHandle h : { walker, a, b })
+    {
+        const Vector3f v = c.crowd.GetAgent(h)->actualVelocity;
+        EXPECT_EQ(0.0f, v.x);
+        EXPECT_EQ(0.0f, v.y);
+        EXPECT_EQ(0.0f, v.z);
+    }
+    c.crowd.Update(0.1f);
+    const Vector3f after = c.crowd.GetAgent(walker)->actualVelocity;
+    EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z));
+    EXPECT_GT(after.x, 0.5f) << "the next timed update measures the walk again";
+}
+
 TEST(CrowdUpdate, AStoppingDistanceEndsSteeringEarly)
 {
     CrowdFixture c;

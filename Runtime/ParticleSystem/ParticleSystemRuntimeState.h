@@ -93,6 +93,14 @@ struct ParticleSystemRuntimeState
 
     ParticleSystemRuntimeState();
 
+    // The state is never stored: every back end's transfer (type tree, name-checked read, the
+    // two streamed reads, streamed write, reference remap) leaves the stream and the state as
+    // they are.
+    template<class TransferFunction>
+    void Transfer(TransferFunction&)
+    {
+    }
+
     // The cycle time advanced by dt: a looping cycle wraps once (and counts the loop), a
     // single one stops at its end.
     void UpdateTime(const ParticleSystemSettings& settings, float dt);

@@ -4,8 +4,10 @@
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
+#include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -280,6 +283,102 @@ TEST(ParticleSystem, ABoxNeverMeasuredIsTheEmittersPosition)
         EXPECT_NEAR(4.0f, bounds.m_Center.y, 1e-5f);
         EXPECT_NEAR(5.0f, bounds.m_Center.z, 1e-5f);
         EXPECT_NEAR(0.0f, Magnitude(bounds.m_Extent), 1e-5f);
+    }
+}
+
+namespace runtimestate_tests
+{
+// The runtime state between two stored floats, as a class holding it would transfer it.
+struct StateBetweenFloats
+{
+    static const char* GetTypeString() { return "StateBetweenFloats"; }
+    float before = 1.5f;
+    ParticleSystemRuntimeState state;
+    float after = -2.25f;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(before, "before");
+        state.Transfer(transfer);
+        transfer.Transfer(after, "after");
+    }
+};
+
+// A state that differs from a new one in every kind of field.
+void MarkState(ParticleSystemRuntimeState& state)
+{
+    state.playState = kParticlePlaying;
+    state.needsRestart = false;
+    state.loopCount = 7;
+    state.playbackTime = 0.25f;
+    state.emitterVelocity = Vector3f(1, 2, 3);
+    state.emitterMatrix.SetTranslate(Vector3f(4, 5, 6));
+    state.deferredEmissions.push_back(DeferredEmissionBatch{ 0.5f, 0.125f, 0.0f, 0.01f, 3, 2 });
+    state.emission.interval = 0.5f;
+    state.emission.accumulator = 0.75f;
+}
+
+void ExpectMarkedState(const ParticleSystemRuntimeState& state)
+{
+    EXPECT_EQ(kParticlePlaying, state.playState);
+    EXPECT_FALSE(state.needsRestart);
+    EXPECT_EQ(7, state.loopCount);
+    EXPECT_EQ(0.25f, state.playbackTime);
+    EXPECT_EQ(Vector3f(1, 2, 3), state.emitterVelocity);
+    EXPECT_EQ(Vector3f(4, 5, 6), state.emitterMatrix.GetPosition());
+    ASSERT_EQ(1u, state.deferredEmissions.size());
+    EXPECT_EQ(3, state.deferredEmissions[0].count);
+    EXPECT_EQ(0.5f, state.emission.interval);
+    EXPECT_EQ(0.75f, state.emission.accumulator);
+}
+} // namespace runtimestate_tests
+
+TEST(ParticleSystemRuntimeState, EveryTransferLeavesTheStreamAndTheStateUnchanged)
+{
+    using namespace runtimestate_tests;
+    StateBetweenFloats written;
+    MarkState(written.state);
+    const std::vector<uint8_t> bytes = transfertest::WriteStreamed(written);
+    EXPECT_EQ(8u, bytes.size()) << "only the two floats are written";
+    ExpectMarkedState(written.state);
+
+    TypeTree tree;
+    transfertest::GenerateTree(written, tree);
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+        names.push_back(child.Name());
+    EXPECT_EQ((std::vector<std::string>{ "before", "after" }), names);
+    ExpectMarkedState(written.state);
+
+    const std::vector<uint8_t> swapped = transfertest::WriteStreamedSwapped(written);
+    ASSERT_EQ(8u, swapped.size());
+    struct Case
+    {
+        const char* backEnd;
+        std::function<size_t(StateBetweenFloats&)> read;
+    };
+    const Case cases[] = {
+        { "streamed read", [&](StateBetweenFloats& h) { return transfertest::ReadStreamed<StreamedReadTransfer>(bytes, h); } },
+        { "swapped read", [&](StateBetweenFloats& h) { return transfertest::ReadStreamed<StreamedReadSwappedTransfer>(swapped, h); } },
+        { "name-checked read", [&](StateBetweenFloats& h) { return transfertest::ReadSafe(tree, bytes, h); } },
+        { "reference remap", [&](StateBetweenFloats& h) {
+             transfer::RemapPPtr remap(0, true);
+             h.Transfer(remap);
+             h.before = 1.5f;
+             h.after = -2.25f;
+             return size_t(8);
+         } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.backEnd);
+        StateBetweenFloats read;
+        read.before = read.after = 0.0f;
+        MarkState(read.state);
+        EXPECT_EQ(8u, c.read(read)) << "the reader ends after the second float";
+        EXPECT_EQ(1.5f, read.before);
+        EXPECT_EQ(-2.25f, read.after);
+        ExpectMarkedState(read.state);
     }
 }
 

@@ -313,8 +313,8 @@ TEST(Physics2DLayouts, EveryVector2NodeCarriesItsMetaFlag)
     }
 }
 
-// The material's two coefficients are plain floats in its type tree: no meta flag of their own.
-TEST(Physics2DLayouts, TheMaterialsCoefficientsCarryNoMetaFlag)
+// The material's two coefficients are floats that carry meta flag 4 in its type tree.
+TEST(Physics2DLayouts, TheMaterialsCoefficientsCarryMetaFlagFour)
 {
     Physics2DTestScene scene;
     Object* object = Object::Produce(GetTypeRegistry().FindTypeByName("PhysicsMaterial2D"));
@@ -330,7 +330,7 @@ TEST(Physics2DLayouts, TheMaterialsCoefficientsCarryNoMetaFlag)
         {
             ++found;
             EXPECT_STREQ("float", node.Type());
-            EXPECT_EQ(0u, node.GetNode().m_MetaFlag) << "node " << node.Name();
+            EXPECT_EQ(4u, node.GetNode().m_MetaFlag) << "node " << node.Name();
         }
     }
     EXPECT_EQ(2, found);

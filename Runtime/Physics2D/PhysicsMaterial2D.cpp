@@ -27,8 +27,8 @@ template<class TransferFunction>
 void PhysicsMaterial2D::Transfer(TransferFunction& transfer)
 {
     TransferNamedObjectName(transfer, *this);
-    transfer.Transfer(m_Friction, "friction");
-    transfer.Transfer(m_Bounciness, "bounciness");
+    transfer.Transfer(m_Friction, "friction", 4);
+    transfer.Transfer(m_Bounciness, "bounciness", 4);
 }
 
 ORVEX_DEFINE_BINARY_TRANSFERS(PhysicsMaterial2D)

@@ -185,7 +185,7 @@ void* MeshCollider::GetKitMesh(Vector3f& scale, bool& shared)
         m_SkinWidthUsed = m_SkinWidth;
     void* previous = GetPrivateKitMesh();
     void* made = nullptr;
-    if (m_InflateMesh || NeedsBakedScale(transformType, scaleMatrix))
+    if (m_InflateMesh || NeedsBakedScale(transformType, scaleMatrix) || mesh->GetCookPerCollider())
     {
         if (!mesh->GetIsReadable())
         {

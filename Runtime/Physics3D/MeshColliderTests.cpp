@@ -106,6 +106,35 @@ TEST(MeshCollider, CollidersOfOneMeshShareItsKitMeshUntilSkewOrMirrorBakesAPriva
     EXPECT_EQ(TriangleMeshOf(*a), TriangleMeshOf(*c));
 }
 
+// A mesh that asks for per-collider cooking gets a collision mesh of each collider's own, at a
+// plain transform too, and then has to be readable.
+TEST(MeshCollider, AMeshAskingForPerColliderCookingGetsAPrivateMeshPerCollider)
+{
+    MeshOwner meshes;
+    PhysicsTestScene scene;
+    Mesh* cube = meshes.Add(MakeCube());
+    cube->SetCookPerCollider(true);
+    MeshCollider* a = AddMeshCollider(scene, scene.Make("A"), cube, false);
+    MeshCollider* b = AddMeshCollider(scene, scene.Make("B", Vector3f(5, 0, 0)), cube, false);
+    ASSERT_NE(nullptr, TriangleMeshOf(*a));
+    ASSERT_NE(nullptr, TriangleMeshOf(*b));
+    EXPECT_FALSE(a->UsesSharedMesh());
+    EXPECT_FALSE(b->UsesSharedMesh());
+    EXPECT_NE(TriangleMeshOf(*a), TriangleMeshOf(*b));
+    EXPECT_NE(cube->GetTriangleCollisionMesh(), HandleFromKitObject(TriangleMeshOf(*a)));
+    RaycastHit hit{};
+    ASSERT_TRUE(b->Raycast(Vector3f(5, 5, 0), Vector3f(0, -1, 0), hit, 100.0f));
+    EXPECT_NEAR(0.5f, hit.point.y, 1e-4f);
+
+    Mesh* hidden = meshes.Add(MakeCube());
+    hidden->SetCookPerCollider(true);
+    hidden->SetIsReadable(false);
+    LogCapture log;
+    MeshCollider* c = AddMeshCollider(scene, scene.Make("C", Vector3f(-5, 0, 0)), hidden, false);
+    EXPECT_EQ(nullptr, c->GetShape());
+    EXPECT_EQ(1u, log.Count("This MeshCollider requires the mesh to be marked as readable in order to be usable with the given transform."));
+}
+
 TEST(MeshCollider, ATriangleMeshIsRefusedOnAMovingBodyAndComesBackWhenItIsKinematic)
 {
     MeshOwner meshes;

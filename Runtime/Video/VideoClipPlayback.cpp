@@ -109,6 +109,14 @@ VideoClipPlayback::VideoClipPlayback(const core::string& path, const core::strin
     Prepare(gpuConversionAllowed, framesAhead);
 }
 
+VideoClipPlayback::VideoClipPlayback(VideoClipMedia* openedMedia, int32_t framesAhead, bool gpuConversionAllowed, PlaybackCallback readyCallback,
+                                     PlaybackCallback reachedEndCallback, void* userData)
+    : m_Media(openedMedia), m_ReachedEndCallback(reachedEndCallback), m_ReachedEndUserData(userData), m_ReadyCallback(readyCallback),
+      m_ReadyUserData(userData)
+{
+    Prepare(gpuConversionAllowed, framesAhead);
+}
+
 VideoClipPlayback::~VideoClipPlayback()
 {
     {

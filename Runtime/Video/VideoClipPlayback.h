@@ -28,6 +28,10 @@ class VideoClipPlayback : public VideoPlayback
 public:
     VideoClipPlayback(const core::string& path, const core::string& originalPath, uint64_t offset, uint64_t size, int32_t framesAhead, int32_t mediaType,
                       bool gpuConversionAllowed, bool hasSplitAlpha, PlaybackCallback readyCallback, PlaybackCallback reachedEndCallback, void* userData);
+    // A playback over a media its caller has opened (made with VideoNew); the playback owns it
+    // from here on and prepares at once.
+    VideoClipPlayback(VideoClipMedia* openedMedia, int32_t framesAhead, bool gpuConversionAllowed, PlaybackCallback readyCallback,
+                      PlaybackCallback reachedEndCallback, void* userData);
     ~VideoClipPlayback() override;
 
     void Play() override { m_Paused.store(false); }

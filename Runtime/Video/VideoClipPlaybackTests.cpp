@@ -12,6 +12,7 @@
 #include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/Video/Testing/VideoTestSupport.h"
 #include "Runtime/Video/Testing/WebMWriter.h"
+#include "Runtime/Video/VP8/VP8VideoMedia.h"
 #include "Runtime/Video/VideoDecode.h"
 #include "Runtime/Video/VideoMediaOutput.h"
 #include "Runtime/Video/VideoPlaybackMgr.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace videoclipplaybacktests
@@ -36,6 +38,51 @@ struct Counter
 {
     int calls = 0;
     static void Count(void* self) { ++static_cast<Counter*>(self)->calls; }
+};
+
+// The WebM/VP8 media with a hook that runs inside each seek of the media, where the main thread
+// may ask for another seek while a decode thread carries one out.
+class HookedMedia : public VideoClipMedia
+{
+public:
+    std::function<void()> duringSeek;
+
+    const MediaAttributes& GetAttributes() const override { return m_Inner.GetAttributes(); }
+    bool Open(const core::string& path, const core::string& originalPath, uint64_t offset, uint64_t size, MemLabelIdentifier label,
+              const MediaAttributes* requested) override
+    {
+        return m_Inner.Open(path, originalPath, offset, size, label, requested);
+    }
+    bool OpenRemote(const core::string& path, uint64_t offset, uint64_t size, MemLabelIdentifier label, const MediaAttributes* requested) override
+    {
+        return m_Inner.OpenRemote(path, offset, size, label, requested);
+    }
+    void Close() override { m_Inner.Close(); }
+    void CancelOpen() override { m_Inner.CancelOpen(); }
+    bool IsOpenCancelled() const override { return m_Inner.IsOpenCancelled(); }
+    void SetAudioTrackEnabled(uint16_t track, bool enabled) override { m_Inner.SetAudioTrackEnabled(track, enabled); }
+    bool GetAudioSamples(uint16_t track, dynamic_array<float>& samples) override { return m_Inner.GetAudioSamples(track, samples); }
+    bool DecodeFrameRGBA(ImageReference& image, VideoFrameInfo* info) override { return m_Inner.DecodeFrameRGBA(image, info); }
+    bool DecodeFrameYCbCr(ImageReference& y, ImageReference& u, ImageReference& v, VideoFrameInfo* info) override
+    {
+        return m_Inner.DecodeFrameYCbCr(y, u, v, info);
+    }
+    bool SeekToFrame(int64_t frame) override
+    {
+        if (duringSeek)
+            std::exchange(duringSeek, nullptr)();
+        return m_Inner.SeekToFrame(frame);
+    }
+    bool SkipFrames(int64_t count) override { return m_Inner.SkipFrames(count); }
+    bool Rewind() override { return m_Inner.Rewind(); }
+    double GetDuration() const override { return m_Inner.GetDuration(); }
+    int64_t GetFrameCount() const override { return m_Inner.GetFrameCount(); }
+    int64_t TimeToFrame(double seconds) const override { return m_Inner.TimeToFrame(seconds); }
+    double FrameToTime(int64_t frame) const override { return m_Inner.FrameToTime(frame); }
+    bool IsPlanarYCbCr() const override { return m_Inner.IsPlanarYCbCr(); }
+
+private:
+    VP8VideoMedia m_Inner;
 };
 
 class ClipPlaybackTest : public testing::Test
@@ -350,6 +397,48 @@ TEST_F(ClipPlaybackTest, SeeksLandWithinTheClipAndReportTheirCompletionOnTheMain
         EXPECT_NEAR(RedOfFrame(static_cast<int>(c.landed)), Red(target), 4);
     }
     ReleasePlayback(playback);
+}
+
+// A seek asked for while a decode thread carries out another one stays pending and is carried
+// out next, its callback running too: clearing the pending seek after the first would lose it.
+TEST_F(ClipPlaybackTest, ASeekAskedForDuringAnotherSeekIsKept)
+{
+    const std::string path = Counting("seek-during-seek.webm", 20);
+    HookedMedia* media = VideoNew<HookedMedia>();
+    SimpleMediaAttributes requested;
+    requested.SetPixelFormat(2);
+    ASSERT_TRUE(media->Open(core::string(path.c_str()), core::string(), 0, 0, kMemVideo, &requested));
+    // Made here, not by the manager: no decode thread takes it, this test does their work.
+    VideoClipPlayback playback(media, 16, false, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(playback.IsPrepared());
+    auto decode = [&] {
+        Mutex::AutoLock lock(playback.GetLock());
+        playback.RewindIfRequested();
+        playback.PerformPendingSeek();
+        while (playback.DecodeStep() && !playback.IsReady())
+        {
+        }
+    };
+    decode();
+    Counter first, second;
+    playback.SeekToFrame(5, &Counter::Count, &first);
+    media->duringSeek = [&] { playback.SeekToFrame(12, &Counter::Count, &second); };
+    {
+        Mutex::AutoLock lock(playback.GetLock());
+        playback.PerformPendingSeek();
+    }
+    EXPECT_TRUE(playback.HasPendingSeek()) << "the seek asked for meanwhile waits for the next step";
+    EXPECT_NEAR(0.5, playback.GetClock(), 1e-9);
+    decode();
+    EXPECT_FALSE(playback.HasPendingSeek());
+    EXPECT_NEAR(1.2, playback.GetClock(), 1e-9);
+    Texture2D* target = Target();
+    int64_t frame = -1;
+    ASSERT_TRUE(playback.UpdateTexture(target, &frame));
+    EXPECT_EQ(12, frame);
+    EXPECT_NEAR(RedOfFrame(12), Red(target), 4);
+    EXPECT_EQ(1, first.calls);
+    EXPECT_EQ(1, second.calls);
 }
 
 TEST_F(ClipPlaybackTest, ALoopingClipWrapsItsClockAndReportsEachWrap)

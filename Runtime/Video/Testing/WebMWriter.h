@@ -2,7 +2,8 @@
 // tests, the fuzz target's corpus, the benchmark and the content builder carry no binary media:
 // flat frames of one colour (the luma level may rise by a step per frame, so that frames can be
 // told apart), with an alpha plane when asked for, and audio tracks of a sine tone. The frame rate
-// is recorded as the stream's average rate, so that the muxer writes the track's DefaultDuration;
+// is recorded as the stream's average rate, so that the muxer writes the track's DefaultDuration
+// (unless a clip asks for none);
 // the muxer writes the cues at the end of the file.
 #pragma once
 
@@ -43,6 +44,9 @@ struct Clip
     bool alpha = false; // an alpha plane of alphaLevel (yuva420p, alt-ref frames off)
     int alphaLevel = 255;
     int keyInterval = 5;
+    // False: the stream gets no average rate, so the track has no DefaultDuration and a reader
+    // learns the rate from the frames' timestamps only.
+    bool defaultDuration = true;
     std::vector<AudioTrack> audio;
 };
 
@@ -100,7 +104,8 @@ inline bool WriteClip(const std::string& path, const Clip& clip)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         ok = avcodec_open2(c, videoCodec, nullptr) >= 0 && avcodec_parameters_from_context(video.stream->codecpar, c) >= 0;
         video.stream->time_base = c->time_base;
-        video.stream->avg_frame_rate = AVRational{ clip.fps, 1 };
+        if (clip.defaultDuration)
+            video.stream->avg_frame_rate = AVRational{ clip.fps, 1 };
     }
     for (size_t i = 0; ok && i < clip.audio.size(); ++i)
     {

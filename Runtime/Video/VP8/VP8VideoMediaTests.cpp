@@ -118,6 +118,41 @@ TEST_F(VP8MediaTest, AttributesDescribeTheClipAndAFileURLOpensThePathAfterTheSch
     EXPECT_FALSE(other.OpenRegion(core::string(path.c_str()), 0, 0, 'w', &requested));
 }
 
+// A track without a rate or a default duration takes its rate from the first frames' times;
+// times that give no rate (one frame: no second time to measure against) give 30 frames a
+// second, where the measure would divide by zero.
+TEST_F(VP8MediaTest, ARateFromTheFramesTimesAndThirtyWhenTheyGiveNone)
+{
+    struct Case
+    {
+        const char* name;
+        int frames;
+        double rate;
+    };
+    for (const Case& c : { Case{ "measured.webm", 6, 10.0 }, Case{ "single.webm", 1, 30.0 } })
+    {
+        SCOPED_TRACE(c.name);
+        webmwriter::Clip clip;
+        clip.width = 16;
+        clip.height = 16;
+        clip.frames = c.frames;
+        clip.fps = 10;
+        clip.defaultDuration = false;
+        const std::string path = Write(c.name, clip);
+        VP8VideoMedia media;
+        ASSERT_TRUE(Open(media, path));
+        EXPECT_NEAR(c.rate, media.GetEstimatedFrameRate(), 1e-6);
+        EXPECT_FLOAT_EQ(static_cast<float>(c.rate), media.GetAttributes().GetFrameRate());
+        EXPECT_TRUE(std::isfinite(media.GetDuration()));
+        EXPECT_GE(media.GetFrameCount(), 0);
+        // The estimate put the reading position back: the first frame comes first.
+        VideoFrameInfo info;
+        Image rgba(16, 16, kTexFormatRGBA32);
+        ASSERT_TRUE(media.DecodeFrameRGBA(rgba, &info));
+        EXPECT_EQ(0, info.frameIndex);
+    }
+}
+
 TEST_F(VP8MediaTest, AFirstAudioTrackThatIsNotVorbisKeepsItsPlaceWithNoChannels)
 {
     webmwriter::Clip clip;
