@@ -262,6 +262,19 @@ TEST(WebHistoryView, QueryBRowsSkipHiddenRecordsAndColourTheResult)
     EXPECT_TRUE(f.listB->get_gameObject()->get_activeSelf());
 }
 
+TEST(WebHistoryView, QueryBReadsTheAmountAsASinglePrecisionNumber)
+{
+    HistoryFixture f;
+    // 16777217 has no single-precision value: it reads as 16777216. 2.5 rounds to even either way.
+    f.SetList(lit::kHistoryPathBFirst, "a,b,c,d,e,16777217,W,1,1#a,b,c,d,e,33554435.0,W,1,1#");
+    f.view->StartQueryB();
+    f.Settle();
+    ASSERT_EQ(f.RowsB()->get_childCount(), 2);
+    const double shown[] = { 16777216.0, 33554436.0 };
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(HistoryTextOf(f.RowsB()->GetChild(i)->get_gameObject()->GetComponent<HistoryRow>()->TextAt(5)), GameUtility::FormatNumber(shown[i])) << i;
+}
+
 TEST(WebHistoryView, ARecordTheRowCannotShowEndsTheListThere)
 {
     HistoryFixture f;
