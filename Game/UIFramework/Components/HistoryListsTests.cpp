@@ -205,6 +205,24 @@ TEST(WebHistoryView, QueryAWithOneRecordShowsOnlyTheTotals)
     EXPECT_EQ(HistoryTextOf(f.view->titleText.Get()), "ann - " + std::string("#HISTORY_TITLE_GAMES") + " - k 1");
 }
 
+// The title's localised word is upper-cased by the full case rules, not letter by letter in
+// ASCII: "ß" becomes "SS", "é" "É".
+TEST(WebHistoryView, TheTitlesWordIsUpperCasedBeyondAscii)
+{
+    auto table = std::make_shared<LocalizationTable>();
+    table->LoadText(std::string(lit::kHistoryTitleKeyA) + ",Spielstraße é,,,,,,,\n");
+    Localization::CurrentTable = table;
+    const int32_t language = Localization::CurrentLanguage;
+    Localization::CurrentLanguage = 0;
+    HistoryFixture f;
+    f.SetList(lit::kHistoryPathA, "g1,W,1500#");
+    f.view->StartQueryA();
+    f.Settle();
+    EXPECT_EQ(HistoryTextOf(f.view->titleText.Get()), "ann - SPIELSTRASSE \u00C9 - k 1");
+    Localization::CurrentLanguage = language;
+    Localization::CurrentTable.reset();
+}
+
 TEST(WebHistoryView, QueryAWithThreeRecordsLaysOutTwoRowsAndTheTotals)
 {
     HistoryFixture f;
