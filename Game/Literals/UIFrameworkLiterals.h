@@ -81,7 +81,7 @@ inline constexpr const char kDuplicateSettingsFirst[] = "GlobalSettings: an obje
 inline constexpr const char kDuplicateSettingsSecond[] = " is kept already; this one is destroyed.";
 // The scenes SceneReturn goes back to (anything else in returnScene loads nothing).
 inline constexpr const char kReturnSceneNames[][16] = {
-    "Start", "Login", "Home", "Lobby", "LobbyTables", "Table", "Room1", "Room2", "CardRoom3", "CardRoom4", "Room5", "SecondTable",
+    "Start", "Home", "Lobby", "LobbyTables", "Table", "Room1", "Room2", "CardRoom3", "CardRoom4", "Room5", "SecondTable",
 };
 // The game kinds GlobalSettings.IsSpecialGameKind answers true for, and the lobby's two room
 // modes IsRoomMode11Or12 looks for.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 namespace Game
 {
@@ -112,7 +113,53 @@ void ConnectionManager::SetDebug(bool value)
         client->SetDebug(value);
 }
 
+namespace
+{
+std::unordered_map<const ScriptClass*, ConnectionManagerOverrides>& OverrideTable()
+{
+    static std::unordered_map<const ScriptClass*, ConnectionManagerOverrides> table;
+    return table;
+}
+
+// The nearest class's form of one operation (the object's own class first), null for the
+// manager's own.
+template<class Function>
+Function FindOverride(const ScriptClass* klass, Function ConnectionManagerOverrides::*member)
+{
+    for (; klass != nullptr; klass = klass->parent)
+        if (auto found = OverrideTable().find(klass); found != OverrideTable().end() && found->second.*member != nullptr)
+            return found->second.*member;
+    return nullptr;
+}
+} // namespace
+
+void SetConnectionManagerOverrides(const ScriptClass* derived, ConnectionManagerOverrides overrides)
+{
+    OverrideTable()[derived] = overrides;
+}
+
 void ConnectionManager::CreateClient()
+{
+    if (auto own = FindOverride(GetClass(), &ConnectionManagerOverrides::createClient))
+        return own(*this);
+    BaseCreateClient();
+}
+
+void ConnectionManager::SwitchConnectionKind(int32_t newKind)
+{
+    if (auto own = FindOverride(GetClass(), &ConnectionManagerOverrides::switchConnectionKind))
+        return own(*this, newKind);
+    BaseSwitchConnectionKind(newKind);
+}
+
+void ConnectionManager::Configure(int32_t newKind, std::optional<std::string> newHost, std::optional<int32_t> newPort, std::optional<std::string> newZone)
+{
+    if (auto own = FindOverride(GetClass(), &ConnectionManagerOverrides::configure))
+        return own(*this, newKind, std::move(newHost), newPort, std::move(newZone));
+    BaseConfigure(newKind, std::move(newHost), newPort, std::move(newZone));
+}
+
+void ConnectionManager::BaseCreateClient()
 {
     DebugLine("creating the client, kind " + std::to_string(kind));
     client = std::make_unique<ServerClientAdapter>(this);
@@ -120,7 +167,7 @@ void ConnectionManager::CreateClient()
     ClientCreated.Raise(this);
 }
 
-void ConnectionManager::SwitchConnectionKind(int32_t newKind)
+void ConnectionManager::BaseSwitchConnectionKind(int32_t newKind)
 {
     if (newKind == kind)
         return;
@@ -131,7 +178,7 @@ void ConnectionManager::SwitchConnectionKind(int32_t newKind)
     CreateClient();
 }
 
-void ConnectionManager::Configure(int32_t newKind, std::optional<std::string> newHost, std::optional<int32_t> newPort, std::optional<std::string> newZone)
+void ConnectionManager::BaseConfigure(int32_t newKind, std::optional<std::string> newHost, std::optional<int32_t> newPort, std::optional<std::string> newZone)
 {
     SwitchConnectionKind(newKind);
     host = std::move(newHost);

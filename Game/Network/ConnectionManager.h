@@ -16,6 +16,20 @@
 
 namespace Game
 {
+struct ConnectionManager;
+
+// A derived manager class's own forms of the three overridable operations (script classes carry
+// no C++ virtual functions: they are kept per class). A null entry keeps the nearest base's.
+struct ConnectionManagerOverrides
+{
+    void (*createClient)(ConnectionManager& self) = nullptr;
+    void (*switchConnectionKind)(ConnectionManager& self, int32_t newKind) = nullptr;
+    void (*configure)(ConnectionManager& self, int32_t newKind, std::optional<std::string> newHost, std::optional<int32_t> newPort,
+                      std::optional<std::string> newZone) = nullptr;
+};
+// Registers the overrides of a class derived from ConnectionManager.
+void SetConnectionManagerOverrides(const ScriptClass* derived, ConnectionManagerOverrides overrides);
+
 struct ConnectionManager : OrvexEngine::MonoBehaviour
 {
     // ---- Fields, in declaration order (initial values in Construct, the registered .ctor) ----
@@ -60,9 +74,15 @@ struct ConnectionManager : OrvexEngine::MonoBehaviour
     int32_t GetPort() const { return port; }
     const std::optional<std::string>& GetZone() const { return zone; }
 
+    // Overridable: a class derived from the manager may replace each of the three with its own
+    // (ConnectionManagerOverrides); the manager's own steps (Awake, a kind switch, a connect
+    // that reconfigures) call through them. The Base forms are the manager's own.
     void CreateClient();
     void SwitchConnectionKind(int32_t newKind);
     void Configure(int32_t newKind, std::optional<std::string> newHost, std::optional<int32_t> newPort, std::optional<std::string> newZone);
+    void BaseCreateClient();
+    void BaseSwitchConnectionKind(int32_t newKind);
+    void BaseConfigure(int32_t newKind, std::optional<std::string> newHost, std::optional<int32_t> newPort, std::optional<std::string> newZone);
 
     // The connect-and-login coroutine; the caller runs it (StartCoroutine, or yields it).
     ScriptCoroutine ConnectAndLogin(int32_t newKind, std::optional<std::string> newHost, std::optional<int32_t> newPort,

@@ -224,3 +224,73 @@ TEST(ConnectionManager, QueriesAndForwardingWithoutAndWithAClient)
     EXPECT_EQ(f.fake->Count("ProcessEvents"), 1u) << "events are drained once a frame";
     f.manager->SessionToken.Raise("t"); // no subscriber: nothing happens
 }
+
+namespace connectionmanagertests
+{
+// A manager class of its own: its client is always a fake, and its configuration keeps every
+// connection on the loopback host whatever host it is given.
+FakeClient* s_LoopbackFake = nullptr;
+
+ScriptClass* LoopbackManagerClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClass* known = ScriptClassFromName(image, "", "LoopbackConnectionManager"))
+        return known;
+    ScriptClass* klass = ScriptRegisterClass(image, "", "LoopbackConnectionManager", ManagerClass(), ManagerClass()->instanceSize);
+    ScriptAddVoidMethod<ConnectionManager, &ConnectionManager::Construct>(klass, ".ctor");
+    Game::ConnectionManagerOverrides overrides;
+    overrides.createClient = [](ConnectionManager& self) {
+        auto client = std::make_unique<FakeClient>();
+        s_LoopbackFake = client.get();
+        self.client = std::move(client);
+    };
+    overrides.configure = [](ConnectionManager& self, int32_t kind, std::optional<std::string>, std::optional<int32_t> port, std::optional<std::string> zone) {
+        self.BaseConfigure(kind, std::string("127.0.0.1"), port, std::move(zone));
+    };
+    Game::SetConnectionManagerOverrides(klass, overrides);
+    return klass;
+}
+} // namespace connectionmanagertests
+
+// A derived manager's own forms of the overridable operations are the ones the manager's steps
+// run: its wake, a kind switch and a connect that reconfigures all go through them; the plain
+// manager keeps its own.
+TEST(ConnectionManager, ADerivedManagersOwnOperationsRunInItsSteps)
+{
+    GameScope scope;
+    s_LoopbackFake = nullptr;
+    auto* manager = scope.AddScript<ConnectionManager>(LoopbackManagerClass());
+    ASSERT_NE(s_LoopbackFake, nullptr) << "its wake made its own client";
+    ASSERT_EQ(manager->client.get(), s_LoopbackFake);
+
+    FakeClient* first = s_LoopbackFake;
+    manager->SwitchConnectionKind(manager->GetConnectionKind() + 1);
+    EXPECT_NE(s_LoopbackFake, first) << "a new kind makes a new client, its own again";
+    EXPECT_EQ(manager->client.get(), s_LoopbackFake);
+
+    s_LoopbackFake->onCall = [](const std::string& op) {
+        if (op == "Connect")
+        {
+            s_LoopbackFake->connected = true;
+            s_LoopbackFake->token = std::string("t");
+        }
+        if (op == "LoginToZone")
+        {
+            s_LoopbackFake->loggedIn = true;
+            s_LoopbackFake->userName = "Alice";
+        }
+    };
+    manager->StartCoroutine(manager->ConnectAndLogin(manager->GetConnectionKind(), std::string("10.0.0.9"), 9339, std::string("Poker"), "Alice",
+                                                     "pass-word", std::any()));
+    for (int i = 0; i < 200 && manager->IsBusy(); ++i)
+        scope.Frame(0.02);
+    EXPECT_EQ(manager->GetHost(), std::optional<std::string>("127.0.0.1")) << "its configuration pinned the host";
+    EXPECT_EQ(manager->GetPort(), 9339);
+    EXPECT_TRUE(s_LoopbackFake->loggedIn);
+
+    // The manager's own class keeps its own operations.
+    ManagerFixture plain;
+    plain.manager->Configure(1, std::string("10.0.0.9"), 9339, std::string("Poker"));
+    EXPECT_EQ(plain.manager->GetHost(), std::optional<std::string>("10.0.0.9"));
+    s_LoopbackFake = nullptr;
+}

@@ -30,26 +30,26 @@ const std::string& LocalizationRow::CellFor(int32_t language) const
     return cells[language >= 0 && language < 8 ? kCellOfLanguage[language] : 0];
 }
 
-void LocalizationTable::OnLoaded()
+const std::string& LocalizationTable::KeyIndex()
 {
-    m_ByKey.clear();
-    if (!GetItems())
-        return;
-    m_ByKey.reserve(GetItems()->size());
-    for (const Item& row : *GetItems())
-        m_ByKey.emplace(row->key, row.get());
+    static const std::string name = "key";
+    return name;
 }
 
-void LocalizationTable::Clear()
+void LocalizationTable::OnLoaded()
 {
-    m_ByKey.clear();
-    IndexedCollection<LocalizationRow>::Clear();
+    // A load replaces the rows: the index over the old ones goes, and one over the new rows is
+    // built (none over no rows: there is nothing to find).
+    DropIndex(KeyIndex());
+    if (!IsEmpty())
+        BuildIndex<std::string>(KeyIndex());
 }
 
 const LocalizationRow* LocalizationTable::Find(const std::string& key) const
 {
-    auto found = m_ByKey.find(std::string_view(key));
-    return found != m_ByKey.end() ? found->second : nullptr;
+    if (IndexNamed(KeyIndex()) == nullptr)
+        return nullptr;
+    return FindFirst<std::string>(KeyIndex(), key).get();
 }
 
 // ---- Localization ----

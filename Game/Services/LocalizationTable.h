@@ -1,13 +1,11 @@
 // The localisation table: rows of a key and eight text cells (C1 to C8, in that order), read as
-// delimited text, with a hash index over the keys rebuilt after every completed load (the lookups
-// run on every screen refresh). The first row of a key wins. Main thread.
+// delimited text, with the collection's index over the key column ("key") built again after every
+// completed load; lookups go through it. The first row of a key wins. Main thread.
 #pragma once
 
 #include "Game/UIFramework/Core/IndexedCollection.h"
 
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace Game
@@ -25,19 +23,13 @@ struct LocalizationRow
 class LocalizationTable : public IndexedCollection<LocalizationRow>
 {
 public:
+    // The index the lookups go through, over the rows' key field ("key").
+    static const std::string& KeyIndex();
+
     void OnLoaded() override;
-    void Clear() override;
     // The key's row, null when none (or before the first completed load). A miss is not logged:
     // the screen shows the key's unknown form, and the content builder already refuses a screen
     // text whose key has no row.
     const LocalizationRow* Find(const std::string& key) const;
-
-private:
-    struct Hash
-    {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-    std::unordered_map<std::string, const LocalizationRow*, Hash, std::equal_to<>> m_ByKey;
 };
 } // namespace Game

@@ -134,6 +134,14 @@ TEST(Localization, ReloadedTableIsLookedUpInItsNewRows)
     table->EndLoad();
     EXPECT_EQ(Localization::Get("d"), "batch d");
     EXPECT_EQ(Localization::Get("b"), "new b");
+    // The lookups are the collection's own index over the key field, rebuilt with each load.
+    ASSERT_TRUE(table->HasIndex(LocalizationTable::KeyIndex()));
+    const auto rows = table->FindAll<std::string>(LocalizationTable::KeyIndex(), "b");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0]->cells[0], "new b");
+    EXPECT_EQ((*rows)[1]->cells[0], "second b");
+    EXPECT_EQ(table->FindFirst<std::string>(LocalizationTable::KeyIndex(), "a"), nullptr);
 }
 
 TEST(Localization, LanguageCodes)

@@ -5,6 +5,7 @@
 // textures by path. Main thread.
 #pragma once
 
+#include "Game/UIFramework/Core/Singletons.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Core/Transform.h"
@@ -14,7 +15,9 @@
 
 namespace Game
 {
-struct ResourceUtil
+// A lazy singleton like the game's other plain services (its instance carries no state: every
+// helper is static and loads through the engine's resources).
+struct ResourceUtil : LazySingleton<ResourceUtil>
 {
     // The text asset stored under the path; null when nothing is there or the resource is no text
     // asset. A failure of the load is logged as one error line and gives null.

@@ -7,6 +7,7 @@
 #include "ScriptApi/Core/Component.h"
 
 #include <functional>
+#include <type_traits>
 #include <gtest/gtest.h>
 
 namespace resourceutiltests
@@ -203,3 +204,12 @@ TEST(ResourceUtil, AnInstanceFromAPathHasACleanTransformAtTheRoot)
     EXPECT_FLOAT_EQ(at->get_localPosition().y, 0.0f);
 }
 } // namespace resourceutiltests
+
+// The helpers' object is the game's lazy singleton: made on first lookup and the same one after.
+TEST(ResourceUtil, IsOneLazyInstanceForTheRun)
+{
+    Game::ResourceUtil* first = Game::ResourceUtil::GetInstance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Game::ResourceUtil::GetInstance(), first);
+    EXPECT_TRUE((std::is_base_of_v<Game::LazySingleton<Game::ResourceUtil>, Game::ResourceUtil>));
+}

@@ -9,6 +9,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Components/JsonCodec.h"
 #include "Platform/WebView/Plugin/WebViewPlugin.h"
 #include "Runtime/Core/PercentEncoding.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -24,29 +25,6 @@
 namespace Game
 {
 namespace api = OrvexEngine;
-
-namespace staticinstancepanel
-{
-// The text as a JSON string's content.
-std::string JsonEscaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-    {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20)
-        {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(c));
-            out += buffer;
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
-} // namespace staticinstancepanel
 
 namespace
 {
@@ -140,8 +118,11 @@ ScriptCoroutine StaticInstancePanel::PageRoutine()
         requestUrl = lit::kAccountRequestPath17;
     else if (kind == 21)
         requestUrl = lit::kAccountRequestPath21;
-    const std::string body = std::string("{\"") + lit::kAccountKeyA + "\":\"" + lit::kAccountValueA + "\",\"" + lit::kAccountKeyName + "\":\"" +
-                             staticinstancepanel::JsonEscaped(name) + "\"}";
+    // The request's fields as a table, written as JSON text by the game's codec.
+    JsonTable fields;
+    fields.Set(lit::kAccountKeyA, JsonValue(lit::kAccountValueA));
+    fields.Set(lit::kAccountKeyName, JsonValue(name));
+    const std::string body = JsonCodec::EncodeValue(JsonValue(std::move(fields))).value_or(std::string());
     const std::string base = SessionManager::GetInstance()->GetUrl();
     // Without the service's address there is nothing to ask.
     if (base.empty())

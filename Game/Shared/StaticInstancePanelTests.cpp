@@ -13,6 +13,7 @@
 #include "Platform/WebView/Plugin/WebViewPlugin.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "Tools/GameWebService/TableListAnswers.h"
+#include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,31 @@ TEST(AccountPagePanel, TheServicesAnswerGivesThePathAndASecondPathShowsTheFirstP
     f.panel->OpenPage("other");
     EXPECT_EQ(f.panel->View()->url, f.PageBase() + "ab%2Fc");
     EXPECT_TRUE(f.panel->View()->IsShown() || f.panel->View()->IsAnimating());
+}
+
+// The request's body is its two fields written as JSON text: the player's name lower-cased, its
+// quote and tab escaped.
+TEST(AccountPagePanel, TheRequestCarriesItsFieldsAsJsonText)
+{
+    AccountFixture f("ab");
+    Game::WebLoginPanel::accountPagePath.clear();
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    struct NameKept
+    {
+        Game::UIManager* ui;
+        ScriptRef<OrvexEngine::UI::Text> saved = ui->nameText;
+        ~NameKept() { ui->nameText = saved; }
+    } kept{ ui };
+    ui->nameText = f.scope.MakeObject("HeaderName")->AddComponent<OrvexEngine::UI::Text>();
+    ui->nameText->set_text(ScriptStringNew("Ann \"Q\"\tX").Get());
+    f.panelObject->SetActive(true);
+    ASSERT_TRUE(f.RunUntil([&] { return f.panel->View() != nullptr; }));
+    std::vector<std::string> bodies;
+    for (const auto& request : f.service->Requests())
+        if (request.path == std::string(GameLiterals::Services::kWebRequestPath) + lit::kAccountRequestPath17)
+            bodies.push_back(request.body);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], std::string("{\"") + lit::kAccountKeyA + "\":\"" + lit::kAccountValueA + "\",\"" + lit::kAccountKeyName + "\":\"ann \\\"q\\\"\\tx\"}");
 }
 
 TEST(AccountPagePanel, AOneMemberAnswerReadsAsItsValue)

@@ -12,7 +12,11 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/Effects/DealSteps.h"
+#include "Game/Helpers/GameUtility.h"
+#include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -451,5 +455,41 @@ TEST(RoomController1, ANewRoundClearsTheRoundsStateAndShowsItsNumber)
     EXPECT_TRUE(t.room->seatsWithCards.empty());
     EXPECT_TRUE(t.room->seatCardLookup.empty());
     EXPECT_EQ(Room1Table::Shown(t.room->roundNumberText), "12");
+}
+} // namespace roomcontroller1tests
+
+namespace roomcontroller1tests
+{
+// A badge shows on a seat that has one and goes again after its 0.75 s; a seat of a layout
+// without that badge shows nothing and the command ends without an error (the badges are
+// decoration: a failure there would end an insurance before the insurance button is locked).
+TEST(RoomController1, ABadgeShowsWhereTheSeatHasOneAndIsPassedOverWhereItHasNone)
+{
+    Room1Table t;
+    ScriptRef<api::GameObject> badge = t.scope.MakeObject("BadgeA");
+    t.seats[2]->badgeA = badge->AddComponent<api::Animator>();
+    badge->SetActive(false);
+    LogCapture logs;
+    t.Reply("{\"_cmd\":\"ActionShownA\",\"seat\":3}");
+    EXPECT_TRUE(badge->get_activeSelf());
+    t.Reply("{\"_cmd\":\"ActionShownA\",\"seat\":5}");
+    EXPECT_EQ(Errors(logs), 0u) << "a seat without the badge";
+    t.scope.Frames(10, 0.1);
+    EXPECT_FALSE(badge->get_activeSelf()) << "hidden after its time";
+}
+
+// The room's balance answer is the account's balance: the room's balance line counts to it, and
+// the local player's amount and the header's line (shown again in the lobby) follow it, or the
+// lobby would show the balance from before the room.
+TEST(RoomController1, TheBalanceAnswerReachesTheRoomsLineThePlayerAndTheHeader)
+{
+    Room1Table t;
+    tabletest::HeaderBalanceProbe header(t.scope);
+    t.Reply("{\"_cmd\":\"BalanceChanged\",\"balance\":\"1,234\"}");
+    t.scope.Frames(30, 0.1);
+    EXPECT_EQ(Room1Table::Shown(t.room->balanceText), Game::GameUtility::FormatNumber(1234.0));
+    EXPECT_EQ(Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(), 1234.0);
+    EXPECT_EQ(Game::GlobalSettings::lastWinAmount, 1234.0);
+    EXPECT_EQ(header.Shown(), header.LineFor(1234.0));
 }
 } // namespace roomcontroller1tests

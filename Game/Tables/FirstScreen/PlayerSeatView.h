@@ -65,7 +65,7 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::Transform> chipAnchor; // where chips and dealt cards fly; empty: the view's own
     ScriptRef<OrvexEngine::Component> avatarImage; // an image on its object
     ScriptRef<OrvexEngine::Sprite> avatarPlaceholder; // shown while an avatar loads and when it fails
-    ScriptRef<OrvexEngine::Component> avatarFrame;
+    ScriptRef<OrvexEngine::Component> avatarFrame; // the frame round the picture (the table's ring)
     ScriptRef<OrvexEngine::UI::Text> resultLabel;
     ScriptRef<OrvexEngine::Component> resultRoot;
     ScriptRef<OrvexEngine::Component> infoRoot; // its text: the first among its children
@@ -88,6 +88,8 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::Transform> GetChipAnchor();
     OrvexEngine::Vector3 GetDealerAnchorPosition() const;
     const std::vector<ScriptRef<CardView>>& GetCardViews() const { return cardViews; }
+    OrvexEngine::Component* GetAvatarImage() const { return avatarImage.Get(); }
+    OrvexEngine::Component* GetAvatarFrame() const { return avatarFrame.Get(); }
     ChipStack* GetBetStack() const { return betStack.Get(); }
     // Raises key-not-found for an unknown pool name.
     GameKits::SpawnPool* GetPool();

@@ -182,12 +182,21 @@ void SitInDialog::StartCountdown(int32_t seconds)
         countdownTween->Kill(false);
     const CountdownStep step{ seconds, this };
     ScriptRef<SitInDialog> self(this);
-    // Whole seconds, each step the nearest one, as an integer tween shows them; the tween's end
-    // (not the first 0 shown, half a second before it) cancels the dialog, once.
+    // Whole seconds, each step the nearest one, as an integer tween shows them; the step that
+    // first writes 0 (half a second before the tween's end) gives up: it cancels the dialog
+    // once and hides the countdown.
     auto shown = std::make_shared<int32_t>(seconds + 1);
+    auto giveUp = [self] {
+        if (!IsAlive(self.Get()))
+            return;
+        if (std::shared_ptr<GameKits::Tween> running = std::move(self->countdownTween))
+            running->Kill(false);
+        self->Cancel();
+        tableparts::SetShown(self->countdownNode.Get(), false);
+    };
     countdownTween = GameKits::TweenFloatFromTo(
         float(step.GetValue()), 0.0f,
-        [self, step, shown](float value) {
+        [self, step, shown, giveUp](float value) {
             if (!IsAlive(self.Get()))
                 return;
             const int32_t whole = int32_t(std::nearbyint(value));
@@ -195,15 +204,12 @@ void SitInDialog::StartCountdown(int32_t seconds)
                 return;
             *shown = whole;
             step.SetValue(double(whole));
+            if (whole <= 0)
+                giveUp();
         },
         float(seconds));
-    countdownTween->SetEase(GameKits::TweenEase::Linear).SetTarget(this).OnComplete([self] {
-        if (!IsAlive(self.Get()))
-            return;
-        self->countdownTween.reset();
-        self->Cancel();
-        tableparts::SetShown(self->countdownNode.Get(), false);
-    });
+    // A tween whose last step never wrote 0 still gives up at its end.
+    countdownTween->SetEase(GameKits::TweenEase::Linear).SetTarget(this).OnComplete(giveUp);
 }
 
 double SitInDialog::ApplyTypedAmount(ScriptString* text)

@@ -194,6 +194,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     seat.view->dealerAnchor = dealer->get_transform();
     seat.view->avatarImage = avatar->get_transform();
     seat.view->avatarPlaceholder = avatarPicture->get_sprite();
+    seat.view->avatarFrame = ring->get_transform();
     seat.view->foldTarget = ScriptRef<api::Transform>(dealPoint);
     seat.view->betStack = ChipPile(bet.Get(), chipPrefab);
     seat.view->timerRing = timerFill;

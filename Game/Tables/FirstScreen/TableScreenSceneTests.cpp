@@ -110,6 +110,10 @@ TEST(TableScreenScene, TheScreensPartsAreWiredToTheContextAndTheView)
         EXPECT_EQ(seatView->GetCardViews().size(), 2u);
         EXPECT_TRUE(seatView->nameLabel && seatView->chipsLabel);
         EXPECT_TRUE(tabletest::HasChipsCaption(seatView->chipsLabel.Get()));
+        // The avatar's picture and the frame round it (the ring inside the picture's node).
+        ASSERT_NE(seatView->GetAvatarImage(), nullptr);
+        ASSERT_NE(seatView->GetAvatarFrame(), nullptr);
+        EXPECT_EQ(seatView->GetAvatarFrame()->get_transform()->get_parent().Get(), seatView->GetAvatarImage()->get_transform().Get());
         api::Component* button = screen.view->GetEmptySeatButton(seat);
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->get_gameObject()->get_activeSelf());

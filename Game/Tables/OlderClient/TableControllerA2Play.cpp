@@ -228,6 +228,8 @@ void TableControllerA2::OnFold(const LegacyDataObject& data)
     tablea2::ShowObject(seat->foldMarker.Get(), true);
     tablea2::ShowObject(seat->cards[0].Get(), false);
     tablea2::ShowObject(seat->cards[1].Get(), false);
+    if (heldCards && IsAlive(muckPoint.Get()) && IsAlive(cardBackPrefab.Get()))
+        StartCoroutine(FoldCardsAway(number));
     if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(number))
     {
         player->SetOption1(true);
@@ -238,8 +240,6 @@ void TableControllerA2::OnFold(const LegacyDataObject& data)
         }
     }
     tablecontrollera2play::PlaySound(A2L::kSoundFold);
-    if (heldCards && IsAlive(muckPoint.Get()) && IsAlive(cardBackPrefab.Get()))
-        StartCoroutine(FoldCardsAway(number));
 }
 
 void TableControllerA2::OnAllIn(const LegacyDataObject& data)

@@ -1306,6 +1306,22 @@ TEST(TableControllerA2, SoundAndTopUpLabels)
     EXPECT_FALSE(f.table->buyInPanel->get_activeSelf());
 }
 
+// The menu's animator has no closing clip: the menu button's second press hides the menu.
+TEST(TableControllerA2, TheMenuButtonShowsAndHidesTheMenu)
+{
+    A2Fixture f;
+    ScriptRef<api::GameObject> menu = f.scope.MakeObject("Menu");
+    f.table->menuAnimator = menu->AddComponent<api::Animator>();
+    menu->SetActive(false);
+    f.table->menuOpen = false;
+    for (const bool open : { true, false, true, false })
+    {
+        f.table->ToggleMenu();
+        EXPECT_EQ(f.table->menuOpen, open);
+        EXPECT_EQ(menu->get_activeSelf(), open) << "the menu is seen only while it is open";
+    }
+}
+
 TEST(TableControllerA2, TheMediaSwitchAndItsCaption)
 {
     A2Fixture f;
@@ -1370,6 +1386,24 @@ TEST(TableControllerA2, AFoldThrowsTheSeatsCardsToTheMuck)
     f.Reply(fold);
     f.scope.Frames(3, 0.05);
     EXPECT_EQ(plate->get_childCount(), 0);
+
+    // A scene without a muck point throws nothing, and the fold is done all the same.
+    f.table->muckPoint = nullptr;
+    f.AddRemote("cy", 2);
+    f.Seat(2)->cardBacks->SetActive(true);
+    f.Seat(2)->foldMarker->SetActive(false);
+    SoundController::GetInstance()->lastSound = 0;
+    auto other = Command(A2L::CmdFold);
+    other->Put(std::string(A2L::Key2), 2.0);
+    LogCapture log;
+    f.Reply(other);
+    f.scope.Frames(3, 0.05);
+    EXPECT_FALSE(log.Contains("Exception")) << "the fold ends without a failure";
+    EXPECT_EQ(f.Seat(2)->occupiedMarker->get_transform()->get_childCount(), 0);
+    EXPECT_FALSE(f.Seat(2)->cardBacks->get_activeSelf());
+    EXPECT_TRUE(f.Seat(2)->foldMarker->get_activeSelf());
+    EXPECT_TRUE(PlayerRegistry::GetInstance()->FindPlayerByName("cy")->GetOption1());
+    EXPECT_EQ(SoundController::GetInstance()->lastSound, A2L::kSoundFold);
 }
 } // namespace tablecontrollera2tests
 

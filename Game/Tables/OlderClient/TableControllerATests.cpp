@@ -18,7 +18,10 @@
 #include "Game/Testing/NetworkFrames.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
+#include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
@@ -533,6 +536,26 @@ TEST(TableControllerA, SeatButtonsByControlName)
         EXPECT_EQ(manager->IsLoadingShown(), c.loading);
         EXPECT_TRUE(log.Contains(c.name));
         manager->HideLoading(true);
+    }
+}
+
+// The tables' slide panels and menus are animators: the object model knows their class here as
+// the player does.
+ORVEX_TEST_CLASS_REGISTRATION(RegisterAnimationClasses);
+
+// The scene's slide panel animator has no hiding clip: the panel's hide button hides it, and the
+// next press shows it again.
+TEST(TableControllerA, TheSlidePanelButtonShowsAndHidesThePanel)
+{
+    AFixture f;
+    ScriptRef<api::GameObject> panel = f.scope.MakeObject("SlidePanel");
+    f.table->slidePanelAnimator = panel->AddComponent<api::Animator>();
+    panel->SetActive(false);
+    for (const bool shown : { true, false, true, false })
+    {
+        f.table->ToggleSlidePanel();
+        EXPECT_EQ(f.table->slidePanelShown, shown);
+        EXPECT_EQ(panel->get_activeSelf(), shown) << "the panel is seen only while it is shown";
     }
 }
 

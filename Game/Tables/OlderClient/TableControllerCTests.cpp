@@ -187,7 +187,7 @@ TEST(TableControllerC, SettingUpTheSeatsPassesOverAPlayerOnNoSeatOfThisTable)
         const char* name;
         int32_t number;
     };
-    const Case cases[] = { { "bob", 2 }, { "far", int32_t(f.table->seats.size()) + 3 }, { "none", -1 } };
+    const Case cases[] = { { "bob", 2 }, { "far", int32_t(f.table->seats.size()) + 3 }, { "none", -1 }, { "zed", 3 } };
     for (const Case& c : cases)
     {
         auto player = std::make_shared<PlayerInfo>(c.name);
@@ -199,9 +199,11 @@ TEST(TableControllerC, SettingUpTheSeatsPassesOverAPlayerOnNoSeatOfThisTable)
     ASSERT_TRUE(failure.className.empty()) << failure.className << ": " << failure.message;
     EXPECT_EQ(f.Seat(2)->storedName, "bob");
     EXPECT_EQ(TableCFixture::TextOf(f.Seat(2)->nameLabel.Get()), "bob");
+    EXPECT_EQ(f.Seat(3)->storedName, "zed") << "the players after the one passed over are seated too";
+    EXPECT_EQ(TableCFixture::TextOf(f.table->playerNameText.Get()), "me") << "and the table's own lines are written";
     for (size_t i = 0; i < f.table->seats.size(); ++i)
     {
-        if (i != 2)
+        if (i != 2 && i != 3)
         {
             EXPECT_EQ(f.Seat(i)->storedName, "") << i;
         }

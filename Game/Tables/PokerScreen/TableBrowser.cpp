@@ -161,8 +161,10 @@ void TableBrowser::Setup()
     const int32_t kind = GameSelection::Instance().GetGameKind();
     if (kind == WebLists::kKindTablesA || kind == WebLists::kKindTablesB)
     {
-        ScriptRef<TableKindNote> note = get_gameObject()->AddComponent<TableKindNote>();
-        note->text = kind == WebLists::kKindTablesA ? lit::kKind11Text : lit::kKind12Text;
+        if (kind == WebLists::kKindTablesA)
+            get_gameObject()->AddComponent<TableKindNote11>()->text = lit::kKind11Text;
+        else
+            get_gameObject()->AddComponent<TableKindNote12>()->text = lit::kKind12Text;
     }
     if (TableBrowserFilters* panel = GetFilters())
         panel->ShowKindHeader(kind);
@@ -477,7 +479,10 @@ ScriptClass* TableKindNoteClass()
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClass* existing = ScriptClassFromName(image, "", "Table2KindNote"))
         return existing;
-    return api::RegisterScriptClassOf<TableKindNote>(image, "", "Table2KindNote", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptClass* base = api::RegisterScriptClassOf<TableKindNote>(image, "", "Table2KindNote", api::ScriptClassOf<api::MonoBehaviour>());
+    api::RegisterScriptClassOf<TableKindNote11>(image, "", "Table2KindNote11", base);
+    api::RegisterScriptClassOf<TableKindNote12>(image, "", "Table2KindNote12", base);
+    return base;
 }
 
 ScriptClass* TableBrowserClass()

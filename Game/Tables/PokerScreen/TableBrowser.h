@@ -61,10 +61,17 @@ struct TableBrowserKeys
     static bool NameMatches(const TableInfo& table, const std::string& search);
 };
 
-// The small component the browser adds for game kinds 11 and 12: the kind's fixed text.
+// The small components the browser adds for game kinds 11 and 12, one class each over a common
+// base: the kind's fixed text.
 struct TableKindNote : OrvexEngine::MonoBehaviour
 {
     std::string text;
+};
+struct TableKindNote11 : TableKindNote
+{
+};
+struct TableKindNote12 : TableKindNote
+{
 };
 
 struct TableBrowser : OrvexEngine::MonoBehaviour

@@ -477,6 +477,9 @@ TEST(Table2Browser, SetupAddsTheKindsNoteAndShowsItsHeaderAndOnlyKinds11And12Sho
         scope.Frame(0.02);
         ScriptRef<TableKindNote> note = browser->GetComponent<TableKindNote>();
         EXPECT_EQ(Game::IsAlive(note.Get()) ? note->text : std::string("(none)"), c.note != nullptr ? c.note : "(none)");
+        // Each kind has its own note class.
+        EXPECT_EQ(Game::IsAlive(browser->GetComponent<TableKindNote11>().Get()), c.kind == Game::WebLists::kKindTablesA);
+        EXPECT_EQ(Game::IsAlive(browser->GetComponent<TableKindNote12>().Get()), c.kind == Game::WebLists::kKindTablesB);
         EXPECT_EQ(panelObject->get_activeSelf(), c.filtersShown);
         const std::string title = c.title != nullptr ? c.title : Game::UpperCaseRoot(Game::Localization::Get(lit::kTablesOpenKey));
         EXPECT_EQ(gametest::Utf8(label->GetComponent<ui::Text>()->get_text()), title) << "the title upper-cased, only for a kind with an entry";

@@ -12,6 +12,7 @@
 #include "Game/Tables/PokerScreen/PokerTableScreen.h"
 #include "Game/Tables/PokerScreen/PokerTableView.h"
 #include "Game/Tables/PokerScreen/TableNetController.h"
+#include "Game/UIFramework/Core/DataHelpers.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -48,14 +49,15 @@ const TypedObject* NeedData(const ReplyFields& reply, const char* command)
     return reply.data.get();
 }
 
-// An integer field: the number rounded half to even; a value outside the int32 range is false.
+// An integer field, read as the game's data helpers read a number as an integer type (rounded
+// half to even). A value outside the int32 range is false here, where the helper would raise:
+// the reply is rejected with its line instead of ending in a cast failure.
 bool ReadInteger(const TypedObject* source, const char* key, int32_t& out)
 {
-    const double value = RequestParameters::ReadNumber(source, key);
-    const double rounded = std::nearbyint(value);
+    const double rounded = std::nearbyint(RequestParameters::ReadNumber(source, key));
     if (!(rounded >= double(std::numeric_limits<int32_t>::min()) && rounded <= double(std::numeric_limits<int32_t>::max())))
         return false;
-    out = RequestParameters::ConvertDoubleToInt32(value);
+    out = GetNumberAs<int32_t>(source, key);
     return true;
 }
 

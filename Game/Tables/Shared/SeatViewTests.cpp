@@ -16,6 +16,8 @@
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/Transform.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +146,38 @@ TEST(SeatView, CountdownThresholdRingAndReset)
         EXPECT_EQ(f.seat->timerRing->get_fillAmount(), 0.0f) << "the reset stops the ring's tweens";
         EXPECT_EQ(f.seat->timerRing->get_color().g, 1.0f);
     }
+}
+
+// An emptied seat shows nothing of the player who left: his countdown ring stops and clears, his
+// cards hide, his pooled chips go back to the pool; a chip the seat threw itself (a clone, not
+// the pool's) is left to land and be released, with no pool warning for it.
+TEST(SeatView, AnEmptiedSeatStopsItsRingHidesItsCardsAndReturnsItsPooledChips)
+{
+    SeatFixture f;
+    for (ScriptRef<api::GameObject>& card : f.seat->cards)
+    {
+        card = f.scope.MakeObject("Card");
+        card->SetActive(true);
+    }
+    f.seat->StartCountdown(10.0f);
+    f.scope.Frames(20, 0.1);
+    ASSERT_LT(f.seat->timerRing->get_fillAmount(), 1.0f);
+    GameKits::SpawnPool* pool = f.MakePool(SeatView::ChipPoolName().c_str());
+    api::Transform* stack = f.seat->chipStack->get_transform().Get();
+    ScriptRef<api::Transform> pooled = pool->Spawn(f.seat->chipPrefab->get_transform().Get(), stack);
+    f.seat->ThrowChipToPoint(f.seat->chipPrefab.Get(), 40.0f, 50.0f, 0.0f);
+    ASSERT_EQ(stack->get_childCount(), 2);
+    ScriptRef<api::Transform> thrown = stack->GetChild(1);
+
+    LogCapture log;
+    f.seat->ResetSeat();
+    EXPECT_TRUE(pool->IsDespawned(pooled.Get()));
+    EXPECT_TRUE(thrown->get_gameObject()->get_activeSelf()) << "the thrown chip flies on";
+    EXPECT_FALSE(log.Contains("is not an instance of this pool"));
+    for (const ScriptRef<api::GameObject>& card : f.seat->cards)
+        EXPECT_FALSE(card->get_activeSelf());
+    f.scope.Frames(5, 0.1);
+    EXPECT_EQ(f.seat->timerRing->get_fillAmount(), 0.0f) << "the ring stopped and stays clear";
 }
 
 TEST(SeatView, CountdownWarnsOnceOnlyOnTheLocalPlayersSeat)
@@ -358,6 +392,40 @@ TEST(SeatView, OnlyTheBankerSeatThrowsFiveChips)
             EXPECT_FALSE(f.seat->chipStack->get_transform()->GetChild(i)->get_gameObject()->get_activeSelf()) << i;
         }
     }
+}
+
+// A chip sequence is a routine the host may end but not start over: Reset is refused with the
+// runtime's not-supported failure and leaves it where it was; Dispose ends it, throwing no more.
+TEST(SeatView, AChipSequenceRefusesResetAndEndsWhenDisposed)
+{
+    SeatFixture f;
+    f.MakePool(TCL::PoolChipsB);
+    f.MakePool(TCL::PoolTableCards);
+    f.seat->seatIndex = RoomController4::BankerSeat;
+    ScriptRef<ScriptEnumerator> sequence = f.seat->ThrowFiveChipsSequence(100.0f, 50.0f).ToEnumerator();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptMethod* reset = ScriptObjectGetVirtualMethod(sequence.Get(), ScriptClassGetMethod(c.ienumerator, "Reset", 0));
+    ScriptMethod* dispose = ScriptObjectGetVirtualMethod(sequence.Get(), ScriptClassGetMethod(c.idisposable, "Dispose", 0));
+    ASSERT_NE(reset, nullptr);
+    ASSERT_NE(dispose, nullptr);
+    auto chips = [&] { return f.seat->chipStack->get_transform()->get_childCount(); };
+
+    ASSERT_TRUE(ScriptEnumeratorMoveNext(sequence.Get()));
+    EXPECT_EQ(chips(), 1);
+    ScriptRef<ScriptException> failure;
+    ScriptRuntimeInvoke(reset, sequence.Get(), nullptr, &failure);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->m_Class, ScriptClassFromName(ScriptGetCorlib(), "System", "NotSupportedException"));
+    ASSERT_TRUE(ScriptEnumeratorMoveNext(sequence.Get())) << "a refused reset leaves the sequence where it was";
+    EXPECT_EQ(chips(), 2);
+
+    failure.Reset();
+    ScriptRuntimeInvoke(dispose, sequence.Get(), nullptr, &failure);
+    EXPECT_FALSE(failure);
+    EXPECT_FALSE(ScriptEnumeratorMoveNext(sequence.Get()));
+    EXPECT_FALSE(ScriptEnumeratorCurrent(sequence.Get()));
+    f.scope.Frames(10, 0.05);
+    EXPECT_EQ(chips(), 2) << "a disposed sequence throws no more chips";
 }
 
 TEST(SeatView, ValueThrowsSkipMissingTemplatesAndZeroThrowsNothing)

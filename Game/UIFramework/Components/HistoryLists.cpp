@@ -249,7 +249,8 @@ void WebHistoryView::ShowTable(const std::string& answer)
             const std::optional<double> amount = ReadWebNumber(HistoryField(fields, 5));
             if (!amount)
                 RaiseFormatError(std::string(lit::kRecordAmountNotANumber) + fields[5]);
-            ShowHistoryText(row->TextAt(5), GameUtility::FormatNumber(std::nearbyint(*amount)));
+            // The amount field is a single-precision number: it is narrowed before it is rounded.
+            ShowHistoryText(row->TextAt(5), GameUtility::FormatNumber(std::nearbyint(static_cast<double>(static_cast<float>(*amount)))));
             const std::string& code = HistoryField(fields, 6);
             ShowHistoryText(row->TextAt(6), TranslateCode(code).value_or(std::string()));
             if (ui::Text* result = row->TextAt(6); IsAlive(result))

@@ -205,6 +205,24 @@ TEST(WebHistoryView, QueryAWithOneRecordShowsOnlyTheTotals)
     EXPECT_EQ(HistoryTextOf(f.view->titleText.Get()), "ann - " + std::string("#HISTORY_TITLE_GAMES") + " - k 1");
 }
 
+// The title's localised word is upper-cased by the full case rules, not letter by letter in
+// ASCII: "ß" becomes "SS", "é" "É".
+TEST(WebHistoryView, TheTitlesWordIsUpperCasedBeyondAscii)
+{
+    auto table = std::make_shared<LocalizationTable>();
+    table->LoadText(std::string(lit::kHistoryTitleKeyA) + ",Spielstraße é,,,,,,,\n");
+    Localization::CurrentTable = table;
+    const int32_t language = Localization::CurrentLanguage;
+    Localization::CurrentLanguage = 0;
+    HistoryFixture f;
+    f.SetList(lit::kHistoryPathA, "g1,W,1500#");
+    f.view->StartQueryA();
+    f.Settle();
+    EXPECT_EQ(HistoryTextOf(f.view->titleText.Get()), "ann - SPIELSTRASSE \u00C9 - k 1");
+    Localization::CurrentLanguage = language;
+    Localization::CurrentTable.reset();
+}
+
 TEST(WebHistoryView, QueryAWithThreeRecordsLaysOutTwoRowsAndTheTotals)
 {
     HistoryFixture f;
@@ -260,6 +278,19 @@ TEST(WebHistoryView, QueryBRowsSkipHiddenRecordsAndColourTheResult)
     HistoryRow* second = f.RowsB()->GetChild(1)->get_gameObject()->GetComponent<HistoryRow>().Get();
     EXPECT_EQ(HistoryTextOf(second->TextAt(8)), "12,000");
     EXPECT_TRUE(f.listB->get_gameObject()->get_activeSelf());
+}
+
+TEST(WebHistoryView, QueryBReadsTheAmountAsASinglePrecisionNumber)
+{
+    HistoryFixture f;
+    // 16777217 has no single-precision value: it reads as 16777216. 2.5 rounds to even either way.
+    f.SetList(lit::kHistoryPathBFirst, "a,b,c,d,e,16777217,W,1,1#a,b,c,d,e,33554435.0,W,1,1#");
+    f.view->StartQueryB();
+    f.Settle();
+    ASSERT_EQ(f.RowsB()->get_childCount(), 2);
+    const double shown[] = { 16777216.0, 33554436.0 };
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(HistoryTextOf(f.RowsB()->GetChild(i)->get_gameObject()->GetComponent<HistoryRow>()->TextAt(5)), GameUtility::FormatNumber(shown[i])) << i;
 }
 
 TEST(WebHistoryView, ARecordTheRowCannotShowEndsTheListThere)

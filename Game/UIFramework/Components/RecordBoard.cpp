@@ -201,10 +201,10 @@ ScriptCoroutine TabbedRecordBoard::Download(std::string path, std::string tab)
     const std::optional<std::vector<BoardRecordFields>> read = ReadBoardRecords(BoardText(request->get_text()), &failure);
     if (!read)
     {
-        // The list is refused whole: no list changes, and the failure is one error line.
-        api::Debug::LogError(ScriptStringNew(failure.c_str()).Get());
+        // The list is refused whole: the format error ends the routine before any list changes
+        // (the request is released first, not left to the collector).
         request->Dispose();
-        co_return;
+        RaiseFormatError(failure);
     }
     ScriptRef<ScriptArray> array = ScriptArrayNew(BoardRecordClass(), read->size());
     for (size_t i = 0; i < read->size(); ++i)

@@ -234,10 +234,11 @@ TEST(TabbedRecordBoard, ARefusedOrFailedListChangesNoList)
         const char* name;
         const char* answer; // null: no list at the path (404)
         const char* logged;
+        bool raised; // the routine ends with the format error, logged as its exception
     } cases[] = {
-        { "two # at the end", "x,y,9,S1##", lit::kRecordTooFewFields },
-        { "amount no number", "x,y,nine,S1#", lit::kRecordAmountNotANumber },
-        { "web error", nullptr, "status" }, // the stand-in connection's text of an error status
+        { "two # at the end", "x,y,9,S1##", lit::kRecordTooFewFields, true },
+        { "amount no number", "x,y,nine,S1#", lit::kRecordAmountNotANumber, true },
+        { "web error", nullptr, "status", false }, // the stand-in connection's text of an error status
     };
     for (const Case& c : cases)
     {
@@ -253,6 +254,10 @@ TEST(TabbedRecordBoard, ARefusedOrFailedListChangesNoList)
         f.board->SelectTab(ScriptStringNew(lit::kBoardTabNames[2]).Get());
         f.Settle();
         EXPECT_TRUE(log.Contains(c.logged));
+        bool exception = false;
+        for (const CapturedLog& entry : log.Entries())
+            exception = exception || (entry.type == kLogTypeException && entry.message.find("FormatException") != std::string::npos);
+        EXPECT_EQ(exception, c.raised);
         EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
         EXPECT_EQ(f.Records(0), 1u) << "list A keeps its records";
         EXPECT_EQ(f.Records(2), 0u);

@@ -132,6 +132,8 @@ TEST(SceneReturn, TearsTheInterfaceDownAndLoadsOnlyAKnownScene)
         { "SecondTable", { "SecondTable" } },
         { "CardRoom3", { "CardRoom3" } }, // the rooms 3 and 4 play in scenes of these names
         { "Room3", {} },
+        { "Login", {} }, // the sign-in plays in the start scene; no scene of that name
+        { "Start", { "Start" } },
     };
     for (const Case& c : cases)
     {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -81,10 +82,24 @@ public:
     // Empties the items (the indexes stay).
     virtual void Clear() = 0;
 
-    bool HasIndex(const std::string& name) const { return m_Indexes && m_Indexes->count(name) != 0; }
+    bool HasIndex(const std::string& name) const { return IndexNamed(name) != nullptr; }
 
 protected:
     bool InBatch() const { return m_Batch; }
+    // The named index, null when there is none (one search of the names).
+    const std::any* IndexNamed(const std::string& name) const
+    {
+        if (!m_Indexes)
+            return nullptr;
+        const auto found = m_Indexes->find(name);
+        return found != m_Indexes->end() ? &found->second : nullptr;
+    }
+    // Forgets the named index, so that a collection can build it again over its new items.
+    void DropIndex(const std::string& name)
+    {
+        if (m_Indexes)
+            m_Indexes->erase(name);
+    }
 
     std::string m_Name;
     bool m_NameFromType = false;
@@ -101,8 +116,9 @@ public:
     using ItemList = std::shared_ptr<std::vector<Item>>;
     // An index entry: the only item with its key, or every item with it (in item order).
     using Entry = std::variant<Item, ItemList>;
+    // Hashed: a lookup is one probe (the localisation table looks up every text a screen sets).
     template<class TKey>
-    using Index = std::map<TKey, Entry>;
+    using Index = std::unordered_map<TKey, Entry>;
 
     IndexedCollection() : m_Items(std::make_shared<std::vector<Item>>()) {}
     explicit IndexedCollection(std::string name) : IndexedCollectionBase(std::move(name)), m_Items(std::make_shared<std::vector<Item>>()) {}
@@ -227,12 +243,13 @@ template<class TKey>
 typename IndexedCollection<T>::Item IndexedCollection<T>::FindFirst(const std::string& indexName, const TKey& key) const
 {
     namespace L = GameLiterals::UIFramework;
-    if (!HasIndex(indexName))
+    const std::any* index = IndexNamed(indexName);
+    if (index == nullptr)
     {
         IndexedCollectionDetail::LogError(indexName.empty() ? std::string(L::kCollectionFindFirstNoName) : L::kCollectionFindFirstUnknown + indexName);
         return nullptr;
     }
-    return LookupFirst<TKey>(m_Indexes->at(indexName), key);
+    return LookupFirst<TKey>(*index, key);
 }
 
 template<class T>

@@ -51,13 +51,24 @@ T Unboxed(const ScriptObject* value)
     return *static_cast<const T*>(ScriptObjectUnbox(const_cast<ScriptObject*>(value)));
 }
 
+// An enumeration whose values are 32-bit integers (its value field's type).
+bool IsInt32Enum(const ScriptClass* klass)
+{
+    if (!klass->isEnum)
+        return false;
+    for (const ScriptField* field : klass->fields)
+        if (field->name == "value__")
+            return field->type.klass == Corlib().int32;
+    return false;
+}
+
 // The by-value conversions: a present value of exactly the type (any 32-bit integer or
-// enumeration for the integer and the enumerations).
+// enumeration over 32-bit integers for the integer and the enumerations).
 int32_t ConvertInt(const ScriptObject* value, const ScriptClass* to)
 {
     if (value == nullptr)
         ScriptRaiseNullReference();
-    if (value->m_Class != Corlib().int32 && !value->m_Class->isEnum)
+    if (value->m_Class != Corlib().int32 && !IsInt32Enum(value->m_Class))
         RaiseCast(value, to);
     return Unboxed<int32_t>(value);
 }

@@ -55,6 +55,25 @@ std::string ExceptionClassOf(const bindingstest::Raised& raised)
     return raised.raised ? raised.className : std::string("<none>");
 }
 
+// A boxed value of an enumeration over the given integer type (registered once by name), or of
+// the integer type itself when no name is given.
+ScriptRef<ScriptObject> BoxEnumOf(const char* name, ScriptClass* underlying, int64_t number)
+{
+    ScriptClass* klass = underlying;
+    if (name != nullptr)
+    {
+        ScriptImage* image = ScriptRegisterImage("TweenPresetTestEnums.dll");
+        klass = ScriptClassFromName(image, "TweenPresetTests", name);
+        if (klass == nullptr)
+        {
+            klass = ScriptRegisterValueType(image, "TweenPresetTests", name, underlying->instanceSize - int32_t(sizeof(ScriptObject)));
+            klass->isEnum = true;
+            ScriptAddField(klass, "value__", ScriptTypeOf(underlying), kScriptFieldPublic, int32_t(sizeof(ScriptObject)));
+        }
+    }
+    return ScriptValueBox(klass, &number); // little-endian: the low bytes hold the number
+}
+
 float FloatOf(ScriptObject* value)
 {
     return *static_cast<const float*>(ScriptObjectUnbox(value));
@@ -142,9 +161,11 @@ TEST(TweenPresetRecording, AddValueConvertsByTypeAndKeepsTheListsParallel)
     EXPECT_EQ(lists.indexes, (std::vector<int32_t>{ 0, 0 })) << "each typed list starts at 0";
     Game::AddTweenValue(lists, TweenValueType::Easing, "l", GameKits::BoxLoop(GameKits::TweenLoop::PingPong).Get());
     EXPECT_EQ(lists.easings.back(), 2) << "a loop mode given for an easing keeps its number";
+    Game::AddTweenValue(lists, TweenValueType::Space, "s", BoxEnumOf("IntKind", ScriptGetCorlibClasses().int32, 1).Get());
+    EXPECT_EQ(lists.spaces.back(), 1) << "any enumeration over 32-bit integers passes";
     Game::AddTweenValue(lists, TweenValueType::GameObject, "o", nullptr);
     EXPECT_EQ(lists.objects.size(), 1u) << "a null reference is recorded";
-    EXPECT_EQ(lists.names.size(), 4u);
+    EXPECT_EQ(lists.names.size(), 5u);
 
     const struct
     {
@@ -158,6 +179,9 @@ TEST(TweenPresetRecording, AddValueConvertsByTypeAndKeepsTheListsParallel)
         { "a text for a game object", TweenValueType::GameObject, GameKits::BoxText("x"), "System.InvalidCastException" },
         { "null for a float", TweenValueType::Float, ScriptRef<ScriptObject>(), "System.NullReferenceException" },
         { "a float for a boolean", TweenValueType::Boolean, GameKits::BoxFloat(1.0f), "System.InvalidCastException" },
+        { "a 64-bit enumeration for an easing", TweenValueType::Easing, BoxEnumOf("WideKind", ScriptGetCorlibClasses().int64, 3), "System.InvalidCastException" },
+        { "an 8-bit enumeration for an integer", TweenValueType::Integer, BoxEnumOf("ByteKind", ScriptGetCorlibClasses().byte, 3), "System.InvalidCastException" },
+        { "a 64-bit integer for an integer", TweenValueType::Integer, BoxEnumOf(nullptr, ScriptGetCorlibClasses().int64, 3), "System.InvalidCastException" },
     };
     for (const auto& c : failing)
     {
