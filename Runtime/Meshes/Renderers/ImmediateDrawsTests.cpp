@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
@@ -77,7 +78,7 @@ struct ImmediateDrawScope
     ImmediateDrawScope() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(&device); }
     ~ImmediateDrawScope()
     {
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&device, m_Previous);
         GetGraphicsCapabilities() = m_Caps;
     }
     ImmediateDrawRecordingDevice device;

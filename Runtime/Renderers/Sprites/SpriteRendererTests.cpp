@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -55,7 +56,7 @@ protected:
         DestroyObjectHighLevel(m_Texture, true);
         if (m_Device != nullptr)
         {
-            SetMainGfxDevice(nullptr);
+            gfxtest::GiveBackMainDevice(m_Device.get(), nullptr);
             m_Device.reset();
         }
     }
