@@ -363,7 +363,7 @@ TEST(TempRenderTextureManager, TheVRDeviceShutDownDestroysTheFreeTexturesWhileAD
     EXPECT_FLOAT_EQ(GetVREyeTextureScale(), 1.0f) << "no VR device";
     pool.ReleaseTempBuffer(taken);
     pool.ReleaseAll();
-    SetMainGfxDevice(previous);
+    gfxtest::GiveBackMainDevice(&device, previous);
 }
 } // namespace
 
@@ -413,6 +413,6 @@ TEST(MetaPassRenderTargets, TheReadbackTargetComesFromThePoolAndGoesBackToIt)
     EXPECT_EQ(pool.GetTakenCount(), 0);
     EXPECT_EQ(pool.GetFreeCount(), 1);
     pool.ReleaseAll();
-    SetMainGfxDevice(previous);
+    gfxtest::GiveBackMainDevice(&device, previous);
 }
 } // namespace

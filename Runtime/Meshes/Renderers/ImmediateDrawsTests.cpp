@@ -199,7 +199,7 @@ TEST(ImmediateDraws, DrawMeshThroughDynamicBufferCopiesTheMeshOnMetalAndDrawsItE
             ASSERT_EQ(1u, device.ranges.size());
             EXPECT_EQ(3, device.ranges[0].indexCount);
         }
-        SetMainGfxDevice(previous);
+        gfxtest::GiveBackMainDevice(&device, previous);
     }
     // A mesh without indices draws nothing.
     meshtest::MeshScope empty;

@@ -651,7 +651,7 @@ TEST_F(SpriteRendererTest, GPUBuffersAndTheInstancedDrawBuffers)
     s->PrepareRenderData();
     EXPECT_EQ(s->GetRenderData().GetGPUData()->indexBuffer, nullptr);
     s->GetRenderData().ReleaseGPUBuffers();
-    SetMainGfxDevice(nullptr);
+    gfxtest::GiveBackMainDevice(&device, nullptr);
 }
 
 // The renderers' own sliced meshes give their buffers back when the device is about to go, and
@@ -679,7 +679,7 @@ TEST_F(SpriteRendererTest, SlicedMeshesLetGoOfTheirBuffersBeforeTheDeviceGoes)
     EXPECT_TRUE(r->PrepareRenderData(true));
     EXPECT_NE(data->GetGPUData()->indexBuffer, nullptr);
     data->ReleaseGPUBuffers();
-    SetMainGfxDevice(nullptr);
+    gfxtest::GiveBackMainDevice(&device, nullptr);
 }
 
 // A mirrored sprite renderer's transform type is its transform's scale class without the
