@@ -4,6 +4,7 @@
 #include "Classes/Orvex/DisplayTestSupport.h"
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
@@ -50,7 +51,7 @@ protected:
         if (m_Device != nullptr)
         {
             m_Native->WaitUntilIdle();
-            SetMainGfxDevice(nullptr);
+            gfxtest::GiveBackMainDevice(m_Device, nullptr);
             delete m_Device;
             EXPECT_EQ(m_Native->ValidationErrorCount(), 0u) << m_Native->LastValidationError();
         }

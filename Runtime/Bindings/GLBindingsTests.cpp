@@ -2,6 +2,7 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 
 #include <vector>
@@ -41,5 +42,5 @@ TEST(GLBindings, APluginEventRunsTheCallbackOnTheMainDevice)
         issue(c.withCallback ? reinterpret_cast<void*>(&RecordPluginEvent) : nullptr, 7);
         EXPECT_EQ(c.expected, s_PluginEvents);
     }
-    SetMainGfxDevice(previous);
+    gfxtest::GiveBackMainDevice(&device, previous);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 
@@ -162,7 +163,7 @@ TEST(CameraStereoRendering, AStereoEyeIsSetUpFromTheTexturesCorner)
     }
     camera.SetupRender(Camera::kRenderSetViewport);
     EXPECT_EQ(device.GetViewport(), (RectInt{ 32, 16, 32, 16 }));
-    SetMainGfxDevice(previous);
+    gfxtest::GiveBackMainDevice(&device, previous);
 }
 
 TEST(CameraStereoRendering, NothingHappensWithoutADeviceOrAnEyeFunction)

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 #include "Runtime/Math/ColorUtility.h"
 
@@ -27,7 +28,7 @@ public:
     }
     ~CapsScope()
     {
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&m_Device, m_Previous);
         SetColorSpaceQuery(nullptr);
         GetGraphicsCapabilities() = m_Saved;
     }

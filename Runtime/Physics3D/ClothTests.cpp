@@ -1,5 +1,6 @@
 #include "Runtime/Physics3D/Cloth.h"
 
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
@@ -636,7 +637,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
     SetClothModule(nullptr);
     if (ownManager)
         DestroySkinnedMeshRendererManager();
-    SetMainGfxDevice(previousDevice);
+    gfxtest::GiveBackMainDevice(&device, previousDevice);
 }
 
 TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
@@ -693,5 +694,5 @@ TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
     SetClothModule(nullptr);
     if (ownManager)
         DestroySkinnedMeshRendererManager();
-    SetMainGfxDevice(previousDevice);
+    gfxtest::GiveBackMainDevice(&device, previousDevice);
 }

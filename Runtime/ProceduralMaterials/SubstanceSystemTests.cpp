@@ -4,6 +4,7 @@
 // thread.
 #include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/ProceduralMaterials/Testing/ProceduralTestSupport.h"
 #include "Runtime/SceneManager/AsyncOperation.h"
 #include "Runtime/SceneManager/PreloadManager.h"
@@ -34,7 +35,7 @@ class FencingDeviceScope
 {
 public:
     FencingDeviceScope() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(&device); }
-    ~FencingDeviceScope() { SetMainGfxDevice(m_Previous); }
+    ~FencingDeviceScope() { gfxtest::GiveBackMainDevice(&device, m_Previous); }
     FencingDevice device;
 
 private:

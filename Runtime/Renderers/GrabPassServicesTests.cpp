@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -36,7 +37,7 @@ protected:
         GetCameraManager().SetCurrentCamera(nullptr);
         GetGrabPassServices() = m_SavedServices;
         GetTempRenderTextureManager().ReleaseAll();
-        SetMainGfxDevice(m_PreviousDevice);
+        gfxtest::GiveBackMainDevice(&m_Device, m_PreviousDevice);
     }
 
     cameratest::ScopedScreen m_Screen{ 320, 200 };

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/RenderBufferIdMap.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/SparseTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -306,7 +307,7 @@ TEST(SparseTexture, ReleasingTheDeviceTextureDeletesItOnceAndOnlyWhenCreated)
     EXPECT_FALSE(texture->IsCreated());
     DestroyObjectHighLevel(texture, true);
     EXPECT_EQ(device.Calls("DeleteTexture"), 1);
-    SetMainGfxDevice(previous);
+    gfxtest::GiveBackMainDevice(&device, previous);
 }
 } // namespace
 
@@ -379,6 +380,6 @@ TEST(RenderTexture, ASurfaceTheDeviceCouldNotMakeFailsCreationAndLeavesNothingBe
         EXPECT_EQ(device.GetRenderTextureMemory(), 0);
         EXPECT_EQ(device.Calls("DestroySurfaceOnDevice"), 1) << "the colour surface made so far is destroyed";
     }
-    SetMainGfxDevice(previous);
+    gfxtest::GiveBackMainDevice(&device, previous);
 }
 } // namespace

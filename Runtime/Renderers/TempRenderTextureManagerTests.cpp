@@ -4,12 +4,16 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/MetaPassRenderTargets.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Renderers/StereoRenderTexture.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
@@ -34,7 +38,7 @@ protected:
     void TearDown() override
     {
         pool.ReleaseAll();
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&device, m_Previous);
     }
     static RenderTextureDesc Desc(int32_t width, int32_t height, uint32_t flags = 0)
     {
@@ -297,13 +301,15 @@ TEST(TempRenderTextureManager, ThePoolLetsGoOfItsTexturesBeforeTheDeviceGoes)
     EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount() + GetTempRenderTextureManager().GetFreeCount(), 0);
 }
 
-// The stand-in device of the texture tests lets go of what holds its surfaces as a destroyed
-// device does: a pooled texture given back (as the environment capture gives its target back)
-// goes, and a render texture made on it is no longer created, so that no later device (one that
-// recreates every render texture after a lost context) meets surface records it never made.
-TEST(TempRenderTextureManager, TheTextureTestsDeviceLeavesNoRenderTextureWithItsSurfacesWhenItGoes)
+// A test scope whose stand-in device takes the main device's place lets go, when it gives the
+// place back, of what holds the stand-in's surfaces, as a destroyed device does: a pooled texture
+// given back (as the environment capture gives its target back) goes, and a render texture made
+// on it is no longer created, so that no later device (one that recreates every render texture
+// after a lost context) meets surface records it never made.
+template <class Scope>
+void ExpectTheScopeLeavesNothingOfItsDevice(const char* name)
 {
-    cameratest::EnsureCameraObjectModel();
+    SCOPED_TRACE(name);
     int32_t pooled = 0;
     RenderTexture* owned = Object::Produce<RenderTexture>();
     owned->ResetToDefaults();
@@ -311,7 +317,7 @@ TEST(TempRenderTextureManager, TheTextureTestsDeviceLeavesNoRenderTextureWithIts
     owned->SetHeight(4);
     owned->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     {
-        texturetest::TextureDeviceScope scope({ kTexFormatRGBA32, kTexFormatARGB32 });
+        Scope scope;
         RenderTexture* texture = GetTempRenderTextureManager().GetTempBuffer(2, 2, 0, 0);
         ASSERT_NE(texture, nullptr);
         ASSERT_TRUE(texture->IsCreated());
@@ -323,6 +329,21 @@ TEST(TempRenderTextureManager, TheTextureTestsDeviceLeavesNoRenderTextureWithIts
     EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount() + GetTempRenderTextureManager().GetFreeCount(), 0);
     EXPECT_FALSE(owned->IsCreated()) << "the render texture let go of the device's surfaces";
     DestroyObjectHighLevel(owned, true);
+}
+
+struct TextureTestsScope : texturetest::TextureDeviceScope
+{
+    TextureTestsScope() : texturetest::TextureDeviceScope({ kTexFormatRGBA32, kTexFormatARGB32 }) {}
+};
+
+TEST(TempRenderTextureManager, NoTestDeviceScopeLeavesARenderTextureWithItsDevicesSurfacesWhenItGoes)
+{
+    cameratest::EnsureCameraObjectModel();
+    ExpectTheScopeLeavesNothingOfItsDevice<TextureTestsScope>("the texture tests' scope");
+    ExpectTheScopeLeavesNothingOfItsDevice<gfxtest::MainDeviceScope<>>("the draw-recording scope");
+    ExpectTheScopeLeavesNothingOfItsDevice<meshtest::MeshDeviceScope>("the mesh tests' scope");
+    ExpectTheScopeLeavesNothingOfItsDevice<shadertest::ShaderDeviceScope>("the shader tests' scope");
+    ExpectTheScopeLeavesNothingOfItsDevice<renderlooptest::RenderLoopDevice>("the render loop tests' device");
 }
 
 TEST(TempRenderTextureManager, TheVRDeviceShutDownDestroysTheFreeTexturesWhileADeviceExists)
@@ -342,7 +363,7 @@ TEST(TempRenderTextureManager, TheVRDeviceShutDownDestroysTheFreeTexturesWhileAD
     EXPECT_FLOAT_EQ(GetVREyeTextureScale(), 1.0f) << "no VR device";
     pool.ReleaseTempBuffer(taken);
     pool.ReleaseAll();
-    SetMainGfxDevice(previous);
+    gfxtest::GiveBackMainDevice(&device, previous);
 }
 } // namespace
 
@@ -392,6 +413,6 @@ TEST(MetaPassRenderTargets, TheReadbackTargetComesFromThePoolAndGoesBackToIt)
     EXPECT_EQ(pool.GetTakenCount(), 0);
     EXPECT_EQ(pool.GetFreeCount(), 1);
     pool.ReleaseAll();
-    SetMainGfxDevice(previous);
+    gfxtest::GiveBackMainDevice(&device, previous);
 }
 } // namespace

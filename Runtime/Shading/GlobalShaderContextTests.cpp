@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/DefaultTexture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ struct MainDeviceScope
     gfxtest::NullGfxDeviceBase device;
     GfxDevice* previous = GetMainGfxDevice();
     MainDeviceScope() { SetMainGfxDevice(&device); }
-    ~MainDeviceScope() { SetMainGfxDevice(previous); }
+    ~MainDeviceScope() { gfxtest::GiveBackMainDevice(&device, previous); }
 };
 } // namespace globalshadercontexttests_detail
 

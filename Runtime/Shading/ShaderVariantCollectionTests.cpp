@@ -1,6 +1,7 @@
 #include "Runtime/Shading/ShaderVariantCollection.h"
 
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 
@@ -55,7 +56,7 @@ public:
     }
     ~WarmupScope()
     {
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&device, m_Previous);
         GetGraphicsCapabilities() = m_Caps;
         ShaderLab::SetGlobalMaximumLOD(m_LOD);
     }

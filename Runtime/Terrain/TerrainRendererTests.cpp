@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/SharedGfxBuffer.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Data/SharedMeshData.h"
 #include "Runtime/Meshes/TriangleStrip.h"
@@ -101,7 +102,7 @@ class BufferDevice : public gfxtest::CountingGfxDevice
 {
 public:
     BufferDevice() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(this); }
-    ~BufferDevice() override { SetMainGfxDevice(m_Previous); }
+    ~BufferDevice() override { gfxtest::GiveBackMainDevice(this, m_Previous); }
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t) override
     {
         Count("UpdateBuffer");

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Terrain/Testing/TreeTestSupport.h"
@@ -30,7 +31,7 @@ struct CountingDeviceScope
     gfxtest::CountingGfxDevice device;
     GfxDevice* previous = GetMainGfxDevice();
     CountingDeviceScope() { SetMainGfxDevice(&device); }
-    ~CountingDeviceScope() { SetMainGfxDevice(previous); }
+    ~CountingDeviceScope() { gfxtest::GiveBackMainDevice(&device, previous); }
 };
 
 void Turn(Camera& camera, float pitchDegrees, float yawDegrees)

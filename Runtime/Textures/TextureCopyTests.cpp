@@ -2,6 +2,7 @@
 // the CPU pixels, and which device copy it issues.
 #include "Runtime/Textures/TextureCopy.h"
 
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/CubemapArray.h"
@@ -57,7 +58,7 @@ struct TextureCopyScope
     }
     ~TextureCopyScope()
     {
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&device, m_Previous);
         GetGraphicsCapabilities() = m_SavedCaps;
     }
     CopyRecordingDevice device;

@@ -1,4 +1,5 @@
 #include "Runtime/UI/CanvasBatch.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/UI/CanvasGeometry.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -613,7 +614,7 @@ TEST_F(CanvasBatchJobs, GeometryJobFillsTheCanvasBuffers)
     UI::ReleaseBatchData(data);
     EXPECT_EQ(nullptr, data.vertexBuffer);
     EXPECT_EQ(2, device.Calls("DeleteBuffer"));
-    SetMainGfxDevice(previous);
+    gfxtest::GiveBackMainDevice(&device, previous);
 }
 
 class HookScreen : public ScreenManager
@@ -754,7 +755,7 @@ TEST_F(CanvasBatchJobs, DeviceDestructionReleasesEveryCanvasBuffer)
     EXPECT_EQ(0u, canvas.GetBatchData().geometryJob);
     EXPECT_EQ(2, device.Calls("DeleteBuffer"));
     DestroyObjectHighLevel(root, true);
-    SetMainGfxDevice(previous);
+    gfxtest::GiveBackMainDevice(&device, previous);
 }
 
 bool ReportContextLost(bool* lost)
@@ -861,7 +862,7 @@ TEST_F(CanvasBatchJobs, OverlaysDrawOnTheirOwnDisplayWithTheirDepthTestSwitch)
         DestroyObjectHighLevel(root, true);
     }
     DestroyScreenManager();
-    SetMainGfxDevice(previous);
+    gfxtest::GiveBackMainDevice(&device, previous);
 }
 
 // The overlay projection maps the display's rectangle onto clip space through the root's

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
@@ -394,7 +395,7 @@ TEST_F(CardboardThreaded, ItsRenderThreadWorkRunsBehindTheThreadedDevice)
         }
     }
     DestroyVRDeviceManager(); // unloads the device: its shutdown waits for the render thread
-    SetMainGfxDevice(&device);
+    gfxtest::GiveBackMainDevice(client, &device);
     delete client;
     SetGfxThreadingMode(0);
 }

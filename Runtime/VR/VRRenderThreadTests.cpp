@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/VR/Testing/TestVRDefinition.h"
 #include "Runtime/VR/VRDevice.h"
@@ -53,7 +54,7 @@ TEST_F(VRRenderThread, EventsRunOnTheRenderThreadAndTheFencesWaitForThem)
         << "the device has a render-thread callback, so shutdown queues its event too";
     for (const std::thread::id& id : state.renderThreads)
         EXPECT_NE(id, std::this_thread::get_id());
-    SetMainGfxDevice(&device);
+    gfxtest::GiveBackMainDevice(client, &device);
     delete client;
     SetGfxThreadingMode(0);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Textures.h"
@@ -44,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        SetMainGfxDevice(nullptr);
+        gfxtest::GiveBackMainDevice(&device, nullptr);
         GetGraphicsCapabilities() = m_Caps;
         SetWebCamPlatform(WebCamPlatform());
     }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -29,7 +30,7 @@ inline Shader* CopyShader(shadertest::Objects& objects, const char* name, int pa
 class BlitEnvironment
 {
 public:
-    BlitEnvironment(GfxDevice& device, shadertest::Objects& objects) : m_Previous(GetMainGfxDevice())
+    BlitEnvironment(GfxDevice& device, shadertest::Objects& objects) : m_Previous(GetMainGfxDevice()), m_Device(&device)
     {
         cameratest::EnsureCameraObjectModel();
         SetMainGfxDevice(&device);
@@ -44,7 +45,7 @@ public:
         RenderTexture::SetActive(nullptr);
         GetTempRenderTextureManager().ReleaseAll();
         mapper.reset();
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(m_Device, m_Previous);
     }
     BlitEnvironment(const BlitEnvironment&) = delete;
     BlitEnvironment& operator=(const BlitEnvironment&) = delete;
@@ -53,5 +54,6 @@ public:
 
 private:
     GfxDevice* m_Previous;
+    GfxDevice* m_Device;
 };
 } // namespace blittest

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -102,7 +103,7 @@ class ClearRecordingDevice : public gfxtest::CountingGfxDevice
 {
 public:
     ClearRecordingDevice() { SetMainGfxDevice(this); }
-    ~ClearRecordingDevice() override { SetMainGfxDevice(nullptr); }
+    ~ClearRecordingDevice() override { gfxtest::GiveBackMainDevice(this, nullptr); }
     void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
     {
         gfxtest::CountingGfxDevice::Clear(flags, color, depth, stencil);

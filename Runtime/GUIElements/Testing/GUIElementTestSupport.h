@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -193,8 +194,7 @@ public:
         DestroyScreenManager();
         // What holds objects of this scene's device (the text cache's meshes, which outlive the
         // scene) lets go of them as it does for the main device, so a later device never meets them.
-        g_GfxDeviceDestroyingCallbacks.Invoke();
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&device, m_Previous);
         GetGraphicsCapabilities() = m_Caps;
     }
     GUIScene(const GUIScene&) = delete;

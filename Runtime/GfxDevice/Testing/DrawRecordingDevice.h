@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
@@ -226,7 +227,7 @@ struct MainDeviceScope
     Device device;
     GfxDevice* previous = GetMainGfxDevice();
     MainDeviceScope() { SetMainGfxDevice(&device); }
-    ~MainDeviceScope() { SetMainGfxDevice(previous); }
+    ~MainDeviceScope() { gfxtest::GiveBackMainDevice(&device, previous); }
     MainDeviceScope(const MainDeviceScope&) = delete;
     MainDeviceScope& operator=(const MainDeviceScope&) = delete;
 };

@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -64,8 +65,7 @@ private:
         // next test's device never meets them.
         GfxDevice* previous = GetMainGfxDevice();
         SetMainGfxDevice(m_Device);
-        g_GfxDeviceDestroyingCallbacks.Invoke();
-        SetMainGfxDevice(previous == m_Device ? nullptr : previous);
+        gfxtest::GiveBackMainDevice(m_Device, previous == m_Device ? nullptr : previous);
         m_Device->~GfxDeviceGLES();
         FreeLabelled(m_Device, kMemGfxDevice);
         m_Device = nullptr;

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -94,7 +95,7 @@ public:
     }
     ~ClientScope()
     {
-        SetMainGfxDevice(nullptr);
+        gfxtest::GiveBackMainDevice(m_Client, nullptr);
         delete m_Client;
         SetGfxThreadingMode(0);
         GetGLESShellHooks().acquireContext = nullptr;

@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
@@ -77,7 +78,7 @@ struct ImmediateDrawScope
     ImmediateDrawScope() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(&device); }
     ~ImmediateDrawScope()
     {
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&device, m_Previous);
         GetGraphicsCapabilities() = m_Caps;
     }
     ImmediateDrawRecordingDevice device;
@@ -198,7 +199,7 @@ TEST(ImmediateDraws, DrawMeshThroughDynamicBufferCopiesTheMeshOnMetalAndDrawsItE
             ASSERT_EQ(1u, device.ranges.size());
             EXPECT_EQ(3, device.ranges[0].indexCount);
         }
-        SetMainGfxDevice(previous);
+        gfxtest::GiveBackMainDevice(&device, previous);
     }
     // A mesh without indices draws nothing.
     meshtest::MeshScope empty;

@@ -1,4 +1,5 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 
 #include "Runtime/GfxDevice/DrawBatching.h"
@@ -522,8 +523,9 @@ TEST_F(MeshRendererTest, RenderNodePreparationJobsFillMeshNodesOnWorkers)
     struct MainDevice
     {
         GfxDevice* previous = GetMainGfxDevice();
-        explicit MainDevice(GfxDevice& d) { SetMainGfxDevice(&d); }
-        ~MainDevice() { SetMainGfxDevice(previous); }
+        GfxDevice* standIn;
+        explicit MainDevice(GfxDevice& d) : standIn(&d) { SetMainGfxDevice(&d); }
+        ~MainDevice() { gfxtest::GiveBackMainDevice(standIn, previous); }
     } mainDevice(device);
     MeshScope mesh;
     MakeFourSubMeshes(*mesh.mesh);

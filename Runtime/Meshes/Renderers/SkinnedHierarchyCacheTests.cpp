@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 
 #include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -56,7 +57,7 @@ protected:
             if (o != nullptr)
                 DestroyObjectHighLevel(o, true);
         m_Extra.clear();
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&m_Device, m_Previous);
     }
     Transform* Make(const char* name, Transform* parent)
     {

@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 
 #include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Meshes/Renderers/Skinning.h"
@@ -139,7 +140,7 @@ protected:
             DestroyObjectHighLevel(rig, true);
         SetVudaravAnimation(m_PreviousModule);
         FakeAnimation::s_Current = nullptr;
-        SetMainGfxDevice(m_PreviousDevice);
+        gfxtest::GiveBackMainDevice(&m_Device, m_PreviousDevice);
     }
     void MakeQuad()
     {

@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 
 #include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -83,7 +84,7 @@ protected:
             DestroyObjectHighLevel(m_Object, true);
         for (GameObject* bone : m_BoneObjects)
             DestroyObjectHighLevel(bone, true);
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&m_Device, m_Previous);
     }
     SkinnedMeshRenderer* AddRenderer()
     {

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Math/VertexKernels.h"
@@ -368,6 +369,6 @@ TEST(SkinningGLES, ATwoBoneQuadTurnedAQuarterSkinsTheSameOnTheCpuAndTheGpu)
     for (GameObject* b : bones)
         DestroyObjectHighLevel(b, true);
     DestroyObjectHighLevel(mesh, true);
-    SetMainGfxDevice(previousDevice);
+    gfxtest::GiveBackMainDevice(&device, previousDevice);
     GetGraphicsCapabilities().gl = savedCaps;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -86,7 +87,7 @@ class MeshDeviceScope
 {
 public:
     MeshDeviceScope() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(&device); }
-    ~MeshDeviceScope() { SetMainGfxDevice(m_Previous); }
+    ~MeshDeviceScope() { gfxtest::GiveBackMainDevice(&device, m_Previous); }
     BufferDevice device;
 
 private:

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -41,16 +42,7 @@ public:
         Matrix4x4f world;
     };
     RenderLoopDevice() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(this); }
-    // While it holds the main device's place, what holds objects of the main device (the
-    // temporary render texture pool, say) lets go of them as it does when the main device is
-    // destroyed, so that a later test's device never meets them. A stand-in that gave the place
-    // back at once (a render job's own device) leaves them to the device that has it.
-    ~RenderLoopDevice() override
-    {
-        if (GetMainGfxDevice() == this)
-            g_GfxDeviceDestroyingCallbacks.Invoke();
-        SetMainGfxDevice(m_Previous);
-    }
+    ~RenderLoopDevice() override { gfxtest::GiveBackMainDevice(this, m_Previous); }
     GpuProgram* CreateGpuProgram(int, const GpuProgramSource& source, CreateGpuProgramOutput&) override
     {
         GpuProgram* program = new GpuProgram();

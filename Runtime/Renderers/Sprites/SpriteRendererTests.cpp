@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -55,7 +56,7 @@ protected:
         DestroyObjectHighLevel(m_Texture, true);
         if (m_Device != nullptr)
         {
-            SetMainGfxDevice(nullptr);
+            gfxtest::GiveBackMainDevice(m_Device.get(), nullptr);
             m_Device.reset();
         }
     }
@@ -650,7 +651,7 @@ TEST_F(SpriteRendererTest, GPUBuffersAndTheInstancedDrawBuffers)
     s->PrepareRenderData();
     EXPECT_EQ(s->GetRenderData().GetGPUData()->indexBuffer, nullptr);
     s->GetRenderData().ReleaseGPUBuffers();
-    SetMainGfxDevice(nullptr);
+    gfxtest::GiveBackMainDevice(&device, nullptr);
 }
 
 // The renderers' own sliced meshes give their buffers back when the device is about to go, and
@@ -678,7 +679,7 @@ TEST_F(SpriteRendererTest, SlicedMeshesLetGoOfTheirBuffersBeforeTheDeviceGoes)
     EXPECT_TRUE(r->PrepareRenderData(true));
     EXPECT_NE(data->GetGPUData()->indexBuffer, nullptr);
     data->ReleaseGPUBuffers();
-    SetMainGfxDevice(nullptr);
+    gfxtest::GiveBackMainDevice(&device, nullptr);
 }
 
 // A mirrored sprite renderer's transform type is its transform's scale class without the

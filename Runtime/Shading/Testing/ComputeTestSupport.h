@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Shading/ComputeShader.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 
@@ -181,7 +182,7 @@ public:
     }
     ~ComputeDeviceScope()
     {
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&device, m_Previous);
         GetGraphicsCapabilities() = m_Caps;
     }
     ComputeDeviceScope(const ComputeDeviceScope&) = delete;

@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
@@ -73,7 +74,7 @@ public:
     }
     ~ShaderDeviceScope()
     {
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&device, m_Previous);
         GetGraphicsCapabilities() = m_Caps;
     }
     ProgramDevice device;

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 #include "Runtime/Images/PixelFormatConversion.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -218,9 +219,7 @@ public:
     // would release records it never made.
     ~TextureDeviceScope()
     {
-        if (GetMainGfxDevice() == &device)
-            g_GfxDeviceDestroyingCallbacks.Invoke();
-        SetMainGfxDevice(m_Previous);
+        gfxtest::GiveBackMainDevice(&device, m_Previous);
         GetGraphicsCapabilities() = m_SavedCaps;
     }
     UploadRecordingDevice device;

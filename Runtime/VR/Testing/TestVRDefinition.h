@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -173,7 +174,7 @@ protected:
             Object::DestroyAndFree(m_Build);
         State() = nullptr;
         GetGfxDeviceServices().forwardVRPluginEvent = m_PreviousForward;
-        SetMainGfxDevice(m_PreviousDevice);
+        gfxtest::GiveBackMainDevice(&device, m_PreviousDevice);
     }
 
     // The build enables these devices.
