@@ -71,6 +71,7 @@ ScriptRef<ScriptDelegate> FromMembers(ScriptClass* klass, const std::vector<Scri
 
 std::mutex s_UnhandledMutex;
 ScriptStatic<ScriptDelegate> s_UnhandledHandlers;
+std::atomic<void (*)(ScriptObject*)> s_UnhandledObserver{ nullptr };
 
 // The top level of every thread: a script exception nothing caught ends in std::terminate (out
 // of a thread's function, out of main, or through a function that may not throw). The handler
@@ -269,6 +270,14 @@ void ScriptDomainAddUnhandledExceptionHandler(ScriptDelegate* handler)
     s_UnhandledHandlers.ref = ScriptDelegateCombine(s_UnhandledHandlers.ref.Get(), handler);
 }
 
+void ScriptSetUnhandledExceptionObserver(void (*observer)(ScriptObject* exception))
+{
+    using namespace scriptdelegates_detail;
+    if (observer != nullptr)
+        std::call_once(s_TerminateInstalled, [] { s_PreviousTerminate = std::set_terminate(&TerminateReportingScriptException); });
+    s_UnhandledObserver.store(observer);
+}
+
 void ScriptDomainRemoveUnhandledExceptionHandler(ScriptDelegate* handler)
 {
     using namespace scriptdelegates_detail;
@@ -279,6 +288,8 @@ void ScriptDomainRemoveUnhandledExceptionHandler(ScriptDelegate* handler)
 bool ScriptReportUnhandledException(ScriptObject* exception)
 {
     using namespace scriptdelegates_detail;
+    if (void (*observer)(ScriptObject*) = s_UnhandledObserver.load())
+        observer(exception);
     ScriptRef<ScriptDelegate> handlers;
     {
         std::lock_guard<std::mutex> lock(s_UnhandledMutex);

@@ -635,6 +635,10 @@ void ScriptDomainRemoveUnhandledExceptionHandler(ScriptDelegate* handler);
 // An exception that left the top level of script code on this thread: runs the event's handlers
 // (exceptions they raise are dropped); returns whether any handler ran.
 bool ScriptReportUnhandledException(ScriptObject* exception);
+// The engine's own watcher of unhandled exceptions (null: none): called on the reporting thread
+// with each exception reported, before the event's handlers and whether or not there are any.
+// Setting one hooks std::terminate as the first handler does.
+void ScriptSetUnhandledExceptionObserver(void (*observer)(ScriptObject* exception));
 
 // ---- Reflection ----------------------------------------------------------------------------------------
 // Adds an attribute instance (its arguments in its fields) to the class; its class joins

@@ -16,6 +16,7 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/PlatformLayer/iOS/DeviceQueries.h"
 #include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Serialize/JsonWriteTransfer.h"
@@ -612,6 +613,8 @@ CloudServiceHandler* OrvexConnectClient::CreateServiceHandler()
 void OrvexConnectClient::OnStart()
 {
     m_Header.deviceId = GetDeviceId();
+    // A crash report names the device the events name ("unknown" when the platform withholds it).
+    SetCrashReportDeviceIdentifier(m_Header.deviceId.c_str());
     const BuildSettings* build = FindBuildSettings();
     m_Header.buildGuid = build != nullptr ? GUIDText(build->buildGUID) : core::string();
     BaseOrvexConnectClient::OnStart();

@@ -32,6 +32,8 @@
 #include "Runtime/WebRequest/CrashReportManager.h"
 #include "Runtime/WebRequest/WWW.h"
 
+#include "Runtime/PlatformLayer/iOS/DeviceQueries.h"
+
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
@@ -539,6 +541,7 @@ TEST_F(OnlineServices, AnExceptionInASessionIsReportedAtOnceAndItsRepeatsAtTheQu
         ASSERT_TRUE(run->FrameUntil([&] { return Requests("/crash/proj") == 1; }));
         session = GetConnectClient()->GetCommonHeader().sessionId;
         device = GetConnectClient()->GetCommonHeader().deviceId.c_str();
+        EXPECT_EQ(GetCrashReportContext().deviceIdentifier, device.empty() ? "unknown" : device);
         run->Quit();
         ASSERT_TRUE(run->FrameUntil([&] { return Requests("/crash/proj") == 2; }));
     }

@@ -49,7 +49,7 @@ struct GlobalCallbacks
     CallbackList<> graphicsCapsReady;                                              // 15
     CallbackList<> beforeCleanupEngine;                                            // 16
     CallbackList<> cleanupAfterObjectsDestroyed;                                   // 17
-    CallbackList<> spareHook18;                                                    // 18
+    CallbackList<> beforeObjectsDestroyed;                                         // 18
     CallbackList<> spareHook19;                                                    // 19
     CallbackList<> spareHook20;                                                    // 20
     CallbackList<> didLoadScriptAssemblies;                                        // 21

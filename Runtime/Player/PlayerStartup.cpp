@@ -9,6 +9,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Objects/RuntimeTypeInfo.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
@@ -30,8 +31,6 @@ bool s_RuntimeCleanedUp = false;
 bool s_EngineGraphicsInitialized = false;
 int8_t s_AttachDebugger = -1; // -1 not read yet
 std::thread::id s_MainThread;
-BuiltinResourceFile s_BuiltinFiles[2];
-int32_t s_BuiltinFileCount = 0;
 
 template<class... Args>
 void Call(void (*function)(Args...), Args... arguments)
@@ -178,29 +177,23 @@ bool InitializeEngine()
 
 void RegisterBuiltinResourceFiles(const core::string& appFolder)
 {
-    s_BuiltinFiles[0].name = "library/orvex default resources";
-    s_BuiltinFiles[0].path = JoinPath(appFolder, "Data/orvex default resources");
+    if (s_Services.registerResourceFile == nullptr)
+        return;
+    s_Services.registerResourceFile("library/orvex default resources", JoinPath(appFolder, "Data/orvex default resources"));
     // The extra resources are registered under their lower-cased name.
-    core::string extra = "Resources/orvex_builtin_extra";
+    const core::string extra = "Resources/orvex_builtin_extra";
     core::string lowered = extra;
     for (char& c : lowered)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    s_BuiltinFiles[1].name = lowered;
-    s_BuiltinFiles[1].path = extra;
-    s_BuiltinFileCount = 2;
-}
-
-const BuiltinResourceFile* GetBuiltinResourceFiles(int32_t* count)
-{
-    *count = s_BuiltinFileCount;
-    return s_BuiltinFiles;
+    s_Services.registerResourceFile(lowered, extra);
 }
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& appFolder)
 {
     CheckAttachDebuggerVariable();
     SetCurrentDirectory(dataFolder);
+    Call(s_Services.createPersistentManager);
     RegisterBuiltinResourceFiles(appFolder);
     if (!InitializeEngine())
     {
@@ -317,10 +310,11 @@ bool PlayerCleanup(bool forceQuit)
     GetGlobalCallbacks().beforeCleanupEngine.Invoke();
     Call(s_Services.savePlayerPreferences);
     Call(s_Services.cleanupEngine);
-    // After the engine's objects: their clean-ups complete the jobs they still wait on.
+    Call(s_Services.shutdownScriptRuntime);
+    // After the engine's objects and the script runtime: their clean-ups complete the jobs they
+    // still wait on.
     DestroyJobSystem();
     s_EngineGraphicsInitialized = false;
-    Call(s_Services.shutdownScriptRuntime);
     return true;
 }
 
@@ -404,6 +398,7 @@ void CollectSceneGameObjectIDs(std::vector<int32_t>& out)
 
 void CleanupAllObjects()
 {
+    GetGlobalCallbacks().beforeObjectsDestroyed.Invoke();
     for (int32_t id : AllGameObjectIDs())
     {
         GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));
@@ -419,6 +414,13 @@ void CleanupAllObjects()
     // The behaviours left (on kept objects, or without game object) are torn down in the
     // script host's order, before anything deletes them in no particular order.
     Call(s_Services.tearDownScriptBehaviours);
+    // From the caches' release to the last deletion no other thread makes, finds or loads an
+    // object: what is deleted below is never handed out again.
+    AutoLockObjectMap lock;
+    // The caches hold meshes, textures and shaders by pointer: they let go before those go.
+    Call(s_Services.releaseTextCaches);
+    Call(s_Services.clearTempRenderTextures);
+    Call(s_Services.clearPendingShaders);
     // What is left (assets, components of kept objects, settings) goes too: first everything
     // that is neither a game manager nor hidden, then the hidden rest, then the managers from
     // the last table slot down, then whatever is still alive.
@@ -428,10 +430,17 @@ void CleanupAllObjects()
     for (int32_t slot = kGameManagerCount - 1; slot >= 1; --slot)
         if (Object* manager = GetGameManager(slot))
         {
+            // Unloaded, not destroyed: its file still holds it, so the manager's file identifier
+            // stays with the persistent manager.
+            if (manager->IsPersistent())
+            {
+                if (PersistentManagerInterface* persistent = GetPersistentManagerInterface())
+                    persistent->ObjectGoingAway(manager->GetInstanceID(), false);
+                manager->SetPersistent(false);
+            }
             SetGameManager(slot, nullptr);
             Object::DestroyAndFree(manager);
         }
-    WaitForBatchDeletesToComplete();
     for (int32_t id : AllObjectIDs())
     {
         if (Object* object = Object::IDToPointer(id))
@@ -442,6 +451,7 @@ void CleanupAllObjects()
             Object::DestroyAndFree(object);
         }
     }
+    WaitForBatchDeletesToComplete();
 }
 
 void SetRunInBackground(bool) {}
@@ -526,5 +536,4 @@ void ResetPlayerStateForTests()
     s_EngineGraphicsInitialized = false;
     s_AttachDebugger = -1;
     s_MainThread = std::this_thread::get_id();
-    s_BuiltinFileCount = 0;
 }

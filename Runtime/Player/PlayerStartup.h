@@ -24,6 +24,10 @@ enum PlayerStateValue : int32_t
 struct PlayerServices
 {
     // Start-up.
+    // The path-name persistent manager, made before the built-in resource files are registered
+    // with it; then each of those files, by the name objects refer to it with and where it lies.
+    void (*createPersistentManager)() = nullptr;
+    void (*registerResourceFile)(const core::string& name, const core::string& path) = nullptr;
     bool (*initializeEngineModules)() = nullptr; // the managers above the core (none: true)
     // Mounts the player data archive; 0 mounted, 1 missing, 2 present but not mountable.
     int32_t (*mountDataArchive)(const core::string& path) = nullptr;
@@ -69,6 +73,12 @@ struct PlayerServices
     // The script behaviours still alive after the game objects went, torn down in the script
     // host's order before the remaining objects are deleted.
     void (*tearDownScriptBehaviours)() = nullptr;
+    // The object clean-up's caches, dropped (under the object lock) before the remaining objects
+    // go: the text rendering's laid-out meshes, the temporary render textures, the shaders
+    // waiting to be reset or resolved again.
+    void (*releaseTextCaches)() = nullptr;
+    void (*clearTempRenderTextures)() = nullptr;
+    void (*clearPendingShaders)() = nullptr;
     // The global file system, destroyed by the runtime's last clean-up.
     void (*destroyFileSystem)() = nullptr;
 
@@ -136,6 +146,9 @@ void PlayerAfterSceneLoad();
 bool CheckAttachDebuggerVariable();
 void InitRuntime();
 bool InitializeEngine();
+// Registers with the persistent manager "library/orvex default resources" at
+// <appFolder>/Data/orvex default resources, and the extra built-in resources under their
+// lower-cased name "resources/orvex_builtin_extra" at "Resources/orvex_builtin_extra".
 void RegisterBuiltinResourceFiles(const core::string& appFolder);
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& appFolder);
 bool PlayerInitEngineGraphics();
@@ -144,23 +157,17 @@ bool PlayerInitEngineGraphics();
 // itself later) and then answers true; nothing is loaded and the result is null.
 void* PlayerLoadFirstScene(bool asynchronous, bool (*takeOver)() = nullptr);
 
-// The built-in resource files registered by RegisterBuiltinResourceFiles, as (name, path).
-struct BuiltinResourceFile
-{
-    core::string name;
-    core::string path;
-};
-const BuiltinResourceFile* GetBuiltinResourceFiles(int32_t* count);
-
 // Scenes and objects.
 // Appends the instance ID of every game object that is neither persistent nor hidden with
 // hide flag 4 (the scene unloading's list).
 void CollectSceneGameObjectIDs(std::vector<int32_t>& out);
-// Destroys the game objects in the shutdown's two passes: first every root (or transform-less)
-// game object that is neither persistent nor hidden with flag 4, then every root that is left
-// and not persistent; then the script behaviours' ordered tear-down; then deletes what is left
-// (non-managers, the after-objects-destroyed list, hidden ones, the managers from the last
-// slot down, everything still alive).
+// Invokes the before-objects-destroyed list, then destroys the game objects in the shutdown's two
+// passes: first every root (or transform-less) game object that is neither persistent nor hidden
+// with flag 4, then every root that is left and not persistent; then the script behaviours'
+// ordered tear-down. Then, holding the object lock to the end, the caches go and what is left is
+// deleted (non-managers, the after-objects-destroyed list, hidden ones, the managers from the
+// last slot down, each first unloaded from the persistent manager, everything still alive), and
+// the pending batch deletions are waited for.
 void CleanupAllObjects();
 // Does nothing on this platform.
 void SetRunInBackground(bool run);

@@ -85,6 +85,12 @@ struct PlayerFixture
 {
     PlayerFixture() : savedTable(GetPlayerLoopCallbacks()), savedServices(GetPlayerServices())
     {
+        // The start-up's class callbacks run over the registered classes, this file's probes among
+        // them: the registry is filled here, whichever test of the program ran first.
+        {
+            LogCapture quiet;
+            EnsureObjectModel();
+        }
         ResetPlayerStateForTests();
         s_Events.clear();
         s_BuildSettingsLoaded = true;
@@ -259,17 +265,27 @@ TEST(PlayerStartup, AnUnfitGPUEndsGraphicsStartUpBeforeTheRemainingManagers)
     }
 }
 
+// The persistent manager exists before the built-in files are registered with it, and both come
+// before the engine's modules start.
 TEST(PlayerStartup, BuiltinResourcesAreRegisteredBelowTheApplicationFolder)
 {
     PlayerFixture fixture;
-    RegisterBuiltinResourceFiles("/opt/app");
-    int32_t count = 0;
-    const BuiltinResourceFile* files = GetBuiltinResourceFiles(&count);
-    ASSERT_EQ(count, 2);
-    EXPECT_EQ(std::string(files[0].name.c_str()), "library/orvex default resources");
-    EXPECT_EQ(std::string(files[0].path.c_str()), "/opt/app/Data/orvex default resources");
-    EXPECT_EQ(std::string(files[1].name.c_str()), "resources/orvex_builtin_extra");
-    EXPECT_EQ(std::string(files[1].path.c_str()), "Resources/orvex_builtin_extra");
+    PlayerServices services = GetPlayerServices();
+    services.createPersistentManager = [] { Record("persistent manager"); };
+    services.registerResourceFile = [](const core::string& name, const core::string& path) {
+        Record(std::string(name.c_str()) + " at " + path.c_str());
+    };
+    services.initializeEngineModules = [] {
+        Record("modules");
+        return true;
+    };
+    SetPlayerServices(services);
+    TempFolder folder(true);
+    ConsoleCapture console;
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(folder.path.string().c_str(), "/opt/app"));
+    const std::vector<std::string> head(s_Events.begin(), s_Events.begin() + std::min<std::ptrdiff_t>(4, s_Events.size()));
+    EXPECT_EQ(head, (std::vector<std::string>{ "persistent manager", "library/orvex default resources at /opt/app/Data/orvex default resources",
+                                               "resources/orvex_builtin_extra at Resources/orvex_builtin_extra", "modules" }));
 }
 
 // Start-up without graphics runs the static initialisers registered so far, once each: a
@@ -642,6 +658,53 @@ TEST(PlayerShutdown, CleanupDestroysRootsInTwoPassesAndCollectsTheSceneObjects)
     EXPECT_EQ(s_AliveAtTearDown, 0) << "after the two passes";
 }
 
+// Before the first object goes the before-objects-destroyed list runs; the caches that hold objects
+// by pointer let go while every asset still exists; a manager is unloaded from the persistent
+// manager (its file still holds it), not destroyed there, before it is deleted.
+TEST(PlayerStartup, TheObjectCleanUpDropsTheCachesFirstAndUnloadsTheManagers)
+{
+    PlayerFixture fixture;
+    RecordingPersistentManager persistent;
+    ScopedPersistentManager scope(&persistent);
+    static int32_t s_Root = 0;
+    static int32_t s_Asset = 0;
+    s_Root = CreateGameObject("root", "Transform", nullptr)->GetInstanceID();
+    s_Asset = Object::Produce<PhysicsAfterLoadProbe>()->GetInstanceID();
+    Object* manager = Object::Produce<PhysicsAfterLoadProbe>();
+    manager->SetPersistent(true);
+    const int32_t managerID = manager->GetInstanceID();
+    constexpr int32_t kSlot = 5;
+    Object* const saved = GetGameManager(kSlot);
+    SetGameManager(kSlot, manager);
+
+    auto alive = [](const char* what) {
+        Record(std::string(what) + (Object::IDToPointer(s_Root) != nullptr ? " root" : "") +
+               (Object::IDToPointer(s_Asset) != nullptr ? " asset" : ""));
+    };
+    static void (*s_Alive)(const char*) = nullptr;
+    s_Alive = alive;
+    PlayerServices services = GetPlayerServices();
+    services.releaseTextCaches = [] { s_Alive("text caches"); };
+    services.clearTempRenderTextures = [] { s_Alive("temporary render textures"); };
+    services.clearPendingShaders = [] { s_Alive("pending shaders"); };
+    SetPlayerServices(services);
+    void (*beforeDestroyed)() = [] { s_Alive("before objects destroyed"); };
+    GetGlobalCallbacks().beforeObjectsDestroyed.Register(beforeDestroyed);
+    CleanupAllObjects();
+    GetGlobalCallbacks().beforeObjectsDestroyed.Unregister(beforeDestroyed);
+    SetGameManager(kSlot, saved);
+
+    EXPECT_EQ(s_Events, (std::vector<std::string>{ "before objects destroyed root asset", "text caches asset", "temporary render textures asset",
+                                                   "pending shaders asset" }));
+    EXPECT_EQ(Object::IDToPointer(managerID), nullptr);
+    EXPECT_EQ(GetGameManager(kSlot), nullptr);
+    std::vector<std::pair<int32_t, bool>> told;
+    for (const auto& entry : persistent.goingAway)
+        if (entry.first == managerID)
+            told.push_back(entry);
+    EXPECT_EQ(told, (std::vector<std::pair<int32_t, bool>>{ { managerID, false } })) << "unloaded, not destroyed";
+}
+
 // After a scene replaced the loaded ones, in this order: the free temporary render textures go
 // first, then the device's cached state and the heaps' unused pages, the script runtime collects,
 // the renderers are brought up to date, the physics manager runs its after-load step (mode 0),
@@ -811,4 +874,19 @@ TEST(PlayerStartup, GraphicsStartUpStartsTheJobSystemThatPingsAndShutdownStopsIt
 
     ASSERT_TRUE(PlayerCleanup(true));
     EXPECT_FALSE(HasJobQueue()) << "the shutdown stops the job system";
+}
+
+// The script runtime stops while the job system still runs; the job system stops after it.
+TEST(PlayerStartup, TheScriptRuntimeStopsBeforeTheJobSystem)
+{
+    PlayerFixture fixture;
+    static bool s_JobsRunningAtScriptStop = false;
+    s_JobsRunningAtScriptStop = false;
+    PlayerServices services = GetPlayerServices();
+    services.shutdownScriptRuntime = [] { s_JobsRunningAtScriptStop = HasJobQueue(); };
+    SetPlayerServices(services);
+    CreateJobSystem();
+    ASSERT_TRUE(PlayerCleanup(true));
+    EXPECT_TRUE(s_JobsRunningAtScriptStop);
+    EXPECT_FALSE(HasJobQueue());
 }

@@ -290,8 +290,11 @@ PersistentManager::StreamEntry* PersistentManager::LoadStreamIfNeeded(int32_t in
     if (name.empty())
         return &m_Streams[index];
     core::string location;
+    // A relative target lies below the current directory, as an unmapped name does.
     if (!GetRemappedPath(name.c_str(), location))
         location = GetFileSystem().ToAbsolute(name.c_str());
+    else if (!location.empty() && location[0] != '/')
+        location = GetFileSystem().ToAbsolute(location.c_str());
     if (!IsRegularFile(location.c_str()))
         return &m_Streams[index];
 
@@ -1039,17 +1042,19 @@ SerializedFile* PersistentManager::GetSerializedFile(const char* path)
 
 void PersistentManager::SetPathRemap(const char* path, const char* target)
 {
+    // Names are matched without regard to ASCII case, as the path registry matches them: the
+    // built-in files are registered lower-cased and referred to in either case.
     Mutex::AutoLock lock(m_PathRemapMutex);
     if (target == nullptr || target[0] == '\0')
-        m_PathRemap.erase(path);
+        m_PathRemap.erase(FoldCase(path));
     else
-        m_PathRemap[path] = target;
+        m_PathRemap[FoldCase(path)] = target;
 }
 
 bool PersistentManager::GetRemappedPath(const char* path, core::string& target) const
 {
     Mutex::AutoLock lock(m_PathRemapMutex);
-    auto found = m_PathRemap.find(path);
+    auto found = m_PathRemap.find(FoldCase(path));
     if (found == m_PathRemap.end())
         return false;
     target = found->second.c_str();

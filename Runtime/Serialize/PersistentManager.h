@@ -144,6 +144,8 @@ public:
     bool IsStreamLoaded(const char* path);
     bool HasLoadedStream(const char* path);
     SerializedFile* GetSerializedFile(const char* path);
+    // Maps a file name (matched without regard to ASCII case) to where it lies; a relative target
+    // lies below the file system's current directory.
     void SetPathRemap(const char* path, const char* target);
     // The target a name is mapped to with SetPathRemap; false for a name that is not mapped. Any
     // thread (the audio kit's file hooks ask from the kit's threads).

@@ -447,3 +447,5 @@ void CleanupShaderStatics()
     s_ClearShader = nullptr;
     FreePendingLists();
 }
+
+void ClearShaderPendingLists() { FreePendingLists(); }

@@ -111,3 +111,5 @@ const char* GetShaderNameForMessages(const Shader* shader);
 void RegisterShaderClass();
 // Forgets the static state the shader module keeps (error and clear shader caches, pending lists).
 void CleanupShaderStatics();
+// Drops the shaders waiting to be reset or resolved again (the shutdown's objects go next).
+void ClearShaderPendingLists();

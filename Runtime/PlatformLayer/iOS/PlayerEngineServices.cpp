@@ -98,6 +98,9 @@
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/NativePluginEvents.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/TextRendering/TextMeshCache.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -155,8 +158,8 @@ void MapPlayerDataFiles()
 {
     for (const char* name : kPlayerDataFiles)
         GetPersistentManager().SetPathRemap(name, JoinPath(s_DataFolder, name).c_str());
-    // The engine's own resources (the error shader among them) are shipped in the data folder.
-    GetPersistentManager().SetPathRemap("Library/orvex default resources", JoinPath(s_DataFolder, "orvex default resources").c_str());
+    // The engine's own resources (the error shader among them) were registered by the start-up
+    // before the engine's modules, under their built-in names.
 }
 
 // ---- Stored fields of script behaviours -------------------------------------------------------
@@ -378,9 +381,8 @@ void CleanupEngine()
     StopPreloadManager();
     if (GfxDevice* device = Device())
         device->Finish();
-    // Every pooled texture goes with the engine objects; the pool's bookkeeping after them.
-    if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())
-        pool->ReleaseAll();
+    // Every pooled texture goes with the engine objects (the object clean-up releases them); the
+    // pool's bookkeeping after them.
     CleanupAllObjects();
     DestroyManagedAttributeManager();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
@@ -423,6 +425,25 @@ void SetTimePaused(bool paused)
     time->SetPause(paused);
     if (!paused)
         time->SetFirstFrameAfterReset();
+}
+
+// The build a crash report names: the player settings' bundle version and the project's connect
+// identifier, copied whenever a set of global game managers has been loaded.
+void RecordBuildForCrashReports()
+{
+    if (const PlayerSettings* settings = dynamic_pptr_cast<PlayerSettings>(GetGameManager(kPlayerSettingsSlot)))
+        SetCrashReportBuild(settings->bundleVersion.c_str(), settings->cloudProjectId.c_str());
+}
+
+// A script exception nothing caught on the main thread is what the crash reporter records; the
+// other threads' reports stay theirs.
+void RecordUnhandledExceptionForCrashReports(ScriptObject* exception)
+{
+    if (exception == nullptr || !CurrentThreadIsMainThread())
+        return;
+    const ScriptException* error = static_cast<const ScriptException*>(exception);
+    RecordCrashReportException(ScriptExceptionTypeName(error), ScriptStringToUtf8(error->m_Message.Get()),
+                               ScriptStringToUtf8(error->m_StackTrace.Get()));
 }
 
 void RecordGraphicsDeviceForCrashReports()
@@ -949,6 +970,9 @@ void InstallPlayerEngineServices()
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
     // A crash report names the graphics device the player runs on.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
+    GetGlobalCallbacks().didInitializeEngineNoGraphics.Register(&RecordBuildForCrashReports);
+    GetGlobalCallbacks().didInitializePlayerGraphics.Register(&RecordBuildForCrashReports);
+    ScriptSetUnhandledExceptionObserver(&RecordUnhandledExceptionForCrashReports);
     // The built-in textures, among them the default one the back ends bind for missing textures.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&InitializeBuiltinTextures);
     // The rendering-path step weighs the device's memory; the shaders' device state goes with the
@@ -1008,6 +1032,13 @@ void InstallPlayerEngineServices()
     SetRuntimeInitializeOnLoadServices(initialize);
 
     PlayerServices player;
+    player.createPersistentManager = [] {
+        if (GetPersistentManagerPtr() == nullptr)
+            InitPersistentManager();
+    };
+    player.registerResourceFile = [](const core::string& name, const core::string& path) {
+        GetPersistentManager().SetPathRemap(name.c_str(), path.c_str());
+    };
     player.initializeEngineModules = &InitializeEngineModules;
     player.initializeEngineGraphics = &InitializeEngineGraphics;
     player.gpuSupportError = [] { return GetGraphicsCapabilities().CheckGPUSupported(); };
@@ -1045,6 +1076,12 @@ void InstallPlayerEngineServices()
     player.audioListenerStaysPaused = &AudioListenerStaysPaused;
     player.shutdownScriptRuntime = &StopScripts;
     player.tearDownScriptBehaviours = &TearDownBehavioursOnShutdown;
+    player.releaseTextCaches = [] { TextMeshCache::Clear(); };
+    player.clearTempRenderTextures = [] {
+        if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())
+            pool->ReleaseAll();
+    };
+    player.clearPendingShaders = &ClearShaderPendingLists;
     player.destroyFileSystem = &DestroyFileSystem;
     player.isValidState = &DeviceValid;
     player.tryRecoverDevice = &DeviceTryRecover;

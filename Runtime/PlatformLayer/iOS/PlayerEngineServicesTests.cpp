@@ -1,10 +1,12 @@
 #include "Runtime/PlatformLayer/iOS/PlayerEngineServices.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Platform/NetKit/KitClock.h"
 #include "Runtime/Assets/AssetCache.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/LocalFileSystem.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
@@ -15,9 +17,11 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
+#include "Runtime/PlatformLayer/iOS/DeviceQueries.h"
 #include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 #include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -32,6 +36,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 using cameratest::RegisterTestCameraClasses;
@@ -330,6 +335,73 @@ TEST(PlayerEngineServicesDeathTest, TheShutdownCleansTheClassesAndMessagesUpForA
         },
         testing::ExitedWithCode(0),
         "\\[started tables 1 handles 1 dispatch 1\\]\\[shut down tables 0 handles 0 dispatch 0\\]\\[again tables 1 handles 1 dispatch 1\\]");
+}
+
+// The start-up without graphics registers the two built-in resource files with the persistent
+// manager before anything loads: the default resources below the application folder, found by the
+// name objects refer to them with, and the extra resources under their lower-cased name. In a
+// child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheBuiltinResourceFilesAreRegisteredWithThePersistentManager)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            // No managers file: start-up stops after the registration and the engine's modules.
+            PlayerInitEngineNoGraphics("/nonexistent/orvex-app/Data", "/nonexistent/orvex-app");
+            if (GetPersistentManagerPtr() == nullptr)
+                std::exit(2);
+            core::string defaults;
+            core::string extra;
+            const int hasDefaults = GetPersistentManager().GetRemappedPath("Library/orvex default resources", defaults) ? 1 : 0;
+            const int hasExtra = GetPersistentManager().GetRemappedPath("resources/orvex_builtin_extra", extra) ? 1 : 0;
+            std::fprintf(stderr, "[%d %s][%d %s]", hasDefaults, defaults.c_str(), hasExtra, extra.c_str());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "\\[1 /nonexistent/orvex-app/Data/orvex default resources\\]\\[1 Resources/orvex_builtin_extra\\]");
+}
+
+// A crash report carries the build: the loaded player settings' bundle version and project
+// identifier, copied when the global game managers have been loaded (with and without graphics);
+// and the three texts of a script exception nothing caught on the main thread, not those of one
+// reported on another thread. In a child: the services change process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheCrashReportCarriesTheBuildAndTheMainThreadsUnhandledException)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            ScriptRuntimeStart("CrashReport");
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            ResetCrashReportContextForTests();
+            PlayerSettings* settings = Object::Produce<PlayerSettings>();
+            settings->bundleVersion = "2.4.1";
+            settings->cloudProjectId = "proj-77";
+            SetGameManager(kPlayerSettingsSlot, settings);
+            GetGlobalCallbacks().didInitializeEngineNoGraphics.Invoke();
+            const CrashReportContext loaded = GetCrashReportContext();
+            settings->bundleVersion = "2.4.2";
+            GetGlobalCallbacks().didInitializePlayerGraphics.Invoke();
+            const CrashReportContext withGraphics = GetCrashReportContext();
+
+            ScriptRef<ScriptException> other = ScriptExceptionNew(ScriptGetCorlibClasses().argumentException, "elsewhere", nullptr);
+            std::thread([&] { ScriptReportUnhandledException(other.Get()); }).join();
+            const bool otherThreadKept = GetCrashReportContext().exceptionReason.empty();
+            ScriptRef<ScriptException> error = ScriptExceptionNew(ScriptGetCorlibClasses().invalidOperationException, "table closed", nullptr);
+            error->m_StackTrace = ScriptStringNew("at Game.Table.Deal ()");
+            ScriptReportUnhandledException(error.Get());
+            const CrashReportContext thrown = GetCrashReportContext();
+            std::fprintf(stderr, "[%s %s][%s][%d][%s|%s|%s]", loaded.buildVersion.c_str(), loaded.connectIdentifier.c_str(),
+                         withGraphics.buildVersion.c_str(), int(otherThreadKept), thrown.exceptionName.c_str(), thrown.exceptionReason.c_str(),
+                         thrown.exceptionStack.c_str());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "\\[2\\.4\\.1 proj-77\\]\\[2\\.4\\.2\\]\\[1\\]\\[System\\.InvalidOperationException\\|table closed\\|at Game\\.Table\\.Deal \\(\\)\\]");
 }
 
 // What the Player's start-up hands in is in use afterwards: downloaded bundles are cached
