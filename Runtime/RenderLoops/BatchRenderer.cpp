@@ -168,9 +168,11 @@ void BatchRenderer::Add(uint32_t nodeIndex, uint32_t subMesh)
 {
     if (m_PassHandle == -1)
     {
-        // Nothing draws under a pass that failed; the values wait for the next pass's draws in
-        // the device's built-in values.
-        m_Properties.Clear(true);
+        // Nothing draws under a pass that failed. The raw values still pending were meant for
+        // this draw and go; what the sheet holds reaches the device all the same, so that the
+        // per-object values set before it are not lost to the draws of the next pass.
+        m_Properties.DropPendingProperties();
+        ApplyPendingProperties();
         return;
     }
     ApplyPendingProperties();
