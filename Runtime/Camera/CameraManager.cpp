@@ -79,17 +79,22 @@ bool DisplayActive(int32_t display)
     return display == 0 || (screen.displayActive != nullptr && screen.displayActive(display));
 }
 
-// The camera's render inside a stack: its cull, then its render into the stack's target.
+// The camera's render inside a stack: its cull, then, while it is still enabled, its velocity and
+// its render into the stack's target.
 void RenderCameraInStack(Camera& camera, CameraStackRenderingState& state)
 {
-    if (!camera.IsValidToRender())
-        return;
     CullResults results;
-    camera.Cull(results);
-    // Every camera of a stack that renders into an intermediate draws into it (the render makes
-    // it the current and active target); the last one's final image effects, or the resolve
-    // below, put the image into the real target.
-    camera.Render(results, Camera::kRenderSetViewport);
+    camera.Cull(results); // nothing for a camera that cannot render (an empty viewport, say)
+    // Its own cull's callbacks may switch it off: then it draws nothing this frame and its
+    // velocity stays last frame's. Every camera of a stack that renders into an intermediate
+    // draws into it (the render makes it the current and active target); the last one's final
+    // image effects, or the resolve below, put the image into the real target.
+    if (camera.GetEnabled())
+    {
+        camera.UpdateVelocity();
+        if (camera.IsValidToRender())
+            camera.Render(results, Camera::kRenderSetViewport);
+    }
     if (state.currentCamera == state.lastCamera)
         ResolveStackIntermediate(state);
 }
@@ -702,10 +707,7 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
                 GetVRDevice()->AfterCameraRender(camera);
             }
             else
-            {
-                camera->UpdateVelocity();
                 RenderCameraInStack(*camera, state);
-            }
             CleanupCameraIntermediateRenderers(*camera);
             GetRendererScene().ProcessPending();
             if (callback != nullptr)
@@ -733,7 +735,11 @@ void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback
         for (int32_t id : m_Onscreen)
             if (Camera* camera = Resolve(id); camera != nullptr && camera->GetTargetDisplay() == display && DisplayActive(display))
                 shown.push_back(camera);
+        // The pipeline culls the scene as it stands: renderers added or removed since the last
+        // update reach it first, and those its cameras added or removed reach it after.
+        GetRendererScene().ProcessPending();
         RenderCamerasWithScriptablePipeline(shown);
+        GetRendererScene().ProcessPending();
         return;
     }
     // The list itself: cameras added or removed while the stacks render wait for the end of it.
