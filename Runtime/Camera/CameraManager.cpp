@@ -308,8 +308,18 @@ Texture* EyeTexture(const CameraStackRenderingState& state)
 }
 Texture* KeyTarget(const CameraStackRenderingState& state) { return dynamic_pptr_cast<Texture>(Object::IDToPointer(state.key.targetTexture)); }
 
-// Flags words of the intermediate's description, passed to the pool as they are.
-constexpr uint32_t kIntermediateFlags = 134, kStereoMSAAIntermediateFlags = 390;
+// Flags words of the intermediate's description, passed to the pool as they are. The
+// multisampled eye intermediates are drawn upside down (bit 7) like every intermediate, except on
+// a device without the top-left texture origin whose eye textures are not: the resolve into
+// them then keeps the image the right way up.
+constexpr uint32_t kIntermediateFlags = 134, kStereoMSAAIntermediateFlags = 390, kStereoMSAAUprightIntermediateFlags = 262;
+constexpr uint32_t kEyeTextureUpsideDown = 1u << 7;
+
+uint32_t StereoMSAAIntermediateFlags(const VREyeTextureDesc& eye)
+{
+    const bool topLeftOrigin = GetGraphicsCapabilities().usesOpenGLTextureCoords;
+    return !topLeftOrigin && (eye.flags & kEyeTextureUpsideDown) == 0 ? kStereoMSAAUprightIntermediateFlags : kStereoMSAAIntermediateFlags;
+}
 
 // The stack's intermediate texture for the current eye: the pair (both eyes in the stereo
 // modes) comes from the pool the first time it is asked for; null when the pool cannot make it.
@@ -336,7 +346,7 @@ RenderTexture* StackIntermediate(CameraStackRenderingState& state)
     desc.samples = state.msaa ? GetCameraMSAASamples() : 1;
     desc.colorFormat = ChooseCameraTargetFormat(state.hdr, state.deferred, true);
     desc.depthFormat = kDepthFormat24;
-    desc.flags = state.targetMode == kCameraTargetStereoIntermediateMSAA ? kStereoMSAAIntermediateFlags : kIntermediateFlags;
+    desc.flags = state.targetMode == kCameraTargetStereoIntermediateMSAA ? StereoMSAAIntermediateFlags(GetVREyeTextureDesc()) : kIntermediateFlags;
     state.intermediate.Allocate(desc);
     return state.intermediate.GetEye(eye);
 }

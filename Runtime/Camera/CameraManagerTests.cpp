@@ -9,6 +9,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Objects/GameManager.h"
@@ -330,6 +331,48 @@ TEST(CameraManager, TargetModesRenderStraightIntoTheTargetUnlessAsked)
             EXPECT_EQ(GetStackTargetTexture(state), nullptr);
         }
     }
+}
+
+// The multisampled eye intermediates are drawn upside down unless the device lacks the top-left
+// texture origin and the eye textures are upright: the pool's texture carries the flag as asked.
+TEST(CameraManager, MultisampledEyeIntermediatesFollowTheEyeTexturesOrientation)
+{
+    struct Case
+    {
+        const char* name;
+        bool topLeftOrigin;
+        bool eyeUpsideDown;
+        bool expectedUpsideDown;
+    };
+    const Case cases[] = {
+        { "top-left origin, upright eyes", true, false, true },
+        { "top-left origin, upside-down eyes", true, true, true },
+        { "bottom-left origin, upright eyes", false, false, false },
+        { "bottom-left origin, upside-down eyes", false, true, true },
+    };
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    gfxtest::ScopedTestVRDevice vr;
+    vr.device.eyeWidth = vr.device.eyeHeight = 16;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool savedOrigin = caps.usesOpenGLTextureCoords;
+    TempRenderTextureManager& pool = GetTempRenderTextureManager();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.usesOpenGLTextureCoords = c.topLeftOrigin;
+        vr.device.eyeTextureFlags = c.eyeUpsideDown ? 0x82u : 0x02u;
+        CameraStackRenderingState state;
+        state.key.viewport = Rectf(0, 0, 1, 1);
+        state.key.stereo = 1;
+        state.targetMode = kCameraTargetStereoIntermediateMSAA;
+        const RenderTexture* texture = dynamic_pptr_cast<RenderTexture>(GetStackTargetTexture(state));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ((texture->GetFlags() & RenderTexture::kFlagRenderUpsideDown) != 0, c.expectedUpsideDown);
+        state.Release();
+        pool.ReleaseAll();
+    }
+    caps.usesOpenGLTextureCoords = savedOrigin;
 }
 
 TEST(CameraManager, StereoCamerasRenderEachEyeAndTheDeviceHearsOfThem)

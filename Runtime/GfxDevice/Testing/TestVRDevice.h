@@ -18,6 +18,7 @@ public:
     int32_t eyeWidth = 0, eyeHeight = 0;
     int32_t eyeTextureKind = kTexDim2D;
     RenderTextureFormat eyeTextureFormat = -1;
+    uint32_t eyeTextureFlags = VREyeTextureDesc().flags;
     bool eyeTextureSupportsMSAA = true;
     int32_t eyeTextureDepthFormat = kDepthFormat24;
     bool hasSeparation = false;
@@ -43,6 +44,7 @@ public:
         desc.height = eyeHeight;
         desc.dimension = eyeTextureKind;
         desc.colorFormat = eyeTextureFormat;
+        desc.flags = eyeTextureFlags;
         return desc;
     }
     int32_t GetEyeTextureDimension() const override { return eyeTextureKind; }
