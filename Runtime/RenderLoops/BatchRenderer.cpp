@@ -247,7 +247,9 @@ void BatchRenderer::DrawPending()
     batch.pairs = m_Pending.data();
     batch.count = static_cast<int>(m_Pending.size());
     // Combining off (the built-in state's or the caller's) keeps every draw of the run its own.
-    batch.allowDynamicBatching = m_DynamicBatching && !noCombining && !m_CombiningOff;
+    batch.allowDynamicBatching = m_DynamicBatching && !noCombining;
+    batch.reserved = false;
+    batch.allowCombining = !m_CombiningOff && !noCombining;
     batch.instancingContext = instanced ? &m_InstancingLayout : nullptr;
     head.batchDrawCallback(run, batch, channels);
 }
