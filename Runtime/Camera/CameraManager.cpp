@@ -503,20 +503,32 @@ void SubmitStereoTargets(CameraStackRenderingState& state)
     if (state.targetMode < kCameraTargetStereoIntermediate || state.targetMode > kCameraTargetStereoIntermediateMSAA)
         return;
     IVRDevice* vr = GetVRDevice();
-    if (vr != nullptr && state.targetMode == kCameraTargetStereoIntermediateMSAA)
+    if (vr == nullptr)
+        return;
+    Camera* last = state.GetLastCamera();
+    if (state.targetMode == kCameraTargetStereoIntermediateMSAA)
     {
-        // The multisampled intermediates go into the eye textures, left then right (unless the
-        // right eye shares the left eye's texture).
+        // The multisampled intermediates go into the eye textures, left then right; not the right
+        // when it shares the left eye's texture, nor when the last camera mirrors the headset on
+        // its own target (it rendered the left eye alone).
         Texture* left = vr->GetEyeTexture(kVREyeLeft);
         Texture* right = vr->GetEyeTexture(kVREyeRight);
+        const bool mirror = last != nullptr && last->GetStereoMirrorMode();
         for (int32_t eye = kVREyeLeft; eye <= kVREyeRight; ++eye)
         {
+            if (eye == kVREyeRight && (right == left || mirror))
+                continue;
             RenderTexture* source = state.intermediate.GetEye(eye);
             RenderTexture* destination = dynamic_pptr_cast<RenderTexture>(eye == kVREyeLeft ? left : right);
-            if (source != nullptr && destination != nullptr && !(eye == kVREyeRight && right == left))
+            if (source != nullptr && destination != nullptr)
                 Graphics::Blit(GetGlobalShaderContext(), source, destination, 0, false);
         }
     }
+    // The last camera goes to the device once the eye textures hold the stack's image, and the
+    // device submits them with it. A stack drawing into a target texture renders off the screen,
+    // never through the stereo path.
+    if (last != nullptr && state.key.targetTexture == 0 && last->GetStereoEnabled() && VRDeviceRendersStereo())
+        vr->AfterCameraRender(last);
 }
 
 // ---- The manager ------------------------------------------------------------------------------
@@ -712,9 +724,11 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
             if (onscreen && camera->GetStereoEnabled() && VRDeviceRendersStereo())
             {
                 camera->RenderStereo(Camera::kRenderSetViewport, 0, &Camera::DefaultPerformEyeRenderFunction());
+                // The stack's last camera goes to the device after the stack (SubmitStereoTargets).
                 if (state.currentCamera == state.lastCamera)
                     ResolveStackIntermediate(state);
-                GetVRDevice()->AfterCameraRender(camera);
+                else
+                    GetVRDevice()->AfterCameraRender(camera);
             }
             else
                 RenderCameraInStack(*camera, state);

@@ -19,6 +19,7 @@ public:
     int32_t eyeTextureKind = kTexDim2D;
     RenderTextureFormat eyeTextureFormat = -1;
     uint32_t eyeTextureFlags = VREyeTextureDesc().flags;
+    Texture* eyeTextures[2] = { nullptr, nullptr };
     bool eyeTextureSupportsMSAA = true;
     int32_t eyeTextureDepthFormat = kDepthFormat24;
     bool hasSeparation = false;
@@ -47,6 +48,7 @@ public:
         desc.flags = eyeTextureFlags;
         return desc;
     }
+    Texture* GetEyeTexture(int32_t eye) override { return eyeTextures[eye & 1]; }
     int32_t GetEyeTextureDimension() const override { return eyeTextureKind; }
     int32_t GetEyeTextureDepthFormat() const override { return eyeTextureDepthFormat; }
     bool EyeTextureSupportsMSAA() const override { return eyeTextureSupportsMSAA; }
