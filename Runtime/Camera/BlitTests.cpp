@@ -293,6 +293,57 @@ TEST_F(BlitFixture, EyeTexturesAreSampledAtTheVRViewportScale)
     EXPECT_TRUE(scaleOffset("_Plain").empty()) << "the material's own values stand";
 }
 
+// After a multisampled stereo stack each eye's intermediate is copied into its eye texture (the
+// right one not when it is the left's, nor when the last camera mirrors the headset on its own
+// target), and then the last camera goes to the device.
+TEST_F(BlitFixture, AMultisampledStereoStackResolvesItsEyesThenHandsTheLastCameraToTheDevice)
+{
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    RenderTexture* left = Target();
+    RenderTexture* right = Target();
+    for (RenderTexture* t : { left, right })
+        ASSERT_TRUE(t->Create());
+    gfxtest::ScopedTestVRDevice vr;
+    vr.device.eyeWidth = 8;
+    vr.device.eyeHeight = 4;
+    struct Case
+    {
+        const char* name;
+        bool mirror;
+        bool sharedTexture;
+        bool rightResolved;
+    };
+    const Case cases[] = {
+        { "both eyes", false, false, true },
+        { "the last camera mirrors the headset", true, false, false },
+        { "one texture for both eyes", false, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        camera.SetStereoMirrorMode(c.mirror);
+        vr.device.eyeTextures[0] = left;
+        vr.device.eyeTextures[1] = c.sharedTexture ? left : right;
+        vr.device.rendered.clear();
+        CameraStackRenderingState state;
+        state.key.viewport = Rectf(0, 0, 1, 1);
+        state.key.stereo = 1;
+        state.targetMode = kCameraTargetStereoIntermediateMSAA;
+        state.firstCamera = state.lastCamera = camera.GetInstanceID();
+        ASSERT_NE(GetStackTargetTexture(state), nullptr);
+        device.quadTargets.clear();
+        SubmitStereoTargets(state);
+        std::vector<RenderSurfaceBase*> expected = { left->GetColorSurface() };
+        if (c.rightResolved)
+            expected.push_back(right->GetColorSurface());
+        EXPECT_EQ(device.quadTargets, expected);
+        EXPECT_EQ(vr.device.rendered, (std::vector<const Camera*>{ &camera }));
+        state.Release();
+    }
+    GetTempRenderTextureManager().ReleaseAll();
+}
+
 TEST_F(BlitFixture, ABlitOntoItselfDoesNothingAndANullSourceGrabsTheFramebuffer)
 {
     RenderTexture* texture = Target();

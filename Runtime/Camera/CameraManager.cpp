@@ -79,17 +79,22 @@ bool DisplayActive(int32_t display)
     return display == 0 || (screen.displayActive != nullptr && screen.displayActive(display));
 }
 
-// The camera's render inside a stack: its cull, then its render into the stack's target.
+// The camera's render inside a stack: its cull, then, while it is still enabled, its velocity and
+// its render into the stack's target.
 void RenderCameraInStack(Camera& camera, CameraStackRenderingState& state)
 {
-    if (!camera.IsValidToRender())
-        return;
     CullResults results;
-    camera.Cull(results);
-    // Every camera of a stack that renders into an intermediate draws into it (the render makes
-    // it the current and active target); the last one's final image effects, or the resolve
-    // below, put the image into the real target.
-    camera.Render(results, Camera::kRenderSetViewport);
+    camera.Cull(results); // nothing for a camera that cannot render (an empty viewport, say)
+    // Its own cull's callbacks may switch it off: then it draws nothing this frame and its
+    // velocity stays last frame's. Every camera of a stack that renders into an intermediate
+    // draws into it (the render makes it the current and active target); the last one's final
+    // image effects, or the resolve below, put the image into the real target.
+    if (camera.GetEnabled())
+    {
+        camera.UpdateVelocity();
+        if (camera.IsValidToRender())
+            camera.Render(results, Camera::kRenderSetViewport);
+    }
     if (state.currentCamera == state.lastCamera)
         ResolveStackIntermediate(state);
 }
@@ -303,8 +308,18 @@ Texture* EyeTexture(const CameraStackRenderingState& state)
 }
 Texture* KeyTarget(const CameraStackRenderingState& state) { return dynamic_pptr_cast<Texture>(Object::IDToPointer(state.key.targetTexture)); }
 
-// Flags words of the intermediate's description, passed to the pool as they are.
-constexpr uint32_t kIntermediateFlags = 134, kStereoMSAAIntermediateFlags = 390;
+// Flags words of the intermediate's description, passed to the pool as they are. The
+// multisampled eye intermediates are drawn upside down (bit 7) like every intermediate, except on
+// a device without the top-left texture origin whose eye textures are not: the resolve into
+// them then keeps the image the right way up.
+constexpr uint32_t kIntermediateFlags = 134, kStereoMSAAIntermediateFlags = 390, kStereoMSAAUprightIntermediateFlags = 262;
+constexpr uint32_t kEyeTextureUpsideDown = 1u << 7;
+
+uint32_t StereoMSAAIntermediateFlags(const VREyeTextureDesc& eye)
+{
+    const bool topLeftOrigin = GetGraphicsCapabilities().usesOpenGLTextureCoords;
+    return !topLeftOrigin && (eye.flags & kEyeTextureUpsideDown) == 0 ? kStereoMSAAUprightIntermediateFlags : kStereoMSAAIntermediateFlags;
+}
 
 // The stack's intermediate texture for the current eye: the pair (both eyes in the stereo
 // modes) comes from the pool the first time it is asked for; null when the pool cannot make it.
@@ -331,7 +346,7 @@ RenderTexture* StackIntermediate(CameraStackRenderingState& state)
     desc.samples = state.msaa ? GetCameraMSAASamples() : 1;
     desc.colorFormat = ChooseCameraTargetFormat(state.hdr, state.deferred, true);
     desc.depthFormat = kDepthFormat24;
-    desc.flags = state.targetMode == kCameraTargetStereoIntermediateMSAA ? kStereoMSAAIntermediateFlags : kIntermediateFlags;
+    desc.flags = state.targetMode == kCameraTargetStereoIntermediateMSAA ? StereoMSAAIntermediateFlags(GetVREyeTextureDesc()) : kIntermediateFlags;
     state.intermediate.Allocate(desc);
     return state.intermediate.GetEye(eye);
 }
@@ -488,20 +503,32 @@ void SubmitStereoTargets(CameraStackRenderingState& state)
     if (state.targetMode < kCameraTargetStereoIntermediate || state.targetMode > kCameraTargetStereoIntermediateMSAA)
         return;
     IVRDevice* vr = GetVRDevice();
-    if (vr != nullptr && state.targetMode == kCameraTargetStereoIntermediateMSAA)
+    if (vr == nullptr)
+        return;
+    Camera* last = state.GetLastCamera();
+    if (state.targetMode == kCameraTargetStereoIntermediateMSAA)
     {
-        // The multisampled intermediates go into the eye textures, left then right (unless the
-        // right eye shares the left eye's texture).
+        // The multisampled intermediates go into the eye textures, left then right; not the right
+        // when it shares the left eye's texture, nor when the last camera mirrors the headset on
+        // its own target (it rendered the left eye alone).
         Texture* left = vr->GetEyeTexture(kVREyeLeft);
         Texture* right = vr->GetEyeTexture(kVREyeRight);
+        const bool mirror = last != nullptr && last->GetStereoMirrorMode();
         for (int32_t eye = kVREyeLeft; eye <= kVREyeRight; ++eye)
         {
+            if (eye == kVREyeRight && (right == left || mirror))
+                continue;
             RenderTexture* source = state.intermediate.GetEye(eye);
             RenderTexture* destination = dynamic_pptr_cast<RenderTexture>(eye == kVREyeLeft ? left : right);
-            if (source != nullptr && destination != nullptr && !(eye == kVREyeRight && right == left))
+            if (source != nullptr && destination != nullptr)
                 Graphics::Blit(GetGlobalShaderContext(), source, destination, 0, false);
         }
     }
+    // The last camera goes to the device once the eye textures hold the stack's image, and the
+    // device submits them with it. A stack drawing into a target texture renders off the screen,
+    // never through the stereo path.
+    if (last != nullptr && state.key.targetTexture == 0 && last->GetStereoEnabled() && VRDeviceRendersStereo())
+        vr->AfterCameraRender(last);
 }
 
 // ---- The manager ------------------------------------------------------------------------------
@@ -697,15 +724,14 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
             if (onscreen && camera->GetStereoEnabled() && VRDeviceRendersStereo())
             {
                 camera->RenderStereo(Camera::kRenderSetViewport, 0, &Camera::DefaultPerformEyeRenderFunction());
+                // The stack's last camera goes to the device after the stack (SubmitStereoTargets).
                 if (state.currentCamera == state.lastCamera)
                     ResolveStackIntermediate(state);
-                GetVRDevice()->AfterCameraRender(camera);
+                else
+                    GetVRDevice()->AfterCameraRender(camera);
             }
             else
-            {
-                camera->UpdateVelocity();
                 RenderCameraInStack(*camera, state);
-            }
             CleanupCameraIntermediateRenderers(*camera);
             GetRendererScene().ProcessPending();
             if (callback != nullptr)
@@ -733,7 +759,11 @@ void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback
         for (int32_t id : m_Onscreen)
             if (Camera* camera = Resolve(id); camera != nullptr && camera->GetTargetDisplay() == display && DisplayActive(display))
                 shown.push_back(camera);
+        // The pipeline culls the scene as it stands: renderers added or removed since the last
+        // update reach it first, and those its cameras added or removed reach it after.
+        GetRendererScene().ProcessPending();
         RenderCamerasWithScriptablePipeline(shown);
+        GetRendererScene().ProcessPending();
         return;
     }
     // The list itself: cameras added or removed while the stacks render wait for the end of it.

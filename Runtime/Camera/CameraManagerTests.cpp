@@ -4,14 +4,17 @@
 #include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -20,6 +23,7 @@
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +333,48 @@ TEST(CameraManager, TargetModesRenderStraightIntoTheTargetUnlessAsked)
     }
 }
 
+// The multisampled eye intermediates are drawn upside down unless the device lacks the top-left
+// texture origin and the eye textures are upright: the pool's texture carries the flag as asked.
+TEST(CameraManager, MultisampledEyeIntermediatesFollowTheEyeTexturesOrientation)
+{
+    struct Case
+    {
+        const char* name;
+        bool topLeftOrigin;
+        bool eyeUpsideDown;
+        bool expectedUpsideDown;
+    };
+    const Case cases[] = {
+        { "top-left origin, upright eyes", true, false, true },
+        { "top-left origin, upside-down eyes", true, true, true },
+        { "bottom-left origin, upright eyes", false, false, false },
+        { "bottom-left origin, upside-down eyes", false, true, true },
+    };
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    gfxtest::ScopedTestVRDevice vr;
+    vr.device.eyeWidth = vr.device.eyeHeight = 16;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool savedOrigin = caps.usesOpenGLTextureCoords;
+    TempRenderTextureManager& pool = GetTempRenderTextureManager();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.usesOpenGLTextureCoords = c.topLeftOrigin;
+        vr.device.eyeTextureFlags = c.eyeUpsideDown ? 0x82u : 0x02u;
+        CameraStackRenderingState state;
+        state.key.viewport = Rectf(0, 0, 1, 1);
+        state.key.stereo = 1;
+        state.targetMode = kCameraTargetStereoIntermediateMSAA;
+        const RenderTexture* texture = dynamic_pptr_cast<RenderTexture>(GetStackTargetTexture(state));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ((texture->GetFlags() & RenderTexture::kFlagRenderUpsideDown) != 0, c.expectedUpsideDown);
+        state.Release();
+        pool.ReleaseAll();
+    }
+    caps.usesOpenGLTextureCoords = savedOrigin;
+}
+
 TEST(CameraManager, StereoCamerasRenderEachEyeAndTheDeviceHearsOfThem)
 {
     CameraObjects objects;
@@ -432,6 +478,9 @@ TEST(CameraManager, AScriptablePipelineTakesADisplaysCamerasInOneCall)
     static std::vector<size_t> s_CallArrayLengths;
     static std::vector<void*> s_Contexts;
     static int s_Cleanups = 0;
+    static std::vector<size_t> s_SceneNodes;
+    static SceneHandle s_RemovedDuringHandOff = -1;
+    s_SceneNodes.clear();
     s_CallArrayLengths.clear();
     s_Contexts.clear();
     s_Cleanups = 0;
@@ -441,6 +490,15 @@ TEST(CameraManager, AScriptablePipelineTakesADisplaysCamerasInOneCall)
     handOff->invoker = [](void*, void** args) {
         s_CallArrayLengths.push_back(ScriptArrayLength(static_cast<ScriptArray*>(args[1])));
         s_Contexts.push_back(*static_cast<void**>(args[2]));
+        // What the pipeline culls, and a removal it makes while the scene is locked.
+        CullingScene& scene = GetRendererScene();
+        s_SceneNodes.push_back(scene.GetNodeCount());
+        if (s_RemovedDuringHandOff >= 0)
+        {
+            scene.SetLocked(true);
+            scene.RemoveRenderer(s_RemovedDuringHandOff);
+            scene.SetLocked(false);
+        }
         return ScriptRef<ScriptObject>();
     };
     SetCameraIntermediateRenderersCleanup([](Camera&) { ++s_Cleanups; });
@@ -466,7 +524,19 @@ TEST(CameraManager, AScriptablePipelineTakesADisplaysCamerasInOneCall)
         s_Cleanups = 0;
         settings->SetCustomRenderPipeline(PPtr<MonoBehaviour>(host.Add(pipelineClass)));
         EXPECT_TRUE(IsScriptableRenderPipelineActive());
+        // Two nodes: the last removed while the scene was locked before the frame, the other by
+        // the pipeline itself; the pipeline sees the last gone, the frame ends with both gone.
+        CullingScene& scene = GetRendererScene();
+        const size_t nodes = scene.GetNodeCount();
+        s_RemovedDuringHandOff = scene.AppendNode(nullptr, 0);
+        const SceneHandle last = scene.AppendNode(nullptr, 0);
+        scene.SetLocked(true);
+        scene.RemoveRenderer(last);
+        scene.SetLocked(false);
         GetCameraManager().RenderCameras(0);
+        EXPECT_EQ(s_SceneNodes, (std::vector<size_t>{ nodes + 1 })) << "the scene is updated before the pipeline culls";
+        EXPECT_EQ(scene.GetNodeCount(), nodes) << "and again after it";
+        s_RemovedDuringHandOff = -1;
         EXPECT_TRUE(device.reds.empty()) << "the built-in loops do not run";
         EXPECT_EQ(s_CallArrayLengths, (std::vector<size_t>{ 2 }));
         ASSERT_EQ(s_Contexts.size(), 1u);
@@ -515,6 +585,81 @@ TEST(CameraManager, TheScriptSideCameraCallbacksGetTheCameraObject)
     }
     for (int i = 0; i < 3; ++i)
         methods[i]->invoker = saved[i];
+}
+
+namespace cameramanagertests
+{
+double s_Clock = 0.0;
+Camera* s_CulledCamera = nullptr;
+int s_CullAction = 0; // 1 move the camera 1 along x, 2 switch it off
+} // namespace cameramanagertests
+
+// A camera's velocity is taken after its cull, from where its pre-cull callback left it, and only
+// while it is still enabled; a camera its own cull switched off renders nothing this frame.
+TEST(CameraManager, ACamerasVelocityFollowsItsCullAndOnlyWhileItIsEnabled)
+{
+    scripthosttest::ScriptHostScope host;
+    ScriptMethod* preCull = GetEngineScriptClassTable().Camera_FireOnPreCull;
+    ASSERT_NE(preCull, nullptr);
+    const ScriptInvoker saved = preCull->invoker;
+    preCull->invoker = [](void*, void**) {
+        Camera* camera = s_CulledCamera;
+        if (camera != nullptr && camera == GetCameraManager().GetCurrentCamera())
+        {
+            if (s_CullAction == 1)
+                camera->GetGameObject().GetTransform().SetPosition(camera->GetGameObject().GetTransform().GetPosition() + Vector3f(1, 0, 0));
+            else if (s_CullAction == 2)
+                camera->SetEnabled(false);
+        }
+        return ScriptRef<ScriptObject>();
+    };
+    Object* previousTime = GetGameManager(kTimeManagerSlot);
+    SetElapsedSecondsFunction([] { return s_Clock; });
+    s_Clock = 10.0;
+    {
+        TimeManager time(kMemDefault);
+        time.ResetToDefaults();
+        SetGameManager(kTimeManagerSlot, &time);
+        CameraObjects objects;
+        ClearRecordingDevice device;
+        Camera& camera = objects.Make(0);
+        camera.SetBackgroundColor(ColorRGBA(0.25f, 0, 0, 1));
+        Camera& other = objects.Make(1);
+        other.SetBackgroundColor(ColorRGBA(0.75f, 0, 0, 1));
+        s_CulledCamera = &camera;
+        struct Case
+        {
+            const char* name;
+            int action;
+            int velocity; // 0 none, 1 the move over the frame's time, 2 the last frame's
+            std::vector<float> reds;
+        };
+        const Case cases[] = {
+            { "moved by its cull", 1, 1, { 0.25f, 0.75f } },
+            { "still", 0, 0, { 0.25f, 0.75f } },
+            { "moved again", 1, 1, { 0.25f, 0.75f } },
+            { "switched off by its cull: the velocity stays", 2, 2, { 0.75f } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const float previous = camera.GetVelocity().x;
+            s_Clock += 0.25;
+            time.Update();
+            ASSERT_GT(time.GetDeltaTime(), 0.0f);
+            s_CullAction = c.action;
+            device.reds.clear();
+            GetCameraManager().RenderCameras(0);
+            const float expected = c.velocity == 0 ? 0.0f : c.velocity == 1 ? 1.0f / time.GetDeltaTime() : previous;
+            EXPECT_NEAR(camera.GetVelocity().x, expected, 1e-3f);
+            EXPECT_EQ(device.reds, c.reds);
+        }
+        s_CulledCamera = nullptr;
+        s_CullAction = 0;
+        SetGameManager(kTimeManagerSlot, previousTime);
+    }
+    SetElapsedSecondsFunction(nullptr);
+    preCull->invoker = saved;
 }
 
 TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)

@@ -615,7 +615,7 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
             p = end;
             continue;
         }
-        const bool dynamic = run.allowDynamicBatching && !BatchHasOddNegativeScale(n) && !BatchIsSkinned(n) && topology != kPrimitiveLineStrip &&
+        const bool dynamic = run.MayCombine() && !BatchHasOddNegativeScale(n) && !BatchIsSkinned(n) && topology != kPrimitiveLineStrip &&
                              indices <= 31999 && IsMeshBatchable(*mesh, mask);
         if (dynamic && canPrepare())
         {

@@ -53,12 +53,20 @@ struct BatchRunContext
     GlobalShaderContext* shaderContext = nullptr;
 };
 
+// What a batch draw callback is given: the draw items, whether the caller allows dynamic
+// batching (and did not ask for no combining), a flag every render loop passes as 0, whether
+// draws may be combined (the shader state's combining-off flag clear and no no-combining request),
+// and the instancing state of an instanced run. The renderer kinds combine draws into one only
+// when both allowDynamicBatching and allowCombining hold.
 struct BatchRun
 {
     const BatchPair* pairs = nullptr;
     int count = 0;
     bool allowDynamicBatching = true;
+    bool reserved = false;
+    bool allowCombining = true;
     const void* instancingContext = nullptr; // the pass's InstancingLayout when the run draws instanced
+    bool MayCombine() const { return allowDynamicBatching && allowCombining; }
 };
 
 // Within the copied channels (bits 2-6) every bit from the lowest to the highest set one is set.

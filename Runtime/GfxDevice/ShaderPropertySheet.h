@@ -308,6 +308,8 @@ public:
 
     void SetVectorDeferred(FastPropertyName name, const float value[4], uint32_t flags = 0);
     void CommitPendingProperties();
+    // Forgets the vectors still pending (their bytes stay unused until the sheet is cleared).
+    void DropPendingProperties() { m_Pending.clear(); }
     const dynamic_array<PendingPropertyEntry>& GetPendingProperties() const { return m_Pending; }
     void Clear(bool keepMemory);
 

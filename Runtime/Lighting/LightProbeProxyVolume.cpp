@@ -571,8 +571,8 @@ void LightProbeProxyVolumeManager::Remove(LightProbeProxyVolume& volume)
 
 void LightProbeProxyVolumeManager::Update()
 {
-    if (m_Volumes.empty())
-        return;
+    // The switch follows the settings even with no volume registered: a volume added later must
+    // not find it still set from settings that have since changed.
     m_RenderData.clear();
     const LightmapSettings* settings = GetLightmapSettings();
     const GraphicsSettings* graphics = GetGraphicsSettings();

@@ -314,7 +314,7 @@ namespace proxyvolume_tests
 class OwnedRenderer : public BaseRenderer
 {
 public:
-    explicit OwnedRenderer(int32_t owner) : BaseRenderer(kRendererIntermediate), m_Owner(owner)
+    explicit OwnedRenderer(int32_t owner, RendererType type = kRendererMesh) : BaseRenderer(type), m_Owner(owner)
     {
         m_RendererData.worldMatrix.SetIdentity();
         m_RendererData.previousWorldMatrix.SetIdentity();
@@ -363,4 +363,64 @@ TEST_F(ProxyVolumeTest, ARendererTakesItsVolumeOnlyWhileTheManagerIsEnabled)
         EXPECT_EQ(queue.GetNode(0).lightProbeProxyVolumeIndex, c.index);
         EXPECT_EQ(queue.GetNode(0).data.GetLightProbeUsage(), c.usage);
     }
+}
+
+// The volume a renderer samples: the one on its own game object for the component renderer
+// kinds, else the one on its override game object; a renderer of another kind (an intermediate
+// one drawn for a command) never takes one from the game object it names as its owner.
+TEST_F(ProxyVolumeTest, ARendererTakesItsOwnVolumeFirstThenItsOverride)
+{
+    LightProbeProxyVolume* own = MakeVolume(Vector3f(1, 1, 1));
+    LightProbeProxyVolume* other = MakeVolume(Vector3f(2, 2, 2));
+    GameObject* bare = Keep(CreateGameObject("bare", "Transform", nullptr));
+    Manager().Update();
+    ASSERT_TRUE(Manager().IsEnabled());
+    const int32_t ownIndex = own->GetRenderIndex(), otherIndex = other->GetRenderIndex();
+    ASSERT_NE(ownIndex, otherIndex);
+    struct Case
+    {
+        const char* name;
+        RendererType type;
+        bool ownerHasVolume;
+        bool overrideSet;
+        int32_t expected; // 0 own, 1 override, -1 none
+    };
+    const Case cases[] = {
+        { "a mesh renderer with both: its own", kRendererMesh, true, true, 0 },
+        { "a mesh renderer with its own only", kRendererMesh, true, false, 0 },
+        { "a mesh renderer on a bare object: the override", kRendererMesh, false, true, 1 },
+        { "a billboard renderer with both: its own", kRendererBillboard, true, true, 0 },
+        { "an intermediate renderer with both: the override", kRendererIntermediate, true, true, 1 },
+        { "an intermediate renderer without an override: none", kRendererIntermediate, true, false, -1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OwnedRenderer renderer(c.ownerHasVolume ? own->GetGameObject().GetInstanceID() : bare->GetInstanceID(), c.type);
+        if (c.overrideSet)
+            renderer.SetLightProbeVolumeOverride(other->GetGameObject().GetInstanceID());
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { &renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+        const int32_t expected = c.expected == 0 ? ownIndex : c.expected == 1 ? otherIndex : -1;
+        EXPECT_EQ(queue.GetNode(0).lightProbeProxyVolumeIndex, expected);
+        EXPECT_EQ(queue.GetNode(0).data.GetLightProbeUsage(), expected == -1 ? kLightProbeUsageBlendProbes : kLightProbeUsageProxyVolume);
+    }
+}
+
+// The manager's switch follows the settings at every update, also while no volume is registered.
+TEST_F(ProxyVolumeTest, TheSwitchFollowsTheSettingsWithNoVolumeRegistered)
+{
+    LightProbeProxyVolume* volume = MakeVolume(Vector3f(1, 1, 1));
+    Manager().Update();
+    ASSERT_TRUE(Manager().IsEnabled());
+    volume->SetEnabled(false);
+    ASSERT_TRUE(Manager().GetVolumes().empty());
+    GraphicsSettings* graphics = static_cast<GraphicsSettings*>(GetGameManager(kGraphicsSettingsSlot));
+    for (int tier = 0; tier < 3; ++tier)
+        graphics->GetTierSettingsForWrite(tier).enableLPPV = false;
+    Manager().Update();
+    EXPECT_FALSE(Manager().IsEnabled());
+    EXPECT_TRUE(Manager().GetRenderData().empty());
 }

@@ -168,9 +168,11 @@ void BatchRenderer::Add(uint32_t nodeIndex, uint32_t subMesh)
 {
     if (m_PassHandle == -1)
     {
-        // Nothing draws under a pass that failed; the values wait for the next pass's draws in
-        // the device's built-in values.
-        m_Properties.Clear(true);
+        // Nothing draws under a pass that failed. The raw values still pending were meant for
+        // this draw and go; what the sheet holds reaches the device all the same, so that the
+        // per-object values set before it are not lost to the draws of the next pass.
+        m_Properties.DropPendingProperties();
+        ApplyPendingProperties();
         return;
     }
     ApplyPendingProperties();
@@ -245,7 +247,9 @@ void BatchRenderer::DrawPending()
     batch.pairs = m_Pending.data();
     batch.count = static_cast<int>(m_Pending.size());
     // Combining off (the built-in state's or the caller's) keeps every draw of the run its own.
-    batch.allowDynamicBatching = m_DynamicBatching && !noCombining && !m_CombiningOff;
+    batch.allowDynamicBatching = m_DynamicBatching && !noCombining;
+    batch.reserved = false;
+    batch.allowCombining = !m_CombiningOff && !noCombining;
     batch.instancingContext = instanced ? &m_InstancingLayout : nullptr;
     head.batchDrawCallback(run, batch, channels);
 }

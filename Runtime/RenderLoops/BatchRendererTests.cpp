@@ -2,6 +2,7 @@
 
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
 #include "Runtime/Images/Image.h"
@@ -438,4 +439,30 @@ TEST(LodFadeTracker, TheFadeIsSetWhenItLeavesItsBucketOrSign)
         EXPECT_FLOAT_EQ(value[0], c.expected[0]);
         EXPECT_FLOAT_EQ(value[1], c.expected[1]);
     }
+}
+
+// A draw added while no pass is applied is not made; the values the batch's sheet holds reach the
+// device all the same (a later pass's draws see them), while the raw values still pending go.
+TEST(BatchRendererWithoutPass, ADrawAddedWithoutAPassHandsTheSheetsValuesToTheDevice)
+{
+    gfxtest::DrawRecordingDevice device;
+    RenderNode nodes[1];
+    std::memset(static_cast<void*>(nodes), 0, sizeof(nodes));
+    const FastPropertyName held("_HeldValue"), pending("_PendingValue");
+    const float heldValue[4] = { 0.25f, 0.5f, 0.75f, 1.0f }, pendingValue[4] = { 1, 2, 3, 4 };
+    {
+        BatchRenderer batch(device, nodes, true, false);
+        ASSERT_EQ(batch.GetPassHandle(), -1);
+        batch.GetProperties().SetVector(held, heldValue);
+        batch.GetProperties().SetVectorDeferred(pending, pendingValue);
+        batch.Add(0, 0);
+        EXPECT_TRUE(batch.GetProperties().IsEmpty());
+        EXPECT_FALSE(batch.GetProperties().HasPendingProperties());
+    }
+    EXPECT_TRUE(device.bufferDraws.empty());
+    ASSERT_EQ(device.sheets.size(), 1u);
+    const gfxtest::DrawRecordingDevice::SheetCopy& sheet = device.sheets[0];
+    ASSERT_GE(sheet.Find(held.index), 0);
+    EXPECT_EQ(std::vector<float>(sheet.Values(held.index), sheet.Values(held.index) + 4), std::vector<float>(heldValue, heldValue + 4));
+    EXPECT_LT(sheet.Find(pending.index), 0);
 }

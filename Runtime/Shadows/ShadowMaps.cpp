@@ -10,10 +10,12 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
@@ -267,6 +269,9 @@ ShadowMapJobHeader* BeginShadowMapJob(CullResults& results, const ShadowedLight&
         return nullptr;
     // The caster cull of every light of this camera must be done before its lists are read.
     culling.Complete();
+    // Renderers moved since the camera's cull (by its render callbacks, say) cast from where
+    // they are now: their nodes below take their transform state.
+    GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
     SharedLightData& light = *visible.light;
     const ShadowCasterCullResult* cull =
         visible.cullingIndex >= 0 && static_cast<size_t>(visible.cullingIndex) < culling.lights.size() ? culling.lights[visible.cullingIndex] : nullptr;

@@ -9,6 +9,7 @@
 #include "Runtime/Shadows/Testing/ShadowSceneSupport.h"
 #include "Runtime/Shadows/Testing/ShadowTestSupport.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,29 @@ TEST(ShadowMapJobs, CasterGeometryHooksGetTheLightsView)
         EXPECT_GT(offIdentity, 0.1f) << "the light's view is not the identity";
         job->Release();
     }
+}
+
+// A caster moved after the camera's cull casts from where it is now.
+TEST(ShadowMapJobs, ACasterMovedAfterTheCullCastsFromWhereItIsNow)
+{
+    renderlooptest::RenderLoopDevice device;
+    ShadowScene scene;
+    scene.Level().shadowCascades = 1;
+    CasterAndReceiver objects(scene);
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    CullResults results;
+    scene.camera->Cull(results);
+    const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+    ASSERT_NE(nullptr, sun);
+    objects.caster->GetGameObject().GetTransform().SetPosition(Vector3f(1.5f, 0.5f, 3));
+    ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*sun), objects.receivers);
+    ASSERT_NE(nullptr, job);
+    CompleteJobFence(job->jobFence);
+    std::vector<float> xs;
+    for (size_t i = 0; i < job->casterQueue.GetNodeCount(); ++i)
+        xs.push_back(job->casterQueue.GetNode(i).worldMatrix.GetPosition().x);
+    EXPECT_NE(std::find(xs.begin(), xs.end(), 1.5f), xs.end()) << "the moved caster's node is where it now is";
+    job->Release();
 }
 
 // A caster of a camera-facing kind (kind code 1: particles, trails, lines) draws with no normal

@@ -18,6 +18,8 @@ public:
     int32_t eyeWidth = 0, eyeHeight = 0;
     int32_t eyeTextureKind = kTexDim2D;
     RenderTextureFormat eyeTextureFormat = -1;
+    uint32_t eyeTextureFlags = VREyeTextureDesc().flags;
+    Texture* eyeTextures[2] = { nullptr, nullptr };
     bool eyeTextureSupportsMSAA = true;
     int32_t eyeTextureDepthFormat = kDepthFormat24;
     bool hasSeparation = false;
@@ -43,8 +45,10 @@ public:
         desc.height = eyeHeight;
         desc.dimension = eyeTextureKind;
         desc.colorFormat = eyeTextureFormat;
+        desc.flags = eyeTextureFlags;
         return desc;
     }
+    Texture* GetEyeTexture(int32_t eye) override { return eyeTextures[eye & 1]; }
     int32_t GetEyeTextureDimension() const override { return eyeTextureKind; }
     int32_t GetEyeTextureDepthFormat() const override { return eyeTextureDepthFormat; }
     bool EyeTextureSupportsMSAA() const override { return eyeTextureSupportsMSAA; }

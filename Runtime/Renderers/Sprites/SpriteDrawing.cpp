@@ -322,7 +322,7 @@ void DrawSpriteRenderNodeBatch(const BatchRunContext& context, const BatchRun& r
         }
         const SharedMeshData& mesh = *r->mesh;
         const uint32_t vertices = mesh.GetVertexCount(), indexBytes = static_cast<uint32_t>(mesh.m_IndexBuffer.size());
-        if (run.allowDynamicBatching && vertices <= kMaxBatchableVertices && indexBytes != 0 && indexBytes < 64000 &&
+        if (run.MayCombine() && vertices <= kMaxBatchableVertices && indexBytes != 0 && indexBytes < 64000 &&
             channelCount * vertices <= kMaxBatchableVertexChannels)
         {
             uint32_t totalVertices = vertices, totalIndices = mesh.GetIndexCount();
