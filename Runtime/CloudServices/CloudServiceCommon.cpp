@@ -29,8 +29,10 @@ uint64_t GetWallClockMilliseconds()
 {
     if (s_Clock.wallSeconds != nullptr)
         return s_Clock.wallSeconds() * 1000;
+    // A clock that cannot be read counts as time 0, never as what the stack held.
     timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return 0;
     return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec / 1000000);
 }
 

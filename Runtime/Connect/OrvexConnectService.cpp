@@ -5,7 +5,7 @@
 #include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <utility>
 #include <ctime>
 
@@ -26,10 +26,25 @@ StaticInitCleanupRegistration s_ServiceRegistration([](void*) { s_Service = new 
                                                     },
                                                     0);
 
+// A stored number is plain decimal digits that fit 64 bits; anything else ("12x", "-5", " 7",
+// an overflow, an empty text) reads as 0, so a damaged value starts a new session instead of
+// carrying a made-up id or time on.
 uint64_t ReadNumber(const char* key)
 {
     const core::string text = PlayerPrefsStore::GetString(core::string(key), core::string("0"));
-    return std::strtoull(text.c_str(), nullptr, 10);
+    if (text.empty())
+        return 0;
+    uint64_t value = 0;
+    for (const char c : text)
+    {
+        if (c < '0' || c > '9')
+            return 0;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return 0;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
 void StoreNumber(const char* key, uint64_t value)

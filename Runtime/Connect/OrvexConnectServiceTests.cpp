@@ -126,6 +126,46 @@ TEST_F(PlayerSession, ThirtyMinutesAwayOrNoStoredTimeBeginANewSession)
     EXPECT_NE(after.GetSessionId(), killed);
 }
 
+// Stored values are read as whole decimal numbers: a value with anything else in it, a sign, a
+// space or more than 64 bits reads as 0, and a start over it begins a new session.
+TEST_F(PlayerSession, AStartKeepsTheStoredSessionOnlyWhenEachValueIsAWholeDecimalNumber)
+{
+    const std::string now = std::to_string(FakeWallSeconds() * 1000 - 60000); // a minute ago
+    struct Case
+    {
+        const char* id;
+        const char* elapsed;
+        std::string background;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "12345", "3000", now, true },
+        { "12x", "3000", now, false },
+        { "-5", "3000", now, false },
+        { " 12", "3000", now, false },
+        { "+12", "3000", now, false },
+        { "18446744073709551616", "3000", now, false }, // one past 64 bits
+        { "", "3000", now, false },
+        { "12345", "3000x", now, false },
+        { "12345", "3000", now + "x", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << '"' << c.id << "\" \"" << c.elapsed << "\" \"" << c.background << '"');
+        PlayerPrefsStore::SetString(core::string("orvex.player_sessionid"), core::string(c.id));
+        PlayerPrefsStore::SetString(core::string("orvex.player_session_elapsed_time"), core::string(c.elapsed));
+        PlayerPrefsStore::SetString(core::string("orvex.player_session_background_time"), core::string(c.background.c_str()));
+        OrvexConnectService service;
+        service.SetSessionState(OrvexConnectService::kSessionStarted);
+        EXPECT_EQ(service.GetElapsed(), c.kept ? 3000u : 0u);
+        if (c.kept)
+            EXPECT_EQ(service.GetSessionId(), 12345u);
+        else
+            EXPECT_NE(service.GetSessionId(), 12345u);
+        service.UnregisterCallbacks();
+    }
+}
+
 TEST_F(PlayerSession, OnlyThePlayersStartUpLoadsStartASessionAndQuittingStopsIt)
 {
     OrvexConnectService service;

@@ -141,7 +141,10 @@ void iPhoneWWWDownloadBuffer::ReceiveContentLength(uint64_t length)
 void iPhoneWWWDownloadBuffer::CompleteContent()
 {
     // Called from the connection's last callback: the request cannot be destroyed before the
-    // connection has ended, so no reference is needed to keep it alive here.
+    // connection has ended, so no reference is needed to keep it alive here. Nor may one be
+    // taken: when the last reference went while the connection ran, the count is already 0 and
+    // a destruction is waiting for this callback to return; a reference taken and given back
+    // here would destroy the request a second time.
     m_Owner->FeedArchiveStream(true);
     DownloadHandlerBuffer::CompleteContent();
 }

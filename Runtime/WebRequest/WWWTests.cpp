@@ -185,7 +185,9 @@ TEST(WWW, ReleasedWhileDownloadingTheReleaseReturnsAndTheRequestGoesAfterTheConn
     DestroyWWW(www, false); // the last reference, on this (main) thread: no wait here
     EXPECT_EQ(before + 1, GetLiveWWWCount());
     EXPECT_EQ(0u, connection.Destroyed());
-    connection.Release(); // nothing was cancelled: the download runs to its end
+    // Nothing was cancelled: the download runs to its end, and its end callback, running
+    // while the count is 0 and the destruction waits, must not bring the request back.
+    connection.Release();
     EXPECT_TRUE(PumpUntil([&] { return GetLiveWWWCount() == before; }));
     EXPECT_EQ(1u, connection.Destroyed());
 }
@@ -217,6 +219,28 @@ TEST(WWW, AnArchiveBodyIsFedToTheBundleStreamAsItArrives)
     EXPECT_STREQ("", www->GetError().c_str());
     if (AssetBundle* bundle = stream->GetBundle())
         UnloadAssetBundle(bundle, true);
+    DestroyWWW(www, false);
+}
+
+// A cancelled archive download never hands its stream the last block; waiting for the stream
+// would keep a coroutine that yields the request waiting for ever.
+TEST(WWW, ACancelledArchiveDownloadIsDoneBeforeItsStreamIs)
+{
+    bundletest::BundleTestScope scope;
+    const bundletest::BundleBytes bytes = bundletest::ReadFileBytes(scope.WriteBundle("cut", "CAB-cut"));
+    const size_t half = bytes.size() / 2;
+    FakeWebConnection connection([&](const FakeRequest&) {
+        return Body({ std::string(bytes.begin(), bytes.begin() + static_cast<long>(half)), std::string(bytes.begin() + static_cast<long>(half), bytes.end()) }, 1);
+    });
+    WWW* www = CreateWWW("http://fake/cut.bundle", nullptr, -1, WWWHeaders());
+    ASSERT_TRUE(connection.WaitUntilHeld());
+    StreamedBundleDownload* stream = www->GetArchiveStream();
+    ASSERT_NE(nullptr, stream);
+    EXPECT_FALSE(www->IsDone());
+    www->Cancel();
+    EXPECT_FALSE(stream->IsDone());
+    EXPECT_TRUE(www->IsDone());
+    connection.Release();
     DestroyWWW(www, false);
 }
 
