@@ -845,6 +845,8 @@ GfxBuffer* GfxDeviceMetal::CreateBuffer(const BufferDesc& desc, const void* init
     }
     const size_t length = static_cast<size_t>(b->m_Desc.size);
     b->buffer = initialData != nullptr && desc.size != 0 ? m_Device->NewBufferWithBytes(initialData, length, 0) : m_Device->NewBufferWithLength(length, 0);
+    if (initialData != nullptr && desc.size != 0)
+        b->FinishWrite(metal::FrameNumber().load());
     LinkBuffer(b);
     return b;
 }
@@ -858,6 +860,7 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
     if (b->InFlight())
         ReplaceBufferStorage(b, false);
     std::memcpy(b->buffer->Contents(), data, std::min(b->buffer->Length(), static_cast<size_t>(b->m_Desc.size)));
+    b->FinishWrite(metal::FrameNumber().load());
     CountUpload(b, static_cast<size_t>(b->m_Desc.size));
 }
 
@@ -870,11 +873,18 @@ void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t 
     // storage that starts as a copy of the old contents.
     if (b->m_Desc.updateMode != kGfxBufferModeImmutable && b->InFlight())
         ReplaceBufferStorage(b, true);
-    CountUpload(b, size != 0 ? size : b->buffer->Length() - offset);
+    const size_t length = size != 0 ? size : b->buffer->Length() - offset;
+    CountUpload(b, length);
+    b->mappedOffset = static_cast<int64_t>(offset);
+    b->mappedSize = static_cast<int64_t>(length);
     return static_cast<unsigned char*>(b->buffer->Contents()) + offset;
 }
 
-void GfxDeviceMetal::EndBufferWrite(GfxBuffer*, size_t) {}
+void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t)
+{
+    if (BufferMetal* b = static_cast<BufferMetal*>(buffer); b != nullptr)
+        b->FinishWrite(metal::FrameNumber().load());
+}
 
 void GfxDeviceMetal::ReplaceBufferStorage(BufferMetal* b, bool keepContents)
 {
@@ -889,6 +899,7 @@ void GfxDeviceMetal::ReplaceBufferStorage(BufferMetal* b, bool keepContents)
     mtl::SafeRelease(b->buffer);
     b->buffer = fresh;
     b->used = false;
+    b->replaced = true;
 }
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)

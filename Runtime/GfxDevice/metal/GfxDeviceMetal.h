@@ -83,11 +83,22 @@ public:
     uint32_t dataOffset = 0;       // compute buffers: where the elements start in the region
     uint32_t frame = 0;            // FrameNumber of its last GPU use
     bool used = false;             // the GPU has been given it at least once
-    std::string label;             // re-applied to fresh storage
+    std::string label;             // re-applied to fresh storage; empty: none
+    // The range a BeginBufferWrite handed out, both -1 when the buffer is not being written.
+    int64_t mappedOffset = -1;
+    int64_t mappedSize = -1;
+    bool replaced = false; // storage was replaced since the last write finished
     void Stamp(uint32_t f)
     {
         frame = f;
         used = true;
+    }
+    // A write finished: the GPU may read the contents from this frame on.
+    void FinishWrite(uint32_t f)
+    {
+        Stamp(f);
+        mappedOffset = mappedSize = -1;
+        replaced = false;
     }
     // The GPU may still read it: not yet known to be finished with the stamped frame.
     bool InFlight() const { return used && frame >= metal::CompletedFrameNumber().load(); }

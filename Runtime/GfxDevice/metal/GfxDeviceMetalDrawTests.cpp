@@ -825,17 +825,28 @@ TEST(GfxDeviceMetalDraw, AStencilReferenceSetOnItsOwnReachesTheNextDraw)
 TEST(GfxDeviceMetalDraw, WritingABufferTheGpuMayReadTakesFreshStorage)
 {
     mtl::AutoreleasePool pool;
+    // How the buffer is first given contents: not at all, through a write, or an update.
+    enum First
+    {
+        kNothing,
+        kWrite,
+        kUpdate
+    };
     struct Case
     {
         const char* name;
         int updateMode;
+        First first;
         bool drawnFirst;
         bool expectFresh;
     };
     const Case cases[] = {
-        { "dynamic, drawn this frame", kGfxBufferModeDynamic, true, true },
-        { "dynamic, never drawn", kGfxBufferModeDynamic, false, false },
-        { "immutable buffers are written in place", kGfxBufferModeImmutable, true, false },
+        { "dynamic, written and drawn this frame", kGfxBufferModeDynamic, kWrite, true, true },
+        // A finished write or update may be read by the GPU in this frame: it is stamped.
+        { "dynamic, written this frame", kGfxBufferModeDynamic, kWrite, false, true },
+        { "dynamic, updated this frame", kGfxBufferModeDynamic, kUpdate, false, true },
+        { "dynamic, never given to the GPU", kGfxBufferModeDynamic, kNothing, false, false },
+        { "immutable buffers are written in place", kGfxBufferModeImmutable, kWrite, true, false },
     };
     for (const Case& c : cases)
     {
@@ -845,11 +856,20 @@ TEST(GfxDeviceMetalDraw, WritingABufferTheGpuMayReadTakesFreshStorage)
         desc.size = 64;
         desc.updateMode = c.updateMode;
         GfxBuffer* buffer = scene.device->CreateBuffer(desc, nullptr, 0);
+        BufferMetal* metal = static_cast<BufferMetal*>(buffer);
         scene.device->SetBufferName(buffer, "Dynamic");
-        uint8_t* first = static_cast<uint8_t*>(scene.device->BeginBufferWrite(buffer, 0, 64));
-        ASSERT_NE(first, nullptr);
-        std::memset(first, 0x5A, 64);
-        scene.device->EndBufferWrite(buffer, 64);
+        uint8_t contents[64];
+        std::memset(contents, 0x5A, sizeof(contents));
+        if (c.first == kWrite)
+        {
+            uint8_t* first = static_cast<uint8_t*>(scene.device->BeginBufferWrite(buffer, 0, 64));
+            ASSERT_NE(first, nullptr);
+            std::memcpy(first, contents, sizeof(contents));
+            scene.device->EndBufferWrite(buffer, 64);
+        }
+        else if (c.first == kUpdate)
+            scene.device->UpdateBuffer(buffer, contents, 0);
+        EXPECT_EQ(metal->mappedOffset, -1);
         void* before = scene.device->GetNativeVertexBuffer(buffer);
         if (c.drawnFirst)
         {
@@ -857,18 +877,50 @@ TEST(GfxDeviceMetalDraw, WritingABufferTheGpuMayReadTakesFreshStorage)
             scene.SetShaders();
             scene.Draw();
         }
-        uint8_t* second = static_cast<uint8_t*>(scene.device->BeginBufferWrite(buffer, 0, 64));
+        uint8_t* second = static_cast<uint8_t*>(scene.device->BeginBufferWrite(buffer, 8, 0));
         ASSERT_NE(second, nullptr);
+        EXPECT_EQ(metal->mappedOffset, 8);
+        EXPECT_EQ(metal->mappedSize, 56); // size 0 maps up to the end
+        EXPECT_EQ(metal->replaced, c.expectFresh);
         mtl::Buffer* after = static_cast<mtl::Buffer*>(static_cast<mtl::Object*>(scene.device->GetNativeVertexBuffer(buffer)));
         EXPECT_EQ(after != before, c.expectFresh);
-        EXPECT_EQ(second[0], 0x5A); // a fresh region starts as a copy of the first write
-        EXPECT_EQ(second[63], 0x5A);
+        if (c.first != kNothing)
+        {
+            EXPECT_EQ(second[-8], 0x5A); // a fresh region starts as a copy of the old contents
+            EXPECT_EQ(second[55], 0x5A);
+        }
         EXPECT_EQ(after->GetLabel(), "Dynamic");
-        scene.device->EndBufferWrite(buffer, 64);
+        scene.device->EndBufferWrite(buffer, 56);
+        EXPECT_EQ(metal->mappedOffset, -1);
+        EXPECT_EQ(metal->mappedSize, -1);
+        EXPECT_FALSE(metal->replaced);
         scene.stream.buffer = scene.vertices;
         scene.device->PresentFrame();
         scene.device->DeleteBuffer(buffer);
     }
+}
+
+TEST(GfxDeviceMetalDraw, EachFrameStartsOnTheBackBufferAtMipZeroAndNoFace)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    RenderTargetBinding binding;
+    binding.color[0] = scene.color;
+    binding.colorCount = 1;
+    binding.mipLevel = 1;
+    binding.cubemapFace = 2;
+    binding.depthSlice = 3;
+    scene.device->SetRenderTargets(binding);
+    ASSERT_EQ(scene.device->GetActiveMipLevel(), 1);
+    scene.device->PresentFrame();
+    EXPECT_EQ(scene.device->GetActiveMipLevel(), 0);
+    EXPECT_EQ(scene.device->GetActiveCubemapFace(), -1);
+    EXPECT_EQ(scene.device->GetActiveDepthSlice(), 0);
+    RenderSurfaceBase* colors[kMaxSupportedRenderTargets + 1] = {};
+    RenderSurfaceBase* depth = nullptr;
+    ASSERT_EQ(scene.device->GetActiveTargets(colors, &depth), 1);
+    EXPECT_EQ(colors[0], scene.device->GetBackBufferColor());
+    EXPECT_EQ(depth, scene.device->GetBackBufferDepth());
 }
 
 // Dynamic chunks run the shared reserve / release / draw sequence over the scratch allocator:

@@ -227,11 +227,13 @@ void GfxDeviceMetal::StartNextFrame()
     m_BackDepth->loadAction = 1;
     if (GetMetalCaps().hasDepthResolve)
         m_BackColor->surfaceFlags = m_BackDepth->surfaceFlags = 0;
+    // Through the shared setter, so that the mip, face and slice a render texture left active
+    // are those of the back buffer again (mip 0, face -1).
     RenderTargetBinding binding;
     binding.color[0] = m_BackColor;
     binding.depth = m_BackDepth;
     binding.colorCount = 1;
-    ApplyRenderTargets(binding);
+    SetRenderTargets(binding);
     m_Constants->Reset();
     m_Scratch->FrameStart();
     m_Deferred.Release(false);
