@@ -97,6 +97,15 @@ ScriptJsonCommand Translate(const TransferCommand& command, const JsonScriptHand
     return out;
 }
 
+void TranslateCommands(const dynamic_array<TransferCommand>& commands, const JsonScriptHandlerTable& table, ScriptJsonCommandList& out)
+{
+    out.clear();
+    out.reserve(commands.size());
+    for (const TransferCommand& command : commands)
+        out.push_back(Translate(command, table));
+}
+
+// A list built for one call (no cache): rebuilt every time it is asked for.
 bool BuildJsonList(ScriptClass* klass, int kind, const JsonScriptHandlerTable& table, ScriptJsonCommandList& out, uint8_t& reported)
 {
     KindBackend* slot = ForKind(kind);
@@ -110,14 +119,12 @@ bool BuildJsonList(ScriptClass* klass, int kind, const JsonScriptHandlerTable& t
     BuildTransferCommandsForClass(context, list, false, nullptr);
     GetScriptSerializerCounters().listsBuilt.fetch_add(1, std::memory_order_relaxed);
     reported = uint8_t(reported | list.depthWarningReported);
-    out.clear();
-    out.reserve(list.commands.size());
-    for (const TransferCommand& command : list.commands)
-        out.push_back(Translate(command, table));
+    TranslateCommands(list.commands, table, out);
     return true;
 }
 
-// The extra builder: the JSON lists join the class's cache (kinds 9 then 8).
+// The extra builder: the JSON lists join the class's cache (kinds 9 then 8), built like every
+// cached list; each slot also keeps the list translated for the JSON run.
 void BuildJsonCacheLists(ScriptClass* klass, ScriptClassCommandCache& cache, uint8_t& reported)
 {
     const KindBackend* kinds[] = { &s_Read, &s_Write };
@@ -126,11 +133,13 @@ void BuildJsonCacheLists(ScriptClass* klass, ScriptClassCommandCache& cache, uin
     {
         if (kinds[i]->table == nullptr)
             continue;
-        ScriptClassCommandCache::Slot* slot = cache.AddSlot(TransferCommandListKey(keys[i]));
-        if (slot == nullptr)
-            return;
-        slot->jsonCommands = new ScriptJsonCommandList(kMemDynamicArray);
-        BuildJsonList(klass, keys[i], *kinds[i]->table, *slot->jsonCommands, reported);
+        const uint32_t used = cache.count;
+        BuildCachedCommandList(&kinds[i]->backend, TransferCommandListKey(keys[i]), klass, cache, reported);
+        if (cache.count == used)
+            return; // every slot is taken
+        ScriptClassCommandCache::Slot& slot = cache.slots[used];
+        slot.jsonCommands = new ScriptJsonCommandList(kMemDynamicArray);
+        TranslateCommands(slot.commands, *kinds[i]->table, *slot.jsonCommands);
     }
 }
 

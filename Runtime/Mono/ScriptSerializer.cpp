@@ -1,12 +1,14 @@
 #include "Runtime/Mono/ScriptSerializer.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/PlayerLoop/LabelledStlAllocator.h"
 #include "Runtime/Serialize/JsonReadTransfer.h"
 #include "Runtime/Serialize/JsonScriptTransfer.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <utility>
 #include <vector>
 
 // Contents:
@@ -31,18 +34,46 @@
 namespace scriptserializer_detail
 {
 // --- 1. Registry ---------------------------------------------------------------------------------
-dynamic_array<ScriptingTransferBackend*>& Backends()
+typedef dynamic_array<ScriptingTransferBackend*> BackendArray;
+// Ordered by address, so every fill calls the builders in the same order.
+typedef std::set<ExtraCommandListBuilder, std::less<ExtraCommandListBuilder>, LabelledStlAllocator<ExtraCommandListBuilder, kMemSerialization>>
+    BuilderSet;
+
+// Both made on first use and released by the engine's static clean-up; a use after it makes
+// them anew, empty.
+BackendArray* s_Backends = nullptr;
+BuilderSet* s_Builders = nullptr;
+
+template<class T, class... Args>
+T* NewSerializationGlobal(Args&&... args)
 {
-    static dynamic_array<ScriptingTransferBackend*> backends(kMemSerialization);
-    return backends;
+    void* memory = AllocateMemory(sizeof(T), 16, kMemSerialization, 0, __FILE__, __LINE__);
+    return new (memory) T(std::forward<Args>(args)...);
 }
 
-// Ordered by address, so every fill calls the builders in the same order.
-std::set<ExtraCommandListBuilder>& Builders()
+BackendArray& Backends()
 {
-    static std::set<ExtraCommandListBuilder> builders;
-    return builders;
+    if (s_Backends == nullptr)
+        s_Backends = NewSerializationGlobal<BackendArray>(kMemDynamicArray);
+    return *s_Backends;
 }
+
+BuilderSet& Builders()
+{
+    if (s_Builders == nullptr)
+        s_Builders = NewSerializationGlobal<BuilderSet>();
+    return *s_Builders;
+}
+
+void ReleaseRegistryAndBuilders(void*)
+{
+    ORVEX_DELETE(s_Backends, kMemSerialization);
+    ORVEX_DELETE(s_Builders, kMemSerialization);
+    s_Backends = nullptr;
+    s_Builders = nullptr;
+}
+
+const StaticInitCleanupRegistration s_RegistryCleanup(nullptr, &ReleaseRegistryAndBuilders, 0);
 
 ScriptSerializerCounters s_Counters;
 void (*s_PublishHook)() = nullptr;
@@ -118,7 +149,8 @@ void RegisterExtraCommandListBuilder(ExtraCommandListBuilder builder)
 
 void UnregisterExtraCommandListBuilder(ExtraCommandListBuilder builder)
 {
-    Builders().erase(builder);
+    if (s_Builders != nullptr)
+        s_Builders->erase(builder);
 }
 
 ScriptSerializerCounters& GetScriptSerializerCounters()

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/ScriptSerializer.h"
 
+#include "Runtime/Core/StaticInitialize.h"
+
 #include "Runtime/Mono/GUIStyleTransfer.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptHostModules.h"
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -392,6 +396,14 @@ TEST(ScriptSerializerCache, TheFirstReadBuildsEveryCachedListAndTheSecondNone)
     for (uint32_t i = 0; i < cache->count; ++i)
         EXPECT_EQ(expected[i], cache->slots[i].key) << "slot " << i;
     EXPECT_EQ(7u, counters.listsBuilt.load() - before);
+    // The JSON slots hold the built list like the others, and its translation for the JSON run.
+    for (uint32_t i = 5; i < cache->count; ++i)
+    {
+        const ScriptClassCommandCache::Slot& slot = cache->slots[i];
+        ASSERT_NE(nullptr, slot.jsonCommands) << "slot " << i;
+        EXPECT_NE(0u, slot.commands.size()) << "slot " << i;
+        EXPECT_EQ(slot.commands.size(), slot.jsonCommands->size()) << "slot " << i;
+    }
 
     const uint32_t afterFirst = counters.listsBuilt.load();
     ReadObjectFromVector(*second, data, kSkipOwnerReference);
@@ -1338,5 +1350,39 @@ TEST(ScriptSerializerFile, ALoadedBehaviourBelongsToTheGameObjectItsFileNames)
     loaded->SetGameObjectInternal(nullptr);
     DestroyObjectHighLevel(loaded, true);
     DestroyObjectHighLevel(loadedOwner, true);
+}
+
+int s_BuilderCalls = 0;
+void CountingBuilder(ScriptClass*, ScriptClassCommandCache&, uint8_t&)
+{
+    ++s_BuilderCalls;
+}
+
+// The back-end registry and the extra builders go with the engine's static clean-up; the next
+// use makes them anew, empty. In a child: the clean-up pass ends the process's engine state.
+TEST(ScriptSerializerRegistryDeathTest, TheStaticCleanUpReleasesTheRegistryAndTheBuilders)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static ScriptingTransferBackend backend;
+            const TransferBackendKey key = 200;
+            SetScriptingTransferBackend(key, &backend);
+            RegisterExtraCommandListBuilder(&CountingBuilder);
+            uint8_t reported = 0;
+            DestroyScriptClassCommandCache(CreateScriptClassCommandCache(nullptr, reported));
+            const int before = s_BuilderCalls;
+            ExecuteStaticCleanups();
+            const bool gone = GetScriptingTransferBackend(key) == nullptr;
+            DestroyScriptClassCommandCache(CreateScriptClassCommandCache(nullptr, reported));
+            const int afterCleanUp = s_BuilderCalls;
+            RegisterExtraCommandListBuilder(&CountingBuilder);
+            SetScriptingTransferBackend(key, &backend);
+            DestroyScriptClassCommandCache(CreateScriptClassCommandCache(nullptr, reported));
+            std::fprintf(stderr, "[calls %d %d %d gone %d back %d]", before, afterCleanUp, s_BuilderCalls, int(gone),
+                         int(GetScriptingTransferBackend(key) == &backend));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[calls 1 1 2 gone 1 back 1\\]");
 }
 } // namespace scriptserializertest
