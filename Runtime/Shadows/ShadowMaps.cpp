@@ -697,7 +697,7 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
                           const Matrix4x4f& lightViewProjection, GlobalShaderContext& keywordState, bool allowDynamicBatching)
 {
     const RenderNode* nodes = job.casterQueue.GetNodes();
-    std::vector<SortEntry> entries;
+    dynamic_array<SortEntry> entries{ kMemTempJobAlloc };
     for (size_t r = 0; r < rangeCount; ++r)
     {
         const ShadowCasterSplitRange& range = *ranges[r];
