@@ -741,6 +741,11 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
         state.Release();
         m_CurrentStack = nullptr;
     }
+    // The realtime reflection probes that are due render after the off-screen cameras, whose
+    // textures they may show, and before the camera changes asked for meanwhile are applied.
+    if (!onscreen)
+        if (ReflectionProbeManager* probes = GetReflectionProbeManager())
+            probes->UpdateAfterOffscreenCameras();
     m_Rendering = false;
     if (outermost)
         s_KeptStacksInUse = false;
@@ -777,9 +782,6 @@ void CameraManager::RenderOffscreenCameras()
 {
     PrepareParticleSystemsForCamera();
     RenderStacks(m_Offscreen, false, 0, nullptr, nullptr);
-    // Realtime reflection probes render after the textures other cameras fill, which they may show.
-    if (ReflectionProbeManager* probes = GetReflectionProbeManager())
-        probes->UpdateAfterOffscreenCameras();
 }
 
 void CameraManager::UpdateCamerasWithoutRendering()

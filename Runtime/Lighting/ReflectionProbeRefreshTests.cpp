@@ -3,6 +3,8 @@
 // faces each frame drew.
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/Light.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,27 @@ bool ScheduleWhileServing()
 {
     s_ScheduledDuringServing = GetReflectionProbeManager()->ScheduleRefresh(kProbeRefreshFull, *s_AskedDuringServing, 63);
     return true;
+}
+
+// The off-screen camera that disables another when it renders, and what the probes' renders
+// see of the off-screen list.
+struct ListDuringProbes
+{
+    Camera* disabler = nullptr;
+    Camera* disabled = nullptr;
+    std::vector<bool> listed; // per render of another camera: the disabled camera still listed
+};
+ListDuringProbes s_ListDuringProbes;
+void SeeOffscreenList(Camera& camera)
+{
+    ListDuringProbes& seen = s_ListDuringProbes;
+    if (&camera == seen.disabler)
+        seen.disabled->SetEnabled(false);
+    else if (&camera != seen.disabled)
+    {
+        const std::vector<int32_t>& list = GetCameraManager().GetOffscreenCameras();
+        seen.listed.push_back(std::find(list.begin(), list.end(), seen.disabled->GetInstanceID()) != list.end());
+    }
 }
 
 typedef std::vector<int32_t> Faces;
@@ -255,4 +279,32 @@ TEST_F(ProbeScene, ACardProbeRendersItsCaptureIntoATwoDimensionalTarget)
     EXPECT_EQ(card->GetRealtimeCubemap()->GetDimension(), kTexDim2D);
     EXPECT_TRUE(card->IsRealtimeCubemapValid());
     EXPECT_TRUE(manager->GetProbeData().empty()) << "and it has no data entry to show";
+}
+
+// The due probes render before the camera changes the off-screen cameras asked for apply: a
+// camera disabled by another's render is still listed while the probes render, and gone after.
+TEST_F(ProbeScene, DueProbesRenderBeforeTheCameraChangesOfTheFrameApply)
+{
+    cameratest::CameraObjects cameras;
+    Camera& disabler = cameras.Make(0);
+    Camera& disabled = cameras.Make(1);
+    for (Camera* camera : { &disabler, &disabled })
+    {
+        RenderTexture* texture = objects.Keep(Object::Produce<RenderTexture>());
+        texture->SetWidth(8);
+        texture->SetHeight(8);
+        camera->SetTargetTexture(texture);
+    }
+    ASSERT_EQ(GetCameraManager().GetOffscreenCameras().size(), 2u);
+    AddRealtimeProbe("every frame", ReflectionProbe::kRefreshEveryFrame, ReflectionProbe::kAllFacesAtOnce);
+    s_ListDuringProbes = ListDuringProbes{ &disabler, &disabled, {} };
+    GetGlobalCallbacks().cameraWillRender.Register(&SeeOffscreenList);
+    Frame();
+    GetGlobalCallbacks().cameraWillRender.Unregister(&SeeOffscreenList);
+    EXPECT_FALSE(device.TakeCubeFaces().empty()) << "the probe rendered";
+    ASSERT_FALSE(s_ListDuringProbes.listed.empty());
+    for (bool listed : s_ListDuringProbes.listed)
+        EXPECT_TRUE(listed);
+    const std::vector<int32_t>& after = GetCameraManager().GetOffscreenCameras();
+    EXPECT_EQ(after, std::vector<int32_t>{ disabler.GetInstanceID() });
 }

@@ -455,7 +455,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     lodFade.Reset();
     probeOcclusion.Reset();
     harmonics.Reset();
-    probeVolume.SetVolume(device, 0xFFFF, loop.volumes.Get(-1));
+    probeVolume.ResetVolume(device, loop.volumes);
     // Reflection probes: with deferred reflections they are added after the lights, and the
     // G-buffer's objects see none; otherwise each its own blend.
     ForwardProbeTracker reflections;

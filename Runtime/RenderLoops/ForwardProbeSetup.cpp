@@ -80,6 +80,8 @@ void ForwardProbeTracker::SetVolume(GfxDevice& device, int32_t volumeIndex, cons
     SetupProbeVolumeShaderParams(device, data, volumeIndex >= 0 && volumeIndex != 0xFFFF);
 }
 
+void ForwardProbeTracker::ResetVolume(GfxDevice& device, const ForwardProbeVolumes& volumes) { SetVolume(device, 0xFFFF, volumes.Get(-1)); }
+
 bool ForwardProbeTracker::UpdateReflection(BatchRenderer& batch, const ReflectionProbeBlendData& blend)
 {
     if (!ReflectionChanges(blend))

@@ -41,10 +41,15 @@ public:
     void SetReflection(GfxDevice& device, const ReflectionProbeBlendData& blend);
     bool VolumeChanges(int32_t volumeIndex) const { return volumeIndex != m_VolumeIndex; }
     void SetVolume(GfxDevice& device, int32_t volumeIndex, const LightProbeProxyVolumeRenderData& data);
+    // A loop's start: the device's volume values become those of no volume, whatever a loop
+    // before left there, so that objects without a volume sample none.
+    void ResetVolume(GfxDevice& device, const ForwardProbeVolumes& volumes);
 
 private:
+    // No value set yet: differs from every index, 0xFFFF (no volume) included.
+    static constexpr int32_t kVolumeUnset = INT32_MIN;
     ReflectionProbeBlendData m_Reflection{};
-    int32_t m_VolumeIndex = 0xFFFF; // no volume set yet
+    int32_t m_VolumeIndex = kVolumeUnset;
 };
 
 // The proxy volumes' records and switch as the manager held them when the loop started.

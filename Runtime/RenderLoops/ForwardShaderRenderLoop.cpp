@@ -259,6 +259,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     float worldSign = 0.0f;
 
     ForwardProbeTracker probes;
+    probes.ResetVolume(device, loop.volumes);
     const ReflectionProbeBlendData defaultBlend{};
     BatchRunContext callbackRun;
     callbackRun.device = &device;

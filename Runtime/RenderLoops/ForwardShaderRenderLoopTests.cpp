@@ -400,3 +400,41 @@ TEST(ForwardShaderRenderLoop, ACallbackNodeGoesOutOnceWhereItsQueueIsFirstReache
     EXPECT_LT(projected - order.begin(), firstLate - order.begin()) << "before the objects of its queue";
     EXPECT_EQ(std::find(projected, order.end(), std::string("object-1000")), order.end()) << "after every object of 1000";
 }
+
+namespace
+{
+// Keeps the proxy-volume switch ("orvex_ProbeVolumeParams" x) that each draw is made with.
+class ProbeVolumeSwitchDevice : public RenderLoopDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override
+    {
+        RenderLoopDevice::DrawBuffers(indices, streams, streamCount, ranges, rangeCount, declaration, channels);
+        int index = -1;
+        FindBuiltinVectorParam("orvex_ProbeVolumeParams", &index);
+        switches.push_back(GetBuiltinParamValues().GetVector(index)[0]);
+    }
+    std::vector<float> switches;
+};
+} // namespace
+
+// The loop starts from no proxy volume: an object without one does not sample the volume a
+// loop before left on the device.
+TEST(ForwardShaderRenderLoop, AnObjectWithoutAProxyVolumeSamplesNoneWhateverTheLoopBeforeLeft)
+{
+    ProbeVolumeSwitchDevice device;
+    Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { NamedPass("unlit", nullptr) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    scene.MakeRenderer(scene.MakeMesh(1), { material });
+    int params = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_ProbeVolumeParams", &params));
+    float* left = device.GetBuiltinParamValues().GetVector(params);
+    left[0] = 1.0f;
+    left[1] = 1.0f;
+    left[2] = 0.25f;
+    scene.Render();
+    ASSERT_EQ(device.switches.size(), 1u);
+    EXPECT_EQ(device.switches[0], 0.0f);
+}

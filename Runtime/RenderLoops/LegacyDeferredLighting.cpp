@@ -329,7 +329,7 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
     ForwardProbeVolumes volumes;
     volumes.Capture();
     ForwardProbeTracker probeVolume;
-    probeVolume.SetVolume(device, 0xFFFF, volumes.Get(-1));
+    probeVolume.ResetVolume(device, volumes);
     const bool sceneHasProbes = lighting.probes != nullptr;
     uint32_t lightmapWord = 0xFFFFFFFFu; // none set yet
     DrawState previous;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -184,4 +185,54 @@ TEST(ForwardShadows, OnlyReceiversInTheShadowRangeDrawShadowed)
                 drawn = device.lit[i];
         EXPECT_EQ(drawn, c.drawn);
     }
+}
+
+namespace
+{
+// The additive passes' world-to-shadow matrix, one per draw.
+class WorldToShadowDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override
+    {
+        RenderLoopDevice::DrawBuffers(indices, streams, streamCount, ranges, rangeCount, declaration, channels);
+        if (applied.empty() || applied.back() != "add")
+            return;
+        int index = -1;
+        if (FindBuiltinMatrixParam("orvex_WorldToShadow0", &index))
+            worldToShadow.push_back(GetBuiltinParamValues().GetMatrix(index));
+    }
+    std::vector<Matrix4x4f> worldToShadow;
+};
+} // namespace
+
+// Lights that share one owner (no owner object at all, or one particle system's lights) are
+// still two lights: each draws its own map and its receivers read its own projection.
+TEST(ForwardShadows, LightsSharingAnOwnerKeepTheirOwnMaps)
+{
+    WorldToShadowDevice device;
+    CapsScope scope;
+    ShadowMapCaps(scope);
+    ShadowScene scene;
+    using shadertest::Variant;
+    const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
+    const SerializedPass base = shadertest::NormalPass("Base", { Variant("", "base") }, { Variant("", "base") }, "FORWARDBASE");
+    const SerializedPass add = shadertest::NormalPass("Add", { Variant("", "add") }, { Variant("", "add") }, "FORWARDADD");
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, add, caster } }));
+    Mesh* mesh = scene.MakeMesh(1);
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0.5f, 3));
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, -0.5f, 4));
+    for (const Vector3f& position : { Vector3f(-1, 4, 3), Vector3f(1.5f, 4, 3) })
+    {
+        Light& light = scene.AddLight(kLightSpot, position, Vector3f(0, -1, 0.1f));
+        light.GetLightDataForWrite().m_OwnerInstanceID = 0;
+    }
+    scene.Render();
+    ASSERT_GE(device.worldToShadow.size(), 2u);
+    bool differ = false;
+    for (const Matrix4x4f& m : device.worldToShadow)
+        for (int i = 0; i < 16; ++i)
+            differ = differ || std::fabs(m.m_Data[i] - device.worldToShadow[0].m_Data[i]) > 1e-4f;
+    EXPECT_TRUE(differ) << "both lights' draws read one projection";
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/Introsort.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Geometry/BoundingUtils.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/BuildSettings.h"
@@ -695,7 +697,7 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
                           const Matrix4x4f& lightViewProjection, GlobalShaderContext& keywordState, bool allowDynamicBatching)
 {
     const RenderNode* nodes = job.casterQueue.GetNodes();
-    std::vector<SortEntry> entries;
+    dynamic_array<SortEntry> entries{ kMemTempJobAlloc };
     for (size_t r = 0; r < rangeCount; ++r)
     {
         const ShadowCasterSplitRange& range = *ranges[r];
@@ -705,7 +707,7 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
     }
     if (entries.empty())
         return;
-    std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
+    Introsort(entries.data(), entries.data() + entries.size(), [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
 
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
@@ -721,6 +723,7 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
     bool open = false;
     uint64_t openKey = 0;
     bool openNegative = false;
+    float openLodFade = 0.0f;
     for (const SortEntry& sorted : entries)
     {
         const ShadowCasterSplitRange& range = *ranges[sorted.range];
@@ -737,10 +740,17 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
             batch.SetBuiltinVector(biasIndex, bias);
             open = false;
         }
-        const bool newBatch = !open || (sorted.key >> 40) != (openKey >> 40) || negative != openNegative || batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins;
+        // The fade value goes straight to the device, so a caster fading otherwise than the open
+        // batch's draws starts a batch of its own.
+        const bool newBatch = !open || (sorted.key >> 40) != (openKey >> 40) || negative != openNegative || node.lodFade != openLodFade ||
+                              batch.NeedsNewBatch(node, node.drawFlags) != kBatchJoins;
         if (newBatch)
         {
             batch.Flush();
+            // A fading caster's shadow fades (or dithers) as the caster does: the value and its
+            // keywords are in place before the pass is applied and picks its variant.
+            SetLodFadeDirect(device, keywordState, node.lodFade);
+            openLodFade = node.lodFade;
             const bool twoSided = (sorted.key >> 63) != 0;
             device.SetCullModeOverride(twoSided ? 0 : -1);
             device.SetOddNegativeScale(negative);
@@ -771,6 +781,7 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
     device.SetViewMatrix(savedView);
     device.SetCullModeOverride(-1);
     device.SetOddNegativeScale(false);
+    SetLodFadeDirect(device, keywordState, 0.0f);
     keywordState.keywords.Disable(kKeywordInstancingOn);
 }
 

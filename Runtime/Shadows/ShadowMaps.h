@@ -9,8 +9,9 @@
 // Threads: BeginShadowMapJob and RenderShadowMapFromJob on the main thread; the fitting job
 // writes only its header; render jobs each own one scratch and only read the header.
 //
-// Not done here: the normal-bias override of render nodes of kind 1 (no renderer kind makes
-// such nodes); parallel render jobs run one after another when the device runs them so.
+// Casters of the camera-facing kinds (particles, trails, lines) draw without normal bias; each
+// caster draws with its own LOD fade. Parallel render jobs run one after another when the device
+// runs them so.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"

@@ -1,6 +1,7 @@
 #include "Runtime/Shadows/ShadowMaps.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Core/Introsort.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -167,6 +169,21 @@ public:
     }
     std::vector<float> normalBiases;
 };
+// Keeps the "orvex_LODFade" value that each draw is made with.
+class LodFadeDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override
+    {
+        RenderLoopDevice::DrawBuffers(indices, streams, streamCount, ranges, rangeCount, declaration, channels);
+        int index = -1;
+        FindBuiltinVectorParam("orvex_LODFade", &index);
+        const float* v = GetBuiltinParamValues().GetVector(index);
+        fades.push_back({ v[0], v[1] });
+    }
+    std::vector<std::pair<float, float>> fades;
+};
 } // namespace shadowmapstests
 
 using namespace shadowmapstests;
@@ -282,6 +299,112 @@ TEST(ShadowMapJobs, CameraFacingCastersDrawWithoutNormalBias)
     EXPECT_GT(highest, 0.0f);
     GetTempRenderTextureManager().ReleaseTempBuffer(map);
     job->Release();
+}
+
+// A fading caster's shadow draws with the caster's LOD fade; a caster beside it that does not
+// fade draws with none.
+TEST(ShadowMapJobs, EachCasterDrawsWithItsOwnLodFade)
+{
+    LodFadeDevice device;
+    CapsScope scope;
+    scope.caps.renderTextureFormatSupported[RenderTexture::kFormatShadowmap] = true;
+    scope.caps.hasNativeShadowMap = true;
+    ShadowScene scene;
+    scene.Level().shadowCascades = 1;
+    CasterAndReceiver objects(scene);
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    CullResults results;
+    scene.camera->Cull(results);
+    const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+    ASSERT_NE(nullptr, sun);
+    ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*sun), objects.receivers);
+    ASSERT_NE(nullptr, job);
+    ASSERT_EQ(2u, job->casterQueue.GetNodeCount());
+    job->casterQueue.GetNode(0).lodFade = -0.5f;
+    job->casterQueue.GetNode(1).lodFade = 0.0f;
+    RenderTexture* map = RenderShadowMapFromJob(*job, GetGlobalShaderContext(), 0);
+    ASSERT_NE(nullptr, map);
+    ASSERT_EQ(2u, device.fades.size());
+    const size_t fading = device.fades[0].first != 0.0f ? 0u : 1u;
+    EXPECT_EQ(0.5f, device.fades[fading].first);
+    EXPECT_EQ(0.5f, device.fades[fading].second) << "floor(16 * 0.5) / 16";
+    EXPECT_EQ(0.0f, device.fades[1 - fading].first);
+    GetTempRenderTextureManager().ReleaseTempBuffer(map);
+    job->Release();
+}
+
+// The casters' sort: up to 31 entries it is an insertion sort, which keeps equal keys in the
+// order they came in; longer lists, whichever part of the sort they reach (partitions, the heap
+// sort of a spent budget), come out ascending with every entry kept.
+TEST(ShadowCasterSort, ShortListsKeepEqualKeysInOrderAndLongOnesComeOutSorted)
+{
+    struct Entry
+    {
+        uint32_t key;
+        uint32_t index;
+    };
+    auto less = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    auto make = [](size_t count, uint32_t distinct) {
+        std::vector<Entry> entries;
+        uint32_t state = 12345u;
+        for (size_t i = 0; i < count; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            entries.push_back(Entry{ (state >> 16) % distinct, static_cast<uint32_t>(i) });
+        }
+        return entries;
+    };
+    std::vector<Entry> shortList = make(31, 4);
+    Introsort(shortList.data(), shortList.data() + shortList.size(), less);
+    for (size_t i = 1; i < shortList.size(); ++i)
+    {
+        ASSERT_LE(shortList[i - 1].key, shortList[i].key) << i;
+        if (shortList[i - 1].key == shortList[i].key)
+        {
+            EXPECT_LT(shortList[i - 1].index, shortList[i].index) << "equal keys in their first order, at " << i;
+        }
+    }
+    struct Case
+    {
+        const char* name;
+        size_t count;
+        uint32_t distinct;
+        int budget; // -1: the sort's own
+        bool descending;
+    };
+    const Case cases[] = {
+        { "above the insertion-sort size, median of three", 60, 7, -1, false },
+        { "ninther pivots", 1000, 1000000, -1, false },
+        { "many equal keys", 1000, 3, -1, false },
+        { "descending input", 500, 1000000, -1, true },
+        { "no budget: heap sort", 300, 50, 0, false },
+        { "budget spent after one partition", 300, 50, 1, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Entry> entries = make(c.count, c.distinct);
+        if (c.descending)
+            std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key > b.key; });
+        std::vector<uint32_t> expected;
+        for (const Entry& e : entries)
+            expected.push_back(e.key);
+        std::sort(expected.begin(), expected.end());
+        if (c.budget < 0)
+            Introsort(entries.data(), entries.data() + entries.size(), less);
+        else
+            introsort_detail::Sort(entries.data(), entries.data() + entries.size(), c.budget, less);
+        std::vector<uint32_t> keys, indices;
+        for (const Entry& e : entries)
+        {
+            keys.push_back(e.key);
+            indices.push_back(e.index);
+        }
+        EXPECT_EQ(keys, expected);
+        std::sort(indices.begin(), indices.end());
+        for (size_t i = 0; i < indices.size(); ++i)
+            ASSERT_EQ(indices[i], i) << "every entry once";
+    }
 }
 
 TEST(ShadowMaps, MapSizesFollowTheViewTheLightAndTheMemory)
