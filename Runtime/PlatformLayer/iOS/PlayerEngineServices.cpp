@@ -1039,7 +1039,9 @@ void InstallPlayerEngineServices()
     player.registerResourceFile = [](const core::string& name, const core::string& path) {
         GetPersistentManager().SetPathRemap(name.c_str(), path.c_str());
     };
-    player.initializeEngineModules = &InitializeEngineModules;
+    // The Player's start-up also gives the services their kept values back, as every start of the
+    // engine modules through the player does.
+    player.initializeEngineModules = &InitializePlayerEngineModules;
     player.initializeEngineGraphics = &InitializeEngineGraphics;
     player.gpuSupportError = [] { return GetGraphicsCapabilities().CheckGPUSupported(); };
     player.mountDataArchive = &MountDataArchive;

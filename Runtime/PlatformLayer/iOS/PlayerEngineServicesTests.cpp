@@ -404,6 +404,26 @@ TEST(PlayerEngineServicesDeathTest, TheCrashReportCarriesTheBuildAndTheMainThrea
         "\\[2\\.4\\.1 proj-77\\]\\[2\\.4\\.2\\]\\[1\\]\\[System\\.InvalidOperationException\\|table closed\\|at Game\\.Table\\.Deal \\(\\)\\]");
 }
 
+// A service that keeps values of its own in the preferences gets them back when the Player's
+// engine modules start: its hook runs once with the restore flags (bit 0 clear). In a child: the
+// start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, ThePlayersStartUpRunsTheRestoreHooksOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            static std::vector<uint32_t> calls;
+            PlayerPrefsStore::AddSaveRestoreHook([](uint32_t flags) { calls.push_back(flags); });
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            std::fprintf(stderr, "[calls %d first %d]", int(calls.size()), calls.empty() ? -1 : int(calls[0]));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[calls 1 first 0\\]");
+}
+
 // What the Player's start-up hands in is in use afterwards: downloaded bundles are cached
 // under the platform's library folder, and loaded player settings set their cursor once a
 // graphics device exists. In a child: the start-up changes process-wide state.
