@@ -33,6 +33,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Components/MusicPlayer.h"
 #include "Game/Components/PooledEffects.h"
+#include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/AmountConfirmDialog.h"
@@ -106,6 +107,7 @@ void RegisterGameScriptClasses()
     Game::RegisterSessionManagerClass();
     Game::RegisterUIManagerClass();
     Game::RegisterSoundControllerClass();
+    Game::RegisterSceneLoaderClass();
     Game::RegisterRoomJoinFlowClasses();
     Game::RegisterRoomJoinFlow0Class();
     Game::RegisterTablePasswordPanelClass();

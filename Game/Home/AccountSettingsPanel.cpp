@@ -201,7 +201,7 @@ ScriptCoroutine AccountSettingsPanel::ChangePassword(std::string oldPassword, st
 
 bool AccountSettingsPanel::OnPasswordChanged()
 {
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
     return true;
 }
 

@@ -282,14 +282,14 @@ void HomeScreen::FlipMusicSlider()
 void HomeScreen::ReturnToEntryScene()
 {
     HomeClickSound();
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
 }
 
 void HomeScreen::OnSignedOut()
 {
     HomeLog(H::kSignedOutLog);
     CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, H::kSwitchOffText);
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
 }
 
 void HomeScreen::OpenVersionPanel()
@@ -671,7 +671,7 @@ void HomeScreen::OnMenuChoice(const OptionValue& name)
     if (!name)
         return;
     if (*name == H::kMenuEntry)
-        LoadEntryScene();
+        SceneLoader::GetInstance()->LoadEntryScene();
     else if (*name == H::kMenuClose)
         Panel(10)->SetActive(false);
 }

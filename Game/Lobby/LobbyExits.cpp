@@ -43,7 +43,7 @@ void LobbyController::SignOut()
     banner->SetActive(false);
     session->GetClient().SendLogout();
     session->GetClient().Disconnect();
-    SwitchScene(ExitLit::kLoginScene, 0);
+    SceneLoader::GetInstance()->SwitchScene(ExitLit::kLoginScene, 0);
 }
 
 void LobbyController::OnQuickJoinClicked()

@@ -1,8 +1,10 @@
 #include "Game/Services/SceneLoading.h"
 
+#include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Application.h"
 
 namespace Game
@@ -22,7 +24,7 @@ void LoadSceneAsync(const std::string& sceneName)
     s_Load(sceneName);
 }
 
-void SwitchScene(const std::string& sceneName, int32_t)
+void SceneLoader::SwitchScene(const std::string& sceneName, int32_t)
 {
     UIManager* ui = UIManager::GetInstance();
     ui->CloseAllPanels();
@@ -30,7 +32,7 @@ void SwitchScene(const std::string& sceneName, int32_t)
     LoadSceneAsync(sceneName);
 }
 
-void LoadGameKindScene()
+void SceneLoader::LoadGameKindScene()
 {
     LoadSceneAsync(GameLiterals::Services::kGameKindDefaultScene);
 }
@@ -52,7 +54,7 @@ const char* EntrySceneOf(int32_t gameKind)
     }
 }
 
-void LoadEntryScene()
+void SceneLoader::LoadEntryScene()
 {
     LoadSceneAsync(EntrySceneOf(SessionManager::GetInstance()->GetGameKind()));
 }
@@ -63,7 +65,7 @@ std::string ActiveSceneText()
     return name ? ScriptStringToUtf8(name.Get()) : std::string();
 }
 
-void GoToDefaultScene(bool force)
+void SceneLoader::GoToDefaultScene(bool force)
 {
     if (!force && ActiveSceneText() == GameLiterals::Services::kEntryScene)
         return;
@@ -73,5 +75,14 @@ void GoToDefaultScene(bool force)
 void SetSceneLoadCall(SceneLoadCall call)
 {
     s_Load = call != nullptr ? call : &EngineLoad;
+}
+
+void RegisterSceneLoaderClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "SceneLoader") != nullptr)
+        return;
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<SceneLoader>(image, "", "SceneLoader", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    AddPersistentSingletonMessages<SceneLoader>(klass);
 }
 } // namespace Game

@@ -5,6 +5,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Runtime/SceneManager/SceneManager.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(SceneLoader, EachGameKindReturnsToItsEntryScene)
     {
         s_Loads.clear();
         SessionManager::GetInstance()->SetGameKind(c.kind);
-        LoadEntryScene();
+        SceneLoader::GetInstance()->LoadEntryScene();
         EXPECT_EQ(s_Loads, std::vector<std::string>{c.scene}) << "kind " << c.kind;
     }
     const std::set<std::string> distinct = {L::kEntryScene, L::kEntrySceneA, L::kEntrySceneB, L::kEntrySceneC, L::kEntrySceneD, L::kEntrySceneE};
@@ -61,15 +62,36 @@ TEST(SceneLoader, GoToDefaultSceneStaysInItUnlessForced)
     gametest::ActiveSceneNamed scene(L::kEntryScene);
     UIManager* ui = UIManager::GetInstance();
     ui->ShowLoading(true, true);
-    GoToDefaultScene(false);
+    SceneLoader::GetInstance()->GoToDefaultScene(false);
     EXPECT_TRUE(s_Loads.empty());
     EXPECT_TRUE(ui->IsLoadingShown());
-    GoToDefaultScene(true);
+    SceneLoader::GetInstance()->GoToDefaultScene(true);
     EXPECT_EQ(s_Loads, std::vector<std::string>{L::kEntryScene});
     EXPECT_FALSE(ui->IsLoadingShown()) << "the switch hides the overlay";
     s_Loads.clear();
     gametest::ActiveSceneNamed lobby("Lobby");
-    GoToDefaultScene(false);
+    SceneLoader::GetInstance()->GoToDefaultScene(false);
     EXPECT_EQ(s_Loads, std::vector<std::string>{L::kEntryScene});
+}
+
+// One scene loader serves every caller: the lookup keeps it on its own object, kept across scene
+// loads, and hands the same one back after it has switched scenes.
+TEST(SceneLoader, OneInstanceIsKeptAcrossSceneChanges)
+{
+    LoadRecorder f;
+    SceneLoader* loader = SceneLoader::GetInstance();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_TRUE(SceneLoader::HasInstance());
+    auto* behaviour = static_cast<::MonoBehaviour*>(loader->get_nativeObject());
+    ASSERT_NE(behaviour, nullptr);
+    ::GameObject* go = behaviour->GetGameObjectPtr();
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(std::string(go->GetName()), "[SceneLoader Singleton]");
+    EXPECT_EQ(GetRuntimeSceneManager().FindSceneOfRoot(*go->QueryComponent<Transform>()), &GetRuntimeSceneManager().GetDontDestroyOnLoadScene());
+    gametest::ActiveSceneNamed lobby("Lobby");
+    loader->GoToDefaultScene(false);
+    SceneLoader::GetInstance()->LoadEntryScene();
+    EXPECT_EQ(s_Loads.size(), 2u);
+    EXPECT_EQ(SceneLoader::GetInstance(), loader);
 }
 } // namespace sceneloadingtests

@@ -93,7 +93,7 @@ bool SessionManager::RetryNetworkCheck()
 bool SessionManager::Logout()
 {
     CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, L::kSignOutValue);
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
     return true;
 }
 

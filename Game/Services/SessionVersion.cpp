@@ -165,7 +165,7 @@ void SessionManager::ShowWebFailure(const std::string& error)
 
 bool SessionManager::ReturnToEntryScene()
 {
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
     return true;
 }
 

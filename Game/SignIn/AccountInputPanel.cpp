@@ -260,7 +260,7 @@ ScriptCoroutine AccountInputPanel::SubmitRequest()
     {
         manager->CloseAllPanels();
         co_yield ScriptRef<ScriptObject>(api::WaitForSeconds::New(0.25f).Get());
-        SwitchScene(accountlit::kAccountLobbyScene, 0);
+        SceneLoader::GetInstance()->SwitchScene(accountlit::kAccountLobbyScene, 0);
     }
     else if (answer.find(accountlit::kAccountCountMarker) != std::string::npos)
     {
@@ -277,14 +277,14 @@ ScriptCoroutine AccountInputPanel::SubmitRequest()
 bool AccountInputPanel::OnRequestFailedClosed()
 {
     SessionManager::GetInstance()->GetClient().SendLogout();
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
     return true;
 }
 
 bool AccountInputPanel::OnLockedClosed()
 {
     CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, GameLiterals::Services::kSignOutValue);
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
     UIManager::GetInstance()->HideLoading(true);
     return true;
 }

@@ -83,7 +83,7 @@ void ResetAndMaybeImage(bool showOverlay)
             screen->LoadScreenImage();
     }
     UIManager::GetInstance()->HideLoading(true);
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
 }
 
 void ShowCodeMessage(const std::string& message, bool (*callback)())
@@ -109,21 +109,21 @@ std::string AccountWebFlowFollowUpAddress(const std::string& userName, const std
 
 bool AccountWebFlowCallbacks::Reload()
 {
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
     return true;
 }
 
 bool AccountWebFlowCallbacks::SignOutAndReload()
 {
     SessionManager::GetInstance()->GetClient().SendLogout();
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
     return true;
 }
 
 bool AccountWebFlowCallbacks::HideAndReload()
 {
     UIManager::GetInstance()->HideLoading(true);
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
     return true;
 }
 

@@ -649,7 +649,7 @@ void LoginScreen::OnFollowUpAnswer(api::WWW* request, const std::string& address
 
 bool LoginScreen::Reload()
 {
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
     return true;
 }
 

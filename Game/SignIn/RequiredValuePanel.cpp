@@ -180,7 +180,7 @@ ScriptCoroutine RequiredValuePanel::SubmitRequest(std::string value)
     {
         manager->CloseAllPanels();
         co_yield ScriptRef<ScriptObject>(api::WaitForSeconds::New(0.25f).Get());
-        SwitchScene(signinlit::kNextScene, 0);
+        SceneLoader::GetInstance()->SwitchScene(signinlit::kNextScene, 0);
     }
     else
         manager->ShowMessage(Localization::Get(signinlit::kInvalidValueKey));
@@ -190,7 +190,7 @@ ScriptCoroutine RequiredValuePanel::SubmitRequest(std::string value)
 bool RequiredValuePanel::OnErrorClosed()
 {
     SessionManager::GetInstance()->GetClient().SendLogout();
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
     return true;
 }
 
@@ -202,7 +202,7 @@ ScriptCoroutine RequiredValuePanel::SignOutAndReturn()
     co_yield ScriptRef<ScriptObject>(api::WaitForSeconds::New(0.25f).Get());
     CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, GameLiterals::Services::kSignOutValue);
     SessionManager::GetInstance()->GetClient().SendLogout();
-    LoadEntryScene();
+    SceneLoader::GetInstance()->LoadEntryScene();
 }
 
 void RegisterRequiredValuePanelClass()

@@ -144,7 +144,7 @@ void TableSettingsPanel::OnLeaveButton(ScriptString* buttonName)
         return;
     const std::string name = ScriptStringToUtf8(buttonName);
     if (name == d::lit::kTextConfirmYes)
-        LoadGameKindScene();
+        SceneLoader::GetInstance()->LoadGameKindScene();
     else if (name == d::lit::kTextConfirmNo)
         d::SetShown(leaveConfirmDialog.Get(), false);
 }

@@ -251,7 +251,12 @@ public:
     {
         switch (PeekTokenKind())
         {
-        case kTokenString: return ReadString();
+        case kTokenString:
+        {
+            // An incomplete string gives the null value; a bad hexadecimal escape gives the empty text.
+            std::optional<std::string> text = ReadString();
+            return text ? JsonValue(std::move(*text)) : JsonValue();
+        }
         case kTokenNumber: return ReadNumber();
         case kTokenObjectOpen: return ReadObject();
         case kTokenArrayOpen: return ReadArray();
@@ -356,7 +361,7 @@ private:
             }
             default: break;
             }
-            std::string key = ReadString();
+            std::optional<std::string> key = ReadString();
             if (!m_Success)
                 return Fail(m_Members, base);
             if (NextTokenKind() != kTokenColon)
@@ -367,7 +372,7 @@ private:
             JsonValue value = ReadValue();
             if (!m_Success)
                 return Fail(m_Members, base);
-            m_Members.emplace_back(std::move(key), std::move(value));
+            m_Members.emplace_back(std::move(*key), std::move(value));
         }
     }
 
@@ -427,7 +432,8 @@ private:
     }
 
     // Reads a string; the character at the position (after blanks) is taken as its opening quote.
-    std::string ReadString()
+    // Text that ends inside the string gives no string; a bad hexadecimal escape gives the empty text.
+    std::optional<std::string> ReadString()
     {
         SkipBlanks();
         ++m_Position; // the opening quote, whatever it is
@@ -449,14 +455,14 @@ private:
             if (m_Position >= m_Text.size())
             {
                 m_Success = false;
-                return std::string();
+                return std::nullopt;
             }
             if (m_Text[m_Position++] == '"')
                 return out;
             if (m_Position == m_Text.size())
             {
                 m_Success = false;
-                return std::string();
+                return std::nullopt;
             }
             const char escaped = m_Text[m_Position++];
             switch (escaped)
@@ -474,7 +480,7 @@ private:
                 if (m_Text.size() - m_Position < 4)
                 {
                     m_Success = false;
-                    return std::string();
+                    return std::nullopt;
                 }
                 const int32_t unit = ReadHexUnit(m_Position);
                 if (unit < 0)

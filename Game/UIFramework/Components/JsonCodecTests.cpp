@@ -69,6 +69,38 @@ TEST(JsonCodec, ReadsLenientTextAndFailsMalformedText)
     }
 }
 
+// A failed top-level string: text that ends inside it gives the null value, as a failed container
+// does; only a bad hexadecimal escape leaves the empty text.
+TEST(JsonCodec, FailedTopLevelStringGivesNullUnlessItsEscapeIsBadHexadecimal)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool null;
+    };
+    const std::vector<Case> cases = {
+        { "unterminated string", "\"abc", true },
+        { "short hexadecimal escape", "\"\\u12", true },
+        { "backslash at the end", "\"ab\\", true },
+        { "bad hexadecimal escape", "\"\\uzzzz\"", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool success = true;
+        const JsonValue checked = JsonCodec::DecodeTextChecked(c.text, success);
+        EXPECT_FALSE(success);
+        const JsonValue value = JsonCodec::DecodeText(c.text);
+        EXPECT_EQ(value.IsNull(), c.null);
+        EXPECT_TRUE(checked == value);
+        if (!c.null)
+        {
+            EXPECT_TRUE(value == JsonValue(std::string()));
+        }
+    }
+}
+
 // The nesting limit: as deep as the limit reads, one level deeper fails as malformed text does,
 // and text far deeper fails without exhausting the stack.
 TEST(JsonCodec, NestingPastTheDepthLimitFailsCleanly)

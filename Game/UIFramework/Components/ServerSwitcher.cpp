@@ -212,7 +212,7 @@ ScriptCoroutine ServerSwitcher::Switch(std::string host, int32_t port, std::stri
             UIManager* ui = UIManager::GetInstance();
             ui->HideSecondaryObject(false);
             ui->ClosePopup(); // the one more object the UI manager holds
-            SwitchScene(lit::kSwitchScene, 1);
+            SceneLoader::GetInstance()->SwitchScene(lit::kSwitchScene, 1);
             ui->HideLoading(true);
             co_return;
         }
@@ -241,7 +241,7 @@ void ServerSwitcher::Fail(const char* line, const char* message, bool withCallba
     ui->HideLoading(true);
     if (withCallback)
         ui->ShowMessageWithTitleAndCallback(message, lit::kSwitchMessageTitle, [] {
-            LoadGameKindScene();
+            SceneLoader::GetInstance()->LoadGameKindScene();
             return true;
         });
     else

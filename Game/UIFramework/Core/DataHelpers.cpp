@@ -71,29 +71,90 @@ size_t DeepCopyPlainSize(uint8_t code)
     }
 }
 
+bool DeepCopyIsReference(const ScriptType& type)
+{
+    switch (type.code)
+    {
+    case kScriptTypeString:
+    case kScriptTypeClass:
+    case kScriptTypeObject:
+    case kScriptTypeSzArray:
+    case kScriptTypeArray: return true;
+    case kScriptTypeGenericInst: return type.klass != nullptr && !type.klass->isValueType;
+    default: return false;
+    }
+}
+
+bool DeepCopyIsStructure(const ScriptType& type)
+{
+    return (type.code == kScriptTypeValueType || type.code == kScriptTypeGenericInst) && type.klass != nullptr && type.klass->isValueType;
+}
+
+void DeepCopyField(const ScriptField& field, const ScriptClass* owner, const unsigned char* from, unsigned char* to, DeepCopyMap& copies);
+
+// A structure is copied as its bytes; each reference inside it then gets its own copy, so the
+// copy shares nothing but texts with the source. The target holds the source's bytes on entry.
+void DeepCopyStructureReferences(const ScriptClass* klass, const unsigned char* from, unsigned char* to, DeepCopyMap& copies)
+{
+    for (const ScriptField* field : klass->fields)
+    {
+        if ((field->flags & kScriptFieldStatic) != 0 || DeepCopyPlainSize(uint8_t(field->type.code)) != 0)
+            continue;
+        // A structure's field offsets count from its boxed start.
+        const int32_t at = field->offset - int32_t(sizeof(ScriptObject));
+        if (DeepCopyIsStructure(field->type))
+        {
+            DeepCopyStructureReferences(field->type.klass, from + at, to + at, copies);
+            continue;
+        }
+        std::memset(to + at, 0, sizeof(void*)); // the bytes copied are no reference of the copy's
+        DeepCopyField(*field, klass, from + at, to + at, copies);
+    }
+}
+
+// One stored value of the class at from into the zeroed storage at to.
+void DeepCopyValue(ScriptClass* klass, const unsigned char* from, unsigned char* to, DeepCopyMap& copies)
+{
+    if (!klass->isValueType)
+    {
+        ScriptObject* referenced = reinterpret_cast<const ScriptRef<ScriptObject>*>(from)->Get();
+        *reinterpret_cast<ScriptRef<ScriptObject>*>(to) = ScriptRef<ScriptObject>(DeepCopyInto(referenced, copies));
+        return;
+    }
+    std::memcpy(to, from, size_t(ScriptClassValueSize(klass)));
+    DeepCopyStructureReferences(klass, from, to, copies);
+}
+
+// One field at from into the zeroed storage at to (owner names the class in the error).
+void DeepCopyField(const ScriptField& field, const ScriptClass* owner, const unsigned char* from, unsigned char* to, DeepCopyMap& copies)
+{
+    if (const size_t size = DeepCopyPlainSize(uint8_t(field.type.code)))
+    {
+        std::memcpy(to, from, size);
+        return;
+    }
+    if (DeepCopyIsStructure(field.type))
+    {
+        DeepCopyValue(field.type.klass, from, to, copies);
+        return;
+    }
+    if (!DeepCopyIsReference(field.type))
+        RaiseSerializationError(GameLiterals::UIFramework::kDeepCopyUnsupported + owner->name);
+    ScriptObject* referenced = reinterpret_cast<const ScriptRef<ScriptObject>*>(from)->Get();
+    *reinterpret_cast<ScriptRef<ScriptObject>*>(to) = ScriptRef<ScriptObject>(DeepCopyInto(referenced, copies));
+}
+
 void DeepCopyFields(ScriptObject* source, ScriptObject* target, DeepCopyMap& copies)
 {
     std::vector<ScriptClass*> chain;
     for (ScriptClass* k = source->m_Class; k != nullptr; k = k->parent)
         chain.insert(chain.begin(), k);
-    unsigned char* from = reinterpret_cast<unsigned char*>(source);
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(source);
     unsigned char* to = reinterpret_cast<unsigned char*>(target);
     for (ScriptClass* k : chain)
         for (const ScriptField* field : k->fields)
-        {
-            if ((field->flags & kScriptFieldStatic) != 0)
-                continue;
-            if (const size_t size = DeepCopyPlainSize(uint8_t(field->type.code)))
-            {
-                std::memcpy(to + field->offset, from + field->offset, size);
-                continue;
-            }
-            const auto code = field->type.code;
-            if (code != kScriptTypeString && code != kScriptTypeClass && code != kScriptTypeObject)
-                RaiseSerializationError(GameLiterals::UIFramework::kDeepCopyUnsupported + k->name);
-            ScriptObject* referenced = reinterpret_cast<ScriptRef<ScriptObject>*>(from + field->offset)->Get();
-            *reinterpret_cast<ScriptRef<ScriptObject>*>(to + field->offset) = ScriptRef<ScriptObject>(DeepCopyInto(referenced, copies));
-        }
+            if ((field->flags & kScriptFieldStatic) == 0)
+                DeepCopyField(*field, k, from + field->offset, to + field->offset, copies);
 }
 
 ScriptObject* DeepCopyInto(ScriptObject* source, DeepCopyMap& copies)
@@ -107,12 +168,36 @@ ScriptObject* DeepCopyInto(ScriptObject* source, DeepCopyMap& copies)
     if (found != copies.end())
         return found->second.Get();
     ScriptClass* engineObject = OrvexEngine::ScriptClassOf<OrvexEngine::Object>();
-    if (klass->rank != 0 || klass->elementClass != nullptr || (engineObject != nullptr && ScriptClassIsSubclassOf(klass, engineObject, true)))
+    if (engineObject != nullptr && ScriptClassIsSubclassOf(klass, engineObject, true))
         RaiseSerializationError(GameLiterals::UIFramework::kDeepCopyUnsupported + klass->name);
+    if (klass->elementClass != nullptr)
+    {
+        // An array: a new one of the same element class and length, each element copied.
+        if (klass->rank != 1)
+            RaiseSerializationError(GameLiterals::UIFramework::kDeepCopyUnsupported + klass->name);
+        auto* array = static_cast<ScriptArray*>(source);
+        const size_t length = ScriptArrayLength(array);
+        ScriptRef<ScriptArray> copy = ScriptArrayNew(klass->elementClass, length);
+        if (!copy)
+            RaiseSerializationError(GameLiterals::UIFramework::kDeepCopyUnsupported + klass->name);
+        copies.emplace(source, ScriptRef<ScriptObject>(copy.Get())); // before the elements: an element may come back to it
+        const size_t size = size_t(ScriptClassElementSize(klass->elementClass));
+        for (size_t i = 0; i < length; ++i)
+            DeepCopyValue(klass->elementClass, reinterpret_cast<const unsigned char*>(array->Elements()) + i * size,
+                          reinterpret_cast<unsigned char*>(copy->Elements()) + i * size, copies);
+        return copy.Get();
+    }
     ScriptRef<ScriptObject> copy = ScriptObjectNew(klass);
     if (!copy)
         RaiseSerializationError(GameLiterals::UIFramework::kDeepCopyUnsupported + klass->name);
     copies.emplace(source, copy); // before the fields: a cycle comes back to this copy
+    if (klass->isValueType)
+    {
+        // A boxed value: its value follows the header.
+        DeepCopyValue(klass, reinterpret_cast<const unsigned char*>(source) + sizeof(ScriptObject),
+                      reinterpret_cast<unsigned char*>(copy.Get()) + sizeof(ScriptObject), copies);
+        return copy.Get();
+    }
     DeepCopyFields(source, copy.Get(), copies);
     return copy.Get();
 }

@@ -52,8 +52,15 @@ struct DataTableFixture
     EntryTable* Current() const { return dynamic_cast<EntryTable*>(Localization::CurrentTable.get()); }
 };
 
-// A graph node of the copy tests: a number, a text, a reference to another object, and an array
-// or a plain field depending on the registered class.
+// A structure held inline by a node: a count and a reference.
+struct CopyPair
+{
+    int32_t count;
+    ScriptRef<ScriptObject> held;
+};
+
+// A graph node of the copy tests: a number, a text, a reference to another object, and (on the
+// class registered with them) an array and a structure.
 struct CopyNode : ScriptObject
 {
     int32_t number;
@@ -61,7 +68,21 @@ struct CopyNode : ScriptObject
     ScriptRef<ScriptString> label;
     ScriptRef<ScriptObject> next;
     ScriptRef<ScriptObject> items; // registered only on CopyNodeWithArray
+    CopyPair pair;                 // registered only on CopyNodeWithArray
 };
+
+ScriptClass* CopyPairClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClass* existing = ScriptClassFromName(image, "", "DeepCopyPair"))
+        return existing;
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptClass* klass = ScriptRegisterValueType(image, "", "DeepCopyPair", int32_t(sizeof(CopyPair)));
+    const int32_t boxed = int32_t(sizeof(ScriptObject)); // a structure's field offsets count from its boxed start
+    ScriptAddField(klass, "count", ScriptTypeOf(c.int32), kScriptFieldPublic, boxed + int32_t(offsetof(CopyPair, count)));
+    ScriptAddField(klass, "held", ScriptTypeOf(c.object), kScriptFieldPublic, boxed + int32_t(offsetof(CopyPair, held)));
+    return klass;
+}
 
 ScriptClass* CopyNodeClass(bool withArray)
 {
@@ -76,7 +97,10 @@ ScriptClass* CopyNodeClass(bool withArray)
     ScriptAddField(klass, "label", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&CopyNode::label));
     ScriptAddField(klass, "next", ScriptTypeOf(c.object), kScriptFieldPublic, ScriptFieldOffset(&CopyNode::next));
     if (withArray)
+    {
         ScriptAddField(klass, "items", ScriptType{ kScriptTypeSzArray, c.array }, kScriptFieldPublic, ScriptFieldOffset(&CopyNode::items));
+        ScriptAddField(klass, "pair", ScriptTypeOf(CopyPairClass()), kScriptFieldPublic, ScriptFieldOffset(&CopyNode::pair));
+    }
     return klass;
 }
 
@@ -172,11 +196,56 @@ TEST(DataHelpers, DeepCopyClonesTheGraphWithItsSharedReferencesAndCycles)
     EXPECT_EQ(replyCopy->lastTable->t, 3);
 }
 
+// Arrays (of references and of numbers) and structures are copied too: each array and each
+// object inside them once, the numbers by value, so the copy shares nothing with the source.
+TEST(DataHelpers, DeepCopyClonesArraysAndStructures)
+{
+    gametest::GameScope scope;
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptRef<CopyNode> node = NewNode(1, "one", true);
+    ScriptRef<CopyNode> other = NewNode(2, "two");
+    ScriptRef<ScriptArray> numbers = ScriptArrayNew(c.int32, 3);
+    for (int32_t i = 0; i < 3; ++i)
+        numbers->At<int32_t>(size_t(i)) = 10 * (i + 1);
+    ScriptRef<ScriptArray> items = ScriptArrayNew(c.object, 5);
+    items->At<ScriptRef<ScriptObject>>(0) = ScriptRef<ScriptObject>(other.Get());
+    items->At<ScriptRef<ScriptObject>>(1) = ScriptRef<ScriptObject>(numbers.Get());
+    items->At<ScriptRef<ScriptObject>>(3) = ScriptRef<ScriptObject>(node.Get()); // back to the node
+    items->At<ScriptRef<ScriptObject>>(4) = ScriptRef<ScriptObject>(other.Get()); // shared with element 0
+    node->items = ScriptRef<ScriptObject>(items.Get());
+    node->pair.count = 7;
+    node->pair.held = ScriptRef<ScriptObject>(numbers.Get());
+
+    ScriptRef<CopyNode> copy = DeepCopy(node.Get());
+    ASSERT_NE(copy.Get(), nullptr);
+    auto* copiedItems = static_cast<ScriptArray*>(copy->items.Get());
+    ASSERT_NE(copiedItems, nullptr);
+    EXPECT_NE(copiedItems, items.Get());
+    EXPECT_EQ(copiedItems->m_Class, items->m_Class);
+    ASSERT_EQ(ScriptArrayLength(copiedItems), 5u);
+    auto* copiedOther = static_cast<CopyNode*>(copiedItems->At<ScriptRef<ScriptObject>>(0).Get());
+    ASSERT_NE(copiedOther, nullptr);
+    EXPECT_NE(copiedOther, other.Get());
+    EXPECT_EQ(copiedOther->number, 2);
+    EXPECT_EQ(copiedItems->At<ScriptRef<ScriptObject>>(4).Get(), copiedOther) << "a shared element stays shared";
+    EXPECT_EQ(copiedItems->At<ScriptRef<ScriptObject>>(2).Get(), nullptr);
+    EXPECT_EQ(copiedItems->At<ScriptRef<ScriptObject>>(3).Get(), copy.Get()) << "the cycle closes on the copy";
+    auto* copiedNumbers = static_cast<ScriptArray*>(copiedItems->At<ScriptRef<ScriptObject>>(1).Get());
+    ASSERT_NE(copiedNumbers, nullptr);
+    EXPECT_NE(copiedNumbers, numbers.Get());
+    ASSERT_EQ(ScriptArrayLength(copiedNumbers), 3u);
+    EXPECT_EQ(copiedNumbers->At<int32_t>(0), 10);
+    EXPECT_EQ(copiedNumbers->At<int32_t>(2), 30);
+    EXPECT_EQ(copy->pair.count, 7);
+    EXPECT_EQ(copy->pair.held.Get(), copiedNumbers) << "the structure's reference is to the copied array";
+    copiedNumbers->At<int32_t>(0) = 99;
+    EXPECT_EQ(numbers->At<int32_t>(0), 10) << "the copy is independent";
+    EXPECT_EQ(numbers->GetRefCount(), 3u) << "the source's array keeps only its own references";
+}
+
 TEST(DataHelpers, DeepCopyRaisesOnWhatItCannotReproduce)
 {
     gametest::GameScope scope;
-    ScriptRef<CopyNode> withArray = NewNode(1, "one", true);
-    EXPECT_EQ(Catch([&] { DeepCopy(withArray.Get()); }).className, "System.Runtime.Serialization.SerializationException");
     ScriptRef<CopyNode> toEngineObject = NewNode(2, "two");
     ScriptRef<OrvexEngine::GameObject> go = scope.MakeObject("Target");
     toEngineObject->next = ScriptRef<ScriptObject>(go.Get());
