@@ -59,6 +59,14 @@ std::string UpperCaseRoot(const std::string& text)
     value.toUTF8String(out);
     return out;
 }
+std::string LowerCaseRoot(const std::string& text)
+{
+    icu::UnicodeString value = icu::UnicodeString::fromUTF8(text);
+    value.toLower(icu::Locale::getRoot());
+    std::string out;
+    value.toUTF8String(out);
+    return out;
+}
 std::string FormatComposite(const std::string& format, const std::vector<std::string>& values)
 {
     std::string out;

@@ -22,4 +22,6 @@ std::string FormatComposite(const std::string& format, const std::vector<std::st
 // The UTF-8 text upper-cased in the root locale (the same in every language the player picks);
 // bytes that are not UTF-8 become U+FFFD.
 std::string UpperCaseRoot(const std::string& text);
+// The same lower-cased: every letter by its full case rules, not only A-Z.
+std::string LowerCaseRoot(const std::string& text);
 } // namespace Game

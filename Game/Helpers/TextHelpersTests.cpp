@@ -26,4 +26,24 @@ TEST(TextHelpers, UpperCaseRootMapsEveryLetterTheSameWayInEveryLanguage)
         EXPECT_EQ(Game::UpperCaseRoot(c.text), c.upper);
     }
 }
+
+TEST(TextHelpers, LowerCaseRootLowersEveryLetterNotOnlyAToZ)
+{
+    struct Case
+    {
+        const char* text;
+        const char* lower;
+    };
+    const Case cases[] = {
+        { "ABC xY 12", "abc xy 12" },
+        { "", "" },
+        { "\xC3\x89L\xC3\x88NE", "\xC3\xA9l\xC3\xA8ne" }, // accented capitals
+        { "\xCE\xA3\xCE\x9F\xCE\xA6", "\xCF\x83\xCE\xBF\xCF\x86" }, // Greek capitals
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Game::LowerCaseRoot(c.text), c.lower);
+    }
+}
 } // namespace texthelperstests

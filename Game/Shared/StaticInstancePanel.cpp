@@ -110,9 +110,7 @@ ScriptCoroutine StaticInstancePanel::PageRoutine()
         co_return;
     }
     UIManager* ui = UIManager::GetInstance();
-    std::string name = api::Object::op_Implicit(ui->nameText.Get()) ? ScriptStringToUtf8(ui->nameText->get_text().Get()) : std::string();
-    for (char& c : name)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string name = LowerCaseRoot(api::Object::op_Implicit(ui->nameText.Get()) ? ScriptStringToUtf8(ui->nameText->get_text().Get()) : std::string());
     const int32_t kind = SessionManager::GetInstance()->GetGameKind();
     if (kind == 17)
         requestUrl = lit::kAccountRequestPath17;

@@ -30,7 +30,7 @@ struct StaticInstancePanel : OrvexEngine::MonoBehaviour
 
     void Construct();
 
-    // The panel that woke last; null when none has, or once it is destroyed.
+    // The first panel that woke; null when none has, or once it is destroyed.
     static StaticInstancePanel* Instance();
     void Awake();
     void OnDestroy();

@@ -91,8 +91,8 @@ TEST(AccountPagePanel, TheServicesAnswerGivesThePathAndASecondPathShowsTheFirstP
     EXPECT_TRUE(f.panel->View()->IsShown() || f.panel->View()->IsAnimating());
 }
 
-// The request's body is its two fields written as JSON text: the player's name lower-cased, its
-// quote and tab escaped.
+// The request's body is its two fields written as JSON text: the player's name lower-cased (the
+// accented capitals too), its quote, tab and letters beyond ASCII escaped.
 TEST(AccountPagePanel, TheRequestCarriesItsFieldsAsJsonText)
 {
     AccountFixture f("ab");
@@ -105,7 +105,7 @@ TEST(AccountPagePanel, TheRequestCarriesItsFieldsAsJsonText)
         ~NameKept() { ui->nameText = saved; }
     } kept{ ui };
     ui->nameText = f.scope.MakeObject("HeaderName")->AddComponent<OrvexEngine::UI::Text>();
-    ui->nameText->set_text(ScriptStringNew("Ann \"Q\"\tX").Get());
+    ui->nameText->set_text(ScriptStringNew("Ann \"Q\"\tX \xC3\x89L\xC3\x88NE").Get());
     f.panelObject->SetActive(true);
     ASSERT_TRUE(f.RunUntil([&] { return f.panel->View() != nullptr; }));
     std::vector<std::string> bodies;
@@ -113,7 +113,7 @@ TEST(AccountPagePanel, TheRequestCarriesItsFieldsAsJsonText)
         if (request.path == std::string(GameLiterals::Services::kWebRequestPath) + lit::kAccountRequestPath17)
             bodies.push_back(request.body);
     ASSERT_EQ(bodies.size(), 1u);
-    EXPECT_EQ(bodies[0], std::string("{\"") + lit::kAccountKeyA + "\":\"" + lit::kAccountValueA + "\",\"" + lit::kAccountKeyName + "\":\"ann \\\"q\\\"\\tx\"}");
+    EXPECT_EQ(bodies[0], std::string("{\"") + lit::kAccountKeyA + "\":\"" + lit::kAccountValueA + "\",\"" + lit::kAccountKeyName + "\":\"ann \\\"q\\\"\\tx \\u00e9l\\u00e8ne\"}");
 }
 
 TEST(AccountPagePanel, AOneMemberAnswerReadsAsItsValue)

@@ -872,7 +872,14 @@ int32_t Animator::GetBool(int32_t id, bool& value) const
     return m_ControllerPlayables.empty() ? 0 : m_ControllerPlayables[0]->GetBool(uint32_t(id), value);
 }
 
-void Animator::ReportParameterError(int32_t status, const char* name) const { ReportParameterStatus(status, name, GetInstanceID()); }
+void Animator::ReportParameterError(int32_t status, const char* name) const
+{
+    // Only a single failure has a text here; any other status (a combination among them) is
+    // left unreported, where the controller playable's own report words each bit.
+    if (status != kParameterTypeMismatch && status != kParameterDoesNotExist && status != kParameterControlledByCurve)
+        return;
+    ReportParameterStatus(status, name, GetInstanceID());
+}
 
 bool Animator::GetCurrentStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& out) const
 {

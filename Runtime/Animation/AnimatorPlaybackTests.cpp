@@ -167,7 +167,7 @@ TEST(AnimatorPlayback, ParametersWithoutABoundOutputAnswer64Silently)
     EXPECT_EQ(log.Entries().size(), 0u);
 }
 
-// The warnings of the statuses, with the animator's instance ID.
+// The warnings of the statuses that have a text, with the animator's instance ID.
 TEST(AnimatorPlayback, ParameterErrorsAreWarningsNamingTheParameter)
 {
     World world;
@@ -192,9 +192,16 @@ TEST(AnimatorPlayback, ParameterErrorsAreWarningsNamingTheParameter)
         EXPECT_EQ(log.Entries()[0].mode & 512u, 512u);
         EXPECT_EQ(log.Entries()[0].instanceID, cube.animator->GetInstanceID());
     }
-    LogCapture log;
-    cube.animator->ReportParameterError(kParameterSucceeded, "Jump");
-    EXPECT_EQ(log.Entries().size(), 0u);
+    // Only those three statuses have a text: success, no bound output, an uninitialised animator
+    // and combined statuses report nothing.
+    for (const int32_t status : { int32_t(kParameterSucceeded), int32_t(kParameterNoBoundOutput), int32_t(kParameterNotInitialized),
+                                  int32_t(kParameterDoesNotExist | kParameterTypeMismatch), int32_t(kParameterControlledByCurve | kParameterDoesNotExist) })
+    {
+        SCOPED_TRACE(status);
+        LogCapture log;
+        cube.animator->ReportParameterError(status, "Jump");
+        EXPECT_EQ(log.Entries().size(), 0u);
+    }
 }
 
 // An override controller with nothing to override is refused and the old controller kept.
@@ -406,6 +413,40 @@ TEST(AnimationModuleSkeleton, MapBonesToSkeletonWithAMissingBoneLogsOnceAndAnswe
     uint32_t root = 0;
     EXPECT_TRUE(GetVudaravAnimation()->MapRootToSkeleton(*animator, Hash("A"), root));
     EXPECT_EQ(root, 1u);
+}
+
+// An optimised animator's skinned pose: once its transforms are written in a frame, the global
+// pose it answers is the one its output holds (the same pose at every ask, nothing to free), with
+// the animated node where the clip put it; before any write a pose is built for the caller to free.
+TEST(AnimationModuleSkeleton, TheSkinnedPoseOfAWrittenFrameIsTheOutputsOwnGlobalPose)
+{
+    World world;
+    Avatar* avatar = world.Asset<Avatar>("Rig");
+    avatar->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeGenericAvatar({ "A", "B" }, avatar->GetBlobAllocator());
+    avatar->SetAvatarSize(1);
+    AnimationClip* clip = world.Clip("Raised", { Position(Hash("A"), 0.0f, 3.0f, 0.0f) });
+    AnimationClip* same = world.Clip("RaisedToo", { Position(Hash("A"), 0.0f, 3.0f, 0.0f) });
+    GameObject* object = world.Object3D("Optimised");
+    Animator* animator = world.AddAnimator(*object, world.TwoStateController("Rig", clip, same));
+    animator->SetHasTransformHierarchy(false);
+    animator->SetAvatar(avatar);
+    vudarav::xform node;
+    bool release = false;
+    const vudarav::SkeletonPose* built = animator->GetGlobalSkeletonPose(2, node, release);
+    ASSERT_NE(built, nullptr);
+    EXPECT_TRUE(release) << "nothing written yet: a pose built for the caller";
+    animator->ReleaseSkeletonPose(built);
+    world.Frames(2);
+    const vudarav::SkeletonPose* first = animator->GetGlobalSkeletonPose(2, node, release);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(release);
+    bool releaseAgain = true;
+    vudarav::xform nodeAgain;
+    EXPECT_EQ(animator->GetGlobalSkeletonPose(2, nodeAgain, releaseAgain), first) << "the output's own pose";
+    EXPECT_FALSE(releaseAgain);
+    EXPECT_FLOAT_EQ(first->m_X[1].t.y, 3.0f) << "the animated node";
+    EXPECT_FLOAT_EQ(first->m_X[2].t.y, 4.0f) << "its child, one above it";
+    EXPECT_FLOAT_EQ(node.t.y, 4.0f);
 }
 
 // Many animators evaluate side by side on job threads; each reaches its own state and writes only

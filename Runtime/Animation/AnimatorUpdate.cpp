@@ -644,8 +644,10 @@ void Animator::WriteTransforms()
         vudarav::SkeletonPoseFromValues(skeleton.m_Count, *avatar.m_AvatarSkeletonPose, values, m_GenericBindings->values->nodeTable, local, nullptr, 0);
     if (!m_IsHuman)
         local.m_X[0] = m_AvatarMemory->m_AvatarX;
+    // The global pose stays in the output: skinning this frame reads it as it is.
     vudarav::memory::VudaravAllocator scratch(kMemTempAlloc);
-    vudarav::SkeletonPose* global = vudarav::CreateSkeletonPose(skeleton, scratch);
+    vudarav::SkeletonPose* kept = m_AvatarOutput != nullptr ? m_AvatarOutput->m_SkeletonPoseOutput : nullptr;
+    vudarav::SkeletonPose* global = kept != nullptr && kept->m_Count == skeleton.m_Count ? kept : vudarav::CreateSkeletonPose(skeleton, scratch);
     vudarav::SkeletonPoseComputeGlobal(skeleton, local, *global);
     const vudarav::xform root = global->m_X[0];
     for (uint32_t i = 0; i < m_SkeletonBindings->exposedCount; ++i)
@@ -659,7 +661,8 @@ void Animator::WriteTransforms()
         if (m_GenericBindings->exposedScaleFlags != nullptr && m_GenericBindings->exposedScaleFlags[i] != 0)
             exposed.transform->SetLocalScaleDeferred(ToVector3(relative.s));
     }
-    vudarav::DestroySkeletonPose(global, scratch);
+    if (global != kept)
+        vudarav::DestroySkeletonPose(global, scratch);
     m_TransformsWritten = true;
 }
 
@@ -713,6 +716,13 @@ const vudarav::SkeletonPose* Animator::GetGlobalSkeletonPose(uint32_t node, vuda
     const vudarav::Skeleton& skeleton = *m_AvatarConstant->m_AvatarSkeleton;
     if (node >= skeleton.m_Count || skeleton.m_Count != m_AvatarConstant->m_AvatarSkeletonPose->m_Count)
         return nullptr;
+    // Transforms written this frame: the output holds their global pose, nothing to build or free.
+    if (m_TransformsWritten && m_AvatarOutput != nullptr && m_AvatarOutput->m_SkeletonPoseOutput != nullptr &&
+        m_AvatarOutput->m_SkeletonPoseOutput->m_Count == skeleton.m_Count)
+    {
+        nodeX = m_AvatarOutput->m_SkeletonPoseOutput->m_X[node];
+        return m_AvatarOutput->m_SkeletonPoseOutput;
+    }
     vudarav::memory::VudaravAllocator temporary(kMemTempJobAlloc);
     vudarav::SkeletonPose* local = vudarav::CreateSkeletonPose(skeleton, temporary);
     if (m_Workspace != nullptr && m_Workspace->m_AvatarSkeletonPose != nullptr && (m_TransformsWritten || m_IsHuman))

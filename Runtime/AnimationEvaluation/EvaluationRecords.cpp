@@ -121,6 +121,8 @@ AvatarOutput* CreateAvatarOutput(const AvatarConstant& constant, memory::Allocat
     if (output != nullptr && !constant.m_AvatarSkeleton.IsNull() && constant.IsHuman())
         for (SkeletonPose*& pose : output->m_HumanSkeletonPoseOutput)
             pose = CreateSkeletonPose(*constant.m_Human->m_Skeleton, allocator);
+    if (output != nullptr && !constant.m_AvatarSkeleton.IsNull() && constant.m_AvatarSkeleton->m_Count > 0)
+        output->m_SkeletonPoseOutput = CreateSkeletonPose(*constant.m_AvatarSkeleton, allocator);
     return output;
 }
 
@@ -130,6 +132,7 @@ void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator)
         return;
     for (SkeletonPose* pose : output->m_HumanSkeletonPoseOutput)
         DestroySkeletonPose(pose, allocator);
+    DestroySkeletonPose(output->m_SkeletonPoseOutput, allocator);
     allocator.Deallocate(output);
 }
 

@@ -56,6 +56,8 @@ struct AvatarInput
 struct AvatarOutput
 {
     SkeletonPose* m_HumanSkeletonPoseOutput[3] = {nullptr, nullptr, nullptr};
+    // The avatar skeleton's global pose of the last transform write (an avatar with a skeleton).
+    SkeletonPose* m_SkeletonPoseOutput = nullptr;
     xform m_AvatarX;
     bool m_Hint = false;
     bool m_IK = false;

@@ -980,14 +980,22 @@ void AudioSource::SetSpatialize(bool spatialize)
     m_Spatialize = spatialize;
     if ((m_SpatializerDSP != nullptr) != spatialize)
         SetupGroups();
-    // Writing the cone orientation back makes the kit evaluate the rolloff callback again.
-    ForEachLiveChannel(
-        [](SoundChannelInstance& channel, void*) {
-            FMOD_VECTOR orientation{ 0.0f, 0.0f, 1.0f };
-            channel.get3DConeOrientation(&orientation);
-            channel.set3DConeOrientation(&orientation);
-        },
-        nullptr, false);
+    // Writing the cone orientation back makes the kit evaluate the rolloff callback again. A
+    // failing call is reported with the source's own text (the channel reports its own too), and
+    // the next channel is still visited.
+    for (OneShot& shot : m_OneShots)
+        if (SoundChannelInstance* channel = shot.channel.GetInstance())
+        {
+            FMOD_VECTOR vec{ 0.0f, 0.0f, 1.0f };
+            ORVEX_FMOD_REPORT(kSourcePath, channel->get3DConeOrientation(&vec), "(*it)->channel->get3DConeOrientation(&vec)");
+            ORVEX_FMOD_REPORT(kSourcePath, channel->set3DConeOrientation(&vec), "(*it)->channel->set3DConeOrientation(&vec)");
+        }
+    if (SoundChannelInstance* channel = m_Channel.GetInstance())
+    {
+        FMOD_VECTOR vec{ 0.0f, 0.0f, 1.0f };
+        ORVEX_FMOD_REPORT(kSourcePath, channel->get3DConeOrientation(&vec), "m_Channel->get3DConeOrientation(&vec)");
+        ORVEX_FMOD_REPORT(kSourcePath, channel->set3DConeOrientation(&vec), "m_Channel->set3DConeOrientation(&vec)");
+    }
 }
 
 void AudioSource::ApplyParameters()

@@ -439,6 +439,47 @@ TEST(AudioSourceSpatialization, AFailingKitCallOfThe3DUpdateIsReportedWithTheSou
     EXPECT_EQ(log.Count("Error executing channel->setPan(stereoPan)"), 0u) << "the pan that follows is a number and goes through";
 }
 
+// The spatializer switch writes each channel's cone orientation back; a kit call of it that fails
+// is reported with the source's call text, the one-shots' and the main channel's apart, and the
+// other channels are still visited. Here both kit voices end behind the source's back (no end
+// report reaches it), so the handles the channels hold are stale.
+TEST(AudioSourceSpatialization, AFailingConeOrientationCallOfTheSpatializerSwitchIsReportedWithTheSourcesCallText)
+{
+    SourceFixture f;
+    AudioSource& s = *f.source;
+    AudioClip* other = f.scene.MakeClip("click", 44100);
+    s.Play();
+    s.PlayOneShot(*other, 0.5f);
+    f.scene.Frame();
+    ASSERT_EQ(1u, s.GetOneShotCount());
+    ASSERT_TRUE(s.GetMainChannel().IsValid());
+    FMOD::Channel* main = s.GetMainChannel().GetInstance()->GetFMODChannel();
+    ASSERT_NE(nullptr, main);
+    std::vector<FMOD::Channel*> voices{ main };
+    int count = 0;
+    ASSERT_EQ(FMOD_OK, s.GetDryGroup()->getNumChannels(&count));
+    for (int i = 0; i < count; ++i)
+    {
+        FMOD::Channel* channel = nullptr;
+        if (s.GetDryGroup()->getChannel(i, &channel) == FMOD_OK && channel != main)
+            voices.push_back(channel);
+    }
+    ASSERT_EQ(2u, voices.size()) << "the main channel and the one-shot";
+    for (FMOD::Channel* voice : voices)
+    {
+        ASSERT_EQ(FMOD_OK, voice->setCallback(nullptr));
+        ASSERT_EQ(FMOD_OK, voice->stop());
+    }
+    ASSERT_EQ(FMOD_OK, f.scene.manager->GetFMODSystem()->update());
+    LogCapture log;
+    s.SetSpatialize(s.GetSpatialize());
+    EXPECT_EQ(1u, log.Count("Error executing (*it)->channel->get3DConeOrientation(&vec)"));
+    EXPECT_EQ(1u, log.Count("Error executing (*it)->channel->set3DConeOrientation(&vec)"));
+    EXPECT_EQ(1u, log.Count("Error executing m_Channel->get3DConeOrientation(&vec)"));
+    EXPECT_EQ(1u, log.Count("Error executing m_Channel->set3DConeOrientation(&vec)"));
+    EXPECT_GE(log.Count("Error executing m_FMODChannel->get3DConeOrientation(orientation)"), 2u) << "the channels' own reports";
+}
+
 // A physics module whose every body moves at one velocity; counts the queries.
 class FakePhysicsModule : public PhysicsModule
 {
