@@ -654,6 +654,44 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
     table->seatedPanel->get_transform()->Find(ScriptStringNew("RevealCards").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();
     EXPECT_TRUE(FramesUntil(f.scope, [&] { return !gameserver::CommandRecords(server->GameRecords("alice"), AL::CmdRevealCards).empty(); }))
         << "the server never heard the show-cards request";
+    // Seated, switching an option tells the table at once; an option whose amount is above the
+    // stack is switched off and told as none, once (the switch-offs send nothing of their own).
+    // Each step ends with a show-cards request: the server reads a connection's requests in
+    // order, so every option sent before it is recorded when it is.
+    auto optionsSent = [&] {
+        std::vector<std::string> sent;
+        for (const auto& record : gameserver::CommandRecords(server->GameRecords("alice"), AL::CmdAutoOption))
+            sent.push_back(record.params.count(AL::KeyAutoOption) != 0 ? record.params.at(AL::KeyAutoOption) : "?");
+        return sent;
+    };
+    auto shown = [&] { return gameserver::CommandRecords(server->GameRecords("alice"), AL::CmdRevealCards).size(); };
+    auto settle = [&] {
+        const size_t reveals = shown();
+        table->RequestRevealCards();
+        ASSERT_TRUE(FramesUntil(f.scope, [&] { return shown() == reveals + 1; }));
+    };
+    auto setAmount = [&](ui::Toggle* toggle, const char* amount) {
+        ScriptRef<api::Transform> label = toggle->get_transform()->Find(ScriptStringNew(GameLiterals::TableControllers::ChildLabel).Get());
+        ASSERT_TRUE(label);
+        label->GetComponent<ui::Text>()->set_text(ScriptStringNew(amount).Get());
+    };
+    setAmount(table->autoOption1Toggle.Get(), "100");
+    setAmount(table->autoOption2Toggle.Get(), "99,999,999");
+    settle();
+    std::vector<std::string> expected = optionsSent();
+    table->autoOption1Toggle->set_isOn(true);
+    settle();
+    expected.push_back("1");
+    EXPECT_EQ(optionsSent(), expected) << "the first option, at once";
+    table->autoOption1Toggle->set_isOn(false);
+    settle();
+    expected.push_back("0");
+    EXPECT_EQ(optionsSent(), expected) << "no option";
+    table->autoOption2Toggle->set_isOn(true);
+    settle();
+    expected.push_back("0");
+    EXPECT_EQ(optionsSent(), expected) << "above the stack: told as none, once";
+    EXPECT_FALSE(table->autoOption2Toggle->get_isOn());
     // The desktop chat button opens the chat line, whose return sends the line and keeps
     // the line open for the next.
     f.root->get_transform()->Find(ScriptStringNew("DesktopChatButton").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();
