@@ -643,6 +643,27 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
     EXPECT_EQ(Utf8(sit->get_name().Get()), std::string(AL::ObjSeatPrefix) + "2");
     api::EventSystems::EventSystem::get_current()->SetSelectedGameObject(sit);
     sit->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    // The table turned navigation off on its controls (key navigation is not on): a press on the
+    // sound button selects nothing, so the shared handler, which routes by the selected control's
+    // name, has nothing to run; the button's own click is what toggles the sound.
+    {
+        api::EventSystems::EventSystem* system = api::EventSystems::EventSystem::get_current().Get();
+        system->SetSelectedGameObject(nullptr);
+        ScriptRef<api::Transform> soundNode = f.root->get_transform()->Find(ScriptStringNew("Sound").Get());
+        ASSERT_TRUE(soundNode);
+        ScriptRef<ui::Button> soundButton = soundNode->GetComponent<ui::Button>();
+        ScriptRef<api::EventSystems::PointerEventData> press = api::EventSystems::PointerEventData::New(system);
+        press->button = api::EventSystems::PointerEventData::InputButton::Left;
+        soundButton->OnPointerDown(press.Get());
+        EXPECT_EQ(system->get_currentSelectedGameObject().Get(), nullptr);
+        const bool soundWas = table->soundOn;
+        table->OnTableButton();
+        EXPECT_EQ(table->soundOn, soundWas) << "the shared handler found no control";
+        soundButton->get_onClick()->Invoke();
+        EXPECT_EQ(table->soundOn, !soundWas);
+        table->ToggleSound();
+        system->SetSelectedGameObject(sit);
+    }
     SeatView* seat = table->seatViews[2].Get();
     EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(seat->payoutText.Get()) == GameUtility::FormatNumber(900.0); }));
     EXPECT_EQ(table->localSeatIndex, 2);
