@@ -95,6 +95,7 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     bool mediaOn = true;
     std::vector<ScriptRef<PotView>> potViews; // one per child of potArea, in child order
     bool autoOptionSet = false;
+    bool sendingAutoOption = false; // SendAutoOption under way: its own switch-offs send nothing
     int32_t localSeatIndex = -1;
     int32_t countdownSeconds = 0;
     bool slidePanelShown = false;

@@ -66,15 +66,22 @@ void SetAlpha(ui::Graphic* graphic, float alpha)
     graphic->set_color(colour);
 }
 
-// The panel's text fades with it; near 0 the panel hides.
-void FadeWithText(api::GameObject* panel, ui::Text* text, float delay)
+// The hand-name and jackpot banners' fade: each step sets the alpha of the panel's image and of
+// its text; near 0 the table tweens still running on the panel end with it and the panel hides.
+void FadeFlash(api::GameObject* panel, ui::Text* text, float delay)
 {
     ScriptRef<api::GameObject> held(panel);
     ScriptRef<ui::Text> label(text);
     GameUtility::TweenPanel(panel, [held, label](float alpha) {
+        if (!IsAlive(held.Get()))
+            return;
+        SetAlpha(held->GetComponent<ui::Image>().Get(), alpha);
         SetAlpha(label.Get(), alpha);
-        if (alpha <= 0.05f && IsAlive(held.Get()))
+        if (alpha <= 0.05f)
+        {
+            GameKits::TableTweenStop(held.Get());
             held->SetActive(false);
+        }
     }, delay, 1.0f);
 }
 } // namespace tablecontrollera2results
@@ -266,7 +273,7 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
     tablea2::WriteText(handName.Get(), HandCategoryText::LabelFor(handText[0] - '0'));
     tablecontrollera2results::SetAlpha(handName.Get(), 1.0f);
     handNamePanel->SetActive(true);
-    tablecontrollera2results::FadeWithText(handNamePanel.Get(), handName.Get(), 4.0f);
+    tablecontrollera2results::FadeFlash(handNamePanel.Get(), handName.Get(), 4.0f);
 
     if (jackpotWon > 0.0)
     {
@@ -278,7 +285,7 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
         ScriptRef<ui::Text> text = holder->GetComponent<ui::Text>();
         tablea2::WriteText(text.Get(), seat->storedName + A2L::LitWinnerSeparator + GameUtility::FormatNumber(jackpotWon));
         jackpotWinPanel->SetActive(true);
-        tablecontrollera2results::FadeWithText(jackpotWinPanel.Get(), text.Get(), 4.0f);
+        tablecontrollera2results::FadeFlash(jackpotWinPanel.Get(), text.Get(), 4.0f);
     }
 
     // His two cards face up, the best five highlighted.

@@ -26,6 +26,7 @@
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/TableTween.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/Transform.h"
@@ -939,6 +940,36 @@ TEST(TableControllerA2, TheWinnersHandNameGoesWithItsHand)
     EXPECT_FALSE(f.table->handNamePanel->get_activeSelf());
 }
 
+// The winner's banner fades whole, its image with its text, and a table tween still running on
+// it ends with the fade.
+TEST(TableControllerA2, TheHandNameBannerFadesWholeAndEndsItsTweens)
+{
+    A2Fixture f;
+    api::GameObject* banner = f.table->handNamePanel.Get();
+    ScriptRef<ui::Image> image = banner->AddComponent<ui::Image>();
+    f.AddRemote("bob", 2);
+    f.table->potViews[0]->potIndex = 0;
+    f.table->potViews[0]->get_gameObject()->SetActive(true);
+    f.Reply(Winner(2, 0, 500.0, 200.0));
+    ScriptRef<ui::Text> text = banner->get_transform()->GetChild(0)->GetComponent<ui::Text>();
+    ASSERT_TRUE(banner->get_activeSelf());
+    EXPECT_FLOAT_EQ(image->get_color().a, 1.0f);
+    f.scope.Frames(45, 0.1); // shown 4 s, then half way through the fade
+    EXPECT_NEAR(image->get_color().a, 0.5f, 0.15f);
+    EXPECT_NEAR(text->get_color().a, image->get_color().a, 1e-4f);
+    namespace args = GameKits::TableTweenArgs;
+    GameKits::TweenArgs grow;
+    grow.Set(args::kScale, GameKits::BoxVector3(api::Vector3(3.0f, 3.0f, 3.0f)).Get());
+    grow.Set(args::kDuration, GameKits::BoxFloat(100.0f).Get());
+    GameKits::TableTweenScaleTo(banner, grow);
+    f.scope.Frames(10, 0.1);
+    EXPECT_FALSE(banner->get_activeSelf());
+    EXPECT_LE(image->get_color().a, 0.05f);
+    const float scale = banner->get_transform()->get_localScale().x;
+    f.scope.Frames(10, 0.1);
+    EXPECT_EQ(banner->get_transform()->get_localScale().x, scale) << "the growth ended with the fade";
+}
+
 // The bets collected into the pot: each seat's chips move to the pot and then leave the felt
 // (back to the pool), and the pot counts up to its amount; a seat without chips is left alone.
 TEST(TableControllerA2, TheCollectedBetsLeaveTheFeltForThePot)
@@ -1271,6 +1302,18 @@ TEST(TableControllerA2, RaisingNeedsSomeoneToRaiseAndLimits)
         f.table->minRaise = c.minRaise;
         f.table->maxRaise = c.maxRaise;
         EXPECT_EQ(f.table->CanRaise(), c.canRaise);
+        // The local player's turn with nothing to call: the raise control is offered exactly
+        // when a raise is possible.
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = true;
+        local->SetNumber(1);
+        f.table->localSeatIndex = 1;
+        f.table->firstActionPending = false;
+        f.table->currentBet = 0.0;
+        f.table->raiseControl->get_gameObject()->SetActive(!c.canRaise);
+        f.table->BeginOwnTurn(1, 10.0f);
+        EXPECT_EQ(TextOf(f.table->callButtonLabel.Get()), UpperCaseRoot(Localization::Get(A2L::TextCheck)));
+        EXPECT_EQ(f.table->raiseControl->get_gameObject()->get_activeSelf(), c.canRaise);
     }
 }
 

@@ -180,7 +180,9 @@ void TableControllerA2::BeginOwnTurn(int32_t seat, float seconds)
     }
     tablea2::Seat(*this, seat)->StartCountdown(seconds);
     tablea2::ShowObject(actionPanel.Get(), true);
-    tablea2::ShowComponent(raiseControl.Get(), true);
+    // A raise needs an opponent who can answer it and limits from the table; without them the
+    // turn offers only the call or check.
+    tablea2::ShowComponent(raiseControl.Get(), CanRaise());
     tablea2::ShowObject(preActionPanel.Get(), false);
     UIManager::GetInstance()->screenCounter = 0;
 

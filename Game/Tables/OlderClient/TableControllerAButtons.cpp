@@ -339,6 +339,8 @@ void TableControllerA::CountdownTick()
 
 void TableControllerA::ResendAutoOption()
 {
+    if (sendingAutoOption)
+        return;
     if (PlayerRegistry::GetInstance()->GetLocalPlayer()->seated && localSeatIndex != -1)
         SendAutoOption();
 }

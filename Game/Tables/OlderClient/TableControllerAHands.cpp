@@ -570,6 +570,14 @@ void TableControllerA::OnShowdown(const std::vector<int32_t>& values, const std:
 void TableControllerA::SendAutoOption()
 {
     namespace tp = tablecontrolleraplay;
+    // The options' change events resend the option: the switch-offs below are this sending's own
+    // answer, not a new choice, and would send it again from inside itself.
+    struct Sending
+    {
+        bool& flag;
+        explicit Sending(bool& f) : flag(f) { flag = true; }
+        ~Sending() { flag = false; }
+    } sending(sendingAutoOption);
     OrvexEngine::UI::Toggle* toggles[3] = { tp::Need(autoOption1Toggle.Get()), tp::Need(autoOption2Toggle.Get()), tp::Need(autoOption3Toggle.Get()) };
     autoOptionSet = toggles[0]->get_isOn() || toggles[1]->get_isOn() || toggles[2]->get_isOn();
     int32_t option = 0;

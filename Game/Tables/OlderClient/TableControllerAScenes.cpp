@@ -384,6 +384,9 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->autoOption1Toggle = ts::Switch(seated.Get(), "Auto1", Kit::Place{ 0.0f, 0.5f, 0.0f, 12.0f, 100.0f, 20.0f }, nullptr);
     table->autoOption2Toggle = ts::Switch(seated.Get(), "Auto2", Kit::Place{ 0.0f, 0.5f, 0.0f, -12.0f, 100.0f, 20.0f }, nullptr);
     table->autoOption3Toggle = ts::Switch(seated.Get(), "Auto3", Kit::Place{ 0.0f, 0.5f, 104.0f, 12.0f, 100.0f, 20.0f }, nullptr);
+    // A seated player's choice reaches the table at once, not only with the next deal.
+    for (ui::Toggle* toggle : { table->autoOption1Toggle.Get(), table->autoOption2Toggle.Get(), table->autoOption3Toggle.Get() })
+        Kit::OnChange(toggle->onValueChanged.Get(), table.Get(), "ResendAutoOption");
     // Over the stand-up button: the request that shows the seated player's cards to the table.
     Kit::OnClick(Kit::AddButton(seated.Get(), "RevealCards", Kit::Place{ 1.0f, 1.0f, 0.0f, 34.0f, 110.0f, 28.0f }, Kit::kButtonDark, "table_show_cards",
                                 ts::Style(12, Kit::kText, true)).Get(),

@@ -643,6 +643,27 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
     EXPECT_EQ(Utf8(sit->get_name().Get()), std::string(AL::ObjSeatPrefix) + "2");
     api::EventSystems::EventSystem::get_current()->SetSelectedGameObject(sit);
     sit->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    // The table turned navigation off on its controls (key navigation is not on): a press on the
+    // sound button selects nothing, so the shared handler, which routes by the selected control's
+    // name, has nothing to run; the button's own click is what toggles the sound.
+    {
+        api::EventSystems::EventSystem* system = api::EventSystems::EventSystem::get_current().Get();
+        system->SetSelectedGameObject(nullptr);
+        ScriptRef<api::Transform> soundNode = f.root->get_transform()->Find(ScriptStringNew("Sound").Get());
+        ASSERT_TRUE(soundNode);
+        ScriptRef<ui::Button> soundButton = soundNode->GetComponent<ui::Button>();
+        ScriptRef<api::EventSystems::PointerEventData> press = api::EventSystems::PointerEventData::New(system);
+        press->button = api::EventSystems::PointerEventData::InputButton::Left;
+        soundButton->OnPointerDown(press.Get());
+        EXPECT_EQ(system->get_currentSelectedGameObject().Get(), nullptr);
+        const bool soundWas = table->soundOn;
+        table->OnTableButton();
+        EXPECT_EQ(table->soundOn, soundWas) << "the shared handler found no control";
+        soundButton->get_onClick()->Invoke();
+        EXPECT_EQ(table->soundOn, !soundWas);
+        table->ToggleSound();
+        system->SetSelectedGameObject(sit);
+    }
     SeatView* seat = table->seatViews[2].Get();
     EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(seat->payoutText.Get()) == GameUtility::FormatNumber(900.0); }));
     EXPECT_EQ(table->localSeatIndex, 2);
@@ -654,6 +675,44 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
     table->seatedPanel->get_transform()->Find(ScriptStringNew("RevealCards").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();
     EXPECT_TRUE(FramesUntil(f.scope, [&] { return !gameserver::CommandRecords(server->GameRecords("alice"), AL::CmdRevealCards).empty(); }))
         << "the server never heard the show-cards request";
+    // Seated, switching an option tells the table at once; an option whose amount is above the
+    // stack is switched off and told as none, once (the switch-offs send nothing of their own).
+    // Each step ends with a show-cards request: the server reads a connection's requests in
+    // order, so every option sent before it is recorded when it is.
+    auto optionsSent = [&] {
+        std::vector<std::string> sent;
+        for (const auto& record : gameserver::CommandRecords(server->GameRecords("alice"), AL::CmdAutoOption))
+            sent.push_back(record.params.count(AL::KeyAutoOption) != 0 ? record.params.at(AL::KeyAutoOption) : "?");
+        return sent;
+    };
+    auto shown = [&] { return gameserver::CommandRecords(server->GameRecords("alice"), AL::CmdRevealCards).size(); };
+    auto settle = [&] {
+        const size_t reveals = shown();
+        table->RequestRevealCards();
+        ASSERT_TRUE(FramesUntil(f.scope, [&] { return shown() == reveals + 1; }));
+    };
+    auto setAmount = [&](ui::Toggle* toggle, const char* amount) {
+        ScriptRef<api::Transform> label = toggle->get_transform()->Find(ScriptStringNew(GameLiterals::TableControllers::ChildLabel).Get());
+        ASSERT_TRUE(label);
+        label->GetComponent<ui::Text>()->set_text(ScriptStringNew(amount).Get());
+    };
+    setAmount(table->autoOption1Toggle.Get(), "100");
+    setAmount(table->autoOption2Toggle.Get(), "99,999,999");
+    settle();
+    std::vector<std::string> expected = optionsSent();
+    table->autoOption1Toggle->set_isOn(true);
+    settle();
+    expected.push_back("1");
+    EXPECT_EQ(optionsSent(), expected) << "the first option, at once";
+    table->autoOption1Toggle->set_isOn(false);
+    settle();
+    expected.push_back("0");
+    EXPECT_EQ(optionsSent(), expected) << "no option";
+    table->autoOption2Toggle->set_isOn(true);
+    settle();
+    expected.push_back("0");
+    EXPECT_EQ(optionsSent(), expected) << "above the stack: told as none, once";
+    EXPECT_FALSE(table->autoOption2Toggle->get_isOn());
     // The desktop chat button opens the chat line, whose return sends the line and keeps
     // the line open for the next.
     f.root->get_transform()->Find(ScriptStringNew("DesktopChatButton").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();

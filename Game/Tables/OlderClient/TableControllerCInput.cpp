@@ -288,8 +288,8 @@ void TableControllerC::ActivateNamed(const std::string& name)
             break;
         }
         case 4: I::Need(roomDialog)->Close(); break;
-        case 5: I::Need(roomDialog)->SendCommand(); break;
-        case 6: I::Need(roomDialog)->SendAndReturn(); break;
+        case 5: I::Need(roomDialog)->SendAndReturn(); break;
+        case 6: I::Need(roomDialog)->SendCommand(); break;
         case 7: I::Need(roomCommandPanel)->SendRoomCommand(); break;
         }
         return;

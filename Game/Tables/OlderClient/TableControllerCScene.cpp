@@ -133,8 +133,9 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     namespace TCN = GameLiterals::TableC;
     ScriptRef<api::Transform> dialogNode = table->roomDialog->get_transform();
     dialogNode->Find(ScriptStringNew(R1::kButtonNames[0]).Get())->get_gameObject()->set_name(ScriptStringNew(TCN::ChildFocusTargetB).Get());
-    table->roomDialog->middleButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogFirst).Get());
-    table->roomDialog->topButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogSecond).Get());
+    // The first command is the lobby button's (it sets the return to the lobby), as a tap on it does.
+    table->roomDialog->topButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogFirst).Get());
+    table->roomDialog->middleButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogSecond).Get());
     table->roomDialog->bottomButton->get_gameObject()->set_name(ScriptStringNew(TCN::ChildDialogClose).Get());
     BuildTableSettingsPanel(canvas);
     ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });

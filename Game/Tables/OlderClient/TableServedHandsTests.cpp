@@ -758,10 +758,13 @@ TEST(TableServedHands, TableCsSceneSendsTheSeatRequestAndDrivesTheRoomDialog)
         bool toLobby; // the lobby is loaded once the seat is given back
     };
     const Case cases[] = {
-        { TC::ChildDialogFirst, true, false },
-        { TC::ChildDialogSecond, false, false },
-        { TC::ChildDialogSecond, true, true },
+        { TC::ChildDialogSecond, true, false },
+        { TC::ChildDialogFirst, false, false },
+        { TC::ChildDialogFirst, true, true },
     };
+    // The select key and a tap run the same command: the first is the lobby button's.
+    EXPECT_EQ(ScriptStringToUtf8(dialog->topButton->get_gameObject()->get_name().Get()), TC::ChildDialogFirst);
+    EXPECT_EQ(ScriptStringToUtf8(dialog->middleButton->get_gameObject()->get_name().Get()), TC::ChildDialogSecond);
     UIManager* manager = UIManager::GetInstance();
     // Only the dealer's answer lifts the overlay here, not its own time-out.
     const float timeout = manager->overlayTimeout;
