@@ -183,6 +183,13 @@ TEST(OnlineServicesModuleHooks, EachModulePutsOneHookIntoEachOfTheThreeLists)
     callbacks.initializeModules.Invoke();
     callbacks.cleanupModules.Invoke();
     EXPECT_EQ(GetOrvexConnectSettings(), nullptr) << "the hooks make no manager";
+    // The module's hooks stay registered; entries other tests left in these process-wide lists
+    // may remove themselves when the lists run, so only this module's entries are counted.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(lists[i]->GetCount(), before[i] + 3);
+    {
+        int found = 0;
+        for (uint32_t entry = 0; entry < lists[i]->GetCount(); ++entry)
+            found += hooks.count(lists[i]->GetEntry(entry).function) != 0 ? 1 : 0;
+        EXPECT_EQ(found, 3) << "list " << i;
+    }
 }

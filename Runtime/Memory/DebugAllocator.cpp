@@ -55,7 +55,15 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
             munmap(p, total);
     }
     if (mapping == nullptr)
-        return nullptr;
+    {
+        // No free range above the last block (a busy address space, the top of user space): take
+        // what the system gives rather than fail the allocation; only the promise that a freed
+        // block's addresses are not handed out again is lost for this block.
+        void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        mapping = static_cast<char*>(p);
+    }
     char* guard = mapping + total - page;
     if (m_GuardMode == kDebugGuardNoAccess)
     {

@@ -63,8 +63,11 @@ void EnlightenRuntimeManager::SceneLoaded(int32_t sceneHandle)
     core::string path = scene->GetPath();
     if (const int32_t index = scene->GetBuildIndex(); index != -1)
     {
-        const dynamic_array<core::string>& scenes = GetBuildSettings().scenes;
-        path = index >= 0 && static_cast<size_t>(index) < scenes.size() ? scenes[static_cast<size_t>(index)] : core::string();
+        // Without loaded build settings (a scene loaded before the global managers) the scene
+        // has no built path, as for an index past the list.
+        const BuildSettings* settings = FindBuildSettings();
+        path = settings != nullptr && index >= 0 && static_cast<size_t>(index) < settings->scenes.size() ? settings->scenes[static_cast<size_t>(index)]
+                                                                                                     : core::string();
     }
     UpdateSceneGIData(MakeSceneGIFolder(path));
 }
