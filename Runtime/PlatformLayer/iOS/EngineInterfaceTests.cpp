@@ -142,6 +142,8 @@ TEST(EngineInterfaceDeathTest, BlocksHeldPastTheEngineCleanupStayLive)
     EXPECT_EXIT(
         {
             ShellFixture fixture;
+            const char* const argv[] = { "player" };
+            EngineInitRuntime(1, argv);
             EngineInitApplication(s_Bundle.string().c_str());
             char* held = static_cast<char*>(AllocateMemory(256, 16, kMemDefault, 0, "", 0));
             std::memset(held, 0x5A, 256);
