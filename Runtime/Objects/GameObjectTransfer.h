@@ -25,6 +25,35 @@ struct StoredComponentPair
     }
 };
 
+// One entry of the component list as versions up to 4 stored it: the component's old class
+// number (not used: the type index comes from the component itself) and the reference.
+struct OldStoredComponentPair
+{
+    int32_t first = 0;
+    PPtr<Component> second;
+
+    static const char* GetTypeString() { return "pair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+
+constexpr int16_t kGameObjectVersion = 5;
+
+// Whether the record being read was stored with a version of at most the given one. Only the
+// name-checked reader knows the stored layout; the streamed readers read the current one.
+template<class TF>
+bool StoredVersionAtMost(TF& transfer, int16_t version)
+{
+    if constexpr (std::is_same_v<TF, transfer::SafeRead>)
+        return transfer.StoredVersionAtMost(version);
+    else
+        return false;
+}
+
 // A reference read from a file names an object that may still be waiting in the loading
 // queue: the persistent manager hands out (and if need be preallocates) that object, so the
 // pointer is right before anything wakes up.
@@ -74,23 +103,45 @@ template<class TransferFunction>
 void GameObject::TransferFields(TransferFunction& transfer)
 {
     using namespace gameobjecttransfer_detail;
+    const bool reading = transfer.IsReading();
+    const bool pairsOfClassAndReference = reading && gameobjecttransfer_detail::StoredVersionAtMost(transfer, 4);
+    const bool activeFlagUnreliable = reading && gameobjecttransfer_detail::StoredVersionAtMost(transfer, 3);
+    transfer.SetVersion(kGameObjectVersion);
+    // A transfer that skips references leaves the component list out, and the list as it is.
+    const bool references = (transfer.GetFlags() & kSkipOwnerReference) == 0;
     dynamic_array<StoredComponentPair> components(kMemTempAlloc);
-    if (!transfer.IsReading())
+    if (!reading)
         for (const ComponentPair& pair : m_Component)
             components.push_back(StoredComponentPair{ PPtr<Component>(pair.component) });
-    transfer.Transfer(components, "m_Component", kHideInEditorMask | kStrongReference);
+    if (references && pairsOfClassAndReference)
+    {
+        dynamic_array<OldStoredComponentPair> old(kMemTempAlloc);
+        transfer.Transfer(old, "m_Component", kHideInEditorMask | kStrongReference);
+        for (const OldStoredComponentPair& pair : old)
+            components.push_back(StoredComponentPair{ pair.second });
+    }
+    else if (references)
+        transfer.Transfer(components, "m_Component", kHideInEditorMask | kStrongReference);
 
     transfer.Transfer(m_Layer, "m_Layer");
     core::string name(m_Name.c_str());
     transfer.Transfer(name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.Transfer(m_IsActive, "m_IsActive");
+    // A game object of a file stored at version 3 or older loads active, whatever its flag says.
+    if (activeFlagUnreliable && IsPersistent())
+        m_IsActive = true;
     if (transfer.IsWriting())
         return;
 
-    if (transfer.IsReading())
+    if (reading)
         m_Name.Assign(name.c_str(), GetMemoryLabel());
-    else
+    if (!references)
+    {
+        m_IsActiveCached = 255;
+        return;
+    }
+    if (!reading)
     {
         // A remapping pass rebuilds the pairs only when it changed a reference (the
         // type-tree pass changes nothing).
@@ -110,7 +161,7 @@ void GameObject::TransferFields(TransferFunction& transfer)
         Component* component = dynamic_pptr_cast<Component>(ResolveStoredReference(stored.component.GetInstanceID()));
         if (component == nullptr)
         {
-            if (transfer.IsReading())
+            if (reading)
                 LogMessage("Component could not be loaded when loading game object. Cleaning up!", 0, "", __LINE__, kLogModeError, GetInstanceID());
             continue;
         }

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/Testing/PersistentTestSupport.h"
+#include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Transform/TransformTransfer.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -189,4 +190,116 @@ TEST(GameObjectTransfer, LoadingOneObjectOfAHierarchyLinksTheWholeTree)
         EXPECT_FLOAT_EQ(world.x, 3.0f);
         DestroyObjectHighLevel(loaded[0], true);
     }
+}
+
+namespace gameobjecttransfertests
+{
+// A component list entry as versions up to 4 stored it: an old class number and the reference.
+struct OldPair
+{
+    int32_t first = 0;
+    PPtr<Component> second;
+
+    static const char* GetTypeString() { return "pair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+
+struct OldGameObject
+{
+    int16_t version = 4;
+    dynamic_array<OldPair> components{ kMemTempAlloc };
+    uint32_t layer = 7;
+    core::string name{ "Old" };
+    uint16_t tag = 2;
+    bool active = false;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(components, "m_Component");
+        transfer.Transfer(layer, "m_Layer");
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(tag, "m_Tag");
+        transfer.Transfer(active, "m_IsActive");
+    }
+};
+} // namespace gameobjecttransfertests
+
+// Game objects stored by older versions: the component list as pairs of a class number (not
+// used) and the reference; at version 3 or older a persistent game object loads active.
+TEST(GameObjectTransfer, OldVersionsReadTheirComponentPairsAndActiveFlag)
+{
+    InstallTransformTransfers();
+    InstallGameObjectTransfers();
+    struct Case
+    {
+        int16_t version;
+        bool persistent;
+        bool expectedActive;
+    };
+    const Case cases[] = {
+        { 4, false, false }, { 4, true, false }, { 3, false, false }, { 3, true, true }, { 2, true, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << (c.persistent ? " persistent" : ""));
+        Transform* transform = Object::Produce<Transform>();
+        ASSERT_NE(transform, nullptr);
+        OldGameObject stored;
+        stored.version = c.version;
+        stored.components.push_back(OldPair{ 999, PPtr<Component>(transform) });
+        GameObject* go = Object::Produce<GameObject>();
+        go->SetPersistent(c.persistent);
+        {
+            LogCapture log;
+            transfertest::ReadStoredInto(*go, stored);
+            EXPECT_TRUE(log.Entries().empty());
+        }
+        ASSERT_EQ(go->GetComponentCount(), 1u);
+        EXPECT_EQ(go->FindTransform(), transform) << "the type index comes from the component";
+        EXPECT_EQ(transform->GetGameObjectPtr(), go);
+        EXPECT_STREQ(go->GetName(), "Old");
+        EXPECT_EQ(go->GetLayer(), 7u);
+        EXPECT_EQ(go->GetTag(), 2u);
+        EXPECT_EQ(go->IsSelfActive(), c.expectedActive);
+        go->SetPersistent(false);
+        DestroyObjectHighLevel(go, true);
+        EXPECT_EQ(Object::IDToPointer(transform->GetInstanceID()), nullptr) << "it went with its game object";
+    }
+}
+
+// A transfer that skips references leaves the component list out of the stored form and, read
+// back, leaves the list the game object has.
+TEST(GameObjectTransfer, SkippingReferencesLeavesTheComponentListOut)
+{
+    InstallTransformTransfers();
+    InstallGameObjectTransfers();
+    GameObject* source = CreateGameObject("Renamed", "Transform", nullptr);
+    TypeTree tree;
+    GenerateTypeTree(*source, tree, kSkipOwnerReference);
+    EXPECT_TRUE(tree.Root().FindByPath("m_Component").IsNull());
+    EXPECT_FALSE(tree.Root().FindByPath("m_Name").IsNull());
+    TypeTree full;
+    GenerateTypeTree(*source, full, 0);
+    EXPECT_FALSE(full.Root().FindByPath("m_Component").IsNull());
+    EXPECT_EQ(full.Root().GetNode().m_Version, 5);
+
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, bytes, kSkipOwnerReference));
+    GameObject* target = CreateGameObject("Target", "Transform", nullptr);
+    Transform* kept = target->FindTransform();
+    ASSERT_TRUE(ReadObjectFromVector(*target, bytes, kSkipOwnerReference));
+    EXPECT_STREQ(target->GetName(), "Renamed");
+    ASSERT_EQ(target->GetComponentCount(), 1u);
+    EXPECT_EQ(target->FindTransform(), kept);
+    EXPECT_EQ(kept->GetGameObjectPtr(), target);
+    EXPECT_EQ(source->FindTransform()->GetGameObjectPtr(), source);
+    DestroyObjectHighLevel(source, true);
+    DestroyObjectHighLevel(target, true);
 }

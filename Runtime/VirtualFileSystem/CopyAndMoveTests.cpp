@@ -53,6 +53,18 @@ protected:
     MemoryFileSystem m_Memory{ "mem:/" };
     std::string m_Disk;
 };
+
+// A memory handler on "shaky:/" whose every close reports a failure (after closing).
+class FailingCloseFileSystem : public MemoryFileSystem
+{
+public:
+    FailingCloseFileSystem() : MemoryFileSystem("shaky:/") {}
+    bool Close(FileSystemEntry& entry) override
+    {
+        MemoryFileSystem::Close(entry);
+        return false;
+    }
+};
 }
 using namespace copyandmove_test;
 
@@ -157,4 +169,29 @@ TEST_F(CopyAndMoveTest, AFailedCopyThatMadeNothingReportsNoCleanup)
     EXPECT_FALSE(MoveFileOrDirectory(source, destination, 0));
     EXPECT_FALSE(log.Contains("Unable to cleanup copied data"));
     EXPECT_FALSE(Exists(Disk("never-made.txt")));
+}
+
+// Copying bytes between handlers: a destination whose close fails fails the copy of a file
+// with bytes (they may not have reached it), while an empty file is copied once the
+// destination is open.
+TEST_F(CopyAndMoveTest, AFailedCloseFailsOnlyACopyWithBytes)
+{
+    FailingCloseFileSystem shaky;
+    ASSERT_TRUE(GetFileSystem().Mount(&shaky));
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool expected;
+    };
+    const Case cases[] = { { "empty.txt", "", true }, { "full.txt", "some bytes", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFile(Disk(c.name), c.text));
+        const std::string target = std::string("shaky:/") + c.name;
+        EXPECT_EQ(CopyFileOrDirectory(FileSystemEntry(Disk(c.name).c_str()), FileSystemEntry(target.c_str()), 0), c.expected);
+        EXPECT_TRUE(Exists(target));
+    }
+    GetFileSystem().Unmount(&shaky);
 }

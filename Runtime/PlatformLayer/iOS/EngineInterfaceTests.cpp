@@ -5,6 +5,7 @@
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
@@ -21,6 +22,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,6 +128,39 @@ TEST(EngineInterfaceDeathTest, ResPathsReadTheAssetCatalogFromLaunchToCleanup)
         },
         testing::ExitedWithCode(0), "\\[none\\]\\[chime bytes\\]\\[none\\]");
     std::filesystem::remove_all(bundle);
+}
+
+// The engine's cleanup leaves the allocators in place: blocks the shell (or a static object)
+// still holds keep their memory and owner, and are freed into it afterwards.
+TEST(EngineInterfaceDeathTest, BlocksHeldPastTheEngineCleanupStayLive)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static std::filesystem::path s_Bundle;
+    s_Bundle = std::filesystem::temp_directory_path() / "orvex-engine-interface-held-blocks";
+    std::filesystem::create_directories(s_Bundle / "Data");
+    std::ofstream(s_Bundle / "Data" / "globalgamemanagers").put('\0');
+    EXPECT_EXIT(
+        {
+            ShellFixture fixture;
+            const char* const argv[] = { "player" };
+            EngineInitRuntime(1, argv);
+            EngineInitApplication(s_Bundle.string().c_str());
+            char* held = static_cast<char*>(AllocateMemory(256, 16, kMemDefault, 0, "", 0));
+            std::memset(held, 0x5A, 256);
+            EngineCleanup();
+            MemoryManager& manager = GetMemoryManager();
+            BaseAllocator* owner = manager.GetAllocatorContainingPtr(held);
+            bool ok = manager.IsActive() && owner != nullptr && owner == manager.GetAllocator(kMemDefault);
+            for (int i = 0; ok && i < 256; ++i)
+                ok = held[i] == 0x5A;
+            const int live = ok ? owner->GetNumberOfAllocations() : 0;
+            FreeMemory(held, kMemDefault);
+            ok = ok && owner->GetNumberOfAllocations() == live - 1;
+            std::fprintf(stderr, ok ? "[live]" : "[gone]");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[live\\]");
+    std::filesystem::remove_all(s_Bundle);
 }
 
 TEST(EngineInterfaceDeathTest, EachFatalStartUpFailureHasItsText)

@@ -119,26 +119,34 @@ std::vector<uint8_t> WriteStreamedSwapped(T& value, uint32_t flags = 0)
 }
 
 // Old or odd stored data of a class: the stored value's fields (its Transfer, under its own
-// SetVersion) become the stored tree and bytes of an object of the named class, read by name
-// into a new object of that class. The caller frees it; null when the class is unknown.
+// SetVersion) become the stored tree and bytes of an object of the object's class, read by
+// name into the object.
 template<class Stored>
-Object* ReadStoredObject(const char* className, Stored& stored)
+void ReadStoredInto(Object& object, Stored& stored)
 {
-    const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByName(className);
-    if (type == nullptr)
-        return nullptr;
     TypeTree tree;
     TypeTreeTransfer generator(tree, 0, nullptr, 0);
-    generator.BeginTransfer("Base", className, nullptr, 0);
+    generator.BeginTransfer("Base", object.GetRuntimeType()->GetName(), nullptr, 0);
     stored.Transfer(generator);
     generator.EndTransfer();
     const std::vector<uint8_t> bytes = WriteStreamed(stored);
     dynamic_array<uint8_t> data(kMemTempAlloc);
     data.assign(bytes.begin(), bytes.end());
     MemoryCacheReader reader(data);
+    ReadObjectSafe(object, tree, reader, 0, data.size(), 0);
+}
+
+// The same into a new object of the named class. The caller frees it; null when the class is
+// unknown.
+template<class Stored>
+Object* ReadStoredObject(const char* className, Stored& stored)
+{
+    const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByName(className);
+    if (type == nullptr)
+        return nullptr;
     Object* object = Object::Produce(type);
     if (object != nullptr)
-        ReadObjectSafe(*object, tree, reader, 0, data.size(), 0);
+        ReadStoredInto(*object, stored);
     return object;
 }
 } // namespace transfertest
