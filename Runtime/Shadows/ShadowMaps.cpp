@@ -6,7 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/GlobalCallbacks.h"
-#include "Runtime/Core/Introsort.h"
+#include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Geometry/BoundingUtils.h"
@@ -707,7 +707,8 @@ void DrawShadowCasterList(GfxDevice& device, const ShadowMapJobHeader& job, cons
     }
     if (entries.empty())
         return;
-    Introsort(entries.data(), entries.data() + entries.size(), [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
+    SortRenderPassData(entries.data(), entries.data() + entries.size(), static_cast<std::ptrdiff_t>(entries.size()),
+                       [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
 
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();

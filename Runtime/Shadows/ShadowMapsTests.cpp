@@ -1,7 +1,7 @@
 #include "Runtime/Shadows/ShadowMaps.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
-#include "Runtime/Core/Introsort.h"
+#include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -355,7 +355,7 @@ TEST(ShadowCasterSort, ShortListsKeepEqualKeysInOrderAndLongOnesComeOutSorted)
         return entries;
     };
     std::vector<Entry> shortList = make(31, 4);
-    Introsort(shortList.data(), shortList.data() + shortList.size(), less);
+    SortRenderPassData(shortList.data(), shortList.data() + shortList.size(), static_cast<std::ptrdiff_t>(shortList.size()), less);
     for (size_t i = 1; i < shortList.size(); ++i)
     {
         ASSERT_LE(shortList[i - 1].key, shortList[i].key) << i;
@@ -390,10 +390,8 @@ TEST(ShadowCasterSort, ShortListsKeepEqualKeysInOrderAndLongOnesComeOutSorted)
         for (const Entry& e : entries)
             expected.push_back(e.key);
         std::sort(expected.begin(), expected.end());
-        if (c.budget < 0)
-            Introsort(entries.data(), entries.data() + entries.size(), less);
-        else
-            introsort_detail::Sort(entries.data(), entries.data() + entries.size(), c.budget, less);
+        const std::ptrdiff_t budget = c.budget < 0 ? static_cast<std::ptrdiff_t>(entries.size()) : c.budget;
+        SortRenderPassData(entries.data(), entries.data() + entries.size(), budget, less);
         std::vector<uint32_t> keys, indices;
         for (const Entry& e : entries)
         {
