@@ -269,8 +269,9 @@ TEST(GameObjectTransfer, OldVersionsReadTheirComponentPairsAndActiveFlag)
         EXPECT_EQ(go->GetTag(), 2u);
         EXPECT_EQ(go->IsSelfActive(), c.expectedActive);
         go->SetPersistent(false);
+        const auto transformID = transform->GetInstanceID();
         DestroyObjectHighLevel(go, true);
-        EXPECT_EQ(Object::IDToPointer(transform->GetInstanceID()), nullptr) << "it went with its game object";
+        EXPECT_EQ(Object::IDToPointer(transformID), nullptr) << "it went with its game object";
     }
 }
 
