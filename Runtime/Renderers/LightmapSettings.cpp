@@ -726,6 +726,7 @@ void LightmapSettings::GetLightmapDecodeValues(float out[4]) const
 }
 
 void SetRealtimeLightmapsRGB9e5Query(RealtimeLightmapsRGB9e5Query query) { s_RealtimeRGB9e5 = query; }
+RealtimeLightmapsRGB9e5Query GetRealtimeLightmapsRGB9e5Query() { return s_RealtimeRGB9e5; }
 
 void LightmapSettings::GetRealtimeLightmapDecodeValues(float out[4]) const
 {

@@ -317,6 +317,7 @@ const GISettings& GetGISettings();
 // exists (null: no runtime, the fallback).
 typedef bool (*RealtimeLightmapsRGB9e5Query)();
 void SetRealtimeLightmapsRGB9e5Query(RealtimeLightmapsRGB9e5Query query);
+RealtimeLightmapsRGB9e5Query GetRealtimeLightmapsRGB9e5Query();
 
 // The texture's ID, or the built-in black texture's for null.
 TextureID GetTextureIDOrBlack(const Texture* texture);

@@ -240,6 +240,14 @@ TEST_F(LightmapSettingsTest, TheTextureTableResolvesMissingMapsToBlackAndIsCopie
 
 TEST_F(LightmapSettingsTest, DecodeValuesFallBackWithoutLightmapsOrRealtimeRuntime)
 {
+    // Without a realtime runtime: a GI module another test started in this process installs its
+    // query, so it is taken away for this test and given back after it.
+    struct NoRuntime
+    {
+        RealtimeLightmapsRGB9e5Query saved = GetRealtimeLightmapsRGB9e5Query();
+        NoRuntime() { SetRealtimeLightmapsRGB9e5Query(nullptr); }
+        ~NoRuntime() { SetRealtimeLightmapsRGB9e5Query(saved); }
+    } noRuntime;
     float values[4];
     m_Current->GetRealtimeLightmapDecodeValues(values);
     EXPECT_EQ(values[0], 5.0f);
