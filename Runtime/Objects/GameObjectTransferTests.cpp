@@ -195,19 +195,7 @@ TEST(GameObjectTransfer, LoadingOneObjectOfAHierarchyLinksTheWholeTree)
 namespace gameobjecttransfertests
 {
 // A component list entry as versions up to 4 stored it: an old class number and the reference.
-struct OldPair
-{
-    int32_t first = 0;
-    PPtr<Component> second;
-
-    static const char* GetTypeString() { return "pair"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        transfer.Transfer(second, "second");
-    }
-};
+using OldPair = gameobjecttransfer_detail::OldStoredComponentPair;
 
 struct OldGameObject
 {
