@@ -37,6 +37,8 @@ struct DistinctBinding
     uint32_t state = kNotSeen;
     uint32_t valueCount = 0;
     float values[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    // Sampled from the clips: animated, or a transform slot inside the animated run.
+    bool sampled = false;
 };
 
 // Euler curves share the rotation slot of quaternion curves.
@@ -219,6 +221,14 @@ uint32_t GetBindingValueCount(const GenericBinding& binding)
     }
 }
 
+size_t FirstTrailingConstantValue(const AnimationSetBindings& set)
+{
+    size_t trailing = 0;
+    for (size_t i = set.m_AnimatedTransformCount; i < set.m_TransformBindingCount; ++i)
+        trailing += set.m_TransformBindings[i].attribute == kBindTransformRotation ? 4 : 3;
+    return trailing <= set.m_ConstantValueCount ? set.m_ConstantValueCount - trailing : set.m_ConstantValueCount;
+}
+
 AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, size_t clipCount, vudarav::memory::Allocator& allocator)
 {
     vudarav::AnimationSet* set = vudarav::CreateAnimationSet(static_cast<uint32_t>(clipCount), allocator);
@@ -297,7 +307,6 @@ AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, si
     dynamic_array<TransformBinding> transforms(kMemTempAlloc);
     dynamic_array<float> constantValues(kMemTempAlloc);
     size_t animatedTransforms = 0;
-    size_t constantsBeforeAnimated = 0; // values of constant properties inside the animated run
     for (uint32_t r : order)
     {
         DistinctBinding& record = records[r];
@@ -312,10 +321,7 @@ AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, si
         {
             transforms.push_back(TransformBinding{ record.binding.path, record.binding.attribute });
             if (record.state == kAnimated)
-            {
                 animatedTransforms = transforms.size();
-                constantsBeforeAnimated = constantValues.size();
-            }
             else
                 for (uint32_t v = 0; v < record.valueCount; ++v)
                     constantValues.push_back(record.values[v]);
@@ -325,10 +331,20 @@ AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, si
         else
             floats.push_back(record.binding);
     }
-
-    // The constant values are those of the transform bindings from the animated count on: a
-    // constant property that sorts before the last animated one counts as animated.
-    constantValues.erase(constantValues.begin(), constantValues.begin() + constantsBeforeAnimated);
+    // The generic bindings evaluate every transform slot up to the animated count, constant or
+    // not, so a clip samples the curves of those too: a constant inside the animated run left
+    // past the clip's sampled curves would keep the scene's value, not the clip's.
+    {
+        size_t transformSlot = 0;
+        for (uint32_t r : order)
+        {
+            DistinctBinding& record = records[r];
+            if (record.kind == kKindPosition || record.kind == kKindRotation || record.kind == kKindScale)
+                record.sampled = transformSlot++ < animatedTransforms;
+            else
+                record.sampled = record.state == kAnimated;
+        }
+    }
 
     // 6. Each clip's maps from the value-array slots to its curves.
     for (size_t j = 0; j < set->m_ClipCount; ++j)
@@ -379,7 +395,7 @@ AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, si
                     map[record.index] = entry;
             }
             s += count;
-            if (record.state == kAnimated)
+            if (record.sampled)
                 lastAnimated = s;
         }
         int32_t largestChannel = -1;

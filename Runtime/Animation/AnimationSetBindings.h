@@ -36,7 +36,9 @@ struct AnimationSetBindings
     size_t m_AnimatedTransformCount = 0;
     size_t m_TransformBindingCount = 0;
     TransformBinding* m_TransformBindings = nullptr;
-    // The values of the constant transform properties, in slot order, 3 or 4 floats each.
+    // The values of the constant transform properties, in slot order, 3 or 4 floats each: those
+    // that sort before the last animated one (evaluated like the animated ones) first, then those
+    // of the bindings from the animated count on (FirstTrailingConstantValue).
     size_t m_ConstantValueCount = 0;
     float* m_ConstantValues = nullptr;
     vudarav::AnimationSet* m_AnimationSet = nullptr;
@@ -45,6 +47,10 @@ struct AnimationSetBindings
 // The curve values one binding takes: 4 for a transform rotation, 3 for a position, scale or
 // Euler rotation, 1 for anything else.
 uint32_t GetBindingValueCount(const GenericBinding& binding);
+
+// The index in the constant values of the first value of the binding at the animated count:
+// the bindings from there on are all constant and their values end the array.
+size_t FirstTrailingConstantValue(const AnimationSetBindings& set);
 
 // Clips may be null (they take no part, as do clips without a muscle clip).
 AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, size_t clipCount, vudarav::memory::Allocator& allocator);

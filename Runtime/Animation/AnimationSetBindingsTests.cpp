@@ -126,17 +126,23 @@ TEST_F(AnimationSetBindingsTest, ATransformPropertyConstantInEveryClipIsListedAf
 }
 
 // A constant property that sorts before the last animated one lies inside the animated run: it
-// counts as animated and its values are not among the constant values, which belong to the
-// bindings from the animated count on.
-TEST_F(AnimationSetBindingsTest, AConstantPropertyInsideTheAnimatedRunHasNoConstantValues)
+// is evaluated like the animated ones, and its values still lead the constant values, ahead of
+// those of the bindings from the animated count on.
+TEST_F(AnimationSetBindingsTest, AConstantPropertyInsideTheAnimatedRunKeepsItsConstantValuesFirst)
 {
-    // The position of path 5 is constant, the scale of path 6 animated; positions sort first.
-    AnimationClip* clip = Clip({ Transform(6, kBindTransformScale), Transform(5, kBindTransformPosition) }, 3, { 1.0f, 2.0f, 3.0f });
+    // The position of path 5 is constant, the scale of path 6 animated, the rotation of path 7
+    // constant; positions sort first, then rotations, then scales... by attribute.
+    AnimationClip* clip = Clip({ Transform(6, kBindTransformScale), Transform(5, kBindTransformPosition), Transform(7, kBindTransformRotation) }, 3,
+                               { 1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f });
     AnimationSetBindings* bindings = Build({ clip });
-    ASSERT_EQ(bindings->m_TransformBindingCount, 2u);
+    ASSERT_EQ(bindings->m_TransformBindingCount, 3u);
     EXPECT_EQ(bindings->m_TransformBindings[0].attribute, kBindTransformPosition);
-    EXPECT_EQ(bindings->m_AnimatedTransformCount, 2u);
-    EXPECT_EQ(bindings->m_ConstantValueCount, 0u);
+    EXPECT_EQ(bindings->m_TransformBindings[1].attribute, kBindTransformRotation);
+    EXPECT_EQ(bindings->m_TransformBindings[2].attribute, kBindTransformScale);
+    EXPECT_EQ(bindings->m_AnimatedTransformCount, 3u);
+    EXPECT_EQ(std::vector<float>(bindings->m_ConstantValues, bindings->m_ConstantValues + bindings->m_ConstantValueCount),
+              (std::vector<float>{ 1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f }));
+    EXPECT_EQ(FirstTrailingConstantValue(*bindings), 7u) << "no binding follows the animated run";
 }
 
 TEST_F(AnimationSetBindingsTest, OnlyGenericPropertiesGetSlots)

@@ -135,7 +135,7 @@ void CaptureGenericDefaults(AnimatorGenericBindings& b)
 void ApplyConstantDefaults(const AnimationSetBindings& set, uint32_t kept, vudarav::ValueArray& values)
 {
     KindCounter slots;
-    size_t offset = 0;
+    size_t offset = FirstTrailingConstantValue(set);
     for (uint32_t i = 0; i < kept; ++i)
     {
         const uint32_t kind = KindOf(set.m_TransformBindings[i]);
@@ -180,7 +180,7 @@ uint32_t TrimConstantTransformBindings(const AnimationSetBindings& set, const dy
                                        const dynamic_array<TransformPathEntry>& entries, const vudarav::AvatarConstant* avatar, bool optimized)
 {
     uint32_t kept = uint32_t(set.m_AnimatedTransformCount);
-    size_t offset = 0;
+    size_t offset = FirstTrailingConstantValue(set);
     for (size_t i = set.m_AnimatedTransformCount; i < set.m_TransformBindingCount; ++i)
     {
         const TransformBinding& binding = set.m_TransformBindings[i];

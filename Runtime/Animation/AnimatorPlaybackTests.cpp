@@ -78,6 +78,28 @@ TEST(AnimatorPlayback, AConstantEveryClipHoldsReachesTheSceneThroughTheDefaults)
     EXPECT_FLOAT_EQ(object->GetTransform().GetLocalPosition().x, 2.0f);
 }
 
+// A constant that sorts before an animated property is evaluated with it; one after it reaches
+// the scene through the defaults, each taking its own values from the set's constant values.
+TEST(AnimatorPlayback, ConstantsOnEitherSideOfAnAnimatedPropertyKeepTheirOwnValues)
+{
+    World world;
+    const std::vector<CurveDesc> curves = { Position(0, 2.0f, 0.0f, 0.0f), TransformCurve(0, 2, { 0, 0, 0, 1 }, { 0, 0.38268343f, 0, 0.9238795f }),
+                                            TransformCurve(0, 3, { 3.0f, 4.0f, 5.0f }) };
+    AnimationClip* idle = world.Clip("SidesIdle", curves);
+    AnimationClip* moved = world.Clip("SidesMoved", curves);
+    AnimatorController* controller = world.TwoStateController("Sides", idle, moved, true);
+    GameObject* object = world.Object3D("Sides");
+    object->GetTransform().SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    Animator* animator = world.AddAnimator(*object, controller);
+    ASSERT_TRUE(animator->GetAllowConstantClipSamplingOptimization());
+    world.Frames(3);
+    EXPECT_FLOAT_EQ(object->GetTransform().GetLocalPosition().x, 2.0f);
+    const Vector3f scale = object->GetTransform().GetLocalScale();
+    EXPECT_FLOAT_EQ(scale.x, 3.0f);
+    EXPECT_FLOAT_EQ(scale.y, 4.0f);
+    EXPECT_FLOAT_EQ(scale.z, 5.0f);
+}
+
 // Go is on by default: the first frames take the cube to Moved; Back brings it to Idle.
 TEST(AnimatorPlayback, TriggersMoveTheCubeBetweenItsStates)
 {
