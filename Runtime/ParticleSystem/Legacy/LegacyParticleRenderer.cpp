@@ -355,7 +355,12 @@ void ParticleRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
     hi += g;
     const AABB box((lo + hi) * 0.5f, (hi - lo) * 0.5f);
     if (info.useWorldSpace)
-        SetWorldAndLocalBounds(box, world);
+    {
+        // The local box takes the world box into the transform's frame by position and rotation
+        // alone: the hierarchy's scale stays in it.
+        const Transform* transform = GetGameObjectPtr() != nullptr ? GetTransformPtr() : nullptr;
+        SetWorldAndLocalBounds(box, transform != nullptr ? transform->GetLocalToWorldMatrixNoScale() : world);
+    }
     else
     {
         Vector3f extent;

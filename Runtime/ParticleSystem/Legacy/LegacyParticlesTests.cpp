@@ -394,6 +394,50 @@ TEST(LegacyParticleRenderer, FramesRunLeftToRightThenDown)
     }
 }
 
+TEST(LegacyParticleRenderer, WorldSpaceLocalBoundsUndoOnlyThePositionAndRotation)
+{
+    // The transform sits at x 10, scaled by 2 and turned a quarter about y; the info block's box
+    // spans one unit about its centre.
+    struct Case
+    {
+        bool worldSpace;
+        Vector3f localCentre, localExtent, worldCentre, worldExtent;
+    };
+    const Case cases[] = {
+        // World-space particles: the world box is the info block's; the local box keeps the scale.
+        { true, Vector3f(0, 0, 4), Vector3f(1, 2, 3), Vector3f(14, 0, 0), Vector3f(3, 2, 1) },
+        // Local-space particles: the world box is the local one through the whole matrix.
+        { false, Vector3f(14, 0, 0), Vector3f(3, 2, 1), Vector3f(10, 0, -28), Vector3f(2, 4, 6) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.worldSpace ? "world space" : "local space");
+        LegacyEffects scope;
+        EllipsoidParticleEmitter* emitter = scope.Emitter(false, true);
+        Transform* transform = emitter->GetGameObject().FindTransform();
+        transform->SetPosition(Vector3f(10, 0, 0));
+        transform->SetLocalScale(Vector3f(2, 2, 2));
+        transform->SetRotation(Quaternionf(0, 0.70710677f, 0, 0.70710677f));
+        emitter->GetParticles().push_back(MovingParticle(Vector3f(14, 0, 0), Vector3f(0, 0, 0)));
+        LegacyParticleInfo& info = emitter->GetInfo();
+        info.useWorldSpace = c.worldSpace;
+        info.maxParticleSize = 0.0f;
+        info.boundsMin = Vector3f(11, -2, -1);
+        info.boundsMax = Vector3f(17, 2, 1);
+        ParticleRenderer* r = emitter->GetGameObject().QueryComponent<ParticleRenderer>();
+        r->MarkBoundsDirty();
+        const AABB local = r->GetLocalBounds();
+        const AABB world = r->GetWorldBounds();
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_NEAR(local.m_Center[a], c.localCentre[a], 1e-4f) << "axis " << a;
+            EXPECT_NEAR(local.m_Extent[a], c.localExtent[a], 1e-4f) << "axis " << a;
+            EXPECT_NEAR(world.m_Center[a], c.worldCentre[a], 1e-4f) << "axis " << a;
+            EXPECT_NEAR(world.m_Extent[a], c.worldExtent[a], 1e-4f) << "axis " << a;
+        }
+    }
+}
+
 TEST(LegacyParticleRenderer, QuadsFaceTheCameraAndSortedOnesComeFarthestFirst)
 {
     std::vector<LegacyParticle> particles(2);
