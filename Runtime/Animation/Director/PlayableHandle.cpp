@@ -147,10 +147,13 @@ void Refill()
         if (created <= 0 || !s_Pool.stacks[c].IsEmpty())
             continue;
         const int32_t count = int32_t(float(created) * s_Pool.refillFactor);
+        // Each new record is counted as an allocation counts it (created and in use) and then
+        // released onto the stack, which takes it out of use again.
         for (int32_t i = 0; i < count; ++i)
         {
             s_Pool.created[c].fetch_add(1, std::memory_order_relaxed);
-            PushFree(NewRecord(c));
+            s_Pool.inUse[c].fetch_add(1, std::memory_order_relaxed);
+            Release(NewRecord(c));
         }
     }
     int32_t expected = 1;
