@@ -125,12 +125,10 @@ inline float4 QuaternionFromTo(const float4& a, const float4& b)
     const float4 c = cross(a, b);
     return normalize(float4(c.x, c.y, c.z, dot3(a, b) + std::sqrt(dot3(a, a) * dot3(b, b))));
 }
-// tan(q): the vector part over w, |w| below 1e-6 counting as 1e-6 (sign kept).
+// tan(q): the vector part over w, a w within 1e-6 of 0 (either side) counting as 1e-6.
 inline float4 QuaternionTangent(const float4& q)
 {
-    float w = q.w;
-    if (std::fabs(w) < 1e-6f)
-        w = w < 0.0f ? -1e-6f : 1e-6f;
+    const float w = std::fabs(q.w) < 1e-6f ? 1e-6f : q.w;
     return float4(q.x / w, q.y / w, q.z / w, 0.0f);
 }
 // The unit quaternion made from a tangent vector: normalise(v.x, v.y, v.z, 1).
@@ -162,7 +160,8 @@ inline void SinCos(float angle, float& s, float& c)
     s = s4.x;
     c = c4.x;
 }
-// atan(t), within 1e-6 of the exact value.
+// atan(t): odd powers up to the 15th on [0, 1], within 2e-7 of the exact value there; above 1
+// through atan(t) = π/2 - atan(1/t).
 inline float AtanPolynomial(float t)
 {
     const bool negative = t < 0.0f;
@@ -170,7 +169,9 @@ inline float AtanPolynomial(float t)
     const bool inverted = a > 1.0f;
     const float x = inverted ? 1.0f / a : a;
     const float x2 = x * x;
-    float r = x * (0.99999946f + x2 * (-0.3332646f + x2 * (0.19881524f + x2 * (-0.13487266f + x2 * (0.08387136f + x2 * (-0.037013143f + x2 * 0.007862508f))))));
+    float r = x * (0.999999344f +
+                   x2 * (-0.333298594f +
+                         x2 * (0.199465632f + x2 * (-0.139086127f + x2 * (0.0964214355f + x2 * (-0.0559114739f + x2 * (0.0218623038f + x2 * -0.00405437173f)))))));
     if (inverted)
         r = 1.5707964f - r;
     return negative ? -r : r;
@@ -183,6 +184,30 @@ inline float Atan2Polynomial(float y, float x)
     if (x > 0.0f)
         return r;
     return y >= 0.0f ? r + 3.1415927f : r - 3.1415927f;
+}
+// log2(x) for a positive normal x: the float's exponent plus a polynomial of its mantissa,
+// within 4e-7; exactly 0 at 1.
+inline float Log2Fast(float x)
+{
+    uint32_t bits = std::bit_cast<uint32_t>(x);
+    const float exponent = static_cast<float>(static_cast<int32_t>((bits >> 23) & 0xffu) - 127);
+    bits = (bits & 0x007fffffu) | 0x3f800000u;
+    const float t = std::bit_cast<float>(bits) - 1.0f;
+    return exponent +
+           t * (1.4426678f + t * (-0.720584924f + t * (0.473549847f + t * (-0.325891189f + t * (0.194277795f + t * (-0.079545264f + t * 0.0155262403f))))));
+}
+// 2^x: the whole part in the exponent, a polynomial for the fraction (relative error below
+// 1e-8 before rounding); 0 below -126, where the result would no longer be a normal float.
+inline float Exp2Fast(float x)
+{
+    if (!(x >= -126.0f))
+        return 0.0f;
+    if (x > 127.0f)
+        x = 127.0f;
+    const float whole = std::floor(x);
+    const float f = x - whole;
+    const float scale = std::bit_cast<float>(static_cast<uint32_t>(static_cast<int32_t>(whole) + 127) << 23);
+    return scale * (1.0f + f * (0.693146925f + f * (0.240230549f + f * (0.0554802245f + f * (0.00968497148f + f * (0.00123843339f + f * 0.000218891624f))))));
 }
 // acos(x) for x in [-1, 1] from the arc tangent polynomial.
 inline float AcosPolynomial(float x)

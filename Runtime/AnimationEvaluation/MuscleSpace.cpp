@@ -68,13 +68,13 @@ float LimbAngle(float l1, float l2, float reach)
     return AcosPolynomial(std::clamp((l1 * l1 + l2 * l2 - reach * reach) / (2.0f * l1 * l2), -1.0f, 1.0f));
 }
 
-// (1 − w)^4 through base-2 exponent and logarithm, the logarithm clamped at −127.
+// (1 − w)^4 through the fast base-2 exponent and logarithm, the logarithm clamped at −127.
 float FourthPowerOfRest(float w)
 {
     const float rest = 1.0f - w;
     if (!(rest > 0.0f))
         return 0.0f;
-    return std::exp2(4.0f * std::max(std::log2(rest), -127.0f));
+    return Exp2Fast(4.0f * std::max(Log2Fast(rest), -127.0f));
 }
 
 float4 BlendRotation(const float4& from, const float4& to, float t)

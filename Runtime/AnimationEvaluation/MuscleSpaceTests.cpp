@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vudarav::musclespacetests
 {
 using namespace vudarav::animtest;
@@ -53,6 +56,47 @@ TEST_F(LimbTest, ABoneWithoutAxesUsesTheTangentOfItsRotation)
     float4 q = AboutAxis(1, 0.3f);
     AlignBoneAxis(*m_Skeleton, QuaternionIdentity(), q, 0); // no axes: unchanged
     EXPECT_EQ(q, AboutAxis(1, 0.3f));
+}
+
+TEST(MuscleSpaceFunctions, TheTangentDividesByAPositiveFloorNearZeroW)
+{
+    struct Case
+    {
+        float w;
+        float x; // the tangent's x for a vector part of (1, 0, 0)
+    };
+    for (const Case& c : { Case{ 0.5f, 2.0f }, Case{ -0.5f, -2.0f }, Case{ 1e-7f, 1e6f }, Case{ -1e-7f, 1e6f }, Case{ -0.0f, 1e6f } })
+    {
+        SCOPED_TRACE(c.w);
+        EXPECT_FLOAT_EQ(QuaternionTangent(float4(1, 0, 0, c.w)).x, c.x);
+    }
+}
+
+TEST(MuscleSpaceFunctions, TheArcTangentAndTheFastPowersStayCloseToTheExactOnes)
+{
+    // The arc tangent runs through the 15th power: within 2e-7 on [-1, 1], and within the
+    // rounding of pi/2 minus that above.
+    float worst = 0.0f, worstOutside = 0.0f;
+    for (int i = -2000; i <= 2000; ++i)
+    {
+        const float t = static_cast<float>(i) / 2000.0f;
+        worst = std::max(worst, static_cast<float>(std::fabs(AtanPolynomial(t) - std::atan(static_cast<double>(t)))));
+        const float big = 1.0f + static_cast<float>(i + 2000) * 0.01f;
+        worstOutside = std::max(worstOutside, static_cast<float>(std::fabs(AtanPolynomial(big) - std::atan(static_cast<double>(big)))));
+    }
+    EXPECT_LT(worst, 2e-7f);
+    EXPECT_LT(worstOutside, 3.5e-7f);
+    // The base-2 logarithm and exponent behind the solver's (1 - w)^4.
+    EXPECT_EQ(Log2Fast(1.0f), 0.0f);
+    EXPECT_EQ(Exp2Fast(0.0f), 1.0f);
+    EXPECT_EQ(Exp2Fast(-200.0f), 0.0f);
+    for (float x : { 0.001f, 0.1f, 0.3f, 0.5f, 0.75f, 0.999f, 3.0f, 1000.0f })
+    {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(Log2Fast(x), std::log2(x), 4e-7f * std::max(1.0f, std::fabs(std::log2(x))));
+        const float power = Exp2Fast(4.0f * Log2Fast(x));
+        EXPECT_NEAR(power, std::pow(x, 4.0f), 4e-6f * std::pow(x, 4.0f));
+    }
 }
 
 TEST_F(LimbTest, DefaultAxesKeepAnglesAndLimitsScaleThem)
