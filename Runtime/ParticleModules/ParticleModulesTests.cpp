@@ -582,6 +582,49 @@ TEST(RenderModules, ColourProductsGradientsRangesAndSizes)
     EXPECT_EQ(sizes[0], -1.0f);
 }
 
+// The batch path takes each speed from the refined reciprocal square root of its squared length:
+// within a few units in the last place of the exact speed, as the single-particle path has it;
+// zero and vanishing speeds map to time 0, never to a number that is not one.
+TEST(SizeBySpeedModule, BatchSpeedsFollowTheExactLengthAndZeroStaysZero)
+{
+    struct Case
+    {
+        Vector3f velocity;
+        float size; // the ramp over the range (0, 10) at the speed
+    };
+    const Case cases[] = {
+        { Vector3f(0, 0, 0), 0.0f },       { Vector3f(3, 4, 0), 0.5f },     { Vector3f(1e-20f, 0, 0), 0.0f }, { Vector3f(0, 7.5f, 0), 0.75f },
+        { Vector3f(0.1f, 0.2f, 0.3f), std::sqrt(0.14f) / 10.0f },          { Vector3f(-6, 0, 8), 1.0f },    { Vector3f(20, 0, 0), 1.0f },
+        { Vector3f(1e-3f, 0, 0), 1e-4f },
+    };
+    const size_t count = sizeof cases / sizeof cases[0];
+    ParticleStorage storage(nullptr);
+    Fill(storage, count);
+    for (size_t i = 0; i < count; ++i)
+        for (int a = 0; a < 3; ++a)
+        {
+            storage.velocity[a][i] = cases[i].velocity[a];
+            storage.animatedVelocity[a][i] = 0.0f;
+        }
+    SizeBySpeedModule module;
+    module.enabled = true;
+    module.range = Vector2f(0.0f, 10.0f);
+    ParticleRenderData render;
+    render.CopyFrom(storage, false);
+    module.Update(storage, render);
+    for (size_t i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(render.sizes[0][i], cases[i].size, 4e-7f * std::max(cases[i].size, 1e-3f));
+        ParticleSnapshot particle{};
+        particle.velocity = cases[i].velocity;
+        particle.randomSeed = storage.randomSeed[i];
+        float single[3] = { 1.0f, 1.0f, 1.0f };
+        module.UpdateSingle(particle, false, single);
+        EXPECT_NEAR(render.sizes[0][i], single[0], 4e-7f * std::max(single[0], 1e-3f));
+    }
+}
+
 TEST(SizeBySpeedModule, ResetRestoresDefaultsButKeepsEnabled)
 {
     // The force module's Reset keeps its enabled flag too.

@@ -12,7 +12,16 @@
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
 
 namespace particlerender
 {
@@ -23,18 +32,46 @@ inline void AgeTimes(const ParticleStorage& storage, size_t i, float t[4])
         t[k] = storage.age[i + k] * 0.01f;
 }
 
-// The speeds of the group at i mapped onto [0, 1].
+// 1/sqrt(q) of four squared lengths: the processor's estimate refined by two Newton steps
+// (s := s (3 - q s^2) / 2). Where the processor has no estimate, the integer-shift one serves.
+inline void ReciprocalSqrt4(const float q[4], float s[4])
+{
+#if defined(__SSE__) || defined(_M_X64)
+    _mm_storeu_ps(s, _mm_rsqrt_ps(_mm_loadu_ps(q)));
+#elif defined(__ARM_NEON)
+    vst1q_f32(s, vrsqrteq_f32(vld1q_f32(q)));
+#else
+    for (int k = 0; k < 4; ++k)
+        s[k] = std::bit_cast<float>(0x5F375A86u - (std::bit_cast<uint32_t>(q[k]) >> 1));
+#endif
+    for (int step = 0; step < 2; ++step)
+        for (int k = 0; k < 4; ++k)
+            s[k] = s[k] * (3.0f - q[k] * s[k] * s[k]) * 0.5f;
+}
+
+// The speeds of the group at i mapped onto [0, 1]; each speed is q times the refined reciprocal
+// square root of its squared length q, a zero length staying zero.
 inline void SpeedTimes(const ParticleStorage& storage, size_t i, const particlekernels::SpeedMapping& map, float t[4])
 {
+    float q[4], s[4];
     for (int k = 0; k < 4; ++k)
     {
-        float q = 0.0f;
+        q[k] = 0.0f;
         for (int a = 0; a < 3; ++a)
         {
             const float v = storage.velocity[a][i + k] + storage.animatedVelocity[a][i + k];
-            q += v * v;
+            q[k] += v * v;
         }
-        const float speed = q > 0.0f ? std::sqrt(q) : 0.0f;
+    }
+    // A squared length below the smallest normal float counts as zero: its estimate would be
+    // infinite, and the Newton steps would turn that into an infinite speed.
+    float r[4];
+    for (int k = 0; k < 4; ++k)
+        r[k] = std::max(q[k], std::numeric_limits<float>::min());
+    ReciprocalSqrt4(r, s);
+    for (int k = 0; k < 4; ++k)
+    {
+        const float speed = q[k] >= std::numeric_limits<float>::min() ? q[k] * s[k] : 0.0f;
         t[k] = std::min(1.0f, std::max(0.0f, map.offset + map.scale * speed));
     }
 }
