@@ -711,6 +711,10 @@ void Animator::RecordOrSeek(float deltaTime)
 const vudarav::SkeletonPose* Animator::GetGlobalSkeletonPose(uint32_t node, vudarav::xform& nodeX, bool& release) const
 {
     release = false;
+    // Without a global pose in the avatar output (no avatar bound, or one without a skeleton)
+    // there is no pose to answer.
+    if (m_AvatarOutput == nullptr || m_AvatarOutput->m_SkeletonPoseOutput == nullptr)
+        return nullptr;
     if (!m_AvatarBound || m_AvatarConstant == nullptr || m_AvatarConstant->m_AvatarSkeleton.IsNull() || m_AvatarConstant->m_AvatarSkeletonPose.IsNull())
         return nullptr;
     const vudarav::Skeleton& skeleton = *m_AvatarConstant->m_AvatarSkeleton;
