@@ -1,4 +1,5 @@
 #include "Runtime/AnimationEvaluation/ClipRootMotion.h"
+#include "Runtime/AnimationEvaluation/HumanPose.h"
 
 #include "Runtime/AnimationEvaluation/AvatarEvaluation.h"
 #include "Runtime/AnimationEvaluation/ClipHumanPose.h"
@@ -230,6 +231,41 @@ TEST_F(ClipRootMotionTest, MirroringAHumanoidStepNegatesSidewaysMotionAndYaw)
         const MotionOutput twice = Step(clip, 0.0f, 1.0f, 1.0f, true, true);
         EXPECT_NEAR(twice.m_AngularVelocity.y, mirror ? yaw : -yaw, 1e-4f);
     }
+}
+
+// The avatar step carries the mirrored pose's foot goals by the mirrored feet's deltas: the
+// delta must take the mirrored pose's goal at the previous time onto its goal at the current
+// time. The mirrored pose turns its feet goals half about y, so the feet of the step do too;
+// without that turn the goal of a foot stepping forward would be carried backwards.
+TEST_F(ClipRootMotionTest, AMirroredFootDeltaCarriesTheMirroredPosesGoalBetweenItsTwoPlaces)
+{
+    const int right = kGoalChannel + 7 * human::kRightFootGoal;
+    ClipBuilder builder(m_Allocator);
+    builder.Linear(0, 0.0f, 0.2f, 1.0f, 0.2f); // the right foot stands 0.2 to the side
+    builder.Linear(1, 0.0f, 0.0f, 1.0f, 1.0f); // and steps 1 forward
+    builder.Linear(2, 0.0f, 1.0f, 1.0f, 1.0f);
+    builder.Linear(3, 0.0f, 1.0f, 1.0f, 1.0f);
+    ClipMuscleConstant* constant = MakeMuscleConstant(builder.Build(), 0.0f, 1.0f, m_Allocator);
+    constant->m_IndexArray[right + 0] = 0;
+    constant->m_IndexArray[right + 2] = 1;
+    constant->m_IndexArray[right + 6] = 2;
+    constant->m_IndexArray[kRootChannel + 6] = 3;
+    constant->m_Mirror = true;
+    const MotionOutput output = Step(*constant, 0.0f, 1.0f, 1.0f, true);
+
+    HumanPose previous, current;
+    previous.m_GoalArray[human::kRightFootGoal].m_X = xform(float4(0.2f, 0, 0, 0), QuaternionIdentity(), float4(1, 1, 1, 1));
+    current.m_GoalArray[human::kRightFootGoal].m_X = xform(float4(0.2f, 0, 1, 0), QuaternionIdentity(), float4(1, 1, 1, 1));
+    HumanPoseMirror(previous);
+    HumanPoseMirror(current);
+    const xform& goalBefore = previous.m_GoalArray[human::kLeftFootGoal].m_X;
+    const xform& goalNow = current.m_GoalArray[human::kLeftFootGoal].m_X;
+    ExpectNear(goalNow.t, float4(-0.2f, 0, 1, 0));
+    const xform carried = mul(goalNow, invmul(output.m_LeftFootDeltaX, xform()));
+    ExpectNear(carried.t, goalBefore.t);
+    ExpectNear(carried.q, goalBefore.q, 4);
+    // The mirrored foot moved one unit, as the clip's foot did.
+    EXPECT_NEAR(output.m_LeftFootSpeedT, 1.0f, 1e-4f);
 }
 
 TEST_F(ClipRootMotionTest, BakeOptionsShapeTheRootMotion)
