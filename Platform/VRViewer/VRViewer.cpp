@@ -346,6 +346,7 @@ void* SwapChainAcquire(void* chain)
 void FrameBind(void* frame, int32_t index)
 {
     const SwapChain* chain = static_cast<Frame*>(frame)->chain;
+    GetVRViewerStats().lastBoundBuffer = index;
     if (GLCurrent() && index >= 0 && static_cast<size_t>(index) < chain->buffers.size())
         glBindFramebuffer(GL_FRAMEBUFFER, chain->buffers[static_cast<size_t>(index)].framebuffer);
 }

@@ -178,6 +178,7 @@ struct VRViewerStats
     int32_t glInitializations = 0;
     int32_t swapChains = 0;
     int32_t submits = 0;
+    int32_t lastBoundBuffer = -1; // the buffer index of the last frame bind, GL current or not
     int32_t transitionViewChanges = 0;
     int32_t enableStatusChanges = 0;
     bool lastEnableStatus = false;

@@ -170,6 +170,22 @@ TEST_F(Cardboard, TheRecommendedSizeSplitsIntoEyesAndAChangeRecreatesTheEyeTextu
     EXPECT_EQ(GetVRViewerStats().submits, 1) << "the frame held since the first end of rendering";
 }
 
+// Each eye surface binds its own buffer of the held frame before the engine asks for the texture
+// behind it, so the attachment question is about the surface being made.
+TEST_F(Cardboard, EachEyeSurfaceBindsItsOwnBufferBeforeItsTextureIsAsked)
+{
+    VRDevice* vr = LoadCardboard();
+    ASSERT_NE(vr, nullptr);
+    const VREyeSurfaceDesc desc{ 64, 64, 24, 1, 0 };
+    for (int32_t eye : { 0, 1 })
+    {
+        GetVRViewerStats().lastBoundBuffer = -1;
+        intptr_t native = -1;
+        ASSERT_TRUE(vr->GetRuntime().createEyeTextureSurface(eye, 0, nullptr, kVRLayoutSeparate, &desc, &native)) << "eye " << eye;
+        EXPECT_EQ(GetVRViewerStats().lastBoundBuffer, eye) << "eye " << eye;
+    }
+}
+
 TEST_F(Cardboard, EyePosesAndProjectionsComeFromTheViewer)
 {
     VRDevice* device = LoadCardboard();
