@@ -745,12 +745,6 @@ ORVEX_DEFINE_BINARY_TRANSFERS(Cloth)
 // ---- The cloth module and the frame pipeline --------------------------------------------------------
 namespace
 {
-PxU32 ClothPairShader(PxU32, PxFilterData, PxU32, PxFilterData, PxU32& pairFlags)
-{
-    pairFlags = PxPairFlag::eCONTACT_DEFAULT;
-    return PxFilterFlag::eDEFAULT;
-}
-
 bool FrameRendersOnValidDevice()
 {
     if (!IsRenderingFrame())
@@ -771,7 +765,7 @@ PxScene* ClothModule3D::GetScene()
     desc.gravity = PxVec3(0, 0, 0);
     desc.flags = 0;
     desc.cpuDispatcher = &GetPhysicsJobDispatcher();
-    desc.filterShader = &ClothPairShader;
+    desc.filterShader = &PxDefaultSimulationFilterShader;
     m_Scene = physics->createScene(desc);
     if (m_Scene != nullptr)
     {

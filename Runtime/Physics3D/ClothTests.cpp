@@ -280,6 +280,7 @@ TEST(Cloth, TheFramePipelineRunsOnlyOnRenderedFramesAndDropsAnEmptyScene)
     FakeRendererHooks::Listed().push_back(renderer);
     Orvex::ClothModule3D& module = Orvex::GetClothModule3D();
     ASSERT_NE(nullptr, module.PeekScene());
+    EXPECT_EQ(&physx::PxDefaultSimulationFilterShader, module.PeekScene()->getFilterShader()) << "the extensions' group filter";
 
     // A frame that does not render runs neither hook.
     const float before = module.GetSmoothedStep();
