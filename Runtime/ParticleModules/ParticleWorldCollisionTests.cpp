@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace particleworldcollision_tests
 {
 using physicstestscene::RegisterPhysicsTestClasses;
@@ -220,4 +222,68 @@ TEST(ParticleWorldCollision, TheEventsOfOneColliderAreOneRunWhenItsBodyHasOthers
             ++runs;
     }
     EXPECT_EQ(runs, 2) << "one run, so one message, per collider";
+}
+
+// A local simulation under a scaled and sheared emitter turns a world hit's normal by the
+// orthonormal rotation of the world-to-local matrix (its first column normalised, the second
+// made square to it, the third their cross product), so the normal stays a unit vector and a
+// full bounce keeps the particle's speed. A frame whose columns were not square to each other
+// would shorten the third axis and the bounce would lose speed.
+TEST(ParticleWorldCollision, ALocalSimulationUnderAShearedEmitterBouncesWithAUnitNormal)
+{
+    physicstestscene::PhysicsTestScene scene;
+    BoxCollider* wall = scene.StaticBox("Wall", Vector3f(0, 0, 0), Vector3f(10, 10, 1));
+    scene.Step();
+    ASSERT_NE(GetPhysXRaycast(), nullptr);
+
+    ParticleSystemSettings settings;
+    settings.moveWithTransform = kParticleSimulationLocal;
+    ParticleSystemRuntimeState state;
+    state.rayBudget = 8;
+    // Local to world: x' = 2x + 0.5y; world to local: x = 0.5x' - 0.25y'.
+    state.emitterMatrix = Matrix4x4f::identity;
+    state.emitterMatrix.Get(0, 0) = 2.0f;
+    state.emitterMatrix.Get(0, 1) = 0.5f;
+    state.inverseEmitterMatrix = Matrix4x4f::identity;
+    state.inverseEmitterMatrix.Get(0, 0) = 0.5f;
+    state.inverseEmitterMatrix.Get(0, 1) = -0.25f;
+    ParticleModuleSet modules;
+    ParticleStorage storage(nullptr);
+    ParticleUpdateJob job{};
+    job.settings = &settings;
+    job.state = &state;
+    job.modules = &modules;
+    job.storage = &storage;
+    storage.Reserve(1);
+    storage.Resize(1);
+    for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
+    {
+        // 0.1 into the wall's front (z = 0.5) after this step, moving at 10 towards it; the
+        // matrices leave z alone, so local and world agree on it.
+        storage.position[0][i] = 0.0f;
+        storage.position[1][i] = 0.0f;
+        storage.position[2][i] = 0.4f;
+        for (int a = 0; a < 3; ++a)
+            storage.velocity[a][i] = storage.animatedVelocity[a][i] = 0.0f;
+        storage.velocity[2][i] = -10.0f;
+        storage.size[0][i] = 1.0f;
+        storage.age[i] = 10.0f;
+        storage.invStartLifetime[i] = 1.0f;
+    }
+    CollisionModule& collision = modules.collision;
+    collision.enabled = true;
+    collision.type = CollisionModule::kTypeWorld;
+    collision.quality = 0;
+    collision.radiusScale = 0.1f;
+    collision.collisionMessages = true;
+    collision.collisionMode = 0;
+    collision.PrepareUpdate(job);
+    collision.TransformPlanes(job);
+    collision.Update(job, storage, 0, 0.05f);
+
+    ASSERT_EQ(storage.collisionEvents.size(), 1u);
+    EXPECT_EQ(storage.collisionEvents[0].colliderInstanceID, wall->GetInstanceID());
+    const Vector3f v(storage.velocity[0][0], storage.velocity[1][0], storage.velocity[2][0]);
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 1e-3f) << "a full bounce keeps the speed";
+    EXPECT_NEAR(v.z, 10.0f, 1e-3f) << "straight back out of the wall";
 }
