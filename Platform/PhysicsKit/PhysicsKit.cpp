@@ -5,7 +5,9 @@
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -317,6 +319,59 @@ bool PxInitExtensions(PxPhysics&)
     return true;
 }
 void PxCloseExtensions() { kit::g_ExtensionsOpen = false; }
+
+namespace kit
+{
+// Bit g2 of row g1: groups g1 and g2 collide. Written by the main thread's set-up, read by the
+// scenes' filtering.
+std::atomic<PxU32> g_GroupCollision[32] = {};
+std::once_flag g_GroupCollisionInit;
+void InitGroupCollision()
+{
+    std::call_once(g_GroupCollisionInit, [] {
+        for (std::atomic<PxU32>& row : g_GroupCollision)
+            row.store(0xFFFFFFFFu, std::memory_order_relaxed);
+    });
+}
+} // namespace kit
+
+void PxSetGroupCollisionFlag(PxU32 group1, PxU32 group2, bool enable)
+{
+    if (group1 >= 32 || group2 >= 32)
+        return;
+    kit::InitGroupCollision();
+    if (enable)
+    {
+        kit::g_GroupCollision[group1].fetch_or(1u << group2);
+        kit::g_GroupCollision[group2].fetch_or(1u << group1);
+    }
+    else
+    {
+        kit::g_GroupCollision[group1].fetch_and(~(1u << group2));
+        kit::g_GroupCollision[group2].fetch_and(~(1u << group1));
+    }
+}
+
+bool PxGetGroupCollisionFlag(PxU32 group1, PxU32 group2)
+{
+    if (group1 >= 32 || group2 >= 32)
+        return false;
+    kit::InitGroupCollision();
+    return (kit::g_GroupCollision[group1].load() & (1u << group2)) != 0;
+}
+
+PxU32 PxDefaultSimulationFilterShader(PxU32 attributes0, PxFilterData data0, PxU32 attributes1, PxFilterData data1, PxU32& pairFlags)
+{
+    if ((attributes0 & kPxFilterObjectTrigger) != 0 || (attributes1 & kPxFilterObjectTrigger) != 0)
+    {
+        pairFlags = PxPairFlag::eTRIGGER_DEFAULT;
+        return PxFilterFlag::eDEFAULT;
+    }
+    if (!PxGetGroupCollisionFlag(data0.word0 & 31u, data1.word0 & 31u))
+        return PxFilterFlag::eSUPPRESS;
+    pairFlags = PxPairFlag::eCONTACT_DEFAULT;
+    return PxFilterFlag::eDEFAULT;
+}
 
 PxFoundationSetAside::PxFoundationSetAside()
     : m_Foundation(kit::g_Foundation), m_ExtensionsOpen(kit::g_ExtensionsOpen)

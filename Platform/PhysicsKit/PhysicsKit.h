@@ -236,6 +236,14 @@ enum : PxU32
 // Decides a shape pair: returns filter flags (eKILL / eSUPPRESS drop the pair), fills pairFlags.
 typedef PxU32 (*PxSimulationFilterShader)(PxU32 attributes0, PxFilterData data0, PxU32 attributes1, PxFilterData data1, PxU32& pairFlags);
 
+// The extensions' filter shader, by collision group: a pair with a trigger reports touches
+// (eTRIGGER_DEFAULT); any other pair collides (eCONTACT_DEFAULT) unless the group collision
+// table says its two groups do not, which suppresses it. A shape's group is bits 0-4 of its
+// simulation filter data's word0; the table is process-wide and starts all true.
+PxU32 PxDefaultSimulationFilterShader(PxU32 attributes0, PxFilterData data0, PxU32 attributes1, PxFilterData data1, PxU32& pairFlags);
+void PxSetGroupCollisionFlag(PxU32 group1, PxU32 group2, bool enable);
+bool PxGetGroupCollisionFlag(PxU32 group1, PxU32 group2);
+
 // ---- Materials and geometry -----------------------------------------------------------------
 namespace PxCombineMode
 {
@@ -1309,6 +1317,8 @@ public:
     // data changed from outside the kit's knowledge): the verdicts kept for them are dropped and
     // the actor's objects are rebuilt. An actor of another scene is left alone.
     virtual void resetFiltering(PxActor& actor) = 0;
+    // The filter shader the scene was made with.
+    virtual PxSimulationFilterShader getFilterShader() const = 0;
     void* userData = nullptr;
 
 protected:

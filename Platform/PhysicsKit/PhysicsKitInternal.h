@@ -435,6 +435,7 @@ public:
     PxPruningStructureType::Enum getStaticStructure() const override { return staticStructure; }
     PxPruningStructureType::Enum getDynamicStructure() const override { return dynamicStructure; }
     PxU32 getDynamicTreeRebuildRateHint() const override { return dynamicTreeRebuildRateHint; }
+    PxSimulationFilterShader getFilterShader() const override { return filterShader; }
     void simulate(float dt, PxBaseTask* completionTask = nullptr) override;
     bool fetchResults(bool block = false) override;
     PxTaskManager* getTaskManager() const override { return taskManager.get(); }

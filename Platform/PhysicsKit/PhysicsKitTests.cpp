@@ -363,6 +363,38 @@ TEST_F(PhysicsKitTest, TouchesAreFoundPersistAndAreLostAcrossSteps)
     EXPECT_EQ(events.events[0].flags & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1), 0);
 }
 
+// The extensions' filter shader: triggers report touches, other pairs collide unless the group
+// table keeps their groups (bits 0-4 of word0) apart.
+TEST(PhysicsKitExtensions, TheDefaultFilterShaderPairsByCollisionGroup)
+{
+    PxSetGroupCollisionFlag(3, 5, false);
+    struct Case
+    {
+        const char* name;
+        PxU32 attributes0, word0a, attributes1, word0b;
+        PxU32 filterFlags, pairFlags;
+    };
+    const Case cases[] = {
+        { "two shapes of group 0", 0, 0, 0, 0, PxFilterFlag::eDEFAULT, PxPairFlag::eCONTACT_DEFAULT },
+        { "groups the table lets collide", 0, 3, 0, 4, PxFilterFlag::eDEFAULT, PxPairFlag::eCONTACT_DEFAULT },
+        { "groups the table keeps apart", 0, 3, 0, 5, PxFilterFlag::eSUPPRESS, 0 },
+        { "the same, the other way round and above bit 4", 0, 5 | 64, 0, 3, PxFilterFlag::eSUPPRESS, 0 },
+        { "a trigger, whatever the groups", kPxFilterObjectTrigger, 3, 0, 5, PxFilterFlag::eDEFAULT, PxPairFlag::eTRIGGER_DEFAULT },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PxU32 pairFlags = 0;
+        EXPECT_EQ(c.filterFlags, PxDefaultSimulationFilterShader(c.attributes0, PxFilterData(c.word0a, 0, 0, 0), c.attributes1,
+                                                                 PxFilterData(c.word0b, 0, 0, 0), pairFlags));
+        EXPECT_EQ(c.pairFlags, pairFlags);
+    }
+    EXPECT_FALSE(PxGetGroupCollisionFlag(5, 3));
+    PxSetGroupCollisionFlag(3, 5, true);
+    EXPECT_TRUE(PxGetGroupCollisionFlag(5, 3));
+    EXPECT_FALSE(PxGetGroupCollisionFlag(32, 0)) << "no such group";
+}
+
 TEST_F(PhysicsKitTest, TheFilterShaderDecidesEachShapePair)
 {
     // Two shapes on one body, one below the other: the lower one's pair with the floor is killed,

@@ -346,6 +346,7 @@ void* SwapChainAcquire(void* chain)
 void FrameBind(void* frame, int32_t index)
 {
     const SwapChain* chain = static_cast<Frame*>(frame)->chain;
+    GetVRViewerStats().lastBoundBuffer = index;
     if (GLCurrent() && index >= 0 && static_cast<size_t>(index) < chain->buffers.size())
         glBindFramebuffer(GL_FRAMEBUFFER, chain->buffers[static_cast<size_t>(index)].framebuffer);
 }
@@ -431,7 +432,11 @@ VRViewerMat4 GetEyeFromHead(void*, int32_t eye)
     m.m[0][3] = eye == 0 ? 0.032f : -0.032f;
     return m;
 }
-VRViewerVec2 Distort(void*, int32_t, VRViewerVec2 point) { return point; }
+VRViewerVec2 Distort(void*, int32_t eye, VRViewerVec2 point)
+{
+    const auto distortion = GetVRViewerSettings().distortion;
+    return distortion != nullptr ? distortion(eye, point) : point;
+}
 
 template<class Function>
 void Put(void* table, size_t offset, Function f)

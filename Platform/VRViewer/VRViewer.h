@@ -168,6 +168,8 @@ struct VRViewerSettings
     uint32_t displayFramebuffer = 0;
     int32_t displayWidth = 0; // 0: the recommended size
     int32_t displayHeight = 0;
+    // The lens distortion of a point (entry 664); null: none (the point itself).
+    VRViewerVec2 (*distortion)(int32_t eye, VRViewerVec2 point) = nullptr;
 };
 VRViewerSettings& GetVRViewerSettings();
 
@@ -178,6 +180,7 @@ struct VRViewerStats
     int32_t glInitializations = 0;
     int32_t swapChains = 0;
     int32_t submits = 0;
+    int32_t lastBoundBuffer = -1; // the buffer index of the last frame bind, GL current or not
     int32_t transitionViewChanges = 0;
     int32_t enableStatusChanges = 0;
     bool lastEnableStatus = false;

@@ -147,6 +147,27 @@ TEST(NetworkManager, RPCNamesReachTheManagerWhicheverComesFirst)
     SetGameManager(kNetworkManagerSlot, saved);
 }
 
+// A disconnect that resets the peer clears its incoming password but keeps the internal calls
+// the constructor registered: the next session's view ID batches and instantiations go through
+// them, and nothing registers them again.
+TEST(NetworkManager, AResetOfThePeerKeepsTheInternalCallsForTheNextSession)
+{
+    NetworkManager manager(kMemDefault);
+    manager.GetPeer().SetIncomingPassword("secret", 6);
+    manager.Disconnect(0, true);
+    EXPECT_EQ("", manager.GetPeer().GetIncomingPassword());
+
+    netkit::BitStream message;
+    netkit::EncodeNamedCall(message, "__RPCRequestViewIDBatch", nullptr, 0);
+    netkit::Packet packet;
+    packet.data = const_cast<uint8_t*>(message.GetData());
+    packet.length = uint32_t(message.GetNumberOfBytesUsed());
+    packet.systemAddress = netkit::SystemAddress::Unassigned();
+    LogCapture log;
+    EXPECT_EQ(nullptr, manager.GetPeer().HandleNamedCall(packet));
+    EXPECT_TRUE(log.Contains("Failed to send RPC batch to because he is not in the player list!")) << "the manager's handler ran";
+}
+
 TEST(NetworkManager, DisconnectReturnsToTheStartValuesAndTellsScriptsWhenConnected)
 {
     ProbeScene scene;

@@ -72,10 +72,14 @@ void PingRecord::SetAnswer(int32_t milliseconds)
 namespace ping_detail
 {
 std::atomic<PingService> s_Service{ nullptr };
+std::atomic<PingClock> s_Clock{ &netkit::GetTimeMs };
+
+uint64_t NowMs() { return s_Clock.load(std::memory_order_acquire)(); }
 } // namespace ping_detail
 
 void SetPingService(PingService service) { ping_detail::s_Service.store(service); }
 PingService GetPingService() { return ping_detail::s_Service.load(); }
+void SetPingClock(PingClock clock) { ping_detail::s_Clock.store(clock != nullptr ? clock : &netkit::GetTimeMs, std::memory_order_release); }
 
 // ---- the measurement ---------------------------------------------------------------------------
 
@@ -199,7 +203,7 @@ ssize_t ReceiveRawReply(const NetworkSocketTable& sockets, int fd, bool ipv6, ui
             if (icmp[0] == (ipv6 ? 129 : 0) && ntohs(id) == identifier && ntohs(seq) == 0)
                 return got;
         }
-        const uint64_t spent = netkit::GetTimeMs() - start;
+        const uint64_t spent = NowMs() - start;
         if (spent >= kReceiveLimitMs || !SetReceiveTimeout(sockets, fd, kReceiveLimitMs - spent))
         {
             errno = EAGAIN;
@@ -271,10 +275,8 @@ void Measure(PingRecord& record)
     BuildEchoRequest(packet, ipv6, identifier, 0);
     sockets.freeResolved(resolved);
 
-    const uint64_t start = netkit::GetTimeMs();
-    // The round trip is measured on a clock finer than the result: two millisecond stamps would
-    // read a tenth of a millisecond across a stamp's change as a whole one.
-    const std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now();
+    // The round trip is measured on the kit's millisecond clock, which every thread may read.
+    const uint64_t start = NowMs();
     if (sockets.sendBytes(fd, packet, sizeof(packet), 0) != ssize_t(sizeof(packet)))
     {
         SystemError("Ping: Error sending ICMP packet");
@@ -296,7 +298,7 @@ void Measure(PingRecord& record)
         return;
     }
     else
-        result = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
+        result = static_cast<int32_t>(uint32_t(NowMs() - start));
     if (sockets.closeSocket(fd) != 0)
         SystemError("Ping: Error closing socket");
     record.SetTime(result);

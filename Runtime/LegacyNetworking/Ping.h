@@ -51,6 +51,11 @@ typedef void (*PingService)(PingRecord* record);
 void SetPingService(PingService service);
 PingService GetPingService();
 
+// The millisecond clock the measurement stamps its request and reply with: the peer kit's
+// (netkit::GetTimeMs) unless a test hands in its own; null restores the kit's.
+typedef uint64_t (*PingClock)();
+void SetPingClock(PingClock clock);
+
 // The measurement; the job's reference is released on every path. userData is the record.
 void RunPing(PingRecord* record);
 void RunPingJob(void* userData);

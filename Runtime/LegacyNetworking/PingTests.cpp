@@ -340,6 +340,25 @@ TEST(Ping, OutcomesThroughTheSocketLayer)
     }
 }
 
+// The round trip is the kit's millisecond clock at the reply less its reading at the request,
+// whatever the machine took in between.
+std::atomic<int> s_ClockReads{ 0 };
+uint64_t SteppingClock() { return s_ClockReads.fetch_add(1) == 0 ? 5000u : 5042u; }
+
+TEST(Ping, TheTimeIsTheKitClocksDifferenceAcrossTheEcho)
+{
+    ScopedFakeSockets sockets;
+    sockets.fake.reply = FakeSockets::Reply::Echo;
+    s_ClockReads = 0;
+    SetPingClock(&SteppingClock);
+    PingRecord* record = Measure("10.0.0.1");
+    SetPingClock(nullptr);
+    EXPECT_TRUE(record->IsDone());
+    EXPECT_EQ(42, record->GetTime());
+    EXPECT_EQ(2, s_ClockReads.load()) << "read at the request and at the reply";
+    record->Release();
+}
+
 TEST(Ping, RealEchoToLoopbackFinishesWithATime)
 {
     LogCapture log;

@@ -6,6 +6,7 @@
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/ParticleSystem/ParticleSystemUpdater.h"
 #include "Runtime/ParticleSystem/ParticleUpdateJob.h"
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
@@ -598,3 +599,36 @@ TEST(TriggerModule, WithoutShapesOnlyThoseThatWereInsideLeave)
         }
     }
 }
+
+namespace fieldmodules_tests
+{
+// The lists keep what the listed particles were at the test: the step's removal of the dead,
+// which moves the last particle into each gap, comes between the test and the trigger message,
+// so a list of positions in the buffer would name another particle, or none, by then.
+TEST(TriggerModule, TheListsKeepTheListedParticlesThroughTheRemovalOfTheDead)
+{
+    FieldJob f(4);
+    for (size_t i = 0; i < 4; ++i)
+        f.storage.age[i] = 10.0f;
+    f.storage.age[0] = 150.0f; // dead: the age test moves particle 3 into its slot
+    TriggerModule& trigger = f.modules.trigger;
+    trigger.enabled = true;
+    trigger.inside = TriggerModule::kIgnore;
+    trigger.exit = TriggerModule::kCallback;
+    trigger.PrepareUpdate(f.job);
+    f.storage.SetTriggerMaskEnabled(true);
+    f.storage.triggerBits.Set(1, true);
+    f.storage.triggerBits.Set(3, true);
+    const Vector3f second(f.storage.position[0][1], f.storage.position[1][1], f.storage.position[2][1]);
+    const Vector3f last(f.storage.position[0][3], f.storage.position[1][3], f.storage.position[2][3]);
+    trigger.Update(f.job, f.storage, 0, 0.02f);
+    KillDeadParticles(f.job, f.storage, 0);
+    ASSERT_EQ(3u, f.storage.GetCount());
+    EXPECT_EQ(last.x, f.storage.position[0][0]) << "the last particle took the dead one's slot";
+
+    const auto& exits = f.storage.triggerLists[ParticleStorage::kTriggerExit];
+    ASSERT_EQ(2u, exits.size());
+    EXPECT_EQ(second, exits[0].position);
+    EXPECT_EQ(last, exits[1].position);
+}
+} // namespace fieldmodules_tests

@@ -7,11 +7,14 @@
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/ParticleSystem/ParticleUpdateJob.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 #include "Runtime/Physics3D/BoxCollider.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace particleworldcollision_tests
 {
@@ -151,4 +154,136 @@ TEST(ParticleWorldCollision, ATriggerFindsTheParticlesInsideA2DCollider)
     ASSERT_EQ(1u, outsideList.size());
     EXPECT_EQ(0.3f, insideList[0].position.x);
     EXPECT_EQ(5.0f, outsideList[0].position.x);
+}
+
+// The collision message goes out once per run of events with the same collider. Two colliders
+// of one body are one receiver, so events ordered by the receiver would keep the particles'
+// order and split a collider's events into runs apart (one message each); ordered by the
+// collider, each collider's events are one run.
+TEST(ParticleWorldCollision, TheEventsOfOneColliderAreOneRunWhenItsBodyHasOthers)
+{
+    physics2dtestscene::Physics2DTestScene scene;
+    GameObject* go = scene.Make("Body");
+    Rigidbody2D* body = scene.Add<Rigidbody2D>(go);
+    body->SetBodyType(kRigidbodyStatic);
+    BoxCollider2D* left = scene.Add<BoxCollider2D>(go);
+    left->SetSize(Vector2f(3, 1));
+    left->SetOffset(Vector2f(-3, 0));
+    BoxCollider2D* right = scene.Add<BoxCollider2D>(go);
+    right->SetSize(Vector2f(3, 1));
+    right->SetOffset(Vector2f(3, 0));
+    ASSERT_NE(GetPhysics2DManager(), nullptr);
+
+    ParticleSystemSettings settings;
+    settings.moveWithTransform = kParticleSimulationWorld;
+    ParticleSystemRuntimeState state;
+    state.rayBudget = 8;
+    ParticleModuleSet modules;
+    ParticleStorage storage(nullptr);
+    ParticleUpdateJob job{};
+    job.settings = &settings;
+    job.state = &state;
+    job.modules = &modules;
+    job.storage = &storage;
+    // Left, right, left again: each 0.1 into its box's top after this step, falling at 10.
+    const float xs[4] = { -3.0f, 3.0f, -2.5f, 20.0f };
+    storage.Reserve(3);
+    storage.Resize(3);
+    for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
+    {
+        storage.position[0][i] = xs[i < 4 ? i : 3];
+        storage.position[1][i] = 0.4f;
+        storage.position[2][i] = 0.0f;
+        for (int a = 0; a < 3; ++a)
+            storage.velocity[a][i] = storage.animatedVelocity[a][i] = 0.0f;
+        storage.velocity[1][i] = -10.0f;
+        storage.size[0][i] = 1.0f;
+        storage.age[i] = 10.0f;
+        storage.invStartLifetime[i] = 1.0f;
+    }
+    CollisionModule& collision = modules.collision;
+    collision.enabled = true;
+    collision.type = CollisionModule::kTypeWorld;
+    collision.quality = 0;
+    collision.radiusScale = 0.1f;
+    collision.collisionMessages = true;
+    collision.collisionMode = 1;
+    collision.PrepareUpdate(job);
+    collision.TransformPlanes(job);
+    collision.Update(job, storage, 0, 0.05f);
+
+    ASSERT_EQ(storage.collisionEvents.size(), 3u);
+    int32_t runs = 0;
+    for (size_t i = 0; i < storage.collisionEvents.size(); ++i)
+    {
+        const ParticleCollisionEvent& event = storage.collisionEvents[i];
+        EXPECT_EQ(event.moduleValue, body->GetInstanceID()) << "one receiver, the body";
+        if (i == 0 || event.colliderInstanceID != storage.collisionEvents[i - 1].colliderInstanceID)
+            ++runs;
+    }
+    EXPECT_EQ(runs, 2) << "one run, so one message, per collider";
+}
+
+// A local simulation under a scaled and sheared emitter turns a world hit's normal by the
+// orthonormal rotation of the world-to-local matrix (its first column normalised, the second
+// made square to it, the third their cross product), so the normal stays a unit vector and a
+// full bounce keeps the particle's speed. A frame whose columns were not square to each other
+// would shorten the third axis and the bounce would lose speed.
+TEST(ParticleWorldCollision, ALocalSimulationUnderAShearedEmitterBouncesWithAUnitNormal)
+{
+    physicstestscene::PhysicsTestScene scene;
+    BoxCollider* wall = scene.StaticBox("Wall", Vector3f(0, 0, 0), Vector3f(10, 10, 1));
+    scene.Step();
+    ASSERT_NE(GetPhysXRaycast(), nullptr);
+
+    ParticleSystemSettings settings;
+    settings.moveWithTransform = kParticleSimulationLocal;
+    ParticleSystemRuntimeState state;
+    state.rayBudget = 8;
+    // Local to world: x' = 2x + 0.5y; world to local: x = 0.5x' - 0.25y'.
+    state.emitterMatrix = Matrix4x4f::identity;
+    state.emitterMatrix.Get(0, 0) = 2.0f;
+    state.emitterMatrix.Get(0, 1) = 0.5f;
+    state.inverseEmitterMatrix = Matrix4x4f::identity;
+    state.inverseEmitterMatrix.Get(0, 0) = 0.5f;
+    state.inverseEmitterMatrix.Get(0, 1) = -0.25f;
+    ParticleModuleSet modules;
+    ParticleStorage storage(nullptr);
+    ParticleUpdateJob job{};
+    job.settings = &settings;
+    job.state = &state;
+    job.modules = &modules;
+    job.storage = &storage;
+    storage.Reserve(1);
+    storage.Resize(1);
+    for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
+    {
+        // 0.1 into the wall's front (z = 0.5) after this step, moving at 10 towards it; the
+        // matrices leave z alone, so local and world agree on it.
+        storage.position[0][i] = 0.0f;
+        storage.position[1][i] = 0.0f;
+        storage.position[2][i] = 0.4f;
+        for (int a = 0; a < 3; ++a)
+            storage.velocity[a][i] = storage.animatedVelocity[a][i] = 0.0f;
+        storage.velocity[2][i] = -10.0f;
+        storage.size[0][i] = 1.0f;
+        storage.age[i] = 10.0f;
+        storage.invStartLifetime[i] = 1.0f;
+    }
+    CollisionModule& collision = modules.collision;
+    collision.enabled = true;
+    collision.type = CollisionModule::kTypeWorld;
+    collision.quality = 0;
+    collision.radiusScale = 0.1f;
+    collision.collisionMessages = true;
+    collision.collisionMode = 0;
+    collision.PrepareUpdate(job);
+    collision.TransformPlanes(job);
+    collision.Update(job, storage, 0, 0.05f);
+
+    ASSERT_EQ(storage.collisionEvents.size(), 1u);
+    EXPECT_EQ(storage.collisionEvents[0].colliderInstanceID, wall->GetInstanceID());
+    const Vector3f v(storage.velocity[0][0], storage.velocity[1][0], storage.velocity[2][0]);
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 1e-3f) << "a full bounce keeps the speed";
+    EXPECT_NEAR(v.z, 10.0f, 1e-3f) << "straight back out of the wall";
 }

@@ -4,11 +4,13 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
+#include "Runtime/Physics3D/CapsuleCollider.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/CollisionMeshCooking.h"
 #include "Runtime/Physics3D/Physics3DTransfer.h"
 #include "Runtime/Physics3D/PhysicsKitGlue.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/SphereCollider.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -108,22 +110,25 @@ ClothRootValues RootValuesOf(GameObject& go)
     return values;
 }
 
-// The collider's kit geometry of the kind (read by the shape's getter) and its world pose; false
-// for another kind or no shape.
-template<class Geometry>
+// The kit geometry (read by the shape's getter) and world pose of a collider of the kind; false
+// for a collider of another class, a shape of another kind or no shape.
+template<class Kind, class Geometry>
 bool GeometryOf(int32_t instanceID, bool (PxShape::*get)(Geometry&) const, Geometry& geometry, PxTransform& pose)
 {
-    const Collider* collider = PPtr<Collider>::Dereference(instanceID);
+    const Collider* collider = PPtr<Kind>::Dereference(instanceID);
     const PxShape* shape = collider != nullptr ? collider->GetShape() : nullptr;
     if (shape == nullptr || !(shape->*get)(geometry) || shape->getActor() == nullptr)
         return false;
     pose = shape->getActor()->getGlobalPose() * shape->getLocalPose();
     return true;
 }
-bool SphereOf(int32_t instanceID, PxSphereGeometry& sphere, PxTransform& pose) { return GeometryOf(instanceID, &PxShape::getSphereGeometry, sphere, pose); }
+bool SphereOf(int32_t instanceID, PxSphereGeometry& sphere, PxTransform& pose)
+{
+    return GeometryOf<SphereCollider>(instanceID, &PxShape::getSphereGeometry, sphere, pose);
+}
 bool CapsuleOf(int32_t instanceID, PxCapsuleGeometry& capsule, PxTransform& pose)
 {
-    return GeometryOf(instanceID, &PxShape::getCapsuleGeometry, capsule, pose);
+    return GeometryOf<CapsuleCollider>(instanceID, &PxShape::getCapsuleGeometry, capsule, pose);
 }
 
 void BeginClothFrameSlot() { s_Module.BeginClothFrame(); }
@@ -598,7 +603,7 @@ void Cloth::SetupCollisionShapes()
     }
     PxU32 next = PxU32(m_SphereColliderIDs.size());
     PxCapsuleGeometry capsule;
-    for (const PPtr<Collider>& collider : m_CapsuleColliders)
+    for (const PPtr<CapsuleCollider>& collider : m_CapsuleColliders)
         if (CapsuleOf(collider.GetInstanceID(), capsule, pose))
         {
             capsules.emplace_back(next, next + 1);
@@ -622,7 +627,7 @@ void Cloth::UpdateCollisionSpheres()
     for (int32_t id : m_SphereColliderIDs)
         if (SphereOf(id, sphere, pose))
             spheres.push_back(PxClothCollisionSphere{ toCloth.transform(pose.p), sphere.radius });
-    for (const PPtr<Collider>& collider : m_CapsuleColliders)
+    for (const PPtr<CapsuleCollider>& collider : m_CapsuleColliders)
         if (CapsuleOf(collider.GetInstanceID(), capsule, pose))
         {
             // The kit capsule lies along its frame's x axis.
@@ -740,12 +745,6 @@ ORVEX_DEFINE_BINARY_TRANSFERS(Cloth)
 // ---- The cloth module and the frame pipeline --------------------------------------------------------
 namespace
 {
-PxU32 ClothPairShader(PxU32, PxFilterData, PxU32, PxFilterData, PxU32& pairFlags)
-{
-    pairFlags = PxPairFlag::eCONTACT_DEFAULT;
-    return PxFilterFlag::eDEFAULT;
-}
-
 bool FrameRendersOnValidDevice()
 {
     if (!IsRenderingFrame())
@@ -766,7 +765,7 @@ PxScene* ClothModule3D::GetScene()
     desc.gravity = PxVec3(0, 0, 0);
     desc.flags = 0;
     desc.cpuDispatcher = &GetPhysicsJobDispatcher();
-    desc.filterShader = &ClothPairShader;
+    desc.filterShader = &PxDefaultSimulationFilterShader;
     m_Scene = physics->createScene(desc);
     if (m_Scene != nullptr)
     {

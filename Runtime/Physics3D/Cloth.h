@@ -18,7 +18,8 @@
 #include <cstdint>
 #include <vector>
 
-class Collider;
+class CapsuleCollider;
+class SphereCollider;
 class Transform;
 struct SkinnedClothTransformCache;
 
@@ -40,8 +41,8 @@ struct ClothConstrainCoefficients
 // Two sphere colliders whose spheres the cloth joins into a capsule ("first" and "second").
 struct ClothSphereColliderPair
 {
-    PPtr<Collider> first;
-    PPtr<Collider> second;
+    PPtr<SphereCollider> first;
+    PPtr<SphereCollider> second;
     static const char* GetTypeString() { return "pair"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -162,7 +163,7 @@ public:
     float m_SleepThreshold = 0.1f;
     dynamic_array<ClothConstrainCoefficients> m_Coefficients;
     // Colliders with a capsule shape, and pairs of colliders with a sphere shape.
-    dynamic_array<PPtr<Collider>> m_CapsuleColliders;
+    dynamic_array<PPtr<CapsuleCollider>> m_CapsuleColliders;
     dynamic_array<ClothSphereColliderPair> m_SphereColliders;
 
 private:

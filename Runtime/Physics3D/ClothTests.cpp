@@ -1,4 +1,6 @@
 #include "Runtime/Physics3D/Cloth.h"
+#include "Runtime/Physics3D/CapsuleCollider.h"
+#include "Runtime/Physics3D/SphereCollider.h"
 
 #include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
@@ -30,8 +32,7 @@ public:
 };
 ORVEX_DEFINE_OBJECT_CLASS(FakeSkinnedRenderer)
 
-// A collider with a sphere shape of radius 0.5 (the sphere collider comes with the primitive
-// colliders).
+// A collider with a sphere shape of radius 0.5 that is not a sphere collider.
 class TestSphereCollider : public Collider
 {
     ORVEX_DECLARE_OBJECT_CLASS(TestSphereCollider, Collider)
@@ -279,6 +280,7 @@ TEST(Cloth, TheFramePipelineRunsOnlyOnRenderedFramesAndDropsAnEmptyScene)
     FakeRendererHooks::Listed().push_back(renderer);
     Orvex::ClothModule3D& module = Orvex::GetClothModule3D();
     ASSERT_NE(nullptr, module.PeekScene());
+    EXPECT_EQ(&physx::PxDefaultSimulationFilterShader, module.PeekScene()->getFilterShader()) << "the extensions' group filter";
 
     // A frame that does not render runs neither hook.
     const float before = module.GetSmoothedStep();
@@ -360,24 +362,32 @@ TEST(Cloth, AFrameOfNoTimeLeavesTheClothWhereItWas)
     EXPECT_EQ(size_t(kSide * kSide), renderer->vertices.size()) << "written back";
 }
 
-TEST(Cloth, CollisionShapesComeFromDistinctSpheresAndLiveCapsules)
+// The sphere pairs name sphere colliders and the capsule list capsule colliders: another class of
+// collider adds nothing there, even with a shape of that kind (a collider of another class with
+// a sphere shape, a character controller with its capsule).
+TEST(Cloth, CollisionShapesComeFromDistinctSphereCollidersAndLiveCapsuleColliders)
 {
     PhysicsTestScene scene;
     FakeRendererHooks hooks;
-    GameObject* ball = scene.Make("Ball", Vector3f(1, -1, 0.5f));
-    TestSphereCollider* sphere = scene.Add<TestSphereCollider>(ball);
+    SphereCollider* sphere = scene.Add<SphereCollider>(scene.Make("Ball", Vector3f(1, -1, 0.5f)));
     ASSERT_NE(nullptr, sphere->GetShape());
-    GameObject* pole = scene.Make("Pole", Vector3f(2, -2, 1));
-    CharacterController* capsule = scene.Add<CharacterController>(pole);
+    TestSphereCollider* round = scene.Add<TestSphereCollider>(scene.Make("Round", Vector3f(-1, -1, 0)));
+    ASSERT_NE(nullptr, round->GetShape());
+    CapsuleCollider* capsule = scene.Add<CapsuleCollider>(scene.Make("Pole", Vector3f(2, -2, 1)));
     ASSERT_NE(nullptr, capsule->GetShape());
+    CharacterController* controller = scene.Add<CharacterController>(scene.Make("Walker", Vector3f(-2, -2, 1)));
+    ASSERT_NE(nullptr, controller->GetShape());
     GameObject* go = scene.Make("Draped");
     scene.Add<FakeSkinnedRenderer>(go);
     Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
-    // A pair naming one collider twice, a pair whose second is gone, a live and a gone capsule.
-    cloth->m_SphereColliders.push_back(Orvex::ClothSphereColliderPair{ PPtr<Collider>(sphere), PPtr<Collider>(sphere) });
-    cloth->m_SphereColliders.push_back(Orvex::ClothSphereColliderPair{ PPtr<Collider>(sphere), PPtr<Collider>(987654) });
-    cloth->m_CapsuleColliders.push_back(PPtr<Collider>(987655));
-    cloth->m_CapsuleColliders.push_back(PPtr<Collider>(capsule));
+    // A pair naming one collider twice, a pair whose second is gone, a pair whose first is no
+    // sphere collider; a gone capsule, a live one and a character controller.
+    cloth->m_SphereColliders.push_back(Orvex::ClothSphereColliderPair{ PPtr<SphereCollider>(sphere), PPtr<SphereCollider>(sphere) });
+    cloth->m_SphereColliders.push_back(Orvex::ClothSphereColliderPair{ PPtr<SphereCollider>(sphere), PPtr<SphereCollider>(987654) });
+    cloth->m_SphereColliders.push_back(Orvex::ClothSphereColliderPair{ PPtr<SphereCollider>(round->GetInstanceID()), PPtr<SphereCollider>(sphere) });
+    cloth->m_CapsuleColliders.push_back(PPtr<CapsuleCollider>(987655));
+    cloth->m_CapsuleColliders.push_back(PPtr<CapsuleCollider>(capsule));
+    cloth->m_CapsuleColliders.push_back(PPtr<CapsuleCollider>(controller->GetInstanceID()));
     cloth->ReleaseCloth();
     cloth->CreateCloth();
     ASSERT_NE(nullptr, cloth->GetKitCloth());

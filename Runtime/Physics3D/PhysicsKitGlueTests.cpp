@@ -185,6 +185,7 @@ TEST(PhysicsJobDispatcher, RunsKitTasksAsJobsAndTheCompletionTaskWaitsHelping)
             return false;
         }
         void resetFiltering(PxActor&) override {}
+        PxSimulationFilterShader getFilterShader() const override { return nullptr; }
         PxTaskManager manager;
     } scene(&GetPhysicsJobDispatcher());
 

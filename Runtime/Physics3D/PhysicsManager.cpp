@@ -268,11 +268,16 @@ PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode
       m_DefaultSolverIterations(physicsmanager_detail::kDefaultSolverIterations),
       m_DefaultSolverVelocityIterations(physicsmanager_detail::kDefaultSolverVelocityIterations), m_QueriesHitBackfaces(false),
       m_QueriesHitTriggers(true), m_EnableAdaptiveForce(false), m_EnablePCM(true), m_ColliderClasses(label), m_Interpolated(label),
-      m_PendingMessages(label), m_TriggerEvents(label), m_CollisionReports(label), m_BrokenJoints(label), m_RaycastHits(label)
+      m_PendingMessages(label), m_TriggerEvents(label), m_CollisionReports(label), m_BrokenJoints(label), m_RaycastHits(label),
+      m_SweepHits(label), m_OverlapHits(label), m_QueryObjects(label), m_RaycastResults(label)
 {
     std::fill(std::begin(m_LayerCollisionMatrix), std::end(m_LayerCollisionMatrix), 0xFFFFFFFFu);
     m_InterpolationEnabled = Rigidbody::GetTypeStatic() != nullptr;
     m_RaycastHits.reserve(128);
+    m_SweepHits.reserve(128);
+    m_OverlapHits.reserve(128);
+    m_QueryObjects.reserve(128);
+    m_RaycastResults.reserve(128);
     if (GetPhysicsObject() != nullptr)
     {
         SetupDefaultMaterial();

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
 #include <cstdint>
 #include <map>
@@ -207,7 +208,14 @@ public:
     void AddBrokenJoint(int32_t instanceID) { m_BrokenJoints.push_back(instanceID); }
 
     // Shared query buffers (main thread only, not re-entrant).
+    // The query buffers, 128 entries reserved each: kit raycast, sweep and overlap hits, object
+    // pointers and results. RaycastAll collects its touches in the raycast hits and its results
+    // in the results. Shared by the queries of the main thread; not re-entrant.
     dynamic_array<physx::PxRaycastHit>& GetRaycastHitBuffer() { return m_RaycastHits; }
+    dynamic_array<physx::PxSweepHit>& GetSweepHitBuffer() { return m_SweepHits; }
+    dynamic_array<physx::PxOverlapHit>& GetOverlapHitBuffer() { return m_OverlapHits; }
+    dynamic_array<Object*>& GetQueryObjectBuffer() { return m_QueryObjects; }
+    dynamic_array<RaycastHit>& GetRaycastResultBuffer() { return m_RaycastResults; }
 
     // Scene life (PhysicsManager.cpp).
     static void CreatePhysicsScene(bool adaptiveForce, bool pcm);
@@ -245,6 +253,10 @@ private:
     TriggerPairSet m_TrackedPairs;
 
     dynamic_array<physx::PxRaycastHit> m_RaycastHits;
+    dynamic_array<physx::PxSweepHit> m_SweepHits;
+    dynamic_array<physx::PxOverlapHit> m_OverlapHits;
+    dynamic_array<Object*> m_QueryObjects;
+    dynamic_array<RaycastHit> m_RaycastResults;
 };
 
 // The manager in slot 9, or null.

@@ -270,9 +270,12 @@ void Physics3DRaycast::RaycastAll(const Vector3f& origin, const Vector3f& direct
         return;
     dynamic_array<PxRaycastHit>& buffer = manager->GetRaycastHitBuffer();
     buffer.resize_uninitialized(128);
+    dynamic_array<RaycastHit>& results = manager->GetRaycastResultBuffer();
+    results.clear();
     CastFilter filter(nullptr, PxQueryHitType::eTOUCH, layerMask, triggerInteraction);
-    RaycastCallback callback(buffer.data(), PxU32(buffer.size()), hits);
+    RaycastCallback callback(buffer.data(), PxU32(buffer.size()), results);
     scene->raycast(ToKit(origin), ToKit(direction), KitDistance(maxDistance), callback, HitFlags(), PxQueryFilterData(kQueryFlags), &filter);
+    hits.assign(results.begin(), results.end());
 }
 
 GameObject* Physics3DRaycast::GetHitGameObject(const RaycastHit& hit)

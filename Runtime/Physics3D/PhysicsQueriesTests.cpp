@@ -1,5 +1,6 @@
 #include "Runtime/Physics3D/PhysicsQueries.h"
 
+#include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 
 #include <limits>
@@ -58,6 +59,26 @@ TEST(PhysicsQueries, RaycastAllReturnsEveryHitBeyondOneBuffer)
     EXPECT_EQ(200u, hits.size());
     GetPhysics3DRaycast().RaycastAll(Vector3f(0, 0, 0), kRight, 6.0f, 0xFFFFFFFFu, kQueryTriggerUseGlobal, hits);
     EXPECT_EQ(3u, hits.size());
+}
+
+// The manager holds the query buffers, 128 entries each from its construction; RaycastAll's
+// results go through the manager's results array before they reach the caller.
+TEST(PhysicsQueries, TheManagersQueryBuffersAreReservedAndRaycastAllFillsItsResults)
+{
+    PhysicsTestScene scene;
+    BoxCollider* near = scene.StaticBox("Near", Vector3f(3, 0, 0), Vector3f(1, 1, 1));
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    EXPECT_GE(manager.GetRaycastHitBuffer().capacity(), 128u);
+    EXPECT_GE(manager.GetSweepHitBuffer().capacity(), 128u);
+    EXPECT_GE(manager.GetOverlapHitBuffer().capacity(), 128u);
+    EXPECT_GE(manager.GetQueryObjectBuffer().capacity(), 128u);
+    EXPECT_GE(manager.GetRaycastResultBuffer().capacity(), 128u);
+    dynamic_array<RaycastHit> hits(kMemTempAlloc);
+    GetPhysics3DRaycast().RaycastAll(Vector3f(0, 0, 0), kRight, kFar, 0xFFFFFFFFu, kQueryTriggerUseGlobal, hits);
+    ASSERT_EQ(1u, hits.size());
+    ASSERT_EQ(1u, manager.GetRaycastResultBuffer().size());
+    EXPECT_EQ(near, manager.GetRaycastResultBuffer()[0].collider);
+    EXPECT_EQ(near, hits[0].collider);
 }
 
 TEST(PhysicsQueries, TriggersLayersAndSwitchedOffBodiesFilterTheCandidates)

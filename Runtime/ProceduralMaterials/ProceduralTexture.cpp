@@ -297,13 +297,11 @@ ProceduralTexture* ProceduralTexture::CloneProceduralTexture(ProceduralTexture& 
     const int32_t materialID = material != nullptr ? material->GetInstanceID() : 0;
     clone->m_SubstanceMaterial = PPtr<ProceduralMaterial>(materialID);
     clone->m_OwningMaterial = materialID;
-    // The clone keeps what it holds itself: its device texture and the state of its upload.
-    const int32_t uploadState = clone->m_Descriptor.uploadState;
+    // The "device texture exists" flag stays the clone's own: its awake made it a placeholder,
+    // which only that flag lets its release delete, whatever the source holds now.
     const uint32_t deviceFlag = clone->m_Descriptor.flags & kOutputHasDeviceTexture;
     clone->m_Descriptor = source.m_Descriptor;
-    clone->m_Descriptor.contentMark = source.m_Descriptor.contentMark;
     clone->m_Descriptor.textureID = clone->GetInstanceID();
-    clone->m_Descriptor.uploadState = uploadState;
     clone->m_Descriptor.flags = (clone->m_Descriptor.flags & ~uint32_t(kOutputReserved | kOutputRebindMaterial | kOutputHasDeviceTexture)) |
                                 kOutputRebindMaterial | deviceFlag;
     clone->m_CloneSourceTextureID = source.GetTextureID();

@@ -211,6 +211,47 @@ TEST_F(ProceduralTextureFixture, AClonesTextureRebindsTheMaterialAfterItsFirstUp
     EXPECT_EQ(0u, own->GetDescriptor().flags & kOutputRebindMaterial);
     EXPECT_EQ(texture, source->GetTexture(mainTex));
 }
+// A clone takes its source's descriptor, upload state included, but the flag that says a device
+// texture exists stays its own: its awake made it a placeholder, which its release must delete
+// even when the source's device texture was released before the clone was made.
+TEST_F(ProceduralTextureFixture, AClonesDescriptorIsItsSourcesButItsPlaceholderIsItsOwnToDelete)
+{
+    struct Case
+    {
+        const char* name;
+        bool releaseSource;
+        int32_t sourceState;
+    };
+    const Case cases[] = {
+        { "source showing its placeholder", false, kUploadPlaceholder },
+        { "source released from the device", true, kUploadNothing },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProceduralTexture* source = objects.Texture(10, 1, 1, "Albedo");
+        source->GetDescriptor().alphaSource = 3;
+        source->GetDescriptor().contentMark = true;
+        if (c.releaseSource)
+            source->ReleaseGpuTexture();
+        ASSERT_EQ(c.sourceState, source->GetUploadState());
+
+        ProceduralTexture* clone = ProceduralTexture::CloneProceduralTexture(*source, nullptr);
+        ASSERT_NE(nullptr, clone);
+        const TextureID cloneID = clone->GetTextureID();
+        EXPECT_EQ(c.sourceState, clone->GetUploadState());
+        EXPECT_EQ(3, clone->GetDescriptor().alphaSource);
+        EXPECT_TRUE(clone->GetDescriptor().contentMark);
+        EXPECT_EQ(clone->GetInstanceID(), clone->GetDescriptor().textureID);
+        EXPECT_NE(0u, clone->GetDescriptor().flags & kOutputHasDeviceTexture);
+        EXPECT_NE(0u, clone->GetDescriptor().flags & kOutputRebindMaterial);
+        ASSERT_EQ(1u, UploadsOf(cloneID)) << "the clone's placeholder";
+
+        DestroyObjectHighLevel(clone, true);
+        EXPECT_EQ(1u, DeletesOf(cloneID)) << "the placeholder goes with the clone";
+    }
+}
+
 // A reload of every texture (the device's reset path) drops the generated outputs from the device
 // and generates them again; a material whose texture still shows the placeholder is left alone.
 TEST_F(ProceduralTextureFixture, AReloadOfEveryTextureGeneratesTheOutputsAgain)

@@ -365,6 +365,7 @@ bool CardboardCreateEyeSurface(int32_t eye, int32_t set, void*, int32_t, const V
         return false;
     const SharedBlock& shared = *render.shared;
     const int32_t framebuffer = Entry<int32_t (*)(void*, int32_t)>(shared, kVRViewerFrameGetFramebuffer)(render.frame, eye);
+    Entry<void (*)(void*, int32_t)>(shared, kVRViewerFrameBind)(render.frame, eye);
     InvalidateDeviceState();
     GfxDevice* device = GetExecutingGfxDevice();
     const uint32_t texture = device != nullptr ? GLESGetFramebufferColorTexture(*device, static_cast<uint32_t>(framebuffer)) : 0u;

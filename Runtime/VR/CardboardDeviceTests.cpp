@@ -170,6 +170,22 @@ TEST_F(Cardboard, TheRecommendedSizeSplitsIntoEyesAndAChangeRecreatesTheEyeTextu
     EXPECT_EQ(GetVRViewerStats().submits, 1) << "the frame held since the first end of rendering";
 }
 
+// Each eye surface binds its own buffer of the held frame before the engine asks for the texture
+// behind it, so the attachment question is about the surface being made.
+TEST_F(Cardboard, EachEyeSurfaceBindsItsOwnBufferBeforeItsTextureIsAsked)
+{
+    VRDevice* vr = LoadCardboard();
+    ASSERT_NE(vr, nullptr);
+    const VREyeSurfaceDesc desc{ 64, 64, 24, 1, 0 };
+    for (int32_t eye : { 0, 1 })
+    {
+        GetVRViewerStats().lastBoundBuffer = -1;
+        intptr_t native = -1;
+        ASSERT_TRUE(vr->GetRuntime().createEyeTextureSurface(eye, 0, nullptr, kVRLayoutSeparate, &desc, &native)) << "eye " << eye;
+        EXPECT_EQ(GetVRViewerStats().lastBoundBuffer, eye) << "eye " << eye;
+    }
+}
+
 TEST_F(Cardboard, EyePosesAndProjectionsComeFromTheViewer)
 {
     VRDevice* device = LoadCardboard();
@@ -219,6 +235,34 @@ TEST_F(Cardboard, ADistortionGridGivesPositionsCoordinatesAndTriangles)
     device->RecreateWindow(false);
     EXPECT_TRUE(runtime.distortionMeshesStale(nullptr)) << "a window recreated without its context makes the meshes stale";
     EXPECT_FALSE(runtime.distortionMeshesStale(nullptr)) << "once";
+}
+
+// The inverse distortion's search: a lens it can invert gives the point whose distortion is the
+// target; one it cannot (a flat lens sends every point to the centre, so the secant's change is
+// 0) ends after its step limit with a finite estimate instead of dividing by zero or looping.
+VRViewerVec2 BarrelLens(int32_t, VRViewerVec2 p)
+{
+    const float dx = p.x - 0.5f, dy = p.y - 0.5f, k = 1.0f + 0.2f * (dx * dx + dy * dy);
+    return VRViewerVec2{ 0.5f + dx * k, 0.5f + dy * k };
+}
+VRViewerVec2 FlatLens(int32_t, VRViewerVec2) { return VRViewerVec2{ 0.5f, 0.5f }; }
+
+TEST_F(Cardboard, TheInverseDistortionFindsThePointOrStopsWithAFiniteEstimate)
+{
+    VRDevice* vr = LoadCardboard();
+    ASSERT_NE(vr, nullptr);
+    const float target[2] = { 0.9f, 0.2f };
+    float found[2] = { -1.0f, -1.0f };
+
+    GetVRViewerSettings().distortion = &BarrelLens;
+    CardboardInverseDistort(0, target, 0.001f, found);
+    const VRViewerVec2 back = BarrelLens(0, VRViewerVec2{ found[0], found[1] });
+    EXPECT_NEAR(back.x, target[0], 0.001f);
+    EXPECT_NEAR(back.y, target[1], 0.001f);
+
+    GetVRViewerSettings().distortion = &FlatLens;
+    CardboardInverseDistort(0, target, 0.001f, found);
+    EXPECT_TRUE(std::isfinite(found[0]) && std::isfinite(found[1])) << found[0] << ", " << found[1];
 }
 
 TEST_F(Cardboard, OnMetalTheEngineMakesTheEyeTexturesAndMirrorsThroughTheDistortionMesh)
