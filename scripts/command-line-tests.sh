@@ -232,6 +232,8 @@ printf '{ Content: }\n\n\t(text) c: t2.refused\n\t(object) p: \n\t\t(int) status
 printf "Player: --hold '/Table Canvas/ActionBar/Fold/Label' seen after 12 frames held\n"
 printf "Player: --hold 'Round 2' not seen in 60 s of real time (3600 frames held); going on\n"
 printf 'TableNetView: sit-down refused\n'
+printf ' GL_EXT_robustness GL_EXT_sRGB_write_control GL_EXT_separate_shader_objects GL_EXT_shader_framebuff\n'
+printf 'er_fetch GL_KHR_debug GL_KHR_no_error GL_KHR_robustness GL_OES_rgb8_rgba8\n'
 printf 'Player: 300 frames\n'
 PLAYER
   chmod +x "$fake/Classes/Player"
@@ -239,7 +241,7 @@ PLAYER
   bash "$script" "${fake_common[@]}" > "$work/out" 2>&1; status=$?
   expect "run-player's console" 0 "$status" "$work/out" "Player: scene Start" "'Round 2' not seen in 60 s" "TableNetView: sit-down refused" \
     "Player: 300 frames"
-  for text in "t2.refused" "refused..p" "seen after 12 frames held"; do
+  for text in "t2.refused" "refused..p" "seen after 12 frames held" "GL_KHR_no_error"; do
     grep -qF -- "$text" "$work/out" && { fail "run-player's console shows '$text'"; sed 's/^/  | /' "$work/out" >&2; }
   done
   started=$(readlink "$work/fake-runs/latest")

@@ -233,10 +233,12 @@ unmark_latest() {
 # Info and Debug lines (a hex dump "72 65 ... <tab>refused..." and the tree of its values,
 # "<tab>(text) c: t2.refused", where a reply's name is a word the filter looks for), and the
 # Player's note of each hold that waited ("--hold ... seen after N frames held"); a hold that
-# never saw its text ("not seen in") stays.
+# never saw its text ("not seen in") stays; and the lines of the graphics driver's extension
+# list, which the log cuts into pieces of 1,023 characters ("GL_KHR_no_error" is a name there).
 console_filter() {
   awk -v logfile="$1" '
     /^Player: --hold .* seen after [0-9]+ frames held$/ { next }
+    /^ ?[A-Za-z0-9_]*( +(GL|EGL|GLX)_[A-Za-z0-9_]+)+ *[A-Za-z0-9_]*$/ { next }
     /^Player: / { print; fflush(); next }
     /^\t/ || /^([0-9A-F][0-9A-F] +)+\t/ { next }
     tolower($0) ~ /(^|[^a-z])(error|warning|fail|failed|cannot|exception|refused|lost)([^a-z]|$)/ {

@@ -376,6 +376,16 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         plates.insert(plates.end(), { seat + "/Name", seat + "/Chips" });
     }
     screens::ExpectApart(run.snapshots, wins, plates);
+    // The auto-rebuy switches and the chat line lie clear of every seat's plate and cards (the
+    // switches lay over the upper left seat, the chat line's foot over the lower left seat's cards).
+    std::vector<std::string> rails = { "/ThreeCard Canvas/Chat/Line", "/ThreeCard Canvas/Chat/Send" }, seats;
+    for (int32_t i = 1; i <= 3; ++i)
+        for (const char* part : { "/Box", "/Label" })
+            rails.push_back("/ThreeCard Canvas/Seated/AutoRebuy" + std::to_string(i) + part);
+    for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+        for (const char* part : { "/Plate", "/Card1", "/Card2", "/Card3" })
+            seats.push_back("/ThreeCard Canvas/Table/Seat" + std::to_string(number) + part);
+    screens::ExpectApart(run.snapshots, rails, seats);
     // The number by the title is the dealer's hand, no seat is dealt in with 0 chips and no win
     // text outlives its hand; the header and the table's balance line show the ledger's balances
     // in turn.

@@ -206,11 +206,12 @@ ScriptRef<ThreeCard::StickerPanel> MakeStickers(api::GameObject* canvas, Message
     return panel;
 }
 
-// The seated bar at the bottom left: stand up (its outline lit while it can be pressed), the
-// three auto-rebuy toggles and the amount to call.
+// The seated bar at the top left: stand up (its outline lit while it can be pressed) and, in a
+// row beside it, the three auto-rebuy toggles (a column under it lay over the upper left seat's
+// cards and plate).
 void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
 {
-    ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 0.0f, 1.0f, 10.0f, -kContentHeaderHeight - 30.0f, 200.0f, 90.0f });
+    ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 0.0f, 1.0f, 10.0f, -kContentHeaderHeight - 30.0f, 330.0f, 28.0f });
     view.seatedNode = seated->get_transform();
     ScriptRef<ui::Button> standUp =
         Kit::AddButton(seated.Get(), "StandUp", Kit::Place{ 0.0f, 1.0f, 0.0f, 0.0f, 96.0f, 28.0f }, Kit::kButtonGold, GameLiterals::ThreeCardScene::kLocStandUp, Style(12, Kit::kTextOnGold, true));
@@ -223,7 +224,7 @@ void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
     std::vector<ScriptRef<ui::Toggle>> rebuys;
     for (int32_t i = 0; i < 3; ++i)
         rebuys.push_back(tablescenekit::ChipSwitch(seated.Get(), ("AutoRebuy" + std::to_string(i + 1)).c_str(),
-                                                   Kit::Place{ 0.0f, 1.0f, 0.0f, -34.0f - 18.0f * float(i), 120.0f, 18.0f }, Kit::kChipValues[4 + i]));
+                                                   Kit::Place{ 0.0f, 1.0f, 104.0f + 74.0f * float(i), -5.0f, 70.0f, 18.0f }, Kit::kChipValues[4 + i]));
     // A choice changed asks the server for the first ticked amount's rebuy, or none.
     for (const auto& rebuy : rebuys)
         tablescreenscene::RaiseOnToggle(rebuy.Get(), hub, lit::kEvtAutoRebuyChanged);

@@ -47,7 +47,7 @@ inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 28.0f, 110.0f, 38.0
 // height from the screen's middle, width, height. It lies on the left rail between seat 3's
 // results and seat 2's cards, clear of every seat's plate, cards, bet and badges and of the
 // panels along the foot; at the foot it lay over the lower seat's plate and chips.
-inline constexpr float kThreeCardChatPlace[4] = { 24.0f, 0.0f, 200.0f, 30.0f };
+inline constexpr float kThreeCardChatPlace[4] = { 24.0f, 6.0f, 200.0f, 30.0f };
 
 // Builds the screen on the canvas (it may be root itself); the context, with the table view,
 // goes on root, which is left inactive while it is wired and then as it was.
