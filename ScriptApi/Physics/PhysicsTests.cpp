@@ -8,6 +8,7 @@
 #include "Runtime/Physics3D/CollisionScripting.h"
 #include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
+#include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <cmath>
@@ -312,3 +313,17 @@ TEST(ScriptApiPhysics, ACollisionEnumeratesItsContactsAndRaisesWithoutThem)
     EXPECT_EQ("System.InvalidOperationException", Catch([&] { walk->get_Current(); }).className) << "before the first step";
 }
 } // namespace physicstests
+
+// Physics2D's one static field is an empty list from the start, found by name as any static.
+TEST(ScriptApiPhysics, Physics2DKeepsOneEmptyStaticList)
+{
+    ApiScope host;
+    ScriptField* field = ScriptClassGetField(api::ScriptClassOf<api::Physics2D>(), "s_List");
+    ASSERT_NE(nullptr, field);
+    EXPECT_NE(0u, field->flags & kScriptFieldStatic);
+    ASSERT_NE(nullptr, field->staticAddress);
+    ScriptList* list = *static_cast<ScriptList**>(field->staticAddress);
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(0u, list->m_Class->name.rfind("List`1", 0)) << list->m_Class->name;
+    EXPECT_EQ(0u, api::ListCount(list));
+}
