@@ -3,9 +3,11 @@
 #include "ScriptApi/Core/MarshalRefusal.h"
 
 #include "ScriptApi/Animation/Animator.h"
+#include "ScriptApi/Imgui/GUIContent.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Platform/GameCenter.h"
 #include "ScriptApi/Rendering/ParticleSystem.h"
+#include "ScriptApi/Rendering/TextGenerator.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <cstring>
@@ -60,6 +62,8 @@ TEST(ScriptApiMarshalRefusal, RecordsWithReferencesRefuseToCrossFieldByFieldInBo
         { Refusal<api::GcAchievementDescriptionData>,
           "Cannot marshal field 'm_Image' of type 'GcAchievementDescriptionData': Reference type field marshaling is not supported." },
         { Refusal<api::GcUserProfileData>, "Cannot marshal field 'image' of type 'GcUserProfileData': Reference type field marshaling is not supported." },
+        { Refusal<api::TextGenerationSettings>, "Cannot marshal field 'font' of type 'TextGenerationSettings': Reference type field marshaling is not supported." },
+        { Refusal<api::GUIContent>, "Cannot marshal field 'm_Image' of type 'GUIContent': Reference type field marshaling is not supported." },
         { Refusal<api::GcLeaderboard>, "Cannot marshal field 'm_GenericLeaderboard' of type 'GcLeaderboard': Reference type field marshaling is not supported." },
     };
     for (const Case& c : cases)
