@@ -7,6 +7,7 @@
 #include "ScriptApi/Animation/Playables.h"
 #include "ScriptApi/Audio/Audio.h"
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/AsyncInvoke.h"
 #include "ScriptApi/Core/Attributes.h"
 #include "ScriptApi/Core/EditorMarks.h"
 #include "ScriptApi/Core/EngineRecords.h"
@@ -65,6 +66,7 @@ void RegisterScriptApiClasses()
     RegisterAttributeClasses(image);
     RegisterStackTraceClasses(image);
     RegisterEventClasses(image);
+    RegisterAsyncInvokeClasses(image);
     RegisterRectTransformClasses(image);
     RegisterInputClasses(image);
     RegisterTouchScreenKeyboardClass(image);

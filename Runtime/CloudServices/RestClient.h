@@ -165,6 +165,13 @@ public:
     // The response of a finished request, parsed from its header text and error text (the
     // request itself or a test gives them).
     void ParseResponse(const core::string& headerText, const core::string& errorText);
+    // Takes a started request (its reference) as the running one, as Get and Post do with the
+    // request they create; for tests that stand in for the transport.
+    void AdoptRequestForTests(WWW* request)
+    {
+        Reset();
+        m_Request.store(request);
+    }
 
 private:
     bool StartRequest();

@@ -4,6 +4,9 @@
 #include "Runtime/PlatformLayer/iOS/DeviceQueries.h"
 #include "Runtime/Settings/PlayerSettings.h"
 
+#include <fstream>
+#include <sstream>
+
 const core::string& AppInfoProvider::GetBundleIdentifier()
 {
     if (m_Cache.m_BundleIdentifier.empty() && m_Sources.bundleIdentifier != nullptr)
@@ -65,6 +68,29 @@ bool AppInfoProvider::IsRooted()
     return m_Cache.m_EnvironmentState == 1;
 }
 
+namespace appinfoprovider_detail
+{
+// The bundle's info dictionary, null when the bundle has none that parses.
+std::unique_ptr<PropertyListValue> ReadBundleInfo(const core::string& bundlePath)
+{
+    std::ifstream file(std::string(bundlePath.c_str(), bundlePath.size()) + "/Info.plist", std::ios::binary);
+    if (!file)
+        return nullptr;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return ParsePropertyListDictionary(bytes.str());
+}
+} // namespace appinfoprovider_detail
+
+core::string AppInfoProvider::BundleInfoText(const core::string& bundlePath, const char* key)
+{
+    const std::unique_ptr<PropertyListValue> info = appinfoprovider_detail::ReadBundleInfo(bundlePath);
+    const PropertyListValue* value = info != nullptr ? info->Find(key) : nullptr;
+    if (value == nullptr || value->kind != PropertyListValue::Kind::String)
+        return core::string();
+    return core::string(value->text.c_str(), value->text.size(), kMemString);
+}
+
 const char* AppInfoProvider::InstallModeText(int32_t mode)
 {
     switch (mode)
@@ -84,18 +110,27 @@ const char* AppInfoProvider::InstallModeText(int32_t mode)
     }
 }
 
-AppInfoProvider& GetAppInfoProvider()
+AppInfoProvider::Sources AppInfoProvider::BundleSources(std::function<core::string()> bundlePath)
 {
-    static AppInfoProvider s_Provider([] {
-        AppInfoProvider::Sources sources;
-        // The player settings stand for the bundle's info dictionary: no identifier field, the
-        // version as the short version.
-        sources.shortVersion = [] {
+    Sources sources;
+    sources.bundleIdentifier = [bundlePath] { return BundleInfoText(bundlePath(), "CFBundleIdentifier"); };
+    sources.shortVersion = [bundlePath] {
+        const core::string path = bundlePath();
+        if (appinfoprovider_detail::ReadBundleInfo(path) == nullptr)
+        {
+            // The player settings stand for the info dictionary of a bundle that has none.
             const PlayerSettings* settings = FindPlayerSettings();
             return settings != nullptr ? settings->bundleVersion : core::string();
-        };
-        sources.bundlePath = [] { return GetMainBundlePath(); };
-        return sources;
-    }(), GetAppInfoCache());
+        }
+        return BundleInfoText(path, "CFBundleShortVersionString");
+    };
+    sources.bundleVersion = [bundlePath] { return BundleInfoText(bundlePath(), "CFBundleVersion"); };
+    sources.bundlePath = bundlePath;
+    return sources;
+}
+
+AppInfoProvider& GetAppInfoProvider()
+{
+    static AppInfoProvider s_Provider(AppInfoProvider::BundleSources([] { return GetMainBundlePath(); }), GetAppInfoCache());
     return s_Provider;
 }

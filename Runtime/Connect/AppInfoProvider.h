@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/ConnectRequestHolders.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 class AppInfoProvider
@@ -24,15 +25,20 @@ public:
         kInstallEditor = 5,
     };
 
-    // Where the identifier and version come from: the shell's bundle, or the player settings
-    // when it gives none. Null entries give empty texts.
+    // Where the identifier and version come from: the bundle's info dictionary, or the player
+    // settings when it gives none. Empty entries give empty texts.
     struct Sources
     {
-        core::string (*bundleIdentifier)() = nullptr;
-        core::string (*shortVersion)() = nullptr; // "CFBundleShortVersionString"
-        core::string (*bundleVersion)() = nullptr; // the bundle version key
-        core::string (*bundlePath)() = nullptr;    // where "embedded.mobileprovision" lies
+        std::function<core::string()> bundleIdentifier;
+        std::function<core::string()> shortVersion;  // "CFBundleShortVersionString"
+        std::function<core::string()> bundleVersion; // the bundle version key
+        std::function<core::string()> bundlePath;    // where "embedded.mobileprovision" lies
     };
+    // The sources of the bundle folder that bundlePath names: the identifier, the short version
+    // and the bundle version from its "Info.plist" (for a bundle without one, the player
+    // settings' bundle version stands for the short version), the profile from the folder. The process's provider uses
+    // the main bundle.
+    static Sources BundleSources(std::function<core::string()> bundlePath);
 
     AppInfoProvider(const Sources& sources, AppInfoCache& cache) : m_Sources(sources), m_Cache(cache) {}
 
@@ -43,6 +49,9 @@ public:
     bool IsRooted();
 
     static const char* InstallModeText(int32_t mode);
+    // A text value of the bundle's info dictionary ("Info.plist" at the bundle's top, an XML
+    // property list); empty when the file, the key or a text under it is missing.
+    static core::string BundleInfoText(const core::string& bundlePath, const char* key);
     // The mode a bundle's provisioning profile gives (1 without one).
     static int32_t ComputeInstallMode(const core::string& bundlePath);
 
@@ -52,5 +61,5 @@ private:
     std::once_flag m_InstallModeOnce;
 };
 
-// The process's provider over the player settings and the main bundle, filling GetAppInfoCache().
+// The process's provider over the main bundle (BundleSources), filling GetAppInfoCache().
 AppInfoProvider& GetAppInfoProvider();

@@ -98,3 +98,43 @@ TEST(AppInfoProvider, TheProcessProviderKeepsItsFactsInTheProcessHolder)
     EXPECT_EQ(cache.m_EnvironmentState, 2) << "the environment state is worked out once and kept";
     cache = saved;
 }
+
+// The bundle's sources read its "Info.plist": the identifier, and the short version or, when the
+// dictionary has none, the bundle version; the events' app name is that identifier.
+TEST(AppInfoProvider, TheBundlesInfoDictionaryGivesTheIdentifierAndTheVersion)
+{
+    cloudservicestest::ScratchDataFolder data;
+    s_AppBundle = data.root;
+    struct Case
+    {
+        const char* name;
+        const char* entries;
+        const char* identifier;
+        const char* version;
+    };
+    const Case cases[] = {
+        { "both versions", "<key>CFBundleIdentifier</key><string>com.example.table</string>"
+                           "<key>CFBundleShortVersionString</key><string>2.5</string><key>CFBundleVersion</key><string>250</string>",
+          "com.example.table", "2.5" },
+        { "bundle version only", "<key>CFBundleIdentifier</key><string>com.example.lobby</string><key>CFBundleVersion</key><string>42</string>",
+          "com.example.lobby", "42" },
+        { "no text under the keys", "<key>CFBundleIdentifier</key><integer>7</integer>", "", "" },
+    };
+    const core::string path((s_AppBundle + "/Info.plist").c_str());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>") + c.entries + "</dict>\n</plist>\n";
+        ASSERT_TRUE(WriteBytesToFile(text.data(), text.size(), path));
+        AppInfoCache cache;
+        AppInfoProvider provider(AppInfoProvider::BundleSources([] { return core::string(s_AppBundle.c_str()); }), cache);
+        EXPECT_STREQ(provider.GetBundleIdentifier().c_str(), c.identifier);
+        EXPECT_STREQ(provider.GetAppVersion().c_str(), c.version);
+        EXPECT_STREQ(cache.m_BundleIdentifier.c_str(), c.identifier) << "kept in the holder";
+    }
+    DeleteIfExists(path, false);
+    AppInfoCache cache;
+    AppInfoProvider withoutInfo(AppInfoProvider::BundleSources([] { return core::string(s_AppBundle.c_str()); }), cache);
+    EXPECT_STREQ(withoutInfo.GetBundleIdentifier().c_str(), "") << "a bundle without an info dictionary names no identifier";
+    EXPECT_EQ(withoutInfo.GetInstallMode(), AppInfoProvider::kInstallStore);
+}

@@ -1,6 +1,7 @@
 #include "ScriptApi/Animation/AnimationCurve.h"
 
 #include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
 #include <cstring>
@@ -44,11 +45,25 @@ Keyframe AnimationCurve::GetKey_Internal(int32_t index)
     return key;
 }
 
+namespace animationcurve_detail
+{
+// The collector's last word on a curve: the engine releases the native curve (a curve already
+// cleaned up has none left).
+void FinalizeAnimationCurve(ScriptObject* object)
+{
+    auto* curve = static_cast<AnimationCurve*>(object);
+    if (curve->m_Ptr == nullptr)
+        return;
+    RunFinalizerCleanup([&] { curve->Cleanup(); });
+}
+} // namespace animationcurve_detail
+
 void RegisterAnimationCurveClasses(ScriptImage* image)
 {
     ScriptClass* curve = ScriptRegisterClass(image, "OrvexEngine", "AnimationCurve", nullptr, int32_t(sizeof(AnimationCurve)));
     curve->typeFlags |= kScriptTypeAttrSerializable;
     EnsureScriptField(curve, "m_Ptr", ScriptType{ kScriptTypeI, ScriptGetCorlibClasses().intPtr }, kScriptFieldPrivate, 16);
+    curve->finalizer = &animationcurve_detail::FinalizeAnimationCurve;
     ScriptClassSlot<AnimationCurve>::klass = curve;
 }
 } // namespace OrvexEngine

@@ -572,3 +572,30 @@ TEST(ScriptApiAnimation, AStateMachineBehaviourDeclaresTheMessagesAndIsSentOnlyI
     enteringCache->Release();
 }
 } // namespace animationtests
+
+// The animator's records answer through a boxed record as through the value.
+TEST(ScriptApiAnimation, RecordAccessorsReadTheirFieldsThroughABoxedRecord)
+{
+    ApiScope host;
+    api::AnimatorStateInfo state{};
+    state.m_Name = 11;
+    state.m_FullPath = 12;
+    state.m_Length = 1.5f;
+    state.m_Loop = 1;
+    ScriptRef<ScriptObject> boxedState = ScriptValueBox(api::ScriptClassOf<api::AnimatorStateInfo>(), &state);
+    EXPECT_EQ(11, api::CallBoxedAccessor<&api::AnimatorStateInfo::get_shortNameHash>(boxedState.Get()));
+    EXPECT_EQ(12, api::CallBoxedAccessor<&api::AnimatorStateInfo::get_fullPathHash>(boxedState.Get()));
+    EXPECT_EQ(1.5f, api::CallBoxedAccessor<&api::AnimatorStateInfo::get_length>(boxedState.Get()));
+    EXPECT_TRUE(api::CallBoxedAccessor<&api::AnimatorStateInfo::get_loop>(boxedState.Get()));
+    api::AnimatorTransitionInfo transition{};
+    transition.m_UserName = 21;
+    transition.m_NormalizedTime = 0.75f;
+    transition.m_AnyState = true;
+    transition.m_TransitionType = 2;
+    ScriptRef<ScriptObject> boxedTransition = ScriptValueBox(api::ScriptClassOf<api::AnimatorTransitionInfo>(), &transition);
+    EXPECT_EQ(21, api::CallBoxedAccessor<&api::AnimatorTransitionInfo::get_userNameHash>(boxedTransition.Get()));
+    EXPECT_EQ(0.75f, api::CallBoxedAccessor<&api::AnimatorTransitionInfo::get_normalizedTime>(boxedTransition.Get()));
+    EXPECT_TRUE(api::CallBoxedAccessor<&api::AnimatorTransitionInfo::get_anyState>(boxedTransition.Get()));
+    EXPECT_TRUE(api::CallBoxedAccessor<&api::AnimatorTransitionInfo::get_typeFlag2>(boxedTransition.Get()));
+    EXPECT_FALSE(api::CallBoxedAccessor<&api::AnimatorTransitionInfo::get_typeFlag1>(boxedTransition.Get()));
+}

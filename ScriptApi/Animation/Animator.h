@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Core/MarshalRefusal.h"
 #include "ScriptApi/Math/Vector.h"
 
 #include <cstdint>
@@ -57,7 +58,29 @@ struct AnimatorTransitionInfo
     bool get_anyState() const { return m_AnyState; }
     bool get_typeFlag1() const { return (m_TransitionType & 1) != 0; }
     bool get_typeFlag2() const { return (m_TransitionType & 2) != 0; }
+
+    // The record's marshalled form: anyState a 32-bit 0 or 1 (any value but 0 reads back as
+    // true). The engine's calls write the record itself in place; this form is for a caller that
+    // marshals it field by field.
+    struct Marshaled
+    {
+        int32_t m_FullPath;
+        int32_t m_UserName;
+        int32_t m_Name;
+        float m_NormalizedTime;
+        int32_t m_AnyState;
+        int32_t m_TransitionType;
+    };
 };
+
+inline void MarshalRecordToNative(const AnimatorTransitionInfo& info, AnimatorTransitionInfo::Marshaled* native)
+{
+    *native = { info.m_FullPath, info.m_UserName, info.m_Name, info.m_NormalizedTime, info.m_AnyState ? 1 : 0, info.m_TransitionType };
+}
+inline void MarshalRecordFromNative(const AnimatorTransitionInfo::Marshaled* native, AnimatorTransitionInfo& info)
+{
+    info = { native->m_FullPath, native->m_UserName, native->m_Name, native->m_NormalizedTime, native->m_AnyState != 0, native->m_TransitionType };
+}
 
 struct AnimatorControllerParameter : ScriptObject
 {
@@ -89,6 +112,8 @@ struct AnimationState;
 // clip records for events an animator fired (source 2).
 struct AnimationEvent : ScriptObject
 {
+    static constexpr MarshalRefusal kMarshalRefusal{ "m_StateSender", "AnimationEvent" };
+
     float m_Time;
     ScriptRef<ScriptString> m_FunctionName;
     ScriptRef<ScriptString> m_StringParameter;

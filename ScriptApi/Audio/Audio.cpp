@@ -67,6 +67,18 @@ void AudioClip::PCMSetPositionCallback::Invoke(int32_t position)
     ScriptDelegateInvoke(this, args);
 }
 
+ScriptRef<AsyncResult> AudioClip::PCMReaderCallback::BeginInvoke(ScriptArray* data, AsyncCallback* callback, ScriptObject* object)
+{
+    return BeginInvokeDelegate(this, { ScriptRef<ScriptObject>(data) }, callback, object);
+}
+void AudioClip::PCMReaderCallback::EndInvoke(AsyncResult* result) { EndInvokeDelegate(result); }
+
+ScriptRef<AsyncResult> AudioClip::PCMSetPositionCallback::BeginInvoke(int32_t position, AsyncCallback* callback, ScriptObject* object)
+{
+    return BeginInvokeDelegate(this, { ScriptValueBox(ScriptGetCorlibClasses().int32, &position) }, callback, object);
+}
+void AudioClip::PCMSetPositionCallback::EndInvoke(AsyncResult* result) { EndInvokeDelegate(result); }
+
 void AudioClip::add_m_PCMReaderCallback(PCMReaderCallback* value) { ChangeChain(m_CallbackLock, m_PCMReaderCallback, value, true); }
 void AudioClip::remove_m_PCMReaderCallback(PCMReaderCallback* value) { ChangeChain(m_CallbackLock, m_PCMReaderCallback, value, false); }
 void AudioClip::add_m_PCMSetPositionCallback(PCMSetPositionCallback* value) { ChangeChain(m_CallbackLock, m_PCMSetPositionCallback, value, true); }

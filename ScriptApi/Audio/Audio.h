@@ -3,6 +3,7 @@
 // clips. Every member forwards to the engine's audio calls. Main thread.
 #pragma once
 
+#include "ScriptApi/Core/AsyncInvoke.h"
 #include "ScriptApi/Core/Component.h"
 
 #include <cstdint>
@@ -17,12 +18,18 @@ struct AudioClip : Object
     {
         static ScriptClass* GetScriptClass();
         void Invoke(ScriptArray* data);
+        // The asynchronous invoke (AsyncInvoke.h).
+        ScriptRef<AsyncResult> BeginInvoke(ScriptArray* data, AsyncCallback* callback, ScriptObject* object);
+        void EndInvoke(AsyncResult* result);
     };
     // (position) -> nothing: the stream's read position moved to that sample.
     struct PCMSetPositionCallback : ScriptDelegate
     {
         static ScriptClass* GetScriptClass();
         void Invoke(int32_t position);
+        // The asynchronous invoke; the position travels boxed.
+        ScriptRef<AsyncResult> BeginInvoke(int32_t position, AsyncCallback* callback, ScriptObject* object);
+        void EndInvoke(AsyncResult* result);
     };
 
     // The two callback chains, null when none. The audio code may read them on its own thread

@@ -7,6 +7,7 @@
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace applicationtests
@@ -44,11 +45,15 @@ void OnActiveChanged(api::Scene previous, api::Scene next)
     SceneEventsHeard().push_back("active " + std::to_string(previous.m_SceneHandle) + " -> " + std::to_string(next.m_SceneHandle));
 }
 
+int s_ScenesLoadedHeard = 0;
+void OnSceneLoaded(api::Scene, api::LoadSceneMode) { ++s_ScenesLoadedHeard; }
+
 ScriptClass* SceneWatcherClass()
 {
     static ScriptClass* klass = [] {
         ScriptClass* k = api::RegisterScriptClassOf<SceneWatcher>(ScriptRegisterImage("Assembly-CSharp.dll"), "", "SceneWatcher",
                                                                  api::ScriptClassOf<api::MonoBehaviour>());
+        api::AddScriptMethod<&OnSceneLoaded>(k, "OnSceneLoaded");
         api::AddScriptMethod<&OnSceneUnloaded>(k, "OnSceneUnloaded");
         api::AddScriptMethod<&OnActiveChanged>(k, "OnActiveChanged");
         return k;
@@ -141,4 +146,38 @@ TEST(ScriptApiSceneManager, TheEnginesSceneChangesReachTheScriptEvents)
     const std::string a = std::to_string(firstHandle);
     const std::string b = std::to_string(secondHandle);
     EXPECT_EQ(SceneEventsHeard(), (std::vector<std::string>{ "active 0 -> " + a, "active " + a + " -> " + b, "unloaded " + a }));
+}
+
+// Adding to and removing from sceneLoaded is safe from any thread: each change applies whole, so
+// threads that subscribe and unsubscribe at once lose none of the others' callbacks.
+TEST(ScriptApiSceneManager, SceneLoadedChangesFromManyThreadsAtOnceLoseNone)
+{
+    ApiScope scope;
+    using Callback = api::SceneManager::SceneLoadedCallback;
+    constexpr int kThreads = 4;
+    constexpr int kEach = 40;
+    constexpr int kRemovedEach = 15;
+    std::vector<std::vector<ScriptRef<Callback>>> callbacks(kThreads);
+    for (std::vector<ScriptRef<Callback>>& own : callbacks)
+        for (int i = 0; i < kEach; ++i)
+            own.push_back(Callback::Create(nullptr, SceneWatcherMethod("OnSceneLoaded")));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&callbacks, t] {
+            for (const ScriptRef<Callback>& callback : callbacks[size_t(t)])
+                api::SceneManager::add_sceneLoaded(callback.Get());
+            for (int i = 0; i < kRemovedEach; ++i)
+                api::SceneManager::remove_sceneLoaded(callbacks[size_t(t)][size_t(i)].Get());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    s_ScenesLoadedHeard = 0;
+    api::SceneManager::Internal_SceneLoaded(api::Scene{}, api::LoadSceneMode::Single);
+    EXPECT_EQ(kThreads * (kEach - kRemovedEach), s_ScenesLoadedHeard);
+    for (std::vector<ScriptRef<Callback>>& own : callbacks)
+        for (int i = kRemovedEach; i < kEach; ++i)
+            api::SceneManager::remove_sceneLoaded(own[size_t(i)].Get());
+    s_ScenesLoadedHeard = 0;
+    api::SceneManager::Internal_SceneLoaded(api::Scene{}, api::LoadSceneMode::Single);
+    EXPECT_EQ(0, s_ScenesLoadedHeard) << "every callback left";
 }

@@ -2,6 +2,7 @@
 // while the collector finalises the object is logged as an exception, neither dropped nor
 // raised on. Each release is wrapped so that it frees the record as the engine does and then
 // raises on request.
+#include "ScriptApi/Animation/AnimationCurve.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Imgui/GUIStyle.h"
 #include "ScriptApi/Platform/Notifications.h"
@@ -42,6 +43,7 @@ const char* const kReleases[] = {
     "OrvexEngine.Networking.UploadHandler::InternalDestroy()",
     "OrvexEngine.Networking.OrvexWebRequest::InternalDestroy()",
     "OrvexEngine.Gradient::Cleanup()",
+    "OrvexEngine.AnimationCurve::Cleanup()",
     "OrvexEngine.TextGenerator::Dispose_cpp()",
     "OrvexEngine.WWW::DestroyWWW(System.Boolean)",
 };
@@ -168,6 +170,7 @@ TEST(ScriptApiFinalizers, AnEngineReleaseThatFailsInAFinalizerIsLoggedAsAnExcept
               request->set_ownsDownloadHandler(true);
           } },
         { "a gradient", "OrvexEngine.Gradient::Cleanup()", [] { api::Gradient::New(); } },
+        { "a curve", "OrvexEngine.AnimationCurve::Cleanup()", [] { api::AnimationCurve::New(); } },
         { "a text generator", "OrvexEngine.TextGenerator::Dispose_cpp()", [] { api::TextGenerator::New(); } },
         { "a finished WWW", "OrvexEngine.WWW::DestroyWWW(System.Boolean)",
           [&scope] {

@@ -170,6 +170,33 @@ const T* UnboxedExactly(const ScriptObject* other)
     return static_cast<const T*>(ScriptObjectUnbox(const_cast<ScriptObject*>(other)));
 }
 
+// The boxed form of a value record's accessor: the call made through a boxed record, which reads
+// the same field of the value inside the box. A null box raises NullReferenceException, a box of
+// another class InvalidCastException.
+namespace scriptbinding_detail
+{
+template<auto Accessor>
+struct BoxedAccessorTraits;
+template<class C, class R, class... A, R (C::*F)(A...) const>
+struct BoxedAccessorTraits<F>
+{
+    static R Call(ScriptObject* boxed, A... args)
+    {
+        if (boxed == nullptr)
+            ScriptRaiseNullReference();
+        const C* value = UnboxedExactly<C>(boxed);
+        if (value == nullptr)
+            ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().invalidCastException, "Specified cast is not valid.", nullptr));
+        return (value->*F)(args...);
+    }
+};
+} // namespace scriptbinding_detail
+template<auto Accessor, class... A>
+auto CallBoxedAccessor(ScriptObject* boxed, A&&... args)
+{
+    return scriptbinding_detail::BoxedAccessorTraits<Accessor>::Call(boxed, std::forward<A>(args)...);
+}
+
 // ---- Calls of registered methods ---------------------------------------------------------------------
 namespace scriptbinding_detail
 {

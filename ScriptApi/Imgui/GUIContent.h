@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ScriptApi/Core/Object.h"
+#include "ScriptApi/Core/MarshalRefusal.h"
 #include "ScriptApi/Rendering/Texture.h"
 
 #include <cstdint>
@@ -13,6 +14,8 @@ namespace OrvexEngine
 {
 struct GUIContent : ScriptObject
 {
+    static constexpr MarshalRefusal kMarshalRefusal{ "m_Image", "GUIContent" };
+
     ScriptRef<ScriptString> m_Text;
     ScriptRef<Texture> m_Image;
     ScriptRef<ScriptString> m_Tooltip;

@@ -3,6 +3,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Core/Transform.h"
 
 #include <cmath>
@@ -76,14 +77,25 @@ Vector3 Physics::get_gravity()
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
 {
+    return Internal_RaycastTest(origin, direction, maxDistance, layerMask, queryTriggerInteraction);
+}
+
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance, int32_t layerMask,
+                      QueryTriggerInteraction queryTriggerInteraction)
+{
+    return Internal_Raycast(origin, direction, hitInfo, maxDistance, layerMask, queryTriggerInteraction);
+}
+
+bool Physics::Internal_RaycastTest(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
+{
     return ORVEX_ICALL("OrvexEngine.Physics::INTERNAL_CALL_Internal_RaycastTest(OrvexEngine.Vector3&,OrvexEngine.Vector3&,System.Single,System.Int32,"
                        "OrvexEngine.QueryTriggerInteraction)",
                        int32_t(const Vector3*, const Vector3*, float, int32_t, int32_t))(&origin, &direction, maxDistance, layerMask,
                                                                                          int32_t(queryTriggerInteraction)) != 0;
 }
 
-bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance, int32_t layerMask,
-                      QueryTriggerInteraction queryTriggerInteraction)
+bool Physics::Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance, int32_t layerMask,
+                               QueryTriggerInteraction queryTriggerInteraction)
 {
     return ORVEX_ICALL("OrvexEngine.Physics::INTERNAL_CALL_Internal_Raycast(OrvexEngine.Vector3&,OrvexEngine.Vector3&,OrvexEngine.RaycastHit&,"
                        "System.Single,System.Int32,OrvexEngine.QueryTriggerInteraction)",
@@ -302,6 +314,8 @@ ScriptRef<Rigidbody> ControllerColliderHit::get_rigidbody() const
 ScriptRef<GameObject> ControllerColliderHit::get_gameObject() const { return physics_detail::Required(m_Collider.Get())->get_gameObject(); }
 ScriptRef<Transform> ControllerColliderHit::get_transform() const { return physics_detail::Required(m_Collider.Get())->get_transform(); }
 
+void Physics2D::StaticConstructor() { s_List.ref = NewScriptList(ScriptGetCorlibClasses().object); }
+
 namespace physics_detail
 {
 // The ray queries other libraries find on the physics classes by name and parameter types (the
@@ -367,5 +381,8 @@ void RegisterPhysicsClasses(ScriptImage* image)
     EnsureScriptMethod<&Collision::Enumerator::Reset>(contacts, "Reset", 0);
     RegisterScriptClassOf<Collision2D>(image, "OrvexEngine", "Collision2D", nullptr);
     RegisterScriptClassOf<ControllerColliderHit>(image, "OrvexEngine", "ControllerColliderHit", nullptr);
+    Physics2D::StaticConstructor();
+    if (ScriptClassGetField(physics2D, "s_List") == nullptr)
+        ScriptAddStaticField(physics2D, "s_List", ScriptTypeOf(Physics2D::s_List.ref->m_Class), kScriptFieldPrivate, &Physics2D::s_List);
 }
 } // namespace OrvexEngine

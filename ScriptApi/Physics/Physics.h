@@ -7,6 +7,7 @@
 // Main thread.
 #pragma once
 
+#include "ScriptApi/Core/MarshalRefusal.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Math/Geometry.h"
 #include "ScriptApi/Math/Vector.h"
@@ -77,6 +78,8 @@ struct RaycastHit
     Vector2 m_UV;
     ScriptRef<Collider> m_Collider;
 
+    static constexpr MarshalRefusal kMarshalRefusal{ "m_Collider", "RaycastHit" };
+
     Vector3 get_point() const { return m_Point; }
     Vector3 get_normal() const { return m_Normal; }
     float get_distance() const { return m_Distance; }
@@ -93,6 +96,8 @@ struct RaycastHit2D
     float m_Fraction;
     ScriptRef<Collider2D> m_Collider;
 
+    static constexpr MarshalRefusal kMarshalRefusal{ "m_Collider", "RaycastHit2D" };
+
     Vector2 get_point() const { return m_Point; }
     Vector2 get_normal() const { return m_Normal; }
     float get_fraction() const { return m_Fraction; }
@@ -108,6 +113,8 @@ struct Collision : ScriptObject
     ScriptRef<Rigidbody> m_Rigidbody;
     ScriptRef<Collider> m_Collider;
     ScriptRef<ScriptArray> m_Contacts; // of ContactPoint
+
+    static constexpr MarshalRefusal kMarshalRefusal{ "m_Rigidbody", "Collision" };
 
     Vector3 get_relativeVelocity() const { return relativeVelocity; }
     Vector3 get_impulse() const { return impulse; }
@@ -150,6 +157,8 @@ struct Collision2D : ScriptObject
     Vector2 m_RelativeVelocity;
     int32_t m_Enabled;
 
+    static constexpr MarshalRefusal kMarshalRefusal{ "m_Contacts", "Collision2D", false };
+
     ScriptRef<Collider2D> get_collider() const;
     ScriptRef<Collider2D> get_otherCollider() const;
     ScriptRef<Rigidbody2D> get_rigidbody() const;
@@ -166,6 +175,8 @@ static_assert(sizeof(Collision2D) == 56, "the engine's layout");
 // What a character controller's hit message receives.
 struct ControllerColliderHit : ScriptObject
 {
+    static constexpr MarshalRefusal kMarshalRefusal{ "m_Controller", "ControllerColliderHit" };
+
     ScriptRef<CharacterController> m_Controller;
     ScriptRef<Collider> m_Collider;
     Vector3 m_Point;
@@ -213,8 +224,47 @@ struct ContactFilter2D
     void SetDepth(float min, float max);
     // The legacy query's filter: triggers as the global setting says now, mask and depth used.
     static ContactFilter2D CreateLegacyFilter(int32_t mask, float minDepth, float maxDepth);
+
+    // The record's marshalled form: each flag a 32-bit 0 or 1 (any value but 0 reads back as
+    // true). The engine's calls take the record itself by address; this form is for a caller
+    // that marshals it field by field.
+    struct Marshaled
+    {
+        int32_t useTriggers;
+        int32_t useLayerMask;
+        int32_t useDepth;
+        int32_t useOutsideDepth;
+        int32_t useNormalAngle;
+        int32_t useOutsideNormalAngle;
+        int32_t layerMask;
+        float minDepth;
+        float maxDepth;
+        float minNormalAngle;
+        float maxNormalAngle;
+    };
 };
 static_assert(sizeof(ContactFilter2D) == 28, "the engine reads 28 bytes");
+
+inline void MarshalRecordToNative(const ContactFilter2D& filter, ContactFilter2D::Marshaled* native)
+{
+    *native = { filter.useTriggers ? 1 : 0, filter.useLayerMask ? 1 : 0, filter.useDepth ? 1 : 0, filter.useOutsideDepth ? 1 : 0,
+                filter.useNormalAngle ? 1 : 0, filter.useOutsideNormalAngle ? 1 : 0, filter.layerMask, filter.minDepth, filter.maxDepth,
+                filter.minNormalAngle, filter.maxNormalAngle };
+}
+inline void MarshalRecordFromNative(const ContactFilter2D::Marshaled* native, ContactFilter2D& filter)
+{
+    filter.useTriggers = native->useTriggers != 0;
+    filter.useLayerMask = native->useLayerMask != 0;
+    filter.useDepth = native->useDepth != 0;
+    filter.useOutsideDepth = native->useOutsideDepth != 0;
+    filter.useNormalAngle = native->useNormalAngle != 0;
+    filter.useOutsideNormalAngle = native->useOutsideNormalAngle != 0;
+    filter.layerMask = native->layerMask;
+    filter.minDepth = native->minDepth;
+    filter.maxDepth = native->maxDepth;
+    filter.minNormalAngle = native->minNormalAngle;
+    filter.maxNormalAngle = native->maxNormalAngle;
+}
 
 struct Physics
 {
@@ -238,6 +288,13 @@ struct Physics
     // A capsule cast whose two ends are the ray's origin.
     static bool SphereCast(Ray ray, float radius, RaycastHit& hitInfo, float maxDistance, int32_t layerMask,
                            QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction::UseGlobal);
+
+private:
+    // The by-value forms of the two ray calls, which the position overloads forward to.
+    static bool Internal_RaycastTest(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask,
+                                     QueryTriggerInteraction queryTriggerInteraction);
+    static bool Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance, int32_t layerMask,
+                                 QueryTriggerInteraction queryTriggerInteraction);
 };
 
 struct Physics2D
@@ -250,6 +307,11 @@ struct Physics2D
     static ScriptRef<ScriptArray> GetRayIntersectionAll(Ray ray, float distance = kInfinity, int32_t layerMask = kDefaultRaycastLayers);
     static ScriptRef<ScriptObject> GetRigidbodyFromInstanceID(int32_t instanceID);
     static ScriptRef<ScriptObject> GetColliderFromInstanceID(int32_t instanceID);
+
+    // The class's one static, "s_List": an empty list its static constructor makes (when the
+    // class registers); nothing here reads it.
+    static void StaticConstructor();
+    static inline ScriptStatic<ScriptList> s_List;
 };
 
 void RegisterPhysicsClasses(ScriptImage* engineImage);

@@ -8,11 +8,15 @@
 #include "Runtime/Physics3D/CollisionScripting.h"
 #include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace physicstests
@@ -312,3 +316,60 @@ TEST(ScriptApiPhysics, ACollisionEnumeratesItsContactsAndRaisesWithoutThem)
     EXPECT_EQ("System.InvalidOperationException", Catch([&] { walk->get_Current(); }).className) << "before the first step";
 }
 } // namespace physicstests
+
+// Physics2D's one static field is an empty list from the start, found by name as any static.
+TEST(ScriptApiPhysics, Physics2DKeepsOneEmptyStaticList)
+{
+    ApiScope host;
+    ScriptField* field = ScriptClassGetField(api::ScriptClassOf<api::Physics2D>(), "s_List");
+    ASSERT_NE(nullptr, field);
+    EXPECT_NE(0u, field->flags & kScriptFieldStatic);
+    ASSERT_NE(nullptr, field->staticAddress);
+    ScriptList* list = *static_cast<ScriptList**>(field->staticAddress);
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(0u, list->m_Class->name.rfind("List`1", 0)) << list->m_Class->name;
+    EXPECT_EQ(0u, api::ListCount(list));
+}
+
+// The hit records' accessors read the same fields through a boxed record; a box of another
+// record or none raises.
+TEST(ScriptApiPhysics, HitAccessorsReadTheirFieldsThroughABoxedRecord)
+{
+    ApiScope host;
+    api::RaycastHit hit{};
+    hit.m_Point = api::Vector3(1, 2, 3);
+    hit.m_Normal = api::Vector3(0, 1, 0);
+    hit.m_Distance = 4.5f;
+    ScriptRef<ScriptObject> boxed = ScriptValueBox(api::ScriptClassOf<api::RaycastHit>(), &hit);
+    EXPECT_EQ(2.0f, api::CallBoxedAccessor<&api::RaycastHit::get_point>(boxed.Get()).y);
+    EXPECT_EQ(1.0f, api::CallBoxedAccessor<&api::RaycastHit::get_normal>(boxed.Get()).y);
+    EXPECT_EQ(4.5f, api::CallBoxedAccessor<&api::RaycastHit::get_distance>(boxed.Get()));
+    EXPECT_EQ(nullptr, api::CallBoxedAccessor<&api::RaycastHit::get_collider>(boxed.Get()));
+    api::RaycastHit2D hit2D{};
+    hit2D.m_Point = api::Vector2(5, 6);
+    hit2D.m_Normal = api::Vector2(-1, 0);
+    hit2D.m_Fraction = 0.25f;
+    ScriptRef<ScriptObject> boxed2D = ScriptValueBox(api::ScriptClassOf<api::RaycastHit2D>(), &hit2D);
+    EXPECT_EQ(6.0f, api::CallBoxedAccessor<&api::RaycastHit2D::get_point>(boxed2D.Get()).y);
+    EXPECT_EQ(-1.0f, api::CallBoxedAccessor<&api::RaycastHit2D::get_normal>(boxed2D.Get()).x);
+    EXPECT_EQ(0.25f, api::CallBoxedAccessor<&api::RaycastHit2D::get_fraction>(boxed2D.Get()));
+    EXPECT_EQ(nullptr, api::CallBoxedAccessor<&api::RaycastHit2D::get_collider>(boxed2D.Get()));
+
+    const std::pair<const char*, std::function<void()>> refused[] = {
+        { "System.NullReferenceException", [] { api::CallBoxedAccessor<&api::RaycastHit::get_distance>(nullptr); } },
+        { "System.InvalidCastException", [&] { api::CallBoxedAccessor<&api::RaycastHit::get_distance>(boxed2D.Get()); } },
+    };
+    for (const auto& [exception, call] : refused)
+    {
+        SCOPED_TRACE(exception);
+        try
+        {
+            call();
+            ADD_FAILURE() << "nothing raised";
+        }
+        catch (const ScriptExceptionError& error)
+        {
+            EXPECT_EQ(exception, ScriptExceptionTypeName(error.GetException().Get()));
+        }
+    }
+}

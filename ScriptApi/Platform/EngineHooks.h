@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "ScriptApi/Core/AsyncInvoke.h"
 
 #include <cstdint>
 
@@ -53,6 +54,9 @@ struct NavMesh
     {
         static ScriptClass* GetScriptClass();
         void Invoke() { ScriptDelegateInvoke(this, nullptr); }
+        // The asynchronous invoke (AsyncInvoke.h).
+        ScriptRef<AsyncResult> BeginInvoke(AsyncCallback* callback, ScriptObject* object) { return BeginInvokeDelegate(this, {}, callback, object); }
+        void EndInvoke(AsyncResult* result) { EndInvokeDelegate(result); }
     };
 
     static NavMeshPreUpdateCallback* get_preUpdateCallback();

@@ -7,6 +7,7 @@
 // thread (the engine delivers its queued calls there).
 #pragma once
 
+#include "ScriptApi/Core/MarshalRefusal.h"
 #include "ScriptApi/Platform/Notifications.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@ struct GcUserProfileData
     ScriptRef<ScriptString> userID;
     int32_t isFriend;
     ScriptRef<ScriptObject> image;
+
+    static constexpr MarshalRefusal kMarshalRefusal{ "image", "GcUserProfileData" };
 };
 struct GcAchievementDescriptionData
 {
@@ -30,6 +33,8 @@ struct GcAchievementDescriptionData
     ScriptRef<ScriptString> m_UnachievedDescription;
     int32_t m_Hidden;
     int32_t m_Points;
+
+    static constexpr MarshalRefusal kMarshalRefusal{ "m_Image", "GcAchievementDescriptionData" };
 };
 struct GcAchievementData
 {
@@ -140,6 +145,8 @@ struct GcLeaderboard : ScriptObject
 {
     void* m_NativeLeaderboard;
     ScriptRef<Leaderboard> m_GenericLeaderboard;
+
+    static constexpr MarshalRefusal kMarshalRefusal{ "m_GenericLeaderboard", "GcLeaderboard" };
 
     static ScriptRef<GcLeaderboard> New(Leaderboard* board);
     bool Contains(const Leaderboard* board) const { return m_GenericLeaderboard.Get() == board; }

@@ -5,6 +5,7 @@
 // operation forwards to the particle system's internal calls. Main thread.
 #pragma once
 
+#include "ScriptApi/Core/MarshalRefusal.h"
 #include "ScriptApi/Core/Component.h"
 
 #include <cstdint>
@@ -23,6 +24,8 @@ struct ParticleSystem;
 struct EmissionModule
 {
     ParticleSystem* m_ParticleSystem;
+
+    static constexpr MarshalRefusal kMarshalRefusal{ "m_ParticleSystem", "EmissionModule" };
 
     void set_enabled(bool value);
 };

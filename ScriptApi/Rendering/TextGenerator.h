@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ScriptApi/Core/Events.h"
+#include "ScriptApi/Core/MarshalRefusal.h"
 #include "ScriptApi/Math/Geometry.h"
 
 namespace OrvexEngine
@@ -67,6 +68,8 @@ struct Font : Object
 
 struct TextGenerationSettings
 {
+    static constexpr MarshalRefusal kMarshalRefusal{ "font", "TextGenerationSettings" };
+
     ScriptRef<Font> font;
     Color color;
     int32_t fontSize = 0; // 0: the font's own size

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ScriptApi/Animation/Animator.h"
+#include "ScriptApi/Core/MarshalRefusal.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Core/ColorBlock.h"
@@ -42,6 +43,8 @@ struct Navigation
     ScriptRef<Selectable> m_SelectOnDown;
     ScriptRef<Selectable> m_SelectOnLeft;
     ScriptRef<Selectable> m_SelectOnRight;
+
+    static constexpr MarshalRefusal kMarshalRefusal{ "m_SelectOnUp", "Navigation" };
 
     Mode get_mode() const { return m_Mode; }
     void set_mode(Mode value) { m_Mode = value; }

@@ -1,6 +1,8 @@
 #include "Runtime/UI/Canvas.h"
 #include "UI/Testing/ControlsTestSupport.h"
 
+#include <functional>
+
 using namespace uitest;
 using namespace OrvexEngine::UI;
 namespace api = OrvexEngine;
@@ -364,4 +366,32 @@ TEST(UISelectable, TransitionsWithoutTheirPiecesShowNothingAndRaiseNothing)
         EXPECT_TRUE(Fades().empty());
         EXPECT_EQ(Selectable::Normal, rig.selectable->get_currentSelectionState());
     }
+}
+
+// A navigation holds its neighbours by reference: its marshalling stubs refuse both ways with the
+// runtime's marshal-directive error, before they touch the record.
+TEST(UINavigation, ItsMarshallingStubsRefuseBothWaysNamingTheFirstNeighbour)
+{
+    UICoreScope scope;
+    Navigation navigation = Navigation::get_defaultNavigation();
+    unsigned char native[64] = {};
+    const std::function<void()> directions[] = {
+        [&] { api::MarshalRecordToNative(navigation, native); },
+        [&] { api::MarshalRecordFromNative(native, navigation); },
+    };
+    for (const std::function<void()>& marshal : directions)
+    {
+        try
+        {
+            marshal();
+            ADD_FAILURE() << "nothing raised";
+        }
+        catch (const ScriptExceptionError& error)
+        {
+            EXPECT_EQ("System.Runtime.InteropServices.MarshalDirectiveException", ScriptExceptionTypeName(error.GetException().Get()));
+            EXPECT_EQ("Cannot marshal field 'm_SelectOnUp' of type 'Navigation': Reference type field marshaling is not supported.",
+                      ScriptStringToUtf8(error.GetException()->m_Message.Get()));
+        }
+    }
+    EXPECT_EQ(Navigation::Mode::Automatic, navigation.m_Mode) << "the record is left as it was";
 }
