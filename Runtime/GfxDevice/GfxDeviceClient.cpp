@@ -2160,9 +2160,9 @@ void GfxDeviceClient::WriteComputeConstants(int count, ConstantBufferHandle* con
 
 void GfxDeviceClient::ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension* dims, const int* units,
                                             const uint32_t* samplers, int bufferCount, const ComputeBufferID* buffers, const int* bindings,
-                                            const int* counterBindings, int randomWriteCount, const TextureID* randomWriteTextures,
+                                            const int64_t* counterBindings, int randomWriteCount, const TextureID* randomWriteTextures,
                                             const ComputeBufferID* randomWriteBuffers, const int* randomWriteBindings,
-                                            const int* randomWriteCounterBindings)
+                                            const int64_t* randomWriteCounterBindings)
 {
     if (!FitsTable(textureCount, "ApplyComputeResources") || !FitsTable(bufferCount, "ApplyComputeResources") ||
         !FitsTable(randomWriteCount, "ApplyComputeResources"))
@@ -2190,7 +2190,7 @@ void GfxDeviceClient::ApplyComputeResources(int textureCount, const TextureID* t
     {
         w.WriteU32(static_cast<uint32_t>(buffers[i]));
         w.WriteU32(static_cast<uint32_t>(bindings[i]));
-        w.WriteU32(static_cast<uint32_t>(counterBindings[i]));
+        w.WriteU64(static_cast<uint64_t>(counterBindings[i]));
     }
     w.WriteU32(static_cast<uint32_t>(randomWriteCount));
     for (int i = 0; i < randomWriteCount; ++i)
@@ -2198,7 +2198,7 @@ void GfxDeviceClient::ApplyComputeResources(int textureCount, const TextureID* t
         w.WriteU32(static_cast<uint32_t>(randomWriteTextures[i]));
         w.WriteU32(static_cast<uint32_t>(randomWriteBuffers[i]));
         w.WriteU32(static_cast<uint32_t>(randomWriteBindings[i]));
-        w.WriteU32(static_cast<uint32_t>(randomWriteCounterBindings[i]));
+        w.WriteU64(static_cast<uint64_t>(randomWriteCounterBindings[i]));
     }
 }
 

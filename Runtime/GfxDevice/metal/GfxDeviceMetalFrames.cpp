@@ -1256,9 +1256,9 @@ void GfxDeviceMetal::WriteComputeConstants(int count, ConstantBufferHandle*, uin
 }
 
 void GfxDeviceMetal::ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension*, const int* units, const uint32_t*,
-                                           int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int*, int randomWriteCount,
+                                           int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int64_t*, int randomWriteCount,
                                            const TextureID* randomWriteTextures, const ComputeBufferID* randomWriteBuffers,
-                                           const int* randomWriteBindings, const int*)
+                                           const int* randomWriteBindings, const int64_t*)
 {
     if (m_ComputeProgram == nullptr)
         return;

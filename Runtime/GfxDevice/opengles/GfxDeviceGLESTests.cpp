@@ -1785,7 +1785,8 @@ TEST(GfxDeviceGLESIndirect, AnIndirectDrawTakesItsCountsFromAComputeBufferAndWai
         if (c.dispatchWrites)
         {
             const TextureID noTexture = 0;
-            const int binding = 0, noCounter = -1;
+            const int binding = 0;
+            const int64_t noCounter = -1;
             device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, &noTexture, &args, &binding,
                                           &noCounter);
             device->DispatchComputeProgram(compute, 1, 1, 1);
