@@ -381,6 +381,7 @@ private:
     const DeviceStencilState* m_CurrentStencil = nullptr;
     const DeviceRasterState* m_CurrentRaster = nullptr;
     const DeviceBlendState* m_AppliedBlend = nullptr;
+    int m_AppliedBlendTargets = 0; // targets set one by one by the applied state; 0: all at once
     const DeviceDepthState* m_AppliedDepth = nullptr;
     const DeviceRasterState* m_AppliedRaster = nullptr;
     const DeviceDepthState* m_NoDepthState = nullptr;
