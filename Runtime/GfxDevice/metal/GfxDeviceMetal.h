@@ -145,6 +145,10 @@ struct ComputeProgramMetal
     uint32_t threadGroupSize[3] = { 1, 1, 1 };
 };
 
+// What the native getters hand out: the object retained and autoreleased, so it stays valid to
+// the end of the caller's autorelease pool even when its owner lets it go first; null for none.
+inline void* RetainedAutoreleased(mtl::Object* object) { return object != nullptr ? object->Retain()->Autorelease() : nullptr; }
+
 class GfxDeviceMetal : public GfxThreadableDevice
 {
 public:

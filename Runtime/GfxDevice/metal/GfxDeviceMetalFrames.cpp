@@ -1002,7 +1002,7 @@ void* GfxDeviceMetal::GetNativeComputeBuffer(ComputeBufferID id)
     if (b == nullptr)
         return nullptr;
     b->Stamp(metal::FrameNumber().load());
-    return static_cast<mtl::Object*>(b->buffer);
+    return RetainedAutoreleased(b->buffer);
 }
 
 void GfxDeviceMetal::WaitForWriter(BufferMetal* b, mtl::CommandBuffer*& writer)
