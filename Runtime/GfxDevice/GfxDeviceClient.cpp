@@ -672,7 +672,7 @@ void GfxDeviceClient::WriteConstantBuffer(int nameID, int size, const void* data
 
 GfxBuffer* GfxDeviceClient::CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t flags)
 {
-    ThreadedBuffer* buffer = new ThreadedBuffer();
+    ThreadedBuffer* buffer = ORVEX_NEW(ThreadedBuffer, kMemGfxThread)();
     buffer->m_Desc = desc;
     LinkBuffer(buffer);
     if (m_Serialize)
@@ -777,7 +777,7 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
     }
     if (m_RealDevice != nullptr && b->deviceBuffer != nullptr)
         m_RealDevice->DeleteBuffer(b->deviceBuffer);
-    delete b;
+    ORVEX_DELETE(b, kMemGfxThread);
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexLayoutKey& key)
@@ -2006,7 +2006,7 @@ bool GfxDeviceClient::HasActiveRandomWriteTarget() const { return m_RandomWriteT
 
 ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
 {
-    ClientComputeProgram* record = new ClientComputeProgram();
+    ClientComputeProgram* record = ORVEX_NEW(ClientComputeProgram, kMemGfxThread)();
     if (m_Serialize)
     {
         MarkRecordingFailed();
@@ -2036,7 +2036,7 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
     {
         if (m_RealDevice != nullptr && record->handle != nullptr)
             m_RealDevice->DestroyComputeProgram(record->handle);
-        delete record;
+        ORVEX_DELETE(record, kMemGfxThread);
     }
     program = nullptr;
 }
@@ -2064,7 +2064,7 @@ void GfxDeviceClient::CreateComputeConstants(int count, const uint32_t* sizes, C
         return;
     for (int i = 0; i < count; ++i)
     {
-        ClientConstantBuffer* record = new ClientConstantBuffer();
+        ClientConstantBuffer* record = ORVEX_NEW(ClientConstantBuffer, kMemGfxThread)();
         record->size = sizes[i];
         out[i] = record;
     }
@@ -2103,7 +2103,7 @@ void GfxDeviceClient::DestroyComputeConstants(int count, ConstantBufferHandle* c
     for (int i = 0; i < count; ++i)
     {
         handles[i] = DeviceConstantBufferOf(constants[i]);
-        delete static_cast<ClientConstantBuffer*>(constants[i]);
+        ORVEX_DELETE(static_cast<ClientConstantBuffer*>(constants[i]), kMemGfxThread);
         constants[i] = nullptr;
     }
     if (m_RealDevice != nullptr)

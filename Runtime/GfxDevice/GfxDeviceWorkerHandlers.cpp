@@ -877,7 +877,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         ThreadedBuffer* b = static_cast<ThreadedBuffer*>(static_cast<GfxBuffer*>(r.ReadPtr()));
         if (b != nullptr && b->deviceBuffer != nullptr)
             d.DeleteBuffer(b->deviceBuffer);
-        delete b;
+        ORVEX_DELETE(b, kMemGfxThread);
         r.Release();
         return true;
     }
@@ -1057,7 +1057,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         ClientComputeProgram* rec = static_cast<ClientComputeProgram*>(r.ReadPtr());
         if (rec != nullptr && rec->handle != nullptr)
             d.DestroyComputeProgram(rec->handle);
-        delete rec;
+        ORVEX_DELETE(rec, kMemGfxThread);
         return true;
     }
     case kGfxCmd_BindComputeProgramResources:
@@ -1099,7 +1099,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
             for (uint32_t i = 0; i < count; ++i)
             {
                 handles[i] = records[i] != nullptr ? records[i]->handle : nullptr;
-                delete records[i];
+                ORVEX_DELETE(records[i], kMemGfxThread);
             }
             d.DestroyComputeConstants(static_cast<int>(count), handles);
         }
