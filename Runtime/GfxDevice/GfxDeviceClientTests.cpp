@@ -906,3 +906,26 @@ TEST(GfxDeviceClientRecords, RecordsAreMadeUnderTheGraphicsThreadLabel)
         client->Finish();
     }
 }
+
+// A kernel's counter bindings reach the device whole (binding and byte offset) through the
+// threaded client's record as well as directly.
+TEST(GfxDeviceClientCompute, CounterBindingsKeepTheirOffsetsInBothModes)
+{
+    for (const uint32_t flags : { uint32_t(kGfxCreateThreaded), uint32_t(0) })
+    {
+        SCOPED_TRACE(flags);
+        CountingClient client(flags);
+        const ComputeBufferID buffers[2] = { 3, 4 };
+        const int bindings[2] = { 0, 1 };
+        const int64_t counters[2] = { (int64_t{ 12 } << 32) | 5, -1 };
+        const TextureID noTexture = 0;
+        const ComputeBufferID written = 6;
+        const int writeBinding = 2;
+        const int64_t writeCounter = (int64_t{ 8 } << 32) | 1;
+        client->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 2, buffers, bindings, counters, 1, &noTexture, &written, &writeBinding,
+                                      &writeCounter);
+        client->Finish();
+        EXPECT_EQ(client.Device().lastCounters, (std::vector<int64_t>{ counters[0], counters[1] }));
+        EXPECT_EQ(client.Device().lastRandomWriteCounters, std::vector<int64_t>{ writeCounter });
+    }
+}
