@@ -1,8 +1,11 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Runtime/GfxDevice/DefaultTexture.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/SmallBlockHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -942,6 +945,28 @@ TEST(GfxDeviceMetalDraw, DynamicChunksCountTheirVertexAndIndexBytes)
     EXPECT_EQ(after.vertexBytes - before.vertexBytes, 16u * 4 + 12u * 5);
     EXPECT_EQ(after.indexAllocations - before.indexAllocations, 1u);
     EXPECT_EQ(after.indexBytes - before.indexBytes, 6u * 2);
+    scene.device->PresentFrame();
+}
+
+// The chunk records are kept under the renderer's memory label.
+TEST(GfxDeviceMetalDraw, DynamicChunkRecordsLiveUnderTheRendererLabel)
+{
+    SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[kMemRenderer];
+    if (heap == nullptr)
+        GTEST_SKIP() << "the default allocators are not active";
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    DynamicVBO* vbo = scene.device->TryGetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    DynamicVBOChunkHandle first;
+    ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, &first));
+    vbo->ReleaseChunk(&first, 3, 0);
+    const DynamicVBOChunk* record = vbo->GetChunkRecord(first, false);
+    ASSERT_NE(record, nullptr);
+    // The records sit in their list at their chunk numbers: the list's block starts chunkIndex
+    // records before this one.
+    const MetalDynamicVBO::ChunkRecord* list = static_cast<const MetalDynamicVBO::ChunkRecord*>(record) - first.chunkIndex;
+    EXPECT_TRUE(heap->Contains(list));
     scene.device->PresentFrame();
 }
 

@@ -71,7 +71,7 @@ void MetalDynamicVBO::NewFrame(uint32_t frame)
     DynamicVBO::NewFrame(frame);
     // The frame just finished has been drawn: its records go. The scratch allocator keeps the
     // memory itself until the GPU has finished with it.
-    for (std::vector<ChunkRecord>* list : { &m_Lists[frame & 1], &m_Lists[2] })
+    for (dynamic_array<ChunkRecord>* list : { &m_Lists[frame & 1], &m_Lists[2] })
     {
         for (ChunkRecord& record : *list)
         {
@@ -87,7 +87,7 @@ DynamicVBOChunk* MetalDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& ha
     if (handle.chunkIndex == kNoDynamicVBOChunk)
         return nullptr;
     DynamicVBOLockScope lock;
-    std::vector<ChunkRecord>& list = ListOf(handle);
+    dynamic_array<ChunkRecord>& list = ListOf(handle);
     if (!create)
     {
         if (handle.chunkIndex >= list.size() || list[handle.chunkIndex].recordIndex < 0)
@@ -99,7 +99,7 @@ DynamicVBOChunk* MetalDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& ha
     {
         if (list.capacity() < needed)
             list.reserve(std::max(needed, list.capacity() * 2));
-        list.resize(needed);
+        list.resize_initialized(needed);
     }
     ChunkRecord& record = list[handle.chunkIndex];
     // Reserving a chunk again within its frame replaces its memory.

@@ -9,8 +9,9 @@
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/Threads/Semaphore.h"
 
+#include "Runtime/Core/DynamicArray.h"
+
 #include <atomic>
-#include <vector>
 
 class GfxDeviceMetal;
 
@@ -73,8 +74,10 @@ private:
     // Main-thread handles by their frame's parity, then the render thread's own: both kinds
     // number their chunks from 0 each frame, so a worker replaying the main thread's chunks
     // keeps its own in a list apart.
-    std::vector<ChunkRecord> m_Lists[3];
-    std::vector<ChunkRecord>& ListOf(const DynamicVBOChunkHandle& handle)
+    // Under the renderer's memory label.
+    dynamic_array<ChunkRecord> m_Lists[3] = { dynamic_array<ChunkRecord>(kMemRenderer), dynamic_array<ChunkRecord>(kMemRenderer),
+                                              dynamic_array<ChunkRecord>(kMemRenderer) };
+    dynamic_array<ChunkRecord>& ListOf(const DynamicVBOChunkHandle& handle)
     {
         return m_Lists[(handle.chunkFrame & kRenderThreadChunkFrame) != 0 ? 2 : (handle.chunkFrame & 1)];
     }
