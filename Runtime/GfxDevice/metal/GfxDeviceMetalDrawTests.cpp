@@ -958,15 +958,14 @@ TEST(GfxDeviceMetalDraw, DynamicChunkRecordsLiveUnderTheRendererLabel)
     DrawScene scene;
     DynamicVBO* vbo = scene.device->TryGetDynamicVBO();
     ASSERT_NE(vbo, nullptr);
+    // Chunk 0 of the render thread's own list: the record at the start of the list's block, which
+    // holds the 64 records reserved up front (a small block, whatever earlier frames numbered).
     DynamicVBOChunkHandle first;
-    ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, &first));
-    vbo->ReleaseChunk(&first, 3, 0);
-    const DynamicVBOChunk* record = vbo->GetChunkRecord(first, false);
+    first.chunkIndex = 0;
+    first.chunkFrame = kRenderThreadChunkFrame;
+    const DynamicVBOChunk* record = vbo->GetChunkRecord(first, true);
     ASSERT_NE(record, nullptr);
-    // The records sit in their list at their chunk numbers: the list's block starts chunkIndex
-    // records before this one.
-    const MetalDynamicVBO::ChunkRecord* list = static_cast<const MetalDynamicVBO::ChunkRecord*>(record) - first.chunkIndex;
-    EXPECT_TRUE(heap->Contains(list));
+    EXPECT_TRUE(heap->Contains(record));
     scene.device->PresentFrame();
 }
 
