@@ -284,6 +284,30 @@ TEST(CameraRendering, OnPreRenderRunsWithTheSceneHeldAndTheCameraMarked)
     EXPECT_EQ(culling.GetNodeCount(), nodes - 1) << "and is carried out after rendering";
 }
 
+// A shader scheduled while a camera renders is repaired when that camera is done, before the
+// frame's own pass over the pending shaders: the next camera already sees it reset.
+TEST(CameraRendering, AShaderScheduledDuringACamerasRenderIsResetWhenTheCameraIsDone)
+{
+    Reset reset;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    shadertest::ErrorShaderScope error(scene.shaders);
+    ASSERT_NE(error.errorShader, nullptr);
+    UnlitRendererBeforeAHeardCamera(scene);
+    Shader* pending = scene.shaders.MakeShader(shadertest::ShaderWith("Tests/PendingDuringCamera", { { renderlooptest::NamedPass("p", nullptr) } }));
+    ASSERT_NE(pending->GetRuntimeShader(), Shader::GetDefaultRuntimeShader());
+    std::optional<bool> resetInHandler;
+    s_OnPreRender = [&] {
+        Shader::ScheduleReset(pending);
+        resetInHandler = pending->GetRuntimeShader() == Shader::GetDefaultRuntimeShader();
+    };
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    ASSERT_TRUE(resetInHandler.has_value());
+    EXPECT_FALSE(*resetInHandler) << "scheduling alone changes nothing";
+    EXPECT_EQ(pending->GetRuntimeShader(), Shader::GetDefaultRuntimeShader());
+    EXPECT_FALSE(pending->IsSupported());
+}
+
 namespace camerarendering_tests
 {
 // Keeps the viewport, scissor and sRGB state it is given, as a real device does.

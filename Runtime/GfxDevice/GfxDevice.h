@@ -458,9 +458,9 @@ public:
                                        const uint32_t* /*offsets*/, const int* /*bindPoints*/) {}
     virtual void ApplyComputeResources(int /*textureCount*/, const TextureID* /*textures*/, const TextureDimension* /*dims*/, const int* /*units*/,
                                        const uint32_t* /*samplers*/, int /*bufferCount*/, const ComputeBufferID* /*buffers*/, const int* /*bindings*/,
-                                       const int* /*counterBindings*/, int /*randomWriteCount*/, const TextureID* /*randomWriteTextures*/,
+                                       const int64_t* /*counterBindings*/, int /*randomWriteCount*/, const TextureID* /*randomWriteTextures*/,
                                        const ComputeBufferID* /*randomWriteBuffers*/, const int* /*randomWriteBindings*/,
-                                       const int* /*randomWriteCounterBindings*/) {}
+                                       const int64_t* /*randomWriteCounterBindings*/) {}
     virtual void SetComputeProgram(ComputeProgramHandle /*program*/) {}
     virtual void DispatchComputeProgram(ComputeProgramHandle /*program*/, uint32_t /*x*/, uint32_t /*y*/, uint32_t /*z*/) {}
     virtual void DispatchComputeProgramIndirect(ComputeProgramHandle /*program*/, ComputeBufferID /*args*/, uint32_t /*argsOffset*/) {}

@@ -672,7 +672,7 @@ void GfxDeviceClient::WriteConstantBuffer(int nameID, int size, const void* data
 
 GfxBuffer* GfxDeviceClient::CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t flags)
 {
-    ThreadedBuffer* buffer = new ThreadedBuffer();
+    ThreadedBuffer* buffer = ORVEX_NEW(ThreadedBuffer, kMemGfxThread)();
     buffer->m_Desc = desc;
     LinkBuffer(buffer);
     if (m_Serialize)
@@ -777,7 +777,7 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
     }
     if (m_RealDevice != nullptr && b->deviceBuffer != nullptr)
         m_RealDevice->DeleteBuffer(b->deviceBuffer);
-    delete b;
+    ORVEX_DELETE(b, kMemGfxThread);
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexLayoutKey& key)
@@ -2006,7 +2006,7 @@ bool GfxDeviceClient::HasActiveRandomWriteTarget() const { return m_RandomWriteT
 
 ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
 {
-    ClientComputeProgram* record = new ClientComputeProgram();
+    ClientComputeProgram* record = ORVEX_NEW(ClientComputeProgram, kMemGfxThread)();
     if (m_Serialize)
     {
         MarkRecordingFailed();
@@ -2036,7 +2036,7 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
     {
         if (m_RealDevice != nullptr && record->handle != nullptr)
             m_RealDevice->DestroyComputeProgram(record->handle);
-        delete record;
+        ORVEX_DELETE(record, kMemGfxThread);
     }
     program = nullptr;
 }
@@ -2064,7 +2064,7 @@ void GfxDeviceClient::CreateComputeConstants(int count, const uint32_t* sizes, C
         return;
     for (int i = 0; i < count; ++i)
     {
-        ClientConstantBuffer* record = new ClientConstantBuffer();
+        ClientConstantBuffer* record = ORVEX_NEW(ClientConstantBuffer, kMemGfxThread)();
         record->size = sizes[i];
         out[i] = record;
     }
@@ -2103,7 +2103,7 @@ void GfxDeviceClient::DestroyComputeConstants(int count, ConstantBufferHandle* c
     for (int i = 0; i < count; ++i)
     {
         handles[i] = DeviceConstantBufferOf(constants[i]);
-        delete static_cast<ClientConstantBuffer*>(constants[i]);
+        ORVEX_DELETE(static_cast<ClientConstantBuffer*>(constants[i]), kMemGfxThread);
         constants[i] = nullptr;
     }
     if (m_RealDevice != nullptr)
@@ -2160,9 +2160,9 @@ void GfxDeviceClient::WriteComputeConstants(int count, ConstantBufferHandle* con
 
 void GfxDeviceClient::ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension* dims, const int* units,
                                             const uint32_t* samplers, int bufferCount, const ComputeBufferID* buffers, const int* bindings,
-                                            const int* counterBindings, int randomWriteCount, const TextureID* randomWriteTextures,
+                                            const int64_t* counterBindings, int randomWriteCount, const TextureID* randomWriteTextures,
                                             const ComputeBufferID* randomWriteBuffers, const int* randomWriteBindings,
-                                            const int* randomWriteCounterBindings)
+                                            const int64_t* randomWriteCounterBindings)
 {
     if (!FitsTable(textureCount, "ApplyComputeResources") || !FitsTable(bufferCount, "ApplyComputeResources") ||
         !FitsTable(randomWriteCount, "ApplyComputeResources"))
@@ -2190,7 +2190,7 @@ void GfxDeviceClient::ApplyComputeResources(int textureCount, const TextureID* t
     {
         w.WriteU32(static_cast<uint32_t>(buffers[i]));
         w.WriteU32(static_cast<uint32_t>(bindings[i]));
-        w.WriteU32(static_cast<uint32_t>(counterBindings[i]));
+        w.WriteU64(static_cast<uint64_t>(counterBindings[i]));
     }
     w.WriteU32(static_cast<uint32_t>(randomWriteCount));
     for (int i = 0; i < randomWriteCount; ++i)
@@ -2198,7 +2198,7 @@ void GfxDeviceClient::ApplyComputeResources(int textureCount, const TextureID* t
         w.WriteU32(static_cast<uint32_t>(randomWriteTextures[i]));
         w.WriteU32(static_cast<uint32_t>(randomWriteBuffers[i]));
         w.WriteU32(static_cast<uint32_t>(randomWriteBindings[i]));
-        w.WriteU32(static_cast<uint32_t>(randomWriteCounterBindings[i]));
+        w.WriteU64(static_cast<uint64_t>(randomWriteCounterBindings[i]));
     }
 }
 

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/SmallBlockHeap.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -873,4 +875,57 @@ TEST(GfxDeviceWorker, ReturnToMainStreamOnTheMainThreadKeepsThePool)
     worker.CommandLoop();
     EXPECT_EQ(GetFreeCommandStreamCount(), freeBefore);
     EXPECT_EQ(worker.GetCurrentStream(), &stream);
+}
+
+// The client's records of buffers, compute programs and compute constant buffers live under the
+// graphics-thread label, in both modes: the render thread frees them under the same label.
+TEST(GfxDeviceClientRecords, RecordsAreMadeUnderTheGraphicsThreadLabel)
+{
+    SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[kMemGfxThread];
+    if (heap == nullptr)
+        GTEST_SKIP() << "the default allocators are not active";
+    for (const uint32_t flags : { uint32_t(kGfxCreateThreaded), uint32_t(0) })
+    {
+        SCOPED_TRACE(flags);
+        CountingClient client(flags);
+        BufferDesc desc;
+        desc.size = 16;
+        desc.target = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = client->CreateBuffer(desc, nullptr, 0);
+        const uint8_t program[4] = { 1, 2, 3, 4 };
+        ComputeProgramHandle compute = client->CreateComputeProgram(program, sizeof(program));
+        const uint32_t sizes[1] = { 16 };
+        ConstantBufferHandle constants[1] = {};
+        client->CreateComputeConstants(1, sizes, constants);
+        EXPECT_TRUE(heap->Contains(buffer));
+        EXPECT_TRUE(heap->Contains(compute));
+        EXPECT_TRUE(heap->Contains(constants[0]));
+        client->DeleteBuffer(buffer);
+        client->DestroyComputeProgram(compute);
+        client->DestroyComputeConstants(1, constants);
+        client->Finish();
+    }
+}
+
+// A kernel's counter bindings reach the device whole (binding and byte offset) through the
+// threaded client's record as well as directly.
+TEST(GfxDeviceClientCompute, CounterBindingsKeepTheirOffsetsInBothModes)
+{
+    for (const uint32_t flags : { uint32_t(kGfxCreateThreaded), uint32_t(0) })
+    {
+        SCOPED_TRACE(flags);
+        CountingClient client(flags);
+        const ComputeBufferID buffers[2] = { 3, 4 };
+        const int bindings[2] = { 0, 1 };
+        const int64_t counters[2] = { (int64_t{ 12 } << 32) | 5, -1 };
+        const TextureID noTexture = 0;
+        const ComputeBufferID written = 6;
+        const int writeBinding = 2;
+        const int64_t writeCounter = (int64_t{ 8 } << 32) | 1;
+        client->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 2, buffers, bindings, counters, 1, &noTexture, &written, &writeBinding,
+                                      &writeCounter);
+        client->Finish();
+        EXPECT_EQ(client.Device().lastCounters, (std::vector<int64_t>{ counters[0], counters[1] }));
+        EXPECT_EQ(client.Device().lastRandomWriteCounters, std::vector<int64_t>{ writeCounter });
+    }
 }

@@ -877,7 +877,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         ThreadedBuffer* b = static_cast<ThreadedBuffer*>(static_cast<GfxBuffer*>(r.ReadPtr()));
         if (b != nullptr && b->deviceBuffer != nullptr)
             d.DeleteBuffer(b->deviceBuffer);
-        delete b;
+        ORVEX_DELETE(b, kMemGfxThread);
         r.Release();
         return true;
     }
@@ -1057,7 +1057,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         ClientComputeProgram* rec = static_cast<ClientComputeProgram*>(r.ReadPtr());
         if (rec != nullptr && rec->handle != nullptr)
             d.DestroyComputeProgram(rec->handle);
-        delete rec;
+        ORVEX_DELETE(rec, kMemGfxThread);
         return true;
     }
     case kGfxCmd_BindComputeProgramResources:
@@ -1099,7 +1099,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
             for (uint32_t i = 0; i < count; ++i)
             {
                 handles[i] = records[i] != nullptr ? records[i]->handle : nullptr;
-                delete records[i];
+                ORVEX_DELETE(records[i], kMemGfxThread);
             }
             d.DestroyComputeConstants(static_cast<int>(count), handles);
         }
@@ -1148,7 +1148,8 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
     case kGfxCmd_SetComputeProgram: d.SetComputeProgram(DeviceComputeProgramOf(r.ReadPtr())); return true;
     case kGfxCmd_ApplyComputeResources:
     {
-        uint32_t a[kGfxWorkerMaxTableEntries][4] = {}, b[kGfxWorkerMaxTableEntries][3] = {}, c[kGfxWorkerMaxTableEntries][4] = {};
+        uint32_t a[kGfxWorkerMaxTableEntries][4] = {}, b[kGfxWorkerMaxTableEntries][2] = {}, c[kGfxWorkerMaxTableEntries][3] = {};
+        int64_t counters[kGfxWorkerMaxTableEntries] = {}, rwCounters[kGfxWorkerMaxTableEntries] = {};
         bool fits = true;
         const uint32_t countA = r.ReadU32();
         fits = TableFits(static_cast<int>(std::min<uint32_t>(countA, 0x7FFFFFFF)), id) && fits;
@@ -1162,27 +1163,37 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         const uint32_t countB = r.ReadU32();
         fits = TableFits(static_cast<int>(std::min<uint32_t>(countB, 0x7FFFFFFF)), id) && fits;
         for (uint32_t i = 0; i < countB; ++i)
-            for (int k = 0; k < 3; ++k)
+        {
+            for (int k = 0; k < 2; ++k)
             {
                 const uint32_t v = r.ReadU32();
                 if (i < kGfxWorkerMaxTableEntries)
                     b[i][k] = v;
             }
+            const int64_t counter = static_cast<int64_t>(r.ReadU64());
+            if (i < kGfxWorkerMaxTableEntries)
+                counters[i] = counter;
+        }
         const uint32_t countC = r.ReadU32();
         fits = TableFits(static_cast<int>(std::min<uint32_t>(countC, 0x7FFFFFFF)), id) && fits;
         for (uint32_t i = 0; i < countC; ++i)
-            for (int k = 0; k < 4; ++k)
+        {
+            for (int k = 0; k < 3; ++k)
             {
                 const uint32_t v = r.ReadU32();
                 if (i < kGfxWorkerMaxTableEntries)
                     c[i][k] = v;
             }
+            const int64_t counter = static_cast<int64_t>(r.ReadU64());
+            if (i < kGfxWorkerMaxTableEntries)
+                rwCounters[i] = counter;
+        }
         if (!fits)
             return true;
         TextureID textures[kGfxWorkerMaxTableEntries], rwTextures[kGfxWorkerMaxTableEntries];
         TextureDimension dims[kGfxWorkerMaxTableEntries];
-        int units[kGfxWorkerMaxTableEntries], bindings[kGfxWorkerMaxTableEntries], counters[kGfxWorkerMaxTableEntries];
-        int rwBindings[kGfxWorkerMaxTableEntries], rwCounters[kGfxWorkerMaxTableEntries];
+        int units[kGfxWorkerMaxTableEntries], bindings[kGfxWorkerMaxTableEntries];
+        int rwBindings[kGfxWorkerMaxTableEntries];
         uint32_t samplers[kGfxWorkerMaxTableEntries];
         ComputeBufferID buffers[kGfxWorkerMaxTableEntries], rwBuffers[kGfxWorkerMaxTableEntries];
         for (uint32_t i = 0; i < countA; ++i)
@@ -1196,14 +1207,12 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         {
             buffers[i] = static_cast<ComputeBufferID>(b[i][0]);
             bindings[i] = static_cast<int>(b[i][1]);
-            counters[i] = static_cast<int>(b[i][2]);
         }
         for (uint32_t i = 0; i < countC; ++i)
         {
             rwTextures[i] = static_cast<TextureID>(c[i][0]);
             rwBuffers[i] = static_cast<ComputeBufferID>(c[i][1]);
             rwBindings[i] = static_cast<int>(c[i][2]);
-            rwCounters[i] = static_cast<int>(c[i][3]);
         }
         d.ApplyComputeResources(static_cast<int>(countA), textures, dims, units, samplers, static_cast<int>(countB), buffers, bindings, counters,
                                 static_cast<int>(countC), rwTextures, rwBuffers, rwBindings, rwCounters);

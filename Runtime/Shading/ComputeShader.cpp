@@ -667,12 +667,14 @@ bool ComputeShader::PrepareDispatch(uint32_t kernel)
                 break;
             }
     }
-    int inCounters[kComputeShaderTableSize], outCounters[kComputeShaderTableSize], outBindings[kComputeShaderTableSize];
+    // Each counter travels whole: its binding in the low half, its byte offset in the high half.
+    int64_t inCounters[kComputeShaderTableSize], outCounters[kComputeShaderTableSize];
+    int outBindings[kComputeShaderTableSize];
     for (int32_t j = 0; j < k.inCount; ++j)
-        inCounters[j] = k.inCounters[j].bindpoint;
+        inCounters[j] = k.inCounters[j].Packed();
     for (int32_t j = 0; j < k.outCount; ++j)
     {
-        outCounters[j] = k.outCounters[j].bindpoint;
+        outCounters[j] = k.outCounters[j].Packed();
         outBindings[j] = static_cast<int>(k.outBindPoints[j]);
     }
     device->ApplyComputeResources(k.textureCount, k.textureIDs, k.textureDimensions, k.textureBindPoints, textureSamplers, k.inCount, k.inBuffers,

@@ -24,6 +24,9 @@ struct ComputeBufferCounter
     int32_t bindpoint = 0;
     int32_t offset = 0;
 
+    // The form the device takes: the binding in the low half, the byte offset in the high half,
+    // -1 for no counter.
+    int64_t Packed() const { return bindpoint < 0 ? -1 : static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(offset)) << 32) | static_cast<uint32_t>(bindpoint)); }
     static const char* GetTypeString() { return "ComputeBufferCounter"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -482,7 +482,7 @@ TEST(ComputeShader, TexturesAndBuffersBindByNameAndAnOutputHoldsATextureOrABuffe
     k.textures.push_back(Resource("_Other", 1));
     k.textures.push_back(Resource("_Tex", 2));
     k.builtinSamplers.push_back(ComputeShaderBuiltinSampler{ 3, 2 });
-    k.inBuffers.push_back(Resource("In", 4, 7, 0));
+    k.inBuffers.push_back(Resource("In", 4, 7, 12));
     k.outBuffers.push_back(Resource("Result", 1, -1, 0));
     Made made;
     ComputeShader* shader = made.Shader({ v });
@@ -511,11 +511,11 @@ TEST(ComputeShader, TexturesAndBuffersBindByNameAndAnOutputHoldsATextureOrABuffe
     EXPECT_EQ(bound[0].samplers, (std::vector<uint32_t>{ 4, 4, 3 })) << "the built-in sampler at the texture's bind point";
     EXPECT_EQ(bound[0].inBuffers, std::vector<ComputeBufferID>{ 31 });
     EXPECT_EQ(bound[0].inBindings, std::vector<int>{ 4 });
-    EXPECT_EQ(bound[0].inCounters, std::vector<int>{ 7 });
+    EXPECT_EQ(bound[0].inCounters, std::vector<int64_t>{ (int64_t{ 12 } << 32) | 7 }) << "the counter's binding with its byte offset";
     const int textureBinding = static_cast<int>(1u | ComputeShader::kOutputTextureBit);
     EXPECT_EQ(bound[0].outTextures, std::vector<TextureID>{ 21 });
     EXPECT_EQ(bound[0].outBindings, std::vector<int>{ textureBinding });
-    EXPECT_EQ(bound[0].outCounters, std::vector<int>{ -1 });
+    EXPECT_EQ(bound[0].outCounters, std::vector<int64_t>{ -1 });
     EXPECT_EQ(bound[1].outBuffers, std::vector<ComputeBufferID>{ 41 });
     EXPECT_EQ(bound[1].outBindings, std::vector<int>{ 1 }) << "a buffer clears the texture flag";
     EXPECT_EQ(bound[2].outTextures, std::vector<TextureID>{ 22 });

@@ -38,7 +38,13 @@ bool PixelBlockTexture::ReadStoredBlock(TransferFunction& transfer, uint32_t siz
         return false;
     }
     if (size == 0)
+    {
+        // A readable texture gets a block of its own even without stored pixels (just the
+        // padding bytes, zeroed): only an unreadable one waits for streamed or reloaded pixels.
+        if (m_IsReadable)
+            m_Block = TexturePixelBlock::Create(padding, 0);
         return true;
+    }
     m_Block = TexturePixelBlock::Create(size_t(size) + padding, -1);
     texturetransfer::ReadTypelessBytesThatFit(transfer, size, m_Block != nullptr ? m_Block->GetData() : nullptr, size);
     if (m_Block == nullptr)

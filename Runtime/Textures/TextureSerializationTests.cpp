@@ -365,6 +365,33 @@ TEST(TextureSerialization, AStreamedArraysSlicesTakeTheStoredSizeOverItsDepth)
     EXPECT_EQ(0u, small->GetSliceSize());
 }
 
+// Without stored pixels only an unreadable array or volume is left without a pixel block (its
+// pixels stream or reload); a readable one gets its own block, holding no pixels yet.
+TEST(TextureSerialization, AReadableArrayOrVolumeReadWithoutPixelsHasAPixelBlock)
+{
+    for (bool readable : { false, true })
+    {
+        SCOPED_TRACE(readable ? "readable" : "unreadable");
+        StoredArray storedArray;
+        storedArray.readable = readable;
+        TextureScopeOf<Texture2DArray> array;
+        ReadTexture(*array, transfertest::WriteStreamed(storedArray));
+        EXPECT_EQ(readable, array->GetPixelData() != nullptr);
+        EXPECT_EQ(0u, array->GetDataSize());
+
+        StoredVolume storedVolume;
+        storedVolume.readable = readable;
+        TextureScopeOf<Texture3D> volume;
+        ReadTexture(*volume, transfertest::WriteStreamed(storedVolume));
+        EXPECT_EQ(readable, volume->GetPixelData() != nullptr);
+        if (readable)
+        {
+            EXPECT_EQ(0u, volume->GetPixelData()[0]) << "the padding pixel starts zeroed";
+        }
+        EXPECT_EQ(0u, volume->GetDataSize());
+    }
+}
+
 TEST(TextureSerialization, StoredMipCountsStayWithinTheChainWithoutPixels)
 {
     struct Case

@@ -99,6 +99,14 @@ public:
             out[i] = &m_States[i];
     }
     void DestroyComputeConstants(int, ConstantBufferHandle*) override { Count("DestroyComputeConstants"); }
+    void ApplyComputeResources(int, const TextureID*, const TextureDimension*, const int*, const uint32_t*, int bufferCount, const ComputeBufferID*,
+                               const int*, const int64_t* counterBindings, int randomWriteCount, const TextureID*, const ComputeBufferID*, const int*,
+                               const int64_t* randomWriteCounterBindings) override
+    {
+        Count("ApplyComputeResources");
+        lastCounters.assign(counterBindings, counterBindings + bufferCount);
+        lastRandomWriteCounters.assign(randomWriteCounterBindings, randomWriteCounterBindings + randomWriteCount);
+    }
     void DrawBuffers(GfxBuffer*, const VertexStreamBinding*, int, const DrawRange*, int, VertexDeclaration*, uint32_t) override { Count("DrawBuffers"); }
     void SetGlobalDepthBias(float bias, float slopeBias) override
     {
@@ -130,6 +138,7 @@ public:
     bool IsFrameEndDeferred() const override { return false; }
 
     std::vector<uint8_t> lastUpload;
+    std::vector<int64_t> lastCounters, lastRandomWriteCounters;
 
 private:
     int m_States[64] = {};

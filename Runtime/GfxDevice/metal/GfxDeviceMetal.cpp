@@ -830,7 +830,7 @@ mtl::Texture* GfxDeviceMetal::FindTexture(TextureID id)
 void* GfxDeviceMetal::GetNativeTextureHandle(TextureID texture)
 {
     TextureMetal* record = TextureRecord(texture);
-    return record != nullptr ? static_cast<mtl::Object*>(record->texture) : nullptr;
+    return record != nullptr ? RetainedAutoreleased(record->texture) : nullptr;
 }
 
 // ---- buffers and draws -----------------------------------------------------------------------
@@ -915,7 +915,7 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 void* GfxDeviceMetal::GetNativeVertexBuffer(GfxBuffer* buffer)
 {
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
-    return b != nullptr ? static_cast<mtl::Object*>(b->buffer) : nullptr;
+    return b != nullptr ? RetainedAutoreleased(b->buffer) : nullptr;
 }
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO() { return new MetalDynamicVBO(*this, *m_Scratch); }

@@ -145,6 +145,10 @@ struct ComputeProgramMetal
     uint32_t threadGroupSize[3] = { 1, 1, 1 };
 };
 
+// What the native getters hand out: the object retained and autoreleased, so it stays valid to
+// the end of the caller's autorelease pool even when its owner lets it go first; null for none.
+inline void* RetainedAutoreleased(mtl::Object* object) { return object != nullptr ? object->Retain()->Autorelease() : nullptr; }
+
 class GfxDeviceMetal : public GfxThreadableDevice
 {
 public:
@@ -299,9 +303,9 @@ public:
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID buffer) override;
     void ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension* dims, const int* units, const uint32_t* samplers,
-                               int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int* counterBindings, int randomWriteCount,
+                               int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int64_t* counterBindings, int randomWriteCount,
                                const TextureID* randomWriteTextures, const ComputeBufferID* randomWriteBuffers, const int* randomWriteBindings,
-                               const int* randomWriteCounterBindings) override;
+                               const int64_t* randomWriteCounterBindings) override;
     void SetComputeProgram(ComputeProgramHandle program) override;
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID args, uint32_t argsOffset) override;

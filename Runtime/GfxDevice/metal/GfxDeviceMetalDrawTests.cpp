@@ -1,8 +1,11 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Runtime/GfxDevice/DefaultTexture.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/SmallBlockHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -942,6 +945,27 @@ TEST(GfxDeviceMetalDraw, DynamicChunksCountTheirVertexAndIndexBytes)
     EXPECT_EQ(after.vertexBytes - before.vertexBytes, 16u * 4 + 12u * 5);
     EXPECT_EQ(after.indexAllocations - before.indexAllocations, 1u);
     EXPECT_EQ(after.indexBytes - before.indexBytes, 6u * 2);
+    scene.device->PresentFrame();
+}
+
+// The chunk records are kept under the renderer's memory label.
+TEST(GfxDeviceMetalDraw, DynamicChunkRecordsLiveUnderTheRendererLabel)
+{
+    SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[kMemRenderer];
+    if (heap == nullptr)
+        GTEST_SKIP() << "the default allocators are not active";
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    DynamicVBO* vbo = scene.device->TryGetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    // Chunk 0 of the render thread's own list: the record at the start of the list's block, which
+    // holds the 64 records reserved up front (a small block, whatever earlier frames numbered).
+    DynamicVBOChunkHandle first;
+    first.chunkIndex = 0;
+    first.chunkFrame = kRenderThreadChunkFrame;
+    const DynamicVBOChunk* record = vbo->GetChunkRecord(first, true);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(heap->Contains(record));
     scene.device->PresentFrame();
 }
 

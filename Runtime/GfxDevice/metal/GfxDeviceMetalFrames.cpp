@@ -1002,7 +1002,7 @@ void* GfxDeviceMetal::GetNativeComputeBuffer(ComputeBufferID id)
     if (b == nullptr)
         return nullptr;
     b->Stamp(metal::FrameNumber().load());
-    return static_cast<mtl::Object*>(b->buffer);
+    return RetainedAutoreleased(b->buffer);
 }
 
 void GfxDeviceMetal::WaitForWriter(BufferMetal* b, mtl::CommandBuffer*& writer)
@@ -1256,9 +1256,9 @@ void GfxDeviceMetal::WriteComputeConstants(int count, ConstantBufferHandle*, uin
 }
 
 void GfxDeviceMetal::ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension*, const int* units, const uint32_t*,
-                                           int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int*, int randomWriteCount,
+                                           int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int64_t*, int randomWriteCount,
                                            const TextureID* randomWriteTextures, const ComputeBufferID* randomWriteBuffers,
-                                           const int* randomWriteBindings, const int*)
+                                           const int* randomWriteBindings, const int64_t*)
 {
     if (m_ComputeProgram == nullptr)
         return;

@@ -736,3 +736,59 @@ TEST(GfxDeviceMetalDynamicVBO, AReplayedChunkAndTheRenderThreadsOwnKeepTheirOwnM
     worker.reset();
     device->PresentFrame();
 }
+
+// The native getters hand out their objects retained and autoreleased: each call holds one more
+// reference until the caller's pool drains, so an object fetched and then let go by its owner
+// (the buffer deleted, the texture deleted) is still there, label and all, inside that pool.
+TEST(GfxDeviceMetalResources, NativeObjectsOutliveTheirOwnerUntilThePoolDrains)
+{
+    mtl::AutoreleasePool outer;
+    MetalDeviceScope device;
+    BufferDesc desc;
+    desc.size = 64;
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = device->CreateBuffer(desc, nullptr, 0);
+    device->SetBufferName(buffer, "Kept");
+    const ComputeBufferID compute = CreateComputeBufferIDGlobal();
+    device->CreateComputeBuffer(compute, 4, 4, 0);
+    const TextureID texture = CreateTextureIDGlobal();
+    const uint8_t pixel[4] = { 1, 2, 3, 4 };
+    device->UploadTexture2D(texture, kTexDim2D, pixel, sizeof(pixel), 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
+    {
+        mtl::AutoreleasePool pool;
+        struct Got
+        {
+            const char* name;
+            mtl::Object* object;
+            int countBefore, countAfter;
+        };
+        auto fetch = [](const char* name, auto getter) {
+            Got g{ name, nullptr, 0, 0 };
+            mtl::Object* first = static_cast<mtl::Object*>(getter());
+            g.countBefore = first != nullptr ? first->RetainCount() : 0;
+            g.object = static_cast<mtl::Object*>(getter());
+            g.countAfter = g.object != nullptr ? g.object->RetainCount() : 0;
+            return g;
+        };
+        const Got got[] = {
+            fetch("vertex buffer", [&] { return device->GetNativeVertexBuffer(buffer); }),
+            fetch("index getter", [&] { return device->GetNativeIndexBuffer(buffer); }),
+            fetch("compute buffer", [&] { return device->GetNativeComputeBuffer(compute); }),
+            fetch("texture", [&] { return device->GetNativeTextureHandle(texture); }),
+        };
+        for (const Got& g : got)
+        {
+            SCOPED_TRACE(g.name);
+            ASSERT_NE(g.object, nullptr);
+            EXPECT_EQ(g.countAfter, g.countBefore + 1) << "the second call holds one more reference";
+        }
+        mtl::Object* vertexNative = got[0].object;
+        const int heldByPool = 4; // the two vertex-buffer getter calls and the two index ones
+        device->DeleteBuffer(buffer);
+        EXPECT_GE(vertexNative->RetainCount(), heldByPool);
+        EXPECT_EQ(vertexNative->GetLabel(), "Kept");
+    }
+    EXPECT_EQ(device->GetNativeComputeBuffer(CreateComputeBufferIDGlobal()), nullptr) << "no record: null";
+    device->DestroyComputeBuffer(compute);
+    device->DeleteTexture(texture);
+}

@@ -3,7 +3,41 @@
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
 #include <algorithm>
+
+DynamicVBOLock& DynamicVBOLock::Get()
+{
+    static DynamicVBOLock lock;
+    return lock;
+}
+
+namespace
+{
+// Holds the lock for a scope when the executing device asks for graphics-jobs locking.
+class DynamicVBOLockScope
+{
+public:
+    DynamicVBOLockScope()
+    {
+        GfxDevice* device = GetExecutingGfxDevice();
+        m_Locked = device != nullptr && device->UsesGraphicsJobsLocking();
+        if (m_Locked)
+            DynamicVBOLock::Get().Acquire();
+    }
+    ~DynamicVBOLockScope()
+    {
+        if (m_Locked)
+            DynamicVBOLock::Get().Release();
+    }
+    DynamicVBOLockScope(const DynamicVBOLockScope&) = delete;
+    DynamicVBOLockScope& operator=(const DynamicVBOLockScope&) = delete;
+
+private:
+    bool m_Locked = false;
+};
+} // namespace
 
 MetalDynamicVBO::MetalDynamicVBO(GfxDeviceMetal& device, metal::MetalScratchBuffer& scratch)
     : DynamicVBO(&device), m_MetalDevice(device), m_Scratch(scratch)
@@ -33,10 +67,11 @@ void MetalDynamicVBO::ReleaseAllocation(metal::ScratchAllocation& allocation)
 
 void MetalDynamicVBO::NewFrame(uint32_t frame)
 {
+    DynamicVBOLockScope lock;
     DynamicVBO::NewFrame(frame);
     // The frame just finished has been drawn: its records go. The scratch allocator keeps the
     // memory itself until the GPU has finished with it.
-    for (std::vector<ChunkRecord>* list : { &m_Lists[frame & 1], &m_Lists[2] })
+    for (dynamic_array<ChunkRecord>* list : { &m_Lists[frame & 1], &m_Lists[2] })
     {
         for (ChunkRecord& record : *list)
         {
@@ -51,7 +86,8 @@ DynamicVBOChunk* MetalDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& ha
 {
     if (handle.chunkIndex == kNoDynamicVBOChunk)
         return nullptr;
-    std::vector<ChunkRecord>& list = ListOf(handle);
+    DynamicVBOLockScope lock;
+    dynamic_array<ChunkRecord>& list = ListOf(handle);
     if (!create)
     {
         if (handle.chunkIndex >= list.size() || list[handle.chunkIndex].recordIndex < 0)
@@ -63,7 +99,7 @@ DynamicVBOChunk* MetalDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& ha
     {
         if (list.capacity() < needed)
             list.reserve(std::max(needed, list.capacity() * 2));
-        list.resize(needed);
+        list.resize_initialized(needed);
     }
     ChunkRecord& record = list[handle.chunkIndex];
     // Reserving a chunk again within its frame replaces its memory.

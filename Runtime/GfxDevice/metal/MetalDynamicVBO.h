@@ -7,10 +7,39 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Runtime/Threads/Semaphore.h"
 
-#include <vector>
+#include "Runtime/Core/DynamicArray.h"
+
+#include <atomic>
 
 class GfxDeviceMetal;
+
+// The process-wide lock of the Metal dynamic vertex buffer's frame handling and record lookup
+// against geometry jobs, taken only when the executing device asks for graphics-jobs locking. A
+// counter with a semaphore: an uncontended acquire or release is one atomic step; a thread that
+// finds the lock held sleeps on the semaphore until the holder's release signals it.
+class DynamicVBOLock
+{
+public:
+    static DynamicVBOLock& Get();
+    void Acquire()
+    {
+        if (m_Count.fetch_add(1, std::memory_order_acquire) > 0)
+            m_Semaphore.WaitForSignal();
+    }
+    void Release()
+    {
+        if (m_Count.fetch_sub(1, std::memory_order_release) > 1)
+            m_Semaphore.Signal();
+    }
+    // The holder plus the threads waiting for it (for tests).
+    int32_t Count() const { return m_Count.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<int32_t> m_Count{ 0 };
+    Semaphore m_Semaphore;
+};
 
 class MetalDynamicVBO : public DynamicVBO
 {
@@ -45,8 +74,10 @@ private:
     // Main-thread handles by their frame's parity, then the render thread's own: both kinds
     // number their chunks from 0 each frame, so a worker replaying the main thread's chunks
     // keeps its own in a list apart.
-    std::vector<ChunkRecord> m_Lists[3];
-    std::vector<ChunkRecord>& ListOf(const DynamicVBOChunkHandle& handle)
+    // Under the renderer's memory label.
+    dynamic_array<ChunkRecord> m_Lists[3] = { dynamic_array<ChunkRecord>(kMemRenderer), dynamic_array<ChunkRecord>(kMemRenderer),
+                                              dynamic_array<ChunkRecord>(kMemRenderer) };
+    dynamic_array<ChunkRecord>& ListOf(const DynamicVBOChunkHandle& handle)
     {
         return m_Lists[(handle.chunkFrame & kRenderThreadChunkFrame) != 0 ? 2 : (handle.chunkFrame & 1)];
     }

@@ -1,10 +1,13 @@
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 
+#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/MetalFrameState.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -109,4 +112,31 @@ TEST(MetalScratchBuffer, DestructionDefersBusyCurrentChunk)
     EXPECT_EQ(deferred.Size(), 1u);
     deferred.Release(true);
     EXPECT_EQ(deferred.Size(), 0u);
+}
+
+// The dynamic vertex buffer's lock hands over between threads: a second acquirer sleeps until the
+// holder releases, then holds it alone; the counter is back at 0 once both have released.
+TEST(DynamicVBOLock, ASecondAcquirerWaitsForTheHolderToRelease)
+{
+    DynamicVBOLock& lock = DynamicVBOLock::Get();
+    ASSERT_EQ(lock.Count(), 0);
+    lock.Acquire();
+    std::atomic<bool> entered{ false };
+    std::thread second([&] {
+        lock.Acquire();
+        entered.store(true);
+        lock.Release();
+    });
+    while (lock.Count() < 2) // the second thread has announced itself and waits on the semaphore
+        std::this_thread::yield();
+    EXPECT_FALSE(entered.load()) << "no entry while the first holder has the lock";
+    lock.Release();
+    second.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_EQ(lock.Count(), 0);
+    // Uncontended: one acquire and one release, nothing left waiting.
+    lock.Acquire();
+    EXPECT_EQ(lock.Count(), 1);
+    lock.Release();
+    EXPECT_EQ(lock.Count(), 0);
 }

@@ -274,9 +274,9 @@ void ComputeGLES::WriteComputeConstants(int count, void** constants, uint32_t di
 
 void ComputeGLES::ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension* dims, const int* units,
                                         const uint32_t* samplers, int bufferCount, const ComputeBufferID* buffers, const int* bindings,
-                                        const int* counterBindings, int randomWriteCount, const TextureID* randomWriteTextures,
+                                        const int64_t* counterBindings, int randomWriteCount, const TextureID* randomWriteTextures,
                                         const ComputeBufferID* randomWriteBuffers, const int* randomWriteBindings,
-                                        const int* randomWriteCounterBindings)
+                                        const int64_t* randomWriteCounterBindings)
 {
     for (int i = 0; i < textureCount; ++i)
     {
@@ -287,16 +287,17 @@ void ComputeGLES::ApplyComputeResources(int textureCount, const TextureID* textu
         const GLenum target = GL().TextureTarget(dims[i]) != kGLInvalidEnum ? GL().TextureTarget(dims[i]) : r->target;
         m_Device.SetTexture(r->texture, target, units[i], samplers[i] <= 4 ? static_cast<int>(samplers[i]) : 4);
     }
-    // The counter binding arrives as one 32-bit value: the GL binding, the shared offset 0.
+    // A counter binding is the atomic-counter binding in the low half and the byte offset in the
+    // shared counter buffer in the high half (-1: no counter).
     for (int i = 0; i < bufferCount; ++i)
-        BindComputeBuffer(buffers[i], bindings[i], counterBindings[i] < 0 ? -1 : static_cast<int64_t>(counterBindings[i]), true, false);
+        BindComputeBuffer(buffers[i], bindings[i], counterBindings != nullptr ? counterBindings[i] : -1, true, false);
     for (int i = 0; i < randomWriteCount; ++i)
     {
         if (randomWriteBindings[i] < 0)
             BindImageTexture(randomWriteTextures[i], randomWriteBindings[i] & 0x7FFFFFFF);
         else
             BindComputeBuffer(randomWriteBuffers[i], randomWriteBindings[i],
-                              randomWriteCounterBindings[i] < 0 ? -1 : static_cast<int64_t>(randomWriteCounterBindings[i]), false, true);
+                              randomWriteCounterBindings != nullptr ? randomWriteCounterBindings[i] : -1, false, true);
     }
 }
 

@@ -65,9 +65,9 @@ public:
     void WriteComputeConstants(int count, void** constants, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                const int* bindPoints);
     void ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension* dims, const int* units, const uint32_t* samplers,
-                               int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int* counterBindings, int randomWriteCount,
+                               int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int64_t* counterBindings, int randomWriteCount,
                                const TextureID* randomWriteTextures, const ComputeBufferID* randomWriteBuffers, const int* randomWriteBindings,
-                               const int* randomWriteCounterBindings);
+                               const int64_t* randomWriteCounterBindings);
 
     void SetRandomWriteTargetTexture(int index, TextureID texture);
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer);

@@ -92,7 +92,8 @@ TEST(ComputeGLES, DispatchDirectAndIndirectWritesTheBufferThatIsReadBack)
         device.WriteComputeConstants(1, constants, 1, reinterpret_cast<const uint8_t*>(params), &size, &offset, &bindPoint);
 
         const TextureID noTexture = 0;
-        const int binding = 0, noCounter = -1;
+        const int binding = 0;
+        const int64_t noCounter = -1;
         device.ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, &noTexture, &data, &binding, &noCounter);
         ComputeBufferID args = 0;
         if (indirect)
@@ -181,6 +182,37 @@ TEST(ComputeGLES, CountersSharingAnOffsetKeepTheirOwnValuesAcrossAlternateDispat
     device.DestroyComputeBuffer(b);
     device.DestroyComputeBuffer(out);
     device.DestroyComputeProgram(program);
+}
+
+// The counter binding handed with a kernel's buffers carries the counter's byte offset: the
+// buffer's counter goes to the slot the shader increments, and the count comes back from there.
+TEST(ComputeGLES, ACounterBoundWithItsOffsetCountsTheInvocationsOfAShaderAtThatOffset)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    for (int offset : { 0, 4, 12 })
+    {
+        SCOPED_TRACE(offset);
+        const std::string text = "#version 310 es\nlayout(local_size_x = 1) in;\nlayout(binding = 0, offset = " + std::to_string(offset) +
+                                 ") uniform atomic_uint hits;\nvoid main() { atomicCounterIncrement(hits); }\n";
+        ComputeProgramHandle program = MakeProgram(device, text);
+        ASSERT_NE(program, nullptr);
+        const ComputeBufferID counted = device.CreateComputeBufferID(), out = device.CreateComputeBufferID();
+        device.CreateComputeBuffer(counted, 1, 4, 2);
+        device.CreateComputeBuffer(out, 1, 4, 0);
+        device.SetComputeBufferCounter(counted, 20);
+        const int binding = kNoBufferBinding;
+        const int64_t counter = int64_t{ offset } << 32; // atomic-counter binding 0
+        device.ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &counted, &binding, &counter, 0, nullptr, nullptr, nullptr, nullptr);
+        device.DispatchComputeProgram(program, 7, 1, 1);
+        device.CopyComputeBufferCount(counted, out, 0);
+        uint32_t count = 0;
+        device.GetComputeBufferData(out, &count, sizeof(count));
+        EXPECT_EQ(count, 27u);
+        device.DestroyComputeBuffer(counted);
+        device.DestroyComputeBuffer(out);
+        device.DestroyComputeProgram(program);
+    }
 }
 
 TEST(ComputeGLES, ABufferWrittenByADispatchMakesTheNextDrawIssueAStorageBarrierFirst)

@@ -211,6 +211,27 @@ TEST(GLESShaders, StagesAreTheCommonTextPlusTheirBlocks)
     EXPECT_EQ(stages[1], "common;\n\n\n\n\nv;");
     EXPECT_EQ(stages[2], "common;\n\n\n\n\nf;");
     EXPECT_TRUE(stages[3].empty()) << "a geometry block of two characters or fewer is no stage";
+
+    // A missing or empty vertex or fragment block still leaves that stage the common part.
+    struct Case
+    {
+        const char* text;
+        const char* vertex;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        { "common;\n#ifdef FRAGMENT\nf;\n#endif\n", "common;", "common;\n\n\nf;" },
+        { "common;\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\nf;\n#endif\n", "common;", "common;\n\n\n\nf;" },
+        { "common;\n#ifdef VERTEX\nv;\n#endif\n", "common;\n\n\nv;", "common;" },
+        { "#ifdef VERTEX\nv;\n#endif\n", "v;", "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        GlslGpuProgramGLES::SplitStages(c.text, stages);
+        EXPECT_EQ(stages[1], c.vertex);
+        EXPECT_EQ(stages[2], c.fragment);
+    }
 }
 
 TEST(GLESShaders, BlitFragmentOutputFollowsSRGBAndAlpha)

@@ -334,10 +334,42 @@ void GfxDeviceGLES::ApplyBlendState(const DeviceBlendState* state)
     }
     else if (state->desc.renderTarget[0].writeMask == 0)
         state = m_NoColorState;
-    if (state == m_AppliedBlend)
+    // Separate per-target blending sets each active target with the indexed calls.
+    const GLFunctionsGLES& gl = m_GL.gl;
+    const bool perTarget = (state->desc.flags & 2) != 0 && GetGraphicsCapabilities().gl.hasSeparateBlendPerTarget && gl.glColorMaski != nullptr &&
+                           gl.glBlendFuncSeparatei != nullptr && gl.glBlendEquationi != nullptr && gl.glBlendEquationSeparatei != nullptr;
+    const int targets = perTarget ? std::clamp(active.colorCount, 1, static_cast<int>(kMaxSupportedRenderTargets)) : 0;
+    if (state == m_AppliedBlend && targets == m_AppliedBlendTargets)
         return;
-    const DeviceBlendState* old = m_AppliedBlend;
+    // After indexed calls the targets may differ: the next state sets everything again.
+    const DeviceBlendState* old = m_AppliedBlendTargets != 0 ? nullptr : m_AppliedBlend;
     m_AppliedBlend = state;
+    m_AppliedBlendTargets = targets;
+    if (perTarget)
+    {
+        if (state->blendingNeeded)
+            m_GL.Enable(kGLCapBlend);
+        else
+            m_GL.Disable(kGLCapBlend);
+        for (int i = 0; i < targets; ++i)
+        {
+            const GLuint index = static_cast<GLuint>(i);
+            const uint8_t mask = state->desc.renderTarget[i].writeMask;
+            gl.glColorMaski(index, (mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+            if (!state->blendingNeeded)
+                continue;
+            gl.glBlendFuncSeparatei(index, state->srcColor[i], state->dstColor[i], state->srcAlpha[i], state->dstAlpha[i]);
+            if (state->equationKind[i] & 2)
+                gl.glBlendEquationi(index, state->opColor[i]);
+            else
+                gl.glBlendEquationSeparatei(index, state->opColor[i], state->opAlpha[i]);
+        }
+        if (state->desc.flags & 4)
+            m_GL.Enable(kGLCapAlphaToCoverage);
+        else
+            m_GL.Disable(kGLCapAlphaToCoverage);
+        return;
+    }
     const RenderTargetBlendState& rt = state->desc.renderTarget[0];
     if (old == nullptr || old->desc.renderTarget[0].writeMask != rt.writeMask)
         m_GL.gl.glColorMask((rt.writeMask & 8) != 0, (rt.writeMask & 4) != 0, (rt.writeMask & 2) != 0, (rt.writeMask & 1) != 0);

@@ -319,9 +319,9 @@ public:
     void WriteComputeConstants(int count, ConstantBufferHandle* constants, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
                                const uint32_t* offsets, const int* bindPoints) override;
     void ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension* dims, const int* units, const uint32_t* samplers,
-                               int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int* counterBindings, int randomWriteCount,
+                               int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int64_t* counterBindings, int randomWriteCount,
                                const TextureID* randomWriteTextures, const ComputeBufferID* randomWriteBuffers, const int* randomWriteBindings,
-                               const int* randomWriteCounterBindings) override;
+                               const int64_t* randomWriteCounterBindings) override;
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID args, uint32_t argsOffset) override;
     ComputeGLES& GetCompute();
@@ -381,6 +381,7 @@ private:
     const DeviceStencilState* m_CurrentStencil = nullptr;
     const DeviceRasterState* m_CurrentRaster = nullptr;
     const DeviceBlendState* m_AppliedBlend = nullptr;
+    int m_AppliedBlendTargets = 0; // targets set one by one by the applied state; 0: all at once
     const DeviceDepthState* m_AppliedDepth = nullptr;
     const DeviceRasterState* m_AppliedRaster = nullptr;
     const DeviceDepthState* m_NoDepthState = nullptr;

@@ -97,9 +97,9 @@ void GfxDeviceGLES::WriteComputeConstants(int count, ConstantBufferHandle* const
 }
 void GfxDeviceGLES::ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension* dims, const int* units,
                                           const uint32_t* samplers, int bufferCount, const ComputeBufferID* buffers, const int* bindings,
-                                          const int* counterBindings, int randomWriteCount, const TextureID* randomWriteTextures,
+                                          const int64_t* counterBindings, int randomWriteCount, const TextureID* randomWriteTextures,
                                           const ComputeBufferID* randomWriteBuffers, const int* randomWriteBindings,
-                                          const int* randomWriteCounterBindings)
+                                          const int64_t* randomWriteCounterBindings)
 {
     GetCompute().ApplyComputeResources(textureCount, textures, dims, units, samplers, bufferCount, buffers, bindings, counterBindings,
                                        randomWriteCount, randomWriteTextures, randomWriteBuffers, randomWriteBindings, randomWriteCounterBindings);

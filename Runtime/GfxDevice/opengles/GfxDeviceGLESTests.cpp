@@ -1364,6 +1364,79 @@ TEST_P(GfxDeviceGLESTest, OnlyTheTargetsNotLoadedAreClearedWhenAPassStarts)
     Destroy(first, depth);
 }
 
+// A state with separate per-target blending sets each bound target's write mask, factors and
+// equation on its own where the device offers the indexed calls; without the flag every target
+// takes target 0's.
+TEST_P(GfxDeviceGLESTest, SeparatePerTargetBlendingSetsEachTargetOnItsOwn)
+{
+    if (GetParam() != 3)
+        GTEST_SKIP() << "two colour targets need ES 3";
+    const auto getBooleani = reinterpret_cast<PFNGLGETBOOLEANI_VPROC>(EAGLGetProcAddress("glGetBooleani_v"));
+    const auto getIntegeri = reinterpret_cast<PFNGLGETINTEGERI_VPROC>(EAGLGetProcAddress("glGetIntegeri_v"));
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    const bool indexed = caps.gl.glVersionMajor * 10 + caps.gl.glVersionMinor >= 32 || gl.HasExtension("GL_OES_draw_buffers_indexed") ||
+                         gl.HasExtension("GL_EXT_draw_buffers_indexed");
+    if (getBooleani == nullptr || getIntegeri == nullptr || !indexed)
+        GTEST_SKIP() << "the context has no indexed blend state";
+    const GraphicsCapabilities saved = caps;
+    caps.gl.hasSeparateBlendPerTarget = true;
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* first = MakeTarget(4, 4, &depth);
+    RenderSurfaceBase* second = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+    RenderTargetBinding both;
+    both.color[0] = first;
+    both.color[1] = second;
+    both.colorCount = 2;
+    both.depth = depth;
+    m_Device->SetRenderTargets(both);
+    m_Device->GetFramebufferCache().ApplyPending();
+
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        GLboolean secondRed, secondAlpha;
+        GLint secondSource, secondEquation;
+    };
+    const Case cases[] = {
+        { "separate", 2, GL_FALSE, GL_TRUE, GL_SRC_ALPHA, GL_FUNC_REVERSE_SUBTRACT },
+        { "one for all", 0, GL_TRUE, GL_TRUE, GL_ONE, GL_FUNC_ADD },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BlendStateDesc desc;
+        desc.flags = c.flags;
+        desc.renderTarget[0].srcBlend = 1; // one, add, every channel
+        desc.renderTarget[0].dstBlend = 1;
+        desc.renderTarget[1].writeMask = 1; // alpha only
+        desc.renderTarget[1].srcBlend = 5;  // source alpha
+        desc.renderTarget[1].dstBlend = 10;
+        desc.renderTarget[1].blendOp = 2; // reverse subtract
+        m_Device->SetBlendState(m_Device->CreateBlendState(desc));
+        GLboolean mask[4] = {};
+        getBooleani(GL_COLOR_WRITEMASK, 1, mask);
+        EXPECT_EQ(mask[0], c.secondRed);
+        EXPECT_EQ(mask[3], c.secondAlpha);
+        GLint source = 0, equation = 0;
+        getIntegeri(GL_BLEND_SRC_RGB, 1, &source);
+        getIntegeri(GL_BLEND_EQUATION_RGB, 1, &equation);
+        EXPECT_EQ(source, c.secondSource);
+        EXPECT_EQ(equation, c.secondEquation);
+        getBooleani(GL_COLOR_WRITEMASK, 0, mask);
+        EXPECT_EQ(mask[0], GL_TRUE) << "the first target writes every channel";
+        getIntegeri(GL_BLEND_SRC_RGB, 0, &source);
+        EXPECT_EQ(source, GL_ONE);
+    }
+    caps = saved;
+    m_Device->SetBlendState(m_Device->CreateBlendState(BlendStateDesc()));
+    LogCapture log;
+    Bind(nullptr, nullptr);
+    m_Device->DestroySurface(second);
+    Destroy(first, depth);
+}
+
 // The blit program has no clip distances: drawing it turns off those the program before it left
 // on, draws the texture, and leaves the device state to be applied again by the next draw.
 TEST_P(GfxDeviceGLESTest, TheBlitProgramTurnsOffThePreviousProgramsClipDistances)
@@ -1785,7 +1858,8 @@ TEST(GfxDeviceGLESIndirect, AnIndirectDrawTakesItsCountsFromAComputeBufferAndWai
         if (c.dispatchWrites)
         {
             const TextureID noTexture = 0;
-            const int binding = 0, noCounter = -1;
+            const int binding = 0;
+            const int64_t noCounter = -1;
             device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, &noTexture, &args, &binding,
                                           &noCounter);
             device->DispatchComputeProgram(compute, 1, 1, 1);

@@ -167,12 +167,11 @@ void GlslGpuProgramGLES::SplitStages(const std::string& text, std::string stages
         stages[i].clear();
     for (int i = 0; i < 5; ++i)
     {
-        const std::string stage = glslprogram_detail::Trim(rest + bodies[i]);
+        // Vertex and fragment always get the common part, their block or not; the optional
+        // stages exist only when their own block holds more than a couple of characters.
         if (i >= 2 && bodies[i].size() <= 2)
             continue;
-        if (bodies[i].empty())
-            continue;
-        stages[kStages[i]] = stage;
+        stages[kStages[i]] = glslprogram_detail::Trim(rest + bodies[i]);
     }
 }
 
@@ -374,6 +373,16 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
             GLint offset = 0, block = -1;
             gl.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
             gl.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            // A member of a storage block names its block through the buffer-variable interface.
+            if (block < 0 && compute && gl.gl.glGetProgramResourceIndex != nullptr)
+            {
+                const GLuint variable = gl.gl.glGetProgramResourceIndex(program, GL_BUFFER_VARIABLE, name);
+                if (variable != GL_INVALID_INDEX)
+                {
+                    const GLenum prop = GL_BLOCK_INDEX;
+                    gl.gl.glGetProgramResourceiv(program, GL_BUFFER_VARIABLE, variable, 1, &prop, 1, nullptr, &block);
+                }
+            }
             location = offset;
             constantBuffer = block;
         }

@@ -214,6 +214,49 @@ TEST_F(SkinnedHierarchyCacheTest, ListsTheTransformsUpToTheTopParentsFirstKeyedB
     }
 }
 
+// Bone lists and hierarchies on either side of the stack temporaries' limit (499) build the same
+// cache: every bone maps to its own transform, each listed after its parent.
+TEST_F(SkinnedHierarchyCacheTest, LongBoneListsAndLargeHierarchiesBuildTheSameCache)
+{
+    std::vector<Transform*> chain;
+    Transform* parent = rig;
+    for (int i = 0; i < 520; ++i)
+    {
+        parent = Make("link", parent);
+        chain.push_back(parent);
+    }
+    struct Case
+    {
+        size_t bones;
+        size_t depth; // the deepest chain link named as a bone
+    };
+    const Case cases[] = { { 3, 3 }, { 3, 520 }, { 499, 499 }, { 500, 500 }, { 520, 520 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bones << " bones down to link " << c.depth);
+        std::vector<Transform*> bones(chain.begin() + std::ptrdiff_t(c.depth - c.bones), chain.begin() + std::ptrdiff_t(c.depth));
+        SkinnedMeshRenderer* r = AddRenderer(skin, bones, rig);
+        Manager().RebuildDirtyCaches();
+        const SkinnedHierarchyCache* cache = CacheOf(*r);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_EQ(cache->GetBoneCount(), c.bones);
+        EXPECT_EQ(cache->GetTransformCount(), c.depth + 2) << "the rig and every link down to the deepest bone, with entry 0";
+        const TransformHierarchy& h = *rig->GetTransformAccess().hierarchy;
+        for (uint32_t i = 1; i < cache->GetTransformCount(); ++i)
+        {
+            EXPECT_LT(cache->parents[i], i);
+            const int32_t p = h.parentIndices[cache->hierarchyIndices[i]];
+            if (cache->parents[i] != 0)
+            {
+                EXPECT_EQ(cache->hierarchyIndices[cache->parents[i]], uint32_t(p));
+            }
+        }
+        for (size_t b = 0; b < c.bones; ++b)
+            ASSERT_EQ(cache->hierarchyIndices[cache->boneToEntry[b]], uint32_t(Node(bones[b]))) << "bone " << b;
+        DestroyObjectHighLevel(r, true);
+    }
+}
+
 // Skin matrices composed from the cache equal those of the bones' own world matrices, through
 // rotations, non-uniform and negative scales and a moved top, and equal the slow path's.
 TEST_F(SkinnedHierarchyCacheTest, CachedSkinMatricesEqualTheTransformsWorldMatrices)

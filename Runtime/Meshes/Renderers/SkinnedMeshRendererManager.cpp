@@ -21,6 +21,48 @@
 
 namespace skinnedmanager_detail
 {
+// Temporaries of the cache builds and the refresh lists: on the stack up to N elements, from
+// the temporary allocator above that. Holds at most its capacity; a list starts empty and grows
+// by push_back up to it, an array starts with its count of the fill value.
+template<class T, size_t N>
+class StackTemporary
+{
+public:
+    StackTemporary(size_t capacity, size_t count, const T& fill) : m_Capacity(capacity), m_Size(count)
+    {
+        if (capacity > N)
+        {
+            m_Heap.resize_uninitialized(capacity);
+            m_Data = m_Heap.data();
+        }
+        std::fill(m_Data, m_Data + count, fill);
+    }
+    StackTemporary(const StackTemporary&) = delete;
+    StackTemporary& operator=(const StackTemporary&) = delete;
+    T& operator[](size_t i) { return m_Data[i]; }
+    const T& operator[](size_t i) const { return m_Data[i]; }
+    T* data() { return m_Data; }
+    T* begin() { return m_Data; }
+    T* end() { return m_Data + m_Size; }
+    size_t size() const { return m_Size; }
+    void clear() { m_Size = 0; }
+    void push_back(const T& value)
+    {
+        if (m_Size < m_Capacity)
+            m_Data[m_Size++] = value;
+    }
+
+private:
+    T m_Local[N];
+    dynamic_array<T> m_Heap{ kMemTempAlloc };
+    T* m_Data = m_Local;
+    size_t m_Capacity;
+    size_t m_Size;
+};
+// Bone lists and hierarchy index arrays up to this many live on the stack; lists of renderers
+// and their job ranges up to the second.
+constexpr size_t kStackBoneEntries = 499;
+constexpr size_t kStackListEntries = 249;
 SkinnedMeshRendererManager* g_Manager = nullptr;
 
 // The two hierarchy-change systems of the current dispatch (it comes and goes with the
@@ -131,7 +173,7 @@ SkinnedHierarchyCache* BuildCache(SkinnedMeshRenderer& renderer)
         return nullptr;
     const dynamic_array<PPtr<Transform>>& bones = renderer.GetBones();
     const uint32_t boneCount = static_cast<uint32_t>(bones.size());
-    std::vector<int32_t> boneNodes(boneCount, -1);
+    StackTemporary<int32_t, kStackBoneEntries> boneNodes(boneCount, boneCount, -1);
     int32_t top = static_cast<int32_t>(root->GetTransformAccess().index);
     bool hasBones = false;
     for (uint32_t b = 0; b < boneCount; ++b)
@@ -187,10 +229,11 @@ SkinnedHierarchyCache* BuildCache(SkinnedMeshRenderer& renderer)
     cache->aabb = renderer.GetStoredAABB();
 
     // Every transform between a bone and the tree's top, once, after its parent.
-    std::vector<uint32_t> entryOfNode(h->capacity, 0u);
+    StackTemporary<uint32_t, kStackBoneEntries> entryOfNode(h->capacity, h->capacity, 0u);
     cache->parents.push_back(0);
     cache->hierarchyIndices.push_back(0);
-    std::vector<int32_t> chain;
+    // A chain from a bone to the top holds each transform at most once.
+    StackTemporary<int32_t, kStackBoneEntries> chain(h->capacity, 0, 0);
     for (uint32_t b = 0; b < boneCount; ++b)
     {
         if (boneNodes[b] < 0)
@@ -683,8 +726,9 @@ void SkinnedMeshRendererManager::FinishUpdate(RendererUpdateData* base, MemLabel
     {
         // The renderers marked changed this frame that no job refreshed (their own transforms
         // did not move): those with a cache in parallel ranges, the others here meanwhile.
-        dynamic_array<int32_t> cached(kMemTempAlloc);
-        dynamic_array<int32_t> onThisThread(kMemTempAlloc);
+        const size_t slots = manager->SlotCount();
+        StackTemporary<int32_t, kStackListEntries> cached(slots, 0, 0);
+        StackTemporary<int32_t, kStackListEntries> onThisThread(slots, 0, 0);
         for (uint32_t i = 0; i < manager->SlotCount(); ++i)
         {
             Slot& s = manager->m_Slots[i];
@@ -697,7 +741,8 @@ void SkinnedMeshRendererManager::FinishUpdate(RendererUpdateData* base, MemLabel
         }
         const int itemCount = static_cast<int>(cached.size());
         const int workers = HasJobQueue() ? GetJobWorkerCount() : 0;
-        dynamic_array<BlockRange> ranges(static_cast<size_t>(std::max(CalculateJobCount(workers, itemCount, 1), 1)), kMemTempAlloc);
+        const size_t rangeSlots = static_cast<size_t>(std::max(CalculateJobCount(workers, itemCount, 1), 1));
+        StackTemporary<BlockRange, kStackListEntries> ranges(rangeSlots, rangeSlots, BlockRange{});
         const int rangeCount = ConfigureBlockRanges(ranges.data(), itemCount, static_cast<int>(ranges.size()));
         RefreshRangeJobData job{ data, manager, cached.data(), ranges.data() };
         JobFence fence;

@@ -643,3 +643,30 @@ TEST_F(SkinnedMeshRendererTest, ChannelsSetBeforeTheBoneWeightsAreDrawnFromTheMe
         EXPECT_EQ(colour.a, colours[v].a);
     }
 }
+
+// A node of a renderer with skinned motion vectors asks for last frame's positions only once a
+// frame has been kept: before that the motion-vector pass would have no previous vertices to
+// bind beside this frame's.
+TEST_F(SkinnedMeshRendererTest, TheLastPositionFlagWaitsForAKeptFrame)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetMesh(mesh.mesh);
+    r->SetSkinnedMotionVectors(true);
+    auto flagged = [r]() {
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { r };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        EXPECT_EQ(queue.GetNodeCount(), 1u);
+        return queue.GetNodeCount() == 1 && (queue.GetNode(0).data.flags & kRendererHasLastPositionData) != 0;
+    };
+    ASSERT_EQ(r->GetPreviousOutput(), nullptr);
+    EXPECT_FALSE(flagged()) << "no frame kept yet";
+    r->SnapshotPreviousMatrix(); // the frame moves on: this frame's vertices become last frame's
+    ASSERT_NE(r->GetPreviousOutput(), nullptr);
+    EXPECT_TRUE(flagged());
+    r->SetSkinnedMotionVectors(false);
+    EXPECT_FALSE(flagged()) << "without skinned motion vectors no node asks for them";
+}

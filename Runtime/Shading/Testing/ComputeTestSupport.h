@@ -38,10 +38,12 @@ public:
         std::vector<int> textureDimensions, textureUnits;
         std::vector<uint32_t> samplers;
         std::vector<ComputeBufferID> inBuffers;
-        std::vector<int> inBindings, inCounters;
+        std::vector<int> inBindings;
+        std::vector<int64_t> inCounters;
         std::vector<TextureID> outTextures;
         std::vector<ComputeBufferID> outBuffers;
-        std::vector<int> outBindings, outCounters;
+        std::vector<int> outBindings;
+        std::vector<int64_t> outCounters;
     };
     struct Dispatch
     {
@@ -121,9 +123,9 @@ public:
         uploads.push_back(u);
     }
     void ApplyComputeResources(int textureCount, const TextureID* textures, const TextureDimension* dims, const int* units, const uint32_t* samplers,
-                               int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int* counterBindings, int randomWriteCount,
+                               int bufferCount, const ComputeBufferID* buffers, const int* bindings, const int64_t* counterBindings, int randomWriteCount,
                                const TextureID* randomWriteTextures, const ComputeBufferID* randomWriteBuffers, const int* randomWriteBindings,
-                               const int* randomWriteCounterBindings) override
+                               const int64_t* randomWriteCounterBindings) override
     {
         Resources r;
         r.textures.assign(textures, textures + textureCount);
