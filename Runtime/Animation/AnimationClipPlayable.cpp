@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Assets/AssetReferenceStorage.h"
 #include "Runtime/AnimationEvaluation/AnimatorMemory.h"
 #include "Runtime/AnimationEvaluation/ClipHumanPose.h"
 #include "Runtime/AnimationEvaluation/ClipRootMotion.h"
@@ -61,6 +62,8 @@ using namespace animationclipplayable_detail;
 
 AnimationClipPlayable::AnimationClipPlayable() : AnimationPlayable(nullptr) {}
 
+AnimationClipPlayable::~AnimationClipPlayable() { ReleaseAssetReference(m_HeldClipID); }
+
 void AnimationClipPlayable::SetTime(double time)
 {
     m_PreviousTimeF = float(m_Time);
@@ -77,7 +80,11 @@ void AnimationClipPlayable::SetClip(AnimationClip* clip)
 {
     if (clip == m_Clip)
         return;
+    // Held by ID: the previous clip may already be gone.
+    ReleaseAssetReference(m_HeldClipID);
     m_Clip = clip;
+    m_HeldClipID = clip != nullptr ? clip->GetInstanceID() : 0;
+    RetainAssetReference(m_HeldClipID);
     m_BindingsDirty = true;
 }
 

@@ -24,6 +24,7 @@ public:
     };
 
     AnimationClipPlayable();
+    ~AnimationClipPlayable() override;
 
     void SetTime(double time) override;
     ScriptClass* GetScriptClass() const override;
@@ -84,6 +85,9 @@ private:
     vudarav::StateMachineMemory* m_EventMemory = nullptr;
     AnimatorStateInfo m_EventStateInfo;
     AnimationClip* m_Clip = nullptr;
+    // The clip's ID as counted in the asset reference storage: the clip stays a root of the
+    // unused-asset collection while the playable plays it.
+    int32_t m_HeldClipID = 0;
     bool m_ApplyFootIK = true;
     bool m_RemoveStartOffset = false;
     bool m_AnimatesHumanoidMuscles = false;

@@ -1,5 +1,11 @@
 #include "Runtime/Animation/AnimationClip.h"
 
+#include "Runtime/Animation/AnimationClipPlayable.h"
+#include "Runtime/Assets/AssetReferenceStorage.h"
+#include "Runtime/Assets/UnusedAssets.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Testing/LogCapture.h"
+
 #include "Runtime/Animation/Testing/AnimationAssetTestSupport.h"
 #include "Runtime/AnimationEvaluation/ClipMuscleConstant.h"
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
@@ -465,3 +471,39 @@ TEST_F(AnimationClipTest, MotionQueriesComeFromTheMuscleClip)
     EXPECT_TRUE(clip->IsHumanMotion());
 }
 } // namespace animationcliptests
+
+// A clip playing in a playable is held for the unused-asset collection, which would otherwise
+// free it under the playable; once the playable lets it go (another clip, or the playable's
+// end) the clip is collected like any unused asset.
+TEST(AnimationClipHolding, APlayablesClipSurvivesTheUnusedAssetCollectionUntilItIsLetGo)
+{
+    EnsureObjectModel();
+    ConsoleCapture console;
+    struct Case
+    {
+        const char* what;
+        bool endThePlayable;
+    };
+    for (const Case& c : { Case{ "another clip set", false }, Case{ "the playable ended", true } })
+    {
+        SCOPED_TRACE(c.what);
+        AnimationClip* clip = Object::Produce<AnimationClip>();
+        const int32_t clipID = clip->GetInstanceID();
+        AnimationClipPlayable* playable = new AnimationClipPlayable();
+        playable->SetClip(clip);
+        EXPECT_EQ(1, GetAssetReferenceStorage().GetCount(clipID));
+        CollectUnusedAssets(false);
+        WaitForBatchDeletesToComplete();
+        EXPECT_EQ(clip, Object::IDToPointer(clipID)) << "held by the playable";
+        if (c.endThePlayable)
+            delete playable;
+        else
+            playable->SetClip(nullptr);
+        EXPECT_EQ(0, GetAssetReferenceStorage().GetCount(clipID));
+        CollectUnusedAssets(false);
+        WaitForBatchDeletesToComplete();
+        EXPECT_EQ(nullptr, Object::IDToPointer(clipID));
+        if (!c.endThePlayable)
+            delete playable;
+    }
+}

@@ -63,3 +63,15 @@ AssetReferenceStorage& GetAssetReferenceStorage()
 {
     return assetreferencestorage_detail::s_Storage.Get();
 }
+
+void RetainAssetReference(int32_t instanceID)
+{
+    if (instanceID != 0)
+        GetAssetReferenceStorage().Retain(instanceID);
+}
+
+void ReleaseAssetReference(int32_t instanceID)
+{
+    if (instanceID != 0 && assetreferencestorage_detail::s_Storage.IsCreated())
+        assetreferencestorage_detail::s_Storage.Get().Release(instanceID);
+}

@@ -30,3 +30,7 @@ private:
 
 // The process-wide storage, made on first use and destroyed by the static clean-up pass.
 AssetReferenceStorage& GetAssetReferenceStorage();
+// A holder's count on the object it keeps (a playable's clip), in the process-wide storage.
+// A release after the storage is gone does nothing: nothing collects any more.
+void RetainAssetReference(int32_t instanceID);
+void ReleaseAssetReference(int32_t instanceID);

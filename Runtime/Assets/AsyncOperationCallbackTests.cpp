@@ -68,4 +68,30 @@ TEST(AsyncOperationCallback, RunsOnceAndOnlyTheCleanupWhenItsObjectIsGone)
             Object::DestroyAndFree(owner);
     }
 }
+
+// A once-callback runs its function with its user data once: the record is empty afterwards,
+// and even a call back into the same record from inside the function finds it empty.
+TEST(AsyncOperationCallback, AOnceCallbackRunsItsFunctionOnce)
+{
+    struct Reentrant
+    {
+        OnceCallback* record = nullptr;
+        int calls = 0;
+    };
+    Reentrant state;
+    OnceCallback record{ [](void* userData) {
+                            Reentrant& r = *static_cast<Reentrant*>(userData);
+                            ++r.calls;
+                            InvokeOnceCallback(*r.record);
+                        },
+                         &state };
+    state.record = &record;
+    InvokeOnceCallback(record);
+    InvokeOnceCallback(record);
+    EXPECT_EQ(1, state.calls);
+    EXPECT_EQ(nullptr, record.function);
+    EXPECT_EQ(nullptr, record.userData);
+    OnceCallback empty;
+    InvokeOnceCallback(empty); // nothing stored: nothing runs
+}
 } // namespace asyncoperationcallback_tests

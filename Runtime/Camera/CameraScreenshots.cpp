@@ -61,14 +61,16 @@ public:
 CameraScreenshotServices::CameraScreenshotServices() = default;
 CameraScreenshotServices::~CameraScreenshotServices() = default;
 
-// The size the on-screen cameras render at, which is the frame's image.
-void CameraScreenshotServices::GetScreenSize(float& width, float& height)
+// The size the on-screen cameras render at, which is the frame's image: the rectangle
+// (0, 0, width, height) rounded as every pixel rectangle is.
+void CameraScreenshotServices::GetScreenSize(int32_t& width, int32_t& height)
 {
     int32_t w = 0, h = 0;
     if (GetCameraScreenServices().screenSize != nullptr)
         GetCameraScreenServices().screenSize(w, h);
-    width = static_cast<float>(w);
-    height = static_cast<float>(h);
+    const RectInt rounded = RoundRectToRectInt(Rectf(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)));
+    width = rounded.width;
+    height = rounded.height;
 }
 
 bool CameraScreenshotServices::ReadbackScreen(Image& image)

@@ -19,7 +19,7 @@ public:
     CameraScreenshotServices(const CameraScreenshotServices&) = delete;
     CameraScreenshotServices& operator=(const CameraScreenshotServices&) = delete;
 
-    void GetScreenSize(float& width, float& height) override;
+    void GetScreenSize(int32_t& width, int32_t& height) override;
     bool ReadbackScreen(Image& image) override;
     void* GetActiveRenderTarget() override;
     void SetActiveRenderTarget(void* target) override;

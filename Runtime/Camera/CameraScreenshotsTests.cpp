@@ -45,6 +45,31 @@ bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 
 using namespace camerascreenshotstests;
 
+// The capture's size is the screen's rectangle rounded as every pixel rectangle is: a side
+// beyond the pixel range is held at its limit.
+TEST(CameraScreenshots, TheScreenSizeIsTheRoundedScreenRectangle)
+{
+    struct Case
+    {
+        int32_t width, height;
+        int32_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = { { 100, 50, 100, 50 }, { 0, 7, 0, 7 }, { 3000000, 2, 1048576, 2 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        ScopedScreen screen(c.width, c.height);
+        CameraScreenshotServices services;
+        int32_t width = -1, height = -1;
+        services.GetScreenSize(width, height);
+        const RectInt rounded = RoundRectToRectInt(Rectf(0.0f, 0.0f, float(c.width), float(c.height)));
+        EXPECT_EQ(width, rounded.width);
+        EXPECT_EQ(height, rounded.height);
+        EXPECT_EQ(width, c.expectedWidth);
+        EXPECT_EQ(height, c.expectedHeight);
+    }
+}
+
 // A capture finds the manager's on-screen cameras and the live textures by ID, and loses them
 // when they are destroyed while it runs.
 TEST(CameraScreenshots, TheServicesSeeTheOnscreenCamerasAndTheLiveTextures)
@@ -63,10 +88,10 @@ TEST(CameraScreenshots, TheServicesSeeTheOnscreenCamerasAndTheLiveTextures)
     ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32));
 
     CameraScreenshotServices services;
-    float width = 0, height = 0;
+    int32_t width = 0, height = 0;
     services.GetScreenSize(width, height);
-    EXPECT_EQ(width, 100.0f);
-    EXPECT_EQ(height, 50.0f);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(height, 50);
 
     std::vector<int32_t> ids;
     services.GetCameraInstanceIDs(ids);

@@ -30,6 +30,12 @@ void EnsureEngineStartup(EngineCallbacks& callbacks)
     callbacks.startupDone = true;
 }
 
+void CleanupEngineModules(EngineCallbacks& callbacks)
+{
+    EnsureEngineStartup(callbacks);
+    callbacks.cleanupModules.Invoke();
+}
+
 void SetEngineModules(const EngineModuleFunction* registrations, const EngineModuleFunction* classRegistrations, uint32_t count)
 {
     enginecallbacks_detail::s_Registrations = registrations;

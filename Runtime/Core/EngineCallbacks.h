@@ -21,6 +21,10 @@ EngineCallbacks& GetEngineCallbacks();
 // Once only (the object's flag): RegisterAllModules, ExecuteStaticInitializers, then
 // onceOnlyStartup with the object. Later calls do nothing.
 void EnsureEngineStartup(EngineCallbacks& callbacks);
+// The engine cleanup's module step: EnsureEngineStartup (an engine cleaned up without having
+// been initialised still registers its modules and runs the once-only start-up), then
+// cleanupModules.
+void CleanupEngineModules(EngineCallbacks& callbacks);
 
 // The engine's modules live above the core: the program hands in their registration
 // functions, in their fixed order, before engine start-up. Each module registration

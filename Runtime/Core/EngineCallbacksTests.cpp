@@ -73,6 +73,35 @@ TEST(EngineCallbacksTest, StartupRunsOnceInItsOrder)
     delete callbacks;
 }
 
+// An engine cleaned up without having been initialised still starts up once (its modules
+// registered, the once-only start-up run) before the modules' cleanups; a second cleanup only
+// cleans up.
+TEST(EngineCallbacksTest, CleanupStartsUpAnEngineThatNeverStarted)
+{
+    const EngineModuleFunction registrations[] = { [] { g_EngineCalls.push_back("register"); } };
+    SetEngineModules(registrations, nullptr, 1);
+    EngineCallbacks* callbacks = new EngineCallbacks();
+    callbacks->onceOnlyStartup.Register(&OnceOnly);
+    callbacks->cleanupModules.Register(&ModuleCleanup);
+    // Static steps other tests left behind may run at the start-up; they are not this test's.
+    const auto calls = [] {
+        std::vector<std::string> own;
+        for (const std::string& call : g_EngineCalls)
+            if (call != "static")
+                own.push_back(call);
+        return own;
+    };
+    g_EngineCalls.clear();
+    CleanupEngineModules(*callbacks);
+    EXPECT_EQ(calls(), (std::vector<std::string>{ "register", "once(before)", "cleanup" }));
+    EXPECT_TRUE(callbacks->startupDone);
+    g_EngineCalls.clear();
+    CleanupEngineModules(*callbacks);
+    EXPECT_EQ(calls(), (std::vector<std::string>{ "cleanup" }));
+    SetEngineModules(nullptr, nullptr, 0);
+    delete callbacks;
+}
+
 TEST(EngineCallbacksTest, ProcessWideObjectsStartEmpty)
 {
     EXPECT_EQ(&GetEngineCallbacks(), &GetEngineCallbacks());

@@ -242,10 +242,12 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier 
         if (SizeOverflows(size, alignment, options))
             return nullptr;
         alignment = NormalizeAlignment(alignment);
-        void* p;
+        // Before the allocators exist and after they are gone the fallback's answer is passed
+        // on as it is: the report lists the allocators and their usage, and there are none.
         if (!m_AllocatorsActive)
-            p = m_FallbackAllocator->Allocate(size, alignment);
-        else if (label == kMemTempAlloc)
+            return m_FallbackAllocator->Allocate(size, alignment);
+        void* p;
+        if (label == kMemTempAlloc)
         {
             StackAllocator* stack = ThreadLocalAllocator::GetCurrentStack();
             p = stack != nullptr ? stack->Allocate(size, alignment) : nullptr;
@@ -334,10 +336,10 @@ void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemL
     if (SizeOverflows(size, alignment, options))
         return nullptr;
     alignment = NormalizeAlignment(alignment);
-    void* p;
     if (!m_AllocatorsActive)
-        p = m_FallbackAllocator->Reallocate(block, size, alignment);
-    else if (IsTempLabel(label))
+        return m_FallbackAllocator->Reallocate(block, size, alignment);
+    void* p;
+    if (IsTempLabel(label))
     {
         if (label == kMemTempAlloc)
         {

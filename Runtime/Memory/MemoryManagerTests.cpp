@@ -530,6 +530,28 @@ TEST(MemoryManagerDeathTest, AfterShutdownAllocationsUseTheFallback)
         testing::ExitedWithCode(0), "");
 }
 
+// With no allocators (before start-up or, as here, after shut-down) a failed allocation or
+// reallocation in the fallback answers null with no report.
+TEST(MemoryManagerDeathTest, AFailedFallbackAllocationAnswersNullQuietly)
+{
+    EXPECT_EXIT(
+        {
+            MemoryManager::ThreadCleanupCurrent();
+            bool ok = !GetMemoryManager().IsActive();
+            void* block = AllocateMemory(64, 16, kMemDefault, 0, "", 0);
+            ok = ok && block != nullptr;
+            {
+                LogCapture capture;
+                ok = ok && AllocateMemory(size_t(1) << 62, 16, kMemDefault, 0, "Early.cpp", 1) == nullptr;
+                ok = ok && ReallocateMemory(block, size_t(1) << 62, 16, kMemDefault, 0, "Early.cpp", 2) == nullptr;
+                ok = ok && capture.Entries().empty();
+            }
+            FreeMemory(block, kMemDefault);
+            _exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Every form of global new reports a failure once under NewDelete with its call-site name; the
 // throwing forms then throw (a throwing new may not answer null), the nothrow forms answer null.
 TEST(MemoryManager, GlobalNewReportsAFailureThenThrowsOrAnswersNull)

@@ -6,6 +6,9 @@
 
 namespace scriptserializerclone_detail
 {
+// Marks the read of a clone's copied state (the flag the clone read carries with the other two).
+constexpr uint32_t kCloneStateRead = 0x10000000;
+
 class CloneRemapFunctor : public GenerateIDFunctor
 {
 public:
@@ -26,7 +29,7 @@ void CopyClonedObjectState(Object& original, Object& clone, const TempRemapTable
         return;
     // The clone's after-deserialize callbacks wait for the remapping below, which runs them
     // once its references point at the clones; reading the copy must not run them first.
-    if (!ReadObjectFromVector(clone, buffer, kSkipOwnerReference | kSkipSerializationCallbacks))
+    if (!ReadObjectFromVector(clone, buffer, kSkipOwnerReference | kSkipSerializationCallbacks | scriptserializerclone_detail::kCloneStateRead))
         return;
     scriptserializerclone_detail::CloneRemapFunctor functor(remap);
     transfer::RemapPPtr remapper(kSkipOwnerReference, true);

@@ -1386,3 +1386,52 @@ TEST(ScriptSerializerRegistryDeathTest, TheStaticCleanUpReleasesTheRegistryAndTh
         testing::ExitedWithCode(0), "\\[calls 1 1 2 gone 1 back 1\\]");
 }
 } // namespace scriptserializertest
+
+namespace scriptserializertest
+{
+// Records the flags each transfer of its state was made with.
+class CloneFlagsProbe : public NamedObject
+{
+    ORVEX_DECLARE_OBJECT_CLASS(CloneFlagsProbe, NamedObject)
+public:
+    explicit CloneFlagsProbe(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : NamedObject(label, mode) {}
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (transfer.IsReading())
+            readFlags = transfer.GetFlags();
+        else if (transfer.IsWriting())
+            writeFlags = transfer.GetFlags();
+        transfer.Transfer(value, "m_Value");
+    }
+    ORVEX_IMPLEMENT_BINARY_TRANSFERS()
+    int32_t value = 0;
+    uint32_t readFlags = 0;
+    uint32_t writeFlags = 0;
+};
+ORVEX_DEFINE_OBJECT_CLASS(CloneFlagsProbe)
+void RegisterCloneFlagsProbe() { RegisterObjectClass<CloneFlagsProbe>("CloneFlagsProbe", 99711); }
+ORVEX_TEST_CLASS_REGISTRATION(RegisterCloneFlagsProbe);
+} // namespace scriptserializertest
+
+using scriptserializertest::CloneFlagsProbe;
+
+// A clone's state is written with references to the owner skipped (0x4000) and read with that,
+// callbacks skipped (0x80) and the clone-read mark (0x10000000).
+TEST(ScriptSerializerClone, TheStateCopyIsWrittenAndReadWithTheCloneFlags)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    CloneFlagsProbe* original = Object::Produce<CloneFlagsProbe>();
+    CloneFlagsProbe* clone = Object::Produce<CloneFlagsProbe>();
+    original->value = 17;
+    TempRemapTable remap(kMemTempAlloc);
+    CopyClonedObjectState(*original, *clone, remap);
+    EXPECT_EQ(clone->value, 17);
+    EXPECT_EQ(original->writeFlags, 0x4000u);
+    EXPECT_EQ(clone->readFlags, 0x10004080u);
+    Object::DestroyAndFree(original);
+    Object::DestroyAndFree(clone);
+}

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/GameObject.h"
 
 #include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Transform/Transform.h"
@@ -23,7 +24,12 @@ class GameObjectTestsProbe : public Component
     ORVEX_DECLARE_OBJECT_CLASS(GameObjectTestsProbe, Component)
 public:
     explicit GameObjectTestsProbe(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
-    void AwakeAfterLoad(int32_t mode) override { s_Log.push_back(Owner() + ":awake" + std::to_string(mode)); }
+    void AwakeAfterLoad(int32_t mode) override
+    {
+        s_Log.push_back(Owner() + ":awake" + std::to_string(mode));
+        if (onAwake)
+            onAwake();
+    }
     void Deactivate(int32_t mode) override
     {
         s_Log.push_back(Owner() + ":deactivate" + std::to_string(mode));
@@ -49,6 +55,7 @@ public:
     uint32_t mask = 0;
     uint32_t appliedMask = 0;
     std::function<void()> onDeactivate;
+    std::function<void()> onAwake;
 };
 ORVEX_DEFINE_OBJECT_CLASS(GameObjectTestsProbe)
 
@@ -148,6 +155,23 @@ TEST_F(GameObjectTest, ActivatingAParentLeavesAnInactiveChildAsleep)
     child->Activate();
     EXPECT_TRUE(grandchild->IsActive());
     EXPECT_EQ((std::vector<std::string>{ "grandchild:awake8", "child:awake8" }), s_Log);
+}
+
+// The components an activation wakes are queued by instance ID: one whose wake-up destroys a
+// component queued after it leaves that one out instead of waking freed memory.
+TEST_F(GameObjectTest, AWakeUpThatDestroysALaterQueuedComponentSkipsIt)
+{
+    GameObject* root = Make("root", nullptr, false);
+    GameObject* child = Make("child", root, true);
+    Make("grandchild", child, true);
+    const int32_t childProbe = Probe(child)->GetInstanceID();
+    Probe(child->FindTransform()->GetChild(0).GetGameObjectPtr())->onAwake = [&] { DestroyObjectHighLevel(Probe(child), false); };
+    s_Log.clear();
+    root->Activate();
+    EXPECT_EQ((std::vector<std::string>{ "grandchild:awake8", "child:deactivate1", "root:awake8" }), s_Log);
+    EXPECT_EQ(Object::IDToPointer(childProbe), nullptr);
+    EXPECT_EQ(child->QueryComponent<GameObjectTestsProbe>(), nullptr);
+    EXPECT_TRUE(child->IsActive());
 }
 
 TEST_F(GameObjectTest, DeactivationReachesTheDeepestComponentsFirst)

@@ -55,15 +55,13 @@ bool StoredVersionAtMost(TF& transfer, int16_t version)
 }
 
 // A reference read from a file names an object that may still be waiting in the loading
-// queue: the persistent manager hands out (and if need be preallocates) that object, so the
-// pointer is right before anything wakes up.
-inline Object* ResolveStoredReference(int32_t instanceID)
+// queue: a read from a serialized file (transfer flag kSerializedFileReadMode) asks the
+// persistent manager, which hands out (and if need be preallocates) that object, so the pointer
+// is right before anything wakes up. Any other read (a clone, a copy of one object onto
+// another, a remapping pass) names live objects and dereferences the ID.
+inline Object* ResolveStoredReference(int32_t instanceID, uint32_t transferFlags = kSerializedFileReadMode)
 {
-    if (instanceID == 0)
-        return nullptr;
-    if (PersistentManagerInterface* pm = GetPersistentManagerInterface())
-        return pm->FindObjectThreaded(instanceID);
-    return Object::IDToPointer(instanceID);
+    return InstanceIDToObjectForRead(instanceID, (transferFlags & kSerializedFileReadMode) != 0);
 }
 
 template<class TransferFunction>
@@ -80,7 +78,7 @@ void TransferComponentFields(Component& component, TransferFunction& transfer)
     // type-tree pass changes nothing).
     if (transfer.IsReading() || (!transfer.IsWriting() && owner.GetInstanceID() != before))
     {
-        GameObject* resolved = dynamic_pptr_cast<GameObject>(ResolveStoredReference(owner.GetInstanceID()));
+        GameObject* resolved = dynamic_pptr_cast<GameObject>(ResolveStoredReference(owner.GetInstanceID(), transfer.GetFlags()));
         if (resolved != nullptr || owner.GetInstanceID() == 0)
             component.SetGameObjectInternal(resolved);
     }
@@ -158,7 +156,7 @@ void GameObject::TransferFields(TransferFunction& transfer)
     m_Component.clear();
     for (const StoredComponentPair& stored : components)
     {
-        Component* component = dynamic_pptr_cast<Component>(ResolveStoredReference(stored.component.GetInstanceID()));
+        Component* component = dynamic_pptr_cast<Component>(ResolveStoredReference(stored.component.GetInstanceID(), transfer.GetFlags()));
         if (component == nullptr)
         {
             if (reading)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace gameobjecttransfertests
 {
 struct StoredGameObject
@@ -291,4 +293,80 @@ TEST(GameObjectTransfer, SkippingReferencesLeavesTheComponentListOut)
     EXPECT_EQ(source->FindTransform()->GetGameObjectPtr(), source);
     DestroyObjectHighLevel(source, true);
     DestroyObjectHighLevel(target, true);
+}
+
+namespace gameobjecttransfertests
+{
+// Answers a reference to one missing ID with a different component per route: the loading
+// queue's (threaded) or an on-demand load's.
+class TwoRoutePersistentManager : public RecordingPersistentManager
+{
+public:
+    int32_t missingID = 0;
+    Object* threadedAnswer = nullptr;
+    Object* loadAnswer = nullptr;
+    Object* FindOrLoadObject(int32_t instanceID) override { return instanceID == missingID ? loadAnswer : nullptr; }
+    Object* FindObjectThreaded(int32_t instanceID) override
+    {
+        return instanceID == missingID ? threadedAnswer : Object::IDToPointer(instanceID);
+    }
+};
+} // namespace gameobjecttransfertests
+
+// A component reference of a read from a serialized file is resolved through the loading
+// queue; any other read (a clone, a copy) dereferences it, which loads it on demand.
+TEST(GameObjectTransfer, ComponentReferencesResolveThroughTheLoaderOnlyForFileReads)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    InstallTransformTransfers();
+    InstallGameObjectTransfers();
+    struct Case
+    {
+        const char* what;
+        uint32_t flags;
+        bool threaded;
+    };
+    const Case cases[] = {
+        { "a read from a serialized file", kSerializedFileReadMode, true },
+        { "a read of bytes in memory", 0, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameObject* source = CreateGameObject("Source", "Transform", nullptr);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*source, bytes, 0));
+        // The stored reference is made to name a persistent ID (positive) nothing holds: only
+        // those are loaded on demand.
+        const int32_t written = source->FindTransform()->GetInstanceID();
+        const int32_t missing = 0x7654321;
+        ASSERT_EQ(Object::IDToPointer(missing), nullptr);
+        size_t found = 0;
+        for (size_t at = 0; at + sizeof(written) <= bytes.size(); ++at)
+            if (std::memcmp(bytes.data() + at, &written, sizeof(written)) == 0)
+            {
+                std::memcpy(bytes.data() + at, &missing, sizeof(missing));
+                ++found;
+            }
+        ASSERT_EQ(found, 1u);
+        DestroyObjectHighLevel(source, true);
+
+        TwoRoutePersistentManager pm;
+        pm.missingID = missing;
+        pm.threadedAnswer = Object::Produce<Transform>();
+        pm.loadAnswer = Object::Produce<Transform>();
+        ScopedPersistentManager installed(&pm);
+        GameObject* target = CreateGameObject("Target", nullptr);
+        ASSERT_TRUE(ReadObjectFromVector(*target, bytes, c.flags));
+        ASSERT_EQ(target->GetComponentCount(), 1u);
+        Object* expected = c.threaded ? pm.threadedAnswer : pm.loadAnswer;
+        Object* other = c.threaded ? pm.loadAnswer : pm.threadedAnswer;
+        EXPECT_EQ(target->GetComponentPtrAtIndex(0), expected);
+        EXPECT_EQ(static_cast<Component*>(expected)->GetGameObjectPtr(), target);
+        DestroyObjectHighLevel(target, true);
+        DestroyObjectHighLevel(other, true);
+    }
 }

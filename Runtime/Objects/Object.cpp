@@ -438,7 +438,10 @@ Object* InstanceIDToObjectThreadSafe(int32_t instanceID, uint32_t flags)
 
 Object* InstanceIDToObjectForRead(int32_t instanceID, bool threaded)
 {
-    if (threaded)
-        return s_PersistentManager != nullptr ? s_PersistentManager->FindObjectThreaded(instanceID) : nullptr;
+    if (instanceID == 0)
+        return nullptr;
+    // Without a persistent manager nothing is being loaded: the map is the only place to look.
+    if (threaded && s_PersistentManager != nullptr)
+        return s_PersistentManager->FindObjectThreaded(instanceID);
     return DereferenceInstanceID(instanceID);
 }

@@ -126,6 +126,8 @@ public:
     virtual void TransferTypeTree(transfer::TypeTree& /*transfer*/) {}
     virtual void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& /*transfer*/) {}
     virtual void TransferSafeRead(transfer::SafeRead& /*transfer*/) {}
+    // Kept for the slot order; does nothing, and no engine class overrides it.
+    virtual void ReservedHook() {}
 
     static RuntimeTypeInfo s_Type;
     static const RuntimeTypeInfo* GetTypeStatic() { return &s_Type; }

@@ -113,6 +113,23 @@ TEST(ObjectInstanceID, FirstRunTimeIDOfTheProcessIsMinusTwelve)
     EXPECT_EQ(-12, s_FirstInstanceIDOfProcess);
 }
 
+// The reserved operation of the shared slot order is the shared empty one: called on an object
+// that overrides nothing, it leaves the flag word, the ID and the name as they were.
+TEST_F(ObjectTest, TheReservedHookLeavesTheObjectAsItWas)
+{
+    ObjectTestsThing* thing = Object::Produce<ObjectTestsThing>(0, kMemResource);
+    thing->SetHideFlags(5);
+    const uint32_t flags = thing->GetFlagWord();
+    const int32_t id = thing->GetInstanceID();
+    Object& asObject = *thing;
+    asObject.ReservedHook();
+    EXPECT_EQ(flags, thing->GetFlagWord());
+    EXPECT_EQ(id, thing->GetInstanceID());
+    EXPECT_STREQ("", thing->GetName());
+    EXPECT_EQ(0, thing->cleanups);
+    Object::DestroyAndFree(thing);
+}
+
 TEST_F(ObjectTest, FlagWordCarriesLabelTypeAndSevenHideFlagBits)
 {
     ObjectTestsThing* thing = Object::Produce<ObjectTestsThing>(0, kMemResource);

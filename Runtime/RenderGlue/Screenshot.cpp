@@ -70,14 +70,6 @@ void* WriteScreenshotThread(void* userData)
     return nullptr;
 }
 
-// The rectangle (0, 0, width, height) rounded to whole pixels.
-void RoundScreenSize(float width, float height, int32_t& w, int32_t& h)
-{
-    w = static_cast<int32_t>(std::lround(width));
-    h = static_cast<int32_t>(std::lround(height));
-    w = w > 0 ? w : 0;
-    h = h > 0 ? h : 0;
-}
 
 struct SavedCamera
 {
@@ -263,10 +255,10 @@ void TakePendingScreenshot(ScreenshotServices& services)
     Mutex::AutoLock lock(request.mutex);
     if (request.path == nullptr)
         return;
-    float screenWidth = 0, screenHeight = 0;
-    services.GetScreenSize(screenWidth, screenHeight);
-    int32_t width, height;
-    RoundScreenSize(screenWidth, screenHeight, width, height);
+    int32_t width = 0, height = 0;
+    services.GetScreenSize(width, height);
+    width = width > 0 ? width : 0;
+    height = height > 0 ? height : 0;
 
     Image* image = new Image();
     bool ok;

@@ -52,7 +52,8 @@ class ScreenshotServices
 {
 public:
     virtual ~ScreenshotServices() = default;
-    virtual void GetScreenSize(float& width, float& height) = 0;
+    // The screen's rectangle (0, 0, width, height) rounded to whole pixels.
+    virtual void GetScreenSize(int32_t& width, int32_t& height) = 0;
     // The current target into an image of its size (format 4).
     virtual bool ReadbackScreen(Image& image) = 0;
     virtual void* GetActiveRenderTarget() = 0;

@@ -50,7 +50,7 @@ public:
 class FakeScreen : public renderglue::ScreenshotServices
 {
 public:
-    float width = 100, height = 50;
+    int32_t width = 100, height = 50;
     int renders = 0;
     int failOnRead = -1;
     int reads = 0;
@@ -60,7 +60,7 @@ public:
     FakeCamera camera;
     FakeTexture texture;
     float biasDuringRender = 0;
-    void GetScreenSize(float& w, float& h) override { w = width; h = height; }
+    void GetScreenSize(int32_t& w, int32_t& h) override { w = width; h = height; }
     bool ReadbackScreen(Image& image) override
     {
         const int index = reads++;

@@ -3,6 +3,14 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/Object.h"
 
+void InvokeOnceCallback(OnceCallback& record)
+{
+    const OnceCallback once = record;
+    record = OnceCallback();
+    if (once.function != nullptr)
+        once.function(once.userData);
+}
+
 AsyncOperation::~AsyncOperation() = default;
 
 void AsyncOperation::Release()
@@ -16,7 +24,7 @@ void AsyncOperation::SetCompletionCallback(Callback callback, Object* object, vo
     m_Callback = callback;
     m_InstanceID = object ? object->GetInstanceID() : 0;
     m_UserData = userData;
-    m_Cleanup = cleanup;
+    m_Cleanup = OnceCallback{ cleanup, userData };
 }
 
 void AsyncOperation::ClearCompletionCallback()
@@ -24,7 +32,7 @@ void AsyncOperation::ClearCompletionCallback()
     m_Callback = nullptr;
     m_InstanceID = 0;
     m_UserData = nullptr;
-    m_Cleanup = nullptr;
+    m_Cleanup = OnceCallback();
 }
 
 void AsyncOperation::InvokeCompletionCallback()
@@ -34,24 +42,21 @@ void AsyncOperation::InvokeCompletionCallback()
         return;
     const int32_t instanceID = m_InstanceID;
     void* userData = m_UserData;
-    Cleanup cleanup = m_Cleanup;
+    OnceCallback cleanup = m_Cleanup;
     ClearCompletionCallback();
     // A coroutine whose behaviour is gone is not resumed, but its clean-up still runs.
     if (Object* object = Object::IDToPointer(instanceID))
         callback(object, userData);
-    if (cleanup != nullptr)
-        cleanup(userData);
+    InvokeOnceCallback(cleanup);
 }
 
 void AsyncOperation::CleanupCompletionCallback()
 {
     if (m_Callback == nullptr)
         return;
-    Cleanup cleanup = m_Cleanup;
-    void* userData = m_UserData;
+    OnceCallback cleanup = m_Cleanup;
     ClearCompletionCallback();
-    if (cleanup != nullptr)
-        cleanup(userData);
+    InvokeOnceCallback(cleanup);
 }
 
 void SetAsyncOperationPriorityFromScript(AsyncOperation& operation, int32_t priority)

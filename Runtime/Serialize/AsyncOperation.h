@@ -11,6 +11,16 @@
 
 class Object;
 
+// A function stored with its user data that is to run at most once.
+struct OnceCallback
+{
+    void (*function)(void* userData) = nullptr;
+    void* userData = nullptr;
+};
+// Calls the stored function with its user data and clears the record first, so that it never
+// runs twice (not even from inside the call); an empty record does nothing.
+void InvokeOnceCallback(OnceCallback& record);
+
 class AsyncOperation
 {
 public:
@@ -46,7 +56,7 @@ private:
     Callback m_Callback = nullptr;
     int32_t m_InstanceID = 0;
     void* m_UserData = nullptr;
-    Cleanup m_Cleanup = nullptr;
+    OnceCallback m_Cleanup; // the clean-up with the same user data
 };
 
 // Script's set_priority: a negative value is logged and replaced by 0.

@@ -390,7 +390,7 @@ void CleanupEngine()
     // game-object lists, the transform dispatch, the particle updater ...) and the message
     // tables go, before the modules clean up.
     CleanupObjectModel();
-    GetEngineCallbacks().cleanupModules.Invoke();
+    CleanupEngineModules(GetEngineCallbacks());
     DestroyScreenManager();
     ResetInputOnShutdown();
     GetBuiltinResources().UnloadAll();
