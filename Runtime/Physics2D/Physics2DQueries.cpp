@@ -272,7 +272,7 @@ int32_t Physics2DRaycast(const Vector2f& origin, const Vector2f& direction, floa
     if (capacity <= 0)
         return 0;
     const Vector2f d = NormalizeDirection(direction);
-    const bool infinite = std::isinf(distance) && distance > 0.0f;
+    const bool infinite = std::isinf(distance); // either sign: the ray reaches 100,000 ahead
     const float length = infinite ? kInfiniteRayDistance : distance;
     Vector2f end(origin.x + d.x * length, origin.y + d.y * length);
     const float ex = end.x - origin.x, ey = end.y - origin.y;
@@ -300,7 +300,7 @@ int32_t Physics2DGetRayIntersection(const Vector3f& origin, const Vector3f& dire
     if (!(length3 > 0.0f))
         return 0;
     const Vector3f v(direction.x / length3, direction.y / length3, direction.z / length3);
-    const bool infinite = std::isinf(distance) && distance > 0.0f;
+    const bool infinite = std::isinf(distance); // either sign: the ray reaches 100,000 ahead
     const float d = infinite ? kInfiniteRayDistance : distance;
     const Vector3f end(origin.x + v.x * d, origin.y + v.y * d, origin.z + v.z * d);
     if (std::fabs(origin.z - end.z) <= 0.000001f)

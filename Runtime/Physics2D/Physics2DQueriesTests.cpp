@@ -59,11 +59,19 @@ TEST(Physics2DQueries, EachColliderIsReportedOnceNearestAndResultsAreCapped)
     EXPECT_EQ(boxes[1], hits[1].collider);
     EXPECT_EQ(0, Physics2DRaycast(Vector2f(8.5f, 0.3f), Vector2f(1, 0), 50.0f, NoFilter(), nullptr, false, hits, 0));
 
-    // An infinite ray reports its fractions in world units.
-    const float infinity = std::numeric_limits<float>::infinity();
-    ASSERT_EQ(1, Physics2DRaycast(Vector2f(8.5f, 0.3f), Vector2f(1, 0), infinity, NoFilter(), nullptr, false, hits, 1));
-    EXPECT_NEAR(hits[0].distance, hits[0].fraction, 1e-2f);
-    EXPECT_NEAR(1.0f, hits[0].fraction, 1e-2f);
+    // An infinite ray, of either sign, reaches 100,000 ahead and reports its fractions in world
+    // units.
+    for (const float infinity : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE(infinity);
+        ASSERT_EQ(1, Physics2DRaycast(Vector2f(8.5f, 0.3f), Vector2f(1, 0), infinity, NoFilter(), nullptr, false, hits, 1));
+        EXPECT_NEAR(hits[0].distance, hits[0].fraction, 1e-2f);
+        EXPECT_NEAR(1.0f, hits[0].fraction, 1e-2f);
+        dynamic_array<RaycastHit2D> into(kMemTempAlloc);
+        ASSERT_EQ(1, Physics2DGetRayIntersection(Vector3f(10.0f, 0.0f, -10.0f), Vector3f(0, 0, 1), infinity, -1, into));
+        EXPECT_NEAR(10.0f, into[0].distance, 1e-2f);
+        EXPECT_NEAR(into[0].distance, into[0].fraction, 1e-2f);
+    }
 }
 
 TEST(Physics2DQueries, ARayIntoTheScreenMeetsCollidersInItsDirection)
