@@ -851,6 +851,10 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     {
         loop->shadowsInUse = true;
         loop->shadowRange = GetShadowCullData(results.shadowCulling.viewInfo);
+        // Every lit pass of the camera fades its shadows (realtime or baked into the shadow mask)
+        // about the same centre, whether or not a light made a map this render.
+        renderjob_detail::SetBuiltinVector(device, renderjob_detail::BuiltinVector("orvex_ShadowFadeCenterAndType"), fadeCenter.x, fadeCenter.y,
+                                           fadeCenter.z, fadeCenter.w);
     }
 
     // The lightmaps' decode values, which the jobs' copies of the pass state take.

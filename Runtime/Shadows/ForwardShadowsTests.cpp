@@ -320,3 +320,31 @@ TEST(ForwardShadows, ACallbackNodeAfterAShadowedObjectDrawsUnshadowed)
     EXPECT_TRUE(device.Applied("projected"));
     EXPECT_FALSE(device.Applied("projected-shadowed"));
 }
+
+// An opaque list whose cull has a shadowed light sets the camera's shadow fade centre and type
+// even when no receiver takes the light's map: with stable fit the cull sphere's centre,
+// 0.4 (1 - 60 / 180) of the shadow distance 50 ahead of the camera at z -3, type 1.
+TEST(ForwardShadows, TheShadowFadeCentreIsSetWithoutAnyShadowedReceiver)
+{
+    FadeDevice device;
+    CapsScope scope;
+    ShadowMapCaps(scope);
+    ShadowScene scene;
+    scene.Level().shadowProjection = 1;
+    const SerializedPass base = shadertest::NormalPass("Base", { shadertest::Variant("", "base") }, { shadertest::Variant("", "base") }, "FORWARDBASE");
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base } }));
+    MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 3));
+    renderer.GetRendererData().node.flags &= ~kRendererReceiveShadows;
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    int index = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_ShadowFadeCenterAndType", &index));
+    float* value = device.GetBuiltinParamValues().GetVector(index);
+    value[0] = value[1] = value[2] = value[3] = 9.0f;
+    scene.Render();
+    const Vector4f centre = device.Builtin("orvex_ShadowFadeCenterAndType");
+    EXPECT_TRUE(device.Applied("base"));
+    EXPECT_NEAR(centre.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(centre.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(centre.z, -3.0f + 0.4f * (1.0f - 60.0f / 180.0f) * 50.0f, 1e-3f);
+    EXPECT_EQ(centre.w, 1.0f);
+}
