@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <limits>
@@ -34,6 +35,15 @@ int32_t get_cullingMask(ScriptObject* self) { return int32_t(Self(self).GetCulli
 int32_t get_eventMask(ScriptObject* self) { return int32_t(Self(self).GetEventMask()); }
 int32_t get_clearFlags(ScriptObject* self) { return int32_t(Self(self).GetClearFlags()); }
 int32_t get_targetDisplay(ScriptObject* self) { return Self(self).GetTargetDisplay(); }
+// A script's explicit render of the camera, and the same with a replacement shader and tag (the
+// shader must be there; a missing one raises as every required object argument does).
+void Render(ScriptObject* self) { Self(self).StandaloneRender(0, nullptr, core::string()); }
+void RenderWithShader(ScriptObject* self, ScriptObject* shader, ScriptString* replacementTag)
+{
+    Camera& camera = Self(self);
+    Shader* replacement = RequireNativeObjectOf<Shader>(shader);
+    camera.StandaloneRender(0, replacement, ScriptingStringToCore(replacementTag));
+}
 void INTERNAL_get_backgroundColor(ScriptObject* self, ColorRGBA* out) { *out = Self(self).GetBackgroundColor(); }
 void INTERNAL_set_backgroundColor(ScriptObject* self, const ColorRGBA* value) { Self(self).SetBackgroundColor(*value); }
 void INTERNAL_get_rect(ScriptObject* self, Rectf* out) { *out = Self(self).GetNormalizedViewportRect(); }
@@ -133,6 +143,8 @@ void RegisterCameraBindings()
     using namespace camera_bindings;
     static const BindingEntry entries[] = {
         BINDING("OrvexEngine.Camera::get_fieldOfView", get_fieldOfView),
+        BINDING("OrvexEngine.Camera::Render", Render),
+        BINDING("OrvexEngine.Camera::RenderWithShader", RenderWithShader),
         BINDING("OrvexEngine.Camera::set_fieldOfView", set_fieldOfView),
         BINDING("OrvexEngine.Camera::get_nearClipPlane", get_nearClipPlane),
         BINDING("OrvexEngine.Camera::set_nearClipPlane", set_nearClipPlane),

@@ -8,6 +8,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <functional>
@@ -245,4 +246,35 @@ TEST(CameraBindings, TheEventRayInto2DAnswersTheNearestColliderOrItsBody)
         ScriptRef<ScriptObject> hit = Adopt(raycast(Managed(&camera), &c.ray, c.distance, -1));
         EXPECT_EQ(c.hit != nullptr ? Managed(c.hit) : nullptr, hit.Get());
     }
+}
+
+// A script renders a camera on its own: with its renderers' shaders, or with a replacement shader
+// (an empty tag takes the replacement's first subshader for every object); a missing replacement
+// raises before anything is drawn.
+TEST(CameraBindings, AScriptRendersTheCameraWithItsOwnOrAReplacementShader)
+{
+    BindingsScope host;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    auto render = Resolve<void(ScriptObject*)>("OrvexEngine.Camera::Render()");
+    auto renderWithShader = Resolve<void(ScriptObject*, ScriptObject*, ScriptString*)>("OrvexEngine.Camera::RenderWithShader(OrvexEngine.Shader,System.String)");
+    Shader* own = scene.shaders.MakeShader(shadertest::ShaderWith("Own", { { renderlooptest::NamedPass("own-pass", nullptr) } }));
+    Shader* replacement = scene.shaders.MakeShader(shadertest::ShaderWith("Replacement", { { renderlooptest::NamedPass("replaced-pass", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(own) });
+    ScriptObject* camera = Managed(scene.camera);
+
+    render(camera);
+    EXPECT_TRUE(device.Applied("own-pass"));
+    EXPECT_FALSE(device.Applied("replaced-pass"));
+
+    device.applied.clear();
+    ScriptRef<ScriptString> tag = NewScriptingString("");
+    renderWithShader(camera, Managed(replacement), tag.Get());
+    EXPECT_TRUE(device.Applied("replaced-pass"));
+    EXPECT_FALSE(device.Applied("own-pass"));
+
+    device.applied.clear();
+    const Raised raised = Catch([&] { renderWithShader(camera, nullptr, tag.Get()); });
+    EXPECT_EQ("System.NullReferenceException", raised.className);
+    EXPECT_TRUE(device.applied.empty());
 }

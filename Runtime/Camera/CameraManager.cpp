@@ -264,6 +264,15 @@ void CameraStackRenderingState::Release()
 Camera* CameraStackRenderingState::GetCurrentCamera() const { return Resolve(currentCamera); }
 Camera* CameraStackRenderingState::GetLastCamera() const { return Resolve(lastCamera); }
 
+bool EyeTexturesResolveMSAA(int32_t eyeTextureDimension, const GraphicsCaps& caps)
+{
+    if (eyeTextureDimension == kTexDim2DArray)
+        return caps.hasMultiSampleAutoResolve2DArray;
+    if (eyeTextureDimension == kTexDim2D)
+        return caps.hasMultiSampleAutoResolve;
+    return true;
+}
+
 int32_t CalculateCameraTargetMode(const CameraStackRenderingState& state)
 {
     if (state.key.stereo != 0)
@@ -274,7 +283,7 @@ int32_t CalculateCameraTargetMode(const CameraStackRenderingState& state)
         if (fullViewport && !state.needsIntermediate && !state.hdr && !state.deferred && !state.hasCommandBuffers && state.firstStack)
         {
             const IVRDevice* vr = GetVRDevice();
-            const bool eyeTakesMSAA = vr == nullptr || vr->EyeTextureSupportsMSAA();
+            const bool eyeTakesMSAA = vr == nullptr || EyeTexturesResolveMSAA(vr->GetEyeTextureDimension(), GetGraphicsCapabilities());
             return state.msaa && !eyeTakesMSAA ? kCameraTargetStereoIntermediateMSAA : kCameraTargetStereoEyeTextures;
         }
         return kCameraTargetStereoIntermediate;

@@ -25,6 +25,7 @@
 class Projector;
 class Texture;
 struct CameraModuleInterface;
+struct GraphicsCaps;
 struct RenderSurfaceBase;
 
 // Where a stack's cameras render.
@@ -103,6 +104,11 @@ struct CameraStackRenderingState
 
 // The target mode of a stack's state (its key, flags and first-stack mark).
 int32_t CalculateCameraTargetMode(const CameraStackRenderingState& state);
+// Whether eye textures of that dimension take a multisampled stack as they are: a 2D array
+// (kTexDim2DArray) or a 2D texture needs the device to resolve multisampled textures of its kind
+// by itself; otherwise the stack renders into multisampled intermediates that it resolves into
+// the eye textures.
+bool EyeTexturesResolveMSAA(int32_t eyeTextureDimension, const GraphicsCaps& caps);
 // Where the stack renders now (null: the back buffer).
 Texture* GetStackTargetTexture(CameraStackRenderingState& state);
 Texture* GetCameraTargetInStack(CameraStackRenderingState& state, bool forceIntermediate);

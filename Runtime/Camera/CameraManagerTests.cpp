@@ -310,10 +310,13 @@ TEST(CameraManager, TargetModesRenderStraightIntoTheTargetUnlessAsked)
         { "stereo part viewport", true, false, false, false, false, false, true, true, 0.5f, kCameraTargetStereoIntermediate },
     };
     gfxtest::ScopedTestVRDevice vr;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const GraphicsCaps savedCaps = caps;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        vr.device.eyeTextureSupportsMSAA = c.eyeTakesMSAA;
+        vr.device.eyeTextureKind = kTexDim2D;
+        caps.hasMultiSampleAutoResolve = c.eyeTakesMSAA;
         CameraStackRenderingState state;
         state.key.viewport = Rectf(0, 0, c.viewportWidth, 1);
         state.key.stereo = c.stereo;
@@ -331,6 +334,44 @@ TEST(CameraManager, TargetModesRenderStraightIntoTheTargetUnlessAsked)
             EXPECT_EQ(GetStackTargetTexture(state), nullptr);
         }
     }
+    caps = savedCaps;
+}
+
+// A multisampled stereo stack renders straight into the headset's eye textures only where the
+// device resolves multisampled textures of their kind by itself (2D textures, 2D arrays); else
+// into multisampled intermediates that the stack resolves into them.
+TEST(CameraManager, AMultisampledStereoStackUsesIntermediatesWhereTheEyeTexturesCannotResolve)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t eyeKind;
+        bool resolve2D, resolveArray;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        { "2D eyes, the device resolves 2D", kTexDim2D, true, false, kCameraTargetStereoEyeTextures },
+        { "2D eyes, the device resolves arrays only", kTexDim2D, false, true, kCameraTargetStereoIntermediateMSAA },
+        { "array eyes, the device resolves arrays", kTexDim2DArray, false, true, kCameraTargetStereoEyeTextures },
+        { "array eyes, the device resolves 2D only", kTexDim2DArray, true, false, kCameraTargetStereoIntermediateMSAA },
+    };
+    gfxtest::ScopedTestVRDevice vr;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const GraphicsCaps savedCaps = caps;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        vr.device.eyeTextureKind = c.eyeKind;
+        caps.hasMultiSampleAutoResolve = c.resolve2D;
+        caps.hasMultiSampleAutoResolve2DArray = c.resolveArray;
+        CameraStackRenderingState state;
+        state.key.viewport = Rectf(0, 0, 1, 1);
+        state.key.stereo = true;
+        state.msaa = true;
+        state.firstStack = true;
+        EXPECT_EQ(CalculateCameraTargetMode(state), c.expected);
+    }
+    caps = savedCaps;
 }
 
 // The multisampled eye intermediates are drawn upside down unless the device lacks the top-left

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
@@ -1095,5 +1096,44 @@ TEST(CameraRendering, TheClearStartsAtTheCornerWithAVRDevice)
         ASSERT_EQ(device.scissors.size(), 1u);
         const RectInt& got = device.scissors[0];
         EXPECT_TRUE(got == c.expected) << got.x << "," << got.y << " " << got.width << "x" << got.height;
+    }
+}
+
+// The matrix scope gives the device back its matrices and the camera's six world clip planes,
+// the world matrix too although the device resets it with the view; its view and projection form
+// leaves the world matrix as the restored view leaves it (the identity).
+TEST(CameraRendering, TheMatrixScopeRestoresTheMatricesAndTheCameraClipPlanes)
+{
+    renderlooptest::RenderLoopDevice device;
+    int first = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_CameraWorldClipPlanes0", &first));
+    auto plane = [&](int i) { return device.GetBuiltinParamValues().GetVector(first + i); };
+    Matrix4x4f world, view, projection, other;
+    world.SetTranslate(Vector3f(1, 0, 0));
+    view.SetTranslate(Vector3f(0, 2, 0));
+    projection.SetScale(Vector3f(3, 3, 3));
+    other.SetTranslate(Vector3f(9, 9, 9));
+    for (GfxDeviceMatrixScope::Matrices matrices : { GfxDeviceMatrixScope::kWorldViewProjection, GfxDeviceMatrixScope::kViewProjection })
+    {
+        SCOPED_TRACE(matrices);
+        device.SetViewMatrix(view);
+        device.SetProjectionMatrix(projection);
+        device.SetWorldMatrix(world);
+        for (int i = 0; i < 6; ++i)
+            plane(i)[3] = float(i + 1);
+        {
+            GfxDeviceMatrixScope scope(device, matrices);
+            device.SetViewMatrix(other);
+            device.SetProjectionMatrix(other);
+            device.SetWorldMatrix(other);
+            for (int i = 0; i < 6; ++i)
+                plane(i)[3] = -50.0f;
+        }
+        const bool worldBack = matrices == GfxDeviceMatrixScope::kWorldViewProjection;
+        EXPECT_EQ(device.GetWorldMatrix().GetPosition().x, worldBack ? 1.0f : 0.0f);
+        EXPECT_EQ(device.GetViewMatrix().GetPosition().y, 2.0f);
+        EXPECT_EQ(device.GetProjectionMatrix().Get(0, 0), 3.0f);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(plane(i)[3], float(i + 1)) << i;
     }
 }

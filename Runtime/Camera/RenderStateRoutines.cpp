@@ -1,19 +1,49 @@
 #include "Runtime/Camera/RenderStateRoutines.h"
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <cmath>
 
-GfxDeviceMatrixScope::GfxDeviceMatrixScope(GfxDevice& device)
-    : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()), m_Projection(device.GetProjectionMatrix())
+namespace
 {
+// The first of the six consecutive clip-plane vectors, or -1.
+int ClipPlanesIndex()
+{
+    static const int index = [] {
+        int found = -1;
+        return FindBuiltinVectorParam("orvex_CameraWorldClipPlanes0", &found) ? found : -1;
+    }();
+    return index;
+}
+} // namespace
+
+GfxDeviceMatrixScope::GfxDeviceMatrixScope(GfxDevice& device, Matrices matrices)
+    : m_Device(device), m_Matrices(matrices), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()), m_Projection(device.GetProjectionMatrix())
+{
+    const int first = ClipPlanesIndex();
+    for (int i = 0; i < 6; ++i)
+    {
+        const float* plane = first >= 0 ? device.GetBuiltinParamValues().GetVector(first + i) : nullptr;
+        for (int k = 0; k < 4; ++k)
+            m_ClipPlanes[i][k] = plane != nullptr ? plane[k] : 0.0f;
+    }
 }
 
 GfxDeviceMatrixScope::~GfxDeviceMatrixScope()
 {
-    m_Device.SetWorldMatrix(m_World);
+    // The device resets its world matrix with each view matrix: the world goes back last.
     m_Device.SetViewMatrix(m_View);
     m_Device.SetProjectionMatrix(m_Projection);
+    if (m_Matrices == kWorldViewProjection)
+        m_Device.SetWorldMatrix(m_World);
+    if (const int first = ClipPlanesIndex(); first >= 0)
+        for (int i = 0; i < 6; ++i)
+        {
+            float* plane = m_Device.GetBuiltinParamValues().GetVector(first + i);
+            for (int k = 0; k < 4; ++k)
+                plane[k] = m_ClipPlanes[i][k];
+        }
 }
 
 SRGBWriteScope::SRGBWriteScope(GfxDevice& device) : m_Device(device), m_SRGBWrite(device.GetSRGBWrite()) { device.SetSRGBWrite(false); }

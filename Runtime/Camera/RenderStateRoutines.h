@@ -8,18 +8,28 @@
 
 class GfxDevice;
 
-// Records the device's world, view and projection matrices and restores them when it ends.
+// Records the device's world, view and projection matrices and the camera's six world clip
+// planes ("orvex_CameraWorldClipPlanes0" to 5), and restores them when it ends. The view and
+// projection form does not restore the world matrix: the device's view matrix resets it to the
+// identity, as any view change does.
 class GfxDeviceMatrixScope
 {
 public:
-    explicit GfxDeviceMatrixScope(GfxDevice& device);
+    enum Matrices
+    {
+        kWorldViewProjection,
+        kViewProjection,
+    };
+    explicit GfxDeviceMatrixScope(GfxDevice& device, Matrices matrices = kWorldViewProjection);
     ~GfxDeviceMatrixScope();
     GfxDeviceMatrixScope(const GfxDeviceMatrixScope&) = delete;
     GfxDeviceMatrixScope& operator=(const GfxDeviceMatrixScope&) = delete;
 
 private:
     GfxDevice& m_Device;
+    Matrices m_Matrices;
     Matrix4x4f m_World, m_View, m_Projection;
+    float m_ClipPlanes[6][4];
 };
 
 // Turns the device's sRGB write off, and puts it back as it was when the scope ends.

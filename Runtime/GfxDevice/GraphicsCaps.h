@@ -28,6 +28,9 @@ struct GraphicsCaps
 
     // Shared by every back end.
     int32_t shaderLevel = 20;
+    // RGBM-encoded lightmaps can be decoded in vertex-lit passes ("VERTEXLMRGBM"); used from
+    // shader level 30 on.
+    bool hasRGBMLightmaps = false;
     int32_t graphicsTier = 2;
     float videoMemoryMB = 16.0f;
     int32_t maxAnisoLevel = 1;

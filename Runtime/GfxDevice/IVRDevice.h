@@ -140,9 +140,6 @@ public:
     // The eye textures' resolution scale: the viewport share of render textures that are not eye
     // textures while a camera renders in stereo.
     virtual float GetEyeTextureResolutionScale() const { return 1.0f; }
-    // True when the eye textures take multisampling as they are; otherwise a multisampled stack
-    // renders into intermediates copied into them.
-    virtual bool EyeTextureSupportsMSAA() const { return true; }
     // A pass about to draw into the current eye hands over the camera's normalized viewport
     // again, so that the eye's viewport values are the ones this camera draws with.
     virtual void SetViewport(const Rectf& /*cameraViewport*/) {}

@@ -273,12 +273,16 @@ void AddProjectorRenderNodes(RenderNodeQueue& queue, const Camera* camera, bool 
 {
     // The set may change while a projector's material loads: walk a copy.
     const std::vector<std::pair<int32_t, Projector*>> projectors = GetCameraManager().GetProjectors();
+    size_t added = 0;
     for (const auto& [renderQueue, projector] : projectors)
     {
         const uint32_t index = queue.ReserveNodes(1);
         if (AddProjectorRenderNode(renderQueue, index, *projector, queue, camera, replacementShader) == 0)
             queue.RemoveLastEmptyNode();
+        else
+            ++added;
     }
+    queue.SetProjectorNodeCount(added);
 }
 
 void DrawProjectorNode(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh)

@@ -302,8 +302,10 @@ TEST_F(ProjectorScene, ItsNodeFollowsTheRenderersAndListsTheReceiversInItsFrustu
     AddReceiver(queue, AABB(Vector3f(0, 0, 6), Vector3f(1, 1, 1)), 5, { receiverMaterial });    // an ignored layer
     const uint32_t crossing = AddReceiver(queue, AABB(Vector3f(0, 0, 11), Vector3f(1, 1, 1)), 0, { receiverMaterial }); // across the far plane
 
+    EXPECT_EQ(queue.GetProjectorNodeCount(), 0u);
     AddProjectorRenderNodes(queue, &camera, false);
     ASSERT_EQ(queue.GetNodeCount(), 6u);
+    EXPECT_EQ(queue.GetProjectorNodeCount(), 1u);
     const RenderNode& node = queue.GetNode(5);
     EXPECT_EQ(node.reserved, 1u);
     EXPECT_EQ(node.layer, 2501u) << "the render layer carries the queue";
@@ -344,6 +346,7 @@ TEST_F(ProjectorScene, ItsNodeFollowsTheRenderersAndListsTheReceiversInItsFrustu
         c.set();
         AddProjectorRenderNodes(queue, &camera, c.replacement);
         EXPECT_EQ(queue.GetNodeCount(), 7u) << "no node is left behind";
+        EXPECT_EQ(queue.GetProjectorNodeCount(), 0u);
         c.undo();
     }
     const int32_t before = data->material->GetRefCount();

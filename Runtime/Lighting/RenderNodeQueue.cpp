@@ -227,6 +227,7 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
     using namespace rendernodequeue_detail;
     CompleteJobFence(m_PendingReaders); // appending may move the array
     m_JobNodeCount = 0;
+    m_ProjectorNodeCount = 0;
     if (count == 0)
         return;
     m_LightProbes = GetCurrentLightProbes();
@@ -325,6 +326,8 @@ void RenderNodeQueue::Clear()
     for (uint32_t i = 0; i < m_Nodes.size(); ++i)
         ReleaseNode(i);
     m_Nodes.clear();
+    m_JobNodeCount = 0;
+    m_ProjectorNodeCount = 0;
     m_LightProbes = nullptr;
     m_PageAllocator.FreeAll();
     m_Pages.data = nullptr;

@@ -47,6 +47,10 @@ public:
     void PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count);
     // How many of the last preparation's nodes the worker jobs made.
     size_t GetJobNodeCount() const { return m_JobNodeCount; }
+    // The nodes the projectors added after the renderers' at the last AddProjectorRenderNodes
+    // (Runtime/Lighting/Projector.h); 0 after a preparation or Clear.
+    size_t GetProjectorNodeCount() const { return m_ProjectorNodeCount; }
+    void SetProjectorNodeCount(size_t count) { m_ProjectorNodeCount = count; }
     // The light probes the nodes sample, taken when preparation starts (main thread).
     const LightProbes* GetLightProbes() const { return m_LightProbes; }
 
@@ -93,6 +97,7 @@ private:
     PageAllocator m_PageAllocator;
     PageBuffer m_Pages;
     size_t m_JobNodeCount = 0;
+    size_t m_ProjectorNodeCount = 0;
     const LightProbes* m_LightProbes = nullptr;
     JobFence m_PendingReaders;
 };

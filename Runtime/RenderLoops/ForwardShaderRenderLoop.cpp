@@ -429,15 +429,18 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         }
         batch.Add(object.nodeIndex, object.submesh);
     }
-    if (scratch.last)
-        drawCallbacksUpTo(scratch.endQueue, false);
     batch.Flush();
     scratch.shaderContext.keywords.Disable(kKeywordInstancingOn);
     device.SetOddNegativeScale(false);
+    // The list's last objects' shadows and scissor are theirs alone: the callback nodes after
+    // them draw unshadowed, with the winding and scissor the list began with.
+    ClearShadowKeywords(scratch.shaderContext);
     if (scissor)
         device.SetScissorRect(scissorRect);
     else
         device.DisableScissor();
+    if (scratch.last)
+        drawCallbacksUpTo(scratch.endQueue, false);
 }
 
 // How much of a probe-lit object's baked light occlusion its lights keep: all of it (1) with a
@@ -653,7 +656,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     const QualitySettings* quality = GetQualitySettingsIfExists();
     const bool softVegetation = GetSoftVegetation();
     const GraphicsCaps& caps = GetGraphicsCapabilities();
-    const bool rgbmLightmaps = false; // the device reports no RGBM lightmap support
+    const bool rgbmLightmaps = caps.shaderLevel >= 30 && caps.hasRGBMLightmaps;
     // Vertex-lit path: every object without its own subshader draws vertex-lit, without lights
     // beyond its vertex lights.
     const bool vertexLitPath = results.sceneCullParameters.renderPath == kRenderPathVertexLit;
@@ -848,6 +851,10 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     {
         loop->shadowsInUse = true;
         loop->shadowRange = GetShadowCullData(results.shadowCulling.viewInfo);
+        // Every lit pass of the camera fades its shadows (realtime or baked into the shadow mask)
+        // about the same centre, whether or not a light made a map this render.
+        renderjob_detail::SetBuiltinVector(device, renderjob_detail::BuiltinVector("orvex_ShadowFadeCenterAndType"), fadeCenter.x, fadeCenter.y,
+                                           fadeCenter.z, fadeCenter.w);
     }
 
     // The lightmaps' decode values, which the jobs' copies of the pass state take.

@@ -210,6 +210,46 @@ TEST(ForwardShaderRenderLoop, TheVertexLitPathDrawsVertexLitSubShaders)
     }
 }
 
+// On the vertex-lit path a lightmapped object draws its RGBM lightmap pass only on a device of
+// shader level 30 or more that decodes RGBM lightmaps, its plain lightmap pass everywhere else,
+// and never its unlightmapped vertex pass.
+TEST(ForwardShaderRenderLoop, ALightmappedVertexLitObjectDrawsTheRGBMPassOnlyWhereTheDeviceDecodesIt)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t shaderLevel;
+        bool rgbm;
+        const char* drawn;
+        const char* notDrawn;
+    };
+    const Case cases[] = {
+        { "no RGBM lightmaps", 30, false, "plain-lightmapped", "rgbm-lightmapped" },
+        { "RGBM lightmaps at shader level 30", 30, true, "rgbm-lightmapped", "plain-lightmapped" },
+        { "RGBM lightmaps below shader level 30", 20, true, "plain-lightmapped", "rgbm-lightmapped" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderLoopDevice device;
+        Scene scene;
+        GraphicsCaps& caps = GetGraphicsCapabilities();
+        const GraphicsCaps saved = caps;
+        caps.shaderLevel = c.shaderLevel;
+        caps.hasRGBMLightmaps = c.rgbm;
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith(
+            "Lit", { { NamedPass("unlightmapped", "VERTEX"), NamedPass("plain-lightmapped", "VERTEXLM"), NamedPass("rgbm-lightmapped", "VERTEXLMRGBM") } }));
+        MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+        renderer.SetLightmapIndex(0, 0);
+        scene.camera->SetRenderingPath(kRenderPathVertexLit);
+        scene.Render();
+        caps = saved;
+        EXPECT_TRUE(device.Applied(c.drawn));
+        EXPECT_FALSE(device.Applied(c.notDrawn));
+        EXPECT_FALSE(device.Applied("unlightmapped"));
+    }
+}
+
 // Render jobs: at least 128 passes each, so 300 passes over 4 workers make three jobs, and an
 // empty list still makes one. The small meshes of one material batch dynamically: one batch
 // per job.

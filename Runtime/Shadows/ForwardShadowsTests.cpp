@@ -1,6 +1,7 @@
 #include "Runtime/Shadows/ForwardShadows.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Lighting/Projector.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -235,4 +236,115 @@ TEST(ForwardShadows, LightsSharingAnOwnerKeepTheirOwnMaps)
         for (int i = 0; i < 16; ++i)
             differ = differ || std::fabs(m.m_Data[i] - device.worldToShadow[0].m_Data[i]) > 1e-4f;
     EXPECT_TRUE(differ) << "both lights' draws read one projection";
+}
+
+// A spot or point light gets a shadow map only when the shadow distance reaches it: one whose
+// nearest reach along the camera's view lies beyond the shadow distance draws no map, and the
+// part of the deep receiver it lights draws unshadowed; the same light nearer draws its map.
+TEST(ForwardShadows, ALocalLightBeyondTheShadowDistanceDrawsNoMap)
+{
+    struct Case
+    {
+        const char* name;
+        float z;
+        bool mapped;
+    };
+    // The camera stands at z -3 and shadows reach 10 along its view; the light's range is 6.
+    const Case cases[] = {
+        { "nearest reach at 9", 12.0f, true },
+        { "nearest reach at 19", 22.0f, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        renderlooptest::RenderLoopDevice device;
+        CapsScope scope;
+        ShadowMapCaps(scope);
+        ShadowScene scene;
+        scene.Level().shadowDistance = 10.0f;
+        using shadertest::Variant;
+        const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster-depth"), Variant("SHADOWS_CUBE", "caster-cube") },
+                                                             { Variant("", "caster-depth"), Variant("SHADOWS_CUBE", "caster-cube") }, "ShadowCaster");
+        const SerializedPass base = shadertest::NormalPass("Base", { Variant("", "base") }, { Variant("", "base") }, "FORWARDBASE");
+        const std::vector<SerializedSubProgram> variants = { Variant("", "add"), Variant("SHADOWS_CUBE", "add-shadowed") };
+        const SerializedPass add = shadertest::NormalPass("Add", variants, variants, "FORWARDADD");
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, add, caster } }));
+        // A receiver 20 deep, from z 0 on: it starts within the shadow range and reaches both lights.
+        MeshRenderer& receiver = scene.MakeRenderer(scene.MakeMesh(2), { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 0));
+        receiver.GetGameObject().GetTransform().SetLocalScale(Vector3f(1, 1, 200));
+        receiver.UpdateTransformInfo();
+        scene.AddLight(kLightPoint, Vector3f(0, 0, c.z), Vector3f(0, 0, 1), 6.0f);
+        const int32_t taken = GetTempRenderTextureManager().GetTakenCount();
+        scene.Render();
+        EXPECT_EQ(device.Applied("caster-cube"), c.mapped);
+        EXPECT_TRUE(device.Applied("add") || device.Applied("add-shadowed"));
+        EXPECT_EQ(device.Applied("add-shadowed"), c.mapped);
+        EXPECT_EQ(taken, GetTempRenderTextureManager().GetTakenCount());
+    }
+}
+
+// The callback nodes after a list's last object (a projector here) draw without the shadow state
+// of the shadowed object drawn before them.
+TEST(ForwardShadows, ACallbackNodeAfterAShadowedObjectDrawsUnshadowed)
+{
+    renderlooptest::RenderLoopDevice device;
+    CapsScope scope;
+    ShadowMapCaps(scope);
+    ShadowScene scene;
+    using shadertest::Variant;
+    const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
+    const std::vector<SerializedSubProgram> variants = { Variant("", "base"), Variant("SHADOWS_DEPTH", "base-shadowed"), Variant("SHADOWS_SCREEN", "base-shadowed") };
+    const SerializedPass base = shadertest::NormalPass("Base", variants, variants, "FORWARDBASE");
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, caster } }));
+    Mesh* mesh = scene.MakeMesh(1);
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0.5f, 3));
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, -0.5f, 4));
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+
+    const std::vector<SerializedSubProgram> projected = { Variant("", "projected"), Variant("SHADOWS_DEPTH", "projected-shadowed"),
+                                                          Variant("SHADOWS_SCREEN", "projected-shadowed") };
+    Material* projectedMaterial = scene.shaders.MakeMaterial(
+        scene.shaders.MakeShader(shadertest::ShaderWith("Projected", { { shadertest::NormalPass("Projected", projected, projected, "") } })));
+    projectedMaterial->SetCustomRenderQueue(2450);
+    GameObject* go = CreateGameObject("Projector", "Transform", nullptr);
+    go->GetTransform().SetPosition(Vector3f(0, 0, -3));
+    go->Deactivate(0);
+    Projector* projector = static_cast<Projector*>(AddComponent(*go, Projector::GetTypeStatic()));
+    projector->m_Material = PPtr<Material>(projectedMaterial);
+    projector->m_FieldOfView = 90.0f;
+    go->Activate();
+    scene.Render();
+    DestroyObjectHighLevel(go, true);
+
+    EXPECT_TRUE(device.Applied("base-shadowed"));
+    EXPECT_TRUE(device.Applied("projected"));
+    EXPECT_FALSE(device.Applied("projected-shadowed"));
+}
+
+// An opaque list whose cull has a shadowed light sets the camera's shadow fade centre and type
+// even when no receiver takes the light's map: with stable fit the cull sphere's centre,
+// 0.4 (1 - 60 / 180) of the shadow distance 50 ahead of the camera at z -3, type 1.
+TEST(ForwardShadows, TheShadowFadeCentreIsSetWithoutAnyShadowedReceiver)
+{
+    FadeDevice device;
+    CapsScope scope;
+    ShadowMapCaps(scope);
+    ShadowScene scene;
+    scene.Level().shadowProjection = 1;
+    const SerializedPass base = shadertest::NormalPass("Base", { shadertest::Variant("", "base") }, { shadertest::Variant("", "base") }, "FORWARDBASE");
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base } }));
+    MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 3));
+    renderer.GetRendererData().node.flags &= ~kRendererReceiveShadows;
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    int index = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_ShadowFadeCenterAndType", &index));
+    float* value = device.GetBuiltinParamValues().GetVector(index);
+    value[0] = value[1] = value[2] = value[3] = 9.0f;
+    scene.Render();
+    const Vector4f centre = device.Builtin("orvex_ShadowFadeCenterAndType");
+    EXPECT_TRUE(device.Applied("base"));
+    EXPECT_NEAR(centre.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(centre.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(centre.z, -3.0f + 0.4f * (1.0f - 60.0f / 180.0f) * 50.0f, 1e-3f);
+    EXPECT_EQ(centre.w, 1.0f);
 }

@@ -140,6 +140,11 @@ void CullBlockJob(void* userData, unsigned index)
         ShadowCasterSphereCullNodeList(list, data.scene->nodes, data.scene->bounds, result.caster);
     else
         ShadowCasterCullNodeList(list, data.scene->nodes, data.scene->bounds, result.caster);
+    if (result.occlusionCasters != nullptr && data.output->casterCallback != nullptr)
+    {
+        data.output->casterCallback(data.output->casterCallbackData, result, *data.scene, list);
+        list.count = std::clamp(list.count, 0, block.count);
+    }
     block.kept = list.count;
     block.bounds = CalculateNodeListBounds(data.scene->bounds, list);
 }

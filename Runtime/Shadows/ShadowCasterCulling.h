@@ -146,6 +146,11 @@ struct ShadowOcclusionInput
     int32_t visibleNodeCount = 0;
 };
 
+// A last say over one block of a light's casters, on the occlusion path: the kept node indices
+// of the block (after the module's and the plain node tests), which the callback may only narrow
+// (rewrite in place, lower the count). It runs on job workers, several blocks at once.
+typedef void (*ShadowCasterListCallback)(void* userData, const ShadowCasterCullResult& light, const SceneNodeLists& scene, IndexList& kept);
+
 // A camera's shadow culling: its view info and one result per shadowed light (the active light
 // records' shadowSlot index it). The fence covers every scheduled cull.
 class ShadowCullingOutput
@@ -168,6 +173,9 @@ public:
     ShadowOcclusionInput occlusion;
     JobFence fence;
     void* jobData = nullptr; // the scheduled blocks, freed by Complete
+    // Installed by the output's owner and kept across its culls (Clear leaves it).
+    ShadowCasterListCallback casterCallback = nullptr;
+    void* casterCallbackData = nullptr;
 };
 
 // The results for the active lights that cast shadows (their shadowSlot set), planes and caster

@@ -304,6 +304,72 @@ TEST(ShadowCasterCullingJobs, WithOcclusionOnlyCastersOntoSeenReceiversRemain)
     }
 }
 
+// The culling output's per-light callback has the last say over the casters the occlusion path
+// keeps: here it drops one renderer, which then casts for no light. Without occlusion the plain
+// tests alone decide and the callback is not asked.
+TEST(ShadowCasterCullingJobs, TheOutputsCallbackNarrowsTheCastersOnTheOcclusionPath)
+{
+    for (int workers : { 0, 4 })
+    {
+        SCOPED_TRACE(workers);
+        jobtest::JobQueueScope jobs(workers);
+        renderlooptest::RenderLoopDevice device;
+        ShadowScene scene;
+        occlusiontest::ScopedUmbraModule module;
+        occlusiontest::BakedScenes baked;
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+        Mesh* mesh = scene.MakeMesh(1);
+        std::vector<const BaseRenderer*> seen;
+        for (float y : { 0.8f, -0.8f })
+            seen.push_back(&scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, y, -1)));
+        scene.AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
+        OcclusionKit::TomeBuilder builder;
+        const float cells[2][2][3] = { { { -10, -10, -10 }, { 10, 10, 0 } }, { { -10, -10, 0 }, { 10, 10, 10 } } };
+        for (const auto& cell : cells)
+            builder.AddCell(cell[0], cell[1]);
+        OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 0, 0, 0, occlusiontest::Guid(11) } });
+        ASSERT_NE(data->GetTome(), nullptr);
+        baked.Activate(baked.AddScene(data, occlusiontest::Guid(11), {}, {}));
+        GetRendererScene().RequestOcclusionRebuild();
+
+        struct Drop
+        {
+            const BaseRenderer* renderer;
+            static void Run(void* userData, const ShadowCasterCullResult&, const SceneNodeLists& lists, IndexList& kept)
+            {
+                const BaseRenderer* dropped = static_cast<Drop*>(userData)->renderer;
+                int32_t out = 0;
+                for (int32_t i = 0; i < kept.count; ++i)
+                    if (lists.nodes[kept.indices[i]].renderer != dropped)
+                        kept.indices[out++] = kept.indices[i];
+                kept.count = out;
+            }
+        } drop{ seen[0] };
+        for (bool occlusion : { true, false })
+        {
+            SCOPED_TRACE(occlusion);
+            scene.camera->SetOcclusionCulling(occlusion);
+            CullResults results;
+            results.shadowCulling.casterCallback = &Drop::Run;
+            results.shadowCulling.casterCallbackData = &drop;
+            scene.camera->Cull(results);
+            ASSERT_EQ(results.occlusion.used, occlusion);
+            const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+            ASSERT_NE(sun, nullptr);
+            results.shadowCulling.Complete();
+            const ShadowCasterCullResult& casters = *results.shadowCulling.lights[static_cast<size_t>(sun->shadowSlot)];
+            std::vector<const BaseRenderer*> kept;
+            for (int32_t l = 0; l < kSceneNodeListCount; ++l)
+                for (int32_t k = 0; k < casters.counts[l]; ++k)
+                    kept.push_back(GetRendererScene().GetNode(casters.indices[l][static_cast<size_t>(k)]).renderer);
+            std::sort(kept.begin(), kept.end());
+            std::vector<const BaseRenderer*> expected = occlusion ? std::vector<const BaseRenderer*>{ seen[1] } : seen;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(kept, expected);
+        }
+    }
+}
+
 // A renderer behind the camera that throws its shadow into the view counts as visible after the
 // camera's cull, as the renderers in view do; one far to the side, shadowing nothing seen, not.
 TEST(ShadowCasterCullingJobs, ACasterOutsideTheViewThatShadowsIntoItBecomesVisible)

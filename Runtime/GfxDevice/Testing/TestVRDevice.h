@@ -20,7 +20,6 @@ public:
     RenderTextureFormat eyeTextureFormat = -1;
     uint32_t eyeTextureFlags = VREyeTextureDesc().flags;
     Texture* eyeTextures[2] = { nullptr, nullptr };
-    bool eyeTextureSupportsMSAA = true;
     int32_t eyeTextureDepthFormat = kDepthFormat24;
     bool hasSeparation = false;
     float separation = 0.0f;
@@ -51,7 +50,6 @@ public:
     Texture* GetEyeTexture(int32_t eye) override { return eyeTextures[eye & 1]; }
     int32_t GetEyeTextureDimension() const override { return eyeTextureKind; }
     int32_t GetEyeTextureDepthFormat() const override { return eyeTextureDepthFormat; }
-    bool EyeTextureSupportsMSAA() const override { return eyeTextureSupportsMSAA; }
     bool HasStereoSeparation() const override { return hasSeparation; }
     float GetStereoSeparation() const override { return separation; }
     bool HasFieldOfView() const override { return hasFieldOfView; }
