@@ -28,10 +28,12 @@ struct AnimationBindingContext
     const vudarav::ValueArray* defaultValues = nullptr;
     const vudarav::ValueArray* currentValues = nullptr;
     const vudarav::AvatarConstant* avatar = nullptr;
-    bool hasRootMotion = false;
+    bool hasRootMotion = false;     // the evaluation outputs carry a root-motion part
+    bool genericRootMotion = false; // no human avatar, and the avatar output has a root-motion part
     bool isHuman = false;
     bool singlePose = false;
     bool optimizedCurveCounts = false; // sample only the curves the set binds
+    bool everySourceReports = false;   // every bound output's source answers AnyInputReports
     Animator* owner = nullptr;
 };
 

@@ -211,7 +211,7 @@ void Animator::Rebind(bool clear)
 {
     if (clear && IsInitialized())
     {
-        WriteDefaultValues();
+        WriteValuesBeforeClearing();
         ReleaseControllerPlayable();
     }
     if ((m_StateFlags & kWritingResults) == 0)
@@ -504,7 +504,12 @@ void Animator::RefreshEvaluationContext()
     m_BindingContext.currentValues = values.values;
     m_BindingContext.avatar = m_AvatarConstant;
     m_BindingContext.hasRootMotion = m_Workspace->m_MotionOutput != nullptr;
+    m_BindingContext.genericRootMotion = !m_IsHuman && m_BindingContext.hasRootMotion;
     m_BindingContext.isHuman = m_IsHuman;
+    m_BindingContext.everySourceReports = true;
+    for (const BoundOutput& bound : m_BoundOutputs)
+        if (Playable* node = bound.source.GetObject(); node != nullptr && node->GetDataType() == Playable::kDataTypeAnimation)
+            m_BindingContext.everySourceReports = static_cast<AnimationPlayable*>(node)->AnyInputReports() && m_BindingContext.everySourceReports;
     // Without the avatar input's single-pose byte a humanoid graph also carries the second pose
     // (what the layers that move the root make), which retargeting places the hips by.
     m_BindingContext.singlePose = m_AvatarInput == nullptr || m_AvatarInput->m_SinglePose;
@@ -571,6 +576,29 @@ void Animator::WriteDefaultValues()
     m_StateFlags &= ~kWritingResults;
 }
 
+void Animator::WriteValuesBeforeClearing()
+{
+    if (m_GenericBindings == nullptr || m_GenericBindings->values == nullptr || m_Workspace == nullptr || m_Workspace->m_Values == nullptr)
+        return;
+    // The properties keep what the animator last gave them; the transforms go back to their
+    // defaults, and a human's skeleton to its default pose.
+    m_StateFlags |= kWritingResults;
+    WriteGenericFloats(*m_GenericBindings, *m_Workspace->m_Values);
+    WriteGenericReferences(*m_GenericBindings, *m_Workspace->m_Values);
+    WriteTransformCurves(*m_GenericBindings, *m_GenericBindings->values->values, nullptr);
+    if (m_IsHuman && m_SkeletonBindings != nullptr && m_AvatarConstant != nullptr)
+    {
+        const vudarav::AvatarConstant& avatar = *m_AvatarConstant;
+        if (!avatar.m_DefaultPose.IsNull())
+            WriteSkeletonPose(*m_SkeletonBindings, *avatar.m_DefaultPose, 1);
+        else if (!avatar.m_AvatarSkeletonPose.IsNull())
+            WriteSkeletonPose(*m_SkeletonBindings, *avatar.m_AvatarSkeletonPose, 1);
+    }
+    if (Transform* own = GetTransformPtr())
+        DispatchAnimatedTransformChanges(*own, m_UpdateMode == kUpdateAnimatePhysics);
+    m_StateFlags &= ~kWritingResults;
+}
+
 void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controller)
 {
     const int32_t id = controller != nullptr ? controller->GetInstanceID() : 0;
@@ -616,8 +644,7 @@ void Animator::OnControllerModified()
 void Animator::RebindOverrides()
 {
     for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
-        if (m_AnimationSet != nullptr)
-            playable->RebindClips(*m_AnimationSet);
+        playable->RebindClips();
     ReleaseControllerBinding();
     BindController();
     PrepareBehaviours();

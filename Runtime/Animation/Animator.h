@@ -166,6 +166,8 @@ public:
     vudarav::AvatarMemory* GetAvatarMemory() const { return m_AvatarMemory; }
     AnimatorGenericBindings* GetGenericBindings() const { return m_GenericBindings; }
     AvatarTransformBindings* GetSkeletonBindings() const { return m_SkeletonBindings; }
+    // What the bound outputs' trees evaluate against (all zero while unbound).
+    const AnimationBindingContext& GetBindingContext() const { return m_BindingContext; }
     AvatarPlayback& GetPlayback() { return m_Playback; }
     // Recorder mode 2 records a frame after each update while the recorder speed is not
     // negative and seeks back through the frames by it otherwise; 0 leaves the recorder alone.
@@ -221,6 +223,9 @@ private:
     void PrepareBehaviours();
     void RefreshEvaluationContext();
     void WriteDefaultValues();
+    // Rebind with clearing: the animated properties keep their last values, transforms and a
+    // human skeleton go back to their defaults.
+    void WriteValuesBeforeClearing();
     void ClearCulling();
     void TellOutputsRunState();
     Transform* FindRoot();

@@ -435,7 +435,7 @@ void AnimatorControllerPlayable::ApplyLayerWeights()
     }
 }
 
-void AnimatorControllerPlayable::RebindClips(const AnimationSetBindings&)
+void AnimatorControllerPlayable::RebindClips()
 {
     for (const std::vector<MotionSet*>& sets : m_MotionSets)
         for (MotionSet* set : sets)

@@ -98,7 +98,7 @@ public:
     void AssignController(RuntimeAnimatorController* controller);
     void CreateStateMachineBehaviours();
     void DestroyStateMachineBehaviours();
-    void RebindClips(const AnimationSetBindings& bindings);
+    void RebindClips();
     void MarkFirstEvaluationDone();
     // Keeps the controller's state across rebinds: saving copies the memory into one block,
     // restoring copies a saved block back and brings the mixers' ports in line.

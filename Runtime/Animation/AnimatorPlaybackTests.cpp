@@ -737,3 +737,88 @@ TEST(AnimationModuleRuntimeController, DestroyingARuntimeControllerConstantFrees
     DestroyRuntimeControllerConstant(nullptr, allocator);
     EXPECT_EQ(allocator.live, 0);
 }
+
+// The evaluation context's flags: generic root motion only without a human avatar and with a
+// root-motion part in the avatar output; the sources' report is the AND over every bound
+// output's source (a controller playable answers false).
+TEST(AnimatorPlayback, TheContextFlagsGenericRootMotionAndTheSourcesReport)
+{
+    struct Case
+    {
+        const char* name;
+        bool applyRootMotion;
+        bool human;
+        bool genericRootMotion;
+    };
+    // The cube's clips move its root, so it needs a root-motion part either way.
+    for (const Case& c : { Case{ "generic", false, false, true }, Case{ "generic applying root motion", true, false, true },
+                           Case{ "human", true, true, false } })
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        Cube cube(world);
+        if (c.human)
+        {
+            Avatar* human = world.Asset<Avatar>("Human");
+            human->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeHumanRig(human->GetBlobAllocator()).avatar;
+            human->SetAvatarSize(1);
+            cube.animator->SetAvatar(human);
+        }
+        cube.animator->SetApplyRootMotion(c.applyRootMotion);
+        cube.animator->Rebind(false);
+        world.Frames(1);
+        const AnimationBindingContext& context = cube.animator->GetBindingContext();
+        ASSERT_EQ(context.owner, cube.animator);
+        EXPECT_EQ(context.isHuman, c.human);
+        EXPECT_TRUE(context.hasRootMotion);
+        EXPECT_EQ(context.genericRootMotion, c.genericRootMotion);
+        EXPECT_FALSE(context.everySourceReports);
+    }
+}
+
+// Rebinding with clearing leaves an animated property at the animator's last value, while the
+// transforms go back to their defaults (the scene's, captured at binding).
+TEST(AnimatorPlayback, ARebindThatClearsKeepsTheLastPropertyValuesAndResetsTheTransforms)
+{
+    World world;
+    GameObject* root = world.Object3D("Rig");
+    GameObject* child = world.Object3D("Lamp", root);
+    Renderer* renderer = static_cast<Renderer*>(AddComponent(*child, MeshRenderer::GetTypeStatic()));
+    AnimationClip* clip = world.Clip("Off", { Property(Hash("Lamp"), MeshRenderer::GetTypeStatic()->persistentTypeID, "m_Enabled", 0.0f, 0.0f),
+                                              TransformCurve(Hash("Lamp"), 1, { 0.0f, 0.0f, 0.0f }, { 2.0f, 0.0f, 0.0f }) });
+    Animator* animator = world.AddAnimator(*root, world.SingleStateController("Lamp", "Off", clip, {}));
+    world.Frames(3);
+    ASSERT_FALSE(renderer->GetEnabled());
+    ASSERT_GT(child->GetTransform().GetLocalPosition().x, 0.0f);
+    animator->Rebind(true);
+    EXPECT_FALSE(renderer->GetEnabled()) << "the last value stays";
+    EXPECT_FLOAT_EQ(child->GetTransform().GetLocalPosition().x, 0.0f) << "the transform's default";
+}
+
+// New override clips reach every controller playable even while the animator holds no
+// animation set (unbound while enabled: its controller playable stays): the playing state's
+// leaf takes the new clip.
+TEST(AnimatorPlayback, NewOverrideClipsReachTheControllerPlayableWhileUnbound)
+{
+    World world;
+    Cube cube(world, false);
+    AnimationClip* far = world.Clip("CubeFar", { Position(0, 3.0f, 0.0f, 0.0f) });
+    AnimatorOverrideController* overrides = world.Asset<AnimatorOverrideController>("CubeOverride");
+    overrides->SetController(PPtr<RuntimeAnimatorController>(cube.controller));
+    overrides->AwakeAfterLoad(0);
+    cube.animator->SetRuntimeAnimatorController(overrides);
+    EXPECT_EQ(cube.animator->SetTrigger(Animator::StringToHash("Go")), kParameterSucceeded);
+    world.Frames(3);
+    ASSERT_EQ(cube.State(), Hash("Moved"));
+    ASSERT_FLOAT_EQ(cube.X(), 1.5f);
+    cube.animator->Unbind();
+    AnimationClipOverride pair;
+    pair.m_OriginalClip = PPtr<AnimationClip>(cube.moved);
+    pair.m_OverrideClip = PPtr<AnimationClip>(far);
+    overrides->GetClipOverridePairs().push_back(pair);
+    overrides->ClearCaches();
+    cube.animator->RebindOverrides();
+    world.Frames(3);
+    EXPECT_EQ(cube.State(), Hash("Moved"));
+    EXPECT_FLOAT_EQ(cube.X(), 3.0f);
+}

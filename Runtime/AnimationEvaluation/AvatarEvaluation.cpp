@@ -228,15 +228,20 @@ void StabilizeFootGoal(int foot, const AvatarConstant& avatar, const AvatarInput
     xform& f = foot == human::kLeftFootGoal ? memory.m_LeftFootX : memory.m_RightFootX;
     const MotionOutput* motion = workspace.m_MotionOutput;
     const float dt = input.m_DeltaTime;
-    if (input.m_StabilizeFeet && !memory.m_FirstEval && dt > 0.0f && motion != nullptr)
+    if (input.m_StabilizeFeet && !memory.m_FirstEval && motion != nullptr)
     {
+        // With no time passing the speed limit allows no movement: the foot holds (the limit
+        // below divides by the time step) and the goal still becomes the stored foot.
+        const bool timePasses = dt > 0.0f;
         const float footT = foot == human::kLeftFootGoal ? motion->m_LeftFootSpeedT : motion->m_RightFootSpeedT;
         const float footQ = foot == human::kLeftFootGoal ? motion->m_LeftFootSpeedQ : motion->m_RightFootSpeedQ;
         const xform& g = goal.m_X;
         const xform& ax = memory.m_AvatarX;
         float4 dPos = xyz0(rotate(conj(f.q), g.t - f.t));
         const float h = length3(dPos);
-        if (h > 0.0f)
+        if (h > 0.0f && !timePasses)
+            dPos = float4(0.0f, 0.0f, 0.0f, 0.0f);
+        else if (h > 0.0f)
         {
             const float4 displacement = xyz0(rotate(conj(ax.q), output.m_AvatarX.t - ax.t));
             float v = length3(displacement) / dt + footT;
@@ -249,7 +254,9 @@ void StabilizeFootGoal(int foot, const AvatarConstant& avatar, const AvatarInput
         }
         float4 j = RotationVector(qmul(conj(f.q), g.q));
         const float o = length3(j);
-        if (o > 0.0f)
+        if (o > 0.0f && !timePasses)
+            j = float4(0.0f, 0.0f, 0.0f, 0.0f);
+        else if (o > 0.0f)
         {
             float a = length3(RotationVector(qmul(conj(ax.q), output.m_AvatarX.q))) / dt + footQ;
             if (a <= 0.17453292f)

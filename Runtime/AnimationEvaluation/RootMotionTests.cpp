@@ -449,4 +449,61 @@ TEST(AvatarSteps, AStabilisedFootFollowsItsGoalAtItsSpeed)
         EXPECT_EQ(goal.m_WeightR, 1.0f);
     }
 }
+
+// With no time passing the stored foot cannot move towards its goal, but the goal still takes
+// the stored foot (no division by the zero time step turns it into NaN or leaves the goal alone).
+TEST(AvatarSteps, AZeroTimeStepHoldsTheStabilisedFootAndGivesItToTheGoal)
+{
+    AvatarStep step(true);
+    step.input->m_StabilizeFeet = true;
+    step.input->m_DeltaTime = 0.0f;
+    step.memory->m_FirstEval = false;
+    step.memory->m_LeftFootX.t = float4(0.25f, 0.0f, 0.0f, 0.0f);
+    step.output->m_AvatarX = step.memory->m_AvatarX;
+    step.workspace->m_MotionOutput->m_LeftFootSpeedT = 2.0f;
+    HumanGoal& goal = step.workspace->m_HumanPose->m_GoalArray[human::kLeftFootGoal];
+    goal.m_X.t = float4(1.0f, 0.0f, 0.0f, 0.0f);
+    goal.m_X.q = float4(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f));
+    StabilizeFootGoal(human::kLeftFootGoal, *step.avatar, *step.input, *step.memory, *step.output, *step.workspace);
+    ExpectNear(step.memory->m_LeftFootX.t, float4(0.25f, 0.0f, 0.0f, 0.0f));
+    ExpectNear(step.memory->m_LeftFootX.q, float4(0.0f, 0.0f, 0.0f, 1.0f), 4);
+    // The goal is the stored foot, moved sideways by the feet spacing alone (along z here).
+    EXPECT_NEAR(goal.m_X.t.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(goal.m_X.t.y, 0.0f, 1e-5f);
+    ExpectNear(goal.m_X.q, float4(0.0f, 0.0f, 0.0f, 1.0f), 4);
+}
+
+// The test rig's human root is the avatar root: the animator's own transform, which only root
+// motion moves and the transform writers leave alone. The avatar pose keeps the avatar
+// transform there and the root's children carry the body frame, so each human node stands where
+// the human pose puts it; with the pose's root on node 0 its children would stand relative to
+// the avatar transform instead, off by the body's offset from it.
+TEST(AvatarSteps, AHumanRootOnTheAvatarRootPutsTheBodyFrameOnItsChildren)
+{
+    AvatarStep step(true);
+    ASSERT_EQ(step.avatar->m_HumanSkeletonIndexArray[0], 0);
+    step.memory->m_AvatarX.t = float4(5.0f, 0.0f, 0.0f, 0.0f);
+    SkeletonPose& humanPose = *step.output->m_HumanSkeletonPoseOutput[0];
+    SkeletonPoseCopy(*step.rig.humanPose, humanPose);
+    humanPose.m_X[0] = xform(float4(5.5f, 1.0f, 0.0f, 0.0f), float4(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)), float4(1.0f, 1.0f, 1.0f, 1.0f));
+    WriteHumanPoseToSkeleton(*step.avatar, *step.workspace, *step.memory, *step.output);
+    const SkeletonPose& pose = *step.workspace->m_AvatarSkeletonPose;
+    const SkeletonPose& twisted = *step.output->m_HumanSkeletonPoseOutput[1];
+    ExpectNear(pose.m_X[0].t, step.memory->m_AvatarX.t);
+    ExpectNear(pose.m_X[0].q, step.memory->m_AvatarX.q, 4);
+    int children = 0;
+    for (uint32_t i = 1; i < step.avatar->m_HumanSkeletonIndexCount; ++i)
+    {
+        if (step.rig.humanSkeleton->m_Node[i].m_ParentId != 0)
+            continue;
+        SCOPED_TRACE(i);
+        ++children;
+        const int32_t node = step.avatar->m_HumanSkeletonIndexArray[i];
+        const xform scene = mul(pose.m_X[0], pose.m_X[node]);
+        const xform body = mul(twisted.m_X[0], twisted.m_X[i]);
+        ExpectNear(scene.t, body.t);
+        ExpectNear(scene.q, body.q, 4);
+    }
+    EXPECT_GT(children, 0);
+}
 } // namespace vudarav::rootmotiontests

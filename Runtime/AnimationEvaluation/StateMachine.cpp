@@ -235,8 +235,8 @@ StateTimes EvaluateState(Context& c, const StateConstant& state, bool next, bool
         }
     }
 
-    // 7.
-    int32_t& code = next ? c.output.m_NextStateEvent : c.output.m_CurrentStateEvent;
+    // 7. Only the current state's code: the next state's is given when its transition starts.
+    int32_t& code = c.output.m_CurrentStateEvent;
     if (code >= kStateEventNone)
         code = c.EnteredCode();
     previousTime = t;

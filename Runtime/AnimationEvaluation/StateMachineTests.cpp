@@ -375,6 +375,25 @@ TEST_F(StateMachineTest, AnExitTimeTransitionStartsWhereTheStateCrossesIt)
     EXPECT_NEAR(harness.m_Playables.m_MixerWeights[0], 0.375f, 1e-5f);
 }
 
+// The next state's event code is given only when its transition starts (entered); on the
+// frames after, evaluating it leaves the code at none while the current state's is continued.
+TEST_F(StateMachineTest, ARunningTransitionGivesTheNextStateNoEventCodeAfterItsStart)
+{
+    SetClipLengths(1.0f, 1.0f, 1.0f);
+    MachineDesc machine = ThreeStates();
+    TransitionDesc transition = To(2, {});
+    transition.hasExitTime = true;
+    transition.exitTime = 0.5f;
+    transition.duration = 0.5f;
+    machine.states[0].transitions = {transition};
+    StateMachineHarness& harness = Run(machine);
+    RunFrames(harness, {{0.25f, nullptr, 0, false}, {0.375f, nullptr, 0, true, 2}});
+    EXPECT_EQ(harness.Output().m_NextStateEvent, kStateEventEntered);
+    RunFrames(harness, {{0.05f, nullptr, 0, true, 2}});
+    EXPECT_EQ(harness.Output().m_CurrentStateEvent, kStateEventContinued);
+    EXPECT_EQ(harness.Output().m_NextStateEvent, kStateEventNone);
+}
+
 TEST_F(StateMachineTest, GotoRequestsStartADynamicTransitionToAKnownState)
 {
     MachineDesc machine = ThreeStates();

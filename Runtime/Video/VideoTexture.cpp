@@ -219,6 +219,15 @@ void BaseVideoTexture::UploadTextureData()
     m_UpdatedThisFrame = m_ImageBuffer != nullptr || !m_UsesImageBuffer;
 }
 
+uint32_t* BaseVideoTexture::AllocateFrameBuffer(int32_t width, int32_t height)
+{
+    ReleaseVideoMemory();
+    m_AllocationSize = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4;
+    m_Allocation = static_cast<uint8_t*>(AllocateMemory(m_AllocationSize, 16, GetMemoryLabel(), 0, __FILE__, __LINE__));
+    m_ImageBuffer = reinterpret_cast<uint32_t*>(m_Allocation);
+    return m_ImageBuffer;
+}
+
 void BaseVideoTexture::ReleaseVideoMemory()
 {
     if (m_Allocation != nullptr)
@@ -246,9 +255,12 @@ WebCamTexture::~WebCamTexture()
 {
     if (!HasRunCleanupBeforeDestroy())
         CloseDevice();
-    if (m_CameraBuffer != nullptr)
-        FreeMemory(m_CameraBuffer, GetMemoryLabel());
-    m_CameraBuffer = nullptr;
+}
+
+void WebCamTexture::SignalNewFrame(void* captureRecord)
+{
+    if (captureRecord != nullptr)
+        static_cast<DeviceRecord*>(captureRecord)->newFrame.store(true);
 }
 
 std::vector<WebCamTexture::Device> WebCamTexture::EnumerateDevices()
@@ -335,9 +347,6 @@ void WebCamTexture::Pause()
 void WebCamTexture::Stop()
 {
     CloseDevice();
-    if (m_CameraBuffer != nullptr)
-        FreeMemory(m_CameraBuffer, GetMemoryLabel());
-    m_CameraBuffer = nullptr;
     ReleaseVideoMemory();
     BaseVideoTexture::Stop();
 }
@@ -351,11 +360,14 @@ void WebCamTexture::Update()
         s_WebCam.frameSize(m_Device->capture, &width, &height);
     if (width != m_ImageWidth || height != m_ImageHeight)
     {
-        if (m_CameraBuffer != nullptr)
-            FreeMemory(m_CameraBuffer, GetMemoryLabel());
-        m_CameraBuffer = nullptr;
+        ReleaseVideoMemory();
         m_Device->bufferFilled = false;
-        SetImageSize(width, height);
+        m_ImageWidth = width;
+        m_ImageHeight = height;
+        // Either side zero gives (1, 1), unlike the per-side rule of InitVideoMemory.
+        const bool empty = width == 0 || height == 0;
+        m_TexelSizeX = empty ? 1.0f : 1.0f / static_cast<float>(width);
+        m_TexelSizeY = empty ? 1.0f : 1.0f / static_cast<float>(height);
         if (RenderingAPI() != kRenderingAPIMetal)
             ApplyVideoSamplerState();
     }
@@ -365,22 +377,21 @@ void WebCamTexture::Update()
 
 uint32_t* WebCamTexture::GetImageBuffer()
 {
-    if (m_Device == nullptr)
-        return m_CameraBuffer;
-    if (m_Device->bufferFilled)
-        return m_CameraBuffer;
+    uint32_t* buffer = BaseWebCamTexture::GetImageBuffer();
+    if (m_Device == nullptr || m_Device->bufferFilled)
+        return buffer;
     int width = 0, height = 0;
     if (s_WebCam.frameSize != nullptr)
         s_WebCam.frameSize(m_Device->capture, &width, &height);
     if (width == m_ImageWidth && height == m_ImageHeight)
     {
-        if (m_CameraBuffer == nullptr)
-            m_CameraBuffer = static_cast<uint32_t*>(AllocateMemory(static_cast<size_t>(width) * height * 4, 16, GetMemoryLabel(), 0, __FILE__, __LINE__));
+        if (buffer == nullptr)
+            buffer = AllocateFrameBuffer(width, height);
         if (s_WebCam.readPixels != nullptr)
-            s_WebCam.readPixels(m_Device->capture, m_CameraBuffer);
+            s_WebCam.readPixels(m_Device->capture, buffer);
         m_Device->bufferFilled = true;
     }
-    return m_CameraBuffer;
+    return buffer;
 }
 
 int32_t WebCamTexture::GetVideoRotationAngle() const

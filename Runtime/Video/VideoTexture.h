@@ -88,13 +88,17 @@ public:
     bool WasUpdatedThisFrame() const { return m_UpdatedThisFrame; }
     void ClearUpdatedThisFrame() { m_UpdatedThisFrame = false; }
     bool UsesImageBuffer() const { return m_UsesImageBuffer; }
-    // Bytes of the buffer's allocation (one row more than the image), 0 without one.
+    // Bytes of the buffer's allocation (one row more than the image, but exactly the image for
+    // a captured frame), 0 without one.
     size_t GetImageAllocationSize() const { return m_AllocationSize; }
 
 protected:
     void SetUsesImageBuffer(bool uses) { m_UsesImageBuffer = uses; }
     void MarkUpdatedThisFrame() { m_UpdatedThisFrame = true; }
     void SetImageSize(int32_t width, int32_t height);
+    // A buffer of exactly width x height pixels (no extra row) as the texture's image buffer,
+    // freed like any other by `ReleaseVideoMemory`.
+    uint32_t* AllocateFrameBuffer(int32_t width, int32_t height);
     void ApplyVideoSamplerState();
 
     int32_t m_ImageWidth = 16;
@@ -159,6 +163,11 @@ public:
     static std::vector<Device> EnumerateDevices();
     // The device's index, or -1 after logging why none fits.
     static int32_t SelectDevice(const core::string& name);
+    // What the capture layer calls, from any thread, with the record it was handed at
+    // `startCapture` when a new frame is ready.
+    static void SignalNewFrame(void* captureRecord);
+    // The record handed to the capture layer, null while no device is open.
+    void* GetCaptureRecord() const { return m_Device; }
 
 private:
     struct DeviceRecord
@@ -176,7 +185,6 @@ private:
     float m_RequestedFrameRate = 0;
     bool m_DeviceOpen = false;
     DeviceRecord* m_Device = nullptr;
-    uint32_t* m_CameraBuffer = nullptr;
 };
 
 // Every live video texture, in registration order (a copy: a texture may go while the caller

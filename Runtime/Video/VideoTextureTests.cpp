@@ -170,12 +170,13 @@ void* Start(void*, int, int, int, void* record)
     return record;
 }
 void Stop(void*) { ++s_Stopped; }
+int s_Width = 8, s_Height = 4;
 void Size(void*, int* w, int* h)
 {
-    *w = 8;
-    *h = 4;
+    *w = s_Width;
+    *h = s_Height;
 }
-void Read(void*, void* buffer) { std::memset(buffer, 0x7F, 8 * 4 * 4); }
+void Read(void*, void* buffer) { std::memset(buffer, 0x7F, static_cast<size_t>(s_Width) * s_Height * 4); }
 int Angle(void*) { return 90; }
 } // namespace capture
 
@@ -199,6 +200,8 @@ TEST_F(VideoTextureTest, DevicesGetUniqueNamesAndAnOpenDeviceCaptures)
 
     WebCamTexture* texture = Object::Produce<WebCamTexture>();
     capture::s_Started = capture::s_Stopped = 0;
+    capture::s_Width = 8;
+    capture::s_Height = 4;
     texture->SetDeviceName(core::string("Cam 1"));
     texture->Play();
     EXPECT_TRUE(texture->IsCreated());
@@ -210,5 +213,51 @@ TEST_F(VideoTextureTest, DevicesGetUniqueNamesAndAnOpenDeviceCaptures)
     EXPECT_EQ(1, capture::s_Stopped);
     EXPECT_FALSE(texture->IsCreated());
     Object::DestroyAndFree(texture);
+}
+
+// A captured frame reaches the device texture through the texture's one image buffer, and a
+// new frame size sets the texel size to the inverse size, or (1, 1) when either side is zero.
+TEST_F(VideoTextureTest, ACapturedFrameIsUploadedAndANewSizeSetsTheTexelSize)
+{
+    WebCamPlatform platform;
+    platform.enumerateDevices = &capture::Enumerate;
+    platform.startCapture = &capture::Start;
+    platform.frameSize = &capture::Size;
+    platform.readPixels = &capture::Read;
+    SetWebCamPlatform(platform);
+    struct Case
+    {
+        int width, height;
+        float texelX, texelY;
+    };
+    for (const Case& c : { Case{ 8, 4, 0.125f, 0.25f }, Case{ 8, 0, 1.0f, 1.0f }, Case{ 0, 4, 1.0f, 1.0f } })
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        capture::s_Width = c.width;
+        capture::s_Height = c.height;
+        WebCamTexture* texture = Object::Produce<WebCamTexture>();
+        texture->Play();
+        ASSERT_TRUE(texture->IsCreated());
+        WebCamTexture::SignalNewFrame(texture->GetCaptureRecord());
+        texture->Update();
+        EXPECT_TRUE(texture->WasUpdatedThisFrame());
+        float x = 0, y = 0;
+        texture->GetTexelSize(x, y);
+        EXPECT_FLOAT_EQ(c.texelX, x);
+        EXPECT_FLOAT_EQ(c.texelY, y);
+        if (c.width * c.height > 0)
+        {
+            uint32_t* frame = texture->GetImageBuffer();
+            ASSERT_NE(nullptr, frame);
+            device.lastUpload.clear();
+            texture->ClearUpdatedThisFrame();
+            texture->UploadTextureData();
+            EXPECT_EQ(std::vector<uint8_t>(static_cast<size_t>(c.width) * c.height * 4, 0x7F), device.lastUpload);
+            EXPECT_TRUE(texture->WasUpdatedThisFrame());
+            texture->Stop();
+            EXPECT_EQ(nullptr, texture->GetImageBuffer()) << "Stop frees the frame";
+        }
+        Object::DestroyAndFree(texture);
+    }
 }
 } // namespace videotexturetests
