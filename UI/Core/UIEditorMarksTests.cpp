@@ -8,6 +8,7 @@
 #include "UI/EventSystem/EventTrigger.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 #include "UI/EventSystem/TouchInputModule.h"
+#include "UI/Layout/LayoutGroup.h"
 #include "UI/Testing/UICoreTestSupport.h"
 
 using namespace uitest;
@@ -36,6 +37,9 @@ TEST(UIEditorMarks, EachComponentCarriesItsMenuPathAndOrderOnce)
         { api::ScriptClassOf<ui::CanvasScaler>(), "Layout/Canvas Scaler", 101 },
         { api::ScriptClassOf<ui::ContentSizeFitter>(), "Layout/Content Size Fitter", 141 },
         { api::ScriptClassOf<ui::AspectRatioFitter>(), "Layout/Aspect Ratio Fitter", 142 },
+        { api::ScriptClassOf<ui::HorizontalLayoutGroup>(), "Layout/Horizontal Layout Group", 0 },
+        { api::ScriptClassOf<ui::VerticalLayoutGroup>(), "Layout/Vertical Layout Group", 0 },
+        { api::ScriptClassOf<ui::GridLayoutGroup>(), "Layout/Grid Layout Group", 0 },
     };
     ui::RegisterUILibraryClasses();
     for (const Case& c : cases)

@@ -59,8 +59,10 @@ struct EventTrigger : MonoBehaviour
 
     ScriptRef<ScriptList> get_triggers();
     void set_triggers(ScriptList* value) { m_Delegates = ScriptRef<ScriptList>(value); }
-    // Deprecated: "Please use triggers instead (OrvexUpgradable) -> triggers".
+    // The older name of triggers.
+    [[deprecated("Please use triggers instead (OrvexUpgradable) -> triggers")]]
     ScriptRef<ScriptList> get_delegates() { return get_triggers(); }
+    [[deprecated("Please use triggers instead (OrvexUpgradable) -> triggers")]]
     void set_delegates(ScriptList* value) { set_triggers(value); }
 
     void OnPointerEnter(PointerEventData* eventData) { Execute(EventTriggerType::PointerEnter, eventData); }

@@ -507,9 +507,11 @@ void RegisterLayoutGroupClasses()
     ScriptClass* horizontal = RegisterUIClass<HorizontalLayoutGroup>(ns, "HorizontalLayoutGroup", line);
     AddConstructor<HorizontalLayoutGroup, &HorizontalLayoutGroup::Construct>(horizontal);
     ImplementLayoutGroupInterfaces<HorizontalLayoutGroup>(horizontal);
+    AddComponentMenu(horizontal, "Layout/Horizontal Layout Group");
     ScriptClass* vertical = RegisterUIClass<VerticalLayoutGroup>(ns, "VerticalLayoutGroup", line);
     AddConstructor<VerticalLayoutGroup, &VerticalLayoutGroup::Construct>(vertical);
     ImplementLayoutGroupInterfaces<VerticalLayoutGroup>(vertical);
+    AddComponentMenu(vertical, "Layout/Vertical Layout Group");
 
     ScriptClass* grid = RegisterUIClass<GridLayoutGroup>(ns, "GridLayoutGroup", group);
     AddUIField(grid, "m_StartCorner", &GridLayoutGroup::m_StartCorner, stored, int32);
@@ -520,5 +522,6 @@ void RegisterLayoutGroupClasses()
     AddUIField(grid, "m_ConstraintCount", &GridLayoutGroup::m_ConstraintCount, stored);
     AddConstructor<GridLayoutGroup, &GridLayoutGroup::Construct>(grid);
     ImplementLayoutGroupInterfaces<GridLayoutGroup>(grid);
+    AddComponentMenu(grid, "Layout/Grid Layout Group");
 }
 } // namespace OrvexEngine::UI

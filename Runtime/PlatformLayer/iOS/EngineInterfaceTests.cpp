@@ -78,6 +78,13 @@ bool ConsoleToStandardError(int32_t, const char* format, va_list arguments)
     vfprintf(stderr, format, arguments);
     return false;
 }
+// A folder beside the test program: the programs of two builds run at once (plain and
+// sanitizer) never share one. Not the process's ID: a death test's child runs the test body
+// again in a process of its own and must find the parent's folder.
+std::filesystem::path ScratchFolder(const char* name)
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "test-scratch" / name;
+}
 } // namespace engineinterfaceTests
 
 using namespace engineinterfaceTests;
@@ -85,7 +92,7 @@ using namespace engineinterfaceTests;
 TEST(EngineInterfaceDeathTest, StartUpWithoutGlobalGameManagersQuitsWithExitCode1)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::filesystem::path bundle = std::filesystem::temp_directory_path() / "orvex-engine-interface-bundle";
+    const std::filesystem::path bundle = engineinterfaceTests::ScratchFolder("orvex-engine-interface-bundle");
     std::filesystem::create_directories(bundle / "Data");
     const std::string data = (bundle / "Data").string();
     EXPECT_EXIT(
@@ -104,7 +111,7 @@ TEST(EngineInterfaceDeathTest, StartUpWithoutGlobalGameManagersQuitsWithExitCode
 TEST(EngineInterfaceDeathTest, ResPathsReadTheAssetCatalogFromLaunchToCleanup)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::filesystem::path bundle = std::filesystem::temp_directory_path() / "orvex-engine-interface-catalog";
+    const std::filesystem::path bundle = engineinterfaceTests::ScratchFolder("orvex-engine-interface-catalog");
     std::filesystem::create_directories(bundle / "Data" / "DataAssets" / "Sounds");
     std::ofstream(bundle / "Data" / "globalgamemanagers").put('\0');
     std::ofstream(bundle / "Data" / "DataAssets" / "Sounds" / "Chime") << "chime bytes";
@@ -136,7 +143,7 @@ TEST(EngineInterfaceDeathTest, BlocksHeldPastTheEngineCleanupStayLive)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     static std::filesystem::path s_Bundle;
-    s_Bundle = std::filesystem::temp_directory_path() / "orvex-engine-interface-held-blocks";
+    s_Bundle = engineinterfaceTests::ScratchFolder("orvex-engine-interface-held-blocks");
     std::filesystem::create_directories(s_Bundle / "Data");
     std::ofstream(s_Bundle / "Data" / "globalgamemanagers").put('\0');
     EXPECT_EXIT(
