@@ -94,6 +94,7 @@
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/JsonScriptTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/NativePluginEvents.h"
@@ -249,14 +250,21 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
                                                 &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule,
-                                                &RegisterAnimationModule };
+                                                &RegisterAnimationModule, &RegisterJsonScriptTransfer };
+
+void EnsureFileSystem()
+{
+    if (GetMemoryFileSystem() == nullptr)
+        CreateFileSystem();
+}
 
 bool InitializeEngineModules()
 {
     SetEngineModules(kEngineModules, nullptr, sizeof(kEngineModules) / sizeof(kEngineModules[0]));
     EnsureEngineStartup(GetEngineCallbacks());
-    if (GetMemoryFileSystem() == nullptr)
-        CreateFileSystem();
+    // The runtime's set-up made it; an engine started again after the runtime's clean-up (one
+    // process, several runs) makes it anew here.
+    EnsureFileSystem();
     InitializeObjectModel();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
@@ -608,6 +616,13 @@ void LoopPresent()
     if (GfxDevice* device = Device(); device != nullptr && device->IsInsideFrame())
         device->EndFrame();
     PresentFrameWithHooks();
+}
+// The frame's end: close the frame when it is still open, then present when due.
+void LoopEndFrameAndPresent(int32_t mode)
+{
+    if (GfxDevice* device = Device(); device != nullptr && device->IsInsideFrame())
+        device->EndFrame();
+    PresentIfRequested(mode);
 }
 void LoopRender() { PlayerRenderFrame(false); }
 void AsyncUploadSettings(int32_t* timeSlice, int32_t* bufferSize)
@@ -1084,6 +1099,7 @@ void InstallPlayerEngineServices()
             pool->ReleaseAll();
     };
     player.clearPendingShaders = &ClearShaderPendingLists;
+    player.createFileSystem = &EnsureFileSystem;
     player.destroyFileSystem = &DestroyFileSystem;
     player.isValidState = &DeviceValid;
     player.tryRecoverDevice = &DeviceTryRecover;
@@ -1142,6 +1158,7 @@ void InstallPlayerEngineServices()
     loop.isDeviceStateValid = &DeviceValid;
     loop.resetFrameStats = &DeviceResetFrameStats;
     loop.presentFrame = &LoopPresent;
+    loop.endFrameAndPresent = &LoopEndFrameAndPresent;
     loop.renderFrame = &LoopRender;
     loop.ageTempRenderTextures = [](int32_t frameLimit) {
         if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())
