@@ -384,7 +384,8 @@ void CleanupEngine()
     // A screenshot still being written would be cut off at exit.
     renderglue::WaitForScreenshotWriter();
     // A load still running would read and awake objects while they are being deleted: the
-    // loading scenes go and the preload thread is drained and joined first.
+    // loading scenes go and the preload thread is drained and joined first. A confirmed quit
+    // did both already; a clean-up without player settings (no quit step) does them here.
     GetRuntimeSceneManager().UnloadAllLoadingScenes();
     StopPreloadManager();
     if (GfxDevice* device = Device())
@@ -896,7 +897,8 @@ void InstallQuitServices()
     player.setQuitFlags = &RequestQuitFlags;
     player.quitFlagsStillSet = &QuitFlagsStillSet;
     // Audio first, then the legacy session (its peers say goodbye, its ping job is waited for)
-    // and the master server client, then the cursor.
+    // and the master server client, then the cursor; last the loads stop (the loading scenes go
+    // and the preload thread is drained and joined) and every loaded scene is unloaded.
     player.stopForQuit = [] {
         AudioStopForQuit();
         if (NetworkManager* network = GetNetworkManagerIfExists())
@@ -904,6 +906,9 @@ void InstallQuitServices()
         if (MasterServerInterface* masterServer = GetMasterServerInterfaceIfExists())
             masterServer->ShutdownOnQuit();
         ReleaseCursor();
+        GetRuntimeSceneManager().UnloadAllLoadingScenes();
+        StopPreloadManager();
+        GetRuntimeSceneManager().UnloadAllLoadedScenes();
     };
     SetPlayerServices(player);
 }
