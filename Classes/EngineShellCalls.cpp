@@ -404,6 +404,13 @@ void InstallEngineShellCalls()
     input.joystickCount = &GetJoystickCount;
     input.joystickName = &GetJoystickName;
     input.isGyroAvailable = &IsGyroAvailable;
+    input.bundleInfoValue = &uikit::InfoDictionaryValue;
+    // The input layer's shutdown stops the orientation notifications the controller started.
+    input.stopOrientationNotifications = [] {
+        uikit::Device& device = uikit::Device::Current();
+        if (device.IsGeneratingDeviceOrientationNotifications())
+            device.EndGeneratingDeviceOrientationNotifications();
+    };
     input.mainViewMultipleTouch = [] {
         const auto* view = dynamic_cast<const uikit::ResponderView*>(MainOrvexView());
         return view != nullptr && view->MultipleTouchEnabled();
@@ -413,10 +420,9 @@ void InstallEngineShellCalls()
     SetKeyboardViewTouchProcessing([](uikit::View* view, int mode) { EngineSetTouchViewMode(view, mode); });
     SplashEnvironment splash = GetSplashEnvironment();
     // The splash is drawn at the main screen's scale and shows the launch storyboard the bundle
-    // names. The bundle's information lives with the shell (the engine's storyboard query has
-    // no bundle to read), so the key is read here.
+    // names, as the engine's storyboard query (over the bundle value given above) answers.
     splash.screenScale = ScreenScaleFactor(uikit::DisplayScreen::Main());
-    if (const char* storyboard = uikit::InfoDictionaryValue("UILaunchStoryboardName"))
+    if (const char* storyboard = EngineGetLaunchStoryboardName())
         splash.launchStoryboardName = std::string(storyboard);
     else
         splash.launchStoryboardName.reset();

@@ -341,11 +341,41 @@ TEST(EngineShellCalls, TheSplashTakesTheMainScreensScaleAndTheBundlesStoryboard)
             {
                 EXPECT_EQ(*GetSplashEnvironment().launchStoryboardName, c.storyboard);
             }
+            // The engine's own query answers the same, copied once.
+            const char* engineAnswer = EngineGetLaunchStoryboardName();
+            EXPECT_EQ(engineAnswer != nullptr, c.storyboard != nullptr);
+            if (c.storyboard != nullptr && engineAnswer != nullptr)
+            {
+                EXPECT_STREQ(engineAnswer, c.storyboard);
+                uikit::SetInfoDictionaryValue("UILaunchStoryboardName", "Changed");
+                EXPECT_STREQ(EngineGetLaunchStoryboardName(), c.storyboard);
+            }
         }
     }
     uikit::SetInfoDictionaryValue("UILaunchStoryboardName", nullptr);
     uikit::Screen::Main().SetScale(savedScale);
     SetSplashEnvironment(savedSplash);
+}
+
+// The input layer's shutdown stops the device's orientation notifications when they run, and
+// leaves them off when they do not.
+TEST(EngineShellCalls, TheInputShutdownStopsTheOrientationNotifications)
+{
+    engineshellcallstests::EngineCallsScope scope;
+    uikit::Device& device = uikit::Device::Current();
+    const bool saved = device.IsGeneratingDeviceOrientationNotifications();
+    for (const bool running : { true, false })
+    {
+        SCOPED_TRACE(running);
+        if (running)
+            device.BeginGeneratingDeviceOrientationNotifications();
+        else
+            device.EndGeneratingDeviceOrientationNotifications();
+        ResetInputOnShutdown();
+        EXPECT_FALSE(device.IsGeneratingDeviceOrientationNotifications());
+    }
+    if (saved)
+        device.BeginGeneratingDeviceOrientationNotifications();
 }
 
 // The status bar follows the bundle's "UIStatusBarHidden" (hidden when absent) and

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
+#include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,42 @@ TEST_F(DisplaySurfacesMetal, EngineSurfacesNameTheirTexturesByTextureIDAndCapThe
     Recreate(4, 8, 4);
     EXPECT_EQ(m_Surface->engineColorBuffer->textureID, colorID);
     EXPECT_EQ(m_Device->GetNativeTextureHandle(colorID), static_cast<mtl::Object*>(m_Surface->targetAAColorTexture));
+}
+
+// The shell points the engine's back buffer at its surfaces (as it does for a screenshot): the
+// Metal device's current setup becomes the pair, with no colour target for a null colour.
+TEST_F(DisplaySurfacesMetal, SettingTheBackBufferMakesThePairTheDevicesTargets)
+{
+    Recreate(0, 16, 8);
+    RenderSurfaceBase* color = m_Surface->engineColorBuffer;
+    RenderSurfaceBase* depth = m_Surface->engineDepthBuffer;
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    // The engine asks the shell which API renders, as the Player's wiring lets it.
+    GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+    const auto savedQuery = setup.selectedRenderingAPI;
+    setup.selectedRenderingAPI = &OrvexSelectedRenderingAPI;
+    RenderSurfaceBase* other = m_Device->AllocSurfaceRecord(true);
+    other->width = 4;
+    other->height = 2;
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBase* color;
+        RenderSurfaceBase* depth;
+    };
+    const Case cases[] = { { "another colour surface", other, nullptr }, { "the shell's pair", color, depth }, { "no colour", nullptr, depth } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EngineSetBackBuffer(c.color, c.depth);
+        EXPECT_EQ(m_Device->GetActiveTargetCount(), c.color != nullptr ? 1 : 0);
+        EXPECT_EQ(m_Device->GetActiveColorTarget(0), c.color);
+        EXPECT_EQ(m_Device->GetActiveDepthTarget(), c.depth);
+    }
+    EngineSetBackBuffer(color, depth);
+    m_Device->FreeSurfaceRecord(other);
+    setup.selectedRenderingAPI = savedQuery;
 }
 
 TEST_F(DisplaySurfacesMetal, SRGBUsesTheSRGBFormatForTheLayerAndTheTarget)

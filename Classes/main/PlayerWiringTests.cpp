@@ -91,8 +91,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "MetalShellServices.systemVersion", "the Player renders through OpenGL ES (null: a current system)" },
     // TouchInputServices
     { "TouchInputServices.pollGameControllers", "game controllers are read by the shell's processInput (ReportJoystickInput)" },
-    { "TouchInputServices.stopOrientationNotifications", "no orientation notifications on this machine" },
-    { "TouchInputServices.deviceModel", "the device queries go through ShellDeviceServices (none: the kernel's machine name)" },
     { "TouchInputServices.systemVersion", "the device queries go through ShellDeviceServices (none: the kernel release)" },
     // ScreenShellServices
     { "ScreenShellServices.setIdleTimerDisabled", "the script API's idle timer goes through PlatformInputServices.setIdleTimerDisabled" },

@@ -159,7 +159,12 @@ TEST(TouchScreenKeyboardBindings, ADestroyedKeyboardAnswersNeutralValues)
     PlatformInputServices services;
     static std::string s_Text;
     static bool s_Requested;
-    services.showKeyboard = [](const KeyboardParameters&, const core::string& text, const core::string&) { s_Text = text.c_str(); };
+    static int s_Keyboard;
+    services.createKeyboard = [](const KeyboardParameters&, const core::string& text, const core::string&) -> void* {
+        s_Text = text.c_str();
+        return &s_Keyboard;
+    };
+    services.destroyKeyboard = [](void* keyboard) { EXPECT_EQ(keyboard, &s_Keyboard); };
     services.setKeyboardRequested = [](bool requested) { s_Requested = requested; };
     services.keyboardText = [] { return core::string(s_Text.c_str()); };
     services.keyboardActive = [] { return true; };

@@ -38,7 +38,11 @@ struct PlatformInputServices
     void (*playSystemSound)(int32_t soundID) = nullptr;
 
     // The shell's on-screen keyboard.
-    void (*showKeyboard)(const KeyboardParameters& parameters, const core::string& text, const core::string& placeholder) = nullptr;
+    // The engine-side keyboard object of one script keyboard: it keeps the values and the
+    // initial text, hands them with the placeholder to the shell's keyboard and sets the show
+    // request. destroyKeyboard frees it (the keyboard on screen stays as it is).
+    void* (*createKeyboard)(const KeyboardParameters& parameters, const core::string& text, const core::string& placeholder) = nullptr;
+    void (*destroyKeyboard)(void* keyboard) = nullptr;
     void (*setKeyboardRequested)(bool requested) = nullptr;
     core::string (*keyboardText)() = nullptr;
     void (*setKeyboardText)(const core::string& text) = nullptr;

@@ -57,12 +57,14 @@ void PlaySystemSound(int32_t soundID)
         Vibrate();
 }
 
-// The bindings keep their own keyboard record; the platform layer's keyboard bridge passes the
-// parameters to the shell at once and sets the show request it consumes before the next frame.
-void RequestKeyboard(const KeyboardParameters& p, const core::string& text, const core::string& placeholder)
+// Each script keyboard owns one engine-side keyboard object of the platform layer's keyboard
+// bridge, which passes the parameters to the shell at once and sets the show request it
+// consumes before the next frame.
+void* CreateKeyboard(const KeyboardParameters& p, const core::string& text, const core::string& placeholder)
 {
-    RequestOnScreenKeyboard(text.c_str(), p.keyboardType, p.autocorrection, p.multiline, p.secure, p.alert, placeholder.c_str());
+    return CreateOnScreenKeyboard(text.c_str(), p.keyboardType, p.autocorrection, p.multiline, p.secure, p.alert, placeholder.c_str());
 }
+void DestroyKeyboard(void* keyboard) { DestroyOnScreenKeyboard(static_cast<OnScreenKeyboard*>(keyboard)); }
 } // namespace platforminputservicesios_detail
 
 void InstallPlatformInputServices(const ShellInputFunctions& shell)
@@ -85,7 +87,8 @@ void InstallPlatformInputServices(const ShellInputFunctions& shell)
     services.displaySystemSize = &DisplaySystemSize;
     services.displayRenderingSize = &DisplayRenderingSize;
     services.playSystemSound = &PlaySystemSound;
-    services.showKeyboard = &RequestKeyboard;
+    services.createKeyboard = &CreateKeyboard;
+    services.destroyKeyboard = &DestroyKeyboard;
     services.setKeyboardRequested = &SetKeyboardShowRequest;
     services.keyboardText = &GetOnScreenKeyboardText;
     services.setKeyboardText = &SetOnScreenKeyboardText;

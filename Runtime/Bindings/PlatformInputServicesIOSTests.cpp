@@ -3,6 +3,7 @@
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/PlatformLayer/iOS/KeyboardBridge.h"
 #include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
 
@@ -193,6 +194,16 @@ TEST(PlatformInputServices, AScriptKeyboardShowsAtTheNextFrameAndTalksToTheShell
     const int32_t arguments[5] = { 4, 1, 0, 1, 0 };
     construct(keyboard.Get(), arguments, ScriptStringNew("abc").Get(), ScriptStringNew("name").Get());
     EXPECT_EQ((std::vector<std::string>{ "params 41010 abc/name" }), Shell().calls);
+    // The script keyboard owns the engine-side keyboard object, which keeps the initial text
+    // and the values it was made with.
+    const auto* engineKeyboard = static_cast<const OnScreenKeyboard*>(GetNativePointerField(keyboard.Get()));
+    ASSERT_NE(engineKeyboard, nullptr);
+    EXPECT_STREQ(engineKeyboard->text.c_str(), "abc");
+    EXPECT_EQ(engineKeyboard->keyboardType, 4);
+    EXPECT_TRUE(engineKeyboard->autocorrection);
+    EXPECT_FALSE(engineKeyboard->multiline);
+    EXPECT_TRUE(engineKeyboard->secure);
+    EXPECT_FALSE(engineKeyboard->alert);
     // Not inside the script call: at the next frame, once.
     ShowRequestedKeyboard();
     ShowRequestedKeyboard();
@@ -209,5 +220,6 @@ TEST(PlatformInputServices, AScriptKeyboardShowsAtTheNextFrameAndTalksToTheShell
     EXPECT_EQ(0, active(keyboard.Get()));
     EXPECT_EQ("hide", Shell().calls.back());
     destroy(keyboard.Get());
+    EXPECT_EQ(GetNativePointerField(keyboard.Get()), nullptr);
     EXPECT_EQ("", AdoptString(text(keyboard.Get())));
 }

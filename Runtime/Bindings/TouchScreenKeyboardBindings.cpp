@@ -1,26 +1,13 @@
-// OrvexEngine.TouchScreenKeyboard: the script object owns a native keyboard record (its first
-// field); the shell's on-screen keyboard does the work. Calls on a destroyed keyboard answer
-// neutral values.
+// OrvexEngine.TouchScreenKeyboard: the script object owns an engine-side keyboard object (its
+// first field, made and freed by the input services); the shell's on-screen keyboard does the
+// work. Calls on a destroyed keyboard answer neutral values.
 #include "Runtime/Bindings/EngineBindings.h"
 
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Bindings/PlatformInputServices.h"
-#include "Runtime/Memory/MemoryManager.h"
-
-#include <new>
 
 namespace touchscreenkeyboard_bindings
 {
-struct KeyboardRecord
-{
-    int32_t keyboardType;
-    core::string placeholder;
-    bool autocorrection;
-    bool multiline;
-    bool secure;
-    bool alert;
-};
-
 struct ConstructorArguments
 {
     int32_t keyboardType;
@@ -33,46 +20,42 @@ static_assert(sizeof(ConstructorArguments) == 20, "five 32-bit fields");
 
 const PlatformInputServices& Services() { return GetPlatformInputServices(); }
 
-KeyboardRecord* Record(ScriptObject* self)
+// The engine-side keyboard object the services made for this script keyboard (null after
+// Destroy, or when no keyboard services exist).
+void* Record(ScriptObject* self)
 {
-    return static_cast<KeyboardRecord*>(GetNativePointerField(self));
+    return GetNativePointerField(self);
+}
+
+void FreeRecord(void* record)
+{
+    if (record != nullptr && Services().destroyKeyboard)
+        Services().destroyKeyboard(record);
 }
 
 void InternalConstructorHelper(ScriptObject* self, const ConstructorArguments* arguments, ScriptString* text, ScriptString* placeholder)
 {
     CheckNullReference(self);
-    // The record is freed by the guard if a conversion raises before it is stored.
-    struct Guard
-    {
-        KeyboardRecord* record;
-        ~Guard() { delete record; }
-    } guard{ new KeyboardRecord() };
+    // Both conversions may raise: they come before anything is made.
     const core::string textValue = ScriptingStringToCore(text);
-    KeyboardRecord& record = *guard.record;
-    record.keyboardType = arguments->keyboardType;
-    record.autocorrection = arguments->autocorrection != 0;
-    record.multiline = arguments->multiline != 0;
-    record.secure = arguments->secure != 0;
-    record.alert = arguments->alert != 0;
-    record.placeholder = ScriptingStringToCore(placeholder);
-    if (Services().showKeyboard)
-        Services().showKeyboard(KeyboardParameters{ record.keyboardType, record.autocorrection, record.multiline, record.secure, record.alert },
-                                textValue, record.placeholder);
+    const core::string placeholderValue = ScriptingStringToCore(placeholder);
+    const KeyboardParameters parameters{ arguments->keyboardType, arguments->autocorrection != 0, arguments->multiline != 0,
+                                         arguments->secure != 0, arguments->alert != 0 };
+    void* keyboard = Services().createKeyboard ? Services().createKeyboard(parameters, textValue, placeholderValue) : nullptr;
     if (Services().setKeyboardRequested)
         Services().setKeyboardRequested(true);
-    delete Record(self); // a second construction replaces the first record
-    SetNativePointerField(self, guard.record);
-    guard.record = nullptr;
+    FreeRecord(Record(self)); // a second construction replaces the first keyboard object
+    SetNativePointerField(self, keyboard);
 }
 
-// Frees the record; the on-screen keyboard stays as it is.
+// Frees the engine-side keyboard object; the on-screen keyboard stays as it is.
 void Destroy(ScriptObject* self)
 {
-    KeyboardRecord* record = Record(self);
+    void* record = Record(self);
     if (record == nullptr)
         return;
     SetNativePointerField(self, nullptr);
-    delete record;
+    FreeRecord(record);
 }
 
 ScriptString* get_text(ScriptObject* self)

@@ -17,6 +17,9 @@ enum CompressionType : uint32_t
     kCompressionLz4HC = 3, // decoded as a plain LZ4 block
 };
 
+// The level a writer passes when it names none (the archive writer's default).
+constexpr int kDefaultCompressionLevel = 5;
+
 // Sizes above this are refused by the LZ4 codecs (the library works in signed 32-bit sizes).
 constexpr uint32_t kMaxCodecBufferSize = 0x7FFFFFFE;
 
@@ -26,8 +29,9 @@ public:
     virtual ~ICompressor() {}
     virtual uint32_t GetCompressionType() const = 0;
     virtual uint32_t GetMaxCompressedSize(uint32_t sourceSize) const = 0;
-    // destinationSize: capacity in, compressed size out.
-    virtual bool Compress(const void* source, uint32_t sourceSize, void* destination, uint32_t& destinationSize) = 0;
+    // destinationSize: capacity in, compressed size out. level: the writer's compression level
+    // (a codec without levels ignores it).
+    virtual bool Compress(const void* source, uint32_t sourceSize, void* destination, uint32_t& destinationSize, int level) = 0;
     virtual void* CreateStreamState() = 0;
     virtual void DestroyStreamState(void* state) = 0;
     virtual bool CompressStream(void* state, const void* source, uint32_t& sourceSize, void* destination, uint32_t& destinationSize) = 0;

@@ -148,7 +148,7 @@ TEST(Lz4CompressorTest, RoundTrips)
         const std::vector<uint8_t> source = MakeData(c.size, c.compressible);
         std::vector<uint8_t> packed(compressor.GetMaxCompressedSize(static_cast<uint32_t>(source.size())));
         uint32_t packedSize = static_cast<uint32_t>(packed.size());
-        ASSERT_TRUE(compressor.Compress(source.data(), static_cast<uint32_t>(source.size()), packed.data(), packedSize));
+        ASSERT_TRUE(compressor.Compress(source.data(), static_cast<uint32_t>(source.size()), packed.data(), packedSize, kDefaultCompressionLevel));
         ASSERT_GT(packedSize, 0u);
         ASSERT_LE(packedSize, packed.size());
         if (c.compressible && c.size > 255)
@@ -173,13 +173,13 @@ TEST(Lz4CompressorTest, RefusesWhatCannotBeDoneSafely)
     const std::vector<uint8_t> source = MakeData(4096, false);
     std::vector<uint8_t> packed(compressor.GetMaxCompressedSize(4096));
     uint32_t packedSize = static_cast<uint32_t>(packed.size());
-    ASSERT_TRUE(compressor.Compress(source.data(), 4096, packed.data(), packedSize));
+    ASSERT_TRUE(compressor.Compress(source.data(), 4096, packed.data(), packedSize, kDefaultCompressionLevel));
 
     // Compressing into a destination that cannot hold the output: limited, never overrun.
     {
         std::vector<uint8_t> small(64 + 16, 0xCD);
         uint32_t smallSize = 64;
-        EXPECT_FALSE(compressor.Compress(source.data(), 4096, small.data(), smallSize));
+        EXPECT_FALSE(compressor.Compress(source.data(), 4096, small.data(), smallSize, kDefaultCompressionLevel));
         for (size_t i = 64; i < small.size(); ++i)
             EXPECT_EQ(small[i], 0xCD) << i;
     }
@@ -217,7 +217,7 @@ TEST(Lz4CompressorTest, RefusesWhatCannotBeDoneSafely)
     {
         uint8_t buffer[16] = {};
         uint32_t size = 0x7FFFFFFFu;
-        EXPECT_FALSE(compressor.Compress(buffer, 0x7FFFFFFFu, buffer, size));
+        EXPECT_FALSE(compressor.Compress(buffer, 0x7FFFFFFFu, buffer, size, kDefaultCompressionLevel));
         uint32_t sourceSize = 0x7FFFFFFFu;
         uint32_t outSize = 16;
         EXPECT_FALSE(decompressor.Decompress(buffer, sourceSize, buffer, outSize));

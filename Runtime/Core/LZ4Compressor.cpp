@@ -9,7 +9,7 @@ uint32_t Lz4Compressor::GetMaxCompressedSize(uint32_t sourceSize) const
     return static_cast<uint32_t>(LZ4_compressBound(static_cast<int>(sourceSize)));
 }
 
-bool Lz4Compressor::Compress(const void* source, uint32_t sourceSize, void* destination, uint32_t& destinationSize)
+bool Lz4Compressor::Compress(const void* source, uint32_t sourceSize, void* destination, uint32_t& destinationSize, int /*level*/)
 {
     if (sourceSize > kMaxCodecBufferSize || destinationSize > kMaxCodecBufferSize)
         return false;

@@ -10,8 +10,9 @@ public:
     uint32_t GetCompressionType() const override { return kCompressionLz4; }
     // The LZ4 bound: n + n / 255 + 16 up to 0x7E000000, 0 above.
     uint32_t GetMaxCompressedSize(uint32_t sourceSize) const override;
-    // Never writes past destinationSize; true when the compressed size is greater than 0.
-    bool Compress(const void* source, uint32_t sourceSize, void* destination, uint32_t& destinationSize) override;
+    // Never writes past destinationSize; true when the compressed size is greater than 0. The
+    // LZ4 block codec has one setting: the level does not change its output.
+    bool Compress(const void* source, uint32_t sourceSize, void* destination, uint32_t& destinationSize, int level) override;
     void* CreateStreamState() override { return nullptr; }
     void DestroyStreamState(void*) override {}
     bool CompressStream(void*, const void*, uint32_t&, void*, uint32_t&) override { return false; }

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Lz4Compressor compressor;
         std::vector<uint8_t> packed(compressor.GetMaxCompressedSize(destinationSize));
         uint32_t packedSize = static_cast<uint32_t>(packed.size());
-        if (!compressor.Compress(out.data(), destinationSize, packed.data(), packedSize))
+        if (!compressor.Compress(out.data(), destinationSize, packed.data(), packedSize, kDefaultCompressionLevel))
             __builtin_trap();
         std::vector<uint8_t> again(destinationSize);
         uint32_t againSize = destinationSize;

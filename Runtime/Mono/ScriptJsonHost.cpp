@@ -203,7 +203,6 @@ public:
 };
 
 ScriptJsonTransferHost s_Host;
-bool s_JsonRegistered = false;
 
 } // namespace scriptjsonhost_detail
 
@@ -214,11 +213,10 @@ void InstallScriptJsonTransferHost()
     const bool newHost = GetScriptTransferHost() != &s_Host;
     if (newHost)
         SetScriptTransferHost(&s_Host);
-    if (!s_JsonRegistered)
-    {
-        s_JsonRegistered = true;
-        RegisterJsonScriptTransfer(); // tables now, and again at every assembly load
-    }
+    // The engine's modules initialise the JSON transfer; a conversion before they start (or
+    // after their clean-up) initialises it here.
+    if (!IsJsonScriptTransferInitialized())
+        InitializeJsonScriptTransfer(); // tables now, and again at every assembly load
     else if (newHost)
         CreateJsonScriptHandlerTables(); // the tables name classes through the host
 }

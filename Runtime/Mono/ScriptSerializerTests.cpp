@@ -587,6 +587,15 @@ TEST(ScriptSerializerSafeRead, AStoredTreeReadsBackEveryField)
     p->position[1] = 3.0f;
     p->best = ScriptRef<ScriptObject>(other->GetInstance());
     p->values = ScriptRef<ScriptObject>(IntArray({ 7, 8, 9, 10 }).Get());
+    // A list of references: fixed-size stored elements, each placed in turn.
+    MonoBehaviour* third = scope.Add(scope.classes.target);
+    ScriptRef<ScriptObject> friends = NewConstructedScriptingObject(scope.classes.listOfTargets);
+    ScriptList* list = static_cast<ScriptList*>(friends.Get());
+    list->m_Items = ScriptArrayNew(scope.classes.target, 3);
+    list->m_Items->At<ScriptRef<ScriptObject>>(0) = ScriptRef<ScriptObject>(third->GetInstance());
+    list->m_Items->At<ScriptRef<ScriptObject>>(2) = ScriptRef<ScriptObject>(other->GetInstance());
+    list->m_Size = 3;
+    p->friends = friends;
     TypeTree tree;
     GenerateTypeTree(*source, tree, kSkipOwnerReference);
     dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -606,6 +615,12 @@ TEST(ScriptSerializerSafeRead, AStoredTreeReadsBackEveryField)
     ASSERT_EQ(4u, ScriptArrayLength(values));
     EXPECT_EQ(10, values->At<int32_t>(3));
     EXPECT_TRUE(r->stats);
+    ASSERT_TRUE(r->friends);
+    ScriptList* readFriends = static_cast<ScriptList*>(r->friends.Get());
+    ASSERT_EQ(3, readFriends->m_Size);
+    EXPECT_EQ(third->GetInstance(), readFriends->m_Items->At<ScriptRef<ScriptObject>>(0).Get());
+    EXPECT_FALSE(readFriends->m_Items->At<ScriptRef<ScriptObject>>(1));
+    EXPECT_EQ(other->GetInstance(), readFriends->m_Items->At<ScriptRef<ScriptObject>>(2).Get());
 }
 
 // A behaviour with one array field "values" of the given element class, at +24.

@@ -145,6 +145,14 @@ void InPlaceField(const void* payload, TransferCommandContext& context)
     // Reference remapping: nothing to visit.
 }
 
+// After a trial begin of an array's element, the element walk starts again at the first element.
+void RestartArrayElements(transfer::SafeRead& transfer)
+{
+    transfer.EndArrayTransfer();
+    int32_t again = 0;
+    transfer.BeginArrayTransfer("Array", "Array", again);
+}
+
 // The safe reader's array: when the stored elements are plain values of the wanted type and
 // width, they lie back to back and are read in one go; otherwise each element is found, and
 // converted when its stored type differs, by name. Answers whether the array was stored.
@@ -176,12 +184,7 @@ bool ReadStoredArraySafe(transfer::SafeRead& transfer, const char* name, dynamic
                 if (result != 0)
                     transfer.EndTransfer();
                 if (!read)
-                {
-                    // The element walk starts again at the first element.
-                    transfer.EndArrayTransfer();
-                    int32_t again = 0;
-                    transfer.BeginArrayTransfer("Array", "Array", again);
-                }
+                    RestartArrayElements(transfer);
             }
         }
         if (!read)
@@ -530,7 +533,7 @@ void ArrayFieldCommand(const void* payload, TransferCommandContext& context)
     ScriptArrayFieldAccessor accessor;
     accessor.Init(info.field, context.view);
     ScriptArrayRef ref;
-    if (context.view.base != nullptr && B != kTree)
+    if (context.view.base != nullptr)
         ref = accessor.GetArray();
     if constexpr (B == kWrite || B == kRemap)
     {
@@ -691,13 +694,33 @@ void NestedArrayCommand(const void* payload, TransferCommandContext& context)
                 ref.length = ref.array ? count : -1;
             }
             const size_t n = CountOf(ref);
-            for (size_t i = 0; i < n; ++i)
+            // Elements of a fixed size lie back to back: "data" is begun once and placed on each
+            // element in turn. Otherwise each element is found by its own begin.
+            const int first = n != 0 ? transfer.BeginTransfer("data", ElementTypeName(info), nullptr, true) : 0;
+            if (first == transfer::SafeRead::kFastPathMatchesType)
             {
-                const ScriptObjectView view = ElementView(ref, element, i);
-                if (transfer.BeginTransfer("data", ElementTypeName(info), nullptr, true) == 0)
-                    continue;
-                RunCommandRange(begin, end, context, view);
+                const size_t at = transfer.CurrentPosition();
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const ScriptObjectView view = ElementView(ref, element, i);
+                    transfer.PlaceOnArrayElement(at, int32_t(i));
+                    RunCommandRange(begin, end, context, view);
+                }
                 transfer.EndTransfer();
+            }
+            else if (n != 0)
+            {
+                if (first != 0)
+                    transfer.EndTransfer();
+                RestartArrayElements(transfer);
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const ScriptObjectView view = ElementView(ref, element, i);
+                    if (transfer.BeginTransfer("data", ElementTypeName(info), nullptr, true) == 0)
+                        continue;
+                    RunCommandRange(begin, end, context, view);
+                    transfer.EndTransfer();
+                }
             }
             transfer.EndArrayTransfer();
         }
@@ -739,6 +762,45 @@ void DescribeReference(transfer::TypeTree& transfer, const char* name, const cha
     transfer.EndTransfer();
 }
 
+// The wanted type of a script reference in safe-read data (any stored reference type is accepted).
+constexpr const char* kScriptReferenceTypeName = "PPtr<$>";
+
+// A stored array of references: when the stored references are of a fixed size they lie back
+// to back and "data" is begun once and placed on each; otherwise each is found by its own
+// begin. Answers whether the array was stored.
+bool ReadReferencesSafe(transfer::SafeRead& transfer, const char* name, dynamic_array<PPtr<Object>>& references)
+{
+    if (transfer.BeginTransfer(name, "vector", nullptr, true) == 0)
+        return false;
+    int32_t size = 0;
+    if (transfer.BeginArrayTransfer("Array", "Array", size))
+    {
+        references.resize_initialized(size_t(transfer.BoundCount(size)));
+        const int first = references.empty() ? 0 : transfer.BeginTransfer("data", kScriptReferenceTypeName, nullptr, true);
+        if (first == transfer::SafeRead::kFastPathMatchesType)
+        {
+            const size_t at = transfer.CurrentPosition();
+            for (size_t i = 0; i < references.size(); ++i)
+            {
+                transfer.PlaceOnArrayElement(at, int32_t(i));
+                transfer.ReadPPtrFields(references[i]);
+            }
+            transfer.EndTransfer();
+        }
+        else if (!references.empty())
+        {
+            if (first != 0)
+                transfer.EndTransfer();
+            RestartArrayElements(transfer);
+            for (PPtr<Object>& reference : references)
+                transfer.TransferPPtr(reference, "data", kScriptReferenceTypeName);
+        }
+        transfer.EndArrayTransfer();
+    }
+    transfer.EndTransfer();
+    return true;
+}
+
 template<int B>
 void ReferenceField(const void* payload, TransferCommandContext& context)
 {
@@ -762,7 +824,7 @@ void ReferenceField(const void* payload, TransferCommandContext& context)
     else if constexpr (B == kSafe)
     {
         PPtr<Object> reference;
-        transfer.TransferPPtr(reference, info.fieldName);
+        transfer.TransferPPtr(reference, info.fieldName, kScriptReferenceTypeName);
         if (transfer.DidReadLastProperty())
             StoreReference(slot, InstanceIDToScriptingObject(reference.GetInstanceID(), info.klass, context.transferFlags), info.klass);
     }
@@ -812,8 +874,7 @@ void ReferenceArray(const void* payload, TransferCommandContext& context)
     }
     else if constexpr (B == kSafe)
     {
-        transfer.TransferSTLStyleArray(references, info.fieldName, "vector");
-        if (transfer.DidReadLastProperty())
+        if (ReadReferencesSafe(transfer, info.fieldName, references))
             store();
     }
     else if constexpr (B == kRemap)

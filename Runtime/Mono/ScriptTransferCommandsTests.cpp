@@ -378,6 +378,22 @@ TEST_F(ScriptTransferCommands, CallbackCommandsFrameEachObjectsOwnList)
                                          "cb:callback", "cb:callback" }));
 }
 
+// A class that names the receiver interface but implements neither method gets no callback
+// commands: the runtime answers the interface's own (abstract) method for it, which has no
+// body of the class's to run.
+TEST_F(ScriptTransferCommands, AReceiverWithoutItsOwnMethodsGetsNoCallbackCommands)
+{
+    ScriptClass* receiverInterface = GetEngineScriptClassTable().ISerializationCallbackReceiver;
+    ASSERT_NE(receiverInterface, nullptr);
+    ScriptClass* declared = ScriptRegisterClass(Get().game, "", "SerReceiverInName", GetEngineScriptClassTable().MonoBehaviour, 32);
+    if (declared->fields.empty())
+    {
+        declared->interfaces.push_back(receiverInterface);
+        AddField(declared, "value", ScriptGetCorlibClasses().int32, kPublic, 24);
+    }
+    EXPECT_EQ(Describe(Build(declared)), (std::vector<std::string>{ "value:int" }));
+}
+
 TEST_F(ScriptTransferCommands, FieldPathsNameTheNamespaceWhenThereIsOne)
 {
     EXPECT_STREQ(FormatFieldPath(Get().node->fields[1]).c_str(), "Game::Node.label");

@@ -159,6 +159,7 @@ void InitRuntime()
     s_RuntimeCleanedUp = false;
     s_MainThread = std::this_thread::get_id();
     InitializeMemoryManager();
+    Call(s_Services.createFileSystem);
     // The deferred globals registered before main are made here, before any engine code asks
     // for them; the engine's once-only start-up runs the pass again for entries added since.
     ExecuteStaticInitializers();

@@ -79,7 +79,10 @@ struct PlayerServices
     void (*releaseTextCaches)() = nullptr;
     void (*clearTempRenderTextures)() = nullptr;
     void (*clearPendingShaders)() = nullptr;
-    // The global file system, destroyed by the runtime's last clean-up.
+    // The global file system: made by the runtime's first set-up (before the static
+    // initialisers, and before the start-up sets its current directory), destroyed by the
+    // runtime's last clean-up.
+    void (*createFileSystem)() = nullptr;
     void (*destroyFileSystem)() = nullptr;
 
     // Graphics device.

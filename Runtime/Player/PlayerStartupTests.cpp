@@ -288,18 +288,26 @@ TEST(PlayerStartup, BuiltinResourcesAreRegisteredBelowTheApplicationFolder)
                                                "resources/orvex_builtin_extra at Resources/orvex_builtin_extra", "modules" }));
 }
 
-// Start-up without graphics runs the static initialisers registered so far, once each: a
-// deferred global exists before any engine code asks for it.
+// Start-up without graphics makes the global file system, then runs the static initialisers
+// registered so far, once each: a deferred global exists before any engine code asks for it,
+// and the file system before the start-up sets its current directory.
 TEST(PlayerStartup, StartUpWithoutGraphicsRunsTheStaticInitialisers)
 {
     PlayerFixture fixture;
+    PlayerServices services = GetPlayerServices();
+    services.createFileSystem = [] { Record("file system"); };
+    SetPlayerServices(services);
     static int s_Runs = 0;
     s_Runs = 0;
-    RegisterStaticInitCleanup(&s_Runs, [](void* runs) { ++*static_cast<int*>(runs); }, nullptr, 0);
+    RegisterStaticInitCleanup(&s_Runs, [](void* runs) {
+        ++*static_cast<int*>(runs);
+        Record("static initialisers");
+    }, nullptr, 0);
     InitRuntime();
     EXPECT_EQ(1, s_Runs);
     InitRuntime(); // already done: nothing runs again
     EXPECT_EQ(1, s_Runs);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{ "file system", "static initialisers" }));
 }
 
 TEST(PlayerStartup, InitializeEngineFillsExactlyTheCoreSlots)
@@ -352,7 +360,7 @@ TEST(PlayerStartup, BatchModeUpdatesCamerasInsteadOfRenderingAndPresenting)
         const PlayerLoopServices savedLoop = GetPlayerLoopServices();
         PlayerLoopServices loop;
         loop.renderFrame = [] { events.push_back("render"); };
-        loop.presentFrame = [] { events.push_back("present"); };
+        loop.endFrameAndPresent = [](int32_t) { events.push_back("present"); };
         loop.batchModeRender = [] { events.push_back("batch cameras"); };
         SetPlayerLoopServices(loop);
         GetPlayerLoopCallbacks().Clear();

@@ -182,13 +182,11 @@ void CaptureScreenshot()
     if (IsRenderingFrame())
         Call(s_Services.captureScreenshot);
 }
-void PresentFrame()
+void EndFrameAndPresent()
 {
     if (!IsRenderingFrame() || IsBatchmode())
         return;
-    if (FrameValid() || IsPresentRequested())
-        Present();
-    SetPresentRequested(false);
+    Call(s_Services.endFrameAndPresent, static_cast<int32_t>(FrameValid() ? 1 : 0));
 }
 void RenderManagerEndFrame() { Call(s_Services.renderManagerEndFrame); }
 void VRPostPresent()
@@ -276,7 +274,7 @@ void RegisterCorePlayerLoopCallbacks()
     table[kPlayerLoopBatchModeRenderUpdate] = &BatchModeRenderUpdate;
     table[kPlayerLoopDelayedCallsEndOfFrame] = &DelayedCallsEndOfFrame;
     table[kPlayerLoopCaptureScreenshot] = &CaptureScreenshot;
-    table[kPlayerLoopPresentFrame] = &PresentFrame;
+    table[kPlayerLoopPresentFrame] = &EndFrameAndPresent;
     table[kPlayerLoopRenderManagerEndFrame] = &RenderManagerEndFrame;
     table[kPlayerLoopScreenManagerEndFrame] = &ScreenManagerEndFrame;
     table[kPlayerLoopInputEndFrame] = &InputEndFrame;

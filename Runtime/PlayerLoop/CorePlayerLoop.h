@@ -14,7 +14,10 @@ struct PlayerLoopServices
     bool (*isDeviceStateValid)() = nullptr; // gates the render-side slots (no service: valid)
     void (*resetFrameStats)() = nullptr;
     void (*setAsyncUploadSettings)(int32_t timeSlice, int32_t bufferSize, int32_t reserved) = nullptr;
-    void (*presentFrame)() = nullptr;
+    void (*presentFrame)() = nullptr; // the previous frame, presented at once
+    // The end of the frame: the device's frame ended when still open, then a present when mode
+    // is 1 (the device defers its frame end) or when one was requested (mode 0).
+    void (*endFrameAndPresent)(int32_t mode) = nullptr;
     void (*captureScreenshot)() = nullptr; // takes a requested screenshot when the device supports it here
     // Quality settings: the current level's "asyncUploadTimeSlice" and "asyncUploadBufferSize".
     void (*getAsyncUploadSettings)(int32_t* timeSlice, int32_t* bufferSize) = nullptr;

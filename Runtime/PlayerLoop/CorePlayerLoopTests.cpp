@@ -1,5 +1,6 @@
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -21,7 +22,7 @@ bool s_ApplyResize = false;
 struct CoreLoop
 {
     CoreLoop()
-        : saved(GetPlayerLoopCallbacks()), savedServices(GetPlayerLoopServices()),
+        : saved(GetPlayerLoopCallbacks()), savedServices(GetPlayerLoopServices()), savedPlayer(GetPlayerServices()),
           time((SetElapsedSecondsFunction([] { return s_CoreClock; }), s_CoreClock = 1.0, kMemDefault)), calls(kMemDefault),
           input(kMemDefault)
     {
@@ -35,6 +36,11 @@ struct CoreLoop
         PlayerLoopServices services;
         services.isFrameValid = [] { return s_FrameValid; };
         services.presentFrame = [] { s_Events.push_back("present"); };
+        // The player's end of the frame, over a present that is recorded.
+        services.endFrameAndPresent = [](int32_t mode) { PresentIfRequested(mode); };
+        PlayerServices player;
+        player.presentFrame = [] { s_Events.push_back("present"); };
+        SetPlayerServices(player);
         services.renderFrame = [] { s_Events.push_back("render"); };
         services.applyPendingScreenSize = [] { return s_ApplyResize; };
         services.resetFrameStats = [] { s_Events.push_back("reset stats"); };
@@ -51,6 +57,7 @@ struct CoreLoop
         calls.ClearAll();
         GetPlayerLoopCallbacks() = saved;
         SetPlayerLoopServices(savedServices);
+        SetPlayerServices(savedPlayer);
         SetGameManager(kTimeManagerSlot, nullptr);
         SetGameManager(kDelayedCallManagerSlot, nullptr);
         SetGameManager(kInputManagerSlot, nullptr);
@@ -65,6 +72,7 @@ struct CoreLoop
 
     PlayerLoopCallbacks saved;
     PlayerLoopServices savedServices;
+    PlayerServices savedPlayer;
     TimeManager time;
     DelayedCallManager calls;
     InputManager input;

@@ -215,7 +215,7 @@ bool WriteCachedOutput(const core::string& folder, const SubstanceTextureOutput&
         return false;
     }
     uint32_t compressed = bound;
-    if (!compressor.Compress(result.pixels, uncompressed, block + kSubstanceCacheHeaderSize, compressed))
+    if (!compressor.Compress(result.pixels, uncompressed, block + kSubstanceCacheHeaderSize, compressed, kDefaultCompressionLevel))
     {
         ErrorString("LZ4 compression failure during cache data compression");
         FreeMemory(block, kMemTempAlloc);

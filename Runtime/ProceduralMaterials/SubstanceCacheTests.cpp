@@ -193,7 +193,7 @@ TEST_F(SubstanceCacheFixture, AFileThatIsNotWhatItsHeaderSaysIsDeletedAndRegener
               Lz4Compressor compressor;
               std::vector<uint8_t> block(compressor.GetMaxCompressedSize(40));
               uint32_t size = uint32_t(block.size());
-              ASSERT_TRUE(compressor.Compress(few.data(), 40, block.data(), size));
+              ASSERT_TRUE(compressor.Compress(few.data(), 40, block.data(), size, kDefaultCompressionLevel));
               b.resize(kSubstanceCacheHeaderSize);
               b.insert(b.end(), block.begin(), block.begin() + size);
               setWord(b, 12, size);

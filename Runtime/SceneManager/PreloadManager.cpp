@@ -216,10 +216,11 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
 {
     const int32_t saved = m_ThreadPriority;
     SetThreadPriority(kHighPriority);
+    // Each step is followed by the pause, also one that finished an operation: the preload
+    // thread gets the processor to read the next one.
     while (IsLoadingOrQueued())
     {
-        if (UpdatePreloadingSingleStep(kWaitingForCompletion, kUnlimitedBudget))
-            continue;
+        UpdatePreloadingSingleStep(kWaitingForCompletion, kUnlimitedBudget);
         SleepMilliseconds(10);
         SleepMilliseconds(1);
     }
@@ -239,8 +240,8 @@ void PreloadManager::Stop()
         }
         if (!m_Thread.IsRunning() && !integrating)
             break;
-        if (!UpdatePreloadingSingleStep(kStopping, kUnlimitedBudget))
-            SleepMilliseconds(10);
+        UpdatePreloadingSingleStep(kStopping, kUnlimitedBudget);
+        SleepMilliseconds(10);
     }
     if (m_ThreadStarted)
         m_Thread.WaitForExit(false);

@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/JsonScriptTransfer.h"
 
+#include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -641,16 +642,44 @@ void CreateJsonScriptHandlerTables()
     }
 }
 
+namespace jsonscript_detail
+{
+bool s_TransferInitialized = false;
+void NothingToRegister() {}
+} // namespace jsonscript_detail
+
 void RegisterJsonScriptTransfer()
 {
+    RegisterJsonScriptTransferInto(GetEngineCallbacks());
+}
+
+void RegisterJsonScriptTransferInto(EngineCallbacks& callbacks)
+{
+    callbacks.moduleTypeRegistration.Register(&jsonscript_detail::NothingToRegister);
+    callbacks.initializeModules.Register(&InitializeJsonScriptTransfer);
+    callbacks.cleanupModules.Register(&CleanupJsonScriptTransfer);
+}
+
+void InitializeJsonScriptTransfer()
+{
+    using namespace jsonscript_detail;
+    if (s_TransferInitialized)
+        return;
+    s_TransferInitialized = true;
     // The tables name the classes of the loaded assemblies: rebuilt each time they load.
     GetGlobalCallbacks().didLoadScriptAssemblies.Register(&CreateJsonScriptHandlerTables);
     CreateJsonScriptHandlerTables();
 }
 
-void UnregisterJsonScriptTransfer()
+bool IsJsonScriptTransferInitialized()
+{
+    return jsonscript_detail::s_TransferInitialized;
+}
+
+void CleanupJsonScriptTransfer()
 {
     using namespace jsonscript_detail;
+    s_TransferInitialized = false;
     GetGlobalCallbacks().didLoadScriptAssemblies.Unregister(&CreateJsonScriptHandlerTables);
     if (s_Host != nullptr)
     {

@@ -114,11 +114,16 @@ public:
 void SetScriptTransferHost(IScriptTransferHost* host);
 IScriptTransferHost* GetScriptTransferHost();
 
-// Module registration: builds the tables now and again whenever the script assemblies have
-// loaded (the global didLoadScriptAssemblies list), giving the host the two kinds each time;
-// UnregisterJsonScriptTransfer undoes both.
+// Module registration into the engine callbacks (nothing in the type phase). Its initialise
+// entry builds the tables now and again whenever the script assemblies have loaded (the
+// global didLoadScriptAssemblies list), giving the host the two kinds each time; its cleanup
+// entry undoes both. A use before the engine's modules start initialises it directly.
+struct EngineCallbacks;
 void RegisterJsonScriptTransfer();
-void UnregisterJsonScriptTransfer();
+void RegisterJsonScriptTransferInto(EngineCallbacks& callbacks);
+void InitializeJsonScriptTransfer();
+bool IsJsonScriptTransferInitialized();
+void CleanupJsonScriptTransfer();
 void CreateJsonScriptHandlerTables();
 void BuildJsonReadHandlerTable(JsonScriptHandlerTable& table);
 void BuildJsonWriteHandlerTable(JsonScriptHandlerTable& table);

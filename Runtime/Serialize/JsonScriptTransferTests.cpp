@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/JsonScriptTransfer.h"
 
+#include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Serialize/JsonReadTransfer.h"
@@ -78,7 +79,8 @@ public:
         AddClass(klass, kind, table, out);
         return true;
     }
-    void RegisterTransferKind(int, const JsonScriptHandlerTable*) override {}
+    std::map<int, const JsonScriptHandlerTable*> kinds;
+    void RegisterTransferKind(int kind, const JsonScriptHandlerTable* table) override { kinds[kind] = table; }
     ScriptRef<ScriptObject> ScriptObjectFromInstanceID(int32_t id) override
     {
         const auto found = objects.find(id);
@@ -260,11 +262,11 @@ protected:
     void SetUp() override
     {
         SetScriptTransferHost(&GetClasses().host);
-        RegisterJsonScriptTransfer();
+        InitializeJsonScriptTransfer();
     }
     void TearDown() override
     {
-        UnregisterJsonScriptTransfer();
+        CleanupJsonScriptTransfer();
         SetScriptTransferHost(nullptr);
     }
 
@@ -301,6 +303,44 @@ protected:
     }
 
 };
+
+// The module comes up and goes down with the engine's modules: its initialise entry gives the
+// host both tables and rebuilds them at every assembly load; its cleanup entry takes both
+// back. The type phase adds nothing.
+TEST_F(JsonScriptTransferTest, TheEngineModuleListsBringTheTablesAndTakeThemBack)
+{
+    TestTransferHost& host = GetClasses().host;
+    CleanupJsonScriptTransfer();
+    host.kinds.clear();
+    const auto rebuildsAtAssemblyLoad = [] {
+        const CallbackListBase& list = GetGlobalCallbacks().didLoadScriptAssemblies;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            if (list.GetEntry(i).function == reinterpret_cast<CallbackListBase::GenericFunction>(&CreateJsonScriptHandlerTables))
+                return true;
+        return false;
+    };
+    EngineCallbacks callbacks;
+    RegisterJsonScriptTransferInto(callbacks);
+    EXPECT_EQ(callbacks.moduleTypeRegistration.GetCount(), 1u);
+    callbacks.moduleTypeRegistration.Invoke();
+    EXPECT_TRUE(host.kinds.empty()) << "the type phase does nothing";
+    EXPECT_FALSE(IsJsonScriptTransferInitialized());
+
+    callbacks.initializeModules.Invoke();
+    EXPECT_TRUE(IsJsonScriptTransferInitialized());
+    EXPECT_EQ(host.kinds[kJsonReadTransferKind], &GetJsonReadHandlerTable());
+    EXPECT_EQ(host.kinds[kJsonWriteTransferKind], &GetJsonWriteHandlerTable());
+    EXPECT_TRUE(rebuildsAtAssemblyLoad());
+    ScriptRef<ScriptObject> object = NewSample();
+    EXPECT_NE(ToJson(object.Get()), "unchanged");
+
+    callbacks.cleanupModules.Invoke();
+    EXPECT_FALSE(IsJsonScriptTransferInitialized());
+    EXPECT_EQ(host.kinds[kJsonReadTransferKind], nullptr);
+    EXPECT_EQ(host.kinds[kJsonWriteTransferKind], nullptr);
+    EXPECT_FALSE(rebuildsAtAssemblyLoad());
+    InitializeJsonScriptTransfer();
+}
 
 TEST_F(JsonScriptTransferTest, ToJsonWritesEveryFieldInOrder)
 {

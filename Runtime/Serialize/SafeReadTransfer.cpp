@@ -434,6 +434,17 @@ int SafeRead::BeginTransfer(const char* name, const char* typeName, Converter* c
     return kNeedsConversion;
 }
 
+void SafeRead::PlaceOnArrayElement(size_t firstElementPosition, int32_t index)
+{
+    StackEntry& entry = m_Stack.back();
+    const size_t at = firstElementPosition + static_cast<size_t>(index) * static_cast<size_t>(entry.node.GetNode().m_ByteSize);
+    entry.position = at;
+    entry.cachedChild = entry.node.FirstChild();
+    entry.cachedPosition = at;
+    if (!m_ArrayStack.empty())
+        m_ArrayStack.back().elementCounter = index + 1;
+}
+
 void SafeRead::EndTransfer()
 {
     m_Stack.pop_back();

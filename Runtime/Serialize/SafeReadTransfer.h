@@ -188,11 +188,21 @@ public:
     // A class stored by its ID (a "Type*" field).
     void TransferTypePointer(TypePointer& type, const char* name);
 
+    // The wanted type name only names the reference's kind (any stored type is accepted); a
+    // script reference asks for "PPtr<$>".
     template<class T>
-    void TransferPPtr(PPtr<T>& data, const char* name)
+    void TransferPPtr(PPtr<T>& data, const char* name, const char* typeName = "PPtr<>")
     {
-        if (BeginTransfer(name, "PPtr<>", nullptr, true) == 0)
+        if (BeginTransfer(name, typeName, nullptr, true) == 0)
             return;
+        ReadPPtrFields(data);
+        EndTransfer();
+    }
+
+    // The two identifiers of the reference whose entry is current.
+    template<class T>
+    void ReadPPtrFields(PPtr<T>& data)
+    {
         // Without remapping the stored file ID is the instance ID itself: an absent one leaves
         // the reference as it was. A remapped pair counts absent halves as zero.
         int32_t fileID = (m_Flags & kTransferFileReferences) ? 0 : data.GetInstanceID();
@@ -203,8 +213,13 @@ public:
             data.SetInstanceID(FileIdentifierToInstanceID(fileID, pathID));
         else
             data.SetInstanceID(fileID);
-        EndTransfer();
     }
+
+    // With an array's element entry begun once on a fixed-size element (the begin answered
+    // kFastPathMatchesType at firstElementPosition), places the entry on element index: the
+    // first element's position plus index times the element's byte size, its first child
+    // current, and the array's element count at index + 1.
+    void PlaceOnArrayElement(size_t firstElementPosition, int32_t index);
 
 private:
     struct StackEntry

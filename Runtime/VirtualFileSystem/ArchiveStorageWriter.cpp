@@ -195,7 +195,7 @@ bool ArchiveStorageWriter::FlushBlock()
     {
         m_Compressed.resize(static_cast<size_t>(stagedSize));
         uint32_t produced = static_cast<uint32_t>(stagedSize);
-        if (m_Compressor->Compress(staged, static_cast<uint32_t>(stagedSize), m_Compressed.data(), produced) && produced < stagedSize)
+        if (m_Compressor->Compress(staged, static_cast<uint32_t>(stagedSize), m_Compressed.data(), produced, m_CompressionLevel) && produced < stagedSize)
         {
             out = m_Compressed.data();
             outSize = produced;

@@ -483,7 +483,7 @@ void EngineSetJoystickButton(int keyCode, bool pressed)
 int EngineGetJoystickIndex(const char* name) { return name != nullptr ? GetJoystickNames().Find(name, false) + 1 : 0; }
 bool EngineIsGyroAvailable() { return IsShellGyroAvailable(); }
 void EngineInstallConsoleHook(bool (*hook)(int32_t, const char*, va_list)) { SetConsoleHook(hook); }
-const char* EngineGetLaunchStoryboardName() { return nullptr; }
+const char* EngineGetLaunchStoryboardName() { return GetLaunchStoryboardName(); }
 bool EngineIsPlayerDataInBundle() { return true; }
 }
 

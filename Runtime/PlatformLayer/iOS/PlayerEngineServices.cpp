@@ -94,6 +94,7 @@
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/JsonScriptTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/NativePluginEvents.h"
@@ -249,14 +250,21 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
                                                 &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule,
-                                                &RegisterAnimationModule };
+                                                &RegisterAnimationModule, &RegisterJsonScriptTransfer };
+
+void EnsureFileSystem()
+{
+    if (GetMemoryFileSystem() == nullptr)
+        CreateFileSystem();
+}
 
 bool InitializeEngineModules()
 {
     SetEngineModules(kEngineModules, nullptr, sizeof(kEngineModules) / sizeof(kEngineModules[0]));
     EnsureEngineStartup(GetEngineCallbacks());
-    if (GetMemoryFileSystem() == nullptr)
-        CreateFileSystem();
+    // The runtime's set-up made it; an engine started again after the runtime's clean-up (one
+    // process, several runs) makes it anew here.
+    EnsureFileSystem();
     InitializeObjectModel();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
@@ -376,7 +384,8 @@ void CleanupEngine()
     // A screenshot still being written would be cut off at exit.
     renderglue::WaitForScreenshotWriter();
     // A load still running would read and awake objects while they are being deleted: the
-    // loading scenes go and the preload thread is drained and joined first.
+    // loading scenes go and the preload thread is drained and joined first. A confirmed quit
+    // did both already; a clean-up without player settings (no quit step) does them here.
     GetRuntimeSceneManager().UnloadAllLoadingScenes();
     StopPreloadManager();
     if (GfxDevice* device = Device())
@@ -608,6 +617,13 @@ void LoopPresent()
     if (GfxDevice* device = Device(); device != nullptr && device->IsInsideFrame())
         device->EndFrame();
     PresentFrameWithHooks();
+}
+// The frame's end: close the frame when it is still open, then present when due.
+void LoopEndFrameAndPresent(int32_t mode)
+{
+    if (GfxDevice* device = Device(); device != nullptr && device->IsInsideFrame())
+        device->EndFrame();
+    PresentIfRequested(mode);
 }
 void LoopRender() { PlayerRenderFrame(false); }
 void AsyncUploadSettings(int32_t* timeSlice, int32_t* bufferSize)
@@ -881,7 +897,8 @@ void InstallQuitServices()
     player.setQuitFlags = &RequestQuitFlags;
     player.quitFlagsStillSet = &QuitFlagsStillSet;
     // Audio first, then the legacy session (its peers say goodbye, its ping job is waited for)
-    // and the master server client, then the cursor.
+    // and the master server client, then the cursor; last the loads stop (the loading scenes go
+    // and the preload thread is drained and joined) and every loaded scene is unloaded.
     player.stopForQuit = [] {
         AudioStopForQuit();
         if (NetworkManager* network = GetNetworkManagerIfExists())
@@ -889,6 +906,9 @@ void InstallQuitServices()
         if (MasterServerInterface* masterServer = GetMasterServerInterfaceIfExists())
             masterServer->ShutdownOnQuit();
         ReleaseCursor();
+        GetRuntimeSceneManager().UnloadAllLoadingScenes();
+        StopPreloadManager();
+        GetRuntimeSceneManager().UnloadAllLoadedScenes();
     };
     SetPlayerServices(player);
 }
@@ -1084,6 +1104,7 @@ void InstallPlayerEngineServices()
             pool->ReleaseAll();
     };
     player.clearPendingShaders = &ClearShaderPendingLists;
+    player.createFileSystem = &EnsureFileSystem;
     player.destroyFileSystem = &DestroyFileSystem;
     player.isValidState = &DeviceValid;
     player.tryRecoverDevice = &DeviceTryRecover;
@@ -1142,6 +1163,7 @@ void InstallPlayerEngineServices()
     loop.isDeviceStateValid = &DeviceValid;
     loop.resetFrameStats = &DeviceResetFrameStats;
     loop.presentFrame = &LoopPresent;
+    loop.endFrameAndPresent = &LoopEndFrameAndPresent;
     loop.renderFrame = &LoopRender;
     loop.ageTempRenderTextures = [](int32_t frameLimit) {
         if (TempRenderTextureManager* pool = GetTempRenderTextureManagerPtr())

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/DeviceQueries.h"
@@ -298,6 +299,37 @@ TEST(PlayerQuit, AQuitEndsTheLegacyNetworkSessionAndResetsTheMasterServerClient)
     client.CleanupBeforeDestroy();
     server.CleanupBeforeDestroy();
     masterServer.CleanupBeforeDestroy();
+}
+
+// A confirmed quit stops the loads and unloads every loaded scene before the engine's clean-up:
+// the scene's level managers go and its roots are no scene's any more, while the objects stay
+// for the object clean-up. In a child: the quit stops the process's preload thread.
+TEST(PlayerEngineServicesDeathTest, AConfirmedQuitUnloadsTheLoadedScenes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            EnsureObjectModel();
+            OrvexScene* scene = GetRuntimeSceneManager().CreateAndActivateEmptyScene();
+            GameObject& go = *CreateGameObject("Root", "Transform", nullptr);
+            Transform* root = go.FindTransform();
+            dynamic_array<OrvexScene*> before(kMemTempAlloc);
+            GetRuntimeSceneManager().GetLoadedScenes(before);
+            InstallQuitServices();
+            PlayerServices services = GetPlayerServices();
+            services.playerSettingsExists = [] { return true; };
+            SetPlayerServices(services);
+            if (!PlayerPrepareQuit(true))
+                std::exit(2);
+            dynamic_array<OrvexScene*> after(kMemTempAlloc);
+            GetRuntimeSceneManager().GetLoadedScenes(after);
+            std::fprintf(stderr, "[before %d after %d root alive %d sceneless %d]", int(before.size() >= 1 && scene != nullptr),
+                         int(after.size()), int(Object::IDToPointer(go.GetInstanceID()) != nullptr),
+                         int(root != nullptr && root->GetSceneInternal() == nullptr));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[before 1 after 0 root alive 1 sceneless 1\\]");
 }
 
 namespace playerengineservicestests

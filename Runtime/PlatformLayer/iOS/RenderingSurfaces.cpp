@@ -137,14 +137,29 @@ void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
 
 void EngineSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    using namespace renderingsurfaces_detail;
+    RenderTargetBinding binding;
+    binding.colorCount = color != nullptr ? 1 : 0;
+    binding.cubemapFace = -1;
+    // Handed to the back end directly, past the device's validation.
+    if (SelectedAPI() == 4)
+    {
+        // Metal: the device's current render-target setup, its viewport and scissor the colour
+        // surface's size. A threaded device names its own records of the shell's surfaces.
+        GfxDevice* executing = GetExecutingGfxDevice();
+        GfxDevice* main = GetMainGfxDevice();
+        if (executing == nullptr || main == nullptr || executing->GetRenderer() != kRendererMetal)
+            return;
+        binding.color[0] = main->GetDeviceSurface(color);
+        binding.depth = main->GetDeviceSurface(depth);
+        executing->ApplyRenderTargets(binding);
+        return;
+    }
     GfxDeviceGLES* device = GetExecutingGfxDeviceGLES();
     if (device == nullptr)
         return;
-    RenderTargetBinding binding;
     binding.color[0] = color;
-    binding.colorCount = color != nullptr ? 1 : 0;
     binding.depth = depth;
-    binding.cubemapFace = -1;
     device->GetFramebufferCache().RequestSetup(binding);
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/AudioKit/SystemSounds.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/PlatformLayer/iOS/ScreenManagerIPhone.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <string>
 #include <sys/utsname.h>
 #include <vector>
 
@@ -53,6 +55,9 @@ MotionState s_Motion;
 LocationState s_Location;
 HeadingState s_Heading;
 int32_t s_IsIPhone = -1;
+bool s_LaunchStoryboardRead = false;
+std::string s_LaunchStoryboard;
+bool s_HasLaunchStoryboard = false;
 
 bool Finished(int32_t phase) { return phase == kTouchEnded || phase == kTouchCanceled; }
 
@@ -441,10 +446,22 @@ bool IsIPhoneModel()
 {
     if (s_IsIPhone < 0)
     {
-        const char* model = s_TouchServices.deviceModel != nullptr ? s_TouchServices.deviceModel() : nullptr;
+        const char* model = EngineGetDeviceModel();
         s_IsIPhone = model != nullptr && std::strncmp(model, "iPhone", 6) == 0 ? 1 : 0;
     }
     return s_IsIPhone == 1;
+}
+
+const char* GetLaunchStoryboardName()
+{
+    if (!s_LaunchStoryboardRead)
+    {
+        s_LaunchStoryboardRead = true;
+        const char* name = s_TouchServices.bundleInfoValue != nullptr ? s_TouchServices.bundleInfoValue("UILaunchStoryboardName") : nullptr;
+        s_HasLaunchStoryboard = name != nullptr;
+        s_LaunchStoryboard = name != nullptr ? name : "";
+    }
+    return s_HasLaunchStoryboard ? s_LaunchStoryboard.c_str() : nullptr;
 }
 
 bool CompareVersionAtLeast(const char* have, const char* want)
@@ -505,6 +522,8 @@ void ResetTouchInputForTests()
     }
     s_Motion = MotionState();
     s_IsIPhone = -1;
+    s_LaunchStoryboardRead = s_HasLaunchStoryboard = false;
+    s_LaunchStoryboard.clear();
 }
 
 extern "C" {

@@ -109,7 +109,8 @@ struct TouchInputServices
     void (*touchesToMouse)() = nullptr;         // the input manager derives mouse state from the touches
     void (*pollGameControllers)() = nullptr;   // the shell's controller poll
     void (*stopOrientationNotifications)() = nullptr;
-    const char* (*deviceModel)() = nullptr;        // the machine identifier
+    // A value of the main bundle's information dictionary (null when the key is absent).
+    const char* (*bundleInfoValue)(const char* key) = nullptr;
     const char* (*systemVersion)() = nullptr;      // "7.1.2" etc.; none: the kernel release
     // The shell's controller list and motion manager.
     int (*joystickCount)() = nullptr;
@@ -130,7 +131,10 @@ bool IsShellGyroAvailable();
 // Device queries.
 // GetSecondsSinceBoot and GetElapsedSecondsSinceLaunch: the core's launch clock.
 // The system language is the core's (Runtime/Core/SystemLanguage.h), from the locale.
+// The machine identifier (EngineGetDeviceModel) starts with "iPhone"; asked once.
 bool IsIPhoneModel();
+// The bundle's "UILaunchStoryboardName", copied once (null when absent).
+const char* GetLaunchStoryboardName();
 // The system version compared numerically, part by part, is not smaller than the text.
 bool IsSystemVersionAtLeast(const char* version);
 bool CompareVersionAtLeast(const char* have, const char* want);

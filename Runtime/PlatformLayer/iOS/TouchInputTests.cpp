@@ -2,12 +2,14 @@
 #include "Platform/AudioKit/SystemSounds.h"
 
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,49 @@ TEST(DeviceQueries, VersionsCompareNumericallyPartByPart)
         SCOPED_TRACE(std::string(c.have) + " vs " + c.want);
         EXPECT_EQ(CompareVersionAtLeast(c.have, c.want), c.atLeast);
     }
+}
+
+// The model is the machine identifier the shell's device services give (the system's when
+// they give none), asked once; the storyboard is the bundle's value, copied once.
+TEST(DeviceQueries, TheModelAndTheStoryboardAreAskedOnce)
+{
+    struct Case
+    {
+        const char* model;
+        bool iPhone;
+        const char* storyboard;
+    };
+    static const char* s_Model;
+    static const char* s_Storyboard;
+    const Case cases[] = { { "iPhone10,3", true, "LaunchScreen" }, { "iPad7,5", false, nullptr }, { "iPhon", false, "" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.model);
+        ResetTouchInputForTests();
+        s_Model = c.model;
+        s_Storyboard = c.storyboard;
+        ShellDeviceServices device;
+        device.deviceModel = [] { return s_Model; };
+        SetShellDeviceServices(device);
+        TouchInputServices services;
+        services.bundleInfoValue = [](const char* key) { return std::strcmp(key, "UILaunchStoryboardName") == 0 ? s_Storyboard : nullptr; };
+        SetTouchInputServices(services);
+        EXPECT_EQ(IsIPhoneModel(), c.iPhone);
+        const char* storyboard = GetLaunchStoryboardName();
+        ASSERT_EQ(storyboard != nullptr, c.storyboard != nullptr);
+        if (storyboard != nullptr)
+        {
+            EXPECT_STREQ(storyboard, c.storyboard);
+        }
+        // Later answers of the shell change neither.
+        s_Model = c.iPhone ? "iPad7,5" : "iPhone10,3";
+        s_Storyboard = "Other";
+        EXPECT_EQ(IsIPhoneModel(), c.iPhone);
+        EXPECT_EQ(GetLaunchStoryboardName() != nullptr, c.storyboard != nullptr);
+    }
+    SetShellDeviceServices(ShellDeviceServices());
+    SetTouchInputServices(TouchInputServices());
+    ResetTouchInputForTests();
 }
 
 TEST(DeviceQueries, LaunchClockNeverGoesBack)

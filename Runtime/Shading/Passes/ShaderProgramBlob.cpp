@@ -425,7 +425,7 @@ void AddCompressedPlatformBlob(CompressedProgramBlobs& blobs, uint32_t platform,
     dynamic_array<uint8_t> compressed(kMemTempAlloc);
     compressed.resize_uninitialized(compressor->GetMaxCompressedSize(static_cast<uint32_t>(programBlob.size())));
     uint32_t size = static_cast<uint32_t>(compressed.size());
-    if (compressor->Compress(programBlob.data(), static_cast<uint32_t>(programBlob.size()), compressed.data(), size))
+    if (compressor->Compress(programBlob.data(), static_cast<uint32_t>(programBlob.size()), compressed.data(), size, kDefaultCompressionLevel))
     {
         blobs.platforms.push_back(platform);
         blobs.offsets.push_back(static_cast<uint32_t>(blobs.compressedBlob.size()));
