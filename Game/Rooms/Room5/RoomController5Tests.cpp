@@ -765,8 +765,7 @@ TEST(RoomController5, TheLocalTurnAfterAnotherSeatsShowsTheBarsButtons)
     ASSERT_FALSE(f.table->foldSelectable->get_gameObject()->get_activeSelf());
     ASSERT_FALSE(label->get_activeSelf());
     f.Reply(R"({"_cmd":"CheckPlaced","actor":5,"next":3,"callBase":-20,"raise":20,"bets":[0,0,0,0,0,0],"stacks":[0,0,900,0,900,0]})");
-    // The turn handed on starts a second after the check.
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 10; ++i)
         f.scope.Frame(0.02);
     EXPECT_TRUE(f.table->actionPanel->get_activeSelf());
     EXPECT_TRUE(f.table->foldSelectable->get_gameObject()->get_activeSelf());
