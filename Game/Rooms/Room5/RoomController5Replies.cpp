@@ -171,11 +171,8 @@ struct Steps
             return;
         StartTurnOf(p.next);
     }
-    // Every turn the server hands on starts after a second, so the action just taken (its label,
-    // its chips moving) is seen before the next seat's ring runs.
-    void StartTurnOf(int32_t number) const
+    void StartTurnOf(int32_t number, float delay = 0.0f) const
     {
-        const float delay = 1.0f;
         if (number - 1 >= 0 && number - 1 <= 5)
             c.StartCoroutine(c.StartTurn(number - 1, delay));
     }
@@ -212,7 +209,7 @@ struct Steps
         }
         if (!c.potViews.empty())
             c.StartCollectIntoPot(Pot(0), p.pot, 1.0f);
-        StartTurnOf(p.next);
+        StartTurnOf(p.next, 1.0f);
     }
     // The card faces of the codes at the seat index onto the seat's card images (a code without a
     // face, or the no-card code where it counts, leaves that image). The codes are the card

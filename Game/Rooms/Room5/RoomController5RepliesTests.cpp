@@ -373,9 +373,7 @@ TEST(RoomController5Replies, AnActionHandsTheTurnOnUnlessTheNextSeatIsTheActor)
         Room5Table t;
         LogCapture logs;
         t.Reply(Action(c.command, c.actor, c.next, Six("0")));
-        t.Frames(45);
-        EXPECT_EQ(t.TimerSeat(), -1) << "the next turn waits a second after the action";
-        t.Frames(10);
+        t.Frames(3);
         EXPECT_EQ(t.TimerSeat(), c.turn);
         EXPECT_EQ(Failures(logs), 0u) << "an actor outside the six seats ends the reply quietly";
     }
