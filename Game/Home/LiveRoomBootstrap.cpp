@@ -83,7 +83,20 @@ void LiveRoomBootstrap::Start()
     namespace d = liveroom_detail;
     api::Screen::set_sleepTimeout(-1);
     api::Application::set_runInBackground(true);
-    const std::optional<ViewerSettings> settings = ViewerSettings::Load();
+    std::optional<ViewerSettings> settings = ViewerSettings::Load();
+    const std::string user = userName ? ScriptStringToUtf8(userName.Get()) : std::string();
+    if (!user.empty())
+    {
+        // The component's account: with the file's place and room, or the defaults without one.
+        if (!settings)
+        {
+            QueryValues values;
+            values.pairs.emplace_back(std::string(GameLiterals::Viewer::kConfigUser), user);
+            settings = ViewerSettings::FromValues(values);
+        }
+        settings->user = user;
+        settings->password = password ? ScriptStringToUtf8(password.Get()) : std::string();
+    }
     if (!settings)
     {
         d::ViewerLog(GameLiterals::Viewer::kNotConfiguredLog);
@@ -194,6 +207,9 @@ void RegisterLiveRoomBootstrapClasses()
     const uint32_t pub = kScriptFieldPublic;
     ScriptClass* viewer = api::RegisterScriptClassOf<LiveRoomBootstrap>(image, "", "LiveRoomBootstrap", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddField(viewer, "mediaPlayer", ScriptTypeOf(mediaplayer::MediaPlayerClass()), pub, ScriptFieldOffset(&LiveRoomBootstrap::mediaPlayer));
+    const ScriptCorlibClasses& corlib = ScriptGetCorlibClasses();
+    ScriptAddField(viewer, "userName", ScriptTypeOf(corlib.string), pub, ScriptFieldOffset(&LiveRoomBootstrap::userName));
+    ScriptAddField(viewer, "password", ScriptTypeOf(corlib.string), pub, ScriptFieldOffset(&LiveRoomBootstrap::password));
     ScriptAddVoidMethod<LiveRoomBootstrap, &LiveRoomBootstrap::Start>(viewer, "Start");
     ScriptAddVoidMethod<LiveRoomBootstrap, &LiveRoomBootstrap::OnDestroy>(viewer, "OnDestroy");
     api::AddScriptMethod<&LiveRoomBootstrap::OnVideoSize>(viewer, "OnVideoSize");

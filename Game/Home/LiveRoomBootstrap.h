@@ -45,6 +45,11 @@ struct ViewerSettings
 struct LiveRoomBootstrap : OrvexEngine::MonoBehaviour
 {
     ScriptRef<mediaplayer::MediaPlayer> mediaPlayer; // stored; else the scene's, else one made here
+    // The viewer account, settings of the component (stored): a user name set here signs in with
+    // this account in place of the settings file's. The game's scenes leave both empty, so that
+    // no password is shipped in a scene; the run's settings file gives the account then.
+    ScriptRef<ScriptString> userName;
+    ScriptRef<ScriptString> password;
 
     void Start();
     // Removes the reply handler Start added.

@@ -202,6 +202,26 @@ TEST(LiveRoomBootstrap, ARestartedViewerReadsEachReplyOnce)
     }
 }
 
+// The component's own account signs in in place of the settings file's: the server hears the
+// component's user, and the password it was given lets it in (the file's would not).
+TEST(LiveRoomBootstrap, TheComponentsAccountSignsInInPlaceOfTheFilesAccount)
+{
+    ViewerFixture f;
+    LogCapture logs;
+    f.settings.user = "nobody";
+    f.settings.password = "wrong";
+    ViewerSettings::Override() = f.settings;
+    ::GameObject* object = nullptr;
+    auto* viewer = f.scope.AddScript<LiveRoomBootstrap>(GameClass("LiveRoomBootstrap"), false, &object);
+    viewer->userName = ScriptStringNew("viewer");
+    viewer->password = ScriptStringNew("v-secret");
+    object->SetActive(true);
+    ASSERT_TRUE(f.RunUntil([&] { return NetworkEvents::GetInstance()->JoinedRoom != nullptr; }));
+    EXPECT_EQ(f.Steps("viewer"), (std::vector<std::string>{ "signIn viewer", "join Live" }));
+    EXPECT_TRUE(f.Steps("nobody").empty());
+    EXPECT_FALSE(logs.Contains("v-secret"));
+}
+
 TEST(LiveRoomBootstrap, WithoutSettingsSaysSoAndConnectsNothing)
 {
     GameScope scope;

@@ -12,17 +12,20 @@
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Home/RoomCreationForm.h"
 #include "Game/Home/RoomPasswordPrompt.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/SignIn/SignInConfiguration.h"
+#include "Game/UIFramework/Components/GameListScreen.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Common/KitScripts.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/Time.h"
 #include "ScriptApi/Rendering/Canvas.h"
@@ -445,6 +448,50 @@ void TitleRow(api::GameObject* canvas, LobbyController* lobby)
     lobby->refreshButton = Kit::AddIconButton(jackpot.Get(), "Refresh", Kit::Place{ 1.0f, 0.5f, -4.0f, 0.0f, 28.0f, 28.0f }, Kit::kIconRefresh);
 }
 
+// The games' tiles at the header's right, right-aligned in a row: the GameListScreen makes one
+// of the prefab per game the server lists as open (its catalogue: the twelve games, each its
+// code as its entry code, its name key and its emblem) when it starts, scaled down to a half or
+// less. The row spaces the tiles by their scaled width, not the prefab's.
+constexpr float kGameTileWidth = 120.0f, kGameTileHeight = 80.0f;
+// The emblem (of the kit's game emblems) of each of the twelve games, in the game list's slot order.
+constexpr int32_t kGameTileEmblems[12] = { 1, 2, 3, 4, 6, 5, 6, 1, 2, 1, 3, 4 };
+
+void GameList(api::GameObject* canvas, api::GameObject* parts)
+{
+    namespace UiLit = GameLiterals::UIFramework;
+    ScriptRef<api::GameObject> prefab = Kit::Node("GameTile", parts, Kit::Centre(0.0f, 0.0f, kGameTileWidth, kGameTileHeight));
+    Kit::AddImage(prefab.Get(), Kit::kPlate);
+    Kit::AddText(Kit::Node(UiLit::kGameListLabelChild, prefab.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, -22.0f, kGameTileWidth + 40.0f, 24.0f }).Get(), "",
+                 Style(18, Kit::kText, true));
+    ScriptRef<api::GameObject> badge = Kit::Node("Badge", prefab.Get(), Kit::Place{ 1.0f, 1.0f, 0.0f, 0.0f, 28.0f, 28.0f });
+    Kit::AddImage(badge.Get(), Kit::kIconStar, Kit::kGold);
+    badge->SetActive(false);
+    ScriptRef<GameListEntry> entry = prefab->AddComponent<GameListEntry>();
+    entry->badge = badge;
+    prefab->SetActive(false);
+
+    ScriptRef<api::GameObject> node = Kit::Node(kLobbyGameListName, canvas, Kit::Place{ 1.0f, 1.0f, -14.0f, -6.0f, 380.0f, 44.0f });
+    ScriptRef<ui::HorizontalLayoutGroup> row = node->AddComponent<ui::HorizontalLayoutGroup>();
+    row->set_spacing(-kGameTileWidth * 0.45f);
+    row->set_childAlignment(api::TextAnchor::MiddleRight);
+    row->set_childForceExpandWidth(false);
+    row->set_childForceExpandHeight(false);
+    row->set_childControlWidth(false);
+    row->set_childControlHeight(false);
+    node->AddComponent<GameListLayout>();
+    ScriptRef<GameListScreen> screen = node->AddComponent<GameListScreen>();
+    screen->entryPrefab = prefab;
+    screen->entrySprites = ScriptArrayNew(api::ScriptClassOf<api::Sprite>(), kGameSlotCount);
+    screen->catalogue = api::NewScriptList(api::ScriptClassOf<GameDefinition>());
+    for (int32_t slot = 0; slot < kGameSlotCount; ++slot)
+    {
+        ScriptRef<api::Sprite> sprite = Kit::LoadSprite(Kit::kGameEmblems[kGameTileEmblems[slot]]);
+        screen->entrySprites->At<ScriptObject*>(size_t(slot)) = ScriptRef<ScriptObject>(sprite.Get()).Detach();
+        api::ListAdd(screen->catalogue.Get(),
+                     GameDefinition::New(UiLit::kGameListCodes[slot], UiLit::kGameListCodes[slot], UiLit::kGameListNameKeys[slot], sprite.Get()).Get());
+    }
+}
+
 // The category tabs: a child per category named after it, its label ("TabLabel") first.
 void CategoryTabs(api::GameObject* canvas, LobbyController* lobby)
 {
@@ -598,6 +645,7 @@ LobbyController* BuildLobbyScreen(api::GameObject* root, api::GameObject* canvas
     lobby->openStatusImage = ls::Look(parts.Get(), "OpenStatus", Kit::kButtonGreen);
     lobby->fullStatusImage = ls::Look(parts.Get(), "FullStatus", Kit::kButtonDark);
     lobby->hideEmptyToggle = ls::Switch(parts.Get(), "HideEmpty", Kit::Centre(0.0f, 0.0f, 150.0f, 22.0f), "lobby_hide_empty");
+    ls::GameList(canvas, parts.Get());
     ls::BottomBar(canvas, lobby.Get());
     ls::CustomRoomsView(canvas, lobby.Get());
     api::Transform* layers = canvas->get_transform().Get();

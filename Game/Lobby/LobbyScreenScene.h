@@ -4,7 +4,8 @@
 // list (its sortable column header, its rows' parent, its hide-full switch and search buttons),
 // the row prefabs (each with its list's join flow), the filter groups, the custom-rooms view with
 // its creation form, a protected table's password prompt, and the bottom bar (leave, custom
-// rooms, search, quick join); then the LobbyController wired to them.
+// rooms, search, quick join), the open games' tiles at the header's right (a GameListScreen);
+// then the LobbyController wired to them.
 // Also the loading scene's behaviour and the home screen's way into the lobby. Main thread.
 #pragma once
 
@@ -26,6 +27,7 @@ inline constexpr const char kLobbyListPanelPrefix[] = "List";  // "List0" ... "L
 inline constexpr const char kLobbyRowsName[] = "Rows";          // a panel's rows' parent
 inline constexpr const char kLobbyRowsViewName[] = "View";      // its masked scroll view
 inline constexpr const char kLobbyPasswordPromptName[] = "PasswordPrompt"; // a protected table's prompt
+inline constexpr const char kLobbyGameListName[] = "GameList";             // the open games' tiles in the header
 inline constexpr float kLobbyRowHeight = 30.0f;
 inline constexpr float kLobbyRowSpacing = 3.0f;
 // The rows' view in its panel: its top below the panel's top, and its height (six rows, down to

@@ -12,7 +12,10 @@
 #include "Game/Network/ConnectionHandOver.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/LoginFlow.h"
+#include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/UIFramework/Components/GameListScreen.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/Testing/PreferencesFolder.h"
@@ -161,6 +164,48 @@ TEST(LobbyScreenScene, TheListRequestFillsListZeroWithARowPerServedRoom)
 
 // The home tiles: each gets a button once the tiles exist; a press makes its kind current and
 // loads the lobby.
+// The header's game tiles: one per game the server lists as open that the lobby knows, in the
+// server's order, each named and coded as its game; a closed game, an unknown one and the
+// registry's own entry get none.
+TEST(LobbyScreenScene, TheHeaderShowsATileForEachOpenGameTheServerListsInItsOrder)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    const std::optional<std::vector<Game::GameEntry>> saved = Game::GlobalSettings::entryList;
+    Game::GlobalSettings::entryList = std::vector<Game::GameEntry>{
+        { "OMAHA", "open", "2" }, { "HOLDEM", "open", "1" }, { "STUD", "closed", "0" }, { "NOSUCHGAME", "open", "3" }, { "registry", "-", "4" },
+    };
+    {
+        t::LobbySceneFixture f;
+        f.Start(0, 0.0f);
+        ui::CanvasUpdateRegistry::PerformUpdate();
+        ScriptRef<api::GameObject> list = api::GameObject::Find(ScriptStringNew(Game::kLobbyGameListName).Get());
+        ASSERT_TRUE(Game::IsAlive(list.Get()));
+        std::vector<std::string> labels, codes;
+        std::vector<float> xs;
+        for (int32_t i = 0; i < list->get_transform()->get_childCount(); ++i)
+        {
+            api::GameObject* tile = list->get_transform()->GetChild(i)->get_gameObject().Get();
+            if (!tile->get_activeSelf())
+                continue;
+            ScriptRef<Game::GameListEntry> entry = tile->GetComponent<Game::GameListEntry>();
+            ASSERT_TRUE(entry);
+            codes.push_back(ScriptStringToUtf8(entry->entryCode.Get()));
+            ScriptRef<api::Transform> label = tile->get_transform()->Find(ScriptStringNew("Label").Get());
+            ASSERT_TRUE(Game::IsAlive(label.Get()));
+            labels.push_back(scriptapitest::Utf8(label->get_gameObject()->GetComponent<ui::Text>()->get_text()));
+            xs.push_back(tile->get_transform()->get_position().x);
+        }
+        EXPECT_EQ(codes, (std::vector<std::string>{ "HOLDEM", "OMAHA" }));
+        EXPECT_EQ(labels, (std::vector<std::string>{ Game::Localization::Get("game_holdem"), Game::Localization::Get("game_omaha") }));
+        ASSERT_EQ(xs.size(), 2u);
+        EXPECT_LT(xs[0], xs[1]) << "the tiles stand side by side in the server's order";
+        EXPECT_FALSE(f.log.Contains("Exception"));
+    }
+    Game::GlobalSettings::entryList = saved;
+}
+
 TEST(LobbyScreenScene, AHomeTileLeadsToItsKindsLobby)
 {
     namespace t = lobbyscreenscenetests;

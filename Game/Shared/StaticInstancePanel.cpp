@@ -84,19 +84,20 @@ std::string StaticInstancePanel::PathSegment(const std::string& value)
     return PercentEncode(value);
 }
 
-std::string StaticInstancePanel::PathFromReply(const std::string& reply)
+std::optional<std::string> StaticInstancePanel::PathFromReply(const std::string& reply)
 {
     auto removeEvery = [](std::string text, char c) {
         text.erase(std::remove(text.begin(), text.end(), c), text.end());
         return text;
     };
     if (reply.empty())
-        return std::string();
+        return std::nullopt;
     const std::string t = removeEvery(reply, reply.back());
     const std::vector<std::string> pieces = SplitFields(t, ':');
-    // No second piece: no path.
+    // No second piece (or one with no last character to remove): no path. A piece that only
+    // held the characters removed is the empty path: the page base itself.
     if (pieces.size() < 2 || pieces[1].empty())
-        return std::string();
+        return std::nullopt;
     return TrimBlanks(removeEvery(pieces[1], pieces[1].back()));
 }
 
@@ -145,10 +146,10 @@ ScriptCoroutine StaticInstancePanel::PageRoutine()
         co_return;
     }
     api::Debug::Log(ScriptStringNew((std::string(lit::kAccountReplyLog) + reply).c_str()).Get());
-    const std::string path = PathFromReply(reply);
-    if (path.empty())
+    const std::optional<std::string> path = PathFromReply(reply);
+    if (!path)
         co_return;
-    OpenPage(path);
+    OpenPage(*path);
 }
 
 void StaticInstancePanel::OpenPage(const std::string& path)

@@ -10,6 +10,7 @@
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
+#include <optional>
 #include <string>
 
 namespace webviewplugin
@@ -50,7 +51,7 @@ struct StaticInstancePanel : OrvexEngine::MonoBehaviour
     // The value as one address segment: percent-encoded ('/' too), "." and ".." escaped whole.
     static std::string PathSegment(const std::string& value);
     // The path of a one-member JSON answer ({"k":"v"} gives v).
-    static std::string PathFromReply(const std::string& reply);
+    static std::optional<std::string> PathFromReply(const std::string& reply);
 };
 
 void RegisterStaticInstancePanelClass();

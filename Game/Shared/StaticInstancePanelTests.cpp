@@ -121,13 +121,24 @@ TEST(AccountPagePanel, AOneMemberAnswerReadsAsItsValue)
     struct Case
     {
         const char* reply;
-        std::string path;
+        std::optional<std::string> path;
     };
     const Case cases[] = {
-        { R"({"path":"abc"})", "abc" }, { R"({"path":"a}bc"})", "abc" }, { "no colon", "" }, { "", "" },
+        { R"({"path":"abc"})", "abc" }, { R"({"path":"a}bc"})", "abc" }, { R"({"path":""})", "" },
+        { "no colon", std::nullopt },   { "", std::nullopt },            { "a:}", std::nullopt },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Game::StaticInstancePanel::PathFromReply(c.reply), c.path) << c.reply;
+}
+
+// An answer whose path is empty opens the page base itself.
+TEST(AccountPagePanel, AnEmptyPathFromTheServiceOpensThePageBase)
+{
+    AccountFixture f("");
+    Game::WebLoginPanel::accountPagePath.clear();
+    f.panelObject->SetActive(true);
+    ASSERT_TRUE(f.RunUntil([&] { return f.panel->View() != nullptr; }));
+    EXPECT_EQ(f.panel->View()->url, f.PageBase());
 }
 
 // The close button hides the panel with its target and ends the panel-open state, while a

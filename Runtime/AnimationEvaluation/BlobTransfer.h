@@ -190,7 +190,7 @@ template<class T> struct IsOffsetPtr : std::false_type {};
 template<class T> struct IsOffsetPtr<OffsetPtr<T>> : std::true_type {};
 
 template<class T> inline constexpr bool kIsScalar = std::is_same_v<T, bool> || std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> ||
-                                                  std::is_same_v<T, float> || std::is_same_v<T, uint8_t>;
+                                                  std::is_same_v<T, float> || std::is_same_v<T, uint8_t> || std::is_same_v<T, char>;
 
 // Element types whose stored form is their memory image: streamed reads copy them as one block.
 template<class T, bool kFloat3>

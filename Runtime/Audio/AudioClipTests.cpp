@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioKitHooks.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <algorithm>
@@ -119,6 +120,30 @@ TEST(AudioSoundLayer, AnEndedChannelLeavesEveryHandleEmpty)
     scene.Frame(8);
     EXPECT_FALSE(channel.IsValid());
     EXPECT_FALSE(copy.IsValid());
+}
+
+// An instance that goes while one of its channels still plays takes that channel with it at
+// once: the kit tells of a stopped channel's end only in its next update, so waiting for that
+// inside the destruction would never end. The end callback that comes later finds no record.
+TEST(AudioSoundLayer, AnInstanceThatGoesWhileItsChannelPlaysEndsItAtOnce)
+{
+    AudioTestScene scene;
+    AudioClip* clip = scene.MakeClip("hum", 44100);
+    SoundChannel channel = clip->CreateChannel(0, 0);
+    ASSERT_TRUE(channel.IsValid());
+    channel->SetLoop(true);
+    scene.Frame(2);
+    ASSERT_TRUE(channel.IsValid()) << "a looping channel still plays";
+    SoundHandle::Instance* instance = clip->GetSound().GetInstance();
+    ASSERT_NE(nullptr, instance);
+    SoundManager* sounds = scene.manager->GetSoundManager();
+    ASSERT_NE(nullptr, sounds);
+    sounds->DisposeSound(instance);
+    sounds->Update();
+    EXPECT_FALSE(clip->GetSound().IsValid());
+    EXPECT_FALSE(channel.IsValid());
+    scene.Frame(4);
+    EXPECT_FALSE(channel.IsValid());
 }
 
 // A mono 16-bit WAV file of `frames` frames of a constant level, as bytes.

@@ -34,12 +34,27 @@ inline void CheckAudioMainThread(const char* signature)
         AbortOffAudioMainThread(signature);
 }
 
-// Audio records: the audio label (26), 16-byte aligned.
+// Audio records: the audio label (26), 16-byte aligned. A record another subsystem feeds (the
+// video playback's sample feed) is counted under that subsystem's label instead.
+template<class T, class... Args>
+T* NewAudioRecordUnder(MemLabelIdentifier label, Args&&... args)
+{
+    void* memory = AllocateMemory(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, label, 0, __FILE__, __LINE__);
+    return new (memory) T(std::forward<Args>(args)...);
+}
 template<class T, class... Args>
 T* NewAudioRecord(Args&&... args)
 {
     void* memory = AllocateMemory(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, kMemAudio, 0, __FILE__, __LINE__);
     return new (memory) T(std::forward<Args>(args)...);
+}
+template<class T>
+void DeleteAudioRecordUnder(MemLabelIdentifier label, T* record)
+{
+    if (record == nullptr)
+        return;
+    record->~T();
+    FreeMemory(const_cast<void*>(static_cast<const void*>(record)), label);
 }
 template<class T>
 void DeleteAudioRecord(T* record)

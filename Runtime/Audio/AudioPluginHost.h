@@ -131,6 +131,9 @@ struct AudioPluginFactory
     void Retain() { ++referenceCount; }
     void Release();
 };
+// The host's own record (no plug-in sees it): its fields take 292 bytes, 296 with the padding to
+// the pointers' alignment; a 280-byte record could not hold both 136-byte copies and the rest.
+static_assert(sizeof(AudioPluginFactory) == 296, "a factory is 296 bytes");
 
 struct AudioPluginFactoryRef
 {

@@ -1220,6 +1220,11 @@ void AudioSource::FixedUpdate()
 
 // ---- sample feeds -------------------------------------------------------------------------------------------
 
+void DeleteSampleFeedRecord(SampleFeed* feed)
+{
+    DeleteAudioRecordUnder(kMemVideo, feed);
+}
+
 SampleFeed* AudioSource::CreateSampleFeed(uint32_t channels, uint32_t sampleRate)
 {
     // A ring needs at least one channel and a rate: anything else has no size.
@@ -1228,14 +1233,14 @@ SampleFeed* AudioSource::CreateSampleFeed(uint32_t channels, uint32_t sampleRate
     if (capacity == 0 || manager == nullptr)
         return nullptr;
     SetupGroups();
-    SampleFeed* feed = NewAudioRecord<SampleFeed>();
+    SampleFeed* feed = NewAudioRecordUnder<SampleFeed>(kMemVideo);
     feed->storage = static_cast<uint8_t*>(AllocateMemory(capacity, 16, kMemVideo, 0, __FILE__, __LINE__));
     feed->capacity = capacity;
     feed->channels = channels;
     feed->sampleRate = sampleRate;
     auto fail = [feed]() {
         FreeMemory(feed->storage, kMemVideo);
-        DeleteAudioRecord(feed);
+        DeleteSampleFeedRecord(feed);
         return static_cast<SampleFeed*>(nullptr);
     };
     FMOD::System* system = manager->GetFMODSystem();
@@ -1288,6 +1293,6 @@ void AudioSource::DestroySampleFeed(SampleFeed* feed)
     feed->node.Unlink();
     if (feed->ownsStorage)
         FreeMemory(feed->storage, feed->label);
-    DeleteAudioRecord(feed);
+    DeleteSampleFeedRecord(feed);
     CleanupIfSilent(false);
 }

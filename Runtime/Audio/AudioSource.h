@@ -53,6 +53,8 @@ void ReadSampleFeed(SampleFeed& feed, float* output, uint32_t frames, uint32_t o
 // The producer side (video playback): appends whole frames; answers the frames written. A
 // detached feed takes nothing; frames that do not fit are dropped with a warning.
 uint32_t WriteSampleFeed(SampleFeed& feed, const float* samples, uint32_t frames);
+// Frees a feed's record (not its storage): the record is the video playback's memory, under its label.
+void DeleteSampleFeedRecord(SampleFeed* feed);
 
 class AudioSource : public AudioBehaviour
 {

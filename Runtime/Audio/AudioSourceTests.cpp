@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioSource.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Audio/Testing/TestEffectPlugin.h"
@@ -226,6 +227,52 @@ TEST(AudioSource, AScriptFilterPlaysAsTheSourcesSoundOrShapesItsClip)
         source->Stop(true);
         if (c.filter == kScript)
             DestroyObjectHighLevel(go, true);
+    }
+}
+
+// A script filter's output has the output's width: the first channels of each processed frame,
+// silence in a channel the input lacks, a channel the output lacks left out.
+TEST(AudioCustomFilter, TheOutputIsWrittenAtTheOutputsChannelCount)
+{
+    ScriptClass* script = DoublingFilterScriptClass();
+    scripthosttest::ScriptHostScope host;
+    struct ModuleScope
+    {
+        ModuleScope() { InitializeAudioModule(); }
+        ~ModuleScope() { CleanupAudioModule(); }
+    } module;
+    AudioTestScene scene;
+    MonoBehaviour* behaviour = host.Add(script, true);
+    ASSERT_NE(nullptr, behaviour);
+    AudioCustomFilter* filter = NewAudioRecord<AudioCustomFilter>(behaviour);
+    struct FilterGone
+    {
+        AudioCustomFilter* filter;
+        ~FilterGone() { DeleteAudioRecord(filter); }
+    } gone{ filter };
+    FMOD::DSP* dsp = filter->GetOrCreateDSP();
+    ASSERT_NE(nullptr, dsp);
+    FMOD_DSP_STATE state{};
+    state.instance = reinterpret_cast<FMOD_DSP*>(dsp);
+    struct Case
+    {
+        const char* what;
+        int inChannels, outChannels;
+        std::vector<float> input, output;
+    };
+    const Case cases[] = {
+        { "mono into stereo", 1, 2, { 0.5f, 0.25f }, { 1.25f, 0.0f, 0.75f, 0.0f } },
+        { "stereo into mono", 2, 1, { 0.5f, 1.0f, 0.25f, 2.0f }, { 1.25f, 0.75f } },
+        { "stereo into stereo", 2, 2, { 0.5f, 1.0f }, { 1.25f, 2.25f } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<float> input = c.input;
+        std::vector<float> output(c.output.size(), 9.0f);
+        const unsigned int frames = static_cast<unsigned int>(input.size()) / static_cast<unsigned int>(c.inChannels);
+        EXPECT_EQ(FMOD_OK, AudioCustomFilter::ReadCallback(&state, input.data(), output.data(), frames, c.inChannels, c.outChannels));
+        EXPECT_EQ(c.output, output);
     }
 }
 

@@ -136,7 +136,7 @@ TEST(AudioSampleFeedThreads, TheMixerThreadDrainsAFeedWhileTheSourceGoesAway)
     EXPECT_GT(written.load(), 0u);
     if (feed->ownsStorage)
         FreeMemory(feed->storage, feed->label);
-    DeleteAudioRecord(feed);
+    DeleteSampleFeedRecord(feed);
     scene.Frame();
 }
 

@@ -18,7 +18,7 @@ void FreeOrphanedFeed(SampleFeed* feed)
         FreeMemory(feed->storage, feed->label);
     feed->storage = nullptr;
     feed->channel.Release();
-    DeleteAudioRecord(feed);
+    DeleteSampleFeedRecord(feed);
 }
 } // namespace videoplayback_detail
 

@@ -39,12 +39,12 @@ T* Fill(uint32_t& count, vudarav::OffsetPtr<T>& data, size_t n, vudarav::memory:
     return data.Get();
 }
 
-void FillNames(uint32_t& size, vudarav::OffsetPtr<uint8_t>& buffer, const std::vector<std::string>& names, vudarav::memory::Allocator& allocator)
+void FillNames(uint32_t& size, vudarav::OffsetPtr<char>& buffer, const std::vector<std::string>& names, vudarav::memory::Allocator& allocator)
 {
     std::string joined;
     for (const std::string& name : names)
         joined += name + '\0';
-    uint8_t* bytes = Fill(size, buffer, joined.size(), allocator);
+    char* bytes = Fill(size, buffer, joined.size(), allocator);
     if (bytes != nullptr)
         std::memcpy(bytes, joined.data(), joined.size());
 }

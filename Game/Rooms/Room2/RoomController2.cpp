@@ -583,6 +583,7 @@ void RoomController2::RoundReset(const std::vector<std::string>& names, const st
     namespace C = roomcontroller1;
     namespace D = roomcontroller2;
     dealerRoundTotal = 0.0;
+    roundState = -1;
     snapshotTaken = false;
     OrvexEngine::Sprite* empty = C::Need(C::Need(emptyCardImage)->get_sprite());
     for (int32_t k = 0; k < 4 && k < int32_t(seatViews.size()); ++k)

@@ -42,6 +42,9 @@ struct ArrangeSeatView : OrvexEngine::MonoBehaviour
 {
     std::string playerName;
     bool inRound = false;
+    // The seat's two round flags; the table's reset clears them.
+    bool roundFlagA = false;
+    bool roundFlagB = false;
     int32_t seatIndex = 0;
     ScriptRef<OrvexEngine::UI::Text> nameText;
     ScriptRef<OrvexEngine::UI::Text> amountText;
@@ -190,6 +193,11 @@ struct RoomController2 : PersistentSingleton<RoomController2>
     int32_t localSeat = -1;
     std::vector<ScriptRef<OrvexEngine::Texture2D>> resultSnapshots; // newest first, at most 5
     bool snapshotTaken = false;
+    // The round's state: cleared (false, -1) by the table's reset; the round reset command sets
+    // the state to -1 too. The card cache is emptied with every table reset.
+    bool roundActive = false;
+    int32_t roundState = -1;
+    std::map<int32_t, ScriptRef<OrvexEngine::Sprite>> cardCache;
     ScriptRef<OrientationSwitcher> orientationSwitcher;
 
     // ---- Lifecycle and requests (RoomController2.cpp) ----

@@ -81,6 +81,8 @@ bool RowColour(int32_t number, api::Color& colour)
 ScriptCoroutine RoomController2::ResetTable()
 {
     namespace C = roomcontroller1;
+    roundActive = false;
+    roundState = -1;
     snapshotTaken = false;
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     for (int32_t i = 0; i < int32_t(seatViews.size()); ++i)
@@ -92,6 +94,8 @@ ScriptCoroutine RoomController2::ResetTable()
         C::Need(seat.statusText)->get_gameObject()->SetActive(false);
         C::SetText(C::BetText(C::Need(seat.betObject)), std::string());
         seat.betObject->SetActive(false);
+        seat.roundFlagA = false;
+        seat.roundFlagB = false;
         ResourceUtil::DestroyChildren(C::Need(seat.chipContainer));
         if (registry->FindPlayerByNumber(i) == nullptr)
         {
@@ -103,6 +107,7 @@ ScriptCoroutine RoomController2::ResetTable()
     for (auto& [name, player] : registry->GetPlayers())
         if (player)
             player->SetOption1(false);
+    cardCache.clear();
     C::LogPlain(Room2Literals::kResetLog);
     co_yield ScriptRef<ScriptObject>();
 }

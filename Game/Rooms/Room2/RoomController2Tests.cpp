@@ -392,6 +392,35 @@ TEST(RoomController2, TheResultHistoryKeepsTheFiveNewestSnapshots)
     EXPECT_FALSE(Game::IsAlive(made[0].Get())) << "the dropped snapshot is freed";
 }
 
+TEST(RoomController2, TheTableResetClearsTheRoundStateTheCardCacheAndTheSeatsRoundFlags)
+{
+    Room2Table t;
+    t.room->roundActive = true;
+    t.room->roundState = 2;
+    t.room->snapshotTaken = true;
+    t.room->cardCache[7] = room2testing::NamedSprite("seven");
+    for (const auto& seat : t.seats)
+    {
+        seat->roundFlagA = true;
+        seat->roundFlagB = true;
+    }
+    t.room->StartCoroutine(t.room->ResetTable());
+    t.scope.Frame(0.02);
+    EXPECT_FALSE(t.room->roundActive);
+    EXPECT_EQ(t.room->roundState, -1);
+    EXPECT_FALSE(t.room->snapshotTaken);
+    EXPECT_TRUE(t.room->cardCache.empty());
+    for (size_t i = 0; i < t.seats.size(); ++i)
+    {
+        EXPECT_FALSE(t.seats[i]->roundFlagA) << "seat " << i;
+        EXPECT_FALSE(t.seats[i]->roundFlagB) << "seat " << i;
+    }
+
+    t.room->roundState = 4;
+    t.Command("RoundReset", "\"names\":[\"\",\"\",\"\",\"\"],\"amounts\":[0,0,0,0]");
+    EXPECT_EQ(t.room->roundState, -1) << "a new round starts from no state";
+}
+
 TEST(ArrangeSeatView, ChipsFlyOnlyFromAnActiveSeatAndTheBankerThrowsFive)
 {
     Room2Table t;

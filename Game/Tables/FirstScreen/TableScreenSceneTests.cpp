@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 namespace tablescreenscenetests
 {
@@ -590,12 +591,23 @@ TEST(TableScreenScene, AHandsDealFliesBacksToTheSeatsShowsTheDealtFacesAndAFoldT
         d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100012, 200005 });
     });
     int mostInFlight = 0;
+    // Flights: a flown card under the dealer node that was not on screen the frame before.
+    int flights = 0;
+    std::set<api::GameObject*> flying;
     for (int frame = 0; frame < 120; ++frame)
     {
         screen.scope.Frame(0.02);
         mostInFlight = std::max(mostInFlight, shown(dealer));
+        std::set<api::GameObject*> now;
+        for (int32_t i = 0; dealer != nullptr && i < dealer->get_childCount(); ++i)
+            if (api::GameObject* card = dealer->GetChild(i)->get_gameObject().Get(); card->get_activeSelf())
+                now.insert(card);
+        for (api::GameObject* card : now)
+            flights += flying.count(card) == 0 ? 1 : 0;
+        flying = now;
     }
     EXPECT_GT(mostInFlight, 0) << "the cards fly across the table";
+    EXPECT_EQ(flights, 4) << "as many cards a seat as it has slots (two): a card more would land on no slot";
     EXPECT_EQ(shown(dealer), 0) << "every flown card went back to its pool";
     for (const auto& slot : screen.view->GetSeatView(2)->GetCardViews())
     {

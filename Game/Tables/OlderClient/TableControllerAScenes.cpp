@@ -440,6 +440,16 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // lay over the media button or the room's title.
     const Kit::Place hint{ 1.0f, 1.0f, kTableAExitHintPlace[0], kTableAExitHintPlace[1], 150.0f, 24.0f };
     table->tableDialog = tablescenekit::RoomExitDialog(canvas, Kit::Place{ 1.0f, 1.0f, -340.0f, -8.0f, 34.0f, 34.0f }, &hint);
+    // A tap on a taken seat's plate clicks that seat too: the seat's click shows its player (name,
+    // chips, picture) in the seat popup, made over the table's other parts.
+    ScriptRef<TableViewB> seatInfo = tablescenekit::SeatInfoPopup(canvas);
+    for (size_t i = 0; i < table->seatViews.size(); ++i)
+    {
+        SeatView* seat = table->seatViews[i].Get();
+        seat->infoView = seatInfo;
+        seat->occupiedMarker->AddComponent<ui::Button>();
+        ts::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatClicked", int32_t(i));
+    }
 
     // The winner's banner and the player's own card, shown large.
     ScriptRef<api::GameObject> bannerNode = Kit::Node("WinnerBanner", canvas, Kit::Centre(0.0f, 110.0f, 360.0f, 44.0f));

@@ -765,4 +765,32 @@ TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
                 << "seat " << seat->seatIndex << " still shows last round's " << TextOf(seat->payoutText.Get());
     }
 }
+// A tap on a taken seat's plate shows that seat's player in the seat popup; a free seat's plate
+// is hidden and its button takes the seat instead.
+TEST(TableScenes, TheBankerScenesTakenSeatShowsItsPlayerWhenTapped)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    auto bob = std::make_shared<PlayerInfo>("bob");
+    bob->SetNumber(4);
+    bob->SetAmount(2500.0);
+    PlayerRegistry::GetInstance()->AddPlayer(bob);
+    f.root->SetActive(false);
+    TableControllerA* table = BuildTableAScreen(f.root.Get(), f.root.Get());
+    f.GivePictures(table->cardSprites.Get());
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    SeatView* seat = table->seatViews[4].Get();
+    seat->sitButton->SetActive(false);
+    seat->occupiedMarker->SetActive(true);
+    ASSERT_TRUE(IsAlive(seat->infoView.Get()));
+    EXPECT_FALSE(seat->infoView->get_gameObject()->get_activeSelf());
+    ScriptRef<ui::Button> plate = seat->occupiedMarker->GetComponent<ui::Button>();
+    ASSERT_TRUE(plate) << "the plate of a taken seat is a button";
+    plate->get_onClick()->Invoke();
+    EXPECT_TRUE(seat->infoView->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(TextOf(seat->infoView->infoNameText.Get()), "bob");
+    EXPECT_EQ(TextOf(seat->infoView->infoBalanceText.Get()), GameUtility::FormatNumber(2500.0));
+}
 } // namespace tablecontrollerascenestests

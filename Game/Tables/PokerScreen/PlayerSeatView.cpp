@@ -19,6 +19,8 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Attributes.h"
+#include "ScriptApi/Core/EditorMarks.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Object.h"
@@ -572,28 +574,37 @@ ScriptClass* PlayerSeatViewClass()
     ScriptClass* klass = api::RegisterScriptClassOf<PlayerSeatView>(image, "", "Table2PlayerSeatView", MessagingBehaviourClass());
     using V = PlayerSeatView;
     RegisterCardClasses();
-    tableparts::AddReferenceField<api::UI::Text>(klass, "nameLabel", ScriptFieldOffset(&V::nameLabel));
-    tableparts::AddReferenceField<api::UI::Text>(klass, "stackLabel", ScriptFieldOffset(&V::stackLabel));
-    tableparts::AddReferenceField<api::UI::Image>(klass, "avatarImage", ScriptFieldOffset(&V::avatarImage));
-    tableparts::AddReferenceField<api::Sprite>(klass, "defaultAvatar", ScriptFieldOffset(&V::defaultAvatar));
-    tableparts::AddReferenceField<api::UI::Text>(klass, "resultLabel", ScriptFieldOffset(&V::resultLabel));
-    tableparts::AddReferenceField<api::Component>(klass, "resultPanel", ScriptFieldOffset(&V::resultPanel));
-    tableparts::AddReferenceField<FillColorRamp>(klass, "countdownRing", ScriptFieldOffset(&V::countdownRing));
-    tableparts::AddReferenceField<api::Component>(klass, "countdownRoot", ScriptFieldOffset(&V::countdownRoot));
-    tableparts::AddReferenceField<api::Component>(klass, "handNameLabel", ScriptFieldOffset(&V::handNameLabel));
-    tableparts::AddReferenceField<api::Transform>(klass, "cardTarget", ScriptFieldOffset(&V::cardTarget));
-    ScriptAddField(klass, "cards", ScriptTypeOf(SceneArray<CardView>::ArrayClass()), kScriptFieldPublic, ScriptFieldOffset(&V::cards));
-    tableparts::AddReferenceField<api::Transform>(klass, "muckPoint", ScriptFieldOffset(&V::muckPoint));
-    tableparts::AddReferenceField<api::Transform>(klass, "cardBackPrefab", ScriptFieldOffset(&V::cardBackPrefab));
-    ScriptAddField(klass, "poolName", ScriptTypeOf(ScriptGetCorlibClasses().string), kScriptFieldPublic, ScriptFieldOffset(&V::poolName));
-    tableparts::AddReferenceField<api::UI::Image>(klass, "chatBalloon", ScriptFieldOffset(&V::chatBalloon));
-    tableparts::AddReferenceField<api::UI::Text>(klass, "chatLabel", ScriptFieldOffset(&V::chatLabel));
-    tableparts::AddReferenceField<api::Transform>(klass, "bubble", ScriptFieldOffset(&V::bubble));
-    tableparts::AddReferenceField<api::Transform>(klass, "chipPoint", ScriptFieldOffset(&V::chipPoint));
-    tableparts::AddReferenceField<api::Transform>(klass, "betPoint", ScriptFieldOffset(&V::betPoint));
-    tableparts::AddReferenceField<ChipStack>(klass, "chipMover", ScriptFieldOffset(&V::chipMover));
-    tableparts::AddReferenceField<api::Component>(klass, "sticker", ScriptFieldOffset(&V::sticker));
-    tableparts::AddReferenceField<api::Transform>(klass, "dealerAnchor", ScriptFieldOffset(&V::dealerAnchor));
+    // The scene's references: private fields the serializer still stores (their SerializeField
+    // mark), each group's first under its inspector heading.
+    ScriptClass* saved = api::SerializeFieldAttributeClass(GetEngineScriptImage());
+    auto field = [&](const char* name, ScriptClass* type, int32_t offset, const char* header = nullptr) {
+        ScriptField* made = ScriptAddField(klass, name, ScriptTypeOf(type), kScriptFieldPrivate, offset);
+        made->attributes.push_back(saved);
+        if (header != nullptr)
+            ScriptFieldAddCustomAttribute(made, api::HeaderAttribute::New(ScriptStringNew(header).Get()).Get());
+    };
+    field("nameLabel", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&V::nameLabel), "Player Info");
+    field("stackLabel", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&V::stackLabel));
+    field("avatarImage", api::ScriptClassOf<api::UI::Image>(), ScriptFieldOffset(&V::avatarImage));
+    field("defaultAvatar", api::ScriptClassOf<api::Sprite>(), ScriptFieldOffset(&V::defaultAvatar));
+    field("resultLabel", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&V::resultLabel), "Winner");
+    field("resultPanel", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&V::resultPanel));
+    field("countdownRing", api::ScriptClassOf<FillColorRamp>(), ScriptFieldOffset(&V::countdownRing), "Timer");
+    field("countdownRoot", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&V::countdownRoot));
+    field("handNameLabel", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&V::handNameLabel), "Cards");
+    field("cardTarget", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::cardTarget));
+    field("cards", SceneArray<CardView>::ArrayClass(), ScriptFieldOffset(&V::cards));
+    field("muckPoint", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::muckPoint));
+    field("cardBackPrefab", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::cardBackPrefab));
+    field("poolName", ScriptGetCorlibClasses().string, ScriptFieldOffset(&V::poolName));
+    field("chatBalloon", api::ScriptClassOf<api::UI::Image>(), ScriptFieldOffset(&V::chatBalloon), "Bubble Message");
+    field("chatLabel", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&V::chatLabel));
+    field("bubble", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::bubble), "Actions");
+    field("chipPoint", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::chipPoint), "Chips");
+    field("betPoint", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::betPoint));
+    field("chipMover", api::ScriptClassOf<ChipStack>(), ScriptFieldOffset(&V::chipMover));
+    field("sticker", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&V::sticker), "Sticker");
+    field("dealerAnchor", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::dealerAnchor));
     ScriptAddVoidMethod<V, &V::Construct>(klass, ".ctor");
     return klass;
 }

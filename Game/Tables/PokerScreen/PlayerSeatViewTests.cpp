@@ -9,6 +9,9 @@
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Attributes.h"
+#include "ScriptApi/Core/EditorMarks.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Input/Time.h"
 #include "UI/Graphics/Image.h"
@@ -53,6 +56,45 @@ struct SeatFixture
     bool Shown(int i) { return View(i)->get_gameObject()->get_activeSelf(); }
     bool FaceDown(int i) { return View(i)->IsFaceDown(); }
 };
+
+// The scene's references are private fields the serializer keeps (a copy of the seat keeps its
+// labels), each group's first under its inspector heading.
+TEST(Table2PlayerSeatView, TheScenesReferencesArePrivateSavedFieldsUnderTheirHeadings)
+{
+    namespace api = OrvexEngine;
+    SeatFixture f;
+    ScriptClass* klass = Game::TableViews::PlayerSeatViewClass();
+    ScriptClass* saved = api::SerializeFieldAttributeClass(GetEngineScriptImage());
+    const std::vector<std::pair<const char*, const char*>> fields = {
+        { "nameLabel", "Player Info" }, { "stackLabel", nullptr },  { "avatarImage", nullptr },      { "defaultAvatar", nullptr },
+        { "resultLabel", "Winner" },     { "resultPanel", nullptr }, { "countdownRing", "Timer" },   { "countdownRoot", nullptr },
+        { "handNameLabel", "Cards" },    { "cardTarget", nullptr },  { "cards", nullptr },           { "muckPoint", nullptr },
+        { "cardBackPrefab", nullptr },   { "poolName", nullptr },    { "chatBalloon", "Bubble Message" }, { "chatLabel", nullptr },
+        { "bubble", "Actions" },         { "chipPoint", "Chips" },   { "betPoint", nullptr },        { "chipMover", nullptr },
+        { "sticker", "Sticker" },        { "dealerAnchor", nullptr },
+    };
+    for (const auto& [name, header] : fields)
+    {
+        SCOPED_TRACE(name);
+        ScriptField* field = ScriptClassGetField(klass, name);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->flags & kScriptFieldAccessMask, uint32_t(kScriptFieldPrivate));
+        EXPECT_TRUE(ScriptFieldHasAttribute(field, saved));
+        ScriptRef<ScriptArray> headings = ScriptFieldGetCustomAttributes(field, api::ScriptClassOf<api::HeaderAttribute>());
+        const size_t count = headings ? ScriptArrayLength(headings.Get()) : 0;
+        ASSERT_EQ(count, header != nullptr ? 1u : 0u);
+        if (header != nullptr)
+        {
+            EXPECT_EQ(ScriptStringToUtf8(headings->At<api::HeaderAttribute*>(0)->header.Get()), header);
+        }
+    }
+    ScriptRef<api::Object> copy = api::Object::Instantiate(f.seat->get_gameObject().Get());
+    ScriptRef<PlayerSeatView> copied = static_cast<api::GameObject*>(copy.Get())->GetComponent<PlayerSeatView>();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->nameLabel.Get(), f.seat->nameLabel.Get()) << "the private references are saved with the seat";
+    EXPECT_EQ(copied->stackLabel.Get(), f.seat->stackLabel.Get());
+    api::Object::DestroyImmediate(copy.Get());
+}
 
 TEST(Table2PlayerSeatView, DealtCardsFillTheNextFaceDownSlotAndAreCounted)
 {

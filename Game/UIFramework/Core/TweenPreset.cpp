@@ -9,6 +9,7 @@
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Rendering/Texture.h"
 
 #include <algorithm>
 #include <cctype>
@@ -359,6 +360,11 @@ TweenPresetKit DefaultTweenPresetKit()
     o[35] = started(&TableTweenShakeScale);
     o[36] = started(&TableTweenStab);
     o[37] = started(&TableTweenValueTo);
+    kit.drawPath = [](const std::vector<Vector3>& points, Color colour) {
+        OrvexEngine::Gizmos::set_color(colour);
+        for (size_t i = 1; i < points.size(); ++i)
+            OrvexEngine::Gizmos::DrawLine(points[i - 1], points[i]);
+    };
     return kit;
 }
 
@@ -636,6 +642,19 @@ void TweenPath::Register()
     registry.emplace(name, ScriptRef<TweenPath>(this));
 }
 
+void TweenPath::DrawGizmo()
+{
+    ScriptList* list = points.Get();
+    const size_t count = list != nullptr ? OrvexEngine::ListCount(list) : 0;
+    if (!get_enabled() || count == 0)
+        return;
+    std::vector<Vector3> line(count);
+    for (size_t i = 0; i < count; ++i)
+        line[i] = OrvexEngine::ValueListAt<Vector3>(list, i);
+    if (const TweenPresetKit& kit = CurrentTweenPresetKit(); kit.drawPath)
+        kit.drawPath(line, drawColour);
+}
+
 ScriptRef<ScriptArray> TweenPath::GetPath(ScriptString* name)
 {
     if (name == nullptr)
@@ -709,6 +728,7 @@ void RegisterTweenPresetClasses()
     ScriptClass* path = OrvexEngine::RegisterScriptClassOf<TweenPath>(image, "", "TweenPath", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
     ScriptAddVoidMethod<TweenPath, &TweenPath::Construct>(path, ".ctor");
     ScriptAddVoidMethod<TweenPath, &TweenPath::Register>(path, "OnEnable");
+    ScriptAddVoidMethod<TweenPath, &TweenPath::DrawGizmo>(path, "OnDrawGizmos");
     ScriptAddField(path, "registryName", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&TweenPath::registryName));
     ScriptAddField(path, "drawColour", ScriptTypeOf(OrvexEngine::ScriptClassOf<Color>()), kScriptFieldPublic, ScriptFieldOffset(&TweenPath::drawColour));
     // The points a scene gives the path, serialised as a list of vectors.

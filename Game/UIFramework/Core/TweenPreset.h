@@ -61,6 +61,8 @@ void AddTweenValue(TweenRecordLists& lists, TweenValueType type, const std::stri
 struct TweenPresetKit
 {
     std::array<std::function<void(OrvexEngine::GameObject* target, const GameKits::TweenArgs& options)>, kTweenKindCount> operations;
+    // The editor drawing of a path: the polyline through the points in the colour.
+    std::function<void(const std::vector<OrvexEngine::Vector3>& points, OrvexEngine::Color colour)> drawPath;
 };
 // The table-driven kit's operations.
 TweenPresetKit DefaultTweenPresetKit();
@@ -134,6 +136,10 @@ struct TweenPath : OrvexEngine::MonoBehaviour
     // A new copy of the points of the path registered under the name (letter case ignored), or
     // null with one information line. A null name raises a null-reference error.
     static ScriptRef<ScriptArray> GetPath(ScriptString* name);
+    // The editor's drawing message: an enabled path with points asks the tween kit to draw the
+    // polyline through them in drawColour. The player has no editor, so only a caller of its own
+    // (a test) sends it; the kit draws with the engine's gizmo lines, which a player never shows.
+    void DrawGizmo();
 };
 
 void RegisterTweenPresetClasses();

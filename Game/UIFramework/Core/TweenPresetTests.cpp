@@ -502,6 +502,40 @@ TEST(TweenPath, RegistersLowerCasedAndAnswersCopies)
     EXPECT_EQ(ExceptionClassOf(bindingstest::Catch([] { Game::TweenPath::GetPath(nullptr); })), "System.NullReferenceException");
 }
 
+// The editor's drawing message: an enabled path with points has the kit draw the line through
+// them in its colour; a disabled path and one without points draw nothing.
+TEST(TweenPath, TheDrawingMessageDrawsTheLineThroughThePointsInItsColour)
+{
+    GameScope scope;
+    struct Drawn
+    {
+        std::vector<Vector3> points;
+        OrvexEngine::Color colour;
+    };
+    std::vector<Drawn> drawn;
+    Game::TweenPresetKit kit = Game::CurrentTweenPresetKit();
+    kit.drawPath = [&](const std::vector<Vector3>& points, OrvexEngine::Color colour) { drawn.push_back({ points, colour }); };
+    Game::TweenPresetKit previous = Game::ReplaceTweenPresetKit(kit);
+    auto* path = scope.AddScript<Game::TweenPath>(OrvexEngine::ScriptClassOf<Game::TweenPath>());
+    OrvexEngine::ValueListAt<Vector3>(path->points.Get(), 0) = Vector3(1, 2, 0);
+    OrvexEngine::ValueListAt<Vector3>(path->points.Get(), 1) = Vector3(3, 4, 0);
+    OrvexEngine::ValueListAdd(path->points.Get(), Vector3(5, 0, 1));
+    path->DrawGizmo();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].points, (std::vector<Vector3>{ Vector3(1, 2, 0), Vector3(3, 4, 0), Vector3(5, 0, 1) }));
+    EXPECT_EQ(drawn[0].colour.r, 0.0f);
+    EXPECT_EQ(drawn[0].colour.g, 1.0f);
+    EXPECT_EQ(drawn[0].colour.b, 1.0f) << "the default colour";
+    path->set_enabled(false);
+    path->DrawGizmo();
+    path->set_enabled(true);
+    OrvexEngine::ValueListClear(path->points.Get());
+    path->DrawGizmo();
+    EXPECT_EQ(drawn.size(), 1u) << "a disabled path and an empty one draw nothing";
+    Game::ReplaceTweenPresetKit(previous);
+    path->DrawGizmo(); // the kit's own drawing: the player's gizmo lines, which draw nothing
+}
+
 // A prefab's path gives its copies its points: the copy made from it (through the engine's
 // serialised form, as a scene's objects are) holds the same points and, once active, answers
 // them under its name.

@@ -39,7 +39,7 @@ int32_t FindGroupByGUID(const AudioMixerConstant& constant, const MixerGUID& gui
     return -1;
 }
 
-core::string GetBufferString(const uint8_t* buffer, uint32_t size, uint32_t index)
+core::string GetBufferString(const char* buffer, uint32_t size, uint32_t index)
 {
     uint32_t position = 0;
     for (uint32_t skipped = 0; skipped < index && position < size; ++position)
@@ -50,7 +50,7 @@ core::string GetBufferString(const uint8_t* buffer, uint32_t size, uint32_t inde
         ++end;
     if (position >= size)
         return core::string();
-    return core::string(reinterpret_cast<const char*>(buffer + position), static_cast<size_t>(end - position));
+    return core::string(buffer + position, static_cast<size_t>(end - position));
 }
 
 core::string GetGroupName(const AudioMixerConstant& constant, uint32_t group)
@@ -68,7 +68,7 @@ core::string GetPluginEffectName(const AudioMixerConstant& constant, int32_t typ
 
 namespace audiomixerconstant_detail
 {
-uint32_t CountStrings(const uint8_t* buffer, uint32_t size)
+uint32_t CountStrings(const char* buffer, uint32_t size)
 {
     uint32_t strings = 0;
     for (uint32_t i = 0; i < size; ++i)

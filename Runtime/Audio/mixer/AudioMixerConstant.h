@@ -108,11 +108,11 @@ struct AudioMixerConstant
     uint32_t snapshotGUIDCount = 0;
     vudarav::OffsetPtr<MixerGUID> snapshotGUIDs;
     uint32_t groupNameBufferSize = 0;
-    vudarav::OffsetPtr<uint8_t> groupNameBuffer;
+    vudarav::OffsetPtr<char> groupNameBuffer;
     uint32_t snapshotNameBufferSize = 0;
-    vudarav::OffsetPtr<uint8_t> snapshotNameBuffer;
+    vudarav::OffsetPtr<char> snapshotNameBuffer;
     uint32_t pluginEffectNameBufferSize = 0;
-    vudarav::OffsetPtr<uint8_t> pluginEffectNameBuffer;
+    vudarav::OffsetPtr<char> pluginEffectNameBuffer;
     uint32_t exposedNameCount = 0;
     vudarav::OffsetPtr<uint32_t> exposedParameterNames;
     uint32_t exposedIndexCount = 0;
@@ -200,7 +200,7 @@ int32_t FindSnapshotByName(const AudioMixerConstant& constant, const char* name)
 int32_t FindExposedParameterByName(const AudioMixerConstant& constant, const char* name);
 int32_t FindGroupByGUID(const AudioMixerConstant& constant, const MixerGUID& guid);
 // String `index` of a NUL-separated buffer; "" past its end.
-core::string GetBufferString(const uint8_t* buffer, uint32_t size, uint32_t index);
+core::string GetBufferString(const char* buffer, uint32_t size, uint32_t index);
 core::string GetGroupName(const AudioMixerConstant& constant, uint32_t group);
 // For a type of 1000 or above, string (type - 1000) of the plug-in name buffer.
 core::string GetPluginEffectName(const AudioMixerConstant& constant, int32_t type);

@@ -11,6 +11,7 @@
 #include "Runtime/Audio/Testing/TestEffectPlugin.h"
 #include "Runtime/Audio/mixer/Testing/MixerConstantFixture.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,24 @@ FMOD::ChannelGroup* ParentOf(FMOD::ChannelGroup* group)
     FMOD::ChannelGroup* parent = nullptr;
     group->getParentGroup(&parent);
     return parent;
+}
+
+TEST(AudioMixerConstant, TheNameBuffersAreStoredAsCharacters)
+{
+    MixerScene scene;
+    AudioMixer* mixer = scene.MakeMixer("Names", { { { -1, "Master" } } });
+    TypeTree tree;
+    GenerateTypeTree(*mixer, tree, 0);
+    for (const char* buffer : { "groupNameBuffer", "snapshotNameBuffer", "pluginEffectNameBuffer" })
+    {
+        SCOPED_TRACE(buffer);
+        const TypeTreeIterator node = tree.Root().FindByPath((std::string("m_MixerConstant.") + buffer).c_str());
+        ASSERT_FALSE(node.IsNull());
+        EXPECT_STREQ("vector", node.Type());
+        const TypeTreeIterator data = node.FindByPath("Array.data");
+        ASSERT_FALSE(data.IsNull());
+        EXPECT_STREQ("char", data.Type());
+    }
 }
 
 } // namespace audiomixertests

@@ -63,14 +63,14 @@ T* Array(uint32_t& count, vudarav::OffsetPtr<T>& data, size_t n, vudarav::memory
     return data.Get();
 }
 
-inline void FillNames(uint32_t& size, vudarav::OffsetPtr<uint8_t>& buffer, const std::vector<std::string>& names, vudarav::memory::Allocator& allocator)
+inline void FillNames(uint32_t& size, vudarav::OffsetPtr<char>& buffer, const std::vector<std::string>& names, vudarav::memory::Allocator& allocator)
 {
     std::string joined;
     for (const std::string& name : names)
         joined += name + '\0';
-    uint8_t* bytes = Array(size, buffer, joined.size(), allocator);
+    char* bytes = Array(size, buffer, joined.size(), allocator);
     for (size_t i = 0; i < joined.size(); ++i)
-        bytes[i] = static_cast<uint8_t>(joined[i]);
+        bytes[i] = joined[i];
 }
 
 // Group i's volume is parameter 2i (dB), its pitch 2i + 1; extra parameters follow.
