@@ -364,9 +364,10 @@ void CollisionModule::CollideWorld(dynamic_array<ParticleCollisionRecord>& recor
         const size_t groups = (queried + 3) / 4;
         dynamic_array<ParticleSweepBlock> blocks(kMemTempAlloc);
         blocks.resize_uninitialized(groups);
-        // With the cache a fixed look-ahead of four cells, so that its hits serve later steps.
-        const float lookAhead = activeCache != nullptr ? std::max(voxelSize, 4.0f * voxelSize) : 0.0f;
-        FillParticlePaths(storage, begin, end, dt, radiusScale * 0.5f, lookAhead, local ? &state.emitterMatrix : nullptr, blocks.data());
+        // With the cache a fixed look-ahead of four cells, so that its hits serve later steps; a
+        // cell size of 0 makes it 0, a path that stays at its start.
+        const float lookAhead = std::max(voxelSize, 4.0f * voxelSize);
+        FillParticlePaths(storage, begin, end, dt, radiusScale * 0.5f, activeCache != nullptr ? &lookAhead : nullptr, local ? &state.emitterMatrix : nullptr, blocks.data());
 
         const size_t firstNew = records.size();
         if (query3D != nullptr)
