@@ -557,6 +557,11 @@ PxCloth* KitPhysics::createCloth(const PxTransform& pose, PxClothFabric& fabric,
         PXKIT_ERROR(PxErrorCode::eINVALID_PARAMETER, "PxPhysics::createCloth: no particles or an invalid pose");
         return nullptr;
     }
+    if (!clothRegistered)
+    {
+        PXKIT_ERROR(PxErrorCode::eINVALID_OPERATION, "PxPhysics::createCloth: the cloth feature is not registered");
+        return nullptr;
+    }
     KitCloth* cloth = new KitCloth(static_cast<KitClothFabric&>(fabric), pose, particles, flags);
     cloth->physics = this;
     cloths.push_back(cloth);

@@ -1818,7 +1818,10 @@ public:
     virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
     virtual const PxTolerancesScale& getTolerancesScale() const = 0;
     virtual bool registerHeightFields() = 0;
-    // A cloth of the fabric's particles at the pose (its frame); flags PxClothFlag.
+    // Turns the cloth feature on; until then createCloth refuses.
+    virtual bool registerCloth() = 0;
+    // A cloth of the fabric's particles at the pose (its frame); flags PxClothFlag. Null before
+    // registerCloth.
     virtual PxCloth* createCloth(const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags) = 0;
 
 protected:

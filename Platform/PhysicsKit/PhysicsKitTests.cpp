@@ -990,6 +990,7 @@ TEST_F(PhysicsKitTest, AHangingClothFallsHeldByItsFabricAndStopsAtCollisionSpher
 {
     constexpr int kSize = 8;
     ClothGrid grid(*physics, kSize, true, PxVec3(0, -1, 0));
+    ASSERT_TRUE(physics->registerCloth());
     PxCloth* cloth = physics->createCloth(PxTransform(PxVec3(0, 10, 0)), *grid.fabric, grid.particles.data(), 0);
     ASSERT_NE(nullptr, cloth);
     cloth->setSolverFrequency(240.0f);
@@ -1025,10 +1026,25 @@ TEST_F(PhysicsKitTest, AHangingClothFallsHeldByItsFabricAndStopsAtCollisionSpher
     grid.fabric->release();
 }
 
+TEST_F(PhysicsKitTest, AClothIsRefusedUntilTheFeatureIsRegistered)
+{
+    ClothGrid grid(*physics, 3, false);
+    errors.codes.clear();
+    EXPECT_EQ(nullptr, physics->createCloth(PxTransform(), *grid.fabric, grid.particles.data(), 0));
+    ASSERT_EQ(1u, errors.codes.size());
+    EXPECT_EQ(PxErrorCode::eINVALID_OPERATION, errors.codes[0]);
+    ASSERT_TRUE(physics->registerCloth());
+    PxCloth* cloth = physics->createCloth(PxTransform(), *grid.fabric, grid.particles.data(), 0);
+    ASSERT_NE(nullptr, cloth);
+    cloth->release();
+    grid.fabric->release();
+}
+
 TEST_F(PhysicsKitTest, ClothConstraintsAndSleep)
 {
     constexpr int kSize = 3;
     ClothGrid grid(*physics, kSize, false);
+    ASSERT_TRUE(physics->registerCloth());
     PxCloth* cloth = physics->createCloth(PxTransform(), *grid.fabric, grid.particles.data(), 0);
     scene->addActor(*cloth);
     // Motion constraints: particle 0 fixed at its place, the others within 0.1 of theirs.

@@ -133,7 +133,7 @@ bool CapsuleOf(int32_t instanceID, PxCapsuleGeometry& capsule, PxTransform& pose
 
 void BeginClothFrameSlot() { s_Module.BeginClothFrame(); }
 void EndClothFrameSlot() { s_Module.EndClothFrameIfRendering(); }
-void ClothSimulationJob(void*) { s_Module.RunFrameJob(); }
+void ClothSimulationJob(void* scene) { s_Module.RunFrameJob(static_cast<PxScene*>(scene)); }
 } // namespace
 
 void SetClothRendererHooks(const ClothRendererHooks& hooks) { s_Hooks = hooks; }
@@ -792,6 +792,9 @@ bool ClothModule3D::RecreateIfMeshChanged(Cloth& cloth, Component& renderer) { r
 
 void ClothModule3D::Initialize()
 {
+    // The kit makes no cloth until its feature is registered.
+    if (PxPhysics* physics = GetPhysicsObject())
+        physics->registerCloth();
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     callbacks[kPlayerLoopClothBeginUpdate] = &BeginClothFrameSlot;
     callbacks[kPlayerLoopClothEndUpdate] = &EndClothFrameSlot;
@@ -824,17 +827,17 @@ void ClothModule3D::BeginClothFrame()
     m_FrameList.clear();
     if (s_Hooks.collectFrameList != nullptr)
         s_Hooks.collectFrameList(m_FrameList);
-    ScheduleJob(m_Fence, &ClothSimulationJob, nullptr);
+    ScheduleJob(m_Fence, &ClothSimulationJob, m_Scene);
 }
 
-void ClothModule3D::RunFrameJob()
+void ClothModule3D::RunFrameJob(PxScene* scene)
 {
     if (m_FrameList.empty())
         return;
     if (s_Hooks.skinFrameList != nullptr)
         s_Hooks.skinFrameList(m_FrameList);
     std::lock_guard<std::recursive_mutex> lock(ClothLock());
-    if (m_Scene == nullptr)
+    if (scene == nullptr || scene != m_Scene)
         return;
     if (m_Scene->getNbActors(PxActorTypeFlag::eCLOTH) != 0)
         SimulateClothScene();

@@ -213,8 +213,9 @@ public:
     void EndClothFrameIfRendering();
     float GetSmoothedStep() const { return m_SmoothedStep; }
     physx::PxScene* PeekScene() const { return m_Scene; }
-    // The job's work (on the worker), public for the pipeline's entry point.
-    void RunFrameJob();
+    // The job's work (on the worker) on the cloth scene it was scheduled with, public for the
+    // pipeline's entry point; a scene released since is left alone.
+    void RunFrameJob(physx::PxScene* scene);
 
 private:
     void SimulateClothScene();

@@ -110,6 +110,8 @@ struct FakeRendererHooks
         };
         Orvex::SetClothRendererHooks(hooks);
         SetClothModule(&Orvex::GetClothModule3D());
+        // As the physics manager does once the kit has started: the kit makes no cloth before.
+        Orvex::GetClothModule3D().Initialize();
     }
     ~FakeRendererHooks()
     {
