@@ -167,7 +167,12 @@ TEST(PhysicsQueries, ABoxOverlapVisitsEveryColliderInIt)
     scene.StaticBox("Away", Vector3f(10, 0, 0), Vector3f(1, 1, 1));
     std::vector<Collider*> visited;
     GetPhysics3DModule().OverlapBoxVisit(Vector3f(0.5f, 0, 0), Vector3f(1, 1, 1), Quaternionf::Identity(), 0xFFFFFFFFu, 0,
-                                         [](Collider& collider, void* user) { static_cast<std::vector<Collider*>*>(user)->push_back(&collider); },
+                                         [](Collider& collider, const ColliderOverlapHit& hit, void* user) {
+                                             // The hit comes with its collider; boxes name no face.
+                                             EXPECT_EQ(&collider, hit.collider);
+                                             EXPECT_EQ(0xFFFFFFFFu, hit.faceIndex);
+                                             static_cast<std::vector<Collider*>*>(user)->push_back(&collider);
+                                         },
                                          &visited);
     ASSERT_EQ(2u, visited.size());
     EXPECT_NE(visited.end(), std::find(visited.begin(), visited.end(), a));
