@@ -136,6 +136,13 @@ public:
             separation.assign(constraints, constraints + current.size());
     }
     PxU32 getNbSeparationConstraints() const override { return PxU32(separation.size()); }
+    bool getSeparationConstraints(PxClothParticleSeparationConstraint* constraints) const override
+    {
+        if (separation.empty() || constraints == nullptr)
+            return false;
+        std::copy(separation.begin(), separation.end(), constraints);
+        return true;
+    }
     void setCollisionSpheres(const PxClothCollisionSphere* list, PxU32 count) override { spheres.assign(list, list + count); }
     PxU32 getNbCollisionSpheres() const override { return PxU32(spheres.size()); }
     void addCollisionCapsule(PxU32 first, PxU32 second) override { capsules.emplace_back(first, second); }

@@ -1164,6 +1164,8 @@ public:
     virtual PxU32 getNbMotionConstraints() const = 0;
     virtual void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints) = 0;
     virtual PxU32 getNbSeparationConstraints() const = 0;
+    // Copies the constraints set (getNbSeparationConstraints of them); false when none are set.
+    virtual bool getSeparationConstraints(PxClothParticleSeparationConstraint* constraints) const = 0;
     virtual void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count) = 0;
     virtual PxU32 getNbCollisionSpheres() const = 0;
     virtual void addCollisionCapsule(PxU32 first, PxU32 second) = 0;

@@ -699,7 +699,13 @@ bool Cloth::RecreateIfMeshChanged(Component& renderer)
     const int32_t mesh = s_Hooks.sharedMeshID != nullptr ? s_Hooks.sharedMeshID(renderer) : 0;
     const uint32_t vertices = s_Hooks.meshVertexCount != nullptr ? s_Hooks.meshVertexCount(renderer) : 0;
     if (mesh == m_SourceMesh && vertices == m_MeshVertexCount)
+    {
+        // The separation limit follows the mesh's bounds as they are now (a script may set them),
+        // read here on the main thread for the feed that follows on the worker.
+        if (const Mesh* source = dynamic_pptr_cast<Mesh>(Object::IDToPointer(m_SourceMesh)))
+            m_BoundsExtentLength = Magnitude(source->GetBounds().m_Extent);
         return false;
+    }
     // An actor made from the old mesh keeps its particle map, which no longer fits the renderer's
     // vertices (a shorter stream would be written past its end): it is made again from the new one.
     if (m_Cloth != nullptr)

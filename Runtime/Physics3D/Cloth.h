@@ -127,6 +127,8 @@ public:
     void SetSkinnedVertices(void* positions, void* normals, int32_t stride);
     void WriteBackVertices();
     void ComputeParticleNormals();
+    // Makes the cloth again when the renderer's mesh changed; otherwise takes the source mesh's
+    // current bounds for this frame's feed (main thread, as the renderer is listed).
     bool RecreateIfMeshChanged(Component& renderer);
     void ChangeSleepRequests(bool add);
     // The distinct sphere colliders of the pairs, then a capsule per pair of two and per capsule

@@ -220,8 +220,9 @@ namespace clothtests
 int32_t s_RendererMesh = 0;
 } // namespace clothtests
 
-// Coefficients painted for a mesh that still exists go when the renderer takes another mesh;
-// the same mesh keeps them, and so does a change away from a source mesh that is gone.
+// Coefficients painted for a mesh that still exists go when the renderer takes another mesh
+// (also when a first weld of it failed); the same mesh keeps them, and so does a change away
+// from a source mesh that is gone.
 TEST(Cloth, PaintedCoefficientsGoOnlyWhenTheirSourceMeshStillExistsAndIsReplaced)
 {
     struct Case
@@ -229,12 +230,15 @@ TEST(Cloth, PaintedCoefficientsGoOnlyWhenTheirSourceMeshStillExistsAndIsReplaced
         const char* name;
         bool otherMesh;
         bool destroySource;
+        bool failedWeldFirst;
         bool kept;
     };
     const Case cases[] = {
-        { "the same mesh again", false, false, true },
-        { "another mesh", true, false, false },
-        { "another mesh, the source destroyed", true, true, true },
+        { "the same mesh again", false, false, false, true },
+        { "another mesh", true, false, false, false },
+        { "another mesh, the source destroyed", true, true, false, true },
+        // The failed weld leaves the old mesh recorded, so the new one is still seen as another.
+        { "another mesh welded after a failed weld of it", true, false, true, false },
     };
     for (const Case& c : cases)
     {
@@ -264,10 +268,64 @@ TEST(Cloth, PaintedCoefficientsGoOnlyWhenTheirSourceMeshStillExistsAndIsReplaced
             s_RendererMesh = second->GetInstanceID();
         if (c.destroySource)
             DestroyObjectHighLevel(first.mesh, true);
+        if (c.failedWeldFirst)
+        {
+            Orvex::ClothRendererHooks failing = onMesh;
+            failing.weldedMesh = [](Component&, Orvex::ClothWeldedMesh&) { return false; };
+            Orvex::SetClothRendererHooks(failing);
+            LogCapture log;
+            cloth->CreateCloth();
+            EXPECT_EQ(1u, log.Count("Cannot initialize Cloth: Unable to extract collision mesh"));
+            Orvex::SetClothRendererHooks(onMesh);
+        }
         cloth->CreateCloth();
         ASSERT_NE(nullptr, cloth->GetKitCloth());
         ASSERT_EQ(size_t(kSide * kSide), cloth->m_Coefficients.size());
         EXPECT_EQ(c.kept ? 0.25f : 3.4028235e38f, cloth->m_Coefficients[3].maxDistance);
+    }
+}
+
+// The separation spheres are limited by the source mesh's bounds as they are at the feed, not
+// as they were when the cloth was made.
+TEST(Cloth, TheSeparationLimitFollowsTheSourceMeshBoundsAtEachFeed)
+{
+    PhysicsTestScene scene;
+    FakeRendererHooks hooks;
+    meshtest::MeshScope source;
+    std::vector<Vector3f> points;
+    std::vector<uint16_t> indices;
+    MakeGridMesh(*source.mesh, points, indices);
+    Orvex::ClothRendererHooks onMesh = Orvex::GetClothRendererHooks();
+    onMesh.sharedMeshID = [](Component&) { return s_RendererMesh; };
+    onMesh.weldedMesh = [](Component&, Orvex::ClothWeldedMesh& out) {
+        out = Grid(); // an extent length of 3 when made
+        out.meshInstanceID = s_RendererMesh;
+        return true;
+    };
+    Orvex::SetClothRendererHooks(onMesh);
+    s_RendererMesh = source->GetInstanceID();
+    GameObject* go = scene.Make("Draped");
+    FakeSkinnedRenderer* renderer = scene.Add<FakeSkinnedRenderer>(go);
+    Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
+    for (Orvex::ClothConstrainCoefficients& c : cloth->m_Coefficients)
+    {
+        c.maxDistance = 10.0f;
+        c.collisionSphereDistance = 0.0f;
+    }
+    // Extents (0.6, 0.8, 0): a length of 1, below twice the max distance.
+    source->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(0.6f, 0.8f, 0.0f)));
+    EXPECT_FALSE(cloth->RecreateIfMeshChanged(*renderer));
+    const std::vector<Vector3f> normals(points.size(), Vector3f(0, 0, 1));
+    cloth->SetSkinnedVertices(points.data(), const_cast<Vector3f*>(normals.data()), int32_t(sizeof(Vector3f)));
+    physx::PxCloth& kit = *cloth->GetKitCloth();
+    ASSERT_EQ(kit.getNbParticles(), kit.getNbSeparationConstraints());
+    std::vector<physx::PxClothParticleSeparationConstraint> separation(kit.getNbSeparationConstraints());
+    ASSERT_TRUE(kit.getSeparationConstraints(separation.data()));
+    for (const physx::PxClothParticleSeparationConstraint& c : separation)
+    {
+        EXPECT_NEAR(1.0f, c.radius, 1e-5f);
+        EXPECT_NEAR(-1.0f, c.pos.z, 1e-5f) << "moved back along the normal by the limit";
     }
 }
 
