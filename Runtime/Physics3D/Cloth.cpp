@@ -220,8 +220,7 @@ void Cloth::CreateCloth()
     if (mesh == 0)
         return;
     Transform& root = *RootOf(GetGameObject());
-    const Vector3f scale = root.GetLossyScale();
-    if (Magnitude(scale) < 1.1920929e-7f)
+    if (Magnitude(root.GetLossyScale()) < 1.1920929e-7f)
     {
         WarningStringObject("Cannot initialise Cloth: scale is zero!", GetInstanceID());
         return;
@@ -247,10 +246,11 @@ void Cloth::CreateCloth()
     }
     if (coefficientsVoid)
         m_Coefficients.clear();
-    BuildFromWeldedMesh(std::move(welded), scale, rotation, position);
+    // The whole world scale, shear of a rotated child under a non-uniform parent included.
+    BuildFromWeldedMesh(std::move(welded), root.GetWorldScaleMatrix(), rotation, position);
 }
 
-void Cloth::BuildFromWeldedMesh(ClothWeldedMesh mesh, const Vector3f& rootScale, const Quaternionf& rootRotation, const Vector3f& rootPosition)
+void Cloth::BuildFromWeldedMesh(ClothWeldedMesh mesh, const Matrix3x3f& rootScale, const Quaternionf& rootRotation, const Vector3f& rootPosition)
 {
     m_SourceMesh = mesh.meshInstanceID;
     m_ParticleCount = uint32_t(mesh.positions.size());
@@ -280,7 +280,7 @@ void Cloth::BuildFromWeldedMesh(ClothWeldedMesh mesh, const Vector3f& rootScale,
     bool anyFree = false;
     for (uint32_t i = 0; i < m_ParticleCount; ++i)
     {
-        m_ParticlePositions[i] = Scale(m_ParticlePositions[i], rootScale);
+        m_ParticlePositions[i] = rootScale.MultiplyVector3(m_ParticlePositions[i]);
         const bool free = m_Coefficients[i].maxDistance > 0.0f;
         particles[i] = PxClothParticle(ToKit(m_ParticlePositions[i]), free ? 1.0f : 0.0f);
         m_HasFixedParticles |= !free;

@@ -9,6 +9,7 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
@@ -117,7 +118,7 @@ public:
     void CreateCloth();
     void ReleaseCloth();
     // Steps 9-22 of the creation from the renderer's welded mesh, in the root's frame.
-    void BuildFromWeldedMesh(ClothWeldedMesh mesh, const Vector3f& rootScale, const Quaternionf& rootRotation, const Vector3f& rootPosition);
+    void BuildFromWeldedMesh(ClothWeldedMesh mesh, const Matrix3x3f& rootScale, const Quaternionf& rootRotation, const Vector3f& rootPosition);
     void ApplyParameters();
     void SetStretchingStiffness(float value);
     void SetBendingStiffness(float value);

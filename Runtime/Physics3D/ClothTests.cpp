@@ -14,6 +14,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace clothtests
@@ -327,6 +328,37 @@ TEST(Cloth, TheSeparationLimitFollowsTheSourceMeshBoundsAtEachFeed)
         EXPECT_NEAR(1.0f, c.radius, 1e-5f);
         EXPECT_NEAR(-1.0f, c.pos.z, 1e-5f) << "moved back along the normal by the limit";
     }
+}
+
+// The particles take the root's whole world scale: a child turned under a parent stretched
+// along x is sheared, which the scale's diagonal alone would lose.
+TEST(Cloth, TheParticlesTakeTheRootsWholeWorldScale)
+{
+    PhysicsTestScene scene;
+    FakeRendererHooks hooks;
+    GameObject* parent = scene.Make("Stretched");
+    parent->GetTransform().SetLocalScale(Vector3f(2, 1, 1));
+    GameObject* go = scene.Make("Draped", Vector3f(0, 0, 0), parent);
+    Transform& root = go->GetTransform();
+    root.SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, 0.7853982f)));
+    const Matrix3x3f scale = root.GetWorldScaleMatrix();
+    ASSERT_GT(std::fabs(scale.Get(0, 1)), 0.1f) << "the world scale carries shear";
+    scene.Add<FakeSkinnedRenderer>(go);
+    Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
+    const Orvex::ClothWeldedMesh grid = Grid();
+    PxClothParticleData* data = cloth->GetKitCloth()->lockParticleData();
+    ASSERT_NE(nullptr, data);
+    ASSERT_EQ(grid.positions.size(), size_t(cloth->GetKitCloth()->getNbParticles()));
+    for (size_t i = 0; i < grid.positions.size(); ++i)
+    {
+        const Vector3f expected = scale.MultiplyVector3(grid.positions[i]);
+        const Vector3f got = FromKit(data->particles[i].pos);
+        EXPECT_NEAR(expected.x, got.x, 1e-4f);
+        EXPECT_NEAR(expected.y, got.y, 1e-4f);
+        EXPECT_NEAR(expected.z, got.z, 1e-4f);
+    }
+    data->unlock();
 }
 
 TEST(Cloth, TheFramePipelineRunsOnlyOnRenderedFramesAndDropsAnEmptyScene)
