@@ -110,25 +110,31 @@ ClothRootValues RootValuesOf(GameObject& go)
     return values;
 }
 
-// The kit geometry (read by the shape's getter) and world pose of a collider of the kind; false
-// for a collider of another class, a shape of another kind or no shape.
-template<class Kind, class Geometry>
-bool GeometryOf(int32_t instanceID, bool (PxShape::*get)(Geometry&) const, Geometry& geometry, PxTransform& pose)
+// A sphere collider's world centre (its m_Center through its transform) and its radius, from the
+// collider itself, so that a collider with no kit shape at the moment still counts; false when
+// the ID names no existing sphere collider.
+bool SphereOf(int32_t instanceID, PxVec3& centre, float& radius)
 {
-    const Collider* collider = PPtr<Kind>::Dereference(instanceID);
-    const PxShape* shape = collider != nullptr ? collider->GetShape() : nullptr;
-    if (shape == nullptr || !(shape->*get)(geometry) || shape->getActor() == nullptr)
+    const SphereCollider* collider = PPtr<SphereCollider>::Dereference(instanceID);
+    if (collider == nullptr)
         return false;
-    pose = shape->getActor()->getGlobalPose() * shape->getLocalPose();
+    centre = ToKit(collider->GetTransformPtr()->TransformPoint(collider->GetCenter()));
+    radius = collider->SphereRadius();
     return true;
 }
-bool SphereOf(int32_t instanceID, PxSphereGeometry& sphere, PxTransform& pose)
+// A capsule collider's shape pose in the world (its axis the pose's x axis) and scaled
+// dimensions; false when the ID names no existing capsule collider.
+bool CapsuleOf(int32_t instanceID, PxTransform& pose, CapsuleDimensions& dimensions)
 {
-    return GeometryOf<SphereCollider>(instanceID, &PxShape::getSphereGeometry, sphere, pose);
-}
-bool CapsuleOf(int32_t instanceID, PxCapsuleGeometry& capsule, PxTransform& pose)
-{
-    return GeometryOf<CapsuleCollider>(instanceID, &PxShape::getCapsuleGeometry, capsule, pose);
+    const CapsuleCollider* collider = PPtr<CapsuleCollider>::Dereference(instanceID);
+    if (collider == nullptr)
+        return false;
+    Vector3f position;
+    Quaternionf rotation;
+    collider->GetShapeWorldPose(position, rotation);
+    pose = PxTransform(ToKit(position), ToKit(rotation));
+    dimensions = collider->GetDimensions();
+    return true;
 }
 
 void BeginClothFrameSlot() { s_Module.BeginClothFrame(); }
@@ -582,19 +588,19 @@ void Cloth::SetupCollisionShapes()
 {
     m_SphereColliderIDs.clear();
     std::vector<std::pair<PxU32, PxU32>> capsules;
-    PxSphereGeometry sphere;
-    PxTransform pose;
+    PxVec3 centre;
+    float radius = 0.0f;
     auto indexOf = [this](int32_t id) {
         return PxU32(std::find(m_SphereColliderIDs.begin(), m_SphereColliderIDs.end(), id) - m_SphereColliderIDs.begin());
     };
     for (const ClothSphereColliderPair& pair : m_SphereColliders)
     {
         const int32_t firstID = pair.first.GetInstanceID(), secondID = pair.second.GetInstanceID();
-        const bool firstLive = SphereOf(firstID, sphere, pose);
+        const bool firstLive = SphereOf(firstID, centre, radius);
         const PxU32 first = indexOf(firstID);
         if (firstLive && first == m_SphereColliderIDs.size())
             m_SphereColliderIDs.push_back(firstID);
-        const bool secondLive = SphereOf(secondID, sphere, pose);
+        const bool secondLive = SphereOf(secondID, centre, radius);
         const PxU32 second = indexOf(secondID);
         if (secondLive && second == m_SphereColliderIDs.size())
             m_SphereColliderIDs.push_back(secondID);
@@ -602,9 +608,10 @@ void Cloth::SetupCollisionShapes()
             capsules.emplace_back(first, second);
     }
     PxU32 next = PxU32(m_SphereColliderIDs.size());
-    PxCapsuleGeometry capsule;
+    PxTransform pose;
+    CapsuleDimensions capsule;
     for (const PPtr<CapsuleCollider>& collider : m_CapsuleColliders)
-        if (CapsuleOf(collider.GetInstanceID(), capsule, pose))
+        if (CapsuleOf(collider.GetInstanceID(), pose, capsule))
         {
             capsules.emplace_back(next, next + 1);
             next += 2;
@@ -621,20 +628,21 @@ void Cloth::UpdateCollisionSpheres()
     const ClothRootValues root = RootValuesOf(GetGameObject());
     const PxTransform toCloth = PxTransform(ToKit(root.position), ToKit(root.rotation)).getInverse();
     std::vector<PxClothCollisionSphere> spheres;
-    PxSphereGeometry sphere;
-    PxCapsuleGeometry capsule;
-    PxTransform pose;
+    PxVec3 centre;
+    float radius = 0.0f;
     for (int32_t id : m_SphereColliderIDs)
-        if (SphereOf(id, sphere, pose))
-            spheres.push_back(PxClothCollisionSphere{ toCloth.transform(pose.p), sphere.radius });
+        if (SphereOf(id, centre, radius))
+            spheres.push_back(PxClothCollisionSphere{ toCloth.transform(centre), radius });
+    PxTransform pose;
+    CapsuleDimensions capsule;
     for (const PPtr<CapsuleCollider>& collider : m_CapsuleColliders)
-        if (CapsuleOf(collider.GetInstanceID(), capsule, pose))
+        if (CapsuleOf(collider.GetInstanceID(), pose, capsule))
         {
-            // The kit capsule lies along its frame's x axis.
+            // The capsule's shape frame has its axis along x.
             const PxTransform m = toCloth * pose;
             const PxVec3 axis = m.q.rotate(PxVec3(1, 0, 0));
-            spheres.push_back(PxClothCollisionSphere{ m.p + axis * capsule.halfHeight, capsule.radius });
-            spheres.push_back(PxClothCollisionSphere{ m.p - axis * capsule.halfHeight, capsule.radius });
+            spheres.push_back(PxClothCollisionSphere{ m.p + axis * (capsule.length * 0.5f), capsule.radius });
+            spheres.push_back(PxClothCollisionSphere{ m.p - axis * (capsule.length * 0.5f), capsule.radius });
         }
     m_Cloth->setCollisionSpheres(spheres.data(), PxU32(spheres.size()));
 }

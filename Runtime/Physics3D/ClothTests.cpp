@@ -488,6 +488,30 @@ TEST(Cloth, CollisionShapesComeFromDistinctSphereCollidersAndLiveCapsuleCollider
     EXPECT_EQ(1u, cloth->GetKitCloth()->getNbCollisionCapsules());
 }
 
+// The spheres come from the colliders' own centre, radius and dimensions: a collider switched off,
+// which has no kit shape then, still shapes the cloth.
+TEST(Cloth, CollisionSpheresComeFromTheCollidersNotTheirKitShapes)
+{
+    PhysicsTestScene scene;
+    FakeRendererHooks hooks;
+    SphereCollider* sphere = scene.Add<SphereCollider>(scene.Make("Ball", Vector3f(1, -1, 0.5f)));
+    CapsuleCollider* capsule = scene.Add<CapsuleCollider>(scene.Make("Pole", Vector3f(2, -2, 1)));
+    sphere->SetEnabled(false);
+    capsule->SetEnabled(false);
+    ASSERT_EQ(nullptr, sphere->GetShape());
+    ASSERT_EQ(nullptr, capsule->GetShape());
+    GameObject* go = scene.Make("Draped");
+    scene.Add<FakeSkinnedRenderer>(go);
+    Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+    cloth->m_SphereColliders.push_back(Orvex::ClothSphereColliderPair{ PPtr<SphereCollider>(sphere), PPtr<SphereCollider>(sphere) });
+    cloth->m_CapsuleColliders.push_back(PPtr<CapsuleCollider>(capsule));
+    cloth->ReleaseCloth();
+    cloth->CreateCloth();
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
+    EXPECT_EQ(3u, cloth->GetKitCloth()->getNbCollisionSpheres());
+    EXPECT_EQ(1u, cloth->GetKitCloth()->getNbCollisionCapsules());
+}
+
 // While the frame has the renderer's transform cache, the cloth's feed takes the root's pose
 // and scale from it, not from the root transform (which the frame's job must not read).
 TEST(Cloth, TheFramesTransformCacheStandsInForTheRootTransform)
