@@ -6,6 +6,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/StackTemporary.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
 #include "Runtime/ParticleModules/ParticlePaths.h"
@@ -461,11 +462,13 @@ void CollisionModule::Respond(const dynamic_array<ParticleCollisionRecord>& reco
 {
     using namespace collisionmodule_detail;
     const size_t n = (records.size() + 3) & ~size_t(3);
-    dynamic_array<float> coefficients(kMemTempAlloc);
-    coefficients.resize_uninitialized(3 * n);
-    float* keep = coefficients.data();
-    float* loss = keep + n;
-    float* damp = loss + n;
+    // Each array stays on the stack while it needs at most 1999 bytes with 15 of alignment slack;
+    // only a crowd of collisions allocates.
+    constexpr size_t kStackCoefficients = (1999 - 15) / sizeof(float);
+    StackTemporary<float, kStackCoefficients> keepArray(n, n, 0.0f), lossArray(n, n, 0.0f), dampArray(n, n, 0.0f);
+    float* keep = keepArray.data();
+    float* loss = lossArray.data();
+    float* damp = dampArray.data();
     const float zero[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     for (size_t i = 0; i < n; i += 4)
     {
