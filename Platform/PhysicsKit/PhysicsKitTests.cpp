@@ -715,6 +715,20 @@ TEST_F(PhysicsKitTest, SceneQueriesFilterAndReportBlocksAndTouches)
     ASSERT_EQ(overlaps.nbTouches, 2u);
     EXPECT_EQ(overlapHits[0].shape, shapes[1]);
     EXPECT_EQ(overlapHits[1].shape, shapes[2]);
+    // Its broad phase shows the pre-filter only the shapes whose bounds meet the box.
+    struct SeenShapes final : PxQueryFilterCallback
+    {
+        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor*, PxU32&) override
+        {
+            seen.push_back(shape);
+            return PxQueryHitType::eNONE;
+        }
+        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eNONE; }
+        std::vector<const PxShape*> seen;
+    } seen;
+    scene->overlap(PxBoxGeometry(PxVec3(1.2f, 0.2f, 0.2f)), PxTransform(PxVec3(5, 0, 0)), overlaps,
+                   PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER), &seen);
+    EXPECT_EQ((std::vector<const PxShape*>{ shapes[1], shapes[2] }), seen.seen);
 
     // Bad rays are refused with an error.
     PxRaycastBuffer bad;

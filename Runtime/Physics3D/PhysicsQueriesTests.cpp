@@ -224,6 +224,32 @@ TEST(PhysicsQueries, ParticleSpheresHitTheFirstSolidColliderOnTheirWay)
     EXPECT_EQ(2, hits[1].particleIndex);
 }
 
+TEST(PhysicsQueries, TheCandidateBoundGrowsAllPathsByTheLargestRadius)
+{
+    PhysicsTestScene scene;
+    // Within 3 of the small particles but beyond their own radius of 0.1: only a bound grown by
+    // the largest radius of all finds it, and then it takes the one candidate place.
+    scene.StaticBox("Decoy", Vector3f(-2, 0, 0), Vector3f(1, 1, 1));
+    BoxCollider* wall = scene.StaticBox("Wall", Vector3f(26, 0, 0), Vector3f(1, 4, 4));
+    const ParticleSweepBlock blocks[2] = { ParticlesAlongX({ 0, 0, 0, 0 }, { 1, 1, 1, 1 }, 0.0f, 0.1f),
+                                           ParticlesAlongX({ 20, 20, 20, 20 }, { 4, 4, 4, 4 }, 0.0f, 3.0f) };
+    struct Case
+    {
+        int32_t candidates;
+        size_t expectedHits;
+    };
+    for (const Case& c : { Case{ 1, 0u }, Case{ 2, 4u } })
+    {
+        SCOPED_TRACE(c.candidates);
+        ParticleSweepQuery query{ 100, 0xFFFFFFFFu, kQueryTriggerCollide, c.candidates, true, false };
+        dynamic_array<ParticleCollisionHit> hits(kMemTempAlloc);
+        GetPhysics3DRaycast().SweepParticleSpheres(blocks, 2, query, hits);
+        ASSERT_EQ(c.expectedHits, hits.size());
+        for (const ParticleCollisionHit& hit : hits)
+            EXPECT_EQ(wall->GetInstanceID(), hit.colliderInstanceID);
+    }
+}
+
 TEST(PhysicsQueries, ParticlesAreMarkedWhenTheyMeetOneOfTheColliders)
 {
     PhysicsTestScene scene;
