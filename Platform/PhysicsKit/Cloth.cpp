@@ -136,6 +136,13 @@ public:
             separation.assign(constraints, constraints + current.size());
     }
     PxU32 getNbSeparationConstraints() const override { return PxU32(separation.size()); }
+    bool getSeparationConstraints(PxClothParticleSeparationConstraint* constraints) const override
+    {
+        if (separation.empty() || constraints == nullptr)
+            return false;
+        std::copy(separation.begin(), separation.end(), constraints);
+        return true;
+    }
     void setCollisionSpheres(const PxClothCollisionSphere* list, PxU32 count) override { spheres.assign(list, list + count); }
     PxU32 getNbCollisionSpheres() const override { return PxU32(spheres.size()); }
     void addCollisionCapsule(PxU32 first, PxU32 second) override { capsules.emplace_back(first, second); }
@@ -555,6 +562,11 @@ PxCloth* KitPhysics::createCloth(const PxTransform& pose, PxClothFabric& fabric,
     if (particles == nullptr || !pose.isValid())
     {
         PXKIT_ERROR(PxErrorCode::eINVALID_PARAMETER, "PxPhysics::createCloth: no particles or an invalid pose");
+        return nullptr;
+    }
+    if (!clothRegistered)
+    {
+        PXKIT_ERROR(PxErrorCode::eINVALID_OPERATION, "PxPhysics::createCloth: the cloth feature is not registered");
         return nullptr;
     }
     KitCloth* cloth = new KitCloth(static_cast<KitClothFabric&>(fabric), pose, particles, flags);

@@ -1164,6 +1164,8 @@ public:
     virtual PxU32 getNbMotionConstraints() const = 0;
     virtual void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints) = 0;
     virtual PxU32 getNbSeparationConstraints() const = 0;
+    // Copies the constraints set (getNbSeparationConstraints of them); false when none are set.
+    virtual bool getSeparationConstraints(PxClothParticleSeparationConstraint* constraints) const = 0;
     virtual void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count) = 0;
     virtual PxU32 getNbCollisionSpheres() const = 0;
     virtual void addCollisionCapsule(PxU32 first, PxU32 second) = 0;
@@ -1818,7 +1820,10 @@ public:
     virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
     virtual const PxTolerancesScale& getTolerancesScale() const = 0;
     virtual bool registerHeightFields() = 0;
-    // A cloth of the fabric's particles at the pose (its frame); flags PxClothFlag.
+    // Turns the cloth feature on; until then createCloth refuses.
+    virtual bool registerCloth() = 0;
+    // A cloth of the fabric's particles at the pose (its frame); flags PxClothFlag. Null before
+    // registerCloth.
     virtual PxCloth* createCloth(const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags) = 0;
 
 protected:

@@ -521,11 +521,17 @@ public:
     PxHeightField* createHeightField(const PxHeightFieldDesc& desc) override;
     const PxTolerancesScale& getTolerancesScale() const override { return scale; }
     bool registerHeightFields() override { return true; }
+    bool registerCloth() override
+    {
+        clothRegistered = true;
+        return true;
+    }
     PxCloth* createCloth(const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags) override;
 
     void Unlist(KitMaterial* material);
 
     PxTolerancesScale scale;
+    bool clothRegistered = false;
     std::vector<KitMaterial*> materials;
     // Actors not released yet: released with the physics object.
     std::vector<KitActorBase*> actors;

@@ -715,6 +715,20 @@ TEST_F(PhysicsKitTest, SceneQueriesFilterAndReportBlocksAndTouches)
     ASSERT_EQ(overlaps.nbTouches, 2u);
     EXPECT_EQ(overlapHits[0].shape, shapes[1]);
     EXPECT_EQ(overlapHits[1].shape, shapes[2]);
+    // Its broad phase shows the pre-filter only the shapes whose bounds meet the box.
+    struct SeenShapes final : PxQueryFilterCallback
+    {
+        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor*, PxU32&) override
+        {
+            seen.push_back(shape);
+            return PxQueryHitType::eNONE;
+        }
+        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eNONE; }
+        std::vector<const PxShape*> seen;
+    } seen;
+    scene->overlap(PxBoxGeometry(PxVec3(1.2f, 0.2f, 0.2f)), PxTransform(PxVec3(5, 0, 0)), overlaps,
+                   PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER), &seen);
+    EXPECT_EQ((std::vector<const PxShape*>{ shapes[1], shapes[2] }), seen.seen);
 
     // Bad rays are refused with an error.
     PxRaycastBuffer bad;
@@ -990,6 +1004,7 @@ TEST_F(PhysicsKitTest, AHangingClothFallsHeldByItsFabricAndStopsAtCollisionSpher
 {
     constexpr int kSize = 8;
     ClothGrid grid(*physics, kSize, true, PxVec3(0, -1, 0));
+    ASSERT_TRUE(physics->registerCloth());
     PxCloth* cloth = physics->createCloth(PxTransform(PxVec3(0, 10, 0)), *grid.fabric, grid.particles.data(), 0);
     ASSERT_NE(nullptr, cloth);
     cloth->setSolverFrequency(240.0f);
@@ -1025,10 +1040,25 @@ TEST_F(PhysicsKitTest, AHangingClothFallsHeldByItsFabricAndStopsAtCollisionSpher
     grid.fabric->release();
 }
 
+TEST_F(PhysicsKitTest, AClothIsRefusedUntilTheFeatureIsRegistered)
+{
+    ClothGrid grid(*physics, 3, false);
+    errors.codes.clear();
+    EXPECT_EQ(nullptr, physics->createCloth(PxTransform(), *grid.fabric, grid.particles.data(), 0));
+    ASSERT_EQ(1u, errors.codes.size());
+    EXPECT_EQ(PxErrorCode::eINVALID_OPERATION, errors.codes[0]);
+    ASSERT_TRUE(physics->registerCloth());
+    PxCloth* cloth = physics->createCloth(PxTransform(), *grid.fabric, grid.particles.data(), 0);
+    ASSERT_NE(nullptr, cloth);
+    cloth->release();
+    grid.fabric->release();
+}
+
 TEST_F(PhysicsKitTest, ClothConstraintsAndSleep)
 {
     constexpr int kSize = 3;
     ClothGrid grid(*physics, kSize, false);
+    ASSERT_TRUE(physics->registerCloth());
     PxCloth* cloth = physics->createCloth(PxTransform(), *grid.fabric, grid.particles.data(), 0);
     scene->addActor(*cloth);
     // Motion constraints: particle 0 fixed at its place, the others within 0.1 of theirs.

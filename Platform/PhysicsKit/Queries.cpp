@@ -371,10 +371,20 @@ struct QueryShape
     btTransform btPose;
 };
 
-// The scene's query shapes the query's flags and filter data let through, with the pre-filter's
-// verdict (the hit type a hit of the shape takes when no post-filter changes it).
+// The box a broad phase culls with: a shape whose bounds miss it is no candidate, and its
+// pre-filter does not run. Inactive: every shape is a candidate.
+struct BroadPhaseBox
+{
+    bool active = false;
+    btVector3 lo, hi;
+};
+
+// The scene's query shapes the query's flags and filter data let through (and, with a broad-phase
+// box, whose bounds meet it), with the pre-filter's verdict (the hit type a hit of the shape takes
+// when no post-filter changes it).
 template<class Visit>
-void ForEachCandidate(const std::vector<KitActorBase*>& actors, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, Visit&& visit)
+void ForEachCandidate(const std::vector<KitActorBase*>& actors, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, Visit&& visit,
+                      const BroadPhaseBox& box = BroadPhaseBox{})
 {
     const PxFilterData& q = filterData.data;
     const bool filterWords = (q.word0 | q.word1 | q.word2 | q.word3) != 0;
@@ -392,6 +402,15 @@ void ForEachCandidate(const std::vector<KitActorBase*>& actors, const PxQueryFil
             const PxFilterData& d = s->queryData;
             if (filterWords && ((q.word0 & d.word0) | (q.word1 & d.word1) | (q.word2 & d.word2) | (q.word3 & d.word3)) == 0)
                 continue;
+            if (box.active)
+            {
+                const btTransform at = ToBt(actorPose * s->localPose) * s->bt.offset;
+                btVector3 lo, hi;
+                s->bt.shape->getAabb(at, lo, hi);
+                if (lo.x() > box.hi.x() || lo.y() > box.hi.y() || lo.z() > box.hi.z() || hi.x() < box.lo.x() || hi.y() < box.lo.y() ||
+                    hi.z() < box.lo.z())
+                    continue;
+            }
             PxQueryHitType::Enum type = (filterData.flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
             if ((filterData.flags & PxQueryFlag::ePREFILTER) && filterCall != nullptr)
             {
@@ -626,6 +645,10 @@ bool KitScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOv
     std::vector<PxOverlapHit> touches;
     PxOverlapHit block;
     bool hasBlock = false;
+    // The broad phase: only shapes whose bounds meet the query's are pre-filtered and tested.
+    BroadPhaseBox box;
+    box.active = true;
+    query.shape->getAabb(at, box.lo, box.hi);
     ForEachCandidate(actors, filterData, filterCall, [&](const QueryShape& c, PxQueryHitType::Enum type) {
         if (!(ShapeDistance(disp, query.shape.get(), at, c.shape->bt.shape.get(), c.btPose) <= 0.0f))
             return true;
@@ -642,7 +665,7 @@ bool KitScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOv
             return (filterData.flags & PxQueryFlag::eANY_HIT) == 0;
         }
         return true;
-    });
+    }, box);
     return Deliver(hitCall, touches, hasBlock ? &block : nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/StackTemporary.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
 #include "Runtime/ParticleModules/ParticlePaths.h"
@@ -364,9 +365,10 @@ void CollisionModule::CollideWorld(dynamic_array<ParticleCollisionRecord>& recor
         const size_t groups = (queried + 3) / 4;
         dynamic_array<ParticleSweepBlock> blocks(kMemTempAlloc);
         blocks.resize_uninitialized(groups);
-        // With the cache a fixed look-ahead of four cells, so that its hits serve later steps.
-        const float lookAhead = activeCache != nullptr ? std::max(voxelSize, 4.0f * voxelSize) : 0.0f;
-        FillParticlePaths(storage, begin, end, dt, radiusScale * 0.5f, lookAhead, local ? &state.emitterMatrix : nullptr, blocks.data());
+        // With the cache a fixed look-ahead of four cells, so that its hits serve later steps; a
+        // cell size of 0 makes it 0, a path that stays at its start.
+        const float lookAhead = std::max(voxelSize, 4.0f * voxelSize);
+        FillParticlePaths(storage, begin, end, dt, radiusScale * 0.5f, activeCache != nullptr ? &lookAhead : nullptr, local ? &state.emitterMatrix : nullptr, blocks.data());
 
         const size_t firstNew = records.size();
         if (query3D != nullptr)
@@ -460,11 +462,13 @@ void CollisionModule::Respond(const dynamic_array<ParticleCollisionRecord>& reco
 {
     using namespace collisionmodule_detail;
     const size_t n = (records.size() + 3) & ~size_t(3);
-    dynamic_array<float> coefficients(kMemTempAlloc);
-    coefficients.resize_uninitialized(3 * n);
-    float* keep = coefficients.data();
-    float* loss = keep + n;
-    float* damp = loss + n;
+    // Each array stays on the stack while it needs at most 1999 bytes with 15 of alignment slack;
+    // only a crowd of collisions allocates.
+    constexpr size_t kStackCoefficients = (1999 - 15) / sizeof(float);
+    StackTemporary<float, kStackCoefficients> keepArray(n, n, 0.0f), lossArray(n, n, 0.0f), dampArray(n, n, 0.0f);
+    float* keep = keepArray.data();
+    float* loss = lossArray.data();
+    float* damp = dampArray.data();
     const float zero[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     for (size_t i = 0; i < n; i += 4)
     {

@@ -2,6 +2,7 @@
 // stored forms, the response (lost life, kill speeds, events), the bounded plane cache, and the
 // sub-emitter module's stored form and birth window.
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
+#include "Runtime/ParticleModules/ParticlePaths.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
@@ -9,6 +10,7 @@
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +266,36 @@ TEST(CollisionModule, ResponseLifeKillsAndEvents)
         EXPECT_NEAR(f.storage.position[1][0], 0.6f, 1e-5f);
         EXPECT_NEAR(f.storage.velocity[1][0], 1.0f, 1e-5f);
         EXPECT_EQ(f.storage.collisionEvents.size(), c.expectedEvents);
+    }
+}
+
+TEST(CollisionModule, PathsEndAtThePositionOrAFixedLookAheadFromTheStart)
+{
+    // Moving at 2 along +x: the step of 0.5 started at x = 0 and ends at x = 1.
+    CollisionJob f(1);
+    f.Set(0, Vector3f(1, 0, 0), Vector3f(2, 0, 0));
+    struct Case
+    {
+        const char* name;
+        bool withLookAhead;
+        float lookAhead;
+        float expectedEndX;
+    };
+    const Case cases[] = {
+        { "no look-ahead: the position", false, 0.0f, 1.0f },
+        { "four cells of 0.5 ahead of the start", true, 2.0f, 2.0f },
+        { "a cell size of 0 keeps the path at its start", true, 0.0f, 0.0f },
+        { "a negative cell size looks behind the start", true, -0.5f, -0.5f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSweepBlock block{};
+        FillParticlePaths(f.storage, 0, 1, 0.5f, 0.25f, c.withLookAhead ? &c.lookAhead : nullptr, nullptr, &block);
+        EXPECT_FLOAT_EQ(block.startX[0], 0.0f);
+        EXPECT_FLOAT_EQ(block.endX[0], c.expectedEndX);
+        EXPECT_FLOAT_EQ(block.radius[0], 0.25f);
+        EXPECT_EQ(block.index[1], 1) << "lanes past the range carry its end";
     }
 }
 

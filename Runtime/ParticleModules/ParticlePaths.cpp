@@ -15,7 +15,7 @@ float ParticleCollisionSize(const ParticleStorage& storage, size_t i)
     return s;
 }
 
-void FillParticlePaths(const ParticleStorage& storage, size_t from, size_t end, float dt, float radiusFactor, float lookAhead, const Matrix4x4f* toWorld,
+void FillParticlePaths(const ParticleStorage& storage, size_t from, size_t end, float dt, float radiusFactor, const float* lookAhead, const Matrix4x4f* toWorld,
                        ParticleSweepBlock* blocks)
 {
     const size_t groups = end > from ? (end - from + 3) / 4 : 0;
@@ -42,11 +42,11 @@ void FillParticlePaths(const ParticleStorage& storage, size_t from, size_t end, 
                                     storage.velocity[2][i] + storage.animatedVelocity[2][i]);
             Vector3f start = position - velocity * dt;
             Vector3f stop = position;
-            if (lookAhead > 0.0f)
+            if (lookAhead != nullptr)
             {
                 const Vector3f along = position - start;
                 const float lengthSq = along.x * along.x + along.y * along.y + along.z * along.z;
-                stop = lengthSq > 1e-5f ? start + along * (lookAhead / std::sqrt(lengthSq)) : start;
+                stop = lengthSq > 1e-5f ? start + along * (*lookAhead / std::sqrt(lengthSq)) : start;
             }
             if (toWorld != nullptr)
             {

@@ -138,7 +138,7 @@ void TriggerModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, siz
     dynamic_array<ParticleSweepBlock> blocks(kMemTempAlloc);
     blocks.resize_uninitialized(groups);
     const bool local = !job.settings->SimulatesInWorldSpace();
-    FillParticlePaths(storage, from, count, dt, radiusScale * 0.5f, 0.0f, local ? &job.state->emitterMatrix : nullptr, blocks.data());
+    FillParticlePaths(storage, from, count, dt, radiusScale * 0.5f, nullptr, local ? &job.state->emitterMatrix : nullptr, blocks.data());
 
     dynamic_array<int32_t> results(kMemTempAlloc);
     results.resize_initialized(groups * 4, 0);

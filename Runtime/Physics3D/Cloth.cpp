@@ -110,30 +110,36 @@ ClothRootValues RootValuesOf(GameObject& go)
     return values;
 }
 
-// The kit geometry (read by the shape's getter) and world pose of a collider of the kind; false
-// for a collider of another class, a shape of another kind or no shape.
-template<class Kind, class Geometry>
-bool GeometryOf(int32_t instanceID, bool (PxShape::*get)(Geometry&) const, Geometry& geometry, PxTransform& pose)
+// A sphere collider's world centre (its m_Center through its transform) and its radius, from the
+// collider itself, so that a collider with no kit shape at the moment still counts; false when
+// the ID names no existing sphere collider.
+bool SphereOf(int32_t instanceID, PxVec3& centre, float& radius)
 {
-    const Collider* collider = PPtr<Kind>::Dereference(instanceID);
-    const PxShape* shape = collider != nullptr ? collider->GetShape() : nullptr;
-    if (shape == nullptr || !(shape->*get)(geometry) || shape->getActor() == nullptr)
+    const SphereCollider* collider = PPtr<SphereCollider>::Dereference(instanceID);
+    if (collider == nullptr)
         return false;
-    pose = shape->getActor()->getGlobalPose() * shape->getLocalPose();
+    centre = ToKit(collider->GetTransformPtr()->TransformPoint(collider->GetCenter()));
+    radius = collider->SphereRadius();
     return true;
 }
-bool SphereOf(int32_t instanceID, PxSphereGeometry& sphere, PxTransform& pose)
+// A capsule collider's shape pose in the world (its axis the pose's x axis) and scaled
+// dimensions; false when the ID names no existing capsule collider.
+bool CapsuleOf(int32_t instanceID, PxTransform& pose, CapsuleDimensions& dimensions)
 {
-    return GeometryOf<SphereCollider>(instanceID, &PxShape::getSphereGeometry, sphere, pose);
-}
-bool CapsuleOf(int32_t instanceID, PxCapsuleGeometry& capsule, PxTransform& pose)
-{
-    return GeometryOf<CapsuleCollider>(instanceID, &PxShape::getCapsuleGeometry, capsule, pose);
+    const CapsuleCollider* collider = PPtr<CapsuleCollider>::Dereference(instanceID);
+    if (collider == nullptr)
+        return false;
+    Vector3f position;
+    Quaternionf rotation;
+    collider->GetShapeWorldPose(position, rotation);
+    pose = PxTransform(ToKit(position), ToKit(rotation));
+    dimensions = collider->GetDimensions();
+    return true;
 }
 
 void BeginClothFrameSlot() { s_Module.BeginClothFrame(); }
 void EndClothFrameSlot() { s_Module.EndClothFrameIfRendering(); }
-void ClothSimulationJob(void*) { s_Module.RunFrameJob(); }
+void ClothSimulationJob(void* scene) { s_Module.RunFrameJob(static_cast<PxScene*>(scene)); }
 } // namespace
 
 void SetClothRendererHooks(const ClothRendererHooks& hooks) { s_Hooks = hooks; }
@@ -220,8 +226,7 @@ void Cloth::CreateCloth()
     if (mesh == 0)
         return;
     Transform& root = *RootOf(GetGameObject());
-    const Vector3f scale = root.GetLossyScale();
-    if (Magnitude(scale) < 1.1920929e-7f)
+    if (Magnitude(root.GetLossyScale()) < 1.1920929e-7f)
     {
         WarningStringObject("Cannot initialise Cloth: scale is zero!", GetInstanceID());
         return;
@@ -247,10 +252,11 @@ void Cloth::CreateCloth()
     }
     if (coefficientsVoid)
         m_Coefficients.clear();
-    BuildFromWeldedMesh(std::move(welded), scale, rotation, position);
+    // The whole world scale, shear of a rotated child under a non-uniform parent included.
+    BuildFromWeldedMesh(std::move(welded), root.GetWorldScaleMatrix(), rotation, position);
 }
 
-void Cloth::BuildFromWeldedMesh(ClothWeldedMesh mesh, const Vector3f& rootScale, const Quaternionf& rootRotation, const Vector3f& rootPosition)
+void Cloth::BuildFromWeldedMesh(ClothWeldedMesh mesh, const Matrix3x3f& rootScale, const Quaternionf& rootRotation, const Vector3f& rootPosition)
 {
     m_SourceMesh = mesh.meshInstanceID;
     m_ParticleCount = uint32_t(mesh.positions.size());
@@ -280,7 +286,7 @@ void Cloth::BuildFromWeldedMesh(ClothWeldedMesh mesh, const Vector3f& rootScale,
     bool anyFree = false;
     for (uint32_t i = 0; i < m_ParticleCount; ++i)
     {
-        m_ParticlePositions[i] = Scale(m_ParticlePositions[i], rootScale);
+        m_ParticlePositions[i] = rootScale.MultiplyVector3(m_ParticlePositions[i]);
         const bool free = m_Coefficients[i].maxDistance > 0.0f;
         particles[i] = PxClothParticle(ToKit(m_ParticlePositions[i]), free ? 1.0f : 0.0f);
         m_HasFixedParticles |= !free;
@@ -582,19 +588,19 @@ void Cloth::SetupCollisionShapes()
 {
     m_SphereColliderIDs.clear();
     std::vector<std::pair<PxU32, PxU32>> capsules;
-    PxSphereGeometry sphere;
-    PxTransform pose;
+    PxVec3 centre;
+    float radius = 0.0f;
     auto indexOf = [this](int32_t id) {
         return PxU32(std::find(m_SphereColliderIDs.begin(), m_SphereColliderIDs.end(), id) - m_SphereColliderIDs.begin());
     };
     for (const ClothSphereColliderPair& pair : m_SphereColliders)
     {
         const int32_t firstID = pair.first.GetInstanceID(), secondID = pair.second.GetInstanceID();
-        const bool firstLive = SphereOf(firstID, sphere, pose);
+        const bool firstLive = SphereOf(firstID, centre, radius);
         const PxU32 first = indexOf(firstID);
         if (firstLive && first == m_SphereColliderIDs.size())
             m_SphereColliderIDs.push_back(firstID);
-        const bool secondLive = SphereOf(secondID, sphere, pose);
+        const bool secondLive = SphereOf(secondID, centre, radius);
         const PxU32 second = indexOf(secondID);
         if (secondLive && second == m_SphereColliderIDs.size())
             m_SphereColliderIDs.push_back(secondID);
@@ -602,9 +608,10 @@ void Cloth::SetupCollisionShapes()
             capsules.emplace_back(first, second);
     }
     PxU32 next = PxU32(m_SphereColliderIDs.size());
-    PxCapsuleGeometry capsule;
+    PxTransform pose;
+    CapsuleDimensions capsule;
     for (const PPtr<CapsuleCollider>& collider : m_CapsuleColliders)
-        if (CapsuleOf(collider.GetInstanceID(), capsule, pose))
+        if (CapsuleOf(collider.GetInstanceID(), pose, capsule))
         {
             capsules.emplace_back(next, next + 1);
             next += 2;
@@ -621,20 +628,21 @@ void Cloth::UpdateCollisionSpheres()
     const ClothRootValues root = RootValuesOf(GetGameObject());
     const PxTransform toCloth = PxTransform(ToKit(root.position), ToKit(root.rotation)).getInverse();
     std::vector<PxClothCollisionSphere> spheres;
-    PxSphereGeometry sphere;
-    PxCapsuleGeometry capsule;
-    PxTransform pose;
+    PxVec3 centre;
+    float radius = 0.0f;
     for (int32_t id : m_SphereColliderIDs)
-        if (SphereOf(id, sphere, pose))
-            spheres.push_back(PxClothCollisionSphere{ toCloth.transform(pose.p), sphere.radius });
+        if (SphereOf(id, centre, radius))
+            spheres.push_back(PxClothCollisionSphere{ toCloth.transform(centre), radius });
+    PxTransform pose;
+    CapsuleDimensions capsule;
     for (const PPtr<CapsuleCollider>& collider : m_CapsuleColliders)
-        if (CapsuleOf(collider.GetInstanceID(), capsule, pose))
+        if (CapsuleOf(collider.GetInstanceID(), pose, capsule))
         {
-            // The kit capsule lies along its frame's x axis.
+            // The capsule's shape frame has its axis along x.
             const PxTransform m = toCloth * pose;
             const PxVec3 axis = m.q.rotate(PxVec3(1, 0, 0));
-            spheres.push_back(PxClothCollisionSphere{ m.p + axis * capsule.halfHeight, capsule.radius });
-            spheres.push_back(PxClothCollisionSphere{ m.p - axis * capsule.halfHeight, capsule.radius });
+            spheres.push_back(PxClothCollisionSphere{ m.p + axis * (capsule.length * 0.5f), capsule.radius });
+            spheres.push_back(PxClothCollisionSphere{ m.p - axis * (capsule.length * 0.5f), capsule.radius });
         }
     m_Cloth->setCollisionSpheres(spheres.data(), PxU32(spheres.size()));
 }
@@ -699,7 +707,13 @@ bool Cloth::RecreateIfMeshChanged(Component& renderer)
     const int32_t mesh = s_Hooks.sharedMeshID != nullptr ? s_Hooks.sharedMeshID(renderer) : 0;
     const uint32_t vertices = s_Hooks.meshVertexCount != nullptr ? s_Hooks.meshVertexCount(renderer) : 0;
     if (mesh == m_SourceMesh && vertices == m_MeshVertexCount)
+    {
+        // The separation limit follows the mesh's bounds as they are now (a script may set them),
+        // read here on the main thread for the feed that follows on the worker.
+        if (const Mesh* source = dynamic_pptr_cast<Mesh>(Object::IDToPointer(m_SourceMesh)))
+            m_BoundsExtentLength = Magnitude(source->GetBounds().m_Extent);
         return false;
+    }
     // An actor made from the old mesh keeps its particle map, which no longer fits the renderer's
     // vertices (a shorter stream would be written past its end): it is made again from the new one.
     if (m_Cloth != nullptr)
@@ -792,6 +806,9 @@ bool ClothModule3D::RecreateIfMeshChanged(Cloth& cloth, Component& renderer) { r
 
 void ClothModule3D::Initialize()
 {
+    // The kit makes no cloth until its feature is registered.
+    if (PxPhysics* physics = GetPhysicsObject())
+        physics->registerCloth();
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     callbacks[kPlayerLoopClothBeginUpdate] = &BeginClothFrameSlot;
     callbacks[kPlayerLoopClothEndUpdate] = &EndClothFrameSlot;
@@ -824,17 +841,17 @@ void ClothModule3D::BeginClothFrame()
     m_FrameList.clear();
     if (s_Hooks.collectFrameList != nullptr)
         s_Hooks.collectFrameList(m_FrameList);
-    ScheduleJob(m_Fence, &ClothSimulationJob, nullptr);
+    ScheduleJob(m_Fence, &ClothSimulationJob, m_Scene);
 }
 
-void ClothModule3D::RunFrameJob()
+void ClothModule3D::RunFrameJob(PxScene* scene)
 {
     if (m_FrameList.empty())
         return;
     if (s_Hooks.skinFrameList != nullptr)
         s_Hooks.skinFrameList(m_FrameList);
     std::lock_guard<std::recursive_mutex> lock(ClothLock());
-    if (m_Scene == nullptr)
+    if (scene == nullptr || scene != m_Scene)
         return;
     if (m_Scene->getNbActors(PxActorTypeFlag::eCLOTH) != 0)
         SimulateClothScene();

@@ -9,6 +9,7 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
@@ -117,7 +118,7 @@ public:
     void CreateCloth();
     void ReleaseCloth();
     // Steps 9-22 of the creation from the renderer's welded mesh, in the root's frame.
-    void BuildFromWeldedMesh(ClothWeldedMesh mesh, const Vector3f& rootScale, const Quaternionf& rootRotation, const Vector3f& rootPosition);
+    void BuildFromWeldedMesh(ClothWeldedMesh mesh, const Matrix3x3f& rootScale, const Quaternionf& rootRotation, const Vector3f& rootPosition);
     void ApplyParameters();
     void SetStretchingStiffness(float value);
     void SetBendingStiffness(float value);
@@ -127,6 +128,8 @@ public:
     void SetSkinnedVertices(void* positions, void* normals, int32_t stride);
     void WriteBackVertices();
     void ComputeParticleNormals();
+    // Makes the cloth again when the renderer's mesh changed; otherwise takes the source mesh's
+    // current bounds for this frame's feed (main thread, as the renderer is listed).
     bool RecreateIfMeshChanged(Component& renderer);
     void ChangeSleepRequests(bool add);
     // The distinct sphere colliders of the pairs, then a capsule per pair of two and per capsule
@@ -213,8 +216,9 @@ public:
     void EndClothFrameIfRendering();
     float GetSmoothedStep() const { return m_SmoothedStep; }
     physx::PxScene* PeekScene() const { return m_Scene; }
-    // The job's work (on the worker), public for the pipeline's entry point.
-    void RunFrameJob();
+    // The job's work (on the worker) on the cloth scene it was scheduled with, public for the
+    // pipeline's entry point; a scene released since is left alone.
+    void RunFrameJob(physx::PxScene* scene);
 
 private:
     void SimulateClothScene();

@@ -14,6 +14,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace clothtests
@@ -110,6 +111,8 @@ struct FakeRendererHooks
         };
         Orvex::SetClothRendererHooks(hooks);
         SetClothModule(&Orvex::GetClothModule3D());
+        // As the physics manager does once the kit has started: the kit makes no cloth before.
+        Orvex::GetClothModule3D().Initialize();
     }
     ~FakeRendererHooks()
     {
@@ -218,8 +221,9 @@ namespace clothtests
 int32_t s_RendererMesh = 0;
 } // namespace clothtests
 
-// Coefficients painted for a mesh that still exists go when the renderer takes another mesh;
-// the same mesh keeps them, and so does a change away from a source mesh that is gone.
+// Coefficients painted for a mesh that still exists go when the renderer takes another mesh
+// (also when a first weld of it failed); the same mesh keeps them, and so does a change away
+// from a source mesh that is gone.
 TEST(Cloth, PaintedCoefficientsGoOnlyWhenTheirSourceMeshStillExistsAndIsReplaced)
 {
     struct Case
@@ -227,12 +231,15 @@ TEST(Cloth, PaintedCoefficientsGoOnlyWhenTheirSourceMeshStillExistsAndIsReplaced
         const char* name;
         bool otherMesh;
         bool destroySource;
+        bool failedWeldFirst;
         bool kept;
     };
     const Case cases[] = {
-        { "the same mesh again", false, false, true },
-        { "another mesh", true, false, false },
-        { "another mesh, the source destroyed", true, true, true },
+        { "the same mesh again", false, false, false, true },
+        { "another mesh", true, false, false, false },
+        { "another mesh, the source destroyed", true, true, false, true },
+        // The failed weld leaves the old mesh recorded, so the new one is still seen as another.
+        { "another mesh welded after a failed weld of it", true, false, true, false },
     };
     for (const Case& c : cases)
     {
@@ -262,11 +269,96 @@ TEST(Cloth, PaintedCoefficientsGoOnlyWhenTheirSourceMeshStillExistsAndIsReplaced
             s_RendererMesh = second->GetInstanceID();
         if (c.destroySource)
             DestroyObjectHighLevel(first.mesh, true);
+        if (c.failedWeldFirst)
+        {
+            Orvex::ClothRendererHooks failing = onMesh;
+            failing.weldedMesh = [](Component&, Orvex::ClothWeldedMesh&) { return false; };
+            Orvex::SetClothRendererHooks(failing);
+            LogCapture log;
+            cloth->CreateCloth();
+            EXPECT_EQ(1u, log.Count("Cannot initialize Cloth: Unable to extract collision mesh"));
+            Orvex::SetClothRendererHooks(onMesh);
+        }
         cloth->CreateCloth();
         ASSERT_NE(nullptr, cloth->GetKitCloth());
         ASSERT_EQ(size_t(kSide * kSide), cloth->m_Coefficients.size());
         EXPECT_EQ(c.kept ? 0.25f : 3.4028235e38f, cloth->m_Coefficients[3].maxDistance);
     }
+}
+
+// The separation spheres are limited by the source mesh's bounds as they are at the feed, not
+// as they were when the cloth was made.
+TEST(Cloth, TheSeparationLimitFollowsTheSourceMeshBoundsAtEachFeed)
+{
+    PhysicsTestScene scene;
+    FakeRendererHooks hooks;
+    meshtest::MeshScope source;
+    std::vector<Vector3f> points;
+    std::vector<uint16_t> indices;
+    MakeGridMesh(*source.mesh, points, indices);
+    Orvex::ClothRendererHooks onMesh = Orvex::GetClothRendererHooks();
+    onMesh.sharedMeshID = [](Component&) { return s_RendererMesh; };
+    onMesh.weldedMesh = [](Component&, Orvex::ClothWeldedMesh& out) {
+        out = Grid(); // an extent length of 3 when made
+        out.meshInstanceID = s_RendererMesh;
+        return true;
+    };
+    Orvex::SetClothRendererHooks(onMesh);
+    s_RendererMesh = source->GetInstanceID();
+    GameObject* go = scene.Make("Draped");
+    FakeSkinnedRenderer* renderer = scene.Add<FakeSkinnedRenderer>(go);
+    Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
+    for (Orvex::ClothConstrainCoefficients& c : cloth->m_Coefficients)
+    {
+        c.maxDistance = 10.0f;
+        c.collisionSphereDistance = 0.0f;
+    }
+    // Extents (0.6, 0.8, 0): a length of 1, below twice the max distance.
+    source->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(0.6f, 0.8f, 0.0f)));
+    EXPECT_FALSE(cloth->RecreateIfMeshChanged(*renderer));
+    const std::vector<Vector3f> normals(points.size(), Vector3f(0, 0, 1));
+    cloth->SetSkinnedVertices(points.data(), const_cast<Vector3f*>(normals.data()), int32_t(sizeof(Vector3f)));
+    physx::PxCloth& kit = *cloth->GetKitCloth();
+    ASSERT_EQ(kit.getNbParticles(), kit.getNbSeparationConstraints());
+    std::vector<physx::PxClothParticleSeparationConstraint> separation(kit.getNbSeparationConstraints());
+    ASSERT_TRUE(kit.getSeparationConstraints(separation.data()));
+    for (const physx::PxClothParticleSeparationConstraint& c : separation)
+    {
+        EXPECT_NEAR(1.0f, c.radius, 1e-5f);
+        EXPECT_NEAR(-1.0f, c.pos.z, 1e-5f) << "moved back along the normal by the limit";
+    }
+}
+
+// The particles take the root's whole world scale: a child turned under a parent stretched
+// along x is sheared, which the scale's diagonal alone would lose.
+TEST(Cloth, TheParticlesTakeTheRootsWholeWorldScale)
+{
+    PhysicsTestScene scene;
+    FakeRendererHooks hooks;
+    GameObject* parent = scene.Make("Stretched");
+    parent->GetTransform().SetLocalScale(Vector3f(2, 1, 1));
+    GameObject* go = scene.Make("Draped", Vector3f(0, 0, 0), parent);
+    Transform& root = go->GetTransform();
+    root.SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, 0.7853982f)));
+    const Matrix3x3f scale = root.GetWorldScaleMatrix();
+    ASSERT_GT(std::fabs(scale.Get(0, 1)), 0.1f) << "the world scale carries shear";
+    scene.Add<FakeSkinnedRenderer>(go);
+    Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
+    const Orvex::ClothWeldedMesh grid = Grid();
+    PxClothParticleData* data = cloth->GetKitCloth()->lockParticleData();
+    ASSERT_NE(nullptr, data);
+    ASSERT_EQ(grid.positions.size(), size_t(cloth->GetKitCloth()->getNbParticles()));
+    for (size_t i = 0; i < grid.positions.size(); ++i)
+    {
+        const Vector3f expected = scale.MultiplyVector3(grid.positions[i]);
+        const Vector3f got = FromKit(data->particles[i].pos);
+        EXPECT_NEAR(expected.x, got.x, 1e-4f);
+        EXPECT_NEAR(expected.y, got.y, 1e-4f);
+        EXPECT_NEAR(expected.z, got.z, 1e-4f);
+    }
+    data->unlock();
 }
 
 TEST(Cloth, TheFramePipelineRunsOnlyOnRenderedFramesAndDropsAnEmptyScene)
@@ -392,6 +484,30 @@ TEST(Cloth, CollisionShapesComeFromDistinctSphereCollidersAndLiveCapsuleCollider
     cloth->CreateCloth();
     ASSERT_NE(nullptr, cloth->GetKitCloth());
     // One sphere for the ball, two for the capsule; one capsule, between the capsule's spheres.
+    EXPECT_EQ(3u, cloth->GetKitCloth()->getNbCollisionSpheres());
+    EXPECT_EQ(1u, cloth->GetKitCloth()->getNbCollisionCapsules());
+}
+
+// The spheres come from the colliders' own centre, radius and dimensions: a collider switched off,
+// which has no kit shape then, still shapes the cloth.
+TEST(Cloth, CollisionSpheresComeFromTheCollidersNotTheirKitShapes)
+{
+    PhysicsTestScene scene;
+    FakeRendererHooks hooks;
+    SphereCollider* sphere = scene.Add<SphereCollider>(scene.Make("Ball", Vector3f(1, -1, 0.5f)));
+    CapsuleCollider* capsule = scene.Add<CapsuleCollider>(scene.Make("Pole", Vector3f(2, -2, 1)));
+    sphere->SetEnabled(false);
+    capsule->SetEnabled(false);
+    ASSERT_EQ(nullptr, sphere->GetShape());
+    ASSERT_EQ(nullptr, capsule->GetShape());
+    GameObject* go = scene.Make("Draped");
+    scene.Add<FakeSkinnedRenderer>(go);
+    Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+    cloth->m_SphereColliders.push_back(Orvex::ClothSphereColliderPair{ PPtr<SphereCollider>(sphere), PPtr<SphereCollider>(sphere) });
+    cloth->m_CapsuleColliders.push_back(PPtr<CapsuleCollider>(capsule));
+    cloth->ReleaseCloth();
+    cloth->CreateCloth();
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
     EXPECT_EQ(3u, cloth->GetKitCloth()->getNbCollisionSpheres());
     EXPECT_EQ(1u, cloth->GetKitCloth()->getNbCollisionCapsules());
 }

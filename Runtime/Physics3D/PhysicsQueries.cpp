@@ -54,14 +54,18 @@ struct RaycastCallback : PxRaycastCallback
     dynamic_array<RaycastHit>& results;
 };
 
-// Hands each overlapping collider to the visitor from the post-filter and records nothing.
+// Hands each overlapping collider and its hit to the visitor from the post-filter and records
+// nothing.
 struct PostFilteredUserCollector : PxQueryFilterCallback
 {
     PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*, PxU32&) override { return PxQueryHitType::eTOUCH; }
     PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& hit) override
     {
         if (hit.shape != nullptr && hit.shape->userData != nullptr)
-            visitor(*static_cast<Collider*>(hit.shape->userData), userData);
+        {
+            Collider& collider = *static_cast<Collider*>(hit.shape->userData);
+            visitor(collider, ColliderOverlapHit{ &collider, hit.faceIndex }, userData);
+        }
         return PxQueryHitType::eNONE;
     }
     OverlapColliderVisitor visitor = nullptr;
@@ -145,19 +149,27 @@ PxBounds3 BlockBounds(const ParticleSweepBlock& block, int32_t indexBound, float
     return bounds;
 }
 
-// Each block's bounds (lanes below the index bound, grown by their radii) and the box over all.
+// Each block's bounds (lanes below the index bound, grown by their radii) and the box over all
+// their start and end points grown by the largest radius of all, so that no sphere near the
+// edge of a block with small particles is missed for want of a candidate.
 PxBounds3 BoundBlocks(const ParticleSweepBlock* blocks, int32_t blockCount, int32_t indexBound, std::vector<PxBounds3>& blockBounds)
 {
     PxBounds3 all = EmptyBounds();
+    float largestRadius = 0.0f;
     blockBounds.resize(size_t(blockCount));
     for (int32_t b = 0; b < blockCount; ++b)
     {
         float radius = 0.0f;
         blockBounds[size_t(b)] = BlockBounds(blocks[b], indexBound, radius);
-        Grow(blockBounds[size_t(b)], radius);
+        if (blockBounds[size_t(b)].minimum.x > blockBounds[size_t(b)].maximum.x)
+            continue;
         Include(all, blockBounds[size_t(b)].minimum);
         Include(all, blockBounds[size_t(b)].maximum);
+        Grow(blockBounds[size_t(b)], radius);
+        largestRadius = std::max(largestRadius, radius);
     }
+    if (all.minimum.x <= all.maximum.x)
+        Grow(all, largestRadius);
     return all;
 }
 

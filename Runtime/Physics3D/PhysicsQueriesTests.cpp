@@ -167,7 +167,12 @@ TEST(PhysicsQueries, ABoxOverlapVisitsEveryColliderInIt)
     scene.StaticBox("Away", Vector3f(10, 0, 0), Vector3f(1, 1, 1));
     std::vector<Collider*> visited;
     GetPhysics3DModule().OverlapBoxVisit(Vector3f(0.5f, 0, 0), Vector3f(1, 1, 1), Quaternionf::Identity(), 0xFFFFFFFFu, 0,
-                                         [](Collider& collider, void* user) { static_cast<std::vector<Collider*>*>(user)->push_back(&collider); },
+                                         [](Collider& collider, const ColliderOverlapHit& hit, void* user) {
+                                             // The hit comes with its collider; boxes name no face.
+                                             EXPECT_EQ(&collider, hit.collider);
+                                             EXPECT_EQ(0xFFFFFFFFu, hit.faceIndex);
+                                             static_cast<std::vector<Collider*>*>(user)->push_back(&collider);
+                                         },
                                          &visited);
     ASSERT_EQ(2u, visited.size());
     EXPECT_NE(visited.end(), std::find(visited.begin(), visited.end(), a));
@@ -217,6 +222,32 @@ TEST(PhysicsQueries, ParticleSpheresHitTheFirstSolidColliderOnTheirWay)
     GetPhysics3DRaycast().SweepParticleSpheres(&block, 1, query, hits);
     ASSERT_EQ(2u, hits.size());
     EXPECT_EQ(2, hits[1].particleIndex);
+}
+
+TEST(PhysicsQueries, TheCandidateBoundGrowsAllPathsByTheLargestRadius)
+{
+    PhysicsTestScene scene;
+    // Within 3 of the small particles but beyond their own radius of 0.1: only a bound grown by
+    // the largest radius of all finds it, and then it takes the one candidate place.
+    scene.StaticBox("Decoy", Vector3f(-2, 0, 0), Vector3f(1, 1, 1));
+    BoxCollider* wall = scene.StaticBox("Wall", Vector3f(26, 0, 0), Vector3f(1, 4, 4));
+    const ParticleSweepBlock blocks[2] = { ParticlesAlongX({ 0, 0, 0, 0 }, { 1, 1, 1, 1 }, 0.0f, 0.1f),
+                                           ParticlesAlongX({ 20, 20, 20, 20 }, { 4, 4, 4, 4 }, 0.0f, 3.0f) };
+    struct Case
+    {
+        int32_t candidates;
+        size_t expectedHits;
+    };
+    for (const Case& c : { Case{ 1, 0u }, Case{ 2, 4u } })
+    {
+        SCOPED_TRACE(c.candidates);
+        ParticleSweepQuery query{ 100, 0xFFFFFFFFu, kQueryTriggerCollide, c.candidates, true, false };
+        dynamic_array<ParticleCollisionHit> hits(kMemTempAlloc);
+        GetPhysics3DRaycast().SweepParticleSpheres(blocks, 2, query, hits);
+        ASSERT_EQ(c.expectedHits, hits.size());
+        for (const ParticleCollisionHit& hit : hits)
+            EXPECT_EQ(wall->GetInstanceID(), hit.colliderInstanceID);
+    }
 }
 
 TEST(PhysicsQueries, ParticlesAreMarkedWhenTheyMeetOneOfTheColliders)

@@ -198,8 +198,16 @@ struct HeightFieldDescription
     uint32_t flags;
 };
 
-// Visits one collider found by OverlapBoxVisit; the collider's owner decides what to keep.
-typedef void (*OverlapColliderVisitor)(Collider& collider, void* userData);
+// One overlap found by OverlapBoxVisit: its collider and the kit hit's face index (0xFFFFFFFF
+// when the shape has no faces to name).
+struct ColliderOverlapHit
+{
+    Collider* collider;
+    uint32_t faceIndex;
+};
+// Visits one collider found by OverlapBoxVisit with its hit; the collider's owner decides what
+// to keep.
+typedef void (*OverlapColliderVisitor)(Collider& collider, const ColliderOverlapHit& hit, void* userData);
 
 // The 3D physics module: how meshes, audio, particles, terrain, networking and scripting reach
 // the 3D physics without linking it. Collision meshes (kind 0 triangle mesh, 1 convex mesh)
