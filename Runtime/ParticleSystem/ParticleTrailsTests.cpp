@@ -232,6 +232,9 @@ TEST_F(Trails, ANoneRendererDrawsOnlyItsTrailsFromAStripChunk)
     const ParticleRenderNodeData& node = renderer->GetNodeData();
     EXPECT_EQ(node.particleCount, 0u) << "no particle geometry";
     EXPECT_EQ(node.trailVertexCount, 14u);
+    // The trail job runs on a worker: its hold is given back once the device has seen its jobs
+    // end, not when the preparation returns.
+    device.device.SubmitAllGeometryJobFences();
     EXPECT_EQ(Storage().GetRefCount(), 1) << "the trail job gave its hold back";
 
     RenderNodeQueue queue(kMemDefault);

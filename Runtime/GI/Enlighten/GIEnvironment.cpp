@@ -96,9 +96,15 @@ bool CaptureSkybox(int32_t n, float* destination, Material& sky, const RenderSet
         }
     }
     const GraphicsCaps& caps = GetGraphicsCapabilities();
-    const bool halfFloat = caps.renderTextureFormatSupported[2];
+    bool halfFloat = caps.renderTextureFormatSupported[2];
     TempRenderTextureManager& pool = GetTempRenderTextureManager();
-    RenderTexture* target = pool.GetTempBuffer(n, n, DepthFormatFromBits(24), halfFloat ? 2 : 0, 0, 1);
+    RenderTexture* target = halfFloat ? pool.GetTempBuffer(n, n, DepthFormatFromBits(24), 2, 0, 1) : nullptr;
+    // A half-float target the pool cannot give falls back to the 8-bit one.
+    if (target == nullptr)
+    {
+        halfFloat = false;
+        target = pool.GetTempBuffer(n, n, DepthFormatFromBits(24), 0, 0, 1);
+    }
     if (target == nullptr)
     {
         if (beganFrame)
