@@ -32,12 +32,14 @@ void WriteTQS(ValueArray& values, const SkeletonTQSMap& map, const xform& x)
         values.m_ScaleValues[map.scale] = x.s;
 }
 
-// The rotation's vector 2·atan(v / w) per axis (|w| below 1e-6 counting as 1e-6).
+// The rotation's vector 2·atan(v / w) per axis. A |w| below 1e-6 counts as +1e-6 whatever its
+// sign, so a half-turn reads as +π about its axis from either side of w = 0. The arctangent is
+// the standard one: only the tangent taken back from the vector goes through the polynomials.
 float4 RotationVector(const float4& q)
 {
     float w = q.w;
     if (std::fabs(w) < 1e-6f)
-        w = w < 0.0f ? -1e-6f : 1e-6f;
+        w = 1e-6f;
     return float4(2.0f * std::atan(q.x / w), 2.0f * std::atan(q.y / w), 2.0f * std::atan(q.z / w), 0.0f);
 }
 
