@@ -510,6 +510,34 @@ TEST(AvatarSteps, AStabilisedFootTurnsToItsGoalAndAHalfTurnReadsWithAPositiveW)
     }
 }
 
+// The stabilised foot's rotation vector takes its arc tangents from the evaluation library's
+// polynomial (`AtanPolynomial`): with the speed limit not biting, the foot's rotation is exactly
+// the limited rotation of 2·AtanPolynomial(v / w), whatever the standard arc tangent would round to.
+TEST(AvatarSteps, TheStabilisedFootsArcTangentIsTheLibrarysPolynomial)
+{
+    for (const float angle : { 0.3f, 0.7f, 1.1f, 1.9f, 2.3f, 2.9f, -0.5f, -1.3f, -2.6f })
+    {
+        SCOPED_TRACE(angle);
+        AvatarStep step(true);
+        step.input->m_StabilizeFeet = true;
+        step.input->m_DeltaTime = 0.1f;
+        step.memory->m_FirstEval = false;
+        step.output->m_AvatarX = step.memory->m_AvatarX;
+        step.workspace->m_MotionOutput->m_LeftFootSpeedQ = 1000.0f;
+        HumanGoal& goal = step.workspace->m_HumanPose->m_GoalArray[human::kLeftFootGoal];
+        goal.m_X.t = step.memory->m_LeftFootX.t;
+        const float4 target(0.0f, std::sin(angle * 0.5f), 0.0f, std::cos(angle * 0.5f));
+        goal.m_X.q = target;
+        StabilizeFootGoal(human::kLeftFootGoal, *step.avatar, *step.input, *step.memory, *step.output, *step.workspace);
+        const float j = 2.0f * AtanPolynomial(target.y / target.w);
+        // The limited rotation (normalised) turns the unturned foot, normalised again.
+        const float4 expected = normalize(normalize(float4(0.0f, HalfAngleTangent(j), 0.0f, 1.0f)));
+        const float4 q = step.memory->m_LeftFootX.q;
+        EXPECT_EQ(q.y, expected.y);
+        EXPECT_EQ(q.w, expected.w);
+    }
+}
+
 // The test rig's human root is the avatar root: the animator's own transform, which only root
 // motion moves and the transform writers leave alone. The avatar pose keeps the avatar
 // transform there and the root's children carry the body frame, so each human node stands where
