@@ -471,6 +471,36 @@ TEST(AnimationModuleSkeleton, TheSkinnedPoseOfAWrittenFrameIsTheOutputsOwnGlobal
     EXPECT_FLOAT_EQ(node.t.y, 4.0f);
 }
 
+// Evaluated but not yet written this frame (the prepare step alone ran), the skinned pose is
+// built from the skeleton's default pose, not from the values the evaluation just made.
+TEST(AnimationModuleSkeleton, TheSkinnedPoseBeforeTheWriteIsTheDefaultPose)
+{
+    World world;
+    Avatar* avatar = world.Asset<Avatar>("Rig");
+    avatar->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeGenericAvatar({ "A", "B" }, avatar->GetBlobAllocator());
+    avatar->SetAvatarSize(1);
+    AnimationClip* clip = world.Clip("Raised", { Position(Hash("A"), 0.0f, 3.0f, 0.0f) });
+    AnimationClip* same = world.Clip("RaisedToo", { Position(Hash("A"), 0.0f, 3.0f, 0.0f) });
+    GameObject* object = world.Object3D("Optimised");
+    Animator* animator = world.AddAnimator(*object, world.TwoStateController("Rig", clip, same));
+    animator->SetHasTransformHierarchy(false);
+    animator->SetAvatar(avatar);
+    world.Frames(2);
+    PlayableOutput* output = static_cast<PlayableOutput*>(animator->GetOutput().GetTarget());
+    ASSERT_NE(output, nullptr);
+    AnimatorPrepareStep(&output, 1);
+    vudarav::xform node;
+    bool release = false;
+    const vudarav::SkeletonPose* built = animator->GetGlobalSkeletonPose(2, node, release);
+    ASSERT_NE(built, nullptr);
+    EXPECT_TRUE(release) << "not written this frame: a pose built for the caller";
+    const vudarav::SkeletonPose& defaults = *avatar->GetAvatarConstant()->m_AvatarSkeletonPose;
+    EXPECT_NE(defaults.m_X[1].t.y, 3.0f);
+    EXPECT_FLOAT_EQ(built->m_X[1].t.y, defaults.m_X[1].t.y) << "the default pose, not the evaluated 3";
+    EXPECT_FLOAT_EQ(built->m_X[2].t.y, defaults.m_X[1].t.y + defaults.m_X[2].t.y);
+    animator->ReleaseSkeletonPose(built);
+}
+
 // Many animators evaluate side by side on job threads; each reaches its own state and writes only
 // its own transforms.
 TEST(AnimatorUpdateThreads, ManyAnimatorsEvaluateOnJobThreads)

@@ -728,14 +728,11 @@ const vudarav::SkeletonPose* Animator::GetGlobalSkeletonPose(uint32_t node, vuda
         return m_AvatarOutput->m_SkeletonPoseOutput;
     }
     vudarav::memory::VudaravAllocator temporary(kMemTempJobAlloc);
+    // Nothing written this frame: the skeleton's default pose, its root where the written pose
+    // puts it (the avatar transform), so a pose asked for between evaluation and writing is
+    // never half this frame's values.
     vudarav::SkeletonPose* local = vudarav::CreateSkeletonPose(skeleton, temporary);
-    if (m_Workspace != nullptr && m_Workspace->m_AvatarSkeletonPose != nullptr && (m_TransformsWritten || m_IsHuman))
-        vudarav::SkeletonPoseCopy(*m_Workspace->m_AvatarSkeletonPose, *local);
-    else if (m_Workspace != nullptr && m_Workspace->m_Values != nullptr && m_GenericBindings != nullptr && m_GenericBindings->values->nodeTable != nullptr)
-        vudarav::SkeletonPoseFromValues(skeleton.m_Count, *m_AvatarConstant->m_AvatarSkeletonPose, *m_Workspace->m_Values,
-                                        m_GenericBindings->values->nodeTable, *local, nullptr, 0);
-    else
-        vudarav::SkeletonPoseCopy(*m_AvatarConstant->m_AvatarSkeletonPose, *local);
+    vudarav::SkeletonPoseCopy(*m_AvatarConstant->m_AvatarSkeletonPose, *local);
     if (m_AvatarMemory != nullptr)
         local->m_X[0] = m_AvatarMemory->m_AvatarX;
     vudarav::SkeletonPose* global = vudarav::CreateSkeletonPose(skeleton, temporary);

@@ -32,13 +32,15 @@ void WriteTQS(ValueArray& values, const SkeletonTQSMap& map, const xform& x)
         values.m_ScaleValues[map.scale] = x.s;
 }
 
-// The rotation's vector 2·atan(v / w) per axis (|w| below 1e-6 counting as 1e-6).
+// The rotation's vector 2·atan(v / w) per axis. A |w| below 1e-6 counts as +1e-6 whatever its
+// sign. The arc tangent is this library's polynomial, like the sine and cosine the limited
+// rotation takes the tangent back from.
 float4 RotationVector(const float4& q)
 {
     float w = q.w;
     if (std::fabs(w) < 1e-6f)
-        w = w < 0.0f ? -1e-6f : 1e-6f;
-    return float4(2.0f * std::atan(q.x / w), 2.0f * std::atan(q.y / w), 2.0f * std::atan(q.z / w), 0.0f);
+        w = 1e-6f;
+    return float4(2.0f * AtanPolynomial(q.x / w), 2.0f * AtanPolynomial(q.y / w), 2.0f * AtanPolynomial(q.z / w), 0.0f);
 }
 
 float4 LimitedRotation(const float4& j)

@@ -473,6 +473,71 @@ TEST(AvatarSteps, AZeroTimeStepHoldsTheStabilisedFootAndGivesItToTheGoal)
     ExpectNear(goal.m_X.q, float4(0.0f, 0.0f, 0.0f, 1.0f), 4);
 }
 
+// A stabilised foot turns towards its goal's rotation; with time enough it reaches it. A goal a
+// half turn away (|w| below 1e-6 on either side of 0) reads with w = +1e-6, so the foot's axis
+// component takes the sign of the goal's own; an ordinary negative w keeps its direction.
+TEST(AvatarSteps, AStabilisedFootTurnsToItsGoalAndAHalfTurnReadsWithAPositiveW)
+{
+    const struct
+    {
+        float4 goal;
+        float4 foot;
+    } cases[] = {
+        { float4(0.0f, 1.0f, 0.0f, -1e-7f), float4(0.0f, 1.0f, 0.0f, 0.0f) },
+        { float4(0.0f, 1.0f, 0.0f, 0.0f), float4(0.0f, 1.0f, 0.0f, 0.0f) },
+        { float4(0.0f, 1.0f, 0.0f, 1e-7f), float4(0.0f, 1.0f, 0.0f, 0.0f) },
+        { float4(0.0f, -1.0f, 0.0f, -1e-7f), float4(0.0f, -1.0f, 0.0f, 0.0f) },
+        { float4(0.0f, 0.6f, 0.0f, -0.8f), float4(0.0f, -0.6f, 0.0f, 0.8f) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.goal.y << " " << c.goal.w);
+        AvatarStep step(true);
+        step.input->m_StabilizeFeet = true;
+        step.input->m_DeltaTime = 0.1f;
+        step.memory->m_FirstEval = false;
+        step.output->m_AvatarX = step.memory->m_AvatarX;
+        step.workspace->m_MotionOutput->m_LeftFootSpeedQ = 100.0f;
+        HumanGoal& goal = step.workspace->m_HumanPose->m_GoalArray[human::kLeftFootGoal];
+        goal.m_X.t = step.memory->m_LeftFootX.t;
+        goal.m_X.q = c.goal;
+        StabilizeFootGoal(human::kLeftFootGoal, *step.avatar, *step.input, *step.memory, *step.output, *step.workspace);
+        const float4 q = step.memory->m_LeftFootX.q;
+        EXPECT_NEAR(q.x, c.foot.x, 1e-5f);
+        EXPECT_NEAR(q.y, c.foot.y, 1e-5f);
+        EXPECT_NEAR(q.z, c.foot.z, 1e-5f);
+        EXPECT_NEAR(q.w, c.foot.w, 1e-5f);
+    }
+}
+
+// The stabilised foot's rotation vector takes its arc tangents from the evaluation library's
+// polynomial (`AtanPolynomial`): with the speed limit not biting, the foot's rotation is exactly
+// the limited rotation of 2·AtanPolynomial(v / w), whatever the standard arc tangent would round to.
+TEST(AvatarSteps, TheStabilisedFootsArcTangentIsTheLibrarysPolynomial)
+{
+    for (const float angle : { 0.3f, 0.7f, 1.1f, 1.9f, 2.3f, 2.9f, -0.5f, -1.3f, -2.6f })
+    {
+        SCOPED_TRACE(angle);
+        AvatarStep step(true);
+        step.input->m_StabilizeFeet = true;
+        step.input->m_DeltaTime = 0.1f;
+        step.memory->m_FirstEval = false;
+        step.output->m_AvatarX = step.memory->m_AvatarX;
+        step.workspace->m_MotionOutput->m_LeftFootSpeedQ = 1000.0f;
+        HumanGoal& goal = step.workspace->m_HumanPose->m_GoalArray[human::kLeftFootGoal];
+        goal.m_X.t = step.memory->m_LeftFootX.t;
+        const float4 target(0.0f, std::sin(angle * 0.5f), 0.0f, std::cos(angle * 0.5f));
+        goal.m_X.q = target;
+        StabilizeFootGoal(human::kLeftFootGoal, *step.avatar, *step.input, *step.memory, *step.output, *step.workspace);
+        const float j = 2.0f * AtanPolynomial(target.y / target.w);
+        // The limited rotation (normalised) turns the unturned foot, normalised again.
+        const float4 expected = normalize(normalize(float4(0.0f, HalfAngleTangent(j), 0.0f, 1.0f)));
+        const float4 q = step.memory->m_LeftFootX.q;
+        EXPECT_EQ(q.y, expected.y);
+        EXPECT_EQ(q.w, expected.w);
+    }
+}
+
 // The test rig's human root is the avatar root: the animator's own transform, which only root
 // motion moves and the transform writers leave alone. The avatar pose keeps the avatar
 // transform there and the root's children carry the body frame, so each human node stands where

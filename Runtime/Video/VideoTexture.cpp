@@ -304,8 +304,8 @@ void WebCamTexture::Open()
     m_DeviceOpen = capture != nullptr;
     if (!m_DeviceOpen)
         Stop();
-    // On Metal the texture would take the captured frames as its own native texture; the
-    // capture layer of this system never opens a device.
+    // On Metal the texture would take the captured frames as its own native texture; no
+    // capture layer here produces Metal textures, they all hand CPU pixels to the buffer.
     (void)kRenderingAPIMetal;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <atomic>
@@ -145,6 +146,13 @@ public:
     bool IsVideoVerticallyMirrored() const override;
     int32_t GetBufferTextureFormat() const override { return kTexFormatBGRA32; }
     bool IsCreated() const override { return m_DeviceOpen; }
+    // Fixed answers: no capture layer of this system adds anything to what the frames carry, so
+    // no extra value, nothing to refresh, and the capture's and its texture's transforms are
+    // the identity.
+    virtual int32_t GetCaptureValue() const { return 0; }
+    virtual void RefreshCapture() {}
+    virtual Matrix4x4f GetCaptureTransform() const { return Matrix4x4f::identity; }
+    virtual Matrix4x4f GetCaptureTextureTransform() const { return Matrix4x4f::identity; }
 
     void SetRequestedSize(int32_t width, int32_t height)
     {

@@ -152,6 +152,13 @@ TEST_F(VideoTextureTest, AWebcamWithoutCamerasNeverOpens)
         EXPECT_TRUE(log.Contains("Cannot find webcam device Front."));
     }
     EXPECT_EQ(kTexFormatBGRA32, texture->GetBufferTextureFormat());
+    // The four fixed answers: 0, nothing done, two identity transforms.
+    EXPECT_EQ(0, texture->GetCaptureValue());
+    texture->RefreshCapture();
+    EXPECT_FALSE(texture->IsCreated());
+    for (const Matrix4x4f& m : { texture->GetCaptureTransform(), texture->GetCaptureTextureTransform() })
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(i % 5 == 0 ? 1.0f : 0.0f, m.m_Data[i]) << i;
     Object::DestroyAndFree(texture);
 }
 
