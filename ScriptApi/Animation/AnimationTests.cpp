@@ -349,9 +349,13 @@ TEST(ScriptApiAnimation, AStateMatchesAnyOfItsThreeNamesAndATransitionOnlyItsNam
     EXPECT_TRUE(transition.IsUserName(Text("Start running").Get()));
     EXPECT_TRUE(state.IsTag(Text("Calm").Get()));
     EXPECT_FALSE(state.IsTag(Text("Idle").Get()));
-    transition.m_TransitionType = 2;
+    // A taken transition's word carries bit 0 always, bit 1 into an entry, bit 2 into an exit.
+    transition.m_TransitionType = 1 | 4;
     EXPECT_FALSE(transition.get_typeFlag1());
     EXPECT_TRUE(transition.get_typeFlag2());
+    transition.m_TransitionType = 1 | 2;
+    EXPECT_TRUE(transition.get_typeFlag1());
+    EXPECT_FALSE(transition.get_typeFlag2());
 }
 
 TEST(ScriptApiAnimation, ControllerParametersAreEqualOnlyWithEveryFieldAndTheExactClass)
@@ -591,7 +595,7 @@ TEST(ScriptApiAnimation, RecordAccessorsReadTheirFieldsThroughABoxedRecord)
     transition.m_UserName = 21;
     transition.m_NormalizedTime = 0.75f;
     transition.m_AnyState = true;
-    transition.m_TransitionType = 2;
+    transition.m_TransitionType = 1 | 4;
     ScriptRef<ScriptObject> boxedTransition = ScriptValueBox(api::ScriptClassOf<api::AnimatorTransitionInfo>(), &transition);
     EXPECT_EQ(21, api::CallBoxedAccessor<&api::AnimatorTransitionInfo::get_userNameHash>(boxedTransition.Get()));
     EXPECT_EQ(0.75f, api::CallBoxedAccessor<&api::AnimatorTransitionInfo::get_normalizedTime>(boxedTransition.Get()));

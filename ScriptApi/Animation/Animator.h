@@ -56,8 +56,10 @@ struct AnimatorTransitionInfo
     int32_t get_nameHash() const { return m_Name; }
     float get_normalizedTime() const { return m_NormalizedTime; }
     bool get_anyState() const { return m_AnyState; }
-    bool get_typeFlag1() const { return (m_TransitionType & 1) != 0; }
-    bool get_typeFlag2() const { return (m_TransitionType & 2) != 0; }
+    // Bits 1 and 2 of the word (counting from bit 0, the flag every taken transition carries):
+    // the entry and the exit flags.
+    bool get_typeFlag1() const { return (m_TransitionType & 2) != 0; }
+    bool get_typeFlag2() const { return (m_TransitionType & 4) != 0; }
 
     // The record's marshalled form: anyState a 32-bit 0 or 1 (any value but 0 reads back as
     // true). The engine's calls write the record itself in place; this form is for a caller that

@@ -31,6 +31,8 @@ using gameserver::FourthRoomRules;
 using gameserver::FourthRoomTable;
 
 constexpr int kRounds = 5;
+// The pot's plate on the felt (centre from the screen's centre, y up; width, height).
+constexpr std::array<float, 4> kPotMask = { 0.0f, 58.0f, 126.0f, 28.0f };
 constexpr int32_t kSeatIndex = 1;
 constexpr const char kPlayer[] = "ANN";
 // The bet entry (centred on the canvas, 340 x 170): its 100 and 500 chips, the repeat and the
@@ -184,8 +186,10 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
 
     // The first round's result: the top seats' shown hands with their points and amounts, and the
     // winner's banner (the payouts' chips fly below them while the shot is taken).
-    const imagecheck::ReferenceCheck hands =
-        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[1], 0, 100, 640, 104), "Room4Result", screens::OutputFolder(), imagecheck::Tolerance());
+    // The pot is masked: it steps down as the payouts are made, on the server's clock, so the
+    // frame the shot falls on can show any of its steps on a busy machine.
+    const imagecheck::ReferenceCheck hands = imagecheck::CheckAgainstReference(
+        imagecheck::Region(screens::Masked(road.shots[1], { R::kPotMask }), 0, 100, 640, 104), "Room4Result", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(hands.passed) << hands.message;
     const imagecheck::ReferenceCheck winner = imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[1], 212, 220, 216, 40), "Room4ResultWinner",
                                                                               screens::OutputFolder(), imagecheck::Tolerance());
