@@ -263,8 +263,9 @@ void GfxDevice::ReleaseTextureDataRef(ThreadSharedObject* object)
 }
 void GfxDevice::ReleaseRenderLoopArgument(ThreadSharedObject* object)
 {
+    // Render loops make their shared argument under the job label (it lives for one frame's jobs).
     if (object != nullptr)
-        object->Release(kMemRenderer);
+        object->Release(kMemTempJobAlloc);
 }
 
 RenderSurfaceBase* GfxDevice::CreateColorSurface(TextureID textureID, int width, int height, int samples, int depth, TextureDimension dim,

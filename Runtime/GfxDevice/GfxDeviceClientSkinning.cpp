@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ThreadedGPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/ThreadedResourceProxies.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 GPUSkinPoseBuffer* GfxDeviceClient::CreateSkinPoseBuffer()
 {
@@ -14,7 +15,7 @@ GPUSkinPoseBuffer* GfxDeviceClient::CreateSkinPoseBuffer()
         // the caller skins elsewhere rather than through a proxy that would stay empty.
         if (!GetGraphicsCapabilities().gl.hasGPUSkinning)
             return nullptr;
-        ThreadedGPUSkinPoseBuffer* poses = new ThreadedGPUSkinPoseBuffer();
+        ThreadedGPUSkinPoseBuffer* poses = ORVEX_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
         Writer().WriteCommand(kGfxCmd_CreateSkinPoseBuffer);
         Writer().WritePtr(static_cast<GPUSkinPoseBuffer*>(poses));
         Submit();
@@ -23,7 +24,7 @@ GPUSkinPoseBuffer* GfxDeviceClient::CreateSkinPoseBuffer()
     GPUSkinPoseBuffer* device = m_RealDevice != nullptr ? m_RealDevice->CreateSkinPoseBuffer() : nullptr;
     if (device == nullptr)
         return nullptr;
-    ThreadedGPUSkinPoseBuffer* poses = new ThreadedGPUSkinPoseBuffer();
+    ThreadedGPUSkinPoseBuffer* poses = ORVEX_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
     poses->m_DeviceBuffer = device;
     return poses;
 }
@@ -42,7 +43,7 @@ void GfxDeviceClient::DeleteSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
     }
     if (m_RealDevice != nullptr && poses->m_DeviceBuffer != nullptr)
         m_RealDevice->DeleteSkinPoseBuffer(poses->m_DeviceBuffer);
-    delete poses;
+    ORVEX_DELETE(poses, kMemGfxThread);
 }
 
 void GfxDeviceClient::WriteSkinPoses(GPUSkinPoseBuffer* buffer, const SkinningRequest& request)

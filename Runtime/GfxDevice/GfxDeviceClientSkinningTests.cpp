@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ThreadedGPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/SmallBlockHeap.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,11 @@ TEST(GfxDeviceClientSkinning, PoseBufferProxiesReachTheDeviceThreadedAndPassedTh
         GPUSkinPoseBuffer* poses = client->CreateSkinPoseBuffer();
         ASSERT_NE(poses, nullptr);
         ASSERT_NE(dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poses), nullptr);
+        // The record is the graphics thread's: it lives under that label, and goes back there.
+        if (SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[kMemGfxThread])
+        {
+            EXPECT_TRUE(heap->Contains(dynamic_cast<void*>(poses)));
+        }
         s_Released = 0;
         SkinningRequest request;
         request.boneCount = 9;

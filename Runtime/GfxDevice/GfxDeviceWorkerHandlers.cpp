@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedGPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/ThreadedResourceProxies.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Data/VertexData.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
@@ -834,7 +835,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         ThreadedGPUSkinPoseBuffer* poses = static_cast<ThreadedGPUSkinPoseBuffer*>(static_cast<GPUSkinPoseBuffer*>(r.ReadPtr()));
         if (poses != nullptr && poses->m_DeviceBuffer != nullptr)
             d.DeleteSkinPoseBuffer(poses->m_DeviceBuffer);
-        delete poses;
+        ORVEX_DELETE(poses, kMemGfxThread); // the client made it under the graphics-thread label
         r.Release();
         return true;
     }

@@ -68,7 +68,7 @@ class ForwardShaderRenderLoop : public ThreadSharedObject
 public:
     static ForwardShaderRenderLoop* Create()
     {
-        void* block = AllocateLabelled(sizeof(ForwardShaderRenderLoop), kMemRenderer, alignof(ForwardShaderRenderLoop), __FILE__, __LINE__);
+        void* block = AllocateLabelled(sizeof(ForwardShaderRenderLoop), kMemTempJobAlloc, alignof(ForwardShaderRenderLoop), __FILE__, __LINE__);
         return block != nullptr ? new (block) ForwardShaderRenderLoop() : nullptr;
     }
     ~ForwardShaderRenderLoop() override

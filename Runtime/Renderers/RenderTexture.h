@@ -68,6 +68,8 @@ public:
     void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
     // Bytes the surfaces take on the device.
     int64_t EstimateMemorySize() const;
+    // The surfaces as created (nothing before Create or after Release).
+    size_t GetExtraMemorySize() const override { return size_t(m_AccountedMemory); }
 
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Height; }

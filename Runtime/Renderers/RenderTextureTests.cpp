@@ -226,8 +226,11 @@ TEST_F(RenderTextureGLES, TheActiveTextureIsFoundByItsSurfacesAndReleasingItFall
     EXPECT_EQ(RenderTexture::FindBySurface(texture->GetDepthSurface()), texture);
     EXPECT_EQ(m_Scope->Device()->GetViewport(), (RectInt{ 0, 0, 32, 16 }));
     const int64_t before = m_Scope->Device()->GetRenderTextureMemory();
+    EXPECT_GT(texture->GetExtraMemorySize(), 0u);
+    EXPECT_EQ(texture->GetExtraMemorySize(), size_t(texture->EstimateMemorySize())) << "a created texture holds its surfaces";
     LogCapture log;
     texture->Release();
+    EXPECT_EQ(texture->GetExtraMemorySize(), 0u) << "a released one holds none";
     EXPECT_EQ(log.Count("Releasing render texture that is set to be RenderTexture.active!"), 1u);
     EXPECT_EQ(RenderTexture::GetActive(), nullptr);
     EXPECT_EQ(m_Scope->Device()->GetRenderTextureMemory(), before - texture->EstimateMemorySize()) << "accounted memory is given back";

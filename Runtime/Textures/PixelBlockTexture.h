@@ -40,6 +40,8 @@ public:
 
     int32_t GetFormat() const { return m_Format; }
     uint64_t GetDataSize() const { return m_DataSize; }
+    // The pixel block kept on the CPU side, while there is one.
+    size_t GetExtraMemorySize() const override { return GetPixelData() != nullptr ? size_t(m_DataSize) : 0; }
     bool IsUploaded() const { return m_Uploaded; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }

@@ -115,6 +115,8 @@ public:
     uint8_t* GetRawImageData(int32_t image = 0);
     const uint8_t* GetRawImageData(int32_t image = 0) const;
     size_t GetImageDataSize() const { return m_TexData != nullptr ? m_TexData->GetImageSize() : 0; }
+    // The pixel data kept on the CPU side: every image (six for a cube map).
+    size_t GetExtraMemorySize() const override { return GetImageDataSize() * size_t(GetImageCount()); }
 
     // ---- Pixel access (each script entry point checks IsReadable first)
     // Pixel storage of non-zero size, else false with the reason logged once per text.

@@ -3,6 +3,7 @@
 #include "Runtime/Textures/Texture2DArray.h"
 
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
 #include "Runtime/Textures/Texture3D.h"
 
@@ -240,4 +241,36 @@ TEST(TextureThreads, LentPixelsAreReadAndReleasedOnAnotherThread)
     EXPECT_EQ(0xFFu * uint32_t(CalculateImageMipMapSize(16, 16, kTexFormatRGBA32, 5) * 4), sums[0]);
     EXPECT_NE(0u, sums[1]);
     EXPECT_NE(0u, sums[2]);
+}
+
+// A texture answers, as the memory it holds outside itself, the pixel data it keeps on the CPU
+// side: every image of a 2D texture or a cube map, the whole block of an array or a volume.
+TEST(TextureMemory, TexturesAnswerThePixelDataTheyKeep)
+{
+    ArrayDeviceScope scope(2);
+    TextureScope flat;
+    ASSERT_TRUE(flat->InitTexture(8, 4, kTexFormatRGBA32, 0, 1, 1));
+    TextureScopeOf<Cubemap> cube;
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    TextureScopeOf<Texture2DArray> layers;
+    ASSERT_TRUE(layers->InitTexture(4, 4, 3, kTexFormatRGBA32, false));
+    TextureScopeOf<Texture3D> volume;
+    ASSERT_TRUE(volume->InitTexture(8, 4, 2, kTexFormatRGBA32, true));
+    struct Case
+    {
+        const char* name;
+        const Texture* texture;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        { "2D", flat.texture, 8 * 4 * 4 },
+        { "cube map", cube.texture, 6 * 4 * 4 * 4 },
+        { "array", layers.texture, 3 * 4 * 4 * 4 },
+        { "volume with mips", volume.texture, (64 + 8 + 2 + 1) * 4 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.bytes, c.texture->GetExtraMemorySize());
+    }
 }

@@ -35,13 +35,15 @@ Family CopyFamilyOf(Texture& texture)
     return kNoCPUData;
 }
 
-// Cube faces or array layers. A layered texture's depth is its element count already (a cube-map
-// array's is six faces per cube), so it is not multiplied again.
+// Cube faces, array layers or volume slices. A layered texture's depth is its element count
+// already (a cube-map array's is six faces per cube), so it is not multiplied again; a volume's
+// elements are its depth slices, so two volumes of different depth do not pass as one size.
 int32_t CopyElementCount(const Texture& texture)
 {
     switch (texture.GetDimension())
     {
     case kTexDimCube: return 6;
+    case kTexDim3D:
     case kTexDim2DArray:
     case kTexDimCubeArray: return texture.GetImageDepth();
     default: return 1;

@@ -8,6 +8,7 @@
 #include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
 #include "Runtime/Textures/Texture2DArray.h"
+#include "Runtime/Textures/Texture3D.h"
 
 #include <gtest/gtest.h>
 
@@ -333,4 +334,47 @@ TEST(TextureCopy, ACubeMapArrayHasSixElementsPerCube)
     const int f = int(from->GetTextureID()), t = int(to->GetTextureID());
     EXPECT_EQ((std::vector<std::string>{ CopyRecordingDevice::Describe("element", { f, 11, 0, t, 11, 0 }), CopyRecordingDevice::Describe("whole", { f, t }) }),
               scope.device.copies);
+}
+
+TEST(TextureCopy, AVolumeHasOneElementPerDepthSlice)
+{
+    TextureCopyScope scope;
+    TextureScopeOf<Texture3D> deep, deepToo, shallow;
+    ASSERT_TRUE(deep->InitTexture(4, 4, 4, kTexFormatRGBA32, false));
+    ASSERT_TRUE(deepToo->InitTexture(4, 4, 4, kTexFormatRGBA32, false));
+    ASSERT_TRUE(shallow->InitTexture(4, 4, 2, kTexFormatRGBA32, false));
+    struct Case
+    {
+        const char* name;
+        bool whole;
+        Texture* source;
+        int sourceElement;
+        Texture* destination;
+        int destinationElement;
+        std::string message; // empty: the copy is issued
+    };
+    const Case cases[] = {
+        { "different depths", true, deep.texture, 0, shallow.texture, 0, "Graphics.CopyTexture called with mismatching texture sizes (src 4x4x4 dst 4x4x2)" },
+        { "same depths", true, deep.texture, 0, deepToo.texture, 0, "" },
+        { "last slice", false, deep.texture, 3, deepToo.texture, 3, "" },
+        { "slice past the source", false, deep.texture, 4, deepToo.texture, 0, "Graphics.CopyTexture called with invalid source element index (got 4, have 4 elements/layers)" },
+        { "slice past the destination", false, deep.texture, 0, shallow.texture, 2,
+          "Graphics.CopyTexture called with invalid destination element index (got 2, have 2 elements/layers)" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const size_t before = scope.device.copies.size();
+        const bool issued = c.whole ? CopyTexture(c.source, c.destination) : CopyTexture(c.source, c.sourceElement, 0, c.destination, c.destinationElement, 0);
+        EXPECT_EQ(c.message.empty(), issued);
+        EXPECT_EQ(c.message.empty() ? before + 1 : before, scope.device.copies.size());
+        if (c.message.empty())
+            EXPECT_TRUE(log.Entries().empty());
+        else
+        {
+            ASSERT_EQ(1u, log.Entries().size());
+            EXPECT_EQ(c.message, log.Entries()[0].message);
+        }
+    }
 }

@@ -1652,7 +1652,7 @@ struct Colour : ParamValueSource
 class GfxDeviceGLESResourcesTest : public GfxDeviceGLESTest
 {
 protected:
-    GpuProgram* UseProgram(const std::string& text, resources_detail::Colour& colour)
+    GpuProgram* UseProgram(const std::string& text, ParamValueSource& colour)
     {
         GpuProgramSource source;
         source.text = text;
@@ -1709,6 +1709,71 @@ protected:
     }
     std::vector<uint8_t> m_Buffer;
 };
+
+namespace resources_detail
+{
+// A plain float array uniform whose values are all 1 (the first count of them given).
+struct Weights : ParamValueSource
+{
+    int count = 0;
+    float value[80];
+    Weights() { std::fill(std::begin(value), std::end(value), 1.0f); }
+    int GetValue(int nameID, const ValueParameter&, const uint8_t** data) override
+    {
+        if (nameID != FastPropertyName::IndexOf("_Weights").index)
+            return 0;
+        *data = reinterpret_cast<const uint8_t*>(value);
+        return count;
+    }
+    bool GetTextureSlot(const TextureParameter&, GfxTextureBinding&) override { return false; }
+};
+} // namespace resources_detail
+
+// Values equal to the last ones sent are not sent again, but only for runs of up to 64 values:
+// a longer array is sent as given, so a value changed behind the program's back is put back.
+TEST_P(GfxDeviceGLESResourcesTest, OnlyShortRunsOfUnchangedValuesAreNotSentAgain)
+{
+    if (GetParam() != 3)
+        GTEST_SKIP() << "the shader is OpenGL ES 3";
+    struct Case
+    {
+        int count;
+        GLint expected; // the first element after the same values were applied again
+    };
+    const Case cases[] = { { 64, 7 }, { 65, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        const std::string text = "#version 300 es\nuniform highp float _Weights[" + std::to_string(c.count) +
+                                 "];\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n#ifdef FRAGMENT\nout highp vec4 "
+                                 "fragColor;\nvoid main() { highp float s = 0.0; for (int i = 0; i < " +
+                                 std::to_string(c.count) + "; ++i) s += _Weights[i]; fragColor = vec4(s); }\n#endif\n";
+        resources_detail::Weights weights;
+        weights.count = c.count;
+        GpuProgram* program = UseProgram(text, weights);
+        ASSERT_NE(program, nullptr);
+        ASSERT_TRUE(program->IsSupported());
+        GLInterfaceGLES& gl = m_Device->GetGL();
+        const GLuint glProgram = static_cast<GlslGpuProgramGLES*>(program)->GetGLProgram();
+        const GLint location = gl.gl.glGetUniformLocation(glProgram, "_Weights");
+        ASSERT_GE(location, 0);
+        GLint first = 0;
+        gl.gl.glGetUniformiv(glProgram, location, &first);
+        EXPECT_EQ(first, 1);
+        // The program is current: change the first element without the device knowing.
+        const GLfloat poked = 7.0f;
+        gl.gl.glUniform1fv(location, 1, &poked);
+        // The same values once more, to the same program.
+        GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
+        const GpuProgramParameters* params[kShaderTypeCount] = {};
+        const uint8_t* buffers[kShaderTypeCount] = { nullptr, m_Buffer.data(), nullptr, nullptr, nullptr, nullptr };
+        m_Device->SetShadersThreadable(programs, params, buffers);
+        gl.gl.glGetUniformiv(glProgram, location, &first);
+        EXPECT_EQ(first, c.expected);
+        m_Device->DestroyGpuProgram(program);
+    }
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
 
 TEST_P(GfxDeviceGLESResourcesTest, UniformBlockValuesReachTheShaderThroughTheBufferSet)
 {

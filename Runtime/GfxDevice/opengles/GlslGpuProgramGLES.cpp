@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/UniformBufferSetGLES.h"
+#include "Runtime/Memory/StackTemporary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -489,6 +490,18 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
     layout.FinishParams();
 }
 
+namespace
+{
+// Runs of at most this many values that equal the last ones sent are not sent again.
+constexpr uint32_t kShadowCompareMaxValues = 64;
+// Values converted for one uniform call: on the stack up to about 2,000 bytes, else temporary.
+template<class T>
+struct ConversionBuffer : StackTemporary<T, 2000 / sizeof(T)>
+{
+    explicit ConversionBuffer(size_t count) : StackTemporary<T, 2000 / sizeof(T)>(count, count, T()) {}
+};
+} // namespace
+
 const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const uint8_t* p, UniformBufferSetGLES* uniforms)
 {
     gl.UseProgram(m_Program);
@@ -512,7 +525,9 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const ui
         const size_t elementBytes = matrix ? 64 : (param.columns > 1 ? 16 : 4);
         const size_t bytes = elementBytes * count;
         std::vector<uint32_t>& shadow = m_Shadow[index];
-        const bool same = shadow.size() * 4 == bytes && std::memcmp(shadow.data(), p, bytes) == 0;
+        // Only short runs are compared with the shadow: a long array is sent as given, since
+        // comparing it costs about what sending it does.
+        const bool same = count <= kShadowCompareMaxValues && shadow.size() * 4 == bytes && std::memcmp(shadow.data(), p, bytes) == 0;
         if (!same)
         {
             shadow.resize(bytes / 4);
@@ -526,7 +541,7 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const ui
                     // Vec4-array form: each element is rows vectors of columns floats, taken
                     // from its 4x4 source; a 3x3 matrix is three vec3.
                     const int rows = std::clamp<int>(param.rows, 1, 4), columns = std::clamp<int>(param.columns, 1, 4);
-                    std::vector<float> vectors(static_cast<size_t>(rows * columns) * count);
+                    ConversionBuffer<float> vectors(static_cast<size_t>(rows * columns) * count);
                     for (uint32_t e = 0; e < count; ++e)
                         for (int r = 0; r < rows; ++r)
                             for (int k = 0; k < columns; ++k)
@@ -544,7 +559,7 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const ui
                     gl.gl.glUniformMatrix4fv(param.index, n, GL_FALSE, f);
                 else if (param.rows == 3)
                 {
-                    std::vector<float> m3(9 * count);
+                    ConversionBuffer<float> m3(size_t(9) * count);
                     for (uint32_t e = 0; e < count; ++e)
                         for (int col = 0; col < 3; ++col)
                             for (int row = 0; row < 3; ++row)
@@ -555,11 +570,11 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const ui
             else if (param.dataType == kShaderParamFloat)
             {
                 // Vectors always carry four components; send the ones the uniform has.
-                std::vector<float> packed;
+                const bool pack = param.columns > 1 && param.columns < 4;
+                ConversionBuffer<float> packed(pack ? static_cast<size_t>(param.columns) * count : 0);
                 const float* src = f;
-                if (param.columns > 1 && param.columns < 4)
+                if (pack)
                 {
-                    packed.resize(static_cast<size_t>(param.columns) * count);
                     for (uint32_t e = 0; e < count; ++e)
                         for (int k = 0; k < param.columns; ++k)
                             packed[e * param.columns + k] = f[e * 4 + k];
@@ -576,7 +591,7 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const ui
             else if (param.dataType == kShaderParamUInt)
             {
                 // Unsigned uniforms take only the unsigned calls: GL ignores a signed one.
-                std::vector<GLuint> uints(static_cast<size_t>(param.columns) * count);
+                ConversionBuffer<GLuint> uints(static_cast<size_t>(param.columns) * count);
                 for (uint32_t e = 0; e < count; ++e)
                     for (int k = 0; k < param.columns; ++k)
                         uints[e * param.columns + k] = static_cast<GLuint>(std::max(0.0f, f[e * (param.columns > 1 ? 4 : 1) + k]));
@@ -590,7 +605,7 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const ui
             }
             else
             {
-                std::vector<GLint> ints(static_cast<size_t>(param.columns) * count);
+                ConversionBuffer<GLint> ints(static_cast<size_t>(param.columns) * count);
                 for (uint32_t e = 0; e < count; ++e)
                     for (int k = 0; k < param.columns; ++k)
                         ints[e * param.columns + k] = static_cast<GLint>(f[e * (param.columns > 1 ? 4 : 1) + k]);

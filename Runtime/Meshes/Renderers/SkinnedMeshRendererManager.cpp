@@ -470,7 +470,11 @@ void SkinnedMeshRendererManager::InsertCache(int32_t index, SkinnedHierarchyCach
 {
     BindSystems();
     Slot& slot = m_Slots[size_t(index)];
+    // Jobs reading the slots may run while the cache goes in: the cache's own fields are
+    // complete before its pointer is seen, and the pointer before the bucket leads to it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     slot.cache = cache;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     int32_t& head = m_Buckets[BucketOf(cache->key)];
     if (CountCachesForRoot(cache->key) == 0)
         SetInterest(cache->rootTransformID, g_RootSystem, true);
