@@ -608,6 +608,7 @@ void RegisterTableControllerAClasses()
     ScriptAddVoidMethod<TableControllerA, &TableControllerA::SubmitDesktopChat>(controller, "SubmitDesktopChat");
     ScriptAddVoidMethod<TableControllerA, &TableControllerA::ToggleDesktopChat>(controller, "ToggleDesktopChat");
     ScriptAddVoidMethod<TableControllerA, &TableControllerA::ResendAutoOption>(controller, "ResendAutoOption");
+    ScriptAddVoidMethod<TableControllerA, &TableControllerA::EmptyHandler>(controller, "EmptyHandler");
     ScriptAddVoidMethod<TableControllerA, &TableControllerA::OnMediaFrame>(controller, "OnMediaFrame");
     ScriptAddVoidMethod<TableControllerA, &TableControllerA::CountdownTick>(controller, AL::LitCountdownTickMethod);
     // The completion of a chip's flight: the chip's game object.

@@ -190,6 +190,8 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     void OnMediaStarted();
     void CountdownTick();
     void ResendAutoOption();
+    // Registered for the scene's event bindings that name it; it does nothing.
+    void EmptyHandler() {}
 
     // ---- Chips and callbacks ----
     ScriptCoroutine ThrowChips(ScriptRef<OrvexEngine::Transform> parent, float x, float y, float z);

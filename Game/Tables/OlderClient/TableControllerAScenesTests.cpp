@@ -792,5 +792,12 @@ TEST(TableScenes, TheBankerScenesTakenSeatShowsItsPlayerWhenTapped)
     EXPECT_TRUE(seat->infoView->get_gameObject()->get_activeSelf());
     EXPECT_EQ(TextOf(seat->infoView->infoNameText.Get()), "bob");
     EXPECT_EQ(TextOf(seat->infoView->infoBalanceText.Get()), GameUtility::FormatNumber(2500.0));
+    // The controller's empty handler answers a binding that names it and leaves the seat as it was.
+    ScriptMethod* empty = ScriptClassGetMethod(api::ScriptClassOf<TableControllerA>(), "EmptyHandler", 0);
+    ASSERT_NE(empty, nullptr);
+    ScriptRef<ScriptException> raised;
+    ScriptRuntimeInvoke(empty, table, nullptr, &raised);
+    EXPECT_FALSE(raised);
+    EXPECT_TRUE(seat->infoView->get_gameObject()->get_activeSelf());
 }
 } // namespace tablecontrollerascenestests
