@@ -244,7 +244,7 @@ TEST(GUIBindings, StylesCopyFieldByFieldAndCopyingNothingRaisesWithoutALeak)
     Resolve<void(ScriptObject*, int32_t, void**)>("OrvexEngine.GUIStyle::INTERNAL_CALL_GetRectOffsetPtr(OrvexEngine.GUIStyle,System.Int32,System.IntPtr&)")(
         source.Get(), 3, &pointer);
     EXPECT_EQ(&original.overflow, pointer);
-    // The four offsets lie in the record as border, padding, margin, overflow, 16 bytes each.
+    // The four offsets lie in the record in index order, border, margin, padding, overflow, 16 bytes each.
     const char* at[4] = {};
     for (int32_t index = 0; index < 4; ++index)
     {
@@ -252,8 +252,8 @@ TEST(GUIBindings, StylesCopyFieldByFieldAndCopyingNothingRaisesWithoutALeak)
             source.Get(), index, &pointer);
         at[index] = static_cast<const char*>(pointer);
     }
-    EXPECT_EQ(16, at[2] - at[0]) << "the padding follows the border";
-    EXPECT_EQ(32, at[1] - at[0]) << "then the margin";
+    EXPECT_EQ(16, at[1] - at[0]) << "the margin follows the border";
+    EXPECT_EQ(32, at[2] - at[0]) << "then the padding";
     EXPECT_EQ(48, at[3] - at[0]) << "then the overflow";
 
     Resolve<void(ScriptObject*)>("OrvexEngine.GUIStyleState::Cleanup()")(state.Get());

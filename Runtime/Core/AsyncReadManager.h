@@ -18,6 +18,7 @@ enum AsyncReadStatus : int32_t
     kAsyncReadDone = 0,
     kAsyncReadInProgress = 1,
     kAsyncReadFailed = 2,
+    kAsyncReadNeverIssued = 3, // a command not yet handed to the manager
 };
 
 // Owned by the caller, who keeps it alive until it is complete.
@@ -27,7 +28,7 @@ struct AsyncReadCommand
     uint64_t offset = 0;
     uint64_t size = 0;
     void* buffer = nullptr;
-    std::atomic<int32_t> status{ kAsyncReadDone };
+    std::atomic<int32_t> status{ kAsyncReadNeverIssued };
     std::atomic<bool> cancelled{ false };
     bool waiting = false;
     Semaphore completion;

@@ -66,6 +66,9 @@ TEST_F(AsyncReadManagerTest, ReadsRangesAndReportsFailures)
         char buffer[8] = {};
         AsyncReadCommand command;
         Prepare(command, c.missing ? JoinPath(m_Root.view(), "nothing") : path, c.offset, c.size, buffer);
+        // A command not yet issued says so, and waiting on it returns at once.
+        EXPECT_EQ(kAsyncReadNeverIssued, command.status.load());
+        manager.WaitForCompletion(command);
         manager.Request(command);
         manager.WaitForCompletion(command);
         EXPECT_EQ(c.status, command.status.load());

@@ -268,7 +268,7 @@ void MonoManager::Transfer(TransferFunction& transfer)
     dynamic_array<PPtr<MonoScript>> scripts(kMemTempAlloc);
     for (int32_t id : m_Scripts)
         scripts.push_back(PPtr<MonoScript>(id));
-    transfer.Transfer(scripts, "m_Scripts");
+    transfer.TransferSTLStyleArray(scripts, "m_Scripts", "set");
     m_Scripts.clear();
     for (const PPtr<MonoScript>& script : scripts)
         m_Scripts.push_back(script.GetInstanceID());

@@ -98,6 +98,23 @@ TEST(ScriptingManager, SettingsRoundTripWithScriptReferencesAndAssemblyNames)
     SetGameManager(kMonoManagerSlot, &manager);
 }
 
+// Stored data describes the script references as a set of references and the assembly names as a
+// vector of strings; players compare these names when reading older or newer settings.
+TEST(ScriptingManager, TheStoredLayoutNamesTheScriptsASetAndTheAssembliesAVector)
+{
+    ScriptHostScope host;
+    TypeTree tree(kMemTempAlloc);
+    GenerateTypeTree(host.Manager(), tree, 0);
+    const TypeTreeIterator scripts = tree.Root().FindByPath("m_Scripts");
+    ASSERT_FALSE(scripts.IsNull());
+    EXPECT_STREQ("set", scripts.Type());
+    EXPECT_STREQ("PPtr<MonoScript>", scripts.FindByPath("Array.data").Type());
+    const TypeTreeIterator names = tree.Root().FindByPath("m_AssemblyNames");
+    ASSERT_FALSE(names.IsNull());
+    EXPECT_STREQ("vector", names.Type());
+    EXPECT_STREQ("string", names.FindByPath("Array.data").Type());
+}
+
 TEST(ScriptingManager, TheAttributeManagerLivesFromStartUpToShutdownAndAnswersTheQueries)
 {
     ScriptHostScope host;

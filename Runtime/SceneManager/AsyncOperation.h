@@ -173,7 +173,8 @@ void IntegrationQueue<T, B>::Push(const T& value)
 {
     if (m_Tail == nullptr || m_Tail->written.load(std::memory_order_relaxed) == kCapacity)
     {
-        Block* block = new Block();
+        // The queues belong to loading: their blocks are counted as serialization memory.
+        Block* block = ORVEX_NEW(Block, kMemSerialization)();
         if (m_Tail == nullptr)
             m_First.store(block, std::memory_order_release);
         else
@@ -207,7 +208,7 @@ bool IntegrationQueue<T, B>::Front(T& out)
         if (next == nullptr)
             return false;
         // Read past its end: the producer has moved on to the next block.
-        delete m_Head;
+        ORVEX_DELETE(m_Head, kMemSerialization);
         m_Head = next;
         m_ReadIndex = 0;
         m_First.store(next, std::memory_order_relaxed);
@@ -234,7 +235,7 @@ void IntegrationQueue<T, B>::FreeAll()
     while (block != nullptr)
     {
         Block* next = block->next.load(std::memory_order_acquire);
-        delete block;
+        ORVEX_DELETE(block, kMemSerialization);
         block = next;
     }
     m_Head = nullptr;

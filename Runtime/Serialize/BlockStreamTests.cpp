@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace
 {
@@ -324,6 +325,27 @@ TEST(CacheReaders, AFileIsReadThroughTheBackgroundReaderWithTheNextBlockReadAhea
 
 // A direct read that runs past the end of the file reports it and gives the file's bytes then
 // zeros: the part past the end never keeps what the destination held before.
+// The file shrinks after the cacher measured it: the block that can no longer be read comes back
+// as zeros over its whole range, never as the bytes of the block the slot held before.
+TEST(FileCacherRead, ABlockWhoseReadFailsIsServedAsZeros)
+{
+    const std::vector<uint8_t> bytes = Pattern(kFileBlock * 2);
+    ScopedTempFile file(bytes);
+    FileCacherRead cache(kMemTempAlloc, file.Path(), kFileBlock);
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    cache.AcquireBlock(0, &begin, &end);
+    ASSERT_EQ(kFileBlock, static_cast<size_t>(end - begin));
+    EXPECT_EQ(bytes[1], begin[1]);
+    cache.ReleaseBlock(0);
+
+    std::filesystem::resize_file(file.Path(), kFileBlock + 10);
+    cache.AcquireBlock(1, &begin, &end);
+    ASSERT_EQ(kFileBlock, static_cast<size_t>(end - begin)) << "the range still covers the block";
+    EXPECT_TRUE(std::all_of(begin, end, [](uint8_t b) { return b == 0; }));
+    cache.ReleaseBlock(1);
+}
+
 TEST(FileCacherRead, ADirectReadPastTheEndOfTheFileIsZeroFilled)
 {
     const std::vector<uint8_t> bytes = Pattern(100);

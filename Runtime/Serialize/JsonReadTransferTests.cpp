@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -109,6 +110,16 @@ struct AllKinds
     }
 };
 } // namespace
+
+TEST(GUIStyleValue, TheRectOffsetsLieInTheOrderTheyAreIndexedAndStored)
+{
+    const GUIStyleValue style;
+    const RectOffsetValue* const order[] = { &style.border, &style.margin, &style.padding, &style.overflow };
+    for (size_t i = 1; i < std::size(order); ++i)
+    {
+        EXPECT_EQ(reinterpret_cast<const char*>(order[i - 1]) + sizeof(RectOffsetValue), reinterpret_cast<const char*>(order[i])) << i;
+    }
+}
 
 TEST(JsonReadTransfer, IntegersConvertByTheFormsRules)
 {

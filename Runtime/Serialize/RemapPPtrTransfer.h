@@ -77,6 +77,13 @@ public:
         }
     }
 
+    // The stored type name does not matter when only references are visited.
+    template<class Array>
+    void TransferSTLStyleArray(Array& data, const char* name, const char* /*typeName*/, uint32_t meta = 0)
+    {
+        Transfer(data, name, meta);
+    }
+
 private:
     uint32_t m_Flags;
     bool m_WriteBack;

@@ -87,9 +87,9 @@ struct GUIStyleValue
     enum { kStateCount = 8 };
     core::string name;
     GUIStyleStateValue states[kStateCount]; // normal, hover, active, focused, then their "on" forms
-    // Laid out border, padding, margin, overflow; the offset calls index them 0 border, 1 margin,
-    // 2 padding, 3 overflow, as scripts name them (nothing reads the record by its layout).
-    RectOffsetValue border, padding, margin, overflow;
+    // Laid out in the order the offset calls index them and the stored form lists them:
+    // 0 border, 1 margin, 2 padding, 3 overflow.
+    RectOffsetValue border, margin, padding, overflow;
     int32_t font = 0; // Font
     int32_t alignment = 0;
     bool wordWrap = false;

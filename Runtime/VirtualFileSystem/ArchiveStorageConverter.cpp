@@ -301,7 +301,7 @@ int ArchiveStorageConverter::ParseHeaderIfReady()
     }
     m_Reader = reader;
     m_SourceHeader = reader->GetHeader();
-    m_InputConsumed = 0;
+    m_InputConsumed = m_Input->Position();
     m_Processed = 0;
     m_Total = reader->GetTotalUncompressedSize();
     m_HeaderParsed = true;
@@ -370,21 +370,8 @@ void ArchiveStorageConverter::ReleaseConsumedInput()
         m_Input->ReleaseBefore(m_InputConsumed);
         return;
     }
-    // Never past the stored start of the block being read: a block that could not be
-    // decoded yet for want of bytes is read again from its start.
-    const std::vector<uint64_t>& starts = m_Reader->GetUncompressedBlockStarts();
-    const size_t blocks = m_Reader->GetBlocksInfo().m_Blocks.size();
-    uint64_t safe = m_Input->Size();
-    if (m_Processed < m_Total && blocks > 0)
-    {
-        size_t block = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), m_Processed) - starts.begin()) - 1;
-        block = std::min(block, blocks - 1);
-        if (!m_Reader->GetBlocksInfo().m_Blocks[block].IsStreamed())
-            safe = m_Reader->GetDataOffset() + m_Reader->GetCompressedBlockStarts()[block];
-        else
-            safe = std::min(safe, m_Input->Position());
-    }
-    m_InputConsumed = std::max(m_InputConsumed, safe);
+    // The reader has taken everything before where its last read left the input.
+    m_InputConsumed = m_Input->Position();
     m_Input->ReleaseBefore(m_InputConsumed);
 }
 

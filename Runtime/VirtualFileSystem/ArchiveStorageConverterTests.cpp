@@ -176,7 +176,9 @@ TEST(ArchiveStorageWriter, RefusesBadCalls)
     EXPECT_TRUE(capture.Contains("Node 'a' already exists in the archive"));
     EXPECT_FALSE(writer.AddNode("b", 0, 9, 5));
     EXPECT_TRUE(capture.Contains("Node 'b' overlaps with existing node 'a' in the archive"));
-    EXPECT_TRUE(writer.AddNode("b", 0, 10, 5)); // touching is not overlapping
+    EXPECT_FALSE(writer.AddNode("b", 0, 10, 5)); // the refused node's name stays taken
+    EXPECT_TRUE(capture.Contains("Node 'b' already exists in the archive"));
+    EXPECT_TRUE(writer.AddNode("c", 0, 10, 5)); // touching is not overlapping
     EXPECT_FALSE(writer.BeginBlock(true, kCompressionLz4, 1, 100)); // no compressor here streams
 
     ArchiveStorageWriter nowhere;

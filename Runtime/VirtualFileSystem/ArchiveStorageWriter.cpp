@@ -276,6 +276,8 @@ bool ArchiveStorageWriter::EndBlock(bool finish)
 
 bool ArchiveStorageWriter::AddNode(const char* path, uint32_t flags, uint64_t offset, uint64_t size)
 {
+    // The name is claimed before the range is checked and stays claimed when the range is refused,
+    // so a refused node's name cannot be reused for a second attempt in the same archive.
     if (!m_NodeNames.emplace(path, m_Nodes.size()).second)
     {
         ErrorString(FormatString("Node '%s' already exists in the archive", path).c_str());
@@ -285,7 +287,6 @@ bool ArchiveStorageWriter::AddNode(const char* path, uint32_t flags, uint64_t of
     {
         if (existing.m_Offset < offset + size && offset < existing.m_Offset + existing.m_Size)
         {
-            m_NodeNames.erase(path);
             ErrorString(FormatString("Node '%s' overlaps with existing node '%s' in the archive", path, existing.m_Path.c_str()).c_str());
             return false;
         }
