@@ -567,6 +567,9 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
     SetMainGfxDevice(&device);
     Orvex::InstallSkinnedMeshRendererClothHooks();
     SetClothModule(&Orvex::GetClothModule3D());
+    // The kit makes no cloth before the module has registered the feature (the physics manager
+    // does it once the kit starts), whatever ran before this test.
+    Orvex::GetClothModule3D().Initialize();
     const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
     if (ownManager)
         CreateSkinnedMeshRendererManager();
@@ -774,6 +777,9 @@ TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
     SetMainGfxDevice(&device);
     Orvex::InstallSkinnedMeshRendererClothHooks();
     SetClothModule(&Orvex::GetClothModule3D());
+    // The kit makes no cloth before the module has registered the feature (the physics manager
+    // does it once the kit starts), whatever ran before this test.
+    Orvex::GetClothModule3D().Initialize();
     const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
     if (ownManager)
         CreateSkinnedMeshRendererManager();
