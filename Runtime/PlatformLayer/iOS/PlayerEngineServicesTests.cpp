@@ -27,6 +27,7 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Testing/LogCapture.h"
