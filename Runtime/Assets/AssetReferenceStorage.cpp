@@ -3,12 +3,22 @@
 #include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/StaticInitialize.h"
+#include "Runtime/Threads/Mutex.h"
 
 namespace assetreferencestorage_detail
 {
 // Made on first use; the static clean-up destroys it (which leaves the roots callback list).
 StaticLazyGlobal<AssetReferenceStorage> s_Storage(kMemResource, 16, "AssetReferenceStorage", "AssetReferenceStorage",
                                                   kStaticLazyGlobalOnFirstAccess);
+
+// Holders raise and lower counts on job threads too (a controller's state machine connects its
+// clips while the animators prepare on the workers), so every count change, read and the first
+// use's creation take this lock.
+Mutex& StorageMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
 } // namespace assetreferencestorage_detail
 
 AssetReferenceStorage::AssetReferenceStorage()
@@ -25,6 +35,7 @@ AssetReferenceStorage::~AssetReferenceStorage()
 
 void AssetReferenceStorage::Retain(int32_t instanceID)
 {
+    Mutex::AutoLock lock(assetreferencestorage_detail::StorageMutex());
     if (instanceID == 0 || instanceID == -1 || instanceID == -2)
         return;
     ++m_Counts[instanceID];
@@ -34,6 +45,7 @@ void AssetReferenceStorage::Release(int32_t instanceID)
 {
     if (instanceID == 0)
         return;
+    Mutex::AutoLock lock(assetreferencestorage_detail::StorageMutex());
     const auto found = m_Counts.find(instanceID);
     if (found == m_Counts.end())
         return;
@@ -43,12 +55,14 @@ void AssetReferenceStorage::Release(int32_t instanceID)
 
 int32_t AssetReferenceStorage::GetCount(int32_t instanceID) const
 {
+    Mutex::AutoLock lock(assetreferencestorage_detail::StorageMutex());
     const auto found = m_Counts.find(instanceID);
     return found == m_Counts.end() ? 0 : found->second;
 }
 
 void AssetReferenceStorage::MarkRoots(GenericSlowGarbageCollector& collector) const
 {
+    Mutex::AutoLock lock(assetreferencestorage_detail::StorageMutex());
     for (auto it = m_Counts.begin(); it != m_Counts.end(); ++it)
         if (it->second > 0)
             MarkInstanceID(it->first, collector);
@@ -61,6 +75,9 @@ void AssetReferenceStorage::MarkRootsCallback(const void* self, GenericSlowGarba
 
 AssetReferenceStorage& GetAssetReferenceStorage()
 {
+    // The first use may come from two job threads at once: the creation happens under the lock
+    // (a recursive take by the storage's own calls is not made: they lock after this returns).
+    Mutex::AutoLock lock(assetreferencestorage_detail::StorageMutex());
     return assetreferencestorage_detail::s_Storage.Get();
 }
 
@@ -73,5 +90,5 @@ void RetainAssetReference(int32_t instanceID)
 void ReleaseAssetReference(int32_t instanceID)
 {
     if (instanceID != 0 && assetreferencestorage_detail::s_Storage.IsCreated())
-        assetreferencestorage_detail::s_Storage.Get().Release(instanceID);
+        GetAssetReferenceStorage().Release(instanceID);
 }

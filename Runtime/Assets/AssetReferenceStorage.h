@@ -1,6 +1,7 @@
 // AssetReferenceStorage: a counted set of instance IDs that the unused-asset collection
 // treats as roots (animation playables raise an object's count while they hold it). Its
-// roots callback joins didUnloadUnusedAssets while the storage exists. Main thread.
+// roots callback joins didUnloadUnusedAssets while the storage exists. Any thread: its counts
+// change under one lock.
 #pragma once
 
 #include "Runtime/Core/DenseHashMap.h"
