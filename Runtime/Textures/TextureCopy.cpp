@@ -117,8 +117,21 @@ CopyMipData CopyElementMip(Texture& texture, int32_t element, int32_t mip)
     if (data == nullptr)
         return out;
     const int32_t w = texture.GetDataWidth(), h = texture.GetDataHeight();
-    out.pixels = data + CalculateImageMipMapSize(w, h, out.format, mip);
     out.size = CalculateMipLevelSize(w, h, out.format, mip);
+    if (CopyFamilyOf(texture) == kFamily3D)
+    {
+        // A volume's element is one depth slice: its mips lie one after another, each with all
+        // its slices (a mip's depth halves with the width and height).
+        const int32_t depth = texture.GetImageDepth();
+        if (element >= std::max(1, depth >> mip))
+            return CopyMipData();
+        uint64_t offset = 0;
+        for (int32_t level = 0; level < mip; ++level)
+            offset += CalculateMipLevelSize(w, h, out.format, level) * uint64_t(std::max(1, depth >> level));
+        out.pixels = data + offset + uint64_t(element) * out.size;
+    }
+    else
+        out.pixels = data + CalculateImageMipMapSize(w, h, out.format, mip);
     out.width = CopyMipSide(w, mip);
     out.height = CopyMipSide(h, mip);
     return out;
@@ -152,7 +165,7 @@ uint8_t* GetTextureElementData(Texture& texture, int32_t element, TextureFormat&
     }
     case kFamily3D:
     {
-        // A volume has one element: its whole block.
+        // The whole block: the mip and slice are found by the caller.
         Texture3D& t = static_cast<Texture3D&>(texture);
         if (t.GetPixelData() == nullptr)
             return nullptr;

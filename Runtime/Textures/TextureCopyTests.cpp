@@ -377,4 +377,19 @@ TEST(TextureCopy, AVolumeHasOneElementPerDepthSlice)
             EXPECT_EQ(c.message, log.Entries()[0].message);
         }
     }
+    // The CPU copy of slice 2 takes the source's slice 2 into the destination's slice 1, and no
+    // other slice changes.
+    const size_t slice = 4 * 4 * 4;
+    uint8_t* from = deep->GetWritablePixelData();
+    uint8_t* to = deepToo->GetWritablePixelData();
+    for (size_t k = 0; k < 4; ++k)
+    {
+        std::memset(from + k * slice, int(0x10 + k), slice);
+        std::memset(to + k * slice, int(0xA0 + k), slice);
+    }
+    ASSERT_TRUE(CopyTexture(deep.texture, 2, 0, deepToo.texture, 1, 0));
+    const uint8_t expected[4] = { 0xA0, 0x12, 0xA2, 0xA3 };
+    for (size_t k = 0; k < 4; ++k)
+        for (size_t b = 0; b < slice; ++b)
+            ASSERT_EQ(expected[k], to[k * slice + b]) << "slice " << k << " byte " << b;
 }
