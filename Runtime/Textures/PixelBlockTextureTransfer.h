@@ -37,14 +37,11 @@ bool PixelBlockTexture::ReadStoredBlock(TransferFunction& transfer, uint32_t siz
         m_DataSize = 0;
         return false;
     }
+    // No stored pixels, readable or not: no block. A block of only the padding bytes would be
+    // read as the whole shape's pixels by every reader (the image extraction, the upload, the
+    // pixel reads and writes), past its end.
     if (size == 0)
-    {
-        // A readable texture gets a block of its own even without stored pixels (just the
-        // padding bytes, zeroed): only an unreadable one waits for streamed or reloaded pixels.
-        if (m_IsReadable)
-            m_Block = TexturePixelBlock::Create(padding, 0);
         return true;
-    }
     m_Block = TexturePixelBlock::Create(size_t(size) + padding, -1);
     texturetransfer::ReadTypelessBytesThatFit(transfer, size, m_Block != nullptr ? m_Block->GetData() : nullptr, size);
     if (m_Block == nullptr)

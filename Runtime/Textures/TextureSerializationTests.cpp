@@ -365,9 +365,9 @@ TEST(TextureSerialization, AStreamedArraysSlicesTakeTheStoredSizeOverItsDepth)
     EXPECT_EQ(0u, small->GetSliceSize());
 }
 
-// Without stored pixels only an unreadable array or volume is left without a pixel block (its
-// pixels stream or reload); a readable one gets its own block, holding no pixels yet.
-TEST(TextureSerialization, AReadableArrayOrVolumeReadWithoutPixelsHasAPixelBlock)
+// Without stored pixels an array or volume, readable or not, has no pixel block: a block of the
+// padding bytes alone would be read as its whole shape's pixels. Its pixel reads answer nothing.
+TEST(TextureSerialization, AnArrayOrVolumeReadWithoutPixelsHasNoPixelBlock)
 {
     for (bool readable : { false, true })
     {
@@ -376,19 +376,17 @@ TEST(TextureSerialization, AReadableArrayOrVolumeReadWithoutPixelsHasAPixelBlock
         storedArray.readable = readable;
         TextureScopeOf<Texture2DArray> array;
         ReadTexture(*array, transfertest::WriteStreamed(storedArray));
-        EXPECT_EQ(readable, array->GetPixelData() != nullptr);
+        EXPECT_EQ(nullptr, array->GetPixelData());
         EXPECT_EQ(0u, array->GetDataSize());
 
         StoredVolume storedVolume;
         storedVolume.readable = readable;
         TextureScopeOf<Texture3D> volume;
         ReadTexture(*volume, transfertest::WriteStreamed(storedVolume));
-        EXPECT_EQ(readable, volume->GetPixelData() != nullptr);
-        if (readable)
-        {
-            EXPECT_EQ(0u, volume->GetPixelData()[0]) << "the padding pixel starts zeroed";
-        }
+        EXPECT_EQ(nullptr, volume->GetPixelData());
         EXPECT_EQ(0u, volume->GetDataSize());
+        ImageReference image(4, 4, 16, kTexFormatRGBA32, nullptr);
+        EXPECT_FALSE(volume->ExtractImage(image, kBlitCopy, 0)) << "nothing to extract";
     }
 }
 
