@@ -21,6 +21,32 @@ namespace particleworldcollision_tests
 using physicstestscene::RegisterPhysicsTestClasses;
 ORVEX_TEST_CLASS_REGISTRATION(RegisterPhysicsTestClasses);
 
+// A job over the test's own settings, state, modules and storage.
+ParticleUpdateJob CollisionTestJob(ParticleSystemSettings& settings, ParticleSystemRuntimeState& state, ParticleModuleSet& modules, ParticleStorage& storage)
+{
+    ParticleUpdateJob job{};
+    job.settings = &settings;
+    job.state = &state;
+    job.modules = &modules;
+    job.storage = &storage;
+    return job;
+}
+
+// Particle slot i (padding slots too): at the position, moving at the velocity with no animated
+// velocity, of size 1 and old enough to live.
+void PlaceCollidingParticle(ParticleStorage& storage, size_t i, const Vector3f& position, const Vector3f& velocity)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        storage.position[a][i] = position[a];
+        storage.velocity[a][i] = velocity[a];
+        storage.animatedVelocity[a][i] = 0.0f;
+    }
+    storage.size[0][i] = 1.0f;
+    storage.age[i] = 10.0f;
+    storage.invStartLifetime[i] = 1.0f;
+}
+
 // One particle 0.1 into the ground's top after this step's integration, falling at 10, collided
 // with the world of the given kind; the collider it must report.
 void DropParticleOntoTheGround(int32_t collisionMode, int32_t groundID)
@@ -42,26 +68,12 @@ void DropParticleOntoTheGround(int32_t collisionMode, int32_t groundID)
         state.rayBudget = 8;
         ParticleModuleSet modules;
         ParticleStorage storage(nullptr);
-        ParticleUpdateJob job{};
-        job.settings = &settings;
-        job.state = &state;
-        job.modules = &modules;
-        job.storage = &storage;
+        ParticleUpdateJob job = CollisionTestJob(settings, state, modules, storage);
         storage.Reserve(1);
         storage.Resize(1);
+        // After this step's integration: 0.1 into the box's top, falling at 10.
         for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
-        {
-            // After this step's integration: 0.1 into the box's top, falling at 10.
-            storage.position[0][i] = 0.0f;
-            storage.position[1][i] = 0.4f;
-            storage.position[2][i] = 0.0f;
-            for (int a = 0; a < 3; ++a)
-                storage.velocity[a][i] = storage.animatedVelocity[a][i] = 0.0f;
-            storage.velocity[1][i] = -10.0f;
-            storage.size[0][i] = 1.0f;
-            storage.age[i] = 10.0f;
-            storage.invStartLifetime[i] = 1.0f;
-        }
+            PlaceCollidingParticle(storage, i, Vector3f(0.0f, 0.4f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f));
         CollisionModule& collision = modules.collision;
         collision.enabled = true;
         collision.type = CollisionModule::kTypeWorld;
@@ -90,6 +102,7 @@ void DropParticleOntoTheGround(int32_t collisionMode, int32_t groundID)
     }
 }
 } // namespace particleworldcollision_tests
+
 
 TEST(ParticleWorldCollision, AFallingParticleBouncesOffABoxAndRecordsTheCollider)
 {
@@ -123,11 +136,7 @@ TEST(ParticleWorldCollision, ATriggerFindsTheParticlesInsideA2DCollider)
     ParticleSystemRuntimeState state;
     ParticleModuleSet modules;
     ParticleStorage storage(nullptr);
-    ParticleUpdateJob job{};
-    job.settings = &settings;
-    job.state = &state;
-    job.modules = &modules;
-    job.storage = &storage;
+    ParticleUpdateJob job = particleworldcollision_tests::CollisionTestJob(settings, state, modules, storage);
     storage.Reserve(2);
     storage.Resize(2);
     for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
@@ -180,27 +189,13 @@ TEST(ParticleWorldCollision, TheEventsOfOneColliderAreOneRunWhenItsBodyHasOthers
     state.rayBudget = 8;
     ParticleModuleSet modules;
     ParticleStorage storage(nullptr);
-    ParticleUpdateJob job{};
-    job.settings = &settings;
-    job.state = &state;
-    job.modules = &modules;
-    job.storage = &storage;
+    ParticleUpdateJob job = particleworldcollision_tests::CollisionTestJob(settings, state, modules, storage);
     // Left, right, left again: each 0.1 into its box's top after this step, falling at 10.
     const float xs[4] = { -3.0f, 3.0f, -2.5f, 20.0f };
     storage.Reserve(3);
     storage.Resize(3);
     for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
-    {
-        storage.position[0][i] = xs[i < 4 ? i : 3];
-        storage.position[1][i] = 0.4f;
-        storage.position[2][i] = 0.0f;
-        for (int a = 0; a < 3; ++a)
-            storage.velocity[a][i] = storage.animatedVelocity[a][i] = 0.0f;
-        storage.velocity[1][i] = -10.0f;
-        storage.size[0][i] = 1.0f;
-        storage.age[i] = 10.0f;
-        storage.invStartLifetime[i] = 1.0f;
-    }
+        particleworldcollision_tests::PlaceCollidingParticle(storage, i, Vector3f(xs[i < 4 ? i : 3], 0.4f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f));
     CollisionModule& collision = modules.collision;
     collision.enabled = true;
     collision.type = CollisionModule::kTypeWorld;
@@ -249,27 +244,13 @@ TEST(ParticleWorldCollision, ALocalSimulationUnderAShearedEmitterBouncesWithAUni
     state.inverseEmitterMatrix.Get(0, 1) = -0.25f;
     ParticleModuleSet modules;
     ParticleStorage storage(nullptr);
-    ParticleUpdateJob job{};
-    job.settings = &settings;
-    job.state = &state;
-    job.modules = &modules;
-    job.storage = &storage;
+    ParticleUpdateJob job = particleworldcollision_tests::CollisionTestJob(settings, state, modules, storage);
     storage.Reserve(1);
     storage.Resize(1);
+    // 0.1 into the wall's front (z = 0.5) after this step, moving at 10 towards it; the matrices
+    // leave z alone, so local and world agree on it.
     for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
-    {
-        // 0.1 into the wall's front (z = 0.5) after this step, moving at 10 towards it; the
-        // matrices leave z alone, so local and world agree on it.
-        storage.position[0][i] = 0.0f;
-        storage.position[1][i] = 0.0f;
-        storage.position[2][i] = 0.4f;
-        for (int a = 0; a < 3; ++a)
-            storage.velocity[a][i] = storage.animatedVelocity[a][i] = 0.0f;
-        storage.velocity[2][i] = -10.0f;
-        storage.size[0][i] = 1.0f;
-        storage.age[i] = 10.0f;
-        storage.invStartLifetime[i] = 1.0f;
-    }
+        particleworldcollision_tests::PlaceCollidingParticle(storage, i, Vector3f(0.0f, 0.0f, 0.4f), Vector3f(0.0f, 0.0f, -10.0f));
     CollisionModule& collision = modules.collision;
     collision.enabled = true;
     collision.type = CollisionModule::kTypeWorld;
