@@ -442,6 +442,31 @@ TEST(GameUtility, ACountPassesOverAHiddenTextAndResumesWhenItShowsAgain)
     EXPECT_EQ(ScriptStringToUtf8(text->get_text().Get()), "100");
 }
 
+// A count yields the text to a later write: a direct write while it runs stays, and a second
+// count started over the first takes the text to its own end.
+TEST(GameUtility, ACountYieldsTheTextToALaterWriteOrALaterCount)
+{
+    gametest::GameScope scope;
+    ScriptRef<api::GameObject> object = scope.MakeObject("Amount");
+    ScriptRef<api::UI::Text> text = object->AddComponent<api::UI::Text>();
+    text->set_text(ScriptStringNew("0").Get());
+    GameUtility::TweenNumber(text.Get(), 0.0, 100.0);
+    for (int i = 0; i < 5; ++i)
+        scope.Frame(0.02);
+    text->set_text(ScriptStringNew("0").Get());
+    for (int i = 0; i < 40; ++i)
+        scope.Frame(0.02);
+    EXPECT_EQ(ScriptStringToUtf8(text->get_text().Get()), "0") << "the direct write stays";
+
+    GameUtility::TweenNumber(text.Get(), 0.0, 100.0);
+    for (int i = 0; i < 5; ++i)
+        scope.Frame(0.02);
+    GameUtility::TweenNumber(text.Get(), GameUtility::ParseNumber(ScriptStringToUtf8(text->get_text().Get())), 500.0);
+    for (int i = 0; i < 40; ++i)
+        scope.Frame(0.02);
+    EXPECT_EQ(ScriptStringToUtf8(text->get_text().Get()), "500") << "the later count ends the text";
+}
+
 TEST(GameUtility, MovesAnObjectBetweenTwoLocalPositionsInHalfASecond)
 {
     gametest::GameScope scope;

@@ -7,20 +7,51 @@
 #include "UI/Graphics/Text.h"
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
 
 namespace Game
 {
+namespace
+{
+std::string TextOf(OrvexEngine::UI::Text* text)
+{
+    if (!IsAlive(text))
+        return std::string();
+    ScriptRef<ScriptString> value = text->get_text();
+    return value ? ScriptStringToUtf8(value.Get()) : std::string();
+}
+} // namespace
+
 GameKits::TweenHandle GameUtility::TweenNumber(OrvexEngine::UI::Text* text, double from, double to)
 {
     ScriptRef<OrvexEngine::UI::Text> label(text);
+    // One count a text: a new count takes the text over from an earlier one still running.
+    char id[48];
+    std::snprintf(id, sizeof id, "GameUtility.TweenNumber:%p", static_cast<const void*>(text));
+    GameKits::KillTweensWithId(id);
+    // What the text showed when this count last wrote it (or at its start). A text that reads
+    // anything else was written since by its owner (a bet cleared at the street's end, a stack
+    // from the server): the count stops there rather than write an older amount over the newer.
+    auto shown = std::make_shared<std::string>(TextOf(text));
+    auto stopped = std::make_shared<bool>(false);
     // A text that is gone or whose object is hidden is passed over; the count runs on, so a text
     // shown again before the end picks it up.
-    auto write = [label](double value) {
-        if (!IsAlive(label.Get()))
+    auto write = [label, shown, stopped](double value) {
+        if (*stopped || !IsAlive(label.Get()))
             return;
+        if (TextOf(label.Get()) != *shown)
+        {
+            *stopped = true;
+            return;
+        }
         ScriptRef<OrvexEngine::GameObject> object = label->get_gameObject();
         if (IsAlive(object.Get()) && object->get_activeSelf())
-            label->set_text(ScriptStringNew(FormatNumber(value).c_str()).Get());
+        {
+            *shown = FormatNumber(value);
+            label->set_text(ScriptStringNew(shown->c_str()).Get());
+        }
     };
     // The count runs in single precision; ties go to the even neighbour (the default rounding mode).
     GameKits::TweenHandle tween = GameKits::TweenFloatFromTo(
@@ -30,6 +61,7 @@ GameKits::TweenHandle GameUtility::TweenNumber(OrvexEngine::UI::Text* text, doub
     // Above 2^24 the float's last step is a neighbour of the amount: the end shows the amount itself.
     tween->OnComplete([write, to] { write(to); });
     tween->SetTarget(text);
+    tween->SetId(id);
     return tween;
 }
 } // namespace Game

@@ -57,6 +57,11 @@ struct ViewerFixture
 
     ViewerFixture()
     {
+        // The session manager and the room events outlive every test: a room an earlier test
+        // joined, or its sign-in flag, must not answer this one's waits.
+        NetworkEvents::GetInstance()->Reset();
+        NetworkEvents::GetInstance()->JoinedRoom = nullptr;
+        session->commandFlag = false;
         avf::SetMediaClock(clock);
         gameserver::GameServerOptions options;
         options.legacyPort = 0;
@@ -216,8 +221,9 @@ TEST(LiveRoomBootstrap, TheComponentsAccountSignsInInPlaceOfTheFilesAccount)
     viewer->userName = ScriptStringNew("viewer");
     viewer->password = ScriptStringNew("v-secret");
     object->SetActive(true);
-    ASSERT_TRUE(f.RunUntil([&] { return NetworkEvents::GetInstance()->JoinedRoom != nullptr; }));
+    ASSERT_TRUE(f.RunUntil([&] { return NetworkEvents::GetInstance()->JoinedRoom != nullptr && f.Steps("viewer").size() >= 2; }));
     EXPECT_EQ(f.Steps("viewer"), (std::vector<std::string>{ "signIn viewer", "join Live" }));
+    EXPECT_EQ(NetworkEvents::GetInstance()->JoinedRoom->GetName(), "Live");
     EXPECT_TRUE(f.Steps("nobody").empty());
     EXPECT_FALSE(logs.Contains("v-secret"));
 }

@@ -423,6 +423,30 @@ TEST(TableControllerBHand, SeatAmountsCountUpOrClearTheBet)
     EXPECT_TRUE(f.Seat(0)->betLabel->get_activeSelf());
 }
 
+// A bot's bet counts its bet label up; the street's end clears the label at once and a quick
+// call of the same amount on the next street follows. The count still running from the bet
+// must not write its amount back over the cleared label, or the call reads as a check of the
+// shown bet and the seat keeps the stack it had before the call.
+TEST(TableControllerBHand, AStreetsEndStopsTheBetsCountSoAQuickCallOfTheSameAmountIsACall)
+{
+    HandFixture f;
+    f.AddPlayer("bob", 1);
+    f.Seat(1)->amountLabel->set_text(ScriptStringNew("11,500").Get());
+    f.table->ShowSeatBet(1, 100, 11400);
+    for (int i = 0; i < 5; ++i)
+        f.scope.Frame(0.02);
+    f.Reply(TCL::CmdPots, { { TCL::CardRank2, LegacyValue(1.0) }, { "3", LegacyValue(300.0) } });
+    for (int i = 0; i < 5; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_EQ(f.BetOf(1), TCL::TextZeroAmount);
+    f.Reply(TCL::LocCall, { { TCL::CardRank2, LegacyValue(1.0) }, { TCL::CardRank3, LegacyValue(100.0) }, { TCL::CardRank4, LegacyValue(11300.0) } });
+    for (int i = 0; i < 40; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(1)->amountLabel.Get()), "11,300");
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(1)->nameLabel.Get()), Label(TCL::LabelStyleCall, "CALL"));
+    EXPECT_EQ(f.BetOf(1), "100");
+}
+
 TEST(TableControllerBHand, FittingKeepsTheRoomsSeatsAndLanguageFiveTakesSmallerTexts)
 {
     HandFixture f;

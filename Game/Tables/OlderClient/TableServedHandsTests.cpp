@@ -152,6 +152,26 @@ gameserver::RoomConfig TableBDealerRoom(int64_t minBuyIn, int64_t maxBuyIn, int6
     return dealerRoom;
 }
 
+// A hand as the server played it, for a failure's message: each action (seat, kind, amount,
+// street), what each seat put in, the payouts and the stacks after.
+std::string DescribeHand(const gameserver::HandRecord& hand)
+{
+    std::string d = "hand " + std::to_string(hand.handNumber) + ", button " + std::to_string(hand.button) + "; actions:";
+    for (const gameserver::HandAction& a : hand.actions)
+        d += " [seat " + std::to_string(a.seat) + " kind " + std::to_string(int(a.action)) + " " + std::to_string(a.amount) + " street " +
+             std::to_string(int(a.street)) + (a.timedOut ? " timed out" : "") + "]";
+    d += "; put in:";
+    for (int64_t c : hand.contributions)
+        d += " " + std::to_string(c);
+    d += "; payouts:";
+    for (const gameserver::PotPayout& p : hand.payouts)
+        d += " [seat " + std::to_string(p.seat) + " " + std::to_string(p.amount) + "]";
+    d += "; returned " + std::to_string(hand.returned) + " to seat " + std::to_string(hand.returnedSeat) + "; stacks after:";
+    for (int64_t c : hand.stacksAfter)
+        d += " " + std::to_string(c);
+    return d;
+}
+
 // The joined room's settings as the lobby's row gives them to table B.
 void SetTableBRoomSettings(const std::string& name, double secondLow, int32_t count)
 {
@@ -972,6 +992,10 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
     size_t checked = 0;
     int ownTurns = 0;
     std::vector<std::string> pressed;
+    // The turn and its limits are two messages: a frame can show the turn's panel before the
+    // limits arrive, and a raise sent then would carry the last turn's smallest raise. So the
+    // limits are cleared after each own action, and a turn is played once they are in.
+    b->minRaise = -1.0;
     ASSERT_TRUE(f.server->DealHands(dealerRoom.name, 1));
     while (checked < 6)
     {
@@ -980,7 +1004,7 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
         // Each own turn is played once with the buttons: the turn's lock (the screen counter the
         // buttons raise) says whether it is played yet.
         ASSERT_TRUE(FramesUntil(scope, [&] {
-            if (b->actionPanel->get_activeSelf() && manager->screenCounter == 0 && !b->raisePanel->get_gameObject()->get_activeSelf())
+            if (b->actionPanel->get_activeSelf() && manager->screenCounter == 0 && !b->raisePanel->get_gameObject()->get_activeSelf() && b->minRaise >= 0.0)
             {
                 const char* choice = (ownTurns % 4 == 1 && b->maxRaise > 0.0) ? "Raise" : (ownTurns % 4 == 3 ? "Fold" : "Call");
                 ++ownTurns;
@@ -994,10 +1018,13 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
                     Press(b->raisePanel->get_gameObject().Get(), "Confirm");
                     ++manager->screenCounter;
                 }
+                b->minRaise = -1.0;
             }
             hands = f.server->TableHands(dealerRoom.name);
             return hands.size() > checked;
-        })) << ::testing::PrintToString(Failures(log));
+        })) << ::testing::PrintToString(Failures(log)) << "\naction panel " << b->actionPanel->get_activeSelf() << ", screen counter " << manager->screenCounter
+            << ", raise panel " << b->raisePanel->get_gameObject()->get_activeSelf() << ", pressed " << ::testing::PrintToString(pressed)
+            << ", stack " << ShownText(seat->amountLabel.Get());
         ASSERT_EQ(hands.size(), checked + 1) << "one hand dealt";
         const gameserver::HandRecord& hand = hands[checked];
         ++checked;
@@ -1009,7 +1036,7 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
             SCOPED_TRACE(i);
             const std::string after = GameUtility::FormatNumber(double(hand.stacksAfter[size_t(i)]));
             EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->seats[size_t(i)]->amountLabel.Get()) == after; }))
-                << ShownText(b->seats[size_t(i)]->amountLabel.Get()) << " for " << after;
+                << ShownText(b->seats[size_t(i)]->amountLabel.Get()) << " for " << after << "\n" << DescribeHand(hand);
         }
         // The last pot's winner shows what it took: that pot's share at a showdown, everything
         // it won when the others folded.
