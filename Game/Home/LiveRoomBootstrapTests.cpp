@@ -2,6 +2,7 @@
 // account, the viewer's room, then the media player on a clip written by the test; the waits that
 // hold it back; its settings; and the message logger.
 #include "Game/Home/LiveRoomBootstrap.h"
+#include "Game/Lobby/LobbyReplies.h"
 
 #include "Game/Helpers/MessageRelay.h"
 #include "Game/Helpers/RuntimeSettings.h"
@@ -58,7 +59,9 @@ struct ViewerFixture
     ViewerFixture()
     {
         // The session manager and the room events outlive every test: a room an earlier test
-        // joined, or its sign-in flag, must not answer this one's waits.
+        // joined, its sign-in flag, or the lobby's reply reader an earlier server switch left on
+        // the session's client (it raises the sign-in flag), must not answer this one's waits.
+        LobbyReplies::GetInstance()->Detach();
         NetworkEvents::GetInstance()->Reset();
         NetworkEvents::GetInstance()->JoinedRoom = nullptr;
         session->commandFlag = false;

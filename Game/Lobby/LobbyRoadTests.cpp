@@ -5,6 +5,7 @@
 // loading scene: on the same server by the room's id (kind 0), or after moving to a second server
 // by the room's name (kind 2).
 #include "Game/Lobby/LobbyController.h"
+#include "Game/Lobby/LobbyReplies.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/CarouselLiterals.h"
 #include "Game/Literals/NetworkLiterals.h"
@@ -115,6 +116,9 @@ struct LobbyRoadFixture : webpaneltest::WebPanelFixture
     }
     ~LobbyRoadFixture()
     {
+        // The server switch attached the lobby's reply reader to the session's client for good
+        // (the game keeps it across sessions); a later test's sign-in reply is not the lobby's.
+        Game::LobbyReplies::GetInstance()->Detach();
         session->GetClient().Disconnect();
         session->Reconnecting = false;
         session->commandFlag = false;
