@@ -384,7 +384,8 @@ void InstallEngineShellCalls()
     InstallWebConnectionCalls();
     InstallWebRequestModule();
     SetGameCenterScreenPresenter(&PresentGameKitScreen);
-    SetPlatformFolderQueries({ &BundlePathCString, &DocumentsPathCString, &CachesPathCString });
+    // The engine's data folders ask through its shell queries, which answer the shell's folders.
+    SetPlatformFolderQueries({ &BundlePathCString, &EngineGetDocumentsPath, &EngineGetCachesPath });
     // Downloaded bundles are cached under the shell's library folder.
     if (const char* library = LibraryPathCString(); library != nullptr && *library != '\0')
         SetCachingLibraryFolder(library);

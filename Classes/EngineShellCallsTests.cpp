@@ -7,6 +7,7 @@
 #include "Classes/Orvex/PlatformHelpers.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Runtime/Assets/AssetCache.h"
+#include "Runtime/Assets/DataFolders.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/GameCenter.h"
@@ -93,6 +94,28 @@ TEST(EngineShellCalls, TheLibraryFolderAndTheFontOrderReachTheEngine)
             EXPECT_STREQ(names[i], CJKFallbackFontNames()[i]);
     }
     SetCachingLibraryFolder(core::string());
+}
+
+// The player's persistent-data and cache folders are the ones the engine's shell queries
+// answer.
+TEST(EngineShellCalls, TheDataFoldersAreTheEnginesShellFolderAnswers)
+{
+    engineshellcallstests::EngineCallsScope scope;
+    const ShellDeviceServices saved = GetShellDeviceServices();
+    ShellDeviceServices device = saved;
+    device.documentsPath = [] {
+        static const std::string folder = testing::TempDir() + "shell-documents-probe";
+        return folder.c_str();
+    };
+    device.cachesPath = [] {
+        static const std::string folder = testing::TempDir() + "shell-caches-probe";
+        return folder.c_str();
+    };
+    SetShellDeviceServices(device);
+    EXPECT_EQ(GetPersistentDataFolder(), core::string(EngineGetDocumentsPath()));
+    EXPECT_EQ(GetTemporaryCacheFolder(), core::string(EngineGetCachesPath()));
+    EXPECT_NE(std::string(EngineGetDocumentsPath()).find("shell-documents-probe"), std::string::npos);
+    SetShellDeviceServices(saved);
 }
 
 TEST(EngineShellCalls, ViewTouchesReachTheEngineInScreenPixels)
