@@ -96,6 +96,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/JsonScriptTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/NativePluginEvents.h"
 #include "Runtime/Settings/PlayerSettings.h"
@@ -279,6 +280,8 @@ bool InitializeEngineModules()
     // The runtime's set-up made it; an engine started again after the runtime's clean-up (one
     // process, several runs) makes it anew here.
     EnsureFileSystem();
+    // Before the classes register their former field names.
+    CreateFieldRenameRegistry();
     InitializeObjectModel();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
