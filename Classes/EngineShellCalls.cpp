@@ -21,6 +21,7 @@
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Window.h"
 #include "Platform/WebView/WebView.h"
+#include "Runtime/Assets/AssetCache.h"
 #include "Runtime/Assets/DataFolders.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Platform/UserNotifications/UserNotifications.h"
@@ -383,7 +384,11 @@ void InstallEngineShellCalls()
     InstallWebConnectionCalls();
     InstallWebRequestModule();
     SetGameCenterScreenPresenter(&PresentGameKitScreen);
-    SetPlatformFolderQueries({ &BundlePathCString, &DocumentsPathCString, &CachesPathCString });
+    // The engine's data folders ask through its shell queries, which answer the shell's folders.
+    SetPlatformFolderQueries({ &BundlePathCString, &EngineGetDocumentsPath, &EngineGetCachesPath });
+    // Downloaded bundles are cached under the shell's library folder.
+    if (const char* library = LibraryPathCString(); library != nullptr && *library != '\0')
+        SetCachingLibraryFolder(library);
     ShellDeviceServices device;
     device.deviceModel = &DeviceModel;
     device.deviceName = &DeviceName;
@@ -392,6 +397,7 @@ void InstallEngineShellCalls()
     device.uniqueIdentifier = &DeviceUniqueIdentifier;
     device.documentsPath = &DocumentsPathCString;
     device.cachesPath = &CachesPathCString;
+    device.cjkFallbackFontNames = &CJKFallbackFontNames;
     device.processorCount = [] { return static_cast<int32_t>(DeviceProcessorCount()); };
     device.deviceGeneration = [] { return static_cast<int32_t>(DeviceGeneration()); };
     SetShellDeviceServices(device);

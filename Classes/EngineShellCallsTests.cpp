@@ -4,7 +4,11 @@
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBaseiOS.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Classes/Orvex/PlatformHelpers.h"
 #include "Platform/GameKit/GameKit.h"
+#include "Runtime/Assets/AssetCache.h"
+#include "Runtime/Assets/DataFolders.h"
+#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/GameCenter.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -73,6 +77,45 @@ std::vector<Touch> FrameTouches()
             out.push_back(t);
     }
     return out;
+}
+
+// The shell's library folder roots the bundle cache, and its Chinese, Japanese and Korean font
+// order is what the engine's text asks for its fallback fonts.
+TEST(EngineShellCalls, TheLibraryFolderAndTheFontOrderReachTheEngine)
+{
+    SetCachingLibraryFolder(core::string());
+    ASSERT_NE(LibraryPathCString(), nullptr);
+    {
+        engineshellcallstests::EngineCallsScope scope;
+        EXPECT_EQ(GetCachingRootPath(), JoinPath(LibraryPathCString(), "OrvexCache"));
+        ASSERT_NE(GetShellDeviceServices().cjkFallbackFontNames, nullptr);
+        const char* const* names = GetShellDeviceServices().cjkFallbackFontNames();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_STREQ(names[i], CJKFallbackFontNames()[i]);
+    }
+    SetCachingLibraryFolder(core::string());
+}
+
+// The player's persistent-data and cache folders are the ones the engine's shell queries
+// answer.
+TEST(EngineShellCalls, TheDataFoldersAreTheEnginesShellFolderAnswers)
+{
+    engineshellcallstests::EngineCallsScope scope;
+    const ShellDeviceServices saved = GetShellDeviceServices();
+    ShellDeviceServices device = saved;
+    device.documentsPath = [] {
+        static const std::string folder = testing::TempDir() + "shell-documents-probe";
+        return folder.c_str();
+    };
+    device.cachesPath = [] {
+        static const std::string folder = testing::TempDir() + "shell-caches-probe";
+        return folder.c_str();
+    };
+    SetShellDeviceServices(device);
+    EXPECT_EQ(GetPersistentDataFolder(), core::string(EngineGetDocumentsPath()));
+    EXPECT_EQ(GetTemporaryCacheFolder(), core::string(EngineGetCachesPath()));
+    EXPECT_NE(std::string(EngineGetDocumentsPath()).find("shell-documents-probe"), std::string::npos);
+    SetShellDeviceServices(saved);
 }
 
 TEST(EngineShellCalls, ViewTouchesReachTheEngineInScreenPixels)

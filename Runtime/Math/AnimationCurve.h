@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 // Stored values. Any other stored value behaves like repeat through the uncached path.
@@ -72,6 +73,9 @@ struct KeyframeTpl
     KeyframeTpl(float inTime, const T& inValue, const T& inIn, const T& inOut)
         : time(inTime), value(inValue), inSlope(inIn), outSlope(inOut) {}
 
+    // A float key is four floats without padding, as streamed: its arrays are read in one copy.
+    static constexpr bool kStreamedAsPackedFloats = std::is_same_v<T, float>;
+
     // "Keyframe", version 2: "time", "value", "inSlope", "outSlope".
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -84,6 +88,7 @@ struct KeyframeTpl
 };
 
 typedef KeyframeTpl<float> Keyframe;
+static_assert(sizeof(Keyframe) == 16, "a float key streams as 16 bytes");
 typedef KeyframeTpl<Vector3f> Vector3Keyframe;
 typedef KeyframeTpl<Quaternionf> QuaternionKeyframe;
 

@@ -357,7 +357,7 @@ MonoScriptCache* BuildMonoScriptCache(ScriptClass* klass, int32_t executionOrder
         }
 
     if (cache->m_ExecutionOrder == 0)
-        cache->m_ExecutionOrder = GetDefaultExecutionOrderFor(klass);
+        cache->m_ExecutionOrder = GetAttributeQueries().GetDefaultExecutionOrderFor(klass);
 
     GetGlobalCallbacks().scriptCacheCreated.Invoke(*cache);
     return cache;

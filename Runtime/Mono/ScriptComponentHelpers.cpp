@@ -44,7 +44,7 @@ bool ScriptAssetInfo(ScriptingClassPtr klass, int32_t& validity, bool& isEditorS
 
 ScriptingClassPtr DisallowMultipleClass(ScriptingClassPtr klass)
 {
-    return GetParentTypeDisallowingMultipleInclusion(AsClass(klass));
+    return GetAttributeQueries().GetParentTypeDisallowingMultipleInclusion(AsClass(klass));
 }
 
 ScriptingClassPtr ClassOfComponent(const Component& component)

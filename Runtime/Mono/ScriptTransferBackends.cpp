@@ -384,6 +384,16 @@ void StringArray(const void* payload, TransferCommandContext& context)
 }
 
 // Wrapper classes: the managed object owns one native value, reached from its first field.
+// The remap pass enters and leaves a reference-free wrapper field (a RectOffset) with its meta
+// flags, as every field it walks; nothing inside it is an object reference.
+inline void PassMetaFlags(transfer::RemapPPtr& transfer, uint32_t metaFlags)
+{
+    if (metaFlags == 0)
+        return;
+    transfer.PushMetaFlag(metaFlags);
+    transfer.PopMetaFlag();
+}
+
 template<int B, class N>
 void WrappedField(const void* payload, TransferCommandContext& context)
 {
@@ -428,6 +438,8 @@ void WrappedField(const void* payload, TransferCommandContext& context)
         N value = NativeValueFromManaged<N>(slot.Get(), info.klass);
         if constexpr (kIsStyle)
             transfer.Transfer(value, info.fieldName, info.metaFlags);
+        else if constexpr (std::is_same_v<N, RectOffsetValue>)
+            PassMetaFlags(transfer, info.metaFlags);
         NativeValueToManaged(slot, info.klass, value);
     }
 }
@@ -493,6 +505,8 @@ void WrappedArray(const void* payload, TransferCommandContext& context)
         copyIn(values);
         if constexpr (kIsStyle)
             transfer.Transfer(values, info.fieldName, info.metaFlags);
+        else if constexpr (std::is_same_v<N, RectOffsetValue>)
+            PassMetaFlags(transfer, info.metaFlags);
         copyOut(values);
     }
 }

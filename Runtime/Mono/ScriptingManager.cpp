@@ -427,7 +427,7 @@ core::string ScriptClassNameOfBehaviour(Object* behaviour)
 // The loader's helper hands the array on with one reference of its own, which its caller adopts.
 void* RequiredComponentsOfClass(void* scriptClass)
 {
-    return ::GetRequiredComponents(static_cast<ScriptClass*>(scriptClass)).Detach();
+    return GetAttributeQueries().GetRequiredComponents(static_cast<ScriptClass*>(scriptClass)).Detach();
 }
 
 // Clones wake as one batch through the awake queue, so their behaviours come last and in their
@@ -601,4 +601,11 @@ void DestroyManagedAttributeManager()
 ManagedAttributeManager* GetManagedAttributeManager()
 {
     return scriptingmanager_attributes::s_AttributeManager;
+}
+
+const ManagedAttributeManager& GetAttributeQueries()
+{
+    static const ManagedAttributeManager s_WithoutPlayer;
+    const ManagedAttributeManager* manager = scriptingmanager_attributes::s_AttributeManager;
+    return manager != nullptr ? *manager : s_WithoutPlayer;
 }

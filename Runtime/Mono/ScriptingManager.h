@@ -166,3 +166,7 @@ public:
 void CreateManagedAttributeManager();
 void DestroyManagedAttributeManager();
 ManagedAttributeManager* GetManagedAttributeManager(); // null before creation and after shutdown
+// What the engine's callers ask the attribute queries through: the player's manager while it
+// exists; before the player's start-up and after its shutdown (tools, tests) one kept for the
+// process, which answers the same, the object carrying no state.
+const ManagedAttributeManager& GetAttributeQueries();

@@ -130,8 +130,12 @@ TEST(ScriptingManager, TheAttributeManagerLivesFromStartUpToShutdownAndAnswersTh
     EXPECT_EQ(single, manager->GetParentTypeDisallowingMultipleInclusion(derived));
     EXPECT_EQ(nullptr, manager->GetParentTypeDisallowingMultipleInclusion(Classes().plain));
     EXPECT_EQ(0, manager->GetDefaultExecutionOrderFor(derived));
+    // The engine's callers ask through the player's manager while it exists, and get the same
+    // answers without it.
+    EXPECT_EQ(manager, &GetAttributeQueries());
     DestroyManagedAttributeManager();
     EXPECT_EQ(nullptr, GetManagedAttributeManager());
+    EXPECT_EQ(single, GetAttributeQueries().GetParentTypeDisallowingMultipleInclusion(derived));
     DestroyManagedAttributeManager(); // a second shutdown is harmless
 }
 

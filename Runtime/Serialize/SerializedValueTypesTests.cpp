@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -322,6 +323,42 @@ TEST(SerializedValueTypes, CurveFieldsAreHiddenAndEveryReadEmptiesTheCaches)
         EXPECT_EQ(read.GetEvaluationCache().index, 0);
         EXPECT_EQ(read.GetEvaluationCache().time, std::numeric_limits<float>::infinity());
         EXPECT_EQ(read.GetClampCache().time, std::numeric_limits<float>::infinity());
+    }
+}
+
+// The keys come back whole from both byte orders: the streamed form is the count, the keys as
+// four floats each, then the three modes, every one a 32-bit word.
+TEST(SerializedValueTypes, CurveKeysReadBackFromBothByteOrders)
+{
+    AnimationCurve curve;
+    const Keyframe keys[] = {Keyframe(0.25f, -1.5f, 2.0f, -3.0f), Keyframe(1.0f, 4.5f, 0.125f, std::numeric_limits<float>::infinity())};
+    curve.Assign(keys, keys + 2);
+    const std::vector<uint8_t> native = StreamOf(curve);
+    ASSERT_EQ(native.size(), 4u + 2u * 16u + 12u);
+    std::vector<uint8_t> swapped = native;
+    for (size_t i = 0; i < swapped.size(); i += 4)
+        std::reverse(swapped.begin() + static_cast<std::ptrdiff_t>(i), swapped.begin() + static_cast<std::ptrdiff_t>(i) + 4);
+    struct Case
+    {
+        const char* what;
+        bool swapped;
+    };
+    for (const Case& c : {Case{"native", false}, Case{"swapped", true}})
+    {
+        SCOPED_TRACE(c.what);
+        AnimationCurve read;
+        if (c.swapped)
+            StreamedReadOf<AnimationCurve, true>(read, swapped);
+        else
+            StreamedReadOf<AnimationCurve, false>(read, native);
+        ASSERT_EQ(read.GetKeyCount(), 2);
+        for (int k = 0; k < 2; ++k)
+        {
+            EXPECT_EQ(read.GetKey(k).time, keys[k].time);
+            EXPECT_EQ(read.GetKey(k).value, keys[k].value);
+            EXPECT_EQ(read.GetKey(k).inSlope, keys[k].inSlope);
+            EXPECT_EQ(read.GetKey(k).outSlope, keys[k].outSlope);
+        }
     }
 }
 

@@ -10,6 +10,10 @@
 #include "Runtime/Serialize/BlockStream.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
 namespace transfer
 {
 template<class T>
@@ -39,11 +43,24 @@ inline T SwapBytes(T value)
     return value;
 }
 
+// A type whose memory is its streamed form, a run of 32-bit floats without padding, says so with
+// `static constexpr bool kStreamedAsPackedFloats = true`: an array of it is read in one copy
+// (each float reversed by the swapped read) instead of field by field.
+template<class T, class = void>
+struct StreamedAsPackedFloats : std::false_type
+{
+};
+template<class T>
+struct StreamedAsPackedFloats<T, std::void_t<decltype(T::kStreamedAsPackedFloats)>> : std::bool_constant<T::kStreamedAsPackedFloats>
+{
+    static_assert(!T::kStreamedAsPackedFloats || sizeof(T) % 4 == 0, "packed floats fill the type");
+};
+
 // The fewest streamed bytes an element can take; bounds a count read from the data.
 template<class T>
 constexpr size_t MinStreamedSize()
 {
-    if constexpr (kIsBasicValue<T>)
+    if constexpr (kIsBasicValue<T> || StreamedAsPackedFloats<T>::value)
         return sizeof(T);
     else if constexpr (std::is_same_v<T, core::string> || serialize_detail::IsDynamicArray<T>::value)
         return 4;
@@ -142,6 +159,22 @@ public:
             if constexpr (kSwap && sizeof(Element) > 1)
                 for (Element& element : data)
                     element = SwapBytes(element);
+        }
+        else if constexpr (StreamedAsPackedFloats<Element>::value)
+        {
+            data.resize_uninitialized(static_cast<size_t>(count));
+            m_Stream.Read(data.data(), sizeof(Element) * data.size());
+            if constexpr (kSwap)
+            {
+                uint8_t* bytes = reinterpret_cast<uint8_t*>(data.data());
+                for (size_t offset = 0; offset < sizeof(Element) * data.size(); offset += 4)
+                {
+                    uint32_t word;
+                    std::memcpy(&word, bytes + offset, 4);
+                    word = SwapBytes(word);
+                    std::memcpy(bytes + offset, &word, 4);
+                }
+            }
         }
         else
         {

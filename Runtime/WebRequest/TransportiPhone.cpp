@@ -1,6 +1,7 @@
 #include "Runtime/WebRequest/TransportiPhone.h"
 
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/FileAddress.h"
@@ -9,6 +10,7 @@
 #include "Runtime/WebRequest/WebRequestError.h"
 #include "Runtime/WebRequest/WebRequestResponse.h"
 
+#include <memory>
 #include <mutex>
 
 namespace transportiphone_detail
@@ -97,11 +99,6 @@ int32_t TransportiPhone::Send(const core::string& url, uint64_t timeoutMs, int32
     m_StartTime = GetElapsedSecondsSinceLaunch();
     m_Timeout = static_cast<double>(timeoutMs) / 1000.0;
 
-    foundation::HeaderFields fields;
-    if (headers != nullptr)
-        for (const auto& [name, value] : headers->Headers())
-            fields.Set(name.c_str(), value.c_str());
-
     m_Upload = upload;
     m_Download.store(download, std::memory_order_release);
     m_Response.store(response, std::memory_order_release);
@@ -127,6 +124,14 @@ int32_t TransportiPhone::Send(const core::string& url, uint64_t timeoutMs, int32
         }
         target = core::string(file.url.c_str(), file.url.size());
     }
+    // The request's headers go to the connection in the shell's header dictionary, which the
+    // connection copies.
+    std::unique_ptr<void, void (*)(void*)> dictionary(EngineCreateHeaderDictionary(headers != nullptr ? static_cast<int32_t>(headers->Headers().size()) : 0),
+                                                      &EngineReleaseHeaderDictionary);
+    if (headers != nullptr)
+        for (const auto& [name, value] : headers->Headers())
+            EngineSetHeaderValue(dictionary.get(), name, value);
+    const foundation::HeaderFields& fields = *static_cast<const foundation::HeaderFields*>(dictionary.get());
     const WebConnectionFunctions connection = GetWebConnectionFunctions();
     void* handle = connection.create != nullptr ? connection.create(this, MethodText(method, customMethod), fields, target.c_str()) : nullptr;
     if (handle == nullptr)

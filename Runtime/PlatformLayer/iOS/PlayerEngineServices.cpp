@@ -96,6 +96,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/JsonScriptTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/Settings/NativePluginEvents.h"
 #include "Runtime/Settings/PlayerSettings.h"
@@ -240,8 +241,22 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 {
     const int32_t language = GetSystemLanguage();
     const core::string code = language == 40 || language == 41 ? core::string("zh") : GetSystemLanguageCode(language);
+    // The shell's own order comes first; a family the machine lacks matches no font and the
+    // text falls through to the next one, so the desktop's families follow.
+    const size_t first = out.size();
+    if (const auto shellNames = GetShellDeviceServices().cjkFallbackFontNames)
+        if (const char* const* names = shellNames())
+            for (int i = 0; i < 4; ++i)
+                if (names[i] != nullptr && *names[i] != '\0')
+                    out.push_back(core::string(names[i]));
     for (const std::string& family : GetFallbackFontTable(code.c_str()))
-        out.push_back(core::string(family.c_str()));
+    {
+        bool listed = false;
+        for (size_t i = first; i < out.size() && !listed; ++i)
+            listed = out[i] == family.c_str();
+        if (!listed)
+            out.push_back(core::string(family.c_str()));
+    }
 }
 
 // ---- Start-up --------------------------------------------------------------------------------
@@ -265,6 +280,8 @@ bool InitializeEngineModules()
     // The runtime's set-up made it; an engine started again after the runtime's clean-up (one
     // process, several runs) makes it anew here.
     EnsureFileSystem();
+    // Before the classes register their former field names.
+    CreateFieldRenameRegistry();
     InitializeObjectModel();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();

@@ -21,8 +21,10 @@
 #include "Runtime/PlatformLayer/iOS/DeviceQueries.h"
 #include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 #include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
+#include "Runtime/PlatformLayer/iOS/ShellSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -31,6 +33,7 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/TextRendering/FontFaces.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -38,6 +41,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -370,6 +374,40 @@ TEST(PlayerEngineServicesDeathTest, TheShutdownCleansTheClassesAndMessagesUpForA
         "\\[started tables 1 handles 1 dispatch 1\\]\\[shut down tables 0 handles 0 dispatch 0\\]\\[again tables 1 handles 1 dispatch 1\\]");
 }
 
+// A former field name registered once in the process (a script class's, made when its class is
+// first built) is still known after the Player's shutdown and a new start, as are the engine
+// classes' own: an engine started again reads old data into the renamed fields. In a child: the
+// start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, FieldRenamesOutliveTheShutdownForAnEngineStartedAgain)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            RegisterFieldRename("MonoBehaviour", "m_FormerProbe", "m_ProbeValue");
+            if (!PlayerCleanup(true))
+                std::exit(3);
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(4);
+            auto listed = [](const char* className, const char* oldName, const char* newName) {
+                const FieldNameSet* names = GetFieldRenames(GetFieldRenameRegistry(), className, newName);
+                if (names == nullptr)
+                    return 0;
+                for (const char* name : *names)
+                    if (std::strcmp(name, oldName) == 0)
+                        return 1;
+                return 0;
+            };
+            std::fprintf(stderr, "[script %d class %d]", listed("MonoBehaviour", "m_FormerProbe", "m_ProbeValue"),
+                         listed("AnimationClip", "m_UseCompression", "m_Compressed"));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[script 1 class 1\\]");
+}
+
 // The start-up without graphics registers the two built-in resource files with the persistent
 // manager before anything loads: the default resources below the application folder, found by the
 // name objects refer to them with, and the extra resources under their lower-cased name. In a
@@ -482,6 +520,68 @@ TEST(PlayerEngineServicesDeathTest, TheStartUpHandsInTheCacheFolderAndTheDeviceQ
             std::exit(0);
         },
         testing::ExitedWithCode(0), "\\[root 1 cursor 1\\]");
+}
+
+namespace playerengineservicestests
+{
+// Prints each case's first three fallback families and how often "DejaVu Sans" is listed.
+void ReportFallbackFamilies()
+{
+    struct Case
+    {
+        const char* name;
+        const char* const* (*shellNames)();
+    };
+    const Case cases[] = {
+        { "chinese first",
+          [] {
+              static const char* const names[4] = { "Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo" };
+              return &names[0];
+          } },
+        { "a desktop family the shell names",
+          [] {
+              static const char* const names[4] = { "DejaVu Sans", "Heiti SC", "", nullptr };
+              return &names[0];
+          } },
+        { "no shell", nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        ShellDeviceServices device;
+        device.cjkFallbackFontNames = c.shellNames;
+        SetShellDeviceServices(device);
+        dynamic_array<core::string> families;
+        GetPlatformFontServices().fallbackFamilies(families);
+        int dejaVu = 0;
+        std::fprintf(stderr, "[%s:", c.name);
+        for (size_t i = 0; i < families.size(); ++i)
+        {
+            dejaVu += families[i] == "DejaVu Sans" ? 1 : 0;
+            if (i < 3)
+                std::fprintf(stderr, "%s|", families[i].c_str());
+        }
+        std::fprintf(stderr, "%d]", dejaVu);
+    }
+    SetShellDeviceServices(ShellDeviceServices());
+}
+} // namespace playerengineservicestests
+
+// The text's fallback families: the shell's four Chinese, Japanese and Korean fonts in its own
+// order first, then the desktop's families that the shell did not name already. In a child: the
+// start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheShellsCJKFontsLeadTheTextFallbackFamilies)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            InstallPlayerEngineServices();
+            playerengineservicestests::ReportFallbackFamilies();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "\\[chinese first:Heiti TC\\|Heiti SC\\|Hiragino Kaku Gothic ProN\\|1\\]"
+        "\\[a desktop family the shell names:DejaVu Sans\\|Heiti SC\\|[^|]*\\|1\\]"
+        "\\[no shell:DejaVu Sans\\|");
 }
 
 // The player-settings flag the VR layer reads before a headset's pause: whether the loaded

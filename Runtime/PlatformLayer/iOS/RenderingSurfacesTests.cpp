@@ -170,6 +170,54 @@ TEST_F(RenderingSurfacesGLES, AnOffscreenTargetIsBlittedIntoTheSystemFramebuffer
     m_Device->DestroySurface(target);
 }
 
+// The system pair already bound, with a smaller viewport set since (a camera's rect drawn
+// into it): the blit still binds the pair afresh, so its viewport is the whole target and the
+// whole frame shows the source, not a corner of it over the cleared rest.
+TEST_F(RenderingSurfacesGLES, ABlitIntoThePairAlreadyBoundCoversTheWholeTarget)
+{
+    EnsureObjectModel();
+    RenderingSurfaceServices& services = GetRenderingSurfaceServices();
+    const RenderingSurfaceServices saved = services;
+    services.lowerResBlitTexture = &GetLowerResBlitTextureID;
+    services.setBlitTextureSize = &SetLowerResBlitTextureSize;
+    RenderSurfaceBase* target = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 16, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderTargetBinding source;
+    source.color[0] = target;
+    source.colorCount = 1;
+    m_Device->SetRenderTargets(source);
+    const float red[4] = { 1.0f, 0.0f, 0.0f, 1.0f };
+    m_Device->Clear(1, red, 1.0f, 0);
+    // The blit's own binding, applied by a clear, then a corner viewport.
+    RenderTargetBinding pair;
+    pair.color[0] = m_Color;
+    pair.colorCount = 1;
+    pair.depth = m_Depth;
+    pair.cubemapFace = -1;
+    pair.colorLoadAction[0] = 2;
+    pair.depthLoadAction = 2;
+    m_Device->SetRenderTargets(pair);
+    const float green[4] = { 0.0f, 1.0f, 0.0f, 1.0f };
+    m_Device->Clear(1, green, 1.0f, 0);
+    m_Device->SetViewport(RectInt{ 0, 0, 4, 4 });
+    EngineBlitToBackBuffer(target, m_Color, m_Depth);
+    struct Probe
+    {
+        int x, y;
+    };
+    for (const Probe& p : { Probe{ 1, 1 }, Probe{ 15, 7 }, Probe{ 8, 2 } })
+    {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        const std::vector<uint8_t> pixel = surfaces_detail::ReadSystemFramebuffer(*m_Device, p.x, p.y);
+        EXPECT_EQ(pixel[0], 255);
+        EXPECT_EQ(pixel[1], 0);
+        EXPECT_EQ(pixel[2], 0);
+    }
+    DestroyObjectHighLevel(GetOrCreateLowerResBlitTexture(), true);
+    services = saved;
+    LogCapture log;
+    m_Device->DestroySurface(target);
+}
+
 TEST_F(RenderingSurfacesGLES, RecreatingADummySurfaceDeletesItsTextureAndKeepsItsIdentity)
 {
     RenderSurfaceDesc desc;

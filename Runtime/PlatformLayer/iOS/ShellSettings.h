@@ -25,6 +25,9 @@ struct ShellDeviceServices
     const char* (*cachesPath)() = nullptr;
     int32_t (*processorCount)() = nullptr;
     int32_t (*deviceGeneration)() = nullptr;
+    // The shell's four fallback fonts for Chinese, Japanese and Korean text, in the order of the
+    // user's first preferred language; asked before the desktop's own fallback families.
+    const char* const* (*cjkFallbackFontNames)() = nullptr;
     // Opens an accepted URL (http or https); none: the engine starts the desktop's opener.
     bool (*openURL)(const char* url) = nullptr;
 };
