@@ -203,7 +203,7 @@ void GfxDeviceGLES::FreeTextureRecords(bool deleteGLTextures)
             continue;
         if (deleteGLTextures && !r->adopted && r->texture != 0)
             m_GL.DeleteTexture(r->texture);
-        delete r;
+        ORVEX_DELETE(r, kMemGfxDevice);
     }
 }
 

@@ -22,6 +22,8 @@
 #include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/SmallBlockHeap.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/SceneManager/InterfaceRegistry.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -542,6 +544,44 @@ TEST_P(GfxDeviceGLESTest, ARenderTextureClearedToAColourReadsBackThoseBytes)
     }
     EXPECT_EQ(color, nullptr);
     EXPECT_EQ(GetFramebufferBinding(), 0) << "the default framebuffer is bound again";
+}
+
+// Texture records and the surfaces' shared counters are the device's own memory, made under
+// the graphics-device label, whichever way a record comes to be.
+TEST_P(GfxDeviceGLESTest, TextureRecordsAndSurfaceCountersAreMadeUnderTheDeviceLabel)
+{
+    SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[kMemGfxDevice];
+    if (heap == nullptr)
+        GTEST_SKIP() << "the default allocators are not active";
+    const TextureID sampled = m_Device->CreateTextureID();
+    m_Device->SetTextureSampling(sampled, kTexDim2D, kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, false,
+                                 kTexColorSpaceLinear);
+    const TextureID adopted = m_Device->CreateTextureID();
+    m_Device->AdoptNativeTexture(adopted, reinterpret_cast<void*>(uintptr_t(0)), kTexDim2D);
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    struct Case
+    {
+        const char* name;
+        const void* block;
+    };
+    const Case cases[] = {
+        { "a sampled texture's record", QueryTextureRecordAs<TextureRecordGLES>(sampled) },
+        { "an adopted texture's record", QueryTextureRecordAs<TextureRecordGLES>(adopted) },
+        { "a colour surface's record", QueryTextureRecordAs<TextureRecordGLES>(color->textureID) },
+        { "a colour surface's counter", static_cast<RenderSurfaceGLES*>(color)->refCount },
+        { "a depth surface's counter", static_cast<RenderSurfaceGLES*>(depth)->refCount },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.block, nullptr);
+        EXPECT_TRUE(heap->Contains(c.block));
+    }
+    m_Device->DestroySurface(color);
+    m_Device->DestroySurface(depth);
+    m_Device->ReleaseNativeTexture(adopted);
+    m_Device->DeleteTexture(sampled);
 }
 
 TEST_P(GfxDeviceGLESTest, SetRenderTargetsRefusesADepthSurfaceAsColourAndKeepsItsState)
