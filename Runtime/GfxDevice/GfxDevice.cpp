@@ -254,7 +254,7 @@ void GfxDevice::WaitForAsyncJobs()
 void GfxDevice::ReleaseSharedObject(ThreadSharedObject* object)
 {
     if (object != nullptr)
-        object->Release(kMemGfxDevice);
+        object->Release(object->GetMemoryLabel());
 }
 void GfxDevice::ReleaseTextureDataRef(ThreadSharedObject* object)
 {

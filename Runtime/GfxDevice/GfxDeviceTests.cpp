@@ -559,3 +559,33 @@ TEST(GfxDeviceRenderJobs, CountIsTheWorkerCountOnlyWithGraphicsJobs)
     }
     services = saved;
 }
+
+// A shared object released through the device goes back under the label it was made with,
+// whatever its type: the label's allocator holds the block until the last reference goes.
+TEST(GfxDeviceSharedObjects, ReleasingASharedObjectFreesItUnderItsOwnLabel)
+{
+    struct Shared : ThreadSharedObject
+    {
+        Shared(MemLabelIdentifier label, bool* destroyed) : ThreadSharedObject(label), m_Destroyed(destroyed) {}
+        ~Shared() override { *m_Destroyed = true; }
+        bool* m_Destroyed;
+    };
+    gfxtest::NullGfxDeviceBase device;
+    for (MemLabelIdentifier label : { kMemVertexData, kMemTexture, kMemGfxDevice })
+    {
+        SCOPED_TRACE(GetMemoryLabelName(label));
+        bool destroyed = false;
+        Shared* object = ORVEX_NEW(Shared, label)(label, &destroyed);
+        const ThreadSharedObject* base = object;
+        EXPECT_EQ(base->GetMemoryLabel(), label);
+        BaseAllocator* allocator = GetMemoryManager().GetAllocator(label);
+        ASSERT_TRUE(allocator->Contains(object));
+        object->Retain();
+        device.ReleaseSharedObject(object);
+        EXPECT_FALSE(destroyed) << "one reference is still held";
+        const int before = allocator->GetNumberOfAllocations();
+        device.ReleaseSharedObject(object);
+        EXPECT_TRUE(destroyed);
+        EXPECT_EQ(allocator->GetNumberOfAllocations(), before - 1);
+    }
+}

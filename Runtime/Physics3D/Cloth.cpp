@@ -710,8 +710,9 @@ bool Cloth::RecreateIfMeshChanged(Component& renderer)
     {
         // The separation limit follows the mesh's bounds as they are now (a script may set them),
         // read here on the main thread for the feed that follows on the worker.
-        if (const Mesh* source = dynamic_pptr_cast<Mesh>(Object::IDToPointer(m_SourceMesh)))
-            m_BoundsExtentLength = Magnitude(source->GetBounds().m_Extent);
+        AABB bounds;
+        if (s_Hooks.meshLocalBounds != nullptr && s_Hooks.meshLocalBounds(renderer, bounds))
+            m_BoundsExtentLength = Magnitude(bounds.m_Extent);
         return false;
     }
     // An actor made from the old mesh keeps its particle map, which no longer fits the renderer's
@@ -994,6 +995,13 @@ void InstallSkinnedMeshRendererClothHooks()
     hooks.meshVertexCount = [](Component& renderer) {
         Mesh* mesh = SkinnedRendererOf(renderer).GetCachedMesh();
         return mesh != nullptr ? uint32_t(mesh->GetVertexCount()) : uint32_t(0);
+    };
+    hooks.meshLocalBounds = [](Component& renderer, AABB& out) {
+        const SkinnedMeshRenderer& r = SkinnedRendererOf(renderer);
+        if (r.GetCachedMesh() == nullptr)
+            return false;
+        out = r.GetMeshLocalBounds();
+        return true;
     };
     hooks.weldedMesh = &WeldedMeshOfSkinnedRenderer;
     hooks.rootTransform = [](Component& renderer) { return SkinnedRendererOf(renderer).GetActualRootBone(); };

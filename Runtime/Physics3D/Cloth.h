@@ -74,6 +74,8 @@ struct ClothRendererHooks
     // The renderer's shared mesh, 0 without one.
     int32_t (*sharedMeshID)(Component& renderer) = nullptr;
     uint32_t (*meshVertexCount)(Component& renderer) = nullptr;
+    // The renderer's mesh's local bounds; false without a mesh.
+    bool (*meshLocalBounds)(Component& renderer, AABB& out) = nullptr;
     bool (*weldedMesh)(Component& renderer, ClothWeldedMesh& out) = nullptr;
     Transform* (*rootTransform)(Component& renderer) = nullptr;
     // The root's values taken at the frame's begin, while the frame has them; else null (the

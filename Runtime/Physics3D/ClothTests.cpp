@@ -298,6 +298,12 @@ TEST(Cloth, TheSeparationLimitFollowsTheSourceMeshBoundsAtEachFeed)
     MakeGridMesh(*source.mesh, points, indices);
     Orvex::ClothRendererHooks onMesh = Orvex::GetClothRendererHooks();
     onMesh.sharedMeshID = [](Component&) { return s_RendererMesh; };
+    onMesh.meshLocalBounds = [](Component&, AABB& out) {
+        const Mesh* mesh = dynamic_pptr_cast<Mesh>(Object::IDToPointer(s_RendererMesh));
+        if (mesh != nullptr)
+            out = mesh->GetBounds();
+        return mesh != nullptr;
+    };
     onMesh.weldedMesh = [](Component&, Orvex::ClothWeldedMesh& out) {
         out = Grid(); // an extent length of 3 when made
         out.meshInstanceID = s_RendererMesh;
@@ -824,6 +830,58 @@ TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
     Orvex::GetClothModule3D().ReleaseScene();
     Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
     SetClothModule(nullptr);
+    if (ownManager)
+        DestroySkinnedMeshRendererManager();
+    gfxtest::GiveBackMainDevice(&device, previousDevice);
+}
+
+// The separation limit of a real renderer's cloth reads its mesh's local bounds as they are now,
+// through the renderer; a renderer without a mesh answers none.
+TEST(Cloth, TheSkinnedRendererAnswersItsMeshsLocalBounds)
+{
+    PhysicsTestScene scene;
+    meshtest::BufferDevice device;
+    GfxDevice* previousDevice = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    Orvex::InstallSkinnedMeshRendererClothHooks();
+    const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
+    if (ownManager)
+        CreateSkinnedMeshRendererManager();
+    {
+        meshtest::MeshScope mesh;
+        std::vector<Vector3f> points;
+        std::vector<uint16_t> indices;
+        MakeGridMesh(*mesh.mesh, points, indices);
+        GameObject* go = scene.Make("Draped", Vector3f(0, 0, 0));
+        SkinnedMeshRenderer* renderer = scene.Add<SkinnedMeshRenderer>(go);
+        const auto query = Orvex::GetClothRendererHooks().meshLocalBounds;
+        ASSERT_NE(nullptr, query);
+        struct Case
+        {
+            const char* name;
+            bool withMesh;
+            AABB bounds;
+        };
+        const Case cases[] = { { "no mesh", false, AABB() },
+                               { "a mesh", true, AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.25f, 2)) },
+                               { "its bounds set again", true, AABB(Vector3f(-1, 0, 0), Vector3f(4, 0, 1)) } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            renderer->SetMesh(c.withMesh ? mesh.mesh : nullptr);
+            if (c.withMesh)
+                mesh->SetBounds(c.bounds);
+            AABB got(Vector3f(9, 9, 9), Vector3f(9, 9, 9));
+            EXPECT_EQ(c.withMesh, query(*renderer, got));
+            if (!c.withMesh)
+                continue;
+            EXPECT_EQ(c.bounds.m_Center, got.m_Center);
+            EXPECT_EQ(c.bounds.m_Extent, got.m_Extent);
+            EXPECT_EQ(c.bounds.m_Extent, renderer->GetMeshLocalBounds().m_Extent);
+        }
+        DestroyObjectHighLevel(go, true);
+    }
+    Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
     if (ownManager)
         DestroySkinnedMeshRendererManager();
     gfxtest::GiveBackMainDevice(&device, previousDevice);

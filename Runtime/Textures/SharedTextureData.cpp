@@ -30,7 +30,7 @@ size_t GetTexturePaddingBytes(TextureFormat format)
 
 SharedTextureData::SharedTextureData(MemLabelIdentifier label, int32_t width, int32_t height, TextureFormat format, size_t imageSize,
                                      int32_t imageCount, int32_t mipCount, uint16_t options)
-    : m_Data(label), m_Width(width), m_Height(height), m_Format(format), m_ImageSize(imageSize), m_ImageCount(imageCount), m_MipCount(mipCount),
+    : ThreadSharedObject(label), m_Data(label), m_Width(width), m_Height(height), m_Format(format), m_ImageSize(imageSize), m_ImageCount(imageCount), m_MipCount(mipCount),
       m_Label(label)
 {
     if ((options & 0xFF00) == 0)
@@ -43,7 +43,7 @@ SharedTextureData::SharedTextureData(MemLabelIdentifier label, int32_t width, in
 }
 
 SharedTextureData::SharedTextureData(const SharedTextureData& other)
-    : m_Data(other.m_Data), m_Width(other.m_Width), m_Height(other.m_Height), m_Format(other.m_Format), m_ImageSize(other.m_ImageSize),
+    : ThreadSharedObject(other.m_Label), m_Data(other.m_Data), m_Width(other.m_Width), m_Height(other.m_Height), m_Format(other.m_Format), m_ImageSize(other.m_ImageSize),
       m_ImageCount(other.m_ImageCount), m_MipCount(other.m_MipCount), m_Label(other.m_Label)
 {
 }

@@ -1,6 +1,8 @@
 // Base of reference-counted objects that several threads hold at once. The count starts at
 // 1 (the creator's reference); Release with the last reference runs the destructor and
 // frees the memory under the label the caller names. Retain and Release from any thread.
+// Each object also keeps the label it was allocated under (the default label when its maker
+// names none), for holders that release it without knowing its type.
 #pragma once
 
 #include "Runtime/Memory/MemoryManager.h"
@@ -11,7 +13,8 @@
 class ThreadSharedObject
 {
 public:
-    ThreadSharedObject() : m_RefCount(1) {}
+    ThreadSharedObject() : m_RefCount(1), m_MemoryLabel(kMemDefault) {}
+    explicit ThreadSharedObject(MemLabelIdentifier label) : m_RefCount(1), m_MemoryLabel(label) {}
     virtual ~ThreadSharedObject() = default;
     ThreadSharedObject(const ThreadSharedObject&) = delete;
     ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
@@ -32,7 +35,9 @@ public:
     // Acquire: a holder that sees a count of 1 may write the object in place, after every read
     // of the holders that released before.
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
+    MemLabelIdentifier GetMemoryLabel() const { return m_MemoryLabel; }
 
 private:
     std::atomic<int32_t> m_RefCount;
+    MemLabelIdentifier m_MemoryLabel;
 };

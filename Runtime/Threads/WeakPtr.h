@@ -13,15 +13,11 @@
 class WeakPtrSharedData : public ThreadSharedObject
 {
 public:
-    explicit WeakPtrSharedData(MemLabelIdentifier label) : m_Label(label) {}
+    explicit WeakPtrSharedData(MemLabelIdentifier label) : ThreadSharedObject(label) {}
     ~WeakPtrSharedData() override = default;
 
     virtual void* Get() const = 0;
-    void Release() { ThreadSharedObject::Release(m_Label); }
-    MemLabelIdentifier GetMemoryLabel() const { return m_Label; }
-
-private:
-    MemLabelIdentifier m_Label;
+    void Release() { ThreadSharedObject::Release(GetMemoryLabel()); }
 };
 
 template<class T>

@@ -888,7 +888,9 @@ void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t)
 
 void GfxDeviceMetal::ReplaceBufferStorage(BufferMetal* b, bool keepContents)
 {
-    mtl::Buffer* fresh = m_Device->NewBufferWithLength(std::max<size_t>(1, static_cast<size_t>(b->m_Desc.size)), 0);
+    // As long as the storage it replaces (a compute buffer's holds its counter bytes too).
+    const size_t length = b->buffer != nullptr ? b->buffer->Length() : static_cast<size_t>(b->m_Desc.size);
+    mtl::Buffer* fresh = m_Device->NewBufferWithLength(std::max<size_t>(1, length), 0);
     if (fresh == nullptr)
         return;
     if (keepContents && b->buffer != nullptr)

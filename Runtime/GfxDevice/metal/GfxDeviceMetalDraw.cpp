@@ -768,8 +768,17 @@ void GfxDeviceMetal::RebuildBuiltinTable()
             const int cb = static_cast<int>(b.constantBufferAndName & 0xFFFF);
             if (b.location >= 0)
                 entry.stageMask |= 1u << (stage - 1);
-            if (cb >= 0 && cb < static_cast<int>(layout->m_ConstantBuffers.size()))
-                entry.bufferIndex[stage] = layout->m_ConstantBuffers[cb].bindIndex;
+            if (cb < 0 || cb >= static_cast<int>(layout->m_ConstantBuffers.size()))
+                continue;
+            // The buffer of the built-in's name and size (the first such, as the stream lays
+            // them out).
+            const ConstantBufferParameters& holder = layout->m_ConstantBuffers[cb];
+            for (const ConstantBufferParameters& candidate : layout->m_ConstantBuffers)
+                if (candidate.nameID == holder.nameID && candidate.size == holder.size)
+                {
+                    entry.bufferIndex[stage] = candidate.bindIndex;
+                    break;
+                }
         }
     }
 }

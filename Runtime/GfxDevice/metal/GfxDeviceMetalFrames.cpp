@@ -1049,6 +1049,10 @@ void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, 
         return;
     WaitForWriter(b, b->lastWriter);
     WaitForWriter(b, b->counterWriter);
+    // Written like any dynamic buffer: storage the GPU may still read (a dispatch or draw encoded
+    // this frame) is left to it, and the write goes to fresh storage that starts as a copy.
+    if (b->InFlight())
+        ReplaceBufferStorage(b, true);
     std::memcpy(static_cast<unsigned char*>(b->buffer->Contents()) + b->dataOffset, data, std::min(size, b->buffer->Length() - b->dataOffset));
     b->Stamp(metal::FrameNumber().load());
 }

@@ -222,6 +222,24 @@ TEST(GfxDeviceMetalTextures, BlockFormatsMakeNoLevelsBelowABlockAndFacesKeepThei
         }
     device->DeleteTexture(id);
 
+    // The level count is the least of the request, the full chain and the request less the
+    // levels below a block: a request beyond the chain of an 8 x 8 ETC2 texture gets the chain.
+    struct LevelCase
+    {
+        int requested;
+        uint32_t made;
+    };
+    for (const LevelCase& c : { LevelCase{ 1, 1u }, LevelCase{ 3, 1u }, LevelCase{ 4, 2u }, LevelCase{ 6, 4u }, LevelCase{ 9, 4u } })
+    {
+        SCOPED_TRACE(c.requested);
+        const TextureID levelsID = CreateTextureIDGlobal();
+        device->UploadTexture2D(levelsID, kTexDim2D, data.data(), faceBytes, 8, 8, 45, c.requested, 0, 0, kTexColorSpaceLinear);
+        mtl::Texture* levelsTexture = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(levelsID)));
+        ASSERT_NE(levelsTexture, nullptr);
+        EXPECT_EQ(levelsTexture->MipmapLevelCount(), c.made);
+        device->DeleteTexture(levelsID);
+    }
+
     // PVRTC data comes without strides and is stored block for block.
     std::vector<uint8_t> pvrtc(32);
     std::iota(pvrtc.begin(), pvrtc.end(), uint8_t(1));

@@ -390,6 +390,45 @@ TEST(GfxDeviceMetal, ComputeDispatchIsRecordedWithGroupsAndBuffers)
     EXPECT_EQ(program, nullptr);
 }
 
+// Data written into a compute buffer that a dispatch encoded this frame reads goes to fresh
+// storage: the dispatch keeps reading what it was given, later readers get the new values.
+TEST(GfxDeviceMetal, ComputeBufferDataADispatchMayStillReadGoesToFreshStorage)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    ASSERT_NE(device.Get(), nullptr);
+    device->BeginFrame();
+    std::string blob = "kernel void computeMain(device float* data [[buffer(0)]]) {}";
+    const uint32_t groupSize[3] = { 1, 1, 1 };
+    blob.append(reinterpret_cast<const char*>(groupSize), sizeof(groupSize));
+    ComputeProgramHandle program = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(blob.data()), blob.size());
+    ASSERT_NE(program, nullptr);
+    const ComputeBufferID id = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(id, 4, 4, 0);
+    const float first[4] = { 1, 2, 3, 4 }, second[4] = { 5, 6, 7, 8 };
+    device->SetComputeBufferData(id, first, sizeof(first));
+    const int binding = 0;
+    device->SetComputeProgram(program);
+    device->ApplyComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &id, &binding, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    const mtl::CommandEncoder* compute = LastEncoderOfKind(device->GetCurrentCommandBuffer(), "compute");
+    ASSERT_NE(compute, nullptr);
+    mtl::Buffer* encoded = nullptr;
+    for (const mtl::EncodedCommand& c : compute->Commands())
+        if (c.selector == "setBuffer:offset:atIndex:" && c.objects.size() == 1)
+            encoded = static_cast<mtl::Buffer*>(c.objects[0]);
+    ASSERT_NE(encoded, nullptr);
+    device->SetComputeBufferData(id, second, sizeof(second));
+    float read[4] = {};
+    std::memcpy(read, static_cast<const unsigned char*>(encoded->Contents()) + 4, sizeof(read));
+    EXPECT_EQ(std::vector<float>(read, read + 4), std::vector<float>(first, first + 4)) << "what the dispatch was given";
+    device->GetComputeBufferData(id, read, sizeof(read));
+    EXPECT_EQ(std::vector<float>(read, read + 4), std::vector<float>(second, second + 4));
+    EXPECT_NE(device->GetNativeComputeBuffer(id), static_cast<const void*>(encoded));
+    device->DestroyComputeBuffer(id);
+    device->DestroyComputeProgram(program);
+}
+
 TEST(GfxDeviceMetal, ComputeProgramRejectsBadBlobs)
 {
     mtl::AutoreleasePool pool;

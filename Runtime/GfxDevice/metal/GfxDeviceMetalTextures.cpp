@@ -56,14 +56,14 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int kind, TextureFormat format,
     const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
     const uint32_t d = kind == kTexDim3D ? static_cast<uint32_t>(std::max(1, depth)) : 1;
     const uint32_t slices = (kind == kTexDim2DArray || kind == kTexDimCubeArray) ? static_cast<uint32_t>(std::max(1, depth)) : 1;
-    // The data holds the requested chain (at most the full one); the levels smaller than one
-    // block (16 texels for PVRTC 4 bpp cubes) are not made.
-    const uint32_t chain = static_cast<uint32_t>(CalculateMipMapCount3D(width, height, static_cast<int32_t>(d)));
-    const uint32_t requested = std::clamp<uint32_t>(static_cast<uint32_t>(std::max(1, mipCount)), 1, chain);
+    // The levels made: the requested count, at most the full chain, less the levels a texture of
+    // one block (16 texels for PVRTC 4 bpp cubes) has below its first, and at least one.
+    const int32_t chain = CalculateMipMapCount3D(width, height, static_cast<int32_t>(d));
+    const int32_t requested = std::max(1, mipCount);
     const bool pvrtcCube = (format == kTexFormatPVRTC_RGB4 || format == kTexFormatPVRTC_RGBA4) && (kind == kTexDimCube || kind == kTexDimCubeArray);
-    const uint32_t block = pvrtcCube ? 16u : static_cast<uint32_t>(std::max(1, GetTextureBlockSize(format)));
-    const uint32_t blockLevels = static_cast<uint32_t>(CalculateMipMapCount3D(static_cast<int32_t>(block), static_cast<int32_t>(block), 1));
-    const uint32_t levels = requested > blockLevels - 1 ? requested - (blockLevels - 1) : 1;
+    const int32_t block = pvrtcCube ? 16 : std::max(1, GetTextureBlockSize(format));
+    const int32_t blockLevels = CalculateMipMapCount3D(block, block, 1);
+    const uint32_t levels = static_cast<uint32_t>(std::max(1, std::min({ requested, chain, requested - (blockLevels - 1) })));
     const mtl::TextureType type = TextureTypeForKind(kind);
 
     TextureMetal* record = EnsureTextureRecord(id);
@@ -107,9 +107,10 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int kind, TextureFormat format,
         const uint32_t lw = std::max(1u, w >> level), lh = std::max(1u, h >> level), ld = std::max(1u, d >> level);
         return static_cast<size_t>(CalculateImageSize(static_cast<int32_t>(lw), static_cast<int32_t>(lh), format)) * ld;
     };
-    // Each image's data is its whole requested chain, also where fewer levels are made.
+    // Each image's data is its whole requested chain (at most the full one), also where fewer
+    // levels are made.
     size_t imageStride = 0;
-    for (uint32_t level = 0; level < requested; ++level)
+    for (uint32_t level = 0; level < static_cast<uint32_t>(std::min(requested, chain)); ++level)
         imageStride += sourceLevelBytes(level);
     std::vector<uint8_t> converted;
     for (uint32_t image = 0; image < images; ++image)

@@ -203,7 +203,7 @@ void GfxDeviceGLES::FreeTextureRecords(bool deleteGLTextures)
             continue;
         if (deleteGLTextures && !r->adopted && r->texture != 0)
             m_GL.DeleteTexture(r->texture);
-        delete r;
+        ORVEX_DELETE(r, kMemGfxDevice);
     }
 }
 
@@ -803,7 +803,10 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount],
     GlslGpuProgramGLES* glsl = vertex != nullptr && vertex->m_ProgramKind == 6 ? static_cast<GlslGpuProgramGLES*>(vertex) : nullptr;
     if (glsl == nullptr || !glsl->IsSupported())
     {
+        // No program: no built-in is enabled (the draw reads them from the current program) and
+        // none keeps the previous program's constant buffer.
         m_CurrentProgram = nullptr;
+        std::fill(std::begin(m_BuiltinMatrixBuffers), std::end(m_BuiltinMatrixBuffers), -1);
         return;
     }
     if (m_CurrentProgram != glsl)

@@ -117,7 +117,7 @@ TextureRecordGLES* GfxDeviceGLES::FindOrCreateTextureRecord(TextureID id, GLenum
     TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(id);
     if (r == nullptr)
     {
-        r = new TextureRecordGLES();
+        r = ORVEX_NEW(TextureRecordGLES, kMemGfxDevice)();
         r->target = target;
         SetTextureRecord(id, r);
     }
@@ -201,7 +201,7 @@ void GfxDeviceGLES::AdoptNativeTexture(TextureID texture, void* nativeTexture, T
     TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(texture);
     if (r == nullptr)
     {
-        r = new TextureRecordGLES();
+        r = ORVEX_NEW(TextureRecordGLES, kMemGfxDevice)();
         SetTextureRecord(texture, r);
     }
     r->texture = static_cast<GLuint>(reinterpret_cast<uintptr_t>(nativeTexture));
@@ -215,7 +215,7 @@ void GfxDeviceGLES::ReleaseNativeTexture(TextureID texture)
 {
     TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(texture);
     EraseTextureRecord(texture);
-    delete r;
+    ORVEX_DELETE(r, kMemGfxDevice);
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
@@ -227,7 +227,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     ForgetTextureUnitBindings(r->texture);
     EraseTextureRecord(texture);
     m_GL.DeleteTexture(r->texture);
-    delete r;
+    ORVEX_DELETE(r, kMemGfxDevice);
 }
 
 // ---- Uploads
@@ -421,7 +421,7 @@ bool GfxDeviceGLES::CreateColorSurfaceOnDevice(RenderSurfaceBase* base, RenderTe
     RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(base);
     const GraphicsCapabilities& caps = GetGraphicsCapabilities();
     s->formatIndex = std::max(0, m_GL.RenderFormatIndexOf(format, (s->flags & kSurfaceCreateSRGB) != 0));
-    s->refCount = new std::atomic<int32_t>(1);
+    s->refCount = ORVEX_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
     s->samples = std::max(1, std::min(s->samples, caps.gl.maxSamples));
     s->layer = -1;
     if (IsPlaceholderSurface(s))
@@ -474,7 +474,7 @@ RenderSurfaceGLES* GfxDeviceGLES::CreateTemporaryResolveTarget(const RenderSurfa
     t->colorSurface = 1;
     t->backBuffer = 0;
     t->formatIndex = formatIndex;
-    t->refCount = new std::atomic<int32_t>(1);
+    t->refCount = ORVEX_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
     t->layer = -1;
     CreateColorSurfaceStorage(t);
     return t;
@@ -492,7 +492,7 @@ bool GfxDeviceGLES::CreateDepthSurfaceOnDevice(RenderSurfaceBase* base, DepthBuf
     RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(base);
     const GraphicsCapabilities& caps = GetGraphicsCapabilities();
     s->formatIndex = format == kDepthFormat16 ? 35 : (format == kDepthFormat24 ? 36 : 0);
-    s->refCount = new std::atomic<int32_t>(1);
+    s->refCount = ORVEX_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
     s->samples = std::max(1, std::min(s->samples, caps.gl.maxSamples));
     s->layer = -1;
     if (s->formatIndex == 0)
@@ -564,7 +564,7 @@ void GfxDeviceGLES::ReleaseSurfaceGLObjects(RenderSurfaceGLES* s)
 {
     if (s->refCount == nullptr || s->refCount->fetch_sub(1) == 1)
     {
-        delete s->refCount;
+        ORVEX_DELETE(s->refCount, kMemGfxDevice);
         s->refCount = nullptr;
         IVRDevice* vr = (s->flags & kSurfaceCreateVRTexture) ? GetVRDevice() : nullptr;
         if (vr != nullptr && vr->ReleaseEyeTextureSurface(s))
@@ -574,7 +574,7 @@ void GfxDeviceGLES::ReleaseSurfaceGLObjects(RenderSurfaceGLES* s)
             if (r != nullptr)
                 ForgetTextureUnitBindings(r->texture);
             EraseTextureRecord(s->textureID);
-            delete r;
+            ORVEX_DELETE(r, kMemGfxDevice);
         }
         else if (s->textureID != 0)
             DeleteTexture(s->textureID);
@@ -585,7 +585,7 @@ void GfxDeviceGLES::ReleaseSurfaceGLObjects(RenderSurfaceGLES* s)
     // Clones still share the GL objects: only this surface's mapping goes.
     TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(s->textureID);
     EraseTextureRecord(s->textureID);
-    delete r;
+    ORVEX_DELETE(r, kMemGfxDevice);
 }
 
 void GfxDeviceGLES::DestroySurfaceOnDevice(RenderSurfaceBase* base)
@@ -604,7 +604,7 @@ void GfxDeviceGLES::AliasSurfaceOnDevice(RenderSurfaceBase* base, TextureID prev
         s->refCount->fetch_add(1);
     const TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(previous);
     if (r != nullptr)
-        SetTextureRecord(s->textureID, new TextureRecordGLES(*r));
+        SetTextureRecord(s->textureID, ORVEX_NEW(TextureRecordGLES, kMemGfxDevice)(*r));
 }
 
 RenderSurfaceBase* GfxDeviceGLES::GetActiveColorTarget(int index)
@@ -665,7 +665,7 @@ RenderSurfaceBase* GfxDeviceGLES::CreatePlaceholderSurface(bool color, int width
     s->samples = 1;
     s->dim = kTexDim2D;
     s->flags = kSurfaceCreateNeverUsed;
-    s->refCount = new std::atomic<int32_t>(1);
+    s->refCount = ORVEX_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
     return s;
 }
 
@@ -676,7 +676,7 @@ RenderSurfaceBase* GfxDeviceGLES::CreateBackBufferSurface(RenderSurfaceBase* bas
     if (s == nullptr)
     {
         s = static_cast<RenderSurfaceGLES*>(AllocSurfaceRecord(color));
-        s->refCount = new std::atomic<int32_t>(1);
+        s->refCount = ORVEX_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
     }
     s->width = width;
     s->height = height;
@@ -696,7 +696,7 @@ RenderSurfaceBase* GfxDeviceGLES::CreateBackBufferSurface(RenderSurfaceBase* bas
         TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(s->textureID);
         if (r == nullptr)
         {
-            r = new TextureRecordGLES();
+            r = ORVEX_NEW(TextureRecordGLES, kMemGfxDevice)();
             SetTextureRecord(s->textureID, r);
         }
         r->texture = textureName;

@@ -22,6 +22,8 @@
 #include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/SmallBlockHeap.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/SceneManager/InterfaceRegistry.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -542,6 +544,44 @@ TEST_P(GfxDeviceGLESTest, ARenderTextureClearedToAColourReadsBackThoseBytes)
     }
     EXPECT_EQ(color, nullptr);
     EXPECT_EQ(GetFramebufferBinding(), 0) << "the default framebuffer is bound again";
+}
+
+// Texture records and the surfaces' shared counters are the device's own memory, made under
+// the graphics-device label, whichever way a record comes to be.
+TEST_P(GfxDeviceGLESTest, TextureRecordsAndSurfaceCountersAreMadeUnderTheDeviceLabel)
+{
+    SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[kMemGfxDevice];
+    if (heap == nullptr)
+        GTEST_SKIP() << "the default allocators are not active";
+    const TextureID sampled = m_Device->CreateTextureID();
+    m_Device->SetTextureSampling(sampled, kTexDim2D, kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, false,
+                                 kTexColorSpaceLinear);
+    const TextureID adopted = m_Device->CreateTextureID();
+    m_Device->AdoptNativeTexture(adopted, reinterpret_cast<void*>(uintptr_t(0)), kTexDim2D);
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    struct Case
+    {
+        const char* name;
+        const void* block;
+    };
+    const Case cases[] = {
+        { "a sampled texture's record", QueryTextureRecordAs<TextureRecordGLES>(sampled) },
+        { "an adopted texture's record", QueryTextureRecordAs<TextureRecordGLES>(adopted) },
+        { "a colour surface's record", QueryTextureRecordAs<TextureRecordGLES>(color->textureID) },
+        { "a colour surface's counter", static_cast<RenderSurfaceGLES*>(color)->refCount },
+        { "a depth surface's counter", static_cast<RenderSurfaceGLES*>(depth)->refCount },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.block, nullptr);
+        EXPECT_TRUE(heap->Contains(c.block));
+    }
+    m_Device->DestroySurface(color);
+    m_Device->DestroySurface(depth);
+    m_Device->ReleaseNativeTexture(adopted);
+    m_Device->DeleteTexture(sampled);
 }
 
 TEST_P(GfxDeviceGLESTest, SetRenderTargetsRefusesADepthSurfaceAsColourAndKeepsItsState)
@@ -3109,6 +3149,84 @@ TEST_F(ProgramValuesGLES, EveryKindOfParameterReachesTheFragments)
     }
     if (storage)
         m_Device->DestroyComputeBuffer(tint);
+}
+
+// Square and non-square matrices declared as GL matrices reach the fragments, each in its own
+// shape taken from the column-major 4x4 source.
+TEST_F(ProgramValuesGLES, MatricesOfEveryShapeReachTheFragments)
+{
+    std::vector<float> source(16, 0.0f);
+    source[1 * 4 + 1] = 0.6f; // column 1, row 1
+    source[1 * 4 + 2] = 0.2f; // column 1, row 2
+    source[2 * 4 + 1] = 0.4f; // column 2, row 1
+    source[3 * 4 + 1] = 0.8f; // column 3, row 1
+    source[1 * 4 + 3] = 1.0f; // column 1, row 3
+    struct Case
+    {
+        const char* declarations;
+        const char* colour;
+        uint8_t expected[3];
+    };
+    const Case cases[] = {
+        { "uniform highp mat2 _M;\n", "vec4(_M[1][1], _M[0][0], 0.0, 1.0)", { 153, 0, 0 } },
+        { "uniform highp mat2x3 _M;\n", "vec4(_M[1][2], _M[1][1], 0.0, 1.0)", { 51, 153, 0 } },
+        { "uniform highp mat2x4 _M;\n", "vec4(_M[1][3], _M[1][2], 0.0, 1.0)", { 255, 51, 0 } },
+        { "uniform highp mat3x2 _M;\n", "vec4(_M[2][1], _M[1][1], 0.0, 1.0)", { 102, 153, 0 } },
+        { "uniform highp mat3x4 _M;\n", "vec4(_M[2][1], _M[1][3], 0.0, 1.0)", { 102, 255, 0 } },
+        { "uniform highp mat4x2 _M;\n", "vec4(_M[3][1], _M[2][1], 0.0, 1.0)", { 204, 102, 0 } },
+        { "uniform highp mat4x3 _M;\n", "vec4(_M[3][1], _M[1][2], 0.0, 1.0)", { 204, 51, 0 } },
+        { "uniform highp mat3 _M;\n", "vec4(_M[2][1], _M[1][2], 0.0, 1.0)", { 102, 51, 0 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.declarations);
+        programvalues_detail::NamedValues values;
+        values.values["_M"] = source;
+        const std::string glsl = programvalues_detail::ValueShader("#version 300 es\n", c.declarations, c.colour);
+        const std::vector<uint8_t> pixels = DrawWith(4, 4, glsl, 0, [this](uint32_t mask) { gfxtest::DrawFullScreenQuad(*m_Device, mask); }, &values);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(pixels[5 * 4 + k], c.expected[k], 2) << "channel " << k;
+    }
+}
+
+// Every sampler form of the array and cube-array dimensions becomes a texture parameter of that
+// dimension; a vec4-rows matrix name whose shape digits are no matrix shape stays an ordinary
+// vector parameter under its full name.
+TEST_F(ProgramValuesGLES, ArraySamplersAreTexturesAndOddMatrixNamesStayVectors)
+{
+    const std::string glsl = "#version 320 es\nuniform highp mat4 orvex_MatrixVP;\n"
+                             "#ifdef VERTEX\nin highp vec4 _glesVertex;\nvoid main() { gl_Position = orvex_MatrixVP * _glesVertex; }\n#endif\n"
+                             "#ifdef FRAGMENT\nprecision highp float;\n"
+                             "uniform highp sampler2DArrayShadow _A;\nuniform highp isampler2DArray _B;\nuniform highp usampler2DArray _C;\n"
+                             "uniform highp samplerCubeArrayShadow _D;\nuniform highp isamplerCubeArray _E;\nuniform highp usamplerCubeArray _F;\n"
+                             "uniform highp vec4 hlslcc_mtx5x4_Odd[4];\nout highp vec4 fragColor;\n"
+                             "void main() { fragColor = vec4(texture(_A, vec4(0.5)) + float(texture(_B, vec3(0.5)).x) + float(texture(_C, vec3(0.5)).x)"
+                             " + texture(_D, vec4(0.5), 0.5) + float(texture(_E, vec4(0.5)).x) + float(texture(_F, vec4(0.5)).x)) + hlslcc_mtx5x4_Odd[3]; }\n#endif\n";
+    GpuProgramSource source;
+    source.text = glsl;
+    CreateGpuProgramOutput output;
+    GpuProgram* program = m_Device->CreateGpuProgram(4, source, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    const ProgramParamLayout& params = static_cast<GlslGpuProgramGLES*>(program)->GetParams();
+    std::map<std::string, int> dims;
+    for (const TextureParameter& t : params.m_Textures)
+        dims[FastPropertyName(t.nameID).GetName()] = t.dim;
+    const std::map<std::string, int> expected = { { "_A", kTexDim2DArray },   { "_B", kTexDim2DArray },   { "_C", kTexDim2DArray },
+                                                  { "_D", kTexDimCubeArray }, { "_E", kTexDimCubeArray }, { "_F", kTexDimCubeArray } };
+    EXPECT_EQ(dims, expected);
+    const ValueParameter* odd = nullptr;
+    for (const ValueParameter& v : params.m_Globals.values)
+    {
+        EXPECT_STRNE(FastPropertyName(v.nameID).GetName(), "_Odd");
+        if (std::string(FastPropertyName(v.nameID).GetName()) == "hlslcc_mtx5x4_Odd")
+            odd = &v;
+    }
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->flags, 0);
+    EXPECT_EQ(odd->columns, 4);
+    EXPECT_EQ(odd->arraySize, 4);
+    m_Device->DestroyGpuProgram(program);
 }
 
 // The driver gets the vertex text without the external-image extension line on the GPUs that

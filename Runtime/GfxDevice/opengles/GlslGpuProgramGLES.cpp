@@ -96,9 +96,17 @@ int GLTypeColumns(GLenum type, int* baseType, int* rows)
     case GL_BOOL_VEC2: *baseType = kShaderParamBool; return 2;
     case GL_BOOL_VEC3: *baseType = kShaderParamBool; return 3;
     case GL_BOOL_VEC4: *baseType = kShaderParamBool; return 4;
+    // Matrices answer their column count; GL names a matrix columns first ("mat2x3": two
+    // columns of three rows).
     case GL_FLOAT_MAT2: *baseType = kShaderParamFloat; *rows = 2; return 2;
     case GL_FLOAT_MAT3: *baseType = kShaderParamFloat; *rows = 3; return 3;
     case GL_FLOAT_MAT4: *baseType = kShaderParamFloat; *rows = 4; return 4;
+    case GL_FLOAT_MAT2x3: *baseType = kShaderParamFloat; *rows = 3; return 2;
+    case GL_FLOAT_MAT2x4: *baseType = kShaderParamFloat; *rows = 4; return 2;
+    case GL_FLOAT_MAT3x2: *baseType = kShaderParamFloat; *rows = 2; return 3;
+    case GL_FLOAT_MAT3x4: *baseType = kShaderParamFloat; *rows = 4; return 3;
+    case GL_FLOAT_MAT4x2: *baseType = kShaderParamFloat; *rows = 2; return 4;
+    case GL_FLOAT_MAT4x3: *baseType = kShaderParamFloat; *rows = 3; return 4;
     default: return 0;
     }
 }
@@ -138,8 +146,11 @@ int SamplerDimension(GLenum type)
     case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: case GL_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_2D: return kTexDim2D;
     case GL_SAMPLER_3D: case GL_INT_SAMPLER_3D: case GL_UNSIGNED_INT_SAMPLER_3D: return kTexDim3D;
     case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: case GL_INT_SAMPLER_CUBE: case GL_UNSIGNED_INT_SAMPLER_CUBE: return kTexDimCube;
-    case GL_SAMPLER_2D_ARRAY: return kTexDim2DArray;
-    case GL_SAMPLER_CUBE_MAP_ARRAY: return kTexDimCubeArray;
+    case GL_SAMPLER_2D_ARRAY: case GL_SAMPLER_2D_ARRAY_SHADOW: case GL_INT_SAMPLER_2D_ARRAY: case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
+        return kTexDim2DArray;
+    case GL_SAMPLER_CUBE_MAP_ARRAY: case GL_SAMPLER_CUBE_MAP_ARRAY_SHADOW: case GL_INT_SAMPLER_CUBE_MAP_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_CUBE_MAP_ARRAY:
+        return kTexDimCubeArray;
     case GL_SAMPLER_BUFFER: case GL_INT_SAMPLER_BUFFER: case GL_UNSIGNED_INT_SAMPLER_BUFFER: return kTexDimBuffer;
     case GL_SAMPLER_EXTERNAL_OES: return kTexDim2D;
     default: return -1;
@@ -391,7 +402,10 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
         uint32_t matrixFlags = 0;
         int baseType = 0, rows = 1;
         int columns = GLTypeColumns(type, &baseType, &rows);
-        if (n.compare(0, 10, "hlslcc_mtx") == 0 && n.size() > 12)
+        // "hlslcc_mtx<columns>x<rows>name": a matrix sent as vec4 rows; counts outside 2-4 are
+        // no matrix shape, and such a name stays an ordinary parameter.
+        const auto shapeDigit = [](char c) { return c >= '2' && c <= '4'; };
+        if (n.compare(0, 10, "hlslcc_mtx") == 0 && n.size() > 13 && shapeDigit(n[10]) && n[11] == 'x' && shapeDigit(n[12]))
         {
             columns = n[10] - '0';
             rows = n[12] - '0';
@@ -555,16 +569,30 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const ui
                     default: gl.gl.glUniform4fv(param.index, vectorCount, vectors.data()); break;
                     }
                 }
-                else if (param.rows == 4)
+                else if (param.rows == 4 && param.columns == 4)
                     gl.gl.glUniformMatrix4fv(param.index, n, GL_FALSE, f);
-                else if (param.rows == 3)
+                else
                 {
-                    ConversionBuffer<float> m3(size_t(9) * count);
+                    // Column-major like the 4x4 source: each column's first rows values.
+                    const int rows = std::clamp<int>(param.rows, 2, 4), columns = std::clamp<int>(param.columns, 2, 4);
+                    const size_t size = static_cast<size_t>(rows * columns);
+                    ConversionBuffer<float> m(size * count);
                     for (uint32_t e = 0; e < count; ++e)
-                        for (int col = 0; col < 3; ++col)
-                            for (int row = 0; row < 3; ++row)
-                                m3[e * 9 + col * 3 + row] = f[e * 16 + col * 4 + row];
-                    gl.gl.glUniformMatrix3fv(param.index, n, GL_FALSE, m3.data());
+                        for (int col = 0; col < columns; ++col)
+                            for (int row = 0; row < rows; ++row)
+                                m[e * size + static_cast<size_t>(col * rows + row)] = f[e * 16 + col * 4 + row];
+                    const float* data = m.data();
+                    switch (columns * 10 + rows)
+                    {
+                    case 22: gl.gl.glUniformMatrix2fv(param.index, n, GL_FALSE, data); break;
+                    case 23: gl.gl.glUniformMatrix2x3fv(param.index, n, GL_FALSE, data); break;
+                    case 24: gl.gl.glUniformMatrix2x4fv(param.index, n, GL_FALSE, data); break;
+                    case 32: gl.gl.glUniformMatrix3x2fv(param.index, n, GL_FALSE, data); break;
+                    case 33: gl.gl.glUniformMatrix3fv(param.index, n, GL_FALSE, data); break;
+                    case 34: gl.gl.glUniformMatrix3x4fv(param.index, n, GL_FALSE, data); break;
+                    case 42: gl.gl.glUniformMatrix4x2fv(param.index, n, GL_FALSE, data); break;
+                    default: gl.gl.glUniformMatrix4x3fv(param.index, n, GL_FALSE, data); break;
+                    }
                 }
             }
             else if (param.dataType == kShaderParamFloat)
@@ -647,8 +675,9 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(GLInterfaceGLES& gl, const ui
                     const uint8_t* element = p + e * elementBytes;
                     if (matrix)
                     {
-                        // Columns of a 3x3 matrix are vec4 slots as well: its 4x4 source fits as is.
-                        const int bytes = param.rows == 3 ? 48 : 64;
+                        // Each column of a matrix in a block is a vec4 slot: the 4x4 source's
+                        // first columns fit as they are.
+                        const int bytes = std::clamp<int>(param.columns, 1, 4) * 16;
                         uniforms->SetConstant(entry, param.index + static_cast<int>(e) * bytes, element, bytes);
                         continue;
                     }

@@ -35,15 +35,15 @@ template void SubMesh::Transfer(transfer::TypeTree&);
 template void SubMesh::Transfer(transfer::RemapPPtr&);
 
 SharedMeshData::SharedMeshData(MemLabelIdentifier label)
-    : m_VertexData(label), m_IndexBuffer(kMemVertexData), m_SubMeshes(label), m_BindPose(label), m_Skin(label), m_TwoBoneInfluences(label),
-      m_OneBoneIndices(label), m_MemoryLabel(label)
+    : ThreadSharedObject(label), m_VertexData(label), m_IndexBuffer(kMemVertexData), m_SubMeshes(label), m_BindPose(label), m_Skin(label),
+      m_TwoBoneInfluences(label), m_OneBoneIndices(label)
 {
 }
 
 SharedMeshData::SharedMeshData(const SharedMeshData& source, MemLabelIdentifier label)
-    : m_VertexData(source.m_VertexData, source.m_VertexData.GetChannelMask(), label), m_IndexBuffer(source.m_IndexBuffer),
-      m_SubMeshes(source.m_SubMeshes), m_BindPose(source.m_BindPose), m_Skin(source.m_Skin), m_TwoBoneInfluences(source.m_TwoBoneInfluences),
-      m_OneBoneIndices(source.m_OneBoneIndices), m_MemoryLabel(label)
+    : ThreadSharedObject(label), m_VertexData(source.m_VertexData, source.m_VertexData.GetChannelMask(), label),
+      m_IndexBuffer(source.m_IndexBuffer), m_SubMeshes(source.m_SubMeshes), m_BindPose(source.m_BindPose), m_Skin(source.m_Skin),
+      m_TwoBoneInfluences(source.m_TwoBoneInfluences), m_OneBoneIndices(source.m_OneBoneIndices)
 {
 }
 

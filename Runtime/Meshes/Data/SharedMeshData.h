@@ -66,11 +66,10 @@ public:
     // influences with their derived forms.
     SharedMeshData(const SharedMeshData& source, MemLabelIdentifier label);
 
-    MemLabelIdentifier GetMemoryLabel() const { return m_MemoryLabel; }
     // Drops one reference; the last frees the record under its label.
-    void Release() { ThreadSharedObject::Release(m_MemoryLabel); }
+    void Release() { ThreadSharedObject::Release(GetMemoryLabel()); }
     // Drops count references at once (at least one).
-    void Release(int32_t count) { ThreadSharedObject::Release(count, m_MemoryLabel); }
+    void Release(int32_t count) { ThreadSharedObject::Release(count, GetMemoryLabel()); }
 
     const uint16_t* GetIndexData() const { return reinterpret_cast<const uint16_t*>(m_IndexBuffer.data()); }
     uint16_t* GetIndexData() { return reinterpret_cast<uint16_t*>(m_IndexBuffer.data()); }
@@ -92,7 +91,4 @@ public:
     dynamic_array<BoneInfluence> m_Skin;
     dynamic_array<BoneInfluence2> m_TwoBoneInfluences;
     dynamic_array<int32_t> m_OneBoneIndices;
-
-private:
-    MemLabelIdentifier m_MemoryLabel;
 };

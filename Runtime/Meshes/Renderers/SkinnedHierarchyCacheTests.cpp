@@ -380,6 +380,43 @@ TEST_F(SkinnedHierarchyCacheTest, RenderersSharingASkeletonShareTheKeyUntilItsRo
     ExpectMatricesNear(out, ExpectedSkinMatrices(*b));
 }
 
+// A renderer's transform going away takes its renderer and cache with it: the renderer leaves
+// the scene before its storage is freed, so its transform needs no report of its own for that,
+// and the other renderer on the skeleton keeps its cache and right matrices.
+TEST_F(SkinnedHierarchyCacheTest, ARenderersTransformGoingAwayLeavesTheOtherCacheOnTheSkeleton)
+{
+    struct Case
+    {
+        const char* name;
+        bool throughParent; // the renderer's parent destroyed, not its own object
+    };
+    for (const Case& c : { Case{ "its own object", false }, Case{ "its parent", true } })
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Transform* body = Make("body", rig);
+        Transform* skin2 = Make("skin2", body);
+        SkinnedMeshRenderer* a = AddRenderer(skin2, { hip, hand }, hip);
+        SkinnedMeshRenderer* b = AddRenderer(skin, { hip, hand }, hip);
+        Manager().RebuildDirtyCaches();
+        const int32_t key = hip->GetGameObject().GetInstanceID();
+        ASSERT_EQ(Manager().CountCachesForRoot(key), 2);
+        ASSERT_NE(CacheOf(*a), nullptr);
+        DestroyObjectHighLevel(c.throughParent ? &body->GetGameObject() : &skin2->GetGameObject(), true);
+        EXPECT_EQ(Manager().CountCachesForRoot(key), 1);
+        ASSERT_NE(CacheOf(*b), nullptr);
+        Manager().RebuildDirtyCaches();
+        hand->SetLocalPosition(Vector3f(0, 3, 0));
+        Matrix4x4f out[2];
+        ASSERT_TRUE(b->CalculateSkinMatrices(RootInverse(*b), mesh->GetBindPoses().data(), out, 2));
+        ExpectMatricesNear(out, ExpectedSkinMatrices(*b));
+        // The root still reports to the remaining cache.
+        Make("finger", hand);
+        EXPECT_EQ(CacheOf(*b), nullptr);
+    }
+}
+
 // A root bone or a bone in another tree than the renderer gives no cache; the slow path still
 // gives the right matrices.
 TEST_F(SkinnedHierarchyCacheTest, BonesOutsideTheRenderersTreeGetNoCacheButRightMatrices)

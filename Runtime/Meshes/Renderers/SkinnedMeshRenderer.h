@@ -89,6 +89,9 @@ public:
 
     // ---- Setup
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
+    // The cached mesh's local bounds, as they are now (the cloth's limits follow them); the
+    // caller makes sure a mesh is set.
+    AABB GetMeshLocalBounds() const { return m_CachedMesh->GetBounds(); }
     void SetMesh(Mesh* mesh);
     void SetBones(const dynamic_array<PPtr<Transform>>& bones);
     const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }

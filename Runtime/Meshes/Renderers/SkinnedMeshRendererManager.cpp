@@ -30,13 +30,14 @@ constexpr size_t kStackListEntries = 249;
 SkinnedMeshRendererManager* g_Manager = nullptr;
 
 // The two hierarchy-change systems of the current dispatch (it comes and goes with the
-// transform class): the renderer's own transform (new storage, going away), and the cache's
-// root (any structural change at or below it).
+// transform class): the renderer's own transform (new storage), and the cache's root (any
+// structural change at or below it). A renderer's transform going away needs no report: its
+// renderer leaves the scene, dropping the cache, before the storage is freed.
 const TransformHierarchyChangeDispatch* g_Dispatch = nullptr;
 int32_t g_RendererSystem = -1;
 int32_t g_RootSystem = -1;
 
-constexpr uint32_t kRendererSystemKinds = kHierarchyChangeNewStorage | kHierarchyChangeWillRemove;
+constexpr uint32_t kRendererSystemKinds = kHierarchyChangeNewStorage;
 constexpr uint32_t kRootSystemKinds = kHierarchyChangeNewStorage | kHierarchyChangeChildren | kHierarchyChangeReparented | kHierarchyChangeWillRemove;
 
 SkinnedMeshRenderer* SkinnedRendererOn(const TransformAccess& access)

@@ -127,7 +127,7 @@ void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
     {
         // The GL objects are the shell's; only the record's shared counter is ours.
         RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(surface);
-        delete s->refCount;
+        ORVEX_DELETE(s->refCount, kMemGfxDevice);
         s->refCount = nullptr;
         (void)device;
     }
@@ -189,7 +189,7 @@ void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* system
     TextureRecordGLES* blitRecord = QueryTextureRecordAs<TextureRecordGLES>(blit);
     if (blitRecord == nullptr)
     {
-        blitRecord = new TextureRecordGLES();
+        blitRecord = ORVEX_NEW(TextureRecordGLES, kMemGfxDevice)();
         blitRecord->adopted = true; // borrows the source surface's GL texture
         SetTextureRecord(blit, blitRecord);
     }
