@@ -212,13 +212,21 @@ VideoClipPlayback* VideoPlaybackMgr::Pick(VideoDecodeThread* thread)
         double buffered;
         double share;
     };
-    Candidate candidates[64];
+    // Every clip playback may be a candidate: up to 64 fit on the stack, more take a temporary
+    // block, so that no playback waits behind a fixed count of others.
+    constexpr size_t kStackCandidates = 64;
+    Candidate stackCandidates[kStackCandidates];
+    dynamic_array<Candidate> heapCandidates(kMemTempAlloc);
+    Candidate* candidates = stackCandidates;
+    if (m_ClipPlaybacks.size() > kStackCandidates)
+    {
+        heapCandidates.resize_uninitialized(m_ClipPlaybacks.size());
+        candidates = heapCandidates.data();
+    }
     int32_t count = 0;
     for (int pass = 0; pass < 2 && count == 0; ++pass)
         for (VideoClipPlayback* playback : m_ClipPlaybacks)
         {
-            if (count == 64)
-                break;
             if (!playback->IsPrepared() || playback->ServicedBy().load(std::memory_order_acquire) != nullptr || (pass == 0 && !playback->IsPlaying()) ||
                 !playback->NeedsDecodeWork())
                 continue;
