@@ -768,8 +768,8 @@ TEST(AnimationModuleRuntimeController, DestroyingARuntimeControllerConstantFrees
     EXPECT_EQ(allocator.live, 0);
 }
 
-// The evaluation context's flags: generic root motion only without a human avatar and with a
-// root-motion part in the avatar output; the sources' report is the AND over every bound
+// The evaluation context: the controller's constant; generic root motion only without a human
+// avatar and with a root-motion part in the avatar output; the sources' report is the AND over every bound
 // output's source (a controller playable answers false).
 TEST(AnimatorPlayback, TheContextFlagsGenericRootMotionAndTheSourcesReport)
 {
@@ -799,10 +799,42 @@ TEST(AnimatorPlayback, TheContextFlagsGenericRootMotionAndTheSourcesReport)
         world.Frames(1);
         const AnimationBindingContext& context = cube.animator->GetBindingContext();
         ASSERT_EQ(context.owner, cube.animator);
+        ASSERT_NE(context.controllerConstant, nullptr);
+        EXPECT_EQ(context.controllerConstant, cube.animator->GetRuntimeAnimatorController()->GetControllerConstant());
         EXPECT_EQ(context.isHuman, c.human);
         EXPECT_TRUE(context.hasRootMotion);
         EXPECT_EQ(context.genericRootMotion, c.genericRootMotion);
         EXPECT_FALSE(context.everySourceReports);
+    }
+}
+
+// An avatar whose data cannot be used (here a human map of another length than the human
+// skeleton, which the evaluation would index past) binds as no avatar: the animator with a
+// transform hierarchy plays on a generic default avatar and still moves its cube.
+TEST(AnimatorPlayback, AnUnusableAvatarBindsAsNoAvatar)
+{
+    for (const bool broken : { false, true })
+    {
+        SCOPED_TRACE(broken ? "broken human map" : "usable human");
+        World world;
+        Cube cube(world);
+        Avatar* human = world.Asset<Avatar>("Human");
+        human->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeHumanRig(human->GetBlobAllocator()).avatar;
+        human->SetAvatarSize(1);
+        if (broken)
+            human->GetOrCreateAvatarConstant().m_HumanSkeletonIndexCount = 3;
+        cube.animator->SetAvatar(human);
+        cube.animator->Rebind(false);
+        world.Frames(1);
+        const AnimationBindingContext& context = cube.animator->GetBindingContext();
+        ASSERT_EQ(context.owner, cube.animator);
+        EXPECT_EQ(context.isHuman, !broken);
+        EXPECT_EQ(context.avatar == &human->GetOrCreateAvatarConstant(), !broken);
+        if (broken)
+        {
+            ASSERT_NE(context.avatar, nullptr);
+            EXPECT_TRUE(context.avatar->m_AvatarSkeleton.IsNull()) << "the default avatar";
+        }
     }
 }
 
