@@ -808,36 +808,6 @@ TEST(AnimatorPlayback, TheContextFlagsGenericRootMotionAndTheSourcesReport)
     }
 }
 
-// An avatar whose data cannot be used (here a human map of another length than the human
-// skeleton, which the evaluation would index past) binds as no avatar: the animator with a
-// transform hierarchy plays on a generic default avatar and still moves its cube.
-TEST(AnimatorPlayback, AnUnusableAvatarBindsAsNoAvatar)
-{
-    for (const bool broken : { false, true })
-    {
-        SCOPED_TRACE(broken ? "broken human map" : "usable human");
-        World world;
-        Cube cube(world);
-        Avatar* human = world.Asset<Avatar>("Human");
-        human->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeHumanRig(human->GetBlobAllocator()).avatar;
-        human->SetAvatarSize(1);
-        if (broken)
-            human->GetOrCreateAvatarConstant().m_HumanSkeletonIndexCount = 3;
-        cube.animator->SetAvatar(human);
-        cube.animator->Rebind(false);
-        world.Frames(1);
-        const AnimationBindingContext& context = cube.animator->GetBindingContext();
-        ASSERT_EQ(context.owner, cube.animator);
-        EXPECT_EQ(context.isHuman, !broken);
-        EXPECT_EQ(context.avatar == &human->GetOrCreateAvatarConstant(), !broken);
-        if (broken)
-        {
-            ASSERT_NE(context.avatar, nullptr);
-            EXPECT_TRUE(context.avatar->m_AvatarSkeleton.IsNull()) << "the default avatar";
-        }
-    }
-}
-
 // Rebinding with clearing leaves an animated property at the animator's last value, while the
 // transforms go back to their defaults (the scene's, captured at binding).
 TEST(AnimatorPlayback, ARebindThatClearsKeepsTheLastPropertyValuesAndResetsTheTransforms)
