@@ -87,7 +87,11 @@ private:
         return false;
     }
     void StartDecodeThreads();
+
+public:
     VideoClipPlayback* Pick(VideoDecodeThread* thread);
+
+private:
 
     dynamic_array<VideoDecodeThread*> m_Threads{ kMemVideo };
     // The three lists change on the main thread under the lock; the decode threads read them
@@ -444,5 +448,11 @@ void ResumePlaybacks()
 bool HasVideoPlaybackManager() { return s_PlaybackManager != nullptr; }
 int32_t GetRunningDecodeThreadCount() { return s_PlaybackManager != nullptr ? s_PlaybackManager->RunningThreads() : 0; }
 int32_t GetClipPlaybackCount() { return s_PlaybackManager != nullptr ? s_PlaybackManager->ClipCount() : 0; }
+VideoClipPlayback* PickClipPlaybackToDecode()
+{
+    // The record the picked playback is marked with, standing for a decode thread.
+    static VideoDecodeThread s_Caller;
+    return s_PlaybackManager != nullptr ? s_PlaybackManager->Pick(&s_Caller) : nullptr;
+}
 void SetVideoRealTimeSource(double (*source)()) { s_RealTime = source; }
 } // namespace video
