@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
@@ -20,6 +21,7 @@ ORVEX_DEFINE_OBJECT_CLASS(Animation)
 
 namespace animation_detail
 {
+StaticLazyGlobal<dynamic_array<const void*>> s_SharedCurves(kMemAnimation, 16, "LegacyAnimationSharedCurves", "Animation", kStaticLazyGlobalDeferred);
 AnimationManager* s_Manager = nullptr;
 
 const char* const kNotAttached = "The animation state %s could not be played because it is not attached to the animation component!\n"
@@ -162,6 +164,8 @@ void AnimationManagerPlayerLoopHook()
 // ---- Construction and stored fields -----------------------------------------------------------------
 
 using namespace animation_detail;
+
+const dynamic_array<const void*>* GetLegacyAnimationSharedCurves() { return s_SharedCurves.IsCreated() ? &s_SharedCurves.Get() : nullptr; }
 
 Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_AffectedTransforms(label), m_CullingRenderers(label), m_BoundCurves(label), m_States(label),

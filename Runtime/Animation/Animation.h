@@ -53,6 +53,9 @@ private:
 
 // Null before the Animation class set-up and after its clean-up.
 AnimationManager* GetAnimationManager();
+// The empty curve list the legacy components share, made by the static initialisation pass
+// under the animation label (16-byte aligned) and freed by its clean-up; null outside them.
+const dynamic_array<const void*>* GetLegacyAnimationSharedCurves();
 // The manager's hook of player-loop entries 61 and 39: while the world plays this frame,
 // updates the list the time manager's step calls for at its current time.
 void AnimationManagerPlayerLoopHook();

@@ -17,13 +17,13 @@ void RegisterAnimationClasses()
                                                    ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<AnimatorController>("AnimatorController", AnimatorController::kClassID,
                                             ObjectClassOptions{ .initializeClass = &AnimatorController::InitializeClass });
-    RegisterObjectClass<Motion>("Motion", Motion::kClassID, ObjectClassOptions{ .isAbstract = true });
-    RegisterObjectClass<AnimatorOverrideController>("AnimatorOverrideController", AnimatorOverrideController::kClassID,
-                                                    ObjectClassOptions{ .initializeClass = &AnimatorOverrideController::InitializeClass });
     RegisterObjectClass<Animator>("Animator", Animator::kClassID,
                                   ObjectClassOptions{ .initializeClass = &Animator::InitializeClass, .cleanupClass = &Animator::CleanupClass });
     RegisterObjectClass<Avatar>("Avatar", Avatar::kClassID);
     RegisterObjectClass<AvatarMask>("AvatarMask", AvatarMask::kClassID, ObjectClassOptions{ .initializeClass = &AvatarMask::InitializeClass });
+    RegisterObjectClass<Motion>("Motion", Motion::kClassID, ObjectClassOptions{ .isAbstract = true });
+    RegisterObjectClass<AnimatorOverrideController>("AnimatorOverrideController", AnimatorOverrideController::kClassID,
+                                                    ObjectClassOptions{ .initializeClass = &AnimatorOverrideController::InitializeClass });
 
     vudarav::BuildHumanoidCurveNames();
     vudarav::RegisterAvatarConstantRenames();

@@ -23,9 +23,9 @@
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 
-// Registers AnimationClip (74), RuntimeAnimatorController (93), AnimatorController (91),
-// Motion (207), AnimatorOverrideController (221), Animator (95), Avatar (90) and AvatarMask
-// (319), in that order, with their class set-up, and starts the evaluation library's tables
+// Registers Animation (111), AnimationClip (74), RuntimeAnimatorController (93),
+// AnimatorController (91), Animator (95), Avatar (90), AvatarMask (319), Motion (207) and
+// AnimatorOverrideController (221), in that order, with their class set-up, and starts the evaluation library's tables
 // (the humanoid curve names and its field renames), which the class set-up and loading need
 // before the module starts (AnimationModule.h). The Animator's base, Behaviour, is
 // RegisterPlayerLoopClasses' (Runtime/PlayerLoop/CorePlayerLoop.h): a program registers both.

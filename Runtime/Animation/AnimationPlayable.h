@@ -19,10 +19,15 @@ class AnimatorControllerPlayable;
 class ObjectUserList;
 class RuntimeAnimatorController;
 struct AnimationSetBindings;
+namespace vudarav
+{
+struct ControllerConstant;
+}
 
 // What a tree's nodes bind against: the animator's animation set, its values and flags.
 struct AnimationBindingContext
 {
+    const vudarav::ControllerConstant* controllerConstant = nullptr; // the animator's controller's
     const AnimationSetBindings* bindings = nullptr;
     const vudarav::ValueArrayConstant* valueConstant = nullptr;
     const vudarav::ValueArray* defaultValues = nullptr;
@@ -40,6 +45,7 @@ struct AnimationBindingContext
 // What every node of a tree reads while it processes.
 struct AnimationEvaluationConstant
 {
+    const vudarav::ControllerConstant* controllerConstant = nullptr;
     const AnimationSetBindings* bindings = nullptr;
     const vudarav::ValueArray* defaultValues = nullptr;
     const vudarav::AvatarConstant* avatar = nullptr;

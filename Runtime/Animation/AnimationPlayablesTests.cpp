@@ -254,6 +254,27 @@ TEST(AnimationGraphDestruction, AWholeGraphWithOutputsAndNestedPlayablesGoesInOn
     }
 }
 
+// The animator's controller playables answer in the order of its bound outputs: a script
+// graph's controller playable bound before the animator's own output (its controller set
+// later) answers the state queries, as the first controller playable found.
+TEST(AnimatorControllerPlayables, TheFirstBoundOutputsControllerPlayableAnswersTheStateQueries)
+{
+    World world;
+    Stage stage(world);
+    AnimatorController* scripted = world.SingleStateController("Scripted", "ScriptedState", stage.c, {});
+    AnimatorController* own = world.SingleStateController("Own", "OwnState", stage.a, {});
+    AnimatorGraph graph = world.Graph(*stage.animator);
+    AnimatorControllerPlayable* played = graph.Make<AnimatorControllerPlayable>();
+    played->SetController(scripted);
+    graph.Root(played);
+    world.Frames(1);
+    stage.animator->SetRuntimeAnimatorController(own);
+    world.Frames(1);
+    AnimatorStateInfo info;
+    ASSERT_TRUE(stage.animator->GetCurrentStateInfo(0, kCurrentState, info));
+    EXPECT_EQ(info.m_Name, Hash("ScriptedState"));
+}
+
 namespace animationplayablestests
 {
 // A humanoid curve of the clip: the channel's value, constant or from..to over the clip.

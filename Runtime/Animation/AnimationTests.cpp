@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -375,6 +376,25 @@ void AddRotation(AnimationClip& clip, const Quaternionf& q)
     curve.curve.AddKey(QuaternionKeyframe(1.0f, q, Quaternionf(0, 0, 0, 0), Quaternionf(0, 0, 0, 0)));
     clip.InvalidateRange();
 }
+// The legacy components' shared empty curve list lives between the static initialisation pass
+// and its clean-up: made empty on the animation label at 16-byte alignment, freed after. In a
+// child: the clean-up pass ends the process's engine state.
+TEST(LegacyAnimationDeathTest, TheStaticPassesMakeAndFreeTheSharedEmptyCurveList)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ExecuteStaticInitializers();
+            const dynamic_array<const void*>* list = GetLegacyAnimationSharedCurves();
+            const bool made = list != nullptr && list->empty() && reinterpret_cast<uintptr_t>(list) % 16 == 0;
+            ExecuteStaticCleanups();
+            const bool freed = GetLegacyAnimationSharedCurves() == nullptr;
+            std::fprintf(stderr, "[made %d freed %d]", int(made), int(freed));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[made 1 freed 1\\]");
+}
+
 } // namespace animationtests
 
 // Blending: weights normalise per layer, higher layers first; rotations of opposite signs

@@ -418,10 +418,6 @@ void Animator::CollectControllerPlayables()
         if (bound.source.IsValid())
             if (Playable* node = bound.source.GetObject(); node != nullptr && !node->IsDestroyed() && node->GetDataType() == Playable::kDataTypeAnimation)
                 static_cast<AnimationPlayable*>(node)->CollectControllerPlayables(m_ControllerPlayables);
-    // The animator's own controller playable answers first.
-    for (size_t i = 1; i < m_ControllerPlayables.size(); ++i)
-        if (m_ControllerPlayables[i] == m_ControllerPlayable)
-            std::swap(m_ControllerPlayables[0], m_ControllerPlayables[i]);
     for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
         m_MaxLayerCount = std::max(m_MaxLayerCount, playable->GetLayerCount());
 }
@@ -498,6 +494,8 @@ void Animator::RefreshEvaluationContext()
     if (!bound)
         return;
     const AnimatorBoundValues& values = *m_GenericBindings->values;
+    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    m_BindingContext.controllerConstant = controller != nullptr ? controller->GetControllerConstant() : nullptr;
     m_BindingContext.bindings = m_AnimationSet;
     m_BindingContext.valueConstant = values.constant;
     m_BindingContext.defaultValues = values.values;
@@ -515,6 +513,7 @@ void Animator::RefreshEvaluationContext()
     m_BindingContext.singlePose = m_AvatarInput == nullptr || m_AvatarInput->m_SinglePose;
     m_BindingContext.optimizedCurveCounts = m_AllowConstantClipSamplingOptimization;
     m_BindingContext.owner = this;
+    m_EvaluationConstant.controllerConstant = m_BindingContext.controllerConstant;
     m_EvaluationConstant.bindings = m_AnimationSet;
     m_EvaluationConstant.defaultValues = values.values;
     m_EvaluationConstant.avatar = m_AvatarConstant;

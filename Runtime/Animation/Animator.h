@@ -82,6 +82,21 @@ public:
     void AddToManager() override;
     void RemoveFromManager() override;
 
+    // The animator's own virtual operations, after the behaviour's, in this order.
+    // The transform moved (mask: 1 position, 2 rotation, 8 scale): the workspace's root values.
+    virtual void OnTransformChanged(uint32_t mask);
+
+private:
+    // The graph's player-loop row by the update mode (fixed step for AnimatePhysics).
+    virtual void ApplyGraphStage();
+
+public:
+    // The controller playable's state-machine behaviour instances (instance IDs); none without a
+    // controller or before its playable is made.
+    virtual const dynamic_array<int32_t>* GetBehaviourInstances() const;
+    // The last of them, which answers 0 for every animator.
+    virtual int32_t GetReservedValue() const { return 0; }
+
     // Tells the object's event list (kAnimatorNotificationClearBindings) that the bindings go,
     // then waits for the work pending on the animator's data. Unbind runs it.
     void ClearBindings();
@@ -139,9 +154,6 @@ public:
     bool HasBoundPlayables() const { return !m_BoundOutputs.empty(); }
     int32_t GetLayerCount() const;
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
-    // The controller playable's state-machine behaviour instances (instance IDs); none without a
-    // controller or before its playable is made.
-    const dynamic_array<int32_t>* GetBehaviourInstances() const;
     const dynamic_array<AnimatorControllerPlayable*>& GetControllerPlayables() const { return m_ControllerPlayables; }
     PlayableGraph GetGraph() const { return m_Graph; }
     PlayableOutputHandle GetOutput() const { return m_Output; }
@@ -176,8 +188,8 @@ public:
     float GetRecorderSpeed() const { return m_RecorderSpeed; }
     void SetRecorderSpeed(float speed) { m_RecorderSpeed = speed; }
 
-    // Messages: transform changes, controller and asset changes, added renderers.
-    void OnTransformChanged(uint32_t mask);
+    // Messages: transform changes (OnTransformChanged, above), controller and asset changes,
+    // added renderers.
     void OnRendererVisibility(Object* renderer, int32_t event);
     void SetVisible(bool visible);
     void RefreshCulling();
@@ -214,7 +226,6 @@ private:
     void UnbindAvatar();
     void CreateGraph();
     void DestroyGraph();
-    void ApplyGraphStage();
     void CreateControllerPlayable();
     void ReleaseControllerPlayable();
     void BindController();

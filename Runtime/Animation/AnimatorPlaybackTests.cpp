@@ -501,6 +501,45 @@ TEST(AnimationModuleSkeleton, TheSkinnedPoseBeforeTheWriteIsTheDefaultPose)
     animator->ReleaseSkeletonPose(built);
 }
 
+// The reference node's rotation handed with the skinned pose is its global rotation with every
+// ancestor of negative scale mirroring it: "B" turned a quarter about +y below "A" of scale
+// (-1, 1, 1) turns a quarter about -y, before any write and once the frame is written.
+TEST(AnimationModuleSkeleton, TheSkinnedReferenceRotationIsMirroredByANegativelyScaledAncestor)
+{
+    for (const bool written : { false, true })
+    {
+        SCOPED_TRACE(written ? "written" : "before any write");
+        World world;
+        Avatar* avatar = world.Asset<Avatar>("Rig");
+        vudarav::AvatarConstant& constant = avatar->GetOrCreateAvatarConstant();
+        constant = *vudarav::animtest::MakeGenericAvatar({ "A", "B" }, avatar->GetBlobAllocator());
+        const float h = std::sqrt(0.5f);
+        for (vudarav::SkeletonPose* pose : { constant.m_AvatarSkeletonPose.Get(), constant.m_DefaultPose.Get() })
+        {
+            pose->m_X[1].s.x = -1.0f;
+            pose->m_X[2].q = vudarav::float4(0.0f, h, 0.0f, h);
+        }
+        avatar->SetAvatarSize(1);
+        AnimationClip* clip = world.Clip("Raised", { Position(Hash("A"), 0.0f, 3.0f, 0.0f) });
+        AnimationClip* same = world.Clip("RaisedToo", { Position(Hash("A"), 0.0f, 3.0f, 0.0f) });
+        GameObject* object = world.Object3D("Optimised");
+        Animator* animator = world.AddAnimator(*object, world.TwoStateController("Rig", clip, same));
+        animator->SetHasTransformHierarchy(false);
+        animator->SetAvatar(avatar);
+        if (written)
+            world.Frames(2);
+        vudarav::xform node;
+        bool release = false;
+        const vudarav::SkeletonPose* pose = animator->GetGlobalSkeletonPose(2, node, release);
+        ASSERT_NE(pose, nullptr);
+        EXPECT_EQ(release, !written);
+        EXPECT_NEAR(node.q.y, -h, 1e-5f);
+        EXPECT_NEAR(node.q.w, h, 1e-5f);
+        if (release)
+            animator->ReleaseSkeletonPose(pose);
+    }
+}
+
 // Many animators evaluate side by side on job threads; each reaches its own state and writes only
 // its own transforms.
 TEST(AnimatorUpdateThreads, ManyAnimatorsEvaluateOnJobThreads)
@@ -768,8 +807,8 @@ TEST(AnimationModuleRuntimeController, DestroyingARuntimeControllerConstantFrees
     EXPECT_EQ(allocator.live, 0);
 }
 
-// The evaluation context's flags: generic root motion only without a human avatar and with a
-// root-motion part in the avatar output; the sources' report is the AND over every bound
+// The evaluation context: the controller's constant; generic root motion only without a human
+// avatar and with a root-motion part in the avatar output; the sources' report is the AND over every bound
 // output's source (a controller playable answers false).
 TEST(AnimatorPlayback, TheContextFlagsGenericRootMotionAndTheSourcesReport)
 {
@@ -799,6 +838,8 @@ TEST(AnimatorPlayback, TheContextFlagsGenericRootMotionAndTheSourcesReport)
         world.Frames(1);
         const AnimationBindingContext& context = cube.animator->GetBindingContext();
         ASSERT_EQ(context.owner, cube.animator);
+        ASSERT_NE(context.controllerConstant, nullptr);
+        EXPECT_EQ(context.controllerConstant, cube.animator->GetRuntimeAnimatorController()->GetControllerConstant());
         EXPECT_EQ(context.isHuman, c.human);
         EXPECT_TRUE(context.hasRootMotion);
         EXPECT_EQ(context.genericRootMotion, c.genericRootMotion);

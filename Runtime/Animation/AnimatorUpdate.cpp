@@ -725,6 +725,11 @@ const vudarav::SkeletonPose* Animator::GetGlobalSkeletonPose(uint32_t node, vuda
         m_AvatarOutput->m_SkeletonPoseOutput->m_Count == skeleton.m_Count)
     {
         nodeX = m_AvatarOutput->m_SkeletonPoseOutput->m_X[node];
+        // The node's rotation accumulated from the written local pose, mirrored below every
+        // ancestor of negative scale as the skinned bones are.
+        if (const vudarav::SkeletonPose* written = m_Workspace != nullptr ? m_Workspace->m_AvatarSkeletonPose : nullptr;
+            written != nullptr && written->m_Count == skeleton.m_Count)
+            nodeX.q = vudarav::SkeletonGetGlobalRotation(skeleton, *written, int32_t(node));
         return m_AvatarOutput->m_SkeletonPoseOutput;
     }
     vudarav::memory::VudaravAllocator temporary(kMemTempJobAlloc);
@@ -738,6 +743,7 @@ const vudarav::SkeletonPose* Animator::GetGlobalSkeletonPose(uint32_t node, vuda
     vudarav::SkeletonPose* global = vudarav::CreateSkeletonPose(skeleton, temporary);
     vudarav::SkeletonPoseComputeGlobal(skeleton, *local, *global);
     nodeX = global->m_X[node];
+    nodeX.q = vudarav::SkeletonGetGlobalRotation(skeleton, *local, int32_t(node));
     vudarav::DestroySkeletonPose(local, temporary);
     release = true;
     return global;

@@ -571,4 +571,51 @@ TEST(AvatarSteps, AHumanRootOnTheAvatarRootPutsTheBodyFrameOnItsChildren)
     }
     EXPECT_GT(children, 0);
 }
+// A human root below the avatar root ("Top" above the rig's root): the chain from the avatar root
+// down to the human root is made consistent after the human nodes are copied in, so the human
+// root stands where the human pose puts it (the pose's root, under the avatar transform's
+// chain); copying the human nodes after that pass would put the pose's root back as the node's
+// local transform and stand the body off by the avatar transform. The other human nodes are
+// copied as they are.
+TEST(AvatarSteps, AHumanRootBelowTheAvatarRootStandsWhereTheHumanPosePutsIt)
+{
+    memory::ChainedAllocator allocator{ 1 << 16 };
+    HumanRig rig = MakeHumanRig(allocator, false);
+    const std::vector<RigBone>& bones = HumanRigBones();
+    std::vector<NodeDesc> nodes{ NodeDesc{ -1, ComputeCRC32("Top") } };
+    for (size_t i = 0; i < bones.size(); ++i)
+        nodes.push_back(NodeDesc{ bones[i].parent + 1, ComputeCRC32(RigPath(i).c_str()) });
+    Skeleton* skeleton = MakeSkeleton(nodes, 0, allocator);
+    SkeletonPose* rest = CreateSkeletonPose(*skeleton, allocator);
+    rest->m_X[0] = xform();
+    rest->m_X[0].t = float4(0.0f, 2.0f, 0.0f, 0.0f);
+    for (size_t i = 0; i < bones.size(); ++i)
+        rest->m_X[i + 1] = rig.pose->m_X[i];
+    SkeletonPose* defaultPose = CreateSkeletonPose(*skeleton, allocator);
+    SkeletonPoseCopy(*rest, *defaultPose);
+    AvatarConstant* avatar = CreateAvatarConstant(skeleton, rest, defaultPose, rig.human, nullptr, -1, xform(), allocator);
+    ASSERT_EQ(avatar->m_HumanSkeletonIndexArray[0], 1);
+    AvatarWorkspace* workspace = CreateAvatarWorkspace(*avatar, true, allocator);
+    AvatarMemory* memory = CreateAvatarMemory(allocator);
+    AvatarOutput* output = CreateAvatarOutput(*avatar, allocator);
+    ASSERT_NE(workspace->m_AvatarSkeletonPose, nullptr);
+    memory->m_AvatarX.t = float4(5.0f, 0.0f, 0.0f, 0.0f);
+    SkeletonPose& humanPose = *output->m_HumanSkeletonPoseOutput[0];
+    SkeletonPoseCopy(*rig.humanPose, humanPose);
+    humanPose.m_X[0] = xform(float4(5.5f, 1.0f, 0.0f, 0.0f), float4(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)), float4(1.0f, 1.0f, 1.0f, 1.0f));
+    WriteHumanPoseToSkeleton(*avatar, *workspace, *memory, *output);
+    const SkeletonPose& pose = *workspace->m_AvatarSkeletonPose;
+    const SkeletonPose& twisted = *output->m_HumanSkeletonPoseOutput[1];
+    ExpectNear(pose.m_X[0].t, memory->m_AvatarX.t);
+    const xform root = mul(pose.m_X[0], pose.m_X[1]);
+    ExpectNear(root.t, twisted.m_X[0].t);
+    ExpectNear(root.q, twisted.m_X[0].q, 4);
+    for (uint32_t i = 1; i < avatar->m_HumanSkeletonIndexCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        const int32_t node = avatar->m_HumanSkeletonIndexArray[i];
+        ExpectNear(pose.m_X[node].t, twisted.m_X[i].t);
+        ExpectNear(pose.m_X[node].q, twisted.m_X[i].q, 4);
+    }
+}
 } // namespace vudarav::rootmotiontests

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace videodecodethreadstests
 {
@@ -119,5 +121,58 @@ TEST(VideoDecodeThreads, FourClipsDecodeWhileTheMainThreadSeeksPausesResumesAndR
     for (Texture2D* target : targets)
         Object::DestroyAndFree(target);
     SetVideoRealTimeSource(nullptr);
+}
+// A platform without decode threads: the test picks in their place.
+class NoDecodeThreads final : public VideoPlatform
+{
+public:
+    int32_t GetDecodeThreadCount() override { return 0; }
+};
+
+// Every clip playback that needs work is weighed, however many there are: seventy playing
+// clips, none with a frame yet, are each picked once in seventy picks (the pick history lowers
+// the score of the ones already picked), the last six too.
+TEST(VideoDecodeThreads, EveryClipNeedingWorkIsPickedInTurnBeyondSixtyFour)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    NoDecodeThreads platform;
+    SetVideoPlatform(&platform);
+    testmovie::ScratchFolder folder;
+    webmwriter::Clip clip;
+    clip.width = 16;
+    clip.height = 16;
+    clip.frames = 4;
+    clip.fps = 10;
+    const std::string path = folder.File("clip.webm");
+    ASSERT_TRUE(webmwriter::WriteClip(path, clip));
+    constexpr int kCount = 70;
+    std::vector<VideoClipPlayback*> playbacks;
+    for (int i = 0; i < kCount; ++i)
+    {
+        playbacks.push_back(static_cast<VideoClipPlayback*>(
+            CreatePlaybackForClip(core::string(path.c_str()), core::string(), 0, 0, kMediaTypeWebM, false, false, nullptr, nullptr, nullptr, nullptr)));
+        ASSERT_NE(nullptr, playbacks.back());
+        playbacks.back()->Play();
+    }
+    EXPECT_EQ(0, GetRunningDecodeThreadCount());
+    std::vector<int> picks(kCount, 0);
+    for (int i = 0; i < kCount; ++i)
+    {
+        VideoClipPlayback* picked = PickClipPlaybackToDecode();
+        ASSERT_NE(nullptr, picked);
+        const auto it = std::find(playbacks.begin(), playbacks.end(), picked);
+        ASSERT_NE(playbacks.end(), it);
+        ++picks[size_t(it - playbacks.begin())];
+        picked->ServicedBy().store(nullptr);
+    }
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(1, picks[size_t(i)]) << "playback " << i;
+    for (VideoClipPlayback* playback : playbacks)
+        ReleasePlayback(playback);
+    EXPECT_FALSE(HasVideoPlaybackManager());
+    SetVideoPlatform(nullptr);
 }
 } // namespace videodecodethreadstests

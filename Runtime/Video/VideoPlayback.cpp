@@ -8,6 +8,7 @@ namespace video
 namespace videoplayback_detail
 {
 VideoPlatform s_Platform;
+VideoPlatform* s_InstalledPlatform = nullptr;
 VideoNativePlaybackFactory* s_InstalledFactory = nullptr;
 
 // A feed whose source went (or never took it): its ring and channel are freed here; the source
@@ -149,7 +150,8 @@ void VideoPlayback::ReleaseFinishedAudioStreams()
     }
 }
 
-VideoPlatform& GetVideoPlatform() { return s_Platform; }
+VideoPlatform& GetVideoPlatform() { return s_InstalledPlatform != nullptr ? *s_InstalledPlatform : s_Platform; }
+void SetVideoPlatform(VideoPlatform* platform) { s_InstalledPlatform = platform; }
 
 void SetNativePlaybackFactory(VideoNativePlaybackFactory* factory) { s_InstalledFactory = factory; }
 VideoNativePlaybackFactory& GetNativePlaybackFactory() { return s_InstalledFactory != nullptr ? *s_InstalledFactory : GetMediaKitPlaybackFactory(); }

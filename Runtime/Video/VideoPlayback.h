@@ -121,6 +121,8 @@ public:
     virtual void OnDecodeThreadEnd() {}
 };
 VideoPlatform& GetVideoPlatform();
+// Installs the platform side (null: the default one). A playback manager reads it when it starts.
+void SetVideoPlatform(VideoPlatform* platform);
 
 // Makes the native back end's playbacks.
 class VideoNativePlaybackFactory

@@ -87,7 +87,11 @@ private:
         return false;
     }
     void StartDecodeThreads();
+
+public:
     VideoClipPlayback* Pick(VideoDecodeThread* thread);
+
+private:
 
     dynamic_array<VideoDecodeThread*> m_Threads{ kMemVideo };
     // The three lists change on the main thread under the lock; the decode threads read them
@@ -212,13 +216,21 @@ VideoClipPlayback* VideoPlaybackMgr::Pick(VideoDecodeThread* thread)
         double buffered;
         double share;
     };
-    Candidate candidates[64];
+    // Every clip playback may be a candidate: up to 64 fit on the stack, more take a temporary
+    // block, so that no playback waits behind a fixed count of others.
+    constexpr size_t kStackCandidates = 64;
+    Candidate stackCandidates[kStackCandidates];
+    dynamic_array<Candidate> heapCandidates(kMemTempAlloc);
+    Candidate* candidates = stackCandidates;
+    if (m_ClipPlaybacks.size() > kStackCandidates)
+    {
+        heapCandidates.resize_uninitialized(m_ClipPlaybacks.size());
+        candidates = heapCandidates.data();
+    }
     int32_t count = 0;
     for (int pass = 0; pass < 2 && count == 0; ++pass)
         for (VideoClipPlayback* playback : m_ClipPlaybacks)
         {
-            if (count == 64)
-                break;
             if (!playback->IsPrepared() || playback->ServicedBy().load(std::memory_order_acquire) != nullptr || (pass == 0 && !playback->IsPlaying()) ||
                 !playback->NeedsDecodeWork())
                 continue;
@@ -436,5 +448,11 @@ void ResumePlaybacks()
 bool HasVideoPlaybackManager() { return s_PlaybackManager != nullptr; }
 int32_t GetRunningDecodeThreadCount() { return s_PlaybackManager != nullptr ? s_PlaybackManager->RunningThreads() : 0; }
 int32_t GetClipPlaybackCount() { return s_PlaybackManager != nullptr ? s_PlaybackManager->ClipCount() : 0; }
+VideoClipPlayback* PickClipPlaybackToDecode()
+{
+    // The record the picked playback is marked with, standing for a decode thread.
+    static VideoDecodeThread s_Caller;
+    return s_PlaybackManager != nullptr ? s_PlaybackManager->Pick(&s_Caller) : nullptr;
+}
 void SetVideoRealTimeSource(double (*source)()) { s_RealTime = source; }
 } // namespace video

@@ -36,6 +36,10 @@ void ResumePlaybacks();
 bool HasVideoPlaybackManager();
 int32_t GetRunningDecodeThreadCount();
 int32_t GetClipPlaybackCount();
+// Picks, as a decode thread does, the clip playback that most needs decoding and marks it
+// serviced (its ServicedBy() is set; the caller clears it). Null without a manager or a candidate.
+class VideoClipPlayback;
+VideoClipPlayback* PickClipPlaybackToDecode();
 // The real-time source the clocks advance by (null: the time manager's real time since start-up).
 void SetVideoRealTimeSource(double (*source)());
 } // namespace video

@@ -294,8 +294,13 @@ void WebCamTexture::Open()
     const int32_t device = SelectDevice(m_DeviceName);
     if (device < 0)
         return;
-    m_Device = video::VideoNew<DeviceRecord>();
+    // A record left by an open whose capture failed is taken again: Stop keeps it while no device
+    // is open, and making a second would lose the first.
+    if (m_Device == nullptr)
+        m_Device = video::VideoNew<DeviceRecord>();
     m_Device->textureID = m_TexID;
+    m_Device->newFrame.store(false);
+    m_Device->bufferFilled = false;
     void* capture = s_WebCam.startCapture != nullptr
                         ? s_WebCam.startCapture(reinterpret_cast<void*>(static_cast<intptr_t>(device)), m_RequestedWidth, m_RequestedHeight,
                                                 static_cast<int>(m_RequestedFrameRate), m_Device)
@@ -346,8 +351,12 @@ void WebCamTexture::Pause()
 
 void WebCamTexture::Stop()
 {
-    CloseDevice();
-    ReleaseVideoMemory();
+    // Without an open device there is nothing to stop: the record and the image stay.
+    if (m_DeviceOpen)
+    {
+        CloseDevice();
+        ReleaseVideoMemory();
+    }
     BaseVideoTexture::Stop();
 }
 
@@ -368,9 +377,10 @@ void WebCamTexture::Update()
         const bool empty = width == 0 || height == 0;
         m_TexelSizeX = empty ? 1.0f : 1.0f / static_cast<float>(width);
         m_TexelSizeY = empty ? 1.0f : 1.0f / static_cast<float>(height);
-        if (RenderingAPI() != kRenderingAPIMetal)
-            ApplyVideoSamplerState();
     }
+    // Every new frame sets the sampling again, whether or not its size changed.
+    if (RenderingAPI() != kRenderingAPIMetal)
+        ApplyVideoSamplerState();
     MarkUpdatedThisFrame();
     m_Device->newFrame.store(false);
 }

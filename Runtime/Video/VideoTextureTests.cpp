@@ -31,6 +31,21 @@ private:
     int32_t m_Format;
 };
 
+// The counting device, keeping the texture of the last sampling request it received.
+class SamplingGfxDevice final : public gfxtest::CountingGfxDevice
+{
+public:
+    void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
+                            TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override
+    {
+        sampledTexture = texture;
+        sampledFilter = filter;
+        gfxtest::CountingGfxDevice::SetTextureSampling(texture, dim, filter, wrapU, wrapV, wrapW, anisoLevel, mipBias, hasMipMap, colorSpace);
+    }
+    TextureID sampledTexture = 0;
+    TextureFilterMode sampledFilter = kTexFilterNearest;
+};
+
 class VideoTextureTest : public testing::Test
 {
 protected:
@@ -49,7 +64,7 @@ protected:
         GetGraphicsCapabilities() = m_Caps;
         SetWebCamPlatform(WebCamPlatform());
     }
-    gfxtest::CountingGfxDevice device;
+    SamplingGfxDevice device;
     GraphicsCaps m_Caps;
 };
 
@@ -266,5 +281,60 @@ TEST_F(VideoTextureTest, ACapturedFrameIsUploadedAndANewSizeSetsTheTexelSize)
         }
         Object::DestroyAndFree(texture);
     }
+}
+namespace failingcapture
+{
+void* Start(void*, int, int, int, void*) { return nullptr; }
+} // namespace failingcapture
+
+// Every new frame sets the device texture's sampling, also when its size is the texture's.
+TEST_F(VideoTextureTest, EveryNewFrameSetsTheSamplingOfTheDeviceTexture)
+{
+    WebCamPlatform platform;
+    platform.enumerateDevices = &capture::Enumerate;
+    platform.startCapture = &capture::Start;
+    platform.frameSize = &capture::Size;
+    SetWebCamPlatform(platform);
+    capture::s_Width = 8;
+    capture::s_Height = 4;
+    WebCamTexture* texture = Object::Produce<WebCamTexture>();
+    texture->Play();
+    ASSERT_TRUE(texture->IsCreated());
+    for (const char* frame : { "a new size", "the same size" })
+    {
+        SCOPED_TRACE(frame);
+        device.sampledTexture = 0;
+        WebCamTexture::SignalNewFrame(texture->GetCaptureRecord());
+        texture->Update();
+        EXPECT_EQ(texture->GetTextureID(), device.sampledTexture);
+        EXPECT_EQ(kTexFilterBilinear, device.sampledFilter);
+    }
+    Object::DestroyAndFree(texture);
+}
+
+// Stop without an open device keeps the image and the record an open whose capture failed left;
+// the next open takes that record again.
+TEST_F(VideoTextureTest, StopWithoutAnOpenDeviceKeepsTheImageAndTheRecord)
+{
+    WebCamPlatform platform;
+    platform.enumerateDevices = &capture::Enumerate;
+    platform.startCapture = &failingcapture::Start;
+    SetWebCamPlatform(platform);
+    WebCamTexture* texture = Object::Produce<WebCamTexture>();
+    texture->InitVideoMemory(4, 4);
+    ASSERT_NE(nullptr, texture->GetImageBuffer());
+    texture->Stop();
+    EXPECT_NE(nullptr, texture->GetImageBuffer()) << "nothing was open to stop";
+    texture->Play();
+    EXPECT_FALSE(texture->IsCreated());
+    EXPECT_TRUE(texture->IsPlaying());
+    void* record = texture->GetCaptureRecord();
+    EXPECT_NE(nullptr, record) << "the failed open's record stays";
+    texture->Stop();
+    EXPECT_FALSE(texture->IsPlaying());
+    EXPECT_EQ(record, texture->GetCaptureRecord());
+    texture->Play();
+    EXPECT_EQ(record, texture->GetCaptureRecord()) << "the open takes the record again";
+    Object::DestroyAndFree(texture);
 }
 } // namespace videotexturetests

@@ -47,4 +47,9 @@ template<class T>
 {
     RaiseMarshalRefusal(T::kMarshalRefusal);
 }
+// The clean-up of a native form: nothing was made, so nothing is freed or touched.
+template<class T>
+void MarshalRecordCleanup(void* /*native*/)
+{
+}
 } // namespace OrvexEngine

@@ -78,6 +78,17 @@ TEST(ScriptApiMarshalRefusal, RecordsWithReferencesRefuseToCrossFieldByFieldInBo
     }
 }
 
+// The clean-up step of a refused record's native form does nothing: the block handed to it keeps
+// every byte.
+TEST(ScriptApiMarshalRefusal, TheCleanUpOfARefusedRecordLeavesTheNativeBlockAsItWas)
+{
+    unsigned char native[64];
+    std::memset(native, 0xA5, sizeof(native));
+    api::MarshalRecordCleanup<api::GUIContent>(native);
+    for (unsigned char byte : native)
+        EXPECT_EQ(0xA5, byte);
+}
+
 // The records whose only native-unlike fields are booleans cross as 32-bit 0 or 1 and come back
 // true for anything but 0.
 TEST(ScriptApiMarshalRefusal, BooleanFieldsCrossAsThirtyTwoBitZeroOrOne)
