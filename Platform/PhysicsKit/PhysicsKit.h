@@ -152,7 +152,9 @@ private:
     PxCpuDispatcher* mDispatcher;
 };
 
-// A task submitted when its last reference goes; on release it drops its continuation's.
+// A task submitted when its last reference goes; on release it drops its continuation's. The
+// continuation is atomic: a task that signals its waiter from run may be bound again by that
+// waiter while its release still reads the old binding.
 class PxLightCpuTask : public PxBaseTask
 {
 public:
@@ -160,22 +162,22 @@ public:
     {
         mTm = &tm;
         mRefCount.store(1);
-        mCont = continuation;
-        if (mCont != nullptr)
-            mCont->addReference();
+        mCont.store(continuation);
+        if (continuation != nullptr)
+            continuation->addReference();
     }
-    PxBaseTask* getContinuation() const { return mCont; }
+    PxBaseTask* getContinuation() const { return mCont.load(); }
     void addReference() override { mRefCount.fetch_add(1); }
     void removeReference() override;
     int32_t getReference() const { return mRefCount.load(); }
     void release() override
     {
-        if (mCont != nullptr)
-            mCont->removeReference();
+        if (PxBaseTask* continuation = mCont.load())
+            continuation->removeReference();
     }
 
 protected:
-    PxBaseTask* mCont = nullptr;
+    std::atomic<PxBaseTask*> mCont{ nullptr };
     std::atomic<int32_t> mRefCount{ 0 };
 };
 
