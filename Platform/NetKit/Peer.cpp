@@ -132,6 +132,9 @@ struct Peer::State
     ENetHost* host = nullptr;
     std::thread thread;
     std::atomic<bool> quit{ false };
+    // The transport clock at the worker's latest wake-up; set once it has woken.
+    std::atomic<uint32_t> workerStartMs{ 0 };
+    std::atomic<bool> workerWoke{ false };
     uint32_t shutdownWaitMs = 0;
     KitGUID guid;
     uint32_t maxConnections = 0;
@@ -411,6 +414,8 @@ struct Peer::State
     {
         while (!quit.load())
         {
+            workerStartMs.store(TransportTimeMs());
+            workerWoke.store(true);
             std::deque<Command> pending;
             {
                 std::lock_guard<std::mutex> guard(lock);
@@ -684,6 +689,14 @@ bool Peer::IsConnected(const SystemAddress& address) const
         return false;
     std::lock_guard<std::mutex> guard(m_State->lock);
     return m_State->connected.count(address) != 0;
+}
+
+bool Peer::GetWorkerStartTime(uint32_t& out) const
+{
+    if (m_State == nullptr || !m_State->workerWoke.load())
+        return false;
+    out = m_State->workerStartMs.load();
+    return true;
 }
 
 uint32_t Peer::GetConnectionCount() const

@@ -118,6 +118,8 @@ public:
     bool IsConnected(const SystemAddress& address) const;
     // The record of the live connection to address; false when there is none.
     bool GetConnectionTraffic(const SystemAddress& address, ConnectionTraffic& out) const;
+    // The transport clock at the service worker's latest wake-up; false before its first one.
+    bool GetWorkerStartTime(uint32_t& out) const;
     uint32_t GetConnectionCount() const;
     uint32_t GetMaximumConnections() const { return m_MaximumConnections; }
     SystemAddress GetOwnAddress() const;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace netkit;
@@ -246,4 +247,22 @@ TEST(NetKitPeer, NamedCallDecodingRefusesMalformedMessages)
     ComputePasswordProof("pw", nonce, c);
     EXPECT_NE(0, std::memcmp(a, b, 32));
     EXPECT_NE(0, std::memcmp(a, c, 32));
+}
+
+// The service worker stamps each wake-up with the transport clock: none before the peer starts,
+// and once it has woken a reading taken between the start and now.
+TEST(NetKitPeer, TheWorkerStampsEachWakeUpWithTheTransportClock)
+{
+    Peer peer;
+    uint32_t stamp = 0;
+    EXPECT_FALSE(peer.GetWorkerStartTime(stamp));
+    const uint32_t before = TransportTimeMs();
+    ASSERT_TRUE(peer.Startup(0, 0, "127.0.0.1"));
+    // Wait for the worker's first wake-up, the event itself (no clock is waited on).
+    while (!peer.GetWorkerStartTime(stamp))
+        std::this_thread::yield();
+    const uint32_t after = TransportTimeMs();
+    EXPECT_LE(uint32_t(stamp - before), uint32_t(after - before)) << "between the start and now, across a wrap too";
+    peer.Shutdown(0);
+    EXPECT_FALSE(peer.GetWorkerStartTime(stamp));
 }

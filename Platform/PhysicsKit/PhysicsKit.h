@@ -12,7 +12,7 @@
 // Joints (fixed, revolute, distance, six-DoF) over Bullet constraints, breaking on impulse, the
 // character controller manager with capsule controllers (our sweep and slide), batched ray casts
 // and no-drive vehicles (ours), position-based cloth (ours) in scenes of its own.
-// Not done here: articulations, particles, visual debugger transport, GPU work.
+// Not done here: articulations, particles, GPU work; the visual debugger receives cameras only.
 #pragma once
 
 #include <atomic>
@@ -152,7 +152,9 @@ private:
     PxCpuDispatcher* mDispatcher;
 };
 
-// A task submitted when its last reference goes; on release it drops its continuation's.
+// A task submitted when its last reference goes; on release it drops its continuation's. The
+// continuation is atomic: a task that signals its waiter from run may be bound again by that
+// waiter while its release still reads the old binding.
 class PxLightCpuTask : public PxBaseTask
 {
 public:
@@ -160,22 +162,22 @@ public:
     {
         mTm = &tm;
         mRefCount.store(1);
-        mCont = continuation;
-        if (mCont != nullptr)
-            mCont->addReference();
+        mCont.store(continuation);
+        if (continuation != nullptr)
+            continuation->addReference();
     }
-    PxBaseTask* getContinuation() const { return mCont; }
+    PxBaseTask* getContinuation() const { return mCont.load(); }
     void addReference() override { mRefCount.fetch_add(1); }
     void removeReference() override;
     int32_t getReference() const { return mRefCount.load(); }
     void release() override
     {
-        if (mCont != nullptr)
-            mCont->removeReference();
+        if (PxBaseTask* continuation = mCont.load())
+            continuation->removeReference();
     }
 
 protected:
-    PxBaseTask* mCont = nullptr;
+    std::atomic<PxBaseTask*> mCont{ nullptr };
     std::atomic<int32_t> mRefCount{ 0 };
 };
 
@@ -1802,10 +1804,57 @@ protected:
     virtual ~PxFoundation() = default;
 };
 
+// ---- Visual debugger ------------------------------------------------------------------------
+// A development aid: a connection to a debugger (a host on a TCP port, or a file) that receives
+// one text line per record. Only the camera records are sent here:
+// "camera <name> <origin x y z> <up x y z> <target x y z>".
+namespace PxVisualDebuggerConnectionFlag
+{
+enum Enum : PxU32
+{
+    eDEBUG = 1 << 0,
+};
+}
+namespace PxVisualDebuggerFlag
+{
+enum Enum : PxU32
+{
+    eTRANSMIT_CONTACTS = 1 << 0,
+    eTRANSMIT_SCENEQUERIES = 1 << 1,
+    eTRANSMIT_CONSTRAINTS = 1 << 2,
+};
+}
+class PxVisualDebuggerConnection
+{
+public:
+    virtual void release() = 0;
+    virtual bool isConnected() const = 0;
+    // PxVisualDebuggerFlag bits, switched on together.
+    virtual void setVisualDebuggerFlags(PxU32 flags) = 0;
+    virtual PxU32 getVisualDebuggerFlags() const = 0;
+    virtual void updateCamera(const char* name, const PxVec3& origin, const PxVec3& up, const PxVec3& target) = 0;
+
+protected:
+    virtual ~PxVisualDebuggerConnection() = default;
+};
+class PxVisualDebuggerConnectionManager
+{
+public:
+    // Null when nothing accepts the connection within the timeout (milliseconds).
+    virtual PxVisualDebuggerConnection* connect(const char* host, int port, PxU32 timeoutMs, PxU32 connectionFlags) = 0;
+    // Null when the file cannot be created.
+    virtual PxVisualDebuggerConnection* connectFile(const char* path, PxU32 connectionFlags) = 0;
+
+protected:
+    virtual ~PxVisualDebuggerConnectionManager() = default;
+};
+
 class PxPhysics
 {
 public:
     virtual void release() = 0;
+    // The debugger connection manager, null when the kit offers none.
+    virtual PxVisualDebuggerConnectionManager* getVisualDebuggerConnectionManager() { return nullptr; }
     virtual PxScene* createScene(const PxSceneDesc& desc) = 0;
     virtual PxRigidStatic* createRigidStatic(const PxTransform& pose) = 0;
     virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;

@@ -527,6 +527,7 @@ public:
         return true;
     }
     PxCloth* createCloth(const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags) override;
+    PxVisualDebuggerConnectionManager* getVisualDebuggerConnectionManager() override;
 
     void Unlist(KitMaterial* material);
 

@@ -8,6 +8,7 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkView.h"
 #include "Runtime/LegacyNetworking/StatePacker.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingBridge.h"
@@ -354,56 +355,89 @@ size_t ArrayElementSize(ScriptClass* element)
 
 } // namespace networkrpc_detail
 
-// One argument's value: small values in place, objects held for the call's length.
-struct RPCArguments::Value
+namespace networkrpc_detail
 {
-    alignas(8) uint8_t bytes[32];
-    ScriptRef<ScriptObject> object;
-};
+constexpr size_t kArgumentBlockBytes = 1024;
+} // namespace networkrpc_detail
+
+RPCArguments::~RPCArguments() { Release(); }
+
+void RPCArguments::Release()
+{
+    m_Objects.clear();
+    // Newest first: temporary memory is a stack.
+    for (size_t i = m_Blocks.size(); i-- > 0;)
+        FreeMemory(m_Blocks[i].data, kMemTempAlloc);
+    m_Blocks.clear();
+    m_Slots = nullptr;
+}
+
+void* RPCArguments::Take(size_t size, size_t alignment)
+{
+    alignment = std::max<size_t>(alignment, 4);
+    if (!m_Blocks.empty())
+    {
+        Block& block = m_Blocks.back();
+        const size_t at = (block.used + alignment - 1) & ~(alignment - 1);
+        if (at + size <= block.size)
+        {
+            block.used = at + size;
+            std::memset(block.data + at, 0, size);
+            return block.data + at;
+        }
+    }
+    const size_t bytes = std::max(networkrpc_detail::kArgumentBlockBytes, size + alignment);
+    uint8_t* data = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+    m_Blocks.push_back(Block{ data, bytes, size });
+    std::memset(data, 0, size);
+    return data;
+}
 
 bool RPCArguments::Unpack(const ScriptMethod& method, RPCCall& call)
 {
     using namespace networkrpc_detail;
     const EngineScriptClassTable& e = GetEngineScriptClassTable();
     const size_t n = method.params.size();
-    m_Values.clear();
-    m_Slots.assign(n, nullptr);
+    Release();
+    if (n != 0)
+        m_Slots = static_cast<void**>(Take(n * sizeof(void*), alignof(void*)));
     StatePacker packer(*call.stream, nullptr, 0, nullptr, true);
     bool mismatch = false;
+    // The value of a parameter of type V, in the blocks.
+    auto value = [this](size_t i, size_t size, size_t alignment) { return m_Slots[i] = Take(size, alignment); };
+    // A parameter that receives an object: the slot is the object (or null).
+    auto object = [this](size_t i, ScriptObject* o) {
+        if (o != nullptr)
+            m_Objects.push_back(ScriptRef<ScriptObject>(o));
+        m_Slots[i] = o;
+    };
     for (size_t i = 0; i < n; ++i)
     {
         const ScriptType& type = method.params[i];
-        m_Values.push_back(std::make_shared<Value>());
-        Value& argument = *m_Values.back();
-        std::memset(argument.bytes, 0, sizeof(argument.bytes));
-        void* value = argument.bytes;
-        m_Slots[i] = value;
         ScriptClass* k = type.klass;
         if (type.code == kScriptTypeBoolean)
-            packer.SerializeBool(*static_cast<bool*>(value));
+            packer.SerializeBool(*static_cast<bool*>(value(i, sizeof(bool), alignof(bool))));
         else if (type.code == kScriptTypeI4)
-            packer.SerializeInt(*static_cast<int32_t*>(value));
+            packer.SerializeInt(*static_cast<int32_t*>(value(i, sizeof(int32_t), alignof(int32_t))));
         else if (type.code == kScriptTypeR4)
-            packer.SerializeFloat(*static_cast<float*>(value), 0.0f);
+            packer.SerializeFloat(*static_cast<float*>(value(i, sizeof(float), alignof(float))), 0.0f);
         else if (type.code == kScriptTypeString)
         {
-            std::unique_ptr<char[]> text(new char[netkit::kMaxCompressedTextBytes]);
-            if (call.stream->ReadCompressedText(text.get(), netkit::kMaxCompressedTextBytes))
-                argument.object = ScriptRef<ScriptObject>(ScriptStringNew(text.get()).Get());
-            m_Slots[i] = argument.object.Get();
+            char* text = static_cast<char*>(Take(netkit::kMaxCompressedTextBytes, 1));
+            object(i, call.stream->ReadCompressedText(text, netkit::kMaxCompressedTextBytes) ? ScriptStringNew(text).Get() : nullptr);
         }
         else if (k != nullptr && k == e.NetworkPlayer)
-            packer.SerializeInt(*static_cast<int32_t*>(value));
+            packer.SerializeInt(*static_cast<int32_t*>(value(i, sizeof(int32_t), alignof(int32_t))));
         else if (k != nullptr && k == e.NetworkViewID)
-            packer.SerializeViewID(*static_cast<NetworkViewID*>(value));
+            packer.SerializeViewID(*static_cast<NetworkViewID*>(value(i, sizeof(NetworkViewID), alignof(NetworkViewID))));
         else if (k != nullptr && k == e.Vector3)
-            packer.SerializeVector3(*static_cast<Vector3f*>(value), 0.0f);
+            packer.SerializeVector3(*static_cast<Vector3f*>(value(i, sizeof(Vector3f), alignof(Vector3f))), 0.0f);
         else if (k != nullptr && k == e.Quaternion)
-            packer.SerializeQuaternion(*static_cast<Quaternionf*>(value), 0.0f);
+            packer.SerializeQuaternion(*static_cast<Quaternionf*>(value(i, sizeof(Quaternionf), alignof(Quaternionf))), 0.0f);
         else if (k != nullptr && k == e.NetworkMessageInfo)
         {
-            NetworkMessageInfo info{ double(call.timestamp) / 1000.0, call.manager->FindPlayerIDByAddress(call.sender), call.viewID };
-            std::memcpy(value, &info, sizeof(info));
+            const NetworkMessageInfo info{ double(call.timestamp) / 1000.0, call.manager->FindPlayerIDByAddress(call.sender), call.viewID };
+            std::memcpy(value(i, sizeof(info), alignof(NetworkMessageInfo)), &info, sizeof(info));
         }
         else if (type.code == kScriptTypeSzArray && k != nullptr)
         {
@@ -426,8 +460,7 @@ bool RPCArguments::Unpack(const ScriptMethod& method, RPCCall& call)
             }
             if (count > 0)
                 packer.SerializeString(array->Elements(), int32_t(size_t(count) * elementSize));
-            argument.object = ScriptRef<ScriptObject>(array.Get());
-            m_Slots[i] = argument.object.Get();
+            object(i, array.Get());
         }
         else
             mismatch = true;

@@ -9,9 +9,14 @@
 #include "Platform/NetKit/Peer.h"
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+struct ScriptObject;
+template<class T>
+class ScriptRef;
 
 class GameObject;
 class MonoBehaviour;
@@ -56,18 +61,36 @@ bool InvokeRPCOnGameObject(GameObject& gameObject, RPCCall& call);
 int32_t FindRPCMethod(MonoBehaviour& behaviour, RPCCall& call, ScriptMethod*& method, ScriptClass*& klass);
 // The arguments of one invocation, read by the method's declared parameters: one slot per
 // parameter (a value's address, or the object for a reference parameter).
+// The slots and the values live in blocks of temporary memory (TempAlloc, at least 1024 bytes
+// each, values aligned to at least 4 bytes), all freed with the arguments when the invocation
+// ends; the objects (texts, arrays) are held until then.
 class RPCArguments
 {
 public:
+    RPCArguments() = default;
+    ~RPCArguments();
+    RPCArguments(const RPCArguments&) = delete;
+    RPCArguments& operator=(const RPCArguments&) = delete;
+
     // False on a mismatch: a declared type outside the argument forms, an array count the
     // stream cannot hold, or a stream that runs short. Nothing is logged.
     bool Unpack(const ScriptMethod& method, RPCCall& call);
-    void** Slots() { return m_Slots.data(); }
+    void** Slots() { return m_Slots; }
 
 private:
-    struct Value;
-    std::vector<std::shared_ptr<Value>> m_Values;
-    std::vector<void*> m_Slots;
+    // size zeroed bytes at the given alignment (4 at least), from the current block or a new one.
+    void* Take(size_t size, size_t alignment);
+    void Release();
+
+    struct Block
+    {
+        uint8_t* data;
+        size_t size;
+        size_t used;
+    };
+    std::vector<Block> m_Blocks;
+    std::vector<ScriptRef<ScriptObject>> m_Objects;
+    void** m_Slots = nullptr;
 };
 
 // Unpacks the arguments by the declared parameters and runs the method: true when they matched

@@ -1,4 +1,5 @@
 #include "Runtime/LegacyNetworking/Testing/NetworkSessionTestSupport.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
@@ -106,6 +107,16 @@ const NetScriptClasses& NetClasses()
                         return std::string(text);
                     });
         AddRecorded(x.target, "TakeColor", { ScriptTypeOf(color) }, true, [](void*, void**) { return std::string(); });
+        // Where the values are while the method runs: temporary memory, 4-aligned at least.
+        AddRecorded(x.target, "TakeWhere", { ScriptTypeOf(c.boolean), ScriptTypeOf(c.int32), ScriptTypeOf(vector3), ScriptTypeOf(info) }, true,
+                    [](void*, void** a) {
+                        BaseAllocator* temp = GetMemoryManager().GetAllocator(kMemTempAlloc);
+                        std::string text;
+                        for (int i = 0; i < 4; ++i)
+                            text += std::string(GetMemoryManager().GetAllocatorContainingPtr(a[i]) == temp ? "temp" : "other") +
+                                    (reinterpret_cast<uintptr_t>(a[i]) % 4 == 0 ? "" : "-unaligned") + " ";
+                        return text + std::to_string(*static_cast<int32_t*>(a[1]));
+                    });
         AddRecorded(x.target, "TakeBytes", { ScriptTypeOf(ScriptArrayClassOf(c.byte)) }, true, [](void*, void** a) {
             ScriptArray* array = static_cast<ScriptArray*>(a[0]);
             std::string text = std::to_string(ScriptArrayLength(array)) + ":";
@@ -532,7 +543,7 @@ TEST(NetworkSession, ArgumentsAreUnpackedByTheDeclaredParameters)
     const NetScriptClasses& k = NetClasses();
     const NetworkViewID id = NetworkViewID::Scene(0, 30);
     session.MakeView(server, id, { k.target });
-    RegisterNames(session, { "TakeInt", "TakeAll", "TakeColor", "TakeBytes", "TakeTexts" });
+    RegisterNames(session, { "TakeInt", "TakeAll", "TakeColor", "TakeBytes", "TakeTexts", "TakeWhere" });
     const netkit::SystemAddress to = session.ServerAddress();
     const char* mismatch = "Failed to invoke arriving RPC method because the parameters didn't match the function declaration.";
 
@@ -583,6 +594,15 @@ TEST(NetworkSession, ArgumentsAreUnpackedByTheDeclaredParameters)
           1, nullptr, "'TakeTexts' of 'NetRpcTarget'." },
         // A stream that runs short.
         { "TakeInt", [](netkit::BitStream& s) { s.WriteUInt8(1); }, 1, nullptr, "'TakeInt' of 'NetRpcTarget'." },
+        // The values are held in temporary memory for the call.
+        { "TakeWhere",
+          [](netkit::BitStream& s) {
+              s.WriteBit(true);
+              s.WriteInt32(6);
+              for (float f : { 1.0f, 2.0f, 3.0f })
+                  s.WriteFloat(f);
+          },
+          1, "NetRpcTarget.TakeWhere:temp temp temp temp 6", nullptr },
     };
     for (const Case& c : cases)
     {

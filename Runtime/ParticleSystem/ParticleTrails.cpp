@@ -100,9 +100,8 @@ uint32_t WriteParticleTrails(const ParticleTrailJob& job, LineVertex* out)
     if (longest == 0)
         return 0;
 
-    // Colours and sizes after the colour and size modules, as the particles draw.
-    ParticleRenderData data;
-    EvaluateParticleRenderArrays(job.modules, storage, data, false);
+    const ParticleModuleSet& m = *job.modules;
+    const bool sizes3D = storage.Has3DSize();
     const Vector3f& s = job.systemScale;
     const float scaleFactor = std::cbrt(std::fabs(s.x * s.y * s.z));
     TrailScratch scratch(static_cast<size_t>(longest) + 1);
@@ -125,18 +124,35 @@ uint32_t WriteParticleTrails(const ParticleTrailJob& job, LineVertex* out)
         for (int32_t k = 0; k < F; ++k)
             points[k + 1] = trails.points[trails.Slot(i, (newest - k + trails.stride) % trails.stride)];
 
+        // The particle as one record, its size and colour after the size and colour modules: only
+        // the particles that have points are evaluated, not the whole storage.
+        ParticleSnapshot particle;
+        storage.ReadParticles(&particle, 1, i);
         float widthFactor = scaleFactor;
         if (job.sizeAffectsWidth)
         {
-            float size = data.sizes[0][i];
-            if (data.sizes3D)
-                size = job.meshMode ? std::cbrt(size * data.sizes[1][i] * data.sizes[2][i]) : std::sqrt(size * data.sizes[1][i]);
+            float sizes[3] = { particle.size.x, particle.size.y, particle.size.z };
+            if (m.size.enabled)
+                m.size.UpdateSingle(particle, sizes3D, sizes);
+            if (m.sizeBySpeed.enabled)
+                m.sizeBySpeed.UpdateSingle(particle, sizes3D, sizes);
+            float size = sizes[0];
+            if (sizes3D)
+                size = job.meshMode ? std::cbrt(size * sizes[1] * sizes[2]) : std::sqrt(size * sizes[1]);
             widthFactor *= size;
         }
         const uint32_t seed = storage.randomSeed[i];
         const float start = storage.invStartLifetime[i] > 0.0f ? 1.0f / storage.invStartLifetime[i] : 0.0f;
         const float normalizedAge = start > 0.0f ? std::clamp(storage.age[i] * 0.01f, 0.0f, 1.0f) : 0.0f;
-        Color32 color = job.inheritParticleColor ? data.colors[i] : Color32(255, 255, 255, 255);
+        Color32 color(255, 255, 255, 255);
+        if (job.inheritParticleColor)
+        {
+            color = particle.color;
+            if (m.color.enabled)
+                m.color.UpdateSingle(particle, color);
+            if (m.colorBySpeed.enabled)
+                m.colorBySpeed.UpdateSingle(particle, color);
+        }
         color = Modulate(color, GradientAt(trail.colorOverLifetime, normalizedAge, ParticleRandom01(seed, kTrailLifetimeColorSalt)));
         const float r2 = ParticleRandom01(seed, kTrailWidthSalt), r3 = ParticleRandom01(seed, kTrailColorSalt);
 

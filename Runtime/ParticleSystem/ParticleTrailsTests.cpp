@@ -154,6 +154,51 @@ TEST_F(Trails, WidthComesFromScaleSizeAndTheWidthCurve)
     }
 }
 
+TEST_F(Trails, WidthAndColourAreEachParticlesOwnSizeAndColourAfterTheSpeedModules)
+{
+    // Particles at many speeds: each trail is as wide as the size by speed makes that particle
+    // alone, and coloured as the colour by speed makes it.
+    ParticleModuleSet& m = Modules();
+    m.sizeBySpeed.enabled = true;
+    m.sizeBySpeed.range = Vector2f(0.0f, 10.0f);
+    m.colorBySpeed.enabled = true;
+    m.colorBySpeed.range = Vector2f(0.0f, 10.0f);
+    m_Job.sizeAffectsWidth = true;
+    m_Job.inheritParticleColor = true;
+    constexpr size_t kCount = 61;
+    AddParticles(Storage(), kCount, Vector3f(0, 0, -5), Vector3f(0, 0, 0), 10.0f);
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        const float x = 3.0f * static_cast<float>(i);
+        Storage().position[0][i] = x;
+        // Speeds spread over the range, in all three axes, none a round number.
+        const float speed = 0.163f * static_cast<float>(i) + 0.0371f;
+        Storage().velocity[0][i] = speed * 0.48f;
+        Storage().velocity[1][i] = speed * 0.6f;
+        Storage().animatedVelocity[2][i] = speed * 0.64f;
+        Storage().randomSeed[i] = 0x9E3779B9u * static_cast<uint32_t>(i + 1);
+        Record(i, { Vector3f(x + 1.0f, 0, -5) });
+    }
+    const std::vector<LineVertex> v = Write();
+    ASSERT_EQ(v.size(), 6u * kCount);
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        ParticleSnapshot particle;
+        Storage().ReadParticles(&particle, 1, i);
+        float sizes[3] = { particle.size.x, particle.size.y, particle.size.z };
+        m.sizeBySpeed.UpdateSingle(particle, false, sizes);
+        Color32 colour = particle.color;
+        m.colorBySpeed.UpdateSingle(particle, colour);
+        // The head pair lies across the trail, along y: its y difference is the width itself.
+        const LineVertex& a = v[6 * i + 1];
+        const LineVertex& b = v[6 * i + 2];
+        EXPECT_EQ(std::fabs(a.y - b.y), sizes[0]);
+        EXPECT_EQ(a.color.r, colour.r);
+        EXPECT_EQ(a.color.a, colour.a);
+    }
+}
+
 TEST_F(Trails, ColoursMultiplyParticleLifetimeAndTrailColours)
 {
     AddParticles(Storage(), 1, Vector3f(0, 0, -5), Vector3f(0, 0, 0), 10.0f);

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace clothtests
 {
@@ -885,4 +886,45 @@ TEST(Cloth, TheSkinnedRendererAnswersItsMeshsLocalBounds)
     if (ownManager)
         DestroySkinnedMeshRendererManager();
     gfxtest::GiveBackMainDevice(&device, previousDevice);
+}
+
+// A new cloth stands at its root from the start (its first bounds are where it is, not at the
+// world origin), and a write-back goes only into the stream its own frame handed over: once
+// written, that stream is the renderer's again and a later write-back leaves it alone.
+TEST(Cloth, ANewClothStandsAtItsRootAndWritesBackOnlyIntoItsFramesStream)
+{
+    PhysicsTestScene scene;
+    FakeRendererHooks hooks;
+    GameObject* go = scene.Make("Draped", Vector3f(10, 5, 0));
+    FakeSkinnedRenderer* renderer = scene.Add<FakeSkinnedRenderer>(go);
+    Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+    ASSERT_NE(nullptr, cloth->GetKitCloth());
+    const PxTransform pose = cloth->GetKitCloth()->getGlobalPose();
+    EXPECT_NEAR(10.0f, pose.p.x, 1e-5f);
+    EXPECT_NEAR(5.0f, pose.p.y, 1e-5f);
+    // The grid spans (0..3, -3..0) in the cloth frame.
+    const Vector3f centre = cloth->GetBounds().m_Center;
+    EXPECT_NEAR(11.5f, centre.x, 1e-3f);
+    EXPECT_NEAR(3.5f, centre.y, 1e-3f);
+
+    FakeRendererHooks::Listed().push_back(renderer);
+    Frame(true);
+    ASSERT_EQ(size_t(kSide * kSide), renderer->vertices.size());
+    const Vector3f mark(99, 99, 99);
+    for (Vector3f& v : renderer->vertices)
+        v = mark;
+    cloth->WriteBackVertices();
+    for (const Vector3f& v : renderer->vertices)
+        EXPECT_EQ(mark, v) << "the stream went back to the renderer with the frame's write-back";
+    SetIsRenderingFrame(true);
+}
+
+// The cloth module's interface is its nine operations and nothing else: no destructor slot
+// comes before GetScene, and the interface object is its table pointer alone.
+TEST(ClothModuleInterface, IsTheOperationTableAlone)
+{
+    static_assert(std::is_polymorphic_v<ClothModule>);
+    EXPECT_FALSE(std::has_virtual_destructor_v<ClothModule>);
+    EXPECT_FALSE(std::is_destructible_v<ClothModule>) << "never destroyed through the interface";
+    EXPECT_EQ(sizeof(void*), sizeof(ClothModule));
 }

@@ -38,14 +38,9 @@ class CompletionTask final : public physx::PxLightCpuTask
 public:
     // Binds the task to the scene for one step: reference count 1, not done.
     void Init(physx::PxScene& scene);
-    void run() override {}
-    // Done only once the kit's release has read the task: a waiter that sees it done may bind
-    // the task to the next step at once.
-    void release() override
-    {
-        PxLightCpuTask::release();
-        m_Done.store(true, std::memory_order_release);
-    }
+    // The step is over once the task runs: the waiter may bind it to the next step while the
+    // kit's release still reads it, which the kit's task allows (its continuation is atomic).
+    void run() override { m_Done.store(true, std::memory_order_release); }
     const char* getName() const override { return "Completion Task"; }
     bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
     // Runs pending engine jobs (or yields) until the task has run.

@@ -209,3 +209,16 @@ TEST(PhysicsJobDispatcher, RunsKitTasksAsJobsAndTheCompletionTaskWaitsHelping)
     EXPECT_STREQ(GetPhysicsCompletionTask().getName(), "Completion Task");
     DestroyJobQueue();
 }
+
+TEST(PhysicsCompletionTask, RunningItEndsTheWaitBeforeTheKitReleasesIt)
+{
+    // The kit runs the continuation when the step's last task let go, then releases it; the
+    // waiter needs only the run.
+    CompletionTask completion;
+    EXPECT_FALSE(completion.IsDone());
+    completion.run();
+    ASSERT_TRUE(completion.IsDone());
+    completion.WaitHelping(); // returns at once: no job queue is needed to see it done
+    EXPECT_EQ(completion.getContinuation(), nullptr);
+    EXPECT_EQ(completion.eventID, 0xFFFFu);
+}

@@ -1,5 +1,8 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
@@ -19,8 +22,10 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 ORVEX_DEFINE_OBJECT_CLASS(PhysicsManager)
 
@@ -209,7 +214,7 @@ void PhysicsManager::CreatePhysicsScene(bool adaptiveForce, bool pcm)
     desc.ccdMaxPasses = 1;
     desc.wakeCounterResetValue = 0.4f;
     s_Kit.scene = s_Kit.physics->createScene(desc);
-    // The kit has no visual-debugger transport: no connection is attempted.
+    ConnectVisualDebugger();
     // Controllers of the old scene would name freed kit objects: they move to the new one.
     RecreateControllerManager();
     if (s_Kit.scene != nullptr)
@@ -223,6 +228,7 @@ void PhysicsManager::CreatePhysicsScene(bool adaptiveForce, bool pcm)
 void PhysicsManager::ReleasePhysicsScene()
 {
     using namespace physicsmanager_detail;
+    DisconnectVisualDebugger();
     if (VehiclesModule* vehicles = GetVehiclesModule())
         vehicles->ReleaseSceneResources();
     if (ClothModule* cloth = GetClothModule())
@@ -230,6 +236,48 @@ void PhysicsManager::ReleasePhysicsScene()
     if (s_Kit.scene != nullptr)
         s_Kit.scene->release();
     s_Kit.scene = nullptr;
+}
+
+void ConnectVisualDebugger()
+{
+    using namespace physicsmanager_detail;
+    if (s_Kit.debugger != nullptr || s_Kit.physics == nullptr || !IsInteractiveRun())
+        return;
+    PxVisualDebuggerConnectionManager* manager = s_Kit.physics->getVisualDebuggerConnectionManager();
+    if (manager == nullptr)
+        return;
+    const core::string& target = s_Kit.debuggerTarget;
+    if (std::strncmp(target.c_str(), "file:", 5) == 0)
+        s_Kit.debugger = manager->connectFile(target.c_str() + 5, PxVisualDebuggerConnectionFlag::eDEBUG);
+    else
+        s_Kit.debugger = manager->connect(target.empty() ? "127.0.0.1" : target.c_str(), 5425, 10, PxVisualDebuggerConnectionFlag::eDEBUG);
+    if (s_Kit.debugger != nullptr)
+        s_Kit.debugger->setVisualDebuggerFlags(PxVisualDebuggerFlag::eTRANSMIT_CONTACTS | PxVisualDebuggerFlag::eTRANSMIT_SCENEQUERIES |
+                                               PxVisualDebuggerFlag::eTRANSMIT_CONSTRAINTS);
+}
+
+void DisconnectVisualDebugger()
+{
+    using namespace physicsmanager_detail;
+    if (s_Kit.debugger != nullptr)
+        s_Kit.debugger->release();
+    s_Kit.debugger = nullptr;
+}
+
+void SendVisualDebuggerCamera()
+{
+    using namespace physicsmanager_detail;
+    if (s_Kit.debugger == nullptr)
+        return;
+    const Camera* camera = GetCameraManager().GetCurrentCamera();
+    if (camera == nullptr)
+        return;
+    const Transform* transform = camera->GetTransformPtr();
+    if (transform == nullptr)
+        return;
+    const Vector3f origin = transform->GetPosition();
+    s_Kit.debugger->updateCamera("Camera", ToKit(origin), ToKit(transform->TransformDirection(Vector3f(0, 1, 0))),
+                                 ToKit(origin + transform->TransformDirection(Vector3f(0, 0, 1))));
 }
 
 void PhysicsManager::RecreateSceneIfEmpty()

@@ -29,8 +29,18 @@ struct PhysicsKitState
     physx::PxPhysics* physics = nullptr;
     physx::PxCooking* cooking = nullptr;
     physx::PxScene* scene = nullptr;
+    // The visual debugger (a development aid): its connection while one is open, and its
+    // target, a host (empty: the local machine) or "file:" and a path.
+    physx::PxVisualDebuggerConnection* debugger = nullptr;
+    core::string debuggerTarget;
     bool initialized = false;
 };
+// Opens the visual-debugger connection when none is open, the kit offers a connection manager
+// and the run is interactive; drops it.
+void ConnectVisualDebugger();
+void DisconnectVisualDebugger();
+// Sends the current camera to the debugger while a connection is open.
+void SendVisualDebuggerCamera();
 PhysicsKitState& GetPhysicsKitState();
 inline physx::PxPhysics* GetPhysicsObject() { return GetPhysicsKitState().physics; }
 inline physx::PxScene* GetPhysicsScene() { return GetPhysicsKitState().scene; }

@@ -1,11 +1,16 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Core/CommandLine.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace physicstestscene
 {
@@ -272,3 +277,46 @@ TEST(PhysicsManager, SeedCorpusGenerator)
     }
 }
 } // namespace physicsmanagertests
+
+// The visual debugger: a "file:" target is a file that the new scene's connection opens, with
+// contacts, scene queries and constraints switched on; each interpolation sends the current
+// camera under "Camera"; releasing the scene drops the connection. With a debugger attached a
+// scene with no dynamic body still steps.
+TEST(PhysicsVisualDebugger, AFileTargetTakesTheCurrentCameraAfterEachInterpolation)
+{
+    using namespace physicstestscene;
+    PhysicsTestScene scene;
+    PhysicsKitState& kit = GetPhysicsKitState();
+    ASSERT_TRUE(IsInteractiveRun()) << "the test program runs without the batch-mode switches";
+    const std::string path = testing::TempDir() + "physics-debugger-" + std::to_string(::getpid()) + ".txt";
+    std::remove(path.c_str());
+    kit.debuggerTarget = core::string(("file:" + path).c_str());
+    PhysicsManager::ReleasePhysicsScene();
+    PhysicsManager::CreatePhysicsScene(false, true);
+    GetPhysicsScene()->setSimulationEventCallback(scene.manager);
+    ASSERT_NE(nullptr, kit.debugger);
+    EXPECT_EQ(PxU32(PxVisualDebuggerFlag::eTRANSMIT_CONTACTS | PxVisualDebuggerFlag::eTRANSMIT_SCENEQUERIES | PxVisualDebuggerFlag::eTRANSMIT_CONSTRAINTS),
+              kit.debugger->getVisualDebuggerFlags());
+    EXPECT_TRUE(scene.manager->FixedUpdate(0.02f)) << "a debugger sees every step";
+
+    GameObject* eye = scene.Make("Eye", Vector3f(1, 2, 3));
+    Camera* camera = scene.Add<Camera>(eye);
+    GetCameraManager().SetCurrentCamera(camera);
+    scene.manager->Interpolate(0.0f, 0.02f);
+    GetCameraManager().SetCurrentCamera(nullptr);
+    scene.manager->Interpolate(0.0f, 0.02f); // no current camera: nothing is sent
+
+    PhysicsManager::ReleasePhysicsScene();
+    EXPECT_EQ(nullptr, kit.debugger);
+    kit.debuggerTarget = core::string();
+    PhysicsManager::CreatePhysicsScene(false, true);
+    GetPhysicsScene()->setSimulationEventCallback(scene.manager);
+
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, file);
+    char text[256] = {};
+    const size_t n = std::fread(text, 1, sizeof(text) - 1, file);
+    std::fclose(file);
+    std::remove(path.c_str());
+    EXPECT_EQ(std::string("camera Camera 1 2 3 0 1 0 1 2 4\n"), std::string(text, n));
+}

@@ -127,7 +127,7 @@ bool PhysicsManager::FixedUpdate(float deltaTime)
     PxSimulationStatistics statistics;
     scene->getSimulationStatistics(statistics);
     VehiclesModule* vehicles = GetVehiclesModule();
-    if (statistics.nbDynamicBodies == 0 && (vehicles == nullptr || !vehicles->HasWork()))
+    if (statistics.nbDynamicBodies == 0 && (vehicles == nullptr || !vehicles->HasWork()) && GetPhysicsKitState().debugger == nullptr)
         return false;
 
     if (vehicles != nullptr)
@@ -222,4 +222,5 @@ void PhysicsManager::Interpolate(float elapsed, float fixedDeltaTime)
     }
     handler.SetMessageEnabled(Rigidbody::GetTypeStatic(), Messages::kTransformChanged, true);
     SetColliderTransformMessagesEnabled(true);
+    SendVisualDebuggerCamera();
 }

@@ -109,7 +109,6 @@ class PxScene;
 class ClothModule
 {
 public:
-    virtual ~ClothModule() = default;
     // The scene of every cloth actor, made on first request.
     virtual physx::PxScene* GetScene() { return nullptr; }
     virtual void SetGravity(const Vector3f& /*gravity*/) {}
@@ -126,6 +125,11 @@ public:
     // The 3D physics made a new kit scene: cloth made for the old one is forgotten.
     virtual void ForgetScene() {}
     virtual void ReleaseScene() {}
+
+protected:
+    // The operations are the whole table, GetScene first: the module lives for the program and
+    // is never destroyed through the interface, which therefore has no destructor of its own.
+    ~ClothModule() = default;
 };
 // The immediate-mode GUI module (Runtime/IMGUI), reached by the script host: its operations in
 // their fixed order.

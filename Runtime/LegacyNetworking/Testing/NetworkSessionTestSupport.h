@@ -71,7 +71,7 @@ inline std::vector<std::string>& Calls()
 
 struct NetScriptClasses
 {
-    ScriptClass* target;   // TakeInt(int, info), TakeAll(...), TakeColor(Color), TakeBytes(byte[]), TakeTexts(string[]), Hit(int)
+    ScriptClass* target;   // TakeInt(int, info), TakeAll(...), TakeColor(Color), TakeBytes(byte[]), TakeTexts(string[]), TakeWhere(bool, int, Vector3, info), Hit(int)
     ScriptClass* second;   // Hit(int)
     ScriptClass* thrower;  // Hit(int), throwing
     ScriptClass* noAttr;   // Hit(int) without the attribute
