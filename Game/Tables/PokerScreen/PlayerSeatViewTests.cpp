@@ -167,6 +167,16 @@ TEST(Table2PlayerSeatView, ASlotShowsItsCardOrItsBackWithoutBeingCounted)
     none.seat->ShowCardAt(0, std::nullopt);
     none.seat->DealNextCard(std::nullopt);
     EXPECT_EQ(log.Count(lit::kSeatNoCards), 2u);
+    // An empty array is no missing one: a deal finds no face-down view without a warning, and a
+    // slot is out of its range.
+    SeatFixture empty;
+    empty.seat->cards = std::vector<ScriptRef<Game::CardView>>{};
+    LogCapture emptyLog;
+    empty.seat->DealNextCard(std::nullopt);
+    empty.seat->ShowCardAt(0, std::nullopt);
+    EXPECT_EQ(emptyLog.Count(lit::kSeatNoCards), 0u);
+    EXPECT_EQ(emptyLog.Count(lit::kSeatNoSuchSlot), 1u);
+    EXPECT_EQ(empty.seat->dealtCount, 0);
 }
 
 TEST(Table2PlayerSeatView, AShownSetTurnsItsValuesFaceUpAndHidesTheRest)
