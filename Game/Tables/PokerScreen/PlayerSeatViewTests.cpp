@@ -167,8 +167,12 @@ TEST(Table2PlayerSeatView, ASlotShowsItsCardOrItsBackWithoutBeingCounted)
     none.seat->ShowCardAt(0, std::nullopt);
     none.seat->DealNextCard(std::nullopt);
     EXPECT_EQ(log.Count(lit::kSeatNoCards), 2u);
-    // An empty array is no missing one: a deal finds no face-down view without a warning, and a
-    // slot is out of its range.
+}
+
+// An empty card array is no missing one: a deal finds no face-down view without a warning, and a
+// slot is out of its range.
+TEST(Table2PlayerSeatView, AnEmptyCardArrayDealsNothingWithoutTheMissingArraysWarning)
+{
     SeatFixture empty;
     empty.seat->cards = std::vector<ScriptRef<Game::CardView>>{};
     LogCapture emptyLog;
