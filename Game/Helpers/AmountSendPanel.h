@@ -14,12 +14,14 @@ namespace Game
 {
 struct AmountSendPanel : OrvexEngine::MonoBehaviour
 {
+    // Fields in the panel's order: first and last the two that only room 2's side-bet offer
+    // reads (the other seat's name, and the pair: the two seat numbers' sum), the confirm's four
+    // between them.
+    ScriptRef<OrvexEngine::UI::Text> OtherNameText;
     ScriptRef<OrvexEngine::UI::Text> AmountText;
     ScriptRef<OrvexEngine::UI::Selectable> ConfirmButton;
     int32_t PartyIdA = -1;
     int32_t PartyIdB = -1;
-    // As room 2's side-bet offer: the other seat's name and the pair (the two seat numbers' sum).
-    ScriptRef<OrvexEngine::UI::Text> OtherNameText;
     int32_t PairId = -1;
 
     void EnableConfirm();

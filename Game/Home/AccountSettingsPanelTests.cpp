@@ -9,6 +9,8 @@
 #include "Game/Home/HomeScreenScene.h"
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Services/CredentialStore.h"
+#include "Game/Tables/OlderClient/OrientationSettingScene.h"
+#include "UI/Core/CanvasScaler.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "UI/Core/Button.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -387,5 +389,59 @@ TEST(AccountSettingsPanel, TheHomesAccountPanelOpensItAndItsPasswordFormChangesT
     ASSERT_TRUE(tap((std::string(kAccountSettingsName) + "/Bar/Close").c_str()));
     EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(f.log.Contains("Exception")) << "the avatar panel takes the home's list of choices";
+}
+
+// The bar's orientation switch turns the interface layer's layout switcher: landscape, then
+// portrait, then landscape again, each read back from the overlay's canvas scaler. A home screen
+// built with no layout switcher has no switch on its bar.
+TEST(AccountSettingsPanel, TheBarsOrientationSwitchTogglesTheInterfaceLayersLayout)
+{
+    for (const bool withSwitcher : { true, false })
+    {
+        SCOPED_TRACE(withSwitcher ? "with the layout switcher" : "without one");
+        WebPanelFixture f(Keys());
+        gametest::PreferencesFolder preferences;
+        UIManager* manager = UIManager::GetInstance();
+        manager->panels.clear();
+        manager->openPanels.clear();
+        ScriptRef<ui::CanvasScaler> scaler;
+        ScriptRef<OrientationSwitcher> switcher;
+        struct AdapterReset
+        {
+            ~AdapterReset() { UIManager::GetInstance()->layoutAdapter = nullptr; }
+        } adapterReset;
+        if (withSwitcher)
+        {
+            ScriptRef<api::GameObject> overlay = f.scope.MakeObject("Interface Overlay");
+            scaler = overlay->AddComponent<ui::CanvasScaler>();
+            switcher = PlaceLayoutSwitcher(overlay.Get());
+            switcher->set_enabled(false); // no camera here: the switcher follows no screen
+        }
+        HomeScreenScene* scene = f.scope.AddScript<HomeScreenScene>(gametest::GameClass("HomeScreenScene"));
+        f.scope.Frame(0.02);
+        ScriptRef<api::Transform> found =
+            scene->get_transform()->Find(ScriptStringNew((std::string(kAccountSettingsName) + "/Bar/" + kAccountSettingsOrientationName).c_str()).Get());
+        if (!withSwitcher)
+        {
+            EXPECT_FALSE(found);
+            continue;
+        }
+        ASSERT_TRUE(found && found->GetComponent<ui::Button>());
+        const struct
+        {
+            int32_t mode;
+            float width, height, match;
+        } expected[] = { { 1, kOrientationWideReference[0], kOrientationWideReference[1], 0.0f },
+                         { 0, kOrientationTallReference[0], kOrientationTallReference[1], 1.0f },
+                         { 1, kOrientationWideReference[0], kOrientationWideReference[1], 0.0f } };
+        for (const auto& e : expected)
+        {
+            found->GetComponent<ui::Button>()->get_onClick()->Invoke();
+            EXPECT_EQ(switcher->layoutMode, e.mode);
+            EXPECT_EQ(scaler->get_referenceResolution().x, e.width);
+            EXPECT_EQ(scaler->get_referenceResolution().y, e.height);
+            EXPECT_EQ(scaler->get_matchWidthOrHeight(), e.match);
+        }
+    }
 }
 } // namespace accountsettingstests

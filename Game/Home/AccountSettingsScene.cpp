@@ -1,8 +1,10 @@
 #include "Game/Home/AccountSettingsScene.h"
 
 #include "Game/Home/AccountSettingsPanel.h"
+#include "Game/Components/OrientationSwitcher.h"
 #include "Game/Home/HomeScreen.h"
 #include "Game/Literals/HomeLiterals.h"
+#include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
@@ -98,6 +100,18 @@ void BuildAccountSettingsPanel(OrvexEngine::GameObject* canvas, HomeScreen* scre
     Kit::OnClick(d::WindowButton(panel->passwordContent.Get(), "Send", kAccountSettingsSend, 180.0f, true, d::kSendKey).Get(), panel.Get(), "SubmitPasswordChange");
     panel->passwordContent->SetActive(false);
 
+    // The switch drives the layout switcher the interface layer keeps across scenes, so the
+    // player's choice outlives this screen.
+    if (UIManager::HasInstance())
+    {
+        ScriptRef<OrientationSwitcher> switcher = UIManager::GetInstance()->layoutAdapter;
+        if (IsAlive(switcher.Get()))
+        {
+            const float* o = kAccountSettingsOrientation;
+            Kit::OnClick(Kit::AddIconButton(bar.Get(), kAccountSettingsOrientationName, Kit::Centre(o[0], o[1], o[2], o[2]), Kit::kIconRefresh).Get(),
+                         switcher.Get(), "Toggle");
+        }
+    }
     Kit::OnClick(d::WindowButton(bar.Get(), "Check", kAccountSettingsCheck, 120.0f, false, d::kCheckKey).Get(), panel.Get(), "Check");
     Kit::OnClick(d::WindowButton(bar.Get(), "Close", kAccountSettingsClose, 120.0f, false, d::kCloseKey).Get(), panel.Get(), "ShowOrHide",
                  H::kSettingsHideCommand);

@@ -30,8 +30,13 @@ inline constexpr float kAccountSettingsForm[4] = { 0.0f, -10.0f, 520.0f, 330.0f 
 inline constexpr float kAccountSettingsFieldsY[3] = { 62.0f, 16.0f, -30.0f };
 inline constexpr float kAccountSettingsSend[2] = { 0.0f, -86.0f };
 inline constexpr float kAccountSettingsOpen[3] = { -12.0f, -52.0f, 34.0f };
+// The orientation switch on the bar, between the tabs and the check button (its centre and side).
+inline constexpr const char kAccountSettingsOrientationName[] = "Orientation";
+inline constexpr float kAccountSettingsOrientation[3] = { 5.0f, 0.0f, 28.0f };
 
 // The panel's dialog on the canvas (hidden) and its open button on the home's account panel
-// (panel 2). Opening shows the saved tab; the panel tab opens the avatar panel.
+// (panel 2). Opening shows the saved tab; the panel tab opens the avatar panel. The bar's
+// orientation switch toggles the interface layer's layout switcher (the UI manager's layout
+// adapter) between its landscape and portrait layouts; without one the bar has no switch.
 void BuildAccountSettingsPanel(OrvexEngine::GameObject* canvas, HomeScreen* screen);
 } // namespace Game

@@ -492,6 +492,44 @@ TEST(RoomPasswordPrompt, ALockedRowOpensThePromptAndItsOkSwitchesToTheRowsServer
     EXPECT_EQ(f.events->SelectedId, 31);
 }
 
+// A prompt opened without being handed its room takes the row the password panel keeps; with no
+// such row either, its OK ends the switch at its first step, before any disconnect.
+TEST(RoomPasswordPrompt, WithoutAHandedRoomOkTakesThePasswordPanelsPendingRowOrDisconnectsNothing)
+{
+    for (const bool pending : { true, false })
+    {
+        SCOPED_TRACE(pending ? "the panel keeps the row" : "no row anywhere");
+        RoomEntryFixture f;
+        auto* panel = f.scope.AddScript<TablePasswordPanel>(GameClass("TablePasswordPanel"));
+        ::GameObject* promptObject = nullptr;
+        auto* prompt = f.scope.AddScript<RoomPasswordPrompt>(GameClass("RoomPasswordPrompt"), true, &promptObject);
+        ScriptRef<OrvexEngine::GameObject> field = OrvexEngine::GameObject::New(ScriptStringNew("Password").Get());
+        prompt->passwordInput = field->AddComponent<OrvexEngine::UI::InputField>();
+        auto* row = f.scope.AddScript<RoomJoinFlow0>(GameClass("RoomJoinFlow0"));
+        row->TableLabel = GameScope::Label("44");
+        row->Host = ScriptStringNew("localhost");
+        row->Port = f.second->LegacyPort();
+        if (pending)
+            panel->SetPendingRow(row);
+        prompt->passwordInput->set_text(ScriptStringNew("pw44").Get());
+        LogCapture quiet; // without a room the switch's first step is the null-reference error
+        prompt->Confirm();
+        if (pending)
+        {
+            ASSERT_TRUE(f.RunUntil([&] { return f.SecondHas(5); }));
+            const auto records = f.second->GameRecords("alice");
+            EXPECT_EQ(records[4].params.at(H::kKeyRoom), "44");
+            EXPECT_EQ(records[4].params.at(H::kKeyPassword), "pw44");
+            continue;
+        }
+        for (int i = 0; i < 5; ++i)
+            f.scope.Frame(0.02);
+        EXPECT_TRUE(f.session->Connected) << "no disconnect";
+        EXPECT_FALSE(f.session->Reconnecting);
+        EXPECT_TRUE(f.second->GameRecords("alice").empty());
+    }
+}
+
 TEST(RoomPasswordPrompt, AnEmptyPasswordShowsTheMessageAndDoesNotSwitch)
 {
     PromptFixture f;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Audio/Testing/TestEffectPlugin.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
@@ -227,6 +228,41 @@ TEST(AudioSource, AScriptFilterPlaysAsTheSourcesSoundOrShapesItsClip)
         source->Stop(true);
         if (c.filter == kScript)
             DestroyObjectHighLevel(go, true);
+    }
+}
+
+// A source that goes away releases the script filter units of its object, but not one the
+// listener on that object has put into its chain: that unit keeps shaping the listener's mix,
+// and releasing it would leave the listener's chain holding a released unit.
+TEST(AudioSource, GoingAwayLeavesTheListenersScriptFilterUnitInPlace)
+{
+    ScriptClass* script = DoublingFilterScriptClass();
+    scripthosttest::ScriptHostScope host;
+    struct ModuleScope
+    {
+        ModuleScope() { InitializeAudioModule(); }
+        ~ModuleScope() { CleanupAudioModule(); }
+    } module;
+    for (const bool withListener : { true, false })
+    {
+        SCOPED_TRACE(withListener ? "the listener uses the unit" : "no listener");
+        AudioTestScene scene;
+        LogCapture shared; // the source's own notice that the listener took the filter first
+        GameObject* go = nullptr;
+        MonoBehaviour* behaviour = host.Add(script, true, &go);
+        ASSERT_NE(nullptr, behaviour);
+        if (withListener)
+        {
+            ASSERT_NE(nullptr, scene.Add<AudioListener>(go));
+        }
+        AudioSource* source = scene.Add<AudioSource>(go);
+        source->m_PlayOnAwake = false;
+        FMOD::DSP* unit = static_cast<FMOD::DSP*>(behaviour->GetAudioCustomFilter());
+        ASSERT_NE(nullptr, unit);
+        scene.Frame(2);
+        source->SetEnabled(false);
+        EXPECT_EQ(withListener ? unit : nullptr, behaviour->GetAudioCustomFilterIfCreated());
+        DestroyObjectHighLevel(go, true);
     }
 }
 

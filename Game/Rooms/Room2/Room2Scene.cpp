@@ -257,6 +257,8 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     ScriptRef<api::GameObject> toggle = d::Hidden(Kit::Node("AutoSideBets", canvas, Kit::Place{ 0.0f, 0.0f, 60.0f, 20.0f, 24.0f, 24.0f }));
     Kit::AddImage(toggle.Get(), Kit::kRound);
     room->autoToggle = toggle->AddComponent<OrvexEngine::UI::Toggle>();
+    // Turning it on confirms the local seat's open side bets at once.
+    Kit::OnChange(room->autoToggle->onValueChanged.Get(), room.Get(), "OnAutoToggleChanged");
     room->noticeBubble = tablescenekit::NoticeBubble(canvas);
     BuildRoomBetPanel(canvas, R2::kBetPanel);
     // The sound switch the room's start sets from the stored setting.

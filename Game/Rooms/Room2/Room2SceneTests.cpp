@@ -79,6 +79,44 @@ TEST(Room2Scene, TheSceneWiresTheRoomAndItsDealReachesThePanelAndTheRows)
     room3testing::Room3Table::Reset();
 }
 
+// The scene's automatic side-bet switch: turned on, it confirms the local seat's open offer (the
+// offer is sent and closes); turned off, it leaves a new offer open.
+TEST(Room2Scene, TurningTheAutoSwitchOnConfirmsTheLocalSeatsOpenOffer)
+{
+    gametest::GameScope scope;
+    room3testing::Room3Table::Reset();
+    Game::RoomController2::TableSize = 4;
+    LogCapture quiet; // the kit's pictures are not in the tests' content; no server here
+    ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+    ASSERT_NE(room, nullptr);
+    scope.Frame(0.02);
+    room->localSeat = 1;
+    Game::AmountSendPanel* offer = room->seatViews[1]->sideBetOffer1.Get();
+    ASSERT_NE(offer, nullptr);
+    const auto openOffer = [&] {
+        offer->PartyIdA = 2;
+        offer->PartyIdB = 1;
+        offer->AmountText->set_text(ScriptStringNew("50").Get());
+        offer->ConfirmButton->set_interactable(true);
+        offer->get_gameObject()->SetActive(true);
+    };
+    openOffer();
+    room->autoToggle->set_isOn(true);
+    EXPECT_FALSE(offer->get_gameObject()->get_activeSelf()) << "sent and closed";
+    EXPECT_FALSE(offer->ConfirmButton->get_interactable());
+    room->autoToggle->set_isOn(false);
+    openOffer();
+    room->autoToggle->set_isOn(false);
+    EXPECT_TRUE(offer->get_gameObject()->get_activeSelf());
+    room->OnDestroy();
+    room->seatViews.clear();
+    room->localSeat = -1;
+    Game::RoomController2::TableSize = 0;
+    room3testing::Room3Table::Reset();
+}
+
 // The result snapshots open in the picture panel the scene places, from its captures button.
 TEST(Room2Scene, TheResultSnapshotsOpenInThePicturePanel)
 {

@@ -379,6 +379,35 @@ TEST(RoomController5Replies, AnActionHandsTheTurnOnUnlessTheNextSeatIsTheActor)
     }
 }
 
+// The round's first turn waits a second for the bets to fly to the pot; a turn handed on after
+// an action starts at once, so the next player's ring runs with the server's clock.
+TEST(RoomController5Replies, TheRoundsFirstTurnWaitsASecondAndAHandedOnTurnNone)
+{
+    struct Case
+    {
+        std::string reply;
+        int turn;     // the seat whose ring runs
+        bool delayed; // not yet 0.9 s after the reply
+    };
+    const Case cases[] = {
+        { R"({"_cmd":"RoundStarted","pot":0,"names":[],"next":3})", 2, true },
+        { R"({"_cmd":"BetsOpened","pot":0,"names":[],"next":5})", 4, true },
+        { Action("CallPlaced", 2, 4, Six("0")), 3, false },
+        { Action("FoldPlaced", 1, 2, Six("0")), 1, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reply);
+        Room5Table t;
+        LogCapture logs;
+        t.Reply(c.reply);
+        t.Frames(45); // 0.9 s
+        EXPECT_EQ(t.TimerSeat(), c.delayed ? -1 : c.turn);
+        t.Frames(10); // 1.1 s
+        EXPECT_EQ(t.TimerSeat(), c.turn);
+    }
+}
+
 TEST(RoomController5Replies, ACallThatChangesNoBetIsLabelledACheckAndMovesNoChips)
 {
     struct Case

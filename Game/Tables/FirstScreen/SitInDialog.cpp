@@ -182,9 +182,9 @@ void SitInDialog::StartCountdown(int32_t seconds)
         countdownTween->Kill(false);
     const CountdownStep step{ seconds, this };
     ScriptRef<SitInDialog> self(this);
-    // Whole seconds, each step the nearest one, as an integer tween shows them; the step that
-    // first writes 0 (half a second before the tween's end) gives up: it cancels the dialog
-    // once and hides the countdown.
+    // Whole seconds, each step the nearest one, as an integer tween shows them (0 shows for the
+    // last half second); the tween's end gives up: it cancels the dialog once and hides the
+    // countdown.
     auto shown = std::make_shared<int32_t>(seconds + 1);
     auto giveUp = [self] {
         if (!IsAlive(self.Get()))
@@ -196,7 +196,7 @@ void SitInDialog::StartCountdown(int32_t seconds)
     };
     countdownTween = GameKits::TweenFloatFromTo(
         float(step.GetValue()), 0.0f,
-        [self, step, shown, giveUp](float value) {
+        [self, step, shown](float value) {
             if (!IsAlive(self.Get()))
                 return;
             const int32_t whole = int32_t(std::nearbyint(value));
@@ -204,11 +204,8 @@ void SitInDialog::StartCountdown(int32_t seconds)
                 return;
             *shown = whole;
             step.SetValue(double(whole));
-            if (whole <= 0)
-                giveUp();
         },
         float(seconds));
-    // A tween whose last step never wrote 0 still gives up at its end.
     countdownTween->SetEase(GameKits::TweenEase::Linear).SetTarget(this).OnComplete(giveUp);
 }
 

@@ -259,19 +259,24 @@ TEST(SitInDialog, ACountdownReachingZeroClosesTheDialogAndCancels)
     f.dialog->Show(f.Request(100, 5000, 3000, 100, 10));
     EXPECT_TRUE(f.dialog->countdownNode->get_gameObject()->get_activeSelf());
     std::vector<std::string> shown;
-    int frames = 0;
+    int frames = 0, zeroAt = -1;
     for (int i = 0; i < 600 && f.cancelled == 0; ++i, ++frames)
     {
         f.screen.scope.Frame(0.02);
         const std::string text = scriptapitest::Utf8(f.dialog->countdownLabel->get_text());
         if (shown.empty() || shown.back() != text)
             shown.push_back(text);
+        if (text == "0" && zeroAt < 0)
+            zeroAt = frames;
     }
     EXPECT_EQ(shown, (std::vector<std::string>{ "10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "0" }));
     EXPECT_EQ(f.cancelled, 1);
-    // 0 is the nearest whole second from 0.5 s before the end: the step writing it gives up.
-    EXPECT_GE((frames + 1) * 0.02, 9.49);
-    EXPECT_LE((frames + 1) * 0.02, 9.61) << "the dialog gives up when 0 is first shown, not at the countdown's end";
+    // 0 is the nearest whole second from 0.5 s before the end and shows that last half second;
+    // the countdown's end gives up.
+    EXPECT_GE((zeroAt + 1) * 0.02, 9.49);
+    EXPECT_LE((zeroAt + 1) * 0.02, 9.61);
+    EXPECT_GE((frames + 1) * 0.02, 9.99) << "the dialog gives up at the countdown's end, not when 0 first shows";
+    EXPECT_LE((frames + 1) * 0.02, 10.05);
     EXPECT_EQ(f.confirmed, 0);
     EXPECT_FALSE(f.dialog->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(f.dialog->countdownNode->get_gameObject()->get_activeSelf());

@@ -152,7 +152,7 @@ void TableSnapshot(TableNetView& view, const TypedObject* reply)
                                                       NumberText::Abbreviate(minBuyIn), NumberText::Abbreviate(maxBuyIn) }));
     view.ApplyPots(Ints(d, lit::kKeyPots));
     c.SetSeatCount(seatCount);
-    c.SetTurnSeconds(turnSeconds);
+    c.SetTurnSeconds(float(turnSeconds));
     std::map<int32_t, CardList> cardsBySeat;
     for (const TypedObjectRef& player : players)
     {

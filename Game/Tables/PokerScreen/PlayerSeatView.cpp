@@ -197,7 +197,8 @@ void PlayerSeatView::WriteStackValue(const AmountFormatter& formatter, double va
 CardView* PlayerSeatView::FindNextFaceDownCard()
 {
     namespace d = table2seatview_detail;
-    if (cards.empty())
+    // Only a missing array is warned about: an empty one is a seat with no card views to fill.
+    if (!cards.array)
     {
         d::Warn(d::lit::kSeatNoCards);
         return nullptr;
@@ -227,7 +228,7 @@ void PlayerSeatView::ShowCardAt(int32_t slot, const OptionalCard& card)
     namespace d = table2seatview_detail;
     if (folded)
         return;
-    if (cards.empty())
+    if (!cards.array)
         return d::Warn(d::lit::kSeatNoCards);
     if (slot < 0 || size_t(slot) >= d::Length(cards))
         return d::Warn(d::lit::kSeatNoSuchSlot);

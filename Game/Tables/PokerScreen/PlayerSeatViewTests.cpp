@@ -169,6 +169,20 @@ TEST(Table2PlayerSeatView, ASlotShowsItsCardOrItsBackWithoutBeingCounted)
     EXPECT_EQ(log.Count(lit::kSeatNoCards), 2u);
 }
 
+// An empty card array is no missing one: a deal finds no face-down view without a warning, and a
+// slot is out of its range.
+TEST(Table2PlayerSeatView, AnEmptyCardArrayDealsNothingWithoutTheMissingArraysWarning)
+{
+    SeatFixture empty;
+    empty.seat->cards = std::vector<ScriptRef<Game::CardView>>{};
+    LogCapture emptyLog;
+    empty.seat->DealNextCard(std::nullopt);
+    empty.seat->ShowCardAt(0, std::nullopt);
+    EXPECT_EQ(emptyLog.Count(lit::kSeatNoCards), 0u);
+    EXPECT_EQ(emptyLog.Count(lit::kSeatNoSuchSlot), 1u);
+    EXPECT_EQ(empty.seat->dealtCount, 0);
+}
+
 TEST(Table2PlayerSeatView, AShownSetTurnsItsValuesFaceUpAndHidesTheRest)
 {
     SeatFixture f(3);

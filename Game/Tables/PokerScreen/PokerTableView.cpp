@@ -42,6 +42,9 @@ namespace pokertableview_detail
 {
 namespace lit = GameLiterals::TableViews;
 
+// The action kind of a fold (its bubble's word): the seat's hand ends there.
+constexpr int32_t kFoldKind = 7;
+
 enum UiEvent
 {
     kSeat,
@@ -520,6 +523,8 @@ void PokerTableView::ShowPlayerAction(int32_t kind, int32_t seat, double amount)
     if (PlayerSeatView* view = SeatViewOf(seat))
     {
         view->ShowActionBubble(kind);
+        if (kind == pokertableview_detail::kFoldKind)
+            view->FoldCards();
         view->SetStack(true, nullptr, record->stack);
         if (amount > 0.0 && IsAlive(view->GetChipMover()))
             view->MoveChipsToBet(record->bet);

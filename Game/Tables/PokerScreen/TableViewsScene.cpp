@@ -443,6 +443,15 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     dealer->dealerPoint = point->get_transform();
     dealer->cardPrefab = flying;
     dealer->poolName = ScriptStringNew(d::lit::kDealerCardPool);
+    // A fold flies the seat's shown cards as backs to the dealer's point, from their own pool.
+    ScriptRef<api::GameObject> folded = Kit::Node("FoldedCards", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    if (GameKits::PoolRegistry::TryGet(d::lit::kSeatCardPool) == nullptr)
+        GameKits::PoolRegistry::Create(folded.Get(), d::lit::kSeatCardPool);
+    for (const ScriptRef<PlayerSeatView>& seat : views)
+    {
+        seat->muckPoint = point->get_transform();
+        seat->cardBackPrefab = flying->get_transform();
+    }
 
     d::MakeActions(canvas, hub.Get(), screen.Get());
     d::MakeTopUpPanel(canvas, hub.Get(), screen.Get());

@@ -40,6 +40,7 @@
 #include "UI/Controls/Toggle.h"
 #include "UI/Graphics/Image.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -401,6 +402,51 @@ TEST(Table2Scene, ASeatsTurnShowsItsCountdownBarColouredByWhatIsLeft)
     view->StopTurn();
     built.scope.Frames(1, 0.02);
     EXPECT_FALSE(bar->get_activeInHierarchy()) << "the countdown goes with the turn";
+}
+
+// A player's fold from the server ends that seat's hand: its dealt cards fly as backs from the
+// scene's pool to the dealer's point and hide, and a later deal to the seat shows nothing until
+// the next hand resets it. A bet leaves the cards where they are.
+TEST(Table2Scene, AFoldFromTheServerFliesTheSeatsCardsAwayAndEndsItsHand)
+{
+    struct Case
+    {
+        int32_t code; // the server's action code
+        bool folds;
+    };
+    for (const Case& c : { Case{ 4, true }, Case{ 6, false } })
+    {
+        SCOPED_TRACE(c.code);
+        BuiltSecondTable built(true);
+        PokerTableScreen* screen = built.screen;
+        ASSERT_NE(screen, nullptr);
+        PokerTableView* view = built.StartedView();
+        Game::TableViews::TableNetController* link = view->GetController();
+        ASSERT_NE(link, nullptr);
+        view->SeatPlayer(1, "dana", "", "", 2, 1500.0, 0.0, 0.0);
+        view->RefreshSeats();
+        view->Deal(1, { PlayingCard{ 1, 1 }, PlayingCard{ 2, 13 } });
+        built.scope.Frames(100, 0.02);
+        PlayerSeatView* seat = screen->GetSeatView(1);
+        ASSERT_EQ(Slots(seat), (std::vector<std::string>{ "13", "12" }));
+        const bindingstest::Raised raised = bindingstest::Catch([&] {
+            link->OnCommand(std::string(lit::kCmdPlayerAction), Reply([&](TypedObject& d) {
+                                d.PutInt(lit::kKeyAction, c.code);
+                                d.PutInt(lit::kKeySeat, 1);
+                                d.PutDouble(lit::kKeyAmount, c.folds ? 0.0 : 100.0);
+                            }));
+        });
+        EXPECT_FALSE(raised.raised) << raised.className << " " << raised.message;
+        built.scope.Frames(60, 0.02);
+        EXPECT_EQ(seat->folded, c.folds);
+        EXPECT_EQ(Slots(seat), c.folds ? (std::vector<std::string>{ "off", "off" }) : (std::vector<std::string>{ "13", "12" }));
+        EXPECT_FALSE(built.quiet.Contains("Exception")) << "the seat's fold has its muck point, its back and its pool";
+        GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(lit::kSeatCardPool);
+        ASSERT_NE(pool, nullptr);
+        EXPECT_EQ(pool->SpawnedCount(), 0u) << "the flown backs went back to the pool";
+        seat->ShowCardAt(0, PlayingCard{ 3, 4 });
+        EXPECT_EQ(Slots(seat)[0], c.folds ? "off" : "3") << "a folded seat takes no cards";
+    }
 }
 
 TEST(Table2Scene, TheBoardThePotAndTheHandsNumberShowAsTheServerDealsThem)

@@ -702,10 +702,10 @@ void TablePresenter::SetSeatCount(int32_t count)
         SetSeatMarkerShown(record->seatNumber, !IsSeatViewShown(record->seatNumber));
 }
 
-void TablePresenter::SetTurnSeconds(int32_t seconds)
+void TablePresenter::SetTurnSeconds(float seconds)
 {
     if (ScriptRef<TableSeatModel> model = Model())
-        model->turnSeconds = float(seconds);
+        model->turnSeconds = seconds;
 }
 
 void TablePresenter::SetHandNumber(int32_t number)
@@ -826,11 +826,16 @@ void TablePresenter::SetSittingOut(int32_t seat, const std::string&, bool flag)
     RefreshActionControls();
 }
 
+// The chips reach the record only through a seat the screen shows (a seat outside the table is
+// still the record's index error).
 void TablePresenter::SetSeatChips(int32_t seat, bool animate, double chips)
 {
-    Seat(seat).chips = std::max(0.0, chips);
-    if (PlayerSeatView* seatView = SeatView(seat))
-        seatView->ShowChips(animate, {}, Seat(seat).chips);
+    SeatPlayerState& record = Seat(seat);
+    PlayerSeatView* seatView = SeatView(seat);
+    if (seatView == nullptr)
+        return;
+    record.chips = std::max(0.0, chips);
+    seatView->ShowChips(animate, {}, record.chips);
 }
 
 void TablePresenter::ResetHand()

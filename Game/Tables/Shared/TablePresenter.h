@@ -116,7 +116,7 @@ struct TablePresenter : MessageReceiver
     void SetCounterAmount(double value);
     void SetTopUpAmounts(const std::vector<double>* amounts);
     void SetSeatCount(int32_t count);
-    void SetTurnSeconds(int32_t seconds);
+    void SetTurnSeconds(float seconds);
     void SetHandNumber(int32_t number);
     void SetAutoRebuyAmount(bool enabled, double amount);
 

@@ -474,6 +474,32 @@ TEST(TablePresenter, ASeatedPlayerShowsTheUserIdAndLeavesWhateverTheLetterCase)
     EXPECT_TRUE(f.view->emptySeatButtons[1]->get_gameObject()->get_activeSelf());
 }
 
+// A seat's chips are written through a seat the screen shows; a seat with no view keeps its
+// record. The sitting-out mark is the record's either way. The turn time keeps its fraction.
+TEST(TablePresenter, ChipsReachOnlySeatsWithAViewAndTheTurnTimeKeepsItsFraction)
+{
+    PresenterFixture f(2);
+    f.presenter->SetSeatCount(4);
+    ASSERT_GE(f.screen.model->seats.size(), 3u);
+    struct Case
+    {
+        int32_t seat;
+        bool written;
+    };
+    for (const Case& c : { Case{ 2, true }, Case{ 3, false } })
+    {
+        SCOPED_TRACE(c.seat);
+        const Game::SeatPlayerState& record = *f.screen.model->seats[size_t(c.seat) - 1];
+        f.presenter->SetSeatChips(c.seat, false, 700);
+        f.presenter->SetSittingOut(c.seat, "erin", true);
+        EXPECT_EQ(record.chips, c.written ? 700.0 : 0.0);
+        EXPECT_TRUE(record.sittingOut);
+    }
+    EXPECT_EQ(TextOf(f.SeatView(2)->chipsLabel.Get()).empty(), false);
+    f.presenter->SetTurnSeconds(7.5f);
+    EXPECT_EQ(f.screen.model->turnSeconds, 7.5f);
+}
+
 TEST(TablePresenter, TheLocalPlayersSeatHidesEveryMarker)
 {
     PresenterFixture f;

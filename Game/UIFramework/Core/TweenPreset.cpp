@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -179,11 +180,11 @@ std::string TagOf(ScriptArray* tags, size_t i)
     return tag != nullptr ? ScriptStringToUtf8(static_cast<ScriptString*>(tag)) : std::string();
 }
 
+// Path names are lower-cased by the game's one culture (the root locale's full case rules), so a
+// name with accented capitals finds its path in any letter case.
 std::string LowerCase(const std::string& text)
 {
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower;
+    return LowerCaseRoot(text);
 }
 
 std::map<std::string, ScriptRef<TweenPath>>& PathRegistry()
@@ -629,7 +630,9 @@ void TweenPath::Construct()
 
 void TweenPath::Register()
 {
-    const std::string name = LowerCase(registryName ? ScriptStringToUtf8(registryName.Get()) : std::string());
+    if (!registryName)
+        ScriptRaiseNullReference();
+    const std::string name = LowerCase(ScriptStringToUtf8(registryName.Get()));
     auto& registry = PathRegistry();
     const auto found = registry.find(name);
     if (found != registry.end())

@@ -502,6 +502,30 @@ TEST(TweenPath, RegistersLowerCasedAndAnswersCopies)
     EXPECT_EQ(ExceptionClassOf(bindingstest::Catch([] { Game::TweenPath::GetPath(nullptr); })), "System.NullReferenceException");
 }
 
+// A name with capitals beyond A-Z registers lower-cased by the game's culture and is found in
+// either case; a path without a name fails its registration with the null-reference error.
+TEST(TweenPath, NamesLowerCaseBeyondAsciiAndANullNameIsTheNullReferenceError)
+{
+    GameScope scope;
+    ::GameObject* object = nullptr;
+    auto* path = scope.AddScript<Game::TweenPath>(OrvexEngine::ScriptClassOf<Game::TweenPath>(), false, &object);
+    path->registryName = ScriptStringNew("\xc3\x89TAPE \xc3\x91 route");
+    OrvexEngine::ValueListAt<Vector3>(path->points.Get(), 1) = Vector3(5, 6, 0);
+    object->SetActive(true);
+    for (const char* asked : { "\xc3\xa9tape \xc3\xb1 route", "\xc3\x89TAPE \xc3\x91 ROUTE" })
+    {
+        SCOPED_TRACE(asked);
+        ScriptRef<ScriptArray> found = Game::TweenPath::GetPath(ScriptStringNew(asked).Get());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->At<Vector3>(1), Vector3(5, 6, 0));
+    }
+
+    ::GameObject* unnamedObject = nullptr;
+    auto* unnamed = scope.AddScript<Game::TweenPath>(OrvexEngine::ScriptClassOf<Game::TweenPath>(), false, &unnamedObject);
+    unnamed->registryName = nullptr;
+    EXPECT_EQ(ExceptionClassOf(bindingstest::Catch([&] { unnamed->Register(); })), "System.NullReferenceException");
+}
+
 // The editor's drawing message: an enabled path with points has the kit draw the line through
 // them in its colour; a disabled path and one without points draw nothing.
 TEST(TweenPath, TheDrawingMessageDrawsTheLineThroughThePointsInItsColour)
