@@ -451,7 +451,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
     }
     // The lights' shadow caster jobs over the receivers the normals pass gathered.
     PreparedLights prepared;
-    PrepareDeferredLights(results, camera.GetShadowMapCache(), receivers.receiversGathered ? MinMaxAABB(receivers.receiverMin, receivers.receiverMax) : MinMaxAABB(),
+    PrepareDeferredLights(results, context.GetShadowMapCache(), receivers.receiversGathered ? MinMaxAABB(receivers.receiverMin, receivers.receiverMax) : MinMaxAABB(),
                           prepared);
 
     RenderSurfaceBase* colourSurface = normals != nullptr ? normals->GetColorSurface() : nullptr;
