@@ -32,6 +32,9 @@
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
 
+#include "Runtime/Core/StaticInitialize.h"
+#include "Runtime/RenderLoops/LegacyDeferredLighting.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -423,6 +426,11 @@ public:
         depthCopies.push_back(depth);
         renderlooptest::RenderLoopDevice::CopyDepthToTexture(colour, depth);
     }
+    // The surface-flag resets in order: null for the active surfaces, else the surface, with the
+    // number of clears made before each.
+    void ResetActiveSurfaceFlags() override { surfaceResets.push_back({ nullptr, clears.size() }); }
+    void ResetSurfaceFlags(RenderSurfaceBase* surface) override { surfaceResets.push_back({ surface, clears.size() }); }
+    std::vector<std::pair<RenderSurfaceBase*, size_t>> surfaceResets;
     void PoseAs(RendererKind kind) { m_Renderer = kind; }
     void DrawBothEyesInOnePass(bool on) { m_SinglePassStereo = on ? 2 : 0; }
     // Each immediate-mode draw: the pass applied for it and "orvex_SHAr" as the device held it.
@@ -820,6 +828,8 @@ TEST_F(DeferredCamera, LegacyDepthFollowsTheRendererAndAFakeLightBufferStandsIn)
         device->PoseAs(c.kind);
         device->bindings.clear();
         device->depthCopies.clear();
+        device->clears.clear();
+        device->surfaceResets.clear();
         Render();
         EXPECT_TRUE(device->Applied("prepass base"));
         EXPECT_TRUE(device->Applied("prepass final"));
@@ -840,7 +850,26 @@ TEST_F(DeferredCamera, LegacyDepthFollowsTheRendererAndAFakeLightBufferStandsIn)
         EXPECT_EQ(width, 16);
         EXPECT_EQ(height, 16);
         EXPECT_FALSE(AnyTextureNamed("Light Buffer"));
+        // The stand-in's clear is followed by a reset of the camera target's depth flags.
+        size_t fakeClear = device->clears.size();
+        for (size_t i = 0; i < device->clears.size(); ++i)
+            if (device->clears[i].target.colors.size() == 1 && NameOf(device->clears[i].target.colors[0]) == "Fake Light Buffer")
+                fakeClear = i;
+        ASSERT_LT(fakeClear, device->clears.size());
+        bool depthReset = false;
+        for (const auto& reset : device->surfaceResets)
+            depthReset = depthReset || (reset.first == device->GetBackBufferDepth() && reset.second == fakeClear + 1);
+        EXPECT_TRUE(depthReset);
     }
+    // The path's lighting material stays for the next render until the shutdown clean-up.
+    ASSERT_NE(GetLegacyDeferredLightingMaterial(), nullptr);
+    bool registered = false;
+    const StaticInitRegistry& registry = GetStaticInitRegistry();
+    for (int32_t i = 0; i < registry.GetCount(); ++i)
+        registered |= registry.GetEntry(i).cleanup == &CleanupLegacyDeferredLighting;
+    EXPECT_TRUE(registered);
+    CleanupLegacyDeferredLighting(nullptr);
+    EXPECT_EQ(GetLegacyDeferredLightingMaterial(), nullptr);
 }
 
 // The depth copy asks for an sRGB target: in a linear project "Deferred Depth" keeps the flag

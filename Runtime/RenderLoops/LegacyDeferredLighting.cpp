@@ -1,5 +1,7 @@
 #include "Runtime/RenderLoops/LegacyDeferredLighting.h"
 
+#include "Runtime/Core/StaticInitialize.h"
+
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
@@ -69,6 +71,7 @@ PPtr<Material>& LegacyMaterialSlot()
     static PPtr<Material> s_Slot;
     return s_Slot;
 }
+const StaticInitCleanupRegistration s_LegacyMaterialCleanup(nullptr, &CleanupLegacyDeferredLighting, 0);
 
 bool PassDisabled(const SharedMaterialData& material, int32_t passType)
 {
@@ -522,6 +525,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
                 RenderTexture::SetActive(lightBuffer);
                 const float clear[4] = { hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f };
                 device.Clear(1, clear, 1.0f, 0);
+                device.ResetSurfaceFlags(CameraTargetDepth(camera, device));
             }
         }
         RunCameraEvent(camera, kCameraEventAfterLighting);
@@ -545,3 +549,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
     ReleaseDeferredLights(prepared);
     return true;
 }
+
+Material* GetLegacyDeferredLightingMaterial() { return legacydeferred_detail::LegacyMaterialSlot(); }
+
+void CleanupLegacyDeferredLighting(void*) { legacydeferred_detail::LegacyMaterialSlot() = PPtr<Material>(); }

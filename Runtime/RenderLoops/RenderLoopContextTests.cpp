@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using renderlooptest::RegisterRenderLoopTestClasses;
@@ -423,4 +424,33 @@ TEST(DoRenderLoop, TheContextCarriesTheCullingParametersAndTheCacheAndTheStateCo
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(seen.parameters.cullingMatrix.m_Data[i], expected.cullingMatrix.m_Data[i], 1e-4f) << i;
     EXPECT_NEAR(seen.parameters.position.z, -7.0f, 1e-4f);
+}
+
+namespace renderloopcontext_tests
+{
+// The clears and surface-flag resets the device receives, in order.
+class SurfaceLog : public renderlooptest::RenderLoopDevice
+{
+public:
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        renderlooptest::RenderLoopDevice::Clear(flags, color, depth, stencil);
+        events.push_back("clear");
+    }
+    void ResetActiveSurfaceFlags() override { events.push_back("reset"); }
+    std::vector<std::string> events;
+};
+} // namespace renderloopcontext_tests
+
+// The forward path's opaque list clears the camera's target; its transparent list, which draws
+// over it, resets the active surfaces' flags instead.
+TEST(DoRenderLoop, TheForwardListThatDoesNotClearResetsTheActiveSurfacesFlags)
+{
+    SurfaceLog device;
+    renderlooptest::Scene scene;
+    scene.Render();
+    ASSERT_FALSE(device.events.empty());
+    EXPECT_EQ(device.events.front(), "clear");
+    EXPECT_EQ(std::count(device.events.begin(), device.events.end(), "reset"), 1);
+    EXPECT_EQ(device.events.back(), "reset") << "after the opaque list's clear";
 }
