@@ -533,6 +533,10 @@ int32_t RenderDeferredLighting(Camera& camera, CullResults& results, const Prepa
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     device.SetOddNegativeScale(false);
+    // The lights start from no stencil test, whatever the pass before them left.
+    LightStencil noStencil;
+    noStencil.desc = DisabledStencil();
+    ApplyStencil(device, noStencil);
     int32_t drawn = 0;
     {
         GfxDeviceMatrixScope matrices(device);

@@ -25,6 +25,8 @@
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
@@ -38,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <memory>
 #include <string>
@@ -431,6 +434,20 @@ public:
     void ResetActiveSurfaceFlags() override { surfaceResets.push_back({ nullptr, clears.size() }); }
     void ResetSurfaceFlags(RenderSurfaceBase* surface) override { surfaceResets.push_back({ surface, clears.size() }); }
     std::vector<std::pair<RenderSurfaceBase*, size_t>> surfaceResets;
+    // Each stencil state set: whether it tests, and the number of clears made before it.
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override
+    {
+        const DeviceStencilState* state = renderlooptest::RenderLoopDevice::CreateStencilState(desc);
+        m_StencilEnabled[state] = desc.stencilEnable != 0;
+        return state;
+    }
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override
+    {
+        stencilStates.push_back({ m_StencilEnabled[state], clears.size() });
+        renderlooptest::RenderLoopDevice::SetStencilState(state, stencilRef);
+    }
+    std::vector<std::pair<bool, size_t>> stencilStates;
+    std::map<const DeviceStencilState*, bool> m_StencilEnabled;
     void PoseAs(RendererKind kind) { m_Renderer = kind; }
     void DrawBothEyesInOnePass(bool on) { m_SinglePassStereo = on ? 2 : 0; }
     // Each immediate-mode draw: the pass applied for it and "orvex_SHAr" as the device held it.
@@ -870,6 +887,37 @@ TEST_F(DeferredCamera, LegacyDepthFollowsTheRendererAndAFakeLightBufferStandsIn)
     EXPECT_TRUE(registered);
     CleanupLegacyDeferredLighting(nullptr);
     EXPECT_EQ(GetLegacyDeferredLightingMaterial(), nullptr);
+}
+
+// The legacy path's lights start from no stencil test: the stencil state on the device when the
+// before-lighting command buffers run is the disabled one, not the base pass's last.
+TEST_F(DeferredCamera, TheLegacyLightsStartFromTheDisabledStencilState)
+{
+    scene->camera->SetRenderingPath(kRenderPathLegacyDeferred);
+    MakeObject(true);
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("before lighting");
+    commandstreamtest::Record(*buffer, commandstreamtest::ClearRenderTarget(0.77f, 0, 0, 1));
+    scene->camera->GetCommandBuffers().AddCommandBuffer(kCameraEventBeforeLighting, buffer);
+    Render();
+    scene->camera->GetCommandBuffers().RemoveAll();
+    buffer->Release();
+
+    size_t marker = device->clears.size();
+    for (size_t i = 0; i < device->clears.size(); ++i)
+        if (device->clears[i].colour.r == 0.77f)
+            marker = i;
+    ASSERT_LT(marker, device->clears.size());
+    bool baseTested = false;
+    const std::pair<bool, size_t>* last = nullptr;
+    for (const auto& state : device->stencilStates)
+        if (state.second <= marker)
+        {
+            baseTested = baseTested || state.first;
+            last = &state;
+        }
+    ASSERT_TRUE(baseTested) << "the base pass marks its objects in the stencil";
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(last->first);
 }
 
 // The depth copy asks for an sRGB target: in a linear project "Deferred Depth" keeps the flag
