@@ -1,6 +1,7 @@
 #include "Runtime/RenderLoops/DeferredRenderLoop.h"
 
 #include "Runtime/Camera/CameraRenderTextures.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -20,6 +21,7 @@
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/RenderLoops/DrawState.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/LegacyDeferredLighting.h"
 #include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/Renderers/LightmapSettings.h"
@@ -33,9 +35,6 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
-
-#include "Runtime/Core/StaticInitialize.h"
-#include "Runtime/RenderLoops/LegacyDeferredLighting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,5 @@
 #include "Runtime/RenderLoops/LegacyDeferredLighting.h"
 
-#include "Runtime/Core/StaticInitialize.h"
-
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
@@ -10,6 +8,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
