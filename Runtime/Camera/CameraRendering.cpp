@@ -73,7 +73,7 @@ class DefaultPerform : public Camera::PerformRenderFunction
 public:
     void Perform(Camera& camera, int32_t renderPath, CullResults& results) override
     {
-        DoRenderLoop(camera.GetRenderLoopHolder(), renderPath, results, false);
+        DoRenderLoop(camera.GetRenderLoopHolder(), renderPath, results, camera.GetShadowMapCache(), false);
     }
 };
 

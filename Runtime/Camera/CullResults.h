@@ -49,7 +49,11 @@ struct LODParameters
 struct CameraCullingParameters
 {
     LODParameters lodParameters;
-    Plane cullingPlanes[6];
+    // The frustum's six planes first (0-5); a cull with more planes has room up to
+    // kMaxCullingPlanes, and the occlusion kit takes the ones from index 8 on as extra planes.
+    // Unset planes are zero and cull nothing.
+    static constexpr int32_t kMaxCullingPlanes = 12;
+    Plane cullingPlanes[kMaxCullingPlanes] = {};
     int32_t cullingPlaneCount = 6;
     uint32_t cullingMask = 0xFFFFFFFFu;
     float layerCullDistances[32] = {};

@@ -12,6 +12,12 @@ SharedRendererScene* SharedRendererScene::Create(BaseRenderer* const* visible, c
         return nullptr;
     SharedRendererScene* scene = new (block) SharedRendererScene();
     scene->m_Queue.AddVisibleRenderers(visible, lodFades, count);
+    if (const ReflectionProbeManager* probes = GetReflectionProbeManager())
+    {
+        scene->m_ProbeBounds.assign(probes->GetProbeBounds().begin(), probes->GetProbeBounds().end());
+        scene->m_ProbeData.assign(probes->GetProbeData().begin(), probes->GetProbeData().end());
+        scene->m_DefaultProbeBlend = probes->GetDefaultBlendData();
+    }
     if (const SortingGroupManager* groups = GetSortingGroupManager())
         groups->CopySortData(scene->m_SortingGroups);
     return scene;
@@ -26,17 +32,13 @@ void SharedRendererScene::ScheduleForwardLights(int32_t renderingPath, const Act
     m_Queue.SetPendingReaders(m_LightLists.fence);
 }
 
+SharedRendererScene::~SharedRendererScene() { m_LightLists.Complete(); }
+
 void SharedRendererScene::BlendReflectionProbes()
 {
     const size_t count = m_Queue.GetNodeCount();
     m_ReflectionProbeBlends.resize_uninitialized(count);
-    const ReflectionProbeManager* manager = GetReflectionProbeManager();
-    if (manager == nullptr)
-    {
-        for (ReflectionProbeBlendData& blend : m_ReflectionProbeBlends)
-            blend = ReflectionProbeBlendData{};
-        return;
-    }
-    BlendReflectionProbesForNodes(m_Queue.GetNodes(), count, manager->GetProbeBounds().data(), manager->GetProbeData().data(), manager->GetProbeData().size(),
-                                  manager->GetDefaultBlendData(), m_ReflectionProbeBlends.data());
+    // Without a probe manager at creation the default record is all zero.
+    BlendReflectionProbesForNodes(m_Queue.GetNodes(), count, m_ProbeBounds.data(), m_ProbeData.data(), m_ProbeData.size(), m_DefaultProbeBlend,
+                                  m_ReflectionProbeBlends.data());
 }

@@ -5,8 +5,9 @@
 //
 // Done here: the two queues, the sorting-group snapshot, the per-node forward light lists
 // (scheduled by the camera's render, their fence completed by the forward loop before it reads
-// them) and each node's reflection-probe blend. Not done here: the proxy-volume and lighting
-// snapshots, the lightmap data reference.
+// them) and each node's reflection-probe blend. The reflection probes are copied at creation.
+// Not done here: the proxy-volume and lighting snapshots, the lightmap data reference (the loops
+// capture those themselves).
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -43,13 +44,21 @@ public:
     // will; indexed by node, empty before.
     void BlendReflectionProbes();
     const dynamic_array<ReflectionProbeBlendData>& GetReflectionProbeBlends() const { return m_ReflectionProbeBlends; }
+    // The reflection probes as the probe manager held them when the scene was made (its bounds,
+    // records and default blend data): the blends read these, so a probe that leaves or a
+    // rebuild of the manager's data before the render jobs run changes nothing they see.
+    const dynamic_array<AABB>& GetProbeBounds() const { return m_ProbeBounds; }
+    const dynamic_array<ReflectionProbeData>& GetProbeData() const { return m_ProbeData; }
+    const ReflectionProbeBlendData& GetDefaultProbeBlendData() const { return m_DefaultProbeBlend; }
 
 private:
     SharedRendererScene()
-        : m_Queue(kMemTempJobAlloc), m_SecondQueue(kMemTempJobAlloc), m_SortingGroups(kMemTempJobAlloc), m_ReflectionProbeBlends(kMemTempJobAlloc)
+        : m_Queue(kMemTempJobAlloc), m_SecondQueue(kMemTempJobAlloc), m_SortingGroups(kMemTempJobAlloc), m_ReflectionProbeBlends(kMemTempJobAlloc),
+          m_ProbeBounds(kMemTempJobAlloc), m_ProbeData(kMemTempJobAlloc)
     {
     }
-    ~SharedRendererScene() override = default;
+    // Waits for the light-list jobs that still write into the scene before anything goes.
+    ~SharedRendererScene() override;
     friend class ThreadSharedObject;
 
     RenderNodeQueue m_Queue;
@@ -60,4 +69,7 @@ private:
     ForwardLightLists m_LightLists;
     bool m_LightListsScheduled = false;
     dynamic_array<ReflectionProbeBlendData> m_ReflectionProbeBlends;
+    dynamic_array<AABB> m_ProbeBounds;
+    dynamic_array<ReflectionProbeData> m_ProbeData;
+    ReflectionProbeBlendData m_DefaultProbeBlend{};
 };

@@ -320,6 +320,10 @@ public:
     void AddRenderTextureMemory(int64_t bytes) { m_RenderTextureBytes += bytes; }
     int64_t GetRenderTextureMemory() const { return m_RenderTextureBytes; }
     virtual void SetSurfaceFlags(RenderSurfaceBase* /*surface*/, uint32_t /*flags*/) {}
+    // Clear a per-surface flag on the active colour surfaces and the active depth surface, or on
+    // one surface. The OpenGL ES and Metal devices keep no such flag, so these do nothing there.
+    virtual void ResetActiveSurfaceFlags() {}
+    virtual void ResetSurfaceFlags(RenderSurfaceBase* /*surface*/) {}
 
     // ---- Textures (109-125)
     virtual TextureID CreateTextureID() { return CreateTextureIDGlobal(); }

@@ -13,6 +13,8 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 
+#include "Runtime/Camera/SharedRendererScene.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -193,6 +195,27 @@ TEST_F(ProbeScene, CubeProbesGetDataEntriesAndTheLastTakesTheRemovedOnesPlace)
     EXPECT_EQ(manager->GetProbes()[0], c) << "the last probe takes the removed one's place";
     EXPECT_EQ(manager->GetProbes()[1], card);
     EXPECT_EQ(c->GetDataIndex(), 0);
+}
+
+// A camera's shared scene keeps the probes as they were when it was made: a probe that leaves
+// before the render jobs blend changes nothing the scene holds.
+TEST_F(ProbeScene, TheSharedSceneKeepsTheProbesAsTheyWereWhenItWasMade)
+{
+    ReflectionProbe* a = AddProbe("a", Vector3f(1, 2, 3), [](ReflectionProbe& p) { p.m_Importance = 2; });
+    AddProbe("b", Vector3f(-5, 0, 0));
+    manager->RebuildProbeData();
+    ASSERT_EQ(manager->GetProbeData().size(), 2u);
+    SharedRendererScene* scene = SharedRendererScene::Create(nullptr, nullptr, 0);
+    ASSERT_NE(scene, nullptr);
+    a->SetEnabled(false);
+    ASSERT_EQ(manager->GetProbeData().size(), 1u);
+    ASSERT_EQ(scene->GetProbeData().size(), 2u);
+    ASSERT_EQ(scene->GetProbeBounds().size(), 2u);
+    EXPECT_EQ(scene->GetProbeData()[0].importance, 2);
+    EXPECT_EQ(scene->GetProbeBounds()[0].m_Center, Vector3f(1, 2, 3));
+    EXPECT_EQ(scene->GetDefaultProbeBlendData().blendFactor, manager->GetDefaultBlendData().blendFactor);
+    EXPECT_EQ(scene->GetDefaultProbeBlendData().slots[0].textureID, manager->GetDefaultBlendData().slots[0].textureID);
+    scene->Release();
 }
 
 TEST_F(ProbeScene, TheRenderSettingsHandTheirDefaultReflectionOver)

@@ -225,11 +225,12 @@ void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, 
 void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count)
 {
     using namespace rendernodequeue_detail;
+    // No visible renderer: nothing is scheduled and the queue stays as it was, counts too.
+    if (count == 0)
+        return;
     CompleteJobFence(m_PendingReaders); // appending may move the array
     m_JobNodeCount = 0;
     m_ProjectorNodeCount = 0;
-    if (count == 0)
-        return;
     m_LightProbes = GetCurrentLightProbes();
     const size_t base = m_Nodes.size();
     m_Nodes.resize_uninitialized(base + count);

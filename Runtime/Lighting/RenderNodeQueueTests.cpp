@@ -366,9 +366,14 @@ TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
         queue.Clear();
     }
     // No visible renderer: nothing scheduled, the queue as it was.
-    queue.AddVisibleRenderers(list.data(), nullptr, 3);
+    queue.AddVisibleRenderers(list.data() + 250, nullptr, 3);
+    queue.SetProjectorNodeCount(1);
+    const size_t jobNodes = queue.GetJobNodeCount();
+    ASSERT_EQ(jobNodes, 2u) << "two of the three were made on the workers";
     queue.AddVisibleRenderers(nullptr, nullptr, 0);
     EXPECT_EQ(queue.GetNodeCount(), 3u);
+    EXPECT_EQ(queue.GetJobNodeCount(), jobNodes) << "an empty preparation keeps the counts";
+    EXPECT_EQ(queue.GetProjectorNodeCount(), 1u);
     RegisterRenderNodeKindCallbacks(kTestKind, nullptr, nullptr);
 }
 

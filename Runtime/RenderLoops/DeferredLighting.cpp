@@ -388,8 +388,16 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
     RenderTexture* drawnForThisLight = nullptr;
     if (shadowResults != nullptr && prepared != nullptr && prepared->light == &light && DeferredShadowsOn())
     {
+        // The shadow step starts from the camera's view and no stencil test, whatever the light
+        // before it left.
+        device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+        LightStencil noStencil;
+        noStencil.desc = DisabledStencil();
+        ApplyStencil(device, noStencil);
         const CameraShadowMapRecord* record = prepared->cachedShadowMap;
         CameraShadowMapRecord drawn;
+        if (record == nullptr && prepared->shadowJob != nullptr)
+            device.ResetActiveSurfaceFlags();
         if (record == nullptr && prepared->shadowJob != nullptr &&
             RenderLightShadowMap(camera, *shadowResults, prepared->index, *prepared->shadowJob, context, drawn))
         {
@@ -525,6 +533,10 @@ int32_t RenderDeferredLighting(Camera& camera, CullResults& results, const Prepa
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     device.SetOddNegativeScale(false);
+    // The lights start from no stencil test, whatever the pass before them left.
+    LightStencil noStencil;
+    noStencil.desc = DisabledStencil();
+    ApplyStencil(device, noStencil);
     int32_t drawn = 0;
     {
         GfxDeviceMatrixScope matrices(device);

@@ -816,7 +816,7 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     }
     // The lights' shadow caster jobs need the receivers the classification gathered.
     PreparedLights prepared;
-    PrepareDeferredLights(results, camera.GetShadowMapCache(),
+    PrepareDeferredLights(results, context.GetShadowMapCache(),
                           classification.receiversGathered ? MinMaxAABB(classification.receiverMin, classification.receiverMax) : MinMaxAABB(), prepared);
 
     RenderSurfaceBase* depthSurface = explicitDepth != nullptr ? explicitDepth : CameraTargetDepth(camera, device);

@@ -1,6 +1,7 @@
 #include "Runtime/RenderLoops/DeferredRenderLoop.h"
 
 #include "Runtime/Camera/CameraRenderTextures.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -20,11 +21,14 @@
 #include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/RenderLoops/DrawState.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/LegacyDeferredLighting.h"
 #include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
@@ -35,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <memory>
 #include <string>
@@ -423,6 +428,25 @@ public:
         depthCopies.push_back(depth);
         renderlooptest::RenderLoopDevice::CopyDepthToTexture(colour, depth);
     }
+    // The surface-flag resets in order: null for the active surfaces, else the surface, with the
+    // number of clears made before each.
+    void ResetActiveSurfaceFlags() override { surfaceResets.push_back({ nullptr, clears.size() }); }
+    void ResetSurfaceFlags(RenderSurfaceBase* surface) override { surfaceResets.push_back({ surface, clears.size() }); }
+    std::vector<std::pair<RenderSurfaceBase*, size_t>> surfaceResets;
+    // Each stencil state set: whether it tests, and the number of clears made before it.
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override
+    {
+        const DeviceStencilState* state = renderlooptest::RenderLoopDevice::CreateStencilState(desc);
+        m_StencilEnabled[state] = desc.stencilEnable != 0;
+        return state;
+    }
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override
+    {
+        stencilStates.push_back({ m_StencilEnabled[state], clears.size() });
+        renderlooptest::RenderLoopDevice::SetStencilState(state, stencilRef);
+    }
+    std::vector<std::pair<bool, size_t>> stencilStates;
+    std::map<const DeviceStencilState*, bool> m_StencilEnabled;
     void PoseAs(RendererKind kind) { m_Renderer = kind; }
     void DrawBothEyesInOnePass(bool on) { m_SinglePassStereo = on ? 2 : 0; }
     // Each immediate-mode draw: the pass applied for it and "orvex_SHAr" as the device held it.
@@ -820,6 +844,8 @@ TEST_F(DeferredCamera, LegacyDepthFollowsTheRendererAndAFakeLightBufferStandsIn)
         device->PoseAs(c.kind);
         device->bindings.clear();
         device->depthCopies.clear();
+        device->clears.clear();
+        device->surfaceResets.clear();
         Render();
         EXPECT_TRUE(device->Applied("prepass base"));
         EXPECT_TRUE(device->Applied("prepass final"));
@@ -840,7 +866,57 @@ TEST_F(DeferredCamera, LegacyDepthFollowsTheRendererAndAFakeLightBufferStandsIn)
         EXPECT_EQ(width, 16);
         EXPECT_EQ(height, 16);
         EXPECT_FALSE(AnyTextureNamed("Light Buffer"));
+        // The stand-in's clear is followed by a reset of the camera target's depth flags.
+        size_t fakeClear = device->clears.size();
+        for (size_t i = 0; i < device->clears.size(); ++i)
+            if (device->clears[i].target.colors.size() == 1 && NameOf(device->clears[i].target.colors[0]) == "Fake Light Buffer")
+                fakeClear = i;
+        ASSERT_LT(fakeClear, device->clears.size());
+        bool depthReset = false;
+        for (const auto& reset : device->surfaceResets)
+            depthReset = depthReset || (reset.first == device->GetBackBufferDepth() && reset.second == fakeClear + 1);
+        EXPECT_TRUE(depthReset);
     }
+    // The path's lighting material stays for the next render until the shutdown clean-up.
+    ASSERT_NE(GetLegacyDeferredLightingMaterial(), nullptr);
+    bool registered = false;
+    const StaticInitRegistry& registry = GetStaticInitRegistry();
+    for (int32_t i = 0; i < registry.GetCount(); ++i)
+        registered |= registry.GetEntry(i).cleanup == &CleanupLegacyDeferredLighting;
+    EXPECT_TRUE(registered);
+    CleanupLegacyDeferredLighting(nullptr);
+    EXPECT_EQ(GetLegacyDeferredLightingMaterial(), nullptr);
+}
+
+// The legacy path's lights start from no stencil test: the stencil state on the device when the
+// before-lighting command buffers run is the disabled one, not the base pass's last.
+TEST_F(DeferredCamera, TheLegacyLightsStartFromTheDisabledStencilState)
+{
+    scene->camera->SetRenderingPath(kRenderPathLegacyDeferred);
+    MakeObject(true);
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("before lighting");
+    commandstreamtest::Record(*buffer, commandstreamtest::ClearRenderTarget(0.77f, 0, 0, 1));
+    scene->camera->GetCommandBuffers().AddCommandBuffer(kCameraEventBeforeLighting, buffer);
+    Render();
+    scene->camera->GetCommandBuffers().RemoveAll();
+    buffer->Release();
+
+    size_t marker = device->clears.size();
+    for (size_t i = 0; i < device->clears.size(); ++i)
+        if (device->clears[i].colour.r == 0.77f)
+            marker = i;
+    ASSERT_LT(marker, device->clears.size());
+    bool baseTested = false;
+    const std::pair<bool, size_t>* last = nullptr;
+    for (const auto& state : device->stencilStates)
+        if (state.second <= marker)
+        {
+            baseTested = baseTested || state.first;
+            last = &state;
+        }
+    ASSERT_TRUE(baseTested) << "the base pass marks its objects in the stencil";
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(last->first);
 }
 
 // The depth copy asks for an sRGB target: in a linear project "Deferred Depth" keeps the flag

@@ -870,6 +870,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     device.SetViewMatrix(context.m_ViewMatrix);
     if (clearFrameBuffer)
         camera.ClearNoSkybox(false);
+    else
+        device.ResetActiveSurfaceFlags();
     // The scene's fog and ambient colours as they are now: the deferred paths switch fog off
     // around their left-overs.
     if (const RenderSettings* settings = GetRenderSettings())

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -69,6 +70,7 @@ PPtr<Material>& LegacyMaterialSlot()
     static PPtr<Material> s_Slot;
     return s_Slot;
 }
+const StaticInitCleanupRegistration s_LegacyMaterialCleanup(nullptr, &CleanupLegacyDeferredLighting, 0);
 
 bool PassDisabled(const SharedMaterialData& material, int32_t passType)
 {
@@ -451,7 +453,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
     }
     // The lights' shadow caster jobs over the receivers the normals pass gathered.
     PreparedLights prepared;
-    PrepareDeferredLights(results, camera.GetShadowMapCache(), receivers.receiversGathered ? MinMaxAABB(receivers.receiverMin, receivers.receiverMax) : MinMaxAABB(),
+    PrepareDeferredLights(results, context.GetShadowMapCache(), receivers.receiversGathered ? MinMaxAABB(receivers.receiverMin, receivers.receiverMax) : MinMaxAABB(),
                           prepared);
 
     RenderSurfaceBase* colourSurface = normals != nullptr ? normals->GetColorSurface() : nullptr;
@@ -522,6 +524,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
                 RenderTexture::SetActive(lightBuffer);
                 const float clear[4] = { hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f };
                 device.Clear(1, clear, 1.0f, 0);
+                device.ResetSurfaceFlags(CameraTargetDepth(camera, device));
             }
         }
         RunCameraEvent(camera, kCameraEventAfterLighting);
@@ -545,3 +548,7 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
     ReleaseDeferredLights(prepared);
     return true;
 }
+
+Material* GetLegacyDeferredLightingMaterial() { return legacydeferred_detail::LegacyMaterialSlot(); }
+
+void CleanupLegacyDeferredLighting(void*) { legacydeferred_detail::LegacyMaterialSlot() = PPtr<Material>(); }

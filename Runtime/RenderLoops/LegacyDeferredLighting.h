@@ -17,3 +17,9 @@ int32_t LegacyDeferredSubShader(const RenderObjectData& object);
 // The same contract as DoDeferredRenderLoop; false when the camera could not render this way.
 bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& leftOvers,
                               CullResults& results, DeferredOutputs& out);
+
+// The path's lighting material, made from the graphics settings on each render and kept in a
+// process-wide slot until the shutdown clean-up (registered in the static clean-up table) empties it.
+class Material;
+Material* GetLegacyDeferredLightingMaterial();
+void CleanupLegacyDeferredLighting(void*);

@@ -113,8 +113,13 @@ SortDistances ComputeSortDistances(const Matrix4x4f& view, const Vector3f& camer
 // ---- Context and holder ------------------------------------------------------------------------
 RenderLoopContext::RenderLoopContext()
 {
-    m_CullingMatrix.SetIdentity();
+    m_CullingParameters.cullingMatrix.SetIdentity();
     m_ViewMatrix.SetIdentity();
+}
+
+CameraShadowMapCache& RenderLoopContext::GetShadowMapCache() const
+{
+    return m_ShadowMapCache != nullptr ? *m_ShadowMapCache : m_Camera->GetShadowMapCache();
 }
 
 RenderLoopContext::~RenderLoopContext()
@@ -247,14 +252,22 @@ void SetupSortParameters(RenderLoopContext& context, Camera& camera, bool skipCa
 }
 } // namespace renderloopcontext_detail
 
-void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& results, bool skipCallbackNodes)
+void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& results, CameraShadowMapCache& shadowMapCache, bool skipCallbackNodes)
 {
     RenderLoopContext* context = holder.m_Context;
     if (context == nullptr || context->m_Camera == nullptr)
         return;
     Camera& camera = *context->m_Camera;
-    context->m_CullingMatrix = results.sceneCullParameters.camera.cullingMatrix;
+    context->m_CullingParameters = results.sceneCullParameters.camera;
     context->m_ShadowDistance = results.shadowDistance;
+    context->m_ShadowMapCache = &shadowMapCache;
+    // Whatever the loops, their callbacks and command buffers do to the thread's render job
+    // state, the caller gets it back as it was.
+    struct RestoreRenderJobState
+    {
+        uint8_t saved = GetRenderJobThreadState();
+        ~RestoreRenderJobState() { SetRenderJobThreadState(saved); }
+    } restoreState;
     context->m_RenderPath = renderPath;
     SetupSortParameters(*context, camera, skipCallbackNodes, results.replacementShader != nullptr);
 

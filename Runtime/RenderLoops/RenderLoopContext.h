@@ -11,6 +11,7 @@
 // image-effect stages. Not done here: the skybox draw, the shadow-map cache.
 #pragma once
 
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 
 class Camera;
+class CameraShadowMapCache;
 class CullResults;
 class Material;
 class RenderNodeQueue;
@@ -83,9 +85,15 @@ public:
     void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
 
     Camera* m_Camera = nullptr;
-    // The camera's render parameters copied from the cull results at each DoRenderLoop.
-    Matrix4x4f m_CullingMatrix;
+    // The camera's render parameters copied from the cull results at each DoRenderLoop: the
+    // culling matrices and planes, and the shadow distance. The caster culls of the shadowed
+    // lights stay in the cull results, which outlive every loop of the render.
+    CameraCullingParameters m_CullingParameters;
     float m_ShadowDistance = 0.0f;
+    // The frame's shadow-map cache (the camera's), set by DoRenderLoop.
+    CameraShadowMapCache* m_ShadowMapCache = nullptr;
+    // DoRenderLoop's cache, or the camera's for a loop run on its own.
+    CameraShadowMapCache& GetShadowMapCache() const;
     int32_t m_RenderPath = 1;
     Matrix4x4f m_ViewMatrix;
     Rectf m_PixelViewport;
@@ -136,8 +144,9 @@ void ReleaseRenderLoopContext(RenderLoopHolder& holder);
 void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShaderData& replacement);
 
 // Copies the camera's render parameters and sort settings, builds the lists and runs the loops
-// of the rendering path in order.
-void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& results, bool skipCallbackNodes);
+// of the rendering path in order, with the frame's shadow-map cache. The thread's render job
+// state byte is put back as it was when it returns.
+void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& results, CameraShadowMapCache& shadowMapCache, bool skipCallbackNodes);
 
 // The device's projection (the camera's main projection with the flag, else its non-jittered one)
 // and then its view matrix.

@@ -1,6 +1,8 @@
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/Testing/CommandStreamRecording.h"
@@ -16,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using renderlooptest::RegisterRenderLoopTestClasses;
@@ -364,4 +367,90 @@ TEST(RunCameraEvent, TheStageCallbacksRunBeforeTheEventsCommandBuffers)
     for (RenderingCommandBuffer* buffer : buffers)
         buffer->Release();
     caps.clearHonoursViewport = clearHonoursViewport;
+}
+
+namespace renderloopcontext_tests
+{
+// What a loop sees of the context from inside the render; it then leaves the thread's render
+// job state changed, as a callback drawing for one eye could.
+struct SeenFromTheLoop
+{
+    bool called = false;
+    CameraCullingParameters parameters;
+    CameraShadowMapCache* cache = nullptr;
+    uint8_t stateInside = 0;
+};
+void RecordContext(Camera& camera, void* userData)
+{
+    SeenFromTheLoop& seen = *static_cast<SeenFromTheLoop*>(userData);
+    const RenderLoopContext* context = camera.GetRenderLoopHolder().GetContext();
+    ASSERT_NE(context, nullptr);
+    seen.called = true;
+    seen.parameters = context->m_CullingParameters;
+    seen.cache = &context->GetShadowMapCache();
+    seen.stateInside = GetRenderJobThreadState();
+    SetRenderJobThreadState(0x40);
+}
+} // namespace renderloopcontext_tests
+
+// The render loop of a camera carries the camera's culling matrices and planes and its shadow-map
+// cache, and hands the thread's render job state back as it found it.
+TEST(DoRenderLoop, TheContextCarriesTheCullingParametersAndTheCacheAndTheStateComesBack)
+{
+    ClearLog device;
+    renderlooptest::Scene scene;
+    scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(1, 2, -7));
+    SeenFromTheLoop seen;
+    scene.camera->AddCameraCallback(&RecordContext, &seen, 1);
+    const uint8_t before = GetRenderJobThreadState();
+    SetRenderJobThreadState(kRenderJobThreadStereoDraws);
+    scene.Render();
+    const uint8_t after = GetRenderJobThreadState();
+    SetRenderJobThreadState(before);
+    scene.camera->RemoveCameraCallback(&RecordContext, &seen, 1);
+
+    ASSERT_TRUE(seen.called);
+    EXPECT_EQ(seen.stateInside, kRenderJobThreadStereoDraws);
+    EXPECT_EQ(after, kRenderJobThreadStereoDraws) << "the loop's change does not outlive it";
+    EXPECT_EQ(seen.cache, &scene.camera->GetShadowMapCache());
+    CameraCullingParameters expected;
+    scene.camera->CalculateCullingParameters(expected);
+    ASSERT_EQ(seen.parameters.cullingPlaneCount, expected.cullingPlaneCount);
+    for (int i = 0; i < expected.cullingPlaneCount; ++i)
+    {
+        EXPECT_NEAR(seen.parameters.cullingPlanes[i].distance, expected.cullingPlanes[i].distance, 1e-4f) << i;
+        EXPECT_NEAR(Dot(seen.parameters.cullingPlanes[i].normal, expected.cullingPlanes[i].normal), 1.0f, 1e-4f) << i;
+    }
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(seen.parameters.cullingMatrix.m_Data[i], expected.cullingMatrix.m_Data[i], 1e-4f) << i;
+    EXPECT_NEAR(seen.parameters.position.z, -7.0f, 1e-4f);
+}
+
+namespace renderloopcontext_tests
+{
+// The clears and surface-flag resets the device receives, in order.
+class SurfaceLog : public renderlooptest::RenderLoopDevice
+{
+public:
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        renderlooptest::RenderLoopDevice::Clear(flags, color, depth, stencil);
+        events.push_back("clear");
+    }
+    void ResetActiveSurfaceFlags() override { events.push_back("reset"); }
+    std::vector<std::string> events;
+};
+} // namespace renderloopcontext_tests
+
+// The forward path's opaque list clears the camera's target; its transparent list, which draws
+// over it, resets the active surfaces' flags instead.
+TEST(DoRenderLoop, TheForwardListThatDoesNotClearResetsTheActiveSurfacesFlags)
+{
+    SurfaceLog device;
+    renderlooptest::Scene scene;
+    scene.Render();
+    ASSERT_FALSE(device.events.empty());
+    EXPECT_EQ(device.events.front(), "clear");
+    EXPECT_EQ(std::count(device.events.begin(), device.events.end(), "reset"), 1);
+    EXPECT_EQ(device.events.back(), "reset") << "after the opaque list's clear";
 }

@@ -282,9 +282,9 @@ public:
         camera.position[0] = cullingCamera.position.x;
         camera.position[1] = cullingCamera.position.y;
         camera.position[2] = cullingCamera.position.z;
-        // Planes beyond the frustum's six start at index 8 of the plane array; the camera's
-        // array here holds the six only, so none reach the kit.
-        constexpr int32_t kPlaneArrayLength = static_cast<int32_t>(sizeof(cullingCamera.cullingPlanes) / sizeof(Plane));
+        // Planes beyond the frustum's six start at index 8 of the plane array (count - 6 of
+        // them, as far as the array reaches).
+        constexpr int32_t kPlaneArrayLength = CameraCullingParameters::kMaxCullingPlanes;
         const int32_t extraCount = cullingCamera.cullingPlaneCount >= 7 ? std::max(0, std::min(cullingCamera.cullingPlaneCount - 6, kPlaneArrayLength - 8)) : 0;
         float extra[4 * kPlaneArrayLength];
         for (int32_t i = 0; i < extraCount; ++i)

@@ -251,6 +251,40 @@ TEST(UmbraModule, AFailedCameraQueryIsReported)
     module->DestroyVisibility(visibility, true, kMemTempJobAlloc);
 }
 
+// A cull with more than the frustum's planes hands the kit those from index 8 on: one there that
+// keeps z <= 12 cuts the far object away, as the kit's own extra plane does.
+TEST(UmbraModule, CullingPlanesFromIndexEightReachTheKitAsExtraPlanes)
+{
+    occlusiontest::ScopedUmbraModule module;
+    LoadedTome loaded(occlusionkittest::CorridorTome());
+    ASSERT_NE(loaded.tome, nullptr);
+    struct Case
+    {
+        const char* name;
+        int32_t planeCount;
+        std::vector<int32_t> objects;
+    };
+    const Case cases[] = {
+        { "the frustum alone", 6, { 1, 2 } },
+        { "seven planes: one extra, at index 8", 7, { 1 } },
+        { "the extras past the array are not read", 100, { 1 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OcclusionKit::Visibility* visibility = module->CreateVisibility(loaded.tome, nullptr, kMemTempJobAlloc);
+        std::vector<int32_t> cells(3, 0);
+        SceneCullingParameters parameters = CameraParameters(loaded.tome, 0, 0, 0.5f);
+        parameters.umbraVisibleCells = cells.data();
+        parameters.camera.cullingPlaneCount = c.planeCount;
+        parameters.camera.cullingPlanes[6] = Plane(Vector3f(0, 0, -1), 1.0f); // not an extra: nothing is cut at z <= 1 by it
+        parameters.camera.cullingPlanes[8] = Plane(Vector3f(0, 0, -1), 12.0f);
+        ASSERT_FALSE(module->QueryCameraVisibility(visibility, parameters, 0, 0, 1));
+        EXPECT_EQ(Indices(*visibility->objects), c.objects);
+        module->DestroyVisibility(visibility, true, kMemTempJobAlloc);
+    }
+}
+
 // The portal states: none without portal components; each gate of a portal found through the
 // index scheme starts as the portal's open state (an inactive door is open whatever it says).
 TEST(UmbraModule, PortalStatesFollowTheScenesPortals)

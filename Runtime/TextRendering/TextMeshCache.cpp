@@ -1,6 +1,7 @@
 #include "Runtime/TextRendering/TextMeshCache.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -41,11 +42,12 @@ namespace
 constexpr size_t kStackIndexBytes = 2000;
 // The cached meshes' channels, registered before anything draws them.
 StaticVertexFormat s_TextMeshVertexFormat((1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0));
-// Created on first use; Clear frees it, so nothing is left after the module's clean-up.
+// Made by the static initialisation and destroyed by the static clean-up; Clear only empties it.
 dynamic_array<TextMeshCacheEntry*>* s_Entries = nullptr;
 // The built-in font stands in for a null font for the rest of the run.
 int32_t s_CacheDefaultFontID = 0;
 
+// A program that looks a text up before the static initialisation ran still gets a list.
 dynamic_array<TextMeshCacheEntry*>& CacheEntries()
 {
     if (s_Entries == nullptr)
@@ -309,12 +311,30 @@ void TextMeshCache::Clear()
     if (s_Entries == nullptr)
         return;
     // Detached first: destroying a mesh may reach code that asks the cache again.
+    dynamic_array<TextMeshCacheEntry*> entries(kMemFont);
+    entries.swap(*s_Entries);
+    for (TextMeshCacheEntry* entry : entries)
+        DestroyCacheEntry(entry);
+}
+
+void TextMeshCache::InitializeStatics(void*) { CacheEntries(); }
+
+void TextMeshCache::CleanupStatics(void*)
+{
+    Clear();
+    if (s_Entries == nullptr)
+        return;
     dynamic_array<TextMeshCacheEntry*>* entries = s_Entries;
     s_Entries = nullptr;
-    for (TextMeshCacheEntry* entry : *entries)
-        DestroyCacheEntry(entry);
     entries->~dynamic_array<TextMeshCacheEntry*>();
     FreeMemory(entries, kMemFont);
+}
+
+bool TextMeshCache::HasEntryList() { return s_Entries != nullptr; }
+
+namespace
+{
+const StaticInitCleanupRegistration s_TextMeshCacheStatics(&TextMeshCache::InitializeStatics, &TextMeshCache::CleanupStatics, 0);
 }
 
 const VertexFormat* TextMeshCache::GetVertexFormat() { return s_TextMeshVertexFormat.GetVertexFormat(); }

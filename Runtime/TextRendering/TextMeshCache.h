@@ -73,7 +73,13 @@ namespace TextMeshCache
 TextMeshCacheEntry* GetTextMesh(const uint16_t* text, int32_t length, Font* font, const TextMeshCacheSettings& settings);
 // Destroys entries last used more than five frames before the current frame.
 void ExpireUnused();
+// Destroys every entry; the (empty) list stays until the static clean-up.
 void Clear();
+// The static initialisation table's pair: the list is made at start-up, and the clean-up
+// destroys whatever entries remain with the list.
+void InitializeStatics(void*);
+void CleanupStatics(void*);
+bool HasEntryList();
 int32_t GetEntryCount();
 // The vertex format of the cached meshes (position, colour, uv0: channel mask 13), made at
 // static initialisation; null until the engine's static vertex formats are resolved.

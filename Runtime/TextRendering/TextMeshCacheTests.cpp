@@ -2,6 +2,7 @@
 // font refuses, the mesh an entry holds, and caret positions and indices inside a rectangle.
 #include "Runtime/TextRendering/TextMeshCache.h"
 
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
@@ -166,6 +167,32 @@ TEST_F(DynamicTextCache, AnEntryDiesInTheFirstExpiryMoreThanFiveFramesAfterItsLa
     TextMeshCache::ExpireUnused();
     EXPECT_EQ(0, TextMeshCache::GetEntryCount());
     EXPECT_EQ(nullptr, Object::IDToPointer(meshID)) << "the entry's mesh goes with it";
+}
+
+TEST_F(DynamicTextCache, TheListLivesFromTheStaticInitialisationToTheStaticCleanup)
+{
+    bool registered = false;
+    const StaticInitRegistry& registry = GetStaticInitRegistry();
+    for (int32_t i = 0; i < registry.GetCount(); ++i)
+        registered |= registry.GetEntry(i).initialize == &TextMeshCache::InitializeStatics &&
+                      registry.GetEntry(i).cleanup == &TextMeshCache::CleanupStatics;
+    EXPECT_TRUE(registered);
+
+    TextMeshCache::InitializeStatics(nullptr);
+    EXPECT_TRUE(TextMeshCache::HasEntryList());
+    Get(u"cleared");
+    TextMeshCache::Clear();
+    EXPECT_EQ(0, TextMeshCache::GetEntryCount());
+    EXPECT_TRUE(TextMeshCache::HasEntryList()) << "a clear empties the list and keeps it";
+
+    // Whatever is left at the clean-up goes with the list.
+    const int32_t meshID = Get(u"left")->GetMesh()->GetInstanceID();
+    TextMeshCache::CleanupStatics(nullptr);
+    EXPECT_FALSE(TextMeshCache::HasEntryList());
+    EXPECT_EQ(0, TextMeshCache::GetEntryCount());
+    EXPECT_EQ(nullptr, Object::IDToPointer(meshID));
+    TextMeshCache::InitializeStatics(nullptr); // as the process started it, for the other tests
+    EXPECT_TRUE(TextMeshCache::HasEntryList());
 }
 
 TEST_F(DynamicTextCache, AHitRenewsTheEntryAndExpiryKeepsTheOthersInOrder)
