@@ -453,6 +453,31 @@ TEST(GfxDeviceClientRecords, BufferWritesOutsideTheBufferAreRefused)
     }
 }
 
+// A cube array's block is six faces per cube: a face size whose product with 6 passes 2^32
+// would wrap to a few bytes in 32 bits. It is refused whole; the next upload arrives intact.
+TEST(GfxDeviceClientRecords, CubeArrayUploadsTooLargeForTheStreamAreRefusedNotWrapped)
+{
+    const size_t wrappingFace = 0x2AAAAAABu; // x 6 = 2^32 + 2
+    for (uint32_t flags : { static_cast<uint32_t>(kGfxCreateThreaded), 0u })
+    {
+        SCOPED_TRACE(flags);
+        CountingClient client(flags);
+        const std::vector<uint8_t> pixels(6 * 2 * 16, 0x3C);
+        {
+            LogCapture log;
+            ASSERT_TRUE(client->BeginRecording()); // a serialising client writes the stream too
+            client->UploadTextureCubeArray(21, pixels.data(), wrappingFace, 2, 1, 4, 1, 0, kTexColorSpaceLinear);
+            GfxDisplayList* list = nullptr;
+            client->EndRecording(&list, nullptr);
+            client->UploadTextureCubeArray(22, pixels.data(), 16, 2, 2, 4, 1, 0, kTexColorSpaceLinear);
+            client->Finish();
+            EXPECT_EQ(log.Count("Texture upload too large for the command stream"), 1u);
+        }
+        EXPECT_EQ(client.Device().Calls("UploadTextureCubeArray"), 1);
+        EXPECT_EQ(client.Device().lastUpload, pixels);
+    }
+}
+
 TEST(GfxDeviceClientRecords, MoreThanSixteenComputeConstantsAreRefused)
 {
     CountingClient client(0);

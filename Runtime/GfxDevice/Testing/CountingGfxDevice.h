@@ -92,6 +92,12 @@ public:
         Count("UploadTexture2D");
         lastUpload.assign(data, data + size);
     }
+    void UploadTextureCubeArray(TextureID, const uint8_t* data, size_t faceDataSize, int, int cubeCount, TextureFormat, int, uint32_t,
+                                TextureColorSpace) override
+    {
+        Count("UploadTextureCubeArray");
+        lastUpload.assign(data, data + faceDataSize * 6u * static_cast<size_t>(cubeCount));
+    }
     void CreateComputeConstants(int count, const uint32_t*, ConstantBufferHandle* out) override
     {
         Count("CreateComputeConstants");

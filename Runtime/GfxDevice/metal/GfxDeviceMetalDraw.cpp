@@ -864,6 +864,9 @@ void GfxDeviceMetal::WriteParameters(int stage, const ProgramParamLayout& layout
 void GfxDeviceMetal::PrepareStateForDraw()
 {
     EnsureRenderPass();
+    // The world-view product is brought up to date for the draw; the base multiplies only when
+    // the world or view matrix changed since the last product.
+    GetWorldViewMatrix();
     metal::MetalConstantStream& stream = *m_Constants;
     auto writeBuiltin = [&](int j, const Matrix4x4f& m) {
         const BuiltinEntry& entry = m_Builtins[j];

@@ -617,6 +617,8 @@ int GfxDeviceGLES::GetActiveTargetCount() { return GetFramebufferCache().Request
 
 void GfxDeviceGLES::SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    // The device's records first: a surface not given keeps its earlier record, and the cache's
+    // default setup is copied from those records so both describe the same back buffer.
     GfxDevice::SetBackBufferSurfaces(color, depth);
     FramebufferCacheGLES& fb = GetFramebufferCache();
     fb.SetupDefault(fb.DefaultFramebuffer(), m_BackBufferColor, m_BackBufferDepth);

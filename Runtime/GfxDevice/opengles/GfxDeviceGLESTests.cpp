@@ -1013,6 +1013,37 @@ TEST_P(GfxDeviceGLESTest, ABackBufferSurfaceIsNeverDestroyed)
     EXPECT_EQ(alias, nullptr);
 }
 
+// The framebuffer cache's default setup is copied from the device's own back-buffer records
+// once they hold what was given: a surface given alone (here a new depth) leaves the other one
+// as it was for both, so the cache never draws a back buffer the device does not report.
+TEST_P(GfxDeviceGLESTest, TheDefaultSetupMatchesTheBackBufferAfterOnlyOneSurfaceIsGiven)
+{
+    const auto make = [this](bool color, int w, int h, int samples) {
+        RenderSurfaceBase* s = m_Device->AllocSurfaceRecord(color);
+        s->width = w;
+        s->height = h;
+        s->samples = samples;
+        s->dim = kTexDim2D;
+        s->colorSurface = color ? 1 : 0;
+        return s;
+    };
+    RenderSurfaceBase* color = make(true, 16, 8, 2);
+    RenderSurfaceBase* depth = make(false, 16, 8, 2);
+    RenderSurfaceBase* laterDepth = make(false, 16, 8, 4);
+    m_Device->SetBackBufferSurfaces(color, depth);
+    m_Device->SetBackBufferSurfaces(nullptr, laterDepth);
+    m_Device->GetFramebufferCache().SelectSetup(0, false);
+    RenderSurfaceBase* active = m_Device->GetActiveColorTarget(0);
+    ASSERT_NE(active, nullptr);
+    ASSERT_NE(m_Device->GetActiveDepthTarget(), nullptr);
+    EXPECT_EQ(active->samples, 2);
+    EXPECT_EQ(active->samples, m_Device->GetBackBufferColor()->samples);
+    EXPECT_EQ(active->width, 16);
+    EXPECT_EQ(m_Device->GetActiveDepthTarget()->samples, 4);
+    for (RenderSurfaceBase* s : { color, depth, laterDepth })
+        m_Device->FreeSurfaceRecord(s);
+}
+
 INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESTest, testing::Values(3, 2), [](const testing::TestParamInfo<int>& info) {
     return info.param == 3 ? std::string("ES3") : std::string("ES2");
 });
