@@ -94,7 +94,10 @@ void NetworkManager::OnRPCReceived(const char* name, const uint8_t* parameters, 
                                    uint64_t timestamp)
 {
     using namespace networkrpc_detail;
-    netkit::BitStream stream = CopyParameterBits(parameters, bitCount);
+    // Read in place, the bit count rounded up to whole bytes; the relays and the invocation
+    // read this one stream, so a relayed call carries the sender's pad bits on. Whatever keeps
+    // the call past this handler (the RPC buffer) takes its own copy.
+    netkit::BitStream stream(parameters, (size_t(bitCount) + 7) / 8, false);
     NetworkViewID viewID;
     int32_t mode = 0;
     ReadViewIDCompact(viewID, stream);
@@ -133,8 +136,7 @@ void NetworkManager::OnRPCReceived(const char* name, const uint8_t* parameters, 
         return;
     }
     const int32_t instanceID = view->GetInstanceID();
-    const netkit::BitStream whole = CopyParameterBits(parameters, bitCount);
-    RelayRPC(name, mode, viewID, view->GetGroup(), timestamp, sender, whole);
+    RelayRPC(name, mode, viewID, view->GetGroup(), timestamp, sender, stream);
     // A relayed send cannot reach back into this peer's objects, but stay safe should it.
     view = dynamic_pptr_cast<NetworkView>(Object::IDToPointer(instanceID));
     if (view == nullptr || view->GetGameObjectPtr() == nullptr)
@@ -202,7 +204,8 @@ void NetworkManager::AddToRPCBuffer(const char* name, int32_t playerID, const Ne
     entry.viewID = viewID;
     entry.playerID = playerID;
     entry.group = group;
-    entry.parameters = parameters;
+    // An owned copy of exactly these bits: the stream may read the arriving packet in place.
+    entry.parameters = CopyParameterBits(parameters.GetData(), parameters.GetNumberOfBitsUsed());
     m_RPCBuffer.push_back(std::move(entry));
     NetworkInfo(nullptr, "Added RPC '%s' to buffer.", name);
 }

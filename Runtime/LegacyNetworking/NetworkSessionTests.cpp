@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 using namespace networksessiontest;
 
@@ -637,13 +638,31 @@ TEST(NetworkSession, CallsToOnePlayerAndToDisabledGroups)
         session.MakeView(*m, id, { k.target });
     RegisterNames(session, { "Hit" });
 
+    // What client two receives, before its manager takes the call as usual.
+    NetworkManager& two = session.Client(1);
+    uint32_t relayedBits = 0;
+    std::vector<uint8_t> relayedBytes;
+    two.GetPeer().RegisterNamedCall("Hit", [&](const uint8_t* parameters, uint32_t bits, const netkit::SystemAddress& from, netkit::Peer&,
+                                               uint64_t timestamp) {
+        relayedBits = bits;
+        relayedBytes.assign(parameters, parameters + (bits + 7) / 8);
+        two.OnRPCReceived("Hit", parameters, bits, from, timestamp);
+    });
+
     // Client one calls client two (player 2) through the server, which does not run it.
-    ASSERT_TRUE(SendCall(session.Client(0), "Hit", CallParameters(id, kRPCSpecificPlayer, [](netkit::BitStream& s) { WriteInt(s, 11); }, 2),
-                         session.ServerAddress()));
+    const auto hit11 = [](netkit::BitStream& s) { WriteInt(s, 11); };
+    const netkit::BitStream sent = CallParameters(id, kRPCSpecificPlayer, hit11, 2);
+    ASSERT_EQ(84u, sent.GetNumberOfBitsUsed());
+    ASSERT_TRUE(SendCall(session.Client(0), "Hit", sent, session.ServerAddress()));
     ASSERT_TRUE(session.Pump([&] { return CountCalls("NetRpcTarget.Hit:11") == 1; }));
     session.Settle();
     EXPECT_EQ(1u, CountCalls("NetRpcTarget.Hit:11"));
     EXPECT_TRUE(server.GetRPCBuffer().empty());
+    // The server reads the call's whole bytes (88 bits) and forwards every bit after the
+    // target player: the view ID, the mode, a 0 target bit, the argument and the 4 pad bits.
+    const netkit::BitStream forwarded = CallParameters(id, kRPCSpecificPlayer, hit11);
+    EXPECT_EQ(88u - 32u, relayedBits);
+    EXPECT_EQ(std::vector<uint8_t>(forwarded.GetData(), forwarded.GetData() + 7), relayedBytes);
 
     // A group the sender's record does not receive: neither relayed nor run.
     Calls().clear();
