@@ -137,6 +137,9 @@ TEST(ChipStackFlight, ASecondFlightClearsTheFirstsChipsAndHidesOnItsOwnTime)
 // through them unchanged (the test above).
 TEST(ChipStackFlight, AnswersTheStartAndPerFrameMessages)
 {
+    // The class registers against the engine's script classes, which a scope sets up (the test
+    // must not lean on an earlier test's).
+    gametest::GameScope scope;
     ScriptClass* klass = Game::ChipStackFlightClass();
     for (const char* name : { "Start", "Update" })
     {

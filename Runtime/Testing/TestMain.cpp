@@ -227,9 +227,9 @@ const std::vector<RunApart> kRunApart = {
     // The reason completes "it ...".
     { "PoolAllocator.RegistryDestroysRegisteredPools:GUIElementSet.AnEngineStartedAfterTheCleanupGetsAFreshPool",
       "destroys every pool the process registered, as the engine's cleanup does, while their owners' objects still use them" },
-    { "PlayerRun.*:GIPlayerRun.*",
+    { "PlayerRun.*:GIPlayerRun.*:PlayerWiring.*",
       "starts the whole Player, wired as its main() wires it, whose start-up needs an object model no earlier test started (it "
-      "skips otherwise)" },
+      "skips otherwise) and makes the one keyboard delegate (a keyboard an earlier test made stops it with an assertion)" },
     { "HeadlessPlayer*",
       "launches the engine in this process, which starts once a process and cannot be started again (a second headless run "
       "skips); the built-content test also ends with the Player's quit, whose static clean-ups take the object model, so a "
