@@ -337,3 +337,36 @@ TEST(MonoBehaviour, TheRemovalCheckCountsAndNamesABehaviourByItsScriptClass)
         EXPECT_EQ(core::string(c.name), ComponentNameForRemoval(*c.component));
     }
 }
+
+// Activating a hierarchy wakes the behaviours it turns on together, in their scripts'
+// execution order rather than the order the pass met them (children before their parent): a
+// parent's early script wakes before its child's late one.
+TEST(MonoBehaviour, ActivatingAHierarchyWakesItsBehavioursInExecutionOrder)
+{
+    ScriptHostScope host;
+    static ScriptClass* s_Late = [] {
+        ScriptClass* k = RegisterBehaviourClass(Classes(), "WakesLate");
+        AddRecordingMethod(k, "Awake");
+        return k;
+    }();
+    static ScriptClass* s_Early = [] {
+        ScriptClass* k = RegisterBehaviourClass(Classes(), "WakesEarly");
+        AddRecordingMethod(k, "Awake");
+        return k;
+    }();
+    GameObject* parent = nullptr;
+    GameObject* child = nullptr;
+    MonoBehaviour* early = host.Add(s_Early, false, &parent);
+    MonoBehaviour* late = host.Add(s_Late, false, &child);
+    late->GetScriptCache()->SetExecutionOrder(5);
+    early->GetScriptCache()->SetExecutionOrder(-5);
+    child->FindTransform()->SetParent(parent->FindTransform());
+    child->SetActive(true); // its parent is still inactive: nothing wakes
+    Events().clear();
+    parent->SetActive(true);
+    std::vector<std::string> awakes;
+    for (const std::string& e : Events())
+        if (e.find(".Awake") != std::string::npos)
+            awakes.push_back(e);
+    EXPECT_EQ((std::vector<std::string>{ "WakesEarly.Awake", "WakesLate.Awake" }), awakes);
+}

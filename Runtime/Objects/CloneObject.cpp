@@ -183,12 +183,7 @@ Object* AwakeClonedObjects(Object* clone, const TempRemapTable& table)
             o->SetHideFlags(0);
             queue.push_back(pair.clone);
         }
-    if (s_Awake != nullptr)
-        s_Awake(queue.data(), queue.size(), kInstantiateOrCreateFromCodeAwakeFromLoad);
-    else
-        for (int32_t id : queue)
-            if (Object* o = Object::IDToPointer(id))
-                o->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    AwakeObjectsAsBatch(queue.data(), queue.size(), kInstantiateOrCreateFromCodeAwakeFromLoad);
     Object* result = Object::IDToPointer(cloneID);
     if (Transform* t = dynamic_pptr_cast<Transform>(result))
         if (t->GetGameObjectPtr() != nullptr)
@@ -228,6 +223,18 @@ using namespace cloneobject_detail;
 void SetCloneTransferFunction(CloneTransferFunction function) { s_Transfer = function; }
 CloneTransferFunction GetCloneTransferFunction() { return s_Transfer; }
 void SetCloneAwakeFunction(CloneAwakeFunction function) { s_Awake = function; }
+
+void AwakeObjectsAsBatch(const int32_t* instanceIDs, size_t count, int32_t mode)
+{
+    if (s_Awake != nullptr)
+    {
+        s_Awake(instanceIDs, count, mode);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (Object* o = Object::IDToPointer(instanceIDs[i]))
+            o->AwakeAfterLoad(mode);
+}
 void SetClonePrepareFunction(ClonePrepareFunction function) { s_Prepare = function; }
 
 int32_t RemapInstanceIDThroughTable(const TempRemapTable& table, int32_t instanceID)
