@@ -145,6 +145,7 @@ void AnimationModuleStartup()
     if (s_Module == nullptr)
         s_Module = ORVEX_NEW(AnimationModule, kMemAnimation)();
     SetVudaravAnimation(s_Module);
+    RunAnimationBindingRegistrations();
 }
 
 void AnimationModuleShutdown()

@@ -395,6 +395,7 @@ TEST_F(LightScene, AnimatedPropertiesClampAndRecompute)
 {
     BindingRecorder animation;
     SetVudaravAnimation(&animation);
+    RunAnimationBindingRegistrations();
     InitializeLightAnimationBindings();
     ASSERT_NE(nullptr, animation.binding);
     EXPECT_EQ(25, animation.type);

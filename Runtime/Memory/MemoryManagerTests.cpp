@@ -439,6 +439,8 @@ struct ThreadProbe
     bool servedByStack = false;
     bool overflowServed = false;
     bool emptyAfter = false;
+    bool stackOnItsOwnLines = false;
+    bool stackUnderManager = false;
 };
 
 void* ProbeEntry(void* data)
@@ -448,6 +450,14 @@ void* ProbeEntry(void* data)
     probe.hadStack = stack != nullptr;
     if (stack == nullptr)
         return nullptr;
+    // The stack object takes whole cache lines of a block under the Manager label: its top is
+    // written on every allocation of this thread, and must share no line with another's.
+    BaseAllocator* stackOwner = Owner(stack);
+    probe.stackOnItsOwnLines = reinterpret_cast<uintptr_t>(stack) % 64 == 0 && stackOwner != nullptr &&
+                               stackOwner->GetPtrSize(stack) % 64 == 0 && stackOwner->GetPtrSize(stack) >= sizeof(StackAllocator);
+    void* managerBlock = AllocateMemory(16, 16, kMemManager, 0, "", 0);
+    probe.stackUnderManager = stackOwner != nullptr && stackOwner == Owner(managerBlock);
+    FreeMemory(managerBlock, kMemManager);
     void* a = AllocateMemory(100, 16, kMemTempAlloc, 0, "", 0);
     probe.servedByStack = stack->GetTop() == a;
     // More than the thread's 64 KiB stack: served by TempOverflow, freed through the stack.
@@ -474,6 +484,8 @@ TEST(MemoryManagerAllocator, EngineThreadsGetTheirOwnStack)
         EXPECT_TRUE(probes[i].servedByStack);
         EXPECT_TRUE(probes[i].overflowServed);
         EXPECT_TRUE(probes[i].emptyAfter);
+        EXPECT_TRUE(probes[i].stackOnItsOwnLines);
+        EXPECT_TRUE(probes[i].stackUnderManager);
     }
 }
 

@@ -1167,3 +1167,15 @@ void Mesh::ValidateLoadedRanges()
         ErrorStringObject(FormatString("Mesh '%s' holds index, submesh or blend shape ranges outside its data: those parts are dropped", GetName()).c_str(),
                           GetInstanceID());
 }
+
+size_t Mesh::GetExtraMemorySize() const
+{
+    size_t size = NamedObject::GetExtraMemorySize();
+    if (m_SharedMeshData == nullptr)
+        return size;
+    const SharedMeshData& data = *m_SharedMeshData;
+    size += static_cast<size_t>(data.m_VertexData.GetDataSize()) + data.m_IndexBuffer.size();
+    size += data.m_BindPose.size() * sizeof(Matrix4x4f) + data.m_Skin.size() * sizeof(BoneInfluence);
+    size += data.m_TwoBoneInfluences.size() * sizeof(BoneInfluence2) + data.m_OneBoneIndices.size() * sizeof(int32_t);
+    return size;
+}

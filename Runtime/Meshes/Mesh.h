@@ -74,6 +74,8 @@ public:
     void AwakeAfterLoad(int32_t awakeMode) override;
     void AwakeOnLoadingThread() override;
     bool QueryClassTrait() const override { return true; } // skipped by the unused-asset scan
+    // The vertex, index, bind-pose and skin data the mesh holds beyond its object record.
+    size_t GetExtraMemorySize() const override;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

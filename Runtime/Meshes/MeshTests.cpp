@@ -42,6 +42,18 @@ std::vector<int32_t> ToVector(const dynamic_array<int32_t>& a)
 }
 } // namespace
 
+TEST(Mesh, ItsMemorySizeCountsTheVerticesAndIndicesItHolds)
+{
+    MeshScope mesh;
+    EXPECT_EQ(0u, mesh->GetExtraMemorySize());
+    MakeQuad(*mesh);
+    const size_t quad = mesh->GetExtraMemorySize();
+    EXPECT_GE(quad, 4 * sizeof(Vector3f) + 6 * sizeof(uint16_t));
+    const std::vector<Vector3f> more = Grid(40);
+    mesh->SetVertices(more.data(), 40);
+    EXPECT_GE(mesh->GetExtraMemorySize(), quad + 36 * sizeof(Vector3f));
+}
+
 TEST(Mesh, VertexCountsAboveTheSixteenBitLimitAreRefusedAndTheOldVerticesKept)
 {
     MeshScope mesh;

@@ -226,12 +226,12 @@ void MonoBehaviour::AwakeAfterLoad(int32_t mode)
 
 void MonoBehaviour::BeforeComponentDestroyed()
 {
-    if (m_IsDestroying)
+    if (HasDestroyStarted())
     {
         LogMessage("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour", 0, "", 0, kLogModeError);
         return;
     }
-    m_IsDestroying = true;
+    MarkDestroyStarted();
     ScriptRef<ScriptObject> instance(GetInstance());
     if (!instance || !m_DidAwake)
         return;

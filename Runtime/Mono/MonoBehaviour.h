@@ -40,7 +40,6 @@ public:
     void SetName(const char* name) override;
     uint32_t ComputeMessageMask() const override;
     void BeforeComponentDestroyed() override;
-    bool HasDestroyStarted() const override { return m_IsDestroying; }
     void Deactivate(int32_t operation) override;
     void Update() override;
     void FixedUpdate() override;
@@ -173,7 +172,6 @@ private:
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_UseGUILayout = true;
-    bool m_IsDestroying = false;
     MonoScriptCache* m_ScriptCache = nullptr;
     const ScriptMethodTable* m_MethodTable = nullptr;
     BehaviourManagerNode m_UpdateNode;

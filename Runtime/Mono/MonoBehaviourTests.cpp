@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
 #include "Runtime/Core/StringUtilities.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -301,4 +302,71 @@ TEST(MonoBehaviour, TheEnabledFlagBindingIsABehaviourBindingThatReadsAndWritesTh
         EXPECT_EQ(b->GetEnabled(), c.enabled);
         EXPECT_EQ(binding.GetFloatValue(bound), c.enabled ? 1.0f : 0.0f);
     }
+}
+
+// A script behaviour's kind, for the removal check, is its script class: two behaviours of one
+// class are two of a kind, one of another class is alone; its name is the class's, marked as
+// a script. A native component's kind is its exact type.
+TEST(MonoBehaviour, TheRemovalCheckCountsAndNamesABehaviourByItsScriptClass)
+{
+    ScriptHostScope host;
+    GameObject* go = nullptr;
+    MonoBehaviour* first = host.Add(Classes().plain, true, &go);
+    MonoBehaviour* second = static_cast<MonoBehaviour*>(AddComponent(*go, MonoBehaviour::GetTypeStatic()));
+    ASSERT_NE(nullptr, second);
+    second->SetScriptClass(Classes().plain);
+    MonoBehaviour* other = static_cast<MonoBehaviour*>(AddComponent(*go, MonoBehaviour::GetTypeStatic()));
+    ASSERT_NE(nullptr, other);
+    other->SetScriptClass(Classes().lifecycle);
+    struct Case
+    {
+        const Component* component;
+        int32_t count;
+        const char* name;
+    };
+    const Case cases[] = {
+        { first, 2, "Plain (Script)" },
+        { second, 2, "Plain (Script)" },
+        { other, 1, "Lifecycle (Script)" },
+        { go->FindTransform(), 1, "Transform" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.count, CountComponentsOfSameKind(*c.component));
+        EXPECT_EQ(core::string(c.name), ComponentNameForRemoval(*c.component));
+    }
+}
+
+// Activating a hierarchy wakes the behaviours it turns on together, in their scripts'
+// execution order rather than the order the pass met them (children before their parent): a
+// parent's early script wakes before its child's late one.
+TEST(MonoBehaviour, ActivatingAHierarchyWakesItsBehavioursInExecutionOrder)
+{
+    ScriptHostScope host;
+    static ScriptClass* s_Late = [] {
+        ScriptClass* k = RegisterBehaviourClass(Classes(), "WakesLate");
+        AddRecordingMethod(k, "Awake");
+        return k;
+    }();
+    static ScriptClass* s_Early = [] {
+        ScriptClass* k = RegisterBehaviourClass(Classes(), "WakesEarly");
+        AddRecordingMethod(k, "Awake");
+        return k;
+    }();
+    GameObject* parent = nullptr;
+    GameObject* child = nullptr;
+    MonoBehaviour* early = host.Add(s_Early, false, &parent);
+    MonoBehaviour* late = host.Add(s_Late, false, &child);
+    late->GetScriptCache()->SetExecutionOrder(5);
+    early->GetScriptCache()->SetExecutionOrder(-5);
+    child->FindTransform()->SetParent(parent->FindTransform());
+    child->SetActive(true); // its parent is still inactive: nothing wakes
+    Events().clear();
+    parent->SetActive(true);
+    std::vector<std::string> awakes;
+    for (const std::string& e : Events())
+        if (e.find(".Awake") != std::string::npos)
+            awakes.push_back(e);
+    EXPECT_EQ((std::vector<std::string>{ "WakesEarly.Awake", "WakesLate.Awake" }), awakes);
 }

@@ -23,7 +23,11 @@ VudaravAnimation* GetVudaravAnimation() { return s_Module.load(std::memory_order
 void SetVudaravAnimation(VudaravAnimation* module)
 {
     s_Module.store(module, std::memory_order_release);
-    if (module == nullptr)
+}
+
+void RunAnimationBindingRegistrations()
+{
+    if (GetVudaravAnimation() == nullptr)
         return;
     // A registration may add or remove others: walk a copy.
     const std::vector<AnimationBindingRegistration> registrations = Registrations();

@@ -47,12 +47,15 @@ public:
 };
 
 VudaravAnimation* GetVudaravAnimation();
-// Publishing a module (not null) runs every binding registration handed in.
+// Stores the pointer, nothing else (the module's start-up then runs the registrations).
 void SetVudaravAnimation(VudaravAnimation* module);
+// Runs every binding registration handed in, against the published module; nothing without
+// one. The animation module's start-up calls it right after publishing its interface.
+void RunAnimationBindingRegistrations();
 
 // A module's registration of its custom bindings: it calls GetVudaravAnimation() and
 // RegisterCustomBinding itself. Added once (a second add of the same function does nothing);
-// it runs now when the interface is published and again each time one is published later.
+// it runs now when an interface is published and again at each later module start-up.
 typedef void (*AnimationBindingRegistration)();
 void AddAnimationBindingRegistration(AnimationBindingRegistration registration);
 void RemoveAnimationBindingRegistration(AnimationBindingRegistration registration);

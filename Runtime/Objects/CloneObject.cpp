@@ -2,7 +2,11 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Memory/StackTemporary.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TransformTreeEditing.h"
 
 #include <algorithm>
 
@@ -17,8 +21,9 @@ void SortRemapTable(TempRemapTable& table)
     std::sort(table.begin(), table.end(), [](const RemapPair& a, const RemapPair& b) { return a.original < b.original; });
 }
 
-// Copies the subtree of original (a transform) under parent; fills the table.
-Transform* CloneSubtree(Transform& original, Transform* parent, TempRemapTable& table)
+// Makes the game object and components standing for one original transform's game object;
+// returns the copy of the transform (null when it could not be produced).
+Transform* CloneNodeObjects(Transform& original, TempRemapTable& table)
 {
     GameObject& go = original.GetGameObject();
     GameObject* copy = Object::Produce<GameObject>(0, kMemBaseObject, kCreateObjectDefaultNoLock);
@@ -38,9 +43,6 @@ Transform* CloneSubtree(Transform& original, Transform* parent, TempRemapTable& 
     }
     if (copiedTransform == nullptr)
         return nullptr;
-    copiedTransform->SetLocalPosition(original.GetLocalPosition());
-    copiedTransform->SetLocalRotation(original.GetLocalRotation());
-    copiedTransform->SetLocalScale(original.GetLocalScale());
     if (const RectTransform* rect = dynamic_pptr_cast<RectTransform>(&original))
     {
         RectTransform* r = static_cast<RectTransform*>(copiedTransform);
@@ -53,14 +55,74 @@ Transform* CloneSubtree(Transform& original, Transform* parent, TempRemapTable& 
             r->m_Pivot[k] = rect->m_Pivot[k];
         }
     }
+    return copiedTransform;
+}
+
+// Copies the subtree of original (a transform) under parent; fills the table. The node
+// records are copied as one run (into a new hierarchy, or after the parent's subtree in the
+// parent's), then each copied node gets its game object, and the links of the copies are
+// set from the copied parent indices and the originals' child order.
+Transform* CloneSubtree(Transform& original, Transform* parent, TempRemapTable& table)
+{
+    EnsureTransformHierarchy(original);
+    const uint32_t count = original.GetTransformAccess().hierarchy->deepChildCounts[original.GetTransformAccess().index];
+    // Room first: growing the parent's storage may move the original's as well.
+    if (parent != nullptr)
+        EnsureCapacity(*parent, count);
+    const TransformHierarchy& source = *original.GetTransformAccess().hierarchy;
+    const uint32_t sourceRoot = original.GetTransformAccess().index;
+    TransformHierarchy& target = parent != nullptr ? *parent->GetTransformAccess().hierarchy : *CreateTransformHierarchy(count);
+    const int32_t parentNode = parent != nullptr ? static_cast<int32_t>(parent->GetTransformAccess().index) : -1;
+    const int32_t insertAfter = parent != nullptr ? GetLastDescendantIndex(target, parentNode) : -1;
+
+    const TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const uint32_t hasChanged = dispatch != nullptr ? dispatch->GetHasChangedSystemMask() : 0;
+    const TransformNodeRun run = CopySubtreeToFreeSlots(source, sourceRoot, target, hasChanged, kTransformCopyFresh);
+
+    // Node of the copy -> the original transform; node of an original -> node of its copy.
+    StackTemporary<Transform*, 249> sourceByNode(target.capacity, target.capacity, nullptr);
+    StackTemporary<int32_t, 499> nodeRemap(source.capacity, source.capacity, -1);
+    for (int32_t s = static_cast<int32_t>(sourceRoot), n = run.first; n >= 0; s = source.nextIndices[s], n = target.nextIndices[n])
+    {
+        nodeRemap[static_cast<size_t>(s)] = n;
+        sourceByNode[static_cast<size_t>(n)] = source.transforms[s];
+    }
+    bool whole = true;
+    for (int32_t n = run.first; n >= 0; n = target.nextIndices[n])
+    {
+        Transform* copy = CloneNodeObjects(*sourceByNode[static_cast<size_t>(n)], table);
+        whole = whole && copy != nullptr;
+        target.transforms[n] = copy;
+        const int32_t sourceParent = source.parentIndices[sourceByNode[static_cast<size_t>(n)]->GetTransformAccess().index];
+        target.parentIndices[n] = n == run.first ? parentNode : nodeRemap[static_cast<size_t>(sourceParent)];
+    }
+    if (!whole)
+    {
+        // A transform that cannot be produced leaves no tree to link: the copied records go
+        // back to the free slots (or with their hierarchy) and the produced objects stay bare.
+        if (parent != nullptr)
+            PushRunOnFreeChain(target, run.first, run.last);
+        else
+            DestroyTransformHierarchy(&target);
+        return nullptr;
+    }
     if (parent != nullptr)
     {
-        copiedTransform->SetParentInternal(parent);
-        parent->GetChildrenInternal().push_back(copiedTransform);
+        LinkChainAfter(target, insertAfter, run.first, run.last);
+        AddToDeepChildCounts(target, parentNode, static_cast<int32_t>(count));
     }
-    for (size_t i = 0; i < original.GetChildrenCount(); ++i)
-        CloneSubtree(original.GetChild(i), copiedTransform, table);
-    return copiedTransform;
+    RebuildLinksFromHierarchy(target, sourceByNode.data(), nodeRemap.data(), static_cast<uint32_t>(run.first));
+    Transform* root = target.transforms[run.first];
+    for (int32_t n = run.first, left = static_cast<int32_t>(count); left > 0 && n >= 0; --left, n = target.nextIndices[n])
+        target.transforms[n]->WriteBackToSerialized();
+    QueueChangedHierarchy(target);
+    DispatchHierarchyChangeForSubtree(target, static_cast<uint32_t>(run.first), kHierarchyChangeNewStorage);
+    if (parent != nullptr)
+    {
+        parent->GetChildrenInternal().push_back(root);
+        DispatchHierarchyChangeForAncestors(target, static_cast<uint32_t>(parentNode), kHierarchyChangeChildren);
+    }
+    return root;
 }
 
 // Produces the clones; returns the clone that stands for original.
@@ -121,12 +183,7 @@ Object* AwakeClonedObjects(Object* clone, const TempRemapTable& table)
             o->SetHideFlags(0);
             queue.push_back(pair.clone);
         }
-    if (s_Awake != nullptr)
-        s_Awake(queue.data(), queue.size(), kInstantiateOrCreateFromCodeAwakeFromLoad);
-    else
-        for (int32_t id : queue)
-            if (Object* o = Object::IDToPointer(id))
-                o->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    AwakeObjectsAsBatch(queue.data(), queue.size(), kInstantiateOrCreateFromCodeAwakeFromLoad);
     Object* result = Object::IDToPointer(cloneID);
     if (Transform* t = dynamic_pptr_cast<Transform>(result))
         if (t->GetGameObjectPtr() != nullptr)
@@ -166,6 +223,18 @@ using namespace cloneobject_detail;
 void SetCloneTransferFunction(CloneTransferFunction function) { s_Transfer = function; }
 CloneTransferFunction GetCloneTransferFunction() { return s_Transfer; }
 void SetCloneAwakeFunction(CloneAwakeFunction function) { s_Awake = function; }
+
+void AwakeObjectsAsBatch(const int32_t* instanceIDs, size_t count, int32_t mode)
+{
+    if (s_Awake != nullptr)
+    {
+        s_Awake(instanceIDs, count, mode);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (Object* o = Object::IDToPointer(instanceIDs[i]))
+            o->AwakeAfterLoad(mode);
+}
 void SetClonePrepareFunction(ClonePrepareFunction function) { s_Prepare = function; }
 
 int32_t RemapInstanceIDThroughTable(const TempRemapTable& table, int32_t instanceID)

@@ -47,6 +47,9 @@ void SetClonePrepareFunction(ClonePrepareFunction function);
 // clone is awakened in table order.
 typedef void (*CloneAwakeFunction)(const int32_t* instanceIDs, size_t count, int32_t mode);
 void SetCloneAwakeFunction(CloneAwakeFunction function);
+// Awakens the objects as one batch with the mode through the installed function (each in the
+// given order without one): the clones, and the components an activation pass turned on.
+void AwakeObjectsAsBatch(const int32_t* instanceIDs, size_t count, int32_t mode);
 
 Object* CloneObject(Object& original);
 Object* CloneObject(Object& original, Transform* parent, bool worldPositionStays);

@@ -191,3 +191,48 @@ TEST_F(CloneTest, AnAssetClonesAlone)
     Object::DestroyAndFree(copy);
     Object::DestroyAndFree(asset);
 }
+
+TEST_F(CloneTest, AClonePlacedUnderAParentJoinsItsStorageAfterItsSubtree)
+{
+    GameObject* holder = Make("Holder");
+    Make("Existing", holder);
+    GameObject* original = Make("Thing");
+    GameObject* part = Make("Part", original);
+    Make("Tip", part);
+    part->FindTransform()->SetLocalPosition(Vector3f(0, 4, 0));
+    Transform& h = *holder->FindTransform();
+
+    // Two nodes take three more: the parent's storage grows to twice the need, once.
+    GameObject* first = dynamic_pptr_cast<GameObject>(CloneObject(*original, &h, false));
+    ASSERT_NE(nullptr, first);
+    const TransformHierarchy* storage = h.GetTransformAccess().hierarchy;
+    EXPECT_EQ(10u, storage->capacity);
+    GameObject* second = dynamic_pptr_cast<GameObject>(CloneObject(*original, &h, false));
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(storage, h.GetTransformAccess().hierarchy);
+    EXPECT_EQ(10u, storage->capacity);
+    EXPECT_EQ(8u, storage->deepChildCounts[h.GetTransformAccess().index]);
+
+    // The chain from the parent is the pre-order of the links: each clone after what was there.
+    std::vector<std::string> chain;
+    int32_t n = static_cast<int32_t>(h.GetTransformAccess().index);
+    for (uint32_t left = storage->deepChildCounts[n]; left > 0 && n >= 0; --left, n = storage->nextIndices[n])
+        chain.push_back(storage->transforms[n]->GetGameObject().GetName());
+    EXPECT_EQ((std::vector<std::string>{ "Holder", "Existing", "Thing(Clone)", "Part", "Tip", "Thing(Clone)", "Part", "Tip" }), chain);
+    EXPECT_EQ((std::vector<std::string>{ "Holder", "Existing", "Thing(Clone)", "Part", "Tip", "Thing(Clone)", "Part", "Tip" }), Names(&h));
+    for (GameObject* copy : { first, second })
+    {
+        Transform& t = *copy->FindTransform();
+        EXPECT_EQ(&h, t.GetParent());
+        EXPECT_EQ(storage, t.GetTransformAccess().hierarchy);
+        EXPECT_EQ(static_cast<int32_t>(h.GetTransformAccess().index), storage->parentIndices[t.GetTransformAccess().index]);
+        Transform& copiedPart = t.GetChild(0);
+        EXPECT_EQ(&t, copiedPart.GetParent());
+        EXPECT_EQ(Vector3f(0, 4, 0), copiedPart.GetLocalPosition());
+        EXPECT_EQ(3u, storage->deepChildCounts[t.GetTransformAccess().index]);
+        EXPECT_EQ(&copiedPart, copiedPart.GetChild(0).GetParent());
+    }
+    // The original keeps its own storage and links.
+    EXPECT_NE(storage, original->FindTransform()->GetTransformAccess().hierarchy);
+    EXPECT_EQ(1u, original->FindTransform()->GetChildrenCount());
+}

@@ -74,9 +74,6 @@ public:
     virtual uint32_t ComputeMessageMask() const { return 0; }
     virtual void ApplyMessageMask(uint32_t /*mask*/) {}
     virtual void BeforeComponentDestroyed() {}
-    // Whether this component's own destruction has begun and is still running (a script
-    // behaviour marks itself when told it is being destroyed); a second destroy must stop.
-    virtual bool HasDestroyStarted() const { return false; }
     virtual void Deactivate(int32_t /*operation*/) {}
     virtual bool SupportsEnabledFlag() const { return false; }
     virtual bool GetEnabled() const { return true; }
@@ -97,8 +94,17 @@ public:
         SendMessage(message, none);
     }
 
+    // Whether this component's own destruction has begun and is still running (a script
+    // behaviour marks itself when told it is being destroyed); a second destroy must stop. A
+    // plain flag, not an operation of its own: the operations keep the shared slot order.
+    bool HasDestroyStarted() const { return m_DestroyStarted; }
+
+protected:
+    void MarkDestroyStarted() { m_DestroyStarted = true; }
+
 private:
     GameObject* m_GameObject;
+    bool m_DestroyStarted = false;
 };
 
 class NamedObject : public EditorExtension

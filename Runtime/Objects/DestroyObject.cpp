@@ -118,6 +118,57 @@ bool CheckDestroyAllowed(Object* object)
     return false;
 }
 
+namespace destroyobject_detail
+{
+// A script behaviour's script class; null for native components and without the script host.
+bool IsScriptBehaviourComponent(const Component& component)
+{
+    const RuntimeTypeInfo* behaviourType = GetTypeRegistry().FindTypeByName("MonoBehaviour");
+    return behaviourType != nullptr && component.GetRuntimeType() == behaviourType;
+}
+
+ScriptingClassPtr ScriptClassOfBehaviour(const Component& component)
+{
+    if (!IsScriptBehaviourComponent(component))
+        return nullptr;
+    const ScriptBehaviourRules& rules = GetScriptBehaviourRules();
+    return rules.classOfComponent != nullptr ? rules.classOfComponent(component) : nullptr;
+}
+} // namespace destroyobject_detail
+
+int32_t CountComponentsOfSameKind(const Component& component)
+{
+    using namespace destroyobject_detail;
+    const GameObject* go = component.GetGameObjectPtr();
+    if (go == nullptr)
+        return 0;
+    const bool script = IsScriptBehaviourComponent(component);
+    const ScriptingClassPtr klass = script ? ScriptClassOfBehaviour(component) : nullptr;
+    int32_t count = 0;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        const Component& other = *go->GetComponentPtrAtIndex(i);
+        if (script)
+            count += klass != nullptr && IsScriptBehaviourComponent(other) && ScriptClassOfBehaviour(other) == klass ? 1 : 0;
+        else
+            count += other.GetRuntimeType() == component.GetRuntimeType() ? 1 : 0;
+    }
+    return count;
+}
+
+core::string ComponentNameForRemoval(const Component& component)
+{
+    using namespace destroyobject_detail;
+    if (IsScriptBehaviourComponent(component))
+    {
+        const ScriptBehaviourRules& rules = GetScriptBehaviourRules();
+        const ScriptingClassPtr klass = ScriptClassOfBehaviour(component);
+        const char* name = klass != nullptr && rules.className != nullptr ? rules.className(klass) : nullptr;
+        return FormatString("%s (Script)", name != nullptr ? name : "");
+    }
+    return core::string(component.GetRuntimeType()->className);
+}
+
 bool CanRemoveComponent(const Component& component, core::string* error)
 {
     GameObject* go = component.GetGameObjectPtr();
@@ -133,7 +184,6 @@ bool CanRemoveComponent(const Component& component, core::string* error)
         return false;
     }
     core::string dependents;
-    int32_t sameKind = 0;
     for (size_t i = 0; i < go->GetComponentCount(); ++i)
     {
         const Component* other = go->GetComponentPtrAtIndex(i);
@@ -145,13 +195,11 @@ bool CanRemoveComponent(const Component& component, core::string* error)
                     dependents += ", ";
                 dependents += otherType->className;
             }
-        if (otherType == type)
-            ++sameKind;
     }
-    if (sameKind < 2 && !dependents.empty())
+    if (!dependents.empty() && CountComponentsOfSameKind(component) < 2)
     {
         if (error != nullptr)
-            *error = FormatString("Can't remove %s because %s depends on it", type->className, dependents.c_str());
+            *error = FormatString("Can't remove %s because %s depends on it", ComponentNameForRemoval(component).c_str(), dependents.c_str());
         return false;
     }
     if (error != nullptr)

@@ -15,6 +15,13 @@ class Object;
 
 void DestroyObjectHighLevel(Object* object, bool forceDestroy = false);
 bool CanRemoveComponent(const Component& component, core::string* error);
+// The components of the component's game object of its kind, itself included: for a script
+// behaviour those with its (non-null) script class, for any other component those of its exact
+// type. 0 for a component without a game object.
+int32_t CountComponentsOfSameKind(const Component& component);
+// The component's name in removal messages: a script behaviour's script class name followed by
+// " (Script)", any other component's type name.
+core::string ComponentNameForRemoval(const Component& component);
 bool CheckDestroyAllowed(Object* object);
 void DestroyGameObjectHierarchy(GameObject& gameObject);
 

@@ -3,6 +3,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/RectTransform.h"
 
@@ -333,12 +334,12 @@ void GameObject::ActivateRecursivelyInternal(int32_t operation, dynamic_array<in
 
 void GameObject::ActivateAwakeRecursively(int32_t operation)
 {
-    // Queued by instance ID: an awake call may destroy components queued after it.
+    // Queued by instance ID: an awake call may destroy components queued after it. The
+    // components turned on wake together through the awake queue, as a load's objects do:
+    // native components first, script behaviours last in their scripts' execution order.
     dynamic_array<int32_t> queue(kMemTempAlloc);
     ActivateRecursivelyInternal(operation, queue);
-    for (int32_t id : queue)
-        if (Object* object = Object::IDToPointer(id))
-            object->AwakeAfterLoad(kActivateAwakeFromLoad);
+    AwakeObjectsAsBatch(queue.data(), queue.size(), kActivateAwakeFromLoad);
 }
 
 void GameObject::SetActive(bool active)

@@ -5,6 +5,7 @@
 // installs; the read functions also run on the loading thread.
 #pragma once
 
+#include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
@@ -161,6 +162,22 @@ void GameObject::TransferFields(TransferFunction& transfer)
         {
             if (reading)
                 LogMessage("Component could not be loaded when loading game object. Cleaning up!", 0, "", __LINE__, kLogModeError, GetInstanceID());
+            continue;
+        }
+        // A component another game object owns stays that one's. Read from a file, the pair is
+        // kept for the consistency check, which removes it with its message; any other read
+        // has no such check after it and drops the pair here, so that no two game objects
+        // ever list one component.
+        GameObject* owner = component->GetGameObjectPtr();
+        if (owner != nullptr && owner != this)
+        {
+            if ((transfer.GetFlags() & kSerializedFileReadMode) != 0)
+                m_Component.push_back(MakeComponentPair(component));
+            else
+            {
+                core::string text = FormatString("Failed to load component (%s)! Removing it!", component->GetTypeName());
+                LogMessage(text.c_str(), 0, "", __LINE__, kLogModeError, GetInstanceID());
+            }
             continue;
         }
         m_Component.push_back(MakeComponentPair(component));

@@ -370,3 +370,41 @@ TEST(GameObjectTransfer, ComponentReferencesResolveThroughTheLoaderOnlyForFileRe
         DestroyObjectHighLevel(other, true);
     }
 }
+
+// A stored component list naming a component that another game object owns leaves it with its
+// owner: a file read keeps the pair until the consistency check removes it, any other read
+// drops it at once. Either way the component is listed by one game object only.
+TEST(GameObjectTransfer, AComponentOfAnotherGameObjectStaysWithItsOwner)
+{
+    InstallTransformTransfers();
+    InstallGameObjectTransfers();
+    struct Case
+    {
+        uint32_t flags;
+        size_t listedAfterRead;
+    };
+    const Case cases[] = { { 0, 0 }, { kSerializedFileReadMode, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        GameObject* owner = CreateGameObject("Owner", "Transform", nullptr);
+        Transform* owned = owner->FindTransform();
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*owner, bytes, 0));
+        GameObject* reader = Object::Produce<GameObject>();
+        LogCapture log;
+        ASSERT_TRUE(ReadObjectFromVector(*reader, bytes, c.flags));
+        EXPECT_EQ(c.listedAfterRead, reader->GetComponentCount());
+        EXPECT_EQ(owner, owned->GetGameObjectPtr());
+        reader->CheckConsistency();
+        for (size_t i = 0; i < reader->GetComponentCount(); ++i)
+            EXPECT_NE(static_cast<Component*>(owned), &reader->GetComponentAtIndex(i));
+        EXPECT_TRUE(log.Contains("Failed to load component (Transform)! Removing it!"));
+        EXPECT_EQ(owner, owned->GetGameObjectPtr());
+        ASSERT_EQ(1u, owner->GetComponentCount());
+        EXPECT_EQ(owned, owner->FindTransform());
+        DestroyObjectHighLevel(reader, true);
+        owned->SetHideFlags(0);
+        DestroyObjectHighLevel(owner, true);
+    }
+}

@@ -173,6 +173,7 @@ TEST(ParticleSystemPropertyBinding, TheRegisteredBindingLivesUnderTheParticleLab
     RecordingAnimation animation;
     VudaravAnimation* previous = GetVudaravAnimation();
     SetVudaravAnimation(&animation);
+    RunAnimationBindingRegistrations();
     InitializeParticleSystemPropertyBinding();
     ASSERT_EQ(animation.bindings.count(ParticleSystemPropertyBinding::kBindingType), 1u);
     MemoryManager& memory = GetMemoryManager();
@@ -180,5 +181,6 @@ TEST(ParticleSystemPropertyBinding, TheRegisteredBindingLivesUnderTheParticleLab
     CleanupParticleSystemPropertyBinding();
     EXPECT_EQ(animation.bindings.count(ParticleSystemPropertyBinding::kBindingType), 0u);
     SetVudaravAnimation(previous);
+    RunAnimationBindingRegistrations();
     InitializeParticleSystemPropertyBinding();
 }

@@ -193,12 +193,38 @@ PxBounds3 ShapeWorldBounds(const PxShape& shape)
     return bounds;
 }
 
-bool OverlapsAny(const PxBounds3& bounds, const std::vector<PxBounds3>& others)
+// The block's four lanes as boxes (start to end, grown by the lane's radius) in
+// structure-of-arrays form; a lane at or above the index bound takes no box (its extents are
+// minus infinity, so it overlaps nothing).
+BoxesSoA4 LaneBoxes(const ParticleSweepBlock& block, int32_t indexBound)
 {
-    for (const PxBounds3& b : others)
-        if (Overlap(bounds, b))
-            return true;
-    return false;
+    BoxesSoA4 boxes;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const PxVec3 a = LaneStart(block, lane), b = LaneEnd(block, lane);
+        const bool skipped = indexBound >= 0 && block.index[lane] >= indexBound;
+        const float none = -std::numeric_limits<float>::infinity();
+        const float r = block.radius[lane];
+        boxes.centerX[lane] = (a.x + b.x) * 0.5f;
+        boxes.centerY[lane] = (a.y + b.y) * 0.5f;
+        boxes.centerZ[lane] = (a.z + b.z) * 0.5f;
+        boxes.extentX[lane] = skipped ? none : std::fabs(b.x - a.x) * 0.5f + r;
+        boxes.extentY[lane] = skipped ? none : std::fabs(b.y - a.y) * 0.5f + r;
+        boxes.extentZ[lane] = skipped ? none : std::fabs(b.z - a.z) * 0.5f + r;
+    }
+    return boxes;
+}
+// Bounds as the box test's list: centre x, y, z, then half-extent x, y, z per box.
+std::vector<float> BoxList(const std::vector<PxBounds3>& bounds)
+{
+    std::vector<float> list;
+    list.reserve(bounds.size() * 6);
+    for (const PxBounds3& b : bounds)
+    {
+        const PxVec3 c = (b.minimum + b.maximum) * 0.5f, e = (b.maximum - b.minimum) * 0.5f;
+        list.insert(list.end(), { c.x, c.y, c.z, e.x, e.y, e.z });
+    }
+    return list;
 }
 } // namespace physicsqueries_detail
 
@@ -341,9 +367,10 @@ void Physics3DRaycast::SweepParticleSpheres(const ParticleSweepBlock* blocks, in
         return;
 
     const PxU32 flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+    const std::vector<float> candidateBoxes = BoxList(candidateBounds);
     for (int32_t b = 0; b < blockCount; ++b)
     {
-        if (!OverlapsAny(blockBounds[size_t(b)], candidateBounds))
+        if (!AnyBoxOverlapsFour(LaneBoxes(blocks[b], query.indexBound), candidateBoxes.data(), int32_t(candidateBounds.size())))
             continue;
         const ParticleSweepBlock& block = blocks[b];
         for (int lane = 0; lane < 4; ++lane)
@@ -406,9 +433,10 @@ void Physics3DRaycast::TestParticlesInColliders(const ParticleSweepBlock* blocks
         keptBounds.push_back(bounds);
     }
     const PxU32 flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+    const std::vector<float> keptBoxes = BoxList(keptBounds);
     for (int32_t b = 0; b < blockCount; ++b)
     {
-        if (!OverlapsAny(blockBounds[size_t(b)], keptBounds))
+        if (!AnyBoxOverlapsFour(LaneBoxes(blocks[b], -1), keptBoxes.data(), int32_t(keptBounds.size())))
             continue;
         const ParticleSweepBlock& block = blocks[b];
         for (int lane = 0; lane < 4; ++lane)

@@ -222,6 +222,7 @@ TEST_F(RendererAnimationBindingsTest, BindingsRegisterOnlyWithTheAnimationModule
     InitializeRendererAnimationBindings(); // no module: nothing happens
     RecordingAnimation animation;
     SetVudaravAnimation(&animation); // the other modules' registrations run too
+    RunAnimationBindingRegistrations();
     InitializeRendererAnimationBindings();
     for (int32_t kind : { 21, 22, 26 })
         ASSERT_EQ(animation.bindings.count(kind), 1u) << kind;
@@ -239,6 +240,7 @@ TEST_F(RendererAnimationBindingsTest, BindingsRegisterOnlyWithTheAnimationModule
     for (int32_t kind : { 21, 22, 26 })
         EXPECT_EQ(animation.bindings.count(kind), 0u) << kind;
     SetVudaravAnimation(previous);
+    RunAnimationBindingRegistrations();
 }
 
 // The Renderer class puts its bindings on the animation module's registration list when it
@@ -253,6 +255,7 @@ TEST_F(RendererAnimationBindingsTest, APublishedModuleGetsTheRendererBindingsFro
         SetVudaravAnimation(nullptr);
         RecordingAnimation animation;
         SetVudaravAnimation(&animation);
+        RunAnimationBindingRegistrations();
         for (int32_t kind : { 21, 22, 26 })
             EXPECT_EQ(animation.bindings.count(kind), 1u) << kind;
         CleanupRendererAnimationBindings();
@@ -261,4 +264,5 @@ TEST_F(RendererAnimationBindingsTest, APublishedModuleGetsTheRendererBindingsFro
         SetVudaravAnimation(nullptr);
     }
     SetVudaravAnimation(previous);
+    RunAnimationBindingRegistrations();
 }

@@ -340,6 +340,8 @@ TEST(RectTransformPropertyBindingTest, RegistersOneBindingWithTheAnimationModule
 
     RecordingModule module;
     SetVudaravAnimation(&module); // a module starting after the type
+    EXPECT_TRUE(module.registered.empty()) << "the setter only stores the pointer";
+    RunAnimationBindingRegistrations();
     ASSERT_EQ(1u, module.registered.size());
     EXPECT_EQ(RectTransform::GetTypeStatic(), module.registered[0].type);
     EXPECT_EQ(28, module.registered[0].kind);
@@ -357,5 +359,6 @@ TEST(RectTransformPropertyBindingTest, RegistersOneBindingWithTheAnimationModule
 
     RectTransform::CleanupClass();
     SetVudaravAnimation(previous);
+    RunAnimationBindingRegistrations();
     RectTransform::InitializeClass();
 }

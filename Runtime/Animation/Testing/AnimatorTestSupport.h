@@ -99,6 +99,7 @@ public:
         CreateAnimationBindingRegistry();
         m_PreviousModule = GetVudaravAnimation();
         SetVudaravAnimation(&m_Module);
+        RunAnimationBindingRegistrations();
         RegisterStateMachineBehaviourMethods();
     }
     ~AnimationRuntime()
@@ -106,6 +107,7 @@ public:
         GetDirectorManager()->ProcessCommands();
         DestroyDirectorManager();
         SetVudaravAnimation(m_PreviousModule);
+        RunAnimationBindingRegistrations();
         DestroyAnimationBindingRegistry();
     }
     AnimationRuntime(const AnimationRuntime&) = delete;

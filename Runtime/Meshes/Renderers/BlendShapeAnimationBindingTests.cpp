@@ -153,12 +153,14 @@ TEST_F(BlendShapeBindingTest, RegistersOnlyWithTheAnimationModule)
     RecordingAnimation animation;
     VudaravAnimation* previous = GetVudaravAnimation();
     SetVudaravAnimation(&animation);
+    RunAnimationBindingRegistrations();
     InitializeBlendShapeBinding();
     ASSERT_EQ(animation.bindings.count(20), 1u);
     EXPECT_NE(dynamic_cast<BlendshapePropertyBinding*>(animation.bindings[20]), nullptr);
     CleanupBlendShapeBinding();
     EXPECT_EQ(animation.bindings.count(20), 0u);
     SetVudaravAnimation(previous);
+    RunAnimationBindingRegistrations();
 }
 
 } // namespace blendshapebindingtests_detail

@@ -126,6 +126,7 @@ protected:
         m_PreviousModule = GetVudaravAnimation();
         FakeAnimation::s_Current = &module;
         SetVudaravAnimation(&module);
+        RunAnimationBindingRegistrations();
         module.nodes = { { kHip, 4 }, { kHand, 2 } };
         rig = CreateGameObject("rig", "Transform", nullptr);
         body = CreateGameObject("body", "Transform", nullptr);
@@ -139,6 +140,7 @@ protected:
         if (rig != nullptr)
             DestroyObjectHighLevel(rig, true);
         SetVudaravAnimation(m_PreviousModule);
+        RunAnimationBindingRegistrations();
         FakeAnimation::s_Current = nullptr;
         gfxtest::GiveBackMainDevice(&m_Device, m_PreviousDevice);
     }
@@ -268,6 +270,7 @@ TEST_F(SkinnedAnimatorTest, WhatCannotBeBoundLeavesTheRendererUnskinned)
         ASSERT_EQ(QueuedNodes(*r), 1u);
         EXPECT_EQ(OutputPositions(*r)[1], Vector3f(1, -1, 0));
         SetVudaravAnimation(&module);
+        RunAnimationBindingRegistrations();
     }
     {
         // The root's path is not in the skeleton.
