@@ -75,6 +75,8 @@ void PresentDisplays(const MetalFrameStatistics&)
 }
 
 mtl::Device* ShellDevice() { return MetalSystemDevice(); }
+
+void SetBackBufferForScreenshot() { EngineSetBackBuffer(MainDisplayEngineColorBuffer(), MainDisplayEngineDepthBuffer()); }
 } // namespace metalhelper_detail
 
 void InitRenderingMTL()
@@ -412,4 +414,5 @@ void InstallMetalDisplayHooks(void (*present)())
     s.present = &metalhelper_detail::PresentDisplays;
     s.mainColorSurface = &MainDisplayEngineColorBuffer;
     s.mainDepthSurface = &MainDisplayEngineDepthBuffer;
+    s.setBackBufferForScreenshot = &metalhelper_detail::SetBackBufferForScreenshot;
 }

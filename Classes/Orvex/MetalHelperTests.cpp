@@ -224,6 +224,39 @@ TEST_F(DisplaySurfacesMetal, SettingTheBackBufferMakesThePairTheDevicesTargets)
     setup.selectedRenderingAPI = savedQuery;
 }
 
+// A frame that ended on another target still gives a screenshot of the main display: before
+// the read-back the shell points the back buffer at the display's surfaces.
+TEST_F(DisplaySurfacesMetal, AScreenshotReadsTheMainDisplayWhateverTheFrameLeftBound)
+{
+    Recreate(0, 8, 4); // an off-screen target, which keeps its texels through the frame
+    GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+    const auto savedQuery = setup.selectedRenderingAPI;
+    setup.selectedRenderingAPI = &OrvexSelectedRenderingAPI;
+    m_Device->BeginFrame();
+    const float green[4] = { 0.0f, 1.0f, 0.0f, 1.0f };
+    m_Device->Clear(7, green, 1.0f, 0);
+    RenderSurfaceBase* other = m_Device->AllocSurfaceRecord(true);
+    other->width = 4;
+    other->height = 2;
+    EngineSetBackBuffer(other, nullptr);
+    ASSERT_NE(GetMetalShellServices().setBackBufferForScreenshot, nullptr);
+    GetMetalShellServices().setBackBufferForScreenshot();
+    std::vector<uint8_t> pixels(8 * 4 * 4, 0);
+    ImageReference image;
+    image.format = 4; // RGBA32
+    image.width = 8;
+    image.height = 4;
+    image.rowBytes = 8 * 4;
+    image.pixels = pixels.data();
+    EXPECT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, 8, 4, 0, 0));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 4 * 9, pixels.begin() + 4 * 10), (std::vector<uint8_t>{ 0, 255, 0, 255 }));
+    m_Device->EndFrame();
+    m_Device->PresentFrame();
+    m_Native->WaitUntilIdle();
+    m_Device->FreeSurfaceRecord(other);
+    setup.selectedRenderingAPI = savedQuery;
+}
+
 TEST_F(DisplaySurfacesMetal, SRGBUsesTheSRGBFormatForTheLayerAndTheTarget)
 {
     Recreate(0, 8, 4, 1);
