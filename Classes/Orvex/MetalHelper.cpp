@@ -31,35 +31,6 @@ void Drop(mtl::Texture*& slot)
     slot = nullptr;
 }
 
-RenderSurfaceMetal* Record(RenderSurfaceBase* existing, bool color)
-{
-    if (existing != nullptr)
-        return static_cast<RenderSurfaceMetal*>(existing);
-    GfxDeviceMetal* d = Device();
-    return d != nullptr ? static_cast<RenderSurfaceMetal*>(d->AllocSurfaceRecord(color)) : nullptr;
-}
-
-void Describe(RenderSurfaceMetal* s, bool color, const RenderSurfaceDesc& desc)
-{
-    s->width = desc.width;
-    s->height = desc.height;
-    s->depth = 1;
-    s->samples = std::max(1, desc.samples);
-    s->dim = kTexDim2D;
-    s->flags = 0;
-    s->colorSurface = color ? 1 : 0;
-    s->backBuffer = desc.backBuffer ? 1 : 0;
-}
-
-// The shell's surfaces are back-buffer surfaces, whose texture IDs the device leaves alone when
-// it destroys them: the ID the shell's texture was registered under goes here.
-void DeleteRegisteredTexture(GfxDeviceMetal& d, RenderSurfaceBase* s)
-{
-    if (s->textureID != 0)
-        d.DeleteTexture(s->textureID);
-    s->textureID = 0;
-}
-
 mtl::Texture* NewTexture(mtl::Device* device, mtl::TextureDescriptor& d) { return device != nullptr ? device->NewTextureWithDescriptor(d) : nullptr; }
 
 void (*s_Present)() = nullptr;
@@ -75,6 +46,8 @@ void PresentDisplays(const MetalFrameStatistics&)
 }
 
 mtl::Device* ShellDevice() { return MetalSystemDevice(); }
+
+void SetBackBufferForScreenshot() { EngineSetBackBuffer(MainDisplayEngineColorBuffer(), MainDisplayEngineDepthBuffer()); }
 } // namespace metalhelper_detail
 
 void InitRenderingMTL()
@@ -232,11 +205,11 @@ void BindEngineSurfacesMTL(OrvexDisplaySurfaceMTL* surface)
     else
     {
         // Its texture arrives with each drawable.
-        surface->engineColorBuffer = ResetDummySurfaceMTL(surface->engineColorBuffer, true, screen);
+        surface->engineColorBuffer = EngineCreateDummySurface(surface->engineColorBuffer, true, screen);
     }
     surface->engineDepthBuffer = EngineCreateDepthSurfaceMTL(surface->engineDepthBuffer, surface->depthTexture, surface->stencilTexture, target);
-    surface->systemColorBuffer = ResetDummySurfaceMTL(surface->systemColorBuffer, true, screen);
-    surface->systemDepthBuffer = ResetDummySurfaceMTL(surface->systemDepthBuffer, false, screen);
+    surface->systemColorBuffer = EngineCreateDummySurface(surface->systemColorBuffer, true, screen);
+    surface->systemDepthBuffer = EngineCreateDummySurface(surface->systemDepthBuffer, false, screen);
 }
 
 void ReleaseEngineSurfacesMTL(OrvexDisplaySurfaceMTL* surface)
@@ -244,7 +217,7 @@ void ReleaseEngineSurfacesMTL(OrvexDisplaySurfaceMTL* surface)
     RenderSurfaceBase** handles[] = { &surface->engineColorBuffer, &surface->engineDepthBuffer, &surface->systemColorBuffer, &surface->systemDepthBuffer };
     for (RenderSurfaceBase** h : handles)
     {
-        DestroySurfaceMTL(*h);
+        EngineDestroyRenderSurface(*h);
         *h = nullptr;
     }
 }
@@ -350,33 +323,14 @@ RenderSurfaceBase* EngineCreateDepthSurfaceMTL(RenderSurfaceBase* existing, mtl:
     return s;
 }
 
-RenderSurfaceBase* CreateDummySurfaceMTL(bool color, const RenderSurfaceDesc& desc) { return ResetDummySurfaceMTL(nullptr, color, desc); }
-
-RenderSurfaceBase* ResetDummySurfaceMTL(RenderSurfaceBase* existing, bool color, const RenderSurfaceDesc& desc)
-{
-    if (existing != nullptr)
-        if (GfxDeviceMetal* d = metalhelper_detail::Device())
-        {
-            metalhelper_detail::DeleteRegisteredTexture(*d, existing);
-            d->DestroySurfaceOnDevice(existing);
-        }
-    RenderSurfaceMetal* s = metalhelper_detail::Record(existing, color);
-    if (s == nullptr)
-        return nullptr;
-    metalhelper_detail::Describe(s, color, desc);
-    s->textureID = 0;
-    s->flags = kSurfaceCreateNeverUsed;
-    return s;
-}
-
-void DestroySurfaceMTL(RenderSurfaceBase* surface)
+// A new storage-less system surface; its texture, if any, arrives later.
+RenderSurfaceBase* CreateDummySurfaceMTL(bool color, const RenderSurfaceDesc& desc)
 {
     GfxDeviceMetal* d = metalhelper_detail::Device();
-    if (surface == nullptr || d == nullptr)
-        return;
-    metalhelper_detail::DeleteRegisteredTexture(*d, surface);
-    d->DestroySurfaceOnDevice(surface);
-    d->FreeSurfaceRecord(surface);
+    if (d == nullptr)
+        return nullptr;
+    const GfxDeviceMetal::SystemSurfaceDesc system{ desc.width, desc.height, desc.reserved, 0, desc.samples, static_cast<uint8_t>(desc.backBuffer ? 1 : 0) };
+    return d->CreateSystemSurface(nullptr, color, kTexDim2D, 0, mtl::PixelFormatInvalid, kSurfaceCreateNeverUsed, system);
 }
 
 void BlitToSystemSurfaceMTL(RenderSurfaceBase* source, RenderSurfaceBase* systemColor)
@@ -412,4 +366,5 @@ void InstallMetalDisplayHooks(void (*present)())
     s.present = &metalhelper_detail::PresentDisplays;
     s.mainColorSurface = &MainDisplayEngineColorBuffer;
     s.mainDepthSurface = &MainDisplayEngineDepthBuffer;
+    s.setBackBufferForScreenshot = &metalhelper_detail::SetBackBufferForScreenshot;
 }

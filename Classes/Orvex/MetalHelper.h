@@ -30,10 +30,9 @@ RenderSurfaceBase* EngineCreateColorSurfaceMTL(RenderSurfaceBase* existing, mtl:
                                                const RenderSurfaceDesc& desc);
 RenderSurfaceBase* EngineCreateDepthSurfaceMTL(RenderSurfaceBase* existing, mtl::Texture* depth, mtl::Texture* stencil,
                                                const RenderSurfaceDesc& desc);
+// The Metal back end of EngineCreateDummySurface for a new surface (the shell itself resets and
+// destroys its surfaces through EngineCreateDummySurface and EngineDestroyRenderSurface).
 RenderSurfaceBase* CreateDummySurfaceMTL(bool color, const RenderSurfaceDesc& desc);
-// An existing surface keeps its identity and lets its textures go.
-RenderSurfaceBase* ResetDummySurfaceMTL(RenderSurfaceBase* existing, bool color, const RenderSurfaceDesc& desc);
-void DestroySurfaceMTL(RenderSurfaceBase* surface);
 // Copies the source colour (its resolved texels when multisampled) into the screen's colour.
 void BlitToSystemSurfaceMTL(RenderSurfaceBase* source, RenderSurfaceBase* systemColor);
 

@@ -37,6 +37,9 @@ protected:
             m_OwnsMap = true;
         }
         InstallMetalDisplayHooks(nullptr);
+        // The engine asks the shell which API renders, as the Player's wiring lets it.
+        m_SavedAPIQuery = GetGfxDeviceSetupServices().selectedRenderingAPI;
+        GetGfxDeviceSetupServices().selectedRenderingAPI = &OrvexSelectedRenderingAPI;
         {
             ConsoleCapture console;
             m_Device = CreateGfxDeviceMetal();
@@ -57,6 +60,7 @@ protected:
             EXPECT_EQ(m_Native->ValidationErrorCount(), 0u) << m_Native->LastValidationError();
         }
         GetMetalShellServices() = MetalShellServices();
+        GetGfxDeviceSetupServices().selectedRenderingAPI = m_SavedAPIQuery;
         GetRenderingSurfaceServices().createMetalDummySurface = nullptr;
         displaytest::ResetSelection();
         mtl::SafeRelease(m_Native);
@@ -92,6 +96,7 @@ protected:
     }
 
     mtl::Device* m_Native = nullptr;
+    int (*m_SavedAPIQuery)() = nullptr;
     GfxDeviceMetal* m_Device = nullptr;
     bool m_OwnsMap = false;
     uikit::View m_Window{ uikit::Rect{ 0, 0, 16, 8 } };
@@ -220,6 +225,87 @@ TEST_F(DisplaySurfacesMetal, SettingTheBackBufferMakesThePairTheDevicesTargets)
         EXPECT_EQ(m_Device->GetActiveDepthTarget(), c.depth);
     }
     EngineSetBackBuffer(color, depth);
+    m_Device->FreeSurfaceRecord(other);
+    setup.selectedRenderingAPI = savedQuery;
+}
+
+// Reset to a dummy or destroyed, an engine surface over the shell's textures lets them go: the
+// texture ID no longer names them and the surface holds no reference to them or its resolve.
+TEST_F(DisplaySurfacesMetal, AResetOrDestroyedSurfaceLetsGoOfItsTextures)
+{
+    mtl::TextureDescriptor d;
+    d.textureType = mtl::TextureType2D;
+    d.width = 4;
+    d.height = 2;
+    d.pixelFormat = mtl::PixelFormatBGRA8Unorm;
+    mtl::Texture* texture = m_Native->NewTextureWithDescriptor(d);
+    mtl::Texture* resolve = m_Native->NewTextureWithDescriptor(d);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(resolve, nullptr);
+    const int textureRefs = texture->RetainCount(), resolveRefs = resolve->RetainCount();
+    RenderSurfaceDesc desc;
+    desc.width = 4;
+    desc.height = 2;
+    for (bool destroy : { false, true })
+    {
+        SCOPED_TRACE(destroy ? "destroyed" : "reset to a dummy");
+        RenderSurfaceBase* s = EngineCreateColorSurfaceMTL(nullptr, texture, resolve, desc);
+        ASSERT_NE(s, nullptr);
+        const TextureID id = s->textureID;
+        {
+            mtl::AutoreleasePool pool; // the handle comes autoreleased
+            ASSERT_EQ(m_Device->GetNativeTextureHandle(id), static_cast<mtl::Object*>(texture));
+        }
+        EXPECT_GT(texture->RetainCount(), textureRefs);
+        if (destroy)
+            EngineDestroyRenderSurface(s);
+        else
+        {
+            EXPECT_EQ(EngineCreateDummySurface(s, true, desc), s) << "the surface keeps its identity";
+            EXPECT_EQ(s->textureID, 0);
+            EXPECT_EQ(s->flags, static_cast<uint32_t>(kSurfaceCreateNeverUsed));
+            EXPECT_EQ(static_cast<RenderSurfaceMetal*>(s)->texture, nullptr);
+            EXPECT_EQ(static_cast<RenderSurfaceMetal*>(s)->resolveTexture, nullptr);
+        }
+        EXPECT_EQ(m_Device->GetNativeTextureHandle(id), nullptr);
+        EXPECT_EQ(texture->RetainCount(), textureRefs);
+        EXPECT_EQ(resolve->RetainCount(), resolveRefs);
+        if (!destroy)
+            EngineDestroyRenderSurface(s);
+    }
+    mtl::SafeRelease(texture);
+    mtl::SafeRelease(resolve);
+}
+
+// A frame that ended on another target still gives a screenshot of the main display: before
+// the read-back the shell points the back buffer at the display's surfaces.
+TEST_F(DisplaySurfacesMetal, AScreenshotReadsTheMainDisplayWhateverTheFrameLeftBound)
+{
+    Recreate(0, 8, 4); // an off-screen target, which keeps its texels through the frame
+    GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+    const auto savedQuery = setup.selectedRenderingAPI;
+    setup.selectedRenderingAPI = &OrvexSelectedRenderingAPI;
+    m_Device->BeginFrame();
+    const float green[4] = { 0.0f, 1.0f, 0.0f, 1.0f };
+    m_Device->Clear(7, green, 1.0f, 0);
+    RenderSurfaceBase* other = m_Device->AllocSurfaceRecord(true);
+    other->width = 4;
+    other->height = 2;
+    EngineSetBackBuffer(other, nullptr);
+    ASSERT_NE(GetMetalShellServices().setBackBufferForScreenshot, nullptr);
+    GetMetalShellServices().setBackBufferForScreenshot();
+    std::vector<uint8_t> pixels(8 * 4 * 4, 0);
+    ImageReference image;
+    image.format = 4; // RGBA32
+    image.width = 8;
+    image.height = 4;
+    image.rowBytes = 8 * 4;
+    image.pixels = pixels.data();
+    EXPECT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, 8, 4, 0, 0));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 4 * 9, pixels.begin() + 4 * 10), (std::vector<uint8_t>{ 0, 255, 0, 255 }));
+    m_Device->EndFrame();
+    m_Device->PresentFrame();
+    m_Native->WaitUntilIdle();
     m_Device->FreeSurfaceRecord(other);
     setup.selectedRenderingAPI = savedQuery;
 }

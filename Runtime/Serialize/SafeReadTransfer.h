@@ -116,17 +116,24 @@ public:
     void TransferTypelessDataBytes(uint32_t size, void* destination);
     void TransferStreamingInfo(const char* name, StreamingInfo& info, uint32_t meta = 0);
 
+    // Answers whether the destination was written: read in place or converted. A field stored
+    // under a type with no converter is ended (the last-property flag is set) but not read.
     template<class T>
-    void TransferBasic(T& data, const char* name)
+    bool TransferBasic(T& data, const char* name)
     {
         Converter converter = nullptr;
         const int result = BeginTransfer(name, BasicTypeName<T>(), &converter, false);
+        bool written = false;
         if (result > 0)
+        {
             ReadValueAt(data, CurrentPosition());
+            written = true;
+        }
         else if (result < 0 && converter != nullptr)
-            converter(&data, *this);
+            written = converter(&data, *this);
         if (result != 0)
             EndTransfer();
+        return written;
     }
 
     template<class T>

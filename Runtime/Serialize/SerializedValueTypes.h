@@ -98,16 +98,19 @@ struct Color32SerializeTraits
             transfer.SetVersion(2);
             uint32_t rgba;
             std::memcpy(&rgba, &color, 4);
-            transfer.Transfer(rgba, "rgba", kHideInEditorMask);
-            if constexpr (std::is_base_of_v<transfer::StreamedReadBase<true>, TransferFunction>)
-                rgba = __builtin_bswap32(rgba); // the reader reversed the word: keep the byte order
-            else if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+            if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
             {
-                if (!transfer.DidReadLastProperty())
-                    return; // absent: the colour stays as it was
+                // Absent, or stored under a type nothing converts: the colour stays as it was
+                // (reversing the untouched copy would scramble it on swapped data).
+                if (!transfer.TransferBasic(rgba, "rgba"))
+                    return;
                 if (transfer.ConvertEndianess())
                     rgba = __builtin_bswap32(rgba);
             }
+            else
+                transfer.Transfer(rgba, "rgba", kHideInEditorMask);
+            if constexpr (std::is_base_of_v<transfer::StreamedReadBase<true>, TransferFunction>)
+                rgba = __builtin_bswap32(rgba); // the reader reversed the word: keep the byte order
             if (transfer.IsReading())
                 std::memcpy(&color, &rgba, 4);
         }

@@ -40,6 +40,19 @@ struct OldBitField
     }
 };
 
+// An 8-bit colour whose "rgba" a layout stored under another type.
+template<class Stored>
+struct ColorStoredAs
+{
+    Stored rgba{};
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(rgba, "rgba");
+    }
+};
+
 template<class T>
 std::vector<uint8_t> StreamOf(T& value)
 {
@@ -213,6 +226,39 @@ TEST(SerializedValueTypes, EightBitColourKeepsItsByteOrderInEitherByteOrder)
     SafeReadOf(kept, other, bytes, 0);
     EXPECT_EQ(kept.r, 1);
     EXPECT_EQ(kept.a, 4);
+}
+
+TEST(SerializedValueTypes, EightBitColourStoredUnderAnotherTypeIsConvertedOrLeftAlone)
+{
+    RegisterBuiltinConverters(); // as the persistent manager does at start-up
+    const std::vector<uint8_t> bytes = {0x11, 0x22, 0x33, 0x44};
+    TypeTree asFloat, asInt;
+    ColorStoredAs<float> floatModel;
+    ColorStoredAs<int32_t> intModel;
+    TreeOf(floatModel, asFloat);
+    TreeOf(intModel, asInt);
+    struct Case
+    {
+        const char* what;
+        const TypeTree& tree;
+        uint32_t flags;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        // Nothing converts a "float" into the word: the colour keeps its bytes in either order.
+        {"float, native", asFloat, 0, {1, 2, 3, 4}},
+        {"float, swapped", asFloat, kByteSwapped, {1, 2, 3, 4}},
+        // An "int" converts, and on swapped data keeps the stored byte order as a read in place does.
+        {"int, native", asInt, 0, {0x11, 0x22, 0x33, 0x44}},
+        {"int, swapped", asInt, kByteSwapped, {0x11, 0x22, 0x33, 0x44}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestColor32 color{1, 2, 3, 4};
+        SafeReadOf(color, c.tree, bytes, c.flags);
+        EXPECT_EQ((std::vector<int>{color.r, color.g, color.b, color.a}), c.expected);
+    }
 }
 
 TEST(SerializedValueTypes, JsonFormsReadBack)

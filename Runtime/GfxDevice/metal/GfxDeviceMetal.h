@@ -38,6 +38,9 @@ struct MetalShellServices
     const char* (*systemVersion)() = nullptr; // "major.minor"; null: a current system
     void (*frameTiming)(uint32_t words[8]) = nullptr;                     // the player's frame-timing record
     void (*present)(const struct MetalFrameStatistics& stats) = nullptr; // the delegate's "callbackPresent:"
+    // Before a screenshot is read back: the shell points the back buffer at its main display's
+    // surfaces, whatever target the frame ended on.
+    void (*setBackBufferForScreenshot)() = nullptr;
 };
 MetalShellServices& GetMetalShellServices();
 

@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/LegacyNetworking/NetworkScriptClasses.h"
@@ -1234,8 +1235,13 @@ void InstallPlayerEngineServices()
     // The end-of-frame capture slot serves the request on Metal, whose frame the GLES present
     // does not see; on GLES the present serves it (the surfaces' capture).
     loop.captureScreenshot = [] {
-        if (GfxDevice* device = GetMainGfxDevice(); device != nullptr && device->GetRenderer() == kRendererMetal)
-            TakePendingCameraScreenshot();
+        GfxDevice* device = GetMainGfxDevice();
+        if (device == nullptr || device->GetRenderer() != kRendererMetal || !renderglue::IsScreenshotRequested())
+            return;
+        // The frame may have ended on a render texture: the capture reads the main display.
+        if (void (*toMainDisplay)() = GetMetalShellServices().setBackBufferForScreenshot)
+            toMainDisplay();
+        TakePendingCameraScreenshot();
     };
     loop.renderManagerEndFrame = [] {
         DestroyCameraIntermediateRenderers();

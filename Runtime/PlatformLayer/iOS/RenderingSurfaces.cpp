@@ -34,6 +34,24 @@ void ResetDummy(RenderSurfaceBase* s, bool color, const RenderSurfaceDesc& desc)
     s->colorSurface = color ? 1 : 0;
     s->backBuffer = desc.backBuffer ? 1 : 0;
 }
+
+// A Metal surface's real copy holds references of its own to the shell's textures (and to a
+// resolve or stencil texture); they go when the surface is reset or destroyed, or the textures
+// of every drawable and every former target would stay alive. Called after the surface's
+// texture ID was deleted.
+void ReleaseMetalTextures(RenderSurfaceBase* surface)
+{
+    GfxDevice* executing = GetExecutingGfxDevice();
+    GfxDevice* main = GetMainGfxDevice();
+    if (executing == nullptr || main == nullptr || executing->GetRenderer() != kRendererMetal)
+        return;
+    RenderSurfaceBase* real = main->GetDeviceSurface(surface);
+    surface->textureID = 0;
+    if (real == nullptr)
+        return;
+    real->textureID = 0;
+    executing->DestroySurfaceOnDevice(real);
+}
 } // namespace renderingsurfaces_detail
 
 RenderingSurfaceServices& GetRenderingSurfaceServices()
@@ -95,6 +113,7 @@ RenderSurfaceBase* EngineCreateDummySurface(RenderSurfaceBase* surface, bool col
     {
         if (surface->textureID != 0 && executing != nullptr)
             executing->DeleteTexture(surface->textureID);
+        ReleaseMetalTextures(surface);
         ResetDummy(surface, color, desc);
         return surface;
     }
@@ -123,6 +142,7 @@ void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
     GfxDevice* executing = GetExecutingGfxDevice();
     if (surface->textureID != 0 && executing != nullptr)
         executing->DeleteTexture(surface->textureID);
+    renderingsurfaces_detail::ReleaseMetalTextures(surface);
     if (GfxDeviceGLES* device = GetExecutingGfxDeviceGLES())
     {
         // The GL objects are the shell's; only the record's shared counter is ours.
