@@ -14,8 +14,10 @@
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace peripherytests
@@ -262,6 +264,66 @@ TEST(ScriptApiPeriphery, AStreamedClipCallsItsReadersWithTheArrayTheAudioCodeHan
     EXPECT_TRUE(Recorded().empty()) << "no callbacks: nothing runs";
     for (api::AudioClip* made : { clip.Get(), silent.Get() })
         ::Object::DestroyAndFree(static_cast<::Object*>(GetNativeObjectOfWrapper(made)));
+}
+
+namespace peripherytests
+{
+// A reader that counts its calls, from whichever thread makes them.
+struct CountingSource : ScriptObject
+{
+    static std::atomic<int32_t> s_Reads;
+    void Read(ScriptArray*) { s_Reads.fetch_add(1); }
+};
+std::atomic<int32_t> CountingSource::s_Reads{ 0 };
+
+ScriptClass* CountingSourceClass()
+{
+    ScriptClass* k = api::RegisterScriptClassOf<CountingSource>(ScriptRegisterImage("Assembly-CSharp.dll"), "Game", "CountingSource", nullptr);
+    api::EnsureScriptMethod<&CountingSource::Read>(k, "Read", 1);
+    return k;
+}
+} // namespace peripherytests
+
+// The audio code reads a clip's reader chain on its own thread while the main thread adds and
+// removes readers: every read takes a whole chain, kept alive for the call, however the two
+// interleave (a chain replaced and released mid-read would be used after it was freed).
+TEST(ScriptApiClipCallbackThreads, AChainReadOnTheAudioThreadIsAlwaysWhole)
+{
+    PeripheryScope host;
+    CountingSourceClass();
+    ScriptRef<CountingSource> source = api::NewScriptObject<CountingSource>();
+    using Reader = api::AudioClip::PCMReaderCallback;
+    ScriptRef<Reader> counting = ClipCallback<Reader>(source.Get(), "Read");
+    ScriptRef<Reader> other = ClipCallback<Reader>(source.Get(), "Read");
+    ScriptRef<api::AudioClip> clip = api::AudioClip::Create(Text("streamed").Get(), 4410, 1, 44100, true);
+    ASSERT_TRUE(clip);
+    ScriptRef<ScriptArray> block = ScriptArrayNew(ScriptGetCorlibClasses().single, 4);
+    CountingSource::s_Reads = 0;
+    std::atomic<bool> stop{ false };
+    std::thread audio([&] {
+        while (!stop.load())
+            clip->InvokePCMReaderCallback_Internal(block.Get());
+    });
+    for (int i = 0; i < 2000; ++i)
+    {
+        clip->add_m_PCMReaderCallback(counting.Get());
+        clip->add_m_PCMReaderCallback(other.Get());
+        clip->remove_m_PCMReaderCallback(counting.Get());
+        clip->remove_m_PCMReaderCallback(other.Get());
+    }
+    clip->add_m_PCMReaderCallback(counting.Get());
+    while (CountingSource::s_Reads.load() == 0)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    // With one reader left, one call of the audio code is one read.
+    CountingSource::s_Reads = 0;
+    clip->InvokePCMReaderCallback_Internal(block.Get());
+    EXPECT_EQ(1, CountingSource::s_Reads.load());
+    clip->remove_m_PCMReaderCallback(counting.Get());
+    clip->InvokePCMReaderCallback_Internal(block.Get());
+    EXPECT_EQ(1, CountingSource::s_Reads.load()) << "none left: nothing runs";
+    ::Object::DestroyAndFree(static_cast<::Object*>(GetNativeObjectOfWrapper(clip.Get())));
 }
 
 namespace peripherytests

@@ -319,6 +319,52 @@ void OrvexException::Construct()
         m_Message = ScriptStringNew("Orvex exception");
 }
 
+void OrvexException::Construct(ScriptString* message)
+{
+    m_HResult = kErrorCode;
+    m_Message = ScriptRef<ScriptString>(message);
+}
+
+void OrvexException::Construct(ScriptString* message, ScriptException* inner)
+{
+    m_HResult = kErrorCode;
+    m_Message = ScriptRef<ScriptString>(message);
+    m_InnerException = ScriptRef<ScriptException>(inner);
+}
+
+void OrvexException::ConstructDeserialized(ScriptObject* info, StreamingContext /*context*/)
+{
+    // The base's deserializing step: the runtime's serialization records carry no stored
+    // exception fields, so there is nothing to restore beyond refusing a missing record.
+    if (info == nullptr)
+        ScriptRaise(ScriptArgumentNullException("info"));
+}
+
+namespace logging_detail
+{
+// The runtime's serialization record and context types, registered when the runtime does not
+// bring them; the deserializing constructor names them.
+void EnsureSerializationTypes(ScriptClass*& info, ScriptClass*& context)
+{
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptImage* corlib = ScriptGetCorlib();
+    info = ScriptClassFromName(corlib, "System.Runtime.Serialization", "SerializationInfo");
+    if (info == nullptr)
+        info = ScriptRegisterClass(corlib, "System.Runtime.Serialization", "SerializationInfo", c.object, int32_t(sizeof(ScriptObject)));
+    context = RegisterScriptValueTypeOf<StreamingContext>(corlib, "System.Runtime.Serialization", "StreamingContext");
+    EnsureScriptValueField(context, "m_additionalContext", ScriptTypeOf(c.object), kScriptFieldPrivate, 0);
+    EnsureScriptValueField(context, "m_state", ScriptTypeOf(c.int32), kScriptFieldPrivate, 8);
+}
+
+bool HasConstructor(ScriptClass* klass, ScriptClass* firstParameter, size_t count)
+{
+    for (ScriptMethod* m : klass->methods)
+        if (m->name == ".ctor" && m->params.size() == count && (count == 0 || m->params[0].klass == firstParameter))
+            return true;
+    return false;
+}
+} // namespace logging_detail
+
 // ---- Registration -----------------------------------------------------------------------------------
 
 void RegisterLoggingClasses(ScriptImage* image)
@@ -346,6 +392,13 @@ void RegisterLoggingClasses(ScriptImage* image)
     s_ScriptLoggerInterface->typeFlags |= kScriptTypeAttrInterface | kScriptTypeAttrAbstract;
     if (s_ScriptLoggerInterface->interfaces.empty())
         s_ScriptLoggerInterface->interfaces.push_back(s_LogWriter);
+    if (s_ScriptLoggerInterface->methods.empty())
+    {
+        const uint32_t abstract = kScriptMethodVirtual | kScriptMethodAbstract;
+        ScriptAddMethod(s_ScriptLoggerInterface, "Log", { logTypeType, ScriptTypeOf(c.object) }, voidType, abstract, nullptr);
+        ScriptAddMethod(s_ScriptLoggerInterface, "Log", { logTypeType, ScriptTypeOf(c.object), objectType }, voidType, abstract, nullptr);
+        ScriptAddMethod(s_ScriptLoggerInterface, "LogFormat", { logTypeType, ScriptTypeOf(c.string), objectArray }, voidType, abstract, nullptr);
+    }
 
     ScriptClass* handler = RegisterScriptClassOf<DebugLogHandler>(image, "OrvexEngine", "DebugLogHandler", nullptr);
     if (handler->interfaces.empty())
@@ -360,6 +413,22 @@ void RegisterLoggingClasses(ScriptImage* image)
     EnsureScriptField(logger, "<logHandler>k__BackingField", ScriptTypeOf(s_LogWriter), kScriptFieldPrivate, 16);
     EnsureScriptField(logger, "<logEnabled>k__BackingField", ScriptTypeOf(c.boolean), kScriptFieldPrivate, 24);
     EnsureScriptField(logger, "<filterLogType>k__BackingField", logTypeType, kScriptFieldPrivate, 28);
+    // The logger's operations, so that a call through either interface reaches them.
+    using LogMessage = void (ScriptLogger::*)(LogType, ScriptObject*);
+    using LogMessageWithContext = void (ScriptLogger::*)(LogType, ScriptObject*, Object*);
+    using LogFormatted = void (ScriptLogger::*)(LogType, ScriptString*, ScriptArray*);
+    using LogFormattedWithContext = void (ScriptLogger::*)(LogType, Object*, ScriptString*, ScriptArray*);
+    EnsureScriptMethod<static_cast<LogMessage>(&ScriptLogger::Log)>(logger, "Log", 2, kScriptMethodVirtual);
+    EnsureScriptMethod<static_cast<LogMessageWithContext>(&ScriptLogger::Log)>(logger, "Log", 3, kScriptMethodVirtual);
+    EnsureScriptMethod<static_cast<LogFormatted>(&ScriptLogger::LogFormat)>(logger, "LogFormat", 3, kScriptMethodVirtual);
+    EnsureScriptMethod<static_cast<LogFormattedWithContext>(&ScriptLogger::LogFormat)>(logger, "LogFormat", 4, kScriptMethodVirtual);
+    EnsureScriptMethod<&ScriptLogger::LogException>(logger, "LogException", 2, kScriptMethodVirtual);
+    EnsureScriptMethod<&ScriptLogger::get_logHandler>(logger, "get_logHandler", 0);
+    EnsureScriptMethod<&ScriptLogger::set_logHandler>(logger, "set_logHandler", 1);
+    EnsureScriptMethod<&ScriptLogger::get_logEnabled>(logger, "get_logEnabled", 0);
+    EnsureScriptMethod<&ScriptLogger::set_logEnabled>(logger, "set_logEnabled", 1);
+    EnsureScriptMethod<&ScriptLogger::get_filterLogType>(logger, "get_filterLogType", 0);
+    EnsureScriptMethod<&ScriptLogger::set_filterLogType>(logger, "set_filterLogType", 1);
     RegisterStaticScriptClassOf<Debug>(image, "OrvexEngine", "Debug");
 
     ScriptClass* application = RegisterStaticScriptClassOf<Application>(image, "OrvexEngine", "Application");
@@ -381,11 +450,31 @@ void RegisterLoggingClasses(ScriptImage* image)
     {
         ScriptClass* exception = RegisterScriptClassOf<OrvexException>(image, "OrvexEngine", "OrvexException", c.exception);
         exception->typeFlags |= kScriptTypeAttrSerializable;
-        EnsureScriptMethod<&OrvexException::Construct>(exception, ".ctor", 0);
     }
     else
         ScriptClassSlot<OrvexException>::klass = ScriptClassFromName(image, "OrvexEngine", "OrvexException");
+    ScriptClass* exception = ScriptClassOf<OrvexException>();
+    ScriptClass* serializationInfo = nullptr;
+    ScriptClass* streamingContext = nullptr;
+    EnsureSerializationTypes(serializationInfo, streamingContext);
+    using Default = void (OrvexException::*)();
+    using WithMessage = void (OrvexException::*)(ScriptString*);
+    using WithInner = void (OrvexException::*)(ScriptString*, ScriptException*);
+    if (!HasConstructor(exception, nullptr, 0))
+        AddScriptMethod<static_cast<Default>(&OrvexException::Construct)>(exception, ".ctor");
+    if (!HasConstructor(exception, c.string, 1))
+        AddScriptMethod<static_cast<WithMessage>(&OrvexException::Construct)>(exception, ".ctor");
+    if (!HasConstructor(exception, c.string, 2))
+        AddScriptMethod<static_cast<WithInner>(&OrvexException::Construct)>(exception, ".ctor");
+    if (!HasConstructor(exception, serializationInfo, 2))
+        ScriptAddMethod(exception, ".ctor", { ScriptTypeOf(serializationInfo), ScriptTypeOf(streamingContext) }, voidType, 0,
+                        [](void* target, void** args) {
+                            static_cast<OrvexException*>(target)->ConstructDeserialized(static_cast<ScriptObject*>(args[0]),
+                                                                                        *static_cast<StreamingContext*>(args[1]));
+                            return ScriptRef<ScriptObject>();
+                        });
 }
+
 
 ScriptClass* LogReceivedCallback::GetScriptClass() { return ScriptClassOf<LogReceivedCallback>(); }
 } // namespace OrvexEngine

@@ -100,7 +100,15 @@ struct UnhandledExceptionHandler
                                                 ScriptString* managedExceptionStack);
 };
 
-// The engine's own exception type; its constructors set the error code 0x80004003.
+// The runtime's serialization context, the second argument of a deserializing constructor.
+struct StreamingContext
+{
+    ScriptObject* m_AdditionalContext;
+    int32_t m_State;
+};
+
+// The engine's own exception type; its constructors set the error code 0x80004003, except the
+// deserializing one (serialization record, context), which leaves it as the base has it.
 struct OrvexException : ScriptException
 {
     static constexpr int32_t kErrorCode = int32_t(0x80004003u);
@@ -108,6 +116,10 @@ struct OrvexException : ScriptException
     static ScriptRef<ScriptException> New(const char* message);
     static ScriptRef<ScriptException> New(const char* message, ScriptException* inner);
     void Construct();
+    void Construct(ScriptString* message);
+    void Construct(ScriptString* message, ScriptException* inner);
+    // A null record raises ArgumentNullException ("info").
+    void ConstructDeserialized(ScriptObject* info, StreamingContext context);
 };
 
 void RegisterLoggingClasses(ScriptImage* engineImage);

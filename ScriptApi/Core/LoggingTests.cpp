@@ -363,3 +363,144 @@ TEST(ScriptApiStackTrace, ALogEntryGetsTheRawStackForTheConsoleAndTheCleanedOneF
     EXPECT_EQ(s_Listeners, Utf8(api::StackTraceUtility::PostprocessStacktrace(Text(s_Console.c_str()).Get(), true)));
     EXPECT_EQ(s_Listeners, "Game.LogCaller:Run()\n") << "the cleaning keeps the script frames only";
 }
+
+namespace loggingtests
+{
+ScriptClass* InterfaceNamed(ScriptClass* klass, const char* name)
+{
+    for (ScriptClass* i : klass->interfaces)
+        if (i->name == name)
+            return i;
+    return nullptr;
+}
+
+ScriptMethod* Constructor(ScriptClass* klass, ScriptClass* first, size_t count)
+{
+    for (ScriptMethod* m : klass->methods)
+        if (m->name == ".ctor" && m->params.size() == count && (count == 0 || m->params[0].klass == first))
+            return m;
+    return nullptr;
+}
+} // namespace loggingtests
+
+// A caller that holds the logger through its interfaces reaches the same filter and writer.
+TEST(ScriptApiLogging, CallsThroughTheLoggerInterfacesReachTheFilterAndTheWriter)
+{
+    ApiScope scope;
+    api::ScriptLogger* logger = api::Debug::get_defaultLogger();
+    ScriptClass* loggerInterface = InterfaceNamed(logger->m_Class, "ILogger");
+    ASSERT_NE(nullptr, loggerInterface);
+    ScriptClass* writerInterface = InterfaceNamed(loggerInterface, "ILogHandler");
+    ASSERT_NE(nullptr, writerInterface);
+    api::Object* noContext = nullptr;
+    ScriptRef<ScriptArray> args = ScriptArrayNew(ScriptGetCorlibClasses().object, 1);
+    args->At<ScriptObject*>(0) = Text("x").Detach();
+    ScriptRef<ScriptException> exception = api::OrvexException::New("through the writer");
+    struct Case
+    {
+        const char* what;
+        ScriptClass* declaring;
+        const char* name;
+        int parameters;
+        std::function<void(ScriptMethod*)> call;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "Log", loggerInterface, "Log", 2,
+          [&](ScriptMethod* m) { api::CallVirtualMethod(logger, m, api::LogType::Warning, Text("plain").Get()); }, "plain" },
+        { "Log with a context", loggerInterface, "Log", 3,
+          [&](ScriptMethod* m) { api::CallVirtualMethod(logger, m, api::LogType::Error, Text("with context").Get(), noContext); }, "with context" },
+        { "LogFormat", loggerInterface, "LogFormat", 3,
+          [&](ScriptMethod* m) { api::CallVirtualMethod(logger, m, api::LogType::Log, Text("value {0}").Get(), args.Get()); }, "value x" },
+        { "the writer's LogFormat", writerInterface, "LogFormat", 4,
+          [&](ScriptMethod* m) { api::CallVirtualMethod(logger, m, api::LogType::Log, noContext, Text("context {0}").Get(), args.Get()); },
+          "context x" },
+        { "the writer's LogException", writerInterface, "LogException", 2,
+          [&](ScriptMethod* m) { api::CallVirtualMethod(logger, m, exception.Get(), noContext); }, "through the writer" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScriptMethod* method = api::FindOwnMethod(c.declaring, c.name, c.parameters);
+        ASSERT_NE(nullptr, method) << "the interface declares the operation";
+        {
+            LogCapture log;
+            c.call(method);
+            EXPECT_TRUE(log.Contains(c.logged));
+        }
+        {
+            // With the switch off nothing reaches the writer, whichever way the call came.
+            FilterScope off(api::LogType::Log, false);
+            LogCapture log;
+            c.call(method);
+            EXPECT_TRUE(log.Entries().empty());
+        }
+    }
+
+    // The switch and the filter through the logger's own accessors.
+    ScriptMethod* setFilter = api::FindOwnMethod(logger->m_Class, "set_filterLogType", 1);
+    ScriptMethod* getFilter = api::FindOwnMethod(logger->m_Class, "get_filterLogType", 0);
+    ASSERT_NE(nullptr, setFilter);
+    ASSERT_NE(nullptr, getFilter);
+    api::CallScriptMethod(setFilter, logger, api::LogType::Error);
+    EXPECT_EQ(api::LogType::Error, api::CallScriptMethod<api::LogType>(getFilter, logger));
+    {
+        LogCapture log;
+        api::Debug::LogWarning(Text("filtered").Get());
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    api::CallScriptMethod(setFilter, logger, api::LogType::Log);
+    EXPECT_EQ(logger->get_logHandler().Get(), api::CallScriptMethod<ScriptRef<ScriptObject>>(api::FindOwnMethod(logger->m_Class, "get_logHandler", 0), logger).Get());
+}
+
+// Every constructor but the deserializing one sets the engine's error code; that one leaves the
+// base's and refuses a missing record.
+TEST(ScriptApiLogging, TheExceptionConstructorsSetTheErrorCodeButTheDeserializingOne)
+{
+    ApiScope scope;
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptClass* exceptionClass = api::ScriptClassOf<api::OrvexException>();
+    ScriptClass* infoClass = ScriptClassFromName(ScriptGetCorlib(), "System.Runtime.Serialization", "SerializationInfo");
+    ASSERT_NE(nullptr, infoClass);
+    ScriptRef<ScriptObject> info = ScriptObjectNew(infoClass);
+    ScriptRef<ScriptException> inner = api::OrvexException::New("inner");
+    api::StreamingContext context{};
+    struct Case
+    {
+        const char* what;
+        ScriptClass* first;
+        size_t parameters;
+        std::function<void(ScriptMethod*, ScriptException*)> construct;
+        int32_t errorCode;
+        const char* message;
+        ScriptException* inner;
+    };
+    const Case cases[] = {
+        { "no arguments", nullptr, 0, [](ScriptMethod* m, ScriptException* e) { api::CallScriptMethod(m, e); }, api::OrvexException::kErrorCode,
+          "Orvex exception", nullptr },
+        { "a message", c.string, 1, [](ScriptMethod* m, ScriptException* e) { api::CallScriptMethod(m, e, Text("own").Get()); },
+          api::OrvexException::kErrorCode, "own", nullptr },
+        { "a message and an inner exception", c.string, 2,
+          [&](ScriptMethod* m, ScriptException* e) { api::CallScriptMethod(m, e, Text("outer").Get(), inner.Get()); }, api::OrvexException::kErrorCode,
+          "outer", inner.Get() },
+        { "a serialization record", infoClass, 2, [&](ScriptMethod* m, ScriptException* e) { api::CallScriptMethod(m, e, info.Get(), context); }, 0,
+          "<null>", nullptr },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        ScriptMethod* constructor = Constructor(exceptionClass, k.first, k.parameters);
+        ASSERT_NE(nullptr, constructor);
+        ScriptRef<ScriptObject> object = ScriptObjectNew(exceptionClass);
+        auto* exception = static_cast<ScriptException*>(object.Get());
+        k.construct(constructor, exception);
+        EXPECT_EQ(k.errorCode, exception->m_HResult);
+        EXPECT_EQ(k.message, Utf8(exception->m_Message.Get()));
+        EXPECT_EQ(k.inner, exception->m_InnerException.Get());
+    }
+    ScriptRef<ScriptObject> object = ScriptObjectNew(exceptionClass);
+    const Raised raised = Catch([&] {
+        api::CallScriptMethod(Constructor(exceptionClass, infoClass, 2), object.Get(), static_cast<ScriptObject*>(nullptr), context);
+    });
+    EXPECT_EQ("System.ArgumentNullException", raised.className);
+}

@@ -101,6 +101,10 @@ ScriptRef<Coroutine> MonoBehaviour::StartCoroutine(ScriptString* methodName, Scr
 
 void MonoBehaviour::StopCoroutine(ScriptString* methodName)
 {
+    // No name is a null reference, as no enumerator or no handle is; the engine's stop by name
+    // itself takes any text.
+    if (methodName == nullptr)
+        ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().nullReferenceException, "(null)", nullptr));
     ORVEX_ICALL("OrvexEngine.MonoBehaviour::StopCoroutine(System.String)", void(ScriptObject*, ScriptString*))(this, methodName);
 }
 

@@ -233,8 +233,9 @@ TEST(ScriptApiBehaviours, InvokesRunByNameAfterTheirDelay)
     EXPECT_FALSE(script->IsInvoking());
 }
 
-// Starting or stopping with nothing to start or stop is a null reference, whatever the form.
-TEST(ScriptApiCoroutines, ANullRoutineOrHandleIsANullReferenceAndANullNameStopsNothing)
+// Starting or stopping with nothing to start or stop is a null reference, whatever the form, and
+// stops nothing.
+TEST(ScriptApiCoroutines, ANullRoutineHandleOrNameIsANullReferenceAndStopsNothing)
 {
     ApiScope scope;
     Routines* script = Script(scope.Add(RoutineClassesOf().routines));
@@ -248,6 +249,7 @@ TEST(ScriptApiCoroutines, ANullRoutineOrHandleIsANullReferenceAndANullNameStopsN
         { "start by no name", [](Routines* s) { s->StartCoroutine(static_cast<ScriptString*>(nullptr)); } },
         { "stop by no enumerator", [](Routines* s) { s->StopCoroutine(static_cast<ScriptObject*>(nullptr)); } },
         { "stop by no handle", [](Routines* s) { s->StopCoroutine(static_cast<api::Coroutine*>(nullptr)); } },
+        { "stop by no name", [](Routines* s) { s->StopCoroutine(static_cast<ScriptString*>(nullptr)); } },
     };
     for (const Case& c : cases)
     {
@@ -256,9 +258,7 @@ TEST(ScriptApiCoroutines, ANullRoutineOrHandleIsANullReferenceAndANullNameStopsN
         EXPECT_EQ(raised.className, "System.NullReferenceException");
         EXPECT_EQ(raised.message, "(null)");
     }
-    // A null name names no routine: stopping by it raises nothing and stops nothing.
-    const Raised byNoName = Catch([&] { script->StopCoroutine(static_cast<ScriptString*>(nullptr)); });
-    EXPECT_EQ(byNoName.className, "");
+    // The refused stops stopped nothing.
     const int32_t before = script->ticks;
     scope.Frames(2);
     EXPECT_EQ(script->ticks, before + 2) << "the routine started by name runs on";

@@ -170,8 +170,8 @@ const T* UnboxedExactly(const ScriptObject* other)
     return static_cast<const T*>(ScriptObjectUnbox(const_cast<ScriptObject*>(other)));
 }
 
-// The boxed form of a value record's accessor: the call made through a boxed record, which reads
-// the same field of the value inside the box. A null box raises NullReferenceException, a box of
+// The boxed form of a value record's accessor or method: the call made through a boxed record,
+// which reads (or, for a method that changes the record, changes) the value inside the box. A null box raises NullReferenceException, a box of
 // another class InvalidCastException.
 namespace scriptbinding_detail
 {
@@ -185,6 +185,20 @@ struct BoxedAccessorTraits<F>
         if (boxed == nullptr)
             ScriptRaiseNullReference();
         const C* value = UnboxedExactly<C>(boxed);
+        if (value == nullptr)
+            ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().invalidCastException, "Specified cast is not valid.", nullptr));
+        return (value->*F)(args...);
+    }
+};
+// A method that changes the record changes the value inside the box, in place.
+template<class C, class R, class... A, R (C::*F)(A...)>
+struct BoxedAccessorTraits<F>
+{
+    static R Call(ScriptObject* boxed, A... args)
+    {
+        if (boxed == nullptr)
+            ScriptRaiseNullReference();
+        C* value = const_cast<C*>(UnboxedExactly<C>(boxed));
         if (value == nullptr)
             ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().invalidCastException, "Specified cast is not valid.", nullptr));
         return (value->*F)(args...);

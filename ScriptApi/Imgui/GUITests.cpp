@@ -102,6 +102,9 @@ TEST(ScriptApiGUI, ANullSkinInsideAPassInstallsTheDefaultSkinItsFontAndRunsTheCa
     {
         GUIPass pass(state, api::EventType::Layout);
         api::GUI::ClearSkin(); // as BeginGUI does
+        // A control without a style of its own reads the skin first: with none current it gets
+        // the default skin's style, where an empty skin read would be a null reference.
+        EXPECT_EQ("", Catch([] { api::GUI::Label(api::Rect(0, 0, 40, 10), Text("Pot").Get()); }).className);
         ScriptRef<api::GUISkin> defaultSkin = api::GUIUtility::GetDefaultSkin();
         ASSERT_TRUE(defaultSkin);
         EXPECT_EQ(defaultSkin.Get(), api::GUIUtility::GetDefaultSkin().Get()) << "one default skin for the process";

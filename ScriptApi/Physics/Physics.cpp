@@ -360,6 +360,7 @@ void RegisterPhysicsClasses(ScriptImage* image)
     ScriptClass* physics2D = RegisterStaticScriptClassOf<Physics2D>(image, "OrvexEngine", "Physics2D");
     ScriptClass* hit = RegisterScriptValueTypeOf<RaycastHit>(image, "OrvexEngine", "RaycastHit");
     RegisterScriptValueTypeOf<RaycastHit2D>(image, "OrvexEngine", "RaycastHit2D");
+    RegisterScriptValueTypeOf<ContactFilter2D>(image, "OrvexEngine", "ContactFilter2D");
     physics_detail::RegisterRayQueries(physics, physics2D, hit);
     ScriptClass* component = ScriptClassOf<Component>();
     ScriptClass* collider = RegisterScriptClassOf<Collider>(image, "OrvexEngine", "Collider", component);

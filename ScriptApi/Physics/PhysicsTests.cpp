@@ -224,6 +224,23 @@ TEST(ScriptApiPhysics, TheContactFilterNormalisesDepthsAndAngles)
         EXPECT_EQ(c.wantMaxAngle, filter.maxNormalAngle);
     }
     ApiScope host;
+    // Through a boxed record the value inside the box is normalised in place.
+    api::ContactFilter2D unordered{};
+    unordered.minDepth = 5;
+    unordered.maxDepth = nan;
+    unordered.minNormalAngle = 400;
+    unordered.maxNormalAngle = -30;
+    ScriptRef<ScriptObject> boxed = ScriptValueBox(api::ScriptClassOf<api::ContactFilter2D>(), &unordered);
+    api::CallBoxedAccessor<&api::ContactFilter2D::CheckConsistency>(boxed.Get());
+    const auto* inBox = static_cast<const api::ContactFilter2D*>(ScriptObjectUnbox(boxed.Get()));
+    EXPECT_EQ(5.0f, inBox->minDepth);
+    EXPECT_EQ(3.4028235e38f, inBox->maxDepth);
+    EXPECT_EQ(0.0f, inBox->minNormalAngle);
+    EXPECT_EQ(359.9999f, inBox->maxNormalAngle);
+    api::RaycastHit2D notAFilter{};
+    ScriptRef<ScriptObject> otherBox = ScriptValueBox(api::ScriptClassOf<api::RaycastHit2D>(), &notAFilter);
+    EXPECT_EQ("System.InvalidCastException", Catch([&] { api::CallBoxedAccessor<&api::ContactFilter2D::CheckConsistency>(otherBox.Get()); }).className);
+    EXPECT_EQ("System.NullReferenceException", Catch([] { api::CallBoxedAccessor<&api::ContactFilter2D::CheckConsistency>(nullptr); }).className);
     const api::ContactFilter2D legacy = api::ContactFilter2D::CreateLegacyFilter(6, -inf, inf);
     EXPECT_TRUE(legacy.useLayerMask && legacy.useDepth);
     EXPECT_FALSE(legacy.useNormalAngle || legacy.useOutsideDepth);

@@ -55,7 +55,9 @@ struct TablePipelineAssetObject : ScriptObject
     }
     void DestroyCreatedInstances()
     {
-        Heard().push_back(std::string(name) + " destroys");
+        // The asset's pipeline is still the current one while it is destroyed.
+        const bool current = RenderPipelineManager::get_currentPipeline() != nullptr;
+        Heard().push_back(std::string(name) + " destroys" + (current ? " its current pipeline" : ""));
         if (failsToDestroy)
             ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().invalidOperationException, "the pipelines stay", nullptr));
     }
@@ -182,11 +184,11 @@ TEST(ScriptApiEngineHooks, TheRenderLoopKeepsOnePipelinePerAssetUntilItIsDispose
 
     Heard().clear();
     EXPECT_EQ("true", EngineRenders(table.Get(), 1, 9));
-    EXPECT_EQ((std::vector<std::string>{ "lobby destroys", "table creates", "render 1 loop 9 cameras 1" }), Heard()) << "another asset";
+    EXPECT_EQ((std::vector<std::string>{ "lobby destroys its current pipeline", "table creates", "render 1 loop 9 cameras 1" }), Heard()) << "another asset";
 
     Heard().clear();
     EXPECT_EQ("false", EngineRenders(nullptr, 1, 9));
-    EXPECT_EQ((std::vector<std::string>{ "table destroys" }), Heard()) << "a null asset cleans up the stored one first";
+    EXPECT_EQ((std::vector<std::string>{ "table destroys its current pipeline" }), Heard()) << "a null asset cleans up the stored one first";
     EXPECT_EQ(nullptr, RenderPipelineManager::get_currentPipeline());
 
     Heard().clear();
@@ -201,8 +203,9 @@ TEST(ScriptApiEngineHooks, TheRenderLoopKeepsOnePipelinePerAssetUntilItIsDispose
     EXPECT_EQ((std::vector<std::string>{ "broken creates" }), Heard());
 }
 
-// An asset whose clean-up raises is forgotten all the same: the hand-off that met the error fails
-// with it, and the next one starts afresh with the new asset instead of meeting the error again.
+// The stored asset destroys its pipelines while they are still current, and is forgotten after,
+// even when its clean-up raises: the hand-off that met the error fails with it, and the next one
+// starts afresh with the new asset instead of meeting the error again.
 TEST(ScriptApiEngineHooks, AnAssetWhoseCleanUpRaisesIsForgottenAndTheNextHandOffStartsAfresh)
 {
     PipelineScope host;
@@ -214,5 +217,5 @@ TEST(ScriptApiEngineHooks, AnAssetWhoseCleanUpRaisesIsForgottenAndTheNextHandOff
     EXPECT_EQ("System.InvalidOperationException", EngineRenders(table.Get(), 1, 7));
     EXPECT_EQ(nullptr, RenderPipelineManager::get_currentPipeline());
     EXPECT_EQ("true", EngineRenders(table.Get(), 1, 8));
-    EXPECT_EQ((std::vector<std::string>{ "failing destroys", "table creates", "render 1 loop 8 cameras 1" }), Heard()) << "destroyed once";
+    EXPECT_EQ((std::vector<std::string>{ "failing destroys its current pipeline", "table creates", "render 1 loop 8 cameras 1" }), Heard()) << "destroyed once";
 }

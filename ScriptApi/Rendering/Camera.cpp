@@ -165,10 +165,17 @@ ScriptRef<GameObject> Camera::RaycastTry2D(Ray ray, float distance, int32_t laye
 
 void Experimental::Rendering::RenderPipelineManager::CleanupRenderPipeline()
 {
-    // Forgotten even when the asset's clean-up raises, so the next render starts afresh.
-    ScriptRef<ScriptObject> asset = std::move(currentPipelineAsset.ref);
-    currentPipelineAsset.ref = nullptr;
-    currentPipeline.ref = nullptr;
+    // The asset destroys its pipelines first (they are still current while it does); both are
+    // forgotten after, even when that clean-up raises, so the next render starts afresh.
+    struct Forget
+    {
+        ~Forget()
+        {
+            currentPipelineAsset.ref = nullptr;
+            currentPipeline.ref = nullptr;
+        }
+    } forget;
+    ScriptRef<ScriptObject> asset = currentPipelineAsset.ref;
     if (asset)
         CallVirtualMethod(asset.Get(), s_AssetDestroyCreatedInstances);
 }

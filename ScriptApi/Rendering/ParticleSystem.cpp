@@ -12,9 +12,42 @@ namespace OrvexEngine
 {
 namespace particlesystem_detail
 {
-// A visitor answers true to end the walk.
-template<class Visitor>
-bool VisitParticleChildren(Transform* transform, const Visitor& visitor)
+ScriptClass* s_SystemVisitorClass = nullptr;
+ScriptClass* s_StopVisitorClass = nullptr;
+// The play, clear and alive visitors: made on first use, kept for the run.
+ScriptStatic<ScriptDelegate> s_PlayVisitor;
+ScriptStatic<ScriptDelegate> s_ClearVisitor;
+ScriptStatic<ScriptDelegate> s_AliveVisitor;
+
+// The target of a stop visitor: the stop behaviour it applies.
+struct StopVisitorTarget : ScriptObject
+{
+    ParticleSystemStopBehavior m_StopBehavior;
+    bool Visit(ParticleSystem* system) { return ParticleSystem::Internal_Stop(system, m_StopBehavior); }
+};
+
+bool PlayVisit(ParticleSystem* system) { return ParticleSystem::Internal_Play(system); }
+bool ClearVisit(ParticleSystem* system) { return ParticleSystem::Internal_Clear(system); }
+bool AliveVisit(ParticleSystem* system) { return ParticleSystem::Internal_IsAlive(system); }
+
+ParticleSystem::SystemVisitor* AsVisitor(ScriptDelegate* d) { return static_cast<ParticleSystem::SystemVisitor*>(d); }
+
+ParticleSystem::SystemVisitor* SharedVisitor(ScriptStatic<ScriptDelegate>& slot, const char* method)
+{
+    if (!slot.ref)
+        slot.ref = ScriptDelegateCreate(s_SystemVisitorClass, nullptr, FindOwnMethod(ScriptClassOf<ParticleSystem>(), method, 1));
+    return AsVisitor(slot.ref.Get());
+}
+
+ScriptRef<ScriptDelegate> NewStopVisitor(ParticleSystemStopBehavior stopBehavior)
+{
+    ScriptRef<ScriptObject> object = ScriptObjectNew(s_StopVisitorClass);
+    ScriptRef<StopVisitorTarget> target(static_cast<StopVisitorTarget*>(object.Get()));
+    target->m_StopBehavior = stopBehavior;
+    return ScriptDelegateCreate(s_SystemVisitorClass, target.Get(), FindOwnMethod(s_StopVisitorClass, "Visit", 1));
+}
+
+bool VisitParticleChildren(Transform* transform, ParticleSystem::SystemVisitor* visitor)
 {
     const int32_t count = transform->get_childCount();
     for (int32_t i = 0; i < count; ++i)
@@ -29,29 +62,12 @@ bool VisitParticleChildren(Transform* transform, const Visitor& visitor)
         ScriptRef<ParticleSystem> system = gameObject->GetComponent<ParticleSystem>();
         if (!Object::op_Implicit(system.Get()))
             continue;
-        if (visitor(system.Get()))
+        if (visitor->Invoke(system.Get()))
             return true;
         if (VisitParticleChildren(child.Get(), visitor))
             return true;
     }
     return false;
-}
-
-template<class Visitor>
-bool VisitParticleHierarchy(ParticleSystem* system, bool withChildren, const Visitor& visitor)
-{
-    if (system == nullptr)
-        ScriptRaiseNullReference();
-    bool result = visitor(system);
-    // The children are visited even when the system itself answered true.
-    if (withChildren)
-    {
-        ScriptRef<Transform> transform = system->get_transform();
-        if (!transform)
-            ScriptRaiseNullReference();
-        result = VisitParticleChildren(transform.Get(), visitor) || result;
-    }
-    return result;
 }
 
 using SystemCall = int32_t(ScriptObject*);
@@ -86,16 +102,55 @@ bool ParticleSystem::Internal_IsAlive(ParticleSystem* self)
     return ORVEX_ICALL("OrvexEngine.ParticleSystem::Internal_IsAlive(OrvexEngine.ParticleSystem)", SystemCall)(self) != 0;
 }
 
-void ParticleSystem::Play(bool withChildren) { VisitParticleHierarchy(this, withChildren, &ParticleSystem::Internal_Play); }
+ScriptClass* ParticleSystem::SystemVisitor::GetScriptClass() { return s_SystemVisitorClass; }
+
+bool ParticleSystem::SystemVisitor::Invoke(ParticleSystem* system)
+{
+    void* args[] = { system };
+    ScriptRef<ScriptObject> answer = ScriptDelegateInvoke(this, args);
+    return answer && *static_cast<const uint8_t*>(ScriptObjectUnbox(answer.Get())) != 0;
+}
+
+ScriptRef<AsyncResult> ParticleSystem::SystemVisitor::BeginInvoke(ParticleSystem* system, AsyncCallback* callback, ScriptObject* object)
+{
+    return BeginInvokeDelegate(this, { ScriptRef<ScriptObject>(system) }, callback, object);
+}
+
+bool ParticleSystem::SystemVisitor::EndInvoke(AsyncResult* result)
+{
+    ScriptRef<ScriptObject> answer = EndInvokeDelegate(result);
+    return answer && *static_cast<const uint8_t*>(ScriptObjectUnbox(answer.Get())) != 0;
+}
+
+bool ParticleSystem::IterateParticleSystems(ParticleSystem* system, bool withChildren, SystemVisitor* visitor)
+{
+    if (system == nullptr)
+        ScriptRaiseNullReference();
+    if (visitor == nullptr)
+        ScriptRaiseNullReference();
+    bool result = visitor->Invoke(system);
+    // The children are visited even when the system itself answered true.
+    if (withChildren)
+    {
+        ScriptRef<Transform> transform = system->get_transform();
+        if (!transform)
+            ScriptRaiseNullReference();
+        result = VisitParticleChildren(transform.Get(), visitor) || result;
+    }
+    return result;
+}
+
+void ParticleSystem::Play(bool withChildren) { IterateParticleSystems(this, withChildren, SharedVisitor(s_PlayVisitor, "PlayVisit")); }
 
 void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior stopBehavior)
 {
-    VisitParticleHierarchy(this, withChildren, [stopBehavior](ParticleSystem* system) { return Internal_Stop(system, stopBehavior); });
+    ScriptRef<ScriptDelegate> visitor = NewStopVisitor(stopBehavior);
+    IterateParticleSystems(this, withChildren, AsVisitor(visitor.Get()));
 }
 
-void ParticleSystem::Clear(bool withChildren) { VisitParticleHierarchy(this, withChildren, &ParticleSystem::Internal_Clear); }
+void ParticleSystem::Clear(bool withChildren) { IterateParticleSystems(this, withChildren, SharedVisitor(s_ClearVisitor, "ClearVisit")); }
 
-bool ParticleSystem::IsAlive(bool withChildren) { return VisitParticleHierarchy(this, withChildren, &ParticleSystem::Internal_IsAlive); }
+bool ParticleSystem::IsAlive(bool withChildren) { return IterateParticleSystems(this, withChildren, SharedVisitor(s_AliveVisitor, "AliveVisit")); }
 
 float ParticleSystem::get_startDelay() { return ORVEX_ICALL("OrvexEngine.ParticleSystem::get_startDelay()", float(ScriptObject*))(this); }
 
@@ -120,6 +175,15 @@ void RegisterParticleSystemClasses(ScriptImage* image)
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* component = ScriptClassOf<Component>();
     ScriptClass* system = RegisterScriptClassOf<ParticleSystem>(image, "OrvexEngine", "ParticleSystem", component);
+    const ScriptType systemType = ScriptTypeOf(system);
+    s_SystemVisitorClass = ScriptRegisterDelegateType(image, "OrvexEngine", "SystemVisitor", { systemType }, ScriptTypeOf(c.boolean), system);
+    ScriptClassSlot<ParticleSystem::SystemVisitor>::klass = s_SystemVisitorClass;
+    EnsureScriptMethod<&PlayVisit>(system, "PlayVisit", 1);
+    EnsureScriptMethod<&ClearVisit>(system, "ClearVisit", 1);
+    EnsureScriptMethod<&AliveVisit>(system, "AliveVisit", 1);
+    EnsureScriptMethod<&ParticleSystem::IterateParticleSystems>(system, "IterateParticleSystems", 3);
+    s_StopVisitorClass = RegisterScriptClassOf<StopVisitorTarget>(image, "OrvexEngine", "StopVisitor", nullptr, system);
+    EnsureScriptMethod<&StopVisitorTarget::Visit>(s_StopVisitorClass, "Visit", 1);
     ScriptClass* stop = RegisterScriptValueTypeOf<ParticleSystemStopBehavior>(image, "OrvexEngine", "ParticleSystemStopBehavior");
     stop->isEnum = true;
     EnsureScriptField(stop, "value__", ScriptTypeOf(c.int32), kScriptFieldPublic, 16);

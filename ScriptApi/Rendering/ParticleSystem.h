@@ -5,6 +5,7 @@
 // operation forwards to the particle system's internal calls. Main thread.
 #pragma once
 
+#include "ScriptApi/Core/AsyncInvoke.h"
 #include "ScriptApi/Core/MarshalRefusal.h"
 #include "ScriptApi/Core/Component.h"
 
@@ -32,6 +33,21 @@ struct EmissionModule
 
 struct ParticleSystem : Component
 {
+    // The walk's callback: an operation applied to one system, answering true to end the walk.
+    struct SystemVisitor : ScriptDelegate
+    {
+        static ScriptClass* GetScriptClass();
+        bool Invoke(ParticleSystem* system);
+        ScriptRef<AsyncResult> BeginInvoke(ParticleSystem* system, AsyncCallback* callback, ScriptObject* object);
+        // The visitor's answer, unboxed.
+        bool EndInvoke(AsyncResult* result);
+    };
+    // Applies the visitor to the system and, with children, to the systems below it: the walk
+    // descends only through children that carry a live system and ends at the first one the
+    // visitor answers true for (the system's own answer does not end it). A null system raises
+    // NullReferenceException before the visitor runs.
+    static bool IterateParticleSystems(ParticleSystem* system, bool withChildren, SystemVisitor* visitor);
+
     void Play() { Play(true); }
     void Play(bool withChildren);
     void Stop() { Stop(true); }

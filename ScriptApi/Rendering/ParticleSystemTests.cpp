@@ -174,3 +174,67 @@ TEST(ScriptApiParticleSystem, EnableEmissionGoesThroughTheEmissionModule)
     host.root->get_emission().set_enabled(true);
     EXPECT_EQ((std::vector<std::string>{ "emission Table 0", "emission Table 0", "emission Table 1" }), Asked());
 }
+
+namespace particlesystemtests
+{
+// A visitor of the game: notes each system it is handed and ends the walk at "Chips".
+struct ChipsFinder : ScriptObject
+{
+    bool Visit(api::ParticleSystem* system)
+    {
+        const std::string name = NameOf(system);
+        Asked().push_back("visit " + name);
+        return name == "Chips";
+    }
+};
+
+ScriptRef<api::ParticleSystem::SystemVisitor> FinderVisitor()
+{
+    ScriptClass* k = api::RegisterScriptClassOf<ChipsFinder>(ScriptRegisterImage("Assembly-CSharp.dll"), "Game", "ChipsFinder", nullptr);
+    api::EnsureScriptMethod<&ChipsFinder::Visit>(k, "Visit", 1);
+    ScriptRef<ChipsFinder> finder = api::NewScriptObject<ChipsFinder>();
+    ScriptRef<ScriptDelegate> d = ScriptDelegateCreate(api::ParticleSystem::SystemVisitor::GetScriptClass(), finder.Get(), api::FindOwnMethod(k, "Visit", 1));
+    return ScriptRef<api::ParticleSystem::SystemVisitor>(static_cast<api::ParticleSystem::SystemVisitor*>(d.Get()));
+}
+} // namespace particlesystemtests
+
+// The walk takes any visitor of the callback type: the operations' own and one of the game's.
+TEST(ScriptApiParticleSystem, TheWalkRunsAVisitorOfTheCallbackTypeAndEndsWhereItAnswersTrue)
+{
+    ParticleScope host;
+    using Log = std::vector<std::string>;
+    ScriptRef<api::ParticleSystem::SystemVisitor> visitor = FinderVisitor();
+    ScriptMethod* walk = api::FindOwnMethod(api::ScriptClassOf<api::ParticleSystem>(), "IterateParticleSystems", 3);
+    ASSERT_NE(nullptr, walk);
+    struct Case
+    {
+        const char* what;
+        bool withChildren;
+        bool answer;
+        Log asked;
+    };
+    const Case cases[] = {
+        { "with children", true, true, { "visit Table", "visit Felt", "visit Chips" } },
+        { "alone", false, false, { "visit Table" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Asked().clear();
+        const bool answer = api::CallScriptMethod<bool>(walk, nullptr, host.root.Get(), c.withChildren, visitor.Get());
+        EXPECT_EQ(c.answer, answer);
+        EXPECT_EQ(c.asked, Asked());
+    }
+    EXPECT_EQ("System.NullReferenceException",
+              Catch([&] { api::ParticleSystem::IterateParticleSystems(nullptr, true, visitor.Get()); }).className);
+
+    // The asynchronous form hands back the visitor's answer.
+    Asked().clear();
+    ScriptRef<api::ParticleSystem> chips(
+        static_cast<api::ParticleSystem*>(GetOrCreateScriptingWrapper(host.systems["Chips"])));
+    ScriptRef<api::AsyncResult> pending = visitor->BeginInvoke(chips.Get(), nullptr, nullptr);
+    EXPECT_TRUE(visitor->EndInvoke(pending.Get()));
+    pending = visitor->BeginInvoke(host.root.Get(), nullptr, nullptr);
+    EXPECT_FALSE(visitor->EndInvoke(pending.Get()));
+    EXPECT_EQ((Log{ "visit Chips", "visit Table" }), Asked());
+}

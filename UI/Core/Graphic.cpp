@@ -357,7 +357,7 @@ void Graphic::CrossFadeColorImpl(Color targetColor, float duration, bool ignoreT
     m_ColorTweenRunner.StartTween(tween);
 }
 
-ScriptRef<Material> Graphic::get_materialForRendering()
+ScriptRef<Material> Graphic::get_materialForRenderingImpl()
 {
     EventSystems::PooledList components(EventSystems::ListPool<Component>::s_ListPool());
     get_gameObject()->GetComponents<Component>(components.Get());
@@ -525,6 +525,9 @@ void GraphicRegistry::UnregisterGraphicForCanvas(Canvas* c, Graphic* graphic)
 const IndexedSet<ScriptRef<Graphic>>& GraphicRegistry::GetGraphicsForCanvas(Canvas* canvas)
 {
     static const auto* empty = new IndexedSet<ScriptRef<Graphic>>();
+    // A null key is refused, as the canvas-keyed dictionary refuses it; callers check the canvas.
+    if (canvas == nullptr)
+        ScriptRaise(ScriptArgumentNullException("key"));
     auto& graphics = instance().m_Graphics;
     const auto found = graphics.find(canvas);
     return found == graphics.end() ? *empty : found->second.graphics;

@@ -41,8 +41,10 @@ struct IMaterialModifier
 
 struct GraphicOps : EventSystems::UIBehaviourOps
 {
+    // In the overridable members' slot order; the members without a listed place follow.
     Color (*get_color)(Graphic* self);
     void (*set_color)(Graphic* self, Color value);
+    bool (*get_raycastTarget)(Graphic* self);
     void (*SetAllDirty)(Graphic* self);
     void (*SetLayoutDirty)(Graphic* self);
     void (*SetVerticesDirty)(Graphic* self);
@@ -50,14 +52,15 @@ struct GraphicOps : EventSystems::UIBehaviourOps
     ScriptRef<Material> (*get_defaultMaterial)(Graphic* self);
     ScriptRef<Material> (*get_material)(Graphic* self);
     void (*set_material)(Graphic* self, Material* value);
-    void (*Rebuild)(Graphic* self, CanvasUpdate update);
-    void (*UpdateGeometry)(Graphic* self);
-    void (*UpdateMaterial)(Graphic* self);
-    void (*CrossFadeColor)(Graphic* self, Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB);
+    ScriptRef<Material> (*get_materialForRendering)(Graphic* self);
     ScriptRef<Texture> (*get_mainTexture)(Graphic* self);
-    void (*OnPopulateMesh)(Graphic* self, VertexHelper* vh);
+    void (*UpdateMaterial)(Graphic* self);
+    void (*UpdateGeometry)(Graphic* self);
     void (*OnPopulateMeshOfMesh)(Graphic* self, Mesh* m);
+    void (*OnPopulateMesh)(Graphic* self, VertexHelper* vh);
     bool (*Raycast)(Graphic* self, Vector2 sp, Camera* eventCamera);
+    void (*CrossFadeColor)(Graphic* self, Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB);
+    void (*Rebuild)(Graphic* self, CanvasUpdate update);
     void (*SetNativeSize)(Graphic* self);
 
     template<class T>
@@ -66,6 +69,7 @@ struct GraphicOps : EventSystems::UIBehaviourOps
         EventSystems::UIBehaviourOps::Fill<T>(ops);
         ops.get_color = [](Graphic* s) { return static_cast<T*>(s)->get_colorImpl(); };
         ops.set_color = [](Graphic* s, Color c) { static_cast<T*>(s)->set_colorImpl(c); };
+        ops.get_raycastTarget = [](Graphic* s) { return static_cast<T*>(s)->get_raycastTargetImpl(); };
         ops.SetAllDirty = [](Graphic* s) { static_cast<T*>(s)->SetAllDirtyImpl(); };
         ops.SetLayoutDirty = [](Graphic* s) { static_cast<T*>(s)->SetLayoutDirtyImpl(); };
         ops.SetVerticesDirty = [](Graphic* s) { static_cast<T*>(s)->SetVerticesDirtyImpl(); };
@@ -73,14 +77,15 @@ struct GraphicOps : EventSystems::UIBehaviourOps
         ops.get_defaultMaterial = [](Graphic* s) { return static_cast<T*>(s)->get_defaultMaterialImpl(); };
         ops.get_material = [](Graphic* s) { return static_cast<T*>(s)->get_materialImpl(); };
         ops.set_material = [](Graphic* s, Material* m) { static_cast<T*>(s)->set_materialImpl(m); };
-        ops.Rebuild = [](Graphic* s, CanvasUpdate u) { static_cast<T*>(s)->RebuildImpl(u); };
-        ops.UpdateGeometry = [](Graphic* s) { static_cast<T*>(s)->UpdateGeometryImpl(); };
-        ops.UpdateMaterial = [](Graphic* s) { static_cast<T*>(s)->UpdateMaterialImpl(); };
-        ops.CrossFadeColor = [](Graphic* s, Color c, float d, bool i, bool a, bool rgb) { static_cast<T*>(s)->CrossFadeColorImpl(c, d, i, a, rgb); };
+        ops.get_materialForRendering = [](Graphic* s) { return static_cast<T*>(s)->get_materialForRenderingImpl(); };
         ops.get_mainTexture = [](Graphic* s) { return static_cast<T*>(s)->get_mainTextureImpl(); };
-        ops.OnPopulateMesh = [](Graphic* s, VertexHelper* vh) { static_cast<T*>(s)->OnPopulateMeshImpl(vh); };
+        ops.UpdateMaterial = [](Graphic* s) { static_cast<T*>(s)->UpdateMaterialImpl(); };
+        ops.UpdateGeometry = [](Graphic* s) { static_cast<T*>(s)->UpdateGeometryImpl(); };
         ops.OnPopulateMeshOfMesh = [](Graphic* s, Mesh* m) { static_cast<T*>(s)->OnPopulateMeshOfMeshImpl(m); };
+        ops.OnPopulateMesh = [](Graphic* s, VertexHelper* vh) { static_cast<T*>(s)->OnPopulateMeshImpl(vh); };
         ops.Raycast = [](Graphic* s, Vector2 sp, Camera* c) { return static_cast<T*>(s)->RaycastImpl(sp, c); };
+        ops.CrossFadeColor = [](Graphic* s, Color c, float d, bool i, bool a, bool rgb) { static_cast<T*>(s)->CrossFadeColorImpl(c, d, i, a, rgb); };
+        ops.Rebuild = [](Graphic* s, CanvasUpdate u) { static_cast<T*>(s)->RebuildImpl(u); };
         ops.SetNativeSize = [](Graphic* s) { static_cast<T*>(s)->SetNativeSizeImpl(); };
     }
 };
@@ -189,12 +194,14 @@ struct Graphic : EventSystems::UIBehaviour
     }
     void CrossFadeColorImpl(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB);
 
-    bool get_raycastTarget() const { return m_RaycastTarget; }
+    bool get_raycastTarget() { return GetOpsAs<Ops>().get_raycastTarget(this); }
+    bool get_raycastTargetImpl() const { return m_RaycastTarget; }
     void set_raycastTarget(bool value) { m_RaycastTarget = value; }
     bool get_useLegacyMeshGeneration() const { return useLegacyMeshGeneration; }
     void set_useLegacyMeshGeneration(bool value) { useLegacyMeshGeneration = value; }
+    ScriptRef<Material> get_materialForRendering() { return GetOpsAs<Ops>().get_materialForRendering(this); }
     // The material after every material modifier of the game object, in component order.
-    ScriptRef<Material> get_materialForRendering();
+    ScriptRef<Material> get_materialForRenderingImpl();
     ScriptRef<RectTransform> get_rectTransform();
     ScriptRef<CanvasRenderer> get_canvasRenderer();
     ScriptRef<Canvas> get_canvas();
@@ -238,7 +245,8 @@ public:
     static void RegisterGraphicForCanvas(Canvas* c, Graphic* graphic);
     // A set that becomes empty goes with its canvas.
     static void UnregisterGraphicForCanvas(Canvas* c, Graphic* graphic);
-    // The graphics of the canvas (an empty set for a canvas without any).
+    // The graphics of the canvas (an empty set for a canvas without any); a null canvas raises
+    // ArgumentNullException.
     static const IndexedSet<ScriptRef<Graphic>>& GetGraphicsForCanvas(Canvas* canvas);
     size_t CanvasCount() const { return m_Graphics.size(); }
 

@@ -149,6 +149,8 @@ TEST(UIGraphic, ReparentingMovesTheGraphicFromTheOldCanvasSetToTheNewOne)
     w.graphic->get_transform()->SetParent(second->get_transform().Get());
     EXPECT_EQ(second.Get(), w.graphic->get_canvas().Get());
     EXPECT_EQ(0, GraphicRegistry::GetGraphicsForCanvas(first.Get()).Count());
+    EXPECT_EQ("System.ArgumentNullException", scriptapitest::Catch([] { GraphicRegistry::GetGraphicsForCanvas(nullptr); }).className)
+        << "no canvas is refused, not answered with the empty set";
     EXPECT_EQ(canvases, GraphicRegistry::instance().CanvasCount()) << "the emptied set went with its canvas";
     const IndexedSet<ScriptRef<Graphic>>& now = GraphicRegistry::GetGraphicsForCanvas(second.Get());
     ASSERT_EQ(1, now.Count());

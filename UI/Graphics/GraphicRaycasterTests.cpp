@@ -58,6 +58,27 @@ struct RaycastCanvas
     ScriptRef<api::Canvas> canvas;
     ScriptRef<GraphicRaycaster> raycaster;
 };
+// An image that answers its own raycast-target flag and material for rendering, whatever its
+// stored flag and its modifiers say.
+struct OwnAnswersImage : ui::Image
+{
+    ScriptRef<api::Material> own;
+    bool target;
+    bool get_raycastTargetImpl() const { return target; }
+    ScriptRef<api::Material> get_materialForRenderingImpl() { return own; }
+};
+
+ScriptClass* OwnAnswersImageClass()
+{
+    static ScriptClass* const klass = [] {
+        ScriptClass* k = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "UITests", "OwnAnswersImage",
+                                             api::ScriptClassOf<ui::Image>(), int32_t(sizeof(OwnAnswersImage)));
+        ScriptBindNativeClass<OwnAnswersImage>(k);
+        es::RegisterClassOps(k, es::ClassOpsOf<OwnAnswersImage>());
+        return k;
+    }();
+    return klass;
+}
 } // namespace graphicraycastertests
 
 using namespace graphicraycastertests;
@@ -128,4 +149,44 @@ TEST(UIGraphicRaycaster, ACanvasAddedInPlaceOfADestroyedOneIsTheOneTheRaycasterU
     static_cast<::UI::Canvas*>(GetNativeObjectOfWrapper(replacement.Get()))->m_RenderMode = ::UI::kRenderModeScreenSpaceOverlay;
     replacement->set_sortingOrder(9);
     EXPECT_EQ(9, c.raycaster->get_sortOrderPriority());
+}
+
+// The raycaster asks a graphic's own raycast-target answer, and the material update hands the
+// renderer the graphic's own material for rendering.
+TEST(UIGraphicRaycaster, AGraphicsOwnTargetAnswerAndRenderingMaterialAreTheOnesUsed)
+{
+    UICoreScope scope;
+    RaycastCanvas c(scope, ::UI::kRenderModeScreenSpaceOverlay);
+    ::Material* native = Object::Produce<::Material>();
+    ScriptRef<api::Material> own(static_cast<api::Material*>(GetOrCreateScriptingWrapper(native)));
+    struct Case
+    {
+        const char* name;
+        bool target;
+        std::vector<std::string> hits;
+    };
+    const Case cases[] = {
+        { "Refusing", false, {} },
+        { "Accepting", true, { "Accepting" } },
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        ScriptRef<api::GameObject> child = scope.MakeRectObject(k.name, c.go.Get());
+        child->AddComponent<api::CanvasRenderer>();
+        ScriptRef<api::RectTransform> rect = child->GetComponent<api::RectTransform>();
+        rect->set_sizeDelta(api::Vector2(100.0f, 100.0f));
+        rect->set_position(api::Vector3(50, 50, 0));
+        ScriptRef<OwnAnswersImage> image = AddComponentOf<OwnAnswersImage>(child.Get(), OwnAnswersImageClass());
+        image->own = own;
+        image->target = k.target;
+        EXPECT_TRUE(image->m_RaycastTarget) << "the stored flag is on in both cases";
+        image->SetMaterialDirty();
+        c.Draw();
+        EXPECT_EQ(k.hits, c.HitsAt(api::Vector2(55, 55)));
+        auto* renderer = static_cast<::UI::CanvasRenderer*>(GetNativeObjectOfWrapper(image->get_canvasRenderer().Get()));
+        ASSERT_EQ(1, renderer->GetMaterialCount());
+        EXPECT_EQ(native->GetInstanceID(), renderer->GetMaterialID(0));
+        api::Object::DestroyImmediate(child.Get());
+    }
 }
