@@ -213,12 +213,12 @@ void Animation::InitializeClass()
 {
     SetAnimationClipChangedHook(&OnClipChanged);
     if (s_Manager == nullptr)
-        s_Manager = new AnimationManager();
+        s_Manager = ORVEX_NEW(AnimationManager, kMemAnimation)();
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     callbacks[kPlayerLoopAnimatorUpdate] = &AnimationManagerPlayerLoopHook;
     callbacks[kPlayerLoopAnimatorFixedUpdate] = &AnimationManagerPlayerLoopHook;
     if (s_NetworkProvider == nullptr)
-        s_NetworkProvider = new NetworkProvider();
+        s_NetworkProvider = ORVEX_NEW(NetworkProvider, kMemAnimation)();
     SetAnimationStateNetworkProvider(s_NetworkProvider);
     RegisterFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterFieldRename("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
@@ -228,16 +228,12 @@ void Animation::CleanupClass()
 {
     if (GetAnimationClipChangedHook() == &OnClipChanged)
         SetAnimationClipChangedHook(nullptr);
-    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
-    if (callbacks[kPlayerLoopAnimatorUpdate] == &AnimationManagerPlayerLoopHook)
-        callbacks[kPlayerLoopAnimatorUpdate] = nullptr;
-    if (callbacks[kPlayerLoopAnimatorFixedUpdate] == &AnimationManagerPlayerLoopHook)
-        callbacks[kPlayerLoopAnimatorFixedUpdate] = nullptr;
-    delete s_Manager;
+    // The player-loop hooks stay in their slots: without a manager they do nothing.
+    ORVEX_DELETE(s_Manager, kMemAnimation);
     s_Manager = nullptr;
     if (GetAnimationStateNetworkProvider() == s_NetworkProvider)
         SetAnimationStateNetworkProvider(nullptr);
-    delete s_NetworkProvider;
+    ORVEX_DELETE(s_NetworkProvider, kMemAnimation);
     s_NetworkProvider = nullptr;
 }
 

@@ -117,7 +117,6 @@ JobFence* AnimationModule::GetAnimatorJobFence(Component& component)
     return animator != nullptr ? &animator->GetJobFence() : nullptr;
 }
 
-VudaravAnimation::SkinningCallback AnimationModule::GetSkinningCallback() { return &ComputeSkinningMatrices; }
 
 void RegisterAnimationModule()
 {
@@ -142,6 +141,7 @@ void AnimationModuleStartup()
     global.scriptCacheCreated.Register(&MarkScriptCache);
     global.didLoadScriptAssemblies.Unregister(&RebindAnimatorsAfterReload);
     global.didLoadScriptAssemblies.Register(&RebindAnimatorsAfterReload);
+    SetSkinnedPoseProvider(&ComputeSkinningMatrices);
     if (s_Module == nullptr)
         s_Module = ORVEX_NEW(AnimationModule, kMemAnimation)();
     SetVudaravAnimation(s_Module);
@@ -153,6 +153,8 @@ void AnimationModuleShutdown()
     GlobalCallbacks& global = GetGlobalCallbacks();
     global.scriptCacheCreated.Unregister(&MarkScriptCache);
     global.didLoadScriptAssemblies.Unregister(&RebindAnimatorsAfterReload);
+    if (GetSkinnedPoseProvider() == &ComputeSkinningMatrices)
+        SetSkinnedPoseProvider(nullptr);
     if (GetVudaravAnimation() == s_Module)
         SetVudaravAnimation(nullptr);
     ORVEX_DELETE(s_Module, kMemAnimation);

@@ -2,8 +2,8 @@
 // and the start-up and shutdown pairs of the director and the binding registry in the static
 // initialisation table), its start-up and shutdown, and the published interface
 // (VudaravAnimation, Runtime/Objects/AnimationModuleInterface.h): custom bindings into the
-// registry, skeleton lookups of skinned renderers, the animator's job fence and the skinning
-// callback. Main thread, except the skinning callback (job threads).
+// registry, skeleton lookups of skinned renderers and the animator's job fence) and the
+// skinned-pose provider beside it. Main thread, except the skinning callback (job threads).
 #pragma once
 
 #include "Runtime/Objects/AnimationModuleInterface.h"
@@ -17,15 +17,14 @@ class Allocator;
 }
 } // namespace vudarav
 
-class AnimationModule : public VudaravAnimation
+class alignas(16) AnimationModule : public VudaravAnimation
 {
 public:
+    bool MapBonesToSkeleton(Component& animator, const uint32_t* boneHashes, uint32_t count, uint16_t* indices) override;
     void RegisterCustomBinding(const RuntimeTypeInfo* type, int32_t bindingType, IAnimationBinding* binding) override;
+    JobFence* GetAnimatorJobFence(Component& animator) override;
     void UnregisterCustomBinding(int32_t bindingType) override;
     bool MapRootToSkeleton(Component& animator, uint32_t rootHash, uint32_t& skeletonIndex) override;
-    bool MapBonesToSkeleton(Component& animator, const uint32_t* boneHashes, uint32_t count, uint16_t* indices) override;
-    JobFence* GetAnimatorJobFence(Component& animator) override;
-    SkinningCallback GetSkinningCallback() override;
 };
 
 // The module's entry for the engine's module table: registers the initialise and cleanup

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Core/StaticInitialize.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -687,3 +688,34 @@ TEST(LegacyAnimation, WriteTheFuzzSeeds)
     }
     DestroyObjectHighLevel(animation, true);
 }
+
+namespace animationtests
+{
+// The legacy class's set-up makes the manager and the network provider under the animation
+// label and hooks the manager into its two player-loop slots; its clean-up frees both but leaves
+// the hooks installed, where with no manager they do nothing; a later set-up makes them again.
+TEST(LegacyAnimation, TheClassCleanUpFreesTheManagerAndKeepsThePlayerLoopHooks)
+{
+    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    const auto frameBefore = callbacks[kPlayerLoopAnimatorUpdate];
+    const auto fixedBefore = callbacks[kPlayerLoopAnimatorFixedUpdate];
+    Animation::InitializeClass();
+    MemoryManager& memory = GetMemoryManager();
+    ASSERT_NE(nullptr, GetAnimationManager());
+    ASSERT_NE(nullptr, GetAnimationStateNetworkProvider());
+    EXPECT_EQ(memory.GetAllocator(kMemAnimation), memory.GetAllocatorContainingPtr(GetAnimationManager()));
+    EXPECT_EQ(memory.GetAllocator(kMemAnimation), memory.GetAllocatorContainingPtr(GetAnimationStateNetworkProvider()));
+
+    Animation::CleanupClass();
+    EXPECT_EQ(nullptr, GetAnimationManager());
+    EXPECT_EQ(nullptr, GetAnimationStateNetworkProvider());
+    EXPECT_EQ(&AnimationManagerPlayerLoopHook, callbacks[kPlayerLoopAnimatorUpdate]);
+    EXPECT_EQ(&AnimationManagerPlayerLoopHook, callbacks[kPlayerLoopAnimatorFixedUpdate]);
+    AnimationManagerPlayerLoopHook(); // no manager: nothing to update
+
+    Animation::InitializeClass();
+    EXPECT_NE(nullptr, GetAnimationManager());
+    callbacks[kPlayerLoopAnimatorUpdate] = frameBefore;
+    callbacks[kPlayerLoopAnimatorFixedUpdate] = fixedBefore;
+}
+} // namespace animationtests

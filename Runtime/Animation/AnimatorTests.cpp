@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClasses.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -138,4 +139,26 @@ TEST_F(AnimatorThreads, ClearingTheBindingsWaitsForTheAnimatorsJobs)
     EXPECT_FALSE(animator->GetJobFence().HasFence());
     if (ownQueue)
         DestroyJobQueue();
+}
+
+// The module's start installs the skinned-pose provider and publishes its interface object
+// (under the animation label, 16-byte aligned); its shutdown clears both, so skinned renderers
+// see no provider while no module is there; a later start installs them again.
+TEST(AnimationModuleLifecycle, StartInstallsTheSkinnedPoseProviderAndShutdownClearsIt)
+{
+    AnimationModuleStartup();
+    EXPECT_EQ(&ComputeSkinningMatrices, GetSkinnedPoseProvider());
+    VudaravAnimation* module = GetVudaravAnimation();
+    ASSERT_NE(nullptr, module);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(module) % 16);
+    MemoryManager& memory = GetMemoryManager();
+    EXPECT_EQ(memory.GetAllocator(kMemAnimation), memory.GetAllocatorContainingPtr(module));
+
+    AnimationModuleShutdown();
+    EXPECT_EQ(nullptr, GetSkinnedPoseProvider());
+    EXPECT_EQ(nullptr, GetVudaravAnimation());
+
+    AnimationModuleStartup();
+    EXPECT_EQ(&ComputeSkinningMatrices, GetSkinnedPoseProvider());
+    EXPECT_NE(nullptr, GetVudaravAnimation());
 }

@@ -178,7 +178,7 @@ void ApplyRootMotion(const AvatarConstant& avatar, AvatarWorkspace& workspace, A
     xform& ax = memory.m_AvatarX;
     const float4 d = xyz0(motion.m_Velocity) * (motion.m_DeltaTime * HumanScale(avatar)) * ax.s;
     ax.t += xyz0(rotate(ax.q, d));
-    ax.q = normalize(qmul(ax.q, GetMotionDeltaRotation(motion)));
+    ax.q = qmul(ax.q, GetMotionDeltaRotation(motion));
 }
 
 void ApplyHumanRootMotion(const AvatarConstant& avatar, const AvatarInput& input, AvatarMemory& memory, AvatarOutput& output,
@@ -218,7 +218,7 @@ void ApplyHumanRootMotion(const AvatarConstant& avatar, const AvatarInput& input
         memory.m_PivotWeight = 0.5f;
     memory.m_Pivot = xyz0(leftGoal.t + (rightGoal.t - leftGoal.t) * memory.m_PivotWeight);
     const xform& ax = memory.m_AvatarX;
-    output.m_AvatarX = xform(ax.t + xyz0(rotate(ax.q, d * HumanScale(avatar) * ax.s)), normalize(qmul(ax.q, r)), ax.s);
+    output.m_AvatarX = xform(ax.t + xyz0(rotate(ax.q, d * HumanScale(avatar) * ax.s)), qmul(ax.q, r), ax.s);
 }
 
 void StabilizeFootGoal(int foot, const AvatarConstant& avatar, const AvatarInput& input, AvatarMemory& memory, const AvatarOutput& output,

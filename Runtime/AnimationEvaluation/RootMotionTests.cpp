@@ -381,6 +381,77 @@ TEST(AvatarSteps, RootMotionMovesTheAvatarInItsOwnFrame)
     EXPECT_FALSE(step.memory->m_FirstEval);
 }
 
+// Root motion composes the avatar's rotation with the step's turn as a plain product: a rotation
+// that has drifted off unit length stays off it (both the generic and the humanoid step), so the
+// turn is exactly the clip's and nothing here rescales what the caller stored.
+TEST(AvatarSteps, RootMotionTurnsTheAvatarByAPlainProduct)
+{
+    const float h = std::sqrt(0.5f);
+    for (const bool humanoid : { false, true })
+    {
+        SCOPED_TRACE(humanoid);
+        AvatarStep step(humanoid);
+        MotionOutput& motion = *step.workspace->m_MotionOutput;
+        motion.m_DeltaTime = 0.5f;
+        motion.m_AngularVelocity = float4(0.0f, 3.14159265f, 0.0f, 0.0f); // a quarter turn about +Y in the step
+        step.memory->m_AvatarX.q = float4(0.0f, 0.0f, 0.0f, 2.0f);
+        const float4 expected(0.0f, 2.0f * h, 0.0f, 2.0f * h);
+        if (humanoid)
+        {
+            ApplyHumanRootMotion(*step.avatar, *step.input, *step.memory, *step.output, *step.workspace);
+            ExpectNear(step.output->m_AvatarX.q, expected, 4);
+        }
+        ApplyRootMotion(*step.avatar, *step.workspace, *step.memory);
+        ExpectNear(step.memory->m_AvatarX.q, expected, 4);
+    }
+}
+
+// The chain copies move one chain of a skeleton between a pose and the value array: from node a
+// up to, not including, node b; a node mapped to -1 is left alone; the binding and the default
+// pose are taken at the node's mapped index, a component without a value from the default.
+TEST(AvatarSteps, TheChainCopiesStopBelowTheStopNodeAndSkipUnmappedNodes)
+{
+    memory::ChainedAllocator allocator{ 1 << 14 };
+    const Skeleton* skeleton = MakeChain(5, allocator); // 0 <- 1 <- 2 <- 3 <- 4
+    const auto marker = [](float v) { return xform(float4(v, 0, 0, 0), float4(0, 0, 0, 1), float4(v, v, v, 0)); };
+    SkeletonPose* defaults = CreateSkeletonPose(*skeleton, allocator);
+    for (uint32_t i = 0; i < 5; ++i)
+        defaults->m_X[i] = marker(10.0f + float(i));
+    ValueArray values;
+    SetArray(values.m_PositionCount, values.m_PositionValues, std::vector<float4>{ float4(1, 0, 0, 0), float4(2, 0, 0, 0), float4(3, 0, 0, 0) },
+             allocator);
+    SetArray(values.m_QuaternionCount, values.m_QuaternionValues, std::vector<float4>(3, float4(0, 0, 0, 1)), allocator);
+    SetArray(values.m_ScaleCount, values.m_ScaleValues, std::vector<float4>(3, float4(1, 1, 1, 0)), allocator);
+    // Bindings 0..2: binding 1 animates no scale.
+    const SkeletonTQSMap map[3] = { { 0, 0, 0 }, { 1, 1, -1 }, { 2, 2, 2 } };
+    // Node 4 -> binding 0, node 3 unmapped, node 2 -> binding 1, node 1 -> binding 2.
+    const int32_t nodeToMap[5] = { -1, 2, 1, -1, 0 };
+
+    SkeletonPose* pose = CreateSkeletonPose(*skeleton, allocator);
+    for (uint32_t i = 0; i < 5; ++i)
+        pose->m_X[i] = marker(-1.0f);
+    SkeletonChainFromValues(*skeleton, *defaults, values, map, nodeToMap, *pose, 4, 1);
+    ExpectNear(pose->m_X[4].t, float4(1, 0, 0, 0));
+    ExpectNear(pose->m_X[3].t, float4(-1, 0, 0, 0)); // unmapped: untouched
+    ExpectNear(pose->m_X[2].t, float4(2, 0, 0, 0));
+    ExpectNear(pose->m_X[2].s, float4(11, 11, 11, 0)); // no scale value: the default at mapped index 1
+    ExpectNear(pose->m_X[1].t, float4(-1, 0, 0, 0)); // the stop node
+    ExpectNear(pose->m_X[0].t, float4(-1, 0, 0, 0));
+
+    for (uint32_t i = 0; i < 5; ++i)
+        pose->m_X[i] = marker(20.0f + float(i));
+    ValuesFromSkeletonChain(*skeleton, *pose, map, nodeToMap, values, 3, 1);
+    ExpectNear(values.m_PositionValues[0], float4(1, 0, 0, 0)); // node 4 lies below the chain's start
+    ExpectNear(values.m_PositionValues[1], float4(22, 0, 0, 0));
+    ExpectNear(values.m_PositionValues[2], float4(3, 0, 0, 0)); // node 1 is the stop node
+    ExpectNear(values.m_ScaleValues[1], float4(1, 1, 1, 0));    // binding 1 has no scale slot
+
+    // With no stop node inside the chain the copy runs up to the root.
+    ValuesFromSkeletonChain(*skeleton, *pose, map, nodeToMap, values, 4, -1);
+    ExpectNear(values.m_PositionValues[0], float4(24, 0, 0, 0));
+    ExpectNear(values.m_PositionValues[2], float4(21, 0, 0, 0));
+}
+
 // The foot pivot: with both feet still the pivot weight is 0.5 and the pivot the feet's midpoint;
 // a moving left foot takes the weight towards the right (standing) foot. The first evaluation
 // corrects nothing; later ones carry the step by the pivot's slip.

@@ -8,6 +8,7 @@ namespace animationmoduleinterface_detail
 // Read from any thread (skinning jobs ask for the callback) while written only at start-up
 // and shutdown: an atomic keeps the pointer read whole without a lock.
 std::atomic<VudaravAnimation*> s_Module{ nullptr };
+std::atomic<VudaravAnimation::SkinningCallback> s_SkinnedPoseProvider{ nullptr };
 
 std::vector<AnimationBindingRegistration>& Registrations()
 {
@@ -19,6 +20,9 @@ std::vector<AnimationBindingRegistration>& Registrations()
 using namespace animationmoduleinterface_detail;
 
 VudaravAnimation* GetVudaravAnimation() { return s_Module.load(std::memory_order_acquire); }
+
+VudaravAnimation::SkinningCallback GetSkinnedPoseProvider() { return s_SkinnedPoseProvider.load(std::memory_order_acquire); }
+void SetSkinnedPoseProvider(VudaravAnimation::SkinningCallback provider) { s_SkinnedPoseProvider.store(provider, std::memory_order_release); }
 
 void SetVudaravAnimation(VudaravAnimation* module)
 {

@@ -2,7 +2,7 @@
 // without linking it. Renderers, lights, lines and trails, rect transforms, script behaviours
 // and blend shapes register their custom property bindings through it; skinned mesh renderers
 // map their bones onto an animator's skeleton, chain their skinning after the animator's work
-// and take the skinning callback from it. It lives with the object model so that every module
+// and skin through the skinned-pose provider the module installs beside it. It lives with the object model so that every module
 // above (rect transforms among them) can see it. The module publishes the one instance when it
 // starts (null before and after); a module that registers bindings hands in its registration
 // function once, which runs whenever the interface is published (at once when it already is),
@@ -27,23 +27,20 @@ class VudaravAnimation
 public:
     typedef void (*SkinningCallback)(const AnimatorSkinRequest& request);
 
-    virtual ~VudaravAnimation() = default;
-    // Custom bindings by binding type number (20-30), for a class and its subclasses (the
-    // binding stays its registrant's; unregistering forgets it).
-    virtual void RegisterCustomBinding(const RuntimeTypeInfo* /*type*/, int32_t /*bindingType*/, IAnimationBinding* /*binding*/) {}
-    virtual void UnregisterCustomBinding(int32_t /*bindingType*/) {}
-    // The animator's skeleton node of a transform-path hash; false when it has none.
-    virtual bool MapRootToSkeleton(Component& /*animator*/, uint32_t /*rootHash*/, uint32_t& /*skeletonIndex*/) { return false; }
     // Each bone-name hash as a skeleton node; false when one is missing or the animator drives
     // transforms rather than a skeleton.
     virtual bool MapBonesToSkeleton(Component& /*animator*/, const uint32_t* /*boneHashes*/, uint32_t /*count*/, uint16_t* /*indices*/) { return false; }
+    // Custom bindings by binding type number (20-30), for a class and its subclasses (the
+    // binding stays its registrant's; unregistering forgets it).
+    virtual void RegisterCustomBinding(const RuntimeTypeInfo* /*type*/, int32_t /*bindingType*/, IAnimationBinding* /*binding*/) {}
     // The fence of the work pending on the animator's data; a skinned renderer chains its
     // matrices job after it and stores that job's fence back, so waits on the animator cover
     // it. Null when the module keeps none for it.
     virtual JobFence* GetAnimatorJobFence(Component& /*animator*/) { return nullptr; }
-    // Writes a request's matrices (Runtime/Meshes/AnimatorSkinRequest.h); null when the module
-    // cannot skin from a skeleton.
-    virtual SkinningCallback GetSkinningCallback() { return nullptr; }
+    virtual ~VudaravAnimation() = default;
+    virtual void UnregisterCustomBinding(int32_t /*bindingType*/) {}
+    // The animator's skeleton node of a transform-path hash; false when it has none.
+    virtual bool MapRootToSkeleton(Component& /*animator*/, uint32_t /*rootHash*/, uint32_t& /*skeletonIndex*/) { return false; }
 };
 
 VudaravAnimation* GetVudaravAnimation();
@@ -52,6 +49,12 @@ void SetVudaravAnimation(VudaravAnimation* module);
 // Runs every binding registration handed in, against the published module; nothing without
 // one. The animation module's start-up calls it right after publishing its interface.
 void RunAnimationBindingRegistrations();
+
+// The skinned-pose provider: writes a request's matrices (Runtime/Meshes/AnimatorSkinRequest.h)
+// from an animator's evaluated skeleton. The animation module installs it when it starts and
+// clears it when it shuts down; null while no module can skin from a skeleton. Any thread.
+VudaravAnimation::SkinningCallback GetSkinnedPoseProvider();
+void SetSkinnedPoseProvider(VudaravAnimation::SkinningCallback provider);
 
 // A module's registration of its custom bindings: it calls GetVudaravAnimation() and
 // RegisterCustomBinding itself. Added once (a second add of the same function does nothing);

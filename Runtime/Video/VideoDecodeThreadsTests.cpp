@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -172,6 +173,47 @@ TEST(VideoDecodeThreads, EveryClipNeedingWorkIsPickedInTurnBeyondSixtyFour)
         EXPECT_EQ(1, picks[size_t(i)]) << "playback " << i;
     for (VideoClipPlayback* playback : playbacks)
         ReleasePlayback(playback);
+    EXPECT_FALSE(HasVideoPlaybackManager());
+    SetVideoPlatform(nullptr);
+}
+
+// A release taken while a decode thread services the playback takes it off the lists at once and
+// then waits for the thread to let it go: meanwhile no pick finds it again, and the release ends
+// as soon as the thread is done with it.
+TEST(VideoDecodeThreads, APlaybackBeingReleasedIsNotPickedWhileTheReleaseWaits)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    NoDecodeThreads platform;
+    SetVideoPlatform(&platform);
+    testmovie::ScratchFolder folder;
+    webmwriter::Clip clip;
+    clip.width = 16;
+    clip.height = 16;
+    clip.frames = 4;
+    clip.fps = 10;
+    const std::string path = folder.File("clip.webm");
+    ASSERT_TRUE(webmwriter::WriteClip(path, clip));
+    VideoClipPlayback* playback = static_cast<VideoClipPlayback*>(
+        CreatePlaybackForClip(core::string(path.c_str()), core::string(), 0, 0, kMediaTypeWebM, false, false, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(nullptr, playback);
+    playback->Play();
+    ASSERT_EQ(playback, PickClipPlaybackToDecode()); // now serviced, as by a decode thread
+
+    std::atomic<bool> released{ false };
+    std::thread releaser([&] {
+        ReleasePlayback(playback);
+        released.store(true);
+    });
+    while (GetClipPlaybackCount() != 0) // the release has taken it off the lists
+        std::this_thread::yield();
+    EXPECT_EQ(nullptr, PickClipPlaybackToDecode()) << "a playback being released is never picked again";
+    EXPECT_FALSE(released.load()) << "the release waits while the playback is serviced";
+    playback->ServicedBy().store(nullptr, std::memory_order_release); // the decode thread is done with it
+    releaser.join();
+    EXPECT_TRUE(released.load());
     EXPECT_FALSE(HasVideoPlaybackManager());
     SetVideoPlatform(nullptr);
 }

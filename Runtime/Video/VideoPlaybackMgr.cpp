@@ -74,7 +74,11 @@ public:
         m_StepRequested = false;
     }
     int32_t RunningThreads() const { return static_cast<int32_t>(m_Threads.size()); }
-    int32_t ClipCount() const { return static_cast<int32_t>(m_ClipPlaybacks.size()); }
+    int32_t ClipCount()
+    {
+        Mutex::AutoLock lock(m_Lock);
+        return static_cast<int32_t>(m_ClipPlaybacks.size());
+    }
 
     static void* DecodeLoop(void* data);
 
@@ -145,6 +149,10 @@ VideoPlayback* VideoPlaybackMgr::Create(const core::string& path, const core::st
                                         bool gpu, bool splitAlpha, PlaybackErrorCallback error, PlaybackCallback ready, PlaybackCallback reachedEnd,
                                         void* userData)
 {
+    // The whole create holds the manager lock (it is recursive, so a factory or a playback
+    // calling back into the manager on this thread does not block); decode threads only wait
+    // for their next pick meanwhile.
+    Mutex::AutoLock lock(m_Lock);
     if ((mediaType == kMediaTypeNative || mediaType == kMediaTypeNativeSecond) && gpu)
     {
         VideoPlayback* playback = GetNativePlaybackFactory().CreatePlayback(path, offset, size, m_FramesAhead, mediaType, gpu, splitAlpha, error, ready,
@@ -156,7 +164,6 @@ VideoPlayback* VideoPlaybackMgr::Create(const core::string& path, const core::st
             VideoDelete(playback);
             return nullptr;
         }
-        Mutex::AutoLock lock(m_Lock);
         m_NativePlaybacks.push_back(playback);
         return playback;
     }
@@ -170,7 +177,6 @@ VideoPlayback* VideoPlaybackMgr::Create(const core::string& path, const core::st
     }
     if (m_Threads.empty())
         StartDecodeThreads();
-    Mutex::AutoLock lock(m_Lock);
     m_ClipPlaybacks.push_back(playback);
     return playback;
 }
@@ -308,11 +314,12 @@ void* VideoPlaybackMgr::DecodeLoop(void* data)
                 playback->PerformPendingSeek();
             playback->RewindIfRequested();
             worked = playback->DecodeStep();
+            // Nothing done: pause before letting the playback go, so that no other thread
+            // picks it straight back with nothing to do.
+            if (!worked)
+                Sleep(0.001);
             playback->ServicedBy().store(nullptr, std::memory_order_release);
         }
-        // Nothing done: the pause is taken after the lock is given back.
-        if (!worked)
-            Sleep(0.001);
     }
     GetVideoPlatform().OnDecodeThreadEnd();
     return nullptr;

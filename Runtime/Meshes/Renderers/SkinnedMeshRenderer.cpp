@@ -372,7 +372,7 @@ AnimatorSkinRequest* SkinnedMeshRenderer::RequestAnimatorSkinning(Matrix4x4f* ou
         BindAnimator();
     VudaravAnimation* module = GetVudaravAnimation();
     if (m_Animator == nullptr || m_AnimatorBoneIndices.empty() || count > m_AnimatorBoneIndices.size() || module == nullptr ||
-        module->GetSkinningCallback() == nullptr)
+        GetSkinnedPoseProvider() == nullptr)
         return nullptr;
     AnimatorSkinRequest* request = AllocateAnimatorSkinRequest(m_AnimatorBoneIndices.data(), count, onDemand ? kMemTempJobAlloc : kMemDefault);
     request->animator = m_Animator;
@@ -393,7 +393,7 @@ bool SkinnedMeshRenderer::ScheduleAnimatorSkinning(SkinJob& job)
     VudaravAnimation* module = GetVudaravAnimation();
     JobFence* animatorFence = module->GetAnimatorJobFence(*m_Animator);
     const JobFence after = animatorFence != nullptr ? *animatorFence : JobFence();
-    m_AnimatorFence = ScheduleAnimatorSkinRequest(request, module->GetSkinningCallback(), after);
+    m_AnimatorFence = ScheduleAnimatorSkinRequest(request, GetSkinnedPoseProvider(), after);
     job.dependency = m_AnimatorFence;
     // Later waits on the animator (its next evaluation, its unbinding) cover these matrices.
     if (animatorFence != nullptr)
@@ -472,7 +472,7 @@ bool SkinnedMeshRenderer::CalculateBoneMatrices(const Matrix4x4f& relative, Matr
         if (VudaravAnimation* module = GetVudaravAnimation())
             if (JobFence* fence = module->GetAnimatorJobFence(*m_Animator))
                 SyncFence(*fence);
-        RunAnimatorSkinRequest(request, GetVudaravAnimation()->GetSkinningCallback());
+        RunAnimatorSkinRequest(request, GetSkinnedPoseProvider());
         for (uint32_t b = 0; b < count; ++b)
             out[b] = relative * out[b];
         return true;

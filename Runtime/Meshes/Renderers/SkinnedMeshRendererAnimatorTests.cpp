@@ -49,7 +49,6 @@ struct FakeAnimation : VudaravAnimation
     std::map<uint32_t, uint32_t> nodes;
     std::vector<Matrix4x4f> pose = std::vector<Matrix4x4f>(8, Matrix4x4f::identity);
     std::vector<uint32_t> rootHashes;
-    bool offerSkinning = true;
     std::mutex mutex;
     std::vector<Call> calls;
     static FakeAnimation* s_Current;
@@ -75,7 +74,6 @@ struct FakeAnimation : VudaravAnimation
         return true;
     }
     JobFence* GetAnimatorJobFence(Component& animator) override { return &static_cast<Animator&>(animator).GetJobFence(); }
-    SkinningCallback GetSkinningCallback() override { return offerSkinning ? &Skin : nullptr; }
 
     static void Skin(const AnimatorSkinRequest& request)
     {
@@ -124,9 +122,11 @@ protected:
         m_PreviousDevice = GetMainGfxDevice();
         SetMainGfxDevice(&m_Device);
         m_PreviousModule = GetVudaravAnimation();
+        m_PreviousProvider = GetSkinnedPoseProvider();
         FakeAnimation::s_Current = &module;
         SetVudaravAnimation(&module);
         RunAnimationBindingRegistrations();
+        SetSkinnedPoseProvider(&FakeAnimation::Skin);
         module.nodes = { { kHip, 4 }, { kHand, 2 } };
         rig = CreateGameObject("rig", "Transform", nullptr);
         body = CreateGameObject("body", "Transform", nullptr);
@@ -141,6 +141,7 @@ protected:
             DestroyObjectHighLevel(rig, true);
         SetVudaravAnimation(m_PreviousModule);
         RunAnimationBindingRegistrations();
+        SetSkinnedPoseProvider(m_PreviousProvider);
         FakeAnimation::s_Current = nullptr;
         gfxtest::GiveBackMainDevice(&m_Device, m_PreviousDevice);
     }
@@ -200,6 +201,7 @@ protected:
     MappedDevice m_Device;
     GfxDevice* m_PreviousDevice = nullptr;
     VudaravAnimation* m_PreviousModule = nullptr;
+    VudaravAnimation::SkinningCallback m_PreviousProvider = nullptr;
     FakeAnimation module;
     meshtest::MeshScope mesh;
     GameObject* rig = nullptr;
@@ -289,7 +291,7 @@ TEST_F(SkinnedAnimatorTest, WhatCannotBeBoundLeavesTheRendererUnskinned)
     }
     {
         // Bones mapped, but the module cannot skin: the renderer is left out of the frame.
-        module.offerSkinning = false;
+        SetSkinnedPoseProvider(nullptr);
         r->BindAnimator();
         EXPECT_EQ(r->GetAnimatorBoneIndices().size(), 2u);
         EXPECT_EQ(r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer), nullptr);
@@ -318,7 +320,7 @@ TEST_F(SkinnedAnimatorTest, RequestsStayWithinTheBoundBonesAndReportUnalignedOut
         EXPECT_EQ(request->boneIndices[1], 2u);
         FreeAnimatorSkinRequest(request);
     }
-    module.offerSkinning = false;
+    SetSkinnedPoseProvider(nullptr);
     EXPECT_EQ(r->RequestAnimatorSkinning(out, 2, false, true, false), nullptr);
 }
 

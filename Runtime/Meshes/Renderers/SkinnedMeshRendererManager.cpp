@@ -306,7 +306,7 @@ void SkinnedHierarchyCache::ComputeEntryMatrices(const Matrix4x4f& entry0, Matri
     {
         const size_t bones = parents.size() > 1 ? parents.size() - 1 : 0;
         VudaravAnimation* module = GetVudaravAnimation();
-        VudaravAnimation::SkinningCallback callback = module != nullptr ? module->GetSkinningCallback() : nullptr;
+        VudaravAnimation::SkinningCallback callback = module != nullptr ? GetSkinnedPoseProvider() : nullptr;
         if (bones == 0 || animatorRequest == nullptr || callback == nullptr || animatorRequest->boneCount < bones)
         {
             for (size_t i = 1; i < parents.size(); ++i)
