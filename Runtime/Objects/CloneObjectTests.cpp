@@ -39,10 +39,20 @@ public:
 };
 ORVEX_DEFINE_OBJECT_CLASS(CloneTestsAsset)
 
+// A component the registry cannot make (registered as abstract): only built by hand.
+class CloneTestsUnproducible : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(CloneTestsUnproducible, Component)
+public:
+    explicit CloneTestsUnproducible(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+};
+ORVEX_DEFINE_OBJECT_CLASS(CloneTestsUnproducible)
+
 void RegisterCloneTestsClasses()
 {
     RegisterObjectClass<CloneTestsLink>("CloneTestsLink", 94001, ObjectClassOptions{ .initializeClass = &CloneTestsLink::InitializeClass });
     RegisterObjectClass<CloneTestsAsset>("CloneTestsAsset", 94002);
+    RegisterObjectClass<CloneTestsUnproducible>("CloneTestsUnproducible", 94003, ObjectClassOptions{ .isAbstract = true });
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterCloneTestsClasses);
 
@@ -235,4 +245,34 @@ TEST_F(CloneTest, AClonePlacedUnderAParentJoinsItsStorageAfterItsSubtree)
     // The original keeps its own storage and links.
     EXPECT_NE(storage, original->FindTransform()->GetTransformAccess().hierarchy);
     EXPECT_EQ(1u, original->FindTransform()->GetChildrenCount());
+}
+
+// A component whose type the registry cannot produce has no copy: the clone's list holds the
+// others, in their order, with no empty entry where it stood, and the clone works as a whole.
+TEST_F(CloneTest, AComponentThatCannotBeProducedIsLeftOutOfTheClonesList)
+{
+    GameObject* original = Make("Thing");
+    Object* made = ProduceObjectOfClass<CloneTestsUnproducible>(kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(nullptr, made);
+    Object::AssignNewInstanceID(made);
+    ASSERT_EQ(nullptr, Object::Produce(made->GetRuntimeType()));
+    // Transform, CloneTestsLink, then the one that cannot be produced, then another link.
+    original->AppendComponentNoAwake(static_cast<Component*>(made));
+    original->AppendComponentNoAwake(static_cast<Component*>(Object::Produce<CloneTestsLink>()));
+    Link(original)->value = 7;
+    ASSERT_EQ(4u, original->GetComponentCount());
+
+    GameObject* copy = Keep(CloneObject(*original));
+    ASSERT_EQ(3u, copy->GetComponentCount());
+    EXPECT_TRUE(copy->GetComponentAtIndex(0).Is<Transform>());
+    EXPECT_TRUE(copy->GetComponentAtIndex(1).Is<CloneTestsLink>());
+    EXPECT_TRUE(copy->GetComponentAtIndex(2).Is<CloneTestsLink>());
+    EXPECT_NE(&copy->GetComponentAtIndex(2), &copy->GetComponentAtIndex(1));
+    for (size_t i = 0; i < copy->GetComponentCount(); ++i)
+        EXPECT_EQ(copy, copy->GetComponentAtIndex(i).GetGameObjectPtr());
+    EXPECT_EQ(nullptr, copy->QueryComponent<CloneTestsUnproducible>());
+    EXPECT_EQ(7, Link(copy)->value);
+    EXPECT_TRUE(copy->IsActive());
+    EXPECT_EQ(4u, original->GetComponentCount()); // the original keeps its own
+    EXPECT_EQ(made, &original->GetComponentAtIndex(2));
 }

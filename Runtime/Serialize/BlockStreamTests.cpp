@@ -267,14 +267,17 @@ TEST(CacheReaders, SourceNames)
     EXPECT_EQ(core::string("none"), MemoryCacherReadBlocks(blocks, 0, 256).GetSourceName());
 }
 
-TEST(CacheReaders, BlockMemoryWriterRoundTripsThroughBlockReader)
+TEST(CacheReaders, BlockMemoryWriterRoundTripsThroughBlockReaderAndHoldsOnlyTheBlockBeingWritten)
 {
     BlockMemoryCacheWriter writer(kMemTempAlloc);
     BlockStreamWriter stream;
     stream.Init(writer);
     const std::vector<uint8_t> bytes = Pattern(700);
+    EXPECT_EQ(1, writer.GetLockCount()); // the block being written is held
     stream.Write(bytes.data(), bytes.size());
+    EXPECT_EQ(1, writer.GetLockCount()); // moving on released the earlier blocks
     ASSERT_TRUE(stream.End());
+    EXPECT_EQ(0, writer.GetLockCount());
     EXPECT_EQ(700u, writer.GetFileLength());
     MemoryCacherReadBlocks reader(writer.GetBlocks(), writer.GetFileLength(), 256);
     std::vector<uint8_t> out(700);

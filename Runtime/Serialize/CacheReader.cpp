@@ -225,7 +225,7 @@ bool MemoryCacheWriter::FinishWriting(size_t length)
 }
 
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelIdentifier label)
-    : m_Label(label), m_Blocks(label), m_Length(0)
+    : m_Label(label), m_Blocks(label), m_Length(0), m_LockCount(0)
 {
     m_Blocks.reserve(256);
 }
@@ -242,6 +242,7 @@ void BlockMemoryCacheWriter::AcquireBlock(size_t block, uint8_t** begin, uint8_t
         m_Blocks.push_back(static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(m_Label, kMemoryCacheBlockSize, 16)));
     *begin = m_Blocks[block];
     *end = *begin + kMemoryCacheBlockSize;
+    ++m_LockCount;
 }
 
 bool BlockMemoryCacheWriter::FinishWriting(size_t length)

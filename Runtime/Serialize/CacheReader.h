@@ -152,16 +152,19 @@ public:
     ~BlockMemoryCacheWriter() override;
     bool FinishWriting(size_t length) override;
     void AcquireBlock(size_t block, uint8_t** begin, uint8_t** end) override;
-    void ReleaseBlock(size_t) override {}
+    void ReleaseBlock(size_t) override { --m_LockCount; }
     size_t GetBlockSize() const override { return kMemoryCacheBlockSize; }
     core::string GetSourceName() const override { return core::string("MemoryStream"); }
     virtual size_t GetFileLength() const { return m_Length; }
     uint8_t** GetBlocks() { return m_Blocks.data(); }
+    // Blocks acquired and not yet released; a finished stream leaves none held.
+    int GetLockCount() const { return m_LockCount; }
 
 private:
     MemLabelIdentifier m_Label;
     dynamic_array<uint8_t*> m_Blocks;
     size_t m_Length;
+    int m_LockCount;
 };
 
 // A side file of a serialized file, read whole into memory.
