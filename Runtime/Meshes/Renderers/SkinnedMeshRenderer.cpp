@@ -717,14 +717,12 @@ bool SkinnedMeshRenderer::PrepareClothFrameSkin()
     if (m_ClothSkinJob != nullptr)
         ReleaseSkinJob(m_ClothSkinJob);
     m_ClothSkinJob = nullptr;
-    SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer);
+    SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer | kPrepareIntoCpuOutput);
     if (job == nullptr)
         return false;
     // The output is made here, on the main thread, for the upload when the frame is finished;
     // without a device the stream is still skinned and simulated.
     MakeOutputBuffer(false);
-    m_ClothVertices.resize_uninitialized(size_t(job->vertexCount) * job->destinationStride);
-    job->destination = m_ClothVertices.data();
     job->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
     m_ClothSkinJob = job;
     return true;
@@ -955,6 +953,12 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
     job->hasTangents = tangent.IsValid() && tangent.stream == 0;
     job->normalOffset = normal.offset;
     job->tangentOffset = tangent.offset;
+    // The CPU output (the cloth's stream) is the destination: the device's write is not.
+    if ((flags & kPrepareIntoCpuOutput) != 0)
+    {
+        m_ClothVertices.resize_uninitialized(size_t(job->vertexCount) * job->destinationStride);
+        job->destination = m_ClothVertices.data();
+    }
     return job;
 }
 
