@@ -626,11 +626,14 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
             EXPECT_NEAR(data->particles[i].pos.y, p.y, 1e-5f) << i;
         }
         data->unlock();
-        // Uploaded once, to the renderer's output.
+        // Uploaded once, to the renderer's output (the buffer drawn this frame: with skinned
+        // motion vectors the two outputs trade places as frames move on).
         EXPECT_EQ(updatesBefore + 1, device.updated);
-        ASSERT_NE(nullptr, renderer->GetCurrentOutput());
-        const auto* output = static_cast<const meshtest::BufferDevice::Buffer*>(renderer->GetCurrentOutput());
-        EXPECT_TRUE(output->bytes.size() == stream.size() && std::memcmp(output->bytes.data(), stream.data(), stream.size()) == 0);
+        const auto uploaded = [&]() {
+            const auto* output = static_cast<const meshtest::BufferDevice::Buffer*>(renderer->GetCurrentOutput());
+            return output != nullptr && output->bytes.size() == stream.size() && std::memcmp(output->bytes.data(), stream.data(), stream.size()) == 0;
+        };
+        EXPECT_TRUE(uploaded());
         // Bounded by the cloth: x 0..6, y -6..0 in the cloth frame, turned and moved to x 5,
         // y -6..0, z -6..0 in the world.
         const AABB world = renderer->GetWorldBounds();
@@ -677,7 +680,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         }
         data->unlock();
         EXPECT_EQ(updatesBefore + 2, device.updated);
-        EXPECT_EQ(0, std::memcmp(output->bytes.data(), stream.data(), stream.size()));
+        EXPECT_TRUE(uploaded());
         const AABB simulated = renderer->GetWorldBounds();
         EXPECT_NEAR(6.0f, simulated.m_Center.x, 1e-3f);
         for (int k = 0; k < 3; ++k)
@@ -699,7 +702,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         Vector3f first;
         std::memcpy(&first, stream.data(), sizeof(first));
         EXPECT_NEAR(0.0f, first.z, 1e-4f); // the new cloth starts on the skinned pose
-        EXPECT_EQ(0, std::memcmp(output->bytes.data(), stream.data(), stream.size()));
+        EXPECT_TRUE(uploaded());
         EXPECT_EQ(nullptr, renderer->GetClothTransformCache());
         const AABB rebuilt = renderer->GetWorldBounds();
         const AABB rebuiltExpected(Vector3f(5.0f, -float(kSide), -float(kSide - 1)), Vector3f(0.0f, float(kSide), float(kSide - 1)));

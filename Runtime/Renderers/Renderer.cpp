@@ -554,15 +554,14 @@ void Renderer::ApplyTransformUpdate(const RendererUpdateData& data)
 bool Renderer::ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame)
 {
     Matrix4x4f previous = m_RendererData.previousWorldMatrix;
-    bool rolled = false;
-    if (GetTransformUpdateFrame() != frame)
+    const bool newFrame = GetTransformUpdateFrame() != frame;
+    if (newFrame)
     {
-        rolled = GetTransformUpdateFrame() != -1;
-        previous = rolled ? m_RendererData.worldMatrix : world;
+        previous = GetTransformUpdateFrame() != -1 ? m_RendererData.worldMatrix : world;
         SetTransformUpdateFrame(frame);
     }
     SetWorldMatrices(world, previous);
-    return rolled;
+    return newFrame;
 }
 
 void Renderer::SetWorldAndLocalBounds(const AABB& box, const Matrix4x4f& world)

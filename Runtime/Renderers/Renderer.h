@@ -155,7 +155,8 @@ protected:
     virtual void OnRemovedFromScene() {}
     // The transform update's two halves: the world matrix with the previous one moved on once
     // per update frame, and the world bounds stored at the renderer's scene handle. True when
-    // this update moved last frame's data on (not on the renderer's first update).
+    // this update is the first of its frame, the renderer's first update included (the previous
+    // matrix is then the current one).
     bool ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame);
     void StoreNodeBounds(const RendererUpdateData& data) const;
     // A kind whose bounds are kept in world space: the world box, and the local one it makes

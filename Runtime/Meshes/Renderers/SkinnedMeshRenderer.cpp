@@ -587,8 +587,7 @@ bool SkinnedMeshRenderer::BoundsInRootSpaceFromBones(uint32_t count, AABB& out)
 
 void SkinnedMeshRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
 {
-    // Bounds still dirty are worked out here, on the main thread, before they are placed.
-    RecomputeDirtyAABB();
+    // Bounds still dirty are worked out in here, on the main thread, unless the bones give them.
     ApplyTransformInfo(data, nullptr);
 }
 
@@ -627,8 +626,6 @@ void SkinnedMeshRenderer::ApplyTransformInfo(const RendererUpdateData& data, con
         scalePart = worldInverse * full;
     else
         scalePart.SetIdentity();
-    // A simulated cloth is bounded by its particles, not by the bones.
-    m_RendererData.localAABB = m_Cloth != nullptr && m_HasClothBounds ? m_ClothBounds : TransformAABB(stored, scalePart);
     // Updated off screen: the bounds follow the bones every frame, from the cached hierarchy
     // (its copies of the mesh's bone boxes: the mesh fills its own lazily, on the main thread),
     // or without a cache (main thread only) from the bones' transforms and the mesh's boxes.
@@ -652,10 +649,20 @@ void SkinnedMeshRenderer::ApplyTransformInfo(const RendererUpdateData& data, con
             followBones = CalculateBoneMatrices(Matrix4x4f::identity, bones.data, count) && CalculateBoundsFromBones(bones.data, count, boneWorldBounds);
         }
     }
+    // The stored bounds are worked out again only when the bones did not give this frame's
+    // (and only on the main thread: the mesh fills its bone boxes lazily).
+    if (!followBones && cache == nullptr)
+        RecomputeDirtyAABB();
     if (followBones)
         m_RendererData.localAABB = InverseTransformAABBByPose(boneWorldBounds, position, rotation);
+    else if (m_Cloth != nullptr && m_HasClothBounds)
+        m_RendererData.localAABB = m_ClothBounds; // a simulated cloth is bounded by its particles, not by the bones
+    else
+        m_RendererData.localAABB = TransformAABB(stored, scalePart);
     // Moving on to a new frame keeps the last frame's skinned vertices for the motion vectors;
-    // this frame's skinning writes into the other buffer. A first refresh has no last frame.
+    // this frame's skinning writes into the other buffer. A first refresh swaps as well: what
+    // was skinned before it is the pose the renderer was first drawn in, as its previous matrix
+    // is its current one.
     if (ApplyWorldMatrix(world, data.frame) && m_SkinnedMotionVectors)
         std::swap(m_CurrentOutput, m_PreviousOutput);
     if (followBones)
@@ -710,14 +717,12 @@ bool SkinnedMeshRenderer::PrepareClothFrameSkin()
     if (m_ClothSkinJob != nullptr)
         ReleaseSkinJob(m_ClothSkinJob);
     m_ClothSkinJob = nullptr;
-    SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer);
+    SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer | kPrepareIntoCpuOutput);
     if (job == nullptr)
         return false;
     // The output is made here, on the main thread, for the upload when the frame is finished;
     // without a device the stream is still skinned and simulated.
     MakeOutputBuffer(false);
-    m_ClothVertices.resize_uninitialized(size_t(job->vertexCount) * job->destinationStride);
-    job->destination = m_ClothVertices.data();
     job->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
     m_ClothSkinJob = job;
     return true;
@@ -948,6 +953,12 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
     job->hasTangents = tangent.IsValid() && tangent.stream == 0;
     job->normalOffset = normal.offset;
     job->tangentOffset = tangent.offset;
+    // The CPU output (the cloth's stream) is the destination: the device's write is not.
+    if ((flags & kPrepareIntoCpuOutput) != 0)
+    {
+        m_ClothVertices.resize_uninitialized(size_t(job->vertexCount) * job->destinationStride);
+        job->destination = m_ClothVertices.data();
+    }
     return job;
 }
 

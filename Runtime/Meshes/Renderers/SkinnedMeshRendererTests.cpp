@@ -516,6 +516,9 @@ TEST_F(SkinnedMeshRendererTest, WorldBoundsComeFromTheStoredBoundsThroughTheRoot
 // renderer is drawn with the root's position and rotation only: the transform type must still
 // carry the odd-negative bit, or the mirrored triangles are culled as back faces. A mesh without
 // bone weights under a scaled root is drawn through the root's full matrix with its scale class.
+// More than one bone per vertex sets the non-uniform bit on top of that class, never carrying
+// into the mirror bit (a non-uniformly scaled root must not turn the winding around, nor a
+// mirrored one lose it).
 TEST_F(SkinnedMeshRendererTest, AnOddlyMirroredRootKeepsTheNegativeScaleInTheTransformType)
 {
     struct Case
@@ -524,6 +527,7 @@ TEST_F(SkinnedMeshRendererTest, AnOddlyMirroredRootKeepsTheNegativeScaleInTheTra
         bool boneWeights;
         bool bonesBelowTheRenderer; // refreshed from the manager's cached hierarchy
         uint32_t transformType;
+        int32_t quality = 1; // one bone per vertex adds no non-uniform bit of its own
     };
     const Case cases[] = {
         { Vector3f(1, 1, 1), true, false, 0u },
@@ -535,10 +539,15 @@ TEST_F(SkinnedMeshRendererTest, AnOddlyMirroredRootKeepsTheNegativeScaleInTheTra
         { Vector3f(3, 3, 3), true, true, 0u },
         { Vector3f(3, 3, 3), false, false, 1u },
         { Vector3f(-1, 2, 1), false, false, 6u },
+        { Vector3f(1, 2, 1), false, false, 2u, 4 },
+        { Vector3f(-1, 2, 1), false, false, 6u, 4 },
+        { Vector3f(3, 3, 3), false, false, 3u, 4 },
+        { Vector3f(1, 1, 1), false, false, 2u, 4 },
+        { Vector3f(-1, 1, 1), true, false, 6u, 4 },
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.scale.x << " " << c.scale.y << " weights " << c.boneWeights);
+        SCOPED_TRACE(testing::Message() << c.scale.x << " " << c.scale.y << " weights " << c.boneWeights << " quality " << c.quality);
         meshtest::MeshScope mesh;
         if (c.boneWeights)
             MakeQuad(*mesh, 2);
@@ -552,7 +561,7 @@ TEST_F(SkinnedMeshRendererTest, AnOddlyMirroredRootKeepsTheNegativeScaleInTheTra
         }
         m_Object->GetTransform().SetLocalScale(c.scale);
         SkinnedMeshRenderer* r = AddRenderer();
-        r->SetQuality(1); // one bone per vertex adds no non-uniform bit of its own
+        r->SetQuality(c.quality);
         if (c.boneWeights)
             AddBones(*r, 2);
         if (c.bonesBelowTheRenderer)
@@ -670,3 +679,67 @@ TEST_F(SkinnedMeshRendererTest, TheLastPositionFlagWaitsForAKeptFrame)
     r->SetSkinnedMotionVectors(false);
     EXPECT_FALSE(flagged()) << "without skinned motion vectors no node asks for them";
 }
+
+namespace skinnedmeshrenderer_tests
+{
+// A renderer skinned before its first transform refresh keeps that output as last frame's when
+// the refresh moves it to its frame, as the previous matrix starts as the current one: the
+// motion-vector pass then reads an unmoved pose instead of no previous vertices at all.
+TEST_F(SkinnedMeshRendererTest, TheFirstTransformRefreshKeepsTheOutputSkinnedBeforeItAsLastFrame)
+{
+    for (const bool motionVectors : { true, false })
+    {
+        SCOPED_TRACE(motionVectors);
+        meshtest::MeshScope mesh;
+        MakeQuad(*mesh, 2);
+        SkinnedMeshRenderer* r = AddRenderer();
+        AddBones(*r, 2);
+        r->SetMesh(mesh.mesh);
+        r->SetSkinnedMotionVectors(motionVectors);
+        ASSERT_EQ(QueuedNodes(*r), 1u); // skinned on its node fill
+        GfxBuffer* skinned = r->GetCurrentOutput();
+        ASSERT_NE(skinned, nullptr);
+        ASSERT_EQ(r->GetPreviousOutput(), nullptr);
+        UpdateRendererSceneTransforms();
+        EXPECT_EQ(r->GetPreviousOutput(), motionVectors ? skinned : nullptr);
+        EXPECT_EQ(r->GetCurrentOutput(), motionVectors ? nullptr : skinned);
+        DestroyObjectHighLevel(r, true);
+        for (int b = 0; b < 2; ++b)
+        {
+            DestroyObjectHighLevel(m_BoneObjects.back(), true);
+            m_BoneObjects.pop_back();
+        }
+    }
+}
+// The stored bounds are a fallback of the refresh: a renderer updated off screen whose bones give
+// the frame's bounds leaves them as they are (still marked for working out), and one whose bones
+// do not, or that is not updated off screen, works them out from the bones in the root's space.
+TEST_F(SkinnedMeshRendererTest, StoredBoundsAreWorkedOutOnlyWhenTheBonesGiveNoneThisFrame)
+{
+    for (const bool offscreen : { true, false })
+    {
+        SCOPED_TRACE(offscreen);
+        meshtest::MeshScope mesh;
+        MakeQuad(*mesh, 3); // one bind pose more than bones: no bounds from the bones yet
+        SkinnedMeshRenderer* r = AddRenderer();
+        AddBones(*r, 2);
+        r->SetUpdateWhenOffscreen(offscreen);
+        r->SetMesh(mesh.mesh);
+        ASSERT_TRUE(r->IsInScene());
+        ASSERT_TRUE(r->IsStoredAABBDirty());
+        mesh->GetBindPosesForWrite().resize_initialized(2, Matrix4x4f::identity);
+        UpdateRendererSceneTransforms();
+        const AABB world = r->GetWorldBounds();
+        EXPECT_NEAR(world.GetMax().x, 1.0f, 1e-5f);
+        EXPECT_NEAR(world.GetMin().y, -1.0f, 1e-5f);
+        EXPECT_EQ(r->IsStoredAABBDirty(), offscreen);
+        EXPECT_NEAR(r->GetStoredAABB().m_Extent.x, offscreen ? 0.0f : 1.0f, 1e-5f);
+        DestroyObjectHighLevel(r, true);
+        for (int b = 0; b < 2; ++b)
+        {
+            DestroyObjectHighLevel(m_BoneObjects.back(), true);
+            m_BoneObjects.pop_back();
+        }
+    }
+}
+} // namespace skinnedmeshrenderer_tests
