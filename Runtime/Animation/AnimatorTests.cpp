@@ -146,6 +146,8 @@ TEST_F(AnimatorThreads, ClearingTheBindingsWaitsForTheAnimatorsJobs)
 // see no provider while no module is there; a later start installs them again.
 TEST(AnimationModuleLifecycle, StartInstallsTheSkinnedPoseProviderAndShutdownClearsIt)
 {
+    // The process is left with the module as it found it, started or not.
+    const bool startedBefore = GetVudaravAnimation() != nullptr;
     AnimationModuleStartup();
     EXPECT_EQ(&ComputeSkinningMatrices, GetSkinnedPoseProvider());
     VudaravAnimation* module = GetVudaravAnimation();
@@ -161,4 +163,6 @@ TEST(AnimationModuleLifecycle, StartInstallsTheSkinnedPoseProviderAndShutdownCle
     AnimationModuleStartup();
     EXPECT_EQ(&ComputeSkinningMatrices, GetSkinnedPoseProvider());
     EXPECT_NE(nullptr, GetVudaravAnimation());
+    if (!startedBefore)
+        AnimationModuleShutdown();
 }
