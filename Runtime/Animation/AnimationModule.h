@@ -3,7 +3,7 @@
 // initialisation table), its start-up and shutdown, and the published interface
 // (VudaravAnimation, Runtime/Objects/AnimationModuleInterface.h): custom bindings into the
 // registry, skeleton lookups of skinned renderers and the animator's job fence) and the
-// skinned-pose provider beside it. Main thread, except the skinning callback (job threads).
+// skinned-pose provider beside it. Main thread, except the skinned-pose provider (job threads).
 #pragma once
 
 #include "Runtime/Objects/AnimationModuleInterface.h"

@@ -5,8 +5,9 @@
 // and skin through the skinned-pose provider the module installs beside it. It lives with the object model so that every module
 // above (rect transforms among them) can see it. The module publishes the one instance when it
 // starts (null before and after); a module that registers bindings hands in its registration
-// function once, which runs whenever the interface is published (at once when it already is),
-// since classes are set up before the engine's modules start. Main thread, except the getter.
+// function once; the module's start-up runs them all after it publishes the interface
+// (`RunAnimationBindingRegistrations`; publishing alone runs nothing), since classes are set up
+// before the engine's modules start. Main thread, except the getter.
 #pragma once
 
 #include <cstdint>
