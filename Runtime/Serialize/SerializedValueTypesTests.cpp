@@ -103,6 +103,31 @@ void StreamedReadOf(T& value, std::vector<uint8_t> bytes)
 }
 } // namespace
 
+// A streamed string read into a string with no block of its own allocates under the read's
+// label, as an array does; one that has its own block keeps it.
+TEST(SerializedValueTypes, AStreamedStringTakesTheReadsLabel)
+{
+    const std::string text(40, 'x');
+    std::vector<uint8_t> bytes = { 40, 0, 0, 0 };
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.begin(), bytes.end());
+    for (const bool owned : { false, true })
+    {
+        SCOPED_TRACE(owned ? "a string with its own block" : "a fresh string");
+        core::string read;
+        if (owned)
+            read.assign(std::string(64, 'y').c_str());
+        const MemLabelIdentifier before = read.get_memory_label();
+        MemoryCacheReader reader(data);
+        transfer::StreamedReadBase<false> transfer(0, kMemTempAlloc);
+        transfer.GetStream().Init(reader, 0, data.size());
+        transfer.TransferString(read);
+        EXPECT_EQ(std::string(read.c_str()), text);
+        EXPECT_EQ(read.get_memory_label(), owned ? before : MemLabelIdentifier(kMemTempAlloc));
+    }
+}
+
 TEST(SerializedValueTypes, TreesAndStreamedLayouts)
 {
     struct Case

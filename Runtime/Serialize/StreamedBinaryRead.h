@@ -187,6 +187,9 @@ public:
     void TransferString(core::string& data, const char* = nullptr, uint32_t = 0)
     {
         const int32_t count = ReadCount(1);
+        // A string with no block of its own takes the transfer's label, as an array does.
+        if (data.is_inline())
+            data.set_memory_label(m_Label);
         data.resize(static_cast<size_t>(count));
         if (count > 0)
             m_Stream.Read(data.begin(), static_cast<size_t>(count));
