@@ -488,14 +488,17 @@ bool InvokeRPCMethod(MonoBehaviour& behaviour, ScriptMethod& method, ScriptClass
     ScriptObject* instance = behaviour.GetInstance();
     if (instance == nullptr)
         return false;
+    // The method may destroy the behaviour (with its game object): read its ID first, and start
+    // no coroutine on a behaviour that is gone.
+    const int32_t behaviourID = behaviour.GetInstanceID();
     ScriptRef<ScriptException> exception;
     ScriptRef<ScriptObject> result = ScriptRuntimeInvoke(&method, instance, arguments.Slots(), &exception);
     if (exception)
     {
-        LogScriptException(exception.Get(), behaviour.GetInstanceID());
+        LogScriptException(exception.Get(), behaviourID);
         return false;
     }
-    if (result && ScriptMethodReturnsEnumerator(&method))
+    if (result && ScriptMethodReturnsEnumerator(&method) && Object::IDToPointer(behaviourID) != nullptr)
         behaviour.StartCoroutineFromEnumerator(result.Get());
     return true;
 }

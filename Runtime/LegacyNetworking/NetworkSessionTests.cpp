@@ -131,6 +131,15 @@ const NetScriptClasses& NetClasses()
         AddRecorded(x.second, "Hit", { ScriptTypeOf(c.int32) }, true, [](void*, void** a) { return Int(a, 0); });
         x.thrower = scripthosttest::RegisterBehaviourClass(host, "NetRpcThrower");
         AddRecorded(x.thrower, "Hit", { ScriptTypeOf(c.int32) }, true, [](void*, void** a) { return Int(a, 0); }, true);
+        x.selfDestroyer = scripthosttest::RegisterBehaviourClass(host, "NetRpcSelfDestroyer");
+        ScriptAddMethod(x.selfDestroyer, "Hit", { ScriptTypeOf(c.int32) }, ScriptTypeOf(c.voidClass), 0, [](void* self, void** a) {
+            Calls().push_back("NetRpcSelfDestroyer.Hit:" + Int(a, 0));
+            const MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(static_cast<ScriptingEngineObject*>(self)->m_CachedPtr);
+            if (GameObject* go = behaviour != nullptr ? behaviour->GetGameObjectPtr() : nullptr)
+                DestroyObjectHighLevel(go, true);
+            ScriptRaise(ScriptArgumentNullException("thrown"));
+            return ScriptRef<ScriptObject>();
+        })->attributes.push_back(Engine("RPC"));
         x.noAttr = scripthosttest::RegisterBehaviourClass(host, "NetRpcNoAttribute");
         AddRecorded(x.noAttr, "Hit", { ScriptTypeOf(c.int32) }, false, [](void*, void** a) { return Int(a, 0); });
 
@@ -512,6 +521,8 @@ TEST(NetworkSession, ArrivingCallsRunOnTheFirstMatchingBehaviour)
     const Case cases[] = {
         { "the first of two runs", { k.target, k.second }, { "NetRpcTarget.Hit:1" }, nullptr },
         { "a throwing first lets the second run", { k.thrower, k.second }, { "NetRpcThrower.Hit:1", "NetRpcSecond.Hit:1" }, nullptr },
+        // Its object is gone: nothing is left to try, and the walk stops rather than read it.
+        { "a first that destroys its object and throws ends the walk", { k.selfDestroyer, k.second }, { "NetRpcSelfDestroyer.Hit:1" }, nullptr },
         { "a method without the attribute stops the search",
           { k.noAttr, k.second },
           {},

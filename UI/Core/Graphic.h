@@ -161,8 +161,13 @@ struct Graphic : EventSystems::UIBehaviour
     void OnPopulateMesh(VertexHelper* vh) { GetOpsAs<Ops>().OnPopulateMesh(this, vh); }
     // The mesh form, still run by the legacy mesh generation.
     [[deprecated("Use OnPopulateMesh(VertexHelper vh) instead.")]] void OnPopulateMesh(Mesh* m) { GetOpsAs<Ops>().OnPopulateMeshOfMesh(this, m); }
-    // Kept only so that older callers are told what to use; does nothing.
-    [[deprecated("Use OnPopulateMesh instead.")]] void OnFillVertexList(ScriptObject*) {}
+    // Kept only so that older callers are told what to use: any call fails to compile, whatever
+    // the warning flags (a template, so that only a call is checked).
+    template<class Argument = ScriptObject*>
+    void OnFillVertexList(Argument)
+    {
+        static_assert(sizeof(Argument) == 0, "Use OnPopulateMesh instead.");
+    }
     bool Raycast(Vector2 sp, Camera* eventCamera) { return GetOpsAs<Ops>().Raycast(this, sp, eventCamera); }
     void SetNativeSize() { GetOpsAs<Ops>().SetNativeSize(this); }
     // The rect transform's rect, snapped to pixels on a pixel-perfect screen-space canvas.

@@ -74,6 +74,7 @@ struct NetScriptClasses
     ScriptClass* target;   // TakeInt(int, info), TakeAll(...), TakeColor(Color), TakeBytes(byte[]), TakeTexts(string[]), TakeWhere(bool, int, Vector3, info), Hit(int)
     ScriptClass* second;   // Hit(int)
     ScriptClass* thrower;  // Hit(int), throwing
+    ScriptClass* selfDestroyer; // Hit(int): destroys its own game object at once, then throws
     ScriptClass* noAttr;   // Hit(int) without the attribute
     ScriptClass* serialize; // OnSerializeNetworkView: packs one int, the behaviour's value
     ScriptClass* spawned;  // OnNetworkInstantiate(info)
