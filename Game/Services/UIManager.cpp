@@ -422,10 +422,13 @@ void UIManager::ApplyAvatarTexture(OrvexEngine::UI::RawImage* image, OrvexEngine
 {
     if (!OrvexEngine::Object::op_Implicit(texture) || !OrvexEngine::Object::op_Implicit(image))
         return;
-    // A waiting animation would keep turning the arrived picture.
+    // A waiting animation would keep turning the arrived picture: it stops, and the picture stands
+    // upright. An image without one keeps the rotation its layout gave it.
     if (ScriptRef<OrvexEngine::Animator> animator = image->GetComponent<OrvexEngine::Animator>(); OrvexEngine::Object::op_Implicit(animator.Get()))
+    {
         animator->set_enabled(false);
-    image->get_transform()->set_rotation(OrvexEngine::Quaternion::get_identity());
+        image->get_transform()->set_rotation(OrvexEngine::Quaternion::get_identity());
+    }
     image->set_texture(texture);
 }
 

@@ -11,12 +11,15 @@
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/TextResources.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace uimanagerutilitiestests
 {
@@ -232,21 +235,36 @@ TEST(UIManagerScreen, TheTouchEffectAppearsOnlyInTheLobby)
     }
 }
 
-TEST(UIManagerHeader, AnArrivedAvatarShowsUprightOnTheImage)
+// An arrived avatar on an image with its waiting animation stops the animation and stands
+// upright; an image without one keeps the rotation it was laid out with.
+TEST(UIManagerHeader, AnArrivedAvatarStandsUprightOnlyWhereAWaitingAnimationTurnedIt)
 {
-    ManagerFixture f;
-    ScriptRef<api::GameObject> holder = f.scope.MakeRectObject("Avatar");
-    ScriptRef<api::UI::RawImage> image = holder->AddComponent<api::UI::RawImage>();
-    f.ui->avatarImage = image;
-    holder->get_transform()->set_rotation(api::Quaternion::Euler(0.0f, 0.0f, 90.0f));
-    ScriptRef<api::Texture2D> texture = api::Texture2D::New(4, 4);
-    f.ui->SetAvatarTexture(nullptr);
-    EXPECT_FALSE(image->get_texture()) << "no texture: nothing changes";
-    f.ui->SetAvatarTexture(texture.Get());
-    EXPECT_EQ(image->get_texture().Get(), texture.Get());
-    const api::Quaternion rotation = holder->get_transform()->get_rotation();
-    EXPECT_NEAR(rotation.w, 1.0f, 1e-5f) << "the waiting spin is undone";
-    api::Object::Destroy(texture.Get());
+    for (const bool waiting : { true, false })
+    {
+        SCOPED_TRACE(waiting);
+        ManagerFixture f;
+        ScriptRef<api::GameObject> holder = f.scope.MakeRectObject("Avatar");
+        ScriptRef<api::UI::RawImage> image = holder->AddComponent<api::UI::RawImage>();
+        ScriptRef<api::Animator> animator = waiting ? holder->AddComponent<api::Animator>() : ScriptRef<api::Animator>();
+        f.ui->avatarImage = image;
+        holder->get_transform()->set_rotation(api::Quaternion::Euler(0.0f, 0.0f, 90.0f));
+        ScriptRef<api::Texture2D> texture = api::Texture2D::New(4, 4);
+        f.ui->SetAvatarTexture(nullptr);
+        EXPECT_FALSE(image->get_texture()) << "no texture: nothing changes";
+        f.ui->SetAvatarTexture(texture.Get());
+        EXPECT_EQ(image->get_texture().Get(), texture.Get());
+        const api::Quaternion rotation = holder->get_transform()->get_rotation();
+        if (waiting)
+        {
+            EXPECT_NEAR(rotation.w, 1.0f, 1e-5f) << "the waiting spin is undone";
+            EXPECT_FALSE(animator->get_enabled());
+        }
+        else
+        {
+            EXPECT_NEAR(std::abs(rotation.z), std::sqrt(0.5f), 1e-5f) << "the laid-out turn stays";
+        }
+        api::Object::Destroy(texture.Get());
+    }
 }
 
 // A seat taking the local player's picture shows the part of the texture the header shows: the

@@ -215,8 +215,11 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     void OnAvatarLoaded(const AvatarDownload* download);
     // The closure an arriving player's download answers through, bound to the seat.
     std::function<void(OrvexEngine::Texture*)> ApplySeatAvatar(int32_t seat);
-    // A seated player's picture from the address, answered through ApplySeatAvatar(seat).
-    void DownloadSeatAvatar(int32_t seat, const std::string& address);
+    // The answer of a download tagged with the seat: the download's result through OnAvatarLoaded.
+    std::function<void(OrvexEngine::Texture*)> TaggedAvatarArrival(int32_t seat);
+    // A seated player's picture from the address, handed to arrival (TaggedAvatarArrival for the
+    // players the table knows when it opens, ApplySeatAvatar for a player who sits down later).
+    void DownloadSeatAvatar(int32_t seat, const std::string& address, std::function<void(OrvexEngine::Texture*)> arrival);
 
     // ---- Chips, cards and the banner ----
     // Where a seat's bet chips fly (the seat view's local point), and the offset the pot's

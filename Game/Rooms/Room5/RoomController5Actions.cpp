@@ -474,11 +474,22 @@ namespace rc5actions
 void ApplyAvatar(ui::RawImage* image, api::Texture* texture) { UIManager::ApplyAvatarTexture(image, texture); }
 } // namespace rc5actions
 
-void RoomController5::DownloadSeatAvatar(int32_t seat, const std::string& address)
+void RoomController5::DownloadSeatAvatar(int32_t seat, const std::string& address, std::function<void(api::Texture*)> arrival)
 {
-    if (address.empty() || seat < 0 || size_t(seat) >= seats.size())
+    if (address.empty() || seat < 0 || size_t(seat) >= seats.size() || !arrival)
         return;
-    StartCoroutine(UIManager::DownloadTexture(address, [apply = ApplySeatAvatar(seat)](api::Texture2D* texture) { apply(texture); }));
+    StartCoroutine(UIManager::DownloadTexture(address, [arrival = std::move(arrival)](api::Texture2D* texture) { arrival(texture); }));
+}
+
+std::function<void(api::Texture*)> RoomController5::TaggedAvatarArrival(int32_t seat)
+{
+    ScriptRef<RoomController5> self(this);
+    return [self, seat](api::Texture* texture) {
+        if (!IsAlive(self.Get()))
+            return;
+        const AvatarDownload download{ seat, ScriptRef<api::Texture>(texture) };
+        self->OnAvatarLoaded(&download);
+    };
 }
 
 void RoomController5::OnAvatarLoaded(const AvatarDownload* download)

@@ -140,7 +140,7 @@ void RoomController5::RestoreTable()
             for (int32_t k = 0; k < 2 && k < backs->get_childCount(); ++k)
                 backs->GetChild(k)->get_gameObject()->SetActive(true);
         }
-        DownloadSeatAvatar(index, SessionManager::avatarImageBase + player->GetText1());
+        DownloadSeatAvatar(index, SessionManager::avatarImageBase + player->GetText1(), TaggedAvatarArrival(index));
     }
     L::Put(balanceText.Get(), GameUtility::FormatNumber(GlobalSettings::lastWinAmount));
     L::Put(roomCaptionText.Get(), NetworkEvents::GetInstance()->RoomCaption);

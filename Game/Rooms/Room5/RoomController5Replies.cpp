@@ -291,7 +291,7 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
         else
         {
             const std::string avatar = RS::TextOf(p->avatar);
-            DownloadSeatAvatar(i, SessionManager::avatarImageBase + avatar);
+            DownloadSeatAvatar(i, SessionManager::avatarImageBase + avatar, ApplySeatAvatar(i));
             auto player = std::make_shared<PlayerInfo>(name);
             player->SetText1(avatar);
             player->SetNumber(i);

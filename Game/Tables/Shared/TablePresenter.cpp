@@ -682,21 +682,24 @@ void TablePresenter::SetSeatCount(int32_t count)
         view->SetSeatCount(count);
     if (count <= 0)
     {
+        // A count of no seats keeps the records there are; their markers still follow their views.
         if (!view)
             OrvexEngine::Debug::LogWarning(ScriptStringNew("TablePresenter: a table needs at least one seat.").Get());
-        return;
     }
-    // One record per seat: records already there keep their players. A table has at most
-    // kMaxTableSeats seats (one seat view each); a larger count from the server makes no more
-    // records than that, so a hostile count cannot exhaust memory.
-    const size_t records = size_t(std::min(count, GameLiterals::TableScreen::kMaxTableSeats));
-    if (model->seats.size() > records)
-        model->seats.resize(records);
-    while (model->seats.size() < records)
+    else
     {
-        auto record = std::make_shared<SeatPlayerState>();
-        record->seatNumber = int32_t(model->seats.size()) + 1;
-        model->seats.push_back(std::move(record));
+        // One record per seat: records already there keep their players. A table has at most
+        // kMaxTableSeats seats (one seat view each); a larger count from the server makes no more
+        // records than that, so a hostile count cannot exhaust memory.
+        const size_t records = size_t(std::min(count, GameLiterals::TableScreen::kMaxTableSeats));
+        if (model->seats.size() > records)
+            model->seats.resize(records);
+        while (model->seats.size() < records)
+        {
+            auto record = std::make_shared<SeatPlayerState>();
+            record->seatNumber = int32_t(model->seats.size()) + 1;
+            model->seats.push_back(std::move(record));
+        }
     }
     for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
         SetSeatMarkerShown(record->seatNumber, !IsSeatViewShown(record->seatNumber));

@@ -510,6 +510,25 @@ TEST(TablePresenter, TheLocalPlayersSeatHidesEveryMarker)
     EXPECT_FALSE(f.presenter->seatButtonsShown);
 }
 
+// A count of no seats changes no record, yet each seat's sit-here marker is set again to show
+// exactly when its seat view is hidden.
+TEST(TablePresenter, ASeatCountOfNoSeatsStillSetsEveryMarkerByItsView)
+{
+    for (int32_t count : { 0, -1 })
+    {
+        SCOPED_TRACE(count);
+        PresenterFixture f;
+        f.presenter->SetSeatCount(4);
+        f.SeatView(2)->get_gameObject()->SetActive(true);
+        for (int32_t seat = 1; seat <= 4; ++seat)
+            f.view->emptySeatButtons[size_t(seat) - 1]->get_gameObject()->SetActive(seat == 2);
+        f.presenter->SetSeatCount(count);
+        EXPECT_EQ(f.screen.model->seats.size(), 4u);
+        for (int32_t seat = 1; seat <= 4; ++seat)
+            EXPECT_EQ(f.view->emptySeatButtons[size_t(seat) - 1]->get_gameObject()->get_activeSelf(), seat != 2) << seat;
+    }
+}
+
 TEST(TablePresenter, BoardCardsAlreadyFaceUpStayAndTheFourthGoesToIndexThree)
 {
     PresenterFixture f(0, 5);
