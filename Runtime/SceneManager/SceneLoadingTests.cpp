@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -307,6 +308,18 @@ TEST_F(SceneLoadingTest, TheFirstSceneRunsTheAfterLoadMethodsOnceItIsActive)
 // keeps the references its creator and the load queue hold, which those release themselves.
 // Stopping the queue then finishes the operation without bringing its scene back: nothing of
 // it is awakened, made active or announced.
+namespace
+{
+// Holds the loading thread at its wake, before it takes the next operation, until released:
+// an operation queued meanwhile stays queued however quickly the thread would have read it.
+std::atomic<bool> s_HoldLoadingThread{ false };
+void HoldLoadingThreadAtWake()
+{
+    while (s_HoldLoadingThread.load(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+} // namespace
+
 TEST_F(SceneLoadingTest, UnloadingTheLoadingScenesAtShutdownLeavesTheirOperationsToTheirHolders)
 {
     const std::string level = WriteLevel("late", 2, 1);
@@ -316,6 +329,26 @@ TEST_F(SceneLoadingTest, UnloadingTheLoadingScenesAtShutdownLeavesTheirOperation
         std::vector<SceneTestAwake> awakened;
         SceneTestAwakeSink() = &awakened;
         s_SceneLoaded.clear();
+        // A failed assertion ends the case early: the thread is let go and the hold taken off.
+        struct Hold
+        {
+            bool on;
+            explicit Hold(bool hold) : on(hold)
+            {
+                if (!on)
+                    return;
+                s_HoldLoadingThread.store(true, std::memory_order_release);
+                GetGlobalCallbacks().preloadThreadWake.Register(&HoldLoadingThreadAtWake);
+            }
+            ~Hold()
+            {
+                if (!on)
+                    return;
+                s_HoldLoadingThread.store(false, std::memory_order_release);
+                StopPreloadManager();
+                GetGlobalCallbacks().preloadThreadWake.Unregister(&HoldLoadingThreadAtWake);
+            }
+        } hold(!performed);
         OrvexScene* scene = nullptr;
         LoadSceneOperation* operation = LoadScene("Assets/Late.unity", level.c_str(), "", SceneGUID(), 0, kSceneLoadSingle, false, &scene);
         ASSERT_NE(nullptr, operation);
@@ -333,6 +366,9 @@ TEST_F(SceneLoadingTest, UnloadingTheLoadingScenesAtShutdownLeavesTheirOperation
         EXPECT_EQ(nullptr, scenes.GetSceneByHandle(handle));
         EXPECT_EQ(OrvexScene::kUnloaded, scene->GetLoadingState()) << "the operation still holds the scene";
         ASSERT_EQ(2, operation->GetRefCount());
+        // Released as the queue stops: whether the thread then reads the operation or sees the
+        // stop first, the queue's stop must leave the same.
+        s_HoldLoadingThread.store(false, std::memory_order_release);
         StopPreloadManager();
         ASSERT_EQ(1, operation->GetRefCount()) << "the queue released its own";
         EXPECT_EQ(OrvexScene::kUnloaded, scene->GetLoadingState());
