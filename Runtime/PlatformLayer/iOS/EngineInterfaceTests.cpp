@@ -16,6 +16,7 @@
 #include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 
 #include <gtest/gtest.h>
@@ -234,11 +235,16 @@ TEST(EngineInterface, GraphicsStartUpMakesTheScreensBlitTextureWhicheverHookMade
     player.initializeEngineGraphics = [] { return true; };
     SetPlayerServices(player);
 
+    // The graphics start-up makes the job queue when there is none: the test leaves the
+    // process as it found it.
+    const bool queueBefore = HasJobQueue();
     EngineInitGraphics(false);
     EXPECT_EQ(blitTextures().size(), 1u);
     for (Object* o : blitTextures())
         DestroyObjectHighLevel(o, true);
     ResetScreenStateForTests();
+    if (!queueBefore && HasJobQueue())
+        DestroyJobQueue();
 }
 
 TEST(EngineInterface, RenderingAPIsFollowTheBuildSettingsList)
