@@ -47,10 +47,12 @@ ScriptObjectLink* LinkOf(ScriptObject* object)
 void Untrack(ScriptObject* object)
 {
     ScriptObjectLink* link = LinkOf(object);
-    if (link->prev == nullptr)
-        return;
+    // The link is read under the list's lock too: untracking a neighbour on another thread
+    // writes this object's link.
     TrackedList& list = GetTrackedList();
     std::lock_guard<std::mutex> lock(list.mutex);
+    if (link->prev == nullptr)
+        return;
     link->prev->next = link->next;
     link->next->prev = link->prev;
     link->prev = link->next = nullptr;
