@@ -230,6 +230,9 @@ const std::vector<RunApart> kRunApart = {
     { "PlayerRun.*:GIPlayerRun.*:PlayerWiring.*",
       "starts the whole Player, wired as its main() wires it, whose start-up needs an object model no earlier test started (it "
       "skips otherwise) and makes the one keyboard delegate (a keyboard an earlier test made stops it with an assertion)" },
+    { "AnimationModuleLifecycle.*",
+      "starts the animation module and shuts it down, and the shutdown takes away process-wide animation state that later tests "
+      "read (the clip format test then found no curves, at 4 of 20 seeds)" },
     { "HeadlessPlayer*",
       "launches the engine in this process, which starts once a process and cannot be started again (a second headless run "
       "skips); the built-content test also ends with the Player's quit, whose static clean-ups take the object model, so a "
