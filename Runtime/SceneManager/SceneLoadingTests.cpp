@@ -304,10 +304,6 @@ TEST_F(SceneLoadingTest, TheFirstSceneRunsTheAfterLoadMethodsOnceItIsActive)
     SetSceneLoadingHooks(saved);
 }
 
-// At shutdown the loading scenes go first: each is unloaded and dropped, while its operation
-// keeps the references its creator and the load queue hold, which those release themselves.
-// Stopping the queue then finishes the operation without bringing its scene back: nothing of
-// it is awakened, made active or announced.
 namespace
 {
 // Holds the loading thread at its wake, before it takes the next operation, until released:
@@ -320,6 +316,10 @@ void HoldLoadingThreadAtWake()
 }
 } // namespace
 
+// At shutdown the loading scenes go first: each is unloaded and dropped, while its operation
+// keeps the references its creator and the load queue hold, which those release themselves.
+// Stopping the queue then finishes the operation without bringing its scene back: nothing of
+// it is awakened, made active or announced.
 TEST_F(SceneLoadingTest, UnloadingTheLoadingScenesAtShutdownLeavesTheirOperationsToTheirHolders)
 {
     const std::string level = WriteLevel("late", 2, 1);
