@@ -130,6 +130,18 @@ public:
     int32_t GetDecodeThreadCount() override { return 0; }
 };
 
+// A four-frame 16x16 clip in the folder; its path, or empty when it could not be written.
+std::string WriteSmallClip(testmovie::ScratchFolder& folder)
+{
+    webmwriter::Clip clip;
+    clip.width = 16;
+    clip.height = 16;
+    clip.frames = 4;
+    clip.fps = 10;
+    const std::string path = folder.File("clip.webm");
+    return webmwriter::WriteClip(path, clip) ? path : std::string();
+}
+
 // Every clip playback that needs work is weighed, however many there are: seventy playing
 // clips, none with a frame yet, are each picked once in seventy picks (the pick history lowers
 // the score of the ones already picked), the last six too.
@@ -142,13 +154,8 @@ TEST(VideoDecodeThreads, EveryClipNeedingWorkIsPickedInTurnBeyondSixtyFour)
     NoDecodeThreads platform;
     SetVideoPlatform(&platform);
     testmovie::ScratchFolder folder;
-    webmwriter::Clip clip;
-    clip.width = 16;
-    clip.height = 16;
-    clip.frames = 4;
-    clip.fps = 10;
-    const std::string path = folder.File("clip.webm");
-    ASSERT_TRUE(webmwriter::WriteClip(path, clip));
+    const std::string path = WriteSmallClip(folder);
+    ASSERT_FALSE(path.empty());
     constexpr int kCount = 70;
     std::vector<VideoClipPlayback*> playbacks;
     for (int i = 0; i < kCount; ++i)
@@ -189,13 +196,8 @@ TEST(VideoDecodeThreads, APlaybackBeingReleasedIsNotPickedWhileTheReleaseWaits)
     NoDecodeThreads platform;
     SetVideoPlatform(&platform);
     testmovie::ScratchFolder folder;
-    webmwriter::Clip clip;
-    clip.width = 16;
-    clip.height = 16;
-    clip.frames = 4;
-    clip.fps = 10;
-    const std::string path = folder.File("clip.webm");
-    ASSERT_TRUE(webmwriter::WriteClip(path, clip));
+    const std::string path = WriteSmallClip(folder);
+    ASSERT_FALSE(path.empty());
     VideoClipPlayback* playback = static_cast<VideoClipPlayback*>(
         CreatePlaybackForClip(core::string(path.c_str()), core::string(), 0, 0, kMediaTypeWebM, false, false, nullptr, nullptr, nullptr, nullptr));
     ASSERT_NE(nullptr, playback);
