@@ -96,15 +96,18 @@ function(orvex_add_tests)
   endforeach()
 endfunction()
 
-# A fuzz target: <Stem>Fuzz.cpp defines LLVMFuzzerTestOneInput and links the library it sits
-# in. Its seed corpus is every *Corpus directory under Testing/ beside it. The list of
-# targets and corpora goes to <build>/fuzz-targets.txt for scripts/test.sh.
+# A fuzz target: <Stem>Fuzz.cpp defines LLVMFuzzerTestOneInput (and, if it needs one,
+# LLVMFuzzerInitialize) for the library it sits in. Its seed corpus is every *Corpus directory
+# under Testing/ beside it. The list of targets and corpora goes to <build>/fuzz-targets.txt for
+# scripts/test.sh. The targets are linked together into one program, OrvexFuzz
+# (orvex_finish_fuzz_program): each on its own held a copy of every library it linked, and the
+# ninety of them filled a CI machine's disk (docs/ci-costs.md).
 function(orvex_fuzz_target library file)
   get_filename_component(stem ${file} NAME_WE)
   get_filename_component(dir ${file} DIRECTORY)
-  add_executable(${stem} ${file})
-  target_link_libraries(${stem} PRIVATE ${library})
-  target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY ORVEX_FUZZ_FILES ${file})
+  set_property(GLOBAL APPEND PROPERTY ORVEX_FUZZ_LIBS ${library})
+  set_property(GLOBAL APPEND PROPERTY ORVEX_FUZZ_LINKS "${CMAKE_CURRENT_BINARY_DIR}/${stem}")
   file(GLOB corpora LIST_DIRECTORIES true ${dir}/Testing/*Corpus)
   # One line per target and no trailing blank: xargs -L joins a line that ends in a blank to
   # the next one, which would hand the next target to this one as a corpus.
@@ -114,6 +117,73 @@ function(orvex_fuzz_target library file)
     string(APPEND line " ${corpora}")
   endif()
   file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${line}\n")
+endfunction()
+
+# orvex_fuzz_links(<lib> ...): libraries a folder's fuzz targets need beyond their own library.
+function(orvex_fuzz_links)
+  set_property(GLOBAL APPEND PROPERTY ORVEX_FUZZ_EXTRA_LIBS ${ARGN})
+endfunction()
+
+# The one fuzz program: every target's file compiled on its own (its entry points renamed after
+# the target), a table of the targets (fuzz-targets.cpp, written here) and the driver
+# (scripts/fuzz-driver.cpp), which runs the target named by the name the program was started
+# under. Each target's old path is a symbolic link to the program, so a target runs as before:
+# build/asan/Game/TablesFuzz <flags> <corpus>.
+function(orvex_finish_fuzz_program)
+  get_property(files GLOBAL PROPERTY ORVEX_FUZZ_FILES)
+  if(NOT ORVEX_FUZZ OR NOT files)
+    return()
+  endif()
+  get_property(libs GLOBAL PROPERTY ORVEX_FUZZ_LIBS)
+  get_property(links GLOBAL PROPERTY ORVEX_FUZZ_LINKS)
+  get_property(extra GLOBAL PROPERTY ORVEX_FUZZ_EXTRA_LIBS)
+  list(APPEND libs ${extra})
+  list(REMOVE_DUPLICATES libs)
+  set(declarations "")
+  set(rows "")
+  set(symlinks "")
+  foreach(file link IN ZIP_LISTS files links)
+    get_filename_component(stem ${file} NAME_WE)
+    set(defines LLVMFuzzerTestOneInput=OrvexFuzzTest_${stem})
+    file(STRINGS ${file} initialize REGEX "LLVMFuzzerInitialize")
+    string(APPEND declarations "extern \"C\" int OrvexFuzzTest_${stem}(const uint8_t*, size_t);\n")
+    if(initialize)
+      list(APPEND defines LLVMFuzzerInitialize=OrvexFuzzInit_${stem})
+      string(APPEND declarations "extern \"C\" int OrvexFuzzInit_${stem}(int*, char***);\n")
+      string(APPEND rows "    {\"${stem}\", OrvexFuzzTest_${stem}, OrvexFuzzInit_${stem}},\n")
+    else()
+      string(APPEND rows "    {\"${stem}\", OrvexFuzzTest_${stem}, nullptr},\n")
+    endif()
+    set_source_files_properties(${file} PROPERTIES COMPILE_DEFINITIONS "${defines}")
+    list(APPEND symlinks COMMAND ${CMAKE_COMMAND} -E rm -f ${link}
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:OrvexFuzz> ${link})
+  endforeach()
+  set(table ${PROJECT_BINARY_DIR}/fuzz-targets.cpp)
+  file(CONFIGURE OUTPUT ${table} CONTENT "// Written by cmake/Orvex.cmake: the fuzz targets OrvexFuzz holds.
+#include <cstddef>
+#include <cstdint>
+
+#include \"scripts/fuzz-driver.h\"
+
+${declarations}
+const orvexfuzz::Target orvexfuzz::kTargets[] = {
+${rows}};
+const size_t orvexfuzz::kTargetCount = sizeof(orvexfuzz::kTargets) / sizeof(orvexfuzz::kTargets[0]);
+" @ONLY)
+  add_executable(OrvexFuzz ${files} ${table} ${PROJECT_SOURCE_DIR}/scripts/fuzz-driver.cpp)
+  # Each target's file is a program's whole source on its own: batched together, their
+  # file-local names would meet.
+  set_target_properties(OrvexFuzz PROPERTIES UNITY_BUILD OFF)
+  target_include_directories(OrvexFuzz PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(OrvexFuzz PRIVATE ${libs})
+  target_link_options(OrvexFuzz PRIVATE -fsanitize=fuzzer)
+  # Several targets reach the script side's natives through function pointers of its own types
+  # and run coroutines in their own code, which clang's function-type check cannot take (as in
+  # the script API's and the game's libraries); the libraries keep their own flags.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(OrvexFuzz PRIVATE -fno-sanitize=function)
+  endif()
+  add_custom_command(TARGET OrvexFuzz POST_BUILD ${symlinks} VERBATIM)
 endfunction()
 
 # Jumbo batches: a target's sources, in their order, are cut into batches before each file

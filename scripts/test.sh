@@ -162,6 +162,9 @@ if [ $quick -eq 0 ]; then
   step "tsan tests"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
     run_ctest build/tsan -j "$jobs" --output-on-failure --timeout 600 --no-tests=error
+  # Its tests passed: the folder's programs are not needed again, and the AddressSanitizer
+  # build that follows needs the disk (a failed run keeps the folder to look into).
+  rm -rf build/tsan
 
   # Memory errors and parsers of outside data, from one clang build: every test under
   # AddressSanitizer + UBSan (any UBSan report fails the test), then every fuzz target a

@@ -14,6 +14,7 @@
 #include "Runtime/Textures/TextureTransferSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -138,6 +139,21 @@ int32_t Texture2D::GetTextureFormat() const
 uint8_t* Texture2D::GetRawImageData(int32_t image)
 {
     return m_TexData != nullptr ? m_TexData->GetImageData(image) : nullptr;
+}
+
+namespace
+{
+std::atomic<uint64_t> s_LargestStoredPixelBytes{ 0x7FFFFFFFull };
+}
+
+uint64_t Texture2D::GetLargestStoredPixelBytes()
+{
+    return s_LargestStoredPixelBytes.load(std::memory_order_relaxed);
+}
+
+void Texture2D::SetLargestStoredPixelBytes(uint64_t bytes)
+{
+    s_LargestStoredPixelBytes.store(bytes, std::memory_order_relaxed);
 }
 
 const uint8_t* Texture2D::GetRawImageData(int32_t image) const
@@ -709,7 +725,7 @@ void Texture2D::TransferPixels(TransferFunction& transfer)
     const uint64_t total = uint64_t(std::max(completeImageSize, 0)) * uint64_t(std::max(imageCount, 0));
     const bool empty = width == 0 && height == 0 && imageCount == 0;
     const bool valid = empty || (formatOK && width > 0 && height > 0 && width <= kMaxTextureSize && height <= kMaxTextureSize && chain != 0 &&
-                                 completeImageSize > 0 && uint64_t(completeImageSize) >= chain && imageCount >= 0 && total <= 0x7FFFFFFFull);
+                                 completeImageSize > 0 && uint64_t(completeImageSize) >= chain && imageCount >= 0 && total <= GetLargestStoredPixelBytes());
     if (!valid)
         ErrorStringObject(FormatString("Texture2D '%s' has an invalid stored size (%dx%d, format %d, %d mips, %d images of %d bytes): its pixels are dropped",
                                        GetName(), width, height, format, mipCount, imageCount, completeImageSize)

@@ -94,6 +94,11 @@ public:
     bool GetWriteImageReference(ImageReference& out, int32_t imageIndex, int32_t mipLevel);
     // The upload size of one side: block-aligned, then a power of two where the device needs it.
     static int32_t GetGLSize(int32_t size, bool hasMipMap, TextureFormat format);
+    // The most pixel bytes (all images together) a stored texture may claim; a larger claim is
+    // corrupt data and its pixels are dropped. 2 GiB - 1 unless a process with a smaller memory
+    // budget (a fuzz run) lowers it.
+    static uint64_t GetLargestStoredPixelBytes();
+    static void SetLargestStoredPixelBytes(uint64_t bytes);
     int32_t GetMipmapCountForPixels() const;
     // The script side's "not readable any more": the CPU copy goes at the next upload and the
     // texture is never reloaded.

@@ -201,6 +201,36 @@ TEST(TextureSerialization, Texture2DBytesThatDoNotMatchTheHeader)
     }
 }
 
+// A process with a smaller memory budget lowers the largest claim a stored texture may make:
+// one past it is read as corrupt data (no storage, however readable), one within it as before.
+TEST(TextureSerialization, Texture2DClaimPastTheLargestStoredSizeIsDropped)
+{
+    struct Restore
+    {
+        uint64_t bytes = Texture2D::GetLargestStoredPixelBytes();
+        ~Restore() { Texture2D::SetLargestStoredPixelBytes(bytes); }
+    } restore;
+    Texture2D::SetLargestStoredPixelBytes(32);
+    for (const int32_t imageCount : { 2, 3 })
+    {
+        SCOPED_TRACE(imageCount);
+        StoredTexture2D stored;
+        stored.width = 2;
+        stored.completeImageSize = 16;
+        stored.imageCount = imageCount;
+        stored.bytes.clear();
+        stored.stream.path = "pixels.resS";
+        stored.stream.size = uint32_t(16 * imageCount);
+        TextureScope texture;
+        LogCapture log;
+        ReadTexture(*texture, transfertest::WriteStreamed(stored));
+        const bool within = imageCount == 2;
+        EXPECT_EQ(within, texture->HasPixelData() && texture->GetTextureData()->HasData());
+        EXPECT_EQ(within ? 2 : 0, texture->GetDataWidth());
+        EXPECT_EQ(!within, log.Contains("Texture2D 'stored' has an invalid stored size (2x2, format 4, 1 mips, 3 images of 16 bytes)"));
+    }
+}
+
 TEST(TextureSerialization, PixelsWithoutInlineBytesGetStorageWhenReadable)
 {
     struct Case

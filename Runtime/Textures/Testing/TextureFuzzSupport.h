@@ -25,6 +25,10 @@ inline bool Silence(const LogEntry&, void*) { return false; } // false: not prin
 inline void StartTextureFuzzing()
 {
     AddLogListener(&Silence, nullptr);
+    // A readable texture without inline pixels gets zeroed storage of the size it claims, up to
+    // 2 GiB: real data may, but a run held to 2 GB of memory (scripts/fuzz-run.sh) cannot. The
+    // claims past 64 MiB are taken for corrupt data here, which the same checks then drop.
+    Texture2D::SetLargestStoredPixelBytes(64ull << 20);
     AddClassRegistrationFunction(&RegisterTextureClasses);
     InitializeObjectModel();
     RegisterBuiltinConverters();
