@@ -1,5 +1,7 @@
 #include "Platform/Foundation/DataAsset.h"
 
+#include "Platform/Foundation/AutoreleasePool.h"
+
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/PathUtilities.h"
 
@@ -67,7 +69,11 @@ DataAsset* DataAsset::CreateWithName(const char* name)
     if (!IsDataAssetClassAvailable())
         return nullptr;
     DataAsset* asset = new DataAsset();
-    const std::string text = name != nullptr ? name : "";
+    // The name as a platform string: made from the UTF-8 text and handed out autoreleased, as
+    // the platform's string constructor does.
+    std::string* platformName = new std::string(name != nullptr ? name : "");
+    Autorelease(platformName, [](void* object) { delete static_cast<std::string*>(object); });
+    const std::string& text = *platformName;
     if (!dataasset_detail::IsSafeName(text))
         return asset;
     const std::string path = GetDataAssetDirectory() + "/" + text;

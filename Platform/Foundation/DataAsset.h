@@ -20,8 +20,9 @@ bool IsDataAssetClassAvailable();
 class DataAsset
 {
 public:
-    // Null when the class is missing; otherwise an asset, with or without data. Names that
-    // climb out of the folder ("..", a leading '/') have no data.
+    // Null when the class is missing; otherwise an asset (one reference for the caller), with
+    // or without data. Names that climb out of the folder ("..", a leading '/') have no data.
+    // The name's platform string is autoreleased (AutoreleasePool.h).
     static DataAsset* CreateWithName(const char* name);
     void Retain() { ++m_References; }
     void Release();

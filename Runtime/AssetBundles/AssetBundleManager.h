@@ -8,7 +8,7 @@
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
-#include "Runtime/Objects/ReadWriteLock.h"
+#include "Runtime/Threads/ReadWriteLock.h"
 
 #include <string>
 #include <unordered_map>

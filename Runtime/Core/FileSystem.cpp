@@ -4,10 +4,10 @@
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ReadWriteLock.h"
 
 #include <cstring>
 #include <mutex>
-#include <shared_mutex>
 #include <unistd.h>
 
 namespace filesystem_detail
@@ -191,7 +191,8 @@ bool FileSystemHandler::ReservedOperation(const FileSystemEntry& entry)
 
 struct FileSystem::State
 {
-    mutable std::shared_mutex lock;
+    // Queued writers hold back new readers: a mount is not starved by steady path resolution.
+    mutable ReadWriteLock lock;
     dynamic_array<FileSystemHandler*> mounted{ kMemFile };
     FileSystemHandler* defaultHandler = nullptr;
     FileSystemHandler* memoryHandler = nullptr;
@@ -233,7 +234,7 @@ bool FileSystem::Mount(FileSystemHandler* handler)
 {
     if (handler == nullptr)
         return false;
-    std::unique_lock<std::shared_mutex> lock(m_State->lock);
+    ReadWriteLock::AutoWriteLock lock(m_State->lock);
     for (FileSystemHandler* mounted : m_State->mounted)
         if (mounted == handler)
             return false;
@@ -243,7 +244,7 @@ bool FileSystem::Mount(FileSystemHandler* handler)
 
 bool FileSystem::Unmount(FileSystemHandler* handler)
 {
-    std::unique_lock<std::shared_mutex> lock(m_State->lock);
+    ReadWriteLock::AutoWriteLock lock(m_State->lock);
     for (size_t i = 0; i < m_State->mounted.size(); ++i)
     {
         if (m_State->mounted[i] == handler)
@@ -257,7 +258,7 @@ bool FileSystem::Unmount(FileSystemHandler* handler)
 
 bool FileSystem::IsMounted(FileSystemHandler* handler) const
 {
-    std::shared_lock<std::shared_mutex> lock(m_State->lock);
+    ReadWriteLock::AutoReadLock lock(m_State->lock);
     for (FileSystemHandler* mounted : m_State->mounted)
         if (mounted == handler)
             return true;
@@ -268,7 +269,7 @@ FileSystemHandler* FileSystem::FindHandler(const char* path) const
 {
     if (path == nullptr)
         path = "";
-    std::shared_lock<std::shared_mutex> lock(m_State->lock);
+    ReadWriteLock::AutoReadLock lock(m_State->lock);
     FileSystemHandler* handler = m_State->FindMountedLocked(path);
     return handler != nullptr ? handler : m_State->defaultHandler;
 }
@@ -285,13 +286,13 @@ LocalFileSystemHandler& FileSystem::GetLocalFileSystem()
 
 FileSystemHandler* FileSystem::GetDefaultHandler() const
 {
-    std::shared_lock<std::shared_mutex> lock(m_State->lock);
+    ReadWriteLock::AutoReadLock lock(m_State->lock);
     return m_State->defaultHandler;
 }
 
 void FileSystem::SetDefaultHandler(FileSystemHandler* handler)
 {
-    std::unique_lock<std::shared_mutex> lock(m_State->lock);
+    ReadWriteLock::AutoWriteLock lock(m_State->lock);
     m_State->defaultHandler = handler != nullptr ? handler : &m_State->local;
 }
 
@@ -300,7 +301,7 @@ core::string FileSystem::ToAbsolute(const char* path) const
     if (path == nullptr)
         path = "";
     {
-        std::shared_lock<std::shared_mutex> lock(m_State->lock);
+        ReadWriteLock::AutoReadLock lock(m_State->lock);
         if (m_State->MountedCallsAbsoluteLocked(path))
             return core::string(path, kMemString);
     }
@@ -312,7 +313,7 @@ bool FileSystem::IsAbsolute(const char* path) const
     if (path == nullptr)
         return false;
     {
-        std::shared_lock<std::shared_mutex> lock(m_State->lock);
+        ReadWriteLock::AutoReadLock lock(m_State->lock);
         if (m_State->MountedCallsAbsoluteLocked(path))
             return true;
     }
@@ -321,7 +322,7 @@ bool FileSystem::IsAbsolute(const char* path) const
 
 core::string FileSystem::SetCurrentDirectory(const char* path)
 {
-    std::unique_lock<std::shared_mutex> lock(m_State->lock);
+    ReadWriteLock::AutoWriteLock lock(m_State->lock);
     core::string previous(m_State->currentDirectory, kMemString);
     if (path == nullptr)
         path = "";
@@ -332,7 +333,7 @@ core::string FileSystem::SetCurrentDirectory(const char* path)
 
 core::string FileSystem::CurrentDirectory() const
 {
-    std::shared_lock<std::shared_mutex> lock(m_State->lock);
+    ReadWriteLock::AutoReadLock lock(m_State->lock);
     return core::string(m_State->currentDirectory, kMemString);
 }
 

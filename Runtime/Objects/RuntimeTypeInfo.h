@@ -9,7 +9,7 @@
 #include "Runtime/Core/DenseHashMap.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Objects/ReadWriteLock.h"
+#include "Runtime/Threads/ReadWriteLock.h"
 
 #include <cstdint>
 #include <cstring>

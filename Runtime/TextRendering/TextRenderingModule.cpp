@@ -41,8 +41,8 @@ void RegisterTextRenderingTypes() {}
 void RegisterTextRenderingModule()
 {
     EngineCallbacks& callbacks = GetEngineCallbacks();
-    callbacks.initializeModules.Register(&InitializeTextRenderingModule);
     callbacks.moduleTypeRegistration.Register(&RegisterTextRenderingTypes);
+    callbacks.initializeModules.Register(&InitializeTextRenderingModule);
     callbacks.cleanupModules.Register(&CleanupTextRenderingModule);
 }
 

@@ -27,6 +27,9 @@ std::vector<VRDeviceDefinition>& Registry()
 
 VRDeviceManager* s_Manager = nullptr;
 
+// The module has no types of its own to register.
+void NothingToRegister() {}
+
 const BuildSettings* Build() { return GameManagerExists(kBuildSettingsSlot) ? &GetBuildSettings() : nullptr; }
 
 bool BuildEnables(const char* name)
@@ -328,6 +331,7 @@ void DestroyVRDeviceManager()
 void RegisterVRModule()
 {
     EngineCallbacks& callbacks = GetEngineCallbacks();
+    callbacks.moduleTypeRegistration.Register(&vrdevicemanager_detail::NothingToRegister);
     callbacks.initializeModules.Register(&CreateVRDeviceManager);
     callbacks.cleanupModules.Register(&DestroyVRDeviceManager);
 }

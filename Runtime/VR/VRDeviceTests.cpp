@@ -1,6 +1,7 @@
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
@@ -538,3 +539,29 @@ TEST_F(VRPause, AQuitRequestAsksTheApplicationToQuit)
     EXPECT_EQ(GetPlayerState(), kPlayerRunning) << "the quit check comes first and ends the frame's handling";
 }
 } // namespace
+
+// Like every engine module, one hook without user data in each of the three engine lists;
+// its type registration has nothing to do and leaves the manager as it was.
+TEST(VRDeviceManager, TheModuleRegistersOneHookInEachEngineList)
+{
+    EngineCallbacks& callbacks = GetEngineCallbacks();
+    CallbackList<>* const lists[3] = { &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules };
+    uint32_t before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = lists[i]->GetCount();
+    VRDeviceManager* const manager = GetVRDeviceManager();
+    RegisterVRModule();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(before[i] + 1, lists[i]->GetCount());
+        EXPECT_FALSE(lists[i]->GetEntry(before[i]).takesUserData);
+        EXPECT_NE(nullptr, lists[i]->GetEntry(before[i]).function);
+    }
+    lists[0]->GetEntry(before[0]).function();
+    EXPECT_EQ(manager, GetVRDeviceManager());
+    for (int i = 0; i < 3; ++i)
+        lists[i]->Unregister(reinterpret_cast<CallbackList<>::Function>(lists[i]->GetEntry(before[i]).function));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(before[i], lists[i]->GetCount());
+}

@@ -1,5 +1,6 @@
 #include "Runtime/VirtualFileSystem/AssetCatalogFileSystemHandler.h"
 
+#include "Platform/Foundation/AutoreleasePool.h"
 #include "Platform/Foundation/DataAsset.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
@@ -63,6 +64,7 @@ core::string AssetCatalogFileSystemHandler::GetAssetName(const char* path) const
 
 bool AssetCatalogFileSystemHandler::Open(FileSystemEntry& entry, FileOpenMode mode, uint32_t)
 {
+    foundation::AutoreleasePool pool;
     if (mode != kFileRead)
         return false;
     foundation::DataAsset* asset = LookUp(GetAssetName(entry.Path()));
@@ -76,6 +78,7 @@ bool AssetCatalogFileSystemHandler::Open(FileSystemEntry& entry, FileOpenMode mo
 
 bool AssetCatalogFileSystemHandler::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* count)
 {
+    foundation::AutoreleasePool pool;
     *count = 0;
     CatalogRecord* record = RecordOf(entry);
     if (record == nullptr)
@@ -105,6 +108,7 @@ bool AssetCatalogFileSystemHandler::Read(FileSystemEntry& entry, uint64_t size, 
 
 bool AssetCatalogFileSystemHandler::Close(FileSystemEntry& entry)
 {
+    foundation::AutoreleasePool pool;
     CatalogRecord* record = RecordOf(entry);
     if (record == nullptr)
         return false;
@@ -150,6 +154,7 @@ uint64_t AssetCatalogFileSystemHandler::Position(const FileSystemEntry& entry)
 
 uint64_t AssetCatalogFileSystemHandler::Size(const FileSystemEntry& entry)
 {
+    foundation::AutoreleasePool pool;
     if (CatalogRecord* record = RecordOf(entry))
         return record->length;
     foundation::DataAsset* asset = LookUp(GetAssetName(entry.Path()));
@@ -192,6 +197,7 @@ bool AssetCatalogFileSystemHandler::ReservedOperation(const FileSystemEntry& ent
 
 bool AssetCatalogFileSystemHandler::Exists(const FileSystemEntry& entry)
 {
+    foundation::AutoreleasePool pool;
     foundation::DataAsset* asset = LookUp(GetAssetName(entry.Path()));
     if (asset == nullptr)
         return false;

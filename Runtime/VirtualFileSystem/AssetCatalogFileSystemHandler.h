@@ -1,7 +1,8 @@
 // The read-only "res:" handler: a path that begins with the prefix names the data asset of
 // the application's asset catalog whose name is the rest of the path ('/' after the prefix
 // skipped: "res:/a/b" and "res:a/b" are both "a/b"). Reads copy only the requested range.
-// No lock: each open record belongs to its entry's thread.
+// Each operation that calls the platform runs in its own autorelease pool. No lock: each open
+// record belongs to its entry's thread.
 #pragma once
 
 #include "Runtime/Core/FileSystem.h"

@@ -1,5 +1,6 @@
 #include "Runtime/VirtualFileSystem/AssetCatalogFileSystemHandler.h"
 
+#include "Platform/Foundation/AutoreleasePool.h"
 #include "Platform/Foundation/DataAsset.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace assetcatalog_test
 {
@@ -137,4 +139,53 @@ TEST_F(AssetCatalogTest, WithoutTheDataAssetClassEveryLookupFails)
     for (const ConsoleCapture::Line& line : console.Lines())
         lines += line.text.find("Asset catalog file system is since iOS9 (path: \"a/b\")") != std::string::npos;
     EXPECT_EQ(lines, 3u);
+}
+
+// Each operation that calls the platform drains what the platform autoreleased before it
+// returns, so a worker thread without a pool of its own does not gather temporary objects.
+TEST_F(AssetCatalogTest, PlatformCallsLeaveNothingAutoreleasedOnTheCallersThread)
+{
+    // The platform hands the asset name's string out autoreleased.
+    size_t leftByPlatform = 0;
+    std::thread([&] {
+        foundation::DataAsset::CreateWithName("a/b")->Release();
+        leftByPlatform = foundation::GetAutoreleasedCount();
+    }).join();
+    EXPECT_EQ(1u, leftByPlatform);
+
+    struct Case
+    {
+        const char* name;
+        void (*run)(AssetCatalogFileSystemHandler& handler);
+    };
+    const Case cases[] = {
+        { "open, read, close",
+          [](AssetCatalogFileSystemHandler& handler) {
+              FileSystemEntry entry("res:a/b");
+              char buffer[8];
+              uint64_t count = 0;
+              EXPECT_TRUE(handler.Open(entry, kFileRead, 0));
+              EXPECT_TRUE(handler.ReadAt(entry, 0, sizeof(buffer), buffer, &count));
+              EXPECT_EQ(8u, count);
+              EXPECT_TRUE(handler.Close(entry));
+          } },
+        { "open of a missing asset",
+          [](AssetCatalogFileSystemHandler& handler) {
+              FileSystemEntry entry("res:missing");
+              EXPECT_FALSE(handler.Open(entry, kFileRead, 0));
+          } },
+        { "size of a closed file",
+          [](AssetCatalogFileSystemHandler& handler) { EXPECT_EQ(13u, handler.Size(FileSystemEntry("res:a/b"))); } },
+        { "exists", [](AssetCatalogFileSystemHandler& handler) { EXPECT_TRUE(handler.Exists(FileSystemEntry("res:a/b"))); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        size_t left = 1000;
+        std::thread([&] {
+            c.run(m_Handler);
+            left = foundation::GetAutoreleasedCount();
+        }).join();
+        EXPECT_EQ(0u, left);
+    }
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
+#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 
 #include "Runtime/GfxDevice/DrawBatching.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -602,4 +604,47 @@ TEST_F(MeshRendererTest, AnOddlyMirroredMeshCarriesTheNegativeScaleBit)
         ASSERT_EQ(queue.GetNodeCount(), 1u);
         EXPECT_EQ((queue.GetNode(0).transformType & 4u) != 0, c.oddNegative);
     }
+}
+
+namespace meshrenderer_tests
+{
+// A prefab asset: persistent, with its transform.
+GameObject* MakePrefab(const char* name)
+{
+    GameObject* go = CreateGameObject(name, "Transform", nullptr);
+    go->SetPersistent(true);
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        go->GetComponentPtrAtIndex(i)->SetPersistent(true);
+    return go;
+}
+} // namespace meshrenderer_tests
+
+// The unused-asset collection walks every reference a renderer serializes, not a fixed few per
+// type: a prefab reached only through a scene renderer's light-probe volume override or its
+// static batch root stays, so the renderer never refers to an unloaded object.
+TEST_F(MeshRendererTest, EveryReferenceItSerializesKeepsItsTargetThroughAnUnusedAssetCollection)
+{
+    MeshRenderer* renderer = Add<MeshRenderer>();
+    GameObject* volume = MakePrefab("ProbeVolume");
+    GameObject* batchRoot = MakePrefab("BatchRoot");
+    GameObject* unreferenced = MakePrefab("Unreferenced");
+    renderer->SetLightProbeVolumeOverride(volume->GetInstanceID());
+    renderer->SetStaticBatchRootID(batchRoot->FindTransform()->GetInstanceID());
+    const int32_t volumeID = volume->GetInstanceID();
+    const int32_t batchRootID = batchRoot->GetInstanceID();
+    const int32_t unreferencedID = unreferenced->GetInstanceID();
+
+    {
+        ConsoleCapture console;
+        CollectUnusedAssets(false);
+        WaitForBatchDeletesToComplete();
+    }
+
+    EXPECT_EQ(volume, Object::IDToPointer(volumeID));
+    EXPECT_EQ(batchRoot, Object::IDToPointer(batchRootID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(unreferencedID));
+    renderer->SetLightProbeVolumeOverride(0);
+    renderer->SetStaticBatchRootID(0);
+    DestroyObjectHighLevel(volume, true);
+    DestroyObjectHighLevel(batchRoot, true);
 }

@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
+#include "Runtime/LegacyNetworking/NetworkModule.h"
 #include "Runtime/LegacyNetworking/NetworkScriptClasses.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -266,7 +267,7 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
                                                 &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule,
-                                                &RegisterAnimationModule, &RegisterJsonScriptTransfer };
+                                                &RegisterAnimationModule, &RegisterJsonScriptTransfer, &RegisterNetworkModule };
 
 void EnsureFileSystem()
 {

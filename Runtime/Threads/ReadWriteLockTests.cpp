@@ -1,4 +1,4 @@
-#include "Runtime/Objects/ReadWriteLock.h"
+#include "Runtime/Threads/ReadWriteLock.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +55,28 @@ TEST(ReadWriteLock, ReadersShareTheLock)
     lock.ReadUnlock();
     lock.WriteLock();
     lock.WriteUnlock();
+}
+
+// A reader that comes while a writer waits for the readers inside queues behind that writer,
+// so a steady stream of readers cannot starve it: the late reader sees the writer's value.
+TEST(ReadWriteLock, AReaderComingWhileAWriterWaitsGoesAfterIt)
+{
+    ReadWriteLock lock;
+    int value = 0;
+    lock.ReadLock();
+    std::thread writer([&] {
+        ReadWriteLock::AutoWriteLock guard(lock);
+        value = 1;
+    });
+    while (!lock.HasWriters())
+        std::this_thread::yield();
+    int seen = -1;
+    std::thread lateReader([&] {
+        ReadWriteLock::AutoReadLock guard(lock);
+        seen = value;
+    });
+    lock.ReadUnlock();
+    writer.join();
+    lateReader.join();
+    EXPECT_EQ(1, seen);
 }

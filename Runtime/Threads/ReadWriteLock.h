@@ -20,6 +20,8 @@ public:
     void ReadUnlock();
     void WriteLock();
     void WriteUnlock();
+    // A writer holds the lock or waits for it (from then on new readers wait behind it).
+    bool HasWriters() const { return (m_Counts.load(std::memory_order_acquire) >> kWriterShift) != 0; }
 
     class AutoReadLock
     {

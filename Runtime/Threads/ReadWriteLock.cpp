@@ -1,4 +1,4 @@
-#include "Runtime/Objects/ReadWriteLock.h"
+#include "Runtime/Threads/ReadWriteLock.h"
 
 namespace rwlock_detail
 {
