@@ -635,6 +635,121 @@ ScriptClass* ValuesClass(const char* name, ScriptClass* element)
     return klass;
 }
 
+// A Vector3[] read by name: stored as Vector3 (fixed-size elements read from their places),
+// short and long, and stored as Vector2 (each element takes x and y; z stays 0).
+TEST(ScriptSerializerSafeRead, AStoredArrayOfVectorsReadsElementByElement)
+{
+    SerializerScope scope;
+    const EngineScriptClassTable& e = GetEngineScriptClassTable();
+    struct Case
+    {
+        const char* className;
+        ScriptClass* element;
+        size_t components;
+        size_t length;
+    };
+    const Case cases[] = {
+        { "SerialVectors3", e.Vector3, 3, 1 },
+        { "SerialVectors3", e.Vector3, 3, 700 },
+        { "SerialVectors2", e.Vector2, 2, 5 },
+    };
+    ScriptClass* targetClass = ValuesClass("SerialVectors3", e.Vector3);
+    if (FindMonoScriptForClass(scope.host.Manager().GetScriptIDs(), targetClass) == nullptr)
+        CreateMonoScriptForClass(targetClass);
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(std::string(k.className) + " x " + std::to_string(k.length));
+        ScriptClass* klass = ValuesClass(k.className, k.element);
+        if (FindMonoScriptForClass(scope.host.Manager().GetScriptIDs(), klass) == nullptr)
+            CreateMonoScriptForClass(klass);
+        MonoBehaviour* source = scope.Add(klass);
+        ScriptRef<ScriptArray> stored = ScriptArrayNew(k.element, k.length);
+        for (size_t i = 0; i < k.length; ++i)
+            for (size_t j = 0; j < k.components; ++j)
+                reinterpret_cast<float*>(stored->Elements())[i * k.components + j] = float(i) * 10.0f + float(j + 1);
+        reinterpret_cast<ScriptRef<ScriptObject>*>(reinterpret_cast<uint8_t*>(source->GetInstance()) + 24)->operator=(
+            ScriptRef<ScriptObject>(stored.Get()));
+        TypeTree tree;
+        GenerateTypeTree(*source, tree, kSkipOwnerReference);
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+        MonoBehaviour* target = scope.Add(targetClass);
+        const int32_t targetScript = target->GetScriptReference();
+        std::memcpy(data.data() + 4, &targetScript, 4);
+
+        MemoryCacheReader reader(data);
+        ReadObjectSafe(*target, tree, reader, 0, data.size(), kSkipOwnerReference);
+        ScriptObject* read = reinterpret_cast<ScriptRef<ScriptObject>*>(reinterpret_cast<uint8_t*>(target->GetInstance()) + 24)->Get();
+        ASSERT_NE(read, nullptr);
+        ScriptArray* values = static_cast<ScriptArray*>(read);
+        ASSERT_EQ(k.length, ScriptArrayLength(values));
+        const float* v = reinterpret_cast<const float*>(values->Elements());
+        for (size_t i = 0; i < k.length; ++i)
+            for (size_t j = 0; j < 3; ++j)
+            {
+                const float expected = j < k.components ? float(i) * 10.0f + float(j + 1) : 0.0f;
+                if (v[i * 3 + j] != expected)
+                {
+                    ADD_FAILURE() << "element " << i << " component " << j << " is " << v[i * 3 + j];
+                    i = k.length;
+                    break;
+                }
+            }
+    }
+}
+
+// A string field read by name takes a stored string; stored under a type that nothing converts
+// to a string (an int), it keeps the text it had instead of turning empty.
+TEST(ScriptSerializerSafeRead, AStringFieldTakesAStoredStringAndKeepsItsTextOverAnotherType)
+{
+    SerializerScope scope;
+    RegisterBuiltinConverters(); // as the persistent manager does at start-up
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    struct Case
+    {
+        const char* className;
+        ScriptClass* stored;
+        const char* expected;
+    };
+    const Case cases[] = { { "SerialNameAsString", c.string, "Stored" }, { "SerialNameAsInt", c.int32, "Old" } };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.className);
+        ScriptImage* game = ScriptRegisterImage("Assembly-CSharp.dll");
+        ScriptClass* klass = ScriptClassFromName(game, "", k.className);
+        if (klass == nullptr)
+        {
+            ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
+            klass = ScriptRegisterClass(game, "", k.className, monoBehaviour, 32);
+            AddField(klass, "name", k.stored, 24);
+        }
+        if (FindMonoScriptForClass(scope.host.Manager().GetScriptIDs(), klass) == nullptr)
+            CreateMonoScriptForClass(klass);
+        MonoBehaviour* source = scope.Add(klass);
+        uint8_t* fields = reinterpret_cast<uint8_t*>(source->GetInstance()) + 24;
+        if (k.stored == c.string)
+            reinterpret_cast<ScriptRef<ScriptString>*>(fields)->operator=(ScriptStringNew("Stored"));
+        else
+            *reinterpret_cast<int32_t*>(fields) = 1234;
+        TypeTree tree;
+        GenerateTypeTree(*source, tree, kSkipOwnerReference);
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*source, data, kSkipOwnerReference));
+        // The stored script reference is made the player's, so that the reader keeps the
+        // player's layout: string "name".
+        MonoBehaviour* target = scope.Add(scope.classes.player);
+        const int32_t playerScript = target->GetScriptReference();
+        std::memcpy(data.data() + 4, &playerScript, 4);
+        Player* r = As<Player>(target);
+        r->name = ScriptStringNew("Old");
+
+        MemoryCacheReader reader(data);
+        ReadObjectSafe(*target, tree, reader, 0, data.size(), kSkipOwnerReference);
+        ASSERT_TRUE(r->name);
+        EXPECT_EQ(k.expected, ScriptStringToUtf8(r->name.Get()));
+    }
+}
+
 // An int[] read by name from stored arrays: stored as int (the elements read in one go), and
 // stored as 16-bit numbers (each element converted), short and long.
 TEST(ScriptSerializerSafeRead, AStoredArrayOfNumbersReadsIntoAnIntArray)

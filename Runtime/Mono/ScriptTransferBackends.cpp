@@ -154,8 +154,9 @@ void RestartArrayElements(transfer::SafeRead& transfer)
 }
 
 // The safe reader's array: when the stored elements are plain values of the wanted type and
-// width, they lie back to back and are read in one go; otherwise each element is found, and
-// converted when its stored type differs, by name. Answers whether the array was stored.
+// width, they lie back to back and are read in one go; value structs of a fixed stored size are
+// read element after element from their places; otherwise each element is found, and converted
+// when its stored type differs, by name. Answers whether the array was stored.
 template<class T>
 bool ReadStoredArraySafe(transfer::SafeRead& transfer, const char* name, dynamic_array<T>& values)
 {
@@ -186,6 +187,27 @@ bool ReadStoredArraySafe(transfer::SafeRead& transfer, const char* name, dynamic
                 if (!read)
                     RestartArrayElements(transfer);
             }
+        }
+        else if (!read)
+        {
+            // Value structs of a fixed stored size: "data" is begun once and placed on each
+            // element in turn, whose own safe read checks, swaps or converts its members.
+            const int result = transfer.BeginTransfer("data", SerializeTraits<T>::GetTypeString(), nullptr, true);
+            if (result == transfer::SafeRead::kFastPathMatchesType)
+            {
+                transfer.SetVersion(SerializeTraits<T>::GetVersion());
+                const size_t at = transfer.CurrentPosition();
+                for (size_t i = 0; i < values.size(); ++i)
+                {
+                    transfer.PlaceOnArrayElement(at, int32_t(i));
+                    TransferFields(values[i], transfer);
+                }
+                read = true;
+            }
+            if (result != 0)
+                transfer.EndTransfer();
+            if (!read)
+                RestartArrayElements(transfer);
         }
         if (!read)
             for (T& element : values)
@@ -335,9 +357,10 @@ void StringField(const void* payload, TransferCommandContext& context)
     }
     else if constexpr (B == kSafe)
     {
+        // Only a string read or converted replaces the field's: a stored field of a type that
+        // nothing converts leaves it as it was.
         core::string text(kMemTempAlloc);
-        transfer.TransferString(text, info.fieldName);
-        if (transfer.DidReadLastProperty())
+        if (transfer.TransferString(text, info.fieldName))
             slot = ManagedString(text);
     }
 }

@@ -511,12 +511,14 @@ void SafeRead::SetExpectedTypeName(const char* name)
     m_Stack.back().wantedType = name;
 }
 
-void SafeRead::TransferString(core::string& data, const char* name)
+bool SafeRead::TransferString(core::string& data, const char* name)
 {
-    const int result = BeginTransfer(name, "string", nullptr, true);
+    Converter converter = nullptr;
+    const int result = BeginTransfer(name, "string", &converter, false);
     if (result == 0)
-        return;
-    if (std::strcmp(CurrentNode().Type(), "string") == 0)
+        return false;
+    bool written = false;
+    if (result > 0)
     {
         const size_t position = CurrentPosition();
         const uint32_t count = static_cast<uint32_t>(ReadRaw(position, 4));
@@ -528,11 +530,15 @@ void SafeRead::TransferString(core::string& data, const char* name)
             {
                 m_Stream.ReadAt(data.begin(), position + 4, count);
             }
+            written = true;
         }
         else
             m_Stream.CheckBounds(position + 4, count);
     }
+    else if (converter != nullptr)
+        written = converter(&data, *this);
     EndTransfer();
+    return written;
 }
 
 void SafeRead::TransferTypelessData(uint32_t* size, const char* name, uint32_t)

@@ -191,7 +191,9 @@ public:
         EndTransfer();
     }
 
-    void TransferString(core::string& data, const char* name);
+    // Answers whether the string was written: read in place or converted from another stored
+    // type. A field stored under a type with no converter is ended but not read.
+    bool TransferString(core::string& data, const char* name);
     // A class stored by its ID (a "Type*" field).
     void TransferTypePointer(TypePointer& type, const char* name);
 

@@ -22,6 +22,8 @@ DataBufferPoolGLES& GetDataBufferPool()
     return *databuffer_detail::s_Pool;
 }
 
+bool HasDataBufferPool() { return databuffer_detail::s_Pool != nullptr; }
+
 void DestroyDataBufferPool()
 {
     if (databuffer_detail::s_Pool == nullptr)

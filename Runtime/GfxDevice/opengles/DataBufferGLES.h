@@ -76,5 +76,7 @@ private:
 };
 
 DataBufferPoolGLES& GetDataBufferPool();
+// Whether the pool exists now (asking does not make it).
+bool HasDataBufferPool();
 void DestroyDataBufferPool();
 void ReleaseAllDataBuffers(); // after a lost context: records dropped, GL names not deleted

@@ -444,6 +444,35 @@ TEST_F(SkinnedHierarchyCacheTest, BonesOutsideTheRenderersTreeGetNoCacheButRight
     }
 }
 
+// A renderer without bones whose mesh has no bind poses (so no animator drives it) still gets a
+// cache, entry 0 alone and keyed by its own object, and its bounds follow its transform from it.
+TEST_F(SkinnedHierarchyCacheTest, ARendererWithoutBonesOrAnimatorIsCachedByItsOwnTransform)
+{
+    // A plain quad: no bone weights, no bind poses.
+    meshtest::MeshScope plain;
+    const Vector3f p[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 2, 0), Vector3f(-1, 2, 0) };
+    plain->SetVertices(p, 4);
+    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    plain->SetSubMeshCount(1);
+    plain->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    SkinnedMeshRenderer* r = AddRenderer(skin, {}, nullptr);
+    r->SetMesh(plain.mesh);
+    ASSERT_FALSE(r->IsAnimatorDriven());
+    UpdateRendererSceneTransforms();
+    const SkinnedHierarchyCache* cache = CacheOf(*r);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_FALSE(Manager().IsDirty(r->GetManagerIndex()));
+    EXPECT_EQ(cache->GetTransformCount(), 1u);
+    EXPECT_EQ(cache->GetBoneCount(), 0u);
+    EXPECT_FALSE(cache->hasBones);
+    EXPECT_EQ(cache->key, skin->GetGameObject().GetInstanceID());
+    rig->SetLocalPosition(Vector3f(5, -2, 1));
+    rig->SetLocalRotation(EulerToQuaternion(Vector3f(0, 0.4f, 0)));
+    UpdateRendererSceneTransforms();
+    ExpectBoundsNear(r->GetRendererData().worldAABB, TransformAABB(r->GetStoredAABB(), skin->GetLocalToWorldMatrix()));
+    DestroyObjectHighLevel(r, true);
+}
+
 // A removed renderer's slot is taken by the next one, which starts without a cache.
 TEST_F(SkinnedHierarchyCacheTest, FreedSlotsAreReusedAndStartDirty)
 {

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/Memory/StackTemporary.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -970,10 +971,9 @@ bool SkinnedMeshRenderer::SkinNow()
     SkinJob* job = PrepareSkin(kPrepareAllowGpu);
     if (job == nullptr)
         return false;
-    dynamic_array<AsyncWriteRecord> records(kMemTempAlloc);
-    DispatchSkinJob(SkinDispatchTarget{ m_CachedMesh, m_PoseBuffer, m_CurrentOutput, &m_AsyncWriteHandle }, job, true, *device, records);
-    if (!records.empty())
-        device->BeginAsyncBufferWrites(&RunSkinJob, records.data(), static_cast<int>(records.size()));
+    AsyncWriteRecord record;
+    if (DispatchSkinJob(SkinDispatchTarget{ m_CachedMesh, m_PoseBuffer, m_CurrentOutput, &m_AsyncWriteHandle }, job, true, *device, record))
+        device->BeginAsyncBufferWrites(&RunSkinJob, &record, 1);
     return true;
 }
 
@@ -999,14 +999,17 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
             lastGpu = static_cast<int>(jobs.size());
         jobs.emplace_back(r, job);
     }
-    dynamic_array<AsyncWriteRecord> records(kMemTempAlloc);
+    // One record per CPU job at most: on the stack for a small batch.
+    StackTemporary<AsyncWriteRecord, kStackAsyncWriteRecords> records(jobs.size(), 0, AsyncWriteRecord());
     for (size_t i = 0; i < jobs.size(); ++i)
     {
         SkinnedMeshRenderer& r = *jobs[i].first;
-        DispatchSkinJob(SkinDispatchTarget{ r.m_CachedMesh, r.m_PoseBuffer, r.m_CurrentOutput, &r.m_AsyncWriteHandle }, jobs[i].second,
-                        static_cast<int>(i) == lastGpu, *device, records);
+        AsyncWriteRecord record;
+        if (DispatchSkinJob(SkinDispatchTarget{ r.m_CachedMesh, r.m_PoseBuffer, r.m_CurrentOutput, &r.m_AsyncWriteHandle }, jobs[i].second,
+                            static_cast<int>(i) == lastGpu, *device, record))
+            records.push_back(record);
     }
-    if (!records.empty())
+    if (records.size() != 0)
         device->BeginAsyncBufferWrites(&RunSkinJob, records.data(), static_cast<int>(records.size()));
 }
 

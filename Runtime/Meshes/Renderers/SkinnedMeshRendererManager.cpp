@@ -456,9 +456,8 @@ void SkinnedMeshRendererManager::RebuildCache(int32_t index)
     if (renderer.IsStoredAABBDirty())
         return;
     const bool fromAnimator = renderer.IsAnimatorDriven();
-    // Without bones or an animator there is nothing to cache.
-    if (!fromAnimator && renderer.GetBones().empty())
-        return;
+    // A renderer without bones or an animator still gets a cache (entry 0 alone): its bounds and
+    // matrices then come from the jobs rather than from this thread every frame.
     DropCache(index);
     if (SkinnedHierarchyCache* cache = fromAnimator ? BuildAnimatorCache(renderer) : BuildCache(renderer))
     {
@@ -650,12 +649,15 @@ void SkinnedMeshRendererManager::ProcessChangedTransforms(void* userData, unsign
             // Every tracked renderer has a slot, so the dirty ones fill the list at most; without a
             // manager (after the class's clean-up, when no renderer should be left) the list is empty.
             const uint32_t at = data.mainThreadCount.fetch_add(1, std::memory_order_relaxed);
-            if (at < data.mainThread.size())
-                data.mainThread[at] = renderer;
-            continue;
+            if (at >= data.mainThread.size())
+                continue;
+            data.mainThread[at] = renderer;
         }
-        renderer->ApplyTransformUpdateFromCache(*cache, data);
-        if (set != nullptr && static_cast<uint32_t>(slot) < data.slotCount)
+        else
+            renderer->ApplyTransformUpdateFromCache(*cache, data);
+        // Listed or refreshed here, the renderer is marked as reached, so that the changed
+        // renderers' pass in FinishUpdate does not refresh it a second time.
+        if (set != nullptr && slot >= 0 && static_cast<uint32_t>(slot) < data.slotCount)
             set[1 + uint32_t(slot) / 32] |= 1u << (uint32_t(slot) & 31);
     }
 }

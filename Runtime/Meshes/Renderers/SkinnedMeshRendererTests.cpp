@@ -262,10 +262,9 @@ TEST_F(SkinnedMeshRendererTest, GpuJobsGoToThePoseBufferAndTheDevicesSkinning)
     SkinJob* job = r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer);
     ASSERT_NE(job, nullptr);
     job->onGpu = true;
-    dynamic_array<AsyncWriteRecord> records(kMemTempAlloc);
+    AsyncWriteRecord record;
     uint32_t handle = 0;
-    DispatchSkinJob(SkinDispatchTarget{ mesh.mesh, &m_Device.poses, nullptr, &handle }, job, true, m_Device, records);
-    EXPECT_TRUE(records.empty());
+    EXPECT_FALSE(DispatchSkinJob(SkinDispatchTarget{ mesh.mesh, &m_Device.poses, nullptr, &handle }, job, true, m_Device, record));
     EXPECT_EQ(handle, 0u);
     EXPECT_EQ(m_Device.poseWrites, 1);
     EXPECT_EQ(m_Device.gpuSkins, 1);
@@ -336,36 +335,41 @@ TEST_F(SkinnedMeshRendererThreads, TheBatchSkinsEveryVisibleRendererOnJobThreads
         CreateJobQueue("Skinned renderer tests", "Worker Thread", 3);
     meshtest::MeshScope mesh;
     MakeQuad(*mesh, 2);
-    const int kRenderers = 12;
-    std::vector<GameObject*> objects;
-    std::vector<SkinnedMeshRenderer*> renderers;
-    for (int i = 0; i < kRenderers; ++i)
+    // A batch whose device records fit on the stack, and one that needs more than that.
+    const int counts[] = { 12, int(kStackAsyncWriteRecords) + 9 };
+    for (const int kRenderers : counts)
     {
-        objects.push_back(CreateGameObject("skinned", "Transform", nullptr));
-        SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(AddComponent(*objects.back(), SkinnedMeshRenderer::GetTypeStatic()));
-        r->SetMaterialCount(1);
-        AddBones(*r, 2);
-        // Bone 1 of renderer i moves the right half up by i.
-        m_BoneObjects.back()->GetTransform().SetLocalPosition(Vector3f(0, float(i), 0));
-        r->SetQuality(i % 2 == 0 ? 4 : 2);
-        r->SetMesh(mesh.mesh);
-        r->NotifyVisible();
-        renderers.push_back(r);
+        SCOPED_TRACE(kRenderers);
+        std::vector<GameObject*> objects;
+        std::vector<SkinnedMeshRenderer*> renderers;
+        for (int i = 0; i < kRenderers; ++i)
+        {
+            objects.push_back(CreateGameObject("skinned", "Transform", nullptr));
+            SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(AddComponent(*objects.back(), SkinnedMeshRenderer::GetTypeStatic()));
+            r->SetMaterialCount(1);
+            AddBones(*r, 2);
+            // Bone 1 of renderer i moves the right half up by i.
+            m_BoneObjects.back()->GetTransform().SetLocalPosition(Vector3f(0, float(i), 0));
+            r->SetQuality(i % 2 == 0 ? 4 : 2);
+            r->SetMesh(mesh.mesh);
+            r->NotifyVisible();
+            renderers.push_back(r);
+        }
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+        for (int i = 0; i < kRenderers; ++i)
+        {
+            SCOPED_TRACE(i);
+            SkinnedMeshRenderer& r = *renderers[size_t(i)];
+            ASSERT_NE(r.GetCurrentOutput(), nullptr) << "the batch skinned it";
+            ASSERT_EQ(QueuedNodes(r), 1u); // ends the pending write, skins nothing again
+            const std::vector<float> out = Output(r);
+            ASSERT_EQ(out.size(), 24u);
+            EXPECT_EQ(out[1], -1.0f);                 // vertex 0 follows bone 0
+            EXPECT_EQ(out[6 + 1], -1.0f + float(i)); // vertex 1 follows bone 1
+        }
+        for (GameObject* o : objects)
+            DestroyObjectHighLevel(o, true);
     }
-    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
-    for (int i = 0; i < kRenderers; ++i)
-    {
-        SCOPED_TRACE(i);
-        SkinnedMeshRenderer& r = *renderers[size_t(i)];
-        ASSERT_NE(r.GetCurrentOutput(), nullptr) << "the batch skinned it";
-        ASSERT_EQ(QueuedNodes(r), 1u); // ends the pending write, skins nothing again
-        const std::vector<float> out = Output(r);
-        ASSERT_EQ(out.size(), 24u);
-        EXPECT_EQ(out[1], -1.0f);                 // vertex 0 follows bone 0
-        EXPECT_EQ(out[6 + 1], -1.0f + float(i)); // vertex 1 follows bone 1
-    }
-    for (GameObject* o : objects)
-        DestroyObjectHighLevel(o, true);
     if (ownQueue)
         DestroyJobQueue();
 }

@@ -193,7 +193,7 @@ void RunSkinJob(void* userData)
         ReleaseSkinJob(job);
 }
 
-void DispatchSkinJob(const SkinDispatchTarget& target, SkinJob* job, bool lastInBatch, GfxDevice& device, dynamic_array<AsyncWriteRecord>& records)
+bool DispatchSkinJob(const SkinDispatchTarget& target, SkinJob* job, bool lastInBatch, GfxDevice& device, AsyncWriteRecord& record)
 {
     if (target.asyncWriteHandle != nullptr && *target.asyncWriteHandle != 0)
     {
@@ -217,10 +217,10 @@ void DispatchSkinJob(const SkinDispatchTarget& target, SkinJob* job, bool lastIn
                                      job->bonesPerVertex, channels, lastInBatch);
         device.CountSkinnedMesh(static_cast<int>(job->vertexCount));
         ReleaseSkinJob(job);
-        return;
+        return false;
     }
     job->sharedMeshData = mesh.AcquireSharedMeshData();
-    AsyncWriteRecord record;
+    record = AsyncWriteRecord();
     record.handle = device.CreateAsyncWriteHandle();
     record.userData = &job->writeTargets;
     record.buffer = target.output;
@@ -228,7 +228,7 @@ void DispatchSkinJob(const SkinDispatchTarget& target, SkinJob* job, bool lastIn
     record.size = target.output != nullptr ? static_cast<size_t>(target.output->m_Desc.size) : 0;
     if (target.asyncWriteHandle != nullptr)
         *target.asyncWriteHandle = record.handle;
-    records.push_back(record);
+    return true;
 }
 
 // ---- Matrices from an animator's skeleton ------------------------------------------------------

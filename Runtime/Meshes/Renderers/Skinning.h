@@ -49,9 +49,12 @@ struct SkinDispatchTarget
     uint32_t* asyncWriteHandle = nullptr;
 };
 // A GPU job goes to the device at once (its reference is dropped here) and counts one skinned
-// mesh in the device's frame statistics; a CPU job is appended
-// to records, which the caller hands to BeginAsyncBufferWrites(RunSkinJob, ...) after the batch.
-void DispatchSkinJob(const SkinDispatchTarget& target, SkinJob* job, bool lastInBatch, GfxDevice& device, dynamic_array<AsyncWriteRecord>& records);
+// mesh in the device's frame statistics, and the answer is false; for a CPU job record is filled
+// and the answer is true: the caller gathers the batch's records and hands them to
+// BeginAsyncBufferWrites(RunSkinJob, ...) after the batch.
+bool DispatchSkinJob(const SkinDispatchTarget& target, SkinJob* job, bool lastInBatch, GfxDevice& device, AsyncWriteRecord& record);
+// The batch's records live on the stack up to this many (below 2000 bytes).
+constexpr size_t kStackAsyncWriteRecords = 1999 / sizeof(AsyncWriteRecord);
 
 // ---- Matrices from an animator's skeleton
 // A request in one block (16-byte aligned, under the label) holding its own copy of the bone

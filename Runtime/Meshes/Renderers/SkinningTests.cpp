@@ -348,10 +348,9 @@ TEST(SkinningGLES, ATwoBoneQuadTurnedAQuarterSkinsTheSameOnTheCpuAndTheGpu)
     desc.target = kGfxBufferTargetVertex;
     desc.updateMode = kGfxBufferModeGPUWritten;
     GfxBuffer* output = device.CreateBuffer(desc, nullptr, 0);
-    dynamic_array<AsyncWriteRecord> records(kMemTempAlloc);
+    AsyncWriteRecord record;
     uint32_t handle = 0;
-    DispatchSkinJob(SkinDispatchTarget{ mesh, poses, output, &handle }, job, true, device, records);
-    EXPECT_TRUE(records.empty());
+    EXPECT_FALSE(DispatchSkinJob(SkinDispatchTarget{ mesh, poses, output, &handle }, job, true, device, record));
     const std::vector<float> gpu = skinninggles_detail::MappedFloats(output, 24);
 
     // Left vertices stay, right ones turn: (x, y) -> (-y, x); so do their normals.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,41 @@ TEST_F(GLESContextHooksTest, TheDevicesValidityIsTheInstalledHooksAnswer)
     EXPECT_FALSE(device->IsValidState());
     GetGLESShellHooks().isValidState = &GLESIsValidState;
     EXPECT_TRUE(device->IsValidState());
+}
+
+namespace
+{
+namespace hooks_detail
+{
+bool s_BlitDestroyed = false;
+bool s_PoolStoodAtBlitDestroy = false;
+void DestroyBlitNotingThePool()
+{
+    s_BlitDestroyed = true;
+    s_PoolStoodAtBlitDestroy = HasDataBufferPool();
+    GLESDestroyBlitProgram();
+}
+} // namespace hooks_detail
+} // namespace
+
+// The device's destruction takes the shell's back-buffer blit program away while the buffer pool
+// its vertex and index buffers came from still stands, so that they go back into a live pool and
+// no pool is made anew after the device's is gone.
+TEST_F(GLESContextHooksTest, TheBackBufferBlitProgramGoesBeforeTheBufferPoolItsBuffersCameFrom)
+{
+    using namespace hooks_detail;
+    s_BlitDestroyed = s_PoolStoodAtBlitDestroy = false;
+    {
+        gfxtest::DeviceScope scope(3);
+        if (scope.Device() == nullptr)
+            GTEST_SKIP() << "no OpenGL ES 3 context";
+        ASSERT_NE(GLESGetBackBufferBlitProgram(), nullptr);
+        ASSERT_TRUE(HasDataBufferPool());
+        GetGLESShellHooks().destroyBlitProgram = &DestroyBlitNotingThePool;
+    }
+    EXPECT_TRUE(s_BlitDestroyed);
+    EXPECT_TRUE(s_PoolStoodAtBlitDestroy);
+    EXPECT_FALSE(HasDataBufferPool());
 }
 
 TEST_F(GLESContextHooksTest, PresentHandsTheShellTheFrameCountersThenThePlayersFrameTiming)
