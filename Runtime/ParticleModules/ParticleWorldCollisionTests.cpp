@@ -3,6 +3,7 @@
 // collider.
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/ParticleSystem/ParticleUpdateJob.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 #include "Runtime/Physics3D/BoxCollider.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
+#include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,28 @@ namespace particleworldcollision_tests
 {
 using physicstestscene::RegisterPhysicsTestClasses;
 ORVEX_TEST_CLASS_REGISTRATION(RegisterPhysicsTestClasses);
+
+// Counts the "OnParticleCollision" messages its game object receives.
+class ParticleCollisionProbe : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(ParticleCollisionProbe, Component)
+public:
+    explicit ParticleCollisionProbe(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    static void OnCollision(void* receiver, int32_t, MessageData&) { ++static_cast<ParticleCollisionProbe*>(receiver)->received; }
+    static void InitializeClass()
+    {
+        GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kParticleCollision, &OnCollision, GameObject::GetTypeStatic());
+    }
+    int received = 0;
+};
+ORVEX_DEFINE_OBJECT_CLASS(ParticleCollisionProbe)
+
+void RegisterParticleWorldCollisionTestClasses()
+{
+    RegisterObjectClass<ParticleCollisionProbe>("ParticleCollisionProbe", 94802,
+                                                ObjectClassOptions{ .initializeClass = &ParticleCollisionProbe::InitializeClass });
+}
+ORVEX_TEST_CLASS_REGISTRATION(RegisterParticleWorldCollisionTestClasses);
 
 // A job over the test's own settings, state, modules and storage.
 ParticleUpdateJob CollisionTestJob(ParticleSystemSettings& settings, ParticleSystemRuntimeState& state, ParticleModuleSet& modules, ParticleStorage& storage)
@@ -295,4 +319,44 @@ TEST(ParticleWorldCollision, ALocalSimulationUnderAShearedEmitterBouncesWithAUni
     const Vector3f v(storage.velocity[0][0], storage.velocity[1][0], storage.velocity[2][0]);
     EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 1e-3f) << "a full bounce keeps the speed";
     EXPECT_NEAR(v.z, 10.0f, 1e-3f) << "straight back out of the wall";
+}
+
+// The collision message goes to the receiver's game object: a collider on a child of the body
+// makes the body's object the receiver, so the body's object gets the message (once for the run
+// of both particles' events) and the collider's own object gets none.
+TEST(ParticleWorldCollision, TheCollisionMessageGoesToTheReceiversGameObject)
+{
+    physics2dtestscene::Physics2DTestScene scene;
+    GameObject* bodyObject = scene.Make("Body");
+    Rigidbody2D* body = scene.Add<Rigidbody2D>(bodyObject);
+    body->SetBodyType(kRigidbodyStatic);
+    GameObject* ledgeObject = scene.Make("Ledge", Vector3f(0, 0, 0), bodyObject);
+    BoxCollider2D* ledge = scene.Add<BoxCollider2D>(ledgeObject);
+    ledge->SetSize(Vector2f(6, 1));
+    auto* bodyProbe = static_cast<particleworldcollision_tests::ParticleCollisionProbe*>(
+        AddComponent(*bodyObject, particleworldcollision_tests::ParticleCollisionProbe::GetTypeStatic()));
+    auto* ledgeProbe = static_cast<particleworldcollision_tests::ParticleCollisionProbe*>(
+        AddComponent(*ledgeObject, particleworldcollision_tests::ParticleCollisionProbe::GetTypeStatic()));
+    ASSERT_NE(GetPhysics2DManager(), nullptr);
+
+    particletest::Systems systems;
+    ParticleSystem* system = systems.Make("Falling", true);
+    system->GetSettings().moveWithTransform = kParticleSimulationWorld;
+    CollisionModule& collision = system->GetModules().collision;
+    collision.enabled = true;
+    collision.type = CollisionModule::kTypeWorld;
+    collision.quality = 0;
+    collision.radiusScale = 0.1f;
+    collision.collisionMessages = true;
+    collision.collisionMode = 1;
+    // Two particles 0.1 above the ledge's top, falling at 10: both reach it in a 0.05 s step.
+    particletest::AddParticles(system->GetStorage(), 2, Vector3f(-1.0f, 0.6f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f), 10.0f);
+    system->GetStorage().position[0][1] = 1.0f;
+    system->SimulateNow(0, 0.05f);
+
+    ASSERT_EQ(system->GetStorage().collisionEvents.size(), 2u) << "both particles hit the ledge";
+    EXPECT_EQ(system->GetStorage().collisionEvents[0].colliderInstanceID, ledge->GetInstanceID());
+    EXPECT_EQ(system->GetStorage().collisionEvents[0].receiverInstanceID, body->GetInstanceID());
+    EXPECT_EQ(bodyProbe->received, 1) << "one message for the receiver's run";
+    EXPECT_EQ(ledgeProbe->received, 0) << "the collider's own object is not the receiver";
 }
