@@ -59,6 +59,7 @@ struct Connection
     uint32_t lastSendMs = 0;
     uint32_t randomValue = 0;
     TrafficCounters traffic{};
+    uint64_t lastPingAt = 0; // kit clock of the occasional ping's last round
 
     // A new connection counts as heard from 1.5 s ago, so that a time-out measured from its
     // last receive starts at once rather than at the first packet.
@@ -68,9 +69,11 @@ struct Connection
         randomValue = TransportRandom();
         ResetTrafficCounters(traffic);
     }
-    ConnectionTraffic Snapshot() const
+    // The published record; the round-trip time only while the occasional ping keeps it measured.
+    ConnectionTraffic Snapshot(bool occasionalPing) const
     {
-        return ConnectionTraffic{ lastReceiveMs, lastSendMs, randomValue, traffic.Get(0), traffic.Get(1) };
+        const uint32_t roundTrip = occasionalPing && peer != nullptr ? peer->roundTripTime : 0;
+        return ConnectionTraffic{ lastReceiveMs, lastSendMs, randomValue, traffic.Get(0), traffic.Get(1), roundTrip };
     }
 };
 
@@ -135,6 +138,7 @@ struct Peer::State
     // The transport clock at the worker's latest wake-up; set once it has woken.
     std::atomic<uint32_t> workerStartMs{ 0 };
     std::atomic<bool> workerWoke{ false };
+    std::atomic<bool> occasionalPing{ false };
     uint32_t shutdownWaitMs = 0;
     KitGUID guid;
     uint32_t maxConnections = 0;
@@ -180,7 +184,7 @@ struct Peer::State
         std::memcpy(packet->data, data, length);
         std::lock_guard<std::mutex> guard(lock);
         incoming.push_back(packet);
-        traffic[c.address] = c.Snapshot();
+        traffic[c.address] = c.Snapshot(occasionalPing.load());
     }
     void PostFailure(uint8_t id, const SystemAddress& address)
     {
@@ -227,6 +231,21 @@ struct Peer::State
             c->peer->data = nullptr;
         delete c;
     }
+    // The occasional ping: every live connection is pinged at least every kOccasionalPingMs, so
+    // its round-trip time stays measured while no messages flow, and the measurement is
+    // published with the connection's record.
+    void PingLiveConnections(uint64_t now)
+    {
+        for (Connection* c : connections)
+        {
+            if (!c->authenticated || c->peer == nullptr || now - c->lastPingAt < kOccasionalPingMs)
+                continue;
+            c->lastPingAt = now;
+            enet_peer_ping(c->peer);
+            std::lock_guard<std::mutex> guard(lock);
+            traffic[c->address] = c->Snapshot(true);
+        }
+    }
     void Authenticated(Connection& c)
     {
         c.authenticated = true;
@@ -234,7 +253,7 @@ struct Peer::State
         c.lastReceiveMs = c.lastSendMs = TransportTimeMs();
         std::lock_guard<std::mutex> guard(lock);
         connected[c.address] = c.guid;
-        traffic[c.address] = c.Snapshot();
+        traffic[c.address] = c.Snapshot(occasionalPing.load());
     }
     size_t IncomingCount() const
     {
@@ -291,7 +310,7 @@ struct Peer::State
                 c->lastSendMs = TransportTimeMs();
                 c->traffic.Add(0, command.data.size());
                 std::lock_guard<std::mutex> guard(lock);
-                traffic[c->address] = c->Snapshot();
+                traffic[c->address] = c->Snapshot(occasionalPing.load());
             }
             return;
         case Command::kClose:
@@ -433,6 +452,8 @@ struct Peer::State
                 }
                 else
                     ++i;
+            if (occasionalPing.load())
+                PingLiveConnections(now);
             ENetEvent e;
             int got = enet_host_service(host, &e, 2);
             while (got > 0)
@@ -631,6 +652,7 @@ bool Peer::Startup(uint32_t maxConnections, uint16_t port, const char* bindAddre
     state->own = SystemAddress{ address.host == ENET_HOST_ANY ? htonl(INADDR_LOOPBACK) : address.host, m_BoundPort };
     state->guid = m_GUID;
     state->maxConnections = maxConnections;
+    state->occasionalPing.store(m_OccasionalPing);
     m_MaximumConnections = maxConnections;
     State* raw = state.get();
     state->thread = std::thread([raw] { raw->Run(); });
@@ -651,6 +673,13 @@ void Peer::Shutdown(uint32_t waitMs)
 }
 
 bool Peer::IsActive() const { return m_State != nullptr; }
+
+void Peer::SetOccasionalPing(bool on)
+{
+    m_OccasionalPing = on;
+    if (m_State != nullptr)
+        m_State->occasionalPing.store(on);
+}
 
 bool Peer::Connect(const char* host, uint16_t port, const char* password, uint32_t attempts, uint32_t intervalMs)
 {

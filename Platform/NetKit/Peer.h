@@ -5,7 +5,8 @@
 // and from the calling thread through the peer's queues. Call a peer from one thread.
 //
 // Done here: start, connect with attempts, shut down, send (one address or broadcast),
-// receive, close, named calls, GUIDs, the incoming password, kit events 14-20, 23, 27.
+// receive, close, named calls, GUIDs, the incoming password, kit events 14-20, 23, 27, the
+// occasional ping.
 // Not done here: public keys (21), bans (22), tamper detection beyond ENet's (26), pongs (28),
 // plug-ins.
 #pragma once
@@ -35,6 +36,9 @@ enum KitMessage : uint8_t
     kKitInvalidPassword = 23,
     kKitTimestamp = 27,
 };
+
+// How often the occasional ping pings each live connection, in kit-clock ms.
+constexpr uint64_t kOccasionalPingMs = 5000;
 
 // Message priorities and reliabilities as callers name them.
 enum : int32_t
@@ -84,7 +88,8 @@ struct Packet
 class Peer;
 
 // A live connection's transport record: when it last received and sent (TransportTimeMs), the
-// random value drawn when it was made, and the message bytes each way.
+// random value drawn when it was made, the message bytes each way, and the round-trip time in ms
+// as the transport last measured it (0 unless the peer's occasional ping is on).
 struct ConnectionTraffic
 {
     uint32_t lastReceiveMs;
@@ -92,6 +97,7 @@ struct ConnectionTraffic
     uint32_t randomValue;
     uint64_t bytesSent;
     uint64_t bytesReceived;
+    uint32_t roundTripMs;
 };
 // A named call's handler: the parameter bytes and their bit count, the sender, the peer and
 // the sender's time stamp in ms (0 without one).
@@ -113,6 +119,11 @@ public:
     // connection; queued messages are freed. Safe when not started.
     void Shutdown(uint32_t waitMs);
     bool IsActive() const;
+    // The occasional ping (off on a new peer): while on, every live connection is pinged at
+    // least every kOccasionalPingMs and its round-trip time is published in its record. May be
+    // set before or after Startup.
+    void SetOccasionalPing(bool on);
+    bool GetOccasionalPing() const { return m_OccasionalPing; }
     // Starts a connection attempt; its outcome arrives as 14, 15, 16, 18 or 23.
     bool Connect(const char* host, uint16_t port, const char* password, uint32_t attempts = 12, uint32_t intervalMs = 500);
     bool IsConnected(const SystemAddress& address) const;
@@ -155,6 +166,7 @@ private:
     KitGUID m_GUID;
     uint32_t m_MaximumConnections = 0;
     uint16_t m_BoundPort = 0;
+    bool m_OccasionalPing = false;
 };
 
 // The named call message: 11, the name as compressed text, a 32-bit bit count, the bits.

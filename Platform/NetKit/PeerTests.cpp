@@ -266,3 +266,26 @@ TEST(NetKitPeer, TheWorkerStampsEachWakeUpWithTheTransportClock)
     peer.Shutdown(0);
     EXPECT_FALSE(peer.GetWorkerStartTime(stamp));
 }
+
+// The occasional ping: off on a new peer; while on, a live connection's record carries the
+// round-trip time the transport measures for it, and while off it carries none.
+TEST(NetKitPeer, TheOccasionalPingPublishesTheRoundTripTime)
+{
+    EXPECT_FALSE(Peer().GetOccasionalPing()) << "off on a new peer";
+    for (const bool on : { true, false })
+    {
+        SCOPED_TRACE(on ? "on" : "off");
+        PeerPair pair("");
+        pair.client.SetOccasionalPing(on);
+        EXPECT_EQ(on, pair.client.GetOccasionalPing());
+        ASSERT_TRUE(pair.client.Connect("127.0.0.1", pair.server.GetBoundPort(), "", 3, 500));
+        const Received accepted = Next(pair.client);
+        ASSERT_EQ(kKitConnectionAccepted, accepted.id);
+        ConnectionTraffic record{};
+        ASSERT_TRUE(pair.client.GetConnectionTraffic(accepted.from, record));
+        if (on)
+            EXPECT_GT(record.roundTripMs, 0u);
+        else
+            EXPECT_EQ(0u, record.roundTripMs);
+    }
+}

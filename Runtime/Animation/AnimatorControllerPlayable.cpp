@@ -583,19 +583,13 @@ void AnimatorControllerPlayable::ComputeStateMessages(uint32_t s)
     const vudarav::StateMachineMemory& memory = *m_ControllerMemory->m_StateMachineMemory[s];
     StateMessages& messages = m_Messages[s];
     messages = StateMessages();
-    messages.interruptedMask = MessagesOfEvent(output.m_InterruptedStateEvent);
-    if (output.m_TransitionCompleted)
-    {
-        // The state left is the exit record; the one entered is current now.
-        messages.exitMask = MessagesOfEvent(output.m_CurrentStateEvent);
-        messages.currentMask = MessagesOfEvent(output.m_NextStateEvent);
-    }
-    else
-    {
-        messages.currentMask = MessagesOfEvent(output.m_CurrentStateEvent);
-        if (memory.m_InTransition)
-            messages.nextMask = MessagesOfEvent(output.m_NextStateEvent);
-    }
+    messages.maskB = MessagesOfEvent(output.m_InterruptedStateEvent);
+    // A transition that ended in this update: the state left is the exit record, the one
+    // entered is current now.
+    messages.inTransition = output.m_TransitionCompleted;
+    messages.maskA = MessagesOfEvent(output.m_CurrentStateEvent);
+    if (messages.inTransition || memory.m_InTransition)
+        messages.maskC = MessagesOfEvent(output.m_NextStateEvent);
 }
 
 // ---- Evaluation and events ----------------------------------------------------------------------------

@@ -141,10 +141,19 @@ public:
     // Play, PlayInFixedTime, CrossFade and CrossFadeInFixedTime; time -infinity: none given.
     void GotoState(int32_t layer, uint32_t stateHash, bool fixedTime, float time, float transitionDuration, float transitionTime);
 
-    // The message masks of the last update, per state machine (for the animator's dispatch).
+    // The message masks of the last update, per state machine (for the animator's dispatch),
+    // built together with their in-transition flag. Mask a goes with the exit record while in
+    // transition (the update ended a transition: the state left), else the current one; mask b
+    // with the interrupted record; mask c with the current record while in transition (the state
+    // entered), else the next one.
     struct StateMessages
     {
-        uint32_t exitMask = 0, interruptedMask = 0, currentMask = 0, nextMask = 0;
+        uint32_t maskA = 0, maskB = 0, maskC = 0;
+        bool inTransition = false;
+        // The record kind each mask is answered with (AnimatorStateInfo's which).
+        int32_t KindA() const { return inTransition ? kExitState : kCurrentState; }
+        static int32_t KindB() { return kInterruptedState; }
+        int32_t KindC() const { return inTransition ? kCurrentState : kNextState; }
     };
     const StateMessages& GetStateMessages(uint32_t stateMachine) const { return m_Messages[stateMachine]; }
     uint32_t GetStateMachineCount() const { return m_StateMachineCount; }

@@ -533,10 +533,9 @@ bool Animator::DispatchBehaviourMessages(uint32_t mask)
                 {
                     uint32_t bits;
                     int32_t kind;
-                } sends[] = { { messages.exitMask, kExitState },
-                              { messages.interruptedMask, kInterruptedState },
-                              { messages.currentMask, kCurrentState },
-                              { messages.nextMask, kNextState } };
+                } sends[] = { { messages.maskA, messages.KindA() },
+                              { messages.maskB, messages.KindB() },
+                              { messages.maskC, messages.KindC() } };
                 for (const auto& send : sends)
                 {
                     if (!IsInitialized() || !playable->IsValid())

@@ -35,6 +35,7 @@ struct BehaviourClasses
     ScriptClass* a;
     ScriptClass* b;
     ScriptClass* twoArguments; // OnStateEnter(Animator, AnimatorStateInfo): not a state message
+    ScriptClass* enterUpdateExit;
 };
 
 // A state message method recording itself: (Animator, AnimatorStateInfo, int).
@@ -62,6 +63,9 @@ const BehaviourClasses& Behaviours()
         c.a = ScriptRegisterClass(host.image, "", "EnterRecorderA", base, size);
         c.b = ScriptRegisterClass(host.image, "", "EnterRecorderB", base, size);
         c.twoArguments = ScriptRegisterClass(host.image, "", "EnterWithTwoArguments", base, size);
+        c.enterUpdateExit = ScriptRegisterClass(host.image, "", "EnterUpdateExitRecorder", base, size);
+        for (const char* name : { "OnStateEnter", "OnStateUpdate", "OnStateExit" })
+            AddStateMethod(c.enterUpdateExit, name);
         for (ScriptClass* klass : { c.a, c.b })
             for (const char* name : { "OnStateEnter", "OnStateExit" })
                 AddStateMethod(klass, name);
@@ -99,6 +103,82 @@ AnimatorController* ControllerWithBehaviours(World& world, bool goSet)
     description.m_StateMachineBehaviourRanges.push_back(range);
     description.m_StateMachineBehaviourIndices = { 2, 1, 0 };
     return controller;
+}
+
+// Three states, each with the enter-update-exit recorder: Idle goes to Moved on Go, slowly and
+// interruptible from its source; Far is reached from any state on Cut, also slowly.
+AnimatorController* InterruptibleController(World& world)
+{
+    using namespace vudarav::animtest;
+    AnimatorController* controller = world.Asset<AnimatorController>("Interruptible");
+    vudarav::memory::ChainedAllocator& blob = controller->GetBlobAllocator();
+    AnimationClip* clip = world.Clip("Still", { Position(0, 0.0f, 0.0f, 0.0f) });
+    MachineDesc machine;
+    for (const char* name : { "Idle", "Moved", "Far" })
+    {
+        StateDesc state;
+        state.nameID = Hash(name);
+        state.tree = MakeSingleClipTree(0, blob);
+        machine.states.push_back(state);
+    }
+    TransitionDesc go;
+    go.destination = 1;
+    go.duration = 10.0f;
+    go.fixed = true;
+    go.interruption = vudarav::kFromSource;
+    go.conditions.push_back(MakeCondition(vudarav::kConditionModeIf, Hash("Go"), 0.0f, blob));
+    machine.states[0].transitions.push_back(go);
+    TransitionDesc cut;
+    cut.destination = 2;
+    cut.duration = 10.0f;
+    cut.fixed = true;
+    cut.conditions.push_back(MakeCondition(vudarav::kConditionModeIf, Hash("Cut"), 0.0f, blob));
+    machine.anyState.push_back(cut);
+    BuildController(*controller, machine, { { Hash("Go"), vudarav::kBoolType }, { Hash("Cut"), vudarav::kBoolType } }, { clip });
+    MonoBehaviour* behaviour = world.Asset<MonoBehaviour>("EnterUpdateExitRecorder");
+    behaviour->SetScriptClass(Behaviours().enterUpdateExit);
+    controller->GetStateMachineBehaviourList().push_back(PPtr<MonoBehaviour>(behaviour));
+    StateMachineBehaviourVectorDescription& description = controller->GetBehaviourDescription();
+    for (const char* name : { "Idle", "Moved", "Far" })
+    {
+        StateRangePair range;
+        range.first.m_StateID = Hash(name) + 2;
+        range.first.m_LayerIndex = 0;
+        range.second.m_StartIndex = 0;
+        range.second.m_Count = 1;
+        description.m_StateMachineBehaviourRanges.push_back(range);
+    }
+    // The ranges are looked up by halving: in the order of their keys.
+    std::sort(description.m_StateMachineBehaviourRanges.begin(), description.m_StateMachineBehaviourRanges.end(),
+              [](const StateRangePair& x, const StateRangePair& y) { return x.first < y.first; });
+    description.m_StateMachineBehaviourIndices = { 0 };
+    return controller;
+}
+
+// In the update where Cut interrupts the transition from Idle to Moved, the current state's
+// messages go first, then the interrupted state's, then the next state's: Idle's update, Moved's
+// exit, Far's enter.
+TEST(StateMachineBehaviours, AnInterruptionsMessagesGoCurrentThenInterruptedThenNext)
+{
+    World world;
+    AnimatorController* controller = InterruptibleController(world);
+    GameObject* object = world.Object3D("Interrupted");
+    Animator* animator = world.AddAnimator(*object, controller);
+    world.Frames(2);
+    animator->SetBool(Animator::StringToHash("Go"), true);
+    world.Frames(2);
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    ASSERT_TRUE(animator->GetControllerPlayable()->IsInTransition(0)) << "Idle to Moved runs";
+    Calls().clear();
+    animator->SetBool(Animator::StringToHash("Cut"), true);
+    world.Frames(1);
+    std::vector<std::pair<std::string, uint32_t>> got;
+    for (const Call& call : Calls())
+        got.emplace_back(call.method, call.state);
+    const std::vector<std::pair<std::string, uint32_t>> expected = {
+        { "OnStateUpdate", Hash("Idle") }, { "OnStateExit", Hash("Moved") }, { "OnStateEnter", Hash("Far") }
+    };
+    EXPECT_EQ(got, expected);
 }
 
 // Entering Moved: A, then B get "OnStateEnter" with the state and the layer; the behaviour whose

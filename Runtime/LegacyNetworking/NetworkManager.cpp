@@ -46,6 +46,8 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
         NetworkDestroyRPC(p, bits, sender);
     });
     RegisterKnownRPCNames();
+    // The connections' round-trip times stay measured for the session's whole life.
+    m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
 }
 

@@ -472,6 +472,26 @@ TEST(NetworkManagerPeers, ViewIDBatchesTravelFromTheServerOnly)
     EXPECT_FALSE(client.GetPeer().IsActive());
 }
 
+// The manager switches the peer's occasional ping on when it is made, so a session's
+// connection reports its round-trip time.
+TEST(NetworkManagerPeers, TheSessionsConnectionReportsItsRoundTripTime)
+{
+    EnsureObjectModel();
+    NetworkManager server(kMemDefault);
+    NetworkManager client(kMemDefault);
+    EXPECT_TRUE(client.GetPeer().GetOccasionalPing());
+    ASSERT_TRUE(server.GetPeer().Startup(4, 0, "127.0.0.1"));
+    server.BecomeServer();
+    ASSERT_TRUE(client.GetPeer().Startup(1, 0, "127.0.0.1"));
+    ASSERT_EQ(0, client.Connect("127.0.0.1", server.GetPeer().GetBoundPort(), ""));
+    ASSERT_TRUE(Pump(server, client, [&] { return client.GetPeerType() == kClient; }));
+    netkit::ConnectionTraffic record{};
+    ASSERT_TRUE(client.GetPeer().GetConnectionTraffic(Loopback(server.GetPeer().GetBoundPort()), record));
+    EXPECT_GT(record.roundTripMs, 0u);
+    client.Disconnect(100, true);
+    server.Disconnect(100, true);
+}
+
 // ---- views ----
 
 namespace networkmanagertests

@@ -538,11 +538,11 @@ void CollisionModule::Respond(const dynamic_array<ParticleCollisionRecord>& reco
         if (collisionMessages && record.colliderInstanceID != 0)
         {
             ParticleCollisionEvent event;
-            event.position = local ? state.emitterMatrix.MultiplyPoint3(h) : h;
+            event.intersection = local ? state.emitterMatrix.MultiplyPoint3(h) : h;
             event.normal = local ? state.emitterMatrix.MultiplyVector3(nrm) : nrm;
             event.velocity = local ? state.emitterMatrix.MultiplyVector3(v) : v;
-            event.moduleValue = record.receiverInstanceID;
             event.colliderInstanceID = record.colliderInstanceID;
+            event.receiverInstanceID = record.receiverInstanceID;
             storage.collisionEvents.push_back(event);
         }
     }
@@ -566,8 +566,7 @@ void CollisionModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, s
         return;
     Respond(records, job, storage, dt);
     if (collisionMessages)
-        std::stable_sort(storage.collisionEvents.begin(), storage.collisionEvents.end(),
-                         [](const ParticleCollisionEvent& x, const ParticleCollisionEvent& y) { return x.colliderInstanceID < y.colliderInstanceID; });
+        SortCollisionEvents(storage.collisionEvents);
 }
 
 // ---- Animatable properties -------------------------------------------------------------------

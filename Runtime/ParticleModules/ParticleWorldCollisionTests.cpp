@@ -3,6 +3,7 @@
 // collider.
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/ParticleSystem/ParticleUpdateJob.h"
@@ -11,15 +12,39 @@
 #include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 #include "Runtime/Physics3D/BoxCollider.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
+#include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace particleworldcollision_tests
 {
 using physicstestscene::RegisterPhysicsTestClasses;
 ORVEX_TEST_CLASS_REGISTRATION(RegisterPhysicsTestClasses);
+
+// Counts the "OnParticleCollision" messages its game object receives.
+class ParticleCollisionProbe : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(ParticleCollisionProbe, Component)
+public:
+    explicit ParticleCollisionProbe(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    static void OnCollision(void* receiver, int32_t, MessageData&) { ++static_cast<ParticleCollisionProbe*>(receiver)->received; }
+    static void InitializeClass()
+    {
+        GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kParticleCollision, &OnCollision, GameObject::GetTypeStatic());
+    }
+    int received = 0;
+};
+ORVEX_DEFINE_OBJECT_CLASS(ParticleCollisionProbe)
+
+void RegisterParticleWorldCollisionTestClasses()
+{
+    RegisterObjectClass<ParticleCollisionProbe>("ParticleCollisionProbe", 94802,
+                                                ObjectClassOptions{ .initializeClass = &ParticleCollisionProbe::InitializeClass });
+}
+ORVEX_TEST_CLASS_REGISTRATION(RegisterParticleWorldCollisionTestClasses);
 
 // A job over the test's own settings, state, modules and storage.
 ParticleUpdateJob CollisionTestJob(ParticleSystemSettings& settings, ParticleSystemRuntimeState& state, ParticleModuleSet& modules, ParticleStorage& storage)
@@ -165,22 +190,29 @@ TEST(ParticleWorldCollision, ATriggerFindsTheParticlesInsideA2DCollider)
     EXPECT_EQ(5.0f, outsideList[0].position.x);
 }
 
-// The collision message goes out once per run of events with the same collider. Two colliders
-// of one body are one receiver, so events ordered by the receiver would keep the particles'
-// order and split a collider's events into runs apart (one message each); ordered by the
-// collider, each collider's events are one run.
-TEST(ParticleWorldCollision, TheEventsOfOneColliderAreOneRunWhenItsBodyHasOthers)
+// The collision message goes out once per run of events with the same receiver, the component
+// that gets it: a collider's body. The events are sorted stably by the receiver, so two bodies'
+// events come apart in the receivers' order while one body's keep the order they were raised in
+// whichever of its colliders each hit. Sorted by the collider, the body's events would be regrouped by
+// collider and the bodies' runs split apart.
+TEST(ParticleWorldCollision, TheEventsAreSortedStablyByTheirReceiver)
 {
     physics2dtestscene::Physics2DTestScene scene;
-    GameObject* go = scene.Make("Body");
-    Rigidbody2D* body = scene.Add<Rigidbody2D>(go);
-    body->SetBodyType(kRigidbodyStatic);
-    BoxCollider2D* left = scene.Add<BoxCollider2D>(go);
+    GameObject* first = scene.Make("FirstBody");
+    Rigidbody2D* firstBody = scene.Add<Rigidbody2D>(first);
+    firstBody->SetBodyType(kRigidbodyStatic);
+    BoxCollider2D* left = scene.Add<BoxCollider2D>(first);
     left->SetSize(Vector2f(3, 1));
     left->SetOffset(Vector2f(-3, 0));
-    BoxCollider2D* right = scene.Add<BoxCollider2D>(go);
+    BoxCollider2D* right = scene.Add<BoxCollider2D>(first);
     right->SetSize(Vector2f(3, 1));
     right->SetOffset(Vector2f(3, 0));
+    GameObject* second = scene.Make("SecondBody");
+    Rigidbody2D* secondBody = scene.Add<Rigidbody2D>(second);
+    secondBody->SetBodyType(kRigidbodyStatic);
+    BoxCollider2D* far = scene.Add<BoxCollider2D>(second);
+    far->SetSize(Vector2f(3, 1));
+    far->SetOffset(Vector2f(12, 0));
     ASSERT_NE(GetPhysics2DManager(), nullptr);
 
     ParticleSystemSettings settings;
@@ -190,12 +222,13 @@ TEST(ParticleWorldCollision, TheEventsOfOneColliderAreOneRunWhenItsBodyHasOthers
     ParticleModuleSet modules;
     ParticleStorage storage(nullptr);
     ParticleUpdateJob job = particleworldcollision_tests::CollisionTestJob(settings, state, modules, storage);
-    // Left, right, left again: each 0.1 into its box's top after this step, falling at 10.
-    const float xs[4] = { -3.0f, 3.0f, -2.5f, 20.0f };
-    storage.Reserve(3);
-    storage.Resize(3);
+    // Far (second body), right, far, left, right (first body): each 0.1 into its box's top after
+    // this step, falling at 10.
+    const float xs[8] = { 12.0f, 3.0f, 12.5f, -3.0f, 2.5f, 40.0f, 40.0f, 40.0f };
+    storage.Reserve(5);
+    storage.Resize(5);
     for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
-        particleworldcollision_tests::PlaceCollidingParticle(storage, i, Vector3f(xs[i < 4 ? i : 3], 0.4f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f));
+        particleworldcollision_tests::PlaceCollidingParticle(storage, i, Vector3f(xs[i < 8 ? i : 7], 0.4f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f));
     CollisionModule& collision = modules.collision;
     collision.enabled = true;
     collision.type = CollisionModule::kTypeWorld;
@@ -207,16 +240,35 @@ TEST(ParticleWorldCollision, TheEventsOfOneColliderAreOneRunWhenItsBodyHasOthers
     collision.TransformPlanes(job);
     collision.Update(job, storage, 0, 0.05f);
 
-    ASSERT_EQ(storage.collisionEvents.size(), 3u);
-    int32_t runs = 0;
-    for (size_t i = 0; i < storage.collisionEvents.size(); ++i)
+    struct Expected
+    {
+        const Rigidbody2D* receiver;
+        const BoxCollider2D* collider;
+        float x;
+    };
+    // The body of the lower instance ID first; each body's events in the order they were raised
+    // (the response runs from the last record to the first, so the last particle's first).
+    const Expected firstEvents[3] = { { firstBody, right, 2.5f }, { firstBody, left, -3.0f }, { firstBody, right, 3.0f } };
+    const Expected secondEvents[2] = { { secondBody, far, 12.5f }, { secondBody, far, 12.0f } };
+    std::vector<Expected> expected;
+    if (firstBody->GetInstanceID() < secondBody->GetInstanceID())
+    {
+        expected.assign(firstEvents, firstEvents + 3);
+        expected.insert(expected.end(), secondEvents, secondEvents + 2);
+    }
+    else
+    {
+        expected.assign(secondEvents, secondEvents + 2);
+        expected.insert(expected.end(), firstEvents, firstEvents + 3);
+    }
+    ASSERT_EQ(storage.collisionEvents.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
     {
         const ParticleCollisionEvent& event = storage.collisionEvents[i];
-        EXPECT_EQ(event.moduleValue, body->GetInstanceID()) << "one receiver, the body";
-        if (i == 0 || event.colliderInstanceID != storage.collisionEvents[i - 1].colliderInstanceID)
-            ++runs;
+        EXPECT_EQ(event.receiverInstanceID, expected[i].receiver->GetInstanceID()) << "event " << i;
+        EXPECT_EQ(event.colliderInstanceID, expected[i].collider->GetInstanceID()) << "event " << i;
+        EXPECT_NEAR(event.intersection.x, expected[i].x, 1e-3f) << "event " << i;
     }
-    EXPECT_EQ(runs, 2) << "one run, so one message, per collider";
 }
 
 // A local simulation under a scaled and sheared emitter turns a world hit's normal by the
@@ -267,4 +319,44 @@ TEST(ParticleWorldCollision, ALocalSimulationUnderAShearedEmitterBouncesWithAUni
     const Vector3f v(storage.velocity[0][0], storage.velocity[1][0], storage.velocity[2][0]);
     EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 1e-3f) << "a full bounce keeps the speed";
     EXPECT_NEAR(v.z, 10.0f, 1e-3f) << "straight back out of the wall";
+}
+
+// The collision message goes to the receiver's game object: a collider on a child of the body
+// makes the body's object the receiver, so the body's object gets the message (once for the run
+// of both particles' events) and the collider's own object gets none.
+TEST(ParticleWorldCollision, TheCollisionMessageGoesToTheReceiversGameObject)
+{
+    physics2dtestscene::Physics2DTestScene scene;
+    GameObject* bodyObject = scene.Make("Body");
+    Rigidbody2D* body = scene.Add<Rigidbody2D>(bodyObject);
+    body->SetBodyType(kRigidbodyStatic);
+    GameObject* ledgeObject = scene.Make("Ledge", Vector3f(0, 0, 0), bodyObject);
+    BoxCollider2D* ledge = scene.Add<BoxCollider2D>(ledgeObject);
+    ledge->SetSize(Vector2f(6, 1));
+    auto* bodyProbe = static_cast<particleworldcollision_tests::ParticleCollisionProbe*>(
+        AddComponent(*bodyObject, particleworldcollision_tests::ParticleCollisionProbe::GetTypeStatic()));
+    auto* ledgeProbe = static_cast<particleworldcollision_tests::ParticleCollisionProbe*>(
+        AddComponent(*ledgeObject, particleworldcollision_tests::ParticleCollisionProbe::GetTypeStatic()));
+    ASSERT_NE(GetPhysics2DManager(), nullptr);
+
+    particletest::Systems systems;
+    ParticleSystem* system = systems.Make("Falling", true);
+    system->GetSettings().moveWithTransform = kParticleSimulationWorld;
+    CollisionModule& collision = system->GetModules().collision;
+    collision.enabled = true;
+    collision.type = CollisionModule::kTypeWorld;
+    collision.quality = 0;
+    collision.radiusScale = 0.1f;
+    collision.collisionMessages = true;
+    collision.collisionMode = 1;
+    // Two particles 0.1 above the ledge's top, falling at 10: both reach it in a 0.05 s step.
+    particletest::AddParticles(system->GetStorage(), 2, Vector3f(-1.0f, 0.6f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f), 10.0f);
+    system->GetStorage().position[0][1] = 1.0f;
+    system->SimulateNow(0, 0.05f);
+
+    ASSERT_EQ(system->GetStorage().collisionEvents.size(), 2u) << "both particles hit the ledge";
+    EXPECT_EQ(system->GetStorage().collisionEvents[0].colliderInstanceID, ledge->GetInstanceID());
+    EXPECT_EQ(system->GetStorage().collisionEvents[0].receiverInstanceID, body->GetInstanceID());
+    EXPECT_EQ(bodyProbe->received, 1) << "one message for the receiver's run";
+    EXPECT_EQ(ledgeProbe->received, 0) << "the collider's own object is not the receiver";
 }

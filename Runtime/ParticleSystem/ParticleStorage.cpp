@@ -38,6 +38,12 @@ void Switch(Array* arrays, int first, int last, bool on, size_t count, size_t ca
 
 using namespace particlestorage_detail;
 
+void SortCollisionEvents(dynamic_array<ParticleCollisionEvent>& events)
+{
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ParticleCollisionEvent& x, const ParticleCollisionEvent& y) { return x.receiverInstanceID < y.receiverInstanceID; });
+}
+
 ParticleStorage::ParticleStorage(ParticleModuleSet* modules)
     : position{ dynamic_array<float>(kMemParticles), dynamic_array<float>(kMemParticles), dynamic_array<float>(kMemParticles) },
       velocity{ dynamic_array<float>(kMemParticles), dynamic_array<float>(kMemParticles), dynamic_array<float>(kMemParticles) },

@@ -36,15 +36,20 @@ struct ParticleSnapshot
     float emitAccumulator[2];   // zero when absent
 };
 
-// A collision of one particle this update, in world space.
+// A collision of one particle this update, in world space. The receiver is the component that
+// gets the collision message (the collider's body, or the collider itself); the events are kept
+// sorted by it, stably, and one message goes out per run of the same receiver.
 struct ParticleCollisionEvent
 {
-    Vector3f position;
+    Vector3f intersection;
     Vector3f normal;
     Vector3f velocity;
-    int32_t moduleValue;
-    int32_t colliderInstanceID; // the events are kept sorted by it
+    int32_t colliderInstanceID;
+    int32_t receiverInstanceID;
 };
+
+// Orders the collision events by ascending receiver, keeping the order of each receiver's events.
+void SortCollisionEvents(dynamic_array<ParticleCollisionEvent>& events);
 
 // The trail module's per-particle record: three indices (a new particle gets stride - 1, 0, 0):
 // index[0] the ring slot of the newest recorded point, index[1] the slot of the oldest, index[2]

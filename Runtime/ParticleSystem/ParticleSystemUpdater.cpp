@@ -585,17 +585,17 @@ void ParticleSystem::CompleteUpdateMainThread()
         const uint32_t forbidden = SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | 1u);
         if (go != nullptr && m.collision.enabled && m.collision.collisionMessages)
         {
-            // One message per run of events with the same collider (they are sorted by it).
+            // One message per run of events with the same receiver (they are sorted by it).
             int32_t delivered = 0;
             for (const ParticleCollisionEvent& event : storage.collisionEvents)
             {
-                if (event.colliderInstanceID == delivered)
+                if (event.receiverInstanceID == delivered)
                     continue;
-                const Component* collider = dynamic_pptr_cast<Component>(Object::IDToPointer(event.colliderInstanceID));
-                GameObject* other = collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+                const Component* receiver = dynamic_pptr_cast<Component>(Object::IDToPointer(event.receiverInstanceID));
+                GameObject* other = receiver != nullptr ? receiver->GetGameObjectPtr() : nullptr;
                 if (other == nullptr)
                     continue;
-                delivered = event.colliderInstanceID;
+                delivered = event.receiverInstanceID;
                 MessageData toSelf(GameObject::GetTypeStatic(), reinterpret_cast<intptr_t>(other));
                 go->SendMessage(Messages::kParticleCollision, toSelf);
                 MessageData toOther(GameObject::GetTypeStatic(), reinterpret_cast<intptr_t>(go));
