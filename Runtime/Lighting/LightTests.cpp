@@ -483,6 +483,47 @@ TEST(SharedLightData, StoredValuesAreValidatedIntoUsableSettings)
     }
 }
 
+// A light's matrices are its transform's rotation and position alone: neither the scale's size
+// nor its sign reaches them, so a mirrored light still shines along its transform's forward axis.
+TEST_F(LightScene, TheLightsMatricesLeaveOutTheScaleAndItsSigns)
+{
+    const struct
+    {
+        const char* name;
+        Vector3f scale;
+    } cases[] = {
+        { "unit", Vector3f(1, 1, 1) },
+        { "stretched", Vector3f(2, 3, 4) },
+        { "mirrored in x", Vector3f(-1, 1, 1) },
+        { "mirrored in y and z", Vector3f(1, -2, -3) },
+        { "mirrored in all three", Vector3f(-0.5f, -0.5f, -0.5f) },
+    };
+    const Quaternionf rotation = EulerToQuaternion(Vector3f(0.3f, 1.1f, -0.4f));
+    const Vector3f position(1, -2, 5);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Light* light = AddLight(kLightSpot, 1.0f, position, rotation);
+        Transform& transform = light->GetGameObject().GetTransform();
+        transform.SetLocalScale(c.scale);
+        // Enabling again takes the transform as it is now.
+        light->SetEnabled(false);
+        light->SetEnabled(true);
+        const SharedLightData& data = *light->GetSharedLightData();
+        Matrix4x4f expected;
+        expected.SetTranslationRotation(position, rotation);
+        EXPECT_TRUE(CompareApproximately(expected, data.m_LightToWorld, 1e-5f));
+        const Vector3f forward = expected.MultiplyVector3(Vector3f(0, 0, 1));
+        const Vector3f shines = data.m_LightToWorld.MultiplyVector3(Vector3f(0, 0, 1));
+        EXPECT_NEAR(forward.x, shines.x, 1e-5f);
+        EXPECT_NEAR(forward.y, shines.y, 1e-5f);
+        EXPECT_NEAR(forward.z, shines.z, 1e-5f);
+        Matrix4x4f product;
+        MultiplyMatrices4x4(&data.m_WorldToLight, &data.m_LightToWorld, &product);
+        EXPECT_TRUE(CompareApproximately(Matrix4x4f::identity, product, 1e-5f));
+    }
+}
+
 TEST(SharedLightData, NewRecordHasNoBakingOutputAndIdentityTransforms)
 {
     SharedLightData data(kMemRenderer);

@@ -16,7 +16,6 @@ namespace sharedlightdata_detail
 {
 float Clamp(float value, float low, float high) { return std::min(std::max(value, low), high); }
 float NotNegative(float value) { return value < 0.0f ? 0.0f : value; }
-float SignOf(float value) { return value < 0.0f ? -1.0f : 1.0f; }
 } // namespace sharedlightdata_detail
 
 using namespace sharedlightdata_detail;
@@ -123,9 +122,9 @@ void SharedLightData::CheckConsistency()
 
 void SharedLightData::SetTransform(const Transform& transform)
 {
-    const Vector3f scale = transform.GetLossyScale();
+    // Rotation and position only: a light under a mirroring scale still shines along its
+    // transform's forward axis.
     m_LightToWorld = transform.GetLocalToWorldMatrixNoScale();
-    m_LightToWorld.ScaleColumns(Vector3f(SignOf(scale.x), SignOf(scale.y), SignOf(scale.z)));
     Matrix4x4f::InvertAffine(m_LightToWorld, m_WorldToLight);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -144,6 +145,53 @@ TEST_F(TextLayout, KerningAppliesAcrossSpacesAndImagesResetIt)
     ASSERT_TRUE(Run(u"a<quad width=1 height=1>b"));
     const int32_t b = 24;
     EXPECT_FLOAT_EQ(5.0f + 10.0f + 0.5f, vertices[4 * b].position.x) << "an image of the font size, then b unkerned";
+}
+
+// An inline image is drawn with the size, colour and material its tag names and with its own
+// rectangle of the texture; what it does not name it takes from the format around it. Taken
+// unchanged from the surrounding format, the tag's attributes would do nothing: the image would
+// show the whole texture at the text's size, colour and material.
+TEST_F(TextLayout, AnImageTakesTheSizeColourMaterialAndRectangleItsTagNames)
+{
+    settings.richText = true;
+    const struct
+    {
+        const char16_t* text;
+        float height, width;
+        Color32 color;
+        int32_t material;
+        Rectf uv;
+    } cases[] = {
+        { u"a<quad material=1 size=20 color=#ff000080 x=0.5 y=0 width=0.5 height=0.5>b", 20.0f, 20.0f, Color32(255, 0, 0, 128), 1,
+          Rectf(0.5f, 0.0f, 0.5f, 0.5f) },
+        { u"<color=#00ff00ff>a<quad x=0.25 y=0.25 width=0.5 height=0.25>b</color>", 10.0f, 20.0f, Color32(0, 255, 0, 255), 0,
+          Rectf(0.25f, 0.25f, 0.5f, 0.25f) },
+    };
+    for (const auto& c : cases)
+    {
+        const std::u16string text(c.text);
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        const int32_t image = int32_t(text.find(u"<quad"));
+        ASSERT_TRUE(Run(text));
+        const UIVertex* quad = &vertices[size_t(4 * image)];
+        EXPECT_FLOAT_EQ(c.width, quad[1].position.x - quad[0].position.x);
+        EXPECT_FLOAT_EQ(c.height, quad[3].position.y - quad[0].position.y);
+        EXPECT_FLOAT_EQ(c.width, generator->GetAdvances()[image]);
+        const Vector2f corners[4] = { Vector2f(c.uv.x, c.uv.y + c.uv.height), Vector2f(c.uv.x + c.uv.width, c.uv.y + c.uv.height),
+                                      Vector2f(c.uv.x + c.uv.width, c.uv.y), Vector2f(c.uv.x, c.uv.y) };
+        for (int v = 0; v < 4; ++v)
+        {
+            EXPECT_FLOAT_EQ(corners[v].x, quad[v].uv0.x) << "corner " << v;
+            EXPECT_FLOAT_EQ(corners[v].y, quad[v].uv0.y) << "corner " << v;
+            EXPECT_EQ(c.color, quad[v].color) << "corner " << v;
+        }
+        const dynamic_array<uint16_t>& imageList = generator->GetIndices(c.material);
+        EXPECT_NE(imageList.end(), std::find(imageList.begin(), imageList.end(), uint16_t(4 * image))) << "the image's quad is in its material's list";
+        EXPECT_EQ(c.material + 1, generator->GetMaterialCount());
+        // The letter after the image is back in the surrounding format.
+        const UIVertex* after = &vertices[size_t(4 * (text.find(u'b')))];
+        EXPECT_EQ(c.material == 1 ? Color32(255, 255, 255, 255) : c.color, after[0].color);
+    }
 }
 
 // A player's text may carry any image markup: a rectangle without a proportion (no height, or

@@ -3,6 +3,8 @@
 #include "ScriptApi/Platform/PlayerConnection.h"
 #include "ScriptApi/Web/TextEncoding.h"
 
+#include "Runtime/Mono/PlayerConnectionCallbacks.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/ScriptCollections.h"
@@ -45,6 +47,13 @@ void ListenTo(E* event, ToolListenerObject* listener, const char* method)
     event->AddCall(api::CallbackCall::New(api::events_detail::CallbackCallClassFor(event->ArgumentClasses()), listener,
                                           ScriptClassGetMethod(listener->m_Class, method, 1))
                        .Get());
+}
+
+// Destroys the hidden instance, so the next use makes a new one.
+void DestroyConnection()
+{
+    ScriptRef<api::PlayerConnection> current = api::PlayerConnection::get_instance();
+    DestroyObjectHighLevel(static_cast<::Object*>(current->get_nativeObject()), true);
 }
 
 const char kChat[] = "8b4d1c2e-5a6f-4e7d-9c0b-1a2b3c4d5e6f";
@@ -95,4 +104,43 @@ TEST(ScriptApiPlayerConnection, MessagesReachEverySubscriberOfTheirTypeWithOneAr
     EXPECT_EQ(5u, log.size());
     EXPECT_EQ("System.FormatException", Catch([&] { api::PlayerConnection::MessageCallbackInternal(hello, 5, 7, Text("chat").Get()); }).className);
     EXPECT_EQ("System.OverflowException", Catch([&] { api::PlayerConnection::MessageCallbackInternal(hello, ~0ull, 7, Text(kChat).Get()); }).className);
+    DestroyConnection(); // its listener goes with this test
+}
+
+// The engine's connection code finds the three entry points by name in its class table: a tool
+// that connects, sends and disconnects reaches the script side's lists and subscribers, and an
+// entry point's error is logged there instead of reaching the connection.
+TEST(ScriptApiPlayerConnection, TheEnginesConnectionCodeReachesTheEntryPointsByName)
+{
+    ApiScope host;
+    ToolListenerClass();
+    std::vector<std::string> log;
+    ScriptRef<ToolListenerObject> listener = api::NewScriptObject<ToolListenerObject>();
+    listener->log = &log;
+    // The instance outlives a test's scope: a new one, with lists of its own, for this test.
+    DestroyConnection();
+    ScriptRef<api::PlayerConnection> connection = api::PlayerConnection::get_instance();
+    ScriptRef<api::MessageTypeSubscribers> entry = api::MessageTypeSubscribers::New(Text(kChat).Get());
+    ListenTo(entry->messageCallback.Get(), listener.Get(), "OnMessage");
+    api::ListAdd(connection->connectionEvents->messageTypeSubscribers.Get(), entry.Get());
+    ListenTo(connection->connectionEvents->connectionEvent.Get(), listener.Get(), "OnConnected");
+    ListenTo(connection->connectionEvents->disconnectionEvent.Get(), listener.Get(), "OnDisconnected");
+
+    SendPlayerConnectionConnected(12);
+    const char greeting[] = "hi there";
+    SendPlayerConnectionMessage(greeting, 8, 12, kChat);
+    SendPlayerConnectionMessage(nullptr, 0, 12, kChat);
+    LogCapture capture;
+    SendPlayerConnectionMessage(greeting, 8, 12, "not a guid");
+    SendPlayerConnectionDisconnected(12);
+
+    ASSERT_EQ(4u, log.size());
+    EXPECT_EQ("connected 12", log[0]);
+    EXPECT_EQ(0u, log[1].find("message 12 hi there @"));
+    EXPECT_EQ(0u, log[2].find("message 12 <null> @"));
+    EXPECT_EQ("disconnected 12", log[3]) << "the connection goes on after the entry point's error";
+    EXPECT_TRUE(capture.Contains("FormatException"));
+    ASSERT_EQ(1u, api::ListCount(connection->connectedPlayers.Get()));
+    EXPECT_EQ(12, api::ValueListAt<int32_t>(connection->connectedPlayers.Get(), 0));
+    DestroyConnection(); // its listener goes with this test
 }

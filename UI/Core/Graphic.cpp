@@ -146,12 +146,13 @@ void Graphic::RebuildImpl(CanvasUpdate update)
     }
 }
 
-ScriptRef<Texture2D> Graphic::s_WhiteTextureRef()
+void Graphic::CacheWhiteTexture()
 {
     if (Object::CompareObjects(s_WhiteTexture.ref.Get(), nullptr))
         s_WhiteTexture.ref = Texture2D::get_whiteTexture();
-    return s_WhiteTexture.ref;
 }
+
+ScriptRef<Texture2D> Graphic::s_WhiteTextureRef() { return s_WhiteTexture.ref; }
 
 ScriptRef<Texture> Graphic::get_mainTextureImpl() { return ScriptRef<Texture>(s_WhiteTextureRef().Get()); }
 
@@ -426,7 +427,7 @@ void Graphic::OnEnable()
     UIBehaviour::OnEnable();
     CacheCanvas();
     GraphicRegistry::RegisterGraphicForCanvas(get_canvas().Get(), this);
-    s_WhiteTextureRef();
+    CacheWhiteTexture();
     SetAllDirty();
 }
 

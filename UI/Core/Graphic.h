@@ -175,10 +175,14 @@ struct Graphic : EventSystems::UIBehaviour
     Vector2 PixelAdjustPoint(Vector2 point);
 
     // The one mesh every graphic builds into (made again when the engine destroyed it), the one
-    // vertex helper, the white texture: shared by all graphics, main thread, never nested.
+    // vertex helper, the white texture: shared by all graphics, main thread, never nested. The
+    // white texture is the one the last enabling fetched (fetched again when it was missing or
+    // destroyed); the main textures hand it out as it is, so a graphic read before any graphic
+    // was enabled has none.
     static ScriptRef<Mesh> get_workerMesh();
     static VertexHelper* SharedVertexHelper();
     static ScriptRef<Texture2D> s_WhiteTextureRef();
+    static void CacheWhiteTexture();
 
     // Fades the canvas renderer's colour (which tints the whole mesh; the graphic's own colour
     // stays and nothing is rebuilt) to the target over the duration, through the colour tween

@@ -1,9 +1,11 @@
+#include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "UI/Testing/UICoreTestSupport.h"
 
 #include <cstring>
@@ -209,4 +211,51 @@ TEST(UIGraphic, AMaterialStoredUnderItsFormerNameLoads)
     ReadObjectSafe(*static_cast<::MonoBehaviour*>(GetNativeObjectOfWrapper(loaded.graphic.Get())), tree, reader, 0, data.size(),
                    kSkipOwnerReference);
     EXPECT_EQ(custom.Get(), loaded.graphic->m_Material.Get());
+}
+
+namespace graphictests
+{
+// The engine's white texture as this program's tests choose it: the texture whose instance ID is
+// set while it lives, else the engine's own (none here: the built-in textures are not made).
+int32_t s_WhiteTextureID = 0;
+ScriptObject* ChosenWhiteTexture()
+{
+    ::Object* chosen = s_WhiteTextureID != 0 ? ::Object::IDToPointer(s_WhiteTextureID) : nullptr;
+    return ReturnObject(chosen != nullptr ? chosen : GetWhiteTexture());
+}
+
+::Object* NativeOf(api::Object* object) { return static_cast<::Object*>(object->get_nativeObject()); }
+} // namespace graphictests
+
+// The main texture of a plain graphic is the class-wide white texture as the last enabling left
+// it: a graphic never enabled hands out none, an enabling fetches it only when it is missing or
+// destroyed, and a texture destroyed meanwhile is not replaced by reading the main texture.
+TEST(UIGraphic, TheMainTextureIsTheWhiteTextureTheLastEnablingFetched)
+{
+    UICoreScope scope;
+    scriptapitest::FakeNative("OrvexEngine.Texture2D::get_whiteTexture()", &ChosenWhiteTexture);
+    ScriptRef<api::Texture2D> first = api::Texture2D::New(2, 2);
+    ScriptRef<api::Texture2D> second = api::Texture2D::New(2, 2);
+    s_WhiteTextureID = first->GetInstanceID();
+
+    ScriptRef<api::GameObject> idle = scope.MakeObject("Idle");
+    idle->SetActive(false);
+    ScriptRef<RecordingGraphic> never = AddGraphic(idle.Get());
+    EXPECT_TRUE(api::Object::CompareObjects(never->get_mainTexture().Get(), nullptr)) << "no graphic enabled yet: no white texture";
+
+    Watched a(scope, "A");
+    EXPECT_EQ(first.Get(), never->get_mainTexture().Get()) << "one texture for every graphic";
+    EXPECT_EQ(first.Get(), a.graphic->get_mainTexture().Get());
+
+    s_WhiteTextureID = second->GetInstanceID();
+    Watched b(scope, "B");
+    EXPECT_EQ(first.Get(), b.graphic->get_mainTexture().Get()) << "a live white texture is kept";
+
+    DestroyObjectHighLevel(NativeOf(first.Get()), true);
+    EXPECT_TRUE(api::Object::CompareObjects(a.graphic->get_mainTexture().Get(), nullptr)) << "reading does not fetch";
+    Watched c(scope, "C");
+    EXPECT_EQ(second.Get(), a.graphic->get_mainTexture().Get()) << "the next enabling fetches it again";
+
+    DestroyObjectHighLevel(NativeOf(second.Get()), true);
+    s_WhiteTextureID = 0;
 }
