@@ -126,7 +126,7 @@ MeshIntermediateRenderer* MeshIntermediateRenderer::Create(const Matrix4x4f& wor
     AABB bounds(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     if (mesh != nullptr)
     {
-        mesh->GetAssetUsers().PushBack(renderer->m_MeshUser);
+        mesh->GetAssetUsers().PushFront(renderer->m_MeshUser);
         if (subMesh < 0 || static_cast<uint32_t>(subMesh) >= mesh->GetSubMeshCount())
             renderer->m_SubMesh = 0;
         bounds = mesh->GetBounds();
@@ -176,7 +176,7 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(AssetUs
     if (block == nullptr)
         return nullptr;
     CanvasBatchIntermediateRenderer* renderer = new (block) CanvasBatchIntermediateRenderer();
-    canvasUsers.PushBack(renderer->m_CanvasUser);
+    canvasUsers.PushFront(renderer->m_CanvasUser);
     renderer->m_BatchIndex = batchIndex;
     if (vertexBuffer != nullptr)
         vertexBuffer->Retain();
