@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/SharedGfxBuffer.h"
@@ -229,6 +230,20 @@ TEST_F(IntermediateRendererTest, ALostDeviceClearsTheIntermediateRenderers)
     ASSERT_EQ(GetSceneIntermediateRenderers().GetCount(), 1u);
     g_GfxDeviceLostCallbacks.Invoke();
     EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 0u);
+}
+
+// The end of a play session takes the scene's intermediate renderers with it; a camera's own
+// list stays until the camera renders.
+TEST_F(IntermediateRendererTest, TheEndOfPlayClearsTheScenesIntermediateRenderers)
+{
+    Matrix4x4f world;
+    world.SetIdentity();
+    ASSERT_NE(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
+    ASSERT_NE(Make(nullptr), nullptr);
+    ASSERT_EQ(GetSceneIntermediateRenderers().GetCount(), 1u);
+    GetGlobalCallbacks().exitPlayMode.Invoke();
+    EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 0u);
+    EXPECT_EQ(m_List.GetCount(), 1u);
 }
 
 TEST(IntermediateRendererPools, CleanupClearsTheSceneListBeforeThePoolGoes)
