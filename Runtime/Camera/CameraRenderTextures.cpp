@@ -558,6 +558,14 @@ void DrawCubeFaceQuad(GfxDevice& device, Material& material, const ShaderPropert
 {
     const bool cube = IsCubeTexture(destination);
     RenderTexture::SetActive(destination, mip, cube ? face : -1);
+    // A tiled GPU that would otherwise load (or invalidate) the face's old pixels before the
+    // quad replaces them all gets a clear first.
+    const GraphicsCapabilities::GL& gl = GetGraphicsCapabilities().gl;
+    if (gl.needsAdrenoTargetWorkaround || gl.needsTiledGPUClearWorkaround)
+    {
+        const float red[4] = { 1.0f, 0.0f, 0.0f, 0.0f };
+        device.Clear(1, red, 1.0f, 0); // colour only
+    }
     const int32_t channels = material.SetPass(0, GetGlobalShaderContext(), ActiveSubShader(material));
     device.SetShaderValuesByCopy(sheet);
     // Screen corners (0, 0), (0, 1), (1, 1), (1, 0) take the table's corners 0, 3, 2, 1; a flat

@@ -45,6 +45,12 @@ public:
     }
     void ImmEnd() override { Count("ImmEnd"); }
     void ImmTexCoordAll(float x, float y, float z) override { coordinates.push_back({ x, y, z }); }
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        ProgramDevice::Clear(flags, color, depth, stencil);
+        clears.push_back({ static_cast<float>(flags), color[0], color[1], color[2], color[3] });
+    }
+    std::vector<std::vector<float>> clears; // flags, then the colour
     std::vector<int32_t> faces;
     std::vector<std::vector<float>> coordinates; // of every quad corner drawn
 };
@@ -448,4 +454,40 @@ TEST_F(CameraRenderTexturesFixture, CubeOperationsDrawEveryFaceOfACubeAndTheOneF
     cube->SetUseMipMap(true);
     EXPECT_TRUE(CubeBlend(cube, cube, cube, 1.0f));
     EXPECT_EQ(device.coordinates.size(), 5u * 6u * 4u);
+}
+
+// Where the device asks tiled GPUs to clear what they would load, each face quad of a cube
+// operation first clears its face to (1, 0, 0, 0), colour only; elsewhere nothing is cleared.
+TEST_F(CameraRenderTexturesFixture, CubeFaceQuadsClearTheirFaceFirstWhereTheDeviceAsks)
+{
+    environment->mapper->mapper->AddShader(objects.MakeShader(shadertest::ShaderWith("Hidden/CubeBlend", { { shadertest::SimplePass("") } })),
+                                           core::string("Hidden/CubeBlend"));
+    GraphicsCapabilities::GL& gl = GetGraphicsCapabilities().gl;
+    const GraphicsCapabilities::GL saved = gl;
+    struct Case
+    {
+        const char* name;
+        bool adreno, tiled;
+        size_t clears;
+    };
+    const Case cases[] = {
+        { "neither", false, false, 0u },
+        { "invalidating on load", true, false, 6u },
+        { "clearing on load", false, true, 6u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gl.needsAdrenoTargetWorkaround = c.adreno;
+        gl.needsTiledGPUClearWorkaround = c.tiled;
+        RenderTexture* cube = Texture(kTexDimCube);
+        device.clears.clear();
+        device.coordinates.clear();
+        EXPECT_TRUE(CubeBlend(cube, cube, cube, 1.0f));
+        EXPECT_EQ(device.coordinates.size(), 6u * 4u);
+        ASSERT_EQ(device.clears.size(), c.clears);
+        for (const std::vector<float>& clear : device.clears)
+            EXPECT_EQ(clear, (std::vector<float>{ 1.0f, 1.0f, 0.0f, 0.0f, 0.0f })) << "colour only, (1, 0, 0, 0)";
+    }
+    gl = saved;
 }

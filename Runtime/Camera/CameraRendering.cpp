@@ -813,11 +813,9 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
                 FlareManager::Get().RenderFlares(GetGlobalShaderContext(), GetWorldToCameraMatrix());
             manager.InvokeRenderObjectCallbacks();
         }
-        RunCameraEvent(*this, kCameraEventBeforeImageEffects);
         GetTempRenderTextureManager().SetStereoMode(GetTemporaryTextureStereoMode());
         RenderImageEffects(*m_RenderLoopHolder, false);
         GetTempRenderTextureManager().SetStereoMode(0);
-        RunCameraEvent(*this, kCameraEventAfterImageEffects);
     }
     // The camera's render is over before its GUI layer: the layer draws into the camera's own
     // target, and a render it starts from its handlers is not refused as a re-entry.

@@ -22,6 +22,7 @@
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
 #include "Runtime/Shading/ShaderKeywords.h"
+#include "Runtime/Camera/RenderStateScope.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
 #include "Runtime/Objects/GameManager.h"
@@ -370,6 +371,41 @@ TEST(CameraRendering, AStandaloneRenderGivesBackTheViewportScissorSRGBAndDepthTe
     s_OnPreRender = nullptr;
     sheet.SetTextureFromID(FastPropertyName("_CameraDepthTexture"), 0, 4, 4, 0.25f, 0.25f);
     sheet.SetTextureFromID(FastPropertyName("_CameraDepthNormalsTexture"), 0, 4, 4, 0.25f, 0.25f);
+}
+
+// Giving the device state back sets the saved camera up again: a render that ran meanwhile into
+// an 8-bit target leaves the floating-point keyword of the saved camera's half-float target on.
+TEST(CameraRendering, GivingTheStateBackSetsTheSavedCameraUpAgain)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    const int32_t keyword = ShaderKeywordRegistry::FindOrAdd("ORVEX_HDR_ON");
+    GlobalShaderContext& context = GetGlobalShaderContext();
+    const bool before = context.keywords.IsEnabled(keyword);
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    target->SetWidth(4);
+    target->SetHeight(4);
+    target->SetColorFormat(2);
+    scene.camera->SetCurrentTargetTexture(target);
+    CameraManager& manager = GetCameraManager();
+    Camera* previousCamera = manager.GetCurrentCamera();
+    CameraStackRenderingState* previousStack = manager.GetCurrentStack();
+    manager.SetCurrentCamera(scene.camera, nullptr);
+    {
+        CameraDeviceState state;
+        state.Save(device, context);
+        context.keywords.Disable(keyword); // what the other render's set-up left
+        state.Restore(device, context);
+    }
+    EXPECT_TRUE(context.keywords.IsEnabled(keyword));
+    EXPECT_EQ(manager.GetCurrentCamera(), scene.camera);
+    manager.SetCurrentCamera(previousCamera, previousStack);
+    scene.camera->SetCurrentTargetTexture(nullptr);
+    DestroyObjectHighLevel(target, true);
+    if (before)
+        context.keywords.Enable(keyword);
+    else
+        context.keywords.Disable(keyword);
 }
 
 // The cull says whether lightmaps are in use: the lightmap settings' mode 1.

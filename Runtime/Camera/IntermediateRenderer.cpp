@@ -1,5 +1,6 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -39,11 +40,20 @@ StaticInitCleanupRegistration s_Registration(&InitializeIntermediateRendererPool
 PoolAllocator* GetMeshIntermediateRendererPool() { return intermediaterenderer_detail::s_MeshPool; }
 PoolAllocator* GetCanvasBatchIntermediateRendererPool() { return intermediaterenderer_detail::s_CanvasBatchPool; }
 
+namespace intermediaterenderer_detail
+{
+// The scene's renderers were made for the frames of a play session; none outlives it.
+void ClearSceneRenderersOnExitPlayMode() { GetSceneIntermediateRenderers().Clear(0); }
+} // namespace intermediaterenderer_detail
+
 void InitializeIntermediateRendererPools(void*)
 {
     using namespace intermediaterenderer_detail;
     if (s_MeshPool == nullptr)
+    {
         s_MeshPool = new PoolAllocator(kMemRenderer, false, "MeshIntermediateRenderer", sizeof(MeshIntermediateRenderer), kPoolBubbleSize, 16);
+        GetGlobalCallbacks().exitPlayMode.Register(&ClearSceneRenderersOnExitPlayMode);
+    }
     if (s_CanvasBatchPool == nullptr)
         s_CanvasBatchPool = new PoolAllocator(kMemRenderer, false, "CanvasBatchIntermediateRenderer", sizeof(CanvasBatchIntermediateRenderer),
                                               kPoolBubbleSize, 16);
@@ -54,6 +64,8 @@ void CleanupIntermediateRendererPools(void*)
     using namespace intermediaterenderer_detail;
     // The scene's renderers live in the pool's blocks: they go before it.
     GetSceneIntermediateRenderers().Clear(0);
+    if (s_MeshPool != nullptr)
+        GetGlobalCallbacks().exitPlayMode.Unregister(&ClearSceneRenderersOnExitPlayMode);
     delete s_MeshPool;
     s_MeshPool = nullptr;
     delete s_CanvasBatchPool;
@@ -126,7 +138,7 @@ MeshIntermediateRenderer* MeshIntermediateRenderer::Create(const Matrix4x4f& wor
     AABB bounds(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     if (mesh != nullptr)
     {
-        mesh->GetAssetUsers().PushBack(renderer->m_MeshUser);
+        mesh->GetAssetUsers().PushFront(renderer->m_MeshUser);
         if (subMesh < 0 || static_cast<uint32_t>(subMesh) >= mesh->GetSubMeshCount())
             renderer->m_SubMesh = 0;
         bounds = mesh->GetBounds();
@@ -176,7 +188,7 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(AssetUs
     if (block == nullptr)
         return nullptr;
     CanvasBatchIntermediateRenderer* renderer = new (block) CanvasBatchIntermediateRenderer();
-    canvasUsers.PushBack(renderer->m_CanvasUser);
+    canvasUsers.PushFront(renderer->m_CanvasUser);
     renderer->m_BatchIndex = batchIndex;
     if (vertexBuffer != nullptr)
         vertexBuffer->Retain();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/SharedGfxBuffer.h"
@@ -12,6 +13,9 @@
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using meshtest::MeshScope;
 
@@ -228,6 +232,20 @@ TEST_F(IntermediateRendererTest, ALostDeviceClearsTheIntermediateRenderers)
     EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 0u);
 }
 
+// The end of a play session takes the scene's intermediate renderers with it; a camera's own
+// list stays until the camera renders.
+TEST_F(IntermediateRendererTest, TheEndOfPlayClearsTheScenesIntermediateRenderers)
+{
+    Matrix4x4f world;
+    world.SetIdentity();
+    ASSERT_NE(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
+    ASSERT_NE(Make(nullptr), nullptr);
+    ASSERT_EQ(GetSceneIntermediateRenderers().GetCount(), 1u);
+    GetGlobalCallbacks().exitPlayMode.Invoke();
+    EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 0u);
+    EXPECT_EQ(m_List.GetCount(), 1u);
+}
+
 TEST(IntermediateRendererPools, CleanupClearsTheSceneListBeforeThePoolGoes)
 {
     InitializeIntermediateRendererPools(nullptr);
@@ -291,4 +309,58 @@ TEST_F(IntermediateRendererTest, CanvasBatchNodesHoldTheirOwnReferences)
     sheet->Release(kMemRenderer);
     vertices->Release();
     indices->Release();
+}
+
+namespace intermediaterenderer_tests
+{
+// An asset user that, when told, notes what the given check says then.
+class NotingUser : public AssetUser
+{
+public:
+    explicit NotingUser(std::function<bool()> check) : m_Check(std::move(check)) { node.user = this; }
+    void OnAssetDeleted() override { seen.push_back(m_Check()); }
+    void OnAssetChanged() override {}
+    AssetUserListNode node;
+    std::vector<bool> seen;
+
+private:
+    std::function<bool()> m_Check;
+};
+} // namespace intermediaterenderer_tests
+
+// A new intermediate renderer goes first in its asset's user list: when the mesh or the canvas
+// goes, the renderers made last are told before the users that were there already.
+TEST_F(IntermediateRendererTest, ANewRendererIsToldBeforeTheAssetsEarlierUsers)
+{
+    {
+        MeshScope mesh;
+        MakeTriangles(*mesh.mesh, 1);
+        MeshIntermediateRenderer* first = nullptr;
+        MeshIntermediateRenderer* second = nullptr;
+        NotingUser earlier([&] { return first->GetMesh() == nullptr && second->GetMesh() == nullptr; });
+        mesh.mesh->GetAssetUsers().PushBack(earlier.node);
+        first = Make(mesh.mesh);
+        second = Make(mesh.mesh);
+        NotifyAssetUsers(mesh.mesh->GetAssetUsers(), kAssetDeleted);
+        EXPECT_EQ(earlier.seen, (std::vector<bool>{ true })) << "both renderers had let the mesh go";
+        earlier.node.RemoveFromList();
+    }
+    {
+        gfxtest::CountingGfxDevice device;
+        BufferDesc desc;
+        desc.size = 64;
+        SharedGfxBuffer* vertices = ORVEX_NEW(SharedGfxBuffer, kMemGeometry)(device, device.CreateBuffer(desc, nullptr, 0));
+        AssetUserList canvasUsers;
+        CanvasBatchIntermediateRenderer* r = nullptr;
+        NotingUser earlier([&] { return vertices->GetRefCount() == 1; });
+        canvasUsers.PushBack(earlier.node);
+        const AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 0));
+        r = CanvasBatchIntermediateRenderer::Create(canvasUsers, vertices, nullptr, 1, 24, nullptr, m_World, 1, bounds, 0, 0, 0, false, &m_List);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(vertices->GetRefCount(), 2);
+        NotifyAndClearAssetUsers(canvasUsers, kAssetDeleted);
+        EXPECT_EQ(earlier.seen, (std::vector<bool>{ true })) << "the renderer had given its buffer back";
+        m_List.Clear(0);
+        vertices->Release();
+    }
 }

@@ -58,6 +58,11 @@ void CameraDeviceState::Restore(GfxDevice& device, GlobalShaderContext& context)
     // A camera destroyed meanwhile is not made current again.
     Camera* camera = m_CameraID != 0 && Object::IDToPointer(m_CameraID) == m_Camera ? m_Camera : nullptr;
     GetCameraManager().SetCurrentCamera(camera, camera != nullptr ? m_Stack : nullptr);
+    // Its render state is set up again: what lives outside the device's block (the shader
+    // keywords of its target, fog and ambient) is the camera's, not the render's that ran
+    // meanwhile. The matrices and built-in values the set-up writes are put back below.
+    if (camera != nullptr)
+        camera->SetupRender(0);
     // The target first: making it active sets a viewport of its own, which the saved one
     // then replaces.
     RenderTexture::SetActive(m_ActiveTarget != 0 ? dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(m_ActiveTarget)) : nullptr);

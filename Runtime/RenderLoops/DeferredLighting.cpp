@@ -415,6 +415,8 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
                 drawnForThisLight = drawn.shadowMap;
         }
         shadowed = SetupLightShadowsFromRecord(camera, *shadowResults, prepared->index, record, context);
+        // The light's shapes draw with the camera's winding, whatever the last caster left.
+        device.SetOddNegativeScale(false);
     }
     if (!shadowed)
         ClearShadowKeywords(context);

@@ -27,6 +27,7 @@
 #include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/GrabPass.h"
@@ -277,6 +278,8 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         if (!due())
             return;
         batch.Flush();
+        // The objects' instancing variant is theirs: a callback node chooses its own programs.
+        scratch.shaderContext.keywords.Disable(kKeywordInstancingOn);
         while (due())
             DrawCallbackNode(callbackRun, callbacks.nodes[callbackCursor++]);
         previousBlock = nullptr;
@@ -384,6 +387,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             batch.Flush();
             previous = state;
             previousBlock = &block;
+            SetLodFadeKeywords(scratch.shaderContext, node.lodFade);
             if (pass != nullptr)
                 DrawForwardAddLights(loop, block, *pass, *shared, object, node, inShadowRange, lightState, scratch.shaderContext, device, batch, scissor,
                                      scissorRect);
@@ -394,6 +398,9 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             batch.Flush();
             previous = state;
             previousBlock = &block;
+            // A fading object draws its LOD-fade variant; the state key keeps fading and
+            // non-fading objects apart.
+            SetLodFadeKeywords(scratch.shaderContext, node.lodFade);
             if (passType == kPassForwardBase)
             {
                 if (block.mainLight == nullptr)
@@ -885,7 +892,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     RunCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
     loop->loopFlags |= kLoopAlways;
     const GlobalShaderContext& callerContext = GetGlobalShaderContext();
-    if (!disableDynamicBatching && !callerContext.batchingOff)
+    const BuildSettings* build = GameManagerExists(kBuildSettingsSlot) ? &GetBuildSettings() : nullptr;
+    if (!disableDynamicBatching && !callerContext.batchingOff && (build == nullptr || build->enableDynamicBatching))
         loop->loopFlags |= kLoopDynamicBatching;
 
     const int passCount = static_cast<int>(loop->passes.size());

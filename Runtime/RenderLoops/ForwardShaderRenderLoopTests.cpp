@@ -8,11 +8,15 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/GrabPassServices.h"
+#include "Runtime/Renderers/LODGroup.h"
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Shading/Passes/GrabPass.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/Testing/SettingsTestSupport.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +279,84 @@ TEST(ForwardShaderRenderLoop, PassesSplitIntoJobsOfAtLeast128)
     EXPECT_EQ(device.Recording()->drawnIdentities.size(), 3u);
 }
 
+// The build's dynamic-batching switch: the small meshes of one material draw as one batch when
+// the build allows it (or no build settings are loaded), one draw each when the build turns
+// dynamic batching off.
+TEST(ForwardShaderRenderLoop, TheBuildsDynamicBatchingSwitchDecidesWhetherSmallMeshesJoin)
+{
+    struct Case
+    {
+        const char* name;
+        bool haveBuild;
+        bool enableDynamicBatching;
+        size_t draws;
+    };
+    const Case cases[] = {
+        { "no build settings", false, false, 1u },
+        { "the build batches", true, true, 1u },
+        { "the build does not batch", true, false, 3u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BuildSettings* build = nullptr;
+        if (c.haveBuild)
+        {
+            build = MakeSettingsObject<BuildSettings>();
+            build->enableDynamicBatching = c.enableDynamicBatching;
+            SetGameManager(kBuildSettingsSlot, build);
+        }
+        {
+            RenderLoopDevice device;
+            Scene scene;
+            Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { NamedPass("unlit", nullptr) } }));
+            Material* material = scene.shaders.MakeMaterial(shader);
+            Mesh* mesh = scene.MakeMesh(1);
+            for (int i = 0; i < 3; ++i)
+                scene.MakeRenderer(mesh, { material }, Vector3f(0.1f * static_cast<float>(i), 0, 0));
+            scene.Render();
+            const size_t batched = device.Recording() != nullptr ? device.Recording()->drawnIdentities.size() : 0u;
+            EXPECT_EQ(device.draws.size() + batched, c.draws);
+            EXPECT_EQ(batched, c.draws == 1u ? 1u : 0u) << "one dynamic batch, or none";
+        }
+        SetGameManager(kBuildSettingsSlot, nullptr);
+        if (build != nullptr)
+            Object::DestroyAndFree(build);
+    }
+}
+
+// A LOD group cross-fading its two levels: both levels' renderers draw their cross-fade
+// variant, and a renderer outside the group, drawn after them, its plain one.
+TEST(ForwardShaderRenderLoop, FadingRenderersDrawTheirCrossFadeVariant)
+{
+    static double s_Now = 10.0;
+    LODGroupManager::SetClock([] { return s_Now; });
+    {
+        RenderLoopDevice device;
+        Scene scene;
+        const std::vector<SerializedSubProgram> variants{ shadertest::Variant("", "unlit-plain"), shadertest::Variant("LOD_FADE_CROSSFADE", "unlit-crossfade") };
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { shadertest::NormalPass("unlit", variants, variants) } }));
+        MeshRenderer& a = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+        MeshRenderer& b = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+        Material* last = scene.shaders.MakeMaterial(shader);
+        last->SetCustomRenderQueue(2100);
+        scene.MakeRenderer(scene.MakeMesh(1), { last }, Vector3f(0.25f, 0, 0));
+        LODGroup* group = static_cast<LODGroup*>(AddComponent(a.GetGameObject(), LODGroup::GetTypeStatic()));
+        LOD levels[2];
+        levels[0].screenRelativeHeight = 0.25f;
+        levels[0].fadeTransitionWidth = 0.5f;
+        levels[0].renderers.push_back(LODRendererEntry{ a.GetInstanceID() });
+        levels[1].screenRelativeHeight = 0.01f;
+        levels[1].renderers.push_back(LODRendererEntry{ b.GetInstanceID() });
+        group->SetLODs(levels, 2);
+        group->SetFadeMode(1);
+        group->AwakeAfterLoad(0);
+        scene.Render();
+        EXPECT_EQ(device.applied, (std::vector<std::string>{ "unlit-crossfade", "unlit-crossfade", "unlit-plain" }));
+    }
+    LODGroupManager::SetClock(nullptr);
+}
+
 namespace
 {
 // Counts the target copies of the grabs and the draws that went out before the first one.
@@ -387,6 +469,53 @@ TEST(ForwardShaderRenderLoop, CallbackNodesGoOutBeforeTheObjectsOfTheirQueue)
         if (order.empty() || order.back() != text)
             order.push_back(text);
     EXPECT_EQ(order, (std::vector<std::string>{ "projected-1000", "object-1000", "projected-1500", "object-2400", "projected-2450" }));
+}
+
+// A callback node between instanced objects and a later queue's object chooses its programs
+// without the instanced objects' keyword: the projector draws its plain variant.
+TEST(ForwardShaderRenderLoop, ACallbackNodeAfterInstancedObjectsDrawsItsPlainVariant)
+{
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool savedInstancing = caps.hasInstancing;
+    caps.hasInstancing = true;
+    {
+        RenderLoopDevice device;
+        Scene scene;
+        auto variants = [](const char* plain, const char* instanced) {
+            return std::vector<SerializedSubProgram>{ shadertest::Variant("", plain), shadertest::Variant("INSTANCING_ON", instanced) };
+        };
+        SerializedPass objectPass = shadertest::NormalPass("object", variants("object-plain", "object-instanced"), variants("object-plain", "object-instanced"));
+        objectPass.m_HasInstancingVariant = true;
+        Material* object = scene.shaders.MakeMaterial(scene.shaders.MakeShader(shadertest::ShaderWith("Object", { { objectPass } })));
+        object->SetEnableInstancingVariants(true);
+        object->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        object->SetCustomRenderQueue(1000);
+        SerializedPass projectedPass =
+            shadertest::NormalPass("projected", variants("projected-plain", "projected-instanced"), variants("projected-plain", "projected-instanced"));
+        projectedPass.m_HasInstancingVariant = true; // its material does not enable instancing
+        Material* projected = scene.shaders.MakeMaterial(scene.shaders.MakeShader(shadertest::ShaderWith("Projected", { { projectedPass } })));
+        projected->SetCustomRenderQueue(1500);
+        Mesh* mesh = scene.MakeMesh(1);
+        scene.MakeRenderer(mesh, { object });
+        scene.MakeRenderer(mesh, { object }, Vector3f(0.25f, 0, 0));
+        // An object of a later queue: the projector goes out within the list, not after it.
+        Material* later = scene.shaders.MakeMaterial(scene.shaders.MakeShader(shadertest::ShaderWith("Later", { { NamedPass("later", nullptr) } })));
+        later->SetCustomRenderQueue(2000);
+        scene.MakeRenderer(mesh, { later }, Vector3f(-0.25f, 0, 0));
+        GameObject* go = CreateGameObject("Projector", "Transform", nullptr);
+        go->GetTransform().SetPosition(Vector3f(0, 0, -3));
+        go->Deactivate(0);
+        Projector* projector = static_cast<Projector*>(AddComponent(*go, Projector::GetTypeStatic()));
+        projector->m_Material = PPtr<Material>(projected);
+        projector->m_FieldOfView = 90.0f;
+        go->Activate();
+        scene.Render();
+        DestroyObjectHighLevel(go, true);
+        EXPECT_TRUE(device.Applied("object-instanced")) << "the objects drew instanced";
+        EXPECT_TRUE(device.Applied("projected-plain"));
+        EXPECT_FALSE(device.Applied("projected-instanced"));
+    }
+    caps.hasInstancing = savedInstancing;
 }
 
 // Split over render jobs, a job starts with the callback nodes its slice has not passed: a

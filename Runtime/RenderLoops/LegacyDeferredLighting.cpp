@@ -138,7 +138,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     const RenderNode* nodes = context.m_Queue->GetNodes();
     GlobalShaderContext& shaderContext = GetGlobalShaderContext();
     const Vector3f row(context.m_ViewMatrix.Get(2, 0), context.m_ViewMatrix.Get(2, 1), context.m_ViewMatrix.Get(2, 2));
-    BatchRenderer batch(device, nodes, false, true, false, &shaderContext);
+    BatchRenderer batch(device, nodes, false, true, shaderContext.batchingOff, &shaderContext);
     // A fade that leaves its bucket sends out the draws before it, which drew with the old one.
     LodFadeTracker lodFade(batch);
     lodFade.Reset();
@@ -321,7 +321,7 @@ void RenderFinalObjectPass(RenderLoopContext& context, Camera& camera, const dyn
     }
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     const RenderNode* nodes = context.m_Queue->GetNodes();
-    BatchRenderer batch(device, nodes, false, true, false, &shaderContext);
+    BatchRenderer batch(device, nodes, false, true, shaderContext.batchingOff, &shaderContext);
     LightmapScaleOffsetTracker lightmapScaleOffsets(batch);
     LodFadeTracker lodFade(batch);
     SphericalHarmonicsTracker harmonics(batch);

@@ -307,11 +307,9 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
 
     camera.RenderSkybox();
     DoMotionVectorRenderLoop(*context);
-    RunCameraEvent(camera, kCameraEventBeforeImageEffectsOpaque);
     GetTempRenderTextureManager().SetStereoMode(camera.GetTemporaryTextureStereoMode());
     RenderImageEffects(holder, true);
     GetTempRenderTextureManager().SetStereoMode(0);
-    RunCameraEvent(camera, kCameraEventAfterImageEffectsOpaque);
     SetCameraMatrices(camera, camera.GetTransparentUsesMainProjection());
 
     DoForwardShaderRenderLoop(*context, context->m_Transparent, results, false, false, false, 0);
@@ -333,15 +331,22 @@ void SetCameraMatrices(Camera& camera, bool mainProjection)
 void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage)
 {
     RenderLoopContext* context = holder.m_Context;
-    CameraStackRenderingState* stack = GetCameraManager().GetCurrentStack();
-    if (context == nullptr || context->m_Camera == nullptr || stack == nullptr)
+    if (context == nullptr || context->m_Camera == nullptr)
         return;
     Camera& camera = *context->m_Camera;
-    RenderTexture* image = ImageFilters::RenderImageFilters(*stack, opaqueStage ? holder.m_OpaqueEffects : holder.m_FinalEffects, opaqueStage);
-    camera.SetCurrentTargetTexture(image);
-    if (IsGfxDeviceCreated())
-        ActivateCameraTarget(camera);
-    camera.SetupRender(Camera::kRenderSetViewport);
+    // The stage's events run within the step, with the pool in the stereo mode its caller set:
+    // what their command buffers take from the pool is made as the effects' temporaries are. A
+    // camera rendered outside a stack has no effect chain, but its events still run.
+    RunCameraEvent(camera, opaqueStage ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects);
+    if (CameraStackRenderingState* stack = GetCameraManager().GetCurrentStack())
+    {
+        RenderTexture* image = ImageFilters::RenderImageFilters(*stack, opaqueStage ? holder.m_OpaqueEffects : holder.m_FinalEffects, opaqueStage);
+        camera.SetCurrentTargetTexture(image);
+        if (IsGfxDeviceCreated())
+            ActivateCameraTarget(camera);
+        camera.SetupRender(Camera::kRenderSetViewport);
+    }
+    RunCameraEvent(camera, opaqueStage ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
 }
 
 void RunCameraEvent(Camera& camera, int32_t event)

@@ -152,9 +152,10 @@ void DoRenderLoop(RenderLoopHolder& holder, int32_t renderPath, CullResults& res
 // and then its view matrix.
 void SetCameraMatrices(Camera& camera, bool mainProjection);
 
-// One stage of the camera's image effects (opaque or final) through the image-effect chain: the
-// image it leaves becomes the camera's current target, made active with the camera's viewport.
-// The final stage also resolves a stack's intermediate into the last camera's real target.
+// One stage of the camera's image effects (opaque or final) through the image-effect chain,
+// between the stage's before and after camera events (12 and 13, or 18 and 19): the image it
+// leaves becomes the camera's current target, made active with the camera's viewport. The final
+// stage also resolves a stack's intermediate into the last camera's real target.
 void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage);
 
 // One camera event at its place in the camera's render: the camera's callbacks of the event's

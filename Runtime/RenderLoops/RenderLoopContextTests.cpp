@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/TestVRDevice.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
@@ -363,6 +365,70 @@ TEST(RunCameraEvent, TheStageCallbacksRunBeforeTheEventsCommandBuffers)
 
     for (const Case& c : cases)
         scene.camera->RemoveCameraCallback(&ClearWithRed, const_cast<float*>(&c.callbackRed), c.stage);
+    scene.camera->GetCommandBuffers().RemoveAll();
+    for (RenderingCommandBuffer* buffer : buffers)
+        buffer->Release();
+    caps.clearHonoursViewport = clearHonoursViewport;
+}
+
+namespace renderloopcontext_tests
+{
+// Logs, with the red of every clear, the temporary pool's stereo mode at that clear.
+class StereoModeAtClears : public ClearLog
+{
+public:
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        ClearLog::Clear(flags, color, depth, stencil);
+        modes.push_back(GetTempRenderTextureManager().GetStereoMode());
+    }
+    std::vector<int32_t> modes;
+};
+} // namespace renderloopcontext_tests
+
+// The image-effect events of both stages run inside the image-effect step: the event before
+// each stage's effects with the temporary pool in the camera's stereo mode (what its command
+// buffers take from the pool is made for the eyes), the event after them once the camera's
+// set-up has taken the pool out of stereo again.
+TEST(RunCameraEvent, TheImageEffectEventsSeeThePoolInTheCamerasStereoMode)
+{
+    renderloopcontext_tests::StereoModeAtClears device;
+    renderlooptest::Scene scene;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool clearHonoursViewport = caps.clearHonoursViewport;
+    caps.clearHonoursViewport = true;
+    const int32_t events[] = { kCameraEventBeforeImageEffectsOpaque, kCameraEventAfterImageEffectsOpaque, kCameraEventBeforeImageEffects,
+                               kCameraEventAfterImageEffects };
+    const float reds[] = { 0.1f, 0.2f, 0.3f, 0.4f };
+    std::vector<RenderingCommandBuffer*> buffers;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("image effect event");
+        commandstreamtest::Record(*buffer, commandstreamtest::ClearRenderTarget(reds[i], 0, 0, 1));
+        scene.camera->GetCommandBuffers().AddCommandBuffer(events[i], buffer);
+        buffers.push_back(buffer);
+    }
+    std::vector<float> seenReds;
+    std::vector<int32_t> seenModes;
+    {
+        gfxtest::ScopedTestVRDevice vr;
+        vr.device.eyeWidth = 32;
+        vr.device.eyeHeight = 32;
+        scene.camera->SetTargetEye(1);
+        ASSERT_EQ(scene.camera->GetTemporaryTextureStereoMode(), 1);
+        scene.Render();
+        for (size_t i = 0; i < device.reds.size(); ++i)
+            for (float red : reds)
+                if (device.reds[i] == red)
+                {
+                    seenReds.push_back(red);
+                    seenModes.push_back(device.modes[i]);
+                }
+        EXPECT_EQ(GetTempRenderTextureManager().GetStereoMode(), 0);
+    }
+    EXPECT_EQ(seenReds, (std::vector<float>{ 0.1f, 0.2f, 0.3f, 0.4f }));
+    EXPECT_EQ(seenModes, (std::vector<int32_t>{ 1, 0, 1, 0 }));
+
     scene.camera->GetCommandBuffers().RemoveAll();
     for (RenderingCommandBuffer* buffer : buffers)
         buffer->Release();
