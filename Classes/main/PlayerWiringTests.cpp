@@ -106,7 +106,7 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     // UnusedAssetScriptHooks
     { "UnusedAssetScriptHooks.waitForHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },
     { "UnusedAssetScriptHooks.endHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },
-    { "UnusedAssetScriptHooks.scanBehaviour", "not installed yet: a behaviour is scanned through its serialized references like any object" },
+    { "UnusedAssetScriptHooks.scanBehaviour", "not installed: a behaviour takes the serialized walk, which also marks the engine references inside native values that the script heap walk cannot follow" },
     // UnloadSceneObjectsHooks
     // NativePluginDeviceHooks
 };

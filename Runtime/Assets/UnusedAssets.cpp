@@ -210,7 +210,9 @@ void CollectUnusedAssets(bool memoryHooks)
 
     const Clock::time_point found = Clock::now();
 
-    // 3. Only unmarked records are looked up by ID: references to roots need no work.
+    // 3. Only unmarked records are looked up by ID: references to roots need no work. Sized
+    // once for twice the records, so filling it never rebuilds the table.
+    collector.objectMapping.reserve(2 * records.size());
     for (size_t i = 0; i < records.size(); ++i)
         if (!records[i].IsMarked())
             collector.objectMapping.insert(records[i].object->GetInstanceID(), static_cast<int32_t>(i));

@@ -192,4 +192,51 @@ TEST(ResourcesBindings, TheUnloadOperationDisablesAScriptableObjectBeforeDeletin
     EXPECT_EQ(nullptr, Object::IDToPointer(id));
     EXPECT_EQ(std::vector<std::string>{ "UnloadedAsset.OnDisable" }, scripthosttest::Events());
 }
+
+// A script behaviour's own cache: a field the serializer never writes, so only the script heap
+// sees what it holds.
+struct AssetHolder : ScriptingEngineObject
+{
+    ScriptRef<ScriptObject> cache;
+};
+static_assert(sizeof(AssetHolder) == sizeof(ScriptingEngineObject) + sizeof(ScriptRef<ScriptObject>), "the cache follows the native pointer");
+
+TEST(ResourcesBindings, AnAssetOnlyABehavioursUnserializedFieldHoldsSurvivesTheUnloadOperation)
+{
+    BindingsScope host;
+    static ScriptClass* holderClass = [] {
+        ScriptClass* k = ScriptRegisterClass(scripthosttest::Classes().image, "Game", "AssetHolder", EngineClass("ScriptableObject"),
+                                             int32_t(sizeof(AssetHolder)));
+        ScriptAddField(k, "m_Cache", ScriptTypeOf(EngineClass("Object")), kScriptFieldPrivate | kScriptFieldNotSerialized,
+                       int32_t(sizeof(ScriptingEngineObject)));
+        CreateMonoScriptForClass(k);
+        return k;
+    }();
+    auto create = Resolve<ScriptObject*(ScriptObject*)>("OrvexEngine.ScriptableObject::CreateInstanceFromType(System.Type)");
+    ScriptRef<ScriptObject> holder = Adopt(create(TypeOf(holderClass)));
+    ASSERT_TRUE(holder);
+    GameObject* asset = CreateGameObject("CachedAsset", nullptr);
+    asset->SetPersistent(true); // a stored asset: a candidate of the collection
+    const int32_t assetID = asset->GetInstanceID();
+    static_cast<AssetHolder*>(holder.Get())->cache = ScriptRef<ScriptObject>(Managed(asset));
+    {
+        ConsoleCapture quiet;
+        UnloadUnusedAssetsOperation operation(1);
+        operation.IntegrateMainThread();
+    }
+    WaitForBatchDeletesToComplete();
+    EXPECT_EQ(asset, Object::IDToPointer(assetID));
+    EXPECT_NE(nullptr, OptionalNative(holder.Get()));
+
+    // Once the behaviour drops it, the next collection frees it.
+    static_cast<AssetHolder*>(holder.Get())->cache.Reset();
+    {
+        ConsoleCapture quiet;
+        UnloadUnusedAssetsOperation operation(1);
+        operation.IntegrateMainThread();
+    }
+    WaitForBatchDeletesToComplete();
+    EXPECT_EQ(nullptr, Object::IDToPointer(assetID));
+    EXPECT_NE(nullptr, OptionalNative(holder.Get()));
+}
 } // namespace resourcesbindingstests

@@ -296,6 +296,18 @@ void FileSystem::SetDefaultHandler(FileSystemHandler* handler)
     m_State->defaultHandler = handler != nullptr ? handler : &m_State->local;
 }
 
+void FileSystem::ChangeDefaultHandler(FileSystemHandler* (*choose)(FileSystemHandler* current, void* context), void* context)
+{
+    ReadWriteLock::AutoWriteLock lock(m_State->lock);
+    FileSystemHandler* handler = choose(m_State->defaultHandler, context);
+    m_State->defaultHandler = handler != nullptr ? handler : &m_State->local;
+}
+
+bool FileSystem::IsChangingHandlers() const
+{
+    return m_State->lock.HasWriters();
+}
+
 core::string FileSystem::ToAbsolute(const char* path) const
 {
     if (path == nullptr)

@@ -307,6 +307,13 @@ public:
     FileSystemHandler* GetDefaultHandler() const;
     // Null restores the local handler.
     void SetDefaultHandler(FileSystemHandler* handler);
+    // Under the writer lock, so no path resolves meanwhile: the default handler becomes
+    // choose(current default, context) (null restores the local handler). choose may build
+    // handlers but must not resolve paths, mount or unmount: the lock is not recursive.
+    void ChangeDefaultHandler(FileSystemHandler* (*choose)(FileSystemHandler* current, void* context), void* context);
+    // A mount, unmount or default-handler change holds the handler list or waits for it;
+    // path resolution started from now on waits until it is done.
+    bool IsChangingHandlers() const;
 
     // Unchanged when a mounted handler calls the path absolute; otherwise the local
     // handler's absolute form.

@@ -85,6 +85,32 @@ FileSystemHandler* GetPlayerDataArchiveHandler()
     return g.archive;
 }
 
+namespace virtualfilesystem_detail
+{
+struct ArchiveInstall
+{
+    Globals* globals;
+    const char* folderPath;
+};
+
+// Runs under the file system's writer lock: no path resolves between the archive handler's
+// creation and the chain becoming the default handler.
+FileSystemHandler* ChainOverArchive(FileSystemHandler* current, void* context)
+{
+    const ArchiveInstall& install = *static_cast<const ArchiveInstall*>(context);
+    Globals& g = *install.globals;
+    if (g.archive != nullptr || g.hooks == nullptr || g.hooks->create == nullptr)
+        return current;
+    g.archive = g.hooks->create(install.folderPath);
+    if (g.archive == nullptr)
+        return current;
+    g.chain = ORVEX_NEW(HandlerChain, kMemFile)();
+    g.chain->Push(&GetFileSystem().LocalHandler());
+    g.chain->Push(g.archive); // the archive is the top
+    return g.chain;
+}
+}
+
 bool InstallPlayerDataArchive(const char* folderPath, const char* archivePath)
 {
     const FileSystemEntry archive(archivePath);
@@ -97,18 +123,10 @@ bool InstallPlayerDataArchive(const char* folderPath, const char* archivePath)
     FileSystemHandler* handler = nullptr;
     bool (*mountArchive)(FileSystemHandler*, const char*) = nullptr;
     {
+        // This mutex before the file system's writer lock, as in DestroyFileSystem.
         Mutex::AutoLock lock(g.mutex);
-        if (g.archive == nullptr && g.hooks != nullptr && g.hooks->create != nullptr)
-        {
-            g.archive = g.hooks->create(folderPath);
-            if (g.archive != nullptr)
-            {
-                g.chain = ORVEX_NEW(HandlerChain, kMemFile)();
-                g.chain->Push(&GetFileSystem().LocalHandler());
-                g.chain->Push(g.archive); // the archive is the top
-                GetFileSystem().SetDefaultHandler(g.chain);
-            }
-        }
+        virtualfilesystem_detail::ArchiveInstall install = { &g, folderPath };
+        GetFileSystem().ChangeDefaultHandler(&virtualfilesystem_detail::ChainOverArchive, &install);
         handler = g.archive;
         if (g.hooks != nullptr)
             mountArchive = g.hooks->mountArchive;

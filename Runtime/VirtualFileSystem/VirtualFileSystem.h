@@ -25,7 +25,8 @@ const PlayerDataArchiveHooks* GetPlayerDataArchiveHooks();
 // it is mounted while acquired (FileSystem::AcquireMemoryFileSystem).
 void CreateFileSystem();
 // Unmounts and destroys the memory handler, the chain and the archive handler; the local
-// handler is the default again.
+// handler is the default again. The file system itself and its local handler stay, so code
+// that runs after shutdown still reaches the disk.
 void DestroyFileSystem();
 MemoryFileSystem* GetMemoryFileSystem();
 

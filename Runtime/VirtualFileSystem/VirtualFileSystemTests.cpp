@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace virtualfilesystem_test
 {
@@ -31,6 +33,29 @@ void DestroyArchive(FileSystemHandler* handler)
     s_Archive = nullptr;
 }
 const PlayerDataArchiveHooks kHooks = { &CreateArchive, &MountArchive, &DestroyArchive };
+
+// An archive library whose handler creation starts a path resolution on another thread:
+// that resolution must not see the file system between the archive's creation and the
+// chain becoming the default handler.
+std::thread s_Resolver;
+std::atomic<FileSystemHandler*> s_ResolvedDuringInstall{ nullptr };
+std::atomic<bool> s_ResolverDone{ false };
+core::string s_ResolverPath;
+
+FileSystemHandler* CreateArchiveWhileResolving(const char* folder)
+{
+    s_ResolverDone = false;
+    s_Resolver = std::thread([] {
+        s_ResolvedDuringInstall = GetFileSystem().FindHandler(s_ResolverPath.c_str());
+        s_ResolverDone = true;
+    });
+    // Either the resolution has finished, or the install holds the handler list and the
+    // resolution is bound to wait for it.
+    while (!s_ResolverDone && !GetFileSystem().IsChangingHandlers())
+        std::this_thread::yield();
+    return CreateArchive(folder);
+}
+const PlayerDataArchiveHooks kResolvingHooks = { &CreateArchiveWhileResolving, &MountArchive, &DestroyArchive };
 
 class VirtualFileSystemTest : public testing::Test
 {
@@ -151,4 +176,51 @@ TEST_F(VirtualFileSystemTest, InstalledArchiveAndDiskServeOneFolder)
     const FileSystemEntry deleted(JoinPath(m_Root.view(), "ondisk").c_str());
     EXPECT_TRUE(chain->DeleteTree(deleted));
     EXPECT_FALSE(chain->DeleteTree(deleted)); // nothing left: the chain says so
+}
+
+TEST_F(VirtualFileSystemTest, AResolutionDuringTheArchiveInstallWaitsAndIsServedByTheChain)
+{
+    const core::string archive = JoinPath(m_Root.view(), "data.orvex3d");
+    ASSERT_TRUE(WriteBytesToFile("x", 1, archive));
+    s_ResolverPath = JoinPath(m_Root.view(), "level0");
+    SetPlayerDataArchiveHooks(&kResolvingHooks);
+    const bool installed = InstallPlayerDataArchive(m_Root.c_str(), archive.c_str());
+    s_Resolver.join();
+    ASSERT_TRUE(installed);
+    FileSystemHandler* chain = GetFileSystem().GetDefaultHandler();
+    EXPECT_STREQ(chain->GetName(), "Chain");
+    EXPECT_EQ(s_ResolvedDuringInstall.load(), chain);
+}
+
+TEST_F(VirtualFileSystemTest, AfterShutdownTheLocalDiskStillServesPaths)
+{
+    // Code that runs after shutdown (late log writes, static destructors) still reaches
+    // files: the file system and its local handler outlive DestroyFileSystem.
+    const core::string archive = JoinPath(m_Root.view(), "data.orvex3d");
+    ASSERT_TRUE(WriteBytesToFile("x", 1, archive));
+    const core::string late = JoinPath(m_Root.view(), "late.log");
+    SetPlayerDataArchiveHooks(&kHooks);
+    ASSERT_TRUE(InstallPlayerDataArchive(m_Root.c_str(), archive.c_str()));
+    ASSERT_NE(GetFileSystem().GetDefaultHandler(), &GetFileSystem().LocalHandler());
+
+    DestroyFileSystem();
+    EXPECT_EQ(s_Archive, nullptr);
+    EXPECT_EQ(GetMemoryFileSystem(), nullptr);
+    EXPECT_EQ(GetPlayerDataArchiveHandler(), nullptr);
+    FileSystem& fs = GetFileSystem();
+    EXPECT_EQ(fs.GetDefaultHandler(), &fs.LocalHandler());
+    EXPECT_EQ(fs.AcquireMemoryFileSystem(), nullptr); // "mem:/" is gone with its handler
+    EXPECT_EQ(fs.FindHandler("mem:/x"), &fs.LocalHandler());
+    ASSERT_TRUE(WriteBytesToFile("late", 4, late));
+    FileAccessor file;
+    ASSERT_TRUE(file.Open(late.c_str(), kFileRead));
+    EXPECT_STREQ(file.Entry().Handler()->GetName(), "Local");
+    char text[8] = {};
+    uint64_t count = 0;
+    EXPECT_TRUE(file.Read(sizeof(text), text, &count));
+    EXPECT_EQ(std::string(text, count), "late");
+    file.Close();
+
+    CreateFileSystem(); // a later start gets a fresh memory handler
+    EXPECT_NE(GetMemoryFileSystem(), nullptr);
 }
