@@ -524,6 +524,8 @@ public:
     // Made on first use; null when the device cannot make one.
     DynamicVBO* TryGetDynamicVBO();
     GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount, int* stride);
+    // Whether the default vertex buffer of this kind stands, without making it.
+    bool HasDefaultVertexBuffer(int kind) const { return kind >= 0 && kind <= 2 && m_DefaultVertexBuffers[kind] != nullptr; }
     void ReloadResources(uint32_t flags);
     void SetStereoEyeIndex(int eye);
     // The eye a headset renders now: stored like the eye index, but the shaders' eye index is

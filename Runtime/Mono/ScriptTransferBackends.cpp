@@ -4,9 +4,9 @@
 // six special commands (serialization callbacks, array fields, nested objects and arrays of
 // them, object references and arrays of them). One template per kind of row, instantiated
 // per back end, so that each back end's copy calls only its own transfer's operations.
-//   done here: every row, GUIStyle while the immediate-mode GUI module reports its class;
-//   not here:  the computed-position fast path of safe-read arrays (elements are read by
-//              name one by one, which gives the same values).
+// Every row is done here, GUIStyle while the immediate-mode GUI module reports its class; the
+// safe reader's arrays take the computed-position fast path where their stored layout allows
+// it (ReadStoredArraySafe).
 #include "Runtime/Mono/ScriptSerializer.h"
 
 #include "Runtime/Core/Logging.h"

@@ -779,6 +779,92 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
     gfxtest::GiveBackMainDevice(&device, previousDevice);
 }
 
+// A renderer updated off screen with bones is bounded by its cloth's particles, not by its
+// bones' boxes: the simulated vertices it draws leave the bones' reach.
+TEST(Cloth, ABonedRendererUpdatedOffScreenIsBoundedByItsClothNotItsBones)
+{
+    PhysicsTestScene scene;
+    meshtest::BufferDevice device;
+    GfxDevice* previousDevice = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    Orvex::InstallSkinnedMeshRendererClothHooks();
+    SetClothModule(&Orvex::GetClothModule3D());
+    Orvex::GetClothModule3D().Initialize();
+    const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
+    if (ownManager)
+        CreateSkinnedMeshRendererManager();
+    {
+        meshtest::MeshScope mesh;
+        std::vector<Vector3f> points;
+        std::vector<uint16_t> indices;
+        MakeGridMesh(*mesh.mesh, points, indices);
+        // Every vertex follows bone 0, whose bind pose is the identity.
+        std::vector<BoneInfluence> weights(points.size(), BoneInfluence{ { 1, 0, 0, 0 }, { 0, 0, 0, 0 } });
+        mesh->SetBoneWeights(weights.data(), weights.size());
+        mesh->GetBindPosesForWrite().resize_initialized(1, Matrix4x4f::identity);
+
+        GameObject* go = scene.Make("Draped", Vector3f(5, 0, 0));
+        GameObject* bone = scene.Make("Bone", Vector3f(5, 0, 0), go);
+        SkinnedMeshRenderer* renderer = scene.Add<SkinnedMeshRenderer>(go);
+        dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+        bones.push_back(PPtr<Transform>(bone->QueryComponent<Transform>()));
+        renderer->SetBones(bones);
+        renderer->SetMesh(mesh.mesh);
+        renderer->SetUpdateWhenOffscreen(true);
+        Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+        ASSERT_NE(nullptr, cloth->GetKitCloth());
+
+        SetIsRenderingFrame(true);
+        Orvex::ClothModule3D& module = Orvex::GetClothModule3D();
+        module.BeginClothFrame();
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+        module.EndClothFrameIfRendering();
+
+        TimeManager* time = Object::Produce<TimeManager>();
+        time->ResetToDefaults();
+        time->ResetTime(true);
+        Object* previousTime = FindGameManager(kTimeManagerSlot);
+        SetGameManager(kTimeManagerSlot, time);
+        const bool wasPlaying = IsWorldPlayingThisFrame();
+        SetIsWorldPlayingThisFrame(true);
+        for (int i = 0; i < 100 && cloth->GetBlend() < 1.0f; ++i)
+            cloth->LateUpdate();
+        ASSERT_EQ(1.0f, cloth->GetBlend());
+        // The particles move 1 off the skinned pose along z; the bones stay where they were.
+        std::vector<PxClothParticle> moved(cloth->GetKitCloth()->getNbParticles());
+        PxClothParticleData* data = cloth->GetKitCloth()->lockParticleData();
+        ASSERT_NE(nullptr, data);
+        std::copy(data->particles, data->particles + moved.size(), moved.begin());
+        data->unlock();
+        for (PxClothParticle& particle : moved)
+            particle.pos.z += 1.0f;
+        cloth->GetKitCloth()->setParticles(moved.data(), moved.data());
+        module.BeginClothFrame();
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+        module.EndClothFrameIfRendering();
+
+        const AABB world = renderer->GetWorldBounds();
+        EXPECT_NEAR(1.0f, cloth->GetBounds().m_Center.z, 1e-3f);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(cloth->GetBounds().m_Center[k], world.m_Center[k], 1e-3f) << k;
+            EXPECT_NEAR(cloth->GetBounds().m_Extent[k], world.m_Extent[k], 1e-3f) << k;
+        }
+
+        SetIsWorldPlayingThisFrame(wasPlaying);
+        SetGameManager(kTimeManagerSlot, previousTime);
+        Object::DestroyAndFree(time);
+        DestroyObjectHighLevel(cloth, true);
+        DestroyObjectHighLevel(go, true);
+    }
+    Orvex::GetClothModule3D().ReleaseScene();
+    Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
+    SetClothModule(nullptr);
+    if (ownManager)
+        DestroySkinnedMeshRendererManager();
+    gfxtest::GiveBackMainDevice(&device, previousDevice);
+}
+
 TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
 {
     PhysicsTestScene scene;

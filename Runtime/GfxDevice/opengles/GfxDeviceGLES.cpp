@@ -150,18 +150,20 @@ GfxDeviceGLES::~GfxDeviceGLES()
     bool shellBlitDestroyed = false;
     if (m_Registry != nullptr && m_Registry->HasCurrent())
     {
+        ShutdownSkinning();
         ReleaseBaseResources();
-        ReleaseComputeAndSkinning();
+        m_UniformBuffers.Clear();
         DeleteDynamicVBO();
+        // The compute state and the shell's blit program hold buffers of the pool: they go
+        // before the pool does.
+        ReleaseCompute();
         if (m_BlitProgram != nullptr)
             m_BlitProgram->Destroy(*this);
-        // The shell's blit program holds buffers of the pool: it goes before the pool does.
         if (hooks.destroyBlitProgram != nullptr)
         {
             hooks.destroyBlitProgram();
             shellBlitDestroyed = true;
         }
-        m_UniformBuffers.Clear();
         DestroyDataBufferPool();
         m_VertexDeclarations.Clear();
         for (GLuint& s : m_BuiltinSamplers)

@@ -339,6 +339,8 @@ public:
 private:
     // Compute and skinning state go before the buffer pool does, with the context current.
     void ReleaseComputeAndSkinning();
+    void ShutdownSkinning();
+    void ReleaseCompute();
     void PrepareComputeStateForDraw();
     // A texture that a shader wrote through an image binding is read (sampled: the texture-fetch
     // barrier kind; uploaded over: the texture-update kind): the next draw or dispatch waits for

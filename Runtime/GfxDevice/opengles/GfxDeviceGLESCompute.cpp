@@ -18,10 +18,17 @@ ComputeGLES& GfxDeviceGLES::GetCompute()
 
 void GfxDeviceGLES::ReleaseComputeAndSkinning()
 {
-    m_Compute.reset();
+    ReleaseCompute();
+    ShutdownSkinning();
+}
+
+void GfxDeviceGLES::ShutdownSkinning()
+{
     if (m_Skinning != nullptr)
         m_Skinning->Shutdown();
 }
+
+void GfxDeviceGLES::ReleaseCompute() { m_Compute.reset(); }
 
 void GfxDeviceGLES::PrepareComputeStateForDraw() { m_Compute->PrepareForDraw(); }
 

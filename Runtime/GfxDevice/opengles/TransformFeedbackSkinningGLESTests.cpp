@@ -296,3 +296,102 @@ TEST(TransformFeedbackSkinning, WithoutTheCapabilityNoPoseBufferIsMade)
     scope.Device()->WriteSkinPoses(nullptr, request);
     EXPECT_EQ(s_Released, 1);
 }
+
+namespace
+{
+namespace teardown_detail
+{
+GfxDeviceGLES* s_Device = nullptr;
+PFNGLDELETEPROGRAMPROC s_DeleteProgram = nullptr;
+void (*s_DestroyDynamicVBO)(DynamicVBO*) = nullptr;
+PFNGLCREATEPROGRAMPROC s_CreateProgram = nullptr;
+std::vector<GLuint> s_SkinningPrograms;
+int s_SkinningProgramsDeleted = 0;
+bool s_BaseBufferStoodAtEveryDelete = true;
+int s_UniformEntriesAtDynamicVBODestroy = -1;
+
+GLuint CreateProgramNotingTheName()
+{
+    const GLuint program = s_CreateProgram();
+    s_SkinningPrograms.push_back(program);
+    return program;
+}
+
+void DeleteProgramNotingTheBaseBuffer(GLuint program)
+{
+    for (GLuint p : s_SkinningPrograms)
+        if (p == program)
+        {
+            ++s_SkinningProgramsDeleted;
+            s_BaseBufferStoodAtEveryDelete = s_BaseBufferStoodAtEveryDelete && s_Device->HasDefaultVertexBuffer(0);
+        }
+    s_DeleteProgram(program);
+}
+
+void DestroyDynamicVBONotingTheUniformBlocks(DynamicVBO* vbo)
+{
+    s_UniformEntriesAtDynamicVBODestroy = static_cast<int>(s_Device->GetUniformBuffers().Count());
+    if (s_DestroyDynamicVBO != nullptr)
+        s_DestroyDynamicVBO(vbo);
+    else
+        delete vbo;
+}
+} // namespace teardown_detail
+} // namespace
+
+// The device's destruction shuts the skinning programs down while the device's default vertex
+// buffers still stand, and lets go of its uniform blocks before its dynamic vertex buffer goes.
+TEST(TransformFeedbackSkinning, TheDevicesEndShutsSkinningDownFirstAndReleasesUniformBlocksBeforeTheDynamicBuffer)
+{
+    using namespace teardown_detail;
+    s_SkinningPrograms.clear();
+    s_SkinningProgramsDeleted = 0;
+    s_BaseBufferStoodAtEveryDelete = true;
+    s_UniformEntriesAtDynamicVBODestroy = -1;
+    GfxDeviceServices& services = GetGfxDeviceServices();
+    s_DestroyDynamicVBO = services.destroyDynamicVBO;
+    {
+        REQUIRE_ES3_DEVICE(scope);
+        GfxDeviceGLES& device = *scope.Device();
+        ForcedSkinningCaps caps;
+        caps.ForceMethod(kTFMethodUniform);
+        const Matrix4x4f bones[1] = { Bone(1, 1, 1, 1) };
+        GPUSkinPoseBuffer* poses = device.CreateSkinPoseBuffer();
+        ASSERT_NE(poses, nullptr);
+        SkinningRequest request;
+        request.bones = bones;
+        request.boneCount = 1;
+        device.WriteSkinPoses(poses, request);
+        const float position[3] = { 0, 0, 0 };
+        const int32_t index = 0;
+        GfxBuffer* source = MakeBuffer(device, position, sizeof(position));
+        GfxBuffer* skin = MakeBuffer(device, &index, sizeof(index));
+        GfxBuffer* destination = MakeBuffer(device, position, sizeof(position));
+        VertexStreamBinding stream;
+        stream.buffer = source;
+        stream.stride = 12;
+        // The skinning program is made at the first job: its name is what the shutdown deletes.
+        s_CreateProgram = device.GetGL().gl.glCreateProgram;
+        device.GetGL().gl.glCreateProgram = &CreateProgramNotingTheName;
+        device.SkinVerticesOnGPU(stream, skin, poses, destination, 1, 1, kSkinWritePositions, true);
+        device.GetGL().gl.glCreateProgram = s_CreateProgram;
+        ASSERT_EQ(device.GetSkinning().CachedProgramCount(), 1u);
+        ASSERT_FALSE(s_SkinningPrograms.empty());
+        device.DeleteSkinPoseBuffer(poses);
+        device.DeleteBuffer(source);
+        device.DeleteBuffer(skin);
+        device.DeleteBuffer(destination);
+        ASSERT_NE(device.GetDefaultVertexBuffer(0, 4, nullptr), nullptr);
+        device.GetUniformBuffers().FindOrCreate(1, 16, nullptr);
+        ASSERT_NE(device.TryGetDynamicVBO(), nullptr);
+        s_Device = &device;
+        s_DeleteProgram = device.GetGL().gl.glDeleteProgram;
+        device.GetGL().gl.glDeleteProgram = &DeleteProgramNotingTheBaseBuffer;
+        services.destroyDynamicVBO = &DestroyDynamicVBONotingTheUniformBlocks;
+    }
+    services.destroyDynamicVBO = s_DestroyDynamicVBO;
+    s_Device = nullptr;
+    EXPECT_EQ(s_SkinningProgramsDeleted, 1);
+    EXPECT_TRUE(s_BaseBufferStoodAtEveryDelete);
+    EXPECT_EQ(s_UniformEntriesAtDynamicVBODestroy, 0);
+}

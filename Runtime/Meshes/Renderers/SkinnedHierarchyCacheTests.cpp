@@ -11,6 +11,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 #include <gtest/gtest.h>
@@ -622,3 +623,16 @@ TEST_F(SkinnedHierarchyCacheThreads, OffscreenRenderersFollowTheirBonesInTheTran
     if (ownQueue)
         DestroyJobQueue();
 }
+
+namespace skinnedhierarchycache_tests
+{
+// The class's start registers the manager's two hierarchy-change systems with the dispatch the
+// transform class made, before any renderer has built a cache.
+TEST(SkinnedHierarchySystems, TheClassStartRegistersBothWithTheCurrentDispatch)
+{
+    LogCapture quiet;
+    EnsureObjectModel();
+    ASSERT_NE(nullptr, GetTransformHierarchyChangeDispatch());
+    EXPECT_TRUE(AreSkinnedHierarchySystemsRegistered());
+}
+} // namespace skinnedhierarchycache_tests

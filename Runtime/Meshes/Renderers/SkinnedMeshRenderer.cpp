@@ -1094,6 +1094,7 @@ void SkinnedMeshRenderer::OnMeshDeleted(void* receiver, int32_t, MessageData&)
 void SkinnedMeshRenderer::InitializeClass()
 {
     CreateSkinnedMeshRendererManager();
+    RegisterSkinnedHierarchySystems();
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMesh, &OnMeshModified, nullptr);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMeshDelete, &OnMeshDeleted, Mesh::GetTypeStatic());

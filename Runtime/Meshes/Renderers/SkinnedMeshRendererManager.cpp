@@ -738,6 +738,18 @@ void CreateSkinnedMeshRendererManager()
         skinnedmanager_detail::g_Manager = new SkinnedMeshRendererManager();
 }
 
+void RegisterSkinnedHierarchySystems() { skinnedmanager_detail::BindSystems(); }
+
+bool AreSkinnedHierarchySystemsRegistered()
+{
+    using namespace skinnedmanager_detail;
+    const TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch();
+    if (dispatch == nullptr || dispatch != g_Dispatch || g_RendererSystem < 0 || g_RootSystem < 0)
+        return false;
+    const uint32_t registered = dispatch->GetRegisteredSystems();
+    return (registered >> g_RendererSystem & 1u) != 0 && (registered >> g_RootSystem & 1u) != 0;
+}
+
 void DestroySkinnedMeshRendererManager()
 {
     delete skinnedmanager_detail::g_Manager;

@@ -160,3 +160,9 @@ private:
 SkinnedMeshRendererManager* GetSkinnedMeshRendererManager();
 void CreateSkinnedMeshRendererManager();
 void DestroySkinnedMeshRendererManager();
+// The manager's two hierarchy-change systems (the renderer's own transform, the cache's root),
+// registered with the current hierarchy dispatch by the class initialiser; a dispatch made
+// later (the transform class started again) gets them when the next cache goes in.
+void RegisterSkinnedHierarchySystems();
+// Whether both systems are registered with the current dispatch.
+bool AreSkinnedHierarchySystemsRegistered();
