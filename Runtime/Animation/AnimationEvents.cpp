@@ -5,6 +5,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 
 #include <cmath>
@@ -108,14 +109,6 @@ bool AddEventArgument(ScriptMethodCall& call, const ScriptMethod& method, const 
     }
     return false;
 }
-
-// Restores the immediate-destruction guard however the call ends.
-struct ForbidImmediateDestroy
-{
-    ForbidImmediateDestroy() : previous(SetImmediateDestroyForbidden(1)) {}
-    ~ForbidImmediateDestroy() { SetImmediateDestroyForbidden(previous); }
-    uint32_t previous;
-};
 } // namespace animationevents_detail
 
 using namespace animationevents_detail;
@@ -153,7 +146,7 @@ bool DispatchAnimationEvent(AnimationEvent& event, Component& target, AnimationS
         }
         else
         {
-            ForbidImmediateDestroy guard;
+            RestoreDisallowDestroyFlags guard(1);
             ScriptRef<ScriptException> exception;
             call.Invoke(&exception); // an exception is logged against the behaviour
         }

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/Object.h"
 
 #include <cmath>
 #include <cstring>
@@ -226,6 +227,9 @@ const StateMachineBehaviourVectorDescription& AnimatorControllerPlayable::GetSta
 
 void AnimatorControllerPlayable::SendStateMachineMessage(uint32_t fullPathID, int32_t layerIndex, uint32_t messageID)
 {
+    // The state machine update is still walking this animator's memory when the behaviours run:
+    // an object destroyed at once here would be freed under it, so only a deferred destroy works.
+    RestoreDisallowDestroyFlags forbid(IsImmediateDestroyForbidden() | 1u);
     ::SendStateMachineMessage(m_Dispatcher, fullPathID, layerIndex, messageID);
 }
 

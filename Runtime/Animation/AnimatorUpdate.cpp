@@ -20,6 +20,7 @@
 #include "Runtime/Meshes/AnimatorSkinRequest.h"
 #include "Runtime/Meshes/Data/SharedMeshData.h"
 #include "Runtime/Objects/AnimatorMoveData.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -152,17 +153,6 @@ void ParallelFor(size_t count, F f)
     CompleteJobFence(fence);
 }
 
-// Immediate destruction is forbidden while script callbacks of the animation run.
-class ForbidImmediateDestroy
-{
-public:
-    ForbidImmediateDestroy() : m_Previous(SetImmediateDestroyForbidden(1)) {}
-    ~ForbidImmediateDestroy() { SetImmediateDestroyForbidden(m_Previous); }
-
-private:
-    uint32_t m_Previous;
-};
-
 const vudarav::HumanPoseMask& FullMask()
 {
     static const vudarav::HumanPoseMask mask = vudarav::FullHumanPoseMask();
@@ -283,7 +273,7 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
                     static_cast<AnimationPlayable*>(node)->CollectAnimationEvents(entry.events, 1.0f);
     });
     {
-        ForbidImmediateDestroy forbid;
+        RestoreDisallowDestroyFlags forbid(1); // script callbacks of the animation run
         for (UpdateEntry& entry : entries)
         {
             Animator& a = *entry.animator;
@@ -401,7 +391,7 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
         }
     }
     ParallelFor(groups.Count(), [&](size_t g) { groups.ForEachIn(g, [](Animator& a) { a.WriteTransforms(); }); });
-    ForbidImmediateDestroy forbid;
+    RestoreDisallowDestroyFlags forbid(1); // script callbacks of the animation run
     for (UpdateEntry& entry : entries)
         entry.animator->ApplyResults();
 }
@@ -562,7 +552,7 @@ void Animator::RootMotionStep()
         go->SendMessage(Messages::kAnimatorMove);
     bool behaviourRan = false;
     {
-        ForbidImmediateDestroy forbid;
+        RestoreDisallowDestroyFlags forbid(1); // script callbacks of the animation run
         behaviourRan = IsInitialized() && DispatchBehaviourMessages(kOnStateMove);
     }
     if (!IsInitialized())
@@ -612,7 +602,7 @@ void Animator::IKStep(int32_t layer)
         go->SendMessage(Messages::kAnimatorIK, data);
     }
     {
-        ForbidImmediateDestroy forbid;
+        RestoreDisallowDestroyFlags forbid(1); // script callbacks of the animation run
         if (IsInitialized())
             DispatchBehaviourMessages(kOnStateIK);
     }

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/Animation/StateMachineBehaviourVectorDescription.h"
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
+#include "Runtime/Bindings/ScriptObjectLookup.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,22 @@ struct BehaviourClasses
     ScriptClass* b;
     ScriptClass* twoArguments; // OnStateEnter(Animator, AnimatorStateInfo): not a state message
     ScriptClass* enterUpdateExit;
+    ScriptClass* destroyOnMachineEnter; // OnStateMachineEnter(Animator, int) destroys the object at once
 };
+
+// The game object the destroying behaviour destroys immediately, and whether it was still
+// there when the behaviour's method returned.
+int32_t& ObjectToDestroy()
+{
+    static int32_t id = 0;
+    return id;
+}
+
+bool& AliveAfterDestroyCall()
+{
+    static bool alive = false;
+    return alive;
+}
 
 // A state message method recording itself: (Animator, AnimatorStateInfo, int).
 void AddStateMethod(ScriptClass* klass, const char* name)
@@ -70,6 +86,14 @@ const BehaviourClasses& Behaviours()
             for (const char* name : { "OnStateEnter", "OnStateExit" })
                 AddStateMethod(klass, name);
         const AnimationScriptClassTable& table = GetAnimationScriptClassTable();
+        c.destroyOnMachineEnter = ScriptRegisterClass(host.image, "", "DestroyOnMachineEnter", base, size);
+        ScriptAddMethod(c.destroyOnMachineEnter, "OnStateMachineEnter", { ScriptTypeOf(table.Animator), ScriptTypeOf(ScriptGetCorlibClasses().int32) },
+                        ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void*, void** args) {
+                            Calls().push_back(Call{ "DestroyOnMachineEnter", "OnStateMachineEnter", uint32_t(*static_cast<int32_t*>(args[1])), -1 });
+                            DestroyObjectImmediate(Object::IDToPointer(ObjectToDestroy()));
+                            AliveAfterDestroyCall() = Object::IDToPointer(ObjectToDestroy()) != nullptr;
+                            return ScriptRef<ScriptObject>();
+                        });
         ScriptAddMethod(c.twoArguments, "OnStateEnter", { ScriptTypeOf(table.Animator), ScriptTypeOf(table.AnimatorStateInfo) },
                         ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void*, void**) {
                             Calls().push_back(Call{ "EnterWithTwoArguments", "OnStateEnter", 0, -1 });
@@ -153,6 +177,78 @@ AnimatorController* InterruptibleController(World& world)
               [](const StateRangePair& x, const StateRangePair& y) { return x.first < y.first; });
     description.m_StateMachineBehaviourIndices = { 0 };
     return controller;
+}
+
+// Idle goes on Go through the entry of the sub-machine Sub to Moved; the sub-machine carries a
+// behaviour whose "OnStateMachineEnter" destroys the animator's game object immediately.
+AnimatorController* SubMachineController(World& world)
+{
+    using namespace vudarav::animtest;
+    AnimatorController* controller = world.Asset<AnimatorController>("SubMachine");
+    vudarav::memory::ChainedAllocator& blob = controller->GetBlobAllocator();
+    AnimationClip* clip = world.Clip("Still", { Position(0, 0.0f, 0.0f, 0.0f) });
+    MachineDesc machine;
+    for (const char* name : { "Idle", "Moved" })
+    {
+        StateDesc state;
+        state.nameID = Hash(name);
+        state.tree = MakeSingleClipTree(0, blob);
+        machine.states.push_back(state);
+    }
+    TransitionDesc go;
+    go.destination = vudarav::kSelectorStateEncoding;
+    go.conditions.push_back(MakeCondition(vudarav::kConditionModeIf, Hash("Go"), 0.0f, blob));
+    machine.states[0].transitions.push_back(go);
+    SelectorDesc entry;
+    entry.entry = true;
+    entry.fullPathID = Hash("Sub");
+    entry.transitions = { { 1, {} } };
+    machine.selectors = { entry };
+    BuildController(*controller, machine, { { Hash("Go"), vudarav::kBoolType } }, { clip });
+    MonoBehaviour* behaviour = world.Asset<MonoBehaviour>("DestroyOnMachineEnter");
+    behaviour->SetScriptClass(Behaviours().destroyOnMachineEnter);
+    controller->GetStateMachineBehaviourList().push_back(PPtr<MonoBehaviour>(behaviour));
+    StateMachineBehaviourVectorDescription& description = controller->GetBehaviourDescription();
+    StateRangePair range;
+    range.first.m_StateID = Hash("Sub");
+    range.first.m_LayerIndex = 0;
+    range.second.m_StartIndex = 0;
+    range.second.m_Count = 1;
+    description.m_StateMachineBehaviourRanges.push_back(range);
+    description.m_StateMachineBehaviourIndices = { 0 };
+    return controller;
+}
+
+// The state machine's own messages run with immediate destruction forbidden: the animator's
+// game object destroyed at once from "OnStateMachineEnter" is refused with the error and
+// outlives the send; the animator finishes its step into Moved and a later destroy removes it.
+TEST(StateMachineBehaviours, AnObjectDestroyedAtOnceFromAStateMachineMessageOutlivesTheSend)
+{
+    World world;
+    AnimatorController* controller = SubMachineController(world);
+    GameObject* object = world.Object3D("Destroyed");
+    Animator* animator = world.AddAnimator(*object, controller);
+    const int32_t objectID = object->GetInstanceID();
+    ObjectToDestroy() = objectID;
+    AliveAfterDestroyCall() = false;
+    world.Frames(2);
+    Calls().clear();
+    LogCapture log;
+    animator->SetBool(Animator::StringToHash("Go"), true);
+    world.Frames(1);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].method, "OnStateMachineEnter");
+    EXPECT_EQ(Calls()[0].state, Hash("Sub"));
+    EXPECT_TRUE(AliveAfterDestroyCall()) << "the object outlived the destroy inside the send";
+    EXPECT_EQ(log.Count("Destroying GameObjects immediately is not permitted"), 1u);
+    ASSERT_EQ(Object::IDToPointer(objectID), object);
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    AnimatorStateInfo info;
+    ASSERT_TRUE(animator->GetControllerPlayable()->GetAnimatorStateInfo(0, 0, info));
+    EXPECT_EQ(info.m_Name, Hash("Moved"));
+    ObjectToDestroy() = 0;
+    DestroyObjectImmediate(object);
+    EXPECT_EQ(Object::IDToPointer(objectID), nullptr) << "outside the send the destroy lands";
 }
 
 // In the update where Cut interrupts the transition from Idle to Moved, the current state's
