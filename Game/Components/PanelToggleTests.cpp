@@ -7,6 +7,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/MediaComponents.h"
+#include "Platform/WebView/Plugin/WebViewPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,8 @@ struct ToggleFixture
     {
         held = componenttest::ComponentScope::AddGameComponent<StaticInstancePanel>(heldObject.Get(), "StaticInstancePanel");
         held->Awake();
-        ScriptRef<ui::Image> behaviour = heldTarget->AddComponent<ui::Image>();
-        held->heldBehaviour = ScriptRef<api::Behaviour>(behaviour.Get());
-        held->heldTarget = heldTarget;
+        held->webView = heldTarget->AddComponent<webviewplugin::WebViewObject>();
+        held->hideTarget = heldTarget;
         manager->secondaryObject = avatar;
     }
     ~ToggleFixture() { manager->secondaryObject = nullptr; }

@@ -167,7 +167,6 @@ void StaticInstancePanel::OpenPage(const std::string& path)
         created->toolbarShown = false;
         view = created.Get();
         webView = created;
-        heldBehaviour = ScriptRef<api::Behaviour>(view);
         const int32_t kind = SessionManager::GetInstance()->GetGameKind();
         if (kind == 17)
             pageBase = lit::kAccountPageBase17;
@@ -186,8 +185,8 @@ void StaticInstancePanel::OpenPage(const std::string& path)
 void StaticInstancePanel::Close()
 {
     get_gameObject()->SetActive(false);
-    if (api::Object::op_Implicit(heldTarget.Get()))
-        heldTarget->SetActive(false);
+    if (api::Object::op_Implicit(hideTarget.Get()))
+        hideTarget->SetActive(false);
     SoundController::GetInstance()->PlaySound(1, false, 0.0f);
     UIManager* ui = UIManager::GetInstance();
     // The panel-open state ends with the panel; a message the pop-up shows stays open.
@@ -198,25 +197,25 @@ void StaticInstancePanel::Close()
 
 bool StaticInstancePanel::IsHeldBehaviourActive()
 {
-    return api::Object::op_Implicit(heldBehaviour.Get()) && heldBehaviour->get_isActiveAndEnabled();
+    return api::Object::op_Implicit(webView.Get()) && webView->get_isActiveAndEnabled();
 }
 
 void StaticInstancePanel::HideSelfAndTarget()
 {
     get_gameObject()->SetActive(false);
-    if (api::Object::op_Implicit(heldTarget.Get()))
-        heldTarget->SetActive(false);
+    if (api::Object::op_Implicit(hideTarget.Get()))
+        hideTarget->SetActive(false);
 }
 
 void RegisterStaticInstancePanelClass()
 {
+    webviewplugin::RegisterWebViewPluginClasses();
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClassFromName(image, "", "StaticInstancePanel") != nullptr)
         return;
     ScriptClass* panel = api::RegisterScriptClassOf<StaticInstancePanel>(image, "", "StaticInstancePanel", api::ScriptClassOf<api::MonoBehaviour>());
     const uint32_t pub = kScriptFieldPublic;
-    ScriptAddField(panel, "heldBehaviour", ScriptTypeOf(api::ScriptClassOf<api::Behaviour>()), pub, ScriptFieldOffset(&StaticInstancePanel::heldBehaviour));
-    ScriptAddField(panel, "heldTarget", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), pub, ScriptFieldOffset(&StaticInstancePanel::heldTarget));
+    ScriptAddField(panel, "webView", ScriptTypeOf(api::ScriptClassOf<webviewplugin::WebViewObject>()), pub, ScriptFieldOffset(&StaticInstancePanel::webView));
     ScriptAddVoidMethod<StaticInstancePanel, &StaticInstancePanel::Awake>(panel, "Awake");
     ScriptAddVoidMethod<StaticInstancePanel, &StaticInstancePanel::OnDestroy>(panel, "OnDestroy");
     api::AddScriptMethod<&StaticInstancePanel::IsHeldBehaviourActive>(panel, "IsHeldBehaviourActive");
@@ -226,5 +225,6 @@ void RegisterStaticInstancePanelClass()
     ScriptAddVoidMethod<StaticInstancePanel, &StaticInstancePanel::OnDisable>(panel, "OnDisable");
     ScriptAddVoidMethod<StaticInstancePanel, &StaticInstancePanel::Close>(panel, "Close");
     ScriptAddField(panel, "restoreHeader", ScriptTypeOf(ScriptGetCorlibClasses().boolean), pub, ScriptFieldOffset(&StaticInstancePanel::restoreHeader));
+    ScriptAddField(panel, "hideTarget", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), pub, ScriptFieldOffset(&StaticInstancePanel::hideTarget));
 }
 } // namespace Game

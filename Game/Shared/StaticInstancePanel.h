@@ -22,12 +22,11 @@ namespace Game
 {
 struct StaticInstancePanel : OrvexEngine::MonoBehaviour
 {
-    ScriptRef<OrvexEngine::Behaviour> heldBehaviour; // a scene value; the page's web view once made
-    ScriptRef<webviewplugin::WebViewObject> webView; // the page's view, made on the first opening
-    ScriptRef<OrvexEngine::GameObject> heldTarget;   // a scene value: hidden with the panel
+    ScriptRef<webviewplugin::WebViewObject> webView; // the page's view while it exists, made on the first opening
     std::string pageBase;
     std::string requestUrl;
     bool restoreHeader = false;
+    ScriptRef<OrvexEngine::GameObject> hideTarget; // a scene value: hidden with the panel
 
     void Construct();
 
@@ -35,9 +34,9 @@ struct StaticInstancePanel : OrvexEngine::MonoBehaviour
     static StaticInstancePanel* Instance();
     void Awake();
     void OnDestroy();
-    // The held behaviour exists, is enabled and its object is active in the hierarchy.
+    // The web view exists, is enabled and its object is active in the hierarchy.
     bool IsHeldBehaviourActive();
-    // Deactivates the panel's own object and the held target (when it exists).
+    // Deactivates the panel's own object and the hide target (when it exists).
     void HideSelfAndTarget();
 
     void OnEnable();

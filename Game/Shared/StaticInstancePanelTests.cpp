@@ -153,7 +153,7 @@ TEST(AccountPagePanel, CloseEndsThePanelStateAndKeepsAnOpenMessage)
         ScriptRef<api::GameObject> target = f.scope.MakeObject("Target");
         ScriptRef<api::GameObject> header = f.scope.MakeObject("Header");
         header->SetActive(false);
-        f.panel->heldTarget = target;
+        f.panel->hideTarget = target;
         f.panel->restoreHeader = restoreHeader;
         f.panelObject->SetActive(true);
         f.scope.Frame(0.02);
@@ -192,5 +192,41 @@ TEST(AccountPagePanel, TheFirstPanelThatWakesIsTheInstance)
     EXPECT_EQ(Game::StaticInstancePanel::Instance(), nullptr);
     second->Awake();
     EXPECT_EQ(Game::StaticInstancePanel::Instance(), second);
+}
+
+// A panel saved in a scene keeps the web view, the header switch and the hide target it was
+// given, and reports the view running exactly while the view is enabled on an active object.
+TEST(AccountPagePanel, ASavedPanelKeepsItsWebViewAndHideTargetAndReportsTheViewRunning)
+{
+    gametest::GameScope scope;
+    auto* panel = scope.AddScript<Game::StaticInstancePanel>(gametest::GameClass("StaticInstancePanel"), false);
+    ScriptRef<api::GameObject> panelObject = panel->get_gameObject();
+    panelObject->SetActive(false);
+    ScriptRef<api::GameObject> viewObject = api::GameObject::New(ScriptStringNew("Page View").Get());
+    ScriptRef<webviewplugin::WebViewObject> view = viewObject->AddComponent<webviewplugin::WebViewObject>();
+    ScriptRef<api::GameObject> target = api::GameObject::New(ScriptStringNew("Target").Get());
+    panel->webView = view;
+    panel->hideTarget = target;
+    panel->restoreHeader = true;
+
+    ScriptRef<api::Object> copy = api::Object::Instantiate(panelObject.Get());
+    ScriptRef<Game::StaticInstancePanel> saved = static_cast<api::GameObject*>(copy.Get())->GetComponent<Game::StaticInstancePanel>();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->webView.Get(), view.Get());
+    EXPECT_EQ(saved->hideTarget.Get(), target.Get());
+    EXPECT_TRUE(saved->restoreHeader);
+
+    EXPECT_TRUE(saved->IsHeldBehaviourActive());
+    view->set_enabled(false);
+    EXPECT_FALSE(saved->IsHeldBehaviourActive());
+    view->set_enabled(true);
+    viewObject->SetActive(false);
+    EXPECT_FALSE(saved->IsHeldBehaviourActive());
+
+    saved->HideSelfAndTarget();
+    EXPECT_FALSE(target->get_activeSelf());
+    api::Object::DestroyImmediate(copy.Get());
+    api::Object::DestroyImmediate(viewObject.Get());
+    api::Object::DestroyImmediate(target.Get());
 }
 } // namespace staticinstancepaneltests

@@ -280,6 +280,9 @@ void RoomController2::HandleCommand(const std::string& command, const std::strin
     case 3: // RoundReset
     {
         auto p = D::Read<ArrangeRoundResetPayload>(json);
+        // The last round is cleared off the table first (its first step runs at once), then the
+        // new round is laid out over it.
+        StartCoroutine(ResetTable());
         RoundReset(D::Texts(p->names), D::Doubles(p->amounts));
         return;
     }

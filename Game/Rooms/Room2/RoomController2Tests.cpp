@@ -421,6 +421,34 @@ TEST(RoomController2, TheTableResetClearsTheRoundStateTheCardCacheAndTheSeatsRou
     EXPECT_EQ(t.room->roundState, -1) << "a new round starts from no state";
 }
 
+// The round-reset command clears the last round off the table before it lays out the new one:
+// a seat no registered player holds is emptied though it still shows a name, a registered
+// player's seat keeps its player with its round flags cleared, and the card cache empties.
+TEST(RoomController2, TheRoundResetClearsTheLastRoundBeforeItLaysOutTheNext)
+{
+    Room2Table t;
+    t.Seat(0, "bob", 500);
+    t.Seat(2, "ghost", 300);
+    Game::PlayerRegistry::GetInstance()->RemovePlayer("ghost"); // the seat still shows the name
+    t.seats[0]->roundFlagA = true;
+    t.seats[0]->roundFlagB = true;
+    t.room->cardCache[7] = room2testing::NamedSprite("seven");
+    t.room->roundActive = true;
+    t.Command("RoundReset", "\"names\":[\"bob\",\"\",\"\",\"\"],\"amounts\":[450,0,0,0]");
+
+    EXPECT_EQ(Room2Table::Shown(t.seats[2]->nameText), "") << "the seat nobody registered holds is emptied";
+    EXPECT_EQ(t.seats[2]->playerName, "");
+    EXPECT_TRUE(Room2Table::Active(t.seats[2]->emptySeatObject));
+    EXPECT_FALSE(Room2Table::Active(t.seats[2]->occupiedObject));
+    EXPECT_EQ(Room2Table::Shown(t.seats[0]->nameText), "bob");
+    EXPECT_EQ(Room2Table::Shown(t.seats[0]->amountText), Game::GameUtility::FormatNumber(450)) << "the new round's amount stays";
+    EXPECT_TRUE(t.seats[0]->inRound);
+    EXPECT_FALSE(t.seats[0]->roundFlagA);
+    EXPECT_FALSE(t.seats[0]->roundFlagB);
+    EXPECT_TRUE(t.room->cardCache.empty());
+    EXPECT_FALSE(t.room->roundActive);
+}
+
 TEST(ArrangeSeatView, ChipsFlyOnlyFromAnActiveSeatAndTheBankerThrowsFive)
 {
     Room2Table t;

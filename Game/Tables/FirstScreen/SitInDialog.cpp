@@ -65,7 +65,8 @@ void SitInDialog::Show(const std::shared_ptr<SitInRequest>& value)
     request = value;
     request->balance = std::floor(request->balance);
     tableparts::SetLabel(balanceLabel.Get(), NumberText::FormatAmountText(request->balance));
-    const std::string range = Localization::Get(lit::kLocRangeFirst) + lit::kTextSeparator + Localization::Get(lit::kLocRangeSecond);
+    const std::string range = Localization::Get(lit::kLocRangeFirst) + GameLiterals::TablePresenterTexts::kInfoLineBreak +
+                              Localization::Get(lit::kLocRangeSecond);
     tableparts::SetLabel(rangeLabel.Get(),
                          FormatComposite(lit::kRangeFormat, { range, NumberText::Abbreviate(request->minimum), NumberText::Abbreviate(request->maximum) }));
     StartCountdown(request->countdown);
@@ -112,18 +113,16 @@ void SitInDialog::Confirm()
 
 void SitInDialog::Cancel()
 {
-    // The request is forgotten, so that a later confirm of this dialog cannot answer it a second
-    // time (a request without a cancel callback stays bound), and told after the dialog closed:
-    // a cancel that offers the seat again opens the dialog anew.
-    std::shared_ptr<SitInRequest> cancelled;
+    // The request is told while the dialog is still up, then forgotten, so that a later confirm
+    // of this dialog cannot answer it a second time (a request without a cancel callback stays
+    // bound); the dialog closes in every case.
     if (request && request->onCancel)
     {
-        cancelled = std::move(request);
+        std::shared_ptr<SitInRequest> cancelled = std::move(request);
         request.reset();
+        cancelled->onCancel();
     }
     Close();
-    if (cancelled)
-        cancelled->onCancel();
 }
 
 void SitInDialog::Open()

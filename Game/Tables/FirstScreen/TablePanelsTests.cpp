@@ -8,6 +8,7 @@
 #include "Game/UIFramework/Components/FadePanel.h"
 
 #include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Services/Localization.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "ScriptApi/Input/RectTransform.h"
@@ -311,20 +312,30 @@ TEST(SitInDialog, ClosingStopsTheCountdownAndACancelledRequestIsForgotten)
     EXPECT_EQ(f.confirmed, 0) << "the cancelled request is not confirmed after all";
 }
 
-TEST(SitInDialog, ACancelThatOffersTheSeatAgainLeavesTheNewOfferOpen)
+// The request hears of the cancel while the dialog is still up; the dialog closes after it.
+TEST(SitInDialog, ACancelTellsTheRequestBeforeTheDialogCloses)
 {
-    // The dialog is closed before the request hears of the cancel.
-    DialogFixture again;
-    std::shared_ptr<Game::SitInRequest> first = again.Request(100, 5000, 3000, 100);
-    first->SetOnCancel([&again] {
-        ++again.cancelled;
-        again.dialog->Show(again.Request(200, 4000, 3000, 100));
+    DialogFixture f;
+    std::shared_ptr<Game::SitInRequest> request = f.Request(100, 5000, 3000, 100);
+    bool openWhenTold = false;
+    request->SetOnCancel([&f, &openWhenTold] {
+        ++f.cancelled;
+        openWhenTold = f.dialog->get_gameObject()->get_activeSelf();
     });
-    again.dialog->Show(first);
-    again.dialog->Cancel();
-    EXPECT_EQ(again.cancelled, 1);
-    EXPECT_TRUE(again.dialog->get_gameObject()->get_activeSelf()) << "the second offer is shown";
-    EXPECT_EQ(again.Text(), "200");
+    f.dialog->Show(request);
+    f.dialog->Cancel();
+    EXPECT_EQ(f.cancelled, 1);
+    EXPECT_TRUE(openWhenTold);
+    EXPECT_FALSE(f.dialog->get_gameObject()->get_activeSelf());
+}
+
+// The range label shows the two captions on two lines, then the range abbreviated.
+TEST(SitInDialog, TheRangeShowsTheTwoCaptionsOnTwoLines)
+{
+    DialogFixture f;
+    f.dialog->Show(f.Request(100, 5000, 3000, 100));
+    EXPECT_EQ(scriptapitest::Utf8(f.dialog->rangeLabel->get_text()),
+              Game::Localization::Get(lit::kLocRangeFirst) + "\n" + Game::Localization::Get(lit::kLocRangeSecond) + " 100 - 5K");
 }
 
 TEST(SitInRequest, TheTextSaysWhetherAConfirmIsSet)

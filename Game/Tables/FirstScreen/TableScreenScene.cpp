@@ -254,7 +254,7 @@ ScriptRef<SitInDialog> MakeSitInDialog(api::GameObject* canvas)
     dialog->backdrop = backdrop->get_transform();
     dialog->window = window->get_transform();
     dialog->balanceLabel = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(0.0f, 56.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
-    dialog->rangeLabel = Kit::AddText(Kit::Node("Range", window.Get(), Kit::Centre(0.0f, 32.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
+    dialog->rangeLabel = Kit::AddText(Kit::Node("Range", window.Get(), Kit::Centre(0.0f, 30.0f, 260.0f, 30.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
     dialog->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(kTableScreenSitInAmount[0], kTableScreenSitInAmount[1], kTableScreenSitInAmount[2], kTableScreenSitInAmount[3]),
                                          "table_amount", "", false);
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", window.Get(), Kit::Centre(0.0f, -28.0f, 200.0f, 16.0f));

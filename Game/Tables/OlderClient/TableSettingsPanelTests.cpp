@@ -18,6 +18,7 @@
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
+#include "Platform/WebView/Plugin/WebViewPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -246,8 +247,8 @@ TEST(TableSettingsPanel, OpeningHidesTheAccountPageHolderOnlyWhileItsBehaviourSh
         ScriptRef<api::GameObject> held = f.scope.MakeRectObject("Held");
         ScriptRef<api::GameObject> heldTarget = f.scope.MakeRectObject("Held Target");
         ScriptRef<StaticInstancePanel> holder = gamecomponenttest::Add<StaticInstancePanel>(holderObject.Get(), "StaticInstancePanel");
-        holder->heldBehaviour = gamecomponenttest::Add<IdleBehaviour>(held.Get(), "IdleBehaviour");
-        holder->heldTarget = heldTarget;
+        holder->webView = held->AddComponent<webviewplugin::WebViewObject>();
+        holder->hideTarget = heldTarget;
         holder->Awake(); // the game's one holder from now on
         ASSERT_EQ(StaticInstancePanel::Instance(), holder.Get());
         held->SetActive(shown);

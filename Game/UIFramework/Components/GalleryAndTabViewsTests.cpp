@@ -13,6 +13,7 @@
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
+#include "Platform/WebView/Plugin/WebViewPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -305,10 +306,10 @@ TEST(TabBarView, TheOpenCommandHidesTheStaticPanelOnlyWhileItsBehaviourRuns)
         ScriptRef<api::GameObject> target = f.scope.MakeRectObject("Target");
         ScriptRef<StaticInstancePanel> panel = componenttest::ComponentScope::AddGameComponent<StaticInstancePanel>(panelObject.Get(), "StaticInstancePanel");
         panel->Awake();
-        ScriptRef<ui::Image> held = target->AddComponent<ui::Image>();
+        ScriptRef<webviewplugin::WebViewObject> held = target->AddComponent<webviewplugin::WebViewObject>();
         held->set_enabled(running);
-        panel->heldBehaviour = ScriptRef<api::Behaviour>(held.Get());
-        panel->heldTarget = target;
+        panel->webView = held;
+        panel->hideTarget = target;
         ScriptRef<api::GameObject> secondary = f.scope.MakeRectObject("Secondary");
         UIManager::GetInstance()->secondaryObject = secondary;
         f.view->get_gameObject()->SetActive(false);
