@@ -3,19 +3,22 @@
 #include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Threads/RetainBatch.h"
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace rendernodequeue_detail
 {
 constexpr uint32_t kMinPageSize = 32768;
 
 // The queues live a cull each (with the cull's shared scene), and each takes a page at once and
-// one per preparation job: their pages of the usual size are kept here between frames, and
+// one per preparation range that allocates: their pages of the usual size are kept here between frames, and
 // released at the engine's shutdown.
 PagePool& NodePagePool()
 {
@@ -36,7 +39,7 @@ namespace rendernodequeue_detail
 {
 RenderNodeKindCallbacks s_KindCallbacks[kRenderNodeKindCount];
 
-// The page of the preparation job running on this thread, for its queue.
+// The page buffer of the preparation range running on this thread, for its queue.
 thread_local PageBuffer* t_JobPages = nullptr;
 thread_local const RenderNodeQueue* t_JobQueue = nullptr;
 
@@ -88,6 +91,9 @@ struct RenderNodePreparation
         size_t size = 0;
         size_t produced = 0;
         dynamic_array<size_t> deferred{ kMemTempJobAlloc };
+        // The range's own page buffer on the queue's allocator: its first page (32768 bytes, or
+        // a larger block's size) is taken at the range's first allocation.
+        std::optional<PageBuffer> pages;
     };
 
     RenderNodeQueue* queue = nullptr;
@@ -106,23 +112,24 @@ struct RenderNodePreparation
 
     // One thread's share: ranges claimed one at a time until none is left, so a thread that
     // starts late (a worker still waking, one preempted on a busy machine) takes fewer of them
-    // and no thread is left holding a long last one. The page and the bulk references are the
-    // thread's for all its ranges.
+    // and no thread is left holding a long last one. The bulk references are the thread's for
+    // all its ranges; each range writes its payloads to its own page buffer.
     static void Runner(void* userData, unsigned)
     {
         using namespace rendernodequeue_detail;
         RenderNodePreparation& prep = *static_cast<RenderNodePreparation*>(userData);
-        PageBuffer pages(prep.queue->m_PageAllocator);
         PageBuffer* const outerPages = t_JobPages;
         const RenderNodeQueue* const outerQueue = t_JobQueue;
-        t_JobPages = &pages;
         t_JobQueue = prep.queue;
         {
             // The nodes share few meshes and materials: their references come in bulk.
             RetainBatch retains;
             for (int index = prep.nextSlot.fetch_add(1, std::memory_order_relaxed); index < prep.slotCount;
                  index = prep.nextSlot.fetch_add(1, std::memory_order_relaxed))
+            {
+                t_JobPages = &*prep.slots[index].pages;
                 prep.RunRange(prep.slots[index]);
+            }
         }
         t_JobPages = outerPages;
         t_JobQueue = outerQueue;
@@ -148,6 +155,7 @@ struct RenderNodePreparation
         context.fillCount = slot.start;
         context.queue = queue;
         context.deferred = &slot.deferred;
+        context.lighting = &queue->m_SharedLighting;
         while (context.position < context.end)
         {
             const size_t before = context.position;
@@ -212,17 +220,21 @@ void HandRendererToMainThread(RenderNodePrepareContext& context)
         context.deferred->push_back(context.position);
 }
 
-void RenderNodeQueue::AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count)
+void RenderNodeQueue::AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count, const JobFence& dependsOn)
 {
     // The entry array is kept from one preparation to the next: a fresh one each frame would
     // be fresh pages too, faulted in one by one on this thread before any range could start.
     m_Entries.resize_uninitialized(count);
-    Prepare(m_Entries.data(), renderers, lodFades, count);
+    Prepare(m_Entries.data(), renderers, lodFades, count, dependsOn);
 }
 
-void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count) { Prepare(entries, nullptr, nullptr, count); }
+void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count, const JobFence& dependsOn)
+{
+    Prepare(entries, nullptr, nullptr, count, dependsOn);
+}
 
-void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count)
+void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count,
+                              const JobFence& dependsOn)
 {
     using namespace rendernodequeue_detail;
     // No visible renderer: nothing is scheduled and the queue stays as it was, counts too.
@@ -231,7 +243,6 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
     CompleteJobFence(m_PendingReaders); // appending may move the array
     m_JobNodeCount = 0;
     m_ProjectorNodeCount = 0;
-    m_LightProbes = GetCurrentLightProbes();
     const size_t base = m_Nodes.size();
     m_Nodes.resize_uninitialized(base + count);
 
@@ -265,16 +276,27 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
         prep.slots[j].start = static_cast<size_t>(j) * perRange;
         prep.slots[j].size = std::min(perRange, count - prep.slots[j].start);
     }
+    // The scene's lighting once for the whole preparation, on this thread: every range's fills
+    // read this copy, not the settings.
+    CaptureLightingEnvironment(m_SharedLighting, GetLightmapSettings(), GetRenderSettings(), GetCurrentLightProbes());
+    for (int j = 0; j < prep.slotCount; ++j)
+        prep.slots[j].pages.emplace(m_PageAllocator);
     const int runners = std::min(workers + 1, prep.slotCount);
     if (runners == 1)
     {
+        // Run here, after the work the ranges depend on.
+        if (dependsOn.HasFence())
+            SyncFence(dependsOn);
         RenderNodePreparation::Runner(&prep, 0);
         RenderNodePreparation::Compact(&prep);
     }
     else
     {
         JobFence fence;
-        ScheduleJobForEach(fence, &RenderNodePreparation::Runner, &prep, runners, &RenderNodePreparation::Compact);
+        if (dependsOn.HasFence())
+            ScheduleJobForEachDepends(fence, &RenderNodePreparation::Runner, &prep, runners, dependsOn, &RenderNodePreparation::Compact);
+        else
+            ScheduleJobForEach(fence, &RenderNodePreparation::Runner, &prep, runners, &RenderNodePreparation::Compact);
         CompleteJobFence(fence);
     }
 
@@ -284,6 +306,7 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
     context.nodes = prep.nodes;
     context.fillCount = prep.jobNodeCount;
     context.queue = this;
+    context.lighting = &m_SharedLighting;
     for (int j = 0; j < prep.slotCount; ++j)
         for (size_t position : prep.slots[j].deferred)
         {
@@ -329,7 +352,7 @@ void RenderNodeQueue::Clear()
     m_Nodes.clear();
     m_JobNodeCount = 0;
     m_ProjectorNodeCount = 0;
-    m_LightProbes = nullptr;
+    m_SharedLighting = LightingEnvironment();
     m_PageAllocator.FreeAll();
     m_Pages.data = nullptr;
     m_Pages.used = 0;

@@ -1,20 +1,24 @@
 // The render nodes of one camera's frame: one RenderNode per visible renderer, and the per-node
 // data pages the fills take their material slots and renderer-kind data from. A preparation
-// splits the visible renderers into up to 64 ranges of at least 128, which the job threads
-// (and the waiting main thread) claim one at a time: each renderer kind's worker prepare fills
-// the nodes it can (reading renderer and asset state only) and hands the rest back; the ranges are then compacted and, on the main thread, the handed-back entries
-// are filled by the kinds' main-thread prepare (or the renderer's AddAsRenderNode). Destroying
+// splits the visible renderers into up to 64 ranges of at least 128, each with its own page
+// buffer, which the job threads (and the waiting main thread) claim one at a time: each
+// renderer kind's worker prepare fills the nodes it can (reading renderer and asset state only)
+// and hands the rest back; the ranges are then compacted and, on the main thread, the
+// handed-back entries are filled by the kinds' main-thread prepare (or the renderer's
+// AddAsRenderNode). The scene's lighting (ambient probe, realtime probe scale, light probes) is
+// captured once per preparation, before the ranges start, and every fill reads it. Destroying
 // (or clearing) the queue runs each node's clean-up callback, then drops the node's references
 // on its property sheet and materials. Prepared from the main thread; read-only for the render
 // jobs afterwards.
 //
 // Projector nodes follow the renderers' (Runtime/Lighting/Projector.h). Not done here: LOD fades from the
-// LOD groups' data (the caller passes the fades), the shared lighting data of a preparation.
+// LOD groups' data (the caller passes the fades).
 #pragma once
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Memory/GroupAllocation.h"
+#include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/Threads/JobTypes.h"
 
 #include <cstddef>
@@ -43,20 +47,26 @@ public:
     // nodes already queued. Renderers that queue nothing leave no gap. The nodes the jobs made
     // come first; their order across ranges is not kept. The entries are made by the job
     // ranges themselves, each its own part, in an array the queue keeps for the next call.
-    void AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count);
-    void PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count);
+    // With a dependency the range jobs start once its work is done (the call still returns
+    // with the nodes made).
+    void AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count, const JobFence& dependsOn = JobFence());
+    void PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count, const JobFence& dependsOn = JobFence());
     // How many of the last preparation's nodes the worker jobs made.
     size_t GetJobNodeCount() const { return m_JobNodeCount; }
     // The nodes the projectors added after the renderers' at the last AddProjectorRenderNodes
     // (Runtime/Lighting/Projector.h); 0 after a preparation or Clear.
     size_t GetProjectorNodeCount() const { return m_ProjectorNodeCount; }
     void SetProjectorNodeCount(size_t count) { m_ProjectorNodeCount = count; }
-    // The light probes the nodes sample, taken when preparation starts (main thread).
-    const LightProbes* GetLightProbes() const { return m_LightProbes; }
+    // The lighting every node of the last preparation was filled with, captured once when it
+    // started (main thread): the render settings' ambient probe, the lightmap settings' realtime
+    // probe scale and the light probes when they hold any probe.
+    const LightingEnvironment& GetSharedLighting() const { return m_SharedLighting; }
+    // The light probes the nodes sample (null when the scene has none).
+    const LightProbes* GetLightProbes() const { return m_SharedLighting.probes; }
 
     // Per-node memory for the frame: the size rounded up to 8 bytes, from the current page, or
     // from a new page of max(size, 32768) bytes when it lacks room. Freed with the queue only.
-    // Inside a preparation job the job's own page serves (any thread).
+    // Inside a preparation job the range's own page buffer serves (any thread).
     void* AllocateRenderNodeData(size_t size);
     const PageBuffer& GetPageBuffer() const { return m_Pages; }
 
@@ -88,7 +98,7 @@ public:
 private:
     void ReleaseNode(uint32_t index);
     // With renderers, entries is room for count entries that the ranges make from them.
-    void Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count);
+    void Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count, const JobFence& dependsOn);
 
     friend struct RenderNodePreparation;
 
@@ -98,7 +108,7 @@ private:
     PageBuffer m_Pages;
     size_t m_JobNodeCount = 0;
     size_t m_ProjectorNodeCount = 0;
-    const LightProbes* m_LightProbes = nullptr;
+    LightingEnvironment m_SharedLighting;
     JobFence m_PendingReaders;
 };
 
@@ -118,6 +128,7 @@ struct RenderNodePrepareContext
     uint32_t cullFlags = 0;           // bit 1: probe data wanted
     dynamic_array<size_t>* deferred = nullptr; // entry positions the main thread must fill (null on it)
     void* kindContext = nullptr;               // the kind's context for this preparation
+    const LightingEnvironment* lighting = nullptr; // the preparation's shared lighting
 };
 
 typedef void (*RenderNodePrepareFunction)(RenderNodePrepareContext& context);

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
 namespace rendernodequeue_tests
 {
 // An intermediate-style renderer: no component behind it, a fixed layer and material list.
@@ -419,4 +423,181 @@ TEST(RenderNodePreparationJobs, EveryNodeCarriesItsOwnRenderersFade)
             EXPECT_EQ(seen[i], 1) << i;
     }
     RegisterRenderNodeKindCallbacks(kTestKind, nullptr, nullptr);
+}
+
+namespace rendernodequeue_tests
+{
+// A second kind of the tests' own: each worker node takes a block of its range's page (48 bytes
+// for the sixth entry of every 128, so a range's blocks do not end on a 128-byte line) holding
+// its renderer, and records the ambient term of the lighting it was filled with. Handed-back
+// entries are filled on the main thread after the ambient probe has changed.
+constexpr uint32_t kPageKind = 13;
+float s_Ambient = 0.0f;
+std::atomic<bool> s_DependencyDone{ false };
+void TestAmbient(float coefficients[27])
+{
+    for (int i = 0; i < 27; ++i)
+        coefficients[i] = 0.0f;
+    coefficients[0] = s_Ambient;
+}
+
+class PageKindRenderer : public BaseRenderer
+{
+public:
+    PageKindRenderer() : BaseRenderer(static_cast<RendererType>(kPageKind)) {}
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterial(int32_t) const override { return 0; }
+    bool handBack = false;
+    size_t index = 0;
+};
+
+void PreparePageKind(RenderNodePrepareContext& context, bool worker)
+{
+    for (; context.position < context.end; ++context.position)
+    {
+        const RenderNodePrepareEntry& entry = context.entries[context.position];
+        if (entry.renderer->GetRendererType() != kPageKind)
+            return;
+        PageKindRenderer& renderer = static_cast<PageKindRenderer&>(*entry.renderer);
+        if (worker && renderer.handBack)
+        {
+            HandRendererToMainThread(context);
+            continue;
+        }
+        if (!worker)
+            s_Ambient = 9.0f; // read again from the settings, this would show
+        VisibleRendererRecord record;
+        record.renderer = &renderer;
+        record.lodFade = entry.lodFade;
+        record.nodeIndex = static_cast<uint32_t>(context.fillCount);
+        record.queue = context.queue;
+        record.jobSafe = worker;
+        const int32_t index = renderer.FillRenderNode(context.nodes, record);
+        ASSERT_GE(index, 0);
+        RenderNode& node = context.nodes[index];
+        node.sortingFudge = context.lighting->ambientSH[0];
+        node.reserved = s_DependencyDone.load() ? 1u : 0u;
+        auto* block = static_cast<BaseRenderer**>(context.queue->AllocateRenderNodeData(renderer.index % 128 == 5 ? 48 : 8));
+        *block = &renderer;
+        node.customData = block;
+        context.fillCount = static_cast<size_t>(index) + 1;
+    }
+}
+void PreparePageKindWorker(RenderNodePrepareContext& context) { PreparePageKind(context, true); }
+void PreparePageKindMainThread(RenderNodePrepareContext& context) { PreparePageKind(context, false); }
+
+struct FadeWriter
+{
+    std::vector<float>* fades;
+    static void Run(void* userData)
+    {
+        FadeWriter& writer = *static_cast<FadeWriter*>(userData);
+        for (size_t i = 0; i < writer.fades->size(); ++i)
+            (*writer.fades)[i] = static_cast<float>(i + 1) / 1024.0f;
+        s_DependencyDone.store(true);
+    }
+};
+} // namespace rendernodequeue_tests
+
+// 1,000 renderers make eight ranges of 128 (the last of 104) on four threads: each range writes
+// its payloads from the start of a page buffer of its own, and every node, on the workers and
+// on the main thread, is filled with the lighting captured once when the preparation started.
+TEST(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparationsLighting)
+{
+    RegisterRenderNodeKindCallbacks(kPageKind, &PreparePageKindMainThread, &PreparePageKindWorker);
+    const AmbientProbeQuery previousAmbient = GetAmbientProbeQuery();
+    SetAmbientProbeQuery(&TestAmbient);
+    for (const int workerCount : { 0, 3 })
+    {
+        SCOPED_TRACE(workerCount);
+        jobtest::JobQueueScope workers(workerCount);
+        constexpr size_t kCount = 1000;
+        std::vector<PageKindRenderer> renderers(kCount);
+        std::vector<BaseRenderer*> list;
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            renderers[i].index = i;
+            renderers[i].handBack = i % 50 == 49;
+            list.push_back(&renderers[i]);
+        }
+        RenderNodeQueue queue(kMemDefault);
+        s_Ambient = 2.5f;
+        queue.AddVisibleRenderers(list.data(), nullptr, kCount);
+        ASSERT_EQ(queue.GetNodeCount(), kCount);
+        EXPECT_EQ(queue.GetSharedLighting().ambientSH[0], 2.5f);
+        std::vector<const char*> blocks(kCount, nullptr);
+        for (size_t n = 0; n < kCount; ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            const PageKindRenderer& renderer = *static_cast<const PageKindRenderer*>(node.renderer);
+            EXPECT_EQ(node.sortingFudge, 2.5f) << renderer.index;
+            if (n < queue.GetJobNodeCount())
+                blocks[renderer.index] = static_cast<const char*>(node.customData);
+        }
+        // A range's first block starts its page (pages are aligned to 128 bytes); the others
+        // follow it within that page.
+        for (size_t range = 0; range * 128 < kCount; ++range)
+        {
+            SCOPED_TRACE(range);
+            const char* first = blocks[range * 128];
+            ASSERT_NE(first, nullptr);
+            if (workerCount > 0 || range == 0)
+            {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 128, 0u);
+            }
+            for (size_t i = range * 128; i < std::min(kCount, range * 128 + 128); ++i)
+            {
+                if (blocks[i] == nullptr || (workerCount == 0 && range != 0))
+                    continue;
+                EXPECT_GE(blocks[i], first) << i;
+                EXPECT_LT(blocks[i], first + 32768) << i;
+            }
+        }
+        // The next preparation captures the lighting again.
+        queue.Clear();
+        s_Ambient = 4.0f;
+        queue.AddVisibleRenderers(list.data(), nullptr, 10);
+        EXPECT_EQ(queue.GetSharedLighting().ambientSH[0], 4.0f);
+        EXPECT_EQ(queue.GetNode(0).sortingFudge, 4.0f);
+    }
+    SetAmbientProbeQuery(previousAmbient);
+    RegisterRenderNodeKindCallbacks(kPageKind, nullptr, nullptr);
+}
+
+// A preparation given a dependency starts its ranges once the dependency's work is done: here
+// a job writes the fades the entries are made from.
+TEST(RenderNodePreparationJobs, RangesStartAfterTheDependencyGiven)
+{
+    RegisterRenderNodeKindCallbacks(kPageKind, &PreparePageKindMainThread, &PreparePageKindWorker);
+    for (const int workerCount : { 0, 3 })
+    {
+        SCOPED_TRACE(workerCount);
+        jobtest::JobQueueScope workers(workerCount);
+        constexpr size_t kCount = 2000;
+        std::vector<PageKindRenderer> renderers(kCount);
+        std::vector<BaseRenderer*> list;
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            renderers[i].index = i;
+            list.push_back(&renderers[i]);
+        }
+        std::vector<float> fades(kCount, 0.0f);
+        FadeWriter writer{ &fades };
+        s_DependencyDone.store(false);
+        JobFence dependency;
+        ScheduleJob(dependency, &FadeWriter::Run, &writer);
+        RenderNodeQueue queue(kMemDefault);
+        queue.AddVisibleRenderers(list.data(), fades.data(), kCount, dependency);
+        ASSERT_EQ(queue.GetNodeCount(), kCount);
+        for (size_t n = 0; n < kCount; ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            const size_t index = static_cast<const PageKindRenderer*>(node.renderer)->index;
+            EXPECT_EQ(node.reserved, 1u) << index;
+            EXPECT_EQ(node.lodFade, static_cast<float>(index + 1) / 1024.0f) << index;
+        }
+        CompleteJobFence(dependency);
+    }
+    RegisterRenderNodeKindCallbacks(kPageKind, nullptr, nullptr);
 }

@@ -126,13 +126,17 @@ void PlayerEditorConnectionEvents::InvokeMessageIdSubscribers(const ScriptGuid& 
         entry->messageCallback->Invoke(args.Get());
 }
 
+void PlayerConnection::Construct()
+{
+    // The lists first: however the object is made, it can take subscribers and connections.
+    connectionEvents = PlayerEditorConnectionEvents::New();
+    connectedPlayers = NewScriptValueList(ScriptGetCorlibClasses().int32);
+    ScriptableObject::Construct();
+}
+
 ScriptRef<PlayerConnection> PlayerConnection::CreateInstance()
 {
     ScriptRef<PlayerConnection> instance = ScriptableObject::CreateInstance<PlayerConnection>();
-    if (!instance->connectionEvents)
-        instance->connectionEvents = PlayerEditorConnectionEvents::New();
-    if (!instance->connectedPlayers)
-        instance->connectedPlayers = NewScriptValueList(ScriptGetCorlibClasses().int32);
     s_Instance.ref = instance;
     instance->set_hideFlags(kInstanceHideFlags);
     return instance;
@@ -177,6 +181,7 @@ void RegisterPlayerConnectionClasses(ScriptImage* image)
     RegisterScriptClassOf<MessageTypeSubscribers>(image, kNamespace, "MessageTypeSubscribers", nullptr);
     RegisterScriptClassOf<PlayerEditorConnectionEvents>(image, kNamespace, "PlayerEditorConnectionEvents", nullptr);
     ScriptClass* connection = RegisterScriptClassOf<PlayerConnection>(image, kNamespace, "PlayerConnection", ScriptClassOf<ScriptableObject>());
+    EnsureScriptMethod<&PlayerConnection::Construct>(connection, ".ctor", 0);
     const ScriptType voidType = ScriptTypeOf(c.voidClass), int32 = ScriptTypeOf(c.int32);
     if (FindOwnMethod(connection, "MessageCallbackInternal", 4) == nullptr)
         ScriptAddMethod(connection, "MessageCallbackInternal", { ScriptType{ kScriptTypeI, c.intPtr }, ScriptTypeOf(c.uint64), int32, ScriptTypeOf(c.string) },

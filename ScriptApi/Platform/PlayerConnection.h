@@ -60,6 +60,10 @@ struct PlayerConnection : ScriptableObject
     ScriptRef<PlayerEditorConnectionEvents> connectionEvents;
     ScriptRef<ScriptList> connectedPlayers; // of Int32
 
+    // The registered constructor: an empty subscriber registry and player list, then the
+    // engine object.
+    void Construct();
+
     // The singleton, made again when it is missing or was destroyed.
     static ScriptRef<PlayerConnection> get_instance();
     static ScriptRef<PlayerConnection> CreateInstance();

@@ -144,3 +144,32 @@ TEST(ScriptApiPlayerConnection, TheEnginesConnectionCodeReachesTheEntryPointsByN
     EXPECT_EQ(12, api::ValueListAt<int32_t>(connection->connectedPlayers.Get(), 0));
     DestroyConnection(); // its listener goes with this test
 }
+
+// A connection a script makes itself, through ScriptableObject.CreateInstance, is built by the
+// class's own constructor: it has its registry and its player list and takes handlers at once.
+TEST(ScriptApiPlayerConnection, AnInstanceMadeByTheFactoryHasItsRegistryAndPlayerList)
+{
+    ApiScope host;
+    ToolListenerClass();
+    std::vector<std::string> log;
+    ScriptRef<ToolListenerObject> listener = api::NewScriptObject<ToolListenerObject>();
+    listener->log = &log;
+    ScriptRef<api::PlayerConnection> made = api::ScriptableObject::CreateInstance<api::PlayerConnection>();
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->connectionEvents);
+    ASSERT_TRUE(made->connectedPlayers);
+    EXPECT_EQ(0u, api::ListCount(made->connectedPlayers.Get()));
+    ASSERT_TRUE(made->connectionEvents->messageTypeSubscribers);
+    EXPECT_EQ(0u, api::ListCount(made->connectionEvents->messageTypeSubscribers.Get()));
+
+    ScriptRef<api::MessageTypeSubscribers> entry = api::MessageTypeSubscribers::New(Text(kStats).Get());
+    ListenTo(entry->messageCallback.Get(), listener.Get(), "OnMessage");
+    api::ListAdd(made->connectionEvents->messageTypeSubscribers.Get(), entry.Get());
+    ListenTo(made->connectionEvents->connectionEvent.Get(), listener.Get(), "OnConnected");
+    made->connectionEvents->InvokeMessageIdSubscribers(api::ScriptGuid::Parse(Text(kStats).Get()), nullptr, 3);
+    made->connectionEvents->connectionEvent->Invoke(3);
+    ASSERT_EQ(2u, log.size());
+    EXPECT_EQ(0u, log[0].find("message 3 <null> @"));
+    EXPECT_EQ("connected 3", log[1]);
+    DestroyObjectHighLevel(static_cast<::Object*>(made->get_nativeObject()), true);
+}
