@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
@@ -182,6 +183,7 @@ DeferredLightPlan PlanDeferredLight(const ActiveLight& light, int32_t lightingMo
     const int32_t type = RecordLightType(light);
     const bool local = type == kLightSpot || type == kLightPoint;
     const bool nearPlane = light.touchesNearPlane, farPlane = light.touchesFarPlane;
+    // An area light has no volume mesh: its one shape is the screen quad, and it is lit as one.
     plan.asQuad = type == kLightDirectional || (nearPlane && farPlane) || !local;
     plan.volumeMarking = lightingMode == 0 && local && !nearPlane && !farPlane;
     const uint8_t readMask = static_cast<uint8_t>((lightingMode == 1 ? 0xC0u : 0x80u) + excludedLayerBits);
@@ -602,7 +604,10 @@ RenderTexture* RenderDeferredReflections(Camera& camera, CullResults& results, M
     RenderTexture* targetTexture = dynamic_pptr_cast<RenderTexture>(target);
     const int32_t width = target != nullptr ? target->GetDataWidth() : device.GetActiveTargetWidth();
     const int32_t height = target != nullptr ? target->GetDataHeight() : device.GetActiveTargetHeight();
-    RenderTexture* buffer = GetTemporaryBuiltinRenderTexture(*stack, 14, width, height, 0, ChooseCameraTargetFormat(hdr, true, false), 0, 1, 0);
+    // As the G-buffer's colour targets: a linear project reads and writes it through sRGB (the
+    // pool leaves the flag off the HDR format).
+    const uint32_t flags = GetColorSpace() == 1 ? uint32_t(RenderTexture::kFlagSRGB) : 0u;
+    RenderTexture* buffer = GetTemporaryBuiltinRenderTexture(*stack, 14, width, height, 0, ChooseCameraTargetFormat(hdr, true, false), flags, 1, 0);
     if (buffer == nullptr)
         return nullptr;
     buffer->SetName("Deferred Reflections");

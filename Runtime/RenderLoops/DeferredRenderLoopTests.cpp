@@ -259,6 +259,9 @@ TEST(DeferredLights, PlansFollowTheLightsShapeModeAndPlanes)
         { "screen size above 0.25", kLightPoint, true, false, 0, 0.2501f, false, false, false, 1, 0x80, 128, 0, kCullFront, kCompareGreater,
           "icosphere.fbx", 2, 0 },
         { "spot", kLightSpot, true, false, 0, 0.1f, false, false, false, 1, 0x80, 128, 0, kCullFront, kCompareGreater, "pyramid.fbx", 2, 0 },
+        // An area light has no volume mesh: it is drawn as its screen quad, so it is lit as one.
+        { "area light between the planes", kLightArea, false, false, 0, 0.5f, false, true, false, 1, 0x80, 128, 0, kCullBack, kCompareLessEqual, nullptr,
+          2, 0 },
         { "lighting mode 1 lights only stencil 0x40", kLightDirectional, false, false, 1, 1.0f, false, true, false, 1, 0xC0, 192, 0, kCullBack,
           kCompareLessEqual, nullptr, 2, 0 },
         { "lighting mode 1 is never marked", kLightPoint, false, false, 1, 0.1f, false, false, false, 1, 0xC0, 192, 0, kCullBack, kCompareLessEqual,
@@ -1352,6 +1355,70 @@ TEST_F(DeferredCamera, AScreenQuadLightIsDrawnForEachEyeWhenBothEyesDrawInOnePas
 
 // The deferred reflections shade with the scene's ambient: the loop's lighting environment is
 // on the device before their passes draw, whatever the G-buffer left there.
+// A probe box ahead of the camera is measured along the camera's view direction: one that
+// reaches from the camera past the far plane covers the whole screen and draws as the screen
+// quad; the same box behind the camera spans neither plane (the view space's z axis, the
+// camera-to-world matrix's third column, points backwards).
+TEST_F(DeferredCamera, AProbeBoxReachingPastTheFarPlaneAheadDrawsAsTheScreenQuad)
+{
+    SetBuiltin(kBuiltinShaderDeferredReflections, { NamedPass("reflections pass", nullptr), NamedPass("reflections composite", nullptr) });
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(true);
+    const Matrix4x4f cameraToWorld = scene->camera->GetCameraToWorldMatrix();
+    const Vector3f ahead = -Normalize(cameraToWorld.GetAxisZ());
+    const float f = scene->camera->GetProjectionFar();
+    // Centre 0.6 f away, |half-size| 0.6 f: from the camera to 1.2 f along the view.
+    const float e = 0.6f * f / std::sqrt(3.0f);
+    static DeferredReflectionProbe s_Probe;
+    SetDeferredReflectionProbeQuery([](const CullResults&, DeferredReflectionProbes& out) { out.probes.push_back(s_Probe); });
+    const struct
+    {
+        const char* name;
+        float side;
+        size_t screenQuads;
+    } cases[] = { { "ahead", 1.0f, 1u }, { "behind", -1.0f, 0u } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Probe = DeferredReflectionProbe();
+        s_Probe.center = cameraToWorld.GetPosition() + ahead * (0.6f * f * c.side);
+        s_Probe.extents = Vector3f(e, e, e);
+        device->quads.clear();
+        Render();
+        // No default reflection: every quad of the first pass is the probe's.
+        EXPECT_EQ(device->QuadsOf("reflections pass"), c.screenQuads);
+    }
+    SetDeferredReflectionProbeQuery(nullptr);
+}
+
+// The reflections buffer is made as the G-buffer's colour targets: in a linear project
+// "Deferred Reflections" is an sRGB target, in a gamma project not.
+TEST_F(DeferredCamera, TheReflectionsBufferIsAnSRGBTargetInALinearProject)
+{
+    const struct
+    {
+        const char* name;
+        int32_t space;
+        bool sRGB;
+    } cases[] = { { "linear", 1, true }, { "gamma", 0, false } };
+    SetBuiltin(kBuiltinShaderDeferredReflections, { NamedPass("reflections pass", nullptr), NamedPass("reflections composite", nullptr) });
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(false);
+    static int32_t s_Space = 0;
+    SetColorSpaceQuery([] { return s_Space; });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Space = c.space;
+        GetTempRenderTextureManager().ReleaseAll();
+        Render();
+        uint32_t flags = 0;
+        ASSERT_TRUE(AnyTextureNamed("Deferred Reflections", nullptr, nullptr, &flags));
+        EXPECT_EQ((flags & RenderTexture::kFlagSRGB) != 0, c.sRGB);
+    }
+    SetColorSpaceQuery(nullptr);
+}
+
 TEST_F(DeferredCamera, DeferredReflectionsDrawWithTheScenesAmbient)
 {
     SetBuiltin(kBuiltinShaderDeferredReflections, { NamedPass("reflections pass", nullptr), NamedPass("reflections composite", nullptr) });

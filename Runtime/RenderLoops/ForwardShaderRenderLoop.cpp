@@ -88,6 +88,7 @@ public:
     dynamic_array<RenderPassData> passes{ kMemTempJobAlloc };
     dynamic_array<ForwardSortKey> sortKeys{ kMemTempJobAlloc };
     uint32_t loopFlags = 0; // kLoopDynamicBatching, kLoopAlways, kLoopGrabCapture
+    bool graphicsJobs = false; // the player runs graphics jobs
     // The grab passes of the list, prepared while it is built. The render jobs copy through it:
     // a loop with a grab that captures the screen runs one job, the only one that writes it.
     mutable ShaderLab::GrabTextureCache grabCache{ kMemTempJobAlloc };
@@ -236,8 +237,8 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
 
     const bool scissor = device.IsScissorEnabled();
     const RectInt scissorRect = device.GetScissorRect();
-    BatchRenderer batch(device, nodes, (loop.loopFlags & kLoopDynamicBatching) != 0, (loop.loopFlags & kLoopAlways) != 0, scratch.shaderContext.batchingOff,
-                        &scratch.shaderContext);
+    BatchRenderer batch(device, nodes, (loop.loopFlags & kLoopDynamicBatching) != 0, (loop.loopFlags & kLoopAlways) != 0,
+                        loop.graphicsJobs || scratch.shaderContext.batchingOff, &scratch.shaderContext);
     // A grab copies the target as this job's draws have left it, through the device that runs them.
     if ((loop.loopFlags & kLoopGrabCapture) != 0)
         loop.grabCache.SetCopyDevice(&device);
@@ -388,9 +389,11 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             previous = state;
             previousBlock = &block;
             SetLodFadeKeywords(scratch.shaderContext, node.lodFade);
+            // Only a subshader whose additive pass samples shadows gets the further lights' maps.
             if (pass != nullptr)
-                DrawForwardAddLights(loop, block, *pass, *shared, object, node, inShadowRange, lightState, scratch.shaderContext, device, batch, scissor,
-                                     scissorRect);
+                DrawForwardAddLights(loop, block, *pass, *shared, object, node,
+                                     inShadowRange && runtime->GetSubShader(object.subShaderIndex)->forwardAddShadows, lightState, scratch.shaderContext,
+                                     device, batch, scissor, scissorRect);
             continue;
         }
         if (change)
@@ -891,9 +894,13 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     // what it draws stays.
     RunCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
     loop->loopFlags |= kLoopAlways;
+    // Draws that graphics jobs record on workers are never combined: no dynamic batching and no
+    // combining in the jobs' batchers, as with the pass state's batching-off flag.
     const GlobalShaderContext& callerContext = GetGlobalShaderContext();
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    loop->graphicsJobs = services.graphicsJobsEnabled != nullptr && services.graphicsJobsEnabled();
     const BuildSettings* build = GameManagerExists(kBuildSettingsSlot) ? &GetBuildSettings() : nullptr;
-    if (!disableDynamicBatching && !callerContext.batchingOff && (build == nullptr || build->enableDynamicBatching))
+    if (!disableDynamicBatching && !loop->graphicsJobs && !callerContext.batchingOff && (build == nullptr || build->enableDynamicBatching))
         loop->loopFlags |= kLoopDynamicBatching;
 
     const int passCount = static_cast<int>(loop->passes.size());

@@ -255,8 +255,8 @@ TEST(ForwardShaderRenderLoop, ALightmappedVertexLitObjectDrawsTheRGBMPassOnlyWhe
 }
 
 // Render jobs: at least 128 passes each, so 300 passes over 4 workers make three jobs, and an
-// empty list still makes one. The small meshes of one material batch dynamically: one batch
-// per job.
+// empty list still makes one. Under graphics jobs nothing batches dynamically: one draw per
+// pass.
 TEST(ForwardShaderRenderLoop, PassesSplitIntoJobsOfAtLeast128)
 {
     RenderLoopDevice device;
@@ -274,14 +274,13 @@ TEST(ForwardShaderRenderLoop, PassesSplitIntoJobsOfAtLeast128)
     services = saved;
     // The opaque list's 300 passes, then the empty transparent list.
     EXPECT_EQ(device.jobCounts, (std::vector<int>{ 3, 1 }));
-    EXPECT_TRUE(device.draws.empty());
-    ASSERT_NE(device.Recording(), nullptr);
-    EXPECT_EQ(device.Recording()->drawnIdentities.size(), 3u);
+    EXPECT_EQ(device.draws.size(), 300u);
+    EXPECT_TRUE(device.Recording() == nullptr || device.Recording()->drawnIdentities.empty());
 }
 
-// The build's dynamic-batching switch: the small meshes of one material draw as one batch when
-// the build allows it (or no build settings are loaded), one draw each when the build turns
-// dynamic batching off.
+// The build's dynamic-batching switch and graphics jobs: the small meshes of one material draw
+// as one batch when the build allows it (or no build settings are loaded), one draw each when
+// the build turns dynamic batching off or the player runs graphics jobs.
 TEST(ForwardShaderRenderLoop, TheBuildsDynamicBatchingSwitchDecidesWhetherSmallMeshesJoin)
 {
     struct Case
@@ -289,12 +288,14 @@ TEST(ForwardShaderRenderLoop, TheBuildsDynamicBatchingSwitchDecidesWhetherSmallM
         const char* name;
         bool haveBuild;
         bool enableDynamicBatching;
+        bool graphicsJobs;
         size_t draws;
     };
     const Case cases[] = {
-        { "no build settings", false, false, 1u },
-        { "the build batches", true, true, 1u },
-        { "the build does not batch", true, false, 3u },
+        { "no build settings", false, false, false, 1u },
+        { "the build batches", true, true, false, 1u },
+        { "the build does not batch", true, false, false, 3u },
+        { "the build batches, graphics jobs run", true, true, true, 3u },
     };
     for (const Case& c : cases)
     {
@@ -309,12 +310,17 @@ TEST(ForwardShaderRenderLoop, TheBuildsDynamicBatchingSwitchDecidesWhetherSmallM
         {
             RenderLoopDevice device;
             Scene scene;
+            GfxDeviceServices& services = GetGfxDeviceServices();
+            const GfxDeviceServices saved = services;
+            if (c.graphicsJobs)
+                services.graphicsJobsEnabled = [] { return true; };
             Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { NamedPass("unlit", nullptr) } }));
             Material* material = scene.shaders.MakeMaterial(shader);
             Mesh* mesh = scene.MakeMesh(1);
             for (int i = 0; i < 3; ++i)
                 scene.MakeRenderer(mesh, { material }, Vector3f(0.1f * static_cast<float>(i), 0, 0));
             scene.Render();
+            services = saved;
             const size_t batched = device.Recording() != nullptr ? device.Recording()->drawnIdentities.size() : 0u;
             EXPECT_EQ(device.draws.size() + batched, c.draws);
             EXPECT_EQ(batched, c.draws == 1u ? 1u : 0u) << "one dynamic batch, or none";

@@ -17,6 +17,8 @@
 #include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Shadows/ShadowMaps.h"
+#include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Shading/Shader.h"
 
 #include <cmath>
 
@@ -63,6 +65,17 @@ struct TargetState
 };
 
 bool ReceivesShadows(const RenderNode& node) { return (node.data.flags & kRendererReceiveShadows) != 0; }
+
+// Whether the object's subshader (chosen by the loop before the maps are made) has an additive
+// pass that samples shadows: only then do the spot and point lights, which light it through that
+// pass, shadow it.
+bool AddPassTakesShadows(const RenderObjectData& object)
+{
+    const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr || object.subShaderIndex < 0 || object.subShaderIndex >= runtime->GetSubShaderCount())
+        return false;
+    return runtime->GetSubShader(object.subShaderIndex)->forwardAddShadows;
+}
 
 MinMaxAABB Grown(const MinMaxAABB& box)
 {
@@ -112,6 +125,10 @@ const QualitySetting* ForwardShadowQuality()
     const QualitySettings* quality = GetQualitySettingsIfExists();
     return quality != nullptr ? &quality->GetCurrent() : nullptr;
 }
+
+// Soft shadows of the current quality level: the casters draw their soft variant under the same
+// rule the receivers sample by.
+bool ForwardSoftShadows(const QualitySetting* quality) { return quality != nullptr && SoftShadowsAllowed(quality->shadows, quality->shadowDistance); }
 } // namespace forwardshadows_detail
 
 using namespace forwardshadows_detail;
@@ -133,8 +150,10 @@ void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderN
     const ShadowViewInfo& view = results.shadowCulling.viewInfo;
     const ShadowCullData range = GetShadowCullData(view);
 
-    // The receivers within the shadow range, each once.
+    // The receivers within the shadow range, each once; the spot and point lights take those
+    // whose additive pass samples shadows.
     dynamic_array<uint32_t> receivers(kMemTempAlloc);
+    dynamic_array<uint32_t> addPassReceivers(kMemTempAlloc);
     MinMaxAABB inRange;
     {
         dynamic_array<uint8_t> seen(kMemTempAlloc);
@@ -149,6 +168,8 @@ void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderN
             if (!ReceivesShadows(node) || !IsWithinShadowRange(range, node.worldAABB))
                 continue;
             receivers.push_back(index);
+            if (AddPassTakesShadows(objects[i]))
+                addPassReceivers.push_back(index);
             inRange.Encapsulate(node.worldAABB.GetMin());
             inRange.Encapsulate(node.worldAABB.GetMax());
         }
@@ -165,18 +186,23 @@ void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderN
         MinMaxAABB bounds = inRange;
         if (record.type != kLightDirectional)
         {
-            // A local light shadows only the receivers its range reaches.
+            // A local light shadows only the receivers its range reaches, and of those only the
+            // ones whose additive pass samples shadows: without any, it makes no map.
             bounds = MinMaxAABB();
             const Sphere reach(light.GetWorldPosition(), light.m_Range);
-            for (uint32_t index : receivers)
+            bool any = false;
+            for (uint32_t index : addPassReceivers)
             {
                 const AABB& box = queue.GetNode(index).worldAABB;
                 if (SphereIntersectsAABB(box, reach))
                 {
                     bounds.Encapsulate(box.GetMin());
                     bounds.Encapsulate(box.GetMax());
+                    any = true;
                 }
             }
+            if (!any)
+                continue;
         }
         ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(record), Grown(bounds));
         if (job == nullptr)
@@ -205,8 +231,9 @@ bool RenderLightShadowMap(Camera& camera, CullResults& results, int32_t lightInd
     TargetState saved;
     saved.Save(device);
     // The casters' passes choose their variant by the light: a point light's cube keeps
-    // distances (SHADOWS_CUBE), the other maps depth (SHADOWS_DEPTH).
-    SetShadowKeywords(keywordState, record.type, light.m_Shadows.m_Type, projection, false, false);
+    // distances (SHADOWS_CUBE), the other maps depth (SHADOWS_DEPTH); a soft-shadowed light's
+    // casters draw with SHADOWS_SOFT when the quality level allows soft shadows.
+    SetShadowKeywords(keywordState, record.type, light.m_Shadows.m_Type, projection, false, ForwardSoftShadows(quality));
     RenderTexture* map = RenderShadowMapFromJob(job, keywordState, 0);
     out = CameraShadowMapRecord();
     for (int c = 0; c < 4; ++c)
@@ -271,7 +298,7 @@ bool SetupLightShadowsFromRecord(Camera& camera, const CullResults& results, int
     SetShadowStateVector(device, "_ShadowOffsets3", dx, dy, 0, 0);
     const QualitySetting* quality = ForwardShadowQuality();
     const bool screenSpace = ScreenSpaceMaskFor(camera, record);
-    const bool soft = quality != nullptr && SoftShadowsAllowed(quality->shadows, quality->shadowDistance);
+    const bool soft = ForwardSoftShadows(quality);
     SetShadowKeywords(keywordState, record.type, light.m_Shadows.m_Type, quality != nullptr ? quality->shadowProjection : 0, screenSpace, soft);
     return true;
 }

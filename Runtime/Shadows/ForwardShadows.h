@@ -18,8 +18,10 @@ struct GlobalShaderContext;
 struct RenderObjectData;
 
 // The receivers are the listed objects that receive shadows within the camera's shadow range
-// (and, for a spot or point light, reach its range). After the shadow passes the camera's render
-// target, viewport, scissor and matrices are as they were. Lights already in the cache are left.
+// (and, for a spot or point light, reach its range and draw with an additive pass that samples
+// shadows; a spot or point light without such a receiver makes no map). After the shadow passes
+// the camera's render target, viewport, scissor and matrices are as they were. Lights already in
+// the cache are left.
 void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderNodeQueue& queue, const RenderObjectData* objects, size_t objectCount,
                              GlobalShaderContext& keywordState);
 

@@ -20,8 +20,9 @@ using namespace shadowtest;
 
 // A camera render of a caster over a receiver on the null device: the forward loop makes the
 // light's map, and the casters draw the caster pass's variant of the light's map kind (a point
-// light's cube keeps distances, the others depth); after the render no shadow keyword is left on
-// and the map went back to the pool.
+// light's cube keeps distances, the others depth; a soft-shadowed light's casters their soft
+// variant while the quality level allows soft shadows); after the render no shadow keyword is
+// left on and the map went back to the pool.
 TEST(ForwardShadows, CastersDrawTheVariantOfTheLightsMapKind)
 {
     struct Case
@@ -29,13 +30,18 @@ TEST(ForwardShadows, CastersDrawTheVariantOfTheLightsMapKind)
         const char* name;
         int32_t type;
         Vector3f position, forward;
+        int32_t shadowType;
+        int32_t qualityShadows;
         const char* drawn;
     };
     const Case cases[] = {
-        { "point light", kLightPoint, Vector3f(0, 3, 3), Vector3f(0, 0, 1), "caster-cube" },
-        { "spot light", kLightSpot, Vector3f(0, 4, 3), Vector3f(0, -1, 0.1f), "caster-depth" },
-        { "directional light, one cascade", kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f), "caster-depth" },
+        { "point light", kLightPoint, Vector3f(0, 3, 3), Vector3f(0, 0, 1), 1, 2, "caster-cube" },
+        { "spot light", kLightSpot, Vector3f(0, 4, 3), Vector3f(0, -1, 0.1f), 1, 2, "caster-depth" },
+        { "directional light, one cascade", kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f), 1, 2, "caster-depth" },
+        { "soft spot light", kLightSpot, Vector3f(0, 4, 3), Vector3f(0, -1, 0.1f), 2, 2, "caster-soft" },
+        { "soft spot light, quality level with hard shadows only", kLightSpot, Vector3f(0, 4, 3), Vector3f(0, -1, 0.1f), 2, 1, "caster-depth" },
     };
+    const char* const kinds[] = { "caster-depth", "caster-cube", "caster-soft" };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -46,21 +52,25 @@ TEST(ForwardShadows, CastersDrawTheVariantOfTheLightsMapKind)
         for (int32_t format : { static_cast<int32_t>(RenderTexture::kFormatDepth), static_cast<int32_t>(RenderTexture::kFormatShadowmap), 14 })
             scope.caps.renderTextureFormatSupported[format] = true;
         ShadowScene scene;
+        scene.Level().shadows = c.qualityShadows;
         using shadertest::Variant;
-        const SerializedPass caster = shadertest::NormalPass(
-            "Caster", { Variant("", "caster-depth"), Variant("SHADOWS_CUBE", "caster-cube") }, { Variant("", "caster-depth"), Variant("SHADOWS_CUBE", "caster-cube") },
-            "ShadowCaster");
-        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Casting", { { renderlooptest::NamedPass("colour", nullptr), caster } }));
+        const SerializedPass caster = shadertest::NormalPass("Caster",
+                                                             { Variant("", "caster-depth"), Variant("SHADOWS_CUBE", "caster-cube"), Variant("SHADOWS_SOFT", "caster-soft") },
+                                                             { Variant("", "caster-depth"), Variant("SHADOWS_CUBE", "caster-cube"), Variant("SHADOWS_SOFT", "caster-soft") },
+                                                             "ShadowCaster");
+        // The receivers' additive pass samples shadows: the spot and point lights shadow them.
+        const std::vector<SerializedSubProgram> addVariants = { Variant("", "add"), Variant("SHADOWS_DEPTH", "add-shadowed"), Variant("SHADOWS_CUBE", "add-shadowed") };
+        const SerializedPass add = shadertest::NormalPass("Add", addVariants, addVariants, "FORWARDADD");
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Casting", { { renderlooptest::NamedPass("colour", nullptr), add, caster } }));
         Material* material = scene.shaders.MakeMaterial(shader);
         Mesh* mesh = scene.MakeMesh(1);
         scene.MakeRenderer(mesh, { material }, Vector3f(0, 0.5f, 3));
         scene.MakeRenderer(mesh, { material }, Vector3f(0, -0.5f, 4));
-        scene.AddLight(c.type, c.position, c.forward);
+        scene.AddLight(c.type, c.position, c.forward, 20.0f, c.shadowType);
         const int32_t taken = GetTempRenderTextureManager().GetTakenCount();
         scene.Render();
-        EXPECT_TRUE(device.Applied(c.drawn));
-        const char* other = std::string(c.drawn) == "caster-cube" ? "caster-depth" : "caster-cube";
-        EXPECT_FALSE(device.Applied(other));
+        for (const char* kind : kinds)
+            EXPECT_EQ(device.Applied(kind), std::string(kind) == c.drawn) << kind;
         EXPECT_TRUE(device.Applied("colour"));
         for (int32_t bit = kKeywordShadowsDepth; bit <= kKeywordShadowsSingleCascade; ++bit)
             EXPECT_FALSE(GetGlobalShaderContext().keywords.IsEnabled(bit)) << bit;
@@ -219,7 +229,9 @@ TEST(ForwardShadows, LightsSharingAnOwnerKeepTheirOwnMaps)
     using shadertest::Variant;
     const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
     const SerializedPass base = shadertest::NormalPass("Base", { Variant("", "base") }, { Variant("", "base") }, "FORWARDBASE");
-    const SerializedPass add = shadertest::NormalPass("Add", { Variant("", "add") }, { Variant("", "add") }, "FORWARDADD");
+    // An additive pass that samples shadows: only its receivers make the spot lights draw maps.
+    const std::vector<SerializedSubProgram> addVariants = { Variant("", "add"), Variant("SHADOWS_DEPTH", "add") };
+    const SerializedPass add = shadertest::NormalPass("Add", addVariants, addVariants, "FORWARDADD");
     Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, add, caster } }));
     Mesh* mesh = scene.MakeMesh(1);
     scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0.5f, 3));
@@ -240,19 +252,22 @@ TEST(ForwardShadows, LightsSharingAnOwnerKeepTheirOwnMaps)
 
 // A spot or point light gets a shadow map only when the shadow distance reaches it: one whose
 // nearest reach along the camera's view lies beyond the shadow distance draws no map, and the
-// part of the deep receiver it lights draws unshadowed; the same light nearer draws its map.
+// part of the deep receiver it lights draws unshadowed; the same light nearer draws its map. Nor
+// does a light whose only receiver's additive pass samples no shadows.
 TEST(ForwardShadows, ALocalLightBeyondTheShadowDistanceDrawsNoMap)
 {
     struct Case
     {
         const char* name;
         float z;
+        bool addPassShadows;
         bool mapped;
     };
     // The camera stands at z -3 and shadows reach 10 along its view; the light's range is 6.
     const Case cases[] = {
-        { "nearest reach at 9", 12.0f, true },
-        { "nearest reach at 19", 22.0f, false },
+        { "nearest reach at 9", 12.0f, true, true },
+        { "nearest reach at 19", 22.0f, true, false },
+        { "nearest reach at 9, an additive pass without shadows", 12.0f, false, false },
     };
     for (const Case& c : cases)
     {
@@ -266,7 +281,9 @@ TEST(ForwardShadows, ALocalLightBeyondTheShadowDistanceDrawsNoMap)
         const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster-depth"), Variant("SHADOWS_CUBE", "caster-cube") },
                                                              { Variant("", "caster-depth"), Variant("SHADOWS_CUBE", "caster-cube") }, "ShadowCaster");
         const SerializedPass base = shadertest::NormalPass("Base", { Variant("", "base") }, { Variant("", "base") }, "FORWARDBASE");
-        const std::vector<SerializedSubProgram> variants = { Variant("", "add"), Variant("SHADOWS_CUBE", "add-shadowed") };
+        const std::vector<SerializedSubProgram> variants =
+            c.addPassShadows ? std::vector<SerializedSubProgram>{ Variant("", "add"), Variant("SHADOWS_CUBE", "add-shadowed") }
+                             : std::vector<SerializedSubProgram>{ Variant("", "add") };
         const SerializedPass add = shadertest::NormalPass("Add", variants, variants, "FORWARDADD");
         Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, add, caster } }));
         // A receiver 20 deep, from z 0 on: it starts within the shadow range and reaches both lights.
