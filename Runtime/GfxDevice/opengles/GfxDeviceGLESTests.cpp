@@ -1945,6 +1945,49 @@ TEST_P(GfxDeviceGLESResourcesTest, UniformBlockValuesReachTheShaderThroughTheBuf
     Destroy(color, depth);
 }
 
+TEST_P(GfxDeviceGLESResourcesTest, ADepthCopyIntoALargerTextureCopiesTheSourceAndLeavesTheRest)
+{
+    if (GetParam() != 3 || !GetGraphicsCapabilities().gl.hasFramebufferBlit)
+        GTEST_SKIP() << "the full-screen shader and the depth blit need OpenGL ES 3";
+    // A 4 x 4 depth buffer at 0.25 copied into an 8 x 8 depth texture at 1.0: the copy covers
+    // the source alone (past it GL would read undefined pixels), the rest keeps its depth.
+    RenderSurfaceBase* sourceDepth = nullptr;
+    RenderSurfaceBase* source = MakeTarget(4, 4, &sourceDepth);
+    RenderSurfaceBase* probe = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* copy = m_Device->CreateDepthSurface(m_Device->CreateTextureID(), 8, 8, 1, kTexDim2D, kDepthFormat24, 0);
+    const float black[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+    Bind(probe, copy);
+    m_Device->Clear(3, black, 1.0f, 0);
+    Bind(source, sourceDepth);
+    m_Device->Clear(3, black, 0.25f, 0);
+    m_Device->CopyDepthToTexture(nullptr, copy);
+
+    // Red where the copy's depth is at least the triangle's 0.5.
+    Bind(probe, copy);
+    m_Device->Clear(1, black, 1.0f, 0);
+    resources_detail::Colour red;
+    red.value[0] = 1.0f;
+    GpuProgram* program = UseProgram(resources_detail::FullScreenShader(false), red);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    DepthStateDesc test;
+    test.depthWrite = 0;
+    test.depthFunc = 4; // less-equal
+    m_Device->SetDepthState(m_Device->CreateDepthState(test));
+    m_Device->DrawWithoutVertices(kPrimitiveTriangles, 3, 1);
+    const std::vector<uint8_t> pixels = Read(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(pixels[(static_cast<size_t>(y) * 8 + x) * 4], x < 4 && y < 4 ? 0 : 255);
+        }
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    m_Device->DestroyGpuProgram(program);
+    Destroy(source, sourceDepth);
+    Destroy(probe, copy);
+}
+
 TEST_P(GfxDeviceGLESResourcesTest, ValuesSetByCopyFromASheetReachTheProgramAndOnlyThose)
 {
     if (GetParam() != 3)
