@@ -530,6 +530,11 @@ void FramebufferCacheGLES::BindSetup(int which)
     m_Active = which == 0 ? m_Default : m_Requested;
     m_Bound = which == 0 ? m_DefaultFramebuffer : m_RequestedFramebuffer;
     m_ActiveValid = true;
+    BindActive();
+}
+
+void FramebufferCacheGLES::BindActive()
+{
     m_Device.GetGL().BindFramebuffer(0, m_Bound);
     ApplyViewportAndScissor();
 }

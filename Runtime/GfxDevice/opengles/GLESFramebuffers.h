@@ -44,6 +44,8 @@ public:
     void SelectSetup(int which, bool clear);
     void RequestSetup(const RenderTargetBinding& setup);
     void BindSetup(int which);
+    // Binds the active setup's framebuffer again, with its viewport and scissor.
+    void BindActive();
     void ApplyPending();
     void Clear(uint32_t flags, const float color[4], float depth, int stencil);
     void SetViewport(const RectInt& rect);

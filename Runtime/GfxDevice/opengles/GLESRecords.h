@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles/GLESIncludes.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 struct TextureRecordGLES
@@ -19,6 +20,7 @@ struct TextureRecordGLES
     int32_t depth = 1;
     int32_t mipCount = 1;
     GLenum internalFormat = 0;
+    size_t uploadedBytes = 0; // bytes the last whole upload gave GL, in the stored format
     bool adopted = false; // the GL texture belongs to someone else (a native texture, a borrowed name)
 };
 

@@ -417,6 +417,8 @@ private:
     std::map<TextureID, SparseTextureGLES> m_SparseTextures;
     // Every texture upload: images (cube faces, array layers; one otherwise) of imageBytes each,
     // each holding its own mip chain; depth is the 3D depth or the layer count (1 for 2D and cubes).
-    void UploadTextureImages(TextureID texture, GLenum target, const uint8_t* data, size_t imageBytes, int images, int width, int height,
-                             int depth, TextureFormat format, int mipCount, TextureColorSpace colorSpace);
+    // Gives the bytes handed to GL in the stored format (after conversion or decoding), which the
+    // record keeps as well: the upload slots of the interface have no result to carry it.
+    size_t UploadTextureImages(TextureID texture, GLenum target, const uint8_t* data, size_t imageBytes, int images, int width, int height,
+                               int depth, TextureFormat format, int mipCount, TextureColorSpace colorSpace);
 };

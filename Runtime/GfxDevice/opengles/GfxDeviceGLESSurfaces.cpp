@@ -280,21 +280,22 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
     UploadTextureImages(texture, GL_TEXTURE_3D, data, size, 1, width, height, depth, format, mipCount, kTexColorSpaceLinear);
 }
 
-void GfxDeviceGLES::UploadTextureImages(TextureID texture, GLenum target, const uint8_t* data, size_t imageBytes, int images, int width,
-                                        int height, int depth, TextureFormat format, int mipCount, TextureColorSpace colorSpace)
+size_t GfxDeviceGLES::UploadTextureImages(TextureID texture, GLenum target, const uint8_t* data, size_t imageBytes, int images, int width,
+                                          int height, int depth, TextureFormat format, int mipCount, TextureColorSpace colorSpace)
 {
     using namespace gfxdeviceglessurfaces_detail;
     TextureRecordGLES* r = FindOrCreateTextureRecord(texture, target);
+    r->uploadedBytes = 0;
     NoteTextureRead(*r, kBarrierTextureUpdate);
     SetTexture(r->texture, r->target, 0, 4);
     const GraphicsCapabilities& caps = GetGraphicsCapabilities();
     const UploadFormats f = ChooseUploadFormat(format, caps, m_WarnedCompressedFormats);
     const int index = m_GL.FormatIndexOf(f.upload, colorSpace == kTexColorSpaceSRGB);
     if (index == 0)
-        return;
+        return 0;
     const GLFormatDescGLES& d = m_GL.Format(index);
     if ((d.flags & 1) && f.upload >= 0 && f.upload < kTextureFormatCount && !caps.textureFormatSupported[f.upload])
-        return; // a format no decoder here reads (PVRTC, crunched): the texture stays empty
+        return 0; // a format no decoder here reads (PVRTC, crunched): the texture stays empty
     if (caps.gl.textureSwizzleSupport == 2)
         m_GL.SetTextureSwizzle(r->target, static_cast<int>(d.layout));
     const bool cube = target == GL_TEXTURE_CUBE_MAP, volume = target == GL_TEXTURE_3D;
@@ -309,8 +310,9 @@ void GfxDeviceGLES::UploadTextureImages(TextureID texture, GLenum target, const 
     const bool storageFirst = layered || (d.flags & 4);
     const int levels = storageFirst ? m_GL.AllocateTextureStorage(r->texture, r->target, index, r->mipCount, width, height, depth) : r->mipCount;
     if (data == nullptr && storageFirst)
-        return; // the storage holds every level already
+        return 0; // the storage holds every level already
     std::vector<uint8_t> scratch;
+    size_t uploaded = 0;
     for (int image = 0; image < images; ++image)
     {
         const uint8_t* p = data != nullptr ? data + imageBytes * image : nullptr;
@@ -325,8 +327,12 @@ void GfxDeviceGLES::UploadTextureImages(TextureID texture, GLenum target, const 
             const uint8_t* pixels = PrepareUploadLevel(f, w, h, z, p != nullptr ? p + used : nullptr, bytes, scratch, &uploadBytes);
             m_GL.UploadTextureImage(r->texture, r->target, image, index, mip, w, h, z, static_cast<int>(uploadBytes), pixels);
             used += bytes;
+            if (pixels != nullptr)
+                uploaded += uploadBytes;
         }
     }
+    r->uploadedBytes = uploaded;
+    return uploaded;
 }
 
 void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth,
@@ -807,6 +813,8 @@ void GfxDeviceGLES::CopyDepthToTexture(RenderSurfaceBase*, RenderSurfaceBase* de
     const GLNameInContext target = fb.FramebufferForDepthSurface(destination);
     const int width = std::min(source->width, destination->width), height = std::min(source->height, destination->height);
     m_GL.Blit(current, 1, target, width, height, GL_DEPTH_BUFFER_BIT);
+    // Drawing goes on into the active setup, whatever framebuffer the copy read from.
+    fb.BindActive();
 }
 
 void GfxDeviceGLES::ResolveSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)

@@ -1044,6 +1044,73 @@ TEST_P(GfxDeviceGLESTest, TheDefaultSetupMatchesTheBackBufferAfterOnlyOneSurface
         m_Device->FreeSurfaceRecord(s);
 }
 
+TEST_P(GfxDeviceGLESTest, CopyingDepthIntoATextureLeavesTheActiveSetupBound)
+{
+    if (!GetGraphicsCapabilities().gl.hasFramebufferBlit)
+        GTEST_SKIP() << "depth is copied by a framebuffer blit";
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    RenderSurfaceBase* otherDepth = nullptr;
+    RenderSurfaceBase* otherColor = MakeTarget(4, 4, &otherDepth);
+    RenderSurfaceBase* copy = m_Device->CreateDepthSurface(m_Device->CreateTextureID(), 4, 4, 1, kTexDim2D, kDepthFormat24, 0);
+    Bind(color, depth);
+    const float black[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+    m_Device->Clear(1, black, 1.0f, 0);
+    FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
+    const GLNameInContext active = cache.Bound();
+    // Another framebuffer left bound for drawing: the copy reads from it, drawing then goes on
+    // into the active setup.
+    const GLNameInContext other = cache.FramebufferForDepthSurface(otherDepth);
+    ASSERT_NE(other.name, active.name);
+    m_Device->GetGL().BindFramebuffer(0, other);
+    m_Device->CopyDepthToTexture(nullptr, copy);
+    EXPECT_EQ(GetFramebufferBinding(), static_cast<GLint>(active.name));
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Destroy(color, depth);
+    Destroy(otherColor, copy);
+    LogCapture log;
+    m_Device->DestroySurface(otherDepth);
+}
+
+TEST_P(GfxDeviceGLESTest, ReadingPixelsLeavesASurfaceWithoutAFormatIndexDrawingIntoItsRenderbuffer)
+{
+    // A shell's surface may hand over its pixels in a renderbuffer and a texture of its own
+    // besides; without a format index a framebuffer attaches the renderbuffer. Giving the surface
+    // an index when it is read back would have every framebuffer made afterwards attach the
+    // texture instead, so later drawing and reading would miss the surface's pixels.
+    if (m_Device->GetGL().m_Level < kGLLevelES30)
+        GTEST_SKIP() << "RGBA8 renderbuffers need ES 3.0";
+    GLFunctionsGLES& gl = m_Device->GetGL().gl;
+    std::vector<uint8_t> green(4 * 4 * 4, 0);
+    for (size_t i = 0; i < 16; ++i)
+        green[i * 4 + 1] = green[i * 4 + 3] = 255;
+    GLuint texture = 0, renderbuffer = 0;
+    gl.glGenTextures(1, &texture);
+    gl.glBindTexture(GL_TEXTURE_2D, texture);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, green.data());
+    gl.glGenRenderbuffers(1, &renderbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    m_Device->InvalidateState();
+    RenderSurfaceBase* color = m_Device->CreateBackBufferSurface(nullptr, true, texture, renderbuffer, 0, 4, 4, 1);
+    RenderSurfaceBase* depth = m_Device->CreateDepthSurface(0, 4, 4, 1, kTexDim2D, kDepthFormat24, 0);
+    RenderSurfaceBase* laterDepth = m_Device->CreateDepthSurface(0, 4, 4, 1, kTexDim2D, kDepthFormat24, 0);
+    Bind(color, depth);
+    const float red[4] = { 1.0f, 0.0f, 0.0f, 1.0f };
+    m_Device->Clear(1, red, 1.0f, 0);
+    const std::vector<uint8_t> expected = { 255, 0, 0, 255 };
+    std::vector<uint8_t> pixels = Read(4, 4);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), expected);
+    EXPECT_EQ(static_cast<RenderSurfaceGLES*>(color)->formatIndex, 0);
+    Bind(color, laterDepth); // a framebuffer made after the readback
+    pixels = Read(4, 4);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), expected) << "read from the renderbuffer, not the texture";
+    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Destroy(color, depth);
+    LogCapture log;
+    m_Device->DestroySurface(laterDepth);
+}
+
 INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESTest, testing::Values(3, 2), [](const testing::TestParamInfo<int>& info) {
     return info.param == 3 ? std::string("ES3") : std::string("ES2");
 });
@@ -1878,6 +1945,49 @@ TEST_P(GfxDeviceGLESResourcesTest, UniformBlockValuesReachTheShaderThroughTheBuf
     Destroy(color, depth);
 }
 
+TEST_P(GfxDeviceGLESResourcesTest, ADepthCopyIntoALargerTextureCopiesTheSourceAndLeavesTheRest)
+{
+    if (GetParam() != 3 || !GetGraphicsCapabilities().gl.hasFramebufferBlit)
+        GTEST_SKIP() << "the full-screen shader and the depth blit need OpenGL ES 3";
+    // A 4 x 4 depth buffer at 0.25 copied into an 8 x 8 depth texture at 1.0: the copy covers
+    // the source alone (past it GL would read undefined pixels), the rest keeps its depth.
+    RenderSurfaceBase* sourceDepth = nullptr;
+    RenderSurfaceBase* source = MakeTarget(4, 4, &sourceDepth);
+    RenderSurfaceBase* probe = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* copy = m_Device->CreateDepthSurface(m_Device->CreateTextureID(), 8, 8, 1, kTexDim2D, kDepthFormat24, 0);
+    const float black[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+    Bind(probe, copy);
+    m_Device->Clear(3, black, 1.0f, 0);
+    Bind(source, sourceDepth);
+    m_Device->Clear(3, black, 0.25f, 0);
+    m_Device->CopyDepthToTexture(nullptr, copy);
+
+    // Red where the copy's depth is at least the triangle's 0.5.
+    Bind(probe, copy);
+    m_Device->Clear(1, black, 1.0f, 0);
+    resources_detail::Colour red;
+    red.value[0] = 1.0f;
+    GpuProgram* program = UseProgram(resources_detail::FullScreenShader(false), red);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    DepthStateDesc test;
+    test.depthWrite = 0;
+    test.depthFunc = 4; // less-equal
+    m_Device->SetDepthState(m_Device->CreateDepthState(test));
+    m_Device->DrawWithoutVertices(kPrimitiveTriangles, 3, 1);
+    const std::vector<uint8_t> pixels = Read(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(pixels[(static_cast<size_t>(y) * 8 + x) * 4], x < 4 && y < 4 ? 0 : 255);
+        }
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    m_Device->DestroyGpuProgram(program);
+    Destroy(source, sourceDepth);
+    Destroy(probe, copy);
+}
+
 TEST_P(GfxDeviceGLESResourcesTest, ValuesSetByCopyFromASheetReachTheProgramAndOnlyThose)
 {
     if (GetParam() != 3)
@@ -2419,6 +2529,8 @@ TEST_P(GfxDeviceGLESResourcesTest, CompressedFormatsTheGPULacksAreDecodedOnTheCP
     const uint8_t colourBlock[8] = { 0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x55, 0x55 };
     uint8_t dxt5[16] = { 255, 0, 0, 0, 0, 0, 0, 0 }; // alpha 255 everywhere (index 0 = alpha 0)
     std::memcpy(dxt5 + 8, colourBlock, 8);
+    uint8_t dxt3[16] = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }; // explicit 4-bit alpha 15 everywhere
+    std::memcpy(dxt3 + 8, colourBlock, 8);
     struct Case
     {
         const char* what;
@@ -2430,7 +2542,10 @@ TEST_P(GfxDeviceGLESResourcesTest, CompressedFormatsTheGPULacksAreDecodedOnTheCP
     };
     const Case cases[] = {
         { "DXT1", 10, colourBlock, sizeof(colourBlock), kTexDim2D, true },
-        { "DXT5 (no byte reversal: the decoder gives RGBA)", 12, dxt5, sizeof(dxt5), kTexDim2D, true },
+        // The decoder gives RGBA for these too: reversing each texel's bytes as well would store
+        // blue (0, 0, 255, 255) as (255, 255, 0, 0), yellow without alpha.
+        { "DXT3 (no byte reversal)", 11, dxt3, sizeof(dxt3), kTexDim2D, true },
+        { "DXT5 (no byte reversal)", 12, dxt5, sizeof(dxt5), kTexDim2D, true },
         { "DXT1 cube, already warned about", 10, colourBlock, sizeof(colourBlock), kTexDimCube, false },
         { "DXT1 2D array of two layers", 10, colourBlock, sizeof(colourBlock), kTexDim2DArray, false },
         { "DXT1 3D of two slices", 10, colourBlock, sizeof(colourBlock), kTexDim3D, false },
@@ -2486,6 +2601,54 @@ TEST_P(GfxDeviceGLESResourcesTest, CompressedFormatsTheGPULacksAreDecodedOnTheCP
         m_Device->DeleteTexture(texture);
         EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, AnUploadKeepsTheBytesItGaveGLInTheStoredFormat)
+{
+    // 4 x 4 with three levels is 16 + 4 + 1 texels.
+    struct Case
+    {
+        const char* what;
+        int format;
+        bool decode; // the GPU is made to lack the format
+        TextureDimension kind;
+        int side, mips;
+        size_t given;    // bytes of data; 0 for none
+        size_t uploaded; // in the stored format
+    };
+    const Case cases[] = {
+        { "RGBA32 with three levels", 4, false, kTexDim2D, 4, 3, 84, 84 },
+        { "ARGB32 stored as RGBA32", 5, false, kTexDim2D, 4, 3, 84, 84 },
+        { "RGB24 as it is", 3, false, kTexDim2D, 4, 1, 48, 48 },
+        { "DXT1 decoded into RGBA32", 10, true, kTexDim2D, 4, 1, 8, 64 },
+        { "data that ends after two of three levels", 4, false, kTexDim2D, 4, 3, 80, 80 },
+        { "a cube of six 2 x 2 faces", 4, false, kTexDimCube, 2, 1, 96, 96 },
+        { "no data", 4, false, kTexDim2D, 4, 1, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GraphicsCapabilities& caps = GetGraphicsCapabilities();
+        const bool saved = caps.textureFormatSupported[c.format];
+        if (c.decode)
+            caps.textureFormatSupported[c.format] = false;
+        std::vector<uint8_t> data(c.given, 0x40);
+        const uint8_t* p = c.given != 0 ? data.data() : nullptr;
+        const TextureID texture = m_Device->CreateTextureID();
+        {
+            ConsoleCapture console; // the decoding warning
+            if (c.kind == kTexDimCube)
+                m_Device->UploadTextureCube(texture, p, c.given / 6, c.given, c.side, c.format, c.mips, 0, kTexColorSpaceLinear);
+            else
+                m_Device->UploadTexture2D(texture, kTexDim2D, p, c.given, c.side, c.side, c.format, c.mips, 0, 0, kTexColorSpaceLinear);
+        }
+        caps.textureFormatSupported[c.format] = saved;
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->uploadedBytes, c.uploaded);
+        m_Device->DeleteTexture(texture);
+    }
+    EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_P(GfxDeviceGLESResourcesTest, UploadsConvertLayoutsTheGPUDoesNotTakeInEveryKind)
