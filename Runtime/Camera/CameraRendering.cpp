@@ -516,9 +516,10 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         for (BaseRenderer* renderer : results.visibleRenderers)
             if (const GameObject* go = renderer->GetOwnerGameObject(); go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
                 results.willRenderObjects.push_back(renderer);
-        // A handler may have moved its renderer: it is drawn where it now is.
-        GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
     }
+    // A will-render handler or an after-cull module may have moved renderers: the prepare
+    // callbacks and the draws see them where they now are.
+    GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
     for (BaseRenderer* renderer : results.visibleRenderers)
     {
         const uint32_t type = renderer->GetRendererType();

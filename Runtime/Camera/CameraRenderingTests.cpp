@@ -1071,7 +1071,41 @@ void RecordCullingResults(const SceneCullingOutput& culled, const SceneNodeLists
         for (int32_t k = 0; k < culled.counts[list]; ++k)
             s_SeenAfterCull.push_back(lists.nodes[culled.visible[list][k]].renderer);
 }
+MeshRenderer* s_MovedAfterCull = nullptr;
+std::vector<float> s_PreparedAtX;
+void MoveAfterCull(const SceneCullingOutput&, const SceneNodeLists&)
+{
+    s_MovedAfterCull->GetGameObject().GetTransform().SetPosition(Vector3f(0.25f, 0, 0));
+}
+void RecordPreparedPositions(BaseRenderer* const* renderers, uint32_t count, Camera*, const Matrix4x4f&)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        s_PreparedAtX.push_back(renderers[i]->GetRendererData().worldMatrix.GetPosition().x);
+}
 } // namespace camerarendering_tests
+
+// A renderer that an after-cull module moves, with no will-render handler anywhere, reaches its
+// type's prepare callbacks and the draw where it was moved.
+TEST(CameraRendering, ARendererMovedAfterTheCullIsPreparedAndDrawnWhereItWasMoved)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    UpdateRendererSceneTransforms();
+    s_MovedAfterCull = &renderer;
+    s_PreparedAtX.clear();
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.cullingResultsReady.Register(&MoveAfterCull);
+    callbacks.rendererTypeCallbacks[kRendererMesh].Register(&RecordPreparedPositions);
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    callbacks.rendererTypeCallbacks[kRendererMesh].Unregister(&RecordPreparedPositions);
+    callbacks.cullingResultsReady.Unregister(&MoveAfterCull);
+    s_MovedAfterCull = nullptr;
+    EXPECT_EQ(s_PreparedAtX, std::vector<float>{ 0.25f });
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_FLOAT_EQ(device.draws[0].world.GetPosition().x, 0.25f);
+}
 
 // A module on the after-cull list hears each cull of a stand-alone render with what the camera
 // sees: the renderer in front of it, not the one behind it.

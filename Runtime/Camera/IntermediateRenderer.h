@@ -67,6 +67,13 @@ public:
     void OnAssetDeleted() override { m_Mesh = nullptr; }
     void OnAssetChanged() override {}
 
+    // After the layer mask, the mesh kind's own operations: it always draws from a mesh; dropping
+    // its resources forgets the mesh (the renderer then queues nothing); a resource reload has
+    // nothing to refresh, the mesh is read at queue time.
+    virtual bool DrawsAMesh() const { return true; }
+    virtual void ReleaseResources() { m_Mesh = nullptr; }
+    virtual void ReloadResources() {}
+
     Mesh* GetMesh() const { return m_Mesh; }
     int32_t GetSubMesh() const { return m_SubMesh; }
 
