@@ -10,6 +10,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/Objects/AssetUser.h"
 
 #include <cstddef>
@@ -166,8 +167,10 @@ public:
     // Destroys every renderer from the index on; the ones before it stay with their bounds.
     void Clear(size_t firstIndex);
 
-    // Appends the renderers whose layer is in the mask and whose bounds meet every plane.
-    void Cull(const Plane* planes, int32_t planeCount, uint32_t layerMask, std::vector<BaseRenderer*>& visible) const;
+    // Appends the renderers whose layer is in the mask and whose bounds meet every plane and
+    // that the caller's filter (when given) keeps.
+    void Cull(const Plane* planes, int32_t planeCount, uint32_t layerMask, std::vector<BaseRenderer*>& visible, SceneUserCullFunc filter = nullptr,
+              void* filterData = nullptr) const;
 
     size_t GetCount() const { return m_Nodes.size(); }
     const SceneNode& GetNode(size_t index) const { return m_Nodes[index]; }
