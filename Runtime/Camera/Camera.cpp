@@ -6,6 +6,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Shadows/Skybox.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -954,7 +955,9 @@ uint32_t Camera::GetDeviceClearFlags() const
 {
     switch (m_ClearFlags)
     {
-        case kCameraClearSkybox:
+        // A sky that draws covers every pixel: its colour needs no clear unless the device
+        // would load the old one first.
+        case kCameraClearSkybox: return GetCameraSkyboxMaterial(*this) != nullptr && !DeviceNeedsColorClears() ? 2u | 4u : 1u | 2u | 4u;
         case kCameraClearSolidColor: return 1u | 2u | 4u;
         case kCameraClearDepth: return 2u | 4u;
         default: return 0u;

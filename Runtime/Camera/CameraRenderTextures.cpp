@@ -560,8 +560,7 @@ void DrawCubeFaceQuad(GfxDevice& device, Material& material, const ShaderPropert
     RenderTexture::SetActive(destination, mip, cube ? face : -1);
     // A tiled GPU that would otherwise load (or invalidate) the face's old pixels before the
     // quad replaces them all gets a clear first.
-    const GraphicsCapabilities::GL& gl = GetGraphicsCapabilities().gl;
-    if (gl.needsAdrenoTargetWorkaround || gl.needsTiledGPUClearWorkaround)
+    if (DeviceNeedsColorClears())
     {
         const float red[4] = { 1.0f, 0.0f, 0.0f, 0.0f };
         device.Clear(1, red, 1.0f, 0); // colour only

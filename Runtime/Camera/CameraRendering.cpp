@@ -401,6 +401,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         dynamic_array<AABB> treeBounds(kMemTempJobAlloc);
         CollectTerrainTreeSceneNodes(*this, treeNodes, treeBounds);
         dynamic_array<uint32_t> visibleTrees(kMemTempJobAlloc);
+        dynamic_array<int32_t> passed(kMemTempJobAlloc);
+        dynamic_array<float> fades(kMemTempJobAlloc);
+        fades.resize_uninitialized(treeNodes.size());
         for (size_t i = 0; i < treeNodes.size() && i < treeBounds.size(); ++i)
         {
             const SceneNode& node = treeNodes[i];
@@ -409,10 +412,22 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
                 AABBInsidePlanes(treeBounds[i], parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount) &&
                 PassesNodeLODSelection(node, results.lodDataSets, fade))
             {
-                results.visibleRenderers.push_back(node.renderer);
-                results.visibleLODFades.push_back(fade);
-                visibleTrees.push_back(uint32_t(i));
+                fades[i] = fade;
+                passed.push_back(int32_t(i));
             }
+        }
+        // The caller's culling filter sees the tree nodes too.
+        IndexList treeList;
+        treeList.indices = passed.data();
+        treeList.count = static_cast<int32_t>(passed.size());
+        if (parameters.cullingFilter != nullptr && treeList.count > 0)
+            parameters.cullingFilter(treeList, treeNodes.data(), treeBounds.data(), parameters.cullingFilterData);
+        for (int32_t k = 0; k < treeList.count; ++k)
+        {
+            const int32_t i = treeList.indices[k];
+            results.visibleRenderers.push_back(treeNodes[i].renderer);
+            results.visibleLODFades.push_back(fades[i]);
+            visibleTrees.push_back(uint32_t(i));
         }
         if (!treeNodes.empty())
             ReportVisibleTerrainTreeNodes(treeNodes, visibleTrees);
@@ -420,8 +435,11 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
 
     // The renderers without a game object: the scene's for every camera, this camera's own.
     std::vector<BaseRenderer*> intermediate;
-    GetSceneIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate);
-    GetIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate);
+    // A caller's culling filter (a cubemap face's) sees them as it sees the scene's lists.
+    GetSceneIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate, parameters.cullingFilter,
+                                         parameters.cullingFilterData);
+    GetIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate, parameters.cullingFilter,
+                                    parameters.cullingFilterData);
     for (BaseRenderer* renderer : intermediate)
     {
         results.visibleRenderers.push_back(renderer);
@@ -516,9 +534,10 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         for (BaseRenderer* renderer : results.visibleRenderers)
             if (const GameObject* go = renderer->GetOwnerGameObject(); go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
                 results.willRenderObjects.push_back(renderer);
-        // A handler may have moved its renderer: it is drawn where it now is.
-        GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
     }
+    // A will-render handler or an after-cull module may have moved renderers: the prepare
+    // callbacks and the draws see them where they now are.
+    GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
     for (BaseRenderer* renderer : results.visibleRenderers)
     {
         const uint32_t type = renderer->GetRendererType();

@@ -443,7 +443,7 @@ void KeepOnlyRenderer(IndexList& list, const SceneNode* nodes, const AABB*, void
 } // namespace camerarendering_tests
 
 // Rendering into a cubemap culls each face through the caller's filter after the camera's own
-// tests: the face draws what the filter keeps.
+// tests: the face draws what the filter keeps, renderers without a game object included.
 TEST(CameraRendering, ACubemapRenderCullsEachFaceThroughTheGivenFilter)
 {
     renderlooptest::RenderLoopDevice device;
@@ -455,6 +455,12 @@ TEST(CameraRendering, ACubemapRenderCullsEachFaceThroughTheGivenFilter)
     cube->SetWidth(16);
     cube->SetHeight(16);
     cube->SetDimension(kTexDimCube);
+    // A renderer without a game object, queued for every camera this frame.
+    InitializeIntermediateRendererPools(nullptr);
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(0.25f, 0, 0));
+    ASSERT_NE(MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), scene.shaders.MakeMaterial(shader)->GetInstanceID(), 0, 0, false, 0, nullptr),
+              nullptr);
     auto drawnRenderers = [&] {
         std::vector<Vector3f> positions;
         for (const renderlooptest::RenderLoopDevice::Draw& d : device.draws)
@@ -469,7 +475,7 @@ TEST(CameraRendering, ACubemapRenderCullsEachFaceThroughTheGivenFilter)
         size_t drawn;
     };
     const Case cases[] = {
-        { "no filter: both", nullptr, nullptr, 2 },
+        { "no filter: all three", nullptr, nullptr, 3 },
         { "keeps one", &KeepOnlyRenderer, static_cast<BaseRenderer*>(&kept), 1 },
         { "keeps none", &KeepOnlyRenderer, nullptr, 0 },
     };
@@ -479,13 +485,16 @@ TEST(CameraRendering, ACubemapRenderCullsEachFaceThroughTheGivenFilter)
         device.draws.clear();
         ASSERT_TRUE(RenderCameraToCubemap(*scene.camera, cube, 1 << 4, c.filter, c.data)); // +Z: the renderers ahead
         const std::vector<Vector3f> drawn = drawnRenderers();
-        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), Vector3f(0, 0, 0)) + std::count(drawn.begin(), drawn.end(), Vector3f(0.5f, 0, 0)),
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), Vector3f(0, 0, 0)) + std::count(drawn.begin(), drawn.end(), Vector3f(0.5f, 0, 0)) +
+                      std::count(drawn.begin(), drawn.end(), Vector3f(0.25f, 0, 0)),
                   static_cast<std::ptrdiff_t>(c.drawn));
         if (c.drawn == 1)
         {
             EXPECT_EQ(std::count(drawn.begin(), drawn.end(), Vector3f(0.5f, 0, 0)), 0) << "the dropped one is not drawn";
+            EXPECT_EQ(std::count(drawn.begin(), drawn.end(), Vector3f(0.25f, 0, 0)), 0) << "nor the intermediate renderer";
         }
     }
+    GetSceneIntermediateRenderers().Clear(0);
     (void)dropped;
 }
 
@@ -1071,7 +1080,41 @@ void RecordCullingResults(const SceneCullingOutput& culled, const SceneNodeLists
         for (int32_t k = 0; k < culled.counts[list]; ++k)
             s_SeenAfterCull.push_back(lists.nodes[culled.visible[list][k]].renderer);
 }
+MeshRenderer* s_MovedAfterCull = nullptr;
+std::vector<float> s_PreparedAtX;
+void MoveAfterCull(const SceneCullingOutput&, const SceneNodeLists&)
+{
+    s_MovedAfterCull->GetGameObject().GetTransform().SetPosition(Vector3f(0.25f, 0, 0));
+}
+void RecordPreparedPositions(BaseRenderer* const* renderers, uint32_t count, Camera*, const Matrix4x4f&)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        s_PreparedAtX.push_back(renderers[i]->GetRendererData().worldMatrix.GetPosition().x);
+}
 } // namespace camerarendering_tests
+
+// A renderer that an after-cull module moves, with no will-render handler anywhere, reaches its
+// type's prepare callbacks and the draw where it was moved.
+TEST(CameraRendering, ARendererMovedAfterTheCullIsPreparedAndDrawnWhereItWasMoved)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    UpdateRendererSceneTransforms();
+    s_MovedAfterCull = &renderer;
+    s_PreparedAtX.clear();
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.cullingResultsReady.Register(&MoveAfterCull);
+    callbacks.rendererTypeCallbacks[kRendererMesh].Register(&RecordPreparedPositions);
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    callbacks.rendererTypeCallbacks[kRendererMesh].Unregister(&RecordPreparedPositions);
+    callbacks.cullingResultsReady.Unregister(&MoveAfterCull);
+    s_MovedAfterCull = nullptr;
+    EXPECT_EQ(s_PreparedAtX, std::vector<float>{ 0.25f });
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_FLOAT_EQ(device.draws[0].world.GetPosition().x, 0.25f);
+}
 
 // A module on the after-cull list hears each cull of a stand-alone render with what the camera
 // sees: the renderer in front of it, not the one behind it.

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/Objects/AssetUser.h"
 
 #include <cstddef>
@@ -66,6 +67,13 @@ public:
 
     void OnAssetDeleted() override { m_Mesh = nullptr; }
     void OnAssetChanged() override {}
+
+    // After the layer mask, the mesh kind's own operations: it always draws from a mesh; dropping
+    // its resources forgets the mesh (the renderer then queues nothing); a resource reload has
+    // nothing to refresh, the mesh is read at queue time.
+    virtual bool DrawsAMesh() const { return true; }
+    virtual void ReleaseResources() { m_Mesh = nullptr; }
+    virtual void ReloadResources() {}
 
     Mesh* GetMesh() const { return m_Mesh; }
     int32_t GetSubMesh() const { return m_SubMesh; }
@@ -159,8 +167,10 @@ public:
     // Destroys every renderer from the index on; the ones before it stay with their bounds.
     void Clear(size_t firstIndex);
 
-    // Appends the renderers whose layer is in the mask and whose bounds meet every plane.
-    void Cull(const Plane* planes, int32_t planeCount, uint32_t layerMask, std::vector<BaseRenderer*>& visible) const;
+    // Appends the renderers whose layer is in the mask and whose bounds meet every plane and
+    // that the caller's filter (when given) keeps.
+    void Cull(const Plane* planes, int32_t planeCount, uint32_t layerMask, std::vector<BaseRenderer*>& visible, SceneUserCullFunc filter = nullptr,
+              void* filterData = nullptr) const;
 
     size_t GetCount() const { return m_Nodes.size(); }
     const SceneNode& GetNode(size_t index) const { return m_Nodes[index]; }

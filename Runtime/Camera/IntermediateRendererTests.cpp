@@ -131,6 +131,24 @@ TEST_F(IntermediateRendererTest, WithoutAMeshOrAfterItsDestructionNoNodeIsQueued
     EXPECT_EQ(QueuedNodes(*orphan), 0u);
 }
 
+// Releasing a mesh renderer's resources forgets its mesh: it stays listed and queues nothing;
+// a reload leaves it as it is.
+TEST_F(IntermediateRendererTest, ReleasingTheResourcesForgetsTheMesh)
+{
+    MeshScope mesh;
+    MakeTriangles(*mesh.mesh, 1);
+    MeshIntermediateRenderer* renderer = Make(mesh.mesh);
+    EXPECT_TRUE(renderer->DrawsAMesh());
+    renderer->ReloadResources();
+    EXPECT_EQ(renderer->GetMesh(), mesh.mesh);
+    EXPECT_EQ(QueuedNodes(*renderer), 1u);
+    renderer->ReleaseResources();
+    EXPECT_EQ(renderer->GetMesh(), nullptr);
+    EXPECT_EQ(QueuedNodes(*renderer), 0u);
+    EXPECT_EQ(m_List.GetCount(), 1u);
+    EXPECT_TRUE(renderer->DrawsAMesh());
+}
+
 TEST_F(IntermediateRendererTest, ClearingFromAnIndexKeepsTheRenderersBeforeIt)
 {
     std::vector<IntermediateRenderer*> made;

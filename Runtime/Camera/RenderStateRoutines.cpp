@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <cmath>
 
@@ -49,6 +50,12 @@ GfxDeviceMatrixScope::~GfxDeviceMatrixScope()
 SRGBWriteScope::SRGBWriteScope(GfxDevice& device) : m_Device(device), m_SRGBWrite(device.GetSRGBWrite()) { device.SetSRGBWrite(false); }
 
 SRGBWriteScope::~SRGBWriteScope() { m_Device.SetSRGBWrite(m_SRGBWrite); }
+
+bool DeviceNeedsColorClears()
+{
+    const GraphicsCapabilities::GL& gl = GetGraphicsCapabilities().gl;
+    return gl.needsAdrenoTargetWorkaround || gl.needsTiledGPUClearWorkaround;
+}
 
 void LoadOrthoMatrices(GfxDevice& device, float zNear, float zFar)
 {

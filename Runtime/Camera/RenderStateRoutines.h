@@ -46,6 +46,10 @@ private:
     bool m_SRGBWrite;
 };
 
+// Whether the device must clear a target's colour even where everything is drawn over: tiled GPUs
+// that would otherwise load (or invalidate) the old pixels first.
+bool DeviceNeedsColorClears();
+
 // Orthographic projection over 0..1 x 0..1 with the given depth range; identity view and world.
 void LoadOrthoMatrices(GfxDevice& device, float zNear, float zFar);
 // Orthographic projection over the rectangle (near -1, far 100); identity view when asked.

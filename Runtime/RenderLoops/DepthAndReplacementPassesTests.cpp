@@ -214,6 +214,31 @@ struct DepthTexturesSetup
 // A camera asking for both textures draws them from its own cull before its forward render: the
 // depth pass leaves out the object in queue 2501, the depth-normals replacement (by "RenderType")
 // draws every object it has a subshader for, and the camera's target still gets both objects.
+// A camera's depth texture stays out of the pool after its render, for the cameras that read it
+// after it in the frame: a temporary of the same kind taken then is another texture. The
+// camera's next depth pass gives it back first.
+TEST(CameraDepthTextures, TheDepthTextureOutlivesTheRenderUntilTheCamerasNextOne)
+{
+    TargetDevice device;
+    Scene scene;
+    DepthTexturesSetup setup(scene);
+    Shader* caster = scene.shaders.MakeShader(Tagged("Caster", { NamedPass("colour", nullptr), NamedPass("caster", "SHADOWCASTER") }, "Opaque"));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(caster) });
+    scene.camera->SetDepthTextureMode(kDepthTextureDepth);
+    TempRenderTextureManager& pool = GetTempRenderTextureManager();
+    const int32_t takenBefore = pool.GetTakenCount();
+    scene.Render();
+    RenderTexture* depth = GetCameraDepthTexture(*scene.camera);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(pool.GetTakenCount(), takenBefore + 1);
+    RenderTexture* other = pool.GetTempBuffer(depth->GetDataWidth(), depth->GetDataHeight(), depth->GetDepthFormat(), depth->GetColorFormat());
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, depth);
+    pool.ReleaseTempBuffer(other);
+    scene.Render();
+    EXPECT_EQ(pool.GetTakenCount(), takenBefore + 1) << "the new depth texture replaces the old one";
+}
+
 TEST(CameraDepthTextures, TheCameraDrawsItsDepthAndDepthNormalsTexturesFromItsCull)
 {
     TargetDevice device;

@@ -62,7 +62,9 @@ public:
     {
         RenderLoopDevice::Clear(flags, color, depth, stencil);
         clears.push_back(Vector4f(color[0], color[1], color[2], color[3]));
+        clearFlags.push_back(flags);
     }
+    std::vector<uint32_t> clearFlags;
     std::string current;
     std::vector<SkyDraw> sky;
     std::vector<Vector4f> clears;
@@ -236,6 +238,44 @@ TEST(Skybox, TheSkyEventsRunOnlyAroundASkyThatDraws)
         after->Release();
     }
     caps.clearHonoursViewport = clearHonoursViewport;
+}
+
+// A skybox camera whose sky draws clears only depth and stencil, the sky covering every pixel;
+// without a sky, or on a device that would load the old colour first, it clears all three.
+TEST(Skybox, ASkyThatDrawsLeavesTheColourUncleared)
+{
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const GraphicsCapabilities::GL savedGL = caps.gl;
+    struct Case
+    {
+        const char* name;
+        bool material, tiled;
+        uint32_t clear;
+    };
+    const Case cases[] = {
+        { "a sky", true, false, 2u | 4u },
+        { "no sky", false, false, 1u | 2u | 4u },
+        { "a sky on a device that loads the old colour", true, true, 1u | 2u | 4u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.gl.needsTiledGPUClearWorkaround = c.tiled;
+        SkyDevice device;
+        Scene scene;
+        CurrentRenderSettings render; // no skybox of its own
+        scene.camera->SetClearFlags(kCameraClearSkybox);
+        if (c.material)
+            AddSkybox(*scene.camera, scene.shaders.MakeMaterial(scene.shaders.MakeShader(PassesShader("Sky", { { "always", nullptr } }))));
+        scene.camera->ClearNoSkybox(false);
+        EXPECT_EQ(device.clearFlags, std::vector<uint32_t>{ c.clear });
+        // Under a sky the colour, when cleared, is transparent black.
+        if (c.material && device.clears.size() == 1)
+        {
+            EXPECT_EQ(device.clears[0], Vector4f(0, 0, 0, 0));
+        }
+    }
+    caps.gl = savedGL;
 }
 
 TEST(Skybox, TheCameraTakesAnEnabledComponentsMaterialElseTheRenderSettings)
