@@ -400,13 +400,18 @@ void RegisterRoomController2Classes(ScriptImage* image, ScriptClass* behaviour)
     ScriptAddVoidMethod<RoomController2, &RoomController2::OnAutoToggleChanged>(room, "OnAutoToggleChanged");
     ScriptAddVoidMethod<RoomController2, &RoomController2::OpenResultHistory>(room, "OpenResultHistory");
     api::AddScriptMethod<&RoomController2::RequestSeat>(room, "RequestSeat");
+    // The chat field's text-submit binding: class-wide, it needs no room to send the text.
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptAddMethod(room, "SendChatText", { ScriptTypeOf(c.string) }, ScriptTypeOf(c.voidClass), kScriptMethodStatic, [](void*, void** args) {
+        RoomController2::SendChatText(roomcontroller1::TextOf(static_cast<const ScriptString*>(args[0])));
+        return ScriptRef<ScriptObject>();
+    });
 
     ScriptClass* seat = api::RegisterScriptClassOf<ArrangeSeatView>(image, "", "ArrangeSeatView", behaviour);
     ScriptAddVoidMethod<ArrangeSeatView, &ArrangeSeatView::StopAndHideBubble>(seat, R2::kHideBubbleMethod);
     ScriptAddVoidMethod<ArrangeSeatView, &ArrangeSeatView::HideBubble>(seat, "HideBubble");
     api::AddScriptMethod<&ArrangeSeatView::DestroyChip>(seat, R2::kChipArrivedMethod);
     // The tween kit's update and arrival calls pass their value boxed.
-    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptAddMethod(seat, R2::kBubbleAlphaMethod, { ScriptTypeOf(c.object) }, ScriptTypeOf(c.voidClass), 0, [](void* target, void** args) {
         if (const float* value = api::UnboxedExactly<float>(static_cast<ScriptObject*>(args[0])))
             static_cast<ArrangeSeatView*>(target)->SetBubbleAlpha(*value);

@@ -9,6 +9,7 @@
 #include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Services/Localization.h"
@@ -20,8 +21,11 @@
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/SecondRoomScript.h"
+#include "ScriptApi/Core/ScriptBinding.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace roomcontroller2servedtests
 {
@@ -126,5 +130,56 @@ TEST(RoomController2Served, ABetWithinTheLimitsGoesOutFromTheSeatsChipsAndOneOut
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
     Game::UIManager::GetInstance()->messages.clear();
     Game::UIManager::GetInstance()->HideLoading(true);
+}
+// The chat field's text-submit binding is the room's class-wide text sender, found by its name and
+// one text parameter on the class: it sends a non-empty text to the room except on the Windows
+// player.
+TEST(RoomController2Served, TheTextSubmitBindingSendsTheTextToTheRoomExceptEmptyOrOnTheWindowsPlayer)
+{
+    Room2Table t;
+    gametest::ServedLobby lobby(t.scope, "ann");
+    ASSERT_TRUE(lobby.server);
+    ScriptMethod* send = OrvexEngine::FindOwnMethod(t.room->m_Class, "SendChatText", 1);
+    ASSERT_NE(send, nullptr);
+    EXPECT_NE(send->flags & kScriptMethodStatic, 0u) << "the binding needs no room";
+    auto sendAs = [&](int32_t platform, const char* text) {
+        Game::SetRunningPlatformForTests(platform);
+        ScriptRef<ScriptString> value = ScriptStringNew(text);
+        void* args[] = { value.Get() };
+        ScriptRef<ScriptException> failure;
+        ScriptRuntimeInvoke(send, nullptr, args, &failure);
+        Game::SetRunningPlatformForTests(-1);
+        EXPECT_FALSE(failure) << text;
+    };
+    // The room chat lines the server received with exactly that text.
+    auto count = [&](const std::string& text) {
+        namespace B = LegacyLiterals::Body;
+        const std::string body = std::string(B::kTextOpen) + text + B::kTextClose;
+        const std::vector<std::string> messages = lobby.server->LegacyRecord().messages;
+        return std::count_if(messages.begin(), messages.end(), [&](const std::string& m) { return m.find(body) != std::string::npos; });
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t platform;
+        const char* text;
+        bool sent;
+    } cases[] = {
+        { "phone", 8, "hello from the phone", true },
+        { "editor", 0, "hello from the editor", true },
+        { "windows player", 2, "hello from windows", false },
+        { "empty text", 8, "", false },
+    };
+    int marker = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        sendAs(c.platform, c.text);
+        // A line that goes after it: once it has arrived, anything sent before it has too.
+        const std::string after = "marker " + std::to_string(++marker);
+        sendAs(8, after.c_str());
+        ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return count(after) == 1; }));
+        EXPECT_EQ(count(c.text), c.sent ? 1 : 0);
+    }
 }
 } // namespace roomcontroller2servedtests
