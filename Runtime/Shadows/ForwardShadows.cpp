@@ -66,15 +66,17 @@ struct TargetState
 
 bool ReceivesShadows(const RenderNode& node) { return (node.data.flags & kRendererReceiveShadows) != 0; }
 
-// Whether the object's subshader (chosen by the loop before the maps are made) has an additive
-// pass that samples shadows: only then do the spot and point lights, which light it through that
-// pass, shadow it.
-bool AddPassTakesShadows(const RenderObjectData& object)
+// Whether a spot or point light may shadow the object: not when its subshader (chosen by the loop
+// before the maps are made) has an additive pass that samples no shadows, the pass through which
+// such a light reaches it as an additional light. An object without an additive pass is kept: a
+// local light can still be its main light, or a pass of another kind samples the light's map.
+bool LocalLightsMayShadow(const RenderObjectData& object)
 {
     const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr || object.subShaderIndex < 0 || object.subShaderIndex >= runtime->GetSubShaderCount())
-        return false;
-    return runtime->GetSubShader(object.subShaderIndex)->forwardAddShadows;
+        return true;
+    const ShaderLab::SubShader& sub = *runtime->GetSubShader(object.subShaderIndex);
+    return !sub.hasForwardAdd || sub.forwardAddShadows;
 }
 
 MinMaxAABB Grown(const MinMaxAABB& box)
@@ -151,7 +153,7 @@ void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderN
     const ShadowCullData range = GetShadowCullData(view);
 
     // The receivers within the shadow range, each once; the spot and point lights take those
-    // whose additive pass samples shadows.
+    // whose additive pass, if they have one, samples shadows.
     dynamic_array<uint32_t> receivers(kMemTempAlloc);
     dynamic_array<uint32_t> addPassReceivers(kMemTempAlloc);
     MinMaxAABB inRange;
@@ -168,7 +170,7 @@ void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderN
             if (!ReceivesShadows(node) || !IsWithinShadowRange(range, node.worldAABB))
                 continue;
             receivers.push_back(index);
-            if (AddPassTakesShadows(objects[i]))
+            if (LocalLightsMayShadow(objects[i]))
                 addPassReceivers.push_back(index);
             inRange.Encapsulate(node.worldAABB.GetMin());
             inRange.Encapsulate(node.worldAABB.GetMax());
@@ -186,8 +188,8 @@ void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderN
         MinMaxAABB bounds = inRange;
         if (record.type != kLightDirectional)
         {
-            // A local light shadows only the receivers its range reaches, and of those only the
-            // ones whose additive pass samples shadows: without any, it makes no map.
+            // A local light shadows only the receivers its range reaches, and of those not the
+            // ones whose additive pass samples no shadows: without any, it makes no map.
             bounds = MinMaxAABB();
             const Sphere reach(light.GetWorldPosition(), light.m_Range);
             bool any = false;
