@@ -513,8 +513,11 @@ bool Animator::DispatchBehaviourMessages(uint32_t mask)
             continue;
         BehaviourMessageDispatcher& dispatcher = playable->GetDispatcher();
         dispatcher.animator = this;
-        for (uint32_t s = 0; s < playable->GetStateMachineCount(); ++s)
-            for (uint32_t l = 0; l < constant->m_LayerCount; ++l)
+        // A message that disables the animator or releases the playable's controller ends this
+        // playable's sends at once: its layers and message masks are no longer there to read.
+        bool stopped = false;
+        for (uint32_t s = 0; !stopped && s < playable->GetStateMachineCount(); ++s)
+            for (uint32_t l = 0; !stopped && l < constant->m_LayerCount; ++l)
             {
                 if (constant->m_LayerArray[l]->m_StateMachineIndex != s)
                     continue;
@@ -529,7 +532,10 @@ bool Animator::DispatchBehaviourMessages(uint32_t mask)
                 for (const auto& send : sends)
                 {
                     if (!IsInitialized() || !playable->IsValid())
+                    {
+                        stopped = true;
                         break;
+                    }
                     const uint32_t bits = send.bits & mask;
                     AnimatorStateInfo info;
                     if (bits == 0 || !playable->GetAnimatorStateInfo(int32_t(l), send.kind, info))

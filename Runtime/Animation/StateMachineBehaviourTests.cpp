@@ -38,7 +38,14 @@ struct BehaviourClasses
     ScriptClass* twoArguments; // OnStateEnter(Animator, AnimatorStateInfo): not a state message
     ScriptClass* enterUpdateExit;
     ScriptClass* destroyOnMachineEnter; // OnStateMachineEnter(Animator, int) destroys the object at once
+    ScriptClass* deactivateOnEnter;     // OnStateEnter(Animator, AnimatorStateInfo, int) deactivates ObjectToDeactivate()
 };
+
+GameObject*& ObjectToDeactivate()
+{
+    static GameObject* object = nullptr;
+    return object;
+}
 
 // The game object the destroying behaviour destroys immediately, and whether it was still
 // there when the behaviour's method returned.
@@ -94,6 +101,15 @@ const BehaviourClasses& Behaviours()
                             AliveAfterDestroyCall() = Object::IDToPointer(ObjectToDestroy()) != nullptr;
                             return ScriptRef<ScriptObject>();
                         });
+        c.deactivateOnEnter = ScriptRegisterClass(host.image, "", "DeactivateOnEnter", base, size);
+        ScriptAddMethod(c.deactivateOnEnter, "OnStateEnter",
+                        { ScriptTypeOf(table.Animator), ScriptTypeOf(table.AnimatorStateInfo), ScriptTypeOf(ScriptGetCorlibClasses().int32) },
+                        ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void*, void** args) {
+                            Calls().push_back(Call{ "DeactivateOnEnter", "OnStateEnter", 0, *static_cast<int32_t*>(args[2]) });
+                            if (ObjectToDeactivate() != nullptr)
+                                ObjectToDeactivate()->SetActive(false);
+                            return ScriptRef<ScriptObject>();
+                        });
         ScriptAddMethod(c.twoArguments, "OnStateEnter", { ScriptTypeOf(table.Animator), ScriptTypeOf(table.AnimatorStateInfo) },
                         ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void*, void**) {
                             Calls().push_back(Call{ "EnterWithTwoArguments", "OnStateEnter", 0, -1 });
@@ -126,6 +142,46 @@ AnimatorController* ControllerWithBehaviours(World& world, bool goSet)
     range.second.m_Count = 3;
     description.m_StateMachineBehaviourRanges.push_back(range);
     description.m_StateMachineBehaviourIndices = { 2, 1, 0 };
+    return controller;
+}
+
+// The two-state controller doubled: layer 0 over state machine 0, layer 1 over a copy of it
+// as state machine 1, both entering Moved in the first update. Moved carries the first class's
+// behaviour on layer 0 and recorder A on layer 1.
+AnimatorController* TwoLayerController(World& world, ScriptClass* layerZero)
+{
+    AnimationClip* idle = world.Clip("CubeIdle", { Position(0, 0.0f, 0.0f, 0.0f) });
+    AnimationClip* moved = world.Clip("CubeMoved", { Position(0, 1.5f, 0.0f, 0.0f) });
+    AnimatorController* controller = world.TwoStateController("TwoLayers", idle, moved, true);
+    vudarav::memory::ChainedAllocator& blob = controller->GetBlobAllocator();
+    vudarav::ControllerConstant& constant = controller->GetOrCreateControllerConstant();
+    AnimatorController* donor = world.TwoStateController("TwoLayersDonor", idle, moved, true);
+    vudarav::StateMachineConstant* second = donor->GetOrCreateControllerConstant().m_StateMachineArray[0].Get();
+    vudarav::StateMachineConstant* first = constant.m_StateMachineArray[0].Get();
+    vudarav::LayerConstant* layer0 = constant.m_LayerArray[0].Get();
+    vudarav::LayerConstant* layer1 = vudarav::animtest::New<vudarav::LayerConstant>(blob);
+    layer1->m_DefaultWeight = 1.0f;
+    layer1->m_StateMachineIndex = 1;
+    vudarav::animtest::SetPointers(constant.m_LayerCount, constant.m_LayerArray, std::vector<vudarav::LayerConstant*>{ layer0, layer1 }, blob);
+    vudarav::animtest::SetPointers(constant.m_StateMachineCount, constant.m_StateMachineArray,
+                                   std::vector<vudarav::StateMachineConstant*>{ first, second }, blob);
+    for (ScriptClass* klass : { layerZero, Behaviours().a })
+    {
+        MonoBehaviour* behaviour = world.Asset<MonoBehaviour>(klass->name.c_str());
+        behaviour->SetScriptClass(klass);
+        controller->GetStateMachineBehaviourList().push_back(PPtr<MonoBehaviour>(behaviour));
+    }
+    StateMachineBehaviourVectorDescription& description = controller->GetBehaviourDescription();
+    for (uint32_t layer = 0; layer < 2; ++layer)
+    {
+        StateRangePair range;
+        range.first.m_StateID = Hash("Moved") + 2;
+        range.first.m_LayerIndex = layer;
+        range.second.m_StartIndex = layer;
+        range.second.m_Count = 1;
+        description.m_StateMachineBehaviourRanges.push_back(range);
+    }
+    description.m_StateMachineBehaviourIndices = { 0, 1 };
     return controller;
 }
 
@@ -249,6 +305,39 @@ TEST(StateMachineBehaviours, AnObjectDestroyedAtOnceFromAStateMachineMessageOutl
     ObjectToDestroy() = 0;
     DestroyObjectImmediate(object);
     EXPECT_EQ(Object::IDToPointer(objectID), nullptr) << "outside the send the destroy lands";
+}
+
+// Both layers enter Moved in one update; when layer 0's behaviour deactivates the animator's
+// game object (its bindings go), the dispatch ends there: the later state machine's layer
+// hears nothing.
+TEST(StateMachineBehaviours, AnAnimatorUnboundInAnEarlyLayersMessageEndsTheDispatch)
+{
+    const struct
+    {
+        bool disable;
+        std::vector<std::pair<std::string, int32_t>> expected;
+    } cases[] = {
+        { false, { { "EnterRecorderB", 0 }, { "EnterRecorderA", 1 } } },
+        { true, { { "DeactivateOnEnter", 0 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.disable ? "deactivated in layer 0" : "both layers");
+        World world;
+        AnimatorController* controller = TwoLayerController(world, c.disable ? Behaviours().deactivateOnEnter : Behaviours().b);
+        GameObject* object = world.Object3D("TwoLayers");
+        Animator* animator = world.AddAnimator(*object, controller);
+        ObjectToDeactivate() = object;
+        Calls().clear();
+        world.Frames(3);
+        ObjectToDeactivate() = nullptr;
+        EXPECT_EQ(animator->IsInitialized(), !c.disable);
+        std::vector<std::pair<std::string, int32_t>> got;
+        for (const Call& call : Calls())
+            if (call.method == "OnStateEnter")
+                got.emplace_back(call.who, call.layer);
+        EXPECT_EQ(got, c.expected);
+    }
 }
 
 // In the update where Cut interrupts the transition from Idle to Moved, the current state's

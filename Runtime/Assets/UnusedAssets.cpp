@@ -12,10 +12,23 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace unusedassets_detail
 {
 UnusedAssetScriptHooks s_Hooks;
+
+struct RegisteredMarkFunction
+{
+    const RuntimeTypeInfo* type;
+    GenericSlowGarbageCollector::MarkFunction function;
+};
+
+std::vector<RegisteredMarkFunction>& MarkFunctions()
+{
+    static std::vector<RegisteredMarkFunction> functions;
+    return functions;
+}
 
 // Marked but never scanned: they hold no references worth following.
 const char* const kLeafTypes[] = {
@@ -70,14 +83,33 @@ double ElapsedMilliseconds(std::chrono::steady_clock::time_point start, std::chr
 }
 } // namespace unusedassets_detail
 
-GenericSlowGarbageCollector::GenericSlowGarbageCollector() : records(kMemTempAlloc), markStack(kMemTempAlloc), leafTypes(kMemTempAlloc)
+GenericSlowGarbageCollector::GenericSlowGarbageCollector()
+    : records(kMemTempAlloc), markStack(kMemTempAlloc), leafTypes(kMemTempAlloc), markFunctions(kMemTempAlloc)
 {
     objectMapping.set_empty_key(-1);
     objectMapping.set_deleted_key(-2);
     const RuntimeTypeArray& types = GetTypeRegistry().GetRuntimeTypeArray();
     leafTypes.resize(types.count, 0);
+    markFunctions.resize(types.count, nullptr);
     for (uint32_t i = 0; i < types.count; ++i)
+    {
         leafTypes[i] = unusedassets_detail::IsLeafType(types.types[i]) ? 1 : 0;
+        for (const unusedassets_detail::RegisteredMarkFunction& registered : unusedassets_detail::MarkFunctions())
+            if (registered.type == types.types[i])
+                markFunctions[i] = registered.function;
+    }
+}
+
+void RegisterUnusedAssetMarkFunction(const RuntimeTypeInfo* type, GenericSlowGarbageCollector::MarkFunction function)
+{
+    std::vector<unusedassets_detail::RegisteredMarkFunction>& functions = unusedassets_detail::MarkFunctions();
+    for (unusedassets_detail::RegisteredMarkFunction& registered : functions)
+        if (registered.type == type)
+        {
+            registered.function = function;
+            return;
+        }
+    functions.push_back(unusedassets_detail::RegisteredMarkFunction{ type, function });
 }
 
 int32_t GenericSlowGarbageCollector::GenerateInstanceID(int32_t instanceID, uint32_t /*metaFlags*/)
@@ -146,6 +178,11 @@ void MarkObjectReferences(GenericSlowGarbageCollector& collector, int32_t record
     if (IsNamed(type, "MonoBehaviour") && s_Hooks.scanBehaviour != nullptr)
     {
         s_Hooks.scanBehaviour(*object, collector);
+        return;
+    }
+    if (GenericSlowGarbageCollector::MarkFunction mark = collector.MarkFunctionOf(record.TypeIndex()))
+    {
+        mark(*object, collector);
         return;
     }
     // Everything else: every reference the object serializes.

@@ -42,7 +42,20 @@ public:
     // whole collection instead of comparing names at every mark.
     bool IsLeafTypeIndex(uint32_t typeIndex) const { return typeIndex < leafTypes.size() && leafTypes[typeIndex] != 0; }
     dynamic_array<uint8_t> leafTypes;
+
+    // The direct marking of a runtime type index (null: none registered), looked up once per
+    // collection like the leaf types.
+    typedef void (*MarkFunction)(Object& object, GenericSlowGarbageCollector& collector);
+    MarkFunction MarkFunctionOf(uint32_t typeIndex) const { return typeIndex < markFunctions.size() ? markFunctions[typeIndex] : nullptr; }
+    dynamic_array<MarkFunction> markFunctions;
 };
+
+// The types every scene holds in numbers register how to mark their references directly, so
+// that marking reads their fields instead of walking their serialized data (exact type; a
+// second registration for a type replaces the first). The function marks at least every
+// object reference the type serializes, but for a component's game object, which the
+// collection marks itself.
+void RegisterUnusedAssetMarkFunction(const RuntimeTypeInfo* type, GenericSlowGarbageCollector::MarkFunction function);
 
 // What the script host offers the collection; all optional.
 struct UnusedAssetScriptHooks

@@ -95,6 +95,10 @@ public:
     // Index in the culling scene, -1 when not in it.
     int32_t GetSceneIndex() const { return m_SceneIndex; }
     void SetSceneIndex(int32_t index) { m_SceneIndex = index; }
+    // Taken out of the culling scene while it was locked (its node waits for removal) and not
+    // added since: a cull that saw it before is not to draw it.
+    bool IsSceneRemovalPending() const { return m_SceneRemovalPending; }
+    void SetSceneRemovalPending(bool pending) { m_SceneRemovalPending = pending; }
 
     // The transform update frame in which the transform state was last recomputed; -1 from
     // entering the culling scene until the first update.
@@ -114,6 +118,7 @@ protected:
     int32_t m_ProbeAnchor = 0;
     int32_t m_SceneIndex = -1;
     int32_t m_TransformUpdateFrame = -1;
+    bool m_SceneRemovalPending = false;
 };
 
 // The transform a probe anchor names, or null (0, dead or not a transform).

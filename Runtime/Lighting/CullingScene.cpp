@@ -26,6 +26,8 @@ CullingScene::~CullingScene() { FreeMemory(m_PortalStates, kMemCulling); }
 SceneHandle CullingScene::AppendNode(BaseRenderer* renderer, int32_t layer)
 {
     const SceneHandle handle = static_cast<SceneHandle>(m_Nodes.size());
+    if (renderer != nullptr)
+        renderer->SetSceneRemovalPending(false);
     SceneNode node;
     node.renderer = renderer;
     node.layer = layer;
@@ -74,7 +76,10 @@ BaseRenderer* CullingScene::RemoveRenderer(SceneHandle handle)
     if (IsLocked())
     {
         if (renderer != nullptr)
+        {
             ForgetPendingAdd(*renderer);
+            renderer->SetSceneRemovalPending(true);
+        }
         m_Nodes[handle].flags |= kSceneNodePendingRemoval;
         if (std::find(m_PendingRemovals.begin(), m_PendingRemovals.end(), handle) == m_PendingRemovals.end())
             m_PendingRemovals.push_back(handle);

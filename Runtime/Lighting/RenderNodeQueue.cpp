@@ -63,13 +63,18 @@ uint32_t KindOf(const RenderNodePrepareEntry& entry)
     return entry.renderer != nullptr ? entry.renderer->GetRendererType() % kRenderNodeKindCount : 0u;
 }
 
-// Kinds without a worker prepare: every entry of the run goes to the main thread.
+// Kinds without a worker prepare: every entry of the run goes to the main thread, but for
+// renderers taken out of the scene after the cull saw them (a handler of the visible objects
+// removed them): they are not drawn.
 void DefaultPrepareRenderNodesJob(RenderNodePrepareContext& context)
 {
     const uint32_t kind = KindOf(context.entries[context.position]);
     for (; context.position < context.end && KindOf(context.entries[context.position]) == kind; ++context.position)
-        if (context.entries[context.position].renderer != nullptr)
+    {
+        const BaseRenderer* renderer = context.entries[context.position].renderer;
+        if (renderer != nullptr && !renderer->IsSceneRemovalPending())
             HandRendererToMainThread(context);
+    }
 }
 
 void DefaultPrepareRenderNodesMainThread(RenderNodePrepareContext& context)

@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 
+#include "Runtime/Lighting/CullingScene.h"
+
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shading/Material.h"
@@ -109,6 +111,34 @@ TEST(RenderNodeQueue, FillCopiesTheRendererDataAndSkipsRenderersThatQueueNothing
     EXPECT_EQ(b.instanceID, 1234);
     EXPECT_EQ(b.lodFade, -0.25f);
     EXPECT_EQ(b.data.flags, kRendererMesh | 0x540u);
+}
+
+// The cull saw both; then, the scene still locked (a handler of the visible objects runs), one
+// is taken out of it, and even added back at once: it is not drawn. Once the scene has carried
+// out its pending work and the renderer is in it again, it is drawn.
+TEST(RenderNodeQueue, ARendererTakenOutOfTheSceneAfterTheCullGetsNoNode)
+{
+    CullingScene scene;
+    PlainRenderer kept, removed;
+    for (PlainRenderer* renderer : { &kept, &removed })
+        renderer->SetSceneIndex(scene.AddRenderer(*renderer));
+    BaseRenderer* visible[] = { &kept, &removed };
+    scene.SetLocked(true);
+    scene.RemoveRenderer(removed.GetSceneIndex());
+    removed.SetSceneIndex(scene.AddRenderer(removed));
+    EXPECT_EQ(removed.GetSceneIndex(), -1) << "the add waits for the unlock";
+    {
+        RenderNodeQueue queue(kMemDefault);
+        queue.AddVisibleRenderers(visible, nullptr, 2);
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+        EXPECT_EQ(queue.GetNode(0).renderer, &kept);
+    }
+    scene.SetLocked(false);
+    scene.ProcessPending();
+    removed.SetSceneIndex(scene.AddRenderer(removed));
+    RenderNodeQueue queue(kMemDefault);
+    queue.AddVisibleRenderers(visible, nullptr, 2);
+    EXPECT_EQ(queue.GetNodeCount(), 2u) << "back in the scene";
 }
 
 TEST(RenderNodeQueue, LightProbeUsageFollowsWhatTheSceneOffers)

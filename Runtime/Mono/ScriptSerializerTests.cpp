@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptSerializer.h"
 
+#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Core/StaticInitialize.h"
 
 #include "Runtime/Mono/GUIStyleTransfer.h"
@@ -10,10 +11,13 @@
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <gtest/gtest.h>
 
@@ -1056,6 +1060,41 @@ TEST(ScriptSerializerGUIStyle, RemappingPassesTheStatesThenTheFontThroughTheFunc
     const std::vector<int32_t> expected = { behaviour->GetScriptReference(), 100, 42, 102, 103, 104, 105, 106, 107, 77 };
     EXPECT_EQ(expected, functor.seen);
 }
+// A behaviour's style holds its textures and font as instance IDs in the native style, with no
+// managed reference to them: the unused-asset collection marks them through the behaviour's
+// serialized data, so a texture named only there survives, while one nothing names goes.
+TEST(ScriptSerializerGUIStyle, ATextureNamedOnlyInABehavioursStyleSurvivesAnUnusedAssetCollection)
+{
+    StyleScope styles;
+    SerializerScope scope;
+    MonoBehaviour* behaviour = scope.Add(styles.holder);
+    behaviour->SetHideFlags(kDontUnloadUnusedAsset); // a root, as a scene behaviour is
+    StyleHolder* h = As<StyleHolder>(behaviour);
+    h->style = NewConstructedScriptingObject(StyleClass());
+    Texture2D* background = Object::Produce<Texture2D>();
+    Texture2D* onBackground = Object::Produce<Texture2D>();
+    Texture2D* loose = Object::Produce<Texture2D>();
+    GUIStyleValue& style = NativeStyle(h->style);
+    style.states[0].background = background->GetInstanceID();
+    style.states[5].background = onBackground->GetInstanceID();
+    const int32_t backgroundID = background->GetInstanceID();
+    const int32_t onBackgroundID = onBackground->GetInstanceID();
+    const int32_t looseID = loose->GetInstanceID();
+    {
+        ConsoleCapture console;
+        CollectUnusedAssets(false);
+        WaitForBatchDeletesToComplete();
+    }
+    EXPECT_EQ(background, Object::IDToPointer(backgroundID));
+    EXPECT_EQ(onBackground, Object::IDToPointer(onBackgroundID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(looseID));
+    style.states[0].background = 0;
+    style.states[5].background = 0;
+    behaviour->SetHideFlags(0);
+    Object::DestroyAndFree(background);
+    Object::DestroyAndFree(onBackground);
+}
+
 // JsonUtility's form of a style: its serialized fields with {"instanceID": n} references, read
 // back into new styles whose after-load hook runs once each.
 TEST(ScriptSerializerGUIStyle, AStyleConvertsToJsonAndBack)

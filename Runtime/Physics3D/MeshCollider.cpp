@@ -1,5 +1,6 @@
 #include "Runtime/Physics3D/MeshCollider.h"
 
+#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
@@ -54,6 +55,12 @@ MeshCollider::~MeshCollider() { UnlinkAll(); }
 void MeshCollider::InitializeClass()
 {
     using namespace meshcollider_detail;
+    // The unused-asset collection reads the collider's two references, not its serialized data.
+    RegisterUnusedAssetMarkFunction(GetTypeStatic(), [](Object& object, GenericSlowGarbageCollector& collector) {
+        const MeshCollider& collider = static_cast<const MeshCollider&>(object);
+        MarkInstanceID(collider.GetMaterialID(), collector);
+        MarkInstanceID(collider.GetSharedMeshID(), collector);
+    });
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMeshDelete, &OnMeshDeleted, Messages::kDidModifyMeshDelete.parameterType);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMesh, &meshcollider_detail::OnMeshChanged, nullptr);

@@ -1,9 +1,11 @@
 #include "Runtime/Physics3D/Physics3D.h"
 
+#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics3D/CollisionMeshCooking.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
+#include "Runtime/Testing/LogCapture.h"
 
 #include <cmath>
 #include <limits>
@@ -359,5 +361,49 @@ TEST(MeshCollider, CollisionMeshCookingOnTwoThreadsLeavesTheCookersParameters)
     cook(0.25f);
     other.join();
     EXPECT_EQ(original, cooking.getParams().skinWidth);
+}
+// Scene colliders keep what they refer to through an unused-asset collection: a mesh collider
+// its physic material and its mesh, a box collider its physic material; a mesh and a physic
+// material nothing names go.
+TEST(MeshCollider, ACollidersMeshAndPhysicMaterialSurviveAnUnusedAssetCollection)
+{
+    MeshOwner meshes; // after the scene: its collider names the mesh
+    PhysicsTestScene scene;
+    Mesh* mesh = meshes.Add(MakeCube());
+    Mesh* looseMesh = Object::Produce<Mesh>();
+    PhysicMaterial* meshMaterial = Object::Produce<PhysicMaterial>();
+    PhysicMaterial* boxMaterial = Object::Produce<PhysicMaterial>();
+    PhysicMaterial* looseMaterial = Object::Produce<PhysicMaterial>();
+    MeshCollider* meshCollider = AddMeshCollider(scene, scene.Make("MeshCollider"), mesh, true);
+    meshCollider->SetMaterial(meshMaterial->GetInstanceID());
+    BoxCollider* box = scene.StaticBox("Box", Vector3f(5, 0, 0), Vector3f(1, 1, 1));
+    box->SetMaterial(boxMaterial->GetInstanceID());
+    const struct
+    {
+        const char* name;
+        int32_t id;
+        bool survives;
+    } cases[] = {
+        { "the mesh collider's mesh", mesh->GetInstanceID(), true },
+        { "the mesh collider's material", meshMaterial->GetInstanceID(), true },
+        { "the box collider's material", boxMaterial->GetInstanceID(), true },
+        { "a mesh nothing names", looseMesh->GetInstanceID(), false },
+        { "a physic material nothing names", looseMaterial->GetInstanceID(), false },
+        { "the physics manager", scene.manager->GetInstanceID(), true },
+    };
+    {
+        ConsoleCapture console;
+        CollectUnusedAssets(false);
+        WaitForBatchDeletesToComplete();
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Object::IDToPointer(c.id) != nullptr, c.survives);
+    }
+    meshCollider->SetMaterial(0);
+    box->SetMaterial(0);
+    Object::DestroyAndFree(meshMaterial);
+    Object::DestroyAndFree(boxMaterial);
 }
 } // namespace meshcollidertests

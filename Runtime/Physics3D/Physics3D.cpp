@@ -2,6 +2,7 @@
 
 #include "Runtime/Physics3D/Cloth.h"
 
+#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Physics3D/CollisionMeshCooking.h"
@@ -267,7 +268,12 @@ void RegisterPhysics3DClasses()
                                         WithInitialize([] { RegisterFieldRename("PhysicMaterial", "bouncyness", "bounciness"); }));
     RegisterObjectClass<Rigidbody>("Rigidbody", Rigidbody::kClassID, WithInitialize(&Rigidbody::InitializeClass));
     RegisterObjectClass<Collider>("Collider", Collider::kClassID, WithInitialize(&Collider::InitializeClass, nullptr, true));
-    RegisterObjectClass<BoxCollider>("BoxCollider", BoxCollider::kClassID);
+    // The unused-asset collection reads a box collider's one reference, its physic material.
+    RegisterObjectClass<BoxCollider>("BoxCollider", BoxCollider::kClassID, WithInitialize([] {
+                                         RegisterUnusedAssetMarkFunction(BoxCollider::GetTypeStatic(), [](Object& object, GenericSlowGarbageCollector& collector) {
+                                             MarkInstanceID(static_cast<const BoxCollider&>(object).GetMaterialID(), collector);
+                                         });
+                                     }));
     RegisterObjectClass<SphereCollider>("SphereCollider", SphereCollider::kClassID);
     RegisterObjectClass<CapsuleCollider>("CapsuleCollider", CapsuleCollider::kClassID);
     RegisterObjectClass<MeshCollider>("MeshCollider", MeshCollider::kClassID, WithInitialize(&MeshCollider::InitializeClass));

@@ -1,5 +1,6 @@
 #include "Runtime/Shading/Material.h"
 
+#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StringUtilities.h"
@@ -958,9 +959,23 @@ void CleanupMaterialStatics()
     s_BlankMaterial = nullptr;
 }
 
+namespace material_detail
+{
+// The unused-asset collection reads a material's shader and its saved textures, the only
+// references it serializes, instead of walking its serialized data.
+void MarkMaterialReferences(Object& object, GenericSlowGarbageCollector& collector)
+{
+    const Material& material = static_cast<const Material&>(object);
+    MarkInstanceID(material.GetShaderInstanceID(), collector);
+    for (const auto& entry : material.GetSavedProperties().m_TexEnvs)
+        MarkInstanceID(entry.second.m_Texture.GetInstanceID(), collector);
+}
+} // namespace material_detail
+
 void RegisterMaterialClass()
 {
     ObjectClassOptions options;
+    options.initializeClass = [] { RegisterUnusedAssetMarkFunction(Material::GetTypeStatic(), &material_detail::MarkMaterialReferences); };
     options.cleanupClass = &CleanupMaterialStatics;
     RegisterObjectClass<Material>("Material", Material::kClassID, options);
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&CreateBlankMaterial);

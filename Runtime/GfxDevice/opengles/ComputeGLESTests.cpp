@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -581,4 +582,48 @@ TEST(ComputeGLES, ResolvesAndCopiesIntoAShaderWrittenTextureWaitForItsWrites)
             if (s != nullptr)
                 device.DestroySurface(s);
     }
+}
+
+namespace
+{
+bool s_ContextLost = false;
+bool ReportLostContext(bool* lost)
+{
+    *lost = s_ContextLost;
+    return true;
+}
+
+size_t PooledBufferCount()
+{
+    const DataBufferPoolGLES& pool = GetDataBufferPool();
+    size_t count = pool.PendingCount();
+    for (int usage = 0; usage < kDataBufferUsageCount; ++usage)
+        count += pool.FreeCount(usage);
+    return count;
+}
+} // namespace
+
+// A lost context takes every buffer name with it. The compute state lets go of its buffers and
+// constant blocks (into the pool) before the pool forgets its records, so no buffer of the dead
+// context is left in the pool to be handed out again with a name that no longer exists.
+TEST(ComputeGLES, ALostContextLeavesNoComputeBufferOfItInThePool)
+{
+    REQUIRE_COMPUTE_DEVICE(scope);
+    GfxDeviceGLES& device = *scope.Device();
+    GLESShellHooks& hooks = GetGLESShellHooks();
+    const GLESShellHooks saved = hooks;
+    const ComputeBufferID data = device.CreateComputeBufferID();
+    device.CreateComputeBuffer(data, 64, 4, 0);
+    const uint32_t values[4] = { 1, 2, 3, 4 };
+    device.SetComputeBufferData(data, values, sizeof(values));
+    const uint32_t size = 16;
+    ConstantBufferHandle constants[1] = { nullptr };
+    device.CreateComputeConstants(1, &size, constants);
+    ASSERT_NE(constants[0], nullptr);
+    hooks.checkContextLost = &ReportLostContext;
+    s_ContextLost = true;
+    EXPECT_TRUE(device.TryRecoverDevice());
+    s_ContextLost = false;
+    hooks = saved;
+    EXPECT_EQ(PooledBufferCount(), 0u);
 }

@@ -689,8 +689,11 @@ bool GfxDeviceGLES::TryRecoverDevice()
 
 void GfxDeviceGLES::RecreateDeviceResources()
 {
-    ReleaseComputeAndSkinning();
+    // The compute state releases its buffers into the pool: it goes before the pool forgets its
+    // records, or they would stay pooled with names the lost context took along.
+    ReleaseCompute();
     ReleaseAllDataBuffers();
+    ShutdownSkinning();
     // The lost context took the GL objects of these with it: forget them, do not delete them.
     m_UniformBuffers.ForgetAll();
     delete m_BlitProgram;

@@ -337,8 +337,6 @@ public:
     TransformFeedbackSkinningGLES& GetSkinning();
 
 private:
-    // Compute and skinning state go before the buffer pool does, with the context current.
-    void ReleaseComputeAndSkinning();
     void ShutdownSkinning();
     void ReleaseCompute();
     void PrepareComputeStateForDraw();

@@ -16,12 +16,6 @@ ComputeGLES& GfxDeviceGLES::GetCompute()
     return *m_Compute;
 }
 
-void GfxDeviceGLES::ReleaseComputeAndSkinning()
-{
-    ReleaseCompute();
-    ShutdownSkinning();
-}
-
 void GfxDeviceGLES::ShutdownSkinning()
 {
     if (m_Skinning != nullptr)

@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 
+#include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -83,6 +84,10 @@ Mesh* MeshFilter::GetInstantiatedMesh()
 void MeshFilter::InitializeClass()
 {
     RegisterFieldRename("MeshFilter", "m_LodMesh", "m_Mesh");
+    // The unused-asset collection reads the filter's mesh, not its serialized data.
+    RegisterUnusedAssetMarkFunction(GetTypeStatic(), [](Object& object, GenericSlowGarbageCollector& collector) {
+        MarkInstanceID(static_cast<const MeshFilter&>(object).GetSharedMeshID(), collector);
+    });
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kDidAddComponent, &meshfilter_detail::OnDidAddComponent,
                                                 Component::GetTypeStatic());
 }

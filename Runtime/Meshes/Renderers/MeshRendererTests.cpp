@@ -17,6 +17,8 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
@@ -618,6 +620,63 @@ GameObject* MakePrefab(const char* name)
     return go;
 }
 } // namespace meshrenderer_tests
+
+// A scene mesh filter and the material a scene renderer names keep what they refer to through
+// an unused-asset collection (the filter its mesh; the material its shader and each texture of
+// its saved properties, its unnamed slot's included); an asset of each kind that nothing names
+// goes, and so does a texture that only an unreferenced material holds.
+TEST_F(MeshRendererTest, AFiltersMeshAndAMaterialsShaderAndTexturesSurviveACollection)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    Mesh* looseMesh = Object::Produce<Mesh>();
+    Add<MeshFilter>()->SetSharedMesh(mesh);
+    Shader* shader = Object::Produce<Shader>();
+    Shader* looseShader = Object::Produce<Shader>();
+    Texture2D* mainTexture = Object::Produce<Texture2D>();
+    Texture2D* detailTexture = Object::Produce<Texture2D>();
+    Texture2D* looseTexture = Object::Produce<Texture2D>();
+    Texture2D* heldByLooseMaterial = Object::Produce<Texture2D>();
+    Material* material = Object::Produce<Material>();
+    material->SetShader(shader);
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = PPtr<Texture>(mainTexture);
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_Detail")].m_Texture = PPtr<Texture>(detailTexture);
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_Empty")];
+    Material* looseMaterial = Object::Produce<Material>();
+    looseMaterial->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = PPtr<Texture>(heldByLooseMaterial);
+    Add<MeshRenderer>()->SetMaterial(material, 0);
+    const struct
+    {
+        const char* name;
+        int32_t id;
+        bool survives;
+    } cases[] = {
+        { "the filter's mesh", mesh->GetInstanceID(), true },
+        { "a mesh nothing names", looseMesh->GetInstanceID(), false },
+        { "the material", material->GetInstanceID(), true },
+        { "its shader", shader->GetInstanceID(), true },
+        { "its main texture", mainTexture->GetInstanceID(), true },
+        { "its detail texture", detailTexture->GetInstanceID(), true },
+        { "a shader nothing names", looseShader->GetInstanceID(), false },
+        { "a texture nothing names", looseTexture->GetInstanceID(), false },
+        { "a material nothing names", looseMaterial->GetInstanceID(), false },
+        { "a texture only that material holds", heldByLooseMaterial->GetInstanceID(), false },
+    };
+    {
+        ConsoleCapture console;
+        LogCapture quiet;
+        CollectUnusedAssets(false);
+        WaitForBatchDeletesToComplete();
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Object::IDToPointer(c.id) != nullptr, c.survives);
+    }
+    DestroyObjectHighLevel(m_Object, true);
+    m_Object = nullptr;
+    for (Object* object : std::initializer_list<Object*>{ mesh, material, shader, mainTexture, detailTexture })
+        Object::DestroyAndFree(object);
+}
 
 // The unused-asset collection walks every reference a renderer serializes, not a fixed few per
 // type: a prefab reached only through a scene renderer's light-probe volume override or its
