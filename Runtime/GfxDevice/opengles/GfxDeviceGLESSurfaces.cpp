@@ -1054,7 +1054,11 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSur
         m_GL.BindFramebuffer(1, sourceFramebuffer);
         source = temporary;
     }
-    SetTexture(r->texture, r->target, 0, 4);
+    // Bound as any texture is, so a later fetch of the destination still waits for its writes.
+    GfxTextureBinding binding = {};
+    binding.textureID = color->textureID;
+    binding.unit = 0;
+    SetTextures(kShaderFragment, 1, &binding);
     IssueSurfaceBarrierNow(color, kBarrierTextureUpdate);
     const int from = SurfaceFormatIndex(source);
     const bool sourceInteger = m_GL.IsIntegerFormat(from), destinationInteger = m_GL.IsIntegerFormat(destinationIndex);
