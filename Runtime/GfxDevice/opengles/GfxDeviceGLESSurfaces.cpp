@@ -522,11 +522,12 @@ bool GfxDeviceGLES::CreateDepthSurfaceOnDevice(RenderSurfaceBase* base, DepthBuf
     {
         const GLenum target = gfxdeviceglessurfaces_detail::TargetOf(m_GL, s->dim);
         TextureRecordGLES* r = FindOrCreateTextureRecord(s->textureID, target);
+        const bool pluginOwned = CreateVRSurfaceTexture(s, r);
         SetTexture(r->texture, r->target, 0, 4);
         // ES 2's depth textures take no level above 0: a mipmapped depth surface holds one level there.
         const int mips = m_GL.m_Level == kGLLevelES20 ? 1 : gfxdeviceglessurfaces_detail::SurfaceMipCount(s);
         const int depth = s->dim == kTexDimCube ? 6 : std::max(1, s->depth);
-        r->mipCount = m_GL.AllocateTextureStorage(r->texture, r->target, s->formatIndex, mips, s->width, s->height, depth);
+        r->mipCount = pluginOwned ? mips : m_GL.AllocateTextureStorage(r->texture, r->target, s->formatIndex, mips, s->width, s->height, depth);
         r->width = s->width;
         r->height = s->height;
         r->depth = depth;

@@ -2401,6 +2401,28 @@ TEST_P(GfxDeviceGLESResourcesTest, APlaceholderColourSurfaceStillNamesATextureOf
     EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_P(GfxDeviceGLESResourcesTest, AVROwnedDepthTextureIsOfferedToThePluginToo)
+{
+    if (!GetGraphicsCapabilities().gl.hasDepthTextures)
+        GTEST_SKIP() << "no depth textures";
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    vr_detail::FakeVRDevice vr;
+    vr.gl = &gl;
+    vr.creates = true;
+    vr.releases = true;
+    vr_detail::InstalledVRDevice installed(&vr);
+    const TextureID id = m_Device->CreateTextureID();
+    RenderSurfaceBase* depth = m_Device->CreateDepthSurface(id, 4, 4, 1, kTexDim2D, kDepthFormat24, kSurfaceCreateVRTexture);
+    EXPECT_EQ(vr.createCalls, 1);
+    const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->texture, vr.made);
+    m_Device->DestroySurface(depth);
+    EXPECT_EQ(vr.releaseCalls, 1);
+    gl.gl.glDeleteTextures(1, &vr.made);
+    EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_P(GfxDeviceGLESResourcesTest, ADestroyedContextIsForgottenAndOthersDeleteTheirFramebuffersLater)
 {
     EAGLContext* main = gfxtest::ContextFor(GetParam());
