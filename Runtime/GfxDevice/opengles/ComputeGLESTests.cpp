@@ -569,6 +569,11 @@ TEST(ComputeGLES, ResolvesAndCopiesIntoAShaderWrittenTextureWaitForItsWrites)
         }
         EXPECT_EQ(compute.Barriers().IssuedCount(), before + c.issued);
         EXPECT_EQ(compute.Barriers().LastIssuedBits(), c.lastBits);
+        // The destination is bound as any texture is, so a later fetch from it still waits.
+        if (c.operation == kCopyFromTexture || c.operation == kCopyFromInteger)
+        {
+            EXPECT_NE(compute.Barriers().Pending() & kMemoryBarrierBits[kBarrierTextureFetch], 0u);
+        }
         while (device.GetGL().gl.glGetError() != GL_NO_ERROR)
         {
         } // an integer source read as bytes is refused by GL; the barrier came first

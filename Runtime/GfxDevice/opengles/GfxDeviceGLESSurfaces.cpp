@@ -108,6 +108,11 @@ const uint8_t* PrepareUploadLevel(const UploadFormats& f, int width, int height,
     to.BlitImage(from);
     return scratch.data();
 }
+// A surface with the mipmap flag holds the whole chain down to 1x1; any other surface one level.
+int SurfaceMipCount(const RenderSurfaceBase* s)
+{
+    return (s->flags & kSurfaceCreateMipmap) ? 1 + static_cast<int>(std::log2(std::max(1, std::max(s->width, s->height)))) : 1;
+}
 } // namespace gfxdeviceglessurfaces_detail
 
 // ---- Texture records and binding
@@ -309,6 +314,7 @@ size_t GfxDeviceGLES::UploadTextureImages(TextureID texture, GLenum target, cons
     // Array layers are sub-images of one allocation: the storage comes first.
     const bool storageFirst = layered || (d.flags & 4);
     const int levels = storageFirst ? m_GL.AllocateTextureStorage(r->texture, r->target, index, r->mipCount, width, height, depth) : r->mipCount;
+    r->mipCount = levels; // the storage may hold fewer levels than asked for
     if (data == nullptr && storageFirst)
         return 0; // the storage holds every level already
     std::vector<uint8_t> scratch;
@@ -427,11 +433,17 @@ bool GfxDeviceGLES::CreateColorSurfaceOnDevice(RenderSurfaceBase* base, RenderTe
     RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(base);
     const GraphicsCapabilities& caps = GetGraphicsCapabilities();
     s->formatIndex = std::max(0, m_GL.RenderFormatIndexOf(format, (s->flags & kSurfaceCreateSRGB) != 0));
-    s->refCount = ORVEX_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
+    if (s->refCount == nullptr)
+        s->refCount = ORVEX_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
     s->samples = std::max(1, std::min(s->samples, caps.gl.maxSamples));
     s->layer = -1;
     if (IsPlaceholderSurface(s))
+    {
+        // No storage, but the texture ID still names a texture of the surface's kind.
+        if (s->textureID != 0)
+            FindOrCreateTextureRecord(s->textureID, gfxdeviceglessurfaces_detail::TargetOf(m_GL, s->dim));
         return true;
+    }
     if (s->formatIndex == 0)
         return false;
     CreateColorSurfaceStorage(s);
@@ -450,7 +462,7 @@ void GfxDeviceGLES::CreateColorSurfaceStorage(RenderSurfaceGLES* s)
         TextureRecordGLES* r = FindOrCreateTextureRecord(s->textureID, target);
         const bool pluginOwned = CreateVRSurfaceTexture(s, r);
         SetTexture(r->texture, r->target, 0, 4);
-        const int mips = (s->flags & kSurfaceCreateMipmap) ? 1 + static_cast<int>(std::log2(std::max(1, std::max(s->width, s->height)))) : 1;
+        const int mips = gfxdeviceglessurfaces_detail::SurfaceMipCount(s);
         if (pluginOwned)
             r->mipCount = mips;
         else
@@ -498,7 +510,8 @@ bool GfxDeviceGLES::CreateDepthSurfaceOnDevice(RenderSurfaceBase* base, DepthBuf
     RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(base);
     const GraphicsCapabilities& caps = GetGraphicsCapabilities();
     s->formatIndex = format == kDepthFormat16 ? 35 : (format == kDepthFormat24 ? 36 : 0);
-    s->refCount = ORVEX_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
+    if (s->refCount == nullptr)
+        s->refCount = ORVEX_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
     s->samples = std::max(1, std::min(s->samples, caps.gl.maxSamples));
     s->layer = -1;
     if (s->formatIndex == 0)
@@ -509,20 +522,31 @@ bool GfxDeviceGLES::CreateDepthSurfaceOnDevice(RenderSurfaceBase* base, DepthBuf
     {
         const GLenum target = gfxdeviceglessurfaces_detail::TargetOf(m_GL, s->dim);
         TextureRecordGLES* r = FindOrCreateTextureRecord(s->textureID, target);
+        const bool pluginOwned = CreateVRSurfaceTexture(s, r);
         SetTexture(r->texture, r->target, 0, 4);
-        r->mipCount = m_GL.AllocateTextureStorage(r->texture, r->target, s->formatIndex, 1, s->width, s->height, 1);
+        // ES 2's depth textures take no level above 0: a mipmapped depth surface holds one level there.
+        const int mips = m_GL.m_Level == kGLLevelES20 ? 1 : gfxdeviceglessurfaces_detail::SurfaceMipCount(s);
+        const int depth = s->dim == kTexDimCube ? 6 : std::max(1, s->depth);
+        r->mipCount = pluginOwned ? mips : m_GL.AllocateTextureStorage(r->texture, r->target, s->formatIndex, mips, s->width, s->height, depth);
         r->width = s->width;
         r->height = s->height;
+        r->depth = depth;
         r->internalFormat = m_GL.Format(s->formatIndex).internalFormat;
-        if ((s->flags & kSurfaceCreateShadowMap) && m_GL.m_Level >= kGLLevelES30)
+        if (s->dim == kTexDim2D)
+            m_GL.SetTextureSamplerParams(r->target, kTexFilterBilinear, kTexWrapClamp, 0, mips > 1, -1, 0.0f);
+        // ES 2 takes the compare mode from the shadow-sampler extension (same enums); without it the
+        // parameter is an error there.
+        if ((s->flags & kSurfaceCreateShadowMap) && caps.gl.hasShadowSamplers)
         {
             m_GL.gl.glTexParameteri(r->target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
             m_GL.gl.glTexParameteri(r->target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         }
         return true;
     }
-    s->colorRenderbuffer = m_GL.CreateRenderbuffer(s->samples, s->formatIndex, s->width, s->height);
-    if (m_GL.IsDepthStencilFormat(s->formatIndex) && !caps.gl.noDepthCubemap && !caps.gl.hasPackedDepthStencil)
+    // A surface created again keeps the renderbuffers it already has.
+    if (s->colorRenderbuffer == 0)
+        s->colorRenderbuffer = m_GL.CreateRenderbuffer(s->samples, s->formatIndex, s->width, s->height);
+    if (s->stencilRenderbuffer == 0 && m_GL.IsDepthStencilFormat(s->formatIndex) && !caps.gl.noDepthCubemap && !caps.gl.hasPackedDepthStencil)
         s->stencilRenderbuffer = m_GL.CreateRenderbuffer(s->samples, 37, s->width, s->height);
     return true;
 }
@@ -1031,7 +1055,11 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSur
         m_GL.BindFramebuffer(1, sourceFramebuffer);
         source = temporary;
     }
-    SetTexture(r->texture, r->target, 0, 4);
+    // Bound as any texture is, so a later fetch of the destination still waits for its writes.
+    GfxTextureBinding binding = {};
+    binding.textureID = color->textureID;
+    binding.unit = 0;
+    SetTextures(kShaderFragment, 1, &binding);
     IssueSurfaceBarrierNow(color, kBarrierTextureUpdate);
     const int from = SurfaceFormatIndex(source);
     const bool sourceInteger = m_GL.IsIntegerFormat(from), destinationInteger = m_GL.IsIntegerFormat(destinationIndex);

@@ -2288,6 +2288,141 @@ TEST_P(GfxDeviceGLESResourcesTest, AVROwnedSurfaceTakesItsTextureFromThePluginAn
     EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_P(GfxDeviceGLESResourcesTest, AnUploadRecordsTheMipCountItsStorageHolds)
+{
+    // Formats whose chain stops at 4x4 get fewer levels of storage than asked for; the record
+    // must say how many exist, not how many were wanted.
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    int tried = 0;
+    for (int f = 0; f < kTextureFormatCount; ++f)
+    {
+        const int index = gl.FormatIndexOf(static_cast<TextureFormat>(f), false);
+        if (index == 0 || !caps.textureFormatSupported[f] || (gl.Format(index).flags & 6) != 6)
+            continue;
+        SCOPED_TRACE(f);
+        const TextureID id = m_Device->CreateTextureID();
+        m_Device->UploadTexture2D(id, kTexDim2D, nullptr, 0, 8, 8, static_cast<TextureFormat>(f), 4, 0, 0, kTexColorSpaceLinear);
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->mipCount, 2) << "8x8 down to 4x4";
+        m_Device->DeleteTexture(id);
+        ++tried;
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no supported format stops its chain at 4x4 here";
+    EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, ADepthTextureIsMadeLikeAColourTextureAndAShadowMapCompares)
+{
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    if (!caps.gl.hasDepthTextures)
+        GTEST_SKIP() << "no depth textures";
+    struct Case
+    {
+        const char* what;
+        TextureDimension dim;
+        uint32_t flags;
+        int mipCount, depth;
+        bool compares;
+    };
+    const Case cases[] = {
+        { "plain 2D", kTexDim2D, 0, 1, 1, false },
+        { "2D with mips", kTexDim2D, kSurfaceCreateMipmap, 4, 1, false },
+        { "shadow map", kTexDim2D, kSurfaceCreateShadowMap, 1, 1, true },
+        { "cube", kTexDimCube, 0, 1, 6, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.dim == kTexDimCube && (caps.gl.noDepthCubemap || GetParam() == 2))
+            continue;
+        if (c.compares && !caps.gl.hasShadowSamplers)
+            continue;
+        const TextureID id = m_Device->CreateTextureID();
+        RenderSurfaceBase* depth = m_Device->CreateDepthSurface(id, 8, 8, 1, c.dim, kDepthFormat24, c.flags);
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->mipCount, GetParam() == 2 ? 1 : c.mipCount) << "ES 2 depth textures hold one level";
+        EXPECT_EQ(record->depth, c.depth);
+        gl.gl.glBindTexture(record->target, record->texture);
+        GLint wrap = 0, mag = 0, compare = -1;
+        gl.gl.glGetTexParameteriv(record->target, GL_TEXTURE_WRAP_S, &wrap);
+        gl.gl.glGetTexParameteriv(record->target, GL_TEXTURE_MAG_FILTER, &mag);
+        if (caps.gl.hasShadowSamplers)
+            gl.gl.glGetTexParameteriv(record->target, GL_TEXTURE_COMPARE_MODE, &compare);
+        gl.gl.glBindTexture(record->target, gl.m_Cache.textures[gl.m_Cache.activeUnit < 0 ? 0 : gl.m_Cache.activeUnit]);
+        if (c.dim == kTexDim2D)
+        {
+            EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE) << "2D surfaces get the default sampler parameters";
+            EXPECT_EQ(mag, GL_LINEAR);
+        }
+        if (caps.gl.hasShadowSamplers)
+        {
+            EXPECT_EQ(compare, c.compares ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
+        }
+        m_Device->DestroySurface(depth);
+        EXPECT_EQ(QueryTextureRecordAs<TextureRecordGLES>(id), nullptr);
+        EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, CreatingASurfaceAgainKeepsItsRenderbuffers)
+{
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    auto isRenderbuffer = reinterpret_cast<PFNGLISRENDERBUFFERPROC>(EAGLGetProcAddress("glIsRenderbuffer"));
+    ASSERT_NE(isRenderbuffer, nullptr);
+    RenderSurfaceBase* base = m_Device->CreateDepthSurface(0, 4, 4, 1, kTexDim2D, kDepthFormat24, 0);
+    RenderSurfaceGLES* depth = static_cast<RenderSurfaceGLES*>(base);
+    const GLuint first = depth->colorRenderbuffer, stencil = depth->stencilRenderbuffer;
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(m_Device->CreateDepthSurfaceOnDevice(base, kDepthFormat24));
+    EXPECT_EQ(depth->colorRenderbuffer, first);
+    EXPECT_EQ(depth->stencilRenderbuffer, stencil);
+    m_Device->DestroySurface(base);
+    EXPECT_EQ(isRenderbuffer(first), GL_FALSE) << "the one renderbuffer goes with the surface";
+    EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, APlaceholderColourSurfaceStillNamesATextureOfItsKind)
+{
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    const TextureID id = m_Device->CreateTextureID();
+    RenderSurfaceBase* color = m_Device->CreateColorSurface(id, 4, 4, 1, 1, kTexDimCube, 0, kSurfaceCreateNeverUsed);
+    const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->texture, 0u);
+    EXPECT_EQ(record->target, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP));
+    m_Device->DestroySurface(color);
+    EXPECT_EQ(QueryTextureRecordAs<TextureRecordGLES>(id), nullptr);
+    EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(GfxDeviceGLESResourcesTest, AVROwnedDepthTextureIsOfferedToThePluginToo)
+{
+    if (!GetGraphicsCapabilities().gl.hasDepthTextures)
+        GTEST_SKIP() << "no depth textures";
+    GLInterfaceGLES& gl = m_Device->GetGL();
+    vr_detail::FakeVRDevice vr;
+    vr.gl = &gl;
+    vr.creates = true;
+    vr.releases = true;
+    vr_detail::InstalledVRDevice installed(&vr);
+    const TextureID id = m_Device->CreateTextureID();
+    RenderSurfaceBase* depth = m_Device->CreateDepthSurface(id, 4, 4, 1, kTexDim2D, kDepthFormat24, kSurfaceCreateVRTexture);
+    EXPECT_EQ(vr.createCalls, 1);
+    const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->texture, vr.made);
+    m_Device->DestroySurface(depth);
+    EXPECT_EQ(vr.releaseCalls, 1);
+    gl.gl.glDeleteTextures(1, &vr.made);
+    EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_P(GfxDeviceGLESResourcesTest, ADestroyedContextIsForgottenAndOthersDeleteTheirFramebuffersLater)
 {
     EAGLContext* main = gfxtest::ContextFor(GetParam());
