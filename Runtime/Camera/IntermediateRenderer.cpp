@@ -332,6 +332,12 @@ void IntermediateRendererList::Clear(size_t firstIndex)
         m_Nodes.resize_uninitialized(firstIndex);
         m_Bounds.resize_uninitialized(firstIndex);
     }
+    else
+    {
+        // Never a length past the renderers held (those entries would be no renderers).
+        m_Nodes.reserve(firstIndex);
+        m_Bounds.reserve(firstIndex);
+    }
 }
 
 void IntermediateRendererList::Cull(const Plane* planes, int32_t planeCount, uint32_t layerMask, std::vector<BaseRenderer*>& visible, SceneUserCullFunc filter,

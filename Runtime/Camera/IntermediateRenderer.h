@@ -13,6 +13,7 @@
 #include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/Objects/AssetUser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -113,7 +114,9 @@ public:
     // Copies the range and takes one reference on the sheet.
     void AddSubBatch(const DrawRange& range, ShaderPropertySheet* sheet);
     // Drops the sheets and both buffers; the renderer queues nothing afterwards.
-    void ReleaseResources();
+    virtual void ReleaseResources();
+    // The buffers are the canvas's to remake: nothing to reload here.
+    virtual void ReloadResources() {}
 
     int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) override;
 
@@ -164,7 +167,8 @@ public:
     IntermediateRendererList& operator=(const IntermediateRendererList&) = delete;
 
     void Add(IntermediateRenderer& renderer);
-    // Destroys every renderer from the index on; the ones before it stay with their bounds.
+    // Destroys every renderer from the index on; the ones before it stay with their bounds. An
+    // index past the end destroys nothing and makes room for that many renderers.
     void Clear(size_t firstIndex);
 
     // Appends the renderers whose layer is in the mask and whose bounds meet every plane and
@@ -173,6 +177,8 @@ public:
               void* filterData = nullptr) const;
 
     size_t GetCount() const { return m_Nodes.size(); }
+    // The renderers both arrays hold without growing.
+    size_t GetCapacity() const { return std::min(m_Nodes.capacity(), m_Bounds.capacity()); }
     const SceneNode& GetNode(size_t index) const { return m_Nodes[index]; }
     const AABB& GetBounds(size_t index) const { return m_Bounds[index]; }
 

@@ -169,6 +169,18 @@ TEST_F(IntermediateRendererTest, ClearingFromAnIndexKeepsTheRenderersBeforeIt)
     EXPECT_TRUE(again == made[3] || again == made[4]);
 }
 
+// An index past the end keeps every renderer and leaves room for that many.
+TEST_F(IntermediateRendererTest, ClearingFromAnIndexPastTheEndKeepsAllAndMakesRoomUpToIt)
+{
+    MeshIntermediateRenderer* first = Make(nullptr);
+    MeshIntermediateRenderer* second = Make(nullptr);
+    m_List.Clear(40);
+    ASSERT_EQ(m_List.GetCount(), 2u);
+    EXPECT_EQ(m_List.GetNode(0).renderer, first);
+    EXPECT_EQ(m_List.GetNode(1).renderer, second);
+    EXPECT_GE(m_List.GetCapacity(), 40u);
+}
+
 TEST_F(IntermediateRendererTest, APropertyBlockIsCopiedOnceAndNotUnderAQueuedNode)
 {
     MeshScope mesh;

@@ -44,6 +44,12 @@ public:
     // will; indexed by node, empty before.
     void BlendReflectionProbes();
     const dynamic_array<ReflectionProbeBlendData>& GetReflectionProbeBlends() const { return m_ReflectionProbeBlends; }
+    // A node's record; a node without one (queued after the blend, or before it ran) reflects the
+    // scene's default probe, as a node whose probe usage is off does.
+    const ReflectionProbeBlendData& GetReflectionProbeBlend(size_t node) const
+    {
+        return node < m_ReflectionProbeBlends.size() ? m_ReflectionProbeBlends[node] : m_DefaultProbeBlend;
+    }
     // The reflection probes as the probe manager held them when the scene was made (its bounds,
     // records and default blend data): the blends read these, so a probe that leaves or a
     // rebuild of the manager's data before the render jobs run changes nothing they see.

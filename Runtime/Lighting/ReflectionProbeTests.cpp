@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -195,6 +196,25 @@ TEST_F(ProbeScene, CubeProbesGetDataEntriesAndTheLastTakesTheRemovedOnesPlace)
     EXPECT_EQ(manager->GetProbes()[0], c) << "the last probe takes the removed one's place";
     EXPECT_EQ(manager->GetProbes()[1], card);
     EXPECT_EQ(c->GetDataIndex(), 0);
+}
+
+// A node the scene holds no blended record for (queued after the blend) reflects the default
+// probe, never no probe at all.
+TEST_F(ProbeScene, ANodeWithoutABlendedRecordReflectsTheDefaultProbe)
+{
+    Cubemap* sky = MakeCube(objects);
+    manager->SetDefaultReflection(sky->GetInstanceID(), 0.5f);
+    const ReflectionProbeBlendData& expected = manager->GetDefaultBlendData();
+    const ReflectionProbeBlendData none{};
+    ASSERT_NE(std::memcmp(&expected, &none, sizeof none), 0);
+    SharedRendererScene* scene = SharedRendererScene::Create(nullptr, nullptr, 0);
+    ASSERT_NE(scene, nullptr);
+    for (size_t node : { size_t(0), size_t(7) })
+    {
+        const ReflectionProbeBlendData& blend = scene->GetReflectionProbeBlend(node);
+        EXPECT_EQ(std::memcmp(&blend, &expected, sizeof expected), 0) << node;
+    }
+    scene->Release();
 }
 
 // A camera's shared scene keeps the probes as they were when it was made: a probe that leaves

@@ -101,8 +101,7 @@ public:
     // Probe values and callback nodes (Runtime/RenderLoops/ForwardProbeSetup.h).
     ForwardCallbackNodes callbackNodes;
     ForwardProbeVolumes volumes;
-    const ReflectionProbeBlendData* reflectionBlends = nullptr; // by node; the context's scene holds them
-    size_t reflectionBlendCount = 0;
+    const SharedRendererScene* scene = nullptr; // the context's: the nodes' reflection-probe records
     // The lightmap textures of this render (one reference), for the nodes with a lightmap index.
     SharedLightmapSettingsData* lightmaps = nullptr;
     // The lights' shadow state: the add passes set up their light's, then give the base passes
@@ -262,7 +261,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
 
     ForwardProbeTracker probes;
     probes.ResetVolume(device, loop.volumes);
-    const ReflectionProbeBlendData defaultBlend{};
+    const ReflectionProbeBlendData noProbes{}; // without a scene
     BatchRunContext callbackRun;
     callbackRun.device = &device;
     callbackRun.nodes = nodes;
@@ -350,7 +349,7 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             const int32_t volume = node.data.GetLightProbeUsage() == kLightProbeUsageProxyVolume ? node.lightProbeProxyVolumeIndex : 0xFFFF;
             change = probes.UpdateVolume(batch, volume, loop.volumes) || change;
         }
-        const ReflectionProbeBlendData& blend = object.nodeIndex < loop.reflectionBlendCount ? loop.reflectionBlends[object.nodeIndex] : defaultBlend;
+        const ReflectionProbeBlendData& blend = loop.scene != nullptr ? loop.scene->GetReflectionProbeBlend(object.nodeIndex) : noProbes;
         change = probes.UpdateReflection(batch, blend) || change;
         // The node's lightmaps (baked and realtime): their textures and keywords when the indices
         // change, their scale and offset when those do; draws of other values never join a run.
@@ -682,12 +681,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->passes.reserve(objects.size());
 
     loop->volumes.Capture();
-    if (context.m_SharedScene != nullptr)
-    {
-        const dynamic_array<ReflectionProbeBlendData>& blends = context.m_SharedScene->GetReflectionProbeBlends();
-        loop->reflectionBlends = blends.data();
-        loop->reflectionBlendCount = blends.size();
-    }
+    loop->scene = context.m_SharedScene;
     if (context.m_Queue != nullptr && !context.m_SkipCallbackNodes)
         loop->callbackNodes.Build(*context.m_Queue, opaque ? 0 : kLastOpaqueRenderQueue + 1, opaque ? kLastOpaqueRenderQueue + 1 : 5000);
 
