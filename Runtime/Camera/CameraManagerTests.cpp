@@ -769,6 +769,53 @@ TEST(CameraManager, ACamerasVelocityFollowsItsCullAndOnlyWhileItIsEnabled)
     preCull->invoker = saved;
 }
 
+// Each face of a cubemap render takes the velocity after its cull, from where the camera's
+// pre-cull callback moved it.
+TEST(CameraManager, ACubemapFacesVelocityFollowsItsCull)
+{
+    scripthosttest::ScriptHostScope host;
+    ScriptMethod* preCull = GetEngineScriptClassTable().Camera_FireOnPreCull;
+    ASSERT_NE(preCull, nullptr);
+    const ScriptInvoker saved = preCull->invoker;
+    preCull->invoker = [](void*, void**) {
+        if (Camera* camera = s_CulledCamera; camera != nullptr && s_CullAction == 1)
+            camera->GetGameObject().GetTransform().SetPosition(camera->GetGameObject().GetTransform().GetPosition() + Vector3f(1, 0, 0));
+        return ScriptRef<ScriptObject>();
+    };
+    Object* previousTime = GetGameManager(kTimeManagerSlot);
+    SetElapsedSecondsFunction([] { return s_Clock; });
+    s_Clock = 10.0;
+    RenderTexture* cube = Object::Produce<RenderTexture>();
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(kTexDimCube);
+    {
+        TimeManager time(kMemDefault);
+        time.ResetToDefaults();
+        SetGameManager(kTimeManagerSlot, &time);
+        CameraObjects objects;
+        ClearRecordingDevice device;
+        Camera& camera = objects.Make(0);
+        s_CulledCamera = &camera;
+        for (int action : { 0, 1 })
+        {
+            SCOPED_TRACE(action);
+            s_Clock += 0.25;
+            time.Update();
+            ASSERT_GT(time.GetDeltaTime(), 0.0f);
+            s_CullAction = action;
+            ASSERT_TRUE(RenderCameraToCubemap(camera, cube, 0x01));
+            EXPECT_NEAR(camera.GetVelocity().x, action == 0 ? 0.0f : 1.0f / time.GetDeltaTime(), 1e-3f);
+        }
+        s_CulledCamera = nullptr;
+        s_CullAction = 0;
+        SetGameManager(kTimeManagerSlot, previousTime);
+    }
+    DestroyObjectHighLevel(cube, true);
+    SetElapsedSecondsFunction(nullptr);
+    preCull->invoker = saved;
+}
+
 TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
 {
     struct Particles : ParticlesModule
