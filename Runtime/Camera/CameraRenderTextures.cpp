@@ -519,11 +519,12 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
         }
         else
         {
-            // The face starts from no load or store hints the camera's render left behind.
+            // The face is bound once, and starts from none of the load or store hints the
+            // camera's render left behind.
             RenderTexture::SetActive(renderTexture, 0, face);
             device->ResetActiveSurfaceFlags();
             if (Material* copy = GetBlitCopyMaterial(false))
-                Graphics::Blit(GetGlobalShaderContext(), temporary, renderTexture, 0, *copy, -1, MakeBlitFlags(kBlitSetRenderTarget, face));
+                Graphics::Blit(GetGlobalShaderContext(), temporary, renderTexture, 0, *copy, -1, MakeBlitFlags(0, face));
         }
     }
 

@@ -142,11 +142,10 @@ TEST_F(CameraRenderTexturesFixture, RenderToCubemapDrawsTheFacesOfTheMaskAndRest
         device.resetFaces.clear();
         ASSERT_TRUE(RenderCameraToCubemap(camera, cube, c.mask));
         EXPECT_EQ(device.Calls("Clear"), static_cast<int>(c.faces.size()));
-        // Faces bound, once each in a row (the face is bound for the reset and again by the
-        // copy), and the faces whose surface flags were reset.
+        // Faces bound, and the faces whose surface flags were reset.
         std::vector<int32_t> blitFaces, resetFaces;
         for (int32_t face : device.faces)
-            if (face >= 0 && (blitFaces.empty() || blitFaces.back() != face))
+            if (face >= 0)
                 blitFaces.push_back(face);
         for (int32_t face : device.resetFaces)
             if (face >= 0)
