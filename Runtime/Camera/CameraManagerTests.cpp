@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Camera/CameraModuleSeams.h"
@@ -592,6 +593,71 @@ TEST(CameraManager, AScriptablePipelineTakesADisplaysCamerasInOneCall)
     handOff->invoker = saved;
 }
 
+// A camera rendered on its own, or into a cubemap's faces, is culled and prepared as usual and
+// then drawn by the pipeline; a preview camera is not handed to it and the built-in loops stay
+// off for it too.
+TEST(CameraManager, ACameraRenderedOnItsOwnIsHandedToTheScriptablePipelineUnlessItIsAPreview)
+{
+    static ScriptClass* const pipelineClass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "TestPipelineAssetOnItsOwn");
+    scripthosttest::ScriptHostScope host;
+    static std::vector<size_t> s_CallArrayLengths;
+    static int s_Cleanups = 0;
+    ScriptMethod* handOff = GetEngineScriptClassTable().RenderPipelineManager_DoRenderLoop_Internal;
+    ASSERT_NE(handOff, nullptr);
+    const ScriptInvoker saved = handOff->invoker;
+    handOff->invoker = [](void*, void** args) {
+        s_CallArrayLengths.push_back(ScriptArrayLength(static_cast<ScriptArray*>(args[1])));
+        return ScriptRef<ScriptObject>();
+    };
+    SetCameraIntermediateRenderersCleanup([](Camera&) { ++s_Cleanups; });
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    MonoManager* scripts = Object::Produce<MonoManager>();
+    Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+    Object* previousScripts = GetGameManager(kMonoManagerSlot);
+    SetGameManager(kGraphicsSettingsSlot, settings);
+    SetGameManager(kMonoManagerSlot, scripts);
+    settings->SetCustomRenderPipeline(PPtr<MonoBehaviour>(host.Add(pipelineClass)));
+    RenderTexture* cube = Object::Produce<RenderTexture>();
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(kTexDimCube);
+    {
+        CameraObjects objects;
+        ClearRecordingDevice device;
+        Camera& camera = objects.Make(0);
+        struct Case
+        {
+            const char* name;
+            int32_t type;
+            bool cubemap;
+            std::vector<size_t> handed;
+        };
+        for (const Case& c : { Case{ "game", Camera::kCameraTypeGame, false, { 1 } }, Case{ "preview", Camera::kCameraTypePreview, false, {} },
+                 Case{ "cubemap face", Camera::kCameraTypeGame, true, { 1 } } })
+        {
+            SCOPED_TRACE(c.name);
+            camera.SetCameraType(c.type);
+            device.reds.clear();
+            s_CallArrayLengths.clear();
+            s_Cleanups = 0;
+            if (c.cubemap)
+                EXPECT_TRUE(RenderCameraToCubemap(camera, cube, 0x01));
+            else
+                camera.StandaloneRender(0, nullptr, core::string());
+            EXPECT_EQ(s_CallArrayLengths, c.handed);
+            EXPECT_TRUE(device.reds.empty()) << "the built-in loops do not clear";
+            EXPECT_GE(s_Cleanups, c.handed.empty() ? 0 : 1);
+        }
+    }
+    DestroyObjectHighLevel(cube, true);
+    SetGameManager(kMonoManagerSlot, previousScripts);
+    SetGameManager(kGraphicsSettingsSlot, previousSettings);
+    DestroyObjectHighLevel(scripts, true);
+    DestroyObjectHighLevel(settings, true);
+    SetCameraIntermediateRenderersCleanup(nullptr);
+    handOff->invoker = saved;
+}
+
 TEST(CameraManager, TheScriptSideCameraCallbacksGetTheCameraObject)
 {
     scripthosttest::ScriptHostScope host;
@@ -699,6 +765,53 @@ TEST(CameraManager, ACamerasVelocityFollowsItsCullAndOnlyWhileItIsEnabled)
         s_CullAction = 0;
         SetGameManager(kTimeManagerSlot, previousTime);
     }
+    SetElapsedSecondsFunction(nullptr);
+    preCull->invoker = saved;
+}
+
+// Each face of a cubemap render takes the velocity after its cull, from where the camera's
+// pre-cull callback moved it.
+TEST(CameraManager, ACubemapFacesVelocityFollowsItsCull)
+{
+    scripthosttest::ScriptHostScope host;
+    ScriptMethod* preCull = GetEngineScriptClassTable().Camera_FireOnPreCull;
+    ASSERT_NE(preCull, nullptr);
+    const ScriptInvoker saved = preCull->invoker;
+    preCull->invoker = [](void*, void**) {
+        if (Camera* camera = s_CulledCamera; camera != nullptr && s_CullAction == 1)
+            camera->GetGameObject().GetTransform().SetPosition(camera->GetGameObject().GetTransform().GetPosition() + Vector3f(1, 0, 0));
+        return ScriptRef<ScriptObject>();
+    };
+    Object* previousTime = GetGameManager(kTimeManagerSlot);
+    SetElapsedSecondsFunction([] { return s_Clock; });
+    s_Clock = 10.0;
+    RenderTexture* cube = Object::Produce<RenderTexture>();
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(kTexDimCube);
+    {
+        TimeManager time(kMemDefault);
+        time.ResetToDefaults();
+        SetGameManager(kTimeManagerSlot, &time);
+        CameraObjects objects;
+        ClearRecordingDevice device;
+        Camera& camera = objects.Make(0);
+        s_CulledCamera = &camera;
+        for (int action : { 0, 1 })
+        {
+            SCOPED_TRACE(action);
+            s_Clock += 0.25;
+            time.Update();
+            ASSERT_GT(time.GetDeltaTime(), 0.0f);
+            s_CullAction = action;
+            ASSERT_TRUE(RenderCameraToCubemap(camera, cube, 0x01));
+            EXPECT_NEAR(camera.GetVelocity().x, action == 0 ? 0.0f : 1.0f / time.GetDeltaTime(), 1e-3f);
+        }
+        s_CulledCamera = nullptr;
+        s_CullAction = 0;
+        SetGameManager(kTimeManagerSlot, previousTime);
+    }
+    DestroyObjectHighLevel(cube, true);
     SetElapsedSecondsFunction(nullptr);
     preCull->invoker = saved;
 }

@@ -503,12 +503,13 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
         camera.SetWorldToCameraMatrix(view);
         camera.SetCurrentTargetTexture(temporary);
         ActivateCameraTarget(camera);
-        camera.UpdateVelocity();
         // Each face culls for its own view: what one face sees is not what the next one does.
+        // The velocity follows the cull, from where its pre-cull handlers left the camera.
         CullResults results;
         results.sceneCullParameters.cullingFilter = cullingFilter;
         results.sceneCullParameters.cullingFilterData = filterData;
         camera.Cull(results, kCullEvenIfDisabled);
+        camera.UpdateVelocity();
         camera.Render(results, Camera::kRenderEvenIfDisabled | Camera::kRenderSetViewport);
         // What was queued for the camera is drawn once, by the first face that sees it.
         CleanupCameraIntermediateRenderers(camera);
@@ -518,8 +519,12 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
         }
         else
         {
+            // The face is bound once, and starts from none of the load or store hints the
+            // camera's render left behind.
+            RenderTexture::SetActive(renderTexture, 0, face);
+            device->ResetActiveSurfaceFlags();
             if (Material* copy = GetBlitCopyMaterial(false))
-                Graphics::Blit(GetGlobalShaderContext(), temporary, renderTexture, 0, *copy, -1, MakeBlitFlags(kBlitSetRenderTarget, face));
+                Graphics::Blit(GetGlobalShaderContext(), temporary, renderTexture, 0, *copy, -1, MakeBlitFlags(0, face));
         }
     }
 

@@ -44,6 +44,8 @@ public:
         faces.push_back(binding.cubemapFace);
     }
     void ImmEnd() override { Count("ImmEnd"); }
+    void ResetActiveSurfaceFlags() override { resetFaces.push_back(bound.cubemapFace); }
+    std::vector<int32_t> resetFaces; // the bound face at each reset of the surface flags
     void ImmTexCoordAll(float x, float y, float z) override { coordinates.push_back({ x, y, z }); }
     void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
     {
@@ -137,12 +139,18 @@ TEST_F(CameraRenderTexturesFixture, RenderToCubemapDrawsTheFacesOfTheMaskAndRest
         SCOPED_TRACE(c.mask);
         device.calls.clear();
         device.faces.clear();
+        device.resetFaces.clear();
         ASSERT_TRUE(RenderCameraToCubemap(camera, cube, c.mask));
         EXPECT_EQ(device.Calls("Clear"), static_cast<int>(c.faces.size()));
-        std::vector<int32_t> blitFaces;
+        // Faces bound, and the faces whose surface flags were reset.
+        std::vector<int32_t> blitFaces, resetFaces;
         for (int32_t face : device.faces)
             if (face >= 0)
                 blitFaces.push_back(face);
+        for (int32_t face : device.resetFaces)
+            if (face >= 0)
+                resetFaces.push_back(face);
+        EXPECT_EQ(resetFaces, c.faces) << "each face's surface flags are reset before the copy into it";
         EXPECT_EQ(blitFaces, c.faces) << "each face is copied into its own face";
         EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 40.0f);
         EXPECT_FLOAT_EQ(camera.GetAspect(), 2.0f);

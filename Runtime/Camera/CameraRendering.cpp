@@ -796,45 +796,55 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         scene->ScheduleForwardLights(results.sceneCullParameters.renderPath, results.activeLights);
     SetCurrentTargetTexture(GetTargetTexture());
     const bool renders = (renderFlags & kRenderEvenIfDisabled) != 0 || GetEnabled();
-    UpdateDepthTextures(results);
     CameraManager& manager = GetCameraManager();
-    if (CameraStackRenderingState* stack = manager.GetCurrentStack())
-        SetCurrentTargetTexture(GetCameraTargetInStack(*stack, true));
-    if (device != nullptr)
-        ActivateCameraTarget(*this);
-    SetupRender(renderFlags);
-    if (IsValidToRender())
+    // A scriptable pipeline draws the camera in place of the built-in loops; a preview camera
+    // is never handed to it and draws nothing of them either.
+    if (IsScriptableRenderPipelineActive())
     {
-        CreateRenderLoopContext(*this, results, *m_RenderLoopHolder);
+        if (m_CameraType != kCameraTypePreview)
+            RenderCamerasWithScriptablePipeline({ this });
+    }
+    else
+    {
+        UpdateDepthTextures(results);
         if (CameraStackRenderingState* stack = manager.GetCurrentStack())
-            if (stack->targetMode != kCameraTargetTexture && stack->targetMode != kCameraTargetBackBuffer && stack->firstCamera == GetInstanceID() &&
-                (m_ClearFlags == kCameraClearDepth || m_ClearFlags == kCameraClearNothing))
-                CopyFinalTargetIntoIntermediate(*this, *stack);
-        (perform != nullptr ? *perform : DefaultPerformRenderFunction()).Perform(*this, results.sceneCullParameters.renderPath, results);
-        if (messages)
+            SetCurrentTargetTexture(GetCameraTargetInStack(*stack, true));
+        if (device != nullptr)
+            ActivateCameraTarget(*this);
+        SetupRender(renderFlags);
+        if (IsValidToRender())
         {
-            SendToGameObject(*this, Messages::kPostRender);
-            InvokeCameraScriptCallback(*this, kCameraScriptPostRender);
+            CreateRenderLoopContext(*this, results, *m_RenderLoopHolder);
+            if (CameraStackRenderingState* stack = manager.GetCurrentStack())
+                if (stack->targetMode != kCameraTargetTexture && stack->targetMode != kCameraTargetBackBuffer && stack->firstCamera == GetInstanceID() &&
+                    (m_ClearFlags == kCameraClearDepth || m_ClearFlags == kCameraClearNothing))
+                    CopyFinalTargetIntoIntermediate(*this, *stack);
+            (perform != nullptr ? *perform : DefaultPerformRenderFunction()).Perform(*this, results.sceneCullParameters.renderPath, results);
+            if (messages)
+            {
+                SendToGameObject(*this, Messages::kPostRender);
+                InvokeCameraScriptCallback(*this, kCameraScriptPostRender);
+            }
+            if (renders)
+                RenderCameraGIOverlayIfInstalled();
+            if (device != nullptr)
+                device->SetOddNegativeScale(false);
+            // Shaders found unsupported while this camera drew are repaired before the next one.
+            Shader::ProcessPendingShaders();
         }
         if (renders)
-            RenderCameraGIOverlayIfInstalled();
-        if (device != nullptr)
-            device->SetOddNegativeScale(false);
-        // Shaders found unsupported while this camera drew are repaired before the next one.
-        Shader::ProcessPendingShaders();
-    }
-    if (renders)
-    {
-        if (results.replacementShader == nullptr)
         {
-            GetHaloManager().RenderHalos(results, GetGlobalShaderContext(), GetWorldToCameraMatrix());
-            if (CameraDrawsFlares(*this))
-                FlareManager::Get().RenderFlares(GetGlobalShaderContext(), GetWorldToCameraMatrix());
-            manager.InvokeRenderObjectCallbacks();
+            if (results.replacementShader == nullptr)
+            {
+                GetHaloManager().RenderHalos(results, GetGlobalShaderContext(), GetWorldToCameraMatrix());
+                if (CameraDrawsFlares(*this))
+                    FlareManager::Get().RenderFlares(GetGlobalShaderContext(), GetWorldToCameraMatrix());
+                manager.InvokeRenderObjectCallbacks();
+            }
+            GetTempRenderTextureManager().SetStereoMode(GetTemporaryTextureStereoMode());
+            RenderImageEffects(*m_RenderLoopHolder, false);
+            GetTempRenderTextureManager().SetStereoMode(0);
         }
-        GetTempRenderTextureManager().SetStereoMode(GetTemporaryTextureStereoMode());
-        RenderImageEffects(*m_RenderLoopHolder, false);
-        GetTempRenderTextureManager().SetStereoMode(0);
     }
     // The camera's render is over before its GUI layer: the layer draws into the camera's own
     // target, and a render it starts from its handlers is not refused as a re-entry.
@@ -860,12 +870,6 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
 {
     if (m_IsStandaloneRender)
         return;
-    // A scriptable pipeline renders the camera in place of the built-in loops.
-    if (IsScriptableRenderPipelineActive())
-    {
-        RenderCamerasWithScriptablePipeline({ this });
-        return;
-    }
     m_IsStandaloneRender = true;
     // Rendered on its own (from a script, a probe's faces), the camera may come before the
     // frame's render step or between its cameras: what the frame's systems would have brought
