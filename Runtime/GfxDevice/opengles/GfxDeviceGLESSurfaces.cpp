@@ -454,7 +454,9 @@ void GfxDeviceGLES::CreateColorSurfaceStorage(RenderSurfaceGLES* s)
 {
     const GraphicsCapabilities& caps = GetGraphicsCapabilities();
     const GLFormatDescGLES& d = m_GL.Format(s->formatIndex);
-    if (s->samples > 1 && !caps.gl.hasMSAARenderToTexture)
+    // A multisampled surface on a device that cannot render multisampled into a texture draws
+    // into a multisampled renderbuffer and resolves into its texture; made once per surface.
+    if (s->samples > 1 && !caps.gl.hasMSAARenderToTexture && s->colorRenderbuffer == 0)
         s->colorRenderbuffer = m_GL.CreateRenderbuffer(s->samples, s->formatIndex, s->width, s->height);
     if (s->textureID != 0)
     {
@@ -946,6 +948,9 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8
 bool GfxDeviceGLES::ReadPixelsToImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
 {
     using namespace gfxdeviceglessurfaces_detail;
+    // The pending target state is applied first, whether or not the read can be made.
+    FramebufferCacheGLES& fb = GetFramebufferCache();
+    fb.ApplyPending();
     const int bpp = ReadbackBytesPerPixel(image.format);
     if (bpp == 0 || image.pixels == nullptr)
         return false;
@@ -954,8 +959,6 @@ bool GfxDeviceGLES::ReadPixelsToImage(ImageReference& image, int left, int botto
     if (width < 0 || height < 0 || destX < 0 || destY < 0 || static_cast<int64_t>(destX) + width > image.width ||
         static_cast<int64_t>(destY) + height > image.height || image.rowBytes < static_cast<int64_t>(image.width) * bpp)
         return false;
-    FramebufferCacheGLES& fb = GetFramebufferCache();
-    fb.ApplyPending();
     const GLNameInContext oldDraw = m_GL.m_Cache.framebuffers[0];
     const GLNameInContext oldRead = m_GL.m_Cache.framebuffers[1];
     m_GL.BindFramebuffer(1, oldDraw);

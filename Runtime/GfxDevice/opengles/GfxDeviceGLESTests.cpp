@@ -2387,6 +2387,31 @@ TEST_P(GfxDeviceGLESResourcesTest, CreatingASurfaceAgainKeepsItsRenderbuffers)
     EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A multisampled colour surface drawing into a renderbuffer (no multisampled rendering into
+// textures here) keeps the one renderbuffer when it is created on the device again.
+TEST_P(GfxDeviceGLESResourcesTest, CreatingAMultisampledColourSurfaceAgainKeepsItsRenderbuffer)
+{
+    const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    if (!c.hasMSAA || c.hasMSAARenderToTexture)
+        GTEST_SKIP() << "no multisampled renderbuffers at this level";
+    auto isRenderbuffer = reinterpret_cast<PFNGLISRENDERBUFFERPROC>(EAGLGetProcAddress("glIsRenderbuffer"));
+    ASSERT_NE(isRenderbuffer, nullptr);
+    for (const bool textured : { false, true })
+    {
+        SCOPED_TRACE(textured ? "resolving into a texture" : "a renderbuffer alone");
+        RenderSurfaceBase* base = m_Device->CreateColorSurface(textured ? m_Device->CreateTextureID() : TextureID(0), 4, 4, 4, 1, kTexDim2D, 0, 0);
+        RenderSurfaceGLES* color = static_cast<RenderSurfaceGLES*>(base);
+        ASSERT_GT(color->samples, 1);
+        const GLuint first = color->colorRenderbuffer;
+        ASSERT_NE(first, 0u);
+        EXPECT_TRUE(m_Device->CreateColorSurfaceOnDevice(base, 0)); // format 0: 8-bit RGBA
+        EXPECT_EQ(color->colorRenderbuffer, first);
+        m_Device->DestroySurface(base);
+        EXPECT_EQ(isRenderbuffer(first), GL_FALSE) << "the one renderbuffer goes with the surface";
+        EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 TEST_P(GfxDeviceGLESResourcesTest, APlaceholderColourSurfaceStillNamesATextureOfItsKind)
 {
     GLInterfaceGLES& gl = m_Device->GetGL();
