@@ -101,7 +101,7 @@ endfunction()
 # under Testing/ beside it. The list of targets and corpora goes to <build>/fuzz-targets.txt for
 # scripts/test.sh. The targets are linked together into one program, OrvexFuzz
 # (orvex_finish_fuzz_program): each on its own held a copy of every library it linked, and the
-# ninety of them filled a CI machine's disk (docs/ci-costs.md).
+# ninety-four of them filled a CI machine's disk (docs/ci-costs.md).
 function(orvex_fuzz_target library file)
   get_filename_component(stem ${file} NAME_WE)
   get_filename_component(dir ${file} DIRECTORY)
@@ -144,16 +144,12 @@ function(orvex_finish_fuzz_program)
   set(symlinks "")
   foreach(file link IN ZIP_LISTS files links)
     get_filename_component(stem ${file} NAME_WE)
-    set(defines LLVMFuzzerTestOneInput=OrvexFuzzTest_${stem})
-    file(STRINGS ${file} initialize REGEX "LLVMFuzzerInitialize")
+    # Both entry points are renamed in every file; the set-up one is declared weak, so a target
+    # without it leaves its table entry null and the table need not know which targets have one.
+    set(defines LLVMFuzzerTestOneInput=OrvexFuzzTest_${stem} LLVMFuzzerInitialize=OrvexFuzzInit_${stem})
     string(APPEND declarations "extern \"C\" int OrvexFuzzTest_${stem}(const uint8_t*, size_t);\n")
-    if(initialize)
-      list(APPEND defines LLVMFuzzerInitialize=OrvexFuzzInit_${stem})
-      string(APPEND declarations "extern \"C\" int OrvexFuzzInit_${stem}(int*, char***);\n")
-      string(APPEND rows "    {\"${stem}\", OrvexFuzzTest_${stem}, OrvexFuzzInit_${stem}},\n")
-    else()
-      string(APPEND rows "    {\"${stem}\", OrvexFuzzTest_${stem}, nullptr},\n")
-    endif()
+    string(APPEND declarations "extern \"C\" __attribute__((weak)) int OrvexFuzzInit_${stem}(int*, char***);\n")
+    string(APPEND rows "    {\"${stem}\", OrvexFuzzTest_${stem}, OrvexFuzzInit_${stem}},\n")
     set_source_files_properties(${file} PROPERTIES COMPILE_DEFINITIONS "${defines}")
     list(APPEND symlinks COMMAND ${CMAKE_COMMAND} -E rm -f ${link}
       COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:OrvexFuzz> ${link})

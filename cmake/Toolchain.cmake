@@ -62,7 +62,7 @@ elseif(ORVEX_SANITIZE STREQUAL "address")
   endif()
   if(ORVEX_FUZZ)
     # One build for the tests and the fuzz targets: every library gets the fuzzer's coverage
-    # instrumentation; each fuzz target links the fuzzer driver itself (orvex_fuzz_target).
+    # instrumentation; the fuzz program links the fuzzer driver (orvex_finish_fuzz_program).
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
       message(FATAL_ERROR "ORVEX_FUZZ needs clang (CC=clang CXX=clang++)")
     endif()

@@ -11,8 +11,9 @@
 # Usage: scripts/test.sh [--quick] [--plain] [--headers]   (--quick: the plain GCC build, all its
 # tests and the window check only, the quick check for a developer; --plain: a full run that also
 # builds and tests the plain build first; --headers: also check that every header compiles on its
-# own, scripts/check-headers.sh). ORVEX_JOBS sets the job count (default: every core). The test
-# programs CMakeLists.txt names in ORVEX_ONE_PROCESS_PROGRAMS run whole in one process in a
+# own, scripts/check-headers.sh). ORVEX_JOBS sets the job count (default: every core);
+# ORVEX_SMALL_DISK=1 removes the ThreadSanitizer folder once its tests pass (as .ci/run asks). The
+# test programs CMakeLists.txt names in ORVEX_ONE_PROCESS_PROGRAMS run whole in one process in a
 # shuffled order: ORVEX_TEST_SEED chooses the order (default 1, printed with the step; the same
 # seed replays the same order), the other programs run each test in a process of its own. The fuzz step replays a
 # fixed search: ORVEX_FUZZ_SEED (default 1; 0 picks a new random seed each run, for exploring)
@@ -162,9 +163,12 @@ if [ $quick -eq 0 ]; then
   step "tsan tests"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
     run_ctest build/tsan -j "$jobs" --output-on-failure --timeout 600 --no-tests=error
-  # Its tests passed: the folder's programs are not needed again, and the AddressSanitizer
-  # build that follows needs the disk (a failed run keeps the folder to look into).
-  rm -rf build/tsan
+  # On a small disk (ORVEX_SMALL_DISK=1, as .ci/run sets it) the folder goes once its tests
+  # passed: the AddressSanitizer build that follows needs the room. A failed run keeps it, and a
+  # developer's run keeps it for the next run to build on (docs/ci-costs.md).
+  if [ "${ORVEX_SMALL_DISK:-0}" = 1 ]; then
+    rm -rf build/tsan
+  fi
 
   # Memory errors and parsers of outside data, from one clang build: every test under
   # AddressSanitizer + UBSan (any UBSan report fails the test), then every fuzz target a
