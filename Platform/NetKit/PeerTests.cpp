@@ -289,8 +289,10 @@ TEST(NetKitPeer, TheOccasionalPingPublishesTheRoundTripTime)
         pair.client.AdvancePingClockForTests(kOccasionalPingMs);
         if (on)
         {
-            // Wait for the ping itself: the worker's next round sends it.
-            while (record.pingsSent == pingsBefore && pair.client.GetConnectionTraffic(accepted.from, record))
+            // Wait for the ping itself: the worker's next round sends it (the limit, as in Next,
+            // only keeps a broken build from hanging).
+            const uint64_t giveUpAt = GetTimeMs() + 5000;
+            while (record.pingsSent == pingsBefore && GetTimeMs() < giveUpAt && pair.client.GetConnectionTraffic(accepted.from, record))
                 std::this_thread::yield();
             EXPECT_GT(record.pingsSent, pingsBefore);
             EXPECT_GT(record.roundTripMs, 0u);
@@ -302,7 +304,10 @@ TEST(NetKitPeer, TheOccasionalPingPublishesTheRoundTripTime)
             BitStream message;
             message.WriteUInt8(130);
             ASSERT_TRUE(pair.client.Send(message, kPriorityHigh, kReliableOrdered, 0, accepted.from, false));
-            ASSERT_EQ(130, Next(pair.server).id);
+            Received got = Next(pair.server);
+            while (got.id != 0 && got.id != 130) // the server's news of the connection comes first
+                got = Next(pair.server);
+            ASSERT_EQ(130, got.id);
             ASSERT_TRUE(pair.client.GetConnectionTraffic(accepted.from, record));
             EXPECT_EQ(0u, record.pingsSent);
             EXPECT_EQ(0u, record.roundTripMs);
