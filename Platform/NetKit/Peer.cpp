@@ -60,6 +60,7 @@ struct Connection
     uint32_t randomValue = 0;
     TrafficCounters traffic{};
     uint64_t lastPingAt = 0; // kit clock of the occasional ping's last round
+    uint32_t pingsSent = 0;
 
     // A new connection counts as heard from 1.5 s ago, so that a time-out measured from its
     // last receive starts at once rather than at the first packet.
@@ -73,7 +74,7 @@ struct Connection
     ConnectionTraffic Snapshot(bool occasionalPing) const
     {
         const uint32_t roundTrip = occasionalPing && peer != nullptr ? peer->roundTripTime : 0;
-        return ConnectionTraffic{ lastReceiveMs, lastSendMs, randomValue, traffic.Get(0), traffic.Get(1), roundTrip };
+        return ConnectionTraffic{ lastReceiveMs, lastSendMs, randomValue, traffic.Get(0), traffic.Get(1), roundTrip, pingsSent };
     }
 };
 
@@ -139,6 +140,7 @@ struct Peer::State
     std::atomic<uint32_t> workerStartMs{ 0 };
     std::atomic<bool> workerWoke{ false };
     std::atomic<bool> occasionalPing{ false };
+    std::atomic<uint64_t> pingClockAheadMs{ 0 }; // tests only: see AdvancePingClockForTests
     uint32_t shutdownWaitMs = 0;
     KitGUID guid;
     uint32_t maxConnections = 0;
@@ -242,6 +244,7 @@ struct Peer::State
                 continue;
             c->lastPingAt = now;
             enet_peer_ping(c->peer);
+            ++c->pingsSent;
             std::lock_guard<std::mutex> guard(lock);
             traffic[c->address] = c->Snapshot(true);
         }
@@ -453,7 +456,7 @@ struct Peer::State
                 else
                     ++i;
             if (occasionalPing.load())
-                PingLiveConnections(now);
+                PingLiveConnections(now + pingClockAheadMs.load());
             ENetEvent e;
             int got = enet_host_service(host, &e, 2);
             while (got > 0)
@@ -679,6 +682,12 @@ void Peer::SetOccasionalPing(bool on)
     m_OccasionalPing = on;
     if (m_State != nullptr)
         m_State->occasionalPing.store(on);
+}
+
+void Peer::AdvancePingClockForTests(uint64_t milliseconds)
+{
+    if (m_State != nullptr)
+        m_State->pingClockAheadMs.fetch_add(milliseconds);
 }
 
 bool Peer::Connect(const char* host, uint16_t port, const char* password, uint32_t attempts, uint32_t intervalMs)

@@ -89,7 +89,8 @@ class Peer;
 
 // A live connection's transport record: when it last received and sent (TransportTimeMs), the
 // random value drawn when it was made, the message bytes each way, and the round-trip time in ms
-// as the transport last measured it (0 unless the peer's occasional ping is on).
+// as the transport last measured it (0 unless the peer's occasional ping is on), and how many
+// occasional pings the peer has sent the connection.
 struct ConnectionTraffic
 {
     uint32_t lastReceiveMs;
@@ -98,6 +99,7 @@ struct ConnectionTraffic
     uint64_t bytesSent;
     uint64_t bytesReceived;
     uint32_t roundTripMs;
+    uint32_t pingsSent;
 };
 // A named call's handler: the parameter bytes and their bit count, the sender, the peer and
 // the sender's time stamp in ms (0 without one).
@@ -124,6 +126,9 @@ public:
     // set before or after Startup.
     void SetOccasionalPing(bool on);
     bool GetOccasionalPing() const { return m_OccasionalPing; }
+    // Moves the clock the service worker schedules its occasional pings by ahead of the kit's
+    // clock, so tests reach the next ping round without waiting for it. Started peers only.
+    void AdvancePingClockForTests(uint64_t milliseconds);
     // Starts a connection attempt; its outcome arrives as 14, 15, 16, 18 or 23.
     bool Connect(const char* host, uint16_t port, const char* password, uint32_t attempts = 12, uint32_t intervalMs = 500);
     bool IsConnected(const SystemAddress& address) const;

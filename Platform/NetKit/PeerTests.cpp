@@ -267,8 +267,10 @@ TEST(NetKitPeer, TheWorkerStampsEachWakeUpWithTheTransportClock)
     EXPECT_FALSE(peer.GetWorkerStartTime(stamp));
 }
 
-// The occasional ping: off on a new peer; while on, a live connection's record carries the
-// round-trip time the transport measures for it, and while off it carries none.
+// The occasional ping: off on a new peer; while on, a live connection is pinged once its
+// interval has passed and its record carries the round-trip time the transport measures, and
+// while off no ping goes out and the record carries none. The worker's ping clock is stepped
+// past the interval; nothing waits for it to pass.
 TEST(NetKitPeer, TheOccasionalPingPublishesTheRoundTripTime)
 {
     EXPECT_FALSE(Peer().GetOccasionalPing()) << "off on a new peer";
@@ -283,9 +285,32 @@ TEST(NetKitPeer, TheOccasionalPingPublishesTheRoundTripTime)
         ASSERT_EQ(kKitConnectionAccepted, accepted.id);
         ConnectionTraffic record{};
         ASSERT_TRUE(pair.client.GetConnectionTraffic(accepted.from, record));
+        const uint32_t pingsBefore = record.pingsSent;
+        pair.client.AdvancePingClockForTests(kOccasionalPingMs);
         if (on)
+        {
+            // Wait for the ping itself: the worker's next round sends it (the limit, as in Next,
+            // only keeps a broken build from hanging).
+            const uint64_t giveUpAt = GetTimeMs() + 5000;
+            while (record.pingsSent == pingsBefore && GetTimeMs() < giveUpAt && pair.client.GetConnectionTraffic(accepted.from, record))
+                std::this_thread::yield();
+            EXPECT_GT(record.pingsSent, pingsBefore);
             EXPECT_GT(record.roundTripMs, 0u);
+        }
         else
+        {
+            // A message sent now goes out in a worker round that has already passed its ping
+            // check with the stepped clock, so once it arrives that round is over.
+            BitStream message;
+            message.WriteUInt8(130);
+            ASSERT_TRUE(pair.client.Send(message, kPriorityHigh, kReliableOrdered, 0, accepted.from, false));
+            Received got = Next(pair.server);
+            while (got.id != 0 && got.id != 130) // the server's news of the connection comes first
+                got = Next(pair.server);
+            ASSERT_EQ(130, got.id);
+            ASSERT_TRUE(pair.client.GetConnectionTraffic(accepted.from, record));
+            EXPECT_EQ(0u, record.pingsSent);
             EXPECT_EQ(0u, record.roundTripMs);
+        }
     }
 }

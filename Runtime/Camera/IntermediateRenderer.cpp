@@ -46,6 +46,8 @@ namespace intermediaterenderer_detail
 void ClearSceneRenderersOnExitPlayMode() { GetSceneIntermediateRenderers().Clear(0); }
 } // namespace intermediaterenderer_detail
 
+void (*GetIntermediateRenderersExitPlayModeHandlerForTests())() { return &intermediaterenderer_detail::ClearSceneRenderersOnExitPlayMode; }
+
 void InitializeIntermediateRendererPools(void*)
 {
     using namespace intermediaterenderer_detail;

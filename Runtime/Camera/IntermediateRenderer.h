@@ -197,3 +197,6 @@ PoolAllocator* GetMeshIntermediateRendererPool();
 PoolAllocator* GetCanvasBatchIntermediateRendererPool();
 void InitializeIntermediateRendererPools(void* userData);
 void CleanupIntermediateRendererPools(void* userData);
+// The end-of-play handler the pools register while the mesh pool exists (it clears the scene's
+// list). Tests find it in the end-of-play list and run it alone, without the other modules'.
+void (*GetIntermediateRenderersExitPlayModeHandlerForTests())();

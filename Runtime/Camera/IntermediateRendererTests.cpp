@@ -271,7 +271,15 @@ TEST_F(IntermediateRendererTest, TheEndOfPlayClearsTheScenesIntermediateRenderer
     ASSERT_NE(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
     ASSERT_NE(Make(nullptr), nullptr);
     ASSERT_EQ(GetSceneIntermediateRenderers().GetCount(), 1u);
-    GetGlobalCallbacks().exitPlayMode.Invoke();
+    // Only this module's handler runs: the whole list would end every module's play session
+    // (the director's, the sound's, the connect service's) inside the shared test process.
+    const CallbackList<>& endOfPlay = GetGlobalCallbacks().exitPlayMode;
+    const auto handler = GetIntermediateRenderersExitPlayModeHandlerForTests();
+    bool registered = false;
+    for (uint32_t i = 0; i < endOfPlay.GetCount(); ++i)
+        registered = registered || (endOfPlay.GetEntry(i).function == handler && !endOfPlay.GetEntry(i).takesUserData);
+    ASSERT_TRUE(registered);
+    handler();
     EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 0u);
     EXPECT_EQ(m_List.GetCount(), 1u);
 }

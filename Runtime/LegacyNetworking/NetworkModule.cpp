@@ -3,7 +3,6 @@
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
-#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 namespace networkmodule_detail
 {
@@ -17,7 +16,9 @@ void NothingToDo() {}
 void CleanupNetworkModule()
 {
     GetGlobalCallbacks().pauseStateChanged.Unregister(&OnPauseStateChanged);
-    GetPlayerLoopCallbacks()[kPlayerLoopSlot65] = nullptr;
+    // The module never stores a player-loop function, so it leaves every slot as it is: slot 65
+    // belongs to the tween kit's step, and emptying it here would stop running tweens after an
+    // engine clean-up and any restart in the same process.
     SetNetworkModule(nullptr);
 }
 } // namespace networkmodule_detail

@@ -10,12 +10,13 @@ namespace networkmoduletests_detail
 {
 int s_Calls = 0;
 void CountingStep() { ++s_Calls; }
+void TweenStepStandIn() {}
 void OtherPauseEntry(bool) {}
 } // namespace networkmoduletests_detail
 
-// The module's clean-up empties its own player-loop slot (65) and nothing else: the slots
-// beside it keep their functions and the other pause-state entries stay registered.
-TEST(NetworkModule, CleanupEmptiesItsOwnSlotAndLeavesTheOthers)
+// The module's clean-up takes nothing of another module's: the tween kit's step in slot 65 and
+// the slots beside it keep their functions, and the other pause-state entries stay registered.
+TEST(NetworkModule, CleanupKeepsOtherModulesSlotsAndEntries)
 {
     using namespace networkmoduletests_detail;
     EngineCallbacks& callbacks = GetEngineCallbacks();
@@ -33,7 +34,9 @@ TEST(NetworkModule, CleanupEmptiesItsOwnSlotAndLeavesTheOthers)
     PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
     const PlayerLoopFunction saved[3] = { table[kPlayerLoopMasterServerUpdate], table[kPlayerLoopSlot65], table[kPlayerLoopGraphicsDeviceFrameUpdate] };
     table[kPlayerLoopMasterServerUpdate] = &CountingStep;
-    table[kPlayerLoopSlot65] = &CountingStep;
+    // Slot 65 as the tween kit leaves it while tweens run (the kit lives above this library,
+    // so a stand-in takes the place of its step).
+    table[kPlayerLoopSlot65] = &TweenStepStandIn;
     table[kPlayerLoopGraphicsDeviceFrameUpdate] = &CountingStep;
     GetGlobalCallbacks().pauseStateChanged.Register(&OtherPauseEntry);
     const uint32_t pauseEntries = GetGlobalCallbacks().pauseStateChanged.GetCount();
@@ -42,7 +45,7 @@ TEST(NetworkModule, CleanupEmptiesItsOwnSlotAndLeavesTheOthers)
     for (int i = 0; i < 3; ++i)
         lists[i]->GetEntry(before[i]).function();
 
-    EXPECT_EQ(nullptr, table[kPlayerLoopSlot65]);
+    EXPECT_EQ(&TweenStepStandIn, table[kPlayerLoopSlot65]);
     EXPECT_EQ(&CountingStep, table[kPlayerLoopMasterServerUpdate]);
     EXPECT_EQ(&CountingStep, table[kPlayerLoopGraphicsDeviceFrameUpdate]);
     EXPECT_EQ(pauseEntries, GetGlobalCallbacks().pauseStateChanged.GetCount());
