@@ -18,7 +18,7 @@ namespace rendernodequeue_detail
 constexpr uint32_t kMinPageSize = 32768;
 
 // The queues live a cull each (with the cull's shared scene), and each takes a page at once and
-// one per preparation range that allocates: their pages of the usual size are kept here between frames, and
+// one at the first allocation of each preparation range that allocates: their pages of the usual size are kept here between frames, and
 // released at the engine's shutdown.
 PagePool& NodePagePool()
 {
@@ -285,7 +285,7 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
     // read this copy, not the settings.
     CaptureLightingEnvironment(m_SharedLighting, GetLightmapSettings(), GetRenderSettings(), GetCurrentLightProbes());
     for (int j = 0; j < prep.slotCount; ++j)
-        prep.slots[j].pages.emplace(m_PageAllocator);
+        prep.slots[j].pages.emplace(m_PageAllocator, PageBuffer::NoFirstPage{});
     const int runners = std::min(workers + 1, prep.slotCount);
     if (runners == 1)
     {

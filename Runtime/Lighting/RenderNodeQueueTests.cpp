@@ -304,6 +304,19 @@ namespace rendernodequeue_tests
 // A renderer kind of the tests' own (no engine kind uses 12): its worker prepare fills the
 // entries it may and hands the others back, as a kind that loads or builds on demand does.
 constexpr uint32_t kTestKind = 12;
+
+// A kind's callbacks for one test, taken away again however the test ends.
+struct KindCallbacksScope
+{
+    KindCallbacksScope(uint32_t kind, RenderNodePrepareFunction mainThread, RenderNodePrepareFunction worker) : kind(kind)
+    {
+        RegisterRenderNodeKindCallbacks(kind, mainThread, worker);
+    }
+    ~KindCallbacksScope() { RegisterRenderNodeKindCallbacks(kind, nullptr, nullptr); }
+    KindCallbacksScope(const KindCallbacksScope&) = delete;
+    KindCallbacksScope& operator=(const KindCallbacksScope&) = delete;
+    uint32_t kind;
+};
 const int kWorkerMade = 1;
 
 class KindRenderer : public BaseRenderer
@@ -361,7 +374,7 @@ void PrepareTestKindMainThread(RenderNodePrepareContext& context) { PrepareTestK
 // close up from index 0, the main thread's follow, and each renderer has exactly one node.
 TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
 {
-    RegisterRenderNodeKindCallbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
+    KindCallbacksScope callbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
     jobtest::JobQueueScope workers(3);
     constexpr size_t kCount = 1000;
     std::vector<KindRenderer> renderers(kCount);
@@ -408,7 +421,6 @@ TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
     EXPECT_EQ(queue.GetNodeCount(), 3u);
     EXPECT_EQ(queue.GetJobNodeCount(), jobNodes) << "an empty preparation keeps the counts";
     EXPECT_EQ(queue.GetProjectorNodeCount(), 1u);
-    RegisterRenderNodeKindCallbacks(kTestKind, nullptr, nullptr);
 }
 
 // Each job range makes its own entries from the renderer list, and the queue keeps the entry
@@ -418,7 +430,7 @@ TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
 // (63 of 160 and a short last one).
 TEST(RenderNodePreparationJobs, EveryNodeCarriesItsOwnRenderersFade)
 {
-    RegisterRenderNodeKindCallbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
+    KindCallbacksScope callbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
     for (const int workerCount : { 0, 3 })
     {
         SCOPED_TRACE(workerCount);
@@ -452,7 +464,6 @@ TEST(RenderNodePreparationJobs, EveryNodeCarriesItsOwnRenderersFade)
         for (size_t i = 0; i < renderers.size(); ++i)
             EXPECT_EQ(seen[i], 1) << i;
     }
-    RegisterRenderNodeKindCallbacks(kTestKind, nullptr, nullptr);
 }
 
 namespace rendernodequeue_tests
@@ -470,6 +481,16 @@ void TestAmbient(float coefficients[27])
         coefficients[i] = 0.0f;
     coefficients[0] = s_Ambient;
 }
+
+// The ambient probe query for one test, put back however the test ends.
+struct AmbientQueryScope
+{
+    explicit AmbientQueryScope(AmbientProbeQuery query) : previous(GetAmbientProbeQuery()) { SetAmbientProbeQuery(query); }
+    ~AmbientQueryScope() { SetAmbientProbeQuery(previous); }
+    AmbientQueryScope(const AmbientQueryScope&) = delete;
+    AmbientQueryScope& operator=(const AmbientQueryScope&) = delete;
+    AmbientProbeQuery previous;
+};
 
 class PageKindRenderer : public BaseRenderer
 {
@@ -535,9 +556,8 @@ struct FadeWriter
 // on the main thread, is filled with the lighting captured once when the preparation started.
 TEST(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparationsLighting)
 {
-    RegisterRenderNodeKindCallbacks(kPageKind, &PreparePageKindMainThread, &PreparePageKindWorker);
-    const AmbientProbeQuery previousAmbient = GetAmbientProbeQuery();
-    SetAmbientProbeQuery(&TestAmbient);
+    KindCallbacksScope callbacks(kPageKind, &PreparePageKindMainThread, &PreparePageKindWorker);
+    AmbientQueryScope ambient(&TestAmbient);
     for (const int workerCount : { 0, 3 })
     {
         SCOPED_TRACE(workerCount);
@@ -591,15 +611,13 @@ TEST(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparation
         EXPECT_EQ(queue.GetSharedLighting().ambientSH[0], 4.0f);
         EXPECT_EQ(queue.GetNode(0).sortingFudge, 4.0f);
     }
-    SetAmbientProbeQuery(previousAmbient);
-    RegisterRenderNodeKindCallbacks(kPageKind, nullptr, nullptr);
 }
 
 // A preparation given a dependency starts its ranges once the dependency's work is done: here
 // a job writes the fades the entries are made from.
 TEST(RenderNodePreparationJobs, RangesStartAfterTheDependencyGiven)
 {
-    RegisterRenderNodeKindCallbacks(kPageKind, &PreparePageKindMainThread, &PreparePageKindWorker);
+    KindCallbacksScope callbacks(kPageKind, &PreparePageKindMainThread, &PreparePageKindWorker);
     for (const int workerCount : { 0, 3 })
     {
         SCOPED_TRACE(workerCount);
@@ -629,5 +647,42 @@ TEST(RenderNodePreparationJobs, RangesStartAfterTheDependencyGiven)
         }
         CompleteJobFence(dependency);
     }
-    RegisterRenderNodeKindCallbacks(kPageKind, nullptr, nullptr);
+}
+
+// A range's page is taken at its first allocation: ranges whose entries all go back to the main
+// thread take none (the queue's own page holds the main thread's blocks), and every range that
+// allocates takes one. 1,000 renderers make eight ranges of 128 (the last of 104).
+TEST(RenderNodePreparationJobs, OnlyRangesThatAllocateTakeAPage)
+{
+    KindCallbacksScope callbacks(kPageKind, &PreparePageKindMainThread, &PreparePageKindWorker);
+    jobtest::JobQueueScope workers(3);
+    struct Case
+    {
+        const char* name;
+        size_t handedBackRanges;
+        int pages;
+    };
+    const Case cases[] = {
+        { "every range hands all back", 8, 1 },
+        { "the first two ranges hand all back", 2, 1 + 6 },
+        { "every range allocates", 0, 1 + 8 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        constexpr size_t kCount = 1000;
+        std::vector<PageKindRenderer> renderers(kCount);
+        std::vector<BaseRenderer*> list;
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            renderers[i].index = i;
+            renderers[i].handBack = i < c.handedBackRanges * 128;
+            list.push_back(&renderers[i]);
+        }
+        RenderNodeQueue queue(kMemDefault);
+        ASSERT_EQ(1, queue.GetPageBuffer().allocator->GetPageCount()) << "the queue's own page";
+        queue.AddVisibleRenderers(list.data(), nullptr, kCount);
+        ASSERT_EQ(queue.GetNodeCount(), kCount);
+        EXPECT_EQ(c.pages, queue.GetPageBuffer().allocator->GetPageCount());
+    }
 }

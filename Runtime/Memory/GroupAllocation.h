@@ -112,6 +112,11 @@ private:
 struct PageBuffer
 {
     explicit PageBuffer(PageAllocator& allocator);
+    // No page until the first AcquirePage: for a buffer that may never be written to.
+    struct NoFirstPage
+    {
+    };
+    PageBuffer(PageAllocator& allocator, NoFirstPage) : allocator(&allocator) {}
     void AcquirePage(uint32_t size);
 
     char* data = nullptr;

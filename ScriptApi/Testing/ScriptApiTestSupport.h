@@ -71,4 +71,29 @@ void FakeNative(const char* name, F* function)
     RegisterInternalCall(name, reinterpret_cast<const void*>(function), ScriptInternalCallKinds<F>());
     OrvexEngine::ForgetBoundInternalCalls();
 }
+
+// FakeNative while alive: the native the name resolved to before, with its kinds, comes back
+// however the test ends.
+class FakedNative
+{
+public:
+    template<class F>
+    FakedNative(const char* name, F* function)
+        : m_Name(name), m_Real(ScriptResolveInternalCall(name)), m_RealKinds(ScriptGetInternalCallKinds(m_Real))
+    {
+        FakeNative(name, function);
+    }
+    ~FakedNative()
+    {
+        RegisterInternalCall(m_Name, m_Real, m_RealKinds);
+        OrvexEngine::ForgetBoundInternalCalls();
+    }
+    FakedNative(const FakedNative&) = delete;
+    FakedNative& operator=(const FakedNative&) = delete;
+
+private:
+    const char* m_Name;
+    ScriptInternalCall m_Real;
+    const char* m_RealKinds;
+};
 } // namespace scriptapitest

@@ -154,6 +154,8 @@ void Graphic::CacheWhiteTexture()
 
 ScriptRef<Texture2D> Graphic::s_WhiteTextureRef() { return s_WhiteTexture.ref; }
 
+void Graphic::ForgetWhiteTextureForTests() { s_WhiteTexture.ref = ScriptRef<Texture2D>(); }
+
 ScriptRef<Texture> Graphic::get_mainTextureImpl() { return ScriptRef<Texture>(s_WhiteTextureRef().Get()); }
 
 ScriptRef<Mesh> Graphic::get_workerMesh()

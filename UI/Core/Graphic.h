@@ -183,6 +183,8 @@ struct Graphic : EventSystems::UIBehaviour
     static VertexHelper* SharedVertexHelper();
     static ScriptRef<Texture2D> s_WhiteTextureRef();
     static void CacheWhiteTexture();
+    // Drops the white texture, as before any graphic was enabled.
+    static void ForgetWhiteTextureForTests();
 
     // Fades the canvas renderer's colour (which tints the whole mesh; the graphic's own colour
     // stays and nothing is rebuilt) to the target over the duration, through the colour tween

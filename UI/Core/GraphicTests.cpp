@@ -233,7 +233,8 @@ ScriptObject* ChosenWhiteTexture()
 TEST(UIGraphic, TheMainTextureIsTheWhiteTextureTheLastEnablingFetched)
 {
     UICoreScope scope;
-    scriptapitest::FakeNative("OrvexEngine.Texture2D::get_whiteTexture()", &ChosenWhiteTexture);
+    scriptapitest::FakedNative whiteTexture("OrvexEngine.Texture2D::get_whiteTexture()", &ChosenWhiteTexture);
+    Graphic::ForgetWhiteTextureForTests();
     ScriptRef<api::Texture2D> first = api::Texture2D::New(2, 2);
     ScriptRef<api::Texture2D> second = api::Texture2D::New(2, 2);
     s_WhiteTextureID = first->GetInstanceID();
