@@ -167,6 +167,11 @@ void StaticInstancePanel::OpenPage(const std::string& path)
         created->toolbarShown = false;
         view = created.Get();
         webView = created;
+    }
+    // A view keeps the page it has (a later path is not loaded); one without a page yet, made
+    // here or given by the panel's scene, gets this one.
+    if (view->url.empty())
+    {
         const int32_t kind = SessionManager::GetInstance()->GetGameKind();
         if (kind == 17)
             pageBase = lit::kAccountPageBase17;

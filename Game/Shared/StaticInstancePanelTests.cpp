@@ -91,6 +91,27 @@ TEST(AccountPagePanel, TheServicesAnswerGivesThePathAndASecondPathShowsTheFirstP
     EXPECT_TRUE(f.panel->View()->IsShown() || f.panel->View()->IsAnimating());
 }
 
+// A web view the panel's scene gives it has no page yet: the first opening loads the page in
+// that view, with the top inset, and makes no view of its own.
+TEST(AccountPagePanel, AViewGivenByTheSceneOpensThePage)
+{
+    AccountFixture f;
+    ScriptRef<api::GameObject> viewObject = api::GameObject::New(ScriptStringNew("Scene Page View").Get());
+    ScriptRef<webviewplugin::WebViewObject> given = viewObject->AddComponent<webviewplugin::WebViewObject>();
+    f.panel->webView = given;
+    Game::WebLoginPanel::accountPagePath = "acct7";
+    f.panelObject->SetActive(true);
+    f.scope.Frame(0.02);
+    EXPECT_EQ(f.panel->View(), given.Get());
+    EXPECT_EQ(given->url, f.PageBase() + "acct7");
+    ASSERT_FALSE(given->history.empty()) << "the page was loaded";
+    EXPECT_EQ(given->history.back(), f.PageBase() + "acct7");
+    EXPECT_EQ(given->insets.top, 284) << "a quarter of 1136 points";
+    EXPECT_FALSE(api::Object::op_Implicit(api::GameObject::Find(ScriptStringNew(GameLiterals::WebLoginTexts::kWebViewObjectName).Get()).Get()));
+    f.panelObject->SetActive(false);
+    api::Object::DestroyImmediate(viewObject.Get());
+}
+
 // The request's body is its two fields written as JSON text: the player's name lower-cased (the
 // accented capitals too), its quote, tab and letters beyond ASCII escaped.
 TEST(AccountPagePanel, TheRequestCarriesItsFieldsAsJsonText)

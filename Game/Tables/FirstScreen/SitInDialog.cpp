@@ -113,14 +113,17 @@ void SitInDialog::Confirm()
 
 void SitInDialog::Cancel()
 {
-    // The request is told while the dialog is still up, then forgotten, so that a later confirm
+    // The request is forgotten, then told while the dialog is still up, so that a later confirm
     // of this dialog cannot answer it a second time (a request without a cancel callback stays
-    // bound); the dialog closes in every case.
+    // bound); the dialog then closes, unless the callback offered the seat again: that new
+    // request stays open.
     if (request && request->onCancel)
     {
         std::shared_ptr<SitInRequest> cancelled = std::move(request);
         request.reset();
         cancelled->onCancel();
+        if (request)
+            return;
     }
     Close();
 }

@@ -329,6 +329,22 @@ TEST(SitInDialog, ACancelTellsTheRequestBeforeTheDialogCloses)
     EXPECT_FALSE(f.dialog->get_gameObject()->get_activeSelf());
 }
 
+// A cancel callback that offers the seat again keeps the dialog open on the new offer.
+TEST(SitInDialog, ACancelThatOffersTheSeatAgainLeavesTheNewOfferOpen)
+{
+    DialogFixture again;
+    std::shared_ptr<Game::SitInRequest> first = again.Request(100, 5000, 3000, 100);
+    first->SetOnCancel([&again] {
+        ++again.cancelled;
+        again.dialog->Show(again.Request(200, 4000, 3000, 100));
+    });
+    again.dialog->Show(first);
+    again.dialog->Cancel();
+    EXPECT_EQ(again.cancelled, 1);
+    EXPECT_TRUE(again.dialog->get_gameObject()->get_activeSelf()) << "the second offer is shown";
+    EXPECT_EQ(again.Text(), "200");
+}
+
 // The range label shows the two captions on two lines, then the range abbreviated.
 TEST(SitInDialog, TheRangeShowsTheTwoCaptionsOnTwoLines)
 {
