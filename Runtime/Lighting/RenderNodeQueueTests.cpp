@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 
 #include "Runtime/Lighting/CullingScene.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
