@@ -579,8 +579,6 @@ void AnchorQuery(const Transform* anchor, const AABB& rendererBounds, AABB& boun
     forcedIndex = result.forcedIndex;
     forcedImportance = result.forcedImportance;
 }
-} // namespace reflectionprobemanager_detail
-
 // The deferred reflections draw the probes whose box meets the camera's cull planes, with the
 // scene's default reflection under them.
 void DeferredProbeQuery(const CullResults& results, DeferredReflectionProbes& out)
@@ -613,6 +611,7 @@ void DeferredProbeQuery(const CullResults& results, DeferredReflectionProbes& ou
         out.probes.push_back(p);
     }
 }
+} // namespace reflectionprobemanager_detail
 
 void InitializeReflectionProbeManager()
 {
