@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderTextures.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/RenderLoops/DeferredLighting.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -577,6 +579,38 @@ void AnchorQuery(const Transform* anchor, const AABB& rendererBounds, AABB& boun
     forcedIndex = result.forcedIndex;
     forcedImportance = result.forcedImportance;
 }
+// The deferred reflections draw the probes whose box meets the camera's cull planes, with the
+// scene's default reflection under them.
+void DeferredProbeQuery(const CullResults& results, DeferredReflectionProbes& out)
+{
+    const ReflectionProbeManager* manager = s_ProbeManager;
+    if (manager == nullptr)
+        return;
+    const Texture* fallback = PPtr<Texture>(manager->GetDefaultReflection());
+    const ReflectionProbeBlendSlot& defaultSlot = manager->GetDefaultBlendData().slots[0];
+    out.defaultReflection = fallback != nullptr ? fallback->GetTextureID() : 0;
+    out.defaultDecodeValues = Vector4f(defaultSlot.hdr[0], defaultSlot.hdr[1], defaultSlot.hdr[2], defaultSlot.hdr[3]);
+    const CameraCullingParameters& camera = results.sceneCullParameters.camera;
+    dynamic_array<int32_t> visible(kMemTempAlloc);
+    manager->GetVisibleProbes(camera.cullingPlanes, camera.cullingPlaneCount, visible);
+    for (int32_t index : visible)
+    {
+        const AABB& bounds = manager->GetProbeBounds()[static_cast<size_t>(index)];
+        const ReflectionProbeData& data = manager->GetProbeData()[static_cast<size_t>(index)];
+        const ReflectionProbe* probe = dynamic_pptr_cast<ReflectionProbe>(Object::IDToPointer(data.probeInstanceID));
+        const Transform* transform = probe != nullptr ? probe->GetTransformPtr() : nullptr;
+        DeferredReflectionProbe p;
+        p.center = bounds.m_Center;
+        p.extents = bounds.m_Extent;
+        p.blendDistance = data.blendDistance;
+        p.importance = data.importance;
+        p.texture = data.textureID;
+        p.decodeValues = Vector4f(data.hdr[0], data.hdr[1], data.hdr[2], data.hdr[3]);
+        p.position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+        p.boxProjection = data.boxProjection != 0;
+        out.probes.push_back(p);
+    }
+}
 } // namespace reflectionprobemanager_detail
 
 void InitializeReflectionProbeManager()
@@ -586,6 +620,7 @@ void InitializeReflectionProbeManager()
     s_ProbeManager = ORVEX_NEW(ReflectionProbeManager, kMemRenderer)();
     GetGlobalCallbacks().activeSceneChanged.Register(&PurgeOnActiveSceneChange);
     SetReflectionProbeAnchorQuery(&AnchorQuery);
+    SetDeferredReflectionProbeQuery(&DeferredProbeQuery);
 }
 
 void CleanupReflectionProbeManager()
@@ -594,6 +629,7 @@ void CleanupReflectionProbeManager()
         return;
     GetGlobalCallbacks().activeSceneChanged.Unregister(&PurgeOnActiveSceneChange);
     SetReflectionProbeAnchorQuery(nullptr);
+    SetDeferredReflectionProbeQuery(nullptr);
     ORVEX_DELETE(s_ProbeManager, kMemRenderer);
     s_ProbeManager = nullptr;
 }

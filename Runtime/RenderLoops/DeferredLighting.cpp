@@ -264,6 +264,7 @@ ProbeBoxPlan PlanReflectionProbeBox(float distanceAlongView, float radius, float
 }
 
 void SetDeferredReflectionProbeQuery(DeferredReflectionProbeQuery query) { s_ProbeQuery = query; }
+DeferredReflectionProbeQuery GetDeferredReflectionProbeQuery() { return s_ProbeQuery; }
 
 void SortDeferredReflectionProbes(dynamic_array<DeferredReflectionProbe>& probes)
 {

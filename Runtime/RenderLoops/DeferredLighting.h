@@ -101,9 +101,11 @@ struct DeferredReflectionProbes
     TextureID defaultReflection = 0; // 0: missing
     Vector4f defaultDecodeValues{ 1, 1, 0, 0 };
 };
-// Fills the visible probes of a cull and the default reflection; the probe manager installs it.
+// Fills the visible probes of a cull and the default reflection; the reflection probe manager
+// installs it while it exists.
 typedef void (*DeferredReflectionProbeQuery)(const CullResults& results, DeferredReflectionProbes& out);
 void SetDeferredReflectionProbeQuery(DeferredReflectionProbeQuery query);
+DeferredReflectionProbeQuery GetDeferredReflectionProbeQuery();
 // Importance ascending, then larger boxes first.
 void SortDeferredReflectionProbes(dynamic_array<DeferredReflectionProbe>& probes);
 

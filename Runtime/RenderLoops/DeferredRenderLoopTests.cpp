@@ -13,9 +13,12 @@
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/RenderLoops/DeferredLighting.h"
@@ -35,6 +38,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -1370,6 +1374,7 @@ TEST_F(DeferredCamera, AProbeBoxReachingPastTheFarPlaneAheadDrawsAsTheScreenQuad
     // Centre 0.6 f away, |half-size| 0.6 f: from the camera to 1.2 f along the view.
     const float e = 0.6f * f / std::sqrt(3.0f);
     static DeferredReflectionProbe s_Probe;
+    const DeferredReflectionProbeQuery previousQuery = GetDeferredReflectionProbeQuery();
     SetDeferredReflectionProbeQuery([](const CullResults&, DeferredReflectionProbes& out) { out.probes.push_back(s_Probe); });
     const struct
     {
@@ -1388,7 +1393,46 @@ TEST_F(DeferredCamera, AProbeBoxReachingPastTheFarPlaneAheadDrawsAsTheScreenQuad
         // No default reflection: every quad of the first pass is the probe's.
         EXPECT_EQ(device->QuadsOf("reflections pass"), c.screenQuads);
     }
-    SetDeferredReflectionProbeQuery(nullptr);
+    SetDeferredReflectionProbeQuery(previousQuery);
+}
+
+// Without a query of the test's own, the probes the deferred reflections draw are the enabled
+// probes of the scene whose box the camera sees: one reaching past the far plane ahead draws
+// as the screen quad, the same box far to the side of the view draws nothing.
+TEST_F(DeferredCamera, TheDeferredReflectionsDrawTheSceneProbesTheCameraSees)
+{
+    ASSERT_NE(GetReflectionProbeManager(), nullptr);
+    SetBuiltin(kBuiltinShaderDeferredReflections, { NamedPass("reflections pass", nullptr), NamedPass("reflections composite", nullptr) });
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(true);
+    const Matrix4x4f cameraToWorld = scene->camera->GetCameraToWorldMatrix();
+    const Vector3f ahead = -Normalize(cameraToWorld.GetAxisZ());
+    const Vector3f side = Normalize(cameraToWorld.GetAxisX());
+    const float f = scene->camera->GetProjectionFar();
+    const float size = 2.0f * 0.6f * f / std::sqrt(3.0f);
+    const struct
+    {
+        const char* name;
+        Vector3f offset;
+        size_t screenQuads;
+    } cases[] = { { "ahead", ahead * (0.6f * f), 1u }, { "far to the side", side * (50.0f * f), 0u } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* go = CreateGameObject("probe", "Transform", nullptr);
+        go->GetTransform().SetPosition(cameraToWorld.GetPosition() + c.offset);
+        go->Deactivate(0);
+        ReflectionProbe* probe = static_cast<ReflectionProbe*>(AddComponent(*go, ReflectionProbe::GetTypeStatic()));
+        probe->m_BoxSize = Vector3f(size, size, size);
+        go->Activate();
+        // The frame's probe step after the off-screen cameras builds the probe data.
+        GetReflectionProbeManager()->UpdateAfterOffscreenCameras();
+        device->quads.clear();
+        Render();
+        // No default reflection: every quad of the first pass is the probe's.
+        EXPECT_EQ(device->QuadsOf("reflections pass"), c.screenQuads);
+        DestroyObjectHighLevel(go, true);
+    }
 }
 
 // The reflections buffer is made as the G-buffer's colour targets: in a linear project
