@@ -202,6 +202,15 @@ TEST_F(ProbeScene, CubeProbesGetDataEntriesAndTheLastTakesTheRemovedOnesPlace)
 // probe, never no probe at all.
 TEST_F(ProbeScene, ANodeWithoutABlendedRecordReflectsTheDefaultProbe)
 {
+    // The manager outlives the test: its default reflection goes back to what it was, so that
+    // no later test reads the cube this test destroys.
+    struct Restore
+    {
+        decltype(manager) probes;
+        int32_t cubemap;
+        float intensity;
+        ~Restore() { probes->SetDefaultReflection(cubemap, intensity); }
+    } restore{ manager, manager->GetDefaultReflection(), manager->GetDefaultReflectionIntensity() };
     Cubemap* sky = MakeCube(objects);
     manager->SetDefaultReflection(sky->GetInstanceID(), 0.5f);
     const ReflectionProbeBlendData& expected = manager->GetDefaultBlendData();
