@@ -348,16 +348,13 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
         SetBuiltinMatrix(device, worldToLight, w);
     else if (data.m_Type == kLightSpot)
     {
+        // The perspective's w is the negated depth ahead of the light: the flip by -0.5 then
+        // puts the light's +x and +y at the cookie's +u and +v, and a point behind the light
+        // has w > 0.
         Matrix4x4f bias, scale, perspective;
         bias.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
         scale.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
-        perspective.SetIdentity();
-        const float c = data.m_SpotCotangent;
-        perspective.Get(0, 0) = c;
-        perspective.Get(1, 1) = c;
-        perspective.Get(2, 2) = 1.0f;
-        perspective.Get(3, 2) = 1.0f;
-        perspective.Get(3, 3) = 0.0f;
+        perspective.SetPerspectiveCotan(data.m_SpotCotangent, 0.0f, data.m_Range);
         SetBuiltinMatrix(device, worldToLight, bias * scale * perspective * w);
     }
     else if (data.m_Type == kLightDirectional)
@@ -368,7 +365,8 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
         scale.SetScale(Vector3f(s, s, 0.0f));
         SetBuiltinMatrix(device, worldToLight, bias * scale * w);
     }
-    static const FastPropertyName cookie("_LightTexture0"), attenuation("_LightTextureB0"), srcBlend("_SrcBlend"), dstBlend("_DstBlend");
+    static const FastPropertyName cookie("_LightTexture0"), attenuation("_LightTextureB0"), srcBlend("_SrcBlend"), dstBlend("_DstBlend"),
+        shadowMapTexture("_ShadowMapTexture");
     Texture* cookieTexture = data.m_HasCookie ? static_cast<Texture*>(data.m_Cookie) : nullptr;
     if (cookieTexture == nullptr)
         if (const RenderSettings* settings = GetRenderSettings())
@@ -418,11 +416,19 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
                 drawnForThisLight = drawn.shadowMap;
         }
         shadowed = SetupLightShadowsFromRecord(camera, *shadowResults, prepared->index, record, context);
+        if (shadowed)
+            material.SetTexture(shadowMapTexture, record->shadowMap);
         // The light's shapes draw with the camera's winding, whatever the last caster left.
         device.SetOddNegativeScale(false);
     }
     if (!shadowed)
+    {
+        // No shadow texture: neither the material nor the shader state keeps the map of a light
+        // drawn before this one (the state goes back to its own default, the white texture).
         ClearShadowKeywords(context);
+        material.SetTexture(shadowMapTexture, nullptr);
+        context.properties.SetTexture(shadowMapTexture, GetWhiteTexture());
+    }
     // The light's kind selects its program: the volume and quad shapes alone cannot tell a
     // directional light from a point light seen from inside.
     static const int32_t kindKeywords[3] = { ShaderKeywordRegistry::FindOrAdd("SPOT"), ShaderKeywordRegistry::FindOrAdd("DIRECTIONAL"),

@@ -382,10 +382,10 @@ public:
     SharedLightmapSettingsData* lightmaps = nullptr;
     float lightmapDecode[4] = { 1, 1, 0, 0 };
     float dynamicLightmapDecode[4] = { 1, 1, 0, 0 };
-    // The proxy volumes and the nodes' reflection-probe blends as they were when the loop started.
+    // The proxy volumes as they were when the loop started, and the scene whose nodes'
+    // reflection-probe blends the objects draw with (held by the context).
     ForwardProbeVolumes volumes;
-    const ReflectionProbeBlendData* reflectionBlends = nullptr;
-    size_t reflectionBlendCount = 0;
+    const SharedRendererScene* scene = nullptr;
 
 private:
     DeferredLoop() = default;
@@ -470,7 +470,7 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         black.blendFactor = 1.0f;
         reflections.SetReflection(device, black);
     }
-    const ReflectionProbeBlendData defaultBlend{};
+    const ReflectionProbeBlendData noProbes{};
     const LightProbes* probes = loop.lighting.probes;
     DrawState previous;
     uint32_t previousReference = 0;
@@ -509,7 +509,8 @@ void RenderGBufferJob(GfxDeviceAsyncCommandArgs* args, void* userData)
         probeOcclusion.Update(probes, node, probeLit && node.data.lightmapIndex == 0xFFFF && shadowMaskTarget);
         if (!loop.reflections)
         {
-            const ReflectionProbeBlendData& blend = object.nodeIndex < loop.reflectionBlendCount ? loop.reflectionBlends[object.nodeIndex] : defaultBlend;
+            // A node the scene has no blend for reflects the scene's default probe.
+            const ReflectionProbeBlendData& blend = loop.scene != nullptr ? loop.scene->GetReflectionProbeBlend(object.nodeIndex) : noProbes;
             probesChanged = reflections.UpdateReflection(batch, blend) || probesChanged;
         }
 
@@ -754,12 +755,7 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     const RenderNode* nodes = context.m_Queue != nullptr ? context.m_Queue->GetNodes() : nullptr;
     CaptureLightingEnvironment(loop->lighting, GetLightmapSettings(), GetRenderSettings(), context.m_Queue != nullptr ? context.m_Queue->GetLightProbes() : nullptr);
     loop->volumes.Capture();
-    if (context.m_SharedScene != nullptr)
-    {
-        const dynamic_array<ReflectionProbeBlendData>& blends = context.m_SharedScene->GetReflectionProbeBlends();
-        loop->reflectionBlends = blends.data();
-        loop->reflectionBlendCount = blends.size();
-    }
+    loop->scene = context.m_SharedScene;
 
     const ActiveLights& lights = results.activeLights;
     if (lights.hasMainLight && lights.size() > 0)

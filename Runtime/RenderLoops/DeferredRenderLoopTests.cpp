@@ -4,6 +4,7 @@
 #include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -35,6 +36,12 @@
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
@@ -43,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <utility>
 #include <memory>
@@ -395,6 +403,21 @@ TEST(DeferredReflections, ProbesSortByImportanceThenLargerBoxesFirst)
 // ---- Whole cameras on the null device ----------------------------------------------------------------
 namespace deferredloop_tests
 {
+// Runs its action when the scope ends, however the test leaves it (an assertion that returns
+// early included), so that a global the test changes always goes back.
+template<class Action>
+class ScopeExit
+{
+public:
+    explicit ScopeExit(Action action) : m_Action(std::move(action)) {}
+    ~ScopeExit() { m_Action(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    Action m_Action;
+};
+
 // Records the bound targets and the clears, and can pose as another renderer.
 class DeferredDevice : public renderlooptest::RenderLoopDevice
 {
@@ -489,6 +512,7 @@ public:
         Vector4f probesOcclusion;
         float appliedVolumeX;
         std::string pass;
+        Vector4f reflectionBoxMax; // "orvex_SpecCube0_BoxMax"
     };
     void SetShadersThreadable(GpuProgram* stages[kShaderTypeCount], const GpuProgramParameters** parameters, const uint8_t** buffers) override
     {
@@ -496,7 +520,24 @@ public:
         int index = -1;
         m_AppliedVolumeX = FindBuiltinMatrixParam("orvex_ProbeVolumeWorldToObject", &index) ? GetBuiltinParamValues().GetMatrix(index).Get(0, 3) : 0.0f;
         m_AppliedPass = applied.empty() ? std::string() : applied.back();
+        // A light pass: the light matrix and the shadow map it is applied with.
+        if (m_AppliedPass.find("light pass") != std::string::npos)
+        {
+            LightPass light;
+            if (FindBuiltinMatrixParam("orvex_WorldToLight", &index))
+                light.worldToLight = GetBuiltinParamValues().GetMatrix(index);
+            const ShaderPropertySheet& globals = GetGlobalShaderContext().properties;
+            const int shadowMap = globals.FindPropertyIndex(FastPropertyName("_ShadowMapTexture"), kShaderPropTexture);
+            light.shadowMap = shadowMap >= 0 ? globals.GetTextureValue(shadowMap).binding.textureID : 0;
+            lightPasses.push_back(light);
+        }
     }
+    struct LightPass
+    {
+        Matrix4x4f worldToLight;
+        int32_t shadowMap = 0; // the global "_ShadowMapTexture"'s texture
+    };
+    std::vector<LightPass> lightPasses;
     void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
                      VertexDeclaration* declaration, uint32_t channels) override
     {
@@ -508,7 +549,8 @@ public:
             const float* v = GetBuiltinParamValues().GetVector(index);
             return Vector4f(v[0], v[1], v[2], v[3]);
         };
-        values.push_back(ObjectValues{ m_WorldMatrix.Get(0, 3), builtin("orvex_LightmapST"), builtin("orvex_ProbesOcclusion"), m_AppliedVolumeX, m_AppliedPass });
+        values.push_back(ObjectValues{ m_WorldMatrix.Get(0, 3), builtin("orvex_LightmapST"), builtin("orvex_ProbesOcclusion"), m_AppliedVolumeX, m_AppliedPass,
+                                       builtin("orvex_SpecCube0_BoxMax") });
     }
 
     std::vector<ObjectValues> values;
@@ -1489,4 +1531,133 @@ TEST_F(DeferredCamera, DeferredReflectionsDrawWithTheScenesAmbient)
             EXPECT_EQ(quad.ambientRed.z, expected[0][2]);
             EXPECT_EQ(quad.ambientRed.w, expected[0][3]);
         }
+}
+
+// A node the camera's shared scene holds no reflection-probe blend for (queued after the blend
+// ran) draws its G-buffer pass, and its legacy base pass, with the scene's default probe, as the
+// forward loop's objects do: the default probe's box is unbounded, no probe's box is empty.
+TEST_F(DeferredCamera, ANodeWithoutABlendedRecordDrawsWithTheDefaultProbe)
+{
+    ReflectionProbeManager* manager = GetReflectionProbeManager();
+    ASSERT_NE(manager, nullptr);
+    ScopeExit restore([manager, cube = manager->GetDefaultReflection(), intensity = manager->GetDefaultReflectionIntensity()] {
+        manager->SetDefaultReflection(cube, intensity);
+    });
+    manager->SetDefaultReflection(0, 0.5f); // the default record over the black cube
+    ASSERT_EQ(manager->GetDefaultBlendData().slots[0].boxExtents.x, std::numeric_limits<float>::infinity());
+    MakeObject(true);
+    const struct
+    {
+        const char* name;
+        int32_t path;
+        const char* pass;
+    } cases[] = { { "deferred shading", kRenderPathDeferred, "gbuffer pass" }, { "legacy deferred lighting", kRenderPathLegacyDeferred, "prepass base" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->camera->SetRenderingPath(c.path);
+        GetTempRenderTextureManager().ReleaseAll();
+        device->values.clear();
+        RenderWith([](CullResults& results) {
+            // The scene is made (and its nodes blended) over no renderer; the renderers are
+            // queued after it.
+            dynamic_array<BaseRenderer*> visible(results.visibleRenderers);
+            results.visibleRenderers.clear();
+            SharedRendererScene* shared = results.GetOrCreateSharedRendererScene();
+            ASSERT_NE(shared, nullptr);
+            shared->GetRenderNodeQueue().AddVisibleRenderers(visible.data(), nullptr, visible.size());
+            ASSERT_GT(shared->GetRenderNodeQueue().GetNodeCount(), shared->GetReflectionProbeBlends().size());
+            results.visibleRenderers = visible;
+        });
+        const auto drawn = std::find_if(device->values.begin(), device->values.end(),
+                                        [&](const DeferredDevice::ObjectValues& v) { return v.pass.find(c.pass) != std::string::npos; });
+        ASSERT_NE(drawn, device->values.end());
+        EXPECT_EQ(drawn->reflectionBoxMax.x, std::numeric_limits<float>::infinity());
+    }
+}
+
+// A spot light's cookie projection: the perspective from the cotangent of half its angle with
+// near 0 and far its range, biased and flipped into texture space, so that a point to the
+// light's right (+x) and above it (+y) reads the cookie right of and above its centre, and
+// nothing behind the light has a positive w.
+TEST_F(DeferredCamera, ASpotLightsCookieMatrixKeepsTheCookieTheRightWayRound)
+{
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(true);
+    Mesh* pyramid = scene->MakeMesh(1);
+    SetLightMesh("pyramid.fbx", pyramid);
+    ScopeExit meshes([] { SetLightMesh("pyramid.fbx", nullptr); });
+    GameObject* go = CreateGameObject("spot", "Transform", nullptr);
+    ScopeExit destroy([go] { DestroyObjectHighLevel(go, true); });
+    go->GetTransform().SetPosition(Vector3f(0.5f, 0.25f, -3.0f)); // at the camera, looking along +z
+    Light* light = static_cast<Light*>(AddComponent(*go, Light::GetTypeStatic()));
+    light->GetLightDataForWrite().m_Type = kLightSpot;
+    light->GetLightDataForWrite().m_Range = 10.0f;
+    light->SetIntensity(1.0f);
+    Render();
+    ASSERT_FALSE(device->lightPasses.empty());
+    const SharedLightData& data = light->GetLightData();
+    Matrix4x4f bias, flip, perspective;
+    bias.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+    flip.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
+    perspective.SetPerspectiveCotan(data.m_SpotCotangent, 0.0f, data.m_Range);
+    const Matrix4x4f expected = bias * flip * perspective * data.m_WorldToLight;
+    const Matrix4x4f& drawn = device->lightPasses.back().worldToLight;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_NEAR(drawn.Get(row, column), expected.Get(row, column), 1e-5f) << row << ", " << column;
+    const struct
+    {
+        const char* name;
+        Vector3f local; // in the light's space: +z ahead
+        float u, v;
+    } cases[] = { { "on the axis", { 0, 0, 5 }, 0.5f, 0.5f }, { "right", { 1, 0, 5 }, 0.5f + 0.5f * data.m_SpotCotangent / 5.0f, 0.5f },
+                  { "above", { 0, 1, 5 }, 0.5f, 0.5f + 0.5f * data.m_SpotCotangent / 5.0f } };
+    const Matrix4x4f localToWorld = go->GetTransform().GetLocalToWorldMatrix();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Vector3f world = localToWorld.MultiplyPoint3(c.local);
+        float p[4];
+        for (int row = 0; row < 4; ++row)
+            p[row] = drawn.Get(row, 0) * world.x + drawn.Get(row, 1) * world.y + drawn.Get(row, 2) * world.z + drawn.Get(row, 3);
+        EXPECT_LT(p[3], 0.0f);
+        EXPECT_NEAR(p[0] / p[3], c.u, 1e-4f);
+        EXPECT_NEAR(p[1] / p[3], c.v, 1e-4f);
+    }
+}
+
+// A light drawn without shadows draws with no shadow map: the map of a light drawn before it
+// (here one left on the shader state) is not what its pass sees, on both deferred paths.
+TEST_F(DeferredCamera, AnUnshadowedLightDrawsWithoutTheMapOfTheLightBefore)
+{
+    MakeObject(true);
+    ScopedSun sun;
+    const FastPropertyName shadowMap("_ShadowMapTexture");
+    ShaderPropertySheet& globals = GetGlobalShaderContext().properties;
+    ScopeExit restore([&globals, shadowMap] { globals.SetTexture(shadowMap, GetWhiteTexture()); });
+    Texture2D* earlier = scene->shaders.Keep(Object::Produce<Texture2D>());
+    ASSERT_TRUE(earlier->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    // No shadows: the shader state's own default map (the white texture where it exists).
+    const int32_t none = GetWhiteTexture() != nullptr ? static_cast<int32_t>(GetWhiteTexture()->GetTextureID()) : 0;
+    const struct
+    {
+        const char* name;
+        int32_t path;
+    } cases[] = { { "deferred shading", kRenderPathDeferred }, { "legacy deferred lighting", kRenderPathLegacyDeferred } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->camera->SetRenderingPath(c.path);
+        GetTempRenderTextureManager().ReleaseAll();
+        globals.SetTexture(shadowMap, earlier);
+        device->lightPasses.clear();
+        Render();
+        ASSERT_FALSE(device->lightPasses.empty());
+        for (const DeferredDevice::LightPass& pass : device->lightPasses)
+        {
+            EXPECT_NE(pass.shadowMap, static_cast<int32_t>(earlier->GetTextureID()));
+            EXPECT_EQ(pass.shadowMap, none);
+        }
+    }
 }

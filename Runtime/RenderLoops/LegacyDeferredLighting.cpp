@@ -147,7 +147,7 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     ForwardProbeTracker reflections;
     const ReflectionProbeBlendData defaultBlend{};
     reflections.SetReflection(device, defaultBlend);
-    const dynamic_array<ReflectionProbeBlendData>* blends = context.m_SharedScene != nullptr ? &context.m_SharedScene->GetReflectionProbeBlends() : nullptr;
+    const SharedRendererScene* scene = context.m_SharedScene;
     DrawState previous;
     uint32_t previousReference = 0;
     bool started = false;
@@ -182,7 +182,8 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
         const uint32_t reference = MakeGBufferStencilReference(baked, within, layerBit, 0);
         lodFade.Update(node.lodFade);
         // New probes for this object: its first pass is applied again.
-        const ReflectionProbeBlendData& blend = blends != nullptr && object.nodeIndex < blends->size() ? (*blends)[object.nodeIndex] : defaultBlend;
+        // A node the scene has no blend for reflects the scene's default probe.
+        const ReflectionProbeBlendData& blend = scene != nullptr ? scene->GetReflectionProbeBlend(object.nodeIndex) : defaultBlend;
         bool probesChanged = reflections.UpdateReflection(batch, blend);
         // Lightmapped and probe-lit objects carry per-object values an instance cannot.
         const uint32_t drawFlags = baked ? node.drawFlags & ~uint32_t(kRenderNodeMayInstance) : node.drawFlags;
