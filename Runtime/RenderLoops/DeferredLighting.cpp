@@ -438,12 +438,13 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
     if (data.m_Type >= kLightSpot && data.m_Type <= kLightPoint)
         context.keywords.Enable(kindKeywords[data.m_Type]);
 
-    // The accumulation target with the depth surface; skipped when they are already bound, unless
-    // batching is off (render jobs may have bound others meanwhile).
+    // The accumulation target with the depth surface (the camera target's when none is given);
+    // skipped when they are already bound, unless batching is off (render jobs may have bound
+    // others meanwhile).
     RenderSurfaceBase* colourSurface = targets.accumulation != nullptr ? targets.accumulation->GetColorSurface() : nullptr;
     if (colourSurface != nullptr)
     {
-        RenderSurfaceBase* depth = targets.depth;
+        RenderSurfaceBase* depth = targets.depth != nullptr ? targets.depth : deferredpath::CameraTargetDepth(camera, device);
         if (context.batchingOff || device.GetActiveColorTarget(0) != colourSurface || device.GetActiveDepthTarget() != depth)
         {
             SetRenderTargetsFromSurfaces(device, 1, &colourSurface, depth, 0, -1, 0, 0);

@@ -982,6 +982,7 @@ TEST_F(DeferredCamera, TheDepthCopyIsAnSRGBTargetInALinearProject)
     MakeObject(true);
     static int32_t s_Space = 0;
     SetColorSpaceQuery([] { return s_Space; });
+    ScopeExit restoreSpace([] { SetColorSpaceQuery(nullptr); });
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -995,7 +996,6 @@ TEST_F(DeferredCamera, TheDepthCopyIsAnSRGBTargetInALinearProject)
         ASSERT_TRUE(AnyTextureNamed("Deferred Depth", nullptr, nullptr, &flags));
         EXPECT_EQ((flags & RenderTexture::kFlagSRGB) != 0, c.sRGB);
     }
-    SetColorSpaceQuery(nullptr);
 }
 
 // Motion vectors are drawn only for a camera that asks for its depth texture as well: the
@@ -1180,6 +1180,7 @@ TEST_F(DeferredCamera, ObjectsOfOneBatchDrawWithTheirOwnLightmapScaleOffsetAndPr
     scene->camera->SetRenderingPath(kRenderPathDeferred);
     // Probes over [0, 2]^3 whose first shadow-mask channel holds x / 2.
     Object* previousLightmaps = GetGameManager(kLightmapSettingsSlot);
+    ScopeExit restoreLightmaps([previousLightmaps] { SetGameManager(kLightmapSettingsSlot, previousLightmaps); });
     LightProbes* probes = scene->shaders.Keep(Object::Produce<LightProbes>());
     lightprobetest::MakeCubeGrid(*probes, 2);
     const dynamic_array<Vector3f>& positions = probes->GetData().m_Positions;
@@ -1240,7 +1241,6 @@ TEST_F(DeferredCamera, ObjectsOfOneBatchDrawWithTheirOwnLightmapScaleOffsetAndPr
             EXPECT_EQ(drawn->probesOcclusion.y, 1.0f) << "a channel no light writes stays 1";
         }
     }
-    SetGameManager(kLightmapSettingsSlot, previousLightmaps);
 }
 
 // Two renderers of one material, each sampling a proxy volume of its own, drawn one after the
@@ -1259,6 +1259,7 @@ TEST_F(DeferredCamera, ObjectsOfOneMaterialDrawWithTheirOwnProxyVolumes)
     for (int tier = 0; tier < 3; ++tier)
         settings->GetTierSettingsForWrite(tier).enableLPPV = true;
     Object* previousLightmaps = GetGameManager(kLightmapSettingsSlot);
+    ScopeExit restoreLightmaps([previousLightmaps] { SetGameManager(kLightmapSettingsSlot, previousLightmaps); });
     LightProbes* probes = scene->shaders.Keep(Object::Produce<LightProbes>());
     lightprobetest::MakeCubeGrid(*probes, 2);
     LightmapSettings* lightmaps = scene->shaders.Keep(Object::Produce<LightmapSettings>());
@@ -1295,7 +1296,6 @@ TEST_F(DeferredCamera, ObjectsOfOneMaterialDrawWithTheirOwnProxyVolumes)
             EXPECT_EQ(drawn->appliedVolumeX, -x) << "object " << i << " drew with another object's volume";
         }
     }
-    SetGameManager(kLightmapSettingsSlot, previousLightmaps);
 }
 
 namespace deferredloop_tests
@@ -1417,6 +1417,7 @@ TEST_F(DeferredCamera, AProbeBoxReachingPastTheFarPlaneAheadDrawsAsTheScreenQuad
     const float e = 0.6f * f / std::sqrt(3.0f);
     static DeferredReflectionProbe s_Probe;
     const DeferredReflectionProbeQuery previousQuery = GetDeferredReflectionProbeQuery();
+    ScopeExit restoreQuery([previousQuery] { SetDeferredReflectionProbeQuery(previousQuery); });
     SetDeferredReflectionProbeQuery([](const CullResults&, DeferredReflectionProbes& out) { out.probes.push_back(s_Probe); });
     const struct
     {
@@ -1435,7 +1436,6 @@ TEST_F(DeferredCamera, AProbeBoxReachingPastTheFarPlaneAheadDrawsAsTheScreenQuad
         // No default reflection: every quad of the first pass is the probe's.
         EXPECT_EQ(device->QuadsOf("reflections pass"), c.screenQuads);
     }
-    SetDeferredReflectionProbeQuery(previousQuery);
 }
 
 // Without a query of the test's own, the probes the deferred reflections draw are the enabled
@@ -1492,6 +1492,7 @@ TEST_F(DeferredCamera, TheReflectionsBufferIsAnSRGBTargetInALinearProject)
     MakeObject(false);
     static int32_t s_Space = 0;
     SetColorSpaceQuery([] { return s_Space; });
+    ScopeExit restoreSpace([] { SetColorSpaceQuery(nullptr); });
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -1502,7 +1503,6 @@ TEST_F(DeferredCamera, TheReflectionsBufferIsAnSRGBTargetInALinearProject)
         ASSERT_TRUE(AnyTextureNamed("Deferred Reflections", nullptr, nullptr, &flags));
         EXPECT_EQ((flags & RenderTexture::kFlagSRGB) != 0, c.sRGB);
     }
-    SetColorSpaceQuery(nullptr);
 }
 
 TEST_F(DeferredCamera, DeferredReflectionsDrawWithTheScenesAmbient)
@@ -1511,13 +1511,13 @@ TEST_F(DeferredCamera, DeferredReflectionsDrawWithTheScenesAmbient)
     scene->camera->SetRenderingPath(kRenderPathDeferred);
     MakeObject(false); // no G-buffer object leaves an ambient of its own
     const AmbientProbeQuery previous = GetAmbientProbeQuery();
+    ScopeExit restoreAmbient([previous] { SetAmbientProbeQuery(previous); });
     SetAmbientProbeQuery(&RedAmbient);
     int index = -1;
     ASSERT_TRUE(FindBuiltinVectorParam("orvex_SHAr", &index));
     float* red = device->GetBuiltinParamValues().GetVector(index);
     red[0] = red[1] = red[2] = red[3] = 9.0f;
     Render();
-    SetAmbientProbeQuery(previous);
     ASSERT_GE(device->QuadsOf("reflections composite"), 1u);
     float expected[7][4];
     float sh[27];
@@ -1660,4 +1660,47 @@ TEST_F(DeferredCamera, AnUnshadowedLightDrawsWithoutTheMapOfTheLightBefore)
             EXPECT_EQ(pass.shadowMap, none);
         }
     }
+}
+
+// Lights given no depth surface draw with the camera target's depth (here the camera's explicit
+// depth buffer), which holds the G-buffer's stencil marks, and never with no depth at all.
+TEST_F(DeferredCamera, LightsGivenNoDepthSurfaceDrawWithTheCameraTargetsDepth)
+{
+    ScopedSun sun;
+    Camera& camera = *scene->camera;
+    camera.SetRenderingPath(kRenderPathDeferred);
+    RenderSurfaceBase colour{}, depth{};
+    colour.width = depth.width = 64;
+    colour.height = depth.height = 64;
+    colour.colorSurface = 1;
+    RenderSurfaceBase* const colours[1] = { &colour };
+    camera.SetTargetBuffers(colours, 1, &depth, nullptr);
+    ScopeExit buffers([&camera] { camera.SetTargetBuffers(nullptr, 0, nullptr, nullptr); });
+    CameraStackRenderingState state;
+    state.InitForCamera(camera);
+    GetCameraManager().SetCurrentCamera(&camera, &state);
+    ScopeExit current([&state] {
+        state.Release();
+        GetCameraManager().SetCurrentCamera(nullptr, nullptr);
+    });
+    CullResults results;
+    camera.Cull(results);
+    PreparedLights prepared;
+    PrepareDeferredLights(results, camera.GetShadowMapCache(), MinMaxAABB(), prepared);
+    ScopeExit release([&prepared] { ReleaseDeferredLights(prepared); });
+    ASSERT_NE(prepared.main.light, nullptr);
+    Material* material = scene->shaders.MakeMaterial(scene->shaders.MakeShader(shadertest::ShaderWith("Test/Lights", { { NamedPass("light pass", nullptr) } })));
+    RenderTexture* accumulation = GetTempRenderTextureManager().GetTempBuffer(16, 16, 0, 0);
+    ASSERT_NE(accumulation, nullptr);
+    DeferredLightingTargets targets;
+    targets.accumulation = accumulation;
+    device->bindings.clear();
+    EXPECT_EQ(RenderDeferredLighting(camera, results, prepared, *material, 0, targets, Vector4f(0, 0, 0, 0), BuildLayerStencilTable(0), false, true, true,
+                                     nullptr, nullptr),
+              1);
+    const auto bound = std::find_if(device->bindings.begin(), device->bindings.end(), [&](const DeferredDevice::Binding& b) {
+        return b.colors.size() == 1 && b.colors[0] == accumulation->GetColorSurface();
+    });
+    ASSERT_NE(bound, device->bindings.end());
+    EXPECT_EQ(bound->depth, &depth);
 }
