@@ -6,6 +6,8 @@
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -105,9 +107,11 @@ public:
     // The lightmap textures of this render (one reference), for the nodes with a lightmap index.
     SharedLightmapSettingsData* lightmaps = nullptr;
     // The lights' shadow state: the add passes set up their light's, then give the base passes
-    // back the main light's (index 0 when it has a map this render).
+    // back the main shadowed light's (the first shadow-casting main light of the objects' light
+    // blocks; -1 none) when it has a map this render.
     Camera* camera = nullptr;
     const CullResults* results = nullptr;
+    int32_t mainShadowedLight = -1;
     bool mainLightShadows = false;
     // Some shadow map is in use this render, and the camera's shadow range: only receivers
     // inside it draw with a light's shadows.
@@ -218,7 +222,7 @@ void DrawForwardAddLights(const ForwardShaderRenderLoop& loop, const ForwardLigh
     if (count > 0)
     {
         if (loop.mainLightShadows)
-            SetupLightShadows(*loop.camera, *loop.results, 0, shaderContext);
+            SetupLightShadows(*loop.camera, *loop.results, loop.mainShadowedLight, shaderContext);
         else
             ClearShadowKeywords(shaderContext);
     }
@@ -414,8 +418,9 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
                 if (inShadowRange && block.mainLight != nullptr && block.mainLight->shadowSlot >= 0 && loop.camera != nullptr && loop.results != nullptr)
                 {
                     const int32_t index = static_cast<int32_t>(block.mainLight - loop.results->activeLights.records.data());
-                    shadowed = index == 0 ? loop.mainLightShadows && SetupLightShadows(*loop.camera, *loop.results, 0, scratch.shaderContext)
-                                          : SetupLightShadows(*loop.camera, *loop.results, index, scratch.shaderContext);
+                    shadowed = index == loop.mainShadowedLight
+                                   ? loop.mainLightShadows && SetupLightShadows(*loop.camera, *loop.results, index, scratch.shaderContext)
+                                   : SetupLightShadows(*loop.camera, *loop.results, index, scratch.shaderContext);
                 }
                 if (!shadowed)
                     ClearShadowKeywords(scratch.shaderContext);
@@ -654,6 +659,53 @@ bool ForwardPassOrder::TransparentLess(const RenderPassData& pa, const RenderPas
 #undef ORVEX_ORDER
 
 // ---- The loop ---------------------------------------------------------------------------------
+// One shadow receiver's bounds, given to the lights its block lights it with: the first
+// shadow-casting main light met becomes the main shadowed light; each shadow-casting main light
+// takes the bounds, and so does each shadow-casting additional per-pixel light other than the
+// main shadowed one when the object's additive pass samples shadows.
+void AddShadowReceiver(const ForwardLightsBlock& block, const ActiveLights& lights, const AABB& bounds, bool addPassShadows, int32_t& mainShadowedLight,
+                       dynamic_array<MinMaxAABB>& receiverBounds)
+{
+    auto indexOf = [&lights](const ActiveLight* light) { return static_cast<int32_t>(light - lights.records.data()); };
+    auto grow = [&](int32_t index) {
+        if (index < 0 || static_cast<size_t>(index) >= receiverBounds.size())
+            return;
+        receiverBounds[static_cast<size_t>(index)].Encapsulate(bounds.GetMin());
+        receiverBounds[static_cast<size_t>(index)].Encapsulate(bounds.GetMax());
+    };
+    if (block.mainLight != nullptr && block.mainLight->shadowSlot >= 0)
+    {
+        const int32_t index = indexOf(block.mainLight);
+        if (mainShadowedLight < 0)
+            mainShadowedLight = index;
+        grow(index);
+    }
+    if (!addPassShadows)
+        return;
+    const ActiveLight* const* additional = block.GetLights();
+    for (int32_t i = 0; i < block.additionalLightCount; ++i)
+        if (additional[i] != nullptr && additional[i]->shadowSlot >= 0 && indexOf(additional[i]) != mainShadowedLight)
+            grow(indexOf(additional[i]));
+}
+
+// A receiver whose subshader has no additive pass takes no per-pixel additional light into its
+// block, yet a pass of another kind may sample a spot or point light's map: it is a receiver of
+// each shadow-casting spot or point light whose range reaches it too.
+void AddLocalShadowReceiver(const ActiveLights& lights, const AABB& bounds, dynamic_array<MinMaxAABB>& receiverBounds)
+{
+    const size_t count = std::min(lights.size(), receiverBounds.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        const ActiveLight& light = lights[i];
+        if (light.shadowSlot < 0 || light.lightData == nullptr || (light.type != kLightSpot && light.type != kLightPoint))
+            continue;
+        if (!SphereIntersectsAABB(bounds, Sphere(light.lightData->GetWorldPosition(), light.lightData->m_Range)))
+            continue;
+        receiverBounds[i].Encapsulate(bounds.GetMin());
+        receiverBounds[i].Encapsulate(bounds.GetMax());
+    }
+}
+
 void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects, CullResults& results, bool opaque,
                                bool disableDynamicBatching, bool clearFrameBuffer, uint32_t flags)
 {
@@ -718,6 +770,14 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     const Vector3f cameraPosition = context.m_CameraPosition;
     static_assert(sizeof(LightEntry) == sizeof(LightImportancePair) && offsetof(LightEntry, importance) == offsetof(LightImportancePair, importance),
                   "a node's light list is read as the light assignment's pairs");
+    // The shadow receivers, gathered from the objects' light blocks: each shadowed light's bounds
+    // (indexed like the cull's active lights) grow by the receivers it lights.
+    const bool gatherReceivers = opaque && !vertexLitPath && results.shadowCulling.valid && !results.shadowCulling.lights.empty();
+    const ShadowCullData receiverRange = gatherReceivers ? GetShadowCullData(results.shadowCulling.viewInfo) : ShadowCullData{};
+    dynamic_array<MinMaxAABB> receiverBounds(kMemTempJobAlloc);
+    if (gatherReceivers)
+        receiverBounds.resize_initialized(results.activeLights.size(), MinMaxAABB());
+    int32_t mainShadowedLight = -1;
     bool haveLastBlock = false;
     uint32_t lastBlockNode = 0, lastBlockFlags = 0, lastBlockOffset = 0;
     for (uint32_t o = 0; o < loop->objects.size(); ++o)
@@ -796,6 +856,12 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         }
 
         const ForwardLightsBlock& block = loop->Block(o);
+        if (gatherReceivers && (node.data.flags & kRendererReceiveShadows) != 0 && IsWithinShadowRange(receiverRange, node.worldAABB))
+        {
+            AddShadowReceiver(block, results.activeLights, node.worldAABB, sub->forwardAddShadows, mainShadowedLight, receiverBounds);
+            if (!sub->hasForwardAdd)
+                AddLocalShadowReceiver(results.activeLights, node.worldAABB, receiverBounds);
+        }
         const SharedMaterialData* material = node.materials[object.materialIndex].shared;
         // Every entry of a multi-pass object says so: the flag goes onto the object's entries
         // once its passes are known.
@@ -844,12 +910,13 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     if (opaque && !vertexLitPath && context.m_Queue != nullptr)
     {
         GlobalShaderContext& shadowState = GetGlobalShaderContext();
-        RenderForwardShadowMaps(camera, results, *context.m_Queue, loop->objects.data(), loop->objects.size(), shadowState);
-        if (results.activeLights.hasMainLight)
-            mainLightShadows = SetupLightShadows(camera, results, 0, shadowState);
+        RenderForwardShadowMaps(camera, results, receiverBounds.data(), receiverBounds.size(), shadowState);
+        if (mainShadowedLight >= 0)
+            mainLightShadows = SetupLightShadows(camera, results, mainShadowedLight, shadowState);
     }
     loop->camera = &camera;
     loop->results = &results;
+    loop->mainShadowedLight = mainShadowedLight;
     loop->mainLightShadows = mainLightShadows;
     if (opaque && !vertexLitPath && results.shadowCulling.valid && !results.shadowCulling.lights.empty())
     {

@@ -20,6 +20,7 @@
 #include "Runtime/Shading/Passes/RuntimeShader.h"
 #include "Runtime/Shading/Shader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace forwardshadows_detail
@@ -63,21 +64,6 @@ struct TargetState
         device.SetProjectionMatrix(projection);
     }
 };
-
-bool ReceivesShadows(const RenderNode& node) { return (node.data.flags & kRendererReceiveShadows) != 0; }
-
-// Whether a spot or point light may shadow the object: not when its subshader (chosen by the loop
-// before the maps are made) has an additive pass that samples no shadows, the pass through which
-// such a light reaches it as an additional light. An object without an additive pass is kept: a
-// local light can still be its main light, or a pass of another kind samples the light's map.
-bool LocalLightsMayShadow(const RenderObjectData& object)
-{
-    const ShaderLab::RuntimeShader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
-    if (runtime == nullptr || object.subShaderIndex < 0 || object.subShaderIndex >= runtime->GetSubShaderCount())
-        return true;
-    const ShaderLab::SubShader& sub = *runtime->GetSubShader(object.subShaderIndex);
-    return !sub.hasForwardAdd || sub.forwardAddShadows;
-}
 
 MinMaxAABB Grown(const MinMaxAABB& box)
 {
@@ -143,69 +129,21 @@ bool AnyActiveLightCastsShadows(const CullResults& results)
     return false;
 }
 
-void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderNodeQueue& queue, const RenderObjectData* objects, size_t objectCount,
-                             GlobalShaderContext& keywordState)
+void RenderForwardShadowMaps(Camera& camera, CullResults& results, const MinMaxAABB* receiverBounds, size_t lightCount, GlobalShaderContext& keywordState)
 {
-    if (!IsGfxDeviceCreated() || !results.shadowCulling.valid || results.shadowCulling.lights.empty())
+    if (!IsGfxDeviceCreated() || !results.shadowCulling.valid || results.shadowCulling.lights.empty() || receiverBounds == nullptr)
         return;
     CameraShadowMapCache& cache = camera.GetShadowMapCache();
-    const ShadowViewInfo& view = results.shadowCulling.viewInfo;
-    const ShadowCullData range = GetShadowCullData(view);
-
-    // The receivers within the shadow range, each once; the spot and point lights take those
-    // whose additive pass, if they have one, samples shadows.
-    dynamic_array<uint32_t> receivers(kMemTempAlloc);
-    dynamic_array<uint32_t> addPassReceivers(kMemTempAlloc);
-    MinMaxAABB inRange;
-    {
-        dynamic_array<uint8_t> seen(kMemTempAlloc);
-        seen.resize_initialized(queue.GetNodeCount(), 0);
-        for (size_t i = 0; i < objectCount; ++i)
-        {
-            const uint32_t index = objects[i].nodeIndex;
-            if (index >= queue.GetNodeCount() || seen[index] != 0)
-                continue;
-            seen[index] = 1;
-            const RenderNode& node = queue.GetNode(index);
-            if (!ReceivesShadows(node) || !IsWithinShadowRange(range, node.worldAABB))
-                continue;
-            receivers.push_back(index);
-            if (LocalLightsMayShadow(objects[i]))
-                addPassReceivers.push_back(index);
-            inRange.Encapsulate(node.worldAABB.GetMin());
-            inRange.Encapsulate(node.worldAABB.GetMax());
-        }
-    }
-    if (receivers.empty())
-        return;
-
-    for (size_t i = 0; i < results.activeLights.size(); ++i)
+    const size_t count = std::min(lightCount, results.activeLights.size());
+    for (size_t i = 0; i < count; ++i)
     {
         const ActiveLight& record = results.activeLights[i];
         if (record.shadowSlot < 0 || record.lightData == nullptr || cache.Find(static_cast<int32_t>(i)) != nullptr)
             continue;
-        SharedLightData& light = *record.lightData;
-        MinMaxAABB bounds = inRange;
-        if (record.type != kLightDirectional)
-        {
-            // A local light shadows only the receivers its range reaches, and of those not the
-            // ones whose additive pass samples no shadows: without any, it makes no map.
-            bounds = MinMaxAABB();
-            const Sphere reach(light.GetWorldPosition(), light.m_Range);
-            bool any = false;
-            for (uint32_t index : addPassReceivers)
-            {
-                const AABB& box = queue.GetNode(index).worldAABB;
-                if (SphereIntersectsAABB(box, reach))
-                {
-                    bounds.Encapsulate(box.GetMin());
-                    bounds.Encapsulate(box.GetMax());
-                    any = true;
-                }
-            }
-            if (!any)
-                continue;
-        }
+        // A light that lights no receiver makes no map.
+        const MinMaxAABB& bounds = receiverBounds[i];
+        if (!(bounds.m_Min.x <= bounds.m_Max.x))
+            continue;
         ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(record), Grown(bounds));
         if (job == nullptr)
             continue;

@@ -13,17 +13,15 @@ class Camera;
 class CullResults;
 class ShadowMapJobHeader;
 struct CameraShadowMapRecord;
-class RenderNodeQueue;
 struct GlobalShaderContext;
-struct RenderObjectData;
+struct MinMaxAABB;
 
-// The receivers are the listed objects that receive shadows within the camera's shadow range
-// (and, for a spot or point light, reach its range and draw with an additive pass that samples
-// shadows; a spot or point light without such a receiver makes no map). After the shadow passes
-// the camera's render target, viewport, scissor and matrices are as they were. Lights already in
-// the cache are left.
-void RenderForwardShadowMaps(Camera& camera, CullResults& results, const RenderNodeQueue& queue, const RenderObjectData* objects, size_t objectCount,
-                             GlobalShaderContext& keywordState);
+// Each shadowed active light's receivers' bounds (indexed like the cull's active lights), as the
+// forward loop gathers them from its objects' light blocks: a light whose box is empty, or that
+// lies past the end of the array, has no receiver and makes no map. After the shadow passes the
+// camera's render target, viewport, scissor and matrices are as they were. Lights already in the
+// cache are left.
+void RenderForwardShadowMaps(Camera& camera, CullResults& results, const MinMaxAABB* receiverBounds, size_t lightCount, GlobalShaderContext& keywordState);
 
 // The map of the active light of that index drawn from its caster job into out (a directional
 // light's screen-space mask when the camera resolves one, in its place); the device's targets,

@@ -1,6 +1,12 @@
 #include "Runtime/Shadows/ForwardShadows.h"
 
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Lighting/Projector.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -14,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace shadowtest;
@@ -364,4 +371,69 @@ TEST(ForwardShadows, TheShadowFadeCentreIsSetWithoutAnyShadowedReceiver)
     EXPECT_NEAR(centre.y, 0.0f, 1e-4f);
     EXPECT_NEAR(centre.z, -3.0f + 0.4f * (1.0f - 60.0f / 180.0f) * 50.0f, 1e-3f);
     EXPECT_EQ(centre.w, 1.0f);
+}
+
+namespace
+{
+// The world-to-shadow matrix of each shadowed base-pass draw, with the drawn object's x.
+class BaseShadowDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override
+    {
+        RenderLoopDevice::DrawBuffers(indices, streams, streamCount, ranges, rangeCount, declaration, channels);
+        if (applied.empty() || applied.back() != "base-shadowed")
+            return;
+        int index = -1;
+        if (FindBuiltinMatrixParam("orvex_WorldToShadow0", &index))
+            shadowed.push_back({ m_WorldMatrix.Get(0, 3), GetBuiltinParamValues().GetMatrix(index) });
+    }
+    std::vector<std::pair<float, Matrix4x4f>> shadowed;
+};
+} // namespace
+
+// A directional light's map is fitted to the receivers it lights: a receiver on a layer the
+// light's culling mask leaves out (its light block has no main light) does not widen the map,
+// so the lit receiver reads the same projection with it or without it.
+TEST(ForwardShadows, AReceiverTheLightDoesNotLightLeavesItsMapAsItIs)
+{
+    const uint32_t kOtherLayer = 5;
+    Matrix4x4f drawn[2];
+    for (const bool withOther : { false, true })
+    {
+        SCOPED_TRACE(withOther ? "with a receiver the light leaves out" : "the lit receiver alone");
+        BaseShadowDevice device;
+        CapsScope scope;
+        ShadowMapCaps(scope);
+        ShadowScene scene;
+        scene.Level().shadowDistance = 30.0f;
+        // One map compared in the base pass (no cascades, no screen-space mask).
+        for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            scene.graphics->GetTierSettingsForWrite(tier).useCascadedShadowMaps = false;
+        using shadertest::Variant;
+        const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
+        const std::vector<SerializedSubProgram> variants = { Variant("", "base"), Variant("SHADOWS_DEPTH", "base-shadowed"),
+                                                             Variant("SHADOWS_SCREEN", "base-shadowed") };
+        const SerializedPass base = shadertest::NormalPass("Base", variants, variants, "FORWARDBASE");
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, caster } }));
+        Mesh* mesh = scene.MakeMesh(1);
+        scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 3));
+        if (withOther)
+        {
+            MeshRenderer& other = scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(6, 0, 14));
+            other.GetGameObject().SetLayer(kOtherLayer);
+            // It casts nothing: only the receivers differ between the two renders.
+            other.GetRendererData().node.flags &= ~kRendererShadowCastingMask;
+        }
+        Light& light = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+        light.GetLightDataForWrite().m_CullingMask = ~(1u << kOtherLayer);
+        scene.Render();
+        const auto lit = std::find_if(device.shadowed.begin(), device.shadowed.end(), [](const std::pair<float, Matrix4x4f>& d) { return d.first == 0.0f; });
+        ASSERT_NE(lit, device.shadowed.end()) << "the lit receiver drew unshadowed";
+        EXPECT_TRUE(std::none_of(device.shadowed.begin(), device.shadowed.end(), [](const std::pair<float, Matrix4x4f>& d) { return d.first != 0.0f; }));
+        drawn[withOther ? 1 : 0] = lit->second;
+    }
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(drawn[1].m_Data[i], drawn[0].m_Data[i], 1e-5f) << "element " << i;
 }
