@@ -803,6 +803,13 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     {
         if (m_CameraType != kCameraTypePreview)
             RenderCamerasWithScriptablePipeline({ this });
+        // The pipeline's draw stands where the loops' would: the handlers that heard
+        // "OnPreRender" hear "OnPostRender" after it, as they do after the loops.
+        if (messages)
+        {
+            SendToGameObject(*this, Messages::kPostRender);
+            InvokeCameraScriptCallback(*this, kCameraScriptPostRender);
+        }
     }
     else
     {
