@@ -299,6 +299,15 @@ int32_t CalculateCameraDepthTextures(const Camera& camera, const DepthTextureReq
     return wanted;
 }
 
+bool ReplacementShaderSuppressesScreenSpaceShadows(Shader* replacement)
+{
+    if (replacement == nullptr)
+        return false;
+    replacement->ParseIfNeeded();
+    const ShaderLab::RuntimeShader* runtime = replacement->GetRuntimeShader();
+    return runtime == nullptr || !runtime->usesLighting;
+}
+
 void UpdateCameraDepthTextures(Camera& camera, CullResults& results, const DepthTextureRequest& request)
 {
     GlobalShaderContext& context = GetGlobalShaderContext();
@@ -477,9 +486,13 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
 
     const int32_t savedPath = camera.GetRenderingPath();
     const float savedFieldOfView = camera.GetFieldOfView();
+    const float savedOwnFieldOfView = camera.GetSavedFieldOfView();
     const float savedAspect = camera.GetAspect();
     const bool implicitAspect = camera.IsImplicitAspect();
+    // The faces are square quarters of the sphere; a value kept aside for a VR device's field of
+    // view is not put back on the camera halfway through them.
     camera.SetFieldOfView(90.0f);
+    camera.SetSavedFieldOfView(-1.0f);
     camera.SetAspect(1.0f);
     const int32_t path = camera.CalculateRenderingPath();
     if (path != kRenderPathForward && path != kRenderPathDeferred)
@@ -508,7 +521,7 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
         CullResults results;
         results.sceneCullParameters.cullingFilter = cullingFilter;
         results.sceneCullParameters.cullingFilterData = filterData;
-        camera.Cull(results, kCullEvenIfDisabled);
+        camera.CullForStandaloneRender(nullptr, 0, results);
         camera.UpdateVelocity();
         camera.Render(results, Camera::kRenderEvenIfDisabled | Camera::kRenderSetViewport);
         // What was queued for the camera is drawn once, by the first face that sees it.
@@ -530,6 +543,7 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
 
     camera.ResetWorldToCameraMatrix();
     camera.SetFieldOfView(savedFieldOfView);
+    camera.SetSavedFieldOfView(savedOwnFieldOfView);
     if (implicitAspect)
         camera.ResetAspect();
     else

@@ -573,6 +573,16 @@ void Camera::Cull(CullResults& results, uint32_t extraFlags)
     CustomCull(request, results);
 }
 
+void Camera::CullForStandaloneRender(Shader* replacementShader, ShaderTagID replacementTag, CullResults& results)
+{
+    CullingRequest request;
+    request.camera = this;
+    request.flags = kCullEvenIfDisabled | kCullShadowCasters | (m_OcclusionCulling ? kCullUseOcclusion : 0u);
+    request.replacementShader = replacementShader;
+    request.replacementTag = replacementShader != nullptr ? replacementTag : 0;
+    CustomCull(request, results);
+}
+
 // ---- Device set-up and the clear ----------------------------------------------------------------
 int32_t Camera::GetTemporaryTextureStereoMode() const
 {
@@ -731,6 +741,7 @@ void Camera::UpdateDepthTextures(CullResults& results)
     // G-buffer supplies one yet.
     DepthTextureRequest request;
     request.anyVisibleShadowCastingLight = AnyActiveLightCastsShadows(results);
+    request.replacementSuppressesScreenSpaceShadows = ReplacementShaderSuppressesScreenSpaceShadows(results.replacementShader);
     UpdateCameraDepthTextures(*this, results, request);
 }
 
@@ -908,12 +919,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         ResetAspect();
     {
         CullResults results;
-        CullingRequest request;
-        request.camera = this;
-        request.flags = kCullEvenIfDisabled | kCullShadowCasters | (m_OcclusionCulling ? kCullUseOcclusion : 0u);
-        request.replacementShader = replacementShader;
-        request.replacementTag = replacementShader != nullptr ? GetShaderTagID(replacementTag) : 0;
-        CustomCull(request, results);
+        CullForStandaloneRender(replacementShader, replacementShader != nullptr ? GetShaderTagID(replacementTag) : 0, results);
         // A device that lost its surface (the application in the background) draws nothing.
         const bool beganFrame = device != nullptr && !device->IsInsideFrame();
         if (beganFrame)
