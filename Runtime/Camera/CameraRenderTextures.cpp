@@ -497,7 +497,13 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
     const int32_t path = camera.CalculateRenderingPath();
     if (path != kRenderPathForward && path != kRenderPathDeferred)
         camera.SetRenderingPath(kRenderPathForward);
+    // The faces are mirrored by the face table's views: front faces wind the other way. The
+    // device state saved above gives the previous winding back.
     device->SetInvertCulling(true);
+    // A cube render texture that was never drawn into gets its device texture now, so even a
+    // render of no faces leaves it created.
+    if (renderTexture != nullptr && !renderTexture->IsCreated())
+        renderTexture->Create();
 
     const Transform* transform = camera.GetTransformPtr();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);

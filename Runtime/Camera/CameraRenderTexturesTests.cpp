@@ -164,6 +164,16 @@ TEST_F(CameraRenderTexturesFixture, RenderToCubemapDrawsTheFacesOfTheMaskAndRest
     }
 }
 
+// A cube render texture that was never drawn into is created by the render, even of no faces.
+TEST_F(CameraRenderTexturesFixture, RenderToCubemapCreatesTheRenderTextureItDrawsInto)
+{
+    Camera& camera = cameras.Make(0);
+    RenderTexture* cube = Texture(kTexDimCube);
+    ASSERT_FALSE(cube->IsCreated());
+    ASSERT_TRUE(RenderCameraToCubemap(camera, cube, 0));
+    EXPECT_TRUE(cube->IsCreated());
+}
+
 namespace camerarendertexturestests
 {
 // What each face's render finds of the camera's field of view and its kept-aside value.
