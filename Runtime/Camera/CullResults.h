@@ -15,6 +15,7 @@
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Shading/ShaderTags.h"
 #include "Runtime/Shadows/ShadowCasterCulling.h"
+#include "Runtime/Threads/JobTypes.h"
 
 #include <cstdint>
 
@@ -134,7 +136,12 @@ public:
     // Per LOD data source (a scene node's LOD data index), the selection for this camera;
     // entry 0 is the global LOD group manager's.
     dynamic_array<LODCameraData> lodDataSets;
-    dynamic_array<BaseRenderer*> willRenderObjects; // their game objects hear "OnWillRenderObject"
+    // The post-cull split's lists, in the order of visibleRenderers: the renderers whose game
+    // objects hear "OnWillRenderObject", and per renderer type with prepare callbacks, that
+    // type's visible renderers. Filled by the split's jobs; read after postCullSplit completes.
+    dynamic_array<BaseRenderer*> willRenderObjects;
+    dynamic_array<BaseRenderer*> visibleByRendererType[kRendererTypeCount];
+    JobFence postCullSplit;
     ActiveLights activeLights; // the lights that can reach the view, in their fixed order
     // The shadow distance the loops fade shadows and the occlusion offset with (0: no shadows).
     float shadowDistance = 0.0f;
