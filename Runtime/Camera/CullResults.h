@@ -6,11 +6,12 @@
 //
 // Done here: the camera culling parameters, one renderer list (the culling scene's) with each
 // visible renderer's LOD fade, the LOD group manager's selection for the camera, the post-cull
-// "OnWillRenderObject" list, the shadow distance the loops fade with, the camera's active lights,
-// the occlusion output (the camera's visibility of the baked data), the shadow casters' culling.
-// Not done here: the culling jobs and their fences, the intermediate
-// and terrain lists and the terrain's LOD data sources (the lights, shadows and terrain issues
-// bring them).
+// split's lists ("OnWillRenderObject" and per renderer type) with the fence of its jobs, the
+// shadow distance the loops fade with, the camera's active lights, the occlusion output (the
+// camera's visibility of the baked data), the shadow casters' culling.
+// Not done here: the scene cull's and the light cull's fences (the cull completes those jobs
+// before it returns), separate intermediate and terrain lists (their renderers join the one
+// visible list) and the terrain's LOD data sources.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
