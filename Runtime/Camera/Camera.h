@@ -313,8 +313,11 @@ public:
     void CullForStandaloneRender(Shader* replacementShader, ShaderTagID replacementTag, CullResults& results);
     // A render of the culled camera: messages, device set-up, the render loops, clean-up.
     void Render(CullResults& results, uint32_t renderFlags, PerformRenderFunction* perform = nullptr);
-    // A script's render of this camera alone (enabled or not), with an optional replacement.
-    void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const core::string& replacementTag);
+    // A render of this camera alone (enabled or not), with an optional replacement, handed to
+    // the perform-render function (null: the default one, the render loops).
+    void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const core::string& replacementTag, PerformRenderFunction* perform = nullptr);
+    // A script's render of this camera alone with a replacement shader and tag.
+    void RenderWithShader(Shader* shader, const core::string& replacementTag) { StandaloneRender(0, shader, replacementTag); }
     // Device state for this camera: stereo mode, viewport (flag kRenderSetViewport), matrices,
     // the camera's shader values.
     void SetupRender(uint32_t renderFlags);

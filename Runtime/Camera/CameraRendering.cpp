@@ -985,7 +985,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
 }
 
 // ---- The stand-alone render -------------------------------------------------------------------
-void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const core::string& replacementTag)
+void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const core::string& replacementTag, PerformRenderFunction* perform)
 {
     if (m_IsStandaloneRender)
         return;
@@ -1028,7 +1028,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         if (device == nullptr || device->IsValidState())
         {
             UpdateVelocity();
-            Render(results, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u));
+            Render(results, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u), perform);
             CleanupCameraIntermediateRenderers(*this);
         }
         if (beganFrame)

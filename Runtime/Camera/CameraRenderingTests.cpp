@@ -1190,6 +1190,38 @@ TEST(CameraRendering, ThePostCullSplitKeepsTheVisibleOrderAcrossItsRanges)
     EXPECT_EQ(s_SplitPrepared, visible);
 }
 
+// A stand-alone render hands the culled camera to the perform-render function it is given, in
+// place of the render loops; without one the loops draw.
+TEST(CameraRendering, AStandaloneRenderHandsTheCameraToItsPerformRenderFunction)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    UpdateRendererSceneTransforms();
+    struct Recording : Camera::PerformRenderFunction
+    {
+        void Perform(Camera& camera, int32_t renderPath, CullResults& results) override
+        {
+            cameras.push_back(&camera);
+            paths.push_back(renderPath);
+            visible.push_back(results.visibleRenderers.size());
+        }
+        std::vector<Camera*> cameras;
+        std::vector<int32_t> paths;
+        std::vector<size_t> visible;
+    } recording;
+    Camera& camera = *scene.camera;
+    camera.StandaloneRender(0, nullptr, core::string(), &recording);
+    EXPECT_EQ(recording.cameras, std::vector<Camera*>{ &camera });
+    EXPECT_EQ(recording.paths, std::vector<int32_t>{ camera.CalculateRenderingPath() });
+    EXPECT_EQ(recording.visible, std::vector<size_t>{ 1 });
+    EXPECT_TRUE(device.draws.empty()) << "the loops do not run";
+    camera.StandaloneRender(0, nullptr, core::string());
+    EXPECT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(recording.cameras.size(), 1u);
+}
+
 // A module on the after-cull list hears each cull of a stand-alone render with what the camera
 // sees: the renderer in front of it, not the one behind it.
 TEST(CameraRendering, TheAfterCullListSeesTheRenderersTheCameraSees)
