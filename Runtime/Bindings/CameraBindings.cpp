@@ -42,7 +42,7 @@ void RenderWithShader(ScriptObject* self, ScriptObject* shader, ScriptString* re
 {
     Camera& camera = Self(self);
     Shader* replacement = RequireNativeObjectOf<Shader>(shader);
-    camera.StandaloneRender(0, replacement, ScriptingStringToCore(replacementTag));
+    camera.RenderWithShader(replacement, ScriptingStringToCore(replacementTag));
 }
 void INTERNAL_get_backgroundColor(ScriptObject* self, ColorRGBA* out) { *out = Self(self).GetBackgroundColor(); }
 void INTERNAL_set_backgroundColor(ScriptObject* self, const ColorRGBA* value) { Self(self).SetBackgroundColor(*value); }

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
+#include "Runtime/Shading/ShaderTags.h"
 
 #include <vector>
 
@@ -140,6 +141,9 @@ public:
     // Refused with a warning while a VR device owns the field of view.
     void SetFieldOfView(float degrees);
     void RestoreFieldOfView();
+    // The camera's own field of view kept aside while a VR device owns it (-1: none kept).
+    float GetSavedFieldOfView() const { return m_SavedFieldOfView; }
+    void SetSavedFieldOfView(float degrees) { m_SavedFieldOfView = degrees; }
     float GetOrthographicSize() const { return m_OrthographicSize; }
     void SetOrthographicSize(float size);
     bool GetOrthographic() const { return m_Orthographic; }
@@ -304,10 +308,16 @@ public:
     void CustomCull(const CullingRequest& request, CullResults& results);
     // The camera manager's cull (extra flags are request flags), and a script's stand-alone one.
     void Cull(CullResults& results, uint32_t extraFlags = 0);
+    // A cull of this camera alone, enabled or not (a stand-alone render, a cubemap's faces), with
+    // an optional replacement shader and tag.
+    void CullForStandaloneRender(Shader* replacementShader, ShaderTagID replacementTag, CullResults& results);
     // A render of the culled camera: messages, device set-up, the render loops, clean-up.
     void Render(CullResults& results, uint32_t renderFlags, PerformRenderFunction* perform = nullptr);
-    // A script's render of this camera alone (enabled or not), with an optional replacement.
-    void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const core::string& replacementTag);
+    // A render of this camera alone (enabled or not), with an optional replacement, handed to
+    // the perform-render function (null: the default one, the render loops).
+    void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const core::string& replacementTag, PerformRenderFunction* perform = nullptr);
+    // A script's render of this camera alone with a replacement shader and tag.
+    void RenderWithShader(Shader* shader, const core::string& replacementTag) { StandaloneRender(0, shader, replacementTag); }
     // Device state for this camera: stereo mode, viewport (flag kRenderSetViewport), matrices,
     // the camera's shader values.
     void SetupRender(uint32_t renderFlags);

@@ -13,6 +13,7 @@
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -23,12 +24,14 @@
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace cameratest;
 
@@ -658,6 +661,79 @@ TEST(CameraManager, ACameraRenderedOnItsOwnIsHandedToTheScriptablePipelineUnless
     handOff->invoker = saved;
 }
 
+// Under a scriptable pipeline a camera rendered on its own hears "OnPreRender" before the
+// pipeline draws it and "OnPostRender" after; a render with a replacement shader hears neither.
+TEST(CameraManager, ACameraRenderedOnItsOwnByTheScriptablePipelineHearsItsPreAndPostRender)
+{
+    static ScriptClass* const pipelineClass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "TestPipelineAssetHeard");
+    scripthosttest::ScriptHostScope host;
+    static std::vector<std::string> s_Heard;
+    s_Heard.clear();
+    const EngineScriptClassTable& table = GetEngineScriptClassTable();
+    ScriptMethod* methods[3] = { table.Camera_FireOnPreRender, table.RenderPipelineManager_DoRenderLoop_Internal, table.Camera_FireOnPostRender };
+    struct Restore
+    {
+        ScriptMethod* const* methods;
+        ScriptInvoker saved[3] = {};
+        ~Restore()
+        {
+            for (int i = 0; i < 3; ++i)
+                if (methods[i] != nullptr)
+                    methods[i]->invoker = saved[i];
+        }
+    } restore{ methods };
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(methods[i], nullptr);
+        restore.saved[i] = methods[i]->invoker;
+    }
+    methods[0]->invoker = [](void*, void**) {
+        s_Heard.push_back("pre render");
+        return ScriptRef<ScriptObject>();
+    };
+    methods[1]->invoker = [](void*, void**) {
+        s_Heard.push_back("pipeline");
+        return ScriptRef<ScriptObject>();
+    };
+    methods[2]->invoker = [](void*, void**) {
+        s_Heard.push_back("post render");
+        return ScriptRef<ScriptObject>();
+    };
+    // The host's script manager stays; the graphics settings naming the pipeline are the test's.
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    struct Slot
+    {
+        Object* previous = GetGameManager(kGraphicsSettingsSlot);
+        GraphicsSettings* settings;
+        ~Slot()
+        {
+            SetGameManager(kGraphicsSettingsSlot, previous);
+            DestroyObjectHighLevel(settings, true);
+        }
+    } slot{ .settings = settings };
+    SetGameManager(kGraphicsSettingsSlot, settings);
+    settings->SetCustomRenderPipeline(PPtr<MonoBehaviour>(host.Add(pipelineClass)));
+    ASSERT_TRUE(IsScriptableRenderPipelineActive());
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    Camera& camera = objects.Make(0);
+    Shader* replacement = Object::Produce<Shader>();
+    struct Case
+    {
+        const char* name;
+        Shader* replacement;
+        std::vector<std::string> heard;
+    };
+    for (const Case& c : { Case{ "own shaders", nullptr, { "pre render", "pipeline", "post render" } }, Case{ "replacement shader", replacement, { "pipeline" } } })
+    {
+        SCOPED_TRACE(c.name);
+        s_Heard.clear();
+        camera.StandaloneRender(0, c.replacement, core::string());
+        EXPECT_EQ(s_Heard, c.heard);
+    }
+    DestroyObjectHighLevel(replacement, true);
+}
+
 TEST(CameraManager, TheScriptSideCameraCallbacksGetTheCameraObject)
 {
     scripthosttest::ScriptHostScope host;
@@ -699,6 +775,52 @@ namespace cameramanagertests
 double s_Clock = 0.0;
 Camera* s_CulledCamera = nullptr;
 int s_CullAction = 0; // 1 move the camera 1 along x, 2 switch it off
+
+// The camera's script-side pre-cull callback replaced by the test's for the scope.
+struct ScopedPreCullInvoker
+{
+    explicit ScopedPreCullInvoker(ScriptInvoker replacement) : method(GetEngineScriptClassTable().Camera_FireOnPreCull)
+    {
+        if (method != nullptr)
+        {
+            saved = method->invoker;
+            method->invoker = replacement;
+        }
+    }
+    ~ScopedPreCullInvoker()
+    {
+        if (method != nullptr)
+            method->invoker = saved;
+    }
+    ScopedPreCullInvoker(const ScopedPreCullInvoker&) = delete;
+    ScopedPreCullInvoker& operator=(const ScopedPreCullInvoker&) = delete;
+    ScriptMethod* method;
+    ScriptInvoker saved = nullptr;
+};
+
+// A time manager on the fake clock in the global slot for the scope; the slot, the clock and the
+// culled camera the pre-cull callback acts on are put back however the test leaves.
+struct ScopedVelocityClock
+{
+    ScopedVelocityClock() : previous(GetGameManager(kTimeManagerSlot)), time(kMemDefault)
+    {
+        SetElapsedSecondsFunction([] { return s_Clock; });
+        s_Clock = 10.0;
+        time.ResetToDefaults();
+        SetGameManager(kTimeManagerSlot, &time);
+    }
+    ~ScopedVelocityClock()
+    {
+        s_CulledCamera = nullptr;
+        s_CullAction = 0;
+        SetGameManager(kTimeManagerSlot, previous);
+        SetElapsedSecondsFunction(nullptr);
+    }
+    ScopedVelocityClock(const ScopedVelocityClock&) = delete;
+    ScopedVelocityClock& operator=(const ScopedVelocityClock&) = delete;
+    Object* previous;
+    TimeManager time;
+};
 } // namespace cameramanagertests
 
 // A camera's velocity is taken after its cull, from where its pre-cull callback left it, and only
@@ -706,10 +828,7 @@ int s_CullAction = 0; // 1 move the camera 1 along x, 2 switch it off
 TEST(CameraManager, ACamerasVelocityFollowsItsCullAndOnlyWhileItIsEnabled)
 {
     scripthosttest::ScriptHostScope host;
-    ScriptMethod* preCull = GetEngineScriptClassTable().Camera_FireOnPreCull;
-    ASSERT_NE(preCull, nullptr);
-    const ScriptInvoker saved = preCull->invoker;
-    preCull->invoker = [](void*, void**) {
+    ScopedPreCullInvoker preCull([](void*, void**) {
         Camera* camera = s_CulledCamera;
         if (camera != nullptr && camera == GetCameraManager().GetCurrentCamera())
         {
@@ -719,14 +838,11 @@ TEST(CameraManager, ACamerasVelocityFollowsItsCullAndOnlyWhileItIsEnabled)
                 camera->SetEnabled(false);
         }
         return ScriptRef<ScriptObject>();
-    };
-    Object* previousTime = GetGameManager(kTimeManagerSlot);
-    SetElapsedSecondsFunction([] { return s_Clock; });
-    s_Clock = 10.0;
+    });
+    ASSERT_NE(preCull.method, nullptr);
     {
-        TimeManager time(kMemDefault);
-        time.ResetToDefaults();
-        SetGameManager(kTimeManagerSlot, &time);
+        ScopedVelocityClock clock;
+        TimeManager& time = clock.time;
         CameraObjects objects;
         ClearRecordingDevice device;
         Camera& camera = objects.Make(0);
@@ -761,12 +877,7 @@ TEST(CameraManager, ACamerasVelocityFollowsItsCullAndOnlyWhileItIsEnabled)
             EXPECT_NEAR(camera.GetVelocity().x, expected, 1e-3f);
             EXPECT_EQ(device.reds, c.reds);
         }
-        s_CulledCamera = nullptr;
-        s_CullAction = 0;
-        SetGameManager(kTimeManagerSlot, previousTime);
     }
-    SetElapsedSecondsFunction(nullptr);
-    preCull->invoker = saved;
 }
 
 // Each face of a cubemap render takes the velocity after its cull, from where the camera's
@@ -774,25 +885,19 @@ TEST(CameraManager, ACamerasVelocityFollowsItsCullAndOnlyWhileItIsEnabled)
 TEST(CameraManager, ACubemapFacesVelocityFollowsItsCull)
 {
     scripthosttest::ScriptHostScope host;
-    ScriptMethod* preCull = GetEngineScriptClassTable().Camera_FireOnPreCull;
-    ASSERT_NE(preCull, nullptr);
-    const ScriptInvoker saved = preCull->invoker;
-    preCull->invoker = [](void*, void**) {
+    ScopedPreCullInvoker preCull([](void*, void**) {
         if (Camera* camera = s_CulledCamera; camera != nullptr && s_CullAction == 1)
             camera->GetGameObject().GetTransform().SetPosition(camera->GetGameObject().GetTransform().GetPosition() + Vector3f(1, 0, 0));
         return ScriptRef<ScriptObject>();
-    };
-    Object* previousTime = GetGameManager(kTimeManagerSlot);
-    SetElapsedSecondsFunction([] { return s_Clock; });
-    s_Clock = 10.0;
+    });
+    ASSERT_NE(preCull.method, nullptr);
     RenderTexture* cube = Object::Produce<RenderTexture>();
     cube->SetWidth(16);
     cube->SetHeight(16);
     cube->SetDimension(kTexDimCube);
     {
-        TimeManager time(kMemDefault);
-        time.ResetToDefaults();
-        SetGameManager(kTimeManagerSlot, &time);
+        ScopedVelocityClock clock;
+        TimeManager& time = clock.time;
         CameraObjects objects;
         ClearRecordingDevice device;
         Camera& camera = objects.Make(0);
@@ -807,13 +912,8 @@ TEST(CameraManager, ACubemapFacesVelocityFollowsItsCull)
             ASSERT_TRUE(RenderCameraToCubemap(camera, cube, 0x01));
             EXPECT_NEAR(camera.GetVelocity().x, action == 0 ? 0.0f : 1.0f / time.GetDeltaTime(), 1e-3f);
         }
-        s_CulledCamera = nullptr;
-        s_CullAction = 0;
-        SetGameManager(kTimeManagerSlot, previousTime);
     }
     DestroyObjectHighLevel(cube, true);
-    SetElapsedSecondsFunction(nullptr);
-    preCull->invoker = saved;
 }
 
 TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)

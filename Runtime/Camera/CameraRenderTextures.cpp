@@ -299,6 +299,15 @@ int32_t CalculateCameraDepthTextures(const Camera& camera, const DepthTextureReq
     return wanted;
 }
 
+bool ReplacementShaderSuppressesScreenSpaceShadows(Shader* replacement)
+{
+    if (replacement == nullptr)
+        return false;
+    replacement->ParseIfNeeded();
+    const ShaderLab::RuntimeShader* runtime = replacement->GetRuntimeShader();
+    return runtime == nullptr || !runtime->usesLighting;
+}
+
 void UpdateCameraDepthTextures(Camera& camera, CullResults& results, const DepthTextureRequest& request)
 {
     GlobalShaderContext& context = GetGlobalShaderContext();
@@ -477,14 +486,24 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
 
     const int32_t savedPath = camera.GetRenderingPath();
     const float savedFieldOfView = camera.GetFieldOfView();
+    const float savedOwnFieldOfView = camera.GetSavedFieldOfView();
     const float savedAspect = camera.GetAspect();
     const bool implicitAspect = camera.IsImplicitAspect();
+    // The faces are square quarters of the sphere; a value kept aside for a VR device's field of
+    // view is not put back on the camera halfway through them.
     camera.SetFieldOfView(90.0f);
+    camera.SetSavedFieldOfView(-1.0f);
     camera.SetAspect(1.0f);
     const int32_t path = camera.CalculateRenderingPath();
     if (path != kRenderPathForward && path != kRenderPathDeferred)
         camera.SetRenderingPath(kRenderPathForward);
+    // The faces are mirrored by the face table's views: front faces wind the other way. The
+    // device state saved above gives the previous winding back.
     device->SetInvertCulling(true);
+    // A cube render texture that was never drawn into gets its device texture now, so even a
+    // render of no faces leaves it created.
+    if (renderTexture != nullptr && !renderTexture->IsCreated())
+        renderTexture->Create();
 
     const Transform* transform = camera.GetTransformPtr();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
@@ -508,7 +527,7 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
         CullResults results;
         results.sceneCullParameters.cullingFilter = cullingFilter;
         results.sceneCullParameters.cullingFilterData = filterData;
-        camera.Cull(results, kCullEvenIfDisabled);
+        camera.CullForStandaloneRender(nullptr, 0, results);
         camera.UpdateVelocity();
         camera.Render(results, Camera::kRenderEvenIfDisabled | Camera::kRenderSetViewport);
         // What was queued for the camera is drawn once, by the first face that sees it.
@@ -530,6 +549,7 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
 
     camera.ResetWorldToCameraMatrix();
     camera.SetFieldOfView(savedFieldOfView);
+    camera.SetSavedFieldOfView(savedOwnFieldOfView);
     if (implicitAspect)
         camera.ResetAspect();
     else

@@ -62,6 +62,10 @@ struct DepthTextureRequest
     bool replacementSuppressesScreenSpaceShadows = false;
     bool gbufferSuppliesDepth = false; // the device's deferred G-buffer gives depth itself
 };
+// A replacement shader that lights nothing (its runtime shader's lighting flag clear, parsed
+// first when it has not been) reads no screen-space shadow mask, so a forward camera drawing
+// with it needs no depth texture for one. False for no shader.
+bool ReplacementShaderSuppressesScreenSpaceShadows(Shader* replacement);
 // The depth texture mode bits the camera renders this frame (before the device's support).
 int32_t CalculateCameraDepthTextures(const Camera& camera, const DepthTextureRequest& request);
 // The whole step: keywords, the textures, their passes over the cull's render node queue, the

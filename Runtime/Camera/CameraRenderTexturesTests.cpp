@@ -18,6 +18,9 @@
 #include "Runtime/Textures/Cubemap.h"
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 
@@ -28,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace camerarendertexturestests
@@ -157,6 +161,122 @@ TEST_F(CameraRenderTexturesFixture, RenderToCubemapDrawsTheFacesOfTheMaskAndRest
         EXPECT_EQ(camera.GetTargetTexture(), nullptr);
         EXPECT_TRUE(camera.IsImplicitAspect());
         EXPECT_EQ(GetTempRenderTextureManager().GetTakenCount(), 0);
+    }
+}
+
+// A cube render texture that was never drawn into is created by the render, even of no faces.
+TEST_F(CameraRenderTexturesFixture, RenderToCubemapCreatesTheRenderTextureItDrawsInto)
+{
+    Camera& camera = cameras.Make(0);
+    RenderTexture* cube = Texture(kTexDimCube);
+    ASSERT_FALSE(cube->IsCreated());
+    ASSERT_TRUE(RenderCameraToCubemap(camera, cube, 0));
+    EXPECT_TRUE(cube->IsCreated());
+}
+
+namespace camerarendertexturestests
+{
+// What each face's render finds of the camera's field of view and its kept-aside value.
+std::vector<std::pair<float, float>> s_FaceFieldsOfView;
+void RecordFieldOfView(Camera& camera) { s_FaceFieldsOfView.emplace_back(camera.GetFieldOfView(), camera.GetSavedFieldOfView()); }
+struct ScopedFieldOfViewRecorder
+{
+    ScopedFieldOfViewRecorder()
+    {
+        s_FaceFieldsOfView.clear();
+        GetGlobalCallbacks().cameraWillRender.Register(&RecordFieldOfView);
+    }
+    ~ScopedFieldOfViewRecorder()
+    {
+        GetGlobalCallbacks().cameraWillRender.Unregister(&RecordFieldOfView);
+        s_FaceFieldsOfView.clear();
+    }
+};
+} // namespace camerarendertexturestests
+
+// The faces draw at 90 degrees with no field of view kept aside for a VR device; the camera gets
+// both its own value and the kept one back, so a device letting go later still restores it.
+TEST_F(CameraRenderTexturesFixture, RenderToCubemapDrawsItsFacesAtNinetyDegreesAndKeepsTheSavedFieldOfView)
+{
+    cameratest::ScopedScreen screen(64, 32);
+    Camera& camera = cameras.Make(0);
+    camera.SetFieldOfView(40.0f);
+    camera.SetSavedFieldOfView(55.0f);
+    RenderTexture* cube = Texture(kTexDimCube);
+    ScopedFieldOfViewRecorder recorder;
+    ASSERT_TRUE(RenderCameraToCubemap(camera, cube, 0x03));
+    EXPECT_EQ(s_FaceFieldsOfView, (std::vector<std::pair<float, float>>{ { 90.0f, -1.0f }, { 90.0f, -1.0f } }));
+    EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 40.0f);
+    EXPECT_FLOAT_EQ(camera.GetSavedFieldOfView(), 55.0f);
+    camera.RestoreFieldOfView();
+    EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 55.0f);
+}
+
+// A forward camera with a shadowed light in view renders a depth texture for the screen-space
+// shadow mask, unless it draws with a replacement shader that lights nothing.
+TEST_F(CameraRenderTexturesFixture, AnUnlitReplacementShaderTakesAwayTheDepthTextureForScreenSpaceShadows)
+{
+    cameratest::ScopedScreen screen(64, 32);
+    GraphicsSettings* settings = objects.Keep(Object::Produce<GraphicsSettings>());
+    settings->ResetToDefaults();
+    Shader* screenSpaceShadows = objects.MakeShader(shadertest::ShaderWith("Test/ScreenSpaceShadows", { { shadertest::SimplePass("") } }));
+    settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderScreenSpaceShadows).m_Shader = PPtr<Shader>(screenSpaceShadows);
+    for (int32_t tier = 0; tier < 3; ++tier)
+        settings->GetTierSettingsForWrite(tier).useCascadedShadowMaps = true;
+    QualitySettings* quality = objects.Keep(Object::Produce<QualitySettings>());
+    quality->ResetToDefaults();
+    quality->SetShadowDistance(40.0f);
+    struct Slots
+    {
+        Object* previousSettings = GetGameManager(kGraphicsSettingsSlot);
+        Object* previousQuality = GetGameManager(kQualitySettingsSlot);
+        GraphicsCaps savedCaps = GetGraphicsCapabilities();
+        ~Slots()
+        {
+            GetGraphicsCapabilities() = savedCaps;
+            SetGameManager(kQualitySettingsSlot, previousQuality);
+            SetGameManager(kGraphicsSettingsSlot, previousSettings);
+            GetCameraManager().SetCurrentCamera(nullptr);
+        }
+    } slots;
+    SetGameManager(kGraphicsSettingsSlot, settings);
+    SetGameManager(kQualitySettingsSlot, quality);
+    if (quality->GetCurrent().shadows == 0)
+        GTEST_SKIP() << "the default quality level casts no shadows";
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    caps.hasNativeShadowMap = true;
+    caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = true;
+    Shader* lit = objects.MakeShader(shadertest::ShaderWith("Test/LitReplacement", { { shadertest::SimplePass("", "FORWARDBASE") } }));
+    Shader* unlit = objects.MakeShader(shadertest::ShaderWith("Test/UnlitReplacement", { { shadertest::SimplePass("") } }));
+    Camera& camera = cameras.Make(0);
+    camera.SetRenderingPath(kRenderPathForward);
+    camera.SetDepthTextureMode(0);
+    GetCameraManager().SetCurrentCamera(&camera);
+    struct Case
+    {
+        const char* what;
+        Shader* replacement;
+        bool depth;
+    };
+    const Case cases[] = {
+        { "no replacement", nullptr, true },
+        { "a lit replacement", lit, true },
+        { "an unlit replacement", unlit, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CullResults results;
+        SharedLightData* light = ORVEX_NEW(SharedLightData, kMemRenderer)(kMemRenderer);
+        light->m_Shadows.m_Type = 1;
+        ActiveLight record;
+        record.lightData = light;
+        record.castsShadows = true;
+        results.activeLights.records.push_back(record);
+        results.replacementShader = c.replacement;
+        camera.UpdateDepthTextures(results);
+        EXPECT_EQ(GetCameraDepthTexture(camera) != nullptr, c.depth);
+        ReleaseCameraDepthTextures(camera);
     }
 }
 

@@ -51,6 +51,7 @@
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/Shader.h"
+#include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -199,6 +200,102 @@ void GatherLODData(Camera& camera, const LODParameters& parameters, dynamic_arra
             manager->ExpireCameraStates();
         }
 }
+// Post-cull split: the visible renderers are cut into ranges of at least 500 (at most 2 x the
+// workers + 2 and 16, one without workers), each a job that sorts its range into the renderers
+// whose game objects want "OnWillRenderObject" and, per renderer type with prepare callbacks,
+// that type's list. The combine appends the ranges' lists in range order, so every list keeps the
+// order of the visible renderers. The jobs only read the renderers and their game objects'
+// message masks; the main thread changes neither until it has waited for the split.
+constexpr int kMinRenderersPerSplitRange = 500;
+constexpr int kMaxSplitRanges = 16;
+
+struct PostCullSplitRange
+{
+    PostCullSplitRange() : willRender(kMemTempJobAlloc)
+    {
+        for (dynamic_array<BaseRenderer*>& list : byType)
+            list = dynamic_array<BaseRenderer*>(kMemTempJobAlloc);
+    }
+    BlockRange range{};
+    dynamic_array<BaseRenderer*> willRender;
+    dynamic_array<BaseRenderer*> byType[kRendererTypeCount];
+};
+
+struct PostCullSplitJob
+{
+    PostCullSplitJob() = default;
+    PostCullSplitJob(const PostCullSplitJob&) = delete;
+    PostCullSplitJob& operator=(const PostCullSplitJob&) = delete;
+    // The jobs read and write through this record: it outlives them however the cull ends.
+    ~PostCullSplitJob()
+    {
+        if (results != nullptr)
+            CompleteJobFence(results->postCullSplit);
+    }
+    CullResults* results = nullptr;
+    uint32_t willRenderBit = 0;
+    bool typeWanted[kRendererTypeCount] = {};
+    int rangeCount = 0;
+    PostCullSplitRange ranges[kMaxSplitRanges];
+};
+
+void SplitPostCullRange(void* userData, unsigned index)
+{
+    PostCullSplitJob& job = *static_cast<PostCullSplitJob*>(userData);
+    PostCullSplitRange& out = job.ranges[index];
+    BaseRenderer* const* renderers = job.results->visibleRenderers.data();
+    const uint64_t end = out.range.startIndex + out.range.rangeSize;
+    for (uint64_t i = out.range.startIndex; i < end; ++i)
+    {
+        BaseRenderer* renderer = renderers[i];
+        const GameObject* go = renderer->GetOwnerGameObject();
+        if (go != nullptr && (go->GetSupportedMessages() & job.willRenderBit) != 0)
+            out.willRender.push_back(renderer);
+        const uint32_t type = renderer->GetRendererType();
+        if (type < kRendererTypeCount && job.typeWanted[type])
+            out.byType[type].push_back(renderer);
+    }
+}
+
+void CombinePostCullRanges(void* userData)
+{
+    PostCullSplitJob& job = *static_cast<PostCullSplitJob*>(userData);
+    CullResults& results = *job.results;
+    for (int r = 0; r < job.rangeCount; ++r)
+    {
+        const PostCullSplitRange& range = job.ranges[r];
+        results.willRenderObjects.insert(results.willRenderObjects.end(), range.willRender.begin(), range.willRender.end());
+        for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+            results.visibleByRendererType[type].insert(results.visibleByRendererType[type].end(), range.byType[type].begin(), range.byType[type].end());
+    }
+}
+
+// The job data stays with the caller until the split's fence is completed.
+void SchedulePostCullSplit(PostCullSplitJob& job, CullResults& results, const GlobalCallbacks& callbacks)
+{
+    CompleteJobFence(results.postCullSplit);
+    results.willRenderObjects.clear();
+    for (dynamic_array<BaseRenderer*>& list : results.visibleByRendererType)
+        list.clear();
+    job.results = &results;
+    job.willRenderBit = Messages::kWillRenderObject.GetMaskBit();
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        job.typeWanted[type] = callbacks.rendererTypeCallbacks[type].GetCount() > 0;
+    BlockRange ranges[kMaxSplitRanges];
+    job.rangeCount = ConfigureJobBlockRanges(ranges, static_cast<int>(results.visibleRenderers.size()), kMinRenderersPerSplitRange);
+    for (int r = 0; r < job.rangeCount; ++r)
+        job.ranges[r].range = ranges[r];
+    if (job.rangeCount == 0)
+        return;
+    if (HasJobQueue())
+        ScheduleJobForEach(results.postCullSplit, &SplitPostCullRange, &job, job.rangeCount, &CombinePostCullRanges);
+    else
+    {
+        for (int r = 0; r < job.rangeCount; ++r)
+            SplitPostCullRange(&job, unsigned(r));
+        CombinePostCullRanges(&job);
+    }
+}
 } // namespace camerarendering_detail
 
 using namespace camerarendering_detail;
@@ -220,6 +317,8 @@ void CameraCullingParameters::InitFromPlanes(const Vector3f& origin, const Plane
 CullResults::CullResults()
     : visibleRenderers(kMemTempJobAlloc), visibleLODFades(kMemTempJobAlloc), lodDataSets(kMemTempJobAlloc), willRenderObjects(kMemTempJobAlloc)
 {
+    for (dynamic_array<BaseRenderer*>& list : visibleByRendererType)
+        list = dynamic_array<BaseRenderer*>(kMemTempJobAlloc);
 }
 
 CullResults::~CullResults()
@@ -446,6 +545,10 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         results.visibleLODFades.push_back(0.0f);
     }
 
+    // The visible list is final: the split sorts it on the workers while the lights are culled.
+    PostCullSplitJob split;
+    SchedulePostCullSplit(split, results, callbacks);
+
     // The lights that can reach this view.
     LightCullingCameraData lightCamera;
     lightCamera.position = parameters.camera.position;
@@ -489,28 +592,17 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     }
     CullLights(lightCamera, this, results.activeLights, shadows);
 
-    // Post-cull split: the renderers whose game objects want "OnWillRenderObject", and each
-    // renderer type's list for its prepare callbacks.
-    results.willRenderObjects.clear();
-    dynamic_array<BaseRenderer*> byType[kRendererTypeCount] = {
-        dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
-        dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
-        dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
-        dynamic_array<BaseRenderer*>(kMemTempJobAlloc)
-    };
-    const uint32_t willRenderBit = Messages::kWillRenderObject.GetMaskBit();
-    dynamic_array<int32_t> willRenderIDs(kMemTempJobAlloc);
-    for (BaseRenderer* renderer : results.visibleRenderers)
-    {
-        const GameObject* go = renderer->GetOwnerGameObject();
-        if (go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
-            willRenderIDs.push_back(renderer->GetRendererInstanceID());
-    }
-    if (!willRenderIDs.empty())
+    // The split's lists are read from here on.
+    CompleteJobFence(results.postCullSplit);
+    if (!results.willRenderObjects.empty())
     {
         // A handler may cull again (refused: the mark is still set) or destroy renderers, its
         // own or others: the renderers are known by instance ID until every handler has run, and
         // the destroyed ones leave the cull's lists.
+        dynamic_array<int32_t> willRenderIDs(kMemTempJobAlloc);
+        willRenderIDs.reserve(results.willRenderObjects.size());
+        for (BaseRenderer* renderer : results.willRenderObjects)
+            willRenderIDs.push_back(renderer->GetRendererInstanceID());
         dynamic_array<int32_t> visibleIDs(kMemTempJobAlloc);
         visibleIDs.reserve(results.visibleRenderers.size());
         for (BaseRenderer* renderer : results.visibleRenderers)
@@ -518,11 +610,16 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         for (int32_t id : willRenderIDs)
             if (Component* component = dynamic_pptr_cast<Component>(Object::IDToPointer(id)))
                 component->SendMessage(Messages::kWillRenderObject);
+        // The destroyed renderers, compared by address only: they are not touched again.
+        dynamic_array<const BaseRenderer*> destroyed(kMemTempJobAlloc);
         size_t kept = 0;
         for (size_t i = 0; i < results.visibleRenderers.size(); ++i)
         {
             if (visibleIDs[i] != 0 && Object::IDToPointer(visibleIDs[i]) == nullptr)
+            {
+                destroyed.push_back(results.visibleRenderers[i]);
                 continue;
+            }
             results.visibleRenderers[kept] = results.visibleRenderers[i];
             if (i < results.visibleLODFades.size())
                 results.visibleLODFades[kept] = results.visibleLODFades[i];
@@ -531,23 +628,27 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         results.visibleRenderers.resize_uninitialized(kept);
         if (results.visibleLODFades.size() > kept)
             results.visibleLODFades.resize_uninitialized(kept);
-        for (BaseRenderer* renderer : results.visibleRenderers)
-            if (const GameObject* go = renderer->GetOwnerGameObject(); go != nullptr && (go->GetSupportedMessages() & willRenderBit) != 0)
-                results.willRenderObjects.push_back(renderer);
+        if (!destroyed.empty())
+        {
+            std::sort(destroyed.begin(), destroyed.end());
+            auto drop = [&](dynamic_array<BaseRenderer*>& list) {
+                list.erase(std::remove_if(list.begin(), list.end(),
+                                          [&](const BaseRenderer* renderer) { return std::binary_search(destroyed.begin(), destroyed.end(), renderer); }),
+                           list.end());
+            };
+            drop(results.willRenderObjects);
+            for (dynamic_array<BaseRenderer*>& list : results.visibleByRendererType)
+                drop(list);
+        }
     }
     // A will-render handler or an after-cull module may have moved renderers: the prepare
     // callbacks and the draws see them where they now are.
     GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
-    for (BaseRenderer* renderer : results.visibleRenderers)
-    {
-        const uint32_t type = renderer->GetRendererType();
-        if (type < kRendererTypeCount && callbacks.rendererTypeCallbacks[type].GetCount() > 0)
-            byType[type].push_back(renderer);
-    }
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
-        if (!byType[type].empty())
-            callbacks.rendererTypeCallbacks[type].Invoke(byType[type].data(), static_cast<uint32_t>(byType[type].size()), this, worldToCamera);
+        if (!results.visibleByRendererType[type].empty())
+            callbacks.rendererTypeCallbacks[type].Invoke(results.visibleByRendererType[type].data(), static_cast<uint32_t>(results.visibleByRendererType[type].size()),
+                                                         this, worldToCamera);
 
     // Seen by this camera, or throwing a shadow into its view: "OnBecameVisible" once per frame
     // however many cameras see it (last, after the cull's own use of the renderer pointers: the
@@ -570,6 +671,16 @@ void Camera::Cull(CullResults& results, uint32_t extraFlags)
     CullingRequest request;
     request.camera = this;
     request.flags = kCullShadowCasters | (m_OcclusionCulling ? kCullUseOcclusion : 0u) | extraFlags;
+    CustomCull(request, results);
+}
+
+void Camera::CullForStandaloneRender(Shader* replacementShader, ShaderTagID replacementTag, CullResults& results)
+{
+    CullingRequest request;
+    request.camera = this;
+    request.flags = kCullEvenIfDisabled | kCullShadowCasters | (m_OcclusionCulling ? kCullUseOcclusion : 0u);
+    request.replacementShader = replacementShader;
+    request.replacementTag = replacementShader != nullptr ? replacementTag : 0;
     CustomCull(request, results);
 }
 
@@ -731,6 +842,7 @@ void Camera::UpdateDepthTextures(CullResults& results)
     // G-buffer supplies one yet.
     DepthTextureRequest request;
     request.anyVisibleShadowCastingLight = AnyActiveLightCastsShadows(results);
+    request.replacementSuppressesScreenSpaceShadows = ReplacementShaderSuppressesScreenSpaceShadows(results.replacementShader);
     UpdateCameraDepthTextures(*this, results, request);
 }
 
@@ -803,6 +915,13 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     {
         if (m_CameraType != kCameraTypePreview)
             RenderCamerasWithScriptablePipeline({ this });
+        // The pipeline's draw stands where the loops' would: the handlers that heard
+        // "OnPreRender" hear "OnPostRender" after it, as they do after the loops.
+        if (messages)
+        {
+            SendToGameObject(*this, Messages::kPostRender);
+            InvokeCameraScriptCallback(*this, kCameraScriptPostRender);
+        }
     }
     else
     {
@@ -866,7 +985,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
 }
 
 // ---- The stand-alone render -------------------------------------------------------------------
-void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const core::string& replacementTag)
+void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const core::string& replacementTag, PerformRenderFunction* perform)
 {
     if (m_IsStandaloneRender)
         return;
@@ -901,12 +1020,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         ResetAspect();
     {
         CullResults results;
-        CullingRequest request;
-        request.camera = this;
-        request.flags = kCullEvenIfDisabled | kCullShadowCasters | (m_OcclusionCulling ? kCullUseOcclusion : 0u);
-        request.replacementShader = replacementShader;
-        request.replacementTag = replacementShader != nullptr ? GetShaderTagID(replacementTag) : 0;
-        CustomCull(request, results);
+        CullForStandaloneRender(replacementShader, replacementShader != nullptr ? GetShaderTagID(replacementTag) : 0, results);
         // A device that lost its surface (the application in the background) draws nothing.
         const bool beganFrame = device != nullptr && !device->IsInsideFrame();
         if (beganFrame)
@@ -914,7 +1028,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         if (device == nullptr || device->IsValidState())
         {
             UpdateVelocity();
-            Render(results, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u));
+            Render(results, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u), perform);
             CleanupCameraIntermediateRenderers(*this);
         }
         if (beganFrame)

@@ -31,6 +31,7 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Lighting/SceneCullingJobs.h"
+#include "Runtime/Threads/JobSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -1114,6 +1115,111 @@ TEST(CameraRendering, ARendererMovedAfterTheCullIsPreparedAndDrawnWhereItWasMove
     EXPECT_EQ(s_PreparedAtX, std::vector<float>{ 0.25f });
     ASSERT_EQ(device.draws.size(), 1u);
     EXPECT_FLOAT_EQ(device.draws[0].world.GetPosition().x, 0.25f);
+}
+
+namespace camerarendering_tests
+{
+std::vector<BaseRenderer*> s_SplitPrepared;
+void RecordSplitPrepared(BaseRenderer* const* renderers, uint32_t count, Camera*, const Matrix4x4f&) { s_SplitPrepared.insert(s_SplitPrepared.end(), renderers, renderers + count); }
+
+// A job queue with workers for the scope, unless the program has one already.
+struct ScopedSplitWorkers
+{
+    ScopedSplitWorkers() : own(!HasJobQueue())
+    {
+        if (own)
+            CreateJobQueue("Camera rendering tests", "Worker Thread", 3);
+    }
+    ~ScopedSplitWorkers()
+    {
+        if (own)
+            DestroyJobQueue();
+    }
+    bool own;
+};
+
+struct ScopedSplitPrepareRecorder
+{
+    ScopedSplitPrepareRecorder()
+    {
+        s_SplitPrepared.clear();
+        GetGlobalCallbacks().rendererTypeCallbacks[kRendererMesh].Register(&RecordSplitPrepared);
+    }
+    ~ScopedSplitPrepareRecorder()
+    {
+        GetGlobalCallbacks().rendererTypeCallbacks[kRendererMesh].Unregister(&RecordSplitPrepared);
+        s_SplitPrepared.clear();
+    }
+};
+} // namespace camerarendering_tests
+
+// The post-cull split runs over ranges of the visible renderers on the workers; its lists keep
+// the visible order across the ranges: the will-render list (each of its renderers hears
+// "OnWillRenderObject" once) and the mesh type's list its prepare callback receives.
+TEST(CameraRendering, ThePostCullSplitKeepsTheVisibleOrderAcrossItsRanges)
+{
+    Reset reset;
+    ScopedSplitWorkers workers;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    Mesh* mesh = scene.MakeMesh(1);
+    // Three ranges' worth: more than twice the least range size.
+    constexpr int kRenderers = 1201;
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        MeshRenderer& renderer = scene.MakeRenderer(mesh, { material });
+        if (i % 3 == 0)
+            AddComponent(renderer.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    }
+    UpdateRendererSceneTransforms();
+    ScopedSplitPrepareRecorder recorder;
+    CullResults results;
+    scene.camera->Cull(results);
+    ASSERT_TRUE(results.isValid);
+    ASSERT_EQ(results.visibleRenderers.size(), size_t(kRenderers));
+    std::vector<BaseRenderer*> visible(results.visibleRenderers.begin(), results.visibleRenderers.end());
+    std::vector<BaseRenderer*> wanting;
+    for (BaseRenderer* renderer : visible)
+        if (static_cast<MeshRenderer*>(renderer)->GetGameObject().QueryComponent<CameraRenderingTestsListener>() != nullptr)
+            wanting.push_back(renderer);
+    EXPECT_EQ(wanting.size(), size_t((kRenderers + 2) / 3));
+    EXPECT_EQ(std::vector<BaseRenderer*>(results.willRenderObjects.begin(), results.willRenderObjects.end()), wanting);
+    EXPECT_EQ(std::count(s_Heard.begin(), s_Heard.end(), std::string("will render")), std::ptrdiff_t(wanting.size()));
+    EXPECT_EQ(s_SplitPrepared, visible);
+}
+
+// A stand-alone render hands the culled camera to the perform-render function it is given, in
+// place of the render loops; without one the loops draw.
+TEST(CameraRendering, AStandaloneRenderHandsTheCameraToItsPerformRenderFunction)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    UpdateRendererSceneTransforms();
+    struct Recording : Camera::PerformRenderFunction
+    {
+        void Perform(Camera& camera, int32_t renderPath, CullResults& results) override
+        {
+            cameras.push_back(&camera);
+            paths.push_back(renderPath);
+            visible.push_back(results.visibleRenderers.size());
+        }
+        std::vector<Camera*> cameras;
+        std::vector<int32_t> paths;
+        std::vector<size_t> visible;
+    } recording;
+    Camera& camera = *scene.camera;
+    camera.StandaloneRender(0, nullptr, core::string(), &recording);
+    EXPECT_EQ(recording.cameras, std::vector<Camera*>{ &camera });
+    EXPECT_EQ(recording.paths, std::vector<int32_t>{ camera.CalculateRenderingPath() });
+    EXPECT_EQ(recording.visible, std::vector<size_t>{ 1 });
+    EXPECT_TRUE(device.draws.empty()) << "the loops do not run";
+    camera.StandaloneRender(0, nullptr, core::string());
+    EXPECT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(recording.cameras.size(), 1u);
 }
 
 // A module on the after-cull list hears each cull of a stand-alone render with what the camera

@@ -6,15 +6,17 @@
 //
 // Done here: the camera culling parameters, one renderer list (the culling scene's) with each
 // visible renderer's LOD fade, the LOD group manager's selection for the camera, the post-cull
-// "OnWillRenderObject" list, the shadow distance the loops fade with, the camera's active lights,
-// the occlusion output (the camera's visibility of the baked data), the shadow casters' culling.
-// Not done here: the culling jobs and their fences, the intermediate
-// and terrain lists and the terrain's LOD data sources (the lights, shadows and terrain issues
-// bring them).
+// split's lists ("OnWillRenderObject" and per renderer type) with the fence of its jobs, the
+// shadow distance the loops fade with, the camera's active lights, the occlusion output (the
+// camera's visibility of the baked data), the shadow casters' culling.
+// Not done here: the scene cull's and the light cull's fences (the cull completes those jobs
+// before it returns), separate intermediate and terrain lists (their renderers join the one
+// visible list) and the terrain's LOD data sources.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector.h"
@@ -22,6 +24,7 @@
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Shading/ShaderTags.h"
 #include "Runtime/Shadows/ShadowCasterCulling.h"
+#include "Runtime/Threads/JobTypes.h"
 
 #include <cstdint>
 
@@ -134,7 +137,12 @@ public:
     // Per LOD data source (a scene node's LOD data index), the selection for this camera;
     // entry 0 is the global LOD group manager's.
     dynamic_array<LODCameraData> lodDataSets;
-    dynamic_array<BaseRenderer*> willRenderObjects; // their game objects hear "OnWillRenderObject"
+    // The post-cull split's lists, in the order of visibleRenderers: the renderers whose game
+    // objects hear "OnWillRenderObject", and per renderer type with prepare callbacks, that
+    // type's visible renderers. Filled by the split's jobs; read after postCullSplit completes.
+    dynamic_array<BaseRenderer*> willRenderObjects;
+    dynamic_array<BaseRenderer*> visibleByRendererType[kRendererTypeCount];
+    JobFence postCullSplit;
     ActiveLights activeLights; // the lights that can reach the view, in their fixed order
     // The shadow distance the loops fade shadows and the occlusion offset with (0: no shadows).
     float shadowDistance = 0.0f;
