@@ -555,7 +555,7 @@ TEST_P(GfxDeviceGLESTest, TextureRecordsAndSurfaceCountersAreMadeUnderTheDeviceL
         GTEST_SKIP() << "the default allocators are not active";
     const TextureID sampled = m_Device->CreateTextureID();
     m_Device->SetTextureSampling(sampled, kTexDim2D, kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, false,
-                                 kTexColorSpaceLinear);
+                                 kTexColorSpaceLinear, 2);
     const TextureID adopted = m_Device->CreateTextureID();
     m_Device->AdoptNativeTexture(adopted, reinterpret_cast<void*>(uintptr_t(0)), kTexDim2D);
     RenderSurfaceBase* depth = nullptr;
@@ -723,7 +723,7 @@ TEST_P(GfxDeviceGLESTest, ATexturedQuadDrawnWithAGLSLProgramShowsItsTexels)
     const TextureID texture = m_Device->CreateTextureID();
     m_Device->UploadTexture2D(texture, kTexDim2D, texels, sizeof(texels), 2, 2, 4, 1, 0, 0, kTexColorSpaceLinear);
     m_Device->SetTextureSampling(texture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, false,
-                                 kTexColorSpaceLinear);
+                                 kTexColorSpaceLinear, 2);
 
     GpuProgramSource source;
     source.text = quad_detail::QuadShader(GetParam());
@@ -774,6 +774,82 @@ TEST_P(GfxDeviceGLESTest, ATexturedQuadDrawnWithAGLSLProgramShowsItsTexels)
     m_Device->DestroyGpuProgram(program);
     m_Device->DeleteTexture(texture);
     Destroy(color, depth);
+}
+
+// The sampler's compare mode reaches GL: a depth texture made without the shadow-map flag (so
+// without comparison) and given compare mode 0 reads through a shadow sampler as the comparison
+// of each reference with its depth (less or equal: 1), and a later mode 2 leaves it so.
+TEST_P(GfxDeviceGLESTest, TheSamplersCompareModeMakesADepthTextureReadAsAComparison)
+{
+    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    if (GetParam() != 3 || !caps.gl.hasDepthTextures || !caps.gl.hasShadowSamplers)
+        GTEST_SKIP() << "shadow samplers are drawn here with OpenGL ES 3 text";
+    const int W = 8, H = 8;
+    const float black[4] = { 0, 0, 0, 1 };
+    const TextureID shadowID = m_Device->CreateTextureID();
+    RenderSurfaceBase* shadowDepth = m_Device->CreateDepthSurface(shadowID, W, H, 1, kTexDim2D, kDepthFormat24, 0);
+    RenderSurfaceBase* shadowColor = m_Device->CreateColorSurface(m_Device->CreateTextureID(), W, H, 1, 1, kTexDim2D, 0, 0);
+    Bind(shadowColor, shadowDepth);
+    m_Device->Clear(7, black, 0.5f, 0);
+
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(W, H, &depth);
+    // The left half compares 0.25 with the stored 0.5 (passes), the right half 0.75 (fails).
+    const std::string glsl = "#version 300 es\nuniform highp mat4 orvex_MatrixVP;\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                             "in highp vec4 _glesMultiTexCoord0;\nout highp vec2 uv;\n"
+                             "void main() { uv = _glesMultiTexCoord0.xy; gl_Position = orvex_MatrixVP * _glesVertex; }\n#endif\n"
+                             "#ifdef FRAGMENT\nuniform highp sampler2DShadow _MainTex;\nin highp vec2 uv;\nout highp vec4 fragColor;\n"
+                             "void main() { fragColor = vec4(vec3(texture(_MainTex, vec3(uv, uv.x < 0.5 ? 0.25 : 0.75))), 1.0); }\n#endif\n";
+    GpuProgramSource source;
+    source.text = glsl;
+    source.name = "Test/ShadowCompare";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = m_Device->CreateGpuProgram(4, source, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    GlslGpuProgramGLES* shadowProgram = static_cast<GlslGpuProgramGLES*>(program);
+    ASSERT_EQ(shadowProgram->GetParams().m_Textures.size(), 1u);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<int> modes;
+    };
+    const Case cases[] = {
+        { "compare", { 0 } },
+        { "compare, then leave it", { 0, 2 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int mode : c.modes)
+            m_Device->SetTextureSampling(shadowID, kTexDim2D, kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, false,
+                                         kTexColorSpaceLinear, mode);
+        Bind(color, depth);
+        m_Device->Clear(7, black, 1.0f, 0);
+        quad_detail::Values values;
+        values.texture = shadowID;
+        std::vector<uint8_t> buffer;
+        WriteParamValues(shadowProgram->GetParams(), values, buffer);
+        GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
+        const GpuProgramParameters* params[kShaderTypeCount] = {};
+        const uint8_t* buffers[kShaderTypeCount] = { nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr };
+        SetPlainDrawState(*m_Device, true);
+        m_Device->SetShadersThreadable(programs, params, buffers);
+        DrawFullScreenQuad(*m_Device, output.channelMask);
+
+        const std::vector<uint8_t> pixels = Read(W, H);
+        for (int y : { 1, 6 })
+        {
+            EXPECT_EQ(pixels[(y * W + 1) * 4], 255) << "left, row " << y;
+            EXPECT_EQ(pixels[(y * W + 6) * 4], 0) << "right, row " << y;
+        }
+        EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    m_Device->DestroyGpuProgram(program);
+    Destroy(color, depth);
+    Destroy(shadowColor, shadowDepth);
 }
 
 TEST_P(GfxDeviceGLESTest, CopyTextureNeedsTheSameBlockSizeNotTheSameFormat)
