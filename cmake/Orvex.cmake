@@ -166,6 +166,10 @@ const orvexfuzz::Target orvexfuzz::kTargets[] = {
 ${rows}};
 const size_t orvexfuzz::kTargetCount = sizeof(orvexfuzz::kTargets) / sizeof(orvexfuzz::kTargets[0]);
 " @ONLY)
+  # The targets' files must stay the program's own sources, compiled here, never taken from a
+  # library: each weak set-up entry the table declares resolves to the target's definition only
+  # when that file is one of the program's objects (a weak reference does not pull a member out
+  # of an archive), so from a library every set-up entry would be left null.
   add_executable(OrvexFuzz ${files} ${table} ${PROJECT_SOURCE_DIR}/scripts/fuzz-driver.cpp)
   # Each target's file is a program's whole source on its own: batched together, their
   # file-local names would meet.

@@ -27,8 +27,9 @@ struct SamplingPayload
     float mipBias;
     uint8_t hasMips, pad[3];
     int32_t colorSpace;
+    int32_t compareMode;
 };
-static_assert(sizeof(SamplingPayload) == 40, "the sampling payload is 40 bytes");
+static_assert(sizeof(SamplingPayload) == 44, "the sampling payload is 44 bytes");
 
 // The programs of the six stages and their parameter records, in stage order; each stage with a
 // program is followed in the stream by its prepared values (u32 size, then the bytes).

@@ -233,9 +233,11 @@ public:
 
     // ---- Textures and GPU programs (47-56)
     virtual void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) = 0;
+    // compareMode: 0 samples compare with the reference (less or equal: a depth texture read by a
+    // shadow sampler), 1 no comparison, any other value leaves the texture's own setting.
     virtual void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU,
                                     TextureWrapMode wrapV, TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap,
-                                    TextureColorSpace colorSpace) = 0;
+                                    TextureColorSpace colorSpace, int compareMode) = 0;
     virtual void SetShaderValuesByCopy(const ShaderPropertySheet& sheet) = 0;
     virtual void SetShaderValuesShared(const ShaderPropertySheet& sheet) { SetShaderValuesByCopy(sheet); }
     virtual GpuProgram* CreateGpuProgram(int programType, const GpuProgramSource& source, CreateGpuProgramOutput& output);

@@ -458,17 +458,17 @@ namespace gfxdeviceclient_detail
 
 void GfxDeviceClient::SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU,
                                          TextureWrapMode wrapV, TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap,
-                                         TextureColorSpace colorSpace)
+                                         TextureColorSpace colorSpace, int compareMode)
 {
     if (m_Threaded || m_Serialize)
     {
-        SamplingPayload p{ texture, dim, filter, wrapU, wrapV, wrapW, anisoLevel, mipBias, static_cast<uint8_t>(hasMipMap ? 1 : 0), { 0, 0, 0 }, colorSpace };
+        SamplingPayload p{ texture, dim, filter, wrapU, wrapV, wrapW, anisoLevel, mipBias, static_cast<uint8_t>(hasMipMap ? 1 : 0), { 0, 0, 0 }, colorSpace, compareMode };
         Writer().WriteCommand(kGfxCmd_SetTextureSampling);
         Writer().WriteRecord(p);
         Submit();
     }
     else if (m_RealDevice != nullptr)
-        m_RealDevice->SetTextureSampling(texture, dim, filter, wrapU, wrapV, wrapW, anisoLevel, mipBias, hasMipMap, colorSpace);
+        m_RealDevice->SetTextureSampling(texture, dim, filter, wrapU, wrapV, wrapW, anisoLevel, mipBias, hasMipMap, colorSpace, compareMode);
 }
 
 // By copy, the sheet travels in its flat form; shared, the worker takes a reference of its

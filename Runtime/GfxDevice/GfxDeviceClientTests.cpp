@@ -43,9 +43,9 @@ GfxDevice* MakeCountingDevice()
 class CountingClient
 {
 public:
-    explicit CountingClient(uint32_t flags)
+    explicit CountingClient(uint32_t flags, GfxDevice* (*makeDevice)() = &MakeCountingDevice)
     {
-        GetGfxDeviceSetupServices().createMetalDevice = &MakeCountingDevice;
+        GetGfxDeviceSetupServices().createMetalDevice = makeDevice;
         ConsoleCapture console;
         m_Client = static_cast<GfxDeviceClient*>(CreateGfxDevice(kRendererMetal, flags));
         GetGfxDeviceSetupServices().createMetalDevice = nullptr;
@@ -850,6 +850,46 @@ TEST(GfxDeviceClientFrames, PresentArgumentsReachTheDeviceAsGiven)
         client->Finish();
         EXPECT_EQ(client.Device().Calls(c.call), 1);
         EXPECT_EQ(client.Device().Calls("PresentFrame") + client.Device().Calls("PresentFrameWithArgument"), 1);
+    }
+}
+
+namespace gfxdeviceclienttests_detail
+{
+// The counting device, keeping the compare mode of every sampling call it receives.
+class SamplingCompareDevice : public gfxtest::CountingGfxDevice
+{
+public:
+    void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
+                            TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace,
+                            int compareMode) override
+    {
+        compareModes.push_back(compareMode);
+        gfxtest::CountingGfxDevice::SetTextureSampling(texture, dim, filter, wrapU, wrapV, wrapW, anisoLevel, mipBias, hasMipMap, colorSpace,
+                                                       compareMode);
+    }
+    std::vector<int> compareModes;
+};
+
+GfxDevice* MakeSamplingCompareDevice()
+{
+    LastCountingDevice() = new SamplingCompareDevice();
+    return LastCountingDevice();
+}
+} // namespace gfxdeviceclienttests_detail
+
+// The sampler's compare mode reaches the real device as given, through the render thread's
+// stream as well as straight through.
+TEST(GfxDeviceClientRecords, TheSamplersCompareModeReachesTheDeviceAsGiven)
+{
+    for (uint32_t flags : { uint32_t(kGfxCreateThreaded), uint32_t(0) })
+    {
+        SCOPED_TRACE(flags);
+        CountingClient client(flags, &MakeSamplingCompareDevice);
+        for (int mode : { 0, 1, 2 })
+            client->SetTextureSampling(7, kTexDim2D, kTexFilterBilinear, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 1, 0.0f, false,
+                                       kTexColorSpaceLinear, mode);
+        client->Finish();
+        EXPECT_EQ(static_cast<SamplingCompareDevice&>(client.Device()).compareModes, (std::vector<int>{ 0, 1, 2 }));
     }
 }
 

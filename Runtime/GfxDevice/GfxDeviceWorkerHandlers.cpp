@@ -216,7 +216,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         const SamplingPayload p = r.ReadRecord<SamplingPayload>();
         d.SetTextureSampling(p.texture, static_cast<TextureDimension>(p.dim), static_cast<TextureFilterMode>(p.filter),
                              static_cast<TextureWrapMode>(p.wrapU), static_cast<TextureWrapMode>(p.wrapV), static_cast<TextureWrapMode>(p.wrapW), p.aniso,
-                             p.mipBias, p.hasMips != 0, static_cast<TextureColorSpace>(p.colorSpace));
+                             p.mipBias, p.hasMips != 0, static_cast<TextureColorSpace>(p.colorSpace), p.compareMode);
         r.Release();
         return true;
     }

@@ -98,31 +98,21 @@ void JsonWriteTransfer::WriteVersion(int version)
         return;
     }
     Level& level = m_Levels.back();
-    if (level.isArray)
-    {
-        ErrorString("Unexpected node type.");
-        return;
-    }
     char text[16];
     const int length = std::snprintf(text, sizeof(text), "%d", version);
-    WriteKey("serializedVersion");
+    AttachToParent(level, "serializedVersion");
     m_Document.String(text, static_cast<rapidjson::SizeType>(length), true);
-    ++level.count;
     level.hasVersion = true;
     m_TextEstimate += 4;
 }
 
-void JsonWriteTransfer::AttachToParent(JsonValue& parent, const char* name, JsonValue& node)
+void JsonWriteTransfer::AttachToParent(Level& parent, const char* name)
 {
-    if (parent.IsArray())
-        parent.PushBack(node, GetAllocator());
-    else if (parent.IsObject())
-    {
-        JsonValue key(name != nullptr ? name : "", GetAllocator());
-        parent.AddMember(key, node, GetAllocator());
-    }
-    else
-        ErrorString("Unexpected node type.");
+    // The node follows on the document's building stack: an object takes the name just before
+    // it, so the two become one member when the object is closed.
+    if (!parent.isArray)
+        WriteKey(name != nullptr ? name : "");
+    ++parent.count;
 }
 
 void JsonWriteTransfer::WriteHex64(const void* value)

@@ -35,11 +35,23 @@ public:
     // Class code declaring its version: written once, first, when above 1.
     void SetVersion(int16_t version);
 
+    // One open object or array of the document being built (the root object first): the
+    // parent the next field's node is attached to. Its members and elements are counted as they
+    // come and the node is made, at its final size, when it is closed.
+    struct Level
+    {
+        uint32_t count;
+        bool isArray;
+        bool hasVersion;
+    };
+
     // Adds "serializedVersion" (the decimal text of version) to the node being written.
     void WriteVersion(int version);
-    // Appends node to parent: the next element of an array, a new member of an object (no
-    // check for an existing member of that name); any other parent drops it with an error.
-    void AttachToParent(JsonValue& parent, const char* name, JsonValue& node);
+    // Places the node written next in parent: the next element of an array (the name is not
+    // used), or a new member of an object named name (no check for an existing member of that
+    // name, so a name written twice appears twice). Every field write and every version goes
+    // through here before its value is written.
+    void AttachToParent(Level& parent, const char* name);
 
     template<class T>
     void Transfer(T& data, const char* name, uint32_t meta = 0)
@@ -90,14 +102,6 @@ public:
     static void PrintValue(const JsonValue& value, core::string& out, bool pretty, size_t sizeHint = 0);
 
 private:
-    // One open object or array of the document being built.
-    struct Level
-    {
-        uint32_t count;
-        bool isArray;
-        bool hasVersion;
-    };
-
     bool BeginField(const char* name, uint32_t meta)
     {
         // Debug-only fields stay out of the text when the caller asks for it.
@@ -109,10 +113,7 @@ private:
             return false;
         }
         m_MetaStack.push_back(meta | m_MetaStack.back());
-        Level& level = m_Levels.back();
-        if (!level.isArray)
-            WriteKey(name != nullptr ? name : "");
-        ++level.count;
+        AttachToParent(m_Levels.back(), name);
         return true;
     }
     uint32_t TopMeta() const { return m_MetaStack.back(); }

@@ -147,15 +147,36 @@ TEST(JsonWriteTransfer, NamesWrittenTwiceAppearTwice)
     EXPECT_STREQ(text.c_str(), "{\"x\":1,\"x\":2}");
 }
 
-TEST(JsonWriteTransfer, AttachingToAScalarIsReportedAndDropped)
+// A version is attached like any field: a member of an object under "serializedVersion", the
+// next element of an array (whose elements have no names).
+TEST(JsonWriteTransfer, AVersionIsAttachedToItsParentLikeAField)
 {
-    LogCapture log;
-    JsonWriteTransfer writer(0);
-    JsonValue scalar(5);
-    JsonValue node(rapidjson::kObjectType);
-    writer.AttachToParent(scalar, "x", node);
-    EXPECT_EQ(log.Count("Unexpected node type."), 1u);
-    EXPECT_TRUE(scalar.IsInt());
+    struct Case
+    {
+        bool inArray;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { false, "{\"o\":{\"serializedVersion\":\"3\",\"x\":1}}" },
+        { true, "{\"o\":[\"3\",1]}" },
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        JsonWriteTransfer writer(0);
+        int32_t one = 1;
+        ASSERT_TRUE(c.inArray ? writer.BeginArrayField("o", 0) : writer.BeginObjectField("o", 0));
+        writer.WriteVersion(3);
+        writer.Transfer(one, "x");
+        if (c.inArray)
+            writer.EndArrayField();
+        else
+            writer.EndObjectField();
+        core::string text;
+        writer.Print(text, false);
+        EXPECT_STREQ(text.c_str(), c.expected) << "in array: " << c.inArray;
+        EXPECT_EQ(log.Count("Unexpected node type."), 0u);
+    }
 }
 
 TEST(JsonWriteTransfer, PrettyEmptyContainers)

@@ -74,7 +74,7 @@ void DestroyTextureObjectIDMap()
 // ---- Sampler settings ---------------------------------------------------------------------------------
 
 void GLTextureSettings::Apply(TextureID texture, GfxDevice& device, TextureDimension dimension, bool hasMipMap, int32_t colorSpace,
-                              int32_t /*compareMode: the device's sampler takes none*/, bool isNPOT) const
+                              int32_t compareMode, bool isNPOT) const
 {
     int32_t wrap = m_WrapMode;
     if (isNPOT && Texture::GetNPOTSupport() < 2 && dimension == kTexDim2D)
@@ -86,7 +86,7 @@ void GLTextureSettings::Apply(TextureID texture, GfxDevice& device, TextureDimen
     aniso = std::min(std::max(aniso, 1), 16);
     const TextureWrapMode w = static_cast<TextureWrapMode>(wrap);
     device.SetTextureSampling(texture, dimension, static_cast<TextureFilterMode>(m_FilterMode), w, w, w, aniso, m_MipBias, hasMipMap,
-                              static_cast<TextureColorSpace>(colorSpace));
+                              static_cast<TextureColorSpace>(colorSpace), compareMode);
 }
 
 // ---- Texture ----------------------------------------------------------------------------------------

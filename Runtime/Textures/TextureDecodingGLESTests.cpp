@@ -66,7 +66,7 @@ TEST_F(TextureDecodingGLES, EtcAndEacBlocksDecodeAsTheGpuDecodesThem)
         const TextureID texture = m_Device->CreateTextureID();
         m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), kSide, kSide, c.format, 1, 0, 0, kTexColorSpaceLinear);
         m_Device->SetTextureSampling(texture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, false,
-                                     kTexColorSpaceLinear);
+                                     kTexColorSpaceLinear, 2);
         const std::vector<uint8_t> drawn = Draw(texture, kSide, kSide, "texture(_MainTex, uv)");
         m_Device->DeleteTexture(texture);
 
@@ -98,7 +98,7 @@ TEST_F(TextureDecodingGLES, TheSmallestLevelCreateMipMapBuiltIsTheOneTextureLodR
     const TextureID texture = m_Device->CreateTextureID();
     m_Device->UploadTexture2D(texture, kTexDim2D, chain.data(), chain.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0, kTexColorSpaceLinear);
     m_Device->SetTextureSampling(texture, kTexDim2D, kTexFilterTrilinear, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, true,
-                                 kTexColorSpaceLinear);
+                                 kTexColorSpaceLinear, 2);
     const std::vector<uint8_t> drawn = Draw(texture, 4, 4, "textureLod(_MainTex, uv, 2.0)");
     m_Device->DeleteTexture(texture);
     for (int i = 0; i < 16; ++i)
@@ -133,7 +133,7 @@ TEST_F(TextureDecodingGLES, PvrtcTexturesTheGpuCannotSampleAreDecodedInSoftware)
             EXPECT_EQ(console.Text(), "WARNING: PVRTC texture format is not supported, decompressing texture\n");
         }
         m_Device->SetTextureSampling(texture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, false,
-                                     kTexColorSpaceLinear);
+                                     kTexColorSpaceLinear, 2);
         const std::vector<uint8_t> drawn = Draw(texture, c.width, c.height, "texture(_MainTex, uv)");
         m_Device->DeleteTexture(texture);
         std::vector<uint8_t> decoded(drawn.size());

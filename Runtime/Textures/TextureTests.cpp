@@ -98,6 +98,21 @@ TEST(Texture, AnisotropyThatReachesTheDevice)
     EXPECT_EQ(before, scope.device.samplings.size());
 }
 
+// A texture's sampler compare mode (2: leave the device texture's own setting) reaches the
+// device's sampler operation unchanged, as its last argument.
+TEST(Texture, TheSamplerCompareModeReachesTheDeviceUnchanged)
+{
+    TextureStateScope state;
+    TextureDeviceScope scope;
+    TextureScope texture;
+    MakeUploaded(*texture, kTexFilterBilinear, 1);
+    texture->ApplySettings();
+    const UploadRecordingDevice::Sampling* sampling = scope.device.LastSampling(texture->GetTextureID());
+    ASSERT_NE(nullptr, sampling);
+    EXPECT_EQ(texture->GetSamplerCompareMode(), 2);
+    EXPECT_EQ(sampling->compareMode, 2);
+}
+
 TEST(Texture, GlobalAnisoLimitsAreStoredAsGivenAndTheDeviceGetsOneToSixteen)
 {
     struct Case

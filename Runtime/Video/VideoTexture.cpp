@@ -166,7 +166,7 @@ void BaseVideoTexture::ApplyVideoSamplerState()
     if (device == nullptr)
         return;
     device->SetTextureSampling(m_TexID, kTexDim2D, kTexFilterBilinear, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 1, 0.0f, false,
-                               static_cast<TextureColorSpace>(GetActiveColorSpace()));
+                               static_cast<TextureColorSpace>(GetActiveColorSpace()), 2);
 }
 
 void BaseVideoTexture::InitVideoMemory(int32_t width, int32_t height)

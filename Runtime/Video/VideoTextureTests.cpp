@@ -36,11 +36,13 @@ class SamplingGfxDevice final : public gfxtest::CountingGfxDevice
 {
 public:
     void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
-                            TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override
+                            TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace,
+                            int compareMode) override
     {
         sampledTexture = texture;
         sampledFilter = filter;
-        gfxtest::CountingGfxDevice::SetTextureSampling(texture, dim, filter, wrapU, wrapV, wrapW, anisoLevel, mipBias, hasMipMap, colorSpace);
+        gfxtest::CountingGfxDevice::SetTextureSampling(texture, dim, filter, wrapU, wrapV, wrapW, anisoLevel, mipBias, hasMipMap, colorSpace,
+                                                       compareMode);
     }
     TextureID sampledTexture = 0;
     TextureFilterMode sampledFilter = kTexFilterNearest;

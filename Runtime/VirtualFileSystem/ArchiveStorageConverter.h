@@ -18,11 +18,8 @@
 class ArchiveStorageConverter;
 class ArchiveStorageReader;
 class ArchiveStorageWriter;
-
-namespace archivestorageconverter_detail
-{
-class ConverterInput;
-}
+class MemoryFile;
+class RingBufferMemoryFileData;
 
 // Called on the thread that processes.
 class IArchiveStorageConverterListener
@@ -65,9 +62,13 @@ private:
     void ReleaseConsumedInput();
 
     IArchiveStorageConverterListener* m_Listener;
-    archivestorageconverter_detail::ConverterInput* m_Input;
+    // The received bytes, appended by the feeding thread and read by the one that processes;
+    // blocks the reader has passed are recycled.
+    RingBufferMemoryFileData* m_InputData;
     uint64_t m_BytesFed = 0;
     uint64_t m_InputConsumed = 0;
+    // The ring seen as a file (it holds the ring's reference).
+    MemoryFile* m_InputFile = nullptr;
     ArchiveStorageReader* m_Reader = nullptr;
     ArchiveHeader m_SourceHeader;
     uint64_t m_RequiredBytes = 0;

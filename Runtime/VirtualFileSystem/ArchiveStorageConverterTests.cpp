@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace archivetest;
 
@@ -281,6 +283,45 @@ TEST(ArchiveStorageConverter, WaitsForTheHeaderAndTheBlockInfo)
     EXPECT_FLOAT_EQ(converter.GetProgress(), 1.0f);
     EXPECT_TRUE(converter.Finish(nullptr));
     EXPECT_EQ(ReadFileBytes(folder.File("out")), built.archive);
+}
+
+// The input is a ring of 32 KiB blocks whose consumed blocks are recycled for later input: fed
+// in pieces that end just before, on and just after the block edges, with or without the
+// worker (which bounds the ring while recompressing, so the stream passes through it several
+// times), a conversion writes what one fed in a single piece writes.
+TEST(ArchiveStorageConverter, PiecesAcrossTheInputRingsBlocksConvertAsOnePieceDoes)
+{
+    TempFolder folder;
+    std::vector<BlockLayout> stored;
+    for (int i = 0; i < 12; ++i)
+        stored.push_back({ kCompressionNone, false, 131072 });
+    const BuiltArchive source = BuildArchive(stored, BundleNodes(12 * 131072));
+    const std::string wholeCopy = folder.File("whole-copy");
+    const std::string wholeLz4 = folder.File("whole-lz4");
+    ASSERT_TRUE(Convert(source.archive, wholeCopy, kCompressionNone, false, source.archive.size()));
+    ASSERT_TRUE(Convert(source.archive, wholeLz4, kCompressionLz4, false, source.archive.size()));
+    ASSERT_EQ(ReadFileBytes(wholeCopy), source.archive);
+    const Bytes expectedLz4 = ReadFileBytes(wholeLz4);
+    ASSERT_FALSE(expectedLz4.empty());
+    struct Case
+    {
+        uint32_t target;
+        bool threaded;
+        size_t piece;
+    };
+    const Case cases[] = {
+        { kCompressionNone, false, 32767 }, { kCompressionNone, false, 32768 }, { kCompressionNone, false, 32769 },
+        { kCompressionNone, true, 32769 },  { kCompressionLz4, false, 32767 },  { kCompressionLz4, false, 32769 },
+        { kCompressionLz4, true, 32767 },   { kCompressionLz4, true, 32768 },   { kCompressionLz4, true, 100000 },
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("target " + std::to_string(c.target) + (c.threaded ? " threaded" : "") + " piece " + std::to_string(c.piece));
+        const std::string path = folder.File(("pieces" + std::to_string(index++)).c_str());
+        ASSERT_TRUE(Convert(source.archive, path, c.target, c.threaded, c.piece));
+        EXPECT_EQ(ReadFileBytes(path), c.target == kCompressionNone ? source.archive : expectedLz4);
+    }
 }
 
 TEST(ArchiveStorageConverter, FailuresAreReported)

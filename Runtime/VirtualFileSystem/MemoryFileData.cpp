@@ -287,6 +287,8 @@ RingBufferMemoryFileData::RingBufferMemoryFileData(MemLabelIdentifier label)
     , m_WriteBlock(nullptr)
     , m_StartOffset(0)
     , m_QueuedBytes(0)
+    , m_ShownWriteBlock(nullptr)
+    , m_ShownFill(0)
     , m_Queue(label)
     , m_FreeList(label)
     , m_Unbounded(true)
@@ -333,7 +335,7 @@ MemoryFileData* RingBufferMemoryFileData::Clone()
 uint64_t RingBufferMemoryFileData::GetSize()
 {
     Mutex::AutoLock lock(m_QueueMutex);
-    return m_StartOffset + m_QueuedBytes;
+    return m_StartOffset + m_QueuedBytes + m_ShownFill;
 }
 
 uint8_t* RingBufferMemoryFileData::AcquireBlock()
@@ -389,12 +391,21 @@ uint64_t RingBufferMemoryFileData::Write(uint64_t, uint64_t size, const void* so
                 Mutex::AutoLock lock(m_QueueMutex);
                 m_Queue.push_back(m_WriteBlock);
                 m_QueuedBytes += kBlockSize;
+                m_ShownWriteBlock = nullptr;
+                m_ShownFill = 0;
             }
             m_WriteBlock = nullptr;
             m_Fill = 0;
-            if (!m_ReaderNoWait)
-                m_ReaderSemaphore.Signal();
         }
+        else
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            m_ShownWriteBlock = m_WriteBlock;
+            m_ShownFill = m_Fill;
+        }
+        // A reader waiting for these bytes looks again.
+        if (!m_ReaderNoWait)
+            m_ReaderSemaphore.Signal();
     }
     return written;
 }
@@ -422,6 +433,12 @@ uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* 
                 block = m_Queue[index];
                 available = std::min(size - copied, m_QueuedBytes - offset);
             }
+            else if (index == m_Queue.size() && m_ShownWriteBlock != nullptr && m_QueuedBytes + m_ShownFill > offset)
+            {
+                // The queued blocks are whole until writing ends, so the write block starts here.
+                block = m_ShownWriteBlock;
+                available = std::min(size - copied, m_QueuedBytes + m_ShownFill - offset);
+            }
         }
         if (block == nullptr || available == 0)
         {
@@ -430,7 +447,7 @@ uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* 
                 // Writing may have finished between the look and this test: look once more.
                 Mutex::AutoLock lock(m_QueueMutex);
                 const uint64_t at = position + copied - m_StartOffset;
-                if (at / kBlockSize >= m_Queue.size() || m_QueuedBytes <= at)
+                if (m_QueuedBytes + m_ShownFill <= at)
                     return copied;
                 continue;
             }
@@ -496,6 +513,8 @@ void RingBufferMemoryFileData::EndWrite()
             m_QueuedBytes += m_Fill;
             m_WriteBlock = nullptr;
         }
+        m_ShownWriteBlock = nullptr;
+        m_ShownFill = 0;
         m_Fill = 0;
         m_WriteFinished = true;
     }

@@ -94,7 +94,8 @@ private:
 
 // A stream between one writer thread and one reader thread; the position given to Write is
 // ignored (append only). Reads and writes wait until the other side catches up, unless
-// SetBlocking(false) released both sides.
+// SetBlocking(false) released both sides. Every byte written is readable at once, those of the
+// partly filled write block included: a reader waits only for bytes not yet written.
 class RingBufferMemoryFileData : public MemoryFileData
 {
 public:
@@ -108,7 +109,8 @@ public:
     uint64_t Read(uint64_t position, uint64_t size, void* destination) override;
     uint64_t Write(uint64_t position, uint64_t size, const void* source) override;
     void SetSize(uint64_t size) override;
-    // Bytes of queued blocks only (the partly filled write block is not counted).
+    // Every byte written and not recycled ends before this: the queued blocks and the part of
+    // the write block filled so far.
     uint64_t GetSize() override;
     MemoryFileData* Clone() override;
 
@@ -131,6 +133,11 @@ private:
     uint8_t* m_WriteBlock;
     uint64_t m_StartOffset;
     uint64_t m_QueuedBytes;
+    // The write block as the reader may see it: the block and how much of it is filled, set by
+    // the writer under the queue mutex after each copy (the writer only ever adds bytes past
+    // what it has shown, so the reader copies the shown part without the lock).
+    uint8_t* m_ShownWriteBlock;
+    uint32_t m_ShownFill;
     dynamic_array<uint8_t*> m_Queue;
     Mutex m_QueueMutex;
     dynamic_array<uint8_t*> m_FreeList;

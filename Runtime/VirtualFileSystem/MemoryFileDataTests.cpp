@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -146,6 +147,30 @@ TEST(RingBufferMemoryFileData, BoundedWriterStopsAtTheLimitUntilBlocksAreRelease
     void* none = nullptr;
     EXPECT_FALSE(ring->LockData(&none));
     EXPECT_EQ(ring->Clone(), nullptr);
+    ring->ReleaseData();
+}
+
+// A reader sees every byte written at once, the partly filled write block's included, and
+// reads on across the edge of a queued block into it.
+TEST(RingBufferMemoryFileData, BytesOfThePartlyFilledBlockAreReadableAtOnce)
+{
+    constexpr uint64_t kBlock = RingBufferMemoryFileData::kBlockSize;
+    RingBufferMemoryFileData* ring = Make<RingBufferMemoryFileData>();
+    ring->SetBlocking(false);
+    const std::vector<uint8_t> bytes = Pattern(kBlock + 100, 5);
+    EXPECT_EQ(ring->Write(0, 100, bytes.data()), 100u);
+    EXPECT_EQ(ring->GetSize(), 100u);
+    std::vector<uint8_t> out(200);
+    EXPECT_EQ(ring->Read(0, 200, out.data()), 100u);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 100, out.begin()));
+
+    EXPECT_EQ(ring->Write(0, kBlock, bytes.data() + 100), kBlock); // fills the first block, starts the next
+    EXPECT_EQ(ring->GetSize(), kBlock + 100);
+    EXPECT_EQ(ring->Read(kBlock - 50, 200, out.data()), 150u);
+    EXPECT_TRUE(std::equal(bytes.begin() + kBlock - 50, bytes.end(), out.begin()));
+    ring->ReleaseBefore(kBlock + 100); // the first block is recycled, the write block stays
+    EXPECT_EQ(ring->Read(kBlock, 100, out.data()), 100u);
+    EXPECT_TRUE(std::equal(bytes.begin() + kBlock, bytes.end(), out.begin()));
     ring->ReleaseData();
 }
 

@@ -60,7 +60,7 @@ public:
     bool IsScissorEnabled() const override { CountConst("IsScissorEnabled"); return true; }
     RectInt GetScissorRect() const override { CountConst("GetScissorRect"); return RectInt(); }
     void SetTextures(ShaderType /*stage*/, int /*count*/, const GfxTextureBinding* /*bindings*/) override { Count("SetTextures"); }
-    void SetTextureSampling(TextureID /*texture*/, TextureDimension /*dim*/, TextureFilterMode /*filter*/, TextureWrapMode /*wrapU*/, TextureWrapMode /*wrapV*/, TextureWrapMode /*wrapW*/, int /*anisoLevel*/, float /*mipBias*/, bool /*hasMipMap*/, TextureColorSpace /*colorSpace*/) override { Count("SetTextureSampling"); }
+    void SetTextureSampling(TextureID /*texture*/, TextureDimension /*dim*/, TextureFilterMode /*filter*/, TextureWrapMode /*wrapU*/, TextureWrapMode /*wrapV*/, TextureWrapMode /*wrapW*/, int /*anisoLevel*/, float /*mipBias*/, bool /*hasMipMap*/, TextureColorSpace /*colorSpace*/, int /*compareMode*/) override { Count("SetTextureSampling"); }
     void SetShaderValuesByCopy(const ShaderPropertySheet& /*sheet*/) override { Count("SetShaderValuesByCopy"); }
     void SetShadersMainThread(const ShaderPass& /*pass*/, const ShaderPropertySheet* /*sheet*/, const void* /*extraData*/) override { Count("SetShadersMainThread"); }
     bool HasActiveProgram(ShaderType /*stage*/) override { Count("HasActiveProgram"); return true; }

@@ -757,7 +757,7 @@ void GfxDeviceMetal::RemoveTexture(TextureID id)
 }
 
 void GfxDeviceMetal::SetTextureSampling(TextureID texture, TextureDimension, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode,
-                                        TextureWrapMode, int anisoLevel, float, bool hasMipMap, TextureColorSpace)
+                                        TextureWrapMode, int anisoLevel, float, bool hasMipMap, TextureColorSpace, int)
 {
     TextureMetal* record = EnsureTextureRecord(texture);
     if (record == nullptr)

@@ -185,7 +185,8 @@ public:
     RectInt GetScissorRect() const override { return m_Scissor; }
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV,
-                            TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace) override;
+                            TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace,
+                            int compareMode) override;
     // Writes the values (and textures) a sheet holds into the current constant block of every
     // installed stage; parameters the sheet does not hold keep their values.
     void SetShaderValuesByCopy(const ShaderPropertySheet& sheet) override;

@@ -73,7 +73,7 @@ TEST(MetalTexturePool, TheDeviceTakesItsRecordsFromThePoolAndGivesThemBack)
         metaltesting::MetalDeviceScope device;
         device->UploadTexture2D(kept, kTexDim2D, texel, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
         device->SetTextureSampling(kept, kTexDim2D, kTexFilterTrilinear, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 8, 0, true,
-                                   kTexColorSpaceLinear);
+                                   kTexColorSpaceLinear, 2);
         device->UploadTexture2D(deleted, kTexDim2D, texel, 4, 1, 1, 4, 1, 0, 0, kTexColorSpaceLinear);
         const size_t inUse = pool.PageCount() * metal::TexturePool::kRecordsPerPage - pool.FreeCount();
         EXPECT_GE(inUse, 2u);

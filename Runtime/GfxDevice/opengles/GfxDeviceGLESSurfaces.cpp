@@ -190,7 +190,8 @@ void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureBinding* 
 }
 
 void GfxDeviceGLES::SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU,
-                                       TextureWrapMode, TextureWrapMode, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace)
+                                       TextureWrapMode, TextureWrapMode, int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace,
+                                       int compareMode)
 {
     if (dim < kTexDim2D || dim > kTexDimCubeArray)
         return;
@@ -198,7 +199,7 @@ void GfxDeviceGLES::SetTextureSampling(TextureID texture, TextureDimension dim, 
     TextureRecordGLES* r = FindOrCreateTextureRecord(texture, target);
     SetTexture(r->texture, r->target, 0, 4);
     const int f = filter == kTexFilterTrilinear && !hasMipMap ? kTexFilterBilinear : filter;
-    m_GL.SetTextureSamplerParams(r->target, f, wrapU, anisoLevel, hasMipMap, -1, mipBias);
+    m_GL.SetTextureSamplerParams(r->target, f, wrapU, anisoLevel, hasMipMap, compareMode, mipBias);
 }
 
 void GfxDeviceGLES::AdoptNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dim)

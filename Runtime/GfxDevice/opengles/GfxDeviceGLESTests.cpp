@@ -555,7 +555,7 @@ TEST_P(GfxDeviceGLESTest, TextureRecordsAndSurfaceCountersAreMadeUnderTheDeviceL
         GTEST_SKIP() << "the default allocators are not active";
     const TextureID sampled = m_Device->CreateTextureID();
     m_Device->SetTextureSampling(sampled, kTexDim2D, kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, false,
-                                 kTexColorSpaceLinear);
+                                 kTexColorSpaceLinear, 2);
     const TextureID adopted = m_Device->CreateTextureID();
     m_Device->AdoptNativeTexture(adopted, reinterpret_cast<void*>(uintptr_t(0)), kTexDim2D);
     RenderSurfaceBase* depth = nullptr;
@@ -723,7 +723,7 @@ TEST_P(GfxDeviceGLESTest, ATexturedQuadDrawnWithAGLSLProgramShowsItsTexels)
     const TextureID texture = m_Device->CreateTextureID();
     m_Device->UploadTexture2D(texture, kTexDim2D, texels, sizeof(texels), 2, 2, 4, 1, 0, 0, kTexColorSpaceLinear);
     m_Device->SetTextureSampling(texture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, false,
-                                 kTexColorSpaceLinear);
+                                 kTexColorSpaceLinear, 2);
 
     GpuProgramSource source;
     source.text = quad_detail::QuadShader(GetParam());
@@ -774,6 +774,82 @@ TEST_P(GfxDeviceGLESTest, ATexturedQuadDrawnWithAGLSLProgramShowsItsTexels)
     m_Device->DestroyGpuProgram(program);
     m_Device->DeleteTexture(texture);
     Destroy(color, depth);
+}
+
+// The sampler's compare mode reaches GL: a depth texture made without the shadow-map flag (so
+// without comparison) and given compare mode 0 reads through a shadow sampler as the comparison
+// of each reference with its depth (less or equal: 1), and a later mode 2 leaves it so.
+TEST_P(GfxDeviceGLESTest, TheSamplersCompareModeMakesADepthTextureReadAsAComparison)
+{
+    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    if (GetParam() != 3 || !caps.gl.hasDepthTextures || !caps.gl.hasShadowSamplers)
+        GTEST_SKIP() << "shadow samplers are drawn here with OpenGL ES 3 text";
+    const int W = 8, H = 8;
+    const float black[4] = { 0, 0, 0, 1 };
+    const TextureID shadowID = m_Device->CreateTextureID();
+    RenderSurfaceBase* shadowDepth = m_Device->CreateDepthSurface(shadowID, W, H, 1, kTexDim2D, kDepthFormat24, 0);
+    RenderSurfaceBase* shadowColor = m_Device->CreateColorSurface(m_Device->CreateTextureID(), W, H, 1, 1, kTexDim2D, 0, 0);
+    Bind(shadowColor, shadowDepth);
+    m_Device->Clear(7, black, 0.5f, 0);
+
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(W, H, &depth);
+    // The left half compares 0.25 with the stored 0.5 (passes), the right half 0.75 (fails).
+    const std::string glsl = "#version 300 es\nuniform highp mat4 orvex_MatrixVP;\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                             "in highp vec4 _glesMultiTexCoord0;\nout highp vec2 uv;\n"
+                             "void main() { uv = _glesMultiTexCoord0.xy; gl_Position = orvex_MatrixVP * _glesVertex; }\n#endif\n"
+                             "#ifdef FRAGMENT\nuniform highp sampler2DShadow _MainTex;\nin highp vec2 uv;\nout highp vec4 fragColor;\n"
+                             "void main() { fragColor = vec4(vec3(texture(_MainTex, vec3(uv, uv.x < 0.5 ? 0.25 : 0.75))), 1.0); }\n#endif\n";
+    GpuProgramSource source;
+    source.text = glsl;
+    source.name = "Test/ShadowCompare";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = m_Device->CreateGpuProgram(4, source, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    GlslGpuProgramGLES* shadowProgram = static_cast<GlslGpuProgramGLES*>(program);
+    ASSERT_EQ(shadowProgram->GetParams().m_Textures.size(), 1u);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<int> modes;
+    };
+    const Case cases[] = {
+        { "compare", { 0 } },
+        { "compare, then leave it", { 0, 2 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int mode : c.modes)
+            m_Device->SetTextureSampling(shadowID, kTexDim2D, kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapClamp, 0, 0.0f, false,
+                                         kTexColorSpaceLinear, mode);
+        Bind(color, depth);
+        m_Device->Clear(7, black, 1.0f, 0);
+        quad_detail::Values values;
+        values.texture = shadowID;
+        std::vector<uint8_t> buffer;
+        WriteParamValues(shadowProgram->GetParams(), values, buffer);
+        GpuProgram* programs[kShaderTypeCount] = { nullptr, program, program, nullptr, nullptr, nullptr };
+        const GpuProgramParameters* params[kShaderTypeCount] = {};
+        const uint8_t* buffers[kShaderTypeCount] = { nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr };
+        SetPlainDrawState(*m_Device, true);
+        m_Device->SetShadersThreadable(programs, params, buffers);
+        DrawFullScreenQuad(*m_Device, output.channelMask);
+
+        const std::vector<uint8_t> pixels = Read(W, H);
+        for (int y : { 1, 6 })
+        {
+            EXPECT_EQ(pixels[(y * W + 1) * 4], 255) << "left, row " << y;
+            EXPECT_EQ(pixels[(y * W + 6) * 4], 0) << "right, row " << y;
+        }
+        EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    m_Device->DestroyGpuProgram(program);
+    Destroy(color, depth);
+    Destroy(shadowColor, shadowDepth);
 }
 
 TEST_P(GfxDeviceGLESTest, CopyTextureNeedsTheSameBlockSizeNotTheSameFormat)
@@ -861,6 +937,54 @@ TEST_P(GfxDeviceGLESTest, AMultisampledTargetResolvesItsOwnPixelsIntoItsTexture)
         Bind(m_Device->GetBackBufferColor(), m_Device->GetBackBufferDepth());
         for (RenderSurfaceBase* s : { source, other, resolved })
             m_Device->DestroySurface(s);
+    }
+}
+
+// A multisampled active target is resolved before its pixels are read back or copied into a
+// texture (GL reads no pixels from a multisampled framebuffer): the whole target straight into
+// the destination, a part of it through a resolved copy of its own.
+TEST_P(GfxDeviceGLESTest, AMultisampledTargetIsResolvedBeforeItIsReadOrCopied)
+{
+    const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    if (!c.hasMSAA || c.hasMSAARenderToTexture || !c.hasFramebufferBlit)
+        GTEST_SKIP() << "no multisampled renderbuffers resolved by a blit at this level";
+    struct Case
+    {
+        const char* name;
+        bool copy;
+        int x, y, width, height;
+    };
+    const Case cases[] = {
+        { "read back", false, 0, 0, 4, 4 },
+        { "whole target copied", true, 0, 0, 4, 4 },
+        { "part copied", true, 1, 1, 2, 2 },
+    };
+    const float green[4] = { 0, 1, 0, 1 }, black[4] = { 0, 0, 0, 1 };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        RenderSurfaceBase* source = m_Device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* copy = m_Device->CreateColorSurface(m_Device->CreateTextureID(), k.width, k.height, 1, 1, kTexDim2D, 0, 0);
+        ASSERT_GT(source->samples, 1);
+        Bind(copy, nullptr);
+        m_Device->Clear(1, black, 1.0f, 0);
+        Bind(source, nullptr);
+        m_Device->Clear(1, green, 1.0f, 0);
+        std::vector<uint8_t> pixels;
+        if (k.copy)
+        {
+            m_Device->CopyFramebufferToTexture(copy, nullptr, k.x, k.y, k.width, k.height);
+            Bind(copy, nullptr);
+        }
+        pixels = Read(k.width, k.height);
+        for (size_t i = 0; i < pixels.size(); i += 4)
+        {
+            EXPECT_EQ((std::vector<int>{ pixels[i], pixels[i + 1], pixels[i + 2] }), (std::vector<int>{ 0, 255, 0 })) << "pixel " << i / 4;
+        }
+        EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        Bind(m_Device->GetBackBufferColor(), m_Device->GetBackBufferDepth());
+        m_Device->DestroySurface(source);
+        m_Device->DestroySurface(copy);
     }
 }
 
@@ -1986,6 +2110,97 @@ TEST_P(GfxDeviceGLESResourcesTest, ADepthCopyIntoALargerTextureCopiesTheSourceAn
     m_Device->DestroyGpuProgram(program);
     Destroy(source, sourceDepth);
     Destroy(probe, copy);
+}
+
+namespace depthcopy_detail
+{
+// The rectangles of the blits GL is handed, passed on to the driver's own entry.
+struct BlitRecord
+{
+    GLint source[4];
+    GLint destination[4];
+    GLbitfield mask;
+};
+std::vector<BlitRecord> g_Blits;
+PFNGLBLITFRAMEBUFFERPROC g_RealBlit = nullptr;
+
+void GL_APIENTRY RecordBlit(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1, GLbitfield mask, GLenum filter)
+{
+    g_Blits.push_back(BlitRecord{ { sx0, sy0, sx1, sy1 }, { dx0, dy0, dx1, dy1 }, mask });
+    g_RealBlit(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
+}
+
+// Puts the recorder in the device's entry table for its lifetime.
+class BlitRecorderScope
+{
+public:
+    explicit BlitRecorderScope(GLFunctionsGLES& gl) : m_GL(gl), m_Saved(gl.glBlitFramebuffer)
+    {
+        g_RealBlit = m_Saved;
+        g_Blits.clear();
+        gl.glBlitFramebuffer = &RecordBlit;
+    }
+    ~BlitRecorderScope()
+    {
+        m_GL.glBlitFramebuffer = m_Saved;
+        g_Blits.clear();
+    }
+    BlitRecorderScope(const BlitRecorderScope&) = delete;
+    BlitRecorderScope& operator=(const BlitRecorderScope&) = delete;
+
+private:
+    GLFunctionsGLES& m_GL;
+    PFNGLBLITFRAMEBUFFERPROC m_Saved;
+};
+} // namespace depthcopy_detail
+
+// The depth copy hands GL one depth blit over the smaller of the two sizes in each direction,
+// from the corner: a larger destination is never read past the source (whose pixels there GL
+// leaves undefined, which a driver that does not clip would write), a smaller one gets the
+// source's corner.
+TEST_P(GfxDeviceGLESResourcesTest, TheDepthCopyBlitsTheSmallerOfTheTwoSizes)
+{
+    if (GetParam() != 3 || !GetGraphicsCapabilities().gl.hasFramebufferBlit)
+        GTEST_SKIP() << "the depth blit needs OpenGL ES 3";
+    ASSERT_NE(m_Device->GetGL().gl.glBlitFramebuffer, nullptr);
+    struct Case
+    {
+        int sourceWidth, sourceHeight, copyWidth, copyHeight;
+        GLint width, height;
+    };
+    const Case cases[] = {
+        { 4, 4, 8, 8, 4, 4 },
+        { 8, 8, 4, 4, 4, 4 },
+        { 8, 2, 4, 6, 4, 2 },
+        { 6, 6, 6, 6, 6, 6 },
+    };
+    const float black[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sourceWidth << "x" << c.sourceHeight << " into " << c.copyWidth << "x" << c.copyHeight);
+        RenderSurfaceBase* sourceDepth = nullptr;
+        RenderSurfaceBase* source = MakeTarget(c.sourceWidth, c.sourceHeight, &sourceDepth);
+        RenderSurfaceBase* copy = m_Device->CreateDepthSurface(m_Device->CreateTextureID(), c.copyWidth, c.copyHeight, 1, kTexDim2D, kDepthFormat24, 0);
+        Bind(source, sourceDepth);
+        m_Device->Clear(3, black, 0.25f, 0);
+        {
+            depthcopy_detail::BlitRecorderScope recorder(m_Device->GetGL().gl);
+            m_Device->CopyDepthToTexture(nullptr, copy);
+            ASSERT_EQ(depthcopy_detail::g_Blits.size(), 1u);
+            const depthcopy_detail::BlitRecord& blit = depthcopy_detail::g_Blits[0];
+            EXPECT_EQ(blit.mask, static_cast<GLbitfield>(GL_DEPTH_BUFFER_BIT));
+            const GLint expected[4] = { 0, 0, c.width, c.height };
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_EQ(blit.source[i], expected[i]) << "source " << i;
+                EXPECT_EQ(blit.destination[i], expected[i]) << "destination " << i;
+            }
+        }
+        EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        LogCapture log;
+        m_Device->DestroySurface(copy);
+        Destroy(source, sourceDepth);
+    }
 }
 
 TEST_P(GfxDeviceGLESResourcesTest, ValuesSetByCopyFromASheetReachTheProgramAndOnlyThose)

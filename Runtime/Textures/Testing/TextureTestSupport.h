@@ -46,6 +46,7 @@ public:
         int aniso;
         float mipBias;
         bool hasMipMap;
+        int compareMode;
     };
     struct Read
     {
@@ -124,9 +125,9 @@ public:
         Record(std::move(upload));
     }
     void SetTextureSampling(TextureID id, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU, TextureWrapMode, TextureWrapMode, int aniso,
-                            float mipBias, bool hasMipMap, TextureColorSpace) override
+                            float mipBias, bool hasMipMap, TextureColorSpace, int compareMode) override
     {
-        samplings.push_back(Sampling{ id, dim, filter, wrapU, aniso, mipBias, hasMipMap });
+        samplings.push_back(Sampling{ id, dim, filter, wrapU, aniso, mipBias, hasMipMap, compareMode });
     }
     bool ReadPixelsToImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override
     {
