@@ -122,6 +122,8 @@ int32_t BaseRenderer::FillRenderNode(RenderNode* nodes, const VisibleRendererRec
     node.anchorProbeIndex = -1;
     node.anchorProbeValue = -1;
     node.drawFlags = 0;
+    node.hasMeshRecord = false;
+    node.nodeKind = static_cast<int32_t>(GetRendererType());
 
     node.worldMatrix = m_RendererData.worldMatrix;
     node.previousWorldMatrix = m_RendererData.previousWorldMatrix;

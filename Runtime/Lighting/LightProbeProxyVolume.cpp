@@ -172,6 +172,11 @@ bool IsLightProbeProxyVolumeSupported()
 
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager() { return s_Manager; }
 
+void CopyProxyVolumeTable(dynamic_array<LightProbeProxyVolumeRenderData>& destination, const dynamic_array<LightProbeProxyVolumeRenderData>& source)
+{
+    destination.assign(source.begin(), source.end());
+}
+
 // ---- The volume ----
 
 LightProbeProxyVolume::LightProbeProxyVolume(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}

@@ -141,6 +141,8 @@ void SetupProbeVolumeShaderParams(GfxDevice& device, const LightProbeProxyVolume
 
 // Null outside the class's life (its initialise and clean-up hooks make and destroy it).
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager();
+// The volumes' records as a snapshot: the destination keeps its own label.
+void CopyProxyVolumeTable(dynamic_array<LightProbeProxyVolumeRenderData>& destination, const dynamic_array<LightProbeProxyVolumeRenderData>& source);
 
 // Renderer codes 2, 18, 17, 14, 13, 21, 16 (not the OpenGL ES ones) with 3D textures and
 // texture format 6 or 20.

@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -17,9 +18,9 @@ namespace rendernodequeue_detail
 {
 constexpr uint32_t kMinPageSize = 32768;
 
-// The queues live a cull each (with the cull's shared scene), and each takes a page at once and
-// one at the first allocation of each preparation range that allocates: their pages of the usual size are kept here between frames, and
-// released at the engine's shutdown.
+// The queues live a cull each (with the cull's shared scene); each takes a page at once and one
+// at the first allocation of each preparation range that allocates. Their pages of the usual
+// size are kept here between frames and released at the engine's shutdown.
 PagePool& NodePagePool()
 {
     static PagePool pool(kMemRenderer, kMinPageSize);
@@ -33,7 +34,7 @@ RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label)
 {
 }
 
-RenderNodeQueue::~RenderNodeQueue() { Clear(); }
+RenderNodeQueue::~RenderNodeQueue() { Cleanup(); }
 
 namespace rendernodequeue_detail
 {
@@ -225,21 +226,22 @@ void HandRendererToMainThread(RenderNodePrepareContext& context)
         context.deferred->push_back(context.position);
 }
 
-void RenderNodeQueue::AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count, const JobFence& dependsOn)
+void RenderNodeQueue::PrepareRenderNodes(BaseRenderer* const* renderers, const float* lodFades, size_t count, uint32_t flags,
+                                         const JobFence& dependsOn)
 {
     // The entry array is kept from one preparation to the next: a fresh one each frame would
     // be fresh pages too, faulted in one by one on this thread before any range could start.
     m_Entries.resize_uninitialized(count);
-    Prepare(m_Entries.data(), renderers, lodFades, count, dependsOn);
+    Prepare(m_Entries.data(), renderers, lodFades, count, flags, dependsOn);
 }
 
 void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count, const JobFence& dependsOn)
 {
-    Prepare(entries, nullptr, nullptr, count, dependsOn);
+    Prepare(entries, nullptr, nullptr, count, 0, dependsOn);
 }
 
 void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count,
-                              const JobFence& dependsOn)
+                              uint32_t flags, const JobFence& dependsOn)
 {
     using namespace rendernodequeue_detail;
     // No visible renderer: nothing is scheduled and the queue stays as it was, counts too.
@@ -249,6 +251,9 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
     m_JobNodeCount = 0;
     m_ProjectorNodeCount = 0;
     const size_t base = m_Nodes.size();
+    // Sized once for the worst case: every renderer a node, and one per projector after them.
+    const size_t projectors = (flags & kPrepareForProjectorNodes) != 0 ? GetCameraManager().GetProjectors().size() : 0;
+    m_Nodes.reserve(base + count + projectors);
     m_Nodes.resize_uninitialized(base + count);
 
     RenderNodePreparation prep;
@@ -349,12 +354,12 @@ void RenderNodeQueue::ReleaseNode(uint32_t index)
             node.materials[i].shared->Release(kMemMaterial);
 }
 
-void RenderNodeQueue::Clear()
+void RenderNodeQueue::Cleanup()
 {
     CompleteJobFence(m_PendingReaders);
     for (uint32_t i = 0; i < m_Nodes.size(); ++i)
         ReleaseNode(i);
-    m_Nodes.clear();
+    m_Nodes.clear_dealloc();
     m_JobNodeCount = 0;
     m_ProjectorNodeCount = 0;
     m_SharedLighting = LightingEnvironment();

@@ -112,6 +112,8 @@ TEST(RenderNodeQueue, FillCopiesTheRendererDataAndSkipsRenderersThatQueueNothing
     EXPECT_EQ(b.instanceID, 1234);
     EXPECT_EQ(b.lodFade, -0.25f);
     EXPECT_EQ(b.data.flags, kRendererMesh | 0x540u);
+    EXPECT_EQ(a.nodeKind, static_cast<int32_t>(kRendererIntermediate)) << "each node names its renderer's kind";
+    EXPECT_EQ(b.nodeKind, static_cast<int32_t>(kRendererMesh));
 }
 
 // The cull saw both; then, the scene still locked (a handler of the visible objects runs), one
@@ -189,6 +191,16 @@ TEST(RenderNodeQueue, NodesHoldTheirSheetUntilTheQueueGoesAndCleanUpFirst)
         }
         EXPECT_EQ(s_CleanedUp, 2);
         EXPECT_EQ(sheet->GetRefCount(), 2);
+        // A clean-up does the same before the queue goes, and gives the node array back.
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { &renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        ASSERT_GT(queue.GetNodeCapacity(), 0u);
+        queue.Cleanup();
+        EXPECT_EQ(s_CleanedUp, 3);
+        EXPECT_EQ(sheet->GetRefCount(), 2);
+        EXPECT_EQ(queue.GetNodeCount(), 0u);
+        EXPECT_EQ(queue.GetNodeCapacity(), 0u);
     }
     EXPECT_EQ(sheet->GetRefCount(), 1);
     sheet->Release(sheet->GetMemLabel());
@@ -411,7 +423,7 @@ TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
         }
         for (size_t i = 0; i < kCount; ++i)
             EXPECT_EQ(seen[i], 1) << i;
-        queue.Clear();
+        queue.Cleanup();
     }
     // No visible renderer: nothing scheduled, the queue as it was.
     queue.AddVisibleRenderers(list.data() + 250, nullptr, 3);
@@ -606,7 +618,7 @@ TEST(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparation
             }
         }
         // The next preparation captures the lighting again.
-        queue.Clear();
+        queue.Cleanup();
         s_Ambient = 4.0f;
         queue.AddVisibleRenderers(list.data(), nullptr, 10);
         EXPECT_EQ(queue.GetSharedLighting().ambientSH[0], 4.0f);
