@@ -122,6 +122,7 @@ int32_t BaseRenderer::FillRenderNode(RenderNode* nodes, const VisibleRendererRec
     node.anchorProbeIndex = -1;
     node.anchorProbeValue = -1;
     node.drawFlags = 0;
+    node.batchKeyWord = 0;
     node.hasMeshRecord = false;
     node.nodeKind = static_cast<int32_t>(GetRendererType());
 

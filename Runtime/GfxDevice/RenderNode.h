@@ -151,7 +151,9 @@ struct RenderNode
     RenderNodeBatchDrawCallback batchDrawCallback;
     RenderNodePrepareCallback prepareCallback;
     RenderNodeCleanupCallback cleanupCallback;
-    uint32_t drawFlags; // RenderNodeDrawFlags
+    uint32_t drawFlags; // RenderNodeDrawFlags: the batch key's first word
+    // The batch key's second word (0 when filled): nodes whose words differ never share a run.
+    uint32_t batchKeyWord;
     // The custom data starts with a RenderNodeMeshRecord (mesh-based renderer kinds). Kept apart
     // from the draw flags, which the batcher compares and hands to the passes as they are.
     bool hasMeshRecord;
