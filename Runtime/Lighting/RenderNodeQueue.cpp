@@ -109,12 +109,14 @@ struct RenderNodePreparation
     RenderNodePrepareEntry* madeEntries = nullptr;
     BaseRenderer* const* renderers = nullptr;
     const float* lodFades = nullptr;
+    size_t base = 0; // the nodes queued before this preparation
     RenderNode* nodes = nullptr;
     Slot slots[rendernodequeue_detail::kMaxRanges];
     int slotCount = 0;
     std::atomic<int> nextSlot{ 0 };
     size_t jobNodeCount = 0;
     void* contexts[kRenderNodeKindCount] = {};
+    JobFence fence; // the range jobs and their compaction
 
     // One thread's share: ranges claimed one at a time until none is left, so a thread that
     // starts late (a worker still waking, one preempted on a busy machine) takes fewer of them
@@ -134,7 +136,7 @@ struct RenderNodePreparation
                  index = prep.nextSlot.fetch_add(1, std::memory_order_relaxed))
             {
                 t_JobPages = &*prep.slots[index].pages;
-                prep.RunRange(prep.slots[index]);
+                prep.PrepareRenderNodesJob(prep.slots[index]);
             }
         }
         t_JobPages = outerPages;
@@ -142,7 +144,7 @@ struct RenderNodePreparation
     }
 
     // One range: written from the range's start on.
-    void RunRange(Slot& slot)
+    void PrepareRenderNodesJob(Slot& slot)
     {
         using namespace rendernodequeue_detail;
         if (madeEntries != nullptr)
@@ -181,7 +183,7 @@ struct RenderNodePreparation
 
     // After all ranges: each range's empty tail takes nodes from the end of the last non-empty
     // later range, so the nodes lie together from index 0.
-    static void Compact(void* userData)
+    static void CompactRenderNodes(void* userData)
     {
         RenderNodePreparation& prep = *static_cast<RenderNodePreparation*>(userData);
         int last = prep.slotCount - 1;
@@ -243,20 +245,21 @@ void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, 
 void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count,
                               uint32_t flags, const JobFence& dependsOn)
 {
-    using namespace rendernodequeue_detail;
     // No visible renderer: nothing is scheduled and the queue stays as it was, counts too.
     if (count == 0)
         return;
+    RenderNodePreparation prep;
+    ScheduleRenderNodePreparation(prep, entries, renderers, lodFades, count, flags, dependsOn);
+    FinishRenderNodePreparation(prep);
+}
+
+void RenderNodeQueue::ScheduleRenderNodePreparation(RenderNodePreparation& prep, const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers,
+                                                    const float* lodFades, size_t count, uint32_t flags, const JobFence& dependsOn)
+{
+    using namespace rendernodequeue_detail;
     CompleteJobFence(m_PendingReaders); // appending may move the array
     m_JobNodeCount = 0;
     m_ProjectorNodeCount = 0;
-    const size_t base = m_Nodes.size();
-    // Sized once for the worst case: every renderer a node, and one per projector after them.
-    const size_t projectors = (flags & kPrepareForProjectorNodes) != 0 ? GetCameraManager().GetProjectors().size() : 0;
-    m_Nodes.reserve(base + count + projectors);
-    m_Nodes.resize_uninitialized(base + count);
-
-    RenderNodePreparation prep;
     prep.queue = this;
     prep.entries = entries;
     if (renderers != nullptr)
@@ -265,10 +268,16 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
         prep.renderers = renderers;
         prep.lodFades = lodFades;
     }
-    prep.nodes = m_Nodes.data() + base;
     for (uint32_t kind = 0; kind < kRenderNodeKindCount; ++kind)
         if (s_KindCallbacks[kind].createContext != nullptr)
             prep.contexts[kind] = s_KindCallbacks[kind].createContext();
+
+    // Sized once for the worst case: every renderer a node, and one per projector after them.
+    prep.base = m_Nodes.size();
+    const size_t projectors = (flags & kPrepareForProjectorNodes) != 0 ? GetCameraManager().GetProjectors().size() : 0;
+    m_Nodes.reserve(prep.base + count + projectors);
+    m_Nodes.resize_uninitialized(prep.base + count);
+    prep.nodes = m_Nodes.data() + prep.base;
 
     // Without workers one range; with them ranges of at least kMinEntriesPerRange, at most
     // kMaxRanges of them, a multiple of 8 nodes long (8 nodes end on a cache line boundary, so
@@ -298,21 +307,21 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
         if (dependsOn.HasFence())
             SyncFence(dependsOn);
         RenderNodePreparation::Runner(&prep, 0);
-        RenderNodePreparation::Compact(&prep);
+        RenderNodePreparation::CompactRenderNodes(&prep);
     }
+    else if (dependsOn.HasFence())
+        ScheduleJobForEachDepends(prep.fence, &RenderNodePreparation::Runner, &prep, runners, dependsOn, &RenderNodePreparation::CompactRenderNodes);
     else
-    {
-        JobFence fence;
-        if (dependsOn.HasFence())
-            ScheduleJobForEachDepends(fence, &RenderNodePreparation::Runner, &prep, runners, dependsOn, &RenderNodePreparation::Compact);
-        else
-            ScheduleJobForEach(fence, &RenderNodePreparation::Runner, &prep, runners, &RenderNodePreparation::Compact);
-        CompleteJobFence(fence);
-    }
+        ScheduleJobForEach(prep.fence, &RenderNodePreparation::Runner, &prep, runners, &RenderNodePreparation::CompactRenderNodes);
+}
 
+void RenderNodeQueue::FinishRenderNodePreparation(RenderNodePreparation& prep)
+{
+    using namespace rendernodequeue_detail;
+    CompleteJobFence(prep.fence);
     // The handed-back entries, range by range, after the jobs' nodes.
     RenderNodePrepareContext context;
-    context.entries = entries;
+    context.entries = prep.entries;
     context.nodes = prep.nodes;
     context.fillCount = prep.jobNodeCount;
     context.queue = this;
@@ -320,7 +329,7 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
     for (int j = 0; j < prep.slotCount; ++j)
         for (size_t position : prep.slots[j].deferred)
         {
-            const uint32_t kind = KindOf(entries[position]);
+            const uint32_t kind = KindOf(prep.entries[position]);
             context.position = position;
             context.end = position + 1;
             context.kindContext = prep.contexts[kind];
@@ -328,7 +337,7 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
             (prepare != nullptr ? prepare : &DefaultPrepareRenderNodesMainThread)(context);
         }
     m_JobNodeCount = prep.jobNodeCount;
-    m_Nodes.resize_uninitialized(base + context.fillCount);
+    m_Nodes.resize_uninitialized(prep.base + context.fillCount);
 
     for (uint32_t kind = 0; kind < kRenderNodeKindCount; ++kind)
         if (prep.contexts[kind] != nullptr && s_KindCallbacks[kind].destroyContext != nullptr)

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 class LightProbes;
+struct RenderNodePreparation;
 
 // One visible renderer handed to the preparation (the per-kind prepare functions below).
 struct RenderNodePrepareEntry
@@ -110,6 +111,12 @@ private:
     // With renderers, entries is room for count entries that the ranges make from them.
     void Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count, uint32_t flags,
                  const JobFence& dependsOn);
+    // Sizes the node array, lays out the ranges, captures the lighting and schedules the range
+    // jobs (runs them here without workers); the finish waits for them, fills the handed-back
+    // entries on this thread and destroys the kinds' contexts.
+    void ScheduleRenderNodePreparation(RenderNodePreparation& prep, const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers,
+                                       const float* lodFades, size_t count, uint32_t flags, const JobFence& dependsOn);
+    void FinishRenderNodePreparation(RenderNodePreparation& prep);
 
     friend struct RenderNodePreparation;
 
