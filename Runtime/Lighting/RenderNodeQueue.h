@@ -177,14 +177,3 @@ void HandRendererToMainThread(RenderNodePrepareContext& context);
 // Main thread: the current entry's node through its renderer's AddAsRenderNode (the fill of
 // kinds without prepare functions).
 void FillRenderNodeOnMainThread(RenderNodePrepareContext& context);
-
-// The registration in its first form, for kinds written against it: main thread and job.
-struct RenderNodePrepareCallbacks
-{
-    RenderNodePrepareFunction mainThread = nullptr;
-    RenderNodePrepareFunction job = nullptr;
-};
-inline void SetRenderNodePrepareCallbacks(uint32_t kind, const RenderNodePrepareCallbacks& callbacks)
-{
-    RegisterRenderNodeKindCallbacks(kind, callbacks.mainThread, callbacks.job);
-}
