@@ -253,8 +253,9 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
     FinishRenderNodePreparation(prep);
 }
 
-void RenderNodeQueue::ScheduleRenderNodePreparation(RenderNodePreparation& prep, const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers,
-                                                    const float* lodFades, size_t count, uint32_t flags, const JobFence& dependsOn)
+void RenderNodeQueue::ScheduleRenderNodePreparation(RenderNodePreparation& prep, const RenderNodePrepareEntry* entries,
+                                                    BaseRenderer* const* renderers, const float* lodFades, size_t count, uint32_t flags,
+                                                    const JobFence& dependsOn)
 {
     using namespace rendernodequeue_detail;
     CompleteJobFence(m_PendingReaders); // appending may move the array

@@ -346,7 +346,8 @@ void RecordRunDraw(const BatchRunContext&, const BatchRun& run, uint32_t) { s_Ru
 TEST_F(BatchRendererGLES, NodesShareARunOnlyWhileBothWordsOfTheirBatchKeyAgree)
 {
     shadertest::Objects objects;
-    Shader* shader = objects.MakeShader(shadertest::ShaderWith("Test/BatchKey", { { shadertest::GLSLPass({ { "", ColourGLSL("", "vec4(1.0)") } }) } }));
+    const std::string glsl = ColourGLSL("", "vec4(1.0)");
+    Shader* shader = objects.MakeShader(shadertest::ShaderWith("Test/BatchKey", { { shadertest::GLSLPass({ { "", glsl } }) } }));
     Material* material = objects.MakeMaterial(shader);
     SharedMaterialData* shared = material->AcquireSharedMaterialData();
     ShaderLab::Pass& pass = *shader->GetRuntimeShader()->GetSubShader(0)->GetPass(0);
