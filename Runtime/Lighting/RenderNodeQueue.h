@@ -7,7 +7,7 @@
 // handed-back entries are filled by the kinds' main-thread prepare (or the renderer's
 // AddAsRenderNode). The scene's lighting (ambient probe, realtime probe scale, light probes) is
 // captured once per preparation, before the ranges start, and every fill reads it. Destroying
-// (or clearing) the queue runs each node's clean-up callback, then drops the node's references
+// (or cleaning up) the queue runs each node's clean-up callback, then drops the node's references
 // on its property sheet and materials. Prepared from the main thread; read-only for the render
 // jobs afterwards.
 //
