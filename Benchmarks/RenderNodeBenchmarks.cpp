@@ -100,7 +100,7 @@ void Prepare(benchmark::State& state, Fill fill)
         state.PauseTiming();
         nodes = queue.GetNodeCount();
         jobNodes = queue.GetJobNodeCount();
-        queue.Clear();
+        queue.Cleanup();
         state.ResumeTiming();
     }
     if (nodes != static_cast<size_t>(kRenderers))

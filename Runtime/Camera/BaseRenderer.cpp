@@ -122,6 +122,9 @@ int32_t BaseRenderer::FillRenderNode(RenderNode* nodes, const VisibleRendererRec
     node.anchorProbeIndex = -1;
     node.anchorProbeValue = -1;
     node.drawFlags = 0;
+    node.batchKeyWord = 0;
+    node.hasMeshRecord = false;
+    node.nodeKind = static_cast<int32_t>(GetRendererType());
 
     node.worldMatrix = m_RendererData.worldMatrix;
     node.previousWorldMatrix = m_RendererData.previousWorldMatrix;
@@ -193,17 +196,8 @@ void BaseRenderer::FillRenderNodeLighting(RenderNode& node, const LightProbes* p
     const uint32_t usage = node.data.GetLightProbeUsage();
     if (usage == kLightProbeUsageProxyVolume)
     {
-        // The component renderer kinds take the volume on their own game object; the override
-        // object's volume stands in when that has none (and for every other kind).
-        int32_t index = -1;
-        if (baserenderer_detail::s_ProxyVolumeQuery != nullptr)
-        {
-            const RendererType kind = GetRendererType();
-            if (kind >= kRendererMesh && kind <= kRendererBillboard)
-                index = baserenderer_detail::s_ProxyVolumeQuery(GetOwnerGameObjectID());
-            if (index == -1 && m_LightProbeVolumeOverride != 0)
-                index = baserenderer_detail::s_ProxyVolumeQuery(m_LightProbeVolumeOverride);
-        }
+        // The volumes' registry chooses (GetProxyVolumeIndex): none while it is off.
+        const int32_t index = baserenderer_detail::s_ProxyVolumeQuery != nullptr ? baserenderer_detail::s_ProxyVolumeQuery(*this) : -1;
         node.lightProbeProxyVolumeIndex = static_cast<int16_t>(index);
         if (index == -1)
             node.data.SetLightProbeUsage(kLightProbeUsageBlendProbes);

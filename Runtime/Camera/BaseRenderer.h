@@ -126,7 +126,7 @@ Transform* ResolveProbeAnchor(int32_t instanceID);
 
 // The proxy volume registry of the lighting code: the volume index of a game object, -1 when
 // it has none. Installed by the lighting module; without one every renderer has none.
-typedef int32_t (*LightProbeProxyVolumeQuery)(int32_t gameObjectID);
+typedef int32_t (*LightProbeProxyVolumeQuery)(const BaseRenderer& renderer);
 void SetLightProbeProxyVolumeQuery(LightProbeProxyVolumeQuery query);
 
 // The reflection-probe anchor of a renderer: the bounds its probes are chosen by and the probe

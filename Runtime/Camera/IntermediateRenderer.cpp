@@ -53,11 +53,11 @@ void InitializeIntermediateRendererPools(void*)
     using namespace intermediaterenderer_detail;
     if (s_MeshPool == nullptr)
     {
-        s_MeshPool = new PoolAllocator(kMemRenderer, false, "MeshIntermediateRenderer", sizeof(MeshIntermediateRenderer), kPoolBubbleSize, 16);
+        s_MeshPool = new PoolAllocator(kMemPoolAlloc, false, "MeshIntermediateRenderer", sizeof(MeshIntermediateRenderer), kPoolBubbleSize, 16);
         GetGlobalCallbacks().exitPlayMode.Register(&ClearSceneRenderersOnExitPlayMode);
     }
     if (s_CanvasBatchPool == nullptr)
-        s_CanvasBatchPool = new PoolAllocator(kMemRenderer, false, "CanvasBatchIntermediateRenderer", sizeof(CanvasBatchIntermediateRenderer),
+        s_CanvasBatchPool = new PoolAllocator(kMemPoolAlloc, false, "CanvasBatchIntermediateRenderer", sizeof(CanvasBatchIntermediateRenderer),
                                               kPoolBubbleSize, 16);
 }
 
@@ -177,7 +177,7 @@ int32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNode* nodes, const Visib
 
 // ---- CanvasBatchIntermediateRenderer
 
-CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer() : m_SubBatches(kMemRenderer) { m_CanvasUser.user = this; }
+CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer() : m_SubBatches(kMemDynamicArray) { m_CanvasUser.user = this; }
 
 CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(AssetUserList& canvasUsers, SharedGfxBuffer* vertexBuffer,
                                                                          VertexDeclaration* declaration, uint32_t channelMask, uint32_t vertexStride,

@@ -8,7 +8,12 @@
 #include "Runtime/GfxDevice/SharedGfxBuffer.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Memory/PoolAllocator.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Renderers/LightmapSettings.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -106,7 +111,7 @@ TEST_F(IntermediateRendererTest, NodesCarryTheMeshAndTheSubmeshAndMayBatch)
     EXPECT_EQ(node.staticBatchKey, mesh->GetMeshID());
     EXPECT_EQ(node.data.staticBatchFirstSubMesh, 1u);
     EXPECT_EQ(node.data.staticBatchSubMeshCount, 0u);
-    EXPECT_EQ(node.drawFlags, kRenderNodeMayBatch | kRenderNodeMayInstance | kRenderNodeHasMeshRecord);
+    EXPECT_EQ(node.drawFlags, kRenderNodeMayBatch | kRenderNodeMayInstance) << "may be batched, may be instanced, nothing else";
     EXPECT_EQ(node.materialCount, 1);
     ASSERT_NE(GetRenderNodeMeshRecord(node), nullptr);
     EXPECT_EQ(GetRenderNodeMeshRecord(node)->mesh, &mesh->GetMeshData());
@@ -239,6 +244,64 @@ TEST(SharedRendererScene, TheSceneQueuesTheVisibleRenderersAndLivesWhileReferenc
     EXPECT_EQ(mesh->GetMeshData().GetRefCount(), before);
 }
 
+namespace intermediaterenderer_tests
+{
+float s_SceneAmbient = 0.0f;
+void SceneAmbient(float coefficients[27])
+{
+    for (int i = 0; i < 27; ++i)
+        coefficients[i] = 0.0f;
+    coefficients[0] = s_SceneAmbient;
+}
+
+// Lightmap settings of the test's own and its ambient probe, put back however the test ends.
+struct SceneLightingScope
+{
+    SceneLightingScope() : previousSettings(GetGameManager(kLightmapSettingsSlot)), previousAmbient(GetAmbientProbeQuery())
+    {
+        lightmaps = Object::Produce<LightmapSettings>();
+        lightmaps->ResetToDefaults();
+        SetGameManager(kLightmapSettingsSlot, lightmaps);
+        SetAmbientProbeQuery(&SceneAmbient);
+    }
+    ~SceneLightingScope()
+    {
+        SetAmbientProbeQuery(previousAmbient);
+        SetGameManager(kLightmapSettingsSlot, previousSettings);
+        DestroyObjectHighLevel(lightmaps, true);
+    }
+    SceneLightingScope(const SceneLightingScope&) = delete;
+    SceneLightingScope& operator=(const SceneLightingScope&) = delete;
+    Object* previousSettings;
+    AmbientProbeQuery previousAmbient;
+    LightmapSettings* lightmaps = nullptr;
+};
+} // namespace intermediaterenderer_tests
+
+// The scene keeps what the render jobs read of the lighting as it was when it was made: the
+// ambient probe, the proxy volumes' records and the lightmap settings' shared data, which it
+// holds a reference on until its last reference goes.
+TEST_F(IntermediateRendererTest, TheSceneKeepsTheLightingItWasMadeWith)
+{
+    SceneLightingScope lighting;
+    const SharedLightmapSettingsData* shared = &lighting.lightmaps->GetSharedData();
+    const int32_t before = shared->GetRefCount();
+    s_SceneAmbient = 3.0f;
+    MeshIntermediateRenderer* r = Make(nullptr);
+    BaseRenderer* visible[] = { r };
+    SharedRendererScene* scene = SharedRendererScene::Create(visible, nullptr, 1);
+    ASSERT_NE(scene, nullptr);
+    s_SceneAmbient = 7.0f;
+    EXPECT_EQ(scene->GetLightingEnvironment().ambientSH[0], 3.0f);
+    EXPECT_EQ(scene->GetLightmapData(), shared);
+    EXPECT_EQ(shared->GetRefCount(), before + 1);
+    const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
+    EXPECT_EQ(scene->GetProxyVolumes().size(), volumes != nullptr ? volumes->GetRenderData().size() : 0u);
+    EXPECT_EQ(scene->GetProxyVolumes().get_memory_label(), kMemTempJobAlloc);
+    scene->Release();
+    EXPECT_EQ(shared->GetRefCount(), before);
+}
+
 TEST_F(IntermediateRendererTest, TheSceneListLastsOneFrame)
 {
     Matrix4x4f world;
@@ -298,6 +361,21 @@ TEST(IntermediateRendererPools, CleanupClearsTheSceneListBeforeThePoolGoes)
     EXPECT_EQ(MeshIntermediateRenderer::Create(world, nullptr, 0, 0, 1, true, 0, nullptr), nullptr);
     InitializeIntermediateRendererPools(nullptr);
     EXPECT_NE(GetMeshIntermediateRendererPool(), nullptr);
+}
+
+// The renderers' blocks are the pools' memory, the sub-batch records dynamic-array memory.
+TEST_F(IntermediateRendererTest, ThePoolsAndTheSubBatchArrayCarryTheirOwnMemoryLabels)
+{
+    ASSERT_NE(GetMeshIntermediateRendererPool(), nullptr);
+    ASSERT_NE(GetCanvasBatchIntermediateRendererPool(), nullptr);
+    EXPECT_EQ(GetMeshIntermediateRendererPool()->GetMemLabel(), kMemPoolAlloc);
+    EXPECT_EQ(GetCanvasBatchIntermediateRendererPool()->GetMemLabel(), kMemPoolAlloc);
+    AssetUserList canvasUsers;
+    const AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 0));
+    CanvasBatchIntermediateRenderer* r =
+        CanvasBatchIntermediateRenderer::Create(canvasUsers, nullptr, nullptr, 1, 24, nullptr, m_World, 0, bounds, 0, 0, 0, false, &m_List);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GetSubBatches().get_memory_label(), kMemDynamicArray);
 }
 
 // A canvas batch renderer queues nothing until it has a sub-batch; its node draws from its own

@@ -1,6 +1,9 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/SortingGroup.h"
 
 #include <new>
@@ -11,13 +14,19 @@ SharedRendererScene* SharedRendererScene::Create(BaseRenderer* const* visible, c
     if (block == nullptr)
         return nullptr;
     SharedRendererScene* scene = new (block) SharedRendererScene();
-    scene->m_Queue.AddVisibleRenderers(visible, lodFades, count);
+    scene->m_Queue.PrepareRenderNodes(visible, lodFades, count, kPrepareForProjectorNodes);
     if (const ReflectionProbeManager* probes = GetReflectionProbeManager())
     {
         scene->m_ProbeBounds.assign(probes->GetProbeBounds().begin(), probes->GetProbeBounds().end());
         scene->m_ProbeData.assign(probes->GetProbeData().begin(), probes->GetProbeData().end());
         scene->m_DefaultProbeBlend = probes->GetDefaultBlendData();
     }
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        CopyProxyVolumeTable(scene->m_ProxyVolumes, volumes->GetRenderData());
+    LightmapSettings* lightmaps = GetLightmapSettings();
+    CaptureLightingEnvironment(scene->m_LightingEnvironment, lightmaps, GetRenderSettings(), GetCurrentLightProbes());
+    if (lightmaps != nullptr)
+        scene->m_LightmapData = lightmaps->AcquireSharedData();
     if (const SortingGroupManager* groups = GetSortingGroupManager())
         groups->CopySortData(scene->m_SortingGroups);
     return scene;
@@ -32,7 +41,12 @@ void SharedRendererScene::ScheduleForwardLights(int32_t renderingPath, const Act
     m_Queue.SetPendingReaders(m_LightLists.fence);
 }
 
-SharedRendererScene::~SharedRendererScene() { m_LightLists.Complete(); }
+SharedRendererScene::~SharedRendererScene()
+{
+    m_LightLists.Complete();
+    if (m_LightmapData != nullptr)
+        m_LightmapData->Release();
+}
 
 void SharedRendererScene::BlendReflectionProbes()
 {

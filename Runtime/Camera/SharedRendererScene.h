@@ -5,12 +5,14 @@
 //
 // Done here: the two queues, the sorting-group snapshot, the per-node forward light lists
 // (scheduled by the camera's render, their fence completed by the forward loop before it reads
-// them) and each node's reflection-probe blend. The reflection probes are copied at creation.
-// Not done here: the proxy-volume and lighting snapshots, the lightmap data reference (the loops
-// capture those themselves).
+// them) and each node's reflection-probe blend. The reflection probes, the light probe proxy
+// volumes and the lighting environment are copied at creation, and the scene holds one
+// reference on the lightmap settings' shared data. Not done here: the visible lights (the cull
+// results keep them and hand them to the light lists).
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ReflectionProbeBlending.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Renderers/SortingGroupSortData.h"
@@ -19,10 +21,13 @@
 
 #include <cstddef>
 
+class SharedLightmapSettingsData;
+
 class SharedRendererScene : public ThreadSharedObject
 {
 public:
-    // Reference count 1; the first queue filled from the visible renderers (lodFades may be null),
+    // Reference count 1; the first queue filled from the visible renderers (lodFades may be null)
+    // with room for the projectors' nodes the camera's render appends next, then the snapshots
     // and the sorting groups' sort data as the manager last rebuilt it.
     static SharedRendererScene* Create(BaseRenderer* const* visible, const float* lodFades, size_t count);
     void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
@@ -56,14 +61,22 @@ public:
     const dynamic_array<AABB>& GetProbeBounds() const { return m_ProbeBounds; }
     const dynamic_array<ReflectionProbeData>& GetProbeData() const { return m_ProbeData; }
     const ReflectionProbeBlendData& GetDefaultProbeBlendData() const { return m_DefaultProbeBlend; }
+    // The light probe proxy volumes' records when the scene was made (empty without a manager),
+    // indexed as the nodes' proxy volume indices.
+    const dynamic_array<LightProbeProxyVolumeRenderData>& GetProxyVolumes() const { return m_ProxyVolumes; }
+    // The ambient probe, indirect scale and light probes as they were when the scene was made.
+    const LightingEnvironment& GetLightingEnvironment() const { return m_LightingEnvironment; }
+    // The lightmap settings' shared data the scene keeps alive (null without lightmap settings).
+    const SharedLightmapSettingsData* GetLightmapData() const { return m_LightmapData; }
 
 private:
     SharedRendererScene()
         : m_Queue(kMemTempJobAlloc), m_SecondQueue(kMemTempJobAlloc), m_SortingGroups(kMemTempJobAlloc), m_ReflectionProbeBlends(kMemTempJobAlloc),
-          m_ProbeBounds(kMemTempJobAlloc), m_ProbeData(kMemTempJobAlloc)
+          m_ProbeBounds(kMemTempJobAlloc), m_ProbeData(kMemTempJobAlloc), m_ProxyVolumes(kMemTempJobAlloc)
     {
     }
-    // Waits for the light-list jobs that still write into the scene before anything goes.
+    // Waits for the light-list jobs that still write into the scene, then lets the lightmap data
+    // go, before anything else goes.
     ~SharedRendererScene() override;
     friend class ThreadSharedObject;
 
@@ -78,4 +91,7 @@ private:
     dynamic_array<AABB> m_ProbeBounds;
     dynamic_array<ReflectionProbeData> m_ProbeData;
     ReflectionProbeBlendData m_DefaultProbeBlend{};
+    dynamic_array<LightProbeProxyVolumeRenderData> m_ProxyVolumes;
+    LightingEnvironment m_LightingEnvironment;
+    SharedLightmapSettingsData* m_LightmapData = nullptr;
 };

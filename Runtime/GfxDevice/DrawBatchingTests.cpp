@@ -47,7 +47,7 @@ struct MeshNodes
         for (size_t i = 0; i < n; ++i)
         {
             nodes[i].data.flags = kRendererMesh;
-            nodes[i].drawFlags = kRenderNodeHasMeshRecord;
+            nodes[i].hasMeshRecord = true;
             nodes[i].customData = &records[i];
             nodes[i].worldMatrix.SetIdentity();
             records[i].mesh = mesh;

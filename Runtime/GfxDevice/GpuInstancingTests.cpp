@@ -154,7 +154,7 @@ TEST(GpuInstancing, SixNodesWithADifferentFourthSubMeshMakeTwoSheetsAndThreeDraw
     {
         nodes[i].worldMatrix = Translation(static_cast<float>(i + 1));
         nodes[i].lodFade = 0.99f;
-        nodes[i].drawFlags = kRenderNodeHasMeshRecord;
+        nodes[i].hasMeshRecord = true;
         nodes[i].customData = &mesh;
         items[i] = { i, i == 3 ? 1 : 0 };
     }

@@ -151,7 +151,13 @@ struct RenderNode
     RenderNodeBatchDrawCallback batchDrawCallback;
     RenderNodePrepareCallback prepareCallback;
     RenderNodeCleanupCallback cleanupCallback;
-    uint32_t drawFlags; // RenderNodeDrawFlags
+    uint32_t drawFlags; // RenderNodeDrawFlags: the batch key's first word
+    // The batch key's second word (0 when filled): nodes whose words differ never share a run.
+    uint32_t batchKeyWord;
+    // The custom data starts with a RenderNodeMeshRecord (mesh-based renderer kinds). Kept apart
+    // from the draw flags, which the batcher compares and hands to the passes as they are.
+    bool hasMeshRecord;
+    int32_t nodeKind;   // the renderer kind; 0 for nodes that stand for no renderer (projectors)
     int32_t instanceID; // the component's; 0 for intermediate renderers
     BaseRenderer* renderer; // valid only while the frame is prepared
 
@@ -164,8 +170,6 @@ enum RenderNodeDrawFlags : uint32_t
     kRenderNodeMayBatch = 1u << 0,
     kRenderNodeMayInstance = 1u << 1,
     kRenderNodeProceduralInstancing = 1u << 2,
-    // The custom data starts with a RenderNodeMeshRecord (mesh-based renderer kinds).
-    kRenderNodeHasMeshRecord = 1u << 3,
 };
 
 // The head of a mesh-based node's custom data (MeshRenderingData completes it): the references
@@ -183,7 +187,7 @@ struct RenderNodeMeshRecord
 
 inline const RenderNodeMeshRecord* GetRenderNodeMeshRecord(const RenderNode& node)
 {
-    return (node.drawFlags & kRenderNodeHasMeshRecord) != 0 ? static_cast<const RenderNodeMeshRecord*>(node.customData) : nullptr;
+    return node.hasMeshRecord ? static_cast<const RenderNodeMeshRecord*>(node.customData) : nullptr;
 }
 
 // The head of a sprite node's custom data, as instancing reads it: the sprite mesh's identity,

@@ -127,10 +127,10 @@ void SampleBatch(void* userData, unsigned batch)
     }
 }
 
-int32_t ProxyVolumeIndexOf(int32_t gameObjectID)
+// The volume on a game object, by its instance ID; -1 when it has none.
+int32_t VolumeIndexOnObject(int32_t gameObjectID)
 {
-    // Volumes keep their indices while the manager is off; a draw samples none then.
-    if (s_Manager == nullptr || !s_Manager->IsEnabled())
+    if (gameObjectID == 0)
         return -1;
     const GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(gameObjectID));
     if (go == nullptr)
@@ -138,6 +138,8 @@ int32_t ProxyVolumeIndexOf(int32_t gameObjectID)
     const LightProbeProxyVolume* volume = go->QueryComponent<LightProbeProxyVolume>();
     return volume != nullptr ? volume->GetRenderIndex() : -1;
 }
+
+int32_t QueryProxyVolumeIndex(const BaseRenderer& renderer) { return GetProxyVolumeIndex(s_Manager, renderer); }
 } // namespace proxyvolume_detail
 
 using namespace proxyvolume_detail;
@@ -171,6 +173,11 @@ bool IsLightProbeProxyVolumeSupported()
 }
 
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager() { return s_Manager; }
+
+void CopyProxyVolumeTable(dynamic_array<LightProbeProxyVolumeRenderData>& destination, const dynamic_array<LightProbeProxyVolumeRenderData>& source)
+{
+    destination.assign(source.begin(), source.end());
+}
 
 // ---- The volume ----
 
@@ -569,15 +576,36 @@ void LightProbeProxyVolumeManager::Remove(LightProbeProxyVolume& volume)
         }
 }
 
-void LightProbeProxyVolumeManager::Update()
+void UpdateProxyVolumeSupport(LightProbeProxyVolumeManager& registry)
 {
     // The switch follows the settings even with no volume registered: a volume added later must
     // not find it still set from settings that have since changed.
-    m_RenderData.clear();
+    registry.m_RenderData.clear();
     const LightmapSettings* settings = GetLightmapSettings();
     const GraphicsSettings* graphics = GetGraphicsSettings();
-    m_Enabled = settings != nullptr && settings->HasLightProbes() && IsLightProbeProxyVolumeSupported() && graphics != nullptr &&
-                graphics->GetCurrentTierSettings().enableLPPV;
+    registry.m_Enabled = settings != nullptr && settings->HasLightProbes() && IsLightProbeProxyVolumeSupported() && graphics != nullptr &&
+                         graphics->GetCurrentTierSettings().enableLPPV;
+}
+
+int32_t GetProxyVolumeIndex(const LightProbeProxyVolumeManager* registry, const BaseRenderer& renderer)
+{
+    // Volumes keep their indices while the registry is off; a draw samples none then.
+    if (registry == nullptr || !registry->IsEnabled() || renderer.GetRendererData().node.GetLightProbeUsage() != kLightProbeUsageProxyVolume)
+        return -1;
+    // The component renderer kinds take the volume on their own game object; the override
+    // object's volume stands in when that has none (and for every other kind).
+    int32_t index = -1;
+    const RendererType kind = renderer.GetRendererType();
+    if (kind >= kRendererMesh && kind <= kRendererBillboard)
+        index = VolumeIndexOnObject(renderer.GetOwnerGameObjectID());
+    if (index == -1)
+        index = VolumeIndexOnObject(renderer.GetLightProbeVolumeOverride());
+    return index;
+}
+
+void LightProbeProxyVolumeManager::Update()
+{
+    UpdateProxyVolumeSupport(*this);
     for (size_t i = 0; i < m_Volumes.size(); ++i)
     {
         m_Volumes[i]->UpdateVolume(static_cast<int32_t>(i));
@@ -601,7 +629,7 @@ namespace proxyvolume_detail
 void InitializeProxyVolumes()
 {
     s_Manager = new LightProbeProxyVolumeManager();
-    SetLightProbeProxyVolumeQuery(&ProxyVolumeIndexOf);
+    SetLightProbeProxyVolumeQuery(&QueryProxyVolumeIndex);
 }
 
 void CleanupProxyVolumes()

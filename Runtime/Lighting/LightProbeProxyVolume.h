@@ -13,6 +13,7 @@
 #include "Runtime/Math/Vector.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
 
+class BaseRenderer;
 class Texture3D;
 
 struct LightProbeProxyVolumeRenderData
@@ -126,6 +127,7 @@ public:
     LightProbeProxyVolumeRenderData GetRenderDataOrDefault(int32_t index) const;
 
 private:
+    friend void UpdateProxyVolumeSupport(LightProbeProxyVolumeManager& registry);
     static void OnLightProbesUpdated();
     dynamic_array<LightProbeProxyVolume*> m_Volumes;
     dynamic_array<LightProbeProxyVolumeRenderData> m_RenderData;
@@ -141,6 +143,15 @@ void SetupProbeVolumeShaderParams(GfxDevice& device, const LightProbeProxyVolume
 
 // Null outside the class's life (its initialise and clean-up hooks make and destroy it).
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager();
+// Empties the registry's records and sets its switch: on when the scene has light probes, the
+// device supports proxy volumes and the current graphics tier enables them.
+void UpdateProxyVolumeSupport(LightProbeProxyVolumeManager& registry);
+// The volume index a renderer's node samples: -1 unless the registry is on and the renderer's
+// light probe usage is a proxy volume; then the volume on its own game object (the component
+// renderer kinds 1-8), else the one on its override game object; -1 when neither has one.
+int32_t GetProxyVolumeIndex(const LightProbeProxyVolumeManager* registry, const BaseRenderer& renderer);
+// The volumes' records as a snapshot: the destination keeps its own label.
+void CopyProxyVolumeTable(dynamic_array<LightProbeProxyVolumeRenderData>& destination, const dynamic_array<LightProbeProxyVolumeRenderData>& source);
 
 // Renderer codes 2, 18, 17, 14, 13, 21, 16 (not the OpenGL ES ones) with 3D textures and
 // texture format 6 or 20.

@@ -370,6 +370,17 @@ TEST_F(ProxyVolumeTest, ARendererTakesItsVolumeOnlyWhileTheManagerIsEnabled)
 // one drawn for a command) never takes one from the game object it names as its owner.
 TEST_F(ProxyVolumeTest, ARendererTakesItsOwnVolumeFirstThenItsOverride)
 {
+    {
+        // No registry, or a renderer that does not ask for a volume: none.
+        LightProbeProxyVolume* volume = MakeVolume(Vector3f(1, 1, 1));
+        Manager().Update();
+        OwnedRenderer renderer(volume->GetGameObject().GetInstanceID());
+        EXPECT_EQ(GetProxyVolumeIndex(&Manager(), renderer), volume->GetRenderIndex());
+        EXPECT_EQ(GetProxyVolumeIndex(nullptr, renderer), -1);
+        renderer.GetRendererData().node.SetLightProbeUsage(kLightProbeUsageBlendProbes);
+        EXPECT_EQ(GetProxyVolumeIndex(&Manager(), renderer), -1);
+        volume->SetEnabled(false);
+    }
     LightProbeProxyVolume* own = MakeVolume(Vector3f(1, 1, 1));
     LightProbeProxyVolume* other = MakeVolume(Vector3f(2, 2, 2));
     GameObject* bare = Keep(CreateGameObject("bare", "Transform", nullptr));
@@ -404,6 +415,7 @@ TEST_F(ProxyVolumeTest, ARendererTakesItsOwnVolumeFirstThenItsOverride)
         queue.AddVisibleRenderers(list, nullptr, 1);
         ASSERT_EQ(queue.GetNodeCount(), 1u);
         const int32_t expected = c.expected == 0 ? ownIndex : c.expected == 1 ? otherIndex : -1;
+        EXPECT_EQ(GetProxyVolumeIndex(&Manager(), renderer), expected);
         EXPECT_EQ(queue.GetNode(0).lightProbeProxyVolumeIndex, expected);
         EXPECT_EQ(queue.GetNode(0).data.GetLightProbeUsage(), expected == -1 ? kLightProbeUsageBlendProbes : kLightProbeUsageProxyVolume);
     }
@@ -423,4 +435,19 @@ TEST_F(ProxyVolumeTest, TheSwitchFollowsTheSettingsWithNoVolumeRegistered)
     Manager().Update();
     EXPECT_FALSE(Manager().IsEnabled());
     EXPECT_TRUE(Manager().GetRenderData().empty());
+    // The support update alone: the switch back on with the tier's, the records emptied.
+    volume->SetEnabled(true);
+    for (int tier = 0; tier < 3; ++tier)
+        graphics->GetTierSettingsForWrite(tier).enableLPPV = true;
+    Manager().Update();
+    ASSERT_EQ(Manager().GetRenderData().size(), 1u);
+    for (int tier = 0; tier < 3; ++tier)
+        graphics->GetTierSettingsForWrite(tier).enableLPPV = false;
+    UpdateProxyVolumeSupport(Manager());
+    EXPECT_FALSE(Manager().IsEnabled());
+    EXPECT_TRUE(Manager().GetRenderData().empty());
+    for (int tier = 0; tier < 3; ++tier)
+        graphics->GetTierSettingsForWrite(tier).enableLPPV = true;
+    UpdateProxyVolumeSupport(Manager());
+    EXPECT_TRUE(Manager().IsEnabled());
 }

@@ -3,6 +3,7 @@
 // redraws the receivers with the projector's built-in matrices.
 #include "Runtime/Lighting/Projector.h"
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/Testing/BlitTestSupport.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
@@ -121,6 +122,21 @@ protected:
 
 private:
     std::vector<GameObject*> m_Made;
+};
+
+// A renderer with no component behind it, inside the test projectors' frustum.
+class FrustumRenderer : public BaseRenderer
+{
+public:
+    FrustumRenderer() : BaseRenderer(kRendererIntermediate)
+    {
+        m_RendererData.worldMatrix.SetIdentity();
+        m_RendererData.previousWorldMatrix.SetIdentity();
+        m_RendererData.worldAABB = AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+    }
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterial(int32_t) const override { return 0; }
 };
 
 int32_t QueueOf(const Projector& projector)
@@ -290,6 +306,36 @@ TEST_F(ProjectorScene, TheMatricesMapTheFrustumIntoTextureAndDepthCoordinates)
     EXPECT_NEAR(ortho.y, 0.75f, 1e-5f);
 }
 
+// A preparation asked to make room for the projectors sizes the node array once for the
+// renderers and the camera manager's projectors: the projectors' nodes follow without moving the
+// renderers' nodes. Renderer nodes name their kind; a projector's node stands for no renderer.
+TEST_F(ProjectorScene, APreparationMakesRoomForEveryProjectorsNodeAfterTheRenderers)
+{
+    Camera& camera = cameras.Make(0);
+    AddProjector(material);
+    AddProjector(material);
+    ASSERT_EQ(GetCameraManager().GetProjectors().size(), 2u);
+    std::vector<FrustumRenderer> renderers(3);
+    std::vector<BaseRenderer*> list;
+    for (FrustumRenderer& renderer : renderers)
+        list.push_back(&renderer);
+    RenderNodeQueue queue(kMemDefault);
+    queue.PrepareRenderNodes(list.data(), nullptr, list.size(), kPrepareForProjectorNodes);
+    ASSERT_EQ(queue.GetNodeCount(), 3u);
+    EXPECT_GE(queue.GetNodeCapacity(), 5u);
+    const RenderNode* before = queue.GetNodes();
+    AddProjectorRenderNodes(queue, &camera, false);
+    ASSERT_EQ(queue.GetNodeCount(), 5u);
+    EXPECT_EQ(queue.GetProjectorNodeCount(), 2u);
+    EXPECT_EQ(queue.GetNodes(), before) << "the renderers' nodes stayed where the preparation put them";
+    for (size_t n = 0; n < 5; ++n)
+        EXPECT_EQ(queue.GetNode(n).nodeKind, n < 3 ? static_cast<int32_t>(kRendererIntermediate) : 0) << n;
+    // Without the flag the array holds the renderers' nodes alone.
+    RenderNodeQueue plain(kMemDefault);
+    plain.PrepareRenderNodes(list.data(), nullptr, list.size(), 0);
+    EXPECT_EQ(plain.GetNodeCapacity(), 3u);
+}
+
 TEST_F(ProjectorScene, ItsNodeFollowsTheRenderersAndListsTheReceiversInItsFrustum)
 {
     Camera& camera = cameras.Make(0);
@@ -352,7 +398,7 @@ TEST_F(ProjectorScene, ItsNodeFollowsTheRenderersAndListsTheReceiversInItsFrustu
     const int32_t before = data->material->GetRefCount();
     SharedMaterialData* shared = data->material;
     shared->Retain();
-    queue.Clear();
+    queue.Cleanup();
     EXPECT_EQ(shared->GetRefCount(), before - 1) << "each node released its reference";
     shared->Release(kMemMaterial);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -17,9 +18,9 @@ namespace rendernodequeue_detail
 {
 constexpr uint32_t kMinPageSize = 32768;
 
-// The queues live a cull each (with the cull's shared scene), and each takes a page at once and
-// one at the first allocation of each preparation range that allocates: their pages of the usual size are kept here between frames, and
-// released at the engine's shutdown.
+// The queues live a cull each (with the cull's shared scene); each takes a page at once and one
+// at the first allocation of each preparation range that allocates. Their pages of the usual
+// size are kept here between frames and released at the engine's shutdown.
 PagePool& NodePagePool()
 {
     static PagePool pool(kMemRenderer, kMinPageSize);
@@ -33,7 +34,7 @@ RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label)
 {
 }
 
-RenderNodeQueue::~RenderNodeQueue() { Clear(); }
+RenderNodeQueue::~RenderNodeQueue() { Cleanup(); }
 
 namespace rendernodequeue_detail
 {
@@ -108,12 +109,14 @@ struct RenderNodePreparation
     RenderNodePrepareEntry* madeEntries = nullptr;
     BaseRenderer* const* renderers = nullptr;
     const float* lodFades = nullptr;
+    size_t base = 0; // the nodes queued before this preparation
     RenderNode* nodes = nullptr;
     Slot slots[rendernodequeue_detail::kMaxRanges];
     int slotCount = 0;
     std::atomic<int> nextSlot{ 0 };
     size_t jobNodeCount = 0;
     void* contexts[kRenderNodeKindCount] = {};
+    JobFence fence; // the range jobs and their compaction
 
     // One thread's share: ranges claimed one at a time until none is left, so a thread that
     // starts late (a worker still waking, one preempted on a busy machine) takes fewer of them
@@ -133,7 +136,7 @@ struct RenderNodePreparation
                  index = prep.nextSlot.fetch_add(1, std::memory_order_relaxed))
             {
                 t_JobPages = &*prep.slots[index].pages;
-                prep.RunRange(prep.slots[index]);
+                prep.PrepareRenderNodesJob(prep.slots[index]);
             }
         }
         t_JobPages = outerPages;
@@ -141,7 +144,7 @@ struct RenderNodePreparation
     }
 
     // One range: written from the range's start on.
-    void RunRange(Slot& slot)
+    void PrepareRenderNodesJob(Slot& slot)
     {
         using namespace rendernodequeue_detail;
         if (madeEntries != nullptr)
@@ -180,7 +183,7 @@ struct RenderNodePreparation
 
     // After all ranges: each range's empty tail takes nodes from the end of the last non-empty
     // later range, so the nodes lie together from index 0.
-    static void Compact(void* userData)
+    static void CompactRenderNodes(void* userData)
     {
         RenderNodePreparation& prep = *static_cast<RenderNodePreparation*>(userData);
         int last = prep.slotCount - 1;
@@ -225,33 +228,39 @@ void HandRendererToMainThread(RenderNodePrepareContext& context)
         context.deferred->push_back(context.position);
 }
 
-void RenderNodeQueue::AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count, const JobFence& dependsOn)
+void RenderNodeQueue::PrepareRenderNodes(BaseRenderer* const* renderers, const float* lodFades, size_t count, uint32_t flags,
+                                         const JobFence& dependsOn)
 {
     // The entry array is kept from one preparation to the next: a fresh one each frame would
     // be fresh pages too, faulted in one by one on this thread before any range could start.
     m_Entries.resize_uninitialized(count);
-    Prepare(m_Entries.data(), renderers, lodFades, count, dependsOn);
+    Prepare(m_Entries.data(), renderers, lodFades, count, flags, dependsOn);
 }
 
 void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count, const JobFence& dependsOn)
 {
-    Prepare(entries, nullptr, nullptr, count, dependsOn);
+    Prepare(entries, nullptr, nullptr, count, 0, dependsOn);
 }
 
 void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count,
-                              const JobFence& dependsOn)
+                              uint32_t flags, const JobFence& dependsOn)
 {
-    using namespace rendernodequeue_detail;
     // No visible renderer: nothing is scheduled and the queue stays as it was, counts too.
     if (count == 0)
         return;
+    RenderNodePreparation prep;
+    ScheduleRenderNodePreparation(prep, entries, renderers, lodFades, count, flags, dependsOn);
+    FinishRenderNodePreparation(prep);
+}
+
+void RenderNodeQueue::ScheduleRenderNodePreparation(RenderNodePreparation& prep, const RenderNodePrepareEntry* entries,
+                                                    BaseRenderer* const* renderers, const float* lodFades, size_t count, uint32_t flags,
+                                                    const JobFence& dependsOn)
+{
+    using namespace rendernodequeue_detail;
     CompleteJobFence(m_PendingReaders); // appending may move the array
     m_JobNodeCount = 0;
     m_ProjectorNodeCount = 0;
-    const size_t base = m_Nodes.size();
-    m_Nodes.resize_uninitialized(base + count);
-
-    RenderNodePreparation prep;
     prep.queue = this;
     prep.entries = entries;
     if (renderers != nullptr)
@@ -260,10 +269,16 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
         prep.renderers = renderers;
         prep.lodFades = lodFades;
     }
-    prep.nodes = m_Nodes.data() + base;
     for (uint32_t kind = 0; kind < kRenderNodeKindCount; ++kind)
         if (s_KindCallbacks[kind].createContext != nullptr)
             prep.contexts[kind] = s_KindCallbacks[kind].createContext();
+
+    // Sized once for the worst case: every renderer a node, and one per projector after them.
+    prep.base = m_Nodes.size();
+    const size_t projectors = (flags & kPrepareForProjectorNodes) != 0 ? GetCameraManager().GetProjectors().size() : 0;
+    m_Nodes.reserve(prep.base + count + projectors);
+    m_Nodes.resize_uninitialized(prep.base + count);
+    prep.nodes = m_Nodes.data() + prep.base;
 
     // Without workers one range; with them ranges of at least kMinEntriesPerRange, at most
     // kMaxRanges of them, a multiple of 8 nodes long (8 nodes end on a cache line boundary, so
@@ -293,21 +308,21 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
         if (dependsOn.HasFence())
             SyncFence(dependsOn);
         RenderNodePreparation::Runner(&prep, 0);
-        RenderNodePreparation::Compact(&prep);
+        RenderNodePreparation::CompactRenderNodes(&prep);
     }
+    else if (dependsOn.HasFence())
+        ScheduleJobForEachDepends(prep.fence, &RenderNodePreparation::Runner, &prep, runners, dependsOn, &RenderNodePreparation::CompactRenderNodes);
     else
-    {
-        JobFence fence;
-        if (dependsOn.HasFence())
-            ScheduleJobForEachDepends(fence, &RenderNodePreparation::Runner, &prep, runners, dependsOn, &RenderNodePreparation::Compact);
-        else
-            ScheduleJobForEach(fence, &RenderNodePreparation::Runner, &prep, runners, &RenderNodePreparation::Compact);
-        CompleteJobFence(fence);
-    }
+        ScheduleJobForEach(prep.fence, &RenderNodePreparation::Runner, &prep, runners, &RenderNodePreparation::CompactRenderNodes);
+}
 
+void RenderNodeQueue::FinishRenderNodePreparation(RenderNodePreparation& prep)
+{
+    using namespace rendernodequeue_detail;
+    CompleteJobFence(prep.fence);
     // The handed-back entries, range by range, after the jobs' nodes.
     RenderNodePrepareContext context;
-    context.entries = entries;
+    context.entries = prep.entries;
     context.nodes = prep.nodes;
     context.fillCount = prep.jobNodeCount;
     context.queue = this;
@@ -315,7 +330,7 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
     for (int j = 0; j < prep.slotCount; ++j)
         for (size_t position : prep.slots[j].deferred)
         {
-            const uint32_t kind = KindOf(entries[position]);
+            const uint32_t kind = KindOf(prep.entries[position]);
             context.position = position;
             context.end = position + 1;
             context.kindContext = prep.contexts[kind];
@@ -323,7 +338,7 @@ void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRendere
             (prepare != nullptr ? prepare : &DefaultPrepareRenderNodesMainThread)(context);
         }
     m_JobNodeCount = prep.jobNodeCount;
-    m_Nodes.resize_uninitialized(base + context.fillCount);
+    m_Nodes.resize_uninitialized(prep.base + context.fillCount);
 
     for (uint32_t kind = 0; kind < kRenderNodeKindCount; ++kind)
         if (prep.contexts[kind] != nullptr && s_KindCallbacks[kind].destroyContext != nullptr)
@@ -349,12 +364,12 @@ void RenderNodeQueue::ReleaseNode(uint32_t index)
             node.materials[i].shared->Release(kMemMaterial);
 }
 
-void RenderNodeQueue::Clear()
+void RenderNodeQueue::Cleanup()
 {
     CompleteJobFence(m_PendingReaders);
     for (uint32_t i = 0; i < m_Nodes.size(); ++i)
         ReleaseNode(i);
-    m_Nodes.clear();
+    m_Nodes.clear_dealloc();
     m_JobNodeCount = 0;
     m_ProjectorNodeCount = 0;
     m_SharedLighting = LightingEnvironment();

@@ -7,7 +7,7 @@
 // handed-back entries are filled by the kinds' main-thread prepare (or the renderer's
 // AddAsRenderNode). The scene's lighting (ambient probe, realtime probe scale, light probes) is
 // captured once per preparation, before the ranges start, and every fill reads it. Destroying
-// (or clearing) the queue runs each node's clean-up callback, then drops the node's references
+// (or cleaning up) the queue runs each node's clean-up callback, then drops the node's references
 // on its property sheet and materials. Prepared from the main thread; read-only for the render
 // jobs afterwards.
 //
@@ -25,6 +25,7 @@
 #include <cstdint>
 
 class LightProbes;
+struct RenderNodePreparation;
 
 // One visible renderer handed to the preparation (the per-kind prepare functions below).
 struct RenderNodePrepareEntry
@@ -48,13 +49,21 @@ public:
     // come first; their order across ranges is not kept. The entries are made by the job
     // ranges themselves, each its own part, in an array the queue keeps for the next call.
     // With a dependency the range jobs start once its work is done (the call still returns
-    // with the nodes made).
-    void AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count, const JobFence& dependsOn = JobFence());
+    // with the nodes made). With kPrepareForProjectorNodes the node array is sized once for the
+    // renderers and the camera manager's projectors, whose nodes the camera's render appends
+    // next (AddProjectorRenderNodes), so they never move the renderers' nodes.
+    void PrepareRenderNodes(BaseRenderer* const* renderers, const float* lodFades, size_t count, uint32_t flags,
+                            const JobFence& dependsOn = JobFence());
     void PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count, const JobFence& dependsOn = JobFence());
+    // The same without room for projector nodes (shadow casters, tools).
+    void AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count, const JobFence& dependsOn = JobFence())
+    {
+        PrepareRenderNodes(renderers, lodFades, count, 0, dependsOn);
+    }
     // How many of the last preparation's nodes the worker jobs made.
     size_t GetJobNodeCount() const { return m_JobNodeCount; }
     // The nodes the projectors added after the renderers' at the last AddProjectorRenderNodes
-    // (Runtime/Lighting/Projector.h); 0 after a preparation or Clear.
+    // (Runtime/Lighting/Projector.h); 0 after a preparation or Cleanup.
     size_t GetProjectorNodeCount() const { return m_ProjectorNodeCount; }
     void SetProjectorNodeCount(size_t count) { m_ProjectorNodeCount = count; }
     // The lighting every node of the last preparation was filled with, captured once when it
@@ -70,8 +79,8 @@ public:
     void* AllocateRenderNodeData(size_t size);
     const PageBuffer& GetPageBuffer() const { return m_Pages; }
 
-    // Runs the clean-up callbacks and drops every reference and page.
-    void Clear();
+    // Runs the clean-up callbacks, drops every reference and page and frees the node array.
+    void Cleanup();
 
     // A command buffer's replay takes every slot it may fill in one step, before any is filled:
     // count empty nodes (no callbacks, payload or references) at the end; the first one's index.
@@ -87,10 +96,12 @@ public:
     }
 
     // Jobs that read the node array (the forward light lists): completed before anything may
-    // move or free it (preparing more nodes, ReserveNodes, Clear, the destructor).
+    // move or free it (preparing more nodes, ReserveNodes, Cleanup, the destructor).
     void SetPendingReaders(const JobFence& fence) { m_PendingReaders = fence; }
 
     size_t GetNodeCount() const { return m_Nodes.size(); }
+    // The nodes the array holds before it must move.
+    size_t GetNodeCapacity() const { return m_Nodes.capacity(); }
     RenderNode& GetNode(size_t index) { return m_Nodes[index]; }
     const RenderNode& GetNode(size_t index) const { return m_Nodes[index]; }
     const RenderNode* GetNodes() const { return m_Nodes.data(); }
@@ -98,7 +109,14 @@ public:
 private:
     void ReleaseNode(uint32_t index);
     // With renderers, entries is room for count entries that the ranges make from them.
-    void Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count, const JobFence& dependsOn);
+    void Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count, uint32_t flags,
+                 const JobFence& dependsOn);
+    // Sizes the node array, lays out the ranges, captures the lighting and schedules the range
+    // jobs (runs them here without workers); the finish waits for them, fills the handed-back
+    // entries on this thread and destroys the kinds' contexts.
+    void ScheduleRenderNodePreparation(RenderNodePreparation& prep, const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers,
+                                       const float* lodFades, size_t count, uint32_t flags, const JobFence& dependsOn);
+    void FinishRenderNodePreparation(RenderNodePreparation& prep);
 
     friend struct RenderNodePreparation;
 
@@ -110,6 +128,12 @@ private:
     size_t m_ProjectorNodeCount = 0;
     LightingEnvironment m_SharedLighting;
     JobFence m_PendingReaders;
+};
+
+// Flags of a preparation.
+enum RenderNodePreparationFlags : uint32_t
+{
+    kPrepareForProjectorNodes = 1u << 0,
 };
 
 // ---- Per-kind node preparation
@@ -153,14 +177,3 @@ void HandRendererToMainThread(RenderNodePrepareContext& context);
 // Main thread: the current entry's node through its renderer's AddAsRenderNode (the fill of
 // kinds without prepare functions).
 void FillRenderNodeOnMainThread(RenderNodePrepareContext& context);
-
-// The registration in its first form, for kinds written against it: main thread and job.
-struct RenderNodePrepareCallbacks
-{
-    RenderNodePrepareFunction mainThread = nullptr;
-    RenderNodePrepareFunction job = nullptr;
-};
-inline void SetRenderNodePrepareCallbacks(uint32_t kind, const RenderNodePrepareCallbacks& callbacks)
-{
-    RegisterRenderNodeKindCallbacks(kind, callbacks.mainThread, callbacks.job);
-}

@@ -112,6 +112,8 @@ TEST(RenderNodeQueue, FillCopiesTheRendererDataAndSkipsRenderersThatQueueNothing
     EXPECT_EQ(b.instanceID, 1234);
     EXPECT_EQ(b.lodFade, -0.25f);
     EXPECT_EQ(b.data.flags, kRendererMesh | 0x540u);
+    EXPECT_EQ(a.nodeKind, static_cast<int32_t>(kRendererIntermediate)) << "each node names its renderer's kind";
+    EXPECT_EQ(b.nodeKind, static_cast<int32_t>(kRendererMesh));
 }
 
 // The cull saw both; then, the scene still locked (a handler of the visible objects runs), one
@@ -189,6 +191,16 @@ TEST(RenderNodeQueue, NodesHoldTheirSheetUntilTheQueueGoesAndCleanUpFirst)
         }
         EXPECT_EQ(s_CleanedUp, 2);
         EXPECT_EQ(sheet->GetRefCount(), 2);
+        // A clean-up does the same before the queue goes, and gives the node array back.
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { &renderer };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        ASSERT_GT(queue.GetNodeCapacity(), 0u);
+        queue.Cleanup();
+        EXPECT_EQ(s_CleanedUp, 3);
+        EXPECT_EQ(sheet->GetRefCount(), 2);
+        EXPECT_EQ(queue.GetNodeCount(), 0u);
+        EXPECT_EQ(queue.GetNodeCapacity(), 0u);
     }
     EXPECT_EQ(sheet->GetRefCount(), 1);
     sheet->Release(sheet->GetMemLabel());
@@ -370,103 +382,6 @@ void PrepareTestKindMainThread(RenderNodePrepareContext& context) { PrepareTestK
 
 } // namespace rendernodequeue_tests
 
-// 1,000 visible renderers over eight job ranges (seven of 128, one of 104): the first two
-// ranges hand every entry back and every third entry elsewhere goes back too; the worker nodes
-// close up from index 0, the main thread's follow, and each renderer has exactly one node.
-TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
-{
-    KindCallbacksScope callbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
-    jobtest::JobQueueScope workers(3);
-    constexpr size_t kCount = 1000;
-    std::vector<KindRenderer> renderers(kCount);
-    std::vector<BaseRenderer*> list;
-    size_t handedBack = 0;
-    for (size_t i = 0; i < kCount; ++i)
-    {
-        renderers[i].handBack = i < 250 || i % 3 == 0;
-        handedBack += renderers[i].handBack;
-        list.push_back(&renderers[i]);
-    }
-    RenderNodeQueue queue(kMemDefault);
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        SCOPED_TRACE(pass);
-        queue.AddVisibleRenderers(list.data(), nullptr, kCount);
-        ASSERT_EQ(queue.GetNodeCount(), kCount);
-        EXPECT_EQ(queue.GetJobNodeCount(), kCount - handedBack);
-        std::vector<int> seen(kCount, 0);
-        for (size_t n = 0; n < kCount; ++n)
-        {
-            const RenderNode& node = queue.GetNode(n);
-            const size_t index = static_cast<size_t>(static_cast<KindRenderer*>(node.renderer) - renderers.data());
-            ASSERT_LT(index, kCount);
-            ++seen[index];
-            const bool worker = n < queue.GetJobNodeCount();
-            EXPECT_EQ(node.reserved == static_cast<uint32_t>(kWorkerMade), worker) << n;
-            EXPECT_EQ(renderers[index].handBack, !worker) << n;
-            if (worker)
-            {
-                EXPECT_EQ(*static_cast<BaseRenderer* const*>(node.customData), node.renderer);
-            }
-        }
-        for (size_t i = 0; i < kCount; ++i)
-            EXPECT_EQ(seen[i], 1) << i;
-        queue.Clear();
-    }
-    // No visible renderer: nothing scheduled, the queue as it was.
-    queue.AddVisibleRenderers(list.data() + 250, nullptr, 3);
-    queue.SetProjectorNodeCount(1);
-    const size_t jobNodes = queue.GetJobNodeCount();
-    ASSERT_EQ(jobNodes, 2u) << "two of the three were made on the workers";
-    queue.AddVisibleRenderers(nullptr, nullptr, 0);
-    EXPECT_EQ(queue.GetNodeCount(), 3u);
-    EXPECT_EQ(queue.GetJobNodeCount(), jobNodes) << "an empty preparation keeps the counts";
-    EXPECT_EQ(queue.GetProjectorNodeCount(), 1u);
-}
-
-// Each job range makes its own entries from the renderer list, and the queue keeps the entry
-// array for the next preparation: every node must carry its own renderer's fade, on the
-// workers and on the main thread (handed-back entries), and a shorter list appended after a
-// longer one must not meet entries left from the first. 10,000 renderers make the most ranges
-// (63 of 160 and a short last one).
-TEST(RenderNodePreparationJobs, EveryNodeCarriesItsOwnRenderersFade)
-{
-    KindCallbacksScope callbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
-    for (const int workerCount : { 0, 3 })
-    {
-        SCOPED_TRACE(workerCount);
-        jobtest::JobQueueScope workers(workerCount);
-        constexpr size_t kLong = 10000, kShort = 300;
-        std::vector<KindRenderer> renderers(kLong + kShort);
-        std::vector<BaseRenderer*> list;
-        std::vector<float> fades;
-        for (size_t i = 0; i < renderers.size(); ++i)
-        {
-            renderers[i].handBack = i % 7 == 0;
-            list.push_back(&renderers[i]);
-            fades.push_back(static_cast<float>(i + 1) / 4096.0f * (i % 2 == 0 ? 1.0f : -1.0f));
-        }
-        RenderNodeQueue queue(kMemDefault);
-        queue.AddVisibleRenderers(list.data(), fades.data(), kLong);
-        // Appended without fades: the kept entries of the first list must not show through.
-        queue.AddVisibleRenderers(list.data() + kLong, nullptr, kShort);
-        ASSERT_EQ(queue.GetNodeCount(), kLong + kShort);
-        std::vector<int> seen(renderers.size(), 0);
-        for (size_t n = 0; n < queue.GetNodeCount(); ++n)
-        {
-            const RenderNode& node = queue.GetNode(n);
-            const size_t index = static_cast<size_t>(static_cast<KindRenderer*>(node.renderer) - renderers.data());
-            ASSERT_LT(index, renderers.size());
-            ++seen[index];
-            // The first list's nodes come first, the second's after them.
-            EXPECT_EQ(n < kLong, index < kLong) << n;
-            EXPECT_EQ(node.lodFade, index < kLong ? fades[index] : 0.0f) << index;
-        }
-        for (size_t i = 0; i < renderers.size(); ++i)
-            EXPECT_EQ(seen[i], 1) << i;
-    }
-}
-
 namespace rendernodequeue_tests
 {
 // A second kind of the tests' own: each worker node takes a block of its range's page (48 bytes
@@ -552,12 +467,127 @@ struct FadeWriter
 };
 } // namespace rendernodequeue_tests
 
+namespace rendernodequeue_tests
+{
+// The preparation tests' set-up: both kinds of the tests' own registered for the test (taken away
+// however it ends), and the visible list made from a test's renderers.
+class RenderNodePreparationJobs : public ::testing::Test
+{
+protected:
+    template<class Renderer>
+    static std::vector<BaseRenderer*> ListOf(std::vector<Renderer>& renderers)
+    {
+        std::vector<BaseRenderer*> list;
+        for (Renderer& renderer : renderers)
+            list.push_back(&renderer);
+        return list;
+    }
+
+private:
+    KindCallbacksScope m_TestKind{ kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker };
+    KindCallbacksScope m_PageKind{ kPageKind, &PreparePageKindMainThread, &PreparePageKindWorker };
+};
+} // namespace rendernodequeue_tests
+
+// 1,000 visible renderers over eight job ranges (seven of 128, one of 104): the first two
+// ranges hand every entry back and every third entry elsewhere goes back too; the worker nodes
+// close up from index 0, the main thread's follow, and each renderer has exactly one node.
+TEST_F(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
+{
+    jobtest::JobQueueScope workers(3);
+    constexpr size_t kCount = 1000;
+    std::vector<KindRenderer> renderers(kCount);
+    size_t handedBack = 0;
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        renderers[i].handBack = i < 250 || i % 3 == 0;
+        handedBack += renderers[i].handBack;
+    }
+    const std::vector<BaseRenderer*> list = ListOf(renderers);
+    RenderNodeQueue queue(kMemDefault);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        queue.AddVisibleRenderers(list.data(), nullptr, kCount);
+        ASSERT_EQ(queue.GetNodeCount(), kCount);
+        EXPECT_EQ(queue.GetJobNodeCount(), kCount - handedBack);
+        std::vector<int> seen(kCount, 0);
+        for (size_t n = 0; n < kCount; ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            const size_t index = static_cast<size_t>(static_cast<KindRenderer*>(node.renderer) - renderers.data());
+            ASSERT_LT(index, kCount);
+            ++seen[index];
+            const bool worker = n < queue.GetJobNodeCount();
+            EXPECT_EQ(node.reserved == static_cast<uint32_t>(kWorkerMade), worker) << n;
+            EXPECT_EQ(renderers[index].handBack, !worker) << n;
+            if (worker)
+            {
+                EXPECT_EQ(*static_cast<BaseRenderer* const*>(node.customData), node.renderer);
+            }
+        }
+        for (size_t i = 0; i < kCount; ++i)
+            EXPECT_EQ(seen[i], 1) << i;
+        queue.Cleanup();
+    }
+    // No visible renderer: nothing scheduled, the queue as it was.
+    queue.AddVisibleRenderers(list.data() + 250, nullptr, 3);
+    queue.SetProjectorNodeCount(1);
+    const size_t jobNodes = queue.GetJobNodeCount();
+    ASSERT_EQ(jobNodes, 2u) << "two of the three were made on the workers";
+    queue.AddVisibleRenderers(nullptr, nullptr, 0);
+    EXPECT_EQ(queue.GetNodeCount(), 3u);
+    EXPECT_EQ(queue.GetJobNodeCount(), jobNodes) << "an empty preparation keeps the counts";
+    EXPECT_EQ(queue.GetProjectorNodeCount(), 1u);
+}
+
+// Each job range makes its own entries from the renderer list, and the queue keeps the entry
+// array for the next preparation: every node must carry its own renderer's fade, on the
+// workers and on the main thread (handed-back entries), and a shorter list appended after a
+// longer one must not meet entries left from the first. 10,000 renderers make the most ranges
+// (63 of 160 and a short last one).
+TEST_F(RenderNodePreparationJobs, EveryNodeCarriesItsOwnRenderersFade)
+{
+    for (const int workerCount : { 0, 3 })
+    {
+        SCOPED_TRACE(workerCount);
+        jobtest::JobQueueScope workers(workerCount);
+        constexpr size_t kLong = 10000, kShort = 300;
+        std::vector<KindRenderer> renderers(kLong + kShort);
+        std::vector<float> fades;
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            renderers[i].handBack = i % 7 == 0;
+            fades.push_back(static_cast<float>(i + 1) / 4096.0f * (i % 2 == 0 ? 1.0f : -1.0f));
+        }
+        const std::vector<BaseRenderer*> list = ListOf(renderers);
+        RenderNodeQueue queue(kMemDefault);
+        queue.AddVisibleRenderers(list.data(), fades.data(), kLong);
+        // Appended without fades: the kept entries of the first list must not show through.
+        queue.AddVisibleRenderers(list.data() + kLong, nullptr, kShort);
+        ASSERT_EQ(queue.GetNodeCount(), kLong + kShort);
+        std::vector<int> seen(renderers.size(), 0);
+        for (size_t n = 0; n < queue.GetNodeCount(); ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            const size_t index = static_cast<size_t>(static_cast<KindRenderer*>(node.renderer) - renderers.data());
+            ASSERT_LT(index, renderers.size());
+            ++seen[index];
+            // The first list's nodes come first, the second's after them.
+            EXPECT_EQ(n < kLong, index < kLong) << n;
+            EXPECT_EQ(node.lodFade, index < kLong ? fades[index] : 0.0f) << index;
+        }
+        for (size_t i = 0; i < renderers.size(); ++i)
+            EXPECT_EQ(seen[i], 1) << i;
+    }
+}
+
+
 // 1,000 renderers make eight ranges of 128 (the last of 104) on four threads: each range writes
 // its payloads from the start of a page buffer of its own, and every node, on the workers and
 // on the main thread, is filled with the lighting captured once when the preparation started.
-TEST(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparationsLighting)
+TEST_F(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparationsLighting)
 {
-    KindCallbacksScope callbacks(kPageKind, &PreparePageKindMainThread, &PreparePageKindWorker);
     AmbientQueryScope ambient(&TestAmbient);
     for (const int workerCount : { 0, 3 })
     {
@@ -565,13 +595,12 @@ TEST(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparation
         jobtest::JobQueueScope workers(workerCount);
         constexpr size_t kCount = 1000;
         std::vector<PageKindRenderer> renderers(kCount);
-        std::vector<BaseRenderer*> list;
         for (size_t i = 0; i < kCount; ++i)
         {
             renderers[i].index = i;
             renderers[i].handBack = i % 50 == 49;
-            list.push_back(&renderers[i]);
         }
+        const std::vector<BaseRenderer*> list = ListOf(renderers);
         RenderNodeQueue queue(kMemDefault);
         s_Ambient = 2.5f;
         queue.AddVisibleRenderers(list.data(), nullptr, kCount);
@@ -606,7 +635,7 @@ TEST(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparation
             }
         }
         // The next preparation captures the lighting again.
-        queue.Clear();
+        queue.Cleanup();
         s_Ambient = 4.0f;
         queue.AddVisibleRenderers(list.data(), nullptr, 10);
         EXPECT_EQ(queue.GetSharedLighting().ambientSH[0], 4.0f);
@@ -616,21 +645,17 @@ TEST(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparation
 
 // A preparation given a dependency starts its ranges once the dependency's work is done: here
 // a job writes the fades the entries are made from.
-TEST(RenderNodePreparationJobs, RangesStartAfterTheDependencyGiven)
+TEST_F(RenderNodePreparationJobs, RangesStartAfterTheDependencyGiven)
 {
-    KindCallbacksScope callbacks(kPageKind, &PreparePageKindMainThread, &PreparePageKindWorker);
     for (const int workerCount : { 0, 3 })
     {
         SCOPED_TRACE(workerCount);
         jobtest::JobQueueScope workers(workerCount);
         constexpr size_t kCount = 2000;
         std::vector<PageKindRenderer> renderers(kCount);
-        std::vector<BaseRenderer*> list;
         for (size_t i = 0; i < kCount; ++i)
-        {
             renderers[i].index = i;
-            list.push_back(&renderers[i]);
-        }
+        const std::vector<BaseRenderer*> list = ListOf(renderers);
         std::vector<float> fades(kCount, 0.0f);
         FadeWriter writer{ &fades };
         s_DependencyDone.store(false);
@@ -653,9 +678,8 @@ TEST(RenderNodePreparationJobs, RangesStartAfterTheDependencyGiven)
 // A range's page is taken at its first allocation: ranges whose entries all go back to the main
 // thread take none (the queue's own page holds the main thread's blocks), and every range that
 // allocates takes one. 1,000 renderers make eight ranges of 128 (the last of 104).
-TEST(RenderNodePreparationJobs, OnlyRangesThatAllocateTakeAPage)
+TEST_F(RenderNodePreparationJobs, OnlyRangesThatAllocateTakeAPage)
 {
-    KindCallbacksScope callbacks(kPageKind, &PreparePageKindMainThread, &PreparePageKindWorker);
     jobtest::JobQueueScope workers(3);
     struct Case
     {
@@ -673,13 +697,12 @@ TEST(RenderNodePreparationJobs, OnlyRangesThatAllocateTakeAPage)
         SCOPED_TRACE(c.name);
         constexpr size_t kCount = 1000;
         std::vector<PageKindRenderer> renderers(kCount);
-        std::vector<BaseRenderer*> list;
         for (size_t i = 0; i < kCount; ++i)
         {
             renderers[i].index = i;
             renderers[i].handBack = i < c.handedBackRanges * 128;
-            list.push_back(&renderers[i]);
         }
+        const std::vector<BaseRenderer*> list = ListOf(renderers);
         RenderNodeQueue queue(kMemDefault);
         ASSERT_EQ(1, queue.GetPageBuffer().allocator->GetPageCount()) << "the queue's own page";
         queue.AddVisibleRenderers(list.data(), nullptr, kCount);

@@ -25,6 +25,7 @@ public:
     uint32_t GetBubbleSize() const { return m_BubbleSize; }
     uint32_t GetBlocksPerBubble() const { return m_BlocksPerBubble; }
     size_t GetBubbleCount() const { return m_Bubbles.size(); }
+    MemLabelIdentifier GetMemLabel() const { return m_Label; }
 
 private:
     void AddBubble();

@@ -177,14 +177,14 @@ void BatchRenderer::Add(uint32_t nodeIndex, uint32_t subMesh)
     }
     ApplyPendingProperties();
     const RenderNode& node = m_Nodes[nodeIndex];
-    const uint32_t key0 = node.drawFlags & (kRenderNodeMayBatch | kRenderNodeMayInstance | kRenderNodeProceduralInstancing);
-    if (node.drawCallback != m_DrawCallback || node.batchDrawCallback != m_BatchDrawCallback || key0 != m_BatchKey[0])
+    if (node.drawCallback != m_DrawCallback || node.batchDrawCallback != m_BatchDrawCallback || node.drawFlags != m_BatchKey[0] ||
+        node.batchKeyWord != m_BatchKey[1])
     {
         Flush();
         m_DrawCallback = node.drawCallback;
         m_BatchDrawCallback = node.batchDrawCallback;
-        m_BatchKey[0] = key0;
-        m_BatchKey[1] = 0;
+        m_BatchKey[0] = node.drawFlags;
+        m_BatchKey[1] = node.batchKeyWord;
     }
     const BatchPair item{ static_cast<int32_t>(nodeIndex), static_cast<int32_t>(subMesh) };
     if (!IsInstancingActive())

@@ -335,6 +335,64 @@ TEST_F(BatchRendererGLES, RenderSingleDrawsThroughTheSpecialCallbackOnlyWhenAske
 
 namespace batchrenderertests
 {
+// The draws the batcher hands out, as the items each one takes.
+std::vector<int> s_Runs;
+void RecordSingleDraw(const BatchRunContext&, int, uint32_t, int) { s_Runs.push_back(1); }
+void RecordRunDraw(const BatchRunContext&, const BatchRun& run, uint32_t) { s_Runs.push_back(run.count); }
+} // namespace batchrenderertests
+
+// Two nodes of one pass and the same callbacks join one run only while both words of their batch
+// key agree: the draw flags and the second word.
+TEST_F(BatchRendererGLES, NodesShareARunOnlyWhileBothWordsOfTheirBatchKeyAgree)
+{
+    shadertest::Objects objects;
+    const std::string glsl = ColourGLSL("", "vec4(1.0)");
+    Shader* shader = objects.MakeShader(shadertest::ShaderWith("Test/BatchKey", { { shadertest::GLSLPass({ { "", glsl } }) } }));
+    Material* material = objects.MakeMaterial(shader);
+    SharedMaterialData* shared = material->AcquireSharedMaterialData();
+    ShaderLab::Pass& pass = *shader->GetRuntimeShader()->GetSubShader(0)->GetPass(0);
+    struct Case
+    {
+        const char* name;
+        uint32_t secondFlags, secondWord;
+        std::vector<int> runs;
+    };
+    const Case cases[] = {
+        { "both words equal", kRenderNodeMayBatch, 0, { 2 } },
+        { "the second word differs", kRenderNodeMayBatch, 7, { 1, 1 } },
+        { "the draw flags differ", kRenderNodeMayBatch | kRenderNodeProceduralInstancing, 0, { 1, 1 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderNode nodes[2];
+        std::memset(static_cast<void*>(nodes), 0, sizeof(nodes));
+        for (RenderNode& node : nodes)
+        {
+            node.worldMatrix.SetIdentity();
+            node.drawCallback = &RecordSingleDraw;
+            node.batchDrawCallback = &RecordRunDraw;
+            node.drawFlags = kRenderNodeMayBatch;
+        }
+        nodes[1].drawFlags = c.secondFlags;
+        nodes[1].batchKeyWord = c.secondWord;
+        GlobalShaderContext context;
+        GetGlobalShaderContext().CopyTo(context);
+        s_Runs.clear();
+        {
+            BatchRenderer batch(Device(), nodes, true, false, false, &context);
+            ASSERT_GE(batch.ApplyShaderPass(context, *shared, shader, pass, kRenderNodeMayBatch, false), 0);
+            batch.Add(0, 0);
+            batch.Add(1, 0);
+            batch.Flush();
+        }
+        EXPECT_EQ(s_Runs, c.runs);
+    }
+    shared->Release(kMemMaterial);
+}
+
+namespace batchrenderertests
+{
 // Renderers of a material whose colour is a material value, seen by a camera: the pixels inside
 // their triangles. Two renderers of one small mesh are drawn as one dynamic batch.
 std::vector<std::vector<int>> MaterialColourFrame(GfxDevice& device, int renderers)

@@ -331,10 +331,7 @@ void LineRenderer::PrepareGeometryJobs(BaseRenderer* const* renderers, uint32_t 
 void LineRenderer::InitializeClass()
 {
     RegisterFieldRename("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
-    RenderNodePrepareCallbacks prepare;
-    prepare.mainThread = &PrepareNodesMainThread;
-    prepare.job = &PrepareNodesJob;
-    SetRenderNodePrepareCallbacks(kRendererLine, prepare);
+    RegisterRenderNodeKindCallbacks(kRendererLine, &PrepareNodesMainThread, &PrepareNodesJob);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererLine].Register(&PrepareGeometryJobs);
     AddAnimationBindingRegistration(&linerenderer_detail::RegisterWidthBinding);
 }

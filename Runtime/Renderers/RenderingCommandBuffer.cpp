@@ -458,7 +458,8 @@ bool Replay::FillMeshSlot(uint32_t slot, Mesh& mesh, const Matrix4x4f& world, ui
     data->Init(mesh, nullptr, 0, nullptr, nullptr);
     RenderNode& node = m_Queue->GetNode(slot);
     node.customData = data;
-    node.drawFlags = kRenderNodeHasMeshRecord;
+    node.drawFlags = 0;
+    node.hasMeshRecord = true;
     node.cleanupCallback = &CleanupMeshNode;
     node.worldMatrix = world;
     node.previousWorldMatrix = world;

@@ -515,7 +515,7 @@ protected:
     }
     void TearDown() override
     {
-        queue.Clear();
+        queue.Cleanup();
         CommandBufferFixture::TearDown();
     }
     void Replay(RenderingCommandBuffer& buffer)
@@ -637,7 +637,7 @@ TEST_F(NodeDrawFixture, DrawRendererDrawsTheRendererThroughItsNode)
         }
         buffer.ReleaseExecutionState();
     }
-    queue.Clear();
+    queue.Cleanup();
     DestroyObjectHighLevel(go, true);
 }
 

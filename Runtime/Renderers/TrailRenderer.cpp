@@ -501,10 +501,7 @@ void TrailRenderer::PrepareGeometry(BaseRenderer* const* renderers, uint32_t cou
 
 void TrailRenderer::InitializeClass()
 {
-    RenderNodePrepareCallbacks prepare;
-    prepare.mainThread = &PrepareNodesMainThread;
-    prepare.job = &PrepareNodesJob;
-    SetRenderNodePrepareCallbacks(kRendererTrail, prepare);
+    RegisterRenderNodeKindCallbacks(kRendererTrail, &PrepareNodesMainThread, &PrepareNodesJob);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Register(&PrepareGeometry);
     GetRendererKindUpdateTable().RegisterKind(kRendererTrail, &UpdateRendererTransforms, &trailrenderer_detail::MakeTrailBatchData,
                                               &trailrenderer_detail::MakeTrailSingleData, &ReleaseDefaultRendererData);

@@ -134,7 +134,8 @@ int32_t FillMeshRenderNode(BaseRenderer& renderer, RenderNode* nodes, const Visi
         return index; // the queue's pages are exhausted (logged): the node draws nothing
     data->Init(mesh, additionalStreams, rendererInstanceID, stream0, previousFrame);
     node.customData = data;
-    node.drawFlags = kRenderNodeHasMeshRecord;
+    node.drawFlags = 0;
+    node.hasMeshRecord = true;
     node.drawCallback = &DrawMeshNode;
     node.batchDrawCallback = &RenderNodeRun;
     node.cleanupCallback = &CleanupMeshNode;

@@ -229,10 +229,7 @@ int32_t FillSpriteRenderNode(SpriteRenderer& renderer, RenderNode* nodes, const 
 
 void RegisterSpriteRenderNodeCallbacks()
 {
-    RenderNodePrepareCallbacks callbacks;
-    callbacks.mainThread = &PrepareSpriteRenderNodes;
-    callbacks.job = &PrepareSpriteRenderNodesThreaded;
-    SetRenderNodePrepareCallbacks(kRendererSprite, callbacks);
+    RegisterRenderNodeKindCallbacks(kRendererSprite, &PrepareSpriteRenderNodes, &PrepareSpriteRenderNodesThreaded);
 }
 
 void PrepareSpriteRenderNodes(RenderNodePrepareContext& context) { PrepareNodes(context, true); }

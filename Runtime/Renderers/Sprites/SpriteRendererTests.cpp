@@ -258,7 +258,7 @@ TEST_F(SpriteRendererTest, AMeshWithoutVerticesOrIndicesGivesANodeWithoutOne)
         EXPECT_EQ(whole ? &s->GetRenderData().GetMesh() : nullptr, record->mesh);
         EXPECT_EQ(whole ? before + 1 : before, s->GetRenderData().GetMesh().GetRefCount());
         EXPECT_EQ(drawsBefore + (whole ? 1u : 0u), Device().VBO().draws.size());
-        queue.Clear();
+        queue.Cleanup();
         EXPECT_EQ(before, s->GetRenderData().GetMesh().GetRefCount());
     }
 }
@@ -569,7 +569,7 @@ TEST_F(SpriteRendererTest, PreparedNodesHoldOneReferenceEachOnWorkersAndOnOneThr
                 EXPECT_EQ(data[k]->GetGPUData()->GetRefCount(), gpuBase[k] + perSprite[k]) << k;
             }
             EXPECT_EQ(built->GetSharedMaterialData()->GetRefCount(), builtBase + kRenderers - 1);
-            queue.Clear();
+            queue.Cleanup();
         }
         for (int k = 0; k < 2; ++k)
         {
@@ -868,7 +868,7 @@ TEST_F(SpriteTilingJobs, RebuildsOnWorkersLeaveQueuedNodesTheirOwnMesh)
         EXPECT_EQ(record->mesh->GetVertexCount(), i % 2 == 0 ? 36u : 4u * (9 + 12 + 4)) << i;
         EXPECT_EQ(renderers[i]->GetDrawnRenderData()->GetMesh().GetVertexCount(), 16u) << i;
     }
-    queue.Clear();
+    queue.Cleanup();
     if (ownQueue)
         DestroyJobQueue();
 }
