@@ -99,6 +99,32 @@ TEST(NetKitPeer, PasswordIsProvenAndAWrongOneRefused)
     }
 }
 
+// The incoming password is a setting of the peer: set before the start it is asked of the
+// first client, and it stays through a shutdown and a new start until it is set again.
+TEST(NetKitPeer, TheIncomingPasswordIsKeptFromBeforeTheStartAndAcrossAShutdown)
+{
+    Peer server;
+    server.SetIncomingPassword("s3cret", 6);
+    EXPECT_EQ("s3cret", server.GetIncomingPassword()) << "before the start";
+    for (const char* round : { "first start", "after a shutdown" })
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(server.Startup(4, 0, "127.0.0.1"));
+        for (const char* password : { "", "s3cret" })
+        {
+            Peer client;
+            ASSERT_TRUE(client.Startup(1, 0, "127.0.0.1"));
+            ASSERT_TRUE(client.Connect("127.0.0.1", server.GetBoundPort(), password, 3, 500));
+            EXPECT_EQ(*password == 0 ? kKitInvalidPassword : kKitConnectionAccepted, Next(client).id) << "password \"" << password << "\"";
+            client.Shutdown(0);
+        }
+        server.Shutdown(0);
+        EXPECT_EQ("s3cret", server.GetIncomingPassword());
+    }
+    server.SetIncomingPassword("", 0);
+    EXPECT_EQ("", server.GetIncomingPassword());
+}
+
 TEST(NetKitPeer, MessagesNamedCallsAndDisconnects)
 {
     PeerPair pair("");
@@ -268,9 +294,10 @@ TEST(NetKitPeer, TheWorkerStampsEachWakeUpWithTheTransportClock)
 }
 
 // The occasional ping: off on a new peer; while on, a live connection is pinged once its
-// interval has passed and its record carries the round-trip time the transport measures, and
-// while off no ping goes out and the record carries none. The worker's ping clock is stepped
-// past the interval; nothing waits for it to pass.
+// interval has passed since it went live and its record carries the round-trip time the
+// transport measures, and while off no ping goes out and the record carries none. The test's
+// first step gives the worker's ping schedule the test's own clock before the connection is
+// made, so every ping counted is one the test stepped to; nothing waits for a clock to pass.
 TEST(NetKitPeer, TheOccasionalPingPublishesTheRoundTripTime)
 {
     EXPECT_FALSE(Peer().GetOccasionalPing()) << "off on a new peer";
@@ -280,13 +307,15 @@ TEST(NetKitPeer, TheOccasionalPingPublishesTheRoundTripTime)
         PeerPair pair("");
         pair.client.SetOccasionalPing(on);
         EXPECT_EQ(on, pair.client.GetOccasionalPing());
+        pair.client.AdvancePingClockForTests(0);
         ASSERT_TRUE(pair.client.Connect("127.0.0.1", pair.server.GetBoundPort(), "", 3, 500));
         const Received accepted = Next(pair.client);
         ASSERT_EQ(kKitConnectionAccepted, accepted.id);
         ConnectionTraffic record{};
         ASSERT_TRUE(pair.client.GetConnectionTraffic(accepted.from, record));
-        const uint32_t pingsBefore = record.pingsSent;
+        EXPECT_EQ(0u, record.pingsSent) << "no ping before the interval has passed since the connection went live";
         pair.client.AdvancePingClockForTests(kOccasionalPingMs);
+        const uint32_t pingsBefore = record.pingsSent;
         if (on)
         {
             // Wait for the ping itself: the worker's next round sends it (the limit, as in Next,
@@ -294,7 +323,7 @@ TEST(NetKitPeer, TheOccasionalPingPublishesTheRoundTripTime)
             const uint64_t giveUpAt = GetTimeMs() + 5000;
             while (record.pingsSent == pingsBefore && GetTimeMs() < giveUpAt && pair.client.GetConnectionTraffic(accepted.from, record))
                 std::this_thread::yield();
-            EXPECT_GT(record.pingsSent, pingsBefore);
+            EXPECT_EQ(1u, record.pingsSent) << "one round, the one the test stepped to";
             EXPECT_GT(record.roundTripMs, 0u);
         }
         else
