@@ -508,15 +508,38 @@ struct Peer::State
                     Forget(c);
         }
         enet_host_flush(host);
+    }
+    // The host taken apart, once its worker has stopped (the calling thread alone touches it
+    // then), in this order: the messages received and not taken are freed; the connection
+    // records are destroyed, each ENet peer reset first and its record forgotten, then the
+    // connection attempts still waiting; the command queue, then the incoming queue; last the
+    // ENet host, whose peer array and per-peer channels go with it. Every release has one
+    // owner: ENet's own queues and reference counts are emptied by the reset and the host's
+    // destroy alone, never freed here a second time.
+    void DestroyHost()
+    {
+        for (Packet* packet : incoming)
+        {
+            delete[] packet->data;
+            delete packet;
+        }
+        DestroyConnectionTable();
+        commands.clear();
+        incoming.clear();
+        if (host != nullptr)
+            enet_host_destroy(host);
+        host = nullptr;
+    }
+    void DestroyConnectionTable()
+    {
         while (!connections.empty())
         {
             Connection* c = connections.back();
-            enet_peer_reset(c->peer);
+            if (c->peer != nullptr)
+                enet_peer_reset(c->peer);
             Forget(c);
         }
         retries.clear();
-        enet_host_destroy(host);
-        host = nullptr;
     }
 };
 
@@ -677,8 +700,7 @@ void Peer::Shutdown(uint32_t waitMs, uint8_t /*channel*/, int32_t /*priority*/)
     m_State->shutdownWaitMs = waitMs;
     m_State->quit.store(true);
     m_State->thread.join();
-    for (Packet* packet : m_State->incoming)
-        DeallocatePacket(packet);
+    m_State->DestroyHost();
     m_State.reset();
 }
 

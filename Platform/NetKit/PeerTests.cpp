@@ -125,6 +125,43 @@ TEST(NetKitPeer, TheIncomingPasswordIsKeptFromBeforeTheStartAndAcrossAShutdown)
     EXPECT_EQ("", server.GetIncomingPassword());
 }
 
+// A peer shut down with a message not taken, a send not yet run and a live connection takes its
+// host apart: the other side hears the goodbye, nothing of the old session is left to receive,
+// and the port is free for a new start that takes connections again.
+TEST(NetKitPeer, AShutdownTakesTheHostApartAndLeavesThePortFree)
+{
+    PeerPair pair("");
+    ASSERT_TRUE(pair.client.Connect("127.0.0.1", pair.server.GetBoundPort(), "", 3, 500));
+    const Received accepted = Next(pair.client);
+    ASSERT_EQ(kKitConnectionAccepted, accepted.id);
+    BitStream message;
+    message.WriteUInt8(130);
+    ASSERT_TRUE(pair.client.Send(message, kPriorityHigh, kReliableOrdered, 0, accepted.from, false));
+    Received got = Next(pair.server);
+    while (got.id != 0 && got.id != 130) // the server's news of the connection comes first
+        got = Next(pair.server);
+    ASSERT_EQ(130, got.id);
+    // The server's own news waits untaken (a second message), and a send is queued as it stops.
+    ASSERT_TRUE(pair.client.Send(message, kPriorityHigh, kReliableOrdered, 0, accepted.from, false));
+    const uint16_t port = pair.server.GetBoundPort();
+    ASSERT_TRUE(pair.server.Send(message, kPriorityHigh, kReliableOrdered, 0, accepted.from, true));
+    pair.server.Shutdown(200);
+    EXPECT_FALSE(pair.server.IsActive());
+    EXPECT_EQ(nullptr, pair.server.Receive());
+    EXPECT_EQ(0u, pair.server.GetConnectionCount());
+    got = Next(pair.client);
+    while (got.id != 0 && got.id != kKitDisconnected)
+        got = Next(pair.client);
+    EXPECT_EQ(kKitDisconnected, got.id) << "the goodbye went out";
+
+    ASSERT_TRUE(pair.server.Startup(4, port, "127.0.0.1")) << "the old host freed its port";
+    Peer again;
+    ASSERT_TRUE(again.Startup(1, 0, "127.0.0.1"));
+    ASSERT_TRUE(again.Connect("127.0.0.1", port, "", 3, 500));
+    EXPECT_EQ(kKitConnectionAccepted, Next(again).id);
+    EXPECT_EQ(kKitNewIncomingConnection, Next(pair.server).id) << "nothing of the old session comes first";
+}
+
 TEST(NetKitPeer, MessagesNamedCallsAndDisconnects)
 {
     PeerPair pair("");
