@@ -140,7 +140,9 @@ struct Peer::State
     std::atomic<uint32_t> workerStartMs{ 0 };
     std::atomic<bool> workerWoke{ false };
     std::atomic<bool> occasionalPing{ false };
-    std::atomic<uint64_t> pingClockAheadMs{ 0 }; // tests only: see AdvancePingClockForTests
+    // Tests only (see AdvancePingClockForTests): once set, the ping schedule's clock.
+    std::atomic<bool> testPingClock{ false };
+    std::atomic<uint64_t> testPingClockMs{ 0 };
     uint32_t shutdownWaitMs = 0;
     KitGUID guid;
     uint32_t maxConnections = 0;
@@ -249,9 +251,13 @@ struct Peer::State
             traffic[c->address] = c->Snapshot(true);
         }
     }
+    // The clock the occasional ping is scheduled by: the kit's, or the test's once it has one.
+    uint64_t PingClockMs() const { return testPingClock.load() ? testPingClockMs.load() : GetTimeMs(); }
     void Authenticated(Connection& c)
     {
         c.authenticated = true;
+        // Its first occasional ping is one interval after it goes live.
+        c.lastPingAt = PingClockMs();
         enet_peer_timeout(c.peer, 0, 0, 0); // the default time-outs for a live connection
         c.lastReceiveMs = c.lastSendMs = TransportTimeMs();
         std::lock_guard<std::mutex> guard(lock);
@@ -456,7 +462,7 @@ struct Peer::State
                 else
                     ++i;
             if (occasionalPing.load())
-                PingLiveConnections(now + pingClockAheadMs.load());
+                PingLiveConnections(PingClockMs());
             ENetEvent e;
             int got = enet_host_service(host, &e, 2);
             while (got > 0)
@@ -502,15 +508,38 @@ struct Peer::State
                     Forget(c);
         }
         enet_host_flush(host);
+    }
+    // The host taken apart, once its worker has stopped (the calling thread alone touches it
+    // then), in this order: the messages received and not taken are freed; the connection
+    // records are destroyed, each ENet peer reset first and its record forgotten, then the
+    // connection attempts still waiting; the command queue, then the incoming queue; last the
+    // ENet host, whose peer array and per-peer channels go with it. Every release has one
+    // owner: ENet's own queues and reference counts are emptied by the reset and the host's
+    // destroy alone, never freed here a second time.
+    void DestroyHost()
+    {
+        for (Packet* packet : incoming)
+        {
+            delete[] packet->data;
+            delete packet;
+        }
+        DestroyConnectionTable();
+        commands.clear();
+        incoming.clear();
+        if (host != nullptr)
+            enet_host_destroy(host);
+        host = nullptr;
+    }
+    void DestroyConnectionTable()
+    {
         while (!connections.empty())
         {
             Connection* c = connections.back();
-            enet_peer_reset(c->peer);
+            if (c->peer != nullptr)
+                enet_peer_reset(c->peer);
             Forget(c);
         }
         retries.clear();
-        enet_host_destroy(host);
-        host = nullptr;
     }
 };
 
@@ -656,6 +685,7 @@ bool Peer::Startup(uint32_t maxConnections, uint16_t port, const char* bindAddre
     state->guid = m_GUID;
     state->maxConnections = maxConnections;
     state->occasionalPing.store(m_OccasionalPing);
+    state->incomingPassword = m_IncomingPassword;
     m_MaximumConnections = maxConnections;
     State* raw = state.get();
     state->thread = std::thread([raw] { raw->Run(); });
@@ -663,15 +693,14 @@ bool Peer::Startup(uint32_t maxConnections, uint16_t port, const char* bindAddre
     return true;
 }
 
-void Peer::Shutdown(uint32_t waitMs)
+void Peer::Shutdown(uint32_t waitMs, uint8_t /*channel*/, int32_t /*priority*/)
 {
     if (m_State == nullptr)
         return;
     m_State->shutdownWaitMs = waitMs;
     m_State->quit.store(true);
     m_State->thread.join();
-    for (Packet* packet : m_State->incoming)
-        DeallocatePacket(packet);
+    m_State->DestroyHost();
     m_State.reset();
 }
 
@@ -686,8 +715,14 @@ void Peer::SetOccasionalPing(bool on)
 
 void Peer::AdvancePingClockForTests(uint64_t milliseconds)
 {
-    if (m_State != nullptr)
-        m_State->pingClockAheadMs.fetch_add(milliseconds);
+    if (m_State == nullptr)
+        return;
+    if (!m_State->testPingClock.load())
+    {
+        m_State->testPingClockMs.store(GetTimeMs());
+        m_State->testPingClock.store(true);
+    }
+    m_State->testPingClockMs.fetch_add(milliseconds);
 }
 
 bool Peer::Connect(const char* host, uint16_t port, const char* password, uint32_t attempts, uint32_t intervalMs)
@@ -749,19 +784,11 @@ SystemAddress Peer::GetOwnAddress() const { return m_State != nullptr ? m_State-
 
 void Peer::SetIncomingPassword(const char* password, size_t length)
 {
-    std::string text = password != nullptr ? std::string(password, length) : std::string();
+    m_IncomingPassword = password != nullptr ? std::string(password, length) : std::string();
     if (m_State == nullptr)
         return;
     std::lock_guard<std::mutex> guard(m_State->lock);
-    m_State->incomingPassword = std::move(text);
-}
-
-std::string Peer::GetIncomingPassword() const
-{
-    if (m_State == nullptr)
-        return std::string();
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    return m_State->incomingPassword;
+    m_State->incomingPassword = m_IncomingPassword;
 }
 
 Packet* Peer::Receive()

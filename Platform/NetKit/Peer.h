@@ -118,16 +118,20 @@ public:
     // thread. maxConnections 0 makes a peer that only connects out (one connection).
     bool Startup(uint32_t maxConnections, uint16_t port, const char* bindAddress = nullptr);
     // Stops the thread after up to waitMs for disconnects to go out, and drops every
-    // connection; queued messages are freed. Safe when not started.
-    void Shutdown(uint32_t waitMs);
+    // connection; queued messages are freed. Safe when not started. The channel and priority
+    // are those of the goodbyes, taken as CloseConnection takes them: ENet's disconnect, which
+    // carries the goodbye, has neither.
+    void Shutdown(uint32_t waitMs, uint8_t channel = 0, int32_t priority = kPriorityLow);
     bool IsActive() const;
     // The occasional ping (off on a new peer): while on, every live connection is pinged at
     // least every kOccasionalPingMs and its round-trip time is published in its record. May be
     // set before or after Startup.
     void SetOccasionalPing(bool on);
     bool GetOccasionalPing() const { return m_OccasionalPing; }
-    // Moves the clock the service worker schedules its occasional pings by ahead of the kit's
-    // clock, so tests reach the next ping round without waiting for it. Started peers only.
+    // From the first call on, the service worker schedules its occasional pings by a clock of
+    // the test's own: the kit's clock at that first call, moved on only by these calls. So a
+    // test reaches the next ping round without waiting for it, and no ping goes out that it did
+    // not step to. Started peers only.
     void AdvancePingClockForTests(uint64_t milliseconds);
     // Starts a connection attempt; its outcome arrives as 14, 15, 16, 18 or 23.
     bool Connect(const char* host, uint16_t port, const char* password, uint32_t attempts = 12, uint32_t intervalMs = 500);
@@ -141,8 +145,10 @@ public:
     SystemAddress GetOwnAddress() const;
     uint16_t GetBoundPort() const { return m_BoundPort; }
     KitGUID GetGUID() const { return m_GUID; }
+    // The password incoming connections must prove: a setting of the peer, kept from before its
+    // start and across a shutdown until it is set again.
     void SetIncomingPassword(const char* password, size_t length);
-    std::string GetIncomingPassword() const;
+    std::string GetIncomingPassword() const { return m_IncomingPassword; }
 
     // The next message, or null; every packet goes back through DeallocatePacket.
     Packet* Receive();
@@ -169,6 +175,7 @@ private:
     std::unique_ptr<State> m_State;
     std::map<std::string, NamedCallHandler> m_Calls;
     KitGUID m_GUID;
+    std::string m_IncomingPassword; // the worker reads its copy in the state, under the lock
     uint32_t m_MaximumConnections = 0;
     uint16_t m_BoundPort = 0;
     bool m_OccasionalPing = false;

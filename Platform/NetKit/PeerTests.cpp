@@ -99,6 +99,69 @@ TEST(NetKitPeer, PasswordIsProvenAndAWrongOneRefused)
     }
 }
 
+// The incoming password is a setting of the peer: set before the start it is asked of the
+// first client, and it stays through a shutdown and a new start until it is set again.
+TEST(NetKitPeer, TheIncomingPasswordIsKeptFromBeforeTheStartAndAcrossAShutdown)
+{
+    Peer server;
+    server.SetIncomingPassword("s3cret", 6);
+    EXPECT_EQ("s3cret", server.GetIncomingPassword()) << "before the start";
+    for (const char* round : { "first start", "after a shutdown" })
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(server.Startup(4, 0, "127.0.0.1"));
+        for (const char* password : { "", "s3cret" })
+        {
+            Peer client;
+            ASSERT_TRUE(client.Startup(1, 0, "127.0.0.1"));
+            ASSERT_TRUE(client.Connect("127.0.0.1", server.GetBoundPort(), password, 3, 500));
+            EXPECT_EQ(*password == 0 ? kKitInvalidPassword : kKitConnectionAccepted, Next(client).id) << "password \"" << password << "\"";
+            client.Shutdown(0);
+        }
+        server.Shutdown(0);
+        EXPECT_EQ("s3cret", server.GetIncomingPassword());
+    }
+    server.SetIncomingPassword("", 0);
+    EXPECT_EQ("", server.GetIncomingPassword());
+}
+
+// A peer shut down with a message not taken, a send not yet run and a live connection takes its
+// host apart: the other side hears the goodbye, nothing of the old session is left to receive,
+// and the port is free for a new start that takes connections again.
+TEST(NetKitPeer, AShutdownTakesTheHostApartAndLeavesThePortFree)
+{
+    PeerPair pair("");
+    ASSERT_TRUE(pair.client.Connect("127.0.0.1", pair.server.GetBoundPort(), "", 3, 500));
+    const Received accepted = Next(pair.client);
+    ASSERT_EQ(kKitConnectionAccepted, accepted.id);
+    BitStream message;
+    message.WriteUInt8(130);
+    ASSERT_TRUE(pair.client.Send(message, kPriorityHigh, kReliableOrdered, 0, accepted.from, false));
+    Received got = Next(pair.server);
+    while (got.id != 0 && got.id != 130) // the server's news of the connection comes first
+        got = Next(pair.server);
+    ASSERT_EQ(130, got.id);
+    // The server's own news waits untaken (a second message), and a send is queued as it stops.
+    ASSERT_TRUE(pair.client.Send(message, kPriorityHigh, kReliableOrdered, 0, accepted.from, false));
+    const uint16_t port = pair.server.GetBoundPort();
+    ASSERT_TRUE(pair.server.Send(message, kPriorityHigh, kReliableOrdered, 0, accepted.from, true));
+    pair.server.Shutdown(200);
+    EXPECT_FALSE(pair.server.IsActive());
+    EXPECT_EQ(nullptr, pair.server.Receive());
+    EXPECT_EQ(0u, pair.server.GetConnectionCount());
+    got = Next(pair.client);
+    while (got.id != 0 && got.id != kKitDisconnected)
+        got = Next(pair.client);
+    EXPECT_EQ(kKitDisconnected, got.id) << "the goodbye went out";
+
+    ASSERT_TRUE(pair.server.Startup(4, port, "127.0.0.1")) << "the old host freed its port";
+    Peer again;
+    ASSERT_TRUE(again.Startup(1, 0, "127.0.0.1"));
+    ASSERT_TRUE(again.Connect("127.0.0.1", port, "", 3, 500));
+    EXPECT_EQ(kKitConnectionAccepted, Next(again).id);
+    EXPECT_EQ(kKitNewIncomingConnection, Next(pair.server).id) << "nothing of the old session comes first";
+}
+
 TEST(NetKitPeer, MessagesNamedCallsAndDisconnects)
 {
     PeerPair pair("");
@@ -268,9 +331,10 @@ TEST(NetKitPeer, TheWorkerStampsEachWakeUpWithTheTransportClock)
 }
 
 // The occasional ping: off on a new peer; while on, a live connection is pinged once its
-// interval has passed and its record carries the round-trip time the transport measures, and
-// while off no ping goes out and the record carries none. The worker's ping clock is stepped
-// past the interval; nothing waits for it to pass.
+// interval has passed since it went live and its record carries the round-trip time the
+// transport measures, and while off no ping goes out and the record carries none. The test's
+// first step gives the worker's ping schedule the test's own clock before the connection is
+// made, so every ping counted is one the test stepped to; nothing waits for a clock to pass.
 TEST(NetKitPeer, TheOccasionalPingPublishesTheRoundTripTime)
 {
     EXPECT_FALSE(Peer().GetOccasionalPing()) << "off on a new peer";
@@ -280,13 +344,15 @@ TEST(NetKitPeer, TheOccasionalPingPublishesTheRoundTripTime)
         PeerPair pair("");
         pair.client.SetOccasionalPing(on);
         EXPECT_EQ(on, pair.client.GetOccasionalPing());
+        pair.client.AdvancePingClockForTests(0);
         ASSERT_TRUE(pair.client.Connect("127.0.0.1", pair.server.GetBoundPort(), "", 3, 500));
         const Received accepted = Next(pair.client);
         ASSERT_EQ(kKitConnectionAccepted, accepted.id);
         ConnectionTraffic record{};
         ASSERT_TRUE(pair.client.GetConnectionTraffic(accepted.from, record));
-        const uint32_t pingsBefore = record.pingsSent;
+        EXPECT_EQ(0u, record.pingsSent) << "no ping before the interval has passed since the connection went live";
         pair.client.AdvancePingClockForTests(kOccasionalPingMs);
+        const uint32_t pingsBefore = record.pingsSent;
         if (on)
         {
             // Wait for the ping itself: the worker's next round sends it (the limit, as in Next,
@@ -294,7 +360,7 @@ TEST(NetKitPeer, TheOccasionalPingPublishesTheRoundTripTime)
             const uint64_t giveUpAt = GetTimeMs() + 5000;
             while (record.pingsSent == pingsBefore && GetTimeMs() < giveUpAt && pair.client.GetConnectionTraffic(accepted.from, record))
                 std::this_thread::yield();
-            EXPECT_GT(record.pingsSent, pingsBefore);
+            EXPECT_EQ(1u, record.pingsSent) << "one round, the one the test stepped to";
             EXPECT_GT(record.roundTripMs, 0u);
         }
         else

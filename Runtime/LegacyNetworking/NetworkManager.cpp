@@ -349,12 +349,13 @@ void NetworkManager::Disconnect(int32_t timeoutMs, bool resetPeer)
 {
     if (MasterServerInterface* masterServer = GetMasterServer())
         masterServer->OnSessionDisconnect();
-    m_Peer->Shutdown(uint32_t(timeoutMs > 0 ? timeoutMs : 0));
+    m_Peer->Shutdown(uint32_t(timeoutMs > 0 ? timeoutMs : 0), 0, netkit::kPriorityLow);
+    // Scripts told of the disconnect still see the session as it was: its password, players and
+    // buffered calls go only after they have been told.
+    if (m_PeerType == kServer || m_PeerType == kClient)
+        RaiseNetworkMessage(Messages::kDisconnectedFromServer, 19);
     if (resetPeer)
         m_Peer->SetIncomingPassword("", 0);
-    const bool wasConnected = m_PeerType == kServer || m_PeerType == kClient;
-    if (wasConnected)
-        RaiseNetworkMessage(Messages::kDisconnectedFromServer, 19);
     m_Players.clear();
     m_RPCBuffer.clear();
     m_PeerType = kDisconnected;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,19 @@ struct Received
     int32_t value;
 };
 std::vector<Received> s_Received;
+// Runs at each delivery, before the probe records it: what a script reads while it is told.
+std::function<void(const std::string& message)> s_OnDelivered;
+
+// Sets s_OnDelivered for a scope and puts the previous one back.
+struct DeliveryObserver
+{
+    explicit DeliveryObserver(std::function<void(const std::string&)> observe) : previous(std::move(s_OnDelivered))
+    {
+        s_OnDelivered = std::move(observe);
+    }
+    ~DeliveryObserver() { s_OnDelivered = std::move(previous); }
+    std::function<void(const std::string&)> previous;
+};
 
 // Receives the session's nine messages as a script behaviour would.
 class NetworkMessageProbe : public Component
@@ -38,6 +52,8 @@ public:
     template<const MessageIdentifier* Message>
     static void On(void*, int32_t, MessageData& data)
     {
+        if (s_OnDelivered)
+            s_OnDelivered(Message->messageName);
         s_Received.push_back(Received{ Message->messageName, data.type != nullptr, int32_t(data.data) });
     }
     static void InitializeClass()
@@ -206,6 +222,41 @@ TEST(NetworkManager, DisconnectReturnsToTheStartValuesAndTellsScriptsWhenConnect
         else
             EXPECT_TRUE(s_Received.empty());
     }
+}
+
+// A script told that the session ended still sees it as it was: the peer's incoming password,
+// the connected players and the buffered calls are reset only after the message.
+TEST(NetworkManager, ScriptsToldOfTheDisconnectStillSeeTheSession)
+{
+    ProbeScene scene;
+    scene.Make("listener", true);
+    NetworkManager manager(kMemDefault);
+    struct Seen
+    {
+        std::string password;
+        size_t players;
+        size_t bufferedCalls;
+        int32_t playerID;
+    };
+    std::vector<Seen> seen;
+    DeliveryObserver observer([&](const std::string& message) {
+        if (message == "OnDisconnectedFromServer")
+            seen.push_back(Seen{ manager.GetPeer().GetIncomingPassword(), manager.GetPlayers().size(), manager.GetRPCBuffer().size(),
+                                 manager.GetPlayerID() });
+    });
+    manager.GetPeer().SetIncomingPassword("secret", 6);
+    manager.SetPeerType(kServer);
+    manager.SetPlayerID(0);
+    manager.GetPlayers().push_back(PlayerRecord{});
+    manager.GetRPCBuffer().push_back(BufferedRPC{});
+    manager.Disconnect(0, true);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("secret", seen[0].password);
+    EXPECT_EQ(1u, seen[0].players);
+    EXPECT_EQ(1u, seen[0].bufferedCalls);
+    EXPECT_EQ(0, seen[0].playerID);
+    EXPECT_EQ("", manager.GetPeer().GetIncomingPassword()) << "reset once the scripts were told";
+    EXPECT_TRUE(manager.GetPlayers().empty());
 }
 
 TEST(NetworkManager, MessagesReachActiveGameObjectsOnly)

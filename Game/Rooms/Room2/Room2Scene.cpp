@@ -6,6 +6,7 @@
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Rooms/Room2/RoomController2.h"
 #include "Game/Rooms/Room2/RoomController2Literals.h"
+#include "Game/Rooms/Shared/RoomSteps.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -14,6 +15,7 @@
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Rendering/Canvas.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -205,6 +207,7 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
 {
     namespace d = room2scene;
     namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
     namespace R2 = Room2Literals;
     const bool wasActive = root->get_activeSelf();
     // The room's parts are all wired before its start runs.
@@ -245,6 +248,23 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     room->roundNumberText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 0.0f, 1.0f, 64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false, 3));
     room->seatInfoText = Kit::AddText(Kit::Node("SeatInfo", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kGold, true, 5));
     room->playerNameText = Kit::AddText(Kit::Node("PlayerName", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top - 18.0f, 110.0f, 18.0f }).Get(), "", d::Style(11, Kit::kText, false, 5));
+    // The chat line with its send button (the room's echo shows a line over the sender's seat).
+    // The desktop's field lies over the line and its button, hidden until the chat button at the
+    // line's right end (shown on the desktop platforms only) opens it; its end of editing sends.
+    const float line = kRoom2ChatLine[3];
+    ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 1.0f, kRoom2ChatLine[0], kRoom2ChatLine[1], kRoom2ChatLine[2], line });
+    const float fieldWidth = kRoom2ChatLine[2] - kRoom2ChatSend - line - 8.0f;
+    room->chatInput = Kit::AddField(chat.Get(), "Chat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, fieldWidth, line }, "table_chat", Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 0.0f, 0.5f, fieldWidth + 4.0f, 0.0f, kRoom2ChatSend, line }, Kit::kButtonGold, "table_send",
+                                d::Style(11, Kit::kTextOnGold, true)).Get(),
+                 room.Get(), "SendChat");
+    room->chatInputAlt = Kit::AddField(chat.Get(), "DesktopChat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, fieldWidth + 4.0f + kRoom2ChatSend, line }, "table_chat",
+                                       Kit::kIconChat, false);
+    Kit::OnChange(room->chatInputAlt->get_onEndEdit().Get(), room.Get(), "SendChatAlt");
+    room->chatInputAlt->get_gameObject()->SetActive(false);
+    ScriptRef<ui::Button> desktopChat = Kit::AddIconButton(chat.Get(), "DesktopChatButton", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, line, line }, Kit::kIconChat);
+    Kit::OnClick(desktopChat.Get(), room.Get(), "ToggleChatInputAlt");
+    desktopChat->get_gameObject()->SetActive(roomsteps::OnDesktop());
     ScriptRef<api::GameObject> timer = d::Hidden(Kit::Node("BetTimer", canvas, Kit::Centre(0.0f, -20.0f, 60.0f, 40.0f)));
     room->betTimerText = Kit::AddText(timer.Get(), "", d::Style(24, Kit::kGold, true));
     room->cardBackImage = Kit::AddImage(d::Hidden(Kit::Node("CardBack", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardBack);

@@ -33,6 +33,12 @@ inline constexpr float kRoom2OffersAt(int32_t seat, int32_t axis)
     return axis == 0 ? (bottom ? -kRoom2SeatPlaces[seat][0] : kRoom2OffersBelow[0]) : (bottom ? kRoom2OffersLevelY : kRoom2OffersBelow[1]);
 }
 
+// The chat line under the room's round line at the upper left (left, top from the canvas's upper
+// left corner: x, y downwards negative, width, height): above the top seats' card rows, clear of
+// the room's lines. Its field, send button and the desktop's chat button sit in it left to right.
+inline constexpr float kRoom2ChatLine[4] = { 8.0f, -84.0f, 208.0f, 26.0f };
+inline constexpr float kRoom2ChatSend = 38.0f;
+
 struct Room2Scene : OrvexEngine::MonoBehaviour
 {
     // Built at Start, not Awake: a loaded scene's behaviours wake while its transforms are still

@@ -4,12 +4,27 @@
 #include "Game/Rooms/Room2/Room2Scene.h"
 #include "Game/Rooms/Room2/Testing/Room2Table.h"
 
+#include "Game/Literals/SignInLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/ServedLobby.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "Tools/GameServer/GameServer.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Core/Button.h"
+#include "UI/EventSystem/EventSystem.h"
+#include "UI/EventSystem/StandaloneInputModule.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace room2scenetests
 {
@@ -138,5 +153,102 @@ TEST(Room2Scene, TheResultSnapshotsOpenInThePicturePanel)
     room->seatViews.clear();
     Game::RoomController2::TableSize = 0;
     room3testing::Room3Table::Reset();
+}
+
+// The platform the room reads, put back to the engine's however the test ends.
+struct PlatformOverride
+{
+    explicit PlatformOverride(int32_t platform) { Game::SetRunningPlatformForTests(platform); }
+    ~PlatformOverride() { Game::SetRunningPlatformForTests(-1); }
+    PlatformOverride(const PlatformOverride&) = delete;
+    PlatformOverride& operator=(const PlatformOverride&) = delete;
+};
+
+// The room's seat count for a test, back to none however the test ends.
+struct TableSizeScope
+{
+    explicit TableSizeScope(int32_t size) { Game::RoomController2::TableSize = size; }
+    ~TableSizeScope() { Game::RoomController2::TableSize = 0; }
+    TableSizeScope(const TableSizeScope&) = delete;
+    TableSizeScope& operator=(const TableSizeScope&) = delete;
+};
+
+// The chat line the scene lays out under the round line: a line typed into its field goes to the
+// room's server from its send button, and on the desktop platforms the chat button opens the
+// desktop's field, whose end of editing sends its line; the button closes it again.
+TEST(Room2Scene, TheChatLineSendsTheTypedLineToTheRoomsServer)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t platform;
+        bool desktop;
+    } cases[] = {
+        { "phone: the field and its send button", 8, false },
+        { "windows player: the desktop field", 2, true },
+        { "editor: the desktop field", 0, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlatformOverride platform(c.platform);
+        gametest::GameScope scope;
+        room3testing::Room3Table::Reset();
+        TableSizeScope size(4);
+        LogCapture quiet; // the kit's pictures are not in the tests' content
+        gametest::ServedLobby lobby(scope, "ann");
+        ASSERT_TRUE(lobby.server);
+        // The scene's input module, through which the room's start takes the keys off its controls,
+        // and an event system, through which an opened desktop field takes the keyboard.
+        scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+        scope.MakeObject("Events")->AddComponent<api::EventSystems::EventSystem>();
+        ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
+        ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+        Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+        ASSERT_NE(room, nullptr);
+        scope.Frame(0.02);
+        // The room chat lines the server received with exactly that text.
+        auto received = [&](const std::string& text) {
+            namespace B = LegacyLiterals::Body;
+            const std::string body = std::string(B::kTextOpen) + text + B::kTextClose;
+            const std::vector<std::string> messages = lobby.server->LegacyRecord().messages;
+            return std::count_if(messages.begin(), messages.end(), [&](const std::string& m) { return m.find(body) != std::string::npos; });
+        };
+
+        api::Transform* panel = canvas->get_transform()->Find(ScriptStringNew("ChatPanel").Get()).Get();
+        ASSERT_TRUE(IsAlive(panel)) << "the chat line is on the screen";
+        EXPECT_TRUE(panel->get_gameObject()->get_activeInHierarchy());
+        api::Transform* desktopButton = panel->Find(ScriptStringNew("DesktopChatButton").Get()).Get();
+        ASSERT_TRUE(IsAlive(desktopButton));
+        EXPECT_EQ(desktopButton->get_gameObject()->get_activeSelf(), c.desktop) << "the chat button only on the desktop platforms";
+        ASSERT_TRUE(IsAlive(room->chatInput.Get()));
+        ASSERT_TRUE(IsAlive(room->chatInputAlt.Get()));
+        EXPECT_FALSE(room->chatInputAlt->get_gameObject()->get_activeSelf()) << "the desktop's field waits hidden";
+
+        const std::string line = "good luck from platform " + std::to_string(c.platform);
+        if (!c.desktop)
+        {
+            room->chatInput->set_text(ScriptStringNew(line.c_str()).Get());
+            api::Transform* send = panel->Find(ScriptStringNew("Send").Get()).Get();
+            ASSERT_TRUE(IsAlive(send));
+            send->GetComponent<OrvexEngine::UI::Button>()->get_onClick()->Invoke();
+            EXPECT_EQ(gametest::Utf8(room->chatInput->get_text()), "") << "the field is emptied once sent";
+        }
+        else
+        {
+            desktopButton->GetComponent<OrvexEngine::UI::Button>()->get_onClick()->Invoke();
+            OrvexEngine::UI::InputField* field = room->chatInputAlt.Get();
+            ASSERT_TRUE(field->get_gameObject()->get_activeSelf()) << "the chat button opens the desktop's field";
+            field->set_text(ScriptStringNew(line.c_str()).Get());
+            field->get_onEndEdit()->Invoke(field->get_text().Get());
+            EXPECT_EQ(gametest::Utf8(field->get_text()), "") << "the field is emptied once sent";
+            desktopButton->GetComponent<OrvexEngine::UI::Button>()->get_onClick()->Invoke();
+            EXPECT_FALSE(field->get_gameObject()->get_activeSelf()) << "the chat button closes it again";
+        }
+        EXPECT_TRUE(gametest::FramesUntil(scope, [&] { return received(line) == 1; })) << "the server has the line";
+        room->OnDestroy();
+        room->seatViews.clear();
+        room3testing::Room3Table::Reset();
+    }
 }
 } // namespace room2scenetests

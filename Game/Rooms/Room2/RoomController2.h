@@ -247,6 +247,9 @@ struct RoomController2 : PersistentSingleton<RoomController2>
     ScriptCoroutine RevealSeatHand(int32_t seat, std::array<std::string, 3> rows, double result, double second, int32_t flag);
     ScriptCoroutine CaptureResultAfter(float seconds);
     static ScriptCoroutine TriggerAndHideAfter(ScriptRef<OrvexEngine::Animator> animator, float seconds);
+    // Runs TriggerAndHideAfter on the room: the animator's hide trigger fires and its object goes
+    // once the seconds have passed on the game's clock.
+    void StartAnimatorHide(ScriptRef<OrvexEngine::Animator> animator, float seconds);
     // Keeps a captured result (newest first, at most 5); none leaves the list as it is.
     void KeepSnapshot(OrvexEngine::Texture2D* texture);
 

@@ -282,6 +282,11 @@ ScriptCoroutine RoomController2::TriggerAndHideAfter(ScriptRef<OrvexEngine::Anim
     hidden->get_gameObject()->SetActive(false);
 }
 
+void RoomController2::StartAnimatorHide(ScriptRef<OrvexEngine::Animator> animator, float seconds)
+{
+    StartCoroutine(TriggerAndHideAfter(std::move(animator), seconds));
+}
+
 // ---- The player's actions ----------------------------------------------------------------------
 
 void RoomController2::RequestSeat(int32_t seat)

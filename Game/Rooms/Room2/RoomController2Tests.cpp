@@ -11,6 +11,8 @@
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +392,23 @@ TEST(RoomController2, TheResultHistoryKeepsTheFiveNewestSnapshots)
         EXPECT_EQ(t.room->resultSnapshots[i].Get(), made[5 - i].Get()) << "newest first";
     t.scope.Frame(0.02);
     EXPECT_FALSE(Game::IsAlive(made[0].Get())) << "the dropped snapshot is freed";
+}
+
+// The animator-hide timer keeps the animator's object up for its delay on the game's clock,
+// then fires the hide trigger and takes the object away; the room's other objects stay.
+TEST(RoomController2, TheAnimatorHideTimerTakesTheAnimationAwayAfterItsDelay)
+{
+    Room2Table t;
+    ScriptRef<api::GameObject> shown = t.scope.MakeObject("SeatAnimation");
+    ScriptRef<api::Animator> animator = shown->AddComponent<api::Animator>();
+    LogCapture logs;
+    t.room->StartAnimatorHide(animator, 0.75f);
+    t.Run(0.6);
+    EXPECT_TRUE(shown->get_activeSelf()) << "still inside its delay";
+    t.Run(0.3);
+    EXPECT_FALSE(shown->get_activeSelf()) << "hidden once the delay has passed";
+    EXPECT_TRUE(t.room->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Errors(logs), 0u);
 }
 
 TEST(RoomController2, TheTableResetClearsTheRoundStateTheCardCacheAndTheSeatsRoundFlags)
