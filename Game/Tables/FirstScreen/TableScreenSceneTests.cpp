@@ -419,6 +419,23 @@ TEST(TableScreenScene, TheTopUpOffersCloseButtonLiesClearOfItsAmounts)
     }
 }
 
+// The balance's caption on the top bar shows beside its figure only: before the table has told
+// the balance (it does on a seat request), "Balance" stood there over nothing.
+TEST(TableScreenScene, TheBalancesCaptionShowsOnlyBesideItsFigure)
+{
+    BuiltScreen screen(true);
+    ScriptRef<api::Transform> caption = screen.canvas->get_transform()->Find(ScriptStringNew("BalanceCaption").Get());
+    ASSERT_TRUE(caption);
+    ASSERT_TRUE(screen.view->balanceLabel);
+    EXPECT_EQ(gametest::Utf8(screen.view->balanceLabel->get_text().Get()), "");
+    EXPECT_FALSE(caption->get_gameObject()->get_activeInHierarchy()) << "a caption over no figure";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetBalance(8000);
+    EXPECT_EQ(gametest::Utf8(screen.view->balanceLabel->get_text().Get()), "8,000");
+    EXPECT_TRUE(caption->get_gameObject()->get_activeInHierarchy()) << "the figure is captioned";
+}
+
 // The seated player's other controls: the chat line opens from its button and sends what is
 // typed, the top-up offer after a hand shows the three amounts and sends the one picked, stand up
 // and sit back come from the menu as the seat plays or sits out.
