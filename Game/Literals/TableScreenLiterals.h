@@ -177,10 +177,8 @@ inline constexpr const char kLabelStyleFold[] = "<color=#b0b0b0>";
 inline constexpr const char kLabelStyleEnd[] = "</color>";
 inline constexpr const char kLocActionType6[] = "table_action_type6";
 inline constexpr const char kLocSittingOut[] = "table_sitting_out";
-// A seat's win line: what the hand paid it, then its stack, each named ("20 won, 2,005 chips");
-// bare, "20 / 2,005" read as a fraction.
-inline constexpr const char kWinTextMiddle[] = " won, ";
-inline constexpr const char kWinTextEnd[] = " chips";
+inline constexpr const char kWinTextMiddle[] = " / ";
+inline constexpr const char kWinTextEnd[] = "";
 inline constexpr const char kPoolFoldCards[] = "FoldCards";
 inline constexpr const char kTextZeroAmount[] = "0";
 // The layout switchers' warning for a preset name they do not hold.

@@ -179,8 +179,6 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 10.0f, kSeatWidth + 20.0f, 18.0f));
     Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
     ScriptRef<ui::Text> winText = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
-    // The named win line of a large pot ("2,344 won, 4,090 chips") shrinks to stay on its badge.
-    tablescenekit::FitNameInBox(winText.Get(), 11);
     win->SetActive(false);
     ScriptRef<api::GameObject> info = Kit::Node("Info", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 10.0f, kSeatWidth, 16.0f));
     Kit::AddText(Kit::FillNode("Text", info.Get()).Get(), "", Style(11, Kit::kGold, true));

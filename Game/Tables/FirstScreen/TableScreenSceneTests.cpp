@@ -708,10 +708,6 @@ TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsF
         SCOPED_TRACE(c.name);
         showdown();
         ASSERT_TRUE(badge->get_activeSelf()) << "the winner's badge shows the pot taken";
-        // Its two figures are named: bare, "400 / 3,600" read as a fraction.
-        ScriptRef<api::UI::Text> line = badge->GetComponentInChildren<api::UI::Text>();
-        ASSERT_TRUE(line);
-        EXPECT_EQ(gametest::Utf8(line->get_text().Get()), "400 won, 3,600 chips");
         c.next();
         screen.scope.Frame(0.02);
         EXPECT_FALSE(badge->get_activeSelf());

@@ -117,9 +117,6 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
     EXPECT_EQ(s.model->seats[0]->chips, 350.0);
     EXPECT_EQ(s.view->GetPotNode(1)->amount, 0.0) << "the pot's stack keeps what the winner did not take";
     EXPECT_TRUE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy()) << "the winner's win text";
-    // Its figures are named, the win first: bare, "50 / 350" read as a fraction.
-    EXPECT_EQ(gametest::Utf8(s.Seat(1)->winLabel->get_text().Get()).rfind("50 won, ", 0), 0u) << gametest::Utf8(s.Seat(1)->winLabel->get_text().Get());
-    EXPECT_TRUE(gametest::Utf8(s.Seat(1)->winLabel->get_text().Get()).ends_with(" chips"));
     // The win text is this hand's: the next hand's deal takes it down.
     net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) {
                                                       d.PutInt(lit::kKeyDealerSeat, 1);

@@ -132,8 +132,6 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(x > 0.0f ? -winX : winX, kThreeCardSlotY, kThreeCardWin[0], kThreeCardWin[1]));
     Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
     view->winLabel = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(12, Kit::kTextOnGold, true));
-    // The named win line ("20 won, 2,005 chips") shrinks to stay on its badge.
-    tablescenekit::FitNameInBox(view->winLabel.Get(), 12);
     view->winNode = win->get_transform();
     win->SetActive(false);
     // The received sticker over the avatar, its name under it.
