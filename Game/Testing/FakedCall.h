@@ -1,31 +1,28 @@
-// An internal call answered by a test's function while alive: the fake is registered under the
-// call's full name and the call site's cached slot is cleared (so it resolves the fake), then the
-// real function and a fresh resolution come back. Needs a running host (gametest::GameScope).
+// An internal call answered by a test's function while alive: a scriptapitest::FakedNative under
+// the call's full name (the call sites look the fake up, then the real native and its kinds come
+// back however the test ends), typed by the call's signature so that a fake of another shape does
+// not compile. Needs a running host (gametest::GameScope).
 #pragma once
 
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
+#include <type_traits>
+
 namespace gametest
 {
 template<OrvexEngine::InternalCallName Name, class Signature>
-struct FakedCall
+class FakedCall
 {
-    using Slot = OrvexEngine::InternalCallSlot<Name, Signature>;
-    const void* real = ScriptResolveInternalCall(Name.text);
-
+public:
     template<class F>
     explicit FakedCall(F* fake)
+        : m_Native(Name.text, fake)
     {
-        scriptapitest::FakeNative(Name.text, fake);
-        Slot::s_Function.store(nullptr);
+        static_assert(std::is_same_v<F, Signature>, "the fake takes and returns what the call does");
     }
-    ~FakedCall()
-    {
-        RegisterInternalCall(Name.text, real);
-        Slot::s_Function.store(nullptr);
-    }
-    FakedCall(const FakedCall&) = delete;
-    FakedCall& operator=(const FakedCall&) = delete;
+
+private:
+    scriptapitest::FakedNative m_Native;
 };
 } // namespace gametest

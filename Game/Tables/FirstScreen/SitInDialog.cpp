@@ -105,9 +105,13 @@ void SitInDialog::Confirm()
     request->amount = value;
     if (!request->onConfirm)
         RaiseNullReferenceError();
-    // The callback may replace the dialog's request: the one confirmed stays alive through it.
+    // The callback may replace the dialog's request: the one confirmed stays alive through it,
+    // and stays bound afterwards; a callback that offered a new request (another buy-in) leaves
+    // the dialog open on that one.
     std::shared_ptr<SitInRequest> confirmed = request;
     confirmed->onConfirm(*confirmed);
+    if (request && request != confirmed)
+        return;
     Close();
 }
 

@@ -345,6 +345,32 @@ TEST(SitInDialog, ACancelThatOffersTheSeatAgainLeavesTheNewOfferOpen)
     EXPECT_EQ(again.Text(), "200");
 }
 
+// A confirm callback that offers a new buy-in (say, the table refused the amount at once) keeps
+// the dialog open on the new offer; the new offer's countdown runs.
+TEST(SitInDialog, AConfirmThatOffersANewBuyInLeavesTheNewOfferOpen)
+{
+    DialogFixture again;
+    std::shared_ptr<Game::SitInRequest> first = again.Request(100, 5000, 3000, 100);
+    first->SetOnConfirm([&again](Game::SitInRequest& r) {
+        ++again.confirmed;
+        again.confirmedAmount = r.amount;
+        again.dialog->Show(again.Request(200, 4000, 3000, 100, 5));
+    });
+    again.dialog->Show(first);
+    again.dialog->Confirm();
+    EXPECT_EQ(again.confirmed, 1);
+    EXPECT_EQ(again.confirmedAmount, 100.0);
+    EXPECT_TRUE(again.dialog->get_gameObject()->get_activeSelf()) << "the new offer is shown";
+    EXPECT_TRUE(again.dialog->window->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(again.dialog->countdownNode->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(again.Text(), "200");
+    EXPECT_NE(again.dialog->GetRequest(), first);
+    // The new offer's countdown still gives up by itself.
+    again.screen.scope.Frames(300, 0.02);
+    EXPECT_EQ(again.cancelled, 1);
+    EXPECT_FALSE(again.dialog->get_gameObject()->get_activeSelf());
+}
+
 // The range label shows the two captions on two lines, then the range abbreviated.
 TEST(SitInDialog, TheRangeShowsTheTwoCaptionsOnTwoLines)
 {

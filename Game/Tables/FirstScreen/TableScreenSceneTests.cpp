@@ -419,6 +419,23 @@ TEST(TableScreenScene, TheTopUpOffersCloseButtonLiesClearOfItsAmounts)
     }
 }
 
+// The balance's caption on the top bar shows beside its figure only: before the table has told
+// the balance (it does on a seat request), "Balance" stood there over nothing.
+TEST(TableScreenScene, TheBalancesCaptionShowsOnlyBesideItsFigure)
+{
+    BuiltScreen screen(true);
+    ScriptRef<api::Transform> caption = screen.canvas->get_transform()->Find(ScriptStringNew("BalanceCaption").Get());
+    ASSERT_TRUE(caption);
+    ASSERT_TRUE(screen.view->balanceLabel);
+    EXPECT_EQ(gametest::Utf8(screen.view->balanceLabel->get_text().Get()), "");
+    EXPECT_FALSE(caption->get_gameObject()->get_activeInHierarchy()) << "a caption over no figure";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetBalance(8000);
+    EXPECT_EQ(gametest::Utf8(screen.view->balanceLabel->get_text().Get()), "8,000");
+    EXPECT_TRUE(caption->get_gameObject()->get_activeInHierarchy()) << "the figure is captioned";
+}
+
 // The seated player's other controls: the chat line opens from its button and sends what is
 // typed, the top-up offer after a hand shows the three amounts and sends the one picked, stand up
 // and sit back come from the menu as the seat plays or sits out.
@@ -701,7 +718,8 @@ TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsF
 
 // The hand a showdown names over the felt is the hand its cards show: the server's best cards
 // (suit x 100000 + rank, the ace 14) read back as the ranks on their faces, in the plural the
-// two-rank hands take.
+// two-rank hands and the pairs, threes and fours of a kind take ("One pair Three high" read as a
+// high card).
 TEST(TableScreenScene, TheShowdownNamesTheHandTheBestCardsShow)
 {
     BuiltScreen screen(true);
@@ -722,17 +740,17 @@ TEST(TableScreenScene, TheShowdownNamesTheHandTheBestCardsShow)
     };
     const Case cases[] = {
         { 0, { 100014, 200011, 300009, 400005, 100003 }, "Ace high" },
-        { 1, { 100003, 200003, 300014, 400012, 100009 }, "Three high" },
+        { 1, { 100003, 200003, 300014, 400012, 100009 }, "Threes" },
         { 2, { 100014, 200001, 300002, 400002, 100013 }, "Aces and Twos" },
         { 2, { 100014, 200014, 300013, 400013, 100012 }, "Aces and Kings" },
         { 2, { 100006, 200006, 300010, 400010, 100002 }, "Sixes and Tens" },
-        { 3, { 100007, 200007, 300007, 400013, 100004 }, "Seven high" },
+        { 3, { 100007, 200007, 300007, 400013, 100004 }, "Sevens" },
         { 4, { 100013, 200012, 300011, 400010, 100009 }, "King high" },
         { 4, { 100005, 200004, 300003, 400002, 100001 }, "Five high" },
         { 5, { 200014, 200010, 200008, 200004, 200002 }, "Ace high" },
         { 6, { 100006, 200006, 300006, 400013, 100013 }, "Sixes over Kings" },
         { 6, { 100012, 200012, 300012, 400006, 100006 }, "Queens over Sixes" },
-        { 7, { 100011, 200011, 300011, 400011, 100002 }, "Jack high" },
+        { 7, { 100011, 200011, 300011, 400011, 100002 }, "Jacks" },
     };
     for (const Case& c : cases)
     {

@@ -193,7 +193,7 @@ TableView& TableView::SetHandNumberText(int32_t number)
 
 TableView& TableView::SetBalanceText(const AmountFormatter& formatter, double amount)
 {
-    tableparts::SetLabel(balanceLabel.Get(), tableview::Formatted(formatter, amount));
+    tableparts::SetBalanceFigure(balanceLabel.Get(), tableview::Formatted(formatter, amount));
     return *this;
 }
 

@@ -123,6 +123,9 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     bool vibrationOn = false;
     bool handIdle = false;
     bool handEnded = false;
+    // Counts the hands' settlements and resets: a pot's count-up that began before one does not
+    // show that pot (its chips were paid, or the next hand began, while it waited).
+    uint32_t potSettlements = 0;
     bool mediaOn = true;
     bool mediaStartPending = false; // the stream's next frame is its start
     bool menuOpen = false;

@@ -89,6 +89,7 @@ void FadeFlash(api::GameObject* panel, ui::Text* text, float delay)
 void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
 {
     handEnded = true;
+    ++potSettlements;
     tablecontrollera2results::ScheduleWhenAlone(*this);
     handIdle = false;
     roundEndTime = api::Time::get_timeSinceLevelLoad();
@@ -100,9 +101,11 @@ void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
         SeatView* seat = tablea2::Seat(*this, int32_t(i));
+        // The names come back cut to the plate's length, as the streets write them: whole, a
+        // long one ran out of its plate over the felt.
         if (tablea2::ReadText(seat->nameLabel.Get()) != foldWord)
         {
-            tablea2::WriteText(seat->nameLabel.Get(), seat->storedName);
+            tablea2::WriteText(seat->nameLabel.Get(), GameUtility::TruncateText(seat->storedName, A2L::kNameLength));
             seat->nameLabel->set_fontSize(A2L::kNameFontSize);
         }
         seat->ResetTimer();
@@ -186,6 +189,7 @@ void TableControllerA2::MoveStackAndClear(api::GameObject* stack, api::Vector3 t
 ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotView> pot, double amount)
 {
     ScriptRef<TableControllerA2> self(this);
+    const uint32_t settlements = potSettlements;
     co_yield NewWaitForSeconds(0.25f);
     if (!IsAlive(self.Get()))
         co_return;
@@ -206,6 +210,11 @@ ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotView> pot, double amo
     co_yield NewWaitForSeconds(1.0f);
     if (!IsAlive(self.Get()) || !IsAlive(pot.Get()) || !IsAlive(pot->amountText.Get()))
         co_return;
+    // A hand won while its pot waited here (everyone else folded: the collect effect already flew
+    // the chips to the winner), or a next hand begun, leaves the pot off the felt: shown, it read as
+    // chips still to be won.
+    if (self->potSettlements != settlements)
+        co_return;
     GameUtility::TweenNumber(pot->amountText.Get(), tablea2::ShownAmount(pot->amountText.Get()), amount);
     pot->get_gameObject()->SetActive(true);
 }
@@ -213,6 +222,7 @@ ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotView> pot, double amo
 void TableControllerA2::OnWinner(const LegacyDataObject& data)
 {
     handEnded = true;
+    ++potSettlements;
     tablecontrollera2results::ScheduleWhenAlone(*this);
     handIdle = false;
     for (size_t i = 0; i < seatViews.size(); ++i)

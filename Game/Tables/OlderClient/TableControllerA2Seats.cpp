@@ -356,6 +356,7 @@ void TableControllerA2::ResetHand()
     handRunning = false;
     cardsShown = false;
     handEnded = false;
+    ++potSettlements;
 
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     const char* const cardNames[4] = { A2L::LitCard1ObjectName, A2L::LitCard2ObjectName, A2L::LitCard3ObjectName, A2L::LitCard4ObjectName };

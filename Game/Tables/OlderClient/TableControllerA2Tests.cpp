@@ -875,6 +875,11 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), GameUtility::FormatNumber(900.0));
         EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
         EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(40.0)) << "the net under the win is captioned";
+        // A name longer than the plate comes back cut, as the streets write it.
+        f.Seat(2)->storedName = "bot2@Royal Flush";
+        f.Reply(roundEnd);
+        EXPECT_EQ(TextOf(f.Seat(2)->nameLabel.Get()), GameUtility::TruncateText("bot2@Royal Flush", A2L::kNameLength));
+        EXPECT_NE(TextOf(f.Seat(2)->nameLabel.Get()), "bot2@Royal Flush");
     }
 }
 // The winner's hand name shows over the hand it names only: the next hand takes it down, though
@@ -1068,6 +1073,44 @@ TEST(TableControllerA2, PotsMoveToTheirWinner)
         {
             f.scope.Frames(5, 0.1);
             EXPECT_FALSE(f.table->collectEffect->get_activeSelf()) << "the collect effect hides once its chips have flown";
+        }
+    }
+}
+
+// A pot's count-up waits for the bets' flight into it; a hand won meanwhile by the last seat in
+// (the collect effect flies the chips to him) or a next hand begun leaves that pot off the felt:
+// it showed the paid chips again, as if still to be won. Untouched, the pot shows.
+TEST(TableControllerA2, APotPaidOrResetBeforeItsCountUpStaysOffTheFelt)
+{
+    struct Case
+    {
+        const char* name;
+        int then; // 0 nothing, 1 a round end, 2 a next hand
+        bool shown;
+    };
+    for (const Case& c : { Case{ "untouched", 0, true }, Case{ "a round end", 1, false }, Case{ "a next hand", 2, false } })
+    {
+        SCOPED_TRACE(c.name);
+        A2Fixture f;
+        auto pots = Command(A2L::CmdPots);
+        pots->Put(std::string(A2L::Key2), 1.0);
+        pots->Put(std::string(A2L::Key3), 150.0);
+        f.Reply(pots);
+        f.scope.Frames(2, 0.1);
+        if (c.then == 1)
+        {
+            auto roundEnd = SeatReply(A2L::CmdRoundEnd, 3, 1050.0, 150.0);
+            roundEnd->Put(std::string(A2L::Key5), 50.0);
+            f.Reply(roundEnd);
+            EXPECT_TRUE(f.table->collectEffect->get_activeSelf()) << "no pot on show: the collect effect flies";
+        }
+        else if (c.then == 2)
+            f.table->ResetHand();
+        f.scope.Frames(30, 0.1);
+        EXPECT_EQ(f.table->potViews[0]->get_gameObject()->get_activeSelf(), c.shown);
+        if (c.shown)
+        {
+            EXPECT_EQ(TextOf(f.table->potViews[0]->amountText.Get()), GameUtility::FormatNumber(150.0));
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Tables/Shared/ChipPile.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Services/UIManager.h"
@@ -294,8 +295,10 @@ ScriptRef<ui::Text> WrappedLine(api::GameObject* canvas, const char* name, float
 
 ScriptRef<ui::Text> CaptionedBalance(api::GameObject* canvas, float top)
 {
-    Kit::AddLabel(Kit::Node("BalanceCaption", canvas, Kit::Place{ 1.0f, 1.0f, -126.0f, top, 70.0f, 18.0f }).Get(), kBalanceCaptionKey,
-                  Style(12, Kit::kTextMuted, false, 5));
+    // The caption shows once the figure does (tableparts::SetBalanceFigure).
+    ScriptRef<api::GameObject> caption = Kit::Node(tableparts::kBalanceCaptionName, canvas, Kit::Place{ 1.0f, 1.0f, -126.0f, top, 70.0f, 18.0f });
+    Kit::AddLabel(caption.Get(), kBalanceCaptionKey, Style(12, Kit::kTextMuted, false, 5));
+    caption->SetActive(false);
     return Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -14.0f, top, 110.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
 }
 

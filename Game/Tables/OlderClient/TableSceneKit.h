@@ -107,7 +107,8 @@ ScriptRef<OrvexEngine::UI::Text> WrappedLine(OrvexEngine::GameObject* canvas, co
 ScriptRef<OrvexEngine::UI::Text> AmountPlate(OrvexEngine::GameObject* canvas, const char* name, const char* icon);
 // The account's balance (what is not at the table) at the top right of a table's screen, under
 // the header (its top edge at `top`), captioned: a bare figure there reads as nothing the player
-// knows. Its amount text ("Balance") returned; the caption is "BalanceCaption".
+// knows. Its amount text ("Balance") returned; the caption is "BalanceCaption", hidden until
+// tableparts::SetBalanceFigure writes a figure.
 inline constexpr const char kBalanceCaptionKey[] = "table_balance_caption";
 ScriptRef<OrvexEngine::UI::Text> CaptionedBalance(OrvexEngine::GameObject* canvas, float top);
 // The sound switch's two icons on one round button at the top right (method null: no click).

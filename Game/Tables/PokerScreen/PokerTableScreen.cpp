@@ -175,7 +175,7 @@ PokerTableScreen& PokerTableScreen::SetCaption(const std::string& text)
 
 PokerTableScreen& PokerTableScreen::SetAmount(const AmountFormatter& formatter, double amount)
 {
-    tableparts::SetLabel(amountText.Get(), table2screen_detail::Or(formatter)(amount));
+    tableparts::SetBalanceFigure(amountText.Get(), table2screen_detail::Or(formatter)(amount));
     return *this;
 }
 

@@ -60,6 +60,10 @@ ScriptCoroutine PotView::MoveSequence(int32_t mode, OrvexEngine::Vector3 target)
         self->chipHolder->get_transform()->set_localPosition(self->chipHolderHome);
     }
     self->moveRoutine = ScriptRef<api::Coroutine>();
+    // The whole pot is the winner's now: its figure leaves the felt with its chips (left there, it
+    // read as chips still in play beside the winner's stack that holds them).
+    if (mode != kMoveShare)
+        self->get_gameObject()->SetActive(false);
 }
 
 void PotView::StopMove()

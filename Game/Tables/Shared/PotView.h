@@ -40,7 +40,8 @@ struct PotView : OrvexEngine::MonoBehaviour
     // give their seats' positions), unless one is running; its handle goes into moveRoutine.
     void MoveToOnce(int32_t mode, float x, float y, float z);
     // The chips fly to the target; on arrival the whole pot's chips go back to the pool that
-    // spawned them, and the holder returns to its rest position; then moveRoutine is clear.
+    // spawned them and the whole pot's view hides, and the holder returns to its rest position;
+    // then moveRoutine is clear.
     ScriptCoroutine MoveSequence(int32_t mode, OrvexEngine::Vector3 target);
     // Stops the running move (the holder stays where it is) and clears moveRoutine.
     void StopMove();

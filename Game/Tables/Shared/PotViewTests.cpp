@@ -69,6 +69,8 @@ TEST(PotView, ASecondMoveWaitsUntilTheFirstEndsOrIsStopped)
     f.scope.Frames(60, 0.02);
     EXPECT_FALSE(f.pot->moveRoutine) << "the move ended";
     EXPECT_EQ(f.pool->SpawnedCount(), 0u) << "the chips went back on arrival";
+    EXPECT_FALSE(f.pot->get_gameObject()->get_activeSelf()) << "the whole pot's figure left the felt with its chips";
+    f.pot->get_gameObject()->SetActive(true);
     const api::Vector3 home = f.pot->chipHolder->get_transform()->get_localPosition();
     EXPECT_EQ(home.x, 5.0f);
     EXPECT_EQ(home.y, 6.0f);
@@ -80,6 +82,7 @@ TEST(PotView, ASecondMoveWaitsUntilTheFirstEndsOrIsStopped)
     EXPECT_FALSE(f.pot->moveRoutine);
     EXPECT_EQ(f.pool->SpawnedCount(), 2u);
     EXPECT_EQ(f.pot->chipHolder->get_transform()->get_localPosition().x, 5.0f);
+    EXPECT_TRUE(f.pot->get_gameObject()->get_activeSelf()) << "a share leaves the rest of the pot on show";
 }
 
 TEST(PotView, ClearingFreesTheViewAndReturnsItsChips)

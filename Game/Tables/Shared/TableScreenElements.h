@@ -9,6 +9,7 @@
 #include "Game/UIFramework/Core/UiContext.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Core/Transform.h"
 #include "UI/Graphics/Text.h"
 
 #include <cmath>
@@ -69,6 +70,22 @@ inline void SetShown(OrvexEngine::Component* component, bool shown)
 {
     if (IsAlive(component))
         component->get_gameObject()->SetActive(shown);
+}
+
+// The account balance's caption on a table's top bar: the figure's sibling of this name.
+inline constexpr const char kBalanceCaptionName[] = "BalanceCaption";
+// The balance figure written, and its caption shown only beside a figure: before the table has
+// told the balance, "Balance" stood there over nothing.
+inline void SetBalanceFigure(OrvexEngine::UI::Text* label, const std::string& text)
+{
+    SetLabel(label, text);
+    if (!IsAlive(label))
+        return;
+    ScriptRef<OrvexEngine::Transform> parent = label->get_transform()->get_parent();
+    if (!IsAlive(parent.Get()))
+        return;
+    if (ScriptRef<OrvexEngine::Transform> caption = parent->Find(ScriptStringNew(kBalanceCaptionName).Get()))
+        caption->get_gameObject()->SetActive(!text.empty());
 }
 
 // The component's object's own active flag; false when the component is dead.

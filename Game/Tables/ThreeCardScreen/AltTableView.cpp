@@ -128,7 +128,7 @@ void AltTableView::SetNoteText(const std::string& text)
 
 void AltTableView::SetBalanceText(const AltAmountFormatter& formatter, double amount)
 {
-    tableparts::SetLabel(balanceLabel.Get(), AltFormatted(formatter, amount));
+    tableparts::SetBalanceFigure(balanceLabel.Get(), AltFormatted(formatter, amount));
 }
 
 void AltTableView::SetCallAmountText(const AltAmountFormatter& formatter, double amount)
