@@ -36,15 +36,6 @@ std::string PluralPiece(const std::string& rankName)
     return !rankName.empty() && rankName.back() == 'x' ? lit::kHandPiece2AfterX : lit::kHandPiece2;
 }
 
-// The one rank of a pair, three or four of a kind, in the plural ("Threes").
-std::string OneRankSet(const Cards& cards)
-{
-    if (cards.empty())
-        return std::string();
-    const std::string name = HandRankView::RankName(RankOf(cards, 0));
-    return FormatComposite(lit::kHandFormatOneRankSet, { name, PluralPiece(name) });
-}
-
 std::string TwoRanks(const Cards& cards)
 {
     if (cards.size() < 5)
@@ -90,11 +81,11 @@ HandDescription HandRankView::Describe(int32_t rank, const std::vector<ScriptRef
     switch (rank)
     {
     case 0:
-    case 4:
-    case 5: d.detailText = hr::OneRank(cards); break;
     case 1:
     case 3:
-    case 7: d.detailText = hr::OneRankSet(cards); break;
+    case 4:
+    case 5:
+    case 7: d.detailText = hr::OneRank(cards); break;
     case 2: d.detailText = hr::TwoRanks(cards); break;
     case 6: d.detailText = hr::Joined(cards); break;
     case 8:
