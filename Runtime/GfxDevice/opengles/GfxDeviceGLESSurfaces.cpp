@@ -660,7 +660,9 @@ void GfxDeviceGLES::SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfac
 void GfxDeviceGLES::ApplyRenderTargets(const RenderTargetBinding& binding)
 {
     FramebufferCacheGLES& fb = GetFramebufferCache();
-    if (gfxdeviceglessurfaces_detail::SameBinding(binding, fb.Requested()) && !(binding.flags & 0x10) && !fb.IsPending())
+    // An equal setup changes nothing, pending or not: a request still pending is applied as it
+    // stands (with the viewport and scissor set since) before the next draw, clear or read.
+    if (fb.HasRequestedSetup() && gfxdeviceglessurfaces_detail::SameBinding(binding, fb.Requested()) && !(binding.flags & 0x10))
         return;
     m_Stats.m_Counters.renderTargetChanges++;
     for (int i = 0; i < binding.colorCount; ++i)

@@ -620,6 +620,33 @@ TEST_P(GfxDeviceGLESTest, SetRenderTargetsRefusesADepthSurfaceAsColourAndKeepsIt
     Destroy(color, depth);
 }
 
+// Setting the same targets again while their binding is still pending changes nothing: the
+// viewport set in between is the one the targets are drawn with.
+TEST_P(GfxDeviceGLESTest, TheSameTargetsAgainKeepTheViewportSetMeanwhile)
+{
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    Bind(color, depth);
+    const RectInt inner{ 1, 1, 2, 2 };
+    m_Device->SetViewport(inner);
+    Bind(color, depth); // equal, with the first still pending
+    EXPECT_EQ(m_Device->GetFramebufferCache().RequestedViewport(), inner);
+    Read(4, 4); // applies the pending binding
+    GLint viewport[4] = {};
+    m_Device->GetGL().gl.glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{ 1, 1, 2, 2 }));
+
+    RenderTargetBinding forced;
+    forced.color[0] = color;
+    forced.colorCount = 1;
+    forced.depth = depth;
+    forced.flags = 0x10; // a forced re-bind starts over with the whole target
+    m_Device->SetRenderTargets(forced);
+    m_Device->GetGL().gl.glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{ 0, 0, 4, 4 }));
+    Destroy(color, depth);
+}
+
 TEST_P(GfxDeviceGLESTest, DefaultVertexBuffersGrowInPowersOfTwoAndHoldTheirConstants)
 {
     int stride = 0;
