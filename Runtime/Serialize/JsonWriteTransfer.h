@@ -29,6 +29,14 @@ public:
     JsonWriteTransfer& operator=(const JsonWriteTransfer&) = delete;
 
     uint32_t GetFlags() const { return m_Flags; }
+    // The meta flags a value type ORs into its own stack entry: its node flags, and 0x200000
+    // for Vector2f too, whose type-tree node carries none of its own (callers add it there).
+    template<class T>
+    static uint32_t ValueTypeMetaFlags()
+    {
+        return SerializeTraits<T>::GetNodeMetaFlags() |
+               (std::is_same_v<T, Vector2f> ? uint32_t(kTransferAsArrayEntryNameInMetaFiles) : 0u);
+    }
     bool IsReading() const { return false; }
     bool IsWriting() const { return true; }
     void Align() {}
@@ -219,7 +227,7 @@ private:
         }
         else
         {
-            m_MetaStack.back() |= SerializeTraits<T>::GetNodeMetaFlags();
+            m_MetaStack.back() |= ValueTypeMetaFlags<T>();
             int version;
             if constexpr (requires { SerializeTraits<T>::GetJsonVersion(); })
                 version = SerializeTraits<T>::GetJsonVersion(); // a JSON form of its own

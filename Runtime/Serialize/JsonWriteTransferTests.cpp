@@ -121,6 +121,33 @@ TEST(JsonWriteTransfer, ValueTypesWriteTheirMembersAndVersions)
     }
 }
 
+TEST(JsonWriteTransfer, VectorsQuaternionAndColourFlagTheirOwnEntry)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t flags;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"Vector2f", JsonWriteTransfer::ValueTypeMetaFlags<Vector2f>(), kTransferAsArrayEntryNameInMetaFiles},
+        {"Vector3f", JsonWriteTransfer::ValueTypeMetaFlags<Vector3f>(), kTransferAsArrayEntryNameInMetaFiles},
+        {"Vector4f", JsonWriteTransfer::ValueTypeMetaFlags<Vector4f>(), kTransferAsArrayEntryNameInMetaFiles},
+        {"Quaternionf", JsonWriteTransfer::ValueTypeMetaFlags<Quaternionf>(), kTransferAsArrayEntryNameInMetaFiles},
+        {"float colour", JsonWriteTransfer::ValueTypeMetaFlags<TestColorRGBA>(), kTransferAsArrayEntryNameInMetaFiles},
+        {"Rectf", JsonWriteTransfer::ValueTypeMetaFlags<Rectf>(), 0u},
+        {"Matrix4x4f", JsonWriteTransfer::ValueTypeMetaFlags<Matrix4x4f>(), 0u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.flags, c.expected);
+    }
+    // The type tree's Vector2f node keeps no flag of its own; the entry's flag leaves the text alone.
+    EXPECT_EQ(SerializeTraits<Vector2f>::GetNodeMetaFlags(), 0u);
+    EXPECT_EQ(WriteOneField(Vector2f(1, 2)), "{\"v\":{\"x\":1.0,\"y\":2.0}}");
+}
+
 TEST(JsonWriteTransfer, BooleanAndByteArraysDiffer)
 {
     dynamic_array<uint8_t> values(kMemTempAlloc);

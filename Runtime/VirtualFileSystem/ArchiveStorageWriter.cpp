@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,21 +11,6 @@ namespace archivestoragewriter_detail
 {
 // A streamed block's sizes are 32-bit: it is closed at this many bytes.
 constexpr uint64_t kMaxStreamedBlock = 0xFFFFFFFFull;
-
-class VectorArchiveOutput : public ArchiveOutput
-{
-public:
-    explicit VectorArchiveOutput(std::vector<uint8_t>& out) : m_Out(out) {}
-    bool Write(const void* data, uint64_t size) override
-    {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        m_Out.insert(m_Out.end(), p, p + size);
-        return true;
-    }
-
-private:
-    std::vector<uint8_t>& m_Out;
-};
 
 class FileArchiveOutput : public ArchiveOutput
 {
@@ -303,13 +289,23 @@ bool ArchiveStorageWriter::AddNode(const char* path, uint32_t flags, uint64_t of
 bool ArchiveStorageWriter::WriteDirectory()
 {
     const uint64_t size = GetBlocksInfoSize(m_BlocksInfo.m_Blocks.size(), m_Nodes);
-    std::vector<uint8_t> buffer;
-    buffer.reserve(static_cast<size_t>(size));
-    VectorArchiveOutput out(buffer);
-    if (!WriteBlocksInfo(out, m_BlocksInfo) || !WriteNodeTable(out, m_Nodes) || buffer.size() != size)
-        return false;
+    // The block info is laid out in a borrowed block of exactly its size seen as a file: a
+    // layout that came out longer than the size is cut there and fails below.
+    uint8_t* buffer = static_cast<uint8_t*>(ORVEX_MALLOC(kMemTempAlloc, std::max<uint64_t>(size, 1)));
+    bool laidOut = false;
+    {
+        FileAccessor staging;
+        if (staging.Open(CreateMemoryFileEntry(kMemFile, kFileReadWrite, buffer, size, false), kFileReadWrite))
+        {
+            FileArchiveOutput out(staging);
+            laidOut = WriteBlocksInfo(out, m_BlocksInfo) && WriteNodeTable(out, m_Nodes) && staging.Position() == size;
+            laidOut = staging.Close() && laidOut;
+        }
+    }
     uint64_t count = 0;
-    if (!m_File.Write(buffer.size(), buffer.data(), &count) || count != buffer.size())
+    const bool written = laidOut && m_File.Write(size, buffer, &count) && count == size;
+    ORVEX_FREE(kMemTempAlloc, buffer);
+    if (!written)
         return false;
     m_Header.m_Flags = (m_Header.m_Flags & ~0x7Fu) | kArchiveDirectoryInBlocksInfo;
     m_Header.m_CompressedBlocksInfoSize = static_cast<uint32_t>(size);

@@ -155,13 +155,9 @@ bool MultiBlocksMemoryFileData::LockData(void** data)
         *data = whole;
         return true;
     }
-    if (m_Blocks[0] == nullptr)
-    {
-        // Sized but never written: the caller still gets readable (zero) bytes.
-        m_Blocks[0] = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(m_Label, m_BlockSize, 16));
-        std::memset(m_Blocks[0], 0, m_BlockSize);
-    }
-    *data = m_Blocks[0];
+    // The first block itself, null when it was sized but never written: locking
+    // allocates nothing, so UnlockData has nothing to free.
+    *data = m_Blocks.empty() ? nullptr : m_Blocks[0];
     return true;
 }
 

@@ -117,6 +117,27 @@ TEST(MultiBlocksMemoryFileData, SparseWritesSizeAndClone)
     data->ReleaseData();
 }
 
+TEST(MultiBlocksMemoryFileData, LockWithinOneBlockYieldsTheFirstBlockItself)
+{
+    MultiBlocksMemoryFileData* data = Make<MultiBlocksMemoryFileData>(uint64_t(8192));
+    data->SetSize(100);
+    void* locked = reinterpret_cast<void*>(1);
+    EXPECT_TRUE(data->LockData(&locked));
+    EXPECT_EQ(locked, nullptr); // sized but never written: the null first block
+    data->UnlockData(locked);
+    EXPECT_FALSE(data->IsBlockAllocated(0)); // locking allocated nothing
+
+    EXPECT_EQ(data->Write(10, 3, "abc"), 3u);
+    EXPECT_TRUE(data->LockData(&locked));
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(locked) + 10, "abc", 3), 0);
+    data->UnlockData(locked); // the first block stays the table's
+    char back[3] = {};
+    EXPECT_EQ(data->Read(10, 3, back), 3u);
+    EXPECT_EQ(std::memcmp(back, "abc", 3), 0);
+    data->ReleaseData();
+}
+
 TEST(RingBufferMemoryFileData, BoundedWriterStopsAtTheLimitUntilBlocksAreReleased)
 {
     constexpr uint64_t kBlock = RingBufferMemoryFileData::kBlockSize;

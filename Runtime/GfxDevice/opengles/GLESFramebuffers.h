@@ -77,6 +77,8 @@ public:
     GLNameInContext Bound() const { return m_Bound; }
     GLNameInContext DefaultFramebuffer() const { return m_DefaultFramebuffer; }
     bool IsPending() const { return m_Pending; }
+    // False until a setup is requested and again once the framebuffers are forgotten.
+    bool HasRequestedSetup() const { return m_RequestedValid; }
     const RectInt& RequestedViewport() const { return m_RequestedViewport; }
     size_t FramebufferCount() const { return m_Map.size(); }
 

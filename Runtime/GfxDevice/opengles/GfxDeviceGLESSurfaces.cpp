@@ -64,13 +64,14 @@ struct UploadFormats
     Step step;
 };
 
-// Uncompressed layouts the GPU lacks are converted on the way; a compressed format the GPU lacks
-// and the CPU decoder reads is decoded (DecodedUploadFormat). The decoding warning is printed
-// once per format and device (warned: one bit per format).
+// Uncompressed layouts the GPU lacks are converted on the way; every compressed format the GPU
+// lacks is decoded into DecodedUploadFormat. One no decoder here reads (crunched) still gets its
+// storage, in transparent black (what the decoder leaves when it cannot read the data), so the
+// texture is complete and samples as nothing rather than as an unset texture. The decoding
+// warning is printed once per format and device (warned: one bit per format).
 UploadFormats ChooseUploadFormat(TextureFormat format, const GraphicsCapabilities& caps, uint64_t& warned)
 {
-    if (format >= 0 && format < kTextureFormatCount && IsCompressedFormatUnsupported(format, caps.textureFormatSupported) &&
-        CanDecompressTextureFormat(format))
+    if (format >= 0 && format < kTextureFormatCount && IsCompressedFormatUnsupported(format, caps.textureFormatSupported))
     {
         if (!(warned & (1ull << format)))
             WarnUnsupportedCompressedFormat(format);
@@ -300,8 +301,6 @@ size_t GfxDeviceGLES::UploadTextureImages(TextureID texture, GLenum target, cons
     if (index == 0)
         return 0;
     const GLFormatDescGLES& d = m_GL.Format(index);
-    if ((d.flags & 1) && f.upload >= 0 && f.upload < kTextureFormatCount && !caps.textureFormatSupported[f.upload])
-        return 0; // a format no decoder here reads (PVRTC, crunched): the texture stays empty
     if (caps.gl.textureSwizzleSupport == 2)
         m_GL.SetTextureSwizzle(r->target, static_cast<int>(d.layout));
     const bool cube = target == GL_TEXTURE_CUBE_MAP, volume = target == GL_TEXTURE_3D;
@@ -660,7 +659,9 @@ void GfxDeviceGLES::SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfac
 void GfxDeviceGLES::ApplyRenderTargets(const RenderTargetBinding& binding)
 {
     FramebufferCacheGLES& fb = GetFramebufferCache();
-    if (gfxdeviceglessurfaces_detail::SameBinding(binding, fb.Requested()) && !(binding.flags & 0x10) && !fb.IsPending())
+    // An equal setup changes nothing, pending or not: a request still pending is applied as it
+    // stands (with the viewport and scissor set since) before the next draw, clear or read.
+    if (fb.HasRequestedSetup() && gfxdeviceglessurfaces_detail::SameBinding(binding, fb.Requested()) && !(binding.flags & 0x10))
         return;
     m_Stats.m_Counters.renderTargetChanges++;
     for (int i = 0; i < binding.colorCount; ++i)

@@ -21,6 +21,8 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Images/TextureDecompression.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/SmallBlockHeap.h"
@@ -617,6 +619,33 @@ TEST_P(GfxDeviceGLESTest, SetRenderTargetsRefusesADepthSurfaceAsColourAndKeepsIt
         m_Device->SetRenderTargets(bad);
         EXPECT_TRUE(log.Contains("SetRenderTargets: Cannot set a color surface as a depth render target"));
     }
+    Destroy(color, depth);
+}
+
+// Setting the same targets again while their binding is still pending changes nothing: the
+// viewport set in between is the one the targets are drawn with.
+TEST_P(GfxDeviceGLESTest, TheSameTargetsAgainKeepTheViewportSetMeanwhile)
+{
+    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceBase* color = MakeTarget(4, 4, &depth);
+    Bind(color, depth);
+    const RectInt inner{ 1, 1, 2, 2 };
+    m_Device->SetViewport(inner);
+    Bind(color, depth); // equal, with the first still pending
+    EXPECT_EQ(m_Device->GetFramebufferCache().RequestedViewport(), inner);
+    Read(4, 4); // applies the pending binding
+    GLint viewport[4] = {};
+    m_Device->GetGL().gl.glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{ 1, 1, 2, 2 }));
+
+    RenderTargetBinding forced;
+    forced.color[0] = color;
+    forced.colorCount = 1;
+    forced.depth = depth;
+    forced.flags = 0x10; // a forced re-bind starts over with the whole target
+    m_Device->SetRenderTargets(forced);
+    m_Device->GetGL().gl.glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{ 0, 0, 4, 4 }));
     Destroy(color, depth);
 }
 
@@ -2975,6 +3004,43 @@ TEST_P(GfxDeviceGLESResourcesTest, CompressedFormatsTheGPULacksAreDecodedOnTheCP
             }
         m_Device->DeleteTexture(texture);
         EXPECT_EQ(gl.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+// A compressed format the GPU lacks and no decoder here reads is still stored as RGBA32, in
+// transparent black, instead of leaving the texture without storage.
+TEST_P(GfxDeviceGLESResourcesTest, ACompressedFormatNoDecoderReadsIsStoredAsTransparentRGBA32)
+{
+    struct SupportOff
+    {
+        explicit SupportOff(int f) : format(f), saved(GetGraphicsCapabilities().textureFormatSupported[f])
+        {
+            GetGraphicsCapabilities().textureFormatSupported[f] = false;
+        }
+        ~SupportOff() { GetGraphicsCapabilities().textureFormatSupported[format] = saved; }
+        int format;
+        bool saved;
+    };
+    for (const int format : { 28, 29 }) // DXT1 and DXT5, crunched
+    {
+        SCOPED_TRACE(format);
+        ASSERT_FALSE(CanDecompressTextureFormat(format));
+        const SupportOff off(format);
+        const TextureID texture = m_Device->CreateTextureID();
+        const std::vector<uint8_t> data(static_cast<size_t>(GetTextureSize(4, 4, format)), 0xAB);
+        {
+            ConsoleCapture console;
+            m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), 4, 4, format, 1, 0, 0, kTexColorSpaceLinear);
+            EXPECT_NE(console.Text().find("is not supported, decompressing texture"), std::string::npos);
+        }
+        const TextureRecordGLES* record = QueryTextureRecordAs<TextureRecordGLES>(texture);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->format, 4) << "stored as RGBA32";
+        EXPECT_EQ(record->width, 4);
+        EXPECT_EQ(record->height, 4);
+        EXPECT_EQ(ReadTextureImage(*record, 0, 4, 4), std::vector<uint8_t>(4 * 4 * 4, 0));
+        m_Device->DeleteTexture(texture);
+        EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }
 
