@@ -143,11 +143,12 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     // A fade that leaves its bucket sends out the draws before it, which drew with the old one.
     LodFadeTracker lodFade(batch);
     lodFade.Reset();
-    // Each object's reflection probes, from the default ones.
-    ForwardProbeTracker reflections;
-    const ReflectionProbeBlendData defaultBlend{};
-    reflections.SetReflection(device, defaultBlend);
+    // Each object's reflection probes, from the scene's default probe in both slots.
     const SharedRendererScene* scene = context.m_SharedScene;
+    ForwardProbeTracker reflections;
+    const ReflectionProbeBlendData noScene{};
+    const ReflectionProbeBlendData& defaultBlend = scene != nullptr ? scene->GetDefaultProbeBlendData() : noScene;
+    reflections.SetReflection(device, defaultBlend);
     DrawState previous;
     uint32_t previousReference = 0;
     bool started = false;
