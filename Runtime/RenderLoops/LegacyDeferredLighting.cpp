@@ -433,30 +433,11 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
     objects.assign(opaque.begin(), opaque.end());
     const RenderNode* nodes = context.m_Queue->GetNodes();
     const bool frontToBack = DeferredFrontToBack(camera.GetOpaqueSortMode());
-    // The sort runs as one job, as every loop's does, and is waited on before anything draws.
-    struct SortJob
-    {
-        dynamic_array<RenderObjectData>* objects;
-        const RenderNode* nodes;
-        bool frontToBack;
-        static void Run(void* data)
-        {
-            SortJob& job = *static_cast<SortJob*>(data);
-            const RenderNode* sortNodes = job.nodes;
-            const bool sortFrontToBack = job.frontToBack;
-            SortRenderPassData(job.objects->begin(), job.objects->end(), [sortNodes, sortFrontToBack](const RenderObjectData& a, const RenderObjectData& b) {
-                return CompareLegacyDeferredObjects(a, b, sortNodes, sortFrontToBack);
-            });
-        }
-    } sort{ &objects, nodes, frontToBack };
-    if (HasJobQueue())
-    {
-        JobFence fence;
-        ScheduleJob(fence, &SortJob::Run, &sort);
-        CompleteJobFence(fence);
-    }
-    else
-        SortJob::Run(&sort);
+    // Everything of this path runs on the main thread, the sort too: nothing else could run
+    // while a sort job were waited on.
+    SortRenderPassData(objects.begin(), objects.end(), [nodes, frontToBack](const RenderObjectData& a, const RenderObjectData& b) {
+        return CompareLegacyDeferredObjects(a, b, nodes, frontToBack);
+    });
 
     static const int lightmapFade = BuiltinVector("orvex_LightmapFade");
     SetDeferredShadowFadeCenter(device, results);
