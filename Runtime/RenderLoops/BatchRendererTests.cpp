@@ -499,6 +499,29 @@ TEST(LodFadeTracker, TheFadeIsSetWhenItLeavesItsBucketOrSign)
     }
 }
 
+// A job's probe occlusion starts at 0 on the device; an object not lit by probes then sets
+// (1, 1, 1, 1) over it.
+TEST(ProbeOcclusionTracker, ResetSetsNoOcclusionAndAnUnlitObjectSetsFullOcclusion)
+{
+    const int index = renderjob_detail::BuiltinVector("orvex_ProbesOcclusion");
+    ASSERT_GE(index, 0);
+    renderlooptest::RenderLoopDevice device;
+    float* value = device.GetBuiltinParamValues().GetVector(index);
+    value[0] = value[1] = value[2] = value[3] = 0.5f;
+    RenderNode node{};
+    {
+        BatchRenderer batch(device, nullptr, false, false);
+        ProbeOcclusionTracker occlusion(batch);
+        occlusion.Reset();
+        batch.Flush();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(value[i], 0.0f) << i;
+        occlusion.Update(nullptr, node, false);
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(value[i], 1.0f) << i;
+}
+
 // A draw added while no pass is applied is not made; the values the batch's sheet holds reach the
 // device all the same (a later pass's draws see them), while the raw values still pending go.
 TEST(BatchRendererWithoutPass, ADrawAddedWithoutAPassHandsTheSheetsValuesToTheDevice)

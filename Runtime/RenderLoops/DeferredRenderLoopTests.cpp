@@ -529,6 +529,8 @@ public:
             const ShaderPropertySheet& globals = GetGlobalShaderContext().properties;
             const int shadowMap = globals.FindPropertyIndex(FastPropertyName("_ShadowMapTexture"), kShaderPropTexture);
             light.shadowMap = shadowMap >= 0 ? globals.GetTextureValue(shadowMap).binding.textureID : 0;
+            if (FindBuiltinVectorParam("orvex_SpecCube0_BoxMax", &index))
+                light.reflectionBoxMaxX = GetBuiltinParamValues().GetVector(index)[0];
             lightPasses.push_back(light);
         }
     }
@@ -536,6 +538,7 @@ public:
     {
         Matrix4x4f worldToLight;
         int32_t shadowMap = 0; // the global "_ShadowMapTexture"'s texture
+        float reflectionBoxMaxX = 0.0f; // "orvex_SpecCube0_BoxMax".x on the device
     };
     std::vector<LightPass> lightPasses;
     void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
@@ -1574,6 +1577,27 @@ TEST_F(DeferredCamera, ANodeWithoutABlendedRecordDrawsWithTheDefaultProbe)
         ASSERT_NE(drawn, device->values.end());
         EXPECT_EQ(drawn->reflectionBoxMax.x, std::numeric_limits<float>::infinity());
     }
+}
+
+// The legacy base pass starts both probe slots from the scene's default probe: with no object
+// drawn by that pass (a forward-only object goes to the left-overs), the lights drawn after it
+// still see the default probe's unbounded box, not an empty record's.
+TEST_F(DeferredCamera, TheLegacyBasePassStartsFromTheDefaultProbe)
+{
+    ReflectionProbeManager* manager = GetReflectionProbeManager();
+    ASSERT_NE(manager, nullptr);
+    ScopeExit restore([manager, cube = manager->GetDefaultReflection(), intensity = manager->GetDefaultReflectionIntensity()] {
+        manager->SetDefaultReflection(cube, intensity);
+    });
+    manager->SetDefaultReflection(0, 0.5f);
+    ASSERT_EQ(manager->GetDefaultBlendData().slots[0].boxExtents.x, std::numeric_limits<float>::infinity());
+    ScopedSun sun;
+    Shader* forwardOnly = scene->shaders.MakeShader(shadertest::ShaderWith("Test/ForwardBaseOnly", { { NamedPass("forward base", "FORWARDBASE") } }));
+    scene->MakeRenderer(scene->MakeMesh(1), { scene->shaders.MakeMaterial(forwardOnly) });
+    scene->camera->SetRenderingPath(kRenderPathLegacyDeferred);
+    Render();
+    ASSERT_FALSE(device->lightPasses.empty());
+    EXPECT_EQ(device->lightPasses.front().reflectionBoxMaxX, std::numeric_limits<float>::infinity());
 }
 
 // A spot light's cookie projection: the perspective from the cotangent of half its angle with

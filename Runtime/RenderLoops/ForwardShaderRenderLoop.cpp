@@ -61,7 +61,6 @@ constexpr int kSlotVertex = 0, kSlotVertexLM = 1, kSlotForward = 2;
 // Object flags of the pass selection.
 constexpr uint32_t kObjectLightmapped = 1u << 0, kObjectVertexLit = 1u << 1, kObjectNoForwardAdd = 1u << 3,
                    kObjectOnlyDirectional = 1u << 4, kObjectProbeLit = 1u << 2;
-constexpr int kMinPassesPerJob = 128;
 // Loop flags: bit 1 dynamic batching, bit 2 always set, bit 4 a grab pass captures the screen.
 constexpr uint32_t kLoopDynamicBatching = 1u << 1, kLoopAlways = 1u << 2, kLoopGrabCapture = 1u << 4;
 
@@ -967,7 +966,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     const int passCount = static_cast<int>(loop->passes.size());
     // A grab of the screen sees everything drawn before it: one job draws the whole list.
     const int jobs = (loop->loopFlags & kLoopGrabCapture) != 0 ? 1 : std::max(device.GetRenderJobCount(), 1);
-    const int perJob = std::max(kMinPassesPerJob, passCount / jobs + 1);
+    const int perJob = std::max(std::max(device.GetMinRenderJobSize(), 1), passCount / jobs + 1);
     const int jobCount = std::max(1, (passCount + perJob - 1) / perJob);
     // The device has run every job when ExecuteAsync returns, so the first few scratches live
     // on this stack frame and only a longer list of jobs takes its scratches from the heap.

@@ -278,6 +278,62 @@ TEST(ForwardShaderRenderLoop, PassesSplitIntoJobsOfAtLeast128)
     EXPECT_TRUE(device.Recording() == nullptr || device.Recording()->drawnIdentities.empty());
 }
 
+namespace forwardshaderloop_jobsize
+{
+// A device whose render jobs take at least the given number of passes.
+class MinJobSizeDevice : public RenderLoopDevice
+{
+public:
+    explicit MinJobSizeDevice(int minimum) : m_Minimum(minimum) {}
+    int GetMinRenderJobSize() const override { return m_Minimum; }
+
+private:
+    int m_Minimum;
+};
+
+// Puts the device services back however the test ends.
+class ServicesGuard
+{
+public:
+    ServicesGuard() : m_Saved(GetGfxDeviceServices()) {}
+    ~ServicesGuard() { GetGfxDeviceServices() = m_Saved; }
+    ServicesGuard(const ServicesGuard&) = delete;
+    ServicesGuard& operator=(const ServicesGuard&) = delete;
+
+private:
+    GfxDeviceServices m_Saved;
+};
+} // namespace forwardshaderloop_jobsize
+
+// The passes per job follow the device's own minimum job size: 300 passes over 4 workers make
+// jobs of max(minimum, 76) passes.
+TEST(ForwardShaderRenderLoop, PassesSplitIntoJobsOfTheDevicesMinimumSize)
+{
+    const struct
+    {
+        int minimum;
+        int jobs;
+    } cases[] = { { 128, 3 }, { 50, 4 }, { 200, 2 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.minimum);
+        forwardshaderloop_jobsize::MinJobSizeDevice device(c.minimum);
+        Scene scene;
+        forwardshaderloop_jobsize::ServicesGuard restore;
+        GetGfxDeviceServices().graphicsJobsEnabled = [] { return true; };
+        jobtest::JobQueueScope workers(4);
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { NamedPass("unlit", nullptr) } }));
+        Material* material = scene.shaders.MakeMaterial(shader);
+        Mesh* mesh = scene.MakeMesh(1);
+        for (int i = 0; i < 150; ++i)
+            scene.MakeRenderer(mesh, { material, material });
+        scene.Render();
+        ASSERT_FALSE(device.jobCounts.empty());
+        EXPECT_EQ(device.jobCounts.front(), c.jobs);
+        EXPECT_EQ(device.draws.size(), 300u);
+    }
+}
+
 // The build's dynamic-batching switch and graphics jobs: the small meshes of one material draw
 // as one batch when the build allows it (or no build settings are loaded), one draw each when
 // the build turns dynamic batching off or the player runs graphics jobs.

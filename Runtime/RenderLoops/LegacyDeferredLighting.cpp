@@ -143,11 +143,12 @@ RenderTexture* RenderNormalsSpecPass(RenderLoopContext& context, Camera& camera,
     // A fade that leaves its bucket sends out the draws before it, which drew with the old one.
     LodFadeTracker lodFade(batch);
     lodFade.Reset();
-    // Each object's reflection probes, from the default ones.
-    ForwardProbeTracker reflections;
-    const ReflectionProbeBlendData defaultBlend{};
-    reflections.SetReflection(device, defaultBlend);
+    // Each object's reflection probes, from the scene's default probe in both slots.
     const SharedRendererScene* scene = context.m_SharedScene;
+    ForwardProbeTracker reflections;
+    const ReflectionProbeBlendData noScene{};
+    const ReflectionProbeBlendData& defaultBlend = scene != nullptr ? scene->GetDefaultProbeBlendData() : noScene;
+    reflections.SetReflection(device, defaultBlend);
     DrawState previous;
     uint32_t previousReference = 0;
     bool started = false;
@@ -432,30 +433,11 @@ bool DoLegacyDeferredLighting(RenderLoopContext& context, const dynamic_array<Re
     objects.assign(opaque.begin(), opaque.end());
     const RenderNode* nodes = context.m_Queue->GetNodes();
     const bool frontToBack = DeferredFrontToBack(camera.GetOpaqueSortMode());
-    // The sort runs as one job, as every loop's does, and is waited on before anything draws.
-    struct SortJob
-    {
-        dynamic_array<RenderObjectData>* objects;
-        const RenderNode* nodes;
-        bool frontToBack;
-        static void Run(void* data)
-        {
-            SortJob& job = *static_cast<SortJob*>(data);
-            const RenderNode* sortNodes = job.nodes;
-            const bool sortFrontToBack = job.frontToBack;
-            SortRenderPassData(job.objects->begin(), job.objects->end(), [sortNodes, sortFrontToBack](const RenderObjectData& a, const RenderObjectData& b) {
-                return CompareLegacyDeferredObjects(a, b, sortNodes, sortFrontToBack);
-            });
-        }
-    } sort{ &objects, nodes, frontToBack };
-    if (HasJobQueue())
-    {
-        JobFence fence;
-        ScheduleJob(fence, &SortJob::Run, &sort);
-        CompleteJobFence(fence);
-    }
-    else
-        SortJob::Run(&sort);
+    // Everything of this path runs on the main thread, the sort too: nothing else could run
+    // while a sort job were waited on.
+    SortRenderPassData(objects.begin(), objects.end(), [nodes, frontToBack](const RenderObjectData& a, const RenderObjectData& b) {
+        return CompareLegacyDeferredObjects(a, b, nodes, frontToBack);
+    });
 
     static const int lightmapFade = BuiltinVector("orvex_LightmapFade");
     SetDeferredShadowFadeCenter(device, results);

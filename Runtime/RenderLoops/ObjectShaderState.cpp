@@ -197,7 +197,8 @@ void NodeProbeOcclusion(const LightProbes* probes, const RenderNode& node, bool 
 
 void ProbeOcclusionTracker::Reset()
 {
-    m_Last[0] = m_Last[1] = m_Last[2] = m_Last[3] = 1.0f;
+    // A job starts from no occlusion at all; the first object sets its own value over it.
+    m_Last[0] = m_Last[1] = m_Last[2] = m_Last[3] = 0.0f;
     m_Batch.SetBuiltinVector(Get().probesOcclusion, m_Last);
 }
 

@@ -87,9 +87,9 @@ private:
     float m_Last[27] = {};
 };
 
-// "orvex_ProbesOcclusion": (1, 1, 1, 1) unless wanted; wanted, the node's anchor probe's occlusion
-// (renderer flag 0x2000) or the blend over its probe cell. Set when it moves by more than 1e-10
-// (squared distance).
+// "orvex_ProbesOcclusion": 0 after Reset; per object (1, 1, 1, 1) unless wanted; wanted, the node's
+// anchor probe's occlusion (renderer flag 0x2000) or the blend over its probe cell. Set when it
+// moves by more than 1e-10 (squared distance).
 class ProbeOcclusionTracker
 {
 public:
@@ -99,7 +99,7 @@ public:
 
 private:
     BatchRenderer& m_Batch;
-    float m_Last[4] = { 1, 1, 1, 1 };
+    float m_Last[4] = {};
 };
 
 // The probe harmonics of a probe-lit node: the one probe it is bound to, or the corners of the
