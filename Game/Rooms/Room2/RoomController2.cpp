@@ -7,6 +7,7 @@
 #include "Game/Rooms/Shared/RoomSteps.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/TableDirectories.h"
 #include "Game/Shared/ResourceUtil.h"
@@ -24,9 +25,6 @@
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/Core/Button.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace Game
 {
@@ -74,12 +72,6 @@ const T& At(const std::vector<T>& list, int32_t index)
     if (index < 0 || size_t(index) >= list.size())
         RaiseIndexError();
     return list[size_t(index)];
-}
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
 }
 
 bool IsEmptySeat(const std::string& name) { return name.empty() || name == R2::kEmptySeatA || name == R2::kEmptySeatB; }
@@ -319,18 +311,14 @@ void RoomController2::HandleCommand(const std::string& command, const std::strin
             C::Show(C::Need(view->cardsShownObject), true);
             if (view->playerName != local)
                 continue;
-            // The local seat's thirteen cards are read now: a short list ends the command here.
-            std::vector<int32_t> hand;
-            for (const ScriptRef<ScriptArray>& list : p->cards)
-                hand.push_back(C::ListAt<int32_t>(list, localSeat));
-            StartCoroutine(DealLocalHand(std::move(hand)));
+            StartCoroutine(DealLocalHand(p));
         }
         return;
     }
     case 7: // HandArranged
     {
         ArrangeSeatView& seat = SeatAt(D::Read<SeatNumberPayload>(json)->seat - 1);
-        C::SetText(C::Need(seat.statusText), D::Upper(Localization::Get(R2::kArrangedKey)));
+        C::SetText(C::Need(seat.statusText), UpperCaseRoot(Localization::Get(R2::kArrangedKey)));
         seat.statusText->set_color(OrvexEngine::Color{ 0.0f, 1.0f, 0.0f, 1.0f });
         D::ShowText(seat.statusText, true);
         return;
@@ -344,9 +332,7 @@ void RoomController2::HandleCommand(const std::string& command, const std::strin
             if (marks[size_t(k)].empty())
                 continue;
             SeatAt(k);
-            std::array<std::string, 3> rows = { C::TextAt(p->rows1, k), C::TextAt(p->rows2, k), C::TextAt(p->rows3, k) };
-            StartCoroutine(RevealSeatHand(k, std::move(rows), C::ListAt<double>(p->results, k), C::ListAt<double>(p->secondResults, k),
-                                          C::ListAt<int32_t>(p->flags, k)));
+            StartCoroutine(RevealSeatHand(p, k));
         }
         return;
     }

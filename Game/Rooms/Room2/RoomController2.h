@@ -36,6 +36,9 @@ class LegacyUser;
 
 namespace Game
 {
+struct ArrangeDealPayload;
+struct HandsRevealedPayload;
+
 // A seat of the second room: the player, three card rows with a category label each, the status
 // and result, the bet and its chips, the chat bubble and the side bets with two other seats.
 struct ArrangeSeatView : OrvexEngine::MonoBehaviour
@@ -243,8 +246,10 @@ struct RoomController2 : PersistentSingleton<RoomController2>
     ScriptCoroutine HideAfterDelay(ScriptRef<OrvexEngine::GameObject> object, bool addToBanker);
     ScriptCoroutine ShowSeatResult(int32_t seat, double amount);
     ScriptCoroutine OpenBets(std::vector<double> amounts, std::vector<std::string> names);
-    ScriptCoroutine DealLocalHand(std::vector<int32_t> hand);
-    ScriptCoroutine RevealSeatHand(int32_t seat, std::array<std::string, 3> rows, double result, double second, int32_t flag);
+    // The two read the payload's lists at their own steps (the hand after its wait, a seat's
+    // amounts after its rows): a list too short ends the sequence there, with what it showed.
+    ScriptCoroutine DealLocalHand(ScriptRef<ArrangeDealPayload> payload);
+    ScriptCoroutine RevealSeatHand(ScriptRef<HandsRevealedPayload> payload, int32_t seat);
     ScriptCoroutine CaptureResultAfter(float seconds);
     static ScriptCoroutine TriggerAndHideAfter(ScriptRef<OrvexEngine::Animator> animator, float seconds);
     // Runs TriggerAndHideAfter on the room: the animator's hide trigger fires and its object goes

@@ -12,6 +12,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
@@ -20,9 +21,6 @@
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace Game
 {
@@ -34,12 +32,6 @@ namespace room2sequences
 namespace C = roomcontroller1;
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
 
 api::GameObject* ParentOf(const ScriptRef<ui::Text>& text) { return C::Need(C::Need(text)->get_transform()->get_parent())->get_gameObject().Get(); }
 
@@ -181,21 +173,26 @@ ScriptCoroutine RoomController2::OpenBets(std::vector<double> amounts, std::vect
         C::Ui().HideLoading(true);
 }
 
-ScriptCoroutine RoomController2::DealLocalHand(std::vector<int32_t> hand)
+ScriptCoroutine RoomController2::DealLocalHand(ScriptRef<ArrangeDealPayload> payload)
 {
     namespace C = roomcontroller1;
     co_yield NewWaitForSeconds(2.5f);
+    // The local seat as it is now, after the wait, not as it was when the deal arrived.
+    std::vector<int32_t> hand;
+    for (const ScriptRef<ScriptArray>& list : payload->cards)
+        hand.push_back(C::ListAt<int32_t>(list, localSeat));
     CardArrangePanel* panel = C::Need(arrangePanel);
     panel->SetCards(hand);
     panel->get_gameObject()->SetActive(true);
 }
 
-ScriptCoroutine RoomController2::RevealSeatHand(int32_t seat, std::array<std::string, 3> rows, double result, double second, int32_t flag)
+ScriptCoroutine RoomController2::RevealSeatHand(ScriptRef<HandsRevealedPayload> payload, int32_t seat)
 {
     namespace C = roomcontroller1;
     namespace S = room2sequences;
     namespace R2 = Room2Literals;
     ScriptRef<RoomController2> self(this);
+    const std::array<std::string, 3> rows = { C::TextAt(payload->rows1, seat), C::TextAt(payload->rows2, seat), C::TextAt(payload->rows3, seat) };
     for (int32_t n = 0; n < 3; ++n)
     {
         if (rows[size_t(n)].empty())
@@ -213,25 +210,30 @@ ScriptCoroutine RoomController2::RevealSeatHand(int32_t seat, std::array<std::st
         if (!IsAlive(self.Get()))
             co_return;
     }
+    // The amounts and the flag are read once the rows are up: a short list ends the reveal with
+    // the rows shown.
+    const double result = C::ListAt<double>(payload->results, seat);
+    const double second = C::ListAt<double>(payload->secondResults, seat);
+    const int32_t flag = C::ListAt<int32_t>(payload->flags, seat);
     ArrangeSeatView& view = self->SeatAt(seat);
     OrvexEngine::UI::Text* status = C::Need(view.statusText);
     OrvexEngine::GameObject* plate = S::ParentOf(view.resultText);
     C::SetText(view.resultText.Get(), GameUtility::FormatNumber(result));
     if (flag == -1)
     {
-        C::SetText(status, S::Upper(Localization::Get(R2::kThirdOutcomeKey)));
+        C::SetText(status, UpperCaseRoot(Localization::Get(R2::kThirdOutcomeKey)));
         status->set_color(S::kOrange);
         S::Colour(plate, result < 0.0 ? S::kRed : S::kGreen);
     }
     else if (result >= 0.0)
     {
-        C::SetText(status, S::Upper(Localization::Get(R2::kWinKey)));
+        C::SetText(status, UpperCaseRoot(Localization::Get(R2::kWinKey)));
         status->set_color(S::kYellow);
         S::Colour(plate, S::kGreen);
     }
     else
     {
-        C::SetText(status, S::Upper(Localization::Get(R2::kLoseKey)));
+        C::SetText(status, UpperCaseRoot(Localization::Get(R2::kLoseKey)));
         status->set_color(S::kRed);
         S::Colour(plate, S::kRed);
     }

@@ -1,7 +1,8 @@
 // Room controller 2 over the older client: the seats its size shows, the card faces by position,
 // what its commands do to the seats, the local player, the bet panel, the reveal and the side
 // bets; that a command naming a seat or list entry the room does not have ends with one error
-// line; its timed sequences and its seat view's chips.
+// line; its upper-cased words with accented letters; the reveal's and the deal's lists read at
+// their own steps; its timed sequences and its seat view's chips.
 #include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Rooms/Room2/Testing/Room2Table.h"
 
@@ -10,6 +11,7 @@
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/SessionManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Animation/Animator.h"
@@ -300,6 +302,140 @@ TEST(RoomController2, ARevealShowsTheRowsOneByOneThenTheAmountAndTheOutcome)
     EXPECT_EQ(Room2Table::Shown(seat.rowLabel1), "");
     EXPECT_TRUE(SameColour(PlateColour(seat.rowLabel1), { 0.2f, 0.3f, 0.4f, 1.0f }));
     EXPECT_TRUE(PlateShown(seat.rowLabel1));
+}
+
+// The words the room upper-cases are localised: an accented letter is upper-cased like the others.
+TEST(RoomController2, TheOutcomeAndArrangedWordsUpperCaseTheirAccentedLetters)
+{
+    Room2Table t; // its scope gives the table and the language back
+    auto texts = std::make_shared<Game::LocalizationTable>();
+    texts->LoadText("room2_win,Win,Win,Vitória,Win,Win,Win,Win,Win\n"
+                    "room2_lose,Lose,Lose,Derrota única,Lose,Lose,Lose,Lose,Lose\n"
+                    "room2_draw,Draw,Draw,Empate à vista,Draw,Draw,Draw,Draw,Draw\n"
+                    "room2_arranged,Arranged,Arranged,Mão organizada,Arranged,Arranged,Arranged,Arranged,Arranged\n");
+    Game::Localization::CurrentTable = texts;
+    Game::Localization::CurrentLanguage = 3; // Portuguese (Brazil)
+    struct Case
+    {
+        const char* name;
+        int32_t flag;
+        const char* result;
+        const char* word;
+    };
+    const Case cases[] = {
+        { "a win", 0, "40", "VITÓRIA" },
+        { "a loss", 2, "-3", "DERROTA ÚNICA" },
+        { "a draw", -1, "5", "EMPATE À VISTA" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture logs;
+        t.Command("HandsRevealed", std::string("\"marks\":[\"x\"],\"flags\":[") + std::to_string(c.flag) + "],\"results\":[" + c.result +
+                                       "],\"secondResults\":[0],\"rows1\":[\"\"],\"rows2\":[\"\"],\"rows3\":[\"\"]");
+        EXPECT_EQ(Room2Table::Shown(t.seats[0]->statusText), c.word);
+        EXPECT_EQ(Errors(logs), 0u);
+    }
+    t.Command("HandArranged", "\"seat\":2");
+    EXPECT_EQ(Room2Table::Shown(t.seats[1]->statusText), "MÃO ORGANIZADA");
+}
+
+// Each seat's reveal reads its amounts once its rows are up: a list too short for a seat ends
+// that seat's reveal with its rows shown, and the seats before it reveal in full.
+TEST(RoomController2, AListTooShortForASeatEndsItsRevealAfterItsRows)
+{
+    Room2Table t;
+    const std::string straight = std::string("\"") + R2::kHandCodes[4] + "\"";
+    struct Case
+    {
+        const char* name;
+        const char* flags;
+        const char* results;
+        const char* secondResults;
+    };
+    const Case cases[] = {
+        { "amounts", "[0,0]", "[7]", "[0,0]" },
+        { "second amounts", "[0,0]", "[7,8]", "[0]" },
+        { "flags", "[0]", "[7,8]", "[0,0]" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const auto& seat : t.seats)
+        {
+            seat->statusText->get_gameObject()->SetActive(false);
+            seat->rowLabel1->get_transform()->get_parent()->get_gameObject()->SetActive(false);
+            seat->resultText->get_transform()->get_parent()->get_gameObject()->SetActive(false);
+        }
+        LogCapture logs;
+        t.Command("HandsRevealed", std::string("\"marks\":[\"x\",\"x\"],\"flags\":") + c.flags + ",\"results\":" + c.results +
+                                       ",\"secondResults\":" + c.secondResults + ",\"rows1\":[" + straight + "," + straight +
+                                       "],\"rows2\":[\"\",\"\"],\"rows3\":[\"\",\"\"]");
+        EXPECT_EQ(Errors(logs), 0u) << "nothing is read past the rows yet";
+        for (int32_t s = 0; s < 2; ++s)
+        {
+            EXPECT_TRUE(PlateShown(t.seats[size_t(s)]->rowLabel1)) << "seat " << s;
+            EXPECT_EQ(Room2Table::Shown(t.seats[size_t(s)]->rowLabel1), Game::RoomController2::GetHandCategoryName(R2::kHandCodes[4])) << "seat " << s;
+            EXPECT_TRUE(SameColour(PlateColour(t.seats[size_t(s)]->rowLabel1), { 1, 0, 1, 1 })) << "seat " << s;
+        }
+        t.Run(1.6);
+        EXPECT_EQ(Errors(logs), 1u) << "the second seat's index error";
+        EXPECT_TRUE(t.seats[0]->statusText->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(Room2Table::Shown(t.seats[0]->resultText), "7");
+        EXPECT_FALSE(t.seats[1]->statusText->get_gameObject()->get_activeSelf());
+        EXPECT_FALSE(PlateShown(t.seats[1]->resultText));
+        EXPECT_TRUE(PlateShown(t.seats[1]->rowLabel1)) << "the rows stay up";
+    }
+}
+
+// The local hand is read at the local seat 2.5 s after the deal: a seat the player moved to
+// meanwhile is the one shown, and a card list too short for it ends the deal then, not the command.
+TEST(RoomController2, TheDealtHandIsTheLocalSeatsWhenTheWaitEnds)
+{
+    Room2Table t;
+    struct Case
+    {
+        const char* name;
+        int32_t listLength;
+        bool shown;
+    };
+    const Case cases[] = { { "full lists", 4, true }, { "lists too short for the new seat", 2, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        room3testing::Room3Table::Reset();
+        t.room->arrangePanel->get_gameObject()->SetActive(false);
+        t.room->arrangePanel->handValues.clear();
+        t.Seat(1, "ann", 100.0);
+        t.Command("RoundNumber", "\"round\":1,\"names\":[\"\",\"ann\",\"\",\"\"]");
+        std::string cards;
+        for (int32_t k = 0; k < 13; ++k)
+        {
+            cards += (k == 0 ? "" : ",") + std::string("\"cards") + std::to_string(k) + "\":[";
+            for (int32_t s = 0; s < c.listLength; ++s)
+                cards += (s == 0 ? "" : ",") + std::to_string(13 * s + k);
+            cards += "]";
+        }
+        LogCapture logs;
+        t.Command("InitialDeal", cards);
+        EXPECT_EQ(Errors(logs), 0u) << "the command reads no card";
+        t.Run(1.0);
+        t.Seat(2, "ann", 100.0);
+        ASSERT_EQ(t.room->localSeat, 2);
+        t.Run(1.6);
+        EXPECT_EQ(Room2Table::Active(t.room->arrangePanel), c.shown);
+        // The test layout has no bet panel (panel 10): the seat taken asks the manager to close it.
+        EXPECT_EQ(Errors(logs) - logs.Count(GameLiterals::UIFramework::kManagerNoPanel), c.shown ? 0u : 1u);
+        if (c.shown)
+        {
+            EXPECT_EQ(t.room->arrangePanel->handValues, (std::vector<int32_t>{ 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38 }));
+        }
+        else
+        {
+            EXPECT_TRUE(t.room->arrangePanel->handValues.empty());
+        }
+        t.Command("SeatLeft", "\"seat\":3");
+    }
 }
 
 TEST(RoomController2, TheRevealNeverShowsTheEmptyCard)
