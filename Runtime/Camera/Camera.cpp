@@ -172,7 +172,7 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(la
     m_NonJitteredOverrideMatrix.SetIdentity();
     m_RenderLoopHolder = ORVEX_NEW(RenderLoopHolder, kMemRenderer)();
     m_ShadowMapCache = ORVEX_NEW(CameraShadowMapCache, kMemShadow)();
-    m_IntermediateRenderers = ORVEX_NEW(IntermediateRendererList, kMemRenderer)(kMemRenderer);
+    m_IntermediateRenderers = ORVEX_NEW(IntermediateRendererList, kMemRenderer)(kMemDynamicArray);
     SetDefaults();
     s_AllCameras.push_back(this);
 }

@@ -323,12 +323,9 @@ CullResults::CullResults()
 
 CullResults::~CullResults()
 {
+    // The scene's light-list jobs read its own copy of the lights: it may outlive the results.
     if (m_SharedScene != nullptr)
-    {
-        // Its light-list jobs read this cull's active lights, which go with the results.
-        m_SharedScene->GetForwardLightLists().Complete();
         m_SharedScene->Release();
-    }
 }
 
 SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
@@ -336,7 +333,7 @@ SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
     if (m_SharedScene == nullptr)
     {
         const float* fades = visibleLODFades.size() == visibleRenderers.size() ? visibleLODFades.data() : nullptr;
-        m_SharedScene = SharedRendererScene::Create(visibleRenderers.data(), fades, visibleRenderers.size());
+        m_SharedScene = SharedRendererScene::Create(visibleRenderers.data(), fades, visibleRenderers.size(), &activeLights, sceneCullParameters.renderPath);
         if (m_SharedScene != nullptr)
         {
             // Projector nodes follow the renderers' (they redraw them); then every node's probes.
@@ -903,9 +900,8 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     // the per-frame systems are brought up to date again before the draw list is made.
     PrepareParticleSystemsForCamera();
     PrepareRendererSceneForCull();
-    // The per-object light lists build on job threads while the camera sets up its target.
-    if (SharedRendererScene* scene = results.GetOrCreateSharedRendererScene())
-        scene->ScheduleForwardLights(results.sceneCullParameters.renderPath, results.activeLights);
+    // Its per-object light lists build on job threads while the camera sets up its target.
+    results.GetOrCreateSharedRendererScene();
     SetCurrentTargetTexture(GetTargetTexture());
     const bool renders = (renderFlags & kRenderEvenIfDisabled) != 0 || GetEnabled();
     CameraManager& manager = GetCameraManager();

@@ -181,6 +181,8 @@ public:
     size_t GetCapacity() const { return std::min(m_Nodes.capacity(), m_Bounds.capacity()); }
     const SceneNode& GetNode(size_t index) const { return m_Nodes[index]; }
     const AABB& GetBounds(size_t index) const { return m_Bounds[index]; }
+    MemLabelIdentifier GetNodesLabel() const { return m_Nodes.get_memory_label(); }
+    MemLabelIdentifier GetBoundsLabel() const { return m_Bounds.get_memory_label(); }
 
 private:
     dynamic_array<SceneNode> m_Nodes;

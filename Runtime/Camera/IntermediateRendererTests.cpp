@@ -1,6 +1,8 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Shadows/Testing/ForwardLightListTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +247,47 @@ TEST(SharedRendererScene, TheSceneQueuesTheVisibleRenderersAndLivesWhileReferenc
     EXPECT_EQ(mesh->GetMeshData().GetRefCount(), before);
 }
 
+// The cull results' scene copies their visible lights with their counts and references, and its
+// per-node light lists are already under way over that copy when it is handed out: they hold
+// the cull's lights even once the results have dropped theirs.
+TEST_F(IntermediateRendererTest, TheSceneCopiesTheVisibleLightsAndStartsTheNodesLightListsOverThem)
+{
+    MeshScope mesh;
+    MakeTriangles(*mesh, 1);
+    CullResults results;
+    results.sceneCullParameters.renderPath = kRenderPathForward;
+    forwardlighttest::LightDesc sun;
+    sun.type = kLightDirectional;
+    forwardlighttest::BuildActiveLights({ sun }, results.activeLights);
+    ASSERT_EQ(results.activeLights.size(), 1u);
+    SharedLightData* light = results.activeLights[0].lightData;
+    ASSERT_NE(light, nullptr);
+    light->Retain();
+    const int32_t lightRefs = light->GetRefCount();
+    results.visibleRenderers.push_back(Make(mesh.mesh));
+    SharedRendererScene* scene = results.GetOrCreateSharedRendererScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(light->GetRefCount(), lightRefs + 1) << "the scene's copy holds a reference of its own";
+    results.activeLights.Clear();
+    EXPECT_EQ(light->GetRefCount(), lightRefs);
+    const ActiveLights& copy = scene->GetLights();
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy[0].lightData, light);
+    EXPECT_EQ(copy.directionalCount, 1);
+    EXPECT_TRUE(copy.hasMainLight);
+    EXPECT_EQ(copy.records.get_memory_label(), kMemTempJobAlloc);
+    ForwardLightLists& lists = scene->GetForwardLightLists();
+    lists.Complete();
+    ASSERT_EQ(lists.GetNodeCount(), 1u);
+    int32_t count = 0;
+    bool offScreen = true;
+    const LightEntry* entries = lists.GetEntries(0, count, offScreen);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(entries[0].lightIndex, 0);
+    EXPECT_FALSE(offScreen);
+    light->Release(); // the scene's reference keeps it until the results let the scene go
+}
+
 namespace intermediaterenderer_tests
 {
 float s_SceneAmbient = 0.0f;
@@ -376,6 +420,14 @@ TEST_F(IntermediateRendererTest, ThePoolsAndTheSubBatchArrayCarryTheirOwnMemoryL
         CanvasBatchIntermediateRenderer::Create(canvasUsers, nullptr, nullptr, 1, 24, nullptr, m_World, 0, bounds, 0, 0, 0, false, &m_List);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->GetSubBatches().get_memory_label(), kMemDynamicArray);
+}
+
+// A camera's list keeps its scene nodes and their bounds as dynamic-array memory.
+TEST_F(IntermediateRendererTest, ACamerasListKeepsBothArraysAsDynamicArrayMemory)
+{
+    Camera camera(kMemDefault);
+    EXPECT_EQ(camera.GetIntermediateRenderers().GetNodesLabel(), kMemDynamicArray);
+    EXPECT_EQ(camera.GetIntermediateRenderers().GetBoundsLabel(), kMemDynamicArray);
 }
 
 // A canvas batch renderer queues nothing until it has a sub-batch; its node draws from its own

@@ -8,13 +8,20 @@
 
 #include <new>
 
-SharedRendererScene* SharedRendererScene::Create(BaseRenderer* const* visible, const float* lodFades, size_t count)
+SharedRendererScene* SharedRendererScene::Create(BaseRenderer* const* visible, const float* lodFades, size_t count, const ActiveLights* lights,
+                                                 int32_t renderingPath)
 {
     void* block = AllocateLabelled(sizeof(SharedRendererScene), kMemTempJobAlloc, alignof(SharedRendererScene), __FILE__, __LINE__);
     if (block == nullptr)
         return nullptr;
     SharedRendererScene* scene = new (block) SharedRendererScene();
     scene->m_Queue.PrepareRenderNodes(visible, lodFades, count, kPrepareForProjectorNodes);
+    if (lights != nullptr)
+        scene->CopyLights(*lights);
+    // Started before the snapshots so the lists build on the workers while they are copied. The
+    // queue's node array keeps its place while they run: it completes them before it grows.
+    ScheduleForwardLightLists(renderingPath, scene->m_Queue.GetNodes(), scene->m_Queue.GetNodeCount(), scene->m_Lights, scene->m_LightLists);
+    scene->m_Queue.SetPendingReaders(scene->m_LightLists.fence);
     if (const ReflectionProbeManager* probes = GetReflectionProbeManager())
     {
         scene->m_ProbeBounds.assign(probes->GetProbeBounds().begin(), probes->GetProbeBounds().end());
@@ -32,13 +39,23 @@ SharedRendererScene* SharedRendererScene::Create(BaseRenderer* const* visible, c
     return scene;
 }
 
-void SharedRendererScene::ScheduleForwardLights(int32_t renderingPath, const ActiveLights& lights)
+void SharedRendererScene::CopyLights(const ActiveLights& lights)
 {
-    if (m_LightListsScheduled)
-        return;
-    m_LightListsScheduled = true;
-    ScheduleForwardLightLists(renderingPath, m_Queue.GetNodes(), m_Queue.GetNodeCount(), lights, m_LightLists);
-    m_Queue.SetPendingReaders(m_LightLists.fence);
+    m_Lights.records.set_memory_label(kMemTempJobAlloc); // empty until now
+    m_Lights.records.assign(lights.records.begin(), lights.records.end());
+    // The copy holds references of its own: the cull results may release theirs first.
+    for (ActiveLight& record : m_Lights.records)
+        if (record.lightData != nullptr)
+            record.lightData->Retain();
+    m_Lights.hasMainLight = lights.hasMainLight;
+    m_Lights.directionalCount = lights.directionalCount;
+    m_Lights.visibleSpotCount = lights.visibleSpotCount;
+    m_Lights.visiblePointCount = lights.visiblePointCount;
+    m_Lights.offScreenSpotCount = lights.offScreenSpotCount;
+    m_Lights.offScreenPointCount = lights.offScreenPointCount;
+    m_Lights.directionalShadows = lights.directionalShadows;
+    m_Lights.directionalShadowMask = lights.directionalShadowMask;
+    m_Lights.localShadowMask = lights.localShadowMask;
 }
 
 SharedRendererScene::~SharedRendererScene()

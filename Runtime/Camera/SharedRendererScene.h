@@ -3,15 +3,16 @@
 // by every render loop context that uses them, so render jobs can read it after the main thread
 // moved on. Made on the main thread; read by render jobs; freed with its last reference.
 //
-// Done here: the two queues, the sorting-group snapshot, the per-node forward light lists
-// (scheduled by the camera's render, their fence completed by the forward loop before it reads
-// them) and each node's reflection-probe blend. The reflection probes, the light probe proxy
-// volumes and the lighting environment are copied at creation, and the scene holds one
-// reference on the lightmap settings' shared data. Not done here: the visible lights (the cull
-// results keep them and hand them to the light lists).
+// Done here: the two queues, a copy of the cull's visible lights, the per-node forward light
+// lists (scheduled over that copy at creation, their fence completed by the forward loop before
+// it reads them), the sorting-group snapshot and each node's reflection-probe blend. The
+// reflection probes, the light probe proxy volumes and the lighting environment are copied at
+// creation, after the light lists are started, and the scene holds one reference on the
+// lightmap settings' shared data.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ReflectionProbeBlending.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
@@ -27,9 +28,12 @@ class SharedRendererScene : public ThreadSharedObject
 {
 public:
     // Reference count 1; the first queue filled from the visible renderers (lodFades may be null)
-    // with room for the projectors' nodes the camera's render appends next, then the snapshots
-    // and the sorting groups' sort data as the manager last rebuilt it.
-    static SharedRendererScene* Create(BaseRenderer* const* visible, const float* lodFades, size_t count);
+    // with room for the projectors' nodes the camera's render appends next; the visible lights
+    // copied (none when null) and the light lists of the queue's nodes started over the copy on
+    // the rendering path's rules; then the snapshots and the sorting groups' sort data as the
+    // manager last rebuilt it.
+    static SharedRendererScene* Create(BaseRenderer* const* visible, const float* lodFades, size_t count, const ActiveLights* lights = nullptr,
+                                       int32_t renderingPath = 0);
     void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
 
     RenderNodeQueue& GetRenderNodeQueue() { return m_Queue; }
@@ -38,12 +42,12 @@ public:
     // Indexed by group number: the outermost groups' entries stand in for their members' nodes.
     const dynamic_array<SortingGroupSortData>& GetSortingGroups() const { return m_SortingGroups; }
 
-    // The first queue's nodes' light lists, indexed by node; the active lights of the cull that
-    // scheduled them. Complete the fence before reading.
+    // The cull's visible lights as they were when the scene was made, with their counts and
+    // flags; the light lists index them.
+    const ActiveLights& GetLights() const { return m_Lights; }
+    // The first queue's nodes' light lists, indexed by node, started at creation; nodes queued
+    // after it (the projectors') have none. Complete the fence before reading.
     ForwardLightLists& GetForwardLightLists() { return m_LightLists; }
-    // Schedules the lists once per scene; later calls do nothing. The queue's node array must
-    // not move until they are complete (the queue completes them before it does).
-    void ScheduleForwardLights(int32_t renderingPath, const ActiveLights& lights);
     // Each node's reflection-probe record over the probe manager's current data (on jobs; the
     // default record only without a manager). Made once the first queue holds every node it
     // will; indexed by node, empty before.
@@ -79,14 +83,18 @@ private:
     // go, before anything else goes.
     ~SharedRendererScene() override;
     friend class ThreadSharedObject;
+    // Records, counts and flags, with a reference of the scene's own on each light's data.
+    void CopyLights(const ActiveLights& lights);
 
     RenderNodeQueue m_Queue;
     RenderNodeQueue m_SecondQueue;
     // A copy, so render jobs never read the manager while the main thread rebuilds it.
     dynamic_array<SortingGroupSortData> m_SortingGroups;
-    // Declared after the queues: destroyed first, so its jobs complete before the nodes go.
+    // The light lists' jobs read these, not the cull results', so the results may go first.
+    ActiveLights m_Lights;
+    // Declared after the queues and the lights: destroyed first, so its jobs complete before
+    // the nodes and the lights they read go.
     ForwardLightLists m_LightLists;
-    bool m_LightListsScheduled = false;
     dynamic_array<ReflectionProbeBlendData> m_ReflectionProbeBlends;
     dynamic_array<AABB> m_ProbeBounds;
     dynamic_array<ReflectionProbeData> m_ProbeData;

@@ -11,6 +11,7 @@
 #include "Runtime/Threads/RetainBatch.h"
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <optional>
 
@@ -45,7 +46,7 @@ thread_local PageBuffer* t_JobPages = nullptr;
 thread_local const RenderNodeQueue* t_JobQueue = nullptr;
 
 constexpr size_t kMinEntriesPerRange = 128;
-constexpr int kMaxRanges = 64;
+constexpr int kMaxRanges = 16; // the most ranges the job split gives
 
 void* AllocateFromPages(PageBuffer& pages, size_t size)
 {
@@ -113,16 +114,12 @@ struct RenderNodePreparation
     RenderNode* nodes = nullptr;
     Slot slots[rendernodequeue_detail::kMaxRanges];
     int slotCount = 0;
-    std::atomic<int> nextSlot{ 0 };
     size_t jobNodeCount = 0;
     void* contexts[kRenderNodeKindCount] = {};
     JobFence fence; // the range jobs and their compaction
 
-    // One thread's share: ranges claimed one at a time until none is left, so a thread that
-    // starts late (a worker still waking, one preempted on a busy machine) takes fewer of them
-    // and no thread is left holding a long last one. The bulk references are the thread's for
-    // all its ranges; each range writes its payloads to its own page buffer.
-    static void Runner(void* userData, unsigned)
+    // One job per range, writing its payloads to the range's own page buffer.
+    static void Runner(void* userData, unsigned index)
     {
         using namespace rendernodequeue_detail;
         RenderNodePreparation& prep = *static_cast<RenderNodePreparation*>(userData);
@@ -132,12 +129,8 @@ struct RenderNodePreparation
         {
             // The nodes share few meshes and materials: their references come in bulk.
             RetainBatch retains;
-            for (int index = prep.nextSlot.fetch_add(1, std::memory_order_relaxed); index < prep.slotCount;
-                 index = prep.nextSlot.fetch_add(1, std::memory_order_relaxed))
-            {
-                t_JobPages = &*prep.slots[index].pages;
-                prep.PrepareRenderNodesJob(prep.slots[index]);
-            }
+            t_JobPages = &*prep.slots[index].pages;
+            prep.PrepareRenderNodesJob(prep.slots[index]);
         }
         t_JobPages = outerPages;
         t_JobQueue = outerQueue;
@@ -280,29 +273,25 @@ void RenderNodeQueue::ScheduleRenderNodePreparation(RenderNodePreparation& prep,
     m_Nodes.resize_uninitialized(prep.base + count);
     prep.nodes = m_Nodes.data() + prep.base;
 
-    // Without workers one range; with them ranges of at least kMinEntriesPerRange, at most
-    // kMaxRanges of them, a multiple of 8 nodes long (8 nodes end on a cache line boundary, so
-    // neighbouring ranges do not write one line from two threads when the array starts on one).
-    const int workers = HasJobQueue() ? GetJobWorkerCount() : 0;
-    size_t perRange = count;
-    if (workers > 0)
-    {
-        perRange = std::max(kMinEntriesPerRange, (count + kMaxRanges - 1) / kMaxRanges);
-        perRange = (perRange + 7) & ~size_t(7);
-    }
-    prep.slotCount = static_cast<int>((count + perRange - 1) / perRange);
+    // Without workers one range; with them the job split's ranges: contiguous, even, as many
+    // as ranges of kMinEntriesPerRange need, at most two per worker and two more, and at most
+    // kMaxRanges (one job each).
+    BlockRange ranges[kMaxRanges];
+    prep.slotCount = HasJobQueue() ? ConfigureJobBlockRanges(ranges, static_cast<int>(count), static_cast<int>(kMinEntriesPerRange)) : 1;
+    if (!HasJobQueue())
+        ranges[0] = BlockRange{ 0, count, 1 };
+    assert(prep.slotCount >= 1 && prep.slotCount <= kMaxRanges && "the job split gives one to sixteen ranges");
     for (int j = 0; j < prep.slotCount; ++j)
     {
-        prep.slots[j].start = static_cast<size_t>(j) * perRange;
-        prep.slots[j].size = std::min(perRange, count - prep.slots[j].start);
+        prep.slots[j].start = static_cast<size_t>(ranges[j].startIndex);
+        prep.slots[j].size = static_cast<size_t>(ranges[j].rangeSize);
     }
     // The scene's lighting once for the whole preparation, on this thread: every range's fills
     // read this copy, not the settings.
     CaptureLightingEnvironment(m_SharedLighting, GetLightmapSettings(), GetRenderSettings(), GetCurrentLightProbes());
     for (int j = 0; j < prep.slotCount; ++j)
         prep.slots[j].pages.emplace(m_PageAllocator, PageBuffer::NoFirstPage{});
-    const int runners = std::min(workers + 1, prep.slotCount);
-    if (runners == 1)
+    if (prep.slotCount == 1)
     {
         // Run here, after the work the ranges depend on.
         if (dependsOn.HasFence())
@@ -311,9 +300,9 @@ void RenderNodeQueue::ScheduleRenderNodePreparation(RenderNodePreparation& prep,
         RenderNodePreparation::CompactRenderNodes(&prep);
     }
     else if (dependsOn.HasFence())
-        ScheduleJobForEachDepends(prep.fence, &RenderNodePreparation::Runner, &prep, runners, dependsOn, &RenderNodePreparation::CompactRenderNodes);
+        ScheduleJobForEachDepends(prep.fence, &RenderNodePreparation::Runner, &prep, prep.slotCount, dependsOn, &RenderNodePreparation::CompactRenderNodes);
     else
-        ScheduleJobForEach(prep.fence, &RenderNodePreparation::Runner, &prep, runners, &RenderNodePreparation::CompactRenderNodes);
+        ScheduleJobForEach(prep.fence, &RenderNodePreparation::Runner, &prep, prep.slotCount, &RenderNodePreparation::CompactRenderNodes);
 }
 
 void RenderNodeQueue::FinishRenderNodePreparation(RenderNodePreparation& prep)

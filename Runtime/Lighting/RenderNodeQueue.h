@@ -1,15 +1,14 @@
 // The render nodes of one camera's frame: one RenderNode per visible renderer, and the per-node
 // data pages the fills take their material slots and renderer-kind data from. A preparation
-// splits the visible renderers into up to 64 ranges of at least 128, each with its own page
-// buffer, which the job threads (and the waiting main thread) claim one at a time: each
-// renderer kind's worker prepare fills the nodes it can (reading renderer and asset state only)
-// and hands the rest back; the ranges are then compacted and, on the main thread, the
-// handed-back entries are filled by the kinds' main-thread prepare (or the renderer's
-// AddAsRenderNode). The scene's lighting (ambient probe, realtime probe scale, light probes) is
-// captured once per preparation, before the ranges start, and every fill reads it. Destroying
-// (or cleaning up) the queue runs each node's clean-up callback, then drops the node's references
-// on its property sheet and materials. Prepared from the main thread; read-only for the render
-// jobs afterwards.
+// splits the visible renderers into up to 16 even ranges of at least 128, each with its own
+// page buffer and one job of its own: each renderer kind's worker prepare fills the nodes it
+// can (reading renderer and asset state only) and hands the rest back; the ranges are then
+// compacted and, on the main thread, the handed-back entries are filled by the kinds'
+// main-thread prepare (or the renderer's AddAsRenderNode). The scene's lighting (ambient
+// probe, realtime probe scale, light probes) is captured once per preparation, before the
+// ranges start, and every fill reads it. Destroying (or cleaning up) the queue runs each node's
+// clean-up callback, then drops the node's references on its property sheet and materials.
+// Prepared from the main thread; read-only for the render jobs afterwards.
 //
 // Projector nodes follow the renderers' (Runtime/Lighting/Projector.h). Not done here: LOD fades from the
 // LOD groups' data (the caller passes the fades).
@@ -120,7 +119,7 @@ private:
 
     friend struct RenderNodePreparation;
 
-    dynamic_array<RenderNode, 64> m_Nodes; // on a cache line: ranges a multiple of 8 nodes long end on one
+    dynamic_array<RenderNode, 64> m_Nodes; // on a cache line
     dynamic_array<RenderNodePrepareEntry> m_Entries; // AddVisibleRenderers' entries, kept for the next
     PageAllocator m_PageAllocator;
     PageBuffer m_Pages;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace rendernodequeue_tests
@@ -489,8 +490,8 @@ private:
 };
 } // namespace rendernodequeue_tests
 
-// 1,000 visible renderers over eight job ranges (seven of 128, one of 104): the first two
-// ranges hand every entry back and every third entry elsewhere goes back too; the worker nodes
+// 1,000 visible renderers over eight job ranges of 125: the first two ranges hand every entry
+// back and every third entry elsewhere goes back too; the worker nodes
 // close up from index 0, the main thread's follow, and each renderer has exactly one node.
 TEST_F(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
 {
@@ -544,8 +545,8 @@ TEST_F(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
 // Each job range makes its own entries from the renderer list, and the queue keeps the entry
 // array for the next preparation: every node must carry its own renderer's fade, on the
 // workers and on the main thread (handed-back entries), and a shorter list appended after a
-// longer one must not meet entries left from the first. 10,000 renderers make the most ranges
-// (63 of 160 and a short last one).
+// longer one must not meet entries left from the first. 10,000 renderers on four threads make
+// eight ranges of 1,250.
 TEST_F(RenderNodePreparationJobs, EveryNodeCarriesItsOwnRenderersFade)
 {
     for (const int workerCount : { 0, 3 })
@@ -583,7 +584,7 @@ TEST_F(RenderNodePreparationJobs, EveryNodeCarriesItsOwnRenderersFade)
 }
 
 
-// 1,000 renderers make eight ranges of 128 (the last of 104) on four threads: each range writes
+// 1,000 renderers make eight ranges of 125 on four threads (one range on one): each range writes
 // its payloads from the start of a page buffer of its own, and every node, on the workers and
 // on the main thread, is filled with the lighting captured once when the preparation started.
 TEST_F(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparationsLighting)
@@ -617,16 +618,17 @@ TEST_F(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparati
         }
         // A range's first block starts its page (pages are aligned to 128 bytes); the others
         // follow it within that page.
-        for (size_t range = 0; range * 128 < kCount; ++range)
+        const size_t kRange = 125;
+        for (size_t range = 0; range * kRange < kCount; ++range)
         {
             SCOPED_TRACE(range);
-            const char* first = blocks[range * 128];
+            const char* first = blocks[range * kRange];
             ASSERT_NE(first, nullptr);
             if (workerCount > 0 || range == 0)
             {
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 128, 0u);
             }
-            for (size_t i = range * 128; i < std::min(kCount, range * 128 + 128); ++i)
+            for (size_t i = range * kRange; i < std::min(kCount, range * kRange + kRange); ++i)
             {
                 if (blocks[i] == nullptr || (workerCount == 0 && range != 0))
                     continue;
@@ -640,6 +642,68 @@ TEST_F(RenderNodePreparationJobs, EachRangeHasItsOwnPagesAndAllShareThePreparati
         queue.AddVisibleRenderers(list.data(), nullptr, 10);
         EXPECT_EQ(queue.GetSharedLighting().ambientSH[0], 4.0f);
         EXPECT_EQ(queue.GetNode(0).sortingFudge, 4.0f);
+    }
+}
+
+// The list is split as the job split gives it: even contiguous ranges of at least 128 entries,
+// at most two per worker and two more, at most 16. Each range writes its blocks from the start
+// of a page of its own and a range here needs less than a page, so the worker nodes' blocks,
+// sorted, fall into one run of neighbouring blocks per range.
+TEST_F(RenderNodePreparationJobs, TheListIsSplitIntoAtMostSixteenEvenRanges)
+{
+    struct Case
+    {
+        int workers;
+        size_t count;
+        size_t ranges;
+        size_t perRange; // the last range takes what is left
+    };
+    const Case cases[] = {
+        { 0, 1000, 1, 1000 }, { 7, 100, 1, 100 },    { 7, 300, 3, 100 },    { 3, 1000, 8, 125 },
+        { 7, 1000, 8, 125 },  { 7, 5000, 16, 313 }, { 7, 10000, 16, 625 }, { 15, 4000, 16, 250 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.count << " renderers");
+        jobtest::JobQueueScope workers(c.workers);
+        std::vector<PageKindRenderer> renderers(c.count);
+        for (size_t i = 0; i < c.count; ++i)
+            renderers[i].index = i;
+        const std::vector<BaseRenderer*> list = ListOf(renderers);
+        RenderNodeQueue queue(kMemDefault);
+        queue.AddVisibleRenderers(list.data(), nullptr, c.count);
+        ASSERT_EQ(queue.GetJobNodeCount(), c.count);
+        std::vector<std::pair<const char*, size_t>> blocks; // block, renderer index
+        for (size_t n = 0; n < c.count; ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            blocks.emplace_back(static_cast<const char*>(node.customData), static_cast<const PageKindRenderer*>(node.renderer)->index);
+        }
+        std::sort(blocks.begin(), blocks.end());
+        struct Run
+        {
+            size_t first;
+            size_t size;
+        };
+        std::vector<Run> runs;
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            // Neighbouring blocks of one page lie 8 or 48 bytes apart; another range's page is
+            // far from this one.
+            if (i == 0 || blocks[i].first - blocks[i - 1].first > 48)
+                runs.push_back(Run{ blocks[i].second, 0 });
+            Run& run = runs.back();
+            run.first = std::min(run.first, blocks[i].second);
+            ++run.size;
+        }
+        std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+        ASSERT_EQ(runs.size(), c.ranges);
+        for (size_t r = 0; r < runs.size(); ++r)
+        {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(runs[r].first, r * c.perRange);
+            EXPECT_EQ(runs[r].size, r + 1 < runs.size() ? c.perRange : c.count - r * c.perRange);
+        }
     }
 }
 
