@@ -283,11 +283,12 @@ public:
         kRenderNoMessages = 1u << 6,
     };
     // What a render hands its culled camera to; the default runs the render loops.
+    // Perform comes first among the operations, then the destructors.
     class PerformRenderFunction
     {
     public:
-        virtual ~PerformRenderFunction() = default;
         virtual void Perform(Camera& camera, int32_t renderPath, CullResults& results) = 0;
+        virtual ~PerformRenderFunction() = default;
     };
     static PerformRenderFunction& DefaultPerformRenderFunction();
     // What a stereo render hands each eye to (the eye's matrices set); true when it drew the eye.
@@ -295,8 +296,8 @@ public:
     class PerformEyeRenderFunction
     {
     public:
-        virtual ~PerformEyeRenderFunction() = default;
         virtual bool Perform(Camera& camera, CullResults& results, uint32_t renderFlags) = 0;
+        virtual ~PerformEyeRenderFunction() = default;
     };
     static PerformEyeRenderFunction& DefaultPerformEyeRenderFunction();
     // The camera's render through the VR device (CameraStereoRendering.cpp): one cull for both

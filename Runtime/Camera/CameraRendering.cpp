@@ -978,7 +978,9 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         RunCameraEvent(*this, kCameraEventAfterEverything);
     }
     ReleaseCameraCommandBuffers(*this);
-    m_ShadowMapCache->Clear();
+    // A stereo render's eyes share their shadow maps: the stereo render releases them at its end.
+    if (!m_IsRenderingStereo)
+        m_ShadowMapCache->Clear();
     ReleaseRenderLoopContext(*m_RenderLoopHolder);
     if (beganFrame)
         device->EndFrame();
