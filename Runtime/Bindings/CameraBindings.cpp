@@ -51,8 +51,9 @@ void INTERNAL_set_rect(ScriptObject* self, const Rectf* value) { Self(self).SetN
 void INTERNAL_get_pixelRect(ScriptObject* self, Rectf* out) { *out = Self(self).GetPixelRect(); }
 void INTERNAL_set_pixelRect(ScriptObject* self, const Rectf* value) { Self(self).SetPixelRect(*value); }
 ScriptObject* get_targetTexture(ScriptObject* self) { return ReturnObject(Self(self).GetTargetTexture()); }
-int32_t get_pixelWidth(ScriptObject* self) { return int32_t(Self(self).GetPixelRect().width); }
-int32_t get_pixelHeight(ScriptObject* self) { return int32_t(Self(self).GetPixelRect().height); }
+// The size of the pixel rectangle as the camera's viewport rounds it.
+int32_t get_pixelWidth(ScriptObject* self) { return RoundRectToRectInt(Self(self).GetPixelRect()).width; }
+int32_t get_pixelHeight(ScriptObject* self) { return RoundRectToRectInt(Self(self).GetPixelRect()).height; }
 
 void INTERNAL_CALL_WorldToScreenPoint(ScriptObject* self, const Vector3f* point, Vector3f* out) { *out = Self(self).WorldToScreenPoint(*point); }
 void INTERNAL_CALL_ScreenToWorldPoint(ScriptObject* self, const Vector3f* point, Vector3f* out) { *out = Self(self).ScreenToWorldPoint(*point); }

@@ -278,3 +278,32 @@ TEST(CameraBindings, AScriptRendersTheCameraWithItsOwnOrAReplacementShader)
     EXPECT_EQ("System.NullReferenceException", raised.className);
     EXPECT_TRUE(device.applied.empty());
 }
+
+// A script reads the size of the camera's pixel rectangle as its viewport rounds it: the far
+// edges and the corner rounded, not the fractional size cut down.
+TEST(CameraBindings, ThePixelSizeIsTheRoundedPixelRectanglesSize)
+{
+    BindingsScope host;
+    renderlooptest::Scene scene; // a 64 x 64 screen
+    auto width = Resolve<int32_t(ScriptObject*)>("OrvexEngine.Camera::get_pixelWidth()");
+    auto height = Resolve<int32_t(ScriptObject*)>("OrvexEngine.Camera::get_pixelHeight()");
+    struct Case
+    {
+        Rectf viewport;
+        int32_t width, height;
+    };
+    // (6.4, 6.4, 19.2, 25.6) rounds to x 6 .. 26 and y 6 .. 32; (0, 0, 32.5, 31.5) to 33 x 32.
+    const Case cases[] = {
+        { Rectf(0.1f, 0.1f, 0.3f, 0.4f), 20, 26 },
+        { Rectf(0.0f, 0.0f, 32.5f / 64.0f, 31.5f / 64.0f), 33, 32 },
+        { Rectf(0.0f, 0.0f, 1.0f, 1.0f), 64, 64 },
+    };
+    ScriptObject* camera = Managed(scene.camera);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        scene.camera->SetNormalizedViewportRect(c.viewport);
+        EXPECT_EQ(width(camera), c.width);
+        EXPECT_EQ(height(camera), c.height);
+    }
+}
