@@ -1,11 +1,12 @@
-// OrvexEngine.Camera: projection values, viewport, colours and masks, the coordinate
-// conversions, the main camera, the camera list, and the raycasts behind touch and mouse
-// events. A null or destroyed receiver raises NullReferenceException.
+// OrvexEngine.Camera: projection values, viewport, colours and masks, the renders a script asks
+// for (on its own, with a replacement shader, into a cubemap), the coordinate conversions, the
+// main camera, the camera list, and the raycasts behind touch and mouse events. A null or destroyed receiver raises NullReferenceException.
 #include "Runtime/Bindings/EngineBindings.h"
 
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
@@ -43,6 +44,13 @@ void RenderWithShader(ScriptObject* self, ScriptObject* shader, ScriptString* re
     Camera& camera = Self(self);
     Shader* replacement = RequireNativeObjectOf<Shader>(shader);
     camera.RenderWithShader(replacement, ScriptingStringToCore(replacementTag));
+}
+// A script's render of the camera into the faces of the mask of a cubemap or a cube render
+// texture; false, with the reason logged, for a target that cannot take them (null included).
+int32_t RenderToCubemap(ScriptObject* self, ScriptObject* target, int32_t faceMask)
+{
+    Camera& camera = Self(self);
+    return ReturnBool(RenderCameraToCubemap(camera, OptionalNative<Texture>(target), faceMask));
 }
 void INTERNAL_get_backgroundColor(ScriptObject* self, ColorRGBA* out) { *out = Self(self).GetBackgroundColor(); }
 void INTERNAL_set_backgroundColor(ScriptObject* self, const ColorRGBA* value) { Self(self).SetBackgroundColor(*value); }
@@ -146,6 +154,7 @@ void RegisterCameraBindings()
         BINDING("OrvexEngine.Camera::get_fieldOfView", get_fieldOfView),
         BINDING("OrvexEngine.Camera::Render", Render),
         BINDING("OrvexEngine.Camera::RenderWithShader", RenderWithShader),
+        BINDING("OrvexEngine.Camera::RenderToCubemap", RenderToCubemap),
         BINDING("OrvexEngine.Camera::set_fieldOfView", set_fieldOfView),
         BINDING("OrvexEngine.Camera::get_nearClipPlane", get_nearClipPlane),
         BINDING("OrvexEngine.Camera::set_nearClipPlane", set_nearClipPlane),

@@ -3,12 +3,15 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <functional>
@@ -306,4 +309,44 @@ TEST(CameraBindings, ThePixelSizeIsTheRoundedPixelRectanglesSize)
         EXPECT_EQ(width(camera), c.width);
         EXPECT_EQ(height(camera), c.height);
     }
+}
+
+// A script renders the camera into the faces of a cube render texture it names; a flat render
+// texture, or none, is refused with the reason and nothing drawn.
+TEST(CameraBindings, AScriptRendersTheCameraIntoACubemapsFaces)
+{
+    BindingsScope host;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    auto renderToCubemap = Resolve<int32_t(ScriptObject*, ScriptObject*, int32_t)>("OrvexEngine.Camera::RenderToCubemap(OrvexEngine.Texture,System.Int32)");
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    auto makeTarget = [](int32_t dimension) {
+        RenderTexture* texture = Object::Produce<RenderTexture>();
+        texture->SetWidth(16);
+        texture->SetHeight(16);
+        texture->SetDimension(dimension);
+        return texture;
+    };
+    RenderTexture* cube = makeTarget(kTexDimCube);
+    RenderTexture* flat = makeTarget(kTexDim2D);
+    ScriptObject* camera = Managed(scene.camera);
+
+    EXPECT_EQ(renderToCubemap(camera, Managed(cube), 1 << 4), 1); // +Z: the mesh ahead
+    EXPECT_TRUE(device.Applied("unlit"));
+
+    device.applied.clear();
+    {
+        LogCapture log;
+        EXPECT_EQ(renderToCubemap(camera, Managed(flat), 0x3F), 0);
+        EXPECT_TRUE(log.Contains("Render texture must be a cubemap"));
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(renderToCubemap(camera, nullptr, 0x3F), 0);
+        EXPECT_TRUE(log.Contains("A valid Cubemap texture or render texture must be provided"));
+    }
+    EXPECT_TRUE(device.applied.empty());
+    DestroyObjectHighLevel(flat, true);
+    DestroyObjectHighLevel(cube, true);
 }
