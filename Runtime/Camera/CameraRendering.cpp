@@ -304,7 +304,8 @@ using namespace renderjob_detail;
 // ---- Culling parameters and results ------------------------------------------------------------
 void CameraCullingParameters::InitFromPlanes(const Vector3f& origin, const Plane* planes, int32_t planeCount, uint32_t mask)
 {
-    planeCount = std::clamp(planeCount, 0, 6);
+    // A light's caster cull has more planes than a frustum's six.
+    planeCount = std::clamp(planeCount, 0, kMaxCullingPlanes);
     for (int32_t i = 0; i < planeCount; ++i)
         cullingPlanes[i] = planes[i];
     cullingPlaneCount = planeCount;
