@@ -322,6 +322,10 @@ public:
     // Device state for this camera: stereo mode, viewport (flag kRenderSetViewport), matrices,
     // the camera's shader values.
     void SetupRender(uint32_t renderFlags);
+    // Makes the camera the camera manager's current one (its stack left as it is) and sets it up
+    // again on fresh matrices, viewport included: for work outside a render (the reflection
+    // probes') that left the device to something else.
+    void SetCurrentAndSetupRender();
     // The temporary pool's stereo mode for this camera: 0 unless it renders stereo, 2 when
     // the device draws both eyes in one pass, else 1.
     int32_t GetTemporaryTextureStereoMode() const;

@@ -693,6 +693,16 @@ int32_t Camera::GetTemporaryTextureStereoMode() const
     return GetStereoSinglePass() ? 2 : 1;
 }
 
+void Camera::SetCurrentAndSetupRender()
+{
+    GetCameraManager().SetCurrentCamera(this);
+    m_DirtyFlags |= kDirtyAll;
+    // The set-up places the viewport by the active target, which the interrupting work changed.
+    if (IsGfxDeviceCreated())
+        ActivateCameraTarget(*this);
+    SetupRender(kRenderEvenIfDisabled | kRenderSetViewport);
+}
+
 void Camera::SetupRender(uint32_t renderFlags)
 {
     if (!IsGfxDeviceCreated())
