@@ -39,6 +39,7 @@ class Shader;
 struct CameraCullingParameters;
 struct ImageFilter;
 struct CullingRequest;
+class RenderTexture;
 class Texture;
 struct RenderSurfaceBase;
 
@@ -447,7 +448,7 @@ private:
     mutable Matrix4x4f m_StereoProjectionMatrices[2];
     Matrix4x4f m_StereoWorldToClip[2];
     mutable Matrix4x4f m_CullingMatrix;
-    PPtr<Texture> m_TargetTexture;
+    PPtr<RenderTexture> m_TargetTexture;
     RenderEventCommandBuffers* m_CommandBuffers = nullptr;
     RenderSurfaceBase* m_TargetColorBuffers[kMaxTargetBuffers];
     int32_t m_TargetColorBufferCount;
