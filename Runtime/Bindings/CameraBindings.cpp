@@ -1,11 +1,12 @@
-// OrvexEngine.Camera: projection values, viewport, colours and masks, the coordinate
-// conversions, the main camera, the camera list, and the raycasts behind touch and mouse
-// events. A null or destroyed receiver raises NullReferenceException.
+// OrvexEngine.Camera: projection values, viewport, colours and masks, the renders a script asks
+// for (on its own, with a replacement shader, into a cubemap), the coordinate conversions, the
+// main camera, the camera list, and the raycasts behind touch and mouse events. A null or destroyed receiver raises NullReferenceException.
 #include "Runtime/Bindings/EngineBindings.h"
 
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
@@ -44,6 +45,13 @@ void RenderWithShader(ScriptObject* self, ScriptObject* shader, ScriptString* re
     Shader* replacement = RequireNativeObjectOf<Shader>(shader);
     camera.RenderWithShader(replacement, ScriptingStringToCore(replacementTag));
 }
+// A script's render of the camera into the faces of the mask of a cubemap or a cube render
+// texture; false, with the reason logged, for a target that cannot take them (null included).
+int32_t RenderToCubemap(ScriptObject* self, ScriptObject* target, int32_t faceMask)
+{
+    Camera& camera = Self(self);
+    return ReturnBool(RenderCameraToCubemap(camera, OptionalNative<Texture>(target), faceMask));
+}
 void INTERNAL_get_backgroundColor(ScriptObject* self, ColorRGBA* out) { *out = Self(self).GetBackgroundColor(); }
 void INTERNAL_set_backgroundColor(ScriptObject* self, const ColorRGBA* value) { Self(self).SetBackgroundColor(*value); }
 void INTERNAL_get_rect(ScriptObject* self, Rectf* out) { *out = Self(self).GetNormalizedViewportRect(); }
@@ -51,8 +59,9 @@ void INTERNAL_set_rect(ScriptObject* self, const Rectf* value) { Self(self).SetN
 void INTERNAL_get_pixelRect(ScriptObject* self, Rectf* out) { *out = Self(self).GetPixelRect(); }
 void INTERNAL_set_pixelRect(ScriptObject* self, const Rectf* value) { Self(self).SetPixelRect(*value); }
 ScriptObject* get_targetTexture(ScriptObject* self) { return ReturnObject(Self(self).GetTargetTexture()); }
-int32_t get_pixelWidth(ScriptObject* self) { return int32_t(Self(self).GetPixelRect().width); }
-int32_t get_pixelHeight(ScriptObject* self) { return int32_t(Self(self).GetPixelRect().height); }
+// The size of the pixel rectangle as the camera's viewport rounds it.
+int32_t get_pixelWidth(ScriptObject* self) { return RoundRectToRectInt(Self(self).GetPixelRect()).width; }
+int32_t get_pixelHeight(ScriptObject* self) { return RoundRectToRectInt(Self(self).GetPixelRect()).height; }
 
 void INTERNAL_CALL_WorldToScreenPoint(ScriptObject* self, const Vector3f* point, Vector3f* out) { *out = Self(self).WorldToScreenPoint(*point); }
 void INTERNAL_CALL_ScreenToWorldPoint(ScriptObject* self, const Vector3f* point, Vector3f* out) { *out = Self(self).ScreenToWorldPoint(*point); }
@@ -145,6 +154,7 @@ void RegisterCameraBindings()
         BINDING("OrvexEngine.Camera::get_fieldOfView", get_fieldOfView),
         BINDING("OrvexEngine.Camera::Render", Render),
         BINDING("OrvexEngine.Camera::RenderWithShader", RenderWithShader),
+        BINDING("OrvexEngine.Camera::RenderToCubemap", RenderToCubemap),
         BINDING("OrvexEngine.Camera::set_fieldOfView", set_fieldOfView),
         BINDING("OrvexEngine.Camera::get_nearClipPlane", get_nearClipPlane),
         BINDING("OrvexEngine.Camera::set_nearClipPlane", set_nearClipPlane),

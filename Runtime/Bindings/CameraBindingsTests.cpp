@@ -3,12 +3,15 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <functional>
@@ -277,4 +280,73 @@ TEST(CameraBindings, AScriptRendersTheCameraWithItsOwnOrAReplacementShader)
     const Raised raised = Catch([&] { renderWithShader(camera, nullptr, tag.Get()); });
     EXPECT_EQ("System.NullReferenceException", raised.className);
     EXPECT_TRUE(device.applied.empty());
+}
+
+// A script reads the size of the camera's pixel rectangle as its viewport rounds it: the far
+// edges and the corner rounded, not the fractional size cut down.
+TEST(CameraBindings, ThePixelSizeIsTheRoundedPixelRectanglesSize)
+{
+    BindingsScope host;
+    renderlooptest::Scene scene; // a 64 x 64 screen
+    auto width = Resolve<int32_t(ScriptObject*)>("OrvexEngine.Camera::get_pixelWidth()");
+    auto height = Resolve<int32_t(ScriptObject*)>("OrvexEngine.Camera::get_pixelHeight()");
+    struct Case
+    {
+        Rectf viewport;
+        int32_t width, height;
+    };
+    // (6.4, 6.4, 19.2, 25.6) rounds to x 6 .. 26 and y 6 .. 32; (0, 0, 32.5, 31.5) to 33 x 32.
+    const Case cases[] = {
+        { Rectf(0.1f, 0.1f, 0.3f, 0.4f), 20, 26 },
+        { Rectf(0.0f, 0.0f, 32.5f / 64.0f, 31.5f / 64.0f), 33, 32 },
+        { Rectf(0.0f, 0.0f, 1.0f, 1.0f), 64, 64 },
+    };
+    ScriptObject* camera = Managed(scene.camera);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        scene.camera->SetNormalizedViewportRect(c.viewport);
+        EXPECT_EQ(width(camera), c.width);
+        EXPECT_EQ(height(camera), c.height);
+    }
+}
+
+// A script renders the camera into the faces of a cube render texture it names; a flat render
+// texture, or none, is refused with the reason and nothing drawn.
+TEST(CameraBindings, AScriptRendersTheCameraIntoACubemapsFaces)
+{
+    BindingsScope host;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    auto renderToCubemap = Resolve<int32_t(ScriptObject*, ScriptObject*, int32_t)>("OrvexEngine.Camera::RenderToCubemap(OrvexEngine.Texture,System.Int32)");
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    auto makeTarget = [](int32_t dimension) {
+        RenderTexture* texture = Object::Produce<RenderTexture>();
+        texture->SetWidth(16);
+        texture->SetHeight(16);
+        texture->SetDimension(dimension);
+        return texture;
+    };
+    RenderTexture* cube = makeTarget(kTexDimCube);
+    RenderTexture* flat = makeTarget(kTexDim2D);
+    ScriptObject* camera = Managed(scene.camera);
+
+    EXPECT_EQ(renderToCubemap(camera, Managed(cube), 1 << 4), 1); // +Z: the mesh ahead
+    EXPECT_TRUE(device.Applied("unlit"));
+
+    device.applied.clear();
+    {
+        LogCapture log;
+        EXPECT_EQ(renderToCubemap(camera, Managed(flat), 0x3F), 0);
+        EXPECT_TRUE(log.Contains("Render texture must be a cubemap"));
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(renderToCubemap(camera, nullptr, 0x3F), 0);
+        EXPECT_TRUE(log.Contains("A valid Cubemap texture or render texture must be provided"));
+    }
+    EXPECT_TRUE(device.applied.empty());
+    DestroyObjectHighLevel(flat, true);
+    DestroyObjectHighLevel(cube, true);
 }

@@ -39,6 +39,7 @@ class Shader;
 struct CameraCullingParameters;
 struct ImageFilter;
 struct CullingRequest;
+class RenderTexture;
 class Texture;
 struct RenderSurfaceBase;
 
@@ -283,11 +284,12 @@ public:
         kRenderNoMessages = 1u << 6,
     };
     // What a render hands its culled camera to; the default runs the render loops.
+    // Perform comes first among the operations, then the destructors.
     class PerformRenderFunction
     {
     public:
-        virtual ~PerformRenderFunction() = default;
         virtual void Perform(Camera& camera, int32_t renderPath, CullResults& results) = 0;
+        virtual ~PerformRenderFunction() = default;
     };
     static PerformRenderFunction& DefaultPerformRenderFunction();
     // What a stereo render hands each eye to (the eye's matrices set); true when it drew the eye.
@@ -295,8 +297,8 @@ public:
     class PerformEyeRenderFunction
     {
     public:
-        virtual ~PerformEyeRenderFunction() = default;
         virtual bool Perform(Camera& camera, CullResults& results, uint32_t renderFlags) = 0;
+        virtual ~PerformEyeRenderFunction() = default;
     };
     static PerformEyeRenderFunction& DefaultPerformEyeRenderFunction();
     // The camera's render through the VR device (CameraStereoRendering.cpp): one cull for both
@@ -321,6 +323,10 @@ public:
     // Device state for this camera: stereo mode, viewport (flag kRenderSetViewport), matrices,
     // the camera's shader values.
     void SetupRender(uint32_t renderFlags);
+    // Makes the camera the camera manager's current one (its stack left as it is) and sets it up
+    // again on fresh matrices, viewport included: for work outside a render (the reflection
+    // probes') that left the device to something else.
+    void SetCurrentAndSetupRender();
     // The temporary pool's stereo mode for this camera: 0 unless it renders stereo, 2 when
     // the device draws both eyes in one pass, else 1.
     int32_t GetTemporaryTextureStereoMode() const;
@@ -442,7 +448,7 @@ private:
     mutable Matrix4x4f m_StereoProjectionMatrices[2];
     Matrix4x4f m_StereoWorldToClip[2];
     mutable Matrix4x4f m_CullingMatrix;
-    PPtr<Texture> m_TargetTexture;
+    PPtr<RenderTexture> m_TargetTexture;
     RenderEventCommandBuffers* m_CommandBuffers = nullptr;
     RenderSurfaceBase* m_TargetColorBuffers[kMaxTargetBuffers];
     int32_t m_TargetColorBufferCount;

@@ -444,9 +444,9 @@ TEST(CameraManager, AStereoStackTakesItsEyeIntermediatesFromThePoolAndGivesThemB
     public:
         std::vector<const Texture*> targets;
         std::vector<int32_t> taken;
-        void EndEye(Camera* camera, int32_t eye) override
+        void EndEye(Camera* camera, int32_t eye, bool rendered) override
         {
-            gfxtest::TestVRDevice::EndEye(camera, eye);
+            gfxtest::TestVRDevice::EndEye(camera, eye, rendered);
             // Where the stack has the eye being rendered draw.
             CameraStackRenderingState* stack = GetCameraManager().GetCurrentStack();
             targets.push_back(stack != nullptr ? GetCameraTargetInStack(*stack, true) : nullptr);

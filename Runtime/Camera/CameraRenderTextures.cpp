@@ -698,7 +698,9 @@ int32_t CubeBlur(RenderTexture* source, RenderTexture* destination, uint32_t fla
                 sheet.SetFloat(levelName, static_cast<float>(level - 1));
                 DrawFaces(*device, *blur, sheet, (level & 1) != 0 ? destination : source, level, faceMask, z, kStep);
             }
-            const bool reachedOne = levelSize < 1 || (levelSize == 1 && level > lastLevel);
+            // Done when the last level processed was 1 x 1 (the loop then ran out of levels); a
+            // chain stopped at the last level above that is not, even when the next one is 1 x 1.
+            const bool reachedOne = levelSize < 1;
             if (reachedOne && finish)
             {
                 // Every level into the destination, then the roughness chain back into the source.

@@ -531,6 +531,11 @@ TEST_F(CameraRenderTexturesFixture, CubeOperationsDrawEveryFaceOfACubeAndTheOneF
         { "flat, first convolution", kTexDim2D, 0x3F, 1, 1, false, 2, 0 },
         { "cube, finish", kTexDimCube, 0x3F, 2, kAll, true, 72, 1 },
         { "cube, finish without face 5", kTexDimCube, 0x1F, 2, kAll, true, 60, 0 },
+        // Stopped at level 4 (1 x 1) the chain is done; stopped at level 3 (2 x 2) it is not, even
+        // though the next level would be 1 x 1: level 1 is copied over, 2 and 3 blurred, and 3
+        // copied back, with no finish.
+        { "cube, finish asked with the chain stopped at its 1 x 1 level", kTexDimCube, 0x3F, 2, 4, true, 72, 1 },
+        { "cube, finish asked with the chain stopped above its 1 x 1 level", kTexDimCube, 0x3F, 2, 3, true, 24, 0 },
         { "flat, finish", kTexDim2D, 0x3F, 2, kAll, true, 12, 1 },
         { "flat, no face asked for", kTexDim2D, 0, 2, kAll, true, 0, 0 },
     };

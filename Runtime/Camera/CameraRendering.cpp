@@ -304,7 +304,8 @@ using namespace renderjob_detail;
 // ---- Culling parameters and results ------------------------------------------------------------
 void CameraCullingParameters::InitFromPlanes(const Vector3f& origin, const Plane* planes, int32_t planeCount, uint32_t mask)
 {
-    planeCount = std::clamp(planeCount, 0, 6);
+    // A light's caster cull has more planes than a frustum's six.
+    planeCount = std::clamp(planeCount, 0, kMaxCullingPlanes);
     for (int32_t i = 0; i < planeCount; ++i)
         cullingPlanes[i] = planes[i];
     cullingPlaneCount = planeCount;
@@ -689,6 +690,16 @@ int32_t Camera::GetTemporaryTextureStereoMode() const
     return GetStereoSinglePass() ? 2 : 1;
 }
 
+void Camera::SetCurrentAndSetupRender()
+{
+    GetCameraManager().SetCurrentCamera(this);
+    m_DirtyFlags |= kDirtyAll;
+    // The set-up places the viewport by the active target, which the interrupting work changed.
+    if (IsGfxDeviceCreated())
+        ActivateCameraTarget(*this);
+    SetupRender(kRenderEvenIfDisabled | kRenderSetViewport);
+}
+
 void Camera::SetupRender(uint32_t renderFlags)
 {
     if (!IsGfxDeviceCreated())
@@ -974,7 +985,9 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         RunCameraEvent(*this, kCameraEventAfterEverything);
     }
     ReleaseCameraCommandBuffers(*this);
-    m_ShadowMapCache->Clear();
+    // A stereo render's eyes share their shadow maps: the stereo render releases them at its end.
+    if (!m_IsRenderingStereo)
+        m_ShadowMapCache->Clear();
     ReleaseRenderLoopContext(*m_RenderLoopHolder);
     if (beganFrame)
         device->EndFrame();

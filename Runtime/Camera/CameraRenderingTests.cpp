@@ -20,6 +20,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Camera/RenderStateScope.h"
@@ -37,6 +38,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -1321,4 +1324,70 @@ TEST(CameraRendering, TheMatrixScopeRestoresTheMatricesAndTheCameraClipPlanes)
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(plane(i)[3], float(i + 1)) << i;
     }
+}
+
+// The eyes of a stereo render that culls once share the shadow maps the first eye made: each
+// eye's render keeps them, and the stereo render gives them back when its last eye is done.
+TEST(CameraRendering, AStereoRendersEyesShareTheirShadowMapsUntilItEnds)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    gfxtest::ScopedTestVRDevice vr;
+    Camera& camera = *scene.camera;
+    camera.SetTargetEye(3);
+    ASSERT_TRUE(camera.GetStereoCombinedCulling());
+    // Each eye's loops make a shadow map for the light key of its eye unless one is there.
+    struct MakingShadowMaps : Camera::PerformRenderFunction
+    {
+        void Perform(Camera& c, int32_t, CullResults&) override
+        {
+            heldBefore.push_back(c.GetShadowMapCache().Find(0) != nullptr);
+            c.GetShadowMapCache().Insert(0, CameraShadowMapRecord());
+        }
+        std::vector<bool> heldBefore;
+    } loops;
+    struct Eyes : Camera::PerformEyeRenderFunction
+    {
+        bool Perform(Camera& c, CullResults& results, uint32_t renderFlags) override
+        {
+            c.Render(results, renderFlags, loops);
+            heldAfter.push_back(!c.GetShadowMapCache().IsEmpty());
+            return true;
+        }
+        Camera::PerformRenderFunction* loops = nullptr;
+        std::vector<bool> heldAfter;
+    } eyes;
+    eyes.loops = &loops;
+    camera.RenderStereo(Camera::kRenderSetViewport, 0, &eyes);
+    EXPECT_EQ(loops.heldBefore, (std::vector<bool>{ false, true })) << "the right eye finds the left eye's map";
+    EXPECT_EQ(eyes.heldAfter, (std::vector<bool>{ true, true }));
+    EXPECT_TRUE(camera.GetShadowMapCache().IsEmpty()) << "given back at the end of the stereo render";
+
+    // A render outside stereo gives its maps back at its own end.
+    loops.heldBefore.clear();
+    camera.StandaloneRender(0, nullptr, core::string(), &loops);
+    EXPECT_EQ(loops.heldBefore, std::vector<bool>{ false });
+    EXPECT_TRUE(camera.GetShadowMapCache().IsEmpty());
+}
+
+namespace camerarendering_tests
+{
+// The operation slot a virtual member function pointer names (the Itanium C++ ABI keeps the
+// slot's byte offset plus one in its first word).
+template<class Member>
+uintptr_t VirtualSlot(Member member)
+{
+    uintptr_t raw = 0;
+    static_assert(sizeof(Member) >= sizeof(raw));
+    std::memcpy(&raw, &member, sizeof(raw));
+    return (raw - 1) / sizeof(void*);
+}
+} // namespace camerarendering_tests
+
+// Code built against the perform functions' operations finds perform first, before the two
+// destructors.
+TEST(CameraRendering, ThePerformFunctionsHoldPerformInTheirFirstSlot)
+{
+    EXPECT_EQ(VirtualSlot(&Camera::PerformRenderFunction::Perform), 0u);
+    EXPECT_EQ(VirtualSlot(&Camera::PerformEyeRenderFunction::Perform), 0u);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
+#include "Runtime/Shadows/CameraShadowMapCache.h"
 
 namespace camerastereo_detail
 {
@@ -54,7 +55,8 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, Perf
     m_DirtyFlags |= kDirtyProjection | kDirtyWorldToClip | kDirtyNonJittered;
 
     const bool combined = GetStereoCombinedCulling();
-    vr->NotifyCameraStereoMode(*this, stereoMode);
+    // The device hears whether one cull serves both eyes.
+    vr->NotifyCameraStereoMode(*this, combined ? 1 : 0);
     CullResults results[2];
     auto useEyeMatrices = [this](int32_t eye) {
         SetWorldToCameraMatrix(GetStereoViewMatrix(eye));
@@ -88,8 +90,8 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, Perf
             stack->currentEye = eye; // the stack's eye textures are the eye's
         useEyeMatrices(eye);
         UpdateStereoWorldToClip(eye);
-        perform->Perform(*this, results[combined ? 0 : eye], renderFlags);
-        vr->EndEye(this, eye);
+        const bool rendered = perform->Perform(*this, results[combined ? 0 : eye], renderFlags);
+        vr->EndEye(this, eye, rendered);
         m_NormalizedViewPortRect = savedViewport;
     }
 
@@ -102,6 +104,8 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, Perf
     SetCurrentTargetTexture(GetTargetTexture());
     if (IsGfxDeviceCreated())
         ActivateCameraTarget(*this);
+    // The eyes' renders kept the shadow maps for one another; they go now.
+    m_ShadowMapCache->Clear();
     m_NormalizedViewPortRect = savedViewport;
     m_WorldToCameraMatrix = savedWorldToCamera;
     m_ProjectionMatrix = savedProjection;

@@ -87,12 +87,18 @@ TEST(CameraStereoRendering, TheTargetEyesRenderWithTheDevicesMatricesAndTheCamer
         vr.device.eyes.clear();
         vr.device.endedEyes.clear();
         vr.device.stereoModes.clear();
+        vr.device.endedRendered.clear();
         RecordingEyes eyes;
         camera.RenderStereo(Camera::kRenderSetViewport, 0, &eyes);
 
-        EXPECT_EQ(vr.device.stereoModes, std::vector<int32_t>{ 0 }) << "multi-pass: stereo mode 0";
+        // The device hears whether one cull serves both eyes, and ends each eye with what its
+        // render answered (the recording draws the first eye only).
+        EXPECT_EQ(vr.device.stereoModes, std::vector<int32_t>{ c.combined ? 1 : 0 });
         EXPECT_EQ(vr.device.eyes, c.eyes);
         EXPECT_EQ(vr.device.endedEyes, c.eyes);
+        std::vector<bool> answered(c.eyes.size(), false);
+        answered[0] = true;
+        EXPECT_EQ(vr.device.endedRendered, answered);
         ASSERT_EQ(eyes.views.size(), c.eyes.size());
         for (size_t i = 0; i < c.eyes.size(); ++i)
         {

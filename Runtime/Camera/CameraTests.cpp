@@ -352,3 +352,20 @@ TEST(Camera, StereoAndFieldOfViewGoThroughTheVRDevice)
     EXPECT_EQ(vr.device.added, (std::vector<const Camera*>{ &camera }));
     EXPECT_EQ(vr.device.removed, (std::vector<const Camera*>{ &camera }));
 }
+
+// The stored form names the target as a render texture reference.
+TEST(Camera, TheStoredTargetIsARenderTextureReference)
+{
+    EnsureCameraObjectModel();
+    Camera stored(kMemDefault);
+    TypeTree tree;
+    GenerateTypeTree(stored, tree, 0);
+    bool found = false;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.NextSibling())
+        if (std::strcmp(it.Name(), "m_TargetTexture") == 0)
+        {
+            EXPECT_STREQ(it.Type(), "PPtr<RenderTexture>");
+            found = true;
+        }
+    ASSERT_TRUE(found);
+}

@@ -79,11 +79,13 @@ public:
     virtual void EndRendering() {}                                // 18
     virtual void EndFrame() {}                                    // 19
     virtual void RecreateWindow(bool /*keepContext*/) {}          // 20
-    virtual void NotifyCameraStereoMode(Camera& /*camera*/, int32_t /*mode*/) {} // 21
+    // A camera's stereo render begins; combinedCulling 1 when one cull serves both its eyes.
+    virtual void NotifyCameraStereoMode(Camera& /*camera*/, int32_t /*combinedCulling*/) {} // 21
     // Around one eye's render of a camera (null: no camera); stereoMode 1 renders both eyes in
     // one pass over the whole viewport.
     virtual void BeginEye(Camera* /*camera*/, int32_t /*eye*/, int32_t /*stereoMode*/) {} // 22
-    virtual void EndEye(Camera* /*camera*/, int32_t /*eye*/) {}   // 23
+    // rendered: what the eye's render answered (false: the eye was not drawn).
+    virtual void EndEye(Camera* /*camera*/, int32_t /*eye*/, bool /*rendered*/) {} // 23
     virtual void AfterCameraRender(Camera* /*camera*/) {}         // 24
     // Eye textures exist and frames go to the headset.
     virtual bool GetRenderingEnabled() const { return true; }     // 25

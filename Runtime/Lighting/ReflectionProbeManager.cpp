@@ -5,6 +5,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraRenderTextures.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/FormatString.h"
@@ -340,7 +341,13 @@ void ReflectionProbeManager::UpdateAfterOffscreenCameras()
 {
     RequestEveryFrameRefreshes();
     RebuildProbeData();
+    // The probes' renders and their cube operations leave the device to their own targets and
+    // matrices; the camera current before them gets its target and set-up back.
+    const Camera* before = GetCameraManager().GetCurrentCamera();
+    const int32_t current = before != nullptr ? before->GetInstanceID() : 0;
     Update();
+    if (Camera* camera = dynamic_pptr_cast<Camera>(Object::IDToPointer(current)); camera != nullptr && IsGfxDeviceCreated())
+        camera->SetCurrentAndSetupRender();
 }
 
 void ReflectionProbeManager::DropQueuedRefreshes(const ReflectionProbe& probe)

@@ -308,3 +308,32 @@ TEST_F(ProbeScene, DueProbesRenderBeforeTheCameraChangesOfTheFrameApply)
     const std::vector<int32_t>& after = GetCameraManager().GetOffscreenCameras();
     EXPECT_EQ(after, std::vector<int32_t>{ disabler.GetInstanceID() });
 }
+
+// The probes' step after the off-screen cameras renders faces and runs the cube operations,
+// which leave the device to their own targets; the camera current before the step is current
+// again afterwards, with its own target active and its viewport set.
+TEST_F(ProbeScene, TheCameraCurrentBeforeTheProbesStepGetsItsTargetBack)
+{
+    ReflectionProbe* probe = AddRealtimeProbe("Probe", ReflectionProbe::kRefreshViaScripting, ReflectionProbe::kNoTimeSlicing);
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    RenderTexture* target = objects.Keep(Object::Produce<RenderTexture>());
+    target->SetWidth(32);
+    target->SetHeight(32);
+    camera.SetTargetTexture(target);
+    GetCameraManager().SetCurrentCamera(&camera);
+    RenderTexture::SetActive(nullptr);
+    device.TakeCubeFaces();
+    probe->RequestRefresh();
+    manager->UpdateAfterOffscreenCameras();
+    EXPECT_EQ(device.TakeCubeFaces(), kAllFaces) << "the probe rendered";
+    EXPECT_TRUE(probe->IsRealtimeCubemapValid());
+    EXPECT_EQ(GetCameraManager().GetCurrentCamera(), &camera);
+    EXPECT_EQ(camera.GetCurrentTargetTexture(), target);
+    ASSERT_NE(target->GetColorSurface(), nullptr);
+    EXPECT_EQ(device.lastColor, target->GetColorSurface()) << "the camera's target is bound again";
+    GetCameraManager().SetCurrentCamera(nullptr);
+    RenderTexture::SetActive(nullptr);
+    camera.SetTargetTexture(nullptr);
+    probe->SetEnabled(false);
+}

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace shadowcasterculling_detail
 {
@@ -119,8 +120,8 @@ void CullBlockJob(void* userData, unsigned index)
     IndexList list;
     list.indices = result.indices[block.list].data() + block.start;
     NodeCullingParameters planes;
-    planes.planes = result.planes.planes;
-    planes.planeCount = result.planes.count;
+    planes.planes = result.cullingParameters.cullingPlanes;
+    planes.planeCount = result.cullingParameters.cullingPlaneCount;
     if (result.occlusionCasters != nullptr)
     {
         // The module first keeps the casters that can darken a receiver the camera sees.
@@ -429,13 +430,20 @@ CasterCullJobData* PrepareCasterCulls(ActiveLights& lights, const SceneNodeLists
         result->light = light;
         result->activeLightIndex = static_cast<int32_t>(i);
         BuildLightCullingPlanes(view, *light, result->planes);
+        // The light's culling parameters start as any non-camera cull's, with no per-layer
+        // distances; the camera's distances are then put on them, so a caster beyond its layer's
+        // distance casts no shadow into the view, as it is not drawn in it.
+        CameraCullingParameters& parameters = result->cullingParameters;
+        parameters.InitFromPlanes(view.position, result->planes.planes, result->planes.count, view.cullingMask & light->m_CullingMask);
+        std::copy(std::begin(view.layerCullDistances), std::end(view.layerCullDistances), parameters.layerCullDistances);
+        parameters.layerCullMode = view.layerCullSpherical ? kLayerCullSpherical : kLayerCullPlanar;
         ShadowCasterCullData& caster = result->caster;
-        caster.layerCullDistances = output.viewInfo.layerCullDistances;
-        caster.sphericalLayerCulling = view.layerCullSpherical;
+        caster.layerCullDistances = parameters.layerCullDistances;
+        caster.sphericalLayerCulling = parameters.layerCullMode == kLayerCullSpherical;
         caster.cameraPosition = view.position;
         caster.farPlaneNormal = view.forward * -1.0f;
         caster.farPlaneOffset = Dot(view.forward, view.position);
-        caster.casterLayerMask = view.cullingMask & light->m_CullingMask;
+        caster.casterLayerMask = parameters.cullingMask;
         caster.casterCullingMode = CasterCullingMode(*light, shadowMaskFlag);
         if (light->m_Type == kLightSpot)
         {

@@ -13,6 +13,7 @@
 // the plain tests.
 #pragma once
 
+#include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -107,6 +108,7 @@ struct LightCullingPlanes
     Plane planes[kMaxLightCullingPlanes];
     int32_t count = 0;
 };
+static_assert(kMaxLightCullingPlanes <= CameraCullingParameters::kMaxCullingPlanes, "a light's planes fit the culling parameters");
 
 // The general form: the planes of a frustum (0-5), which to leave out (bit i), the light vector
 // (a directional light's forward axis, else its position), the frustum's corners taken from the
@@ -127,6 +129,9 @@ struct ShadowCasterCullResult
     SharedLightData* light = nullptr; // one reference
     int32_t activeLightIndex = -1;
     LightCullingPlanes planes;
+    // What the cull tests the light's casters against: its planes and the light's and the
+    // camera's layers together, with the camera's per-layer distances.
+    CameraCullingParameters cullingParameters;
     ShadowCasterCullData caster;
     dynamic_array<int32_t> indices[kSceneNodeListCount];
     int32_t counts[kSceneNodeListCount] = {};

@@ -1,5 +1,7 @@
 #include "Runtime/Shadows/ShadowCasterCulling.h"
 
+#include "Runtime/Camera/CameraCullingParameters.h"
+
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
@@ -431,4 +433,45 @@ TEST(ShadowCasterCullingJobs, EachShadowedLightOfACameraCullKeepsItsOwnCasters)
         EXPECT_EQ(kept, expected);
     }
     EXPECT_EQ(found, 2);
+}
+
+// Each shadowed light's caster cull carries culling parameters of its own: all of the light's
+// planes (a directional light has more than a frustum's six), the camera's and the light's
+// layers together, and the camera's per-layer distances in the camera's mode.
+TEST(ShadowCasterCullingJobs, EachLightsCullHoldsItsPlanesLayersAndTheCamerasLayerDistances)
+{
+    for (const bool spherical : { false, true })
+    {
+        SCOPED_TRACE(spherical);
+        ViewScope scope;
+        scope.view.cullingMask = ~(1u << 5);
+        scope.view.layerCullDistances[3] = 12.0f;
+        scope.view.layerCullSpherical = spherical;
+        NodeArray scene;
+        scene.Add(Vector3f(0, 0, 10), Vector3f(0.5f, 0.5f, 0.5f), 0);
+        ShadowLight sun(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0.3f, -1, 0.2f));
+        sun.data.m_CullingMask = ~(1u << 7);
+        ActiveLights lights;
+        sun.AddTo(lights);
+        ShadowCullingOutput output;
+        output.viewInfo = scope.view;
+        ScheduleShadowCasterCulling(lights, scene.Lists(), false, output);
+        output.Complete();
+        ASSERT_EQ(output.lights.size(), 1u);
+        const ShadowCasterCullResult& result = *output.lights[0];
+        const CameraCullingParameters& parameters = result.cullingParameters;
+        ASSERT_GT(result.planes.count, 6);
+        ASSERT_EQ(parameters.cullingPlaneCount, result.planes.count);
+        for (int32_t i = 0; i < result.planes.count; ++i)
+        {
+            EXPECT_EQ(parameters.cullingPlanes[i].normal, result.planes.planes[i].normal) << i;
+            EXPECT_EQ(parameters.cullingPlanes[i].distance, result.planes.planes[i].distance) << i;
+        }
+        EXPECT_EQ(parameters.cullingMask, ~((1u << 5) | (1u << 7)));
+        EXPECT_EQ(parameters.layerCullMode, spherical ? kLayerCullSpherical : kLayerCullPlanar);
+        EXPECT_EQ(parameters.layerCullDistances[3], 12.0f);
+        EXPECT_EQ(parameters.position, scope.view.position);
+        EXPECT_EQ(result.caster.layerCullDistances, parameters.layerCullDistances);
+        EXPECT_EQ(result.caster.sphericalLayerCulling, spherical);
+    }
 }

@@ -46,7 +46,7 @@ public:
     void RecreateWindow(bool keepContext) override;
     void NotifyCameraStereoMode(Camera& camera, int32_t mode) override;
     void BeginEye(Camera* camera, int32_t eye, int32_t stereoMode) override;
-    void EndEye(Camera* camera, int32_t eye) override;
+    void EndEye(Camera* camera, int32_t eye, bool rendered) override;
     void AfterCameraRender(Camera* camera) override;
     bool GetRenderingEnabled() const override { return m_RenderingEnabled; }
     Matrix4x4f GetEyeViewMatrix(const Camera& camera, int32_t eye) const override;

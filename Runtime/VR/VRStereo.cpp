@@ -106,7 +106,7 @@ void VRDevice::SetViewport(const Rectf& cameraViewport)
         HandStereoViewport(*device, cameraViewport);
 }
 
-void VRDevice::EndEye(Camera*, int32_t eye)
+void VRDevice::EndEye(Camera*, int32_t eye, bool)
 {
     if (!m_Active)
         return;
@@ -129,7 +129,7 @@ void VRDevice::AfterCameraRender(Camera* camera)
     {
         if (m_EyeTextures != nullptr)
             BlitEyesToTarget(*m_EyeTextures, dynamic_pptr_cast<RenderTexture>(camera->GetTargetTexture()));
-        EndEye(camera, 1);
+        EndEye(camera, 1, true);
     }
     // Eye textures made for another anti-aliasing level than the current one are made again, when
     // the cameras render straight into them. The level is compared as the device would take it:

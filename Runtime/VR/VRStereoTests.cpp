@@ -175,7 +175,7 @@ TEST_F(VRStereo, AViewportHandedOverDuringAnEyeBecomesTheEyesViewport)
     camera.SetNormalizedViewportRect(Rectf(0.25f, 0.125f, 0.5f, 0.75f)); // a script moves the camera meanwhile
     vr.SetViewport(camera.GetNormalizedViewportRect());
     EXPECT_EQ(std::vector<float>(eyeViewport, eyeViewport + 4), (std::vector<float>{ 0.5f, 0.75f, 0.25f, 0.125f }));
-    vr.EndEye(&camera, 0);
+    vr.EndEye(&camera, 0, true);
     vr.SetViewport(Rectf(0, 0, 1, 1));
     EXPECT_EQ(eyeViewport[0], 0.5f) << "no eye: nothing handed";
 }
@@ -199,7 +199,7 @@ TEST_F(VRStereo, TheShadersEyeIndexIsOneForTheRightEyeAlone)
         SCOPED_TRACE(c.eye);
         vr.BeginEye(&camera, c.eye, 0);
         EXPECT_EQ(c.value, eyeIndex[0]);
-        vr.EndEye(&camera, c.eye);
+        vr.EndEye(&camera, c.eye, true);
         EXPECT_EQ(0.0f, eyeIndex[0]);
     }
 }
@@ -216,9 +216,9 @@ TEST_F(VRStereo, TheFirstEyeOfAFrameTellsTheImplementationAndRenderingLocksTheVi
     device.SetRenderViewportScale(0.5f);
     EXPECT_TRUE(log.Contains("Cannot change renderViewportScale while cameras are rendering!"));
     EXPECT_FLOAT_EQ(device.GetRenderViewportScale(), 1.0f);
-    device.EndEye(&camera, 0);
+    device.EndEye(&camera, 0, true);
     device.BeginEye(&camera, 1, 0);
-    device.EndEye(&camera, 1);
+    device.EndEye(&camera, 1, true);
     EXPECT_EQ(state.Codes(), (std::vector<int32_t>{ kVREventRenderViewportScale, kVREventFirstEyeOfFrame })) << "once per frame";
     EXPECT_EQ(state.renderEvents, (std::vector<int32_t>{ kVRRenderEventViewportScale, kVRRenderEventFirstEyeFrameIndex, kVRRenderEventEndEye,
                                                          kVRRenderEventEndEye }));
@@ -561,7 +561,7 @@ TEST_F(VROcclusion, OnlyTheEyesOwnViewportGetsTheMesh)
         EXPECT_EQ(s_Before, c.expected ? 1 : 0);
         EXPECT_EQ(s_Meshes, c.expected ? 1 : 0);
         if (c.inEye)
-            device.EndEye(nullptr, 0);
+            device.EndEye(nullptr, 0, true);
         device.EndRendering();
     }
 }

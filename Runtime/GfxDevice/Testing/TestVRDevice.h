@@ -31,6 +31,8 @@ public:
     std::vector<const Camera*> added, removed, rendered;
     // The eyes begun and ended, and the stereo modes the cameras announced.
     std::vector<int32_t> eyes, endedEyes, stereoModes;
+    // What each ended eye's render answered.
+    std::vector<bool> endedRendered;
     // The camera viewports the passes handed over.
     std::vector<Rectf> viewports;
 
@@ -70,7 +72,11 @@ public:
     Matrix4x4f GetEyeViewMatrix(const Camera&, int32_t eye) const override { return viewMatrices[eye & 1]; }
     Matrix4x4f GetEyeProjectionMatrix(const Camera&, int32_t eye) const override { return projectionMatrices[eye & 1]; }
     void BeginEye(Camera*, int32_t eye, int32_t) override { eyes.push_back(eye); }
-    void EndEye(Camera*, int32_t eye) override { endedEyes.push_back(eye); }
+    void EndEye(Camera*, int32_t eye, bool rendered) override
+    {
+        endedEyes.push_back(eye);
+        endedRendered.push_back(rendered);
+    }
     void AfterCameraRender(Camera* camera) override { rendered.push_back(camera); }
     void AddTrackedCamera(Camera& camera) override { added.push_back(&camera); }
     void RemoveTrackedCamera(Camera& camera) override { removed.push_back(&camera); }

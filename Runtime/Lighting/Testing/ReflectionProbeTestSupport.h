@@ -36,7 +36,10 @@ public:
     {
         Count("ApplyRenderTargets");
         faces.push_back(binding.cubemapFace);
+        lastColor = binding.colorCount > 0 ? binding.color[0] : nullptr;
     }
+    // The first colour surface of the last targets applied.
+    RenderSurfaceBase* lastColor = nullptr;
     // The faces drawn since the last call.
     std::vector<int32_t> TakeCubeFaces()
     {
