@@ -217,3 +217,29 @@ TEST(JsonWriteTransfer, PrettyEmptyContainers)
     writer.Print(text, true);
     EXPECT_STREQ(text.c_str(), "{\n    \"a\": [],\n    \"o\": {}\n}");
 }
+
+// Once the document has been taken its building stack is closed and gone: a field, a nested
+// object or a version written afterwards is refused with a message, and the document (printed
+// again) stays as it was.
+TEST(JsonWriteTransfer, WritesAfterTheDocumentIsTakenAreRefused)
+{
+    LogCapture log;
+    JsonWriteTransfer writer(0);
+    ThreeFields fields;
+    fields.Transfer(writer);
+    core::string before;
+    writer.Print(before, false);
+    ASSERT_STREQ(before.c_str(), "{\"i\":5,\"f\":1.5,\"s\":\"a\"}");
+
+    int32_t late = 9;
+    writer.Transfer(late, "late");
+    writer.WriteVersion(4);
+    EXPECT_FALSE(writer.BeginObjectField("o", 0));
+    EXPECT_FALSE(writer.BeginArrayField("a", 0));
+    EXPECT_EQ(log.Count("The JSON document is finished: no field can be added to it."), 4u);
+
+    core::string after;
+    writer.Print(after, false);
+    EXPECT_STREQ(after.c_str(), before.c_str());
+    EXPECT_EQ(log.Count("Unexpected node type."), 0u);
+}

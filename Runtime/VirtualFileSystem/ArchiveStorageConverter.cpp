@@ -13,7 +13,6 @@
 namespace archivestorageconverter_detail
 {
 constexpr uint64_t kCopyBuffer = 65536;
-constexpr uint64_t kHeaderPeek = 65536;
 }
 
 using namespace archivestorageconverter_detail;
@@ -98,12 +97,15 @@ int ArchiveStorageConverter::ParseHeaderIfReady()
     const uint64_t available = m_InputData->GetSize();
     if (m_RequiredBytes == 0 && available >= 13)
     {
-        std::vector<uint8_t> start(static_cast<size_t>(std::min(available, kHeaderPeek)));
-        uint64_t got = 0;
-        if (!m_InputFile->ReadAt(0, start.size(), start.data(), &got))
+        // Read in place through the input itself, however long the header is (a legacy stream
+        // lists one size pair per level); a read past what has arrived comes back short and
+        // the parse waits for more.
+        if (!m_InputFile->Seek(0, kFileOriginBegin))
             return -1;
-        start.resize(static_cast<size_t>(got));
-        MemoryArchiveInput input(start.data(), start.size());
+        FileAccessor source;
+        if (!source.Open(CreateIFileEntry(kMemFile, m_InputFile, false), kFileRead))
+            return -1;
+        FileArchiveInput input(source);
         ArchiveHeader header;
         int result = ReadArchiveSignature(input, header);
         if (result == 0)
@@ -116,6 +118,7 @@ int ArchiveStorageConverter::ParseHeaderIfReady()
             else
                 result = ReadArchiveHeader(input, header);
         }
+        source.Close();
         if (result != 0)
             return result;
         m_SourceHeader = header;
@@ -123,6 +126,8 @@ int ArchiveStorageConverter::ParseHeaderIfReady()
     }
     if (m_RequiredBytes == 0 || available < m_RequiredBytes)
         return 1;
+    if (!m_InputFile->Seek(0, kFileOriginBegin))
+        return -1;
     ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
     const int result = reader->InitializeFromFile(m_InputFile, 0);
     if (result != 0)

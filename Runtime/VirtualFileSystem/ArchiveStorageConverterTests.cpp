@@ -285,6 +285,36 @@ TEST(ArchiveStorageConverter, WaitsForTheHeaderAndTheBlockInfo)
     EXPECT_EQ(ReadFileBytes(folder.File("out")), built.archive);
 }
 
+// A legacy stream lists a size pair per level: with 9000 of them its header runs past 64 KiB,
+// and it parses once all of it (and the node list after it) has arrived, with or without the
+// worker.
+TEST(ArchiveStorageConverter, HeadersLongerThan64KiBParseOnceTheyHaveArrived)
+{
+    TempFolder folder;
+    const BuiltArchive built = BuildLegacyStreamArchive(false, { { "CAB-9", MakeData(5000, 3) } }, 3, 9000);
+    const size_t headerEnd = built.archive.size() - built.data.size() + 4 + 6 + 8;
+    ASSERT_GT(headerEnd, size_t(65536 + 4096));
+    {
+        SCOPED_TRACE("in the feeding call");
+        Listener listener(folder.File("inline"), kCompressionNone);
+        ArchiveStorageConverter converter(&listener, false);
+        EXPECT_EQ(converter.Feed(built.archive.data(), 65536 + 4096), 1);
+        EXPECT_EQ(listener.headerCalls, 0);
+        EXPECT_EQ(converter.GetArchiveSize(), 0u);
+        EXPECT_EQ(converter.Feed(built.archive.data() + 65536 + 4096, headerEnd - 65536 - 4096), 1);
+        EXPECT_EQ(listener.headerCalls, 1);
+        EXPECT_EQ(converter.GetArchiveSize(), built.archive.size());
+        EXPECT_EQ(converter.Feed(built.archive.data() + headerEnd, built.archive.size() - headerEnd), 0);
+        EXPECT_TRUE(converter.Finish(nullptr));
+        EXPECT_EQ(ReadFileBytes(folder.File("inline")), built.archive);
+    }
+    {
+        SCOPED_TRACE("on the worker");
+        ASSERT_TRUE(Convert(built.archive, folder.File("worker"), kCompressionNone, true, 30000));
+        EXPECT_EQ(ReadFileBytes(folder.File("worker")), built.archive);
+    }
+}
+
 // The input is a ring of 32 KiB blocks whose consumed blocks are recycled for later input: fed
 // in pieces that end just before, on and just after the block edges, with or without the
 // worker (which bounds the ring while recompressing, so the stream passes through it several

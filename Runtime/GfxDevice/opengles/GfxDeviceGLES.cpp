@@ -171,6 +171,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
                 m_GL.gl.glDeleteSamplers(1, &s);
     }
     FreeTextureRecords(m_Registry != nullptr && m_Registry->HasCurrent());
+    ForgetSparseTextures();
     delete m_BlitProgram;
     if (!shellBlitDestroyed && hooks.destroyBlitProgram != nullptr)
         hooks.destroyBlitProgram();

@@ -259,11 +259,9 @@ public:
         int sparseLevels;
         int formatIndex;
     };
-    const SparseTextureGLES* FindSparseTexture(TextureID texture) const
-    {
-        auto it = m_SparseTextures.find(texture);
-        return it != m_SparseTextures.end() ? &it->second : nullptr;
-    }
+    // The sparse entries live in one table of the texture side, emptied when a device goes.
+    const SparseTextureGLES* FindSparseTexture(TextureID texture) const;
+    static void ForgetSparseTextures();
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
@@ -413,7 +411,6 @@ private:
     int m_LastUnit = -1;
     GLuint m_BuiltinSamplers[4] = { 0, 0, 0, 0 };
     BlitProgramGLES* m_BlitProgram = nullptr;
-    std::map<TextureID, SparseTextureGLES> m_SparseTextures;
     // Every texture upload: images (cube faces, array layers; one otherwise) of imageBytes each,
     // each holding its own mip chain; depth is the 3D depth or the layer count (1 for 2D and cubes).
     // Gives the bytes handed to GL in the stored format (after conversion or decoding), which the

@@ -17,10 +17,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace gfxdeviceglessurfaces_detail
 {
+// The sparse textures by texture ID: made as this unit is initialised and emptied at exit. Its
+// entries name one device's textures, so a device going empties it too: a device made again in
+// the same process would otherwise take a reused texture ID for a sparse texture.
+struct SparseTextureTable
+{
+    ~SparseTextureTable() { entries.clear(); }
+    std::map<TextureID, GfxDeviceGLES::SparseTextureGLES> entries;
+};
+SparseTextureTable s_SparseTextures;
+
 GLenum TargetOf(const GLInterfaceGLES& gl, int dim)
 {
     const GLenum t = gl.TextureTarget(dim);
@@ -227,7 +238,7 @@ void GfxDeviceGLES::ReleaseNativeTexture(TextureID texture)
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
-    m_SparseTextures.erase(texture);
+    gfxdeviceglessurfaces_detail::s_SparseTextures.entries.erase(texture);
     TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(texture);
     if (r == nullptr)
         return;
@@ -378,9 +389,21 @@ void GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height
     r->height = height;
     r->mipCount = std::max(1, mipCount);
     r->internalFormat = m_GL.Format(index).internalFormat;
-    m_SparseTextures[texture] = SparseTextureGLES{ width, height, format, tw, th, 1, levels, index };
+    gfxdeviceglessurfaces_detail::s_SparseTextures.entries[texture] = SparseTextureGLES{ width, height, format, tw, th, 1, levels, index };
     *tileX = tw;
     *tileY = th;
+}
+
+const GfxDeviceGLES::SparseTextureGLES* GfxDeviceGLES::FindSparseTexture(TextureID texture) const
+{
+    const auto& entries = gfxdeviceglessurfaces_detail::s_SparseTextures.entries;
+    auto it = entries.find(texture);
+    return it != entries.end() ? &it->second : nullptr;
+}
+
+void GfxDeviceGLES::ForgetSparseTextures()
+{
+    gfxdeviceglessurfaces_detail::s_SparseTextures.entries.clear();
 }
 
 void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t size, int rowPitch)

@@ -3286,6 +3286,62 @@ TEST_P(GfxDeviceGLESResourcesTest, EachLayerOfATextureArrayGetsItsOwnImage)
     }
 }
 
+// Puts a value back when the scope ends.
+template <typename T>
+class RestoreOnExit
+{
+public:
+    explicit RestoreOnExit(T& value) : m_Value(value), m_Saved(value) {}
+    ~RestoreOnExit() { m_Value = m_Saved; }
+    RestoreOnExit(const RestoreOnExit&) = delete;
+    RestoreOnExit& operator=(const RestoreOnExit&) = delete;
+
+private:
+    T& m_Value;
+    T m_Saved;
+};
+
+void GL_APIENTRY SixteenTexelPages(GLenum, GLenum, GLenum, GLsizei, GLint* params)
+{
+    *params = 16;
+}
+void GL_APIENTRY IgnorePageCommitment(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLboolean) {}
+
+// The drivers here have no sparse textures: the caps flag and the page queries are faked, the
+// storage is real. A device made after the first finds none of the first one's sparse textures.
+TEST_P(GfxDeviceGLESResourcesTest, ADeviceMadeAgainFindsNoSparseTextureOfTheOneBefore)
+{
+    if (m_Device->GetGL().m_Level < kGLLevelES30)
+        GTEST_SKIP() << "sparse storage is immutable storage, which ES2 lacks";
+    const TextureID texture = m_Device->CreateTextureID();
+    {
+        RestoreOnExit<bool> caps(GetGraphicsCapabilities().gl.hasSparseTextures);
+        GLFunctionsGLES& gl = m_Device->GetGL().gl;
+        RestoreOnExit<decltype(gl.glGetInternalformativ)> pageSize(gl.glGetInternalformativ);
+        RestoreOnExit<decltype(gl.glTexPageCommitmentEXT)> commitment(gl.glTexPageCommitmentEXT);
+        GetGraphicsCapabilities().gl.hasSparseTextures = true;
+        gl.glGetInternalformativ = &SixteenTexelPages;
+        gl.glTexPageCommitmentEXT = &IgnorePageCommitment;
+        int tileX = 0, tileY = 0;
+        m_Device->CreateSparseTexture(texture, 64, 64, 4, 1, &tileX, &tileY);
+        EXPECT_EQ(tileX, 16);
+        EXPECT_EQ(tileY, 16);
+        const GfxDeviceGLES::SparseTextureGLES* entry = m_Device->FindSparseTexture(texture);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->width, 64);
+        EXPECT_EQ(entry->tileWidth, 16);
+        // The sparse parameters the driver does not know leave errors behind.
+        while (gl.glGetError() != GL_NO_ERROR)
+        {
+        }
+    }
+    m_Scope.reset();
+    m_Scope.reset(new DeviceScope(GetParam()));
+    m_Device = m_Scope->Device();
+    ASSERT_NE(m_Device, nullptr);
+    EXPECT_EQ(m_Device->FindSparseTexture(texture), nullptr) << "the entry went with the device that made it";
+}
+
 INSTANTIATE_TEST_SUITE_P(API, GfxDeviceGLESResourcesTest, testing::Values(3, 2), [](const testing::TestParamInfo<int>& info) {
     return info.param == 3 ? std::string("ES3") : std::string("ES2");
 });

@@ -203,8 +203,9 @@ struct LegacyFile
 };
 
 // An "OrvexWeb" (LZMA, with the 8-byte length field) or "OrvexRaw" (stored) archive whose
-// stream starts with the legacy node list.
-inline BuiltArchive BuildLegacyStreamArchive(bool web, const std::vector<LegacyFile>& files, uint32_t version = 3)
+// stream starts with the legacy node list. `levels` size pairs are listed, the last one the
+// stream's own.
+inline BuiltArchive BuildLegacyStreamArchive(bool web, const std::vector<LegacyFile>& files, uint32_t version = 3, uint32_t levels = 1)
 {
     BuiltArchive built;
     Bytes list;
@@ -246,10 +247,15 @@ inline BuiltArchive BuildLegacyStreamArchive(bool web, const std::vector<LegacyF
         PutU32(header, 0);
     }
     PutU32(header, 0);
-    const size_t headerSize = header.size() + 4 + 4 + 4 + 8 + (version >= 2 ? 4 : 0) + (version >= 3 ? 4 : 0);
+    const size_t headerSize = header.size() + 4 + 4 + 4 + 8 * size_t(levels) + (version >= 2 ? 4 : 0) + (version >= 3 ? 4 : 0);
     PutU32(header, static_cast<uint32_t>(headerSize));
-    PutU32(header, 1);
-    PutU32(header, 1);
+    PutU32(header, levels);
+    PutU32(header, levels);
+    for (uint32_t level = 1; level < levels; ++level)
+    {
+        PutU32(header, level);
+        PutU32(header, level);
+    }
     PutU32(header, static_cast<uint32_t>(stored.size()));
     PutU32(header, static_cast<uint32_t>(built.data.size()));
     if (version >= 2)
