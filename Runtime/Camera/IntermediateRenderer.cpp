@@ -48,13 +48,37 @@ void ClearSceneRenderersOnExitPlayMode() { GetSceneIntermediateRenderers().Clear
 
 void (*GetIntermediateRenderersExitPlayModeHandlerForTests())() { return &intermediaterenderer_detail::ClearSceneRenderersOnExitPlayMode; }
 
+namespace intermediaterenderer_detail
+{
+bool s_ExitPlayModeHookRegistered = false;
+}
+
+// Graphics start-up registers it (once, however often the engine starts its graphics); the pools'
+// clean-up takes it away with the scene's renderers.
+void RegisterIntermediateRendererExitPlayModeHook()
+{
+    using namespace intermediaterenderer_detail;
+    if (s_ExitPlayModeHookRegistered)
+        return;
+    GetGlobalCallbacks().exitPlayMode.Register(&ClearSceneRenderersOnExitPlayMode);
+    s_ExitPlayModeHookRegistered = true;
+}
+
+void UnregisterIntermediateRendererExitPlayModeHook()
+{
+    using namespace intermediaterenderer_detail;
+    if (!s_ExitPlayModeHookRegistered)
+        return;
+    GetGlobalCallbacks().exitPlayMode.Unregister(&ClearSceneRenderersOnExitPlayMode);
+    s_ExitPlayModeHookRegistered = false;
+}
+
 void InitializeIntermediateRendererPools(void*)
 {
     using namespace intermediaterenderer_detail;
     if (s_MeshPool == nullptr)
     {
         s_MeshPool = new PoolAllocator(kMemPoolAlloc, false, "MeshIntermediateRenderer", sizeof(MeshIntermediateRenderer), kPoolBubbleSize, 16);
-        GetGlobalCallbacks().exitPlayMode.Register(&ClearSceneRenderersOnExitPlayMode);
     }
     if (s_CanvasBatchPool == nullptr)
         s_CanvasBatchPool = new PoolAllocator(kMemPoolAlloc, false, "CanvasBatchIntermediateRenderer", sizeof(CanvasBatchIntermediateRenderer),
@@ -66,8 +90,7 @@ void CleanupIntermediateRendererPools(void*)
     using namespace intermediaterenderer_detail;
     // The scene's renderers live in the pool's blocks: they go before it.
     GetSceneIntermediateRenderers().Clear(0);
-    if (s_MeshPool != nullptr)
-        GetGlobalCallbacks().exitPlayMode.Unregister(&ClearSceneRenderersOnExitPlayMode);
+    UnregisterIntermediateRendererExitPlayModeHook();
     delete s_MeshPool;
     s_MeshPool = nullptr;
     delete s_CanvasBatchPool;

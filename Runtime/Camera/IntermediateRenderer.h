@@ -199,6 +199,11 @@ PoolAllocator* GetMeshIntermediateRendererPool();
 PoolAllocator* GetCanvasBatchIntermediateRendererPool();
 void InitializeIntermediateRendererPools(void* userData);
 void CleanupIntermediateRendererPools(void* userData);
-// The end-of-play handler the pools register while the mesh pool exists (it clears the scene's
-// list). Tests find it in the end-of-play list and run it alone, without the other modules'.
+// The end of a play session clears the scene's intermediate renderers: the engine's graphics
+// start-up registers that hook (a second call registers nothing more), the pools' clean-up
+// unregisters it.
+void RegisterIntermediateRendererExitPlayModeHook();
+void UnregisterIntermediateRendererExitPlayModeHook();
+// The end-of-play handler the graphics start-up registers (it clears the scene's list). Tests find
+// it in the end-of-play list and run it alone, without the other modules'.
 void (*GetIntermediateRenderersExitPlayModeHandlerForTests())();

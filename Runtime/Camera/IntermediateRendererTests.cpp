@@ -380,12 +380,15 @@ TEST_F(IntermediateRendererTest, TheEndOfPlayClearsTheScenesIntermediateRenderer
     ASSERT_EQ(GetSceneIntermediateRenderers().GetCount(), 1u);
     // Only this module's handler runs: the whole list would end every module's play session
     // (the director's, the sound's, the connect service's) inside the shared test process.
+    // Registered by the engine's graphics start-up, once however often it starts.
+    RegisterIntermediateRendererExitPlayModeHook();
+    RegisterIntermediateRendererExitPlayModeHook();
     const CallbackList<>& endOfPlay = GetGlobalCallbacks().exitPlayMode;
     const auto handler = GetIntermediateRenderersExitPlayModeHandlerForTests();
-    bool registered = false;
+    int registered = 0;
     for (uint32_t i = 0; i < endOfPlay.GetCount(); ++i)
-        registered = registered || (endOfPlay.GetEntry(i).function == handler && !endOfPlay.GetEntry(i).takesUserData);
-    ASSERT_TRUE(registered);
+        registered += endOfPlay.GetEntry(i).function == handler && !endOfPlay.GetEntry(i).takesUserData ? 1 : 0;
+    ASSERT_EQ(registered, 1);
     handler();
     EXPECT_EQ(GetSceneIntermediateRenderers().GetCount(), 0u);
     EXPECT_EQ(m_List.GetCount(), 1u);

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightProbeContext.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Math/SphericalHarmonics.h"
@@ -176,11 +177,12 @@ void ComputeLightOcclusionFactors(ForwardLightsBlock& block, int32_t count, cons
 {
     auto factor = [&](const ActiveLight* light) -> float
     {
-        if (light == nullptr || light->probeOcclusionLightIndex < 0 || light->probeOcclusionLightIndex >= object.probeOcclusionCount ||
-            object.probeOcclusion == nullptr)
+        if (light == nullptr || light->probeOcclusionLightIndex < 0 || object.probes == nullptr)
             return 1.0f;
-        const float occlusion = object.probeOcclusion[light->probeOcclusionLightIndex];
-        return object.boundToSingleProbe ? occlusion : Clamp01(occlusion + shadowFade);
+        // A single probe's value is taken as baked; a blend over the cell fades with the shadows.
+        if (object.boundToSingleProbe)
+            return object.probes->GetProbeLightOcclusion(object.probeSample.tetrahedronIndex, light->probeOcclusionLightIndex);
+        return Clamp01(object.probes->GetLightOcclusion(object.probeSample, light->probeOcclusionLightIndex) + shadowFade);
     };
     block.mainLightOcclusion = factor(block.mainLight);
     const ActiveLight* const* lights = block.GetLights();

@@ -8,6 +8,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 
@@ -17,6 +18,7 @@ struct ActiveLight;
 class ActiveLights;
 class GfxDevice;
 class SharedLightData;
+struct LightProbeContext;
 struct LightShaderData;
 struct ShaderKeywordSet;
 class ShaderPropertySheet;
@@ -65,8 +67,10 @@ struct ForwardLightObject
     uint32_t lightProbeUsage = 0; // 1 blend probes, 2 proxy volume add the probe harmonics
     bool boundToSingleProbe = false;
     const float* probeSH = nullptr;        // 27 floats of the probe(s), null: none
-    const float* probeOcclusion = nullptr; // by probe-occlusion light index
-    int32_t probeOcclusionCount = 0;
+    // Where a probe-lit object's baked light occlusion comes from: the probes and its sample (the
+    // cell and weights, or the one probe's index when bound to a single probe). No probes: 1.
+    const LightProbeContext* probes = nullptr;
+    LightProbeSample probeSample;
 };
 
 typedef dynamic_array<uint8_t, alignof(ForwardLightsBlock)> ForwardLightBuffer;

@@ -1,7 +1,9 @@
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
@@ -320,4 +322,75 @@ TEST(ForwardLitRenderLoop, AShadowMaskLightSetsTheMaskKeywordAndTheLoopTheLightm
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         if (Object* object = Object::IDToPointer(*it))
             DestroyObjectHighLevel(object, true);
+}
+
+// A probe-lit renderer takes a baked light's occlusion from the probes around it: the main
+// light's colour in the base pass is scaled by the occlusion the probes baked for that light
+// (every probe here bakes 0.25 for light 0, probe 3 bakes 0.5), and a light the probes hold
+// nothing for lights it fully. A renderer bound to one probe takes that probe's value.
+TEST(ForwardLitRenderLoop, AProbeLitRendererTakesTheProbesBakedOcclusionOfTheMainLight)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t lightIndex; // the light's probe-occlusion index
+        bool probeLit;
+        int32_t anchorProbe; // the one probe the renderer is bound to, -1 for the blend
+        float factor;        // of the unoccluded colour
+    };
+    const Case cases[] = {
+        { "no probe-occlusion index: lit fully", -1, true, -1, 1.0f },
+        { "the probes occlude light 0 to a quarter", 0, true, -1, 0.25f },
+        { "the probes hold nothing for light 1: lit fully", 1, true, -1, 1.0f },
+        { "not probe-lit: lit fully", 0, false, -1, 1.0f },
+        { "bound to probe 3: its half", 0, true, 3, 0.5f },
+    };
+    float unoccluded = 0.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LitDevice device;
+        Scene scene;
+        Object* previousLightmaps = GetGameManager(kLightmapSettingsSlot);
+        std::vector<int32_t> made;
+        LightProbes* probes = Object::Produce<LightProbes>();
+        lightprobetest::MakeCubeGrid(*probes, 2);
+        dynamic_array<LightProbeOcclusion>& occlusion = probes->GetBakedLightOcclusionForWrite();
+        occlusion.resize_initialized(probes->GetBakedCoefficients().size(), LightProbeOcclusion());
+        for (LightProbeOcclusion& entry : occlusion)
+        {
+            entry.m_ProbeOcclusionLightIndex[0] = 0;
+            entry.m_Occlusion[0] = 0.25f;
+        }
+        occlusion[3].m_Occlusion[0] = 0.5f;
+        LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+        lightmaps->SetLightProbesID(probes->GetInstanceID());
+        SetGameManager(kLightmapSettingsSlot, lightmaps);
+        made.insert(made.end(), { probes->GetInstanceID(), lightmaps->GetInstanceID() });
+
+        const std::vector<SerializedSubProgram> base = { shadertest::Variant("DIRECTIONAL", "base-directional") };
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Base", { { shadertest::NormalPass("base", base, base, "FORWARDBASE") } }));
+        MeshRenderer& renderer = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(1, 1, 1));
+        renderer.GetRendererData().node.SetLightProbeUsage(c.probeLit ? kLightProbeUsageBlendProbes : kLightProbeUsageOff);
+        if (c.anchorProbe >= 0)
+        {
+            renderer.GetRendererData().node.flags |= kRendererOwnProbeSample;
+            renderer.GetRendererData().node.lightProbeHint = c.anchorProbe;
+        }
+        Light* light = AddLight(scene, made, kLightDirectional, Vector3f(0, 0, 0), 10, 1);
+        light->GetLightDataForWrite().m_BakingOutput.probeOcclusionLightIndex = c.lightIndex;
+        scene.Render();
+
+        ASSERT_EQ(device.Describe(), "base-directional@1 ");
+        const float red = device.lit[0].lightColor.x;
+        if (c.lightIndex < 0)
+            unoccluded = red;
+        ASSERT_GT(unoccluded, 0.0f);
+        EXPECT_NEAR(red, unoccluded * c.factor, 1e-5f);
+
+        SetGameManager(kLightmapSettingsSlot, previousLightmaps);
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (Object* object = Object::IDToPointer(*it))
+                DestroyObjectHighLevel(object, true);
+    }
 }

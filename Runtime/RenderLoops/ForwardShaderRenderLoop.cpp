@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/ForwardLightSetup.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightProbeContext.h"
 #include "Runtime/Lighting/LightProbeInterpolation.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/RenderLoopLighting.h"
@@ -758,6 +759,9 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     const LightProbes* probes = loop->lighting.probes;
     const float* ambient = loop->lighting.ambientSH;
     const float realtimeProbeScale = loop->lighting.indirectOutputScale;
+    // The probe-lit objects' baked light occlusion is read at their samples over the same probes.
+    LightProbeContext probeContext;
+    probeContext.Init(ambient, probes, realtimeProbeScale);
     const int32_t shadowMaskMode = lightmaps != nullptr ? lightmaps->GetShadowMaskMode() : 0;
     loop->shadowMaskMixing = shadowMaskMode == 1;
     // The shadow fade of the cull's shadow view: its distance b and its fade distance c (the fade
@@ -840,6 +844,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
                 NodeProbeHarmonics(*probes, node, realtimeProbeScale, probeSH);
                 lit.probeSH = probeSH.sh;
                 lit.boundToSingleProbe = (node.data.flags & kRendererOwnProbeSample) != 0;
+                lit.probes = &probeContext;
+                lit.probeSample = node.lightProbeSample;
             }
             ForwardLightSettings settings;
             settings.flags = objectFlags;

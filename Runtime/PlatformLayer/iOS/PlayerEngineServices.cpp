@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraScreenshots.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Core/AsyncReadManager.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/EngineCallbacks.h"
@@ -438,6 +439,7 @@ bool InitializeEngineGraphics()
 {
     InitializeBuiltinResources();
     InitializeShadingGraphics();
+    RegisterIntermediateRendererExitPlayModeHook();
     if (GraphicsSettings* settings = GetGraphicsSettings())
         settings->WarmupPreloadedShaders();
     return true;
