@@ -283,9 +283,11 @@ TEST(WalletScreen, TheGameKindDecidesTheLayoutAndWhatOpens)
     {
         SCOPED_TRACE(c.kind);
         WalletFixture w(c.kind);
-        // Only the alternative kinds start no load.
-        EXPECT_EQ(w.wallet->requests.empty(), c.alternative);
+        // Only the alternative kinds start no load: once every request has finished, the web
+        // service has seen the load or nothing (a fast service may finish it within the first
+        // frame, so the panel's own list of requests in flight tells nothing).
         ASSERT_TRUE(w.Finish());
+        EXPECT_EQ(w.f.service->Requests().empty(), c.alternative);
         w.wallet->panelRoot->SetActive(false);
         w.wallet->altObjectA->SetActive(false);
         w.wallet->altObjectB->SetActive(false);
