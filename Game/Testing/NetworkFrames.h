@@ -1,9 +1,14 @@
 // The game's network tests step the player loop while a local server answers in real time.
 #pragma once
 
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
@@ -43,4 +48,24 @@ bool WebFramesUntil(GameScope& scope, Done done)
         return done();
     });
 }
+
+// The session's client goes at the test program's end as at the game's: the session keeps it for
+// the whole run, and the threads of its last connection (the connect thread, the tunnel's
+// requests) are joined as it goes instead of being left to the process's exit, where they would
+// count as threads never joined. The network events let go of its handlers first.
+class SessionClientEnd : public testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (!Game::SessionManager::HasInstance())
+            return;
+        Game::SessionManager* session = Game::SessionManager::GetInstance();
+        Game::NetworkEvents::GetInstance()->Reset();
+        if (session->client)
+            session->client->Disconnect();
+        session->client.reset();
+    }
+};
+inline testing::Environment* const kSessionClientEnd = testing::AddGlobalTestEnvironment(new SessionClientEnd());
 } // namespace gametest

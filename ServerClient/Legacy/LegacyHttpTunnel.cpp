@@ -4,6 +4,7 @@
 #include "ServerClient/Legacy/LegacyMessageReader.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -191,6 +192,18 @@ void LegacyHttpTunnel::ReapFinished()
         else
             ++it;
     }
+}
+
+void LegacyHttpTunnel::JoinEndedRequests()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    ReapFinished();
+}
+
+bool LegacyHttpTunnel::HoldsEndedRequests() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return std::any_of(m_Threads.begin(), m_Threads.end(), [](const auto& entry) { return entry.second->load(); });
 }
 
 void LegacyHttpTunnel::Send(const std::string& message)

@@ -78,6 +78,10 @@ public:
     bool IsCurrentSession(uint64_t session) const;
     // Answers beyond this many bytes end the request with a close event.
     std::atomic<size_t> MaxAnswerBytes{kDefaultMaxAnswer};
+    // The requests that have ended are joined (not left to the next request, which may never
+    // come); whether any ended request's thread is still held.
+    void JoinEndedRequests();
+    bool HoldsEndedRequests() const;
 
 private:
     // What a request carries from the moment it was sent: a request keeps its session's id and

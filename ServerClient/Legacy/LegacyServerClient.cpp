@@ -166,6 +166,16 @@ void LegacyServerClient::JoinFinishedConnectThread()
         m_ConnectThread.join();
 }
 
+bool LegacyServerClient::HoldsEndedThreads()
+{
+    bool connectEnded = false;
+    {
+        std::lock_guard<std::mutex> joining(m_ThreadJoinLock);
+        connectEnded = m_ConnectThreadDone.load() && m_ConnectThread.joinable();
+    }
+    return connectEnded || (m_Tunnel && m_Tunnel->HoldsEndedRequests());
+}
+
 void LegacyServerClient::Connect(const std::string& host, int32_t port)
 {
     DebugMessage("Connecting");
@@ -823,6 +833,11 @@ void LegacyServerClient::RaiseEvent(const LegacyEvent& event)
 
 void LegacyServerClient::ProcessEvents()
 {
+    // A program keeps its client for its whole run and may never connect again: the threads
+    // that ended are joined here, as their ends are handled, not at the next Connect or request.
+    JoinFinishedConnectThread();
+    if (m_Tunnel)
+        m_Tunnel->JoinEndedRequests();
     if (!QueueEvents)
         return;
     // Most frames have no events: the copy (whose deque allocates as it is made) is made only for

@@ -52,7 +52,11 @@ public:
     bool IsConnected() const { return m_Connected.load(); }
     // A socket connection is being made (the tunnel's attempt shows as IsTunnelMode).
     bool IsConnecting() const { return m_Connecting.load(); }
+    // Delivers the queued events, on the thread that drains the queue (the game's main thread,
+    // once a frame); first joins the connect thread and the tunnel's requests that have ended.
     void ProcessEvents();
+    // A connect thread or a tunnel request that has ended is still held, not yet joined.
+    bool HoldsEndedThreads();
     void Dispose();
     LegacyEventHandlers& Handlers() { return m_Handlers; }
 

@@ -798,6 +798,19 @@ TEST_F(LegacyServerSession, RefusedConnectionWithoutFallbackReportsOneFailure)
     EXPECT_EQ(connected, 0);
 }
 
+// A program keeps its client for its whole run: the connect thread that failed over to the tunnel
+// and the tunnel's failed request are joined as the client's events are drained, not left ended
+// until a next Connect that never comes (a thread left unjoined at the program's end).
+TEST_F(LegacyServerSession, TheThreadsOfAFailedConnectionAreJoinedAsItsEventsAreDrained)
+{
+    client->TunnelFallback = true;
+    client->TunnelPortOverride = LegacyClosedPort();
+    client->Connect("127.0.0.1", LegacyClosedPort());
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return failed == 1; })) << "the tunnel's failure was not reported";
+    EXPECT_TRUE(LegacyWaitFor(*client, [&] { return !client->HoldsEndedThreads(); })) << "an ended thread is still held";
+    EXPECT_EQ(connected, 0);
+}
+
 TEST_F(LegacyServerSession, TunnelFallbackCarriesTheSession)
 {
     client->TunnelFallback = true;

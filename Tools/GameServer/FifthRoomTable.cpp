@@ -259,7 +259,6 @@ void FifthRoomTable::StartRound(Ledger& ledger, Table& table, std::vector<std::s
         stacks[size_t(i)] = double(hand->chips);
     }
     table.toAct = NextToAct(table, table.button);
-    replies.push_back(JsonReplyText(D::kRoundNumber).Whole("round", table.round).Done());
     // The room starts a turn a second after the round's start: only the player's is started
     // there, the bots' turns come with their actions.
     const int32_t next = table.toAct == table.userSeat ? table.toAct + 1 : 0;
@@ -270,6 +269,11 @@ void FifthRoomTable::StartRound(Ledger& ledger, Table& table, std::vector<std::s
                           .Values("stacks", stacks)
                           .Values("names", names)
                           .Done());
+    // The round's number after its start, which takes the last round's winner marks down: each
+    // reply is written on its own and the room may handle them in different frames, and its
+    // number only sets the round's caption, so a number first would show beside the last
+    // round's result for a frame.
+    replies.push_back(JsonReplyText(D::kRoundNumber).Whole("round", table.round).Done());
     // Each player sees his own cards only.
     std::vector<int32_t> first(kSeats, 0), second(kSeats, 0);
     first[size_t(table.userSeat)] = FifthRoomRules::FrontPoints(own->cards);

@@ -257,6 +257,39 @@ TEST(FifthRoomTable, OneSeedPlaysOneRun)
     EXPECT_NE(run(5), run(6));
 }
 
+// Each round's start goes out before its number, at the seat's first round as at the clock's next:
+// the room may handle two replies in different frames, and a number first would show beside the
+// last round's winner marks, which only the round's start takes down.
+TEST(FifthRoomTable, EachRoundsStartGoesOutBeforeItsNumber)
+{
+    Fixture f;
+    // Where the round's start and its number are among the replies (the number of replies if
+    // missing).
+    auto places = [](const std::vector<std::string>& replies) {
+        const std::vector<std::string> commands = gameserver::JsonReplyCommands(replies);
+        auto at = [&](const char* command) { return size_t(std::find(commands.begin(), commands.end(), command) - commands.begin()); };
+        return std::make_pair(at(FR::kReplyCommands[5]), at(FR::kReplyCommands[3]));
+    };
+    std::vector<std::vector<std::string>> rounds{ f.Sit("3") };
+    for (int32_t step = 0; step < 200 && rounds.size() < 4; ++step)
+    {
+        std::vector<std::string> replies = f.Act(FR::kCheckCommand);
+        if (Refused(replies))
+            replies = f.Act(FR::kCallCommand);
+        if (Refused(replies))
+            rounds.push_back(f.NextRound());
+    }
+    ASSERT_EQ(rounds.size(), 4u) << "the clock opened no later rounds";
+    for (size_t r = 0; r < rounds.size(); ++r)
+    {
+        SCOPED_TRACE("round " + std::to_string(r + 1));
+        const auto [started, numbered] = places(rounds[r]);
+        ASSERT_LT(numbered, rounds[r].size()) << "no round number";
+        EXPECT_LT(started, numbered);
+        EXPECT_EQ(Parsed(rounds[r][numbered])["round"].GetInt(), int(r + 1));
+    }
+}
+
 // The user's ledger balance reaches him as the room reads it (its balance-changed command, a
 // number's text) as the room opens and after his seat went with its chips, after the seat's own
 // reply (the room adds the chips the seat showed to its figure there); taking the seat sends none.
