@@ -535,3 +535,63 @@ TEST(ForwardShadows, ObjectsDrawAlikeWhenNoLightIsShadowedForThem)
         EXPECT_EQ(static_cast<size_t>(std::count(device.applied.begin(), device.applied.end(), std::string("base"))), c.baseSetUps);
     }
 }
+
+namespace
+{
+// The projection and view on the device at each draw.
+class CameraStateDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override
+    {
+        RenderLoopDevice::DrawBuffers(indices, streams, streamCount, ranges, rangeCount, declaration, channels);
+        lit.push_back(applied.empty() ? std::string() : applied.back());
+        projections.push_back(GetProjectionMatrix());
+        views.push_back(GetViewMatrix());
+    }
+    std::vector<std::string> lit;
+    std::vector<Matrix4x4f> projections, views;
+};
+} // namespace
+
+// After the lights' maps the camera is set up again: the lit passes draw with the camera's
+// projection and view, not a light's.
+TEST(ForwardShadows, TheLitPassesDrawWithTheCamerasSetUpAfterTheMaps)
+{
+    for (const int32_t type : { kLightSpot, kLightPoint, kLightDirectional })
+    {
+        SCOPED_TRACE(type);
+        CameraStateDevice device;
+        CapsScope scope;
+        ShadowMapCaps(scope);
+        ShadowScene scene;
+        using shadertest::Variant;
+        const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
+        const std::vector<SerializedSubProgram> baseVariants = { Variant("", "base"), Variant("SHADOWS_DEPTH", "base"), Variant("SHADOWS_SCREEN", "base") };
+        const SerializedPass base = shadertest::NormalPass("Base", baseVariants, baseVariants, "FORWARDBASE");
+        const std::vector<SerializedSubProgram> addVariants = { Variant("", "add"), Variant("SHADOWS_DEPTH", "add"), Variant("SHADOWS_CUBE", "add") };
+        const SerializedPass add = shadertest::NormalPass("Add", addVariants, addVariants, "FORWARDADD");
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, add, caster } }));
+        Mesh* mesh = scene.MakeMesh(1);
+        scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0.5f, 3));
+        scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, -0.5f, 4));
+        scene.AddLight(type, Vector3f(0, 4, 3), Vector3f(0.1f, -1, 0.1f));
+        scene.Render();
+        ASSERT_TRUE(device.Applied("caster")) << "the light made no map";
+        Camera& camera = *scene.camera;
+        bool litDrawn = false;
+        for (size_t i = 0; i < device.lit.size(); ++i)
+        {
+            if (device.lit[i] != "base" && device.lit[i] != "add")
+                continue;
+            litDrawn = true;
+            for (int e = 0; e < 16; ++e)
+            {
+                EXPECT_NEAR(device.projections[i].m_Data[e], camera.GetProjectionMatrix().m_Data[e], 1e-5f) << "projection element " << e;
+                EXPECT_NEAR(device.views[i].m_Data[e], camera.GetWorldToCameraMatrix().m_Data[e], 1e-5f) << "view element " << e;
+            }
+        }
+        EXPECT_TRUE(litDrawn);
+    }
+}
