@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightCulling.h"
@@ -53,6 +54,13 @@ namespace deferredlighting_detail
 const char* const kLightMeshNames[3] = { "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx" };
 int32_t s_LightMeshes[3] = { 0, 0, 0 }; // instance IDs; 0 none
 DeferredReflectionProbeQuery s_ProbeQuery = nullptr;
+struct DefaultSpotCookie
+{
+    bool lookedUp = false;
+    int32_t instanceID = 0; // 0 none
+};
+DefaultSpotCookie s_DefaultSpotCookie;
+const StaticInitCleanupRegistration s_DefaultSpotCookieCleanup(nullptr, &CleanupDeferredDefaultSpotCookie, 0);
 
 StencilStateDesc MakeStencil(uint8_t readMask, uint8_t writeMask, uint8_t compare, uint8_t pass, uint8_t fail, uint8_t depthFail)
 {
@@ -369,8 +377,7 @@ void RenderDeferredLight(Camera& camera, const ActiveLight& light, Material& mat
         shadowMapTexture("_ShadowMapTexture");
     Texture* cookieTexture = data.m_HasCookie ? static_cast<Texture*>(data.m_Cookie) : nullptr;
     if (cookieTexture == nullptr)
-        if (const RenderSettings* settings = GetRenderSettings())
-            cookieTexture = settings->GetSpotCookie();
+        cookieTexture = GetDeferredDefaultSpotCookie();
     material.SetTexture(cookie, cookieTexture);
     material.SetTexture(attenuation, GetAttenuationTexture());
     const Vector3f position = data.GetWorldPosition();
@@ -742,3 +749,21 @@ void CompositeDeferredReflections(Camera& camera, Material& material, RenderText
     material.SetPass(1, context, 0);
     DrawLightQuad(device, camera, Rectf(0, 0, 1, 1), camera.GetProjectionNear() * 1.001f);
 }
+
+Texture* GetDeferredDefaultSpotCookie()
+{
+    using deferredlighting_detail::s_DefaultSpotCookie;
+    if (!s_DefaultSpotCookie.lookedUp)
+    {
+        // No render settings yet: nothing to keep, the next light asks again.
+        const RenderSettings* settings = GetRenderSettings();
+        if (settings == nullptr)
+            return nullptr;
+        Texture* cookie = settings->GetSpotCookie();
+        s_DefaultSpotCookie.lookedUp = true;
+        s_DefaultSpotCookie.instanceID = cookie != nullptr ? cookie->GetInstanceID() : 0;
+    }
+    return s_DefaultSpotCookie.instanceID != 0 ? PPtr<Texture>::Dereference(s_DefaultSpotCookie.instanceID) : nullptr;
+}
+
+void CleanupDeferredDefaultSpotCookie(void*) { deferredlighting_detail::s_DefaultSpotCookie = deferredlighting_detail::DefaultSpotCookie(); }

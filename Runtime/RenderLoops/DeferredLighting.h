@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+class Texture;
+
 class Camera;
 class CameraShadowMapCache;
 class CullResults;
@@ -117,6 +119,12 @@ struct DeferredLightingTargets
     RenderTexture* normals = nullptr;      // published as "_CameraNormalsTexture"
     bool hdr = false;
 };
+
+// The render settings' spot cookie, which the lights without a cookie of their own take: looked
+// up on the first light that needs it and kept for the process (by instance ID, so a destroyed
+// texture reads as none); the clean-up empties the slot, and the next light looks it up again.
+Texture* GetDeferredDefaultSpotCookie();
+void CleanupDeferredDefaultSpotCookie(void*);
 
 // The three light meshes, looked up again when their slot no longer names a live mesh.
 void LoadLightMeshes();

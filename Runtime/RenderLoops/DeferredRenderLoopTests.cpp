@@ -16,6 +16,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -623,6 +624,8 @@ protected:
         caps.clearHonoursViewport = true;
         caps.needsQuadClears = false;
         GetTempRenderTextureManager().ReleaseAll();
+        // The lights' default spot cookie is kept for the process: each test looks it up afresh.
+        CleanupDeferredDefaultSpotCookie(nullptr);
         device.reset(new DeferredDevice());
         scene.reset(new renderlooptest::Scene());
         m_PreviousSettings = GetGameManager(kGraphicsSettingsSlot);
@@ -637,6 +640,7 @@ protected:
     void TearDown() override
     {
         SetGameManager(kGraphicsSettingsSlot, m_PreviousSettings);
+        CleanupDeferredDefaultSpotCookie(nullptr);
         scene.reset();
         GetTempRenderTextureManager().ReleaseAll();
         device.reset();
@@ -1727,4 +1731,37 @@ TEST_F(DeferredCamera, LightsGivenNoDepthSurfaceDrawWithTheCameraTargetsDepth)
     });
     ASSERT_NE(bound, device->bindings.end());
     EXPECT_EQ(bound->depth, &depth);
+}
+
+// The render settings' spot cookie, which lights without their own cookie take, is looked up once
+// and kept for the process: a later change of the settings' cookie is not seen until the engine's
+// clean-up empties the slot, and a destroyed cookie reads as none rather than as freed memory.
+TEST_F(DeferredCamera, TheDefaultSpotCookieIsKeptUntilTheCleanUp)
+{
+    RenderSettings* render = scene->shaders.Keep(Object::Produce<RenderSettings>());
+    render->ResetToDefaults();
+    Object* previous = GetGameManager(kRenderSettingsSlot);
+    ScopeExit restore([previous] { SetGameManager(kRenderSettingsSlot, previous); });
+    SetGameManager(kRenderSettingsSlot, render);
+    Texture2D* first = scene->shaders.Keep(Object::Produce<Texture2D>());
+    Texture2D* second = Object::Produce<Texture2D>();
+    ScopeExit destroySecond([&second] {
+        if (second != nullptr)
+            DestroyObjectHighLevel(second, true);
+    });
+    render->m_SpotCookie = PPtr<Texture2D>(first);
+    EXPECT_EQ(GetDeferredDefaultSpotCookie(), first);
+    render->m_SpotCookie = PPtr<Texture2D>(second);
+    EXPECT_EQ(GetDeferredDefaultSpotCookie(), first) << "the cookie was looked up again";
+
+    bool registered = false;
+    const StaticInitRegistry& registry = GetStaticInitRegistry();
+    for (int32_t i = 0; i < registry.GetCount(); ++i)
+        registered |= registry.GetEntry(i).cleanup == &CleanupDeferredDefaultSpotCookie;
+    EXPECT_TRUE(registered);
+    CleanupDeferredDefaultSpotCookie(nullptr);
+    EXPECT_EQ(GetDeferredDefaultSpotCookie(), second);
+    DestroyObjectHighLevel(second, true);
+    second = nullptr;
+    EXPECT_EQ(GetDeferredDefaultSpotCookie(), nullptr);
 }

@@ -392,11 +392,11 @@ void RenderJob(GfxDeviceAsyncCommandArgs* args, void* userData)
             previous = state;
             previousBlock = &block;
             SetLodFadeKeywords(scratch.shaderContext, node.lodFade);
-            // Only a subshader whose additive pass samples shadows gets the further lights' maps.
+            // Every further shadow-casting light with a map gives a receiver in range its shadow
+            // state, whatever the subshader's additive pass samples.
             if (pass != nullptr)
-                DrawForwardAddLights(loop, block, *pass, *shared, object, node,
-                                     inShadowRange && runtime->GetSubShader(object.subShaderIndex)->forwardAddShadows, lightState, scratch.shaderContext,
-                                     device, batch, scissor, scissorRect);
+                DrawForwardAddLights(loop, block, *pass, *shared, object, node, inShadowRange, lightState, scratch.shaderContext, device, batch,
+                                     scissor, scissorRect);
             continue;
         }
         if (change)
@@ -909,6 +909,13 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     else
         SortJob::Run(&sort);
 
+    // Some shadow map is in use only when a light is shadowed for a receiver: the main shadowed
+    // light or a light whose receivers gave it bounds (receivers are gathered only while the cull
+    // has shadowed lights). Otherwise no draw's state tells a receiver in range from any other object.
+    bool anyShadowedLight = mainShadowedLight >= 0;
+    for (size_t i = 0; i < receiverBounds.size() && i < results.activeLights.size() && !anyShadowedLight; ++i)
+        anyShadowedLight = results.activeLights[i].shadowSlot >= 0 && receiverBounds[i].m_Min.x <= receiverBounds[i].m_Max.x;
+
     // Shadows: the opaque list makes the maps of the cull's shadowed lights (once per camera
     // render), and the main light's shadow state is in place for the base passes.
     bool mainLightShadows = false;
@@ -916,6 +923,13 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     {
         GlobalShaderContext& shadowState = GetGlobalShaderContext();
         RenderForwardShadowMaps(camera, results, receiverBounds.data(), receiverBounds.size(), shadowState);
+        // The maps drew from the lights' views: the camera's viewport, matrices and shader
+        // values come back before anything of the camera draws.
+        if (anyShadowedLight)
+        {
+            camera.SetupRender(flags | Camera::kRenderSetViewport);
+            ClearShadowKeywords(shadowState);
+        }
         if (mainShadowedLight >= 0)
             mainLightShadows = SetupLightShadows(camera, results, mainShadowedLight, shadowState);
     }
@@ -925,7 +939,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->mainLightShadows = mainLightShadows;
     if (opaque && !vertexLitPath && results.shadowCulling.valid && !results.shadowCulling.lights.empty())
     {
-        loop->shadowsInUse = true;
+        loop->shadowsInUse = anyShadowedLight;
         loop->shadowRange = GetShadowCullData(results.shadowCulling.viewInfo);
         // Every lit pass of the camera fades its shadows (realtime or baked into the shadow mask)
         // about the same centre, whether or not a light made a map this render.

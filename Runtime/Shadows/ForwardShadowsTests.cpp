@@ -437,3 +437,161 @@ TEST(ForwardShadows, AReceiverTheLightDoesNotLightLeavesItsMapAsItIs)
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(drawn[1].m_Data[i], drawn[0].m_Data[i], 1e-5f) << "element " << i;
 }
+
+namespace
+{
+// Also the shadow-map texel offsets each draw saw, which only a light's shadow set-up sets.
+class OffsetsDevice : public FadeDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override
+    {
+        FadeDevice::DrawBuffers(indices, streams, streamCount, ranges, rangeCount, declaration, channels);
+        offsets.push_back(Builtin("_ShadowOffsets0"));
+    }
+    std::vector<Vector4f> offsets;
+};
+} // namespace
+
+// A further light's shadow state goes with the light, not with the subshader: a receiver whose
+// additive pass has no shadow variant still draws that pass with the shadow state of a spot
+// light another receiver made the map for.
+TEST(ForwardShadows, AnAdditivePassWithoutShadowVariantsGetsTheLightsShadowState)
+{
+    OffsetsDevice device;
+    CapsScope scope;
+    ShadowMapCaps(scope);
+    ShadowScene scene;
+    using shadertest::Variant;
+    const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
+    const SerializedPass base = shadertest::NormalPass("Base", { Variant("", "base") }, { Variant("", "base") }, "FORWARDBASE");
+    const SerializedPass plainAdd = shadertest::NormalPass("Add", { Variant("", "plain-add") }, { Variant("", "plain-add") }, "FORWARDADD");
+    const std::vector<SerializedSubProgram> shadowedVariants = { Variant("", "add"), Variant("SHADOWS_DEPTH", "add-shadowed") };
+    const SerializedPass shadowedAdd = shadertest::NormalPass("Add", shadowedVariants, shadowedVariants, "FORWARDADD");
+    // Made in this order, the shaders' instance IDs sort the plain receiver first (the test checks
+    // that order): it draws before any other draw could leave a shadow state behind.
+    Shader* shadowed = scene.shaders.MakeShader(shadertest::ShaderWith("Shadowed", { { base, shadowedAdd, caster } }));
+    Shader* plain = scene.shaders.MakeShader(shadertest::ShaderWith("Plain", { { base, plainAdd, caster } }));
+    Mesh* mesh = scene.MakeMesh(1);
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(plain) }, Vector3f(0, 0.5f, 3));
+    scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shadowed) }, Vector3f(0, -0.5f, 3.5f));
+    scene.AddLight(kLightSpot, Vector3f(0, 4, 3), Vector3f(0, -1, 0.1f));
+    scene.Render();
+    ASSERT_TRUE(device.Applied("add-shadowed")) << "the light made no map";
+    const auto firstPlain = std::find(device.lit.begin(), device.lit.end(), std::string("plain-add"));
+    ASSERT_LT(firstPlain, std::find(device.lit.begin(), device.lit.end(), std::string("add-shadowed"))) << "the plain receiver drew after the other";
+    bool plainDrawn = false;
+    for (size_t i = 0; i < device.lit.size(); ++i)
+    {
+        if (device.lit[i] != "plain-add")
+            continue;
+        plainDrawn = true;
+        EXPECT_LT(device.offsets[i].x, 0.0f) << "the plain additive draw had no shadow state";
+    }
+    EXPECT_TRUE(plainDrawn);
+}
+
+// With a shadowed light in the cull that lights no receiver, no shadow map is in use: an object
+// that receives shadows and one that does not draw with the same state, one pass set-up for both;
+// while a light is shadowed for the receiver, the two draw apart.
+TEST(ForwardShadows, ObjectsDrawAlikeWhenNoLightIsShadowedForThem)
+{
+    const uint32_t kUnlitLayer = 5;
+    struct Case
+    {
+        const char* name;
+        bool lightReachesThem;
+        size_t baseSetUps;
+    };
+    const Case cases[] = {
+        { "the shadowed light leaves both out", false, 1u },
+        { "the shadowed light lights both", true, 2u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        renderlooptest::RenderLoopDevice device;
+        CapsScope scope;
+        ShadowMapCaps(scope);
+        ShadowScene scene;
+        using shadertest::Variant;
+        const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
+        const SerializedPass base = shadertest::NormalPass("Base", { Variant("", "base") }, { Variant("", "base") }, "FORWARDBASE");
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, caster } }));
+        Material* material = scene.shaders.MakeMaterial(shader);
+        Mesh* mesh = scene.MakeMesh(1);
+        MeshRenderer& receiver = scene.MakeRenderer(mesh, { material }, Vector3f(0, 0, 3));
+        MeshRenderer& other = scene.MakeRenderer(mesh, { material }, Vector3f(0.5f, 0, 3));
+        other.GetRendererData().node.flags &= ~kRendererReceiveShadows;
+        if (!c.lightReachesThem)
+        {
+            receiver.GetGameObject().SetLayer(kUnlitLayer);
+            other.GetGameObject().SetLayer(kUnlitLayer);
+        }
+        Light& light = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+        light.GetLightDataForWrite().m_CullingMask = ~(1u << kUnlitLayer);
+        scene.Render();
+        EXPECT_EQ(static_cast<size_t>(std::count(device.applied.begin(), device.applied.end(), std::string("base"))), c.baseSetUps);
+    }
+}
+
+namespace
+{
+// The projection and view on the device at each draw.
+class CameraStateDevice : public renderlooptest::RenderLoopDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override
+    {
+        RenderLoopDevice::DrawBuffers(indices, streams, streamCount, ranges, rangeCount, declaration, channels);
+        lit.push_back(applied.empty() ? std::string() : applied.back());
+        projections.push_back(GetProjectionMatrix());
+        views.push_back(GetViewMatrix());
+    }
+    std::vector<std::string> lit;
+    std::vector<Matrix4x4f> projections, views;
+};
+} // namespace
+
+// After the lights' maps the camera is set up again: the lit passes draw with the camera's
+// projection and view, not a light's.
+TEST(ForwardShadows, TheLitPassesDrawWithTheCamerasSetUpAfterTheMaps)
+{
+    for (const int32_t type : { kLightSpot, kLightPoint, kLightDirectional })
+    {
+        SCOPED_TRACE(type);
+        CameraStateDevice device;
+        CapsScope scope;
+        ShadowMapCaps(scope);
+        ShadowScene scene;
+        using shadertest::Variant;
+        const SerializedPass caster = shadertest::NormalPass("Caster", { Variant("", "caster") }, { Variant("", "caster") }, "ShadowCaster");
+        const std::vector<SerializedSubProgram> baseVariants = { Variant("", "base"), Variant("SHADOWS_DEPTH", "base"), Variant("SHADOWS_SCREEN", "base") };
+        const SerializedPass base = shadertest::NormalPass("Base", baseVariants, baseVariants, "FORWARDBASE");
+        const std::vector<SerializedSubProgram> addVariants = { Variant("", "add"), Variant("SHADOWS_DEPTH", "add"), Variant("SHADOWS_CUBE", "add") };
+        const SerializedPass add = shadertest::NormalPass("Add", addVariants, addVariants, "FORWARDADD");
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Lit", { { base, add, caster } }));
+        Mesh* mesh = scene.MakeMesh(1);
+        scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0.5f, 3));
+        scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, -0.5f, 4));
+        scene.AddLight(type, Vector3f(0, 4, 3), Vector3f(0.1f, -1, 0.1f));
+        scene.Render();
+        ASSERT_TRUE(device.Applied("caster")) << "the light made no map";
+        Camera& camera = *scene.camera;
+        bool litDrawn = false;
+        for (size_t i = 0; i < device.lit.size(); ++i)
+        {
+            if (device.lit[i] != "base" && device.lit[i] != "add")
+                continue;
+            litDrawn = true;
+            for (int e = 0; e < 16; ++e)
+            {
+                EXPECT_NEAR(device.projections[i].m_Data[e], camera.GetProjectionMatrix().m_Data[e], 1e-5f) << "projection element " << e;
+                EXPECT_NEAR(device.views[i].m_Data[e], camera.GetWorldToCameraMatrix().m_Data[e], 1e-5f) << "view element " << e;
+            }
+        }
+        EXPECT_TRUE(litDrawn);
+    }
+}
