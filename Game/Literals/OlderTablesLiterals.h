@@ -330,8 +330,6 @@ inline constexpr const char KeyBestCards[] = "best";
 inline constexpr const char LitWinMarkOpen[] = "+";
 inline constexpr const char LitWinMarkClose[] = "";
 // The line under the win: the hand's net result for the seat, after its caption.
-inline constexpr const char TextNetResult[] = "table_net_result";
-inline constexpr const char LitNetSeparator[] = " ";
 inline constexpr const char LitWinnerSeparator[] = " ";
 inline constexpr const char LitPotMissingLog[] = "No pot view shows pot ";
 inline constexpr const char ObjWinnerText[] = "WinnerText";

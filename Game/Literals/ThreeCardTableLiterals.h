@@ -188,5 +188,7 @@ inline constexpr const char kRaisePanelPrefix[] = "threecard.raise";
 inline constexpr const char kTopUpPanelPrefix[] = "threecard.topUpChoice";
 inline constexpr const char kLocStandUp[] = "table_stand_up";
 inline constexpr const char kLocChatPlaceholder[] = "table_chat";
+// The seated player's note beside the seated bar.
+inline constexpr const char kLocSeatedInfo[] = "table_seated_info";
 } // namespace ThreeCardScene
 } // namespace GameLiterals

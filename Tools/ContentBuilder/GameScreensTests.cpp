@@ -2645,12 +2645,12 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         if (snapshot.Text("/Table Canvas/RoomTitle").empty())
             continue;
         ++tableShots;
-        // The line under a win is the hand's net result, captioned: bare, it read as a second win.
+        // The line under a win is the hand's gain, the bare figure (no caption, no sign mark).
         for (const auto& [path, text] : snapshot.texts)
             if (path.size() > gainEnd.size() && path.compare(path.size() - gainEnd.size(), gainEnd.size(), gainEnd) == 0 && !text.empty())
             {
                 ++netLines;
-                EXPECT_EQ(text.rfind("Net ", 0), 0u) << "frame " << snapshot.frame << ": " << path << " reads \"" << text << "\"";
+                EXPECT_TRUE(std::regex_match(text, std::regex("-?[0-9][0-9,]*"))) << "frame " << snapshot.frame << ": " << path << " reads \"" << text << "\"";
             }
         EXPECT_EQ(snapshot.texts.count("/Interface/Header Bar/Name"), 0u) << "frame " << snapshot.frame << ": the player header over the table's top bar";
         EXPECT_EQ(snapshot.texts.count(botSeat + "/Sit/Label"), 0u) << "frame " << snapshot.frame << ": a free seat's button at the bot's seat";

@@ -49,6 +49,15 @@ void CountdownStep::SetValue(double value) const
     if (dialog == nullptr)
         return;
     tableparts::SetLabel(dialog->countdownLabel.Get(), PlainNumberText(std::floor(value)));
+    if (value > 0.0)
+        return;
+    // The first 0 gives up, once: the countdown stops before the dialog cancels, so no later
+    // step cancels again.
+    if (std::shared_ptr<GameKits::Tween> running = std::move(dialog->countdownTween))
+        running->Kill(false);
+    ScriptRef<SitInDialog> self(dialog);
+    self->Cancel();
+    tableparts::SetShown(self->countdownNode.Get(), false);
 }
 
 SitInDialog& SitInDialog::SetRequest(std::shared_ptr<SitInRequest> value)
@@ -65,8 +74,7 @@ void SitInDialog::Show(const std::shared_ptr<SitInRequest>& value)
     request = value;
     request->balance = std::floor(request->balance);
     tableparts::SetLabel(balanceLabel.Get(), NumberText::FormatAmountText(request->balance));
-    const std::string range = Localization::Get(lit::kLocRangeFirst) + GameLiterals::TablePresenterTexts::kInfoLineBreak +
-                              Localization::Get(lit::kLocRangeSecond);
+    const std::string range = Localization::Get(lit::kLocRangeFirst) + lit::kTextSeparator + Localization::Get(lit::kLocRangeSecond);
     tableparts::SetLabel(rangeLabel.Get(),
                          FormatComposite(lit::kRangeFormat, { range, NumberText::Abbreviate(request->minimum), NumberText::Abbreviate(request->maximum) }));
     StartCountdown(request->countdown);
@@ -189,17 +197,8 @@ void SitInDialog::StartCountdown(int32_t seconds)
     const CountdownStep step{ seconds, this };
     ScriptRef<SitInDialog> self(this);
     // Whole seconds, each step the nearest one, as an integer tween shows them (0 shows for the
-    // last half second); the tween's end gives up: it cancels the dialog once and hides the
-    // countdown.
+    // last half second, and the step that writes it gives up).
     auto shown = std::make_shared<int32_t>(seconds + 1);
-    auto giveUp = [self] {
-        if (!IsAlive(self.Get()))
-            return;
-        if (std::shared_ptr<GameKits::Tween> running = std::move(self->countdownTween))
-            running->Kill(false);
-        self->Cancel();
-        tableparts::SetShown(self->countdownNode.Get(), false);
-    };
     countdownTween = GameKits::TweenFloatFromTo(
         float(step.GetValue()), 0.0f,
         [self, step, shown](float value) {
@@ -212,7 +211,7 @@ void SitInDialog::StartCountdown(int32_t seconds)
             step.SetValue(double(whole));
         },
         float(seconds));
-    countdownTween->SetEase(GameKits::TweenEase::Linear).SetTarget(this).OnComplete(giveUp);
+    countdownTween->SetEase(GameKits::TweenEase::Linear).SetTarget(this);
 }
 
 double SitInDialog::ApplyTypedAmount(ScriptString* text)

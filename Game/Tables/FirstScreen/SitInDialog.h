@@ -61,8 +61,8 @@ struct CountdownStep
     SitInDialog* dialog = nullptr;
 
     int32_t GetValue() const { return start; }
-    // The label shows the whole seconds; at 0 (or below) the dialog cancels and the countdown
-    // node hides.
+    // The label shows the whole seconds; the first 0 (or below) stops the countdown, cancels the
+    // dialog and hides the countdown node.
     void SetValue(double value) const;
 };
 

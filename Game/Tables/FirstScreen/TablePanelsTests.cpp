@@ -272,12 +272,12 @@ TEST(SitInDialog, ACountdownReachingZeroClosesTheDialogAndCancels)
     }
     EXPECT_EQ(shown, (std::vector<std::string>{ "10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "0" }));
     EXPECT_EQ(f.cancelled, 1);
-    // 0 is the nearest whole second from 0.5 s before the end and shows that last half second;
-    // the countdown's end gives up.
+    // 0 is the nearest whole second from 0.5 s before the end; the step that first writes it
+    // gives up, in the same frame.
     EXPECT_GE((zeroAt + 1) * 0.02, 9.49);
     EXPECT_LE((zeroAt + 1) * 0.02, 9.61);
-    EXPECT_GE((frames + 1) * 0.02, 9.99) << "the dialog gives up at the countdown's end, not when 0 first shows";
-    EXPECT_LE((frames + 1) * 0.02, 10.05);
+    EXPECT_EQ(frames, zeroAt + 1) << "the dialog gives up when 0 first shows, not at the countdown's end";
+    EXPECT_EQ(f.dialog->countdownTween, nullptr);
     EXPECT_EQ(f.confirmed, 0);
     EXPECT_FALSE(f.dialog->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(f.dialog->countdownNode->get_gameObject()->get_activeSelf());
@@ -371,13 +371,14 @@ TEST(SitInDialog, AConfirmThatOffersANewBuyInLeavesTheNewOfferOpen)
     EXPECT_FALSE(again.dialog->get_gameObject()->get_activeSelf());
 }
 
-// The range label shows the two captions on two lines, then the range abbreviated.
-TEST(SitInDialog, TheRangeShowsTheTwoCaptionsOnTwoLines)
+// The range label shows the two captions on one line, a space between, then the range
+// abbreviated.
+TEST(SitInDialog, TheRangeShowsTheTwoCaptionsOnOneLine)
 {
     DialogFixture f;
     f.dialog->Show(f.Request(100, 5000, 3000, 100));
     EXPECT_EQ(scriptapitest::Utf8(f.dialog->rangeLabel->get_text()),
-              Game::Localization::Get(lit::kLocRangeFirst) + "\n" + Game::Localization::Get(lit::kLocRangeSecond) + " 100 - 5K");
+              Game::Localization::Get(lit::kLocRangeFirst) + lit::kTextSeparator + Game::Localization::Get(lit::kLocRangeSecond) + " 100 - 5K");
 }
 
 TEST(SitInRequest, TheTextSaysWhetherAConfirmIsSet)

@@ -553,12 +553,9 @@ ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char*
     return offer;
 }
 
-// The notice that the next hand comes: a plate with its text that fades in and out, hidden until
-// the table shows it between hands.
-ScriptRef<FadePanel> MakeNextHandNotice(api::GameObject* canvas)
+ScriptRef<FadePanel> MakeNextHandNotice(api::GameObject* canvas, const Kit::Place& place)
 {
-    const float* at = kTableScreenNextHandPlace;
-    ScriptRef<api::GameObject> node = Kit::Node("NextHand", canvas, Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] });
+    ScriptRef<api::GameObject> node = Kit::Node("NextHand", canvas, place);
     ScriptRef<api::GameObject> plate = Kit::FillNode("Plate", node.Get());
     Kit::AddImage(plate.Get(), Kit::kPlate);
     Kit::AddLabel(Kit::FillNode("Text", plate.Get(), 2.0f).Get(), kTableScreenLocNextHand, Style(11, Kit::kGold, true));
@@ -704,7 +701,8 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
         // Ticked, the table's sounds and music are muted: its caption is the kit's muted speaker.
         view->soundToggle = tablescenekit::IconSwitch(canvas, "Sound", Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] }, Kit::kIconSoundOff);
         ts::RaiseOnToggle(view->soundToggle.Get(), hub.Get(), tp::kTableEventSoundToggle);
-        view->fadePanel = ts::MakeNextHandNotice(canvas);
+        const float* next = kTableScreenNextHandPlace;
+        view->fadePanel = ts::MakeNextHandNotice(canvas, Kit::Place{ 1.0f, 0.0f, next[0], next[1], next[2], next[3] });
     }
     // The auto-rebuy the server confirmed, empty while it is off.
     view->autoRebuyLabel = Kit::AddText(Kit::Node("AutoRebuy", canvas, ts::Corner(kTableScreenAutoRebuyPlace)).Get(), "", ts::Style(11, Kit::kGold, false, 3));

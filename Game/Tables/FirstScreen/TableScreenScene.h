@@ -149,6 +149,9 @@ void RaiseOnClick(OrvexEngine::UI::Button* button, MessageHub* hub, const char* 
 void RaiseOnToggle(OrvexEngine::UI::Toggle* toggle, MessageHub* hub, const char* eventName);
 // The buy-in dialog at kTableScreenSitInWindow, closed.
 ScriptRef<SitInDialog> MakeSitInDialog(OrvexEngine::GameObject* canvas);
+// The notice that the next hand comes, at the place: a plate with its text that fades in and
+// out, hidden until the table shows it between hands.
+ScriptRef<FadePanel> MakeNextHandNotice(OrvexEngine::GameObject* canvas, const Kit::Place& place);
 // The hand's winner: a plate with the text over the amount, centred at y; its panel hidden.
 ScriptRef<WinBanner> MakeWinBanner(OrvexEngine::GameObject* canvas, float y);
 // The news line at the place: a strip that clips the text scrolling across it right to left;

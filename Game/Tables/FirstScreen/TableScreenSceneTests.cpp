@@ -17,6 +17,7 @@
 #include "Game/Tables/FirstScreen/PlayerSeatView.h"
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Game/Tables/FirstScreen/RaiseSliderPanel.h"
+#include "Game/Tables/FirstScreen/SitInDialog.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
@@ -50,6 +51,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <string>
 #include <set>
 
 namespace tablescreenscenetests
@@ -388,6 +391,39 @@ TEST_F(TableScreenSceneWords, ALongNameStaysInTheSeatsNameBoxAndPlate)
         EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
         EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
         EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->get_transform().Get()))) << "the plate";
+    }
+}
+
+// The buy-in dialog's range caption, its two captions on one line, measured with a font of the
+// game's metrics at the widest ranges: the line stays in its label and in the dialog's window.
+TEST_F(TableScreenSceneWords, TheSitInRangeCaptionFitsOnOneLineInItsWindow)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    ASSERT_NE(view, nullptr);
+    Game::SitInDialog* dialog = view->sitInDialog.Get();
+    ASSERT_NE(dialog, nullptr);
+    for (const double maximum : { 5000.0, 200000.0, 2500000.0 })
+    {
+        SCOPED_TRACE(maximum);
+        auto request = std::make_shared<Game::SitInRequest>();
+        request->SetMinimum(maximum / 10.0 + 250.0).SetMaximum(maximum + 550.0).SetBalance(maximum).SetStepBase(100.0);
+        request->SetOnConfirm([](Game::SitInRequest&) {});
+        dialog->Show(request);
+        api::UI::Text* range = dialog->rangeLabel.Get();
+        range->set_font(Font());
+        const std::string text = gametest::Utf8(range->get_text().Get());
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        dialog->window->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
+        const tabletest::Box drawn = tabletest::DrawnBox(range);
+        EXPECT_GT(drawn.right, drawn.left) << "the caption is drawn";
+        EXPECT_LT(drawn.top - drawn.bottom, 2.0f * float(range->get_fontSize())) << "one line: " << text;
+        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(range->get_transform().Get()), tabletest::kGlyphSlack))) << "the label: " << text;
+        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(dialog->window.Get()))) << "the window: " << text;
+        dialog->CloseAtOnce();
     }
 }
 

@@ -51,12 +51,6 @@ void HideBetAndChips(SeatView* seat)
 
 std::string WinText(double amount) { return std::string(A2L::LitWinMarkOpen) + GameUtility::FormatNumber(amount) + A2L::LitWinMarkClose; }
 
-// The hand's net result under the win, captioned: bare, it read as a second win.
-std::string NetText(double net)
-{
-    return Localization::Get(A2L::TextNetResult) + A2L::LitNetSeparator + (net > 0.0 ? A2L::LitWinMarkOpen : "") + GameUtility::FormatNumber(net);
-}
-
 void SetAlpha(ui::Graphic* graphic, float alpha)
 {
     if (!IsAlive(graphic))
@@ -121,7 +115,7 @@ void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
     tablea2::ShowObject(seat->cardBacks.Get(), false);
     tablea2::WriteText(seat->amountLabel.Get(), GameUtility::FormatNumber(data.GetNumber(A2L::Key3)));
     tablea2::WriteText(seat->winText.Get(), tablecontrollera2results::WinText(data.GetNumber(A2L::Key4)));
-    tablea2::WriteText(seat->thirdText.Get(), tablecontrollera2results::NetText(data.GetNumber(A2L::Key5)));
+    tablea2::WriteText(seat->thirdText.Get(), GameUtility::FormatNumber(data.GetNumber(A2L::Key5)));
     tablea2::ShowObject(actionPanel.Get(), false);
     tablea2::ShowObject(preActionPanel.Get(), false);
     tablea2::ShowObject(seatedPanel.Get(), false);
@@ -360,7 +354,7 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
     // second pot's reply (the stack already written by the first) read 0.
     const auto started = handStartStacks.find(number);
     const double net = chipsAfter - (started != handStartStacks.end() ? started->second : shown);
-    tablea2::WriteText(seat->thirdText.Get(), tablecontrollera2results::NetText(net));
+    tablea2::WriteText(seat->thirdText.Get(), GameUtility::FormatNumber(net));
 
     // The pot's payout: what this reply adds to what earlier replies for the pot paid. All of
     // what the pot shows goes as the whole pot; less flies as a share and comes back.

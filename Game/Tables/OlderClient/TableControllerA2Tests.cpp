@@ -839,7 +839,7 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_FLOAT_EQ(f.Seat(c.seat)->cards[2]->get_transform()->get_localPosition().y, c.height);
         EXPECT_TRUE(f.Seat(c.seat)->cards[2]->get_activeSelf());
         EXPECT_EQ(Utf8(f.Seat(c.seat)->cards[2]->get_name().Get()), CardNames::Build(14, 0));
-        EXPECT_EQ(TextOf(f.Seat(c.seat)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(200.0));
+        EXPECT_EQ(TextOf(f.Seat(c.seat)->thirdText.Get()), GameUtility::FormatNumber(200.0));
         EXPECT_EQ(GlobalSettings::jackpot, 5000.0);
         EXPECT_EQ(f.table->potPayouts[0], 700.0);
         // A second winner of the same pot is paid less what the first one was.
@@ -874,7 +874,7 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_EQ(TextOf(f.Seat(2)->nameLabel.Get()), "eve");
         EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), GameUtility::FormatNumber(900.0));
         EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
-        EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(40.0)) << "the net under the win is captioned";
+        EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), GameUtility::FormatNumber(40.0)) << "the gain under the win is the bare figure";
         // A name longer than the plate comes back cut, as the streets write it.
         f.Seat(2)->storedName = "bot2@Royal Flush";
         f.Reply(roundEnd);
@@ -885,9 +885,9 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
 // The winner's hand name shows over the hand it names only: the next hand takes it down, though
 // its fade (four seconds, then one) is still running, and it stays down as the fade ends.
 // A seat that takes two pots of a hand shows what the hand paid it (both pots), and under it
-// its net result over the hand, captioned, against the stack it began the hand with: the second
-// pot's reply once showed that pot alone over a bare 0 (the stack the first reply had written).
-TEST(TableControllerA2, AWinnerOfTwoPotsShowsTheHandsWinAndItsNetCaptioned)
+// its gain over the hand, the bare figure, against the stack it began the hand with: the second
+// pot's reply once showed that pot alone over a 0 (the stack the first reply had written).
+TEST(TableControllerA2, AWinnerOfTwoPotsShowsTheHandsWinAndItsGain)
 {
     A2Fixture f;
     f.AddRemote("bob", 2);
@@ -906,7 +906,7 @@ TEST(TableControllerA2, AWinnerOfTwoPotsShowsTheHandsWinAndItsNetCaptioned)
     f.Reply(Winner(2, 0, 1500.0, 500.0));
     f.Reply(Winner(2, 1, 1500.0, 300.0));
     EXPECT_EQ(TextOf(f.Seat(2)->winText.Get()), std::string(A2L::LitWinMarkOpen) + GameUtility::FormatNumber(800.0));
-    EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(500.0));
+    EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), GameUtility::FormatNumber(500.0));
     EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), GameUtility::FormatNumber(1500.0));
     // The next hand starts its winnings afresh.
     f.Reply(hand);
@@ -915,14 +915,14 @@ TEST(TableControllerA2, AWinnerOfTwoPotsShowsTheHandsWinAndItsNetCaptioned)
     f.table->potViews[0]->get_gameObject()->SetActive(true);
     f.Reply(Winner(2, 0, 1600.0, 200.0));
     EXPECT_EQ(TextOf(f.Seat(2)->winText.Get()), std::string(A2L::LitWinMarkOpen) + GameUtility::FormatNumber(200.0));
-    EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(100.0));
+    EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), GameUtility::FormatNumber(100.0));
     // A stack label that shows no number as the hand starts fails nothing: the net is then
     // against the stack shown when the win comes.
     WriteAmount(f.Seat(2)->amountLabel.Get(), "chips");
     f.Reply(hand);
     WriteAmount(f.Seat(2)->amountLabel.Get(), "1,500");
     f.Reply(Winner(2, 0, 1800.0, 300.0));
-    EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), Localization::Get(A2L::TextNetResult) + " +" + GameUtility::FormatNumber(300.0));
+    EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), GameUtility::FormatNumber(300.0));
 }
 
 TEST(TableControllerA2, TheWinnersHandNameGoesWithItsHand)

@@ -33,9 +33,20 @@ namespace alttableview
 namespace api = OrvexEngine;
 namespace lit = GameLiterals::ThreeCardTable;
 
+// The array operations need their array: a scene that left one unset is a scene fault, and raises
+// as an unset array does in script code (an empty array is fine).
+template<class T>
+const SceneArray<T>& Required(const SceneArray<T>& items)
+{
+    if (!items.array)
+        RaiseNullReferenceError();
+    return items;
+}
+
 template<class T>
 T* At(const SceneArray<T>& items, int32_t number)
 {
+    Required(items);
     const uint32_t index = uint32_t(number) - 1u; // 0 and negatives fall outside too
     return index < items.size() ? items[index].Get() : nullptr;
 }
@@ -346,12 +357,13 @@ void AltTableView::ShowSeatSticker(int32_t n, const std::string& name)
 
 bool AltTableView::HasSelectedPreAction() const
 {
-    return std::any_of(preActionItems.begin(), preActionItems.end(), [](const ScriptRef<NamedToggleItem>& item) { return IsAlive(item.Get()) && item->IsOn(); });
+    const SceneArray<NamedToggleItem>& items = alttableview::Required(preActionItems);
+    return std::any_of(items.begin(), items.end(), [](const ScriptRef<NamedToggleItem>& item) { return IsAlive(item.Get()) && item->IsOn(); });
 }
 
 std::string AltTableView::GetSelectedPreActionCommand() const
 {
-    for (const auto& item : preActionItems)
+    for (const auto& item : alttableview::Required(preActionItems))
         if (IsAlive(item.Get()) && item->IsOn())
             return item->GetName() + GameLiterals::ThreeCardTable::kPreActNameSuffix;
     return std::string();
@@ -359,7 +371,7 @@ std::string AltTableView::GetSelectedPreActionCommand() const
 
 void AltTableView::DeselectAllPreActions()
 {
-    for (const auto& item : preActionItems)
+    for (const auto& item : alttableview::Required(preActionItems))
         if (IsAlive(item.Get()) && item->IsOn())
             item->SetOn(false);
 }
@@ -372,6 +384,7 @@ void AltTableView::UpdatePreActions(bool raised, double toCall, double chips)
 
 int32_t AltTableView::GetCheckedAutoRebuyNumber() const
 {
+    alttableview::Required(autoRebuyToggles);
     for (size_t i = 0; i < autoRebuyToggles.size(); ++i)
         if (IsAlive(autoRebuyToggles[i].Get()) && autoRebuyToggles[i]->get_isOn())
             return int32_t(i) + 1;
@@ -380,7 +393,7 @@ int32_t AltTableView::GetCheckedAutoRebuyNumber() const
 
 void AltTableView::SetAllAutoRebuy(bool on)
 {
-    for (const auto& toggle : autoRebuyToggles)
+    for (const auto& toggle : alttableview::Required(autoRebuyToggles))
         if (IsAlive(toggle.Get()))
             toggle->set_isOn(on);
 }
@@ -389,6 +402,7 @@ void AltTableView::SetAutoRebuyLabels(const std::vector<double>* amounts, const 
 {
     if (amounts == nullptr)
         return;
+    alttableview::Required(autoRebuyToggles);
     for (size_t i = 0; i < autoRebuyToggles.size(); ++i)
     {
         if (!IsAlive(autoRebuyToggles[i].Get()))

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace alttableviewtests
 {
 using altscreentest::AltScreen;
@@ -41,6 +44,43 @@ TEST(AltTableView, LookupsOutsideTheTableGiveNothing)
     EXPECT_EQ(s.view->GetPotNode(0), nullptr);
     EXPECT_EQ(s.view->GetPotNode(4), nullptr);
     EXPECT_NE(s.view->GetPotNode(1), nullptr);
+}
+
+// An array the scene left unset is a fault the array operations raise, not an empty table.
+TEST(AltTableView, AnUnsetArrayRaisesTheNullReferenceErrorInTheArrayOperations)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Game::AltTableView&)> unset;
+        std::function<void(Game::AltTableView&)> call;
+    };
+    const std::vector<double> amounts{ 100.0 };
+    const Case cases[] = {
+        { "seat view", [](Game::AltTableView& v) { v.seatViews.array = nullptr; }, [](Game::AltTableView& v) { v.GetSeatView(1); } },
+        { "pot node", [](Game::AltTableView& v) { v.potNodes.array = nullptr; }, [](Game::AltTableView& v) { v.GetPotNode(1); } },
+        { "has pre-action", [](Game::AltTableView& v) { v.preActionItems.array = nullptr; }, [](Game::AltTableView& v) { v.HasSelectedPreAction(); } },
+        { "pre-action command", [](Game::AltTableView& v) { v.preActionItems.array = nullptr; },
+          [](Game::AltTableView& v) { v.GetSelectedPreActionCommand(); } },
+        { "deselect pre-actions", [](Game::AltTableView& v) { v.preActionItems.array = nullptr; }, [](Game::AltTableView& v) { v.DeselectAllPreActions(); } },
+        { "checked auto-rebuy", [](Game::AltTableView& v) { v.autoRebuyToggles.array = nullptr; },
+          [](Game::AltTableView& v) { v.GetCheckedAutoRebuyNumber(); } },
+        { "has auto-rebuy", [](Game::AltTableView& v) { v.autoRebuyToggles.array = nullptr; }, [](Game::AltTableView& v) { v.HasCheckedAutoRebuy(); } },
+        { "set auto-rebuy", [](Game::AltTableView& v) { v.autoRebuyToggles.array = nullptr; }, [](Game::AltTableView& v) { v.SetAllAutoRebuy(true); } },
+        { "auto-rebuy labels", [](Game::AltTableView& v) { v.autoRebuyToggles.array = nullptr; },
+          [&amounts](Game::AltTableView& v) { v.SetAutoRebuyLabels(&amounts, nullptr); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AltScreen s;
+        EXPECT_EQ(altscreentest::FailureOf([&] { c.call(*s.view); }), "") << "the scene's array answers";
+        c.unset(*s.view);
+        EXPECT_EQ(altscreentest::FailureOf([&] { c.call(*s.view); }).rfind("NullReferenceException", 0), 0u);
+    }
+    AltScreen s;
+    s.view->autoRebuyToggles.array = nullptr;
+    EXPECT_EQ(altscreentest::FailureOf([&] { s.view->SetAutoRebuyLabels(nullptr, nullptr); }), "") << "no amounts change nothing";
 }
 
 TEST(AltTableView, TheCallAmountLabelIsEmptyForNothingToCall)

@@ -22,6 +22,7 @@
 #include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
 #include "Game/Tables/FirstScreen/TableBanners.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
+#include "Game/UIFramework/Components/FadePanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
@@ -230,6 +231,24 @@ void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
         tablescreenscene::RaiseOnToggle(rebuy.Get(), hub, lit::kEvtAutoRebuyChanged);
     view.autoRebuyToggles = rebuys;
     seated->SetActive(false);
+    // The seated player's note at the foot of the lower left corner, under the pre-actions' row
+    // (the top band is the upper seats' cards and win badges).
+    ScriptRef<api::GameObject> info = Kit::Node("SeatedInfo", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 4.0f, 150.0f, 14.0f });
+    Kit::AddLabel(info.Get(), GameLiterals::ThreeCardScene::kLocSeatedInfo, Style(11, Kit::kTextMuted, false, 3));
+    view.seatedInfoNode = info->get_transform();
+    info->SetActive(false);
+}
+
+// The notice that the next hand comes, under the sound switch at the top right over the felt's
+// rim; and the extra plate on the felt right of the pots, between the right seats' win badges.
+// Both hidden until the table shows them.
+void MakeNotices(api::GameObject* canvas, api::GameObject* table, AltTableView& view)
+{
+    view.fadePanel = tablescreenscene::MakeNextHandNotice(canvas, Kit::Place{ 1.0f, 1.0f, -40.0f, -kContentHeaderHeight - 32.0f, 70.0f, 20.0f });
+    ScriptRef<api::GameObject> extra = Kit::Node("Extra", table, Kit::Centre(140.0f, -6.0f, 60.0f, 16.0f));
+    Kit::AddImage(extra.Get(), Kit::kPlate);
+    view.extraNode = extra->get_transform();
+    extra->SetActive(false);
 }
 } // namespace threecardscene
 
@@ -334,6 +353,7 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     preActions->SetActive(false);
 
     tc::MakeSeatedBar(canvas, hub.Get(), *view.Get());
+    tc::MakeNotices(canvas, table.Get(), *view.Get());
     view->winBanner = tablescreenscene::MakeWinBanner(canvas, 70.0f);
     view->handStrength = tc::MakeMeter(canvas);
     view->stickerPanel = tc::MakeStickers(canvas, hub.Get());

@@ -13,6 +13,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Tables/FirstScreen/ChatInputElement.h"
 #include "Game/Tables/FirstScreen/RaiseSliderPanel.h"
+#include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
@@ -24,6 +25,7 @@
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/Components/FadePanel.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Platform/WebView/WebView.h"
 #include "Runtime/Testing/HttpFixture.h"
@@ -32,7 +34,9 @@
 #include "ServerClient/Data/TypedObject.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -444,5 +448,103 @@ TEST(ThreeCardScreenScene, TheChatLineLiesClearOfTheSeatsAndThePanelsOfThePlay)
     };
     walk(canvas);
     EXPECT_GT(compared, 60u) << "the seats' and panels' graphics were read";
+}
+
+// The next-hand notice (the fade panel), the extra plate and the seated player's note are on the
+// screen, hidden at first: each answers the view's operations and the controller's calls (the
+// table's reset hides them, a seat taken shows the note, and the fade panel fades in and out),
+// and each, shown, lies on the screen clear of the seats and the panels of the play.
+TEST(ThreeCardScreenScene, TheNoticeTheExtraPlateAndTheSeatedNoteAnswerAndCoverNothing)
+{
+    BuiltScreen screen(true);
+    Game::AltTableView* view = screen.view;
+    ASSERT_TRUE(view->fadePanel);
+    ASSERT_TRUE(view->extraNode);
+    ASSERT_TRUE(view->seatedInfoNode);
+    Game::FadePanel* fade = view->fadePanel.Get();
+    ASSERT_TRUE(fade->target);
+    api::GameObject* extra = view->extraNode->get_gameObject().Get();
+    api::GameObject* info = view->seatedInfoNode->get_gameObject().Get();
+    EXPECT_FALSE(fade->target->get_activeInHierarchy());
+    EXPECT_FALSE(extra->get_activeInHierarchy());
+    EXPECT_FALSE(info->get_activeInHierarchy());
+
+    // The fade panel: shown by the table's event, faded in; its sequence hides it again.
+    ScriptRef<Game::AltTableController> controller = Game::ContextController<Game::AltTableController>(screen.hub);
+    ASSERT_TRUE(controller);
+    controller->OnNotification(lit::kEvtShowFadePanel, nullptr, nullptr);
+    screen.scope.Frames(30, 0.02);
+    EXPECT_TRUE(fade->target->get_activeInHierarchy());
+    EXPECT_FLOAT_EQ(fade->group->get_alpha(), 1.0f);
+    view->SetFadePanelShown(false);
+    screen.scope.Frames(30, 0.02);
+    EXPECT_FALSE(fade->target->get_activeInHierarchy());
+    view->PlayFadePanelSequence();
+    screen.scope.Frames(30, 0.02);
+    EXPECT_TRUE(fade->target->get_activeInHierarchy()) << "the sequence shows it";
+    screen.scope.Frames(150, 0.02);
+    EXPECT_FALSE(fade->target->get_activeInHierarchy()) << "and hides it after its hold";
+
+    // The extra plate answers its setter; the seated note follows the local player's seat.
+    view->SetExtraNodeActive(true);
+    EXPECT_TRUE(extra->get_activeInHierarchy());
+    view->SetExtraNodeActive(false);
+    EXPECT_FALSE(extra->get_activeInHierarchy());
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    controller->SetSeatCount(Game::kThreeCardSeats);
+    controller->SeatPlayer(1, "dana", "Dana", "", 2, 600, 0, 0);
+    EXPECT_TRUE(info->get_activeInHierarchy()) << "seated";
+    ScriptRef<api::UI::Text> note = info->GetComponentInChildren<api::UI::Text>(true);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(gametest::Utf8(note->get_text().Get()), Game::Localization::Get(GameLiterals::ThreeCardScene::kLocSeatedInfo));
+    controller->UnseatPlayer(1, "dana");
+    EXPECT_FALSE(info->get_activeInHierarchy()) << "no longer seated";
+
+    // Shown with every seat's parts and the panels of the play, each covers none of them.
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    std::function<void(api::Transform*)> reveal = [&](api::Transform* node) {
+        node->get_gameObject()->SetActive(true);
+        for (int32_t i = 0; i < node->get_childCount(); ++i)
+            reveal(node->GetChild(i).Get());
+    };
+    std::vector<std::string> shown;
+    for (int32_t seat = 1; seat <= Game::kThreeCardSeats; ++seat)
+        shown.push_back("Table/Seat" + std::to_string(seat));
+    for (const char* panel : { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold", "CallAmount", "PreActions", "Seated", "HandStrength", "Stickers",
+                               "Ticker", "Chat", "Number", "Sound", "Leave", "Help", "BalanceCaption" })
+        shown.push_back(panel);
+    for (const std::string& path : shown)
+    {
+        ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path.c_str()).Get());
+        ASSERT_TRUE(node) << path;
+        for (api::Transform* up = node.Get(); up != nullptr && up != canvas; up = up->get_parent().Get())
+            up->get_gameObject()->SetActive(true);
+        reveal(node.Get());
+    }
+    for (api::Transform* element : { fade->get_transform().Get(), view->extraNode->get_transform().Get(), view->seatedInfoNode->get_transform().Get() })
+    {
+        SCOPED_TRACE(gametest::Utf8(element->get_name()));
+        reveal(element);
+        if (fade->group)
+            fade->group->set_alpha(1.0f);
+        const tabletest::Box box = tabletest::WorldBox(element);
+        EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(canvas))) << "the screen";
+        std::function<void(api::Transform*)> walk = [&](api::Transform* node) {
+            if (!node->get_gameObject()->get_activeInHierarchy() || node == element)
+                return;
+            if (node->GetComponent<api::UI::Image>() || node->GetComponent<api::UI::Text>())
+            {
+                const std::string name = gametest::Utf8(node->get_name());
+                if (name != "Background" && name != "Felt")
+                {
+                    EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node))) << gametest::Utf8(node->get_parent()->get_name()) << "/" << name << " lies under it";
+                }
+            }
+            for (int32_t i = 0; i < node->get_childCount(); ++i)
+                walk(node->GetChild(i).Get());
+        };
+        walk(canvas);
+        element->get_gameObject()->SetActive(false);
+    }
 }
 } // namespace threecardscreenscenetests

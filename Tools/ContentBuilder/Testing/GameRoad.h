@@ -53,8 +53,8 @@ constexpr const char* kNameOrderRowsHold = "@Lobby+15";
 // The home screen's fifth tile (kind 4), 640 x 480 from the top left.
 constexpr const char* kKind4TileTap = "95,274";
 // The table screens' buy-in dialog, open once the balance's answer came (its range caption, the
-// two captions on two lines).
-constexpr const char* kBuyInDialogShown = "Buy-in\nrange";
+// two captions on one line).
+constexpr const char* kBuyInDialogShown = "Buy-in range";
 // The loading overlay's label, in a snapshot's texts while the overlay shows.
 constexpr const char* kLoadingLabel = "/Interface Overlay/Loading/Busy/Label";
 
