@@ -23,6 +23,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "UI/Controls/InputField.h"
+#include "UI/Controls/Selectable.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
@@ -238,6 +239,12 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 150.0f, 40.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
     room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 130.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    // The profile the routed profile button shows is the own line itself, which it writes again
+    // from the registry; the button lies over the line and draws nothing.
+    ScriptRef<TableViewB> profile = Kit::FillNode(Room1Literals::kProfileObject, own.Get())->AddComponent<TableViewB>();
+    profile->infoNameText = room->playerNameText;
+    profile->infoBalanceText = room->balanceText;
+    Kit::FillNode(Room1Literals::kButtonNames[3], own.Get())->AddComponent<ui::Button>();
     // The info text runs through the bubble's masked viewport between the chat line and the sound
     // switch: the server's lines are wider than any plate the top leaves room for.
     room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.5f, 1.0f, 13.0f, -16.0f, 154.0f, 22.0f }, Kit::kPlate, Kit::kText });
@@ -292,6 +299,8 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 56.0f, 34.0f, 34.0f });
     // The room's menu button beside it.
     room->menuAnimator = BuildRoomMenuButton(canvas, room.Get(), Kit::Place{ 0.0f, 0.0f, 50.0f, 56.0f, 34.0f, 34.0f });
+    // The key-driven device's idle stop over the menu button: selected, it runs nothing.
+    Kit::FillNode(Room1Literals::kButtonNames[2], room->menuAnimator->get_gameObject().Get())->AddComponent<ui::Selectable>();
     root->SetActive(wasActive);
     return room.Get();
 }

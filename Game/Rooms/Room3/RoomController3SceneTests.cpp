@@ -245,6 +245,24 @@ TEST(Room3Scene, KeysRunTheSelectedSeatAndSoundButtonsByTheirNames)
     EXPECT_FALSE(b.room->effectsOn);
     EXPECT_TRUE(b.room->soundOffIcon->get_activeSelf()) << "the button shows the sound off";
     EXPECT_FALSE(Game::UIManager::GetInstance()->IsLoadingShown()) << "the sound button takes no seat";
+
+    // The idle stop runs nothing; the profile button writes the own line's name again from the
+    // registry, without an error.
+    b.room->playerNameText->set_text(scriptapitest::Text("ann").Get());
+    for (const std::string& path :
+         { std::string("MenuButton/") + Game::Room1Literals::kButtonNames[2], std::string("Own/") + Game::Room1Literals::kButtonNames[3] })
+    {
+        SCOPED_TRACE(path);
+        api::Transform* button = b.root->get_transform()->Find(scriptapitest::Text(path.c_str()).Get()).Get();
+        ASSERT_TRUE(IsAlive(button)) << "the screen has the routed button";
+        LogCapture logs;
+        events->SetSelectedGameObject(button->get_gameObject().Get());
+        press(97);
+        EXPECT_EQ(Errors(logs), 0u);
+        EXPECT_FALSE(b.room->effectsOn) << "the sound stays off";
+        EXPECT_FALSE(Game::UIManager::GetInstance()->IsLoadingShown());
+        EXPECT_EQ(scriptapitest::Utf8(b.room->playerNameText->get_text()), "ann");
+    }
 }
 
 // On the desktop platforms the chat button beside the chat line opens the desktop's field, which
