@@ -139,7 +139,7 @@ struct RoomController3 : PersistentSingleton<RoomController3>
     void SendEndTurn();
     void SendChatFromInput();
     void SendQuickChat();
-    void SendChatText(const std::string& text);
+    static void SendChatText(const std::string& text);
     void ToggleChatInput();
     void ToggleMenu();
     void ToggleSound();

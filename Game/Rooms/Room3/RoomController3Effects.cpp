@@ -334,6 +334,13 @@ void RegisterRoomController3Classes(ScriptImage* image, ScriptClass* behaviour)
     ScriptAddVoidMethod<RoomController3, &RoomController3::ToggleSound>(room, "ToggleSound");
     ScriptAddVoidMethod<RoomController3, &RoomController3::RunSelectedButton>(room, "RunSelectedButton");
     ScriptAddVoidMethod<RoomController3, &RoomController3::RefreshSeatNames>(room, "RefreshSeatNames");
+    OrvexEngine::AddScriptMethod<&RoomController3::UpdateSeatBets>(room, "UpdateSeatBets");
+    // The chat field's text-submit binding: class-wide, it needs no room to send the text.
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptAddMethod(room, "SendChatText", { ScriptTypeOf(c.string) }, ScriptTypeOf(c.voidClass), kScriptMethodStatic, [](void*, void** args) {
+        RoomController3::SendChatText(roomcontroller1::TextOf(static_cast<const ScriptString*>(args[0])));
+        return ScriptRef<ScriptObject>();
+    });
     // The bet panel's buttons; the chip and area buttons pass their value or seat.
     ScriptClass* panel = api::RegisterScriptClassOf<RoomBetPanel>(image, "", "RoomBetPanel", behaviour);
     ScriptAddVoidMethod<RoomBetPanel, &RoomBetPanel::Close>(panel, "Close");

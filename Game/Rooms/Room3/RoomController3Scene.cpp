@@ -4,9 +4,11 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Shared/ResourceUtil.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Rooms/Room3/RoomController3.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Game/Rooms/Shared/RoomSteps.h"
 #include "Game/Wallet/WalletLiterals.h"
 #include "Game/Wallet/WalletScreenScene.h"
 #include "Game/Services/Localization.h"
@@ -21,6 +23,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "UI/Controls/InputField.h"
+#include "UI/Controls/Selectable.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
@@ -201,6 +204,9 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
         seat->denominationTemplates = denominations;
         S::AddRoomParts(*seat, i);
         kit::OnClickWithSeat(seat->sitButton.Get(), room.Get(), "SitDown", i);
+        // The key-driven device routes the selected button by its name: a free seat's button
+        // names its seat index after the seat marker.
+        seat->sitButton->set_name(ScriptStringNew((std::string(Room1Literals::kSeatMarker) + std::to_string(i)).c_str()).Get());
         room->seats.emplace_back(seat);
     }
 
@@ -227,10 +233,18 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     // The player's own line and balance, the sound switch, the info bubble.
     room->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     kit::SoundButton(canvas, room.Get(), "ToggleSound", room->soundOnIcon, room->soundOffIcon);
+    // Named as the routed buttons' sound button, so the key-driven device toggles it too.
+    room->soundOffIcon->get_transform()->get_parent()->get_gameObject()->set_name(ScriptStringNew(Room1Literals::kButtonNames[1]).Get());
     // The own line ends short of the turn buttons' row beside it.
     ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 150.0f, 40.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
     room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 130.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    // The profile the routed profile button shows is the own line itself, which it writes again
+    // from the registry; the button lies over the line and draws nothing.
+    ScriptRef<TableViewB> profile = Kit::FillNode(Room1Literals::kProfileObject, own.Get())->AddComponent<TableViewB>();
+    profile->infoNameText = room->playerNameText;
+    profile->infoBalanceText = room->balanceText;
+    Kit::FillNode(Room1Literals::kButtonNames[3], own.Get())->AddComponent<ui::Button>();
     // The info text runs through the bubble's masked viewport between the chat line and the sound
     // switch: the server's lines are wider than any plate the top leaves room for.
     room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.5f, 1.0f, 13.0f, -16.0f, 154.0f, 22.0f }, Kit::kPlate, Kit::kText });
@@ -255,13 +269,18 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
 
     // The chat: the quick line at the top, right of the avatar's corner and clear of the seats and
     // the felt, its send button beside it (a line goes to the room, and the room's echo shows it
-    // over the sender's seat); the desktop's field among the parts, for the Return key.
+    // over the sender's seat). The desktop's field lies over the line, hidden until the chat
+    // button beside the line (shown on the desktop platforms only) opens it; Return in it sends.
     ScriptRef<api::GameObject> chat = Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 1.0f, kRoom3InfoLines[0][0], -10.0f, 174.0f, 34.0f });
     room->quickChatInput = Kit::AddField(chat.Get(), "QuickChat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 122.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
     Kit::OnClick(Kit::AddButton(chat.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 48.0f, 30.0f }, Kit::kButtonGold, "table_send",
                                 kit::Style(11, Kit::kTextOnGold, true)).Get(),
                  room.Get(), "SendQuickChat");
-    room->chatInput = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
+    room->chatInput = Kit::AddField(chat.Get(), "DesktopChat", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 174.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    room->chatInput->get_gameObject()->SetActive(false);
+    ScriptRef<ui::Button> desktopChat = Kit::AddIconButton(chat.Get(), "DesktopChatButton", Kit::Place{ 1.0f, 0.5f, 34.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconChat);
+    Kit::OnClick(desktopChat.Get(), room.Get(), "ToggleChatInput");
+    desktopChat->get_gameObject()->SetActive(roomsteps::OnDesktop());
 
     // The parts the room copies from: the card atlas (and the dealer's hidden card), the card.
     ScriptRef<api::GameObject> atlas = Kit::Node("CardAtlas", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
@@ -280,6 +299,8 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 56.0f, 34.0f, 34.0f });
     // The room's menu button beside it.
     room->menuAnimator = BuildRoomMenuButton(canvas, room.Get(), Kit::Place{ 0.0f, 0.0f, 50.0f, 56.0f, 34.0f, 34.0f });
+    // The key-driven device's idle stop over the menu button: selected, it runs nothing.
+    Kit::FillNode(Room1Literals::kButtonNames[2], room->menuAnimator->get_gameObject().Get())->AddComponent<ui::Selectable>();
     root->SetActive(wasActive);
     return room.Get();
 }

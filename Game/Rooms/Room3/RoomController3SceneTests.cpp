@@ -5,19 +5,30 @@
 // from the game server on 127.0.0.1 over the sender's seat.
 #include "Game/Rooms/Room3/RoomController3Scene.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/SharedLiterals.h"
+#include "Game/Rooms/Room1/RoomController1Literals.h"
+#include "Game/Rooms/Room5/RoomController5.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/Testing/ServedLobby.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "ScriptApi/Core/ScriptBinding.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
+#include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace roomcontroller3scenetests
 {
@@ -186,5 +197,170 @@ TEST(Room3Scene, AChatLineSentFromTheChatsButtonShowsOverTheSendersSeat)
     Game::SeatView* seat = b.room->seats[2].Get();
     EXPECT_TRUE(gametest::FramesUntil(b.scope, [&] { return scriptapitest::Utf8(seat->chatText->get_text()) == "good luck"; }));
     EXPECT_TRUE(seat->chatText->get_gameObject()->get_activeInHierarchy());
+}
+
+// The platform the room reads, put back to the engine's however the test ends.
+struct PlatformOverride
+{
+    explicit PlatformOverride(int32_t platform) { Game::SetRunningPlatformForTests(platform); }
+    ~PlatformOverride() { Game::SetRunningPlatformForTests(-1); }
+    PlatformOverride(const PlatformOverride&) = delete;
+    PlatformOverride& operator=(const PlatformOverride&) = delete;
+};
+
+// The room chat lines the served lobby's server received with exactly that text.
+size_t Received(gametest::ServedLobby& lobby, const std::string& text)
+{
+    namespace B = LegacyLiterals::Body;
+    const std::string body = std::string(B::kTextOpen) + text + B::kTextClose;
+    const std::vector<std::string> messages = lobby.server->LegacyRecord().messages;
+    return size_t(std::count_if(messages.begin(), messages.end(), [&](const std::string& m) { return m.find(body) != std::string::npos; }));
+}
+
+// On a key-driven device the screen's own buttons run by their names: a letter with a free
+// seat's button selected asks for that seat, and with the sound button selected flips the sound.
+TEST(Room3Scene, KeysRunTheSelectedSeatAndSoundButtonsByTheirNames)
+{
+    BuiltRoom b;
+    ScriptRef<api::EventSystems::EventSystem> events = b.scope.MakeObject("Events")->AddComponent<api::EventSystems::EventSystem>();
+    b.scope.Frame(0.02);
+    Game::GlobalSettings::inputFlag = true; // the scope puts it back
+    const auto press = [&b](int32_t key) {
+        b.keys.input.SetKeyState(key, true);
+        b.scope.Frame(0.02);
+        b.keys.input.SetKeyState(key, false);
+        b.scope.Frame(0.02);
+    };
+    Game::UIManager::GetInstance()->HideLoading(true);
+    events->SetSelectedGameObject(b.room->seats[5]->sitButton.Get());
+    press(97);
+    EXPECT_TRUE(Game::UIManager::GetInstance()->IsLoadingShown()) << "the selected free seat is asked for";
+    Game::UIManager::GetInstance()->HideLoading(true);
+
+    api::Transform* sound = b.root->get_transform()->Find(scriptapitest::Text(Game::Room1Literals::kButtonNames[1]).Get()).Get();
+    ASSERT_TRUE(IsAlive(sound)) << "the sound button bears its routed name";
+    b.room->effectsOn = true;
+    events->SetSelectedGameObject(sound->get_gameObject().Get());
+    press(97);
+    EXPECT_FALSE(b.room->effectsOn);
+    EXPECT_TRUE(b.room->soundOffIcon->get_activeSelf()) << "the button shows the sound off";
+    EXPECT_FALSE(Game::UIManager::GetInstance()->IsLoadingShown()) << "the sound button takes no seat";
+
+    // The idle stop runs nothing; the profile button writes the own line's name again from the
+    // registry, without an error.
+    b.room->playerNameText->set_text(scriptapitest::Text("ann").Get());
+    for (const std::string& path :
+         { std::string("MenuButton/") + Game::Room1Literals::kButtonNames[2], std::string("Own/") + Game::Room1Literals::kButtonNames[3] })
+    {
+        SCOPED_TRACE(path);
+        api::Transform* button = b.root->get_transform()->Find(scriptapitest::Text(path.c_str()).Get()).Get();
+        ASSERT_TRUE(IsAlive(button)) << "the screen has the routed button";
+        LogCapture logs;
+        events->SetSelectedGameObject(button->get_gameObject().Get());
+        press(97);
+        EXPECT_EQ(Errors(logs), 0u);
+        EXPECT_FALSE(b.room->effectsOn) << "the sound stays off";
+        EXPECT_FALSE(Game::UIManager::GetInstance()->IsLoadingShown());
+        EXPECT_EQ(scriptapitest::Utf8(b.room->playerNameText->get_text()), "ann");
+    }
+}
+
+// On the desktop platforms the chat button beside the chat line opens the desktop's field, which
+// takes the keyboard; Return sends its line to the room, empties it and keeps it selected. The
+// button closes it again. Off the desktop the button is not shown.
+TEST(Room3Scene, TheDesktopChatFieldSendsItsLineOnReturn)
+{
+    for (const int32_t platform : { 2, 0, 8 })
+    {
+        SCOPED_TRACE(platform);
+        PlatformOverride running(platform);
+        BuiltRoom b(true);
+        ASSERT_TRUE(b.lobby->server);
+        ScriptRef<api::EventSystems::EventSystem> events = b.scope.MakeObject("Events")->AddComponent<api::EventSystems::EventSystem>();
+        b.scope.Frame(0.02);
+        api::Transform* panel = b.root->get_transform()->Find(scriptapitest::Text("ChatPanel").Get()).Get();
+        ASSERT_TRUE(IsAlive(panel));
+        api::Transform* button = panel->Find(scriptapitest::Text("DesktopChatButton").Get()).Get();
+        ASSERT_TRUE(IsAlive(button));
+        ui::InputField* field = b.room->chatInput.Get();
+        ASSERT_TRUE(IsAlive(field));
+        EXPECT_FALSE(field->get_gameObject()->get_activeSelf()) << "the desktop's field waits hidden";
+        if (platform == 8)
+        {
+            EXPECT_FALSE(button->get_gameObject()->get_activeSelf()) << "the chat button only on the desktop platforms";
+            continue;
+        }
+        EXPECT_TRUE(button->get_gameObject()->get_activeInHierarchy());
+        BuiltRoom::Click(button->get_gameObject().Get());
+        ASSERT_TRUE(field->get_gameObject()->get_activeInHierarchy()) << "the chat button opens the desktop's field";
+        EXPECT_EQ(events->get_currentSelectedGameObject().Get(), field->get_gameObject().Get());
+        const std::string line = "hello on platform " + std::to_string(platform);
+        field->set_text(scriptapitest::Text(line.c_str()).Get());
+        b.keys.input.SetKeyState(13, true);
+        b.scope.Frame(0.02);
+        b.keys.input.SetKeyState(13, false);
+        b.scope.Frame(0.02);
+        EXPECT_EQ(scriptapitest::Utf8(field->get_text()), "") << "the field is emptied once sent";
+        EXPECT_TRUE(gametest::FramesUntil(b.scope, [&] { return Received(*b.lobby, line) == 1; })) << "the server has the line";
+        BuiltRoom::Click(button->get_gameObject().Get());
+        EXPECT_FALSE(field->get_gameObject()->get_activeSelf()) << "the chat button closes it again";
+    }
+}
+
+// The room's class-wide text sender, found by its name and one text parameter, sends a line to
+// the room except on the Windows player.
+TEST(Room3Scene, TheTextSubmitBindingSendsTheTextExceptOnTheWindowsPlayer)
+{
+    BuiltRoom b(true);
+    ASSERT_TRUE(b.lobby->server);
+    ScriptMethod* send = api::FindOwnMethod(b.room->m_Class, "SendChatText", 1);
+    ASSERT_NE(send, nullptr);
+    EXPECT_NE(send->flags & kScriptMethodStatic, 0u) << "the binding needs no room";
+    for (const auto& [platform, text, sent] : { std::tuple{ 8, "from the phone", true }, std::tuple{ 2, "from windows", false } })
+    {
+        SCOPED_TRACE(text);
+        PlatformOverride running(platform);
+        ScriptRef<ScriptString> value = ScriptStringNew(text);
+        void* args[] = { value.Get() };
+        ScriptRef<ScriptException> failure;
+        ScriptRuntimeInvoke(send, nullptr, args, &failure);
+        EXPECT_FALSE(failure);
+        // A marker line after it: once the server has the marker, it has all it will get.
+        const std::string marker = std::string("after ") + text;
+        ScriptRef<ScriptString> after = ScriptStringNew(marker.c_str());
+        Game::SetRunningPlatformForTests(8);
+        void* markerArgs[] = { after.Get() };
+        ScriptRuntimeInvoke(send, nullptr, markerArgs, &failure);
+        ASSERT_TRUE(gametest::FramesUntil(b.scope, [&] { return Received(*b.lobby, marker) == 1; }));
+        EXPECT_EQ(Received(*b.lobby, text), sent ? 1u : 0u);
+    }
+}
+
+// The seat refreshes the screen's events reach by name: a seat's stakes count to their amounts,
+// and the other players' names come back truncated.
+TEST(Room3Scene, TheSeatRefreshesRunByTheirNames)
+{
+    BuiltRoom b;
+    room3testing::Room3Table::Reset();
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":5,\"amount\":1000,\"playerName\":\"bob-the-builder\"}");
+    b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    ScriptMethod* bets = api::FindOwnMethod(b.room->m_Class, "UpdateSeatBets", 3);
+    ASSERT_NE(bets, nullptr);
+    int32_t seat = 4;
+    double main = 2500.0, stake = 700.0;
+    void* args[] = { &seat, &main, &stake };
+    ScriptRef<ScriptException> failure;
+    ScriptRuntimeInvoke(bets, b.room, args, &failure);
+    EXPECT_FALSE(failure);
+    EXPECT_TRUE(gametest::FramesUntil(b.scope, [&] { return room3testing::Room3Table::StackText(b.room->seats[4]->betLabel) == "2,500"; }));
+    EXPECT_TRUE(b.room->seats[4]->betLabel->get_activeSelf());
+
+    ScriptMethod* names = api::FindOwnMethod(b.room->m_Class, "RefreshSeatNames", 0);
+    ASSERT_NE(names, nullptr);
+    b.room->seats[4]->nameLabel->set_text(scriptapitest::Text("shown").Get());
+    ScriptRuntimeInvoke(names, b.room, nullptr, &failure);
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(room3testing::Room3Table::Shown(b.room->seats[4]->nameLabel), Game::GameUtility::TruncateText("bob-the-builder", 8));
 }
 } // namespace roomcontroller3scenetests
