@@ -11,7 +11,6 @@
 MemoryFile::MemoryFile(MemLabelIdentifier label, MemoryFileData* data, FileOpenMode mode)
     : m_Data(data)
     , m_Mode(mode)
-    , m_Label(label)
     , m_Position(0)
 {
     if (m_Data != nullptr)
