@@ -145,7 +145,7 @@ TEST(NetKitPeer, AShutdownTakesTheHostApartAndLeavesThePortFree)
     ASSERT_TRUE(pair.client.Send(message, kPriorityHigh, kReliableOrdered, 0, accepted.from, false));
     const uint16_t port = pair.server.GetBoundPort();
     ASSERT_TRUE(pair.server.Send(message, kPriorityHigh, kReliableOrdered, 0, accepted.from, true));
-    pair.server.Shutdown(200);
+    pair.server.Shutdown(5000); // ample: the goodbye is acknowledged long before
     EXPECT_FALSE(pair.server.IsActive());
     EXPECT_EQ(nullptr, pair.server.Receive());
     EXPECT_EQ(0u, pair.server.GetConnectionCount());

@@ -18,6 +18,7 @@
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Shadows/Testing/ForwardLightListTestSupport.h"
+#include "Runtime/Testing/ScopeExit.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -380,11 +381,19 @@ TEST_F(IntermediateRendererTest, TheEndOfPlayClearsTheScenesIntermediateRenderer
     ASSERT_EQ(GetSceneIntermediateRenderers().GetCount(), 1u);
     // Only this module's handler runs: the whole list would end every module's play session
     // (the director's, the sound's, the connect service's) inside the shared test process.
-    // Registered by the engine's graphics start-up, once however often it starts.
-    RegisterIntermediateRendererExitPlayModeHook();
-    RegisterIntermediateRendererExitPlayModeHook();
+    // Registered by the engine's graphics start-up, once however often it starts; a hook this
+    // test registered goes again with it.
     const CallbackList<>& endOfPlay = GetGlobalCallbacks().exitPlayMode;
     const auto handler = GetIntermediateRenderersExitPlayModeHandlerForTests();
+    bool before = false;
+    for (uint32_t i = 0; i < endOfPlay.GetCount(); ++i)
+        before = before || (endOfPlay.GetEntry(i).function == handler && !endOfPlay.GetEntry(i).takesUserData);
+    testsupport::ScopeExit restore([before] {
+        if (!before)
+            UnregisterIntermediateRendererExitPlayModeHook();
+    });
+    RegisterIntermediateRendererExitPlayModeHook();
+    RegisterIntermediateRendererExitPlayModeHook();
     int registered = 0;
     for (uint32_t i = 0; i < endOfPlay.GetCount(); ++i)
         registered += endOfPlay.GetEntry(i).function == handler && !endOfPlay.GetEntry(i).takesUserData ? 1 : 0;

@@ -57,6 +57,7 @@ DeferredReflectionProbeQuery s_ProbeQuery = nullptr;
 struct DefaultSpotCookie
 {
     bool lookedUp = false;
+    int32_t settingsID = 0; // the render settings it was looked up in
     int32_t instanceID = 0; // 0 none
 };
 DefaultSpotCookie s_DefaultSpotCookie;
@@ -753,14 +754,16 @@ void CompositeDeferredReflections(Camera& camera, Material& material, RenderText
 Texture* GetDeferredDefaultSpotCookie()
 {
     using deferredlighting_detail::s_DefaultSpotCookie;
-    if (!s_DefaultSpotCookie.lookedUp)
+    // Kept while the render settings it came from are the scene's: a scene loaded with settings
+    // of its own (or none) has the cookie looked up again, and settings without a cookie yet are
+    // asked again by the next light.
+    const RenderSettings* settings = GetRenderSettings();
+    const int32_t settingsID = settings != nullptr ? settings->GetInstanceID() : 0;
+    if (!s_DefaultSpotCookie.lookedUp || s_DefaultSpotCookie.settingsID != settingsID)
     {
-        // No render settings yet: nothing to keep, the next light asks again.
-        const RenderSettings* settings = GetRenderSettings();
-        if (settings == nullptr)
-            return nullptr;
-        Texture* cookie = settings->GetSpotCookie();
-        s_DefaultSpotCookie.lookedUp = true;
+        Texture* cookie = settings != nullptr ? settings->GetSpotCookie() : nullptr;
+        s_DefaultSpotCookie.lookedUp = cookie != nullptr;
+        s_DefaultSpotCookie.settingsID = settingsID;
         s_DefaultSpotCookie.instanceID = cookie != nullptr ? cookie->GetInstanceID() : 0;
     }
     return s_DefaultSpotCookie.instanceID != 0 ? PPtr<Texture>::Dereference(s_DefaultSpotCookie.instanceID) : nullptr;

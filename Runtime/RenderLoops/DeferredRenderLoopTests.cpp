@@ -47,6 +47,7 @@
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Testing/ScopeExit.h"
 
 #include <gtest/gtest.h>
 
@@ -404,20 +405,7 @@ TEST(DeferredReflections, ProbesSortByImportanceThenLargerBoxesFirst)
 // ---- Whole cameras on the null device ----------------------------------------------------------------
 namespace deferredloop_tests
 {
-// Runs its action when the scope ends, however the test leaves it (an assertion that returns
-// early included), so that a global the test changes always goes back.
-template<class Action>
-class ScopeExit
-{
-public:
-    explicit ScopeExit(Action action) : m_Action(std::move(action)) {}
-    ~ScopeExit() { m_Action(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    Action m_Action;
-};
+using testsupport::ScopeExit;
 
 // Records the bound targets and the clears, and can pose as another renderer.
 class DeferredDevice : public renderlooptest::RenderLoopDevice
@@ -1764,4 +1752,10 @@ TEST_F(DeferredCamera, TheDefaultSpotCookieIsKeptUntilTheCleanUp)
     DestroyObjectHighLevel(second, true);
     second = nullptr;
     EXPECT_EQ(GetDeferredDefaultSpotCookie(), nullptr);
+    // A scene loaded with render settings of its own has its cookie looked up again.
+    RenderSettings* loaded = scene->shaders.Keep(Object::Produce<RenderSettings>());
+    loaded->ResetToDefaults();
+    loaded->m_SpotCookie = PPtr<Texture2D>(first);
+    SetGameManager(kRenderSettingsSlot, loaded);
+    EXPECT_EQ(GetDeferredDefaultSpotCookie(), first) << "the loaded scene's settings were not asked";
 }

@@ -924,12 +924,11 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         GlobalShaderContext& shadowState = GetGlobalShaderContext();
         RenderForwardShadowMaps(camera, results, receiverBounds.data(), receiverBounds.size(), shadowState);
         // The maps drew from the lights' views: the camera's viewport, matrices and shader
-        // values come back before anything of the camera draws.
-        if (anyShadowedLight)
-        {
-            camera.SetupRender(flags | Camera::kRenderSetViewport);
-            ClearShadowKeywords(shadowState);
-        }
+        // values come back before anything of the camera draws. The loop's own flags are not the
+        // camera's render flags; the deferred paths' left-overs keep the state the G-buffer set
+        // (the eye's viewport among it).
+        if (anyShadowedLight && (flags & kForwardFlagDeferredLeftOvers) == 0)
+            camera.SetupRender(Camera::kRenderSetViewport);
         if (mainShadowedLight >= 0)
             mainLightShadows = SetupLightShadows(camera, results, mainShadowedLight, shadowState);
     }

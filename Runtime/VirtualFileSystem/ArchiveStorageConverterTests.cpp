@@ -101,13 +101,13 @@ private:
     bool m_Open = true;
 };
 
-bool Convert(const Bytes& archive, const std::string& path, uint32_t compression, bool threaded, size_t piece, bool* recompressed = nullptr)
+bool Convert(const Bytes& archive, const std::string& path, uint32_t compression, bool threaded, size_t chunk, bool* recompressed = nullptr)
 {
     Listener listener(path, compression);
     ArchiveStorageConverter converter(&listener, threaded);
-    for (size_t at = 0; at < archive.size(); at += piece)
+    for (size_t at = 0; at < archive.size(); at += chunk)
     {
-        if (converter.Feed(archive.data() + at, std::min(piece, archive.size() - at)) < 0)
+        if (converter.Feed(archive.data() + at, std::min(chunk, archive.size() - at)) < 0)
             return false;
     }
     uint32_t crc = 7;
@@ -200,7 +200,7 @@ TEST(ArchiveStorageConverter, CopiesOrRecompressesByTheTarget)
         const BuiltArchive* source;
         uint32_t target;
         bool threaded;
-        size_t piece;
+        size_t chunk;
         bool copied;
     };
     const Case cases[] = {
@@ -218,7 +218,7 @@ TEST(ArchiveStorageConverter, CopiesOrRecompressesByTheTarget)
         SCOPED_TRACE(c.name);
         const std::string path = folder.File(("out" + std::to_string(index++)).c_str());
         bool recompressed = false;
-        ASSERT_TRUE(Convert(c.source->archive, path, c.target, c.threaded, c.piece, &recompressed));
+        ASSERT_TRUE(Convert(c.source->archive, path, c.target, c.threaded, c.chunk, &recompressed));
         EXPECT_EQ(recompressed, !c.copied);
         if (c.copied)
         {
@@ -316,10 +316,10 @@ TEST(ArchiveStorageConverter, HeadersLongerThan64KiBParseOnceTheyHaveArrived)
 }
 
 // The input is a ring of 32 KiB blocks whose consumed blocks are recycled for later input: fed
-// in pieces that end just before, on and just after the block edges, with or without the
+// in chunks that end just before, on and just after the block edges, with or without the
 // worker (which bounds the ring while recompressing, so the stream passes through it several
-// times), a conversion writes what one fed in a single piece writes.
-TEST(ArchiveStorageConverter, PiecesAcrossTheInputRingsBlocksConvertAsOnePieceDoes)
+// times), a conversion writes what one fed in a single chunk writes.
+TEST(ArchiveStorageConverter, ChunksAcrossTheInputRingsBlocksConvertAsOneChunkDoes)
 {
     TempFolder folder;
     std::vector<BlockLayout> stored;
@@ -337,7 +337,7 @@ TEST(ArchiveStorageConverter, PiecesAcrossTheInputRingsBlocksConvertAsOnePieceDo
     {
         uint32_t target;
         bool threaded;
-        size_t piece;
+        size_t chunk;
     };
     const Case cases[] = {
         { kCompressionNone, false, 32767 }, { kCompressionNone, false, 32768 }, { kCompressionNone, false, 32769 },
@@ -347,9 +347,9 @@ TEST(ArchiveStorageConverter, PiecesAcrossTheInputRingsBlocksConvertAsOnePieceDo
     int index = 0;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE("target " + std::to_string(c.target) + (c.threaded ? " threaded" : "") + " piece " + std::to_string(c.piece));
-        const std::string path = folder.File(("pieces" + std::to_string(index++)).c_str());
-        ASSERT_TRUE(Convert(source.archive, path, c.target, c.threaded, c.piece));
+        SCOPED_TRACE("target " + std::to_string(c.target) + (c.threaded ? " threaded" : "") + " chunk " + std::to_string(c.chunk));
+        const std::string path = folder.File(("chunks" + std::to_string(index++)).c_str());
+        ASSERT_TRUE(Convert(source.archive, path, c.target, c.threaded, c.chunk));
         EXPECT_EQ(ReadFileBytes(path), c.target == kCompressionNone ? source.archive : expectedLz4);
     }
 }

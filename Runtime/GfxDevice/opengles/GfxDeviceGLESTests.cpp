@@ -29,6 +29,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/SceneManager/InterfaceRegistry.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Testing/ScopeExit.h"
 
 #include <gtest/gtest.h>
 
@@ -3286,20 +3287,7 @@ TEST_P(GfxDeviceGLESResourcesTest, EachLayerOfATextureArrayGetsItsOwnImage)
     }
 }
 
-// Puts a value back when the scope ends.
-template <typename T>
-class RestoreOnExit
-{
-public:
-    explicit RestoreOnExit(T& value) : m_Value(value), m_Saved(value) {}
-    ~RestoreOnExit() { m_Value = m_Saved; }
-    RestoreOnExit(const RestoreOnExit&) = delete;
-    RestoreOnExit& operator=(const RestoreOnExit&) = delete;
-
-private:
-    T& m_Value;
-    T m_Saved;
-};
+using testsupport::RestoreOnExit;
 
 void GL_APIENTRY SixteenTexelPages(GLenum, GLenum, GLenum, GLsizei, GLint* params)
 {
