@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/Lighting/LightProbeInterpolation.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
@@ -153,6 +154,53 @@ TEST_F(ProbeGrid, RealtimeCoefficientsJoinScaledAndOcclusionBlendsPerChannel)
     context.GetInterpolatedOcclusion(nowhere, untouched);
     for (float v : untouched)
         EXPECT_EQ(v, 1.0f) << "without a cell everything is unoccluded";
+}
+
+// Every occlusion entry adds weight x occlusion to its channel: a corner without an entry on a
+// channel adds nothing there, two entries on one channel add up, and a channel no entry touches
+// keeps the caller's value (1 in the per-object blend).
+TEST_F(ProbeGrid, OcclusionAddsEveryEntrysWeightedShareToItsChannel)
+{
+    dynamic_array<LightProbeOcclusion>& occlusion = probes->GetBakedLightOcclusionForWrite();
+    for (size_t i = 0; i < occlusion.size(); ++i)
+    {
+        LightProbeOcclusion entry;
+        // Channel 0 only on even probes; channel 2 twice on every probe; channels 1 and 3 never.
+        if (i % 2 == 0)
+        {
+            entry.m_ProbeOcclusionLightIndex[0] = 5;
+            entry.m_Occlusion[0] = 0.2f;
+            entry.m_OcclusionMaskChannel[0] = 0;
+        }
+        entry.m_ProbeOcclusionLightIndex[1] = 6;
+        entry.m_Occlusion[1] = 0.1f;
+        entry.m_OcclusionMaskChannel[1] = 2;
+        entry.m_ProbeOcclusionLightIndex[2] = 7;
+        entry.m_Occlusion[2] = 0.3f;
+        entry.m_OcclusionMaskChannel[2] = 2;
+        occlusion[i] = entry;
+    }
+    const LightProbeSample sample = SampleAt(Vector3f(0.7f, 0.4f, 0.2f));
+    const Tetrahedron& cell = probes->GetData().m_Tetrahedralization.m_Tetrahedra[sample.tetrahedronIndex];
+    float even = 0.0f, odd = 0.0f;
+    for (int corner = 0; corner < 4; ++corner)
+        (cell.indices[corner] % 2 == 0 ? even : odd) += sample.weights[corner];
+    ASSERT_GT(even, 0.05f);
+    ASSERT_GT(odd, 0.05f) << "the cell mixes probes with and without a channel 0 entry";
+
+    float value[4] = { 0.25f, 0.25f, 0.25f, 0.25f };
+    context.GetInterpolatedOcclusion(sample, value);
+    EXPECT_NEAR(value[0], even * 0.2f, 1e-5f) << "odd corners add nothing";
+    EXPECT_EQ(value[1], 0.25f);
+    EXPECT_NEAR(value[2], (even + odd) * 0.4f, 1e-5f) << "both entries add up";
+    EXPECT_EQ(value[3], 0.25f);
+
+    float blended[4];
+    BlendLightProbeOcclusion(*probes, sample, blended);
+    EXPECT_NEAR(blended[0], even * 0.2f, 1e-5f);
+    EXPECT_EQ(blended[1], 1.0f);
+    EXPECT_NEAR(blended[2], (even + odd) * 0.4f, 1e-5f);
+    EXPECT_EQ(blended[3], 1.0f);
 }
 
 TEST(ProbeVolumeShaderParams, TheRecordBecomesTheVolumeBuiltins)

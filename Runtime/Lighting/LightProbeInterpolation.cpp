@@ -247,6 +247,8 @@ void BlendLightProbeCoefficients(const LightProbes& probes, const LightProbeSamp
 
 void BlendLightProbeOcclusion(const LightProbes& probes, const LightProbeSample& sample, float out[4])
 {
+    // Each entry adds its weighted occlusion to its own channel: a corner without an entry on a
+    // channel adds nothing there, and a light's share of the object stays its share.
     float sums[4] = { 0, 0, 0, 0 };
     bool written[4] = { false, false, false, false };
     const dynamic_array<LightProbeOcclusion>& occlusion = probes.GetBakedLightOcclusion();
@@ -256,19 +258,16 @@ void BlendLightProbeOcclusion(const LightProbes& probes, const LightProbeSample&
         if (probe < 0)
             continue;
         const float w = sample.weights[corner];
-        float values[4] = { 1, 1, 1, 1 };
         const LightProbeOcclusion& entry = occlusion[probe];
         for (int slot = 0; slot < LightProbeOcclusion::kSlotCount; ++slot)
         {
             const int channel = entry.m_OcclusionMaskChannel[slot];
             if (channel >= 0 && channel < 4)
             {
-                values[channel] = entry.m_Occlusion[slot];
+                sums[channel] += w * entry.m_Occlusion[slot];
                 written[channel] = true;
             }
         }
-        for (int channel = 0; channel < 4; ++channel)
-            sums[channel] += w * values[channel];
     }
     for (int channel = 0; channel < 4; ++channel)
         out[channel] = written[channel] ? sums[channel] : 1.0f;

@@ -2,11 +2,14 @@
 
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/Testing/QuadDrawing.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector.h"
 #include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Renderers/LightmapSettings.h"
@@ -520,6 +523,50 @@ TEST(ProbeOcclusionTracker, ResetSetsNoOcclusionAndAnUnlitObjectSetsFullOcclusio
     }
     for (int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(value[i], 1.0f) << i;
+}
+
+// The vertex-lit lightmap matrix carries the baked scale and offset of any node with a lightmap,
+// baked or real-time only; a node without lightmaps or a statically batched one gets the identity.
+TEST(LightmapMatrix, TheBakedScaleOffsetUnlessTheNodeHasNoLightmapsOrIsStaticallyBatched)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t baked, realtime, staticBatchSubMeshes;
+        Vector4f expected;
+    };
+    const Vector4f st(0.5f, 0.25f, 0.125f, 0.75f), identity(1, 1, 0, 0);
+    const Case cases[] = {
+        { "baked lightmap", 2, kNoLightmap, 0, st },
+        { "real-time lightmap only", kNoLightmap, 3, 0, st },
+        { "real-time lightmap, baked index 0xFFFE", 0xFFFE, 3, 0, st },
+        { "no lightmaps", kNoLightmap, kNoLightmap, 0, identity },
+        { "both indices 0xFFFE", 0xFFFE, 0xFFFE, 0, identity },
+        { "statically batched", 2, 3, 4, identity },
+    };
+    const int index = renderjob_detail::BuiltinMatrix("orvex_LightmapMatrix");
+    ASSERT_GE(index, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        renderlooptest::RenderLoopDevice device;
+        RenderNode node{};
+        node.data.lightmapIndex = c.baked;
+        node.data.dynamicLightmapIndex = c.realtime;
+        node.data.staticBatchSubMeshCount = c.staticBatchSubMeshes;
+        node.data.lightmapScaleOffset = st;
+        node.data.dynamicLightmapScaleOffset = Vector4f(2, 2, 2, 2);
+        {
+            BatchRenderer batch(device, nullptr, false, false);
+            SetLightmapMatrix(node, batch);
+        }
+        const Matrix4x4f& m = device.GetBuiltinParamValues().GetMatrix(index);
+        EXPECT_FLOAT_EQ(m.Get(0, 0), c.expected.x);
+        EXPECT_FLOAT_EQ(m.Get(1, 1), c.expected.y);
+        EXPECT_FLOAT_EQ(m.Get(0, 3), c.expected.z);
+        EXPECT_FLOAT_EQ(m.Get(1, 3), c.expected.w);
+        EXPECT_FLOAT_EQ(m.Get(2, 2), 1.0f);
+    }
 }
 
 // A draw added while no pass is applied is not made; the values the batch's sheet holds reach the

@@ -219,7 +219,7 @@ void ProbeOcclusionTracker::Update(const LightProbes* probes, const RenderNode& 
 // ---- Direct values ------------------------------------------------------------------------------
 Vector4f LightmapMatrixScaleOffset(const RenderNode& node)
 {
-    return LightmapScaleOffsetTracker::UsesScaleOffsets(node) && IsRealLightmapIndex(node.data.lightmapIndex) ? node.data.lightmapScaleOffset : Vector4f(1, 1, 0, 0);
+    return LightmapScaleOffsetTracker::UsesScaleOffsets(node) ? node.data.lightmapScaleOffset : Vector4f(1, 1, 0, 0);
 }
 
 void SetLightmapMatrix(const RenderNode& node, BatchRenderer& batch)
