@@ -753,15 +753,18 @@ Vector2f Camera::GetRenderTargetSize() const
 {
     if (const Texture* target = GetTargetTexture())
         return Vector2f(static_cast<float>(target->GetGLWidth()), static_cast<float>(target->GetGLHeight()));
-    // Target colour surfaces are sized by their owner textures.
-    if (m_TargetColorBuffers[0] != nullptr)
-        if (const Texture* owner = GetTargetBufferOwner(0))
-            return Vector2f(static_cast<float>(owner->GetGLWidth()), static_cast<float>(owner->GetGLHeight()));
+    // A colour surface carries its own size; the back buffer gives way to the VR eye size, which
+    // is what a stereo camera drawing to the screen really fills.
+    const RenderSurfaceBase* color = m_TargetColorBuffers[0];
+    if (color != nullptr && !color->backBuffer)
+        return Vector2f(static_cast<float>(color->width), static_cast<float>(color->height));
     if (VRActive() && GetStereoEnabled())
     {
         const VREyeTextureDesc eye = GetVRDevice()->GetEyeTextureDesc();
         return Vector2f(static_cast<float>(eye.width), static_cast<float>(eye.height));
     }
+    if (color != nullptr)
+        return Vector2f(static_cast<float>(color->width), static_cast<float>(color->height));
     int32_t width = 0, height = 0;
     if (m_TargetDisplay != 0 && s_Screen.displaySize != nullptr && s_Screen.displaySize(m_TargetDisplay, width, height))
         return Vector2f(static_cast<float>(width), static_cast<float>(height));

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
@@ -351,6 +352,49 @@ TEST(Camera, StereoAndFieldOfViewGoThroughTheVRDevice)
     EXPECT_FALSE(camera.GetStereoCombinedCulling()); // one eye is not both from one cull
     EXPECT_EQ(vr.device.added, (std::vector<const Camera*>{ &camera }));
     EXPECT_EQ(vr.device.removed, (std::vector<const Camera*>{ &camera }));
+}
+
+// With no target texture the first colour surface sizes the target from its own fields, owner or
+// not; a back-buffer surface yields to the VR eye size only while the camera renders stereo.
+TEST(Camera, TheRenderTargetSizeFollowsTheFirstColourSurface)
+{
+    ScopedScreen screen(800, 600);
+    struct Case
+    {
+        const char* name;
+        bool backBuffer;
+        bool stereo;
+        Vector2f expected;
+    };
+    const Case cases[] = {
+        { "an offscreen surface without an owner gives its own size", false, false, Vector2f(64, 32) },
+        { "an offscreen surface wins over the VR eye size", false, true, Vector2f(64, 32) },
+        { "a back-buffer surface yields to the VR eye size", true, true, Vector2f(200, 100) },
+        { "a back-buffer surface gives its own size without stereo", true, false, Vector2f(64, 32) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gfxtest::ScopedTestVRDevice vr;
+        vr.device.eyeWidth = 200;
+        vr.device.eyeHeight = 100;
+        Camera camera(kMemDefault);
+        if (c.stereo)
+            camera.SetCameraType(Camera::kCameraTypeVR);
+        else
+            camera.SetTargetEye(0);
+        ASSERT_EQ(camera.GetStereoEnabled(), c.stereo);
+        RenderSurfaceBase colour{};
+        colour.width = 64;
+        colour.height = 32;
+        colour.colorSurface = 1;
+        colour.backBuffer = c.backBuffer ? 1 : 0;
+        RenderSurfaceBase* const colours[1] = { &colour };
+        camera.SetTargetBuffers(colours, 1, nullptr, nullptr);
+        const Vector2f size = camera.GetRenderTargetSize();
+        EXPECT_EQ(size.x, c.expected.x);
+        EXPECT_EQ(size.y, c.expected.y);
+    }
 }
 
 // The stored form names the target as a render texture reference.
