@@ -300,6 +300,7 @@ TEST(RoomController3Actions, TheSelectedButtonRunsByItsNameAndKeysRunItOnlyInKey
         { "the idle button", Game::Room1Literals::kButtonNames[2], false, 0, false, false },
         { "seat button 5", "SeatButton5", false, 0, false, true },
         { "a seat button without a number", "SeatButtonx", false, 0, false, false },
+        { "seat button -1 (no seat)", "SeatButton-1", false, 0, false, false },
         { "another name", "Unknown", false, 0, false, false },
         { "a letter in key mode", "SeatButton5", true, 97, false, true },
         { "an arrow in key mode", "SeatButton5", true, 273, false, false },
@@ -316,6 +317,7 @@ TEST(RoomController3Actions, TheSelectedButtonRunsByItsNameAndKeysRunItOnlyInKey
         t.room->effectsOn = true;
         events->SetSelectedGameObject(t.scope.MakeObject(c.selected).Get());
         Game::UIManager::GetInstance()->HideLoading(true);
+        const int32_t soundsBefore = SoundsPlayed();
         if (c.key == 0)
             t.room->RunSelectedButton();
         else
@@ -327,6 +329,10 @@ TEST(RoomController3Actions, TheSelectedButtonRunsByItsNameAndKeysRunItOnlyInKey
         }
         EXPECT_EQ(!t.room->effectsOn, c.soundToggled);
         EXPECT_EQ(Game::UIManager::GetInstance()->IsLoadingShown(), c.sat);
+        if (std::string(c.selected) == "SeatButton-1")
+        {
+            EXPECT_EQ(SoundsPlayed(), soundsBefore) << "no seat: not even the click";
+        }
     }
 }
 

@@ -185,7 +185,8 @@ void RunNamedButton(const std::string& name, RoomDialog* dialog, const std::func
         case 6: C::Need(room)->SendCommand(); return;
         }
     }
-    if (const std::optional<int32_t> number = SeatButtonNumber(name))
+    // A seat button numbered -1 stands for no seat: nothing happens.
+    if (const std::optional<int32_t> number = SeatButtonNumber(name); number && *number != -1)
         sit(*number);
 }
 
