@@ -127,6 +127,14 @@ uint64_t GetU64(const uint8_t* in)
         v = (v << 8) | in[i];
     return v;
 }
+// A packet handed out by Receive, or one never taken: its bytes and itself.
+void FreePacket(Packet* packet)
+{
+    if (packet == nullptr)
+        return;
+    delete[] packet->data;
+    delete packet;
+}
 } // namespace peer_detail
 
 using namespace peer_detail;
@@ -519,10 +527,7 @@ struct Peer::State
     void DestroyHost()
     {
         for (Packet* packet : incoming)
-        {
-            delete[] packet->data;
-            delete packet;
-        }
+            FreePacket(packet);
         DestroyConnectionTable();
         commands.clear();
         incoming.clear();
@@ -803,13 +808,7 @@ Packet* Peer::Receive()
     return packet;
 }
 
-void Peer::DeallocatePacket(Packet* packet)
-{
-    if (packet == nullptr)
-        return;
-    delete[] packet->data;
-    delete packet;
-}
+void Peer::DeallocatePacket(Packet* packet) { FreePacket(packet); }
 
 bool Peer::Send(const BitStream& stream, int32_t priority, int32_t reliability, uint8_t channel, const SystemAddress& address, bool broadcast)
 {
