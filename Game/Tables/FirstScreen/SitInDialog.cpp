@@ -125,19 +125,19 @@ void SitInDialog::Confirm()
 
 void SitInDialog::Cancel()
 {
-    // The request is forgotten, then told while the dialog is still up, so that a later confirm
-    // of this dialog cannot answer it a second time (a request without a cancel callback stays
-    // bound); the dialog then closes, unless the callback offered the seat again: that new
-    // request stays open.
+    // The request is forgotten before the dialog closes, so that a later confirm of this dialog
+    // cannot answer it a second time (a request without a cancel callback stays bound); it is
+    // told once the dialog is closed. A callback that offers the seat again reopens the dialog
+    // through Show, whose open stops the scale-out and puts the window back at full size.
+    std::shared_ptr<SitInRequest> cancelled;
     if (request && request->onCancel)
     {
-        std::shared_ptr<SitInRequest> cancelled = std::move(request);
+        cancelled = std::move(request);
         request.reset();
-        cancelled->onCancel();
-        if (request)
-            return;
     }
     Close();
+    if (cancelled)
+        cancelled->onCancel();
 }
 
 void SitInDialog::Open()

@@ -312,24 +312,26 @@ TEST(SitInDialog, ClosingStopsTheCountdownAndACancelledRequestIsForgotten)
     EXPECT_EQ(f.confirmed, 0) << "the cancelled request is not confirmed after all";
 }
 
-// The request hears of the cancel while the dialog is still up; the dialog closes after it.
-TEST(SitInDialog, ACancelTellsTheRequestBeforeTheDialogCloses)
+// The dialog closes first; the request hears of the cancel once it is down.
+TEST(SitInDialog, ACancelClosesTheDialogBeforeTellingTheRequest)
 {
     DialogFixture f;
     std::shared_ptr<Game::SitInRequest> request = f.Request(100, 5000, 3000, 100);
-    bool openWhenTold = false;
+    bool openWhenTold = true;
     request->SetOnCancel([&f, &openWhenTold] {
         ++f.cancelled;
-        openWhenTold = f.dialog->get_gameObject()->get_activeSelf();
+        openWhenTold = f.dialog->get_gameObject()->get_activeSelf() || f.dialog->window->get_gameObject()->get_activeSelf();
     });
     f.dialog->Show(request);
     f.dialog->Cancel();
     EXPECT_EQ(f.cancelled, 1);
-    EXPECT_TRUE(openWhenTold);
+    EXPECT_FALSE(openWhenTold) << "the dialog is closed when the request is told";
     EXPECT_FALSE(f.dialog->get_gameObject()->get_activeSelf());
 }
 
-// A cancel callback that offers the seat again keeps the dialog open on the new offer.
+// A cancel callback that offers the seat again reopens the dialog on the new offer: the reopen
+// stops the scale-out of the close, so the window stays at full size once that tween's time is
+// over.
 TEST(SitInDialog, ACancelThatOffersTheSeatAgainLeavesTheNewOfferOpen)
 {
     DialogFixture again;
@@ -341,7 +343,15 @@ TEST(SitInDialog, ACancelThatOffersTheSeatAgainLeavesTheNewOfferOpen)
     again.dialog->Show(first);
     again.dialog->Cancel();
     EXPECT_EQ(again.cancelled, 1);
+    again.screen.scope.Frames(25, 0.02);
     EXPECT_TRUE(again.dialog->get_gameObject()->get_activeSelf()) << "the second offer is shown";
+    EXPECT_TRUE(again.dialog->backdrop->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(again.dialog->window->get_gameObject()->get_activeSelf());
+    const OrvexEngine::Vector3 scale = again.dialog->window->get_localScale();
+    EXPECT_FLOAT_EQ(scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(scale.y, 1.0f);
+    EXPECT_FLOAT_EQ(scale.z, 1.0f);
+    EXPECT_NE(again.dialog->GetRequest(), first);
     EXPECT_EQ(again.Text(), "200");
 }
 
