@@ -332,7 +332,8 @@ bool ApplyHolds()
                 std::fprintf(stderr, "Player: --hold '%s' not seen in %.0f s of real time (%ld frames held); going on\n", pending.hold.text.c_str(),
                              kPlayerHoldSeconds, pending.framesHeld);
             else if (pending.framesHeld > 0)
-                std::fprintf(stderr, "Player: --hold '%s' seen after %ld frames held\n", pending.hold.text.c_str(), pending.framesHeld);
+                std::fprintf(stderr, "Player: --hold '%s' seen after %ld frames held, going on at frame %ld\n", pending.hold.text.c_str(),
+                             pending.framesHeld, next);
             continue;
         }
         ++pending.framesHeld;

@@ -1569,6 +1569,17 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
         "--hold", std::string(gamewebservice::kDealerRoom) + screens::kLobbyRowsHold, "--hold", "Pending 0@CardRoom3+31", "--hold",
         std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdBetCountdown + "@CardRoom3+46", "--hold",
         std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdDealCards + "@CardRoom3+81" };
+    // Each request's wait (the seat, a bet, a draw, the end of a turn) stands the Player's count
+    // still until the overlay has gone: the local server answers in real time while the frames
+    // advance a fixed time each, so only a wait that holds for the answer sees it on any machine.
+    const std::string overlayGone = std::string("!") + screens::kLoadingLabel;
+    // The wait stands in each of the four frames after the tap's, whichever of them the request goes in.
+    auto waitForAnswer = [&arguments, &overlayGone](int tapFrame) {
+        for (int after : { 1, 2, 3, 4 })
+            arguments.insert(arguments.end(), { "--hold", overlayGone + "@CardRoom3+" + std::to_string(tapFrame + after) });
+    };
+    waitForAnswer(45);
+    waitForAnswer(80);
     // Each round from its deal (frame d): the opening cards land (eight seats, 0.3 s apart), the
     // turn ends (after a draw in rounds 2 and 4), the result shows while the winner's banner
     // fades, then the next round opens ("Round n" on the table) and takes its 1,000 chip bet.
@@ -1579,8 +1590,12 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     {
         const int d = kFirstDeal + round * kRoundFrames;
         if (round % 2 == 1)
+        {
             arguments.insert(arguments.end(), { "--tap", screens::TapAt(Game::kRoom3TurnButtonsX[0], buttonsY, at(d + 28).c_str()) });
+            waitForAnswer(d + 28);
+        }
         arguments.insert(arguments.end(), { "--tap", screens::TapAt(Game::kRoom3TurnButtonsX[1], buttonsY, at(d + 34).c_str()) });
+        waitForAnswer(d + 34);
         // The first round's result is photographed: its frames count from the stand's answer
         // (the house's draws and the payouts come in one batch), however late a loaded server sends it.
         if (round == 0)
@@ -1591,6 +1606,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
                                             std::string(Game::Room3Literals::kRoundTextPrefix) + std::to_string(round + 2) + at(d + 93), "--tap",
                                             std::string(screens::kRoom3ChipTap).substr(0, 7) + at(d + 100), "--tap",
                                             std::string(screens::kRoom3SendTap).substr(0, 7) + at(d + 105) });
+        waitForAnswer(d + 105);
     }
     const int lastDeal = kFirstDeal + (kRounds - 1) * kRoundFrames;
     const std::string snapshots = screens::OutputFolder() + "/room3-road-" + std::to_string(::getpid());
@@ -1706,11 +1722,31 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     screens::ExpectApart(shots, { "/Interface/Avatar/Ring", "/Interface/Avatar/Banner/HeaderBadge" },
                          { canvas + "ChatPanel/QuickChat", canvas + "ChatPanel/Send", canvas + "RoomInfo", canvas + "MinBet", canvas + "MaxBet" });
     screens::ExpectApart(shots, { canvas + "RoomInfo", canvas + "MinBet", canvas + "MaxBet" }, { canvas + "ChatPanel/QuickChat", canvas + "Table/Seat3/Player" });
-    // A request's wait (a bet, a draw, the end of a turn) ends with the answer, which comes within
-    // a snapshot: the overlay never stays over the room's table for two snapshots running.
+    // A request's wait (the seat, a bet, a draw, the end of a turn) ends with its answer, which
+    // takes the overlay away: every wait for it ended with the overlay gone, none ran out of time,
+    // and outside those waits the overlay never stays over the room's table for two snapshots running.
+    const std::string waitLine = "Player: --hold '" + overlayGone + "' seen after ";
+    EXPECT_EQ(road.run.output.find("Player: --hold '" + overlayGone + "' not seen in"), std::string::npos)
+        << "an answer left the overlay over the room\n" << road.run.output;
+    std::vector<std::pair<long, long>> waits; // the frames held, first and last
+    for (size_t pos = road.run.output.find(waitLine); pos != std::string::npos; pos = road.run.output.find(waitLine, pos + 1))
+    {
+        long held = 0, goingOn = 0;
+        if (std::sscanf(road.run.output.c_str() + pos + waitLine.size(), "%ld frames held, going on at frame %ld", &held, &goingOn) == 2)
+        {
+            waits.emplace_back(goingOn - held, goingOn - 1);
+            // The overlay's own time-out (counted in the game's time, which the held frames
+            // advance) takes it away unanswered: a wait that long was not ended by its answer.
+            EXPECT_LT(double(held) * std::stod(screens::kFrameTime), double(GameLiterals::Services::kOverlayTimeoutSeconds))
+                << "frame " << goingOn << ": the overlay went with its own time-out, not with an answer";
+        }
+    }
+    auto inAWait = [&waits](long frame) {
+        return std::any_of(waits.begin(), waits.end(), [frame](const auto& w) { return frame >= w.first && frame <= w.second; });
+    };
     for (size_t i = 1; i < shots.size(); ++i)
         EXPECT_FALSE(!shots[i - 1].Text(screens::kLoadingLabel).empty() && !shots[i].Text(screens::kLoadingLabel).empty() &&
-                     !shots[i].Text(canvas + "Table/Round").empty())
+                     !shots[i].Text(canvas + "Table/Round").empty() && !inAWait(shots[i].frame))
             << "frame " << shots[i].frame << ": the loading overlay stayed over the room";
     EXPECT_GE(screens::ExpectBannerLinesDrawn(shots, "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
                                               screens::ColourBytes(Game::Kit::kGold.r, Game::Kit::kGold.g, Game::Kit::kGold.b)),
