@@ -18,7 +18,7 @@ bool CloudJobScheduler::Start()
 {
     if (m_Started)
         return false;
-    m_Queue = ORVEX_NEW(JobQueue, kMemCloudService)(1, 32768, -1, "CloudJobScheduler", "Worker Thread");
+    m_Queue = ORVEX_NEW(JobQueue, kMemCloudService)(1, 32768, -1, kJobQueueFirstInFirstOut, "CloudJobScheduler", "Worker Thread");
     m_Queue->SetThreadPriority(kBelowNormalPriority);
     m_Started = true;
     return true;
@@ -40,14 +40,9 @@ bool CloudJobScheduler::Stop()
 bool CloudJobScheduler::ScheduleJob(CloudJobFunction function, void* userData)
 {
     assert(m_Queue != nullptr && "cloud jobs are scheduled only while the scheduler runs");
-    // One job per group through the pending queue: the single worker takes groups in the
-    // order they were queued and runs each job before taking the next.
-    JobGroup* group = m_Queue->AllocateGroup(1, m_Queue->GetSyncPoint(), m_Queue->GetSyncPointVersion());
-    JobInfo* job = static_cast<JobInfo*>(AtomicLoadPair(&group->state).first);
-    job->function = function;
-    job->userData = userData;
-    job->index = 0;
-    m_Queue->ScheduleGroup(group, 0);
+    // The queue is first in, first out: the single worker takes the jobs in the order they
+    // were scheduled and runs each before taking the next.
+    m_Queue->ScheduleJob(function, userData, nullptr, 0, 0);
     return true;
 }
 } // namespace CloudWebService

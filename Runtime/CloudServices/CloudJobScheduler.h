@@ -37,6 +37,8 @@ public:
     // Only while started.
     bool ScheduleJob(CloudJobFunction function, void* userData) override;
     bool IsStarted() const { return m_Started; }
+    // The worker's queue while started, else null.
+    const JobQueue* GetQueue() const { return m_Queue; }
 
 private:
     bool m_Started = false;

@@ -2,6 +2,8 @@
 // were scheduled, the last ones before Stop returns.
 #include "Runtime/CloudServices/CloudJobScheduler.h"
 
+#include "Runtime/Threads/JobQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -68,4 +70,19 @@ TEST(CloudJobScheduler, JobsRunInOrderOneAtATimeAndTheLastOnesBeforeStopReturns)
     for (int i = 0; i < kJobs; ++i)
         ASSERT_EQ(recorder.order[i], i);
     EXPECT_FALSE(recorder.overlapped);
+}
+
+TEST(CloudJobScheduler, ItsQueueHasOneWorkerAndTakesJobsFirstInFirstOut)
+{
+    CloudJobScheduler scheduler;
+    EXPECT_EQ(nullptr, scheduler.GetQueue());
+    ASSERT_TRUE(scheduler.Start());
+    const JobQueue* queue = scheduler.GetQueue();
+    ASSERT_NE(nullptr, queue);
+    EXPECT_EQ(1, queue->GetWorkerCount());
+    EXPECT_EQ(static_cast<uint32_t>(kJobQueueFirstInFirstOut), queue->GetCreationFlags());
+    EXPECT_EQ(2u, queue->GetCreationFlags()); // the value the handler's worker is made with
+    EXPECT_STREQ("CloudJobScheduler", queue->GetName());
+    ASSERT_TRUE(scheduler.Stop());
+    EXPECT_EQ(nullptr, scheduler.GetQueue());
 }

@@ -30,7 +30,7 @@ using namespace backgroundworker_detail;
 BackgroundWorker::BackgroundWorker()
 {
     void* memory = AllocateMemory(sizeof(JobQueue), alignof(JobQueue), kMemJobScheduler, 0, __FILE__, __LINE__);
-    m_Queue = new (memory) JobQueue(kThreadCount, kTempAllocatorSize, -1, "BackgroundWorker", "BackgroundWorker");
+    m_Queue = new (memory) JobQueue(kThreadCount, kTempAllocatorSize, -1, kJobQueueDefault, "BackgroundWorker", "BackgroundWorker");
     m_Queue->SetThreadPriority(kLowPriority);
     m_Callbacks = CreateAtomicQueue();
     m_FreeCallbackNodes = CreateAtomicStack();

@@ -261,9 +261,9 @@ void DestroyJobPools()
     }
 }
 
-JobQueue::JobQueue(int workerCount, size_t tempSize, int processorBase, const char* name, const char* threadName)
+JobQueue::JobQueue(int workerCount, size_t tempSize, int processorBase, uint32_t flags, const char* name, const char* threadName)
     : m_ReadyStack(CreateAtomicStack()), m_PendingQueue(CreateAtomicQueue()), m_SyncPoint(nullptr), m_SyncPointVersion(0),
-      m_WorkerCount(workerCount), m_Threads(nullptr), m_Name(), m_Semaphore(workerCount)
+      m_WorkerCount(workerCount), m_Flags(flags), m_Threads(nullptr), m_Name(), m_Semaphore(workerCount)
 {
     std::strncpy(m_Name, name != nullptr ? name : "", sizeof(m_Name) - 1);
     m_Name[sizeof(m_Name) - 1] = '\0';
@@ -471,6 +471,24 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
     fence.group = group;
     fence.version = version + 2;
     return fence;
+}
+
+JobFence JobQueue::ScheduleJob(JobFunc function, void* userData, JobGroup* dependency, uint64_t dependencyVersion, int mode)
+{
+    if (dependency == nullptr)
+    {
+        dependency = m_SyncPoint;
+        dependencyVersion = m_SyncPointVersion;
+    }
+    JobGroup* group = AllocateGroup(1, dependency, dependencyVersion);
+    JobInfo* job = FirstJob(AtomicLoadPair(&group->state));
+    job->function = function;
+    job->userData = userData;
+    job->index = 0;
+    // The pending queue hands groups out in the order they came; the ready stack does not.
+    if ((m_Flags & kJobQueueFirstInFirstOut) != 0 && mode == 1)
+        mode = 0;
+    return ScheduleGroup(group, mode);
 }
 
 void JobQueue::EnqueuePendingGroups(AtomicNode* first, AtomicNode* last, int jobCount)

@@ -72,12 +72,23 @@ struct alignas(64) JobGroup
 
 static_assert(offsetof(JobGroup, combineData) == 64, "the fields of a plain group fill the first cache line");
 
+// Creation flags of a queue.
+enum JobQueueFlags : uint32_t
+{
+    kJobQueueDefault = 0,
+    // Jobs handed over one at a time (ScheduleJob) are taken first in, first out: every one goes
+    // through the pending queue, also one asked to be made ready at once, which would otherwise
+    // go on the ready stack and overtake the jobs queued before it. A queue whose callers rely
+    // on their jobs running in the order given (a single worker doing file work) sets it.
+    kJobQueueFirstInFirstOut = 1 << 1,
+};
+
 class alignas(64) JobQueue
 {
 public:
     // workerCount threads named threadName, each with a TempAlloc stack of tempSize bytes;
-    // processorBase >= 0 binds worker i to processor base + i (a hint).
-    JobQueue(int workerCount, size_t tempSize, int processorBase, const char* name, const char* threadName);
+    // processorBase >= 0 binds worker i to processor base + i (a hint); flags: JobQueueFlags.
+    JobQueue(int workerCount, size_t tempSize, int processorBase, uint32_t flags, const char* name, const char* threadName);
     ~JobQueue();
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
@@ -91,6 +102,9 @@ public:
     // mode 1: make the jobs ready now; other modes: through the pending queue.
     JobFence ScheduleGroup(JobGroup* group, int mode);
     void WaitForJobGroup(JobGroup* group, uint64_t fenceVersion);
+    // One job after the dependency {group, version} (null: none), scheduled with mode as
+    // ScheduleGroup takes it; a first-in-first-out queue always takes the pending road.
+    JobFence ScheduleJob(JobFunc function, void* userData, JobGroup* dependency, uint64_t dependencyVersion, int mode);
 
     bool ExecuteOneJob();
     bool ProcessPendingGroup();
@@ -103,6 +117,7 @@ public:
     uint64_t GetSyncPointVersion() const { return m_SyncPointVersion; }
 
     int GetWorkerCount() const { return m_WorkerCount; }
+    uint32_t GetCreationFlags() const { return m_Flags; }
     int GetPendingJobCount() const
     {
         const uint32_t finished = m_FinishedJobs.load(); // first: the difference never goes below 0
@@ -143,6 +158,7 @@ private:
     JobGroup* m_SyncPoint;
     uint64_t m_SyncPointVersion;
     int m_WorkerCount;
+    uint32_t m_Flags;
     Thread* m_Threads;
     std::atomic<int> m_QuitMode{ 0 };
     std::atomic<bool> m_ShutDown{ false };

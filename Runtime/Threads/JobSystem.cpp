@@ -56,7 +56,7 @@ void CreateJobQueue(const char* name, const char* threadName, int workerCount)
 {
     if (g_JobQueue != nullptr)
         return;
-    g_JobQueue = new JobQueue(JobWorkerCountFor(workerCount, ProcessorCount()), 262144, -1, name, threadName);
+    g_JobQueue = new JobQueue(JobWorkerCountFor(workerCount, ProcessorCount()), 262144, -1, kJobQueueDefault, name, threadName);
 }
 
 int JobWorkerCountFor(int requested, int processorCount)

@@ -578,7 +578,7 @@ TEST(JobQueueTest, ShutdownWakesSleepingWorkersAndFinishesQueuedWork)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "quit mode " << c.quitMode << (c.queueWork ? " with work" : ""));
-        JobQueue* queue = new JobQueue(2, 65536, -1, "Test Queue", "Test Worker");
+        JobQueue* queue = new JobQueue(2, 65536, -1, kJobQueueDefault, "Test Queue", "Test Worker");
         while (queue->GetActiveWorkerCount() != 0 || queue->GetPendingJobCount() != 0)
             sched_yield(); // both asleep on the semaphore
         std::atomic<int> counter{ 0 };
@@ -593,6 +593,65 @@ TEST(JobQueueTest, ShutdownWakesSleepingWorkersAndFinishesQueuedWork)
         }
         queue->Shutdown(c.quitMode);
         EXPECT_EQ(c.queueWork ? 1 : 0, counter.load());
+        delete queue;
+    }
+}
+
+namespace jobqueueordertest
+{
+// The worker's first job holds it until the test has scheduled the rest.
+struct Gate
+{
+    Semaphore started;
+    Semaphore release;
+};
+
+void HoldWorker(void* data)
+{
+    Gate* gate = static_cast<Gate*>(data);
+    gate->started.Signal();
+    gate->release.WaitForSignal();
+}
+
+struct Step
+{
+    std::vector<char>* order; // written by the one worker only, read after Shutdown
+    char name;
+};
+
+void RecordStep(void* data)
+{
+    const Step* step = static_cast<const Step*>(data);
+    step->order->push_back(step->name);
+}
+} // namespace jobqueueordertest
+
+TEST(JobQueueTest, AFirstInFirstOutQueueRunsSingleJobsInTheOrderTheyCame)
+{
+    using namespace jobqueueordertest;
+    struct Case
+    {
+        uint32_t flags;
+        const char* order; // of a (queued), b (asked to be ready at once), c (queued)
+    };
+    // Without the flag the job made ready at once overtakes the one queued before it.
+    const Case cases[] = { { kJobQueueDefault, "bac" }, { kJobQueueFirstInFirstOut, "abc" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "creation flags " << c.flags);
+        JobQueue* queue = new JobQueue(1, 32768, -1, c.flags, "Test Queue", "Test Worker");
+        EXPECT_EQ(c.flags, queue->GetCreationFlags());
+        Gate gate;
+        std::vector<char> order;
+        Step a{ &order, 'a' }, b{ &order, 'b' }, cStep{ &order, 'c' };
+        queue->ScheduleJob(&HoldWorker, &gate, nullptr, 0, 0);
+        gate.started.WaitForSignal();
+        queue->ScheduleJob(&RecordStep, &a, nullptr, 0, 0);
+        queue->ScheduleJob(&RecordStep, &b, nullptr, 0, 1);
+        queue->ScheduleJob(&RecordStep, &cStep, nullptr, 0, 0);
+        gate.release.Signal();
+        queue->Shutdown(2);
+        EXPECT_EQ(std::string(c.order), std::string(order.begin(), order.end()));
         delete queue;
     }
 }
