@@ -304,7 +304,6 @@ inline constexpr const char kHistoryPathA[] = "history/games.txt?key=";
 inline constexpr const char kHistoryPathC[] = "history/search.txt?key=";
 inline constexpr const char kHistoryPathBFirst[] = "history/table.txt?name=";
 inline constexpr const char kHistoryPathBSecond[] = "&rows=all";
-inline constexpr const char kHistoryHeaderName[] = "X-Orvex-Credential";
 inline constexpr const char kHistoryTitleSeparator[] = " - ";
 inline constexpr const char kHistoryTitleKeyA[] = "history_title_games";
 inline constexpr const char kHistoryTitleKeyC[] = "history_title_search";

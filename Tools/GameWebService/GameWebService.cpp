@@ -498,7 +498,7 @@ void GameWebService::AddBuiltInPaths()
         return answer;
     };
 
-    // The record lists: the board's tabs by GET, the history queries by POST with the credential.
+    // The record lists: the board's tabs by GET, the history queries by POST with the session header.
     const auto listAnswer = [](const std::string& list, const ServiceState& state) {
         const auto found = state.options.recordLists.find(list);
         return found != state.options.recordLists.end() ? WebAnswer::Text(found->second) : WebAnswer::Status(404);
@@ -514,7 +514,7 @@ void GameWebService::AddBuiltInPaths()
         const std::string target = query;
         const std::string list = target.substr(0, target.find('?'));
         m_Handlers[api + list] = [list, listAnswer](const WebRequest& request, ServiceState& state) {
-            if (request.Header(GameLiterals::UIFramework::kHistoryHeaderName).empty())
+            if (request.Header(GameLiterals::Services::kSessionHeaderName).empty())
                 return WebAnswer::Status(401);
             return listAnswer(list, state);
         };

@@ -298,7 +298,7 @@ TEST(GameWebServiceAccounts, TheAccountOption)
 }
 } // namespace gamewebservicetests_detail
 
-TEST(GameWebServiceRecordLists, BoardListsByGetAndHistoryQueriesOnlyWithTheCredentialHeader)
+TEST(GameWebServiceRecordLists, BoardListsByGetAndHistoryQueriesOnlyWithTheSessionHeader)
 {
     namespace ui = GameLiterals::UIFramework;
     gamewebservice::GameWebServiceOptions options;
@@ -312,7 +312,7 @@ TEST(GameWebServiceRecordLists, BoardListsByGetAndHistoryQueriesOnlyWithTheCrede
         request.method = withHeader ? "POST" : "GET";
         request.path = path;
         if (withHeader)
-            request.headers.emplace_back(ui::kHistoryHeaderName, "credential");
+            request.headers.emplace_back(GameLiterals::Services::kSessionHeaderName, "session=abc; Path=/");
         return service.Answer(request);
     };
     const struct

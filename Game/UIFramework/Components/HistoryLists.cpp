@@ -4,6 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Shared/ResourceUtil.h"
@@ -144,9 +145,11 @@ void WebHistoryView::StartQueryC() { StartCoroutine(Query('C')); }
 ScriptCoroutine WebHistoryView::Query(char query)
 {
     UIManager::GetInstance()->ShowLoading(false, true);
-    // The header carries the stored credential: it is sent, never written to a log.
+    // The header carries the session's stored header value, as every web request of the session
+    // does: it is sent, never written to a log.
     ScriptRef<api::StringDictionary> headers = api::StringDictionary::New();
-    headers->set_Item(ScriptStringNew(lit::kHistoryHeaderName).Get(), ScriptStringNew(SessionManager::GetInstance()->GetLoginCredential().c_str()).Get());
+    headers->set_Item(ScriptStringNew(GameLiterals::Services::kSessionHeaderName).Get(),
+                      ScriptStringNew(SessionManager::GetInstance()->GetSessionHeader().c_str()).Get());
     const uint8_t zero = 0;
     ScriptRef<api::WWW> request =
         api::WWW::New(ScriptStringNew(QueryAddress(query).c_str()).Get(), api::NewByteArray(&zero, 1).Get(), headers.Get());

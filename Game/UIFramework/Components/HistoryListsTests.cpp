@@ -28,6 +28,7 @@ namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::UIFramework;
 
+constexpr const char kHistoryTestSessionHeader[] = "session=7f3a9c; Path=/";
 constexpr const char kHistoryTestCredential[] = "cred-7f3a9c";
 constexpr const char kHistoryViewName[] = "Table 7&x=1";
 
@@ -47,11 +48,13 @@ struct HistoryFixture
     ScriptRef<HistoryListHolderA> listA;
     ScriptRef<HistoryListHolderB> listB;
     std::string savedCredential = SessionManager::GetInstance()->loginCredential;
+    std::string savedSessionHeader = SessionManager::GetInstance()->sessionHeader;
     std::string savedName = PlayerRegistry::GetInstance()->GetLocalPlayer()->Name;
 
     HistoryFixture()
     {
         SessionManager::GetInstance()->loginCredential = kHistoryTestCredential;
+        SessionManager::GetInstance()->sessionHeader = kHistoryTestSessionHeader;
         PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "ann";
         ScriptRef<api::GameObject> root = scope.MakeRectObject(kHistoryViewName);
         view = componenttest::ComponentScope::AddGameComponent<WebHistoryView>(root.Get(), "WebHistoryView");
@@ -83,6 +86,7 @@ struct HistoryFixture
     ~HistoryFixture()
     {
         SessionManager::GetInstance()->loginCredential = savedCredential;
+        SessionManager::GetInstance()->sessionHeader = savedSessionHeader;
         PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = savedName;
     }
 
@@ -145,7 +149,7 @@ struct KeysShowAsThemselves
 
 using namespace historyliststests;
 
-TEST(WebHistoryView, QueryBEscapesTheObjectNameAndSendsTheCredentialOnlyInItsHeader)
+TEST(WebHistoryView, QueryBEscapesTheObjectNameAndSendsTheSessionHeaderOnlyInItsHeader)
 {
     HistoryFixture f;
     ASSERT_TRUE(f.web.started);
@@ -162,18 +166,20 @@ TEST(WebHistoryView, QueryBEscapesTheObjectNameAndSendsTheCredentialOnlyInItsHea
     EXPECT_EQ(values.at("name"), kHistoryViewName) << "the whole name arrives as one value";
     EXPECT_EQ(values.at("rows"), "all");
     EXPECT_EQ(values.count("x"), 0u) << "the name adds no parameter";
-    EXPECT_EQ(request.Header(lit::kHistoryHeaderName), kHistoryTestCredential);
+    EXPECT_EQ(request.Header(GameLiterals::Services::kSessionHeaderName), kHistoryTestSessionHeader);
     EXPECT_EQ(request.body, std::string(1, '\0'));
-    EXPECT_EQ(request.target.find(kHistoryTestCredential), std::string::npos);
+    EXPECT_EQ(request.target.find("7f3a9c"), std::string::npos);
+    for (const auto& header : request.headers)
+        EXPECT_EQ(header.second.find(kHistoryTestCredential), std::string::npos) << "the sign-in credential is not sent: " << header.first;
     // An empty answer: no rows, the list shown.
     EXPECT_EQ(f.RowsB()->get_childCount(), 0);
     EXPECT_TRUE(f.listB->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(f.listA->get_gameObject()->get_activeSelf());
     for (const CapturedLog& entry : log.Entries())
-        EXPECT_EQ(entry.message.find(kHistoryTestCredential), std::string::npos) << entry.message;
+        EXPECT_EQ(entry.message.find("7f3a9c"), std::string::npos) << entry.message;
 }
 
-TEST(WebHistoryView, NoLogLineHoldsTheCredentialWhenAQueryFails)
+TEST(WebHistoryView, NoLogLineHoldsTheSessionHeaderWhenAQueryFails)
 {
     HistoryFixture f;
     LogCapture log;
@@ -183,7 +189,7 @@ TEST(WebHistoryView, NoLogLineHoldsTheCredentialWhenAQueryFails)
     f.Settle();
     EXPECT_EQ(log.Count("status"), 1u) << "query A logs its failure, query B does not";
     for (const CapturedLog& entry : log.Entries())
-        EXPECT_EQ(entry.message.find(kHistoryTestCredential), std::string::npos) << entry.message;
+        EXPECT_EQ(entry.message.find("7f3a9c"), std::string::npos) << entry.message;
     EXPECT_FALSE(f.listA->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(f.listB->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
