@@ -4,7 +4,9 @@
 // refuses a table that lacks a key.
 #include "Tools/ContentBuilder/ContentTextKeys.h"
 
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -175,4 +177,22 @@ TEST(LocalizationKeys, AKeyMissingFromTheTableShowsAsTheKeysFormat)
     EXPECT_EQ(Game::Localization::Get("signin_button"), "Entrar");
     Game::Localization::CurrentLanguage = 0;
     EXPECT_EQ(Game::Localization::Get("signin_button"), "Sign in");
+}
+
+// The history list's title is a format: every language places the player's name and the list's
+// fixed text in it.
+TEST(LocalizationKeys, TheHistoryListTitleHoldsTheNameAndTheFixedTextInEveryLanguage)
+{
+    namespace lk = localizationkeystests;
+    namespace lit = GameLiterals::UIFramework;
+    const lk::TableScope scope(lk::ShippedTable());
+    for (int32_t language = 0; language < 8; ++language)
+    {
+        SCOPED_TRACE(language);
+        Game::Localization::CurrentLanguage = language;
+        const std::string title = Game::FormatComposite(Game::Localization::Get(lit::kHistoryListTitleKey), { "Ann", lit::kHistoryListTitleText });
+        EXPECT_EQ(title.find("Ann"), 0u) << title;
+        EXPECT_NE(title.find(lit::kHistoryListTitleText), std::string::npos) << title;
+        EXPECT_EQ(title.find('{'), std::string::npos) << title;
+    }
 }

@@ -279,13 +279,9 @@ void HistoryListView::Refresh()
     ResourceUtil::DestroyChildren(rowContainer->get_gameObject().Get());
     ShowHistoryObject(hiddenA.Get(), false);
     ShowHistoryObject(hiddenB.Get(), false);
-    std::string title = Localization::Get(lit::kHistoryListTitleKey);
-    const std::pair<const char*, std::string> arguments[] = { { "{0}", PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName() },
-                                                              { "{1}", lit::kHistoryListTitleText } };
-    for (const auto& [marker, value] : arguments)
-        for (size_t at; (at = title.find(marker)) != std::string::npos;)
-            title.replace(at, 3, value);
-    ShowHistoryText(titleText.Get(), title);
+    // One pass over the format: a name that itself holds "{0}" or "{1}" is shown as typed.
+    ShowHistoryText(titleText.Get(), FormatComposite(Localization::Get(lit::kHistoryListTitleKey),
+                                                     { PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), lit::kHistoryListTitleText }));
     if (!records)
         return;
     for (size_t i = 0; i < records->size(); ++i)

@@ -365,6 +365,38 @@ TEST(HistoryListView, RowsForRecordsAndTheTotalsLine)
     EXPECT_EQ(HistoryTextOf(list->totalC.Get()), GameUtility::FormatNumber(7.5));
 }
 
+TEST(HistoryListView, TheTitleShowsThePlayersNameAndTheFixedTextAsTyped)
+{
+    HistoryFixture f;
+    auto table = std::make_shared<LocalizationTable>();
+    table->LoadText(std::string("key,a,b,c,d,e,f,g,h\n") + lit::kHistoryListTitleKey + ",{0} | {1},x,x,x,x,x,x,x\n");
+    const struct ScopedTable
+    {
+        std::shared_ptr<IndexedCollectionBase> before = Localization::CurrentTable;
+        ~ScopedTable() { Localization::CurrentTable = before; }
+    } scopedTable;
+    Localization::CurrentTable = table;
+    ScriptRef<api::GameObject> root = f.scope.MakeRectObject("History");
+    ScriptRef<HistoryListView> list = componenttest::ComponentScope::AddGameComponent<HistoryListView>(root.Get(), "HistoryListView");
+    list->rowContainer = ScriptRef<api::Component>(f.scope.MakeRectObject("Rows", root.Get())->get_transform().Get());
+    list->titleText = f.scope.MakeRectObject("Title", root.Get())->AddComponent<ui::Text>();
+    const struct
+    {
+        const char* name;
+        std::string title;
+    } cases[] = {
+        { "ann", std::string("ann | ") + lit::kHistoryListTitleText },
+        { "a{0}b{1}c", std::string("a{0}b{1}c | ") + lit::kHistoryListTitleText },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = c.name;
+        list->Refresh();
+        EXPECT_EQ(HistoryTextOf(list->titleText.Get()), c.title);
+    }
+}
+
 TEST(HistoryListView, CloseRefreshesTheHeaderAndHidesTheView)
 {
     HistoryFixture f;
