@@ -33,6 +33,8 @@ inline constexpr const char kFalseText[] = "False";
 inline constexpr const char kSignOutValue[] = "False";
 // The localisation table's resource name.
 inline constexpr const char kLocalizationResource[] = "Text/Localization";
+// The name the localisation table gives itself when made: the resource it is read from.
+inline constexpr const char kTableResourceName[] = "Text/Localization";
 // The scene loader's game-kind scene until the application flow's table of kinds lands.
 inline constexpr const char kGameKindDefaultScene[] = "Lobby";
 

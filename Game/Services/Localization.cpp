@@ -30,6 +30,8 @@ const std::string& LocalizationRow::CellFor(int32_t language) const
     return cells[language >= 0 && language < 8 ? kCellOfLanguage[language] : 0];
 }
 
+LocalizationTable::LocalizationTable() : IndexedCollection<LocalizationRow>(GameLiterals::Services::kTableResourceName) {}
+
 const std::string& LocalizationTable::KeyIndex()
 {
     static const std::string name = "key";

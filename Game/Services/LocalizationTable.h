@@ -1,6 +1,8 @@
 // The localisation table: rows of a key and eight text cells (C1 to C8, in that order), read as
 // delimited text, with the collection's index over the key column ("key") built again after every
-// completed load; lookups go through it. The first row of a key wins. Main thread.
+// completed load; lookups go through it. The first row of a key wins. Its loads (from a text, from
+// a text asset, the source it was handed, or from a resource path) are the collection's own for
+// its row type. Main thread.
 #pragma once
 
 #include "Game/UIFramework/Core/IndexedCollection.h"
@@ -23,6 +25,9 @@ struct LocalizationRow
 class LocalizationTable : public IndexedCollection<LocalizationRow>
 {
 public:
+    // Named after the resource it is read from (kTableResourceName), whoever makes it.
+    LocalizationTable();
+
     // The index the lookups go through, over the rows' key field ("key").
     static const std::string& KeyIndex();
 

@@ -7,7 +7,9 @@
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/TextResources.h"
+#include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/Object.h"
 
 #include <gtest/gtest.h>
 
@@ -111,5 +113,37 @@ TEST(DataTableRegistry, UnloadAllReleasesEveryTableAndKeepsTheLookupTable)
     EXPECT_TRUE(Localization::Registry().empty());
     EXPECT_EQ(Localization::CurrentTable, slot);
     EXPECT_TRUE(slot->IsEmpty()) << "released";
+}
+
+// The table names itself after its resource whoever makes it, so a failed load names that.
+TEST(DataTableRegistry, AFailedLoadNamesTheTableByItsResource)
+{
+    RegistryState state;
+    gametest::GameScope scope;
+    gametest::TextResources resources;
+    resources.Add("Text/First", "a,A\n");
+    std::shared_ptr<Game::IndexedCollectionBase> slot;
+    LogCapture log;
+    DataTableRegistry::LoadTables<Game::LocalizationTable>(slot, { "Text/First", "Text/First" });
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->GetName(), GameLiterals::Services::kTableResourceName);
+    const std::string named = std::string(GameLiterals::UIFramework::kLoadTableFailedFirst) + GameLiterals::Services::kTableResourceName + GameLiterals::UIFramework::kLoadTableFailedSecond;
+    EXPECT_EQ(log.Count(named), 1u) << "the second registration of the name fails";
+    EXPECT_EQ(log.Count("LocalizationTable"), 0u);
+}
+
+// The table reads the text asset it is handed as it reads one found by path.
+TEST(DataTableRegistry, TheTableReadsTheAssetItIsHanded)
+{
+    RegistryState state;
+    gametest::GameScope scope;
+    gametest::TextResources resources;
+    ScriptRef<OrvexEngine::TextAsset> asset(static_cast<OrvexEngine::TextAsset*>(
+        GetOrCreateScriptingWrapper(resources.Add("Text/Handed", "k,v1,v2,v3,v4,v5,v6,v7,v8\nhello,Hi,Hallo,x,x,x,x,x,x\n"))));
+    auto table = std::make_shared<Game::LocalizationTable>();
+    table->LoadAsset(asset.Get());
+    Localization::CurrentTable = table;
+    EXPECT_TRUE(table->IsLoaded());
+    EXPECT_EQ(Localization::Get("hello"), "Hallo") << "language 1 reads the second cell";
 }
 } // namespace datatableregistrytests
