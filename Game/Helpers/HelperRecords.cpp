@@ -1,12 +1,20 @@
 #include "Game/Helpers/HelperRecords.h"
 
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/Object.h"
 
 namespace Game
 {
-SceneIdRequest::SceneIdRequest(int32_t sceneId)
-    : ObjectIntRecord(std::string(HelperRecordTexts::kSceneIdRequestCommand), HelperRecordTexts::kSceneIdRequestKind), SceneId(sceneId)
+SceneIdRequest::SceneIdRequest()
+    : ObjectIntRecord(std::string(HelperRecordTexts::kSceneIdRequestCommand), HelperRecordTexts::kSceneIdRequestKind),
+      SceneId(HelperRecordTexts::kNoSceneId)
 {
+    // A request made outside a room scene goes out marked as having no scene rather than
+    // failing on the missing controller; the lookup has already written its error line.
+    RoomController1* room = RoomController1::GetInstance();
+    if (OrvexEngine::Object::op_Implicit(room))
+        SceneId = room->sceneId;
 }
 
 void SceneIdRequest::WriteParameters(TypedObject& data)

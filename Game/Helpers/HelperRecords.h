@@ -1,6 +1,7 @@
 // Two records of the newer client's request and reply families that the game's helpers define:
-// SceneIdRequest, a request that carries the scene's identifier under its key, and TwoTextReply,
-// a reply that reads two texts and a number. No screen sends or reads them yet. Main thread.
+// SceneIdRequest, a request that carries the identifier the scene's room controller holds under
+// its key; TwoTextReply, a reply that reads two texts and a number; and HelperRecord, the plain
+// record with no fields of its own. No screen sends or reads them yet. Main thread.
 #pragma once
 
 #include "Game/Network/PendingCalls.h"
@@ -17,6 +18,7 @@ namespace HelperRecordTexts
 inline constexpr const char kSceneIdRequestCommand[] = "SceneId";
 inline constexpr int32_t kSceneIdRequestKind = 1;
 inline constexpr const char kSceneIdKey[] = "sceneId";
+inline constexpr int32_t kNoSceneId = -1;
 inline constexpr const char kReplyKeyA[] = "textA";
 inline constexpr const char kReplyKeyB[] = "textB";
 inline constexpr const char kReplyKeyC[] = "valueC";
@@ -25,8 +27,9 @@ inline constexpr const char kReplyKeyC[] = "valueC";
 class SceneIdRequest : public ObjectIntRecord
 {
 public:
-    // The identifier the scene's controller holds (its caller reads it there).
-    explicit SceneIdRequest(int32_t sceneId);
+    // SceneId is the identifier the registered room controller of the scene holds; with no
+    // controller registered, the lookup's error line is written and SceneId is kNoSceneId.
+    SceneIdRequest();
     void Write(TypedObject& data) { WriteParameters(data); }
 
     int32_t SceneId;
@@ -46,5 +49,10 @@ public:
     std::optional<std::string> TextA;
     std::optional<std::string> TextB;
     int32_t ValueC = 0;
+};
+
+// A plain record with no fields of its own.
+class HelperRecord
+{
 };
 } // namespace Game

@@ -98,6 +98,9 @@ struct RoomController1 : SceneSingleton<RoomController1>
     bool bettingOpen = false;
     bool roundMarker = false;
     std::vector<int32_t> seatsWithCards;
+    // The scene's identifier as the room's server knows it: set by whoever builds the scene (0
+    // until then); the scene-id request reads it from the registered controller.
+    int32_t sceneId = 0;
 
     // While the room is loaded, the chat lines the application flow receives reach its seats.
     void Awake();
