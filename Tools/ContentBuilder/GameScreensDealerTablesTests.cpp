@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -385,16 +384,10 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     screens::ExpectApart(run.snapshots, winLines,
                          { "/ThreeCard Canvas/HandStrength/Name", "/ThreeCard Canvas/HandStrength/Track", "/ThreeCard Canvas/HandStrength/Track/Bar",
                            "/ThreeCard Canvas/Stickers" });
-    const std::regex named(R"(^[0-9,]+ won\\n[0-9,]+ chips$)");
-    int winsRead = 0;
-    for (const screens::Snapshot& snapshot : run.snapshots)
-        for (const std::string& win : wins)
-            if (const std::string line = snapshot.Text(win + "/Text"); !line.empty())
-            {
-                ++winsRead;
-                EXPECT_TRUE(std::regex_match(line, named)) << "frame " << snapshot.frame << ": " << win << " reads \"" << line << "\"";
-            }
-    EXPECT_GT(winsRead, 0) << "no win line read";
+    std::vector<std::string> texts;
+    for (const std::string& win : wins)
+        texts.push_back(win + "/Text");
+    screens::ExpectWinLinesNamed(run.snapshots, texts);
     // The auto-rebuy switches and the chat line lie clear of every seat's plate and cards (the
     // switches lay over the upper left seat, the chat line's foot over the lower left seat's cards).
     std::vector<std::string> rails = { "/ThreeCard Canvas/Chat/Line", "/ThreeCard Canvas/Chat/Send" }, seats;
