@@ -199,7 +199,10 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), WinBadgePlace(x, y));
     Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
     ScriptRef<ui::Text> winText = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
-    // A house's eight digits and more shrink to keep both lines on the badge.
+    // The two lines a little closer than the font's own spacing, so that the lower one's
+    // descenders stay off the badge's rim; a house's eight digits and more shrink to keep both
+    // lines on the badge.
+    winText->set_lineSpacing(tablescenekit::kWinLineSpacing);
     tablescenekit::FitNameInBox(winText.Get(), 11);
     win->SetActive(false);
     ScriptRef<api::GameObject> info = Kit::Node("Info", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 10.0f, kSeatWidth, 16.0f));

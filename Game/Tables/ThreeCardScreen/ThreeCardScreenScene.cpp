@@ -135,7 +135,9 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(x > 0.0f ? -winX : winX, winY, kThreeCardWin[0], kThreeCardWin[1]));
     Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
     view->winLabel = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(12, Kit::kTextOnGold, true));
-    // A house's eight digits and more shrink to keep both lines on the badge.
+    // Both lines clear of the badge's rim, as on the first screen; a house's eight digits and
+    // more shrink to keep both lines on the badge.
+    view->winLabel->set_lineSpacing(tablescenekit::kWinLineSpacing);
     tablescenekit::FitNameInBox(view->winLabel.Get(), 12);
     view->winNode = win->get_transform();
     win->SetActive(false);
