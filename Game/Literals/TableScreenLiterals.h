@@ -177,8 +177,11 @@ inline constexpr const char kLabelStyleFold[] = "<color=#b0b0b0>";
 inline constexpr const char kLabelStyleEnd[] = "</color>";
 inline constexpr const char kLocActionType6[] = "table_action_type6";
 inline constexpr const char kLocSittingOut[] = "table_sitting_out";
-inline constexpr const char kWinTextMiddle[] = " / ";
-inline constexpr const char kWinTextEnd[] = "";
+// A seat's win line: what the hand paid it, then its stack, each named and on a line of its own
+// ("20 won" over "2,005 chips"); bare, "20 / 2,005" read as a fraction, and named on one line it
+// wrapped on the seats' narrow badges.
+inline constexpr const char kWinTextMiddle[] = " won\n";
+inline constexpr const char kWinTextEnd[] = " chips";
 inline constexpr const char kPoolFoldCards[] = "FoldCards";
 inline constexpr const char kTextZeroAmount[] = "0";
 // The layout switchers' warning for a preset name they do not hold.

@@ -376,6 +376,18 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         plates.insert(plates.end(), { seat + "/Name", seat + "/Chips" });
     }
     screens::ExpectApart(run.snapshots, wins, plates);
+    // Nor does the meter or the sticker button lie over one, and each win line names its figures,
+    // the win over the stack (bare, "20 / 2,005" read as a fraction).
+    std::vector<std::string> winLines;
+    for (const std::string& win : wins)
+        winLines.insert(winLines.end(), { win, win + "/Text" });
+    screens::ExpectApart(run.snapshots, winLines,
+                         { "/ThreeCard Canvas/HandStrength/Name", "/ThreeCard Canvas/HandStrength/Track", "/ThreeCard Canvas/HandStrength/Track/Bar",
+                           "/ThreeCard Canvas/Stickers" });
+    std::vector<std::string> texts;
+    for (const std::string& win : wins)
+        texts.push_back(win + "/Text");
+    screens::ExpectWinLinesNamed(run.snapshots, texts);
     // The auto-rebuy switches and the chat line lie clear of every seat's plate and cards (the
     // switches lay over the upper left seat, the chat line's foot over the lower left seat's cards).
     std::vector<std::string> rails = { "/ThreeCard Canvas/Chat/Line", "/ThreeCard Canvas/Chat/Send" }, seats;

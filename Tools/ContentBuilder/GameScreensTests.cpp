@@ -1180,6 +1180,11 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
             }
         }
     EXPECT_GT(cardsSeen, 0u) << "no seat's cards in the snapshots";
+    // The winner's line names the win over the stack.
+    std::vector<std::string> winLines;
+    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+        winLines.push_back("/Table Canvas/Seat" + std::to_string(number) + "/Win/Text");
+    screens::ExpectWinLinesNamed(snapshots, winLines);
     // A top-up offer the showdown brings covers none of the play.
     screens::ExpectPanelClearOfPlay(snapshots, screens::kTableScreenTopUpWindow, screens::TableScreenPlay(), { "/Table Canvas/SitInDialog/" });
     if (!HasFailure())

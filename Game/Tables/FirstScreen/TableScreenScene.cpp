@@ -44,6 +44,7 @@
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Game
@@ -105,6 +106,25 @@ ScriptRef<ChipStack> ChipPile(api::GameObject* node, api::Component* chipPrefab)
         denominations->At<float>(i) = float(Kit::kChipValues[kValues - 1 - i]);
     stack->denominations = denominations;
     return stack;
+}
+
+// Where a seat's win badge lies, from the seat's centre: just under the plate, unless there it
+// would lie under the lower left corner's row of controls (the meter, the sticker and chat
+// buttons, drawn over the seats), as the lower left seat's did; that seat has it beside its
+// plate on the screen's side, level with the plate's top.
+Kit::Place WinBadgePlace(float x, float y)
+{
+    const float width = kTableScreenWinBadge[0], height = kTableScreenWinBadge[1];
+    const Kit::Place under = Kit::Centre(0.0f, -kSeatHeight / 2.0f - 1.0f - height / 2.0f, width, height);
+    const float rowLeft = kTableScreenMeterPlace[0] - Kit::kLayoutWidth / 2.0f;
+    const float rowRight = kTableScreenChatButtonPlace[0] + kTableScreenChatButtonPlace[2] - Kit::kLayoutWidth / 2.0f;
+    const float rowBottom = kTableScreenMeterPlace[1] - Kit::kLayoutHeight / 2.0f;
+    const float rowTop = rowBottom + std::max({ kTableScreenMeterPlace[3], kTableScreenStickerButtonPlace[3], kTableScreenChatButtonPlace[3] });
+    const float left = x - width / 2.0f, right = x + width / 2.0f, bottom = y + under.y - height / 2.0f, top = y + under.y + height / 2.0f;
+    if (right <= rowLeft || left >= rowRight || top <= rowBottom || bottom >= rowTop)
+        return under;
+    const float side = x < 0.0f ? -1.0f : 1.0f;
+    return Kit::Centre(side * (kSeatWidth / 2.0f + 2.0f + width / 2.0f), kSeatHeight / 2.0f - height / 2.0f, width, height);
 }
 
 // One seat: the seat view (hidden while the seat is free) and the empty-seat button over it.
@@ -176,9 +196,14 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Image> bubbleImage = Kit::AddImage(bubble.Get(), Kit::kPanel);
     ScriptRef<ui::Text> bubbleText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
     bubble->SetActive(false);
-    ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 10.0f, kSeatWidth + 20.0f, 18.0f));
+    ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), WinBadgePlace(x, y));
     Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
     ScriptRef<ui::Text> winText = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
+    // The two lines a little closer than the font's own spacing, so that the lower one's
+    // descenders stay off the badge's rim; a house's eight digits and more shrink to keep both
+    // lines on the badge.
+    winText->set_lineSpacing(tablescenekit::kWinLineSpacing);
+    tablescenekit::FitNameInBox(winText.Get(), 11);
     win->SetActive(false);
     ScriptRef<api::GameObject> info = Kit::Node("Info", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 10.0f, kSeatWidth, 16.0f));
     Kit::AddText(Kit::FillNode("Text", info.Get()).Get(), "", Style(11, Kit::kGold, true));

@@ -54,6 +54,8 @@
 #include <memory>
 #include <string>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace tablescreenscenetests
 {
@@ -424,6 +426,59 @@ TEST_F(TableScreenSceneWords, TheSitInRangeCaptionFitsOnOneLineInItsWindow)
         EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(range->get_transform().Get()), tabletest::kGlyphSlack))) << "the label: " << text;
         EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(dialog->window.Get()))) << "the window: " << text;
         dialog->CloseAtOnce();
+    }
+}
+
+// A seat's win line on a canvas of the game's size, measured with a font of the game's metrics,
+// at every seat: it names its two figures, the hand's win over the seat's stack ("20 won" over
+// "2,005 chips"; bare, "20 / 2,005" read as a fraction), each on its own line drawn whole on the
+// seat's badge, and the badge lies clear of the hand meter, the sticker button and the chat
+// button along the lower left corner. The lower left seat's badge lay under the meter and the
+// sticker button.
+TEST_F(TableScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeClearOfTheCornersControls)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    ASSERT_NE(view, nullptr);
+    std::vector<std::pair<std::string, tabletest::Box>> corner;
+    for (const char* path : { "HandStrength", "Stickers", "ChatButton" })
+    {
+        ScriptRef<api::Transform> node = canvas->get_transform()->Find(ScriptStringNew(path).Get());
+        ASSERT_TRUE(node) << path;
+        corner.emplace_back(path, tabletest::WorldBox(node.Get()));
+    }
+    const tabletest::Box screenBox = tabletest::WorldBox(canvas->get_transform().Get());
+    const struct
+    {
+        double won, total;
+        const char* shown;
+    } cases[] = { { 20, 2005, "20 won\n2,005 chips" }, { 2344, 4090, "2,344 won\n4,090 chips" }, { 100000, 999999, "100,000 won\n999,999 chips" } };
+    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+    {
+        SCOPED_TRACE(number);
+        Game::PlayerSeatView* seat = view->GetSeatViews()[size_t(number - 1)].Get();
+        seat->get_gameObject()->SetActive(true);
+        ASSERT_TRUE(seat->resultLabel);
+        ASSERT_TRUE(seat->resultRoot);
+        seat->resultLabel->set_font(Font());
+        const tabletest::Box badge = tabletest::WorldBox(seat->resultRoot->get_transform().Get());
+        EXPECT_TRUE(tabletest::Inside(badge, screenBox)) << "the screen";
+        for (const auto& [name, box] : corner)
+            EXPECT_TRUE(tabletest::Apart(badge, box)) << name << " lies over the badge";
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.shown);
+            seat->ShowResult({}, c.won, c.total);
+            EXPECT_TRUE(seat->resultRoot->get_gameObject()->get_activeSelf());
+            EXPECT_EQ(gametest::Utf8(seat->resultLabel->get_text().Get()), c.shown);
+            const tabletest::DrawnLayout laid = tabletest::LaidOut(seat->resultLabel.Get());
+            EXPECT_EQ(laid.lines, 2) << "the win over the stack, neither wrapped";
+            EXPECT_EQ(size_t(laid.characters), std::string(c.shown).size()) << "cut off the badge";
+            EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(seat->resultLabel.Get()), tabletest::Grown(badge, tabletest::kGlyphSlack))) << "the badge";
+        }
     }
 }
 

@@ -93,6 +93,8 @@ void OnClickWithSeat(OrvexEngine::GameObject* button, ScriptObject* target, cons
 // A text written whole (up to size: a seat's name, a window's caption) that shrinks, down to
 // seven twelfths of it, and wraps to stay in its box rather than run past its plate or window.
 void FitNameInBox(OrvexEngine::UI::Text* name, int32_t size);
+// The line spacing of a seat's two-line win badge (the win over the stack) on the table screens.
+inline constexpr float kWinLineSpacing = 0.85f;
 // The background, the felt and a holder over the felt for the seats and the table's parts.
 ScriptRef<OrvexEngine::GameObject> Table(OrvexEngine::GameObject* canvas);
 // The pot views: one per pot, each with its amount ("Amount", showing emptyText) over its chips'

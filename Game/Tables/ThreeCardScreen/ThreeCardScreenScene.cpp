@@ -128,11 +128,17 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     view->statusNode = TextNode("Status", node.Get(), Kit::Centre(0.0f, -height / 2.0f - 9.0f, width, 16.0f), Style(11, Kit::kGold, true))->get_transform();
     view->actionLabelNode = TextNode("Action", node.Get(), Kit::Centre(0.0f, height / 2.0f + 10.0f, width, 18.0f), Style(13, Kit::kWhite, true))->get_transform();
     // Over the plate it hid the winner's name and chips: it lies level with the cards, on the
-    // side toward the table's middle (a seat at the right edge has it on its left).
+    // side toward the table's middle (a seat at the right edge has it on its left), its foot just
+    // over the plate's top edge (the plate's corner reaches under the cards' side).
     const float winX = kThreeCardSlotX[2] + kThreeCardSlot[0] / 2.0f + 4.0f + kThreeCardWin[0] / 2.0f;
-    ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(x > 0.0f ? -winX : winX, kThreeCardSlotY, kThreeCardWin[0], kThreeCardWin[1]));
+    const float winY = height / 2.0f + 1.0f + kThreeCardWin[1] / 2.0f;
+    ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(x > 0.0f ? -winX : winX, winY, kThreeCardWin[0], kThreeCardWin[1]));
     Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
     view->winLabel = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(12, Kit::kTextOnGold, true));
+    // Both lines clear of the badge's rim, as on the first screen; a house's eight digits and
+    // more shrink to keep both lines on the badge.
+    view->winLabel->set_lineSpacing(tablescenekit::kWinLineSpacing);
+    tablescenekit::FitNameInBox(view->winLabel.Get(), 12);
     view->winNode = win->get_transform();
     win->SetActive(false);
     // The received sticker over the avatar, its name under it.

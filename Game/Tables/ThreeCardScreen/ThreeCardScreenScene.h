@@ -35,8 +35,8 @@ inline constexpr float kThreeCardSeatPlate[2] = { 112.0f, 50.0f };
 inline constexpr float kThreeCardSlotX[3] = { -24.0f, 0.0f, 24.0f };
 inline constexpr float kThreeCardSlotY = 36.0f;
 inline constexpr float kThreeCardSlot[2] = { 30.0f, 42.0f };
-// A seat's win badge (width, height), beside its cards.
-inline constexpr float kThreeCardWin[2] = { 90.0f, 20.0f };
+// A seat's win badge (width, height), beside its cards: two lines, the win over the stack.
+inline constexpr float kThreeCardWin[2] = { 90.0f, 32.0f };
 // The hand strength meter (lower left corner anchor: x, y, width, height); its bar is the lower
 // 12 pixels.
 inline constexpr float kThreeCardMeterPlace[4] = { 14.0f, 64.0f, 150.0f, 34.0f };

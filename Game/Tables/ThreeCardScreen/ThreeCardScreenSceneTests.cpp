@@ -21,6 +21,7 @@
 #include "Game/Tables/FirstScreen/TableBanners.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
+#include "Game/Tables/Shared/Testing/GameFontFixture.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/UIFramework/Core/UiContext.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -448,6 +450,57 @@ TEST(ThreeCardScreenScene, TheChatLineLiesClearOfTheSeatsAndThePanelsOfThePlay)
     };
     walk(canvas);
     EXPECT_GT(compared, 60u) << "the seats' and panels' graphics were read";
+}
+
+// A seat's win line, measured with a font of the game's metrics, at every seat: it names its two
+// figures, the hand's win over the seat's stack ("20 won" over "2,005 chips"; bare, "20 / 2,005"
+// read as a fraction), each on its own line drawn whole on the seat's badge, and the badge lies
+// on the screen clear of the hand meter and the sticker button. Named on one line, it wrapped and
+// was cut on the badge.
+using ThreeCardScreenSceneWords = tabletest::GameFontFixture;
+
+TEST_F(ThreeCardScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeClearOfTheMeterAndTheStickerButton)
+{
+    BuiltScreen screen(true);
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    std::vector<std::pair<std::string, tabletest::Box>> corner;
+    for (const char* path : { "HandStrength", "Stickers" })
+    {
+        ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path).Get());
+        ASSERT_TRUE(node) << path;
+        corner.emplace_back(path, tabletest::WorldBox(node.Get()));
+    }
+    const tabletest::Box screenBox = tabletest::WorldBox(canvas);
+    const struct
+    {
+        double first, second;
+        const char* shown;
+    } cases[] = { { 20, 2005, "20 won\n2,005 chips" }, { 2344, 4090, "2,344 won\n4,090 chips" }, { 100000, 999999, "100,000 won\n999,999 chips" } };
+    ASSERT_EQ(screen.view->GetSeatViews().size(), size_t(Game::kThreeCardSeats));
+    for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+    {
+        SCOPED_TRACE(number);
+        Game::AltSeatView* seat = screen.view->GetSeatViews()[size_t(number - 1)].Get();
+        seat->get_gameObject()->SetActive(true);
+        ASSERT_TRUE(seat->winLabel);
+        ASSERT_TRUE(seat->winNode);
+        seat->winLabel->set_font(Font());
+        const tabletest::Box badge = tabletest::WorldBox(seat->winNode->get_transform().Get());
+        EXPECT_TRUE(tabletest::Inside(badge, screenBox)) << "the screen";
+        for (const auto& [name, box] : corner)
+            EXPECT_TRUE(tabletest::Apart(badge, box)) << name << " lies over the badge";
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.shown);
+            seat->ShowWin(nullptr, c.first, c.second);
+            EXPECT_TRUE(seat->winNode->get_gameObject()->get_activeSelf());
+            EXPECT_EQ(gametest::Utf8(seat->winLabel->get_text().Get()), c.shown);
+            const tabletest::DrawnLayout laid = tabletest::LaidOut(seat->winLabel.Get());
+            EXPECT_EQ(laid.lines, 2) << "the win over the stack, neither wrapped";
+            EXPECT_EQ(size_t(laid.characters), std::string(c.shown).size()) << "cut off the badge";
+            EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(seat->winLabel.Get()), tabletest::Grown(badge, tabletest::kGlyphSlack))) << "the badge";
+        }
+    }
 }
 
 // The next-hand notice (the fade panel), the extra plate and the seated player's note are on the

@@ -571,6 +571,25 @@ inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vecto
     EXPECT_GT(compared, 0u) << "no snapshot shows both groups";
 }
 
+// Every win line a snapshot shows (the text at each path of `lines`) names its two figures, the
+// hand's win over the seat's stack ("20 won" over "2,005 chips"; bare, "20 / 2,005" read as a
+// fraction), each fault reported with its frame; at least one must be read, as the check would
+// pass on nothing.
+inline void ExpectWinLinesNamed(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& lines)
+{
+    // The snapshot writes a line break as a backslash and an "n".
+    const std::regex named(R"(^[0-9,]+ won\\n[0-9,]+ chips$)");
+    size_t read = 0;
+    for (const Snapshot& snapshot : snapshots)
+        for (const std::string& path : lines)
+            if (const std::string line = snapshot.Text(path); !line.empty())
+            {
+                ++read;
+                EXPECT_TRUE(std::regex_match(line, named)) << "frame " << snapshot.frame << ": " << path << " reads \"" << line << "\"";
+            }
+    EXPECT_GT(read, 0u) << "no win line read";
+}
+
 // The snapshots in the order the run took them.
 inline std::vector<const Snapshot*> InFrameOrder(const std::vector<Snapshot>& snapshots)
 {

@@ -1,5 +1,6 @@
 // Where a table's parts lie as its canvas lays them out: a rect transform's rectangle in world
-// space, and whether one rectangle lies inside another or clear of it.
+// space, where a text's glyphs lie and on how many lines, and whether one rectangle lies inside
+// another or clear of it.
 #pragma once
 
 #include "ScriptApi/Core/ScriptCollections.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tabletest
 {
@@ -59,6 +61,24 @@ inline Box DrawnBox(OrvexEngine::UI::Text* text)
         box.top = std::max(box.top, world.y);
     }
     return box;
+}
+
+// How a text lays out in its rect (wrapped, shrunk to fit, cut as the text says): its lines and
+// the characters laid out on them; a line cut off the rect, and its characters, are not among
+// them.
+struct DrawnLayout
+{
+    int32_t lines, characters;
+};
+
+inline DrawnLayout LaidOut(OrvexEngine::UI::Text* text)
+{
+    namespace api = OrvexEngine;
+    ScriptRef<api::Transform> transform = text->get_transform();
+    const api::Rect rect = static_cast<api::RectTransform*>(transform.Get())->get_rect();
+    ScriptRef<api::TextGenerator> generator = api::TextGenerator::New();
+    generator->Populate(text->get_text().Get(), text->GetGenerationSettings(api::Vector2(rect.m_Width, rect.m_Height)));
+    return DrawnLayout{ generator->get_lineCount(), generator->get_visibleCharacterCount() };
 }
 
 // A glyph's quad reaches a pixel or two past the line it is laid out on (its bearing, its
