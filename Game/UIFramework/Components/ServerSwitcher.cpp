@@ -192,7 +192,10 @@ ScriptCoroutine ServerSwitcher::Switch(std::string host, int32_t port, std::stri
     }
     if (!manager->IsLoggedIn())
     {
-        self->Fail(lit::kSwitchLoginFailedLine, lit::kSwitchLoginFailedMessage, true);
+        if (!manager->IsConnected())
+            self->Fail(lit::kSwitchConnectFailedLine, lit::kSwitchConnectFailedMessage, false); // lost between the two reads
+        else
+            self->Fail(lit::kSwitchLoginFailedLine, lit::kSwitchLoginFailedMessage, true);
         co_return;
     }
     if (manager->IsDebug())
@@ -225,7 +228,13 @@ ScriptCoroutine ServerSwitcher::Switch(std::string host, int32_t port, std::stri
         }
         if (!manager->IsLoggedIn())
         {
-            self->OnLoginFailed();
+            // The client's socket closes on a thread of its own, and the sign-in state asks the
+            // connection again: a connection that was up a moment ago and is gone now is a lost
+            // connection, not a refused sign-in.
+            if (!manager->IsConnected())
+                self->OnConnectFailed();
+            else
+                self->OnLoginFailed();
             co_return;
         }
         co_yield ScriptRef<ScriptObject>();

@@ -7,6 +7,7 @@
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/ConnectionManager.h"
+#include "Game/Network/Testing/FakeClient.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
@@ -19,8 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace serverswitchertests
 {
@@ -192,14 +191,15 @@ TEST(ServerSwitcher, ALossWhileWaitingShowsTheConnectionFailedMessageOnceAndStop
     ASSERT_TRUE(f.server);
     f.Request(42);
     ASSERT_TRUE(f.FramesUntil([&] { return f.switcher->pending; }));
-    // The reply never reaches the switcher: its handlers are out while the reply is drained.
+    // The reply never reaches the switcher: its handlers are out until the manager has drained
+    // the reply (however long a loaded server takes to send it).
     Game::ServerSwitcher::UnsubscribeHook(*f.switcher, *f.manager);
-    ASSERT_TRUE(f.FramesUntil([&] { return !f.Commands(lit::kSwitchCommand).empty(); }));
-    for (int i = 0; i < 20; ++i)
-    {
-        f.scope.Frame(0.002);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    bool replyDrained = false;
+    f.manager->ExtensionResponse.Add(Game::ExtensionResponseEvent::Make(&replyDrained, nullptr, [&](std::string command, Game::RoomRef, Game::ParametersRef, int64_t) {
+        replyDrained = replyDrained || command == lit::kSwitchCommand;
+    }));
+    ASSERT_TRUE(f.FramesUntil([&] { return replyDrained; }));
+    f.manager->ExtensionResponse.Remove(Game::ExtensionResponseEvent::Make(&replyDrained, nullptr, nullptr));
     Game::ServerSwitcher::SubscribeHook(*f.switcher, *f.manager);
     EXPECT_TRUE(f.switcher->pending);
     f.server->Suspend();
@@ -213,6 +213,54 @@ TEST(ServerSwitcher, ALossWhileWaitingShowsTheConnectionFailedMessageOnceAndStop
     EXPECT_FALSE(f.ui->IsLoadingShown());
     EXPECT_TRUE(SwitcherLoads().empty());
     EXPECT_FALSE(f.switcher->IsInvoking(ScriptStringNew("SendKeepAlive").Get()));
+}
+
+// A client whose socket closes between the switch routine's two reads: the connection reads
+// as up, then the sign-in state, which asks the connection again, finds it gone (the client's
+// socket closes on a thread of its own, so a loaded machine meets this order).
+struct ClosingBetweenReadsClient : gametest::FakeClient
+{
+    bool closeAtNextSignInRead = false;
+    bool IsLoggedIn() override
+    {
+        if (closeAtNextSignInRead)
+        {
+            closeAtNextSignInRead = false;
+            connected = false;
+            loggedIn = false;
+        }
+        return loggedIn;
+    }
+};
+
+TEST(ServerSwitcher, AConnectionGoneBetweenTheConnectedAndSignedInReadsShowsTheConnectionFailedMessage)
+{
+    SwitchFixture f;
+    ASSERT_TRUE(f.server);
+    auto client = std::make_unique<ClosingBetweenReadsClient>();
+    ClosingBetweenReadsClient* fake = client.get();
+    f.manager->client = std::move(client);
+    f.manager->SetConnectionKind(Game::kConnectionKindServerClient); // the same kind keeps the fake
+    fake->onCall = [fake](const std::string& op) {
+        if (op == "Connect")
+        {
+            fake->connected = true;
+            fake->token = std::string("token");
+        }
+        if (op == "LoginToZone")
+        {
+            fake->loggedIn = true;
+            fake->userName = "carol";
+        }
+    };
+    f.Request(42);
+    ASSERT_TRUE(f.FramesUntil([&] { return f.switcher->pending; }));
+    fake->closeAtNextSignInRead = true;
+    ASSERT_TRUE(f.FramesUntil([&] { return !f.ui->messages.empty(); }));
+    EXPECT_EQ(f.Shown(lit::kSwitchConnectFailedMessage), 1u);
+    EXPECT_EQ(f.ui->messages.size(), 1u);
+    EXPECT_FALSE(f.ui->IsLoadingShown());
+    EXPECT_TRUE(SwitcherLoads().empty());
 }
 
 TEST(ServerSwitcher, ASecondRequestRightAfterAFirstLeavesTheManagerNotBusy)
