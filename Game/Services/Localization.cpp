@@ -49,8 +49,8 @@ void LocalizationTable::OnLoaded()
 
 const LocalizationRow* LocalizationTable::Find(const std::string& key) const
 {
-    if (IndexNamed(KeyIndex()) == nullptr)
-        return nullptr;
+    // A key without a row gives none and logs nothing; a loaded table without its key index
+    // (one loaded with no rows) is a broken table, which the look-up reports.
     return FindFirst<std::string>(KeyIndex(), key).get();
 }
 

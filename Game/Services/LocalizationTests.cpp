@@ -1,6 +1,7 @@
 #include "Game/Services/Localization.h"
 
 #include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Testing/TextResources.h"
@@ -116,6 +117,17 @@ TEST(Localization, AKeyWithoutARowAnswersItsUnknownFormAndLogsNothing)
         EXPECT_EQ(Localization::Get(c.key), c.text);
         EXPECT_TRUE(log.Entries().empty()) << log.Entries().front().message;
     }
+}
+
+TEST(Localization, ALoadedTableWithoutItsKeyIndexSaysSoAtEachLookUp)
+{
+    LocalizationState state;
+    componenttest::ComponentScope scope; // the error line goes through the script side's log
+    LocalizationState::Load("\n"); // loaded, with no row
+    LogCapture log;
+    EXPECT_EQ(Localization::Get("hello"), std::string(L::kUnknownTextPrefix) + "hello");
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries().front().message, std::string(GameLiterals::UIFramework::kCollectionFindFirstUnknown) + LocalizationTable::KeyIndex());
 }
 
 TEST(Localization, ReloadedTableIsLookedUpInItsNewRows)

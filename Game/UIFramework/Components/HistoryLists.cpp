@@ -75,14 +75,6 @@ std::string FormattedHistoryField(const std::string& text)
     return *formatted;
 }
 
-std::string HistoryLower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 void PlayHistoryClick() { SoundController::GetInstance()->PlaySound(1, false, 0.0f); }
 
 // Runs a row's build; a record it cannot show ends the list there with one error line.
@@ -126,7 +118,7 @@ std::optional<std::string> WebHistoryView::TranslateCode(const std::optional<std
         return code;
     const std::string word = Localization::Get(lit::kHistoryCodeKeys[found->second]);
     if (found->second == 2)
-        return word.empty() ? word : GameUtility::CapitalizeFirst(HistoryLower(word));
+        return word.empty() ? word : GameUtility::CapitalizeFirst(LowerCaseRoot(word));
     return word;
 }
 

@@ -331,6 +331,22 @@ TEST(WebHistoryView, TranslateCodeGivesTheWordOfKnownCodesOnly)
         EXPECT_EQ(WebHistoryView::TranslateCode(c.code), c.word) << c.code.value_or("<none>");
 }
 
+TEST(WebHistoryView, TheDrawWordIsLowerCasedByFullCaseRulesBeforeItsFirstLetterIsRaised)
+{
+    auto table = std::make_shared<LocalizationTable>();
+    std::string row = "result_draw";
+    for (int language = 0; language < 8; ++language)
+        row += ",\xC3\x89GALIT\xC3\x89"; // "ÉGALITÉ"
+    table->LoadText(row + "\n");
+    Localization::CurrentTable = table;
+    struct Reset
+    {
+        ~Reset() { Localization::CurrentTable.reset(); }
+    } reset;
+    componenttest::ComponentScope scope;
+    EXPECT_EQ(WebHistoryView::TranslateCode(std::string("D")), std::optional<std::string>("\xC3\x89galit\xC3\xA9")); // "Égalité"
+}
+
 TEST(HistoryListView, RowsForRecordsAndTheTotalsLine)
 {
     HistoryFixture f;
