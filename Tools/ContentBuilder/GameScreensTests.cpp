@@ -1570,14 +1570,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
         std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdBetCountdown + "@CardRoom3+46", "--hold",
         std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdDealCards + "@CardRoom3+81" };
     // Each request's wait (the seat, a bet, a draw, the end of a turn) stands the Player's count
-    // still until the overlay has gone: the local server answers in real time while the frames
-    // advance a fixed time each, so only a wait that holds for the answer sees it on any machine.
-    const std::string overlayGone = std::string("!") + screens::kLoadingLabel;
-    // The wait stands in each of the four frames after the tap's, whichever of them the request goes in.
-    auto waitForAnswer = [&arguments, &overlayGone](int tapFrame) {
-        for (int after : { 1, 2, 3, 4 })
-            arguments.insert(arguments.end(), { "--hold", overlayGone + "@CardRoom3+" + std::to_string(tapFrame + after) });
-    };
+    // still until the overlay has gone.
+    auto waitForAnswer = [&arguments](int tapFrame) { screens::WaitForAnswer(arguments, "CardRoom3", tapFrame); };
     waitForAnswer(45);
     waitForAnswer(80);
     // Each round from its deal (frame d): the opening cards land (eight seats, 0.3 s apart), the
@@ -1723,31 +1717,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
                          { canvas + "ChatPanel/QuickChat", canvas + "ChatPanel/Send", canvas + "RoomInfo", canvas + "MinBet", canvas + "MaxBet" });
     screens::ExpectApart(shots, { canvas + "RoomInfo", canvas + "MinBet", canvas + "MaxBet" }, { canvas + "ChatPanel/QuickChat", canvas + "Table/Seat3/Player" });
     // A request's wait (the seat, a bet, a draw, the end of a turn) ends with its answer, which
-    // takes the overlay away: every wait for it ended with the overlay gone, none ran out of time,
-    // and outside those waits the overlay never stays over the room's table for two snapshots running.
-    const std::string waitLine = "Player: --hold '" + overlayGone + "' seen after ";
-    EXPECT_EQ(road.run.output.find("Player: --hold '" + overlayGone + "' not seen in"), std::string::npos)
-        << "an answer left the overlay over the room\n" << road.run.output;
-    std::vector<std::pair<long, long>> waits; // the frames held, first and last
-    for (size_t pos = road.run.output.find(waitLine); pos != std::string::npos; pos = road.run.output.find(waitLine, pos + 1))
-    {
-        long held = 0, goingOn = 0;
-        if (std::sscanf(road.run.output.c_str() + pos + waitLine.size(), "%ld frames held, going on at frame %ld", &held, &goingOn) == 2)
-        {
-            waits.emplace_back(goingOn - held, goingOn - 1);
-            // The overlay's own time-out (counted in the game's time, which the held frames
-            // advance) takes it away unanswered: a wait that long was not ended by its answer.
-            EXPECT_LT(double(held) * std::stod(screens::kFrameTime), double(GameLiterals::Services::kOverlayTimeoutSeconds))
-                << "frame " << goingOn << ": the overlay went with its own time-out, not with an answer";
-        }
-    }
-    auto inAWait = [&waits](long frame) {
-        return std::any_of(waits.begin(), waits.end(), [frame](const auto& w) { return frame >= w.first && frame <= w.second; });
-    };
-    for (size_t i = 1; i < shots.size(); ++i)
-        EXPECT_FALSE(!shots[i - 1].Text(screens::kLoadingLabel).empty() && !shots[i].Text(screens::kLoadingLabel).empty() &&
-                     !shots[i].Text(canvas + "Table/Round").empty() && !inAWait(shots[i].frame))
-            << "frame " << shots[i].frame << ": the loading overlay stayed over the room";
+    // takes the overlay away; outside those waits it never stays over the room's table.
+    screens::ExpectOverlayGoesWithAnswers(shots, road.run.output, canvas + "Table/Round");
     EXPECT_GE(screens::ExpectBannerLinesDrawn(shots, "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
                                               screens::ColourBytes(Game::Kit::kGold.r, Game::Kit::kGold.g, Game::Kit::kGold.b)),
               2u);
