@@ -2345,8 +2345,8 @@ bool PaperIn(const imagecheck::Image& shot, const std::array<float, 4>& box) { r
 // The road into the fifth room: card room 5's row leads into the room's scene, where a tap on free
 // seat 3 opens the buy-in panel (panel 8, laid out in the scene) over the table, and its confirm
 // sends the seat command with the lower limit the room's row gives (ten times its limit); the
-// served deal shows the player's three faces on the seat's first three card slots, the panel gone;
-// the room's balance shows the account's.
+// served deal (the count stands until the player's turn that follows it) shows the player's three
+// faces on the seat's first three card slots, the panel gone; the room's balance shows the account's.
 TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanelSeatsThePlayer)
 {
     namespace screens = gamescreenstests;
@@ -2359,7 +2359,8 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
         room, 250, { "@Room5+5", "@Room5+10", "@Room5+60" },
         { screens::TapAt(seat[0], seat[1], "@Room5+6"), screens::TapAt(Game::kRoom5BuyInConfirm[0], Game::kRoom5BuyInConfirm[1], "@Room5+12") },
         // The buy-in panel's limits, then the seat.
-        { "Maximum@Room5+7", std::string("ANN") + GameLiterals::FifthRoom::kSeatTakenLog + "@Room5+13" },
+        { "Maximum@Room5+7", std::string("ANN") + GameLiterals::FifthRoom::kSeatTakenLog + "@Room5+13",
+          std::string(GameLiterals::FifthRoom::kPreActionLog) + "@Room5+59" },
         { "--snapshot-every", "50", folder });
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)
