@@ -1032,10 +1032,12 @@ namespace gamescreenstests
 // The first table's hand, after the seat: the first action button (the check the turn offers) is
 // tapped once the turn is on; the server's showdown comes half a second later in real time, which
 // the frames (a few milliseconds each) pass well before the last shot. The hand's shot waits for
-// the deal: the dealer's cards fly to the seats before the player's own turn up.
+// the deal: the dealer's cards fly to the seats before the player's own turn up. The table before
+// the showdown is shot in the check's own frame, before the check goes out: no count of frames
+// after it comes before a showdown half a second away in real time on a loaded machine.
 constexpr const char* kTableScreenHandOn = "@TableScreen+50";
 constexpr const char* kTableScreenActionMoment = "@TableScreen+54";
-constexpr const char* kTableScreenActed = "@TableScreen+70";
+constexpr const char* kTableScreenBeforeShowdown = kTableScreenActionMoment;
 constexpr const char* kTableScreenShowdown = "@TableScreen+400";
 // The acting seat is drawn this much larger about its centre.
 constexpr float kActingScale = 1.3f;
@@ -1094,7 +1096,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     const std::string folder = screens::OutputFolder() + "/first-table-hand-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
     const screens::RoadRun road = screens::RunRoad(
-        screens::RoadContent(), 520, { screens::kTableScreenShown, screens::kTableScreenHandOn, screens::kTableScreenActed, screens::kTableScreenShowdown },
+        screens::RoadContent(), 520, { screens::kTableScreenShown, screens::kTableScreenHandOn, screens::kTableScreenBeforeShowdown, screens::kTableScreenShowdown },
         { "--snapshot-every", "20", folder, "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
           screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
@@ -1119,7 +1121,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
 
     const imagecheck::Image& before = road.shots[0];
     const imagecheck::Image& dealt = road.shots[1];
-    const imagecheck::Image& acted = road.shots[2];
+    const imagecheck::Image& beforeShowdown = road.shots[2];
     const imagecheck::Image& paid = road.shots[3];
     // The hole cards (ace and king of the second suit) above seat 4's plate, the seat drawn larger
     // for its turn: the second card's paper right of its court frame, and the suit's colour in the
@@ -1151,15 +1153,15 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
         SCOPED_TRACE(number);
         const float x = Game::kTableScreenSeatPositions[number - 1][0] * 0.65f, y = Game::kTableScreenSeatPositions[number - 1][1] * 0.65f;
         EXPECT_GT(screens::RegionChange(dealt, before, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "no ante chips";
-        EXPECT_LT(screens::RegionChange(acted, dealt, x, y, 10.0f, 10.0f, 0, 0), 4.0) << "the ante left before the showdown";
+        EXPECT_LT(screens::RegionChange(beforeShowdown, dealt, x, y, 10.0f, 10.0f, 0, 0), 4.0) << "the ante left before the showdown";
         if (y < 0.0f)
         {
-            EXPECT_GT(screens::RegionChange(paid, acted, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "the ante is still on the felt";
+            EXPECT_GT(screens::RegionChange(paid, beforeShowdown, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "the ante is still on the felt";
         }
     }
     // The pot went to the winner: the chips label (right of the avatar, under the name) has
     // counted from the buy-in up to the buy-in and the pot.
-    EXPECT_GT(screens::RegionChange(paid, acted, seat[0] + 7.0f, seat[1] - 9.0f, 26.0f, 14.0f, 0, 0), 3.0) << "the winner's chips did not change";
+    EXPECT_GT(screens::RegionChange(paid, beforeShowdown, seat[0] + 7.0f, seat[1] - 9.0f, 26.0f, 14.0f, 0, 0), 3.0) << "the winner's chips did not change";
 
     // Every seat's cards stay under the top bar's labels (title, hand number, balance), the top
     // seats' shown cards at the showdown too.
