@@ -154,6 +154,9 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
                                            "--tap", screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerFirstCardRoom, webOptions, "@Lobby+22"),
                                            "--hold", std::string(t::R1::kRoundCaption) + "1" + at(5), "--tap", tap(seat, 6), "--hold",
                                            std::string("ANN") + t::R1::kSeatLogFirst + at(7) };
+    // After each request (the seat, the bet, a hit, a stand or a double) the count stands until
+    // its answer has taken the overlay away.
+    screens::WaitForAnswer(arguments, "Room1", 6);
     constexpr int kFirst = 10, kRoundFrames = 100;
     for (int round = 0; round < t::kRounds; ++round)
     {
@@ -161,16 +164,23 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
         if (round > 0)
             arguments.insert(arguments.end(), { "--hold", t::kRoundText + std::to_string(round + 1) + at(f) });
         arguments.insert(arguments.end(), { "--tap", tap(t::kChip, f + 5), "--tap", tap(t::kConfirm, f + 9) });
+        screens::WaitForAnswer(arguments, "Room1", f + 9);
         if (planned[size_t(round)].turn)
         {
             arguments.insert(arguments.end(), { "--hold", "Hit" + at(f + 11) });
             const t::Play play = t::PlayOf(round);
             if (play == t::Play::HitThenStand)
+            {
                 arguments.insert(arguments.end(), { "--tap-if", barTap(t::kHit, f + 44) });
+                screens::WaitForAnswer(arguments, "Room1", f + 44);
+            }
             // No stand after a hit that ended the hand: the turn went on, and a stand then would be
             // refused.
             if (play == t::Play::Double || planned[size_t(round)].stands)
+            {
                 arguments.insert(arguments.end(), { "--tap-if", barTap(play == t::Play::Double ? t::kDouble : t::kStand, f + 50) });
+                screens::WaitForAnswer(arguments, "Room1", f + 50);
+            }
         }
         arguments.insert(arguments.end(), { "--hold", t::kDealerValue + std::to_string(planned[size_t(round)].dealerFinal) + at(f + 60) });
     }
@@ -191,6 +201,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     ASSERT_EQ(road.shots.size(), 3u) << "room 1's scene was not reached\n" << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    screens::ExpectOverlayWaitsEndedByAnswers(road.run.output);
 
     // The sit at server seat 3 with the room's buy-in, and the five bets by the bet panel.
     const auto sits = gameserver::CommandRecords(records, t::RK::kNames[t::RK::kSitDown]);

@@ -88,21 +88,31 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
                                            screens::Kind4RowTap(room.name, server.LegacyPort(), "@Lobby+20"), "--hold",
                                            std::string(room.name) + screens::kLobbyRowsHold, "--tap", tap(seat, 6), "--hold",
                                            std::string("ANN") + R1::kSeatLogFirst + at(7) };
+    screens::WaitForAnswer(arguments, "Room1", 6);
     // Each round from frame f: its round line shows and the panel opens, the chip and the confirm
     // bet, the action bar shows with the deal (its "Hit"), the opening cards land (eight 0.3 s
     // apart), the player hits (rounds 2 and 4) and stands, the round plays out and shows its
-    // result, and stand opens the next round.
+    // result, and stand opens the next round. After each request (the bet, a hit, a stand) the
+    // count stands until its answer has taken the overlay away.
     constexpr int kRounds = 5, kFirst = 10, kRoundFrames = 100, kDoubledRound = 2;
     for (int round = 0; round < kRounds; ++round)
     {
         const int f = kFirst + round * kRoundFrames;
         arguments.insert(arguments.end(), { "--hold", std::string(R1::kRoundCaption) + std::to_string(round + 1) + at(f), "--tap", tap(t::kChip, f + 5),
                                             "--tap", tap(t::kConfirm, f + 9), "--hold", "Hit" + at(f + 11) });
+        screens::WaitForAnswer(arguments, "Room1", f + 9);
         if (round % 2 == 1)
+        {
             arguments.insert(arguments.end(), { "--tap", tap(t::kHit, f + 44) });
+            screens::WaitForAnswer(arguments, "Room1", f + 44);
+        }
         arguments.insert(arguments.end(), { "--tap", tap(round == kDoubledRound ? t::kDouble : t::kStand, f + 50) });
+        screens::WaitForAnswer(arguments, "Room1", f + 50);
         if (round + 1 < kRounds)
+        {
             arguments.insert(arguments.end(), { "--tap", tap(t::kStand, f + 96) });
+            screens::WaitForAnswer(arguments, "Room1", f + 96);
+        }
     }
     const int end = kFirst + kRounds * kRoundFrames;
     const std::string snapshots = screens::OutputFolder() + "/room1-road-" + std::to_string(::getpid());
@@ -120,6 +130,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     ASSERT_EQ(road.shots.size(), 4u) << "room 1 was not reached\n" << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    screens::ExpectOverlayWaitsEndedByAnswers(road.run.output);
 
     // The seat and the five bets reached the server with the player's name, seat and amount.
     const auto sits = gameserver::CommandRecords(records, R1::Requests::kSitDown);

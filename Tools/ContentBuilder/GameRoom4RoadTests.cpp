@@ -59,9 +59,10 @@ std::string Tap(float x, float y, int frame) { return gamescreenstests::TapAt(x,
 } // namespace gameroom4roadtests
 
 // Each round from its start (frame b, held until the round's number shows): the bet's taps from
-// b + 3 to b + 7; the count then holds until the show-hand button shows (the deal has landed) and
-// taps it at b + 10; the first round's result is shot once its hands are all shown (the room's
-// capture line) and before the table's next round, three seconds later, clears it.
+// b + 3 to b + 7, the count standing after the seat's and each bet entry's request until its
+// answer has taken the overlay away; the count then holds until the show-hand button shows (the
+// deal has landed) and taps it at b + 10; the first round's result is shot once its hands are all
+// shown (the room's capture line) and before the table's next round, three seconds later, clears it.
 TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBetThroughItsControls)
 {
     namespace screens = gamescreenstests;
@@ -81,6 +82,7 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
                                            std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
                                            screens::Kind4RowTap(room, server.LegacyPort(), "@Lobby+20"), "--hold", std::string(room) + screens::kLobbyRowsHold,
                                            "--tap", R::Tap(seat[0], seat[1], 6), "--hold", std::string(R::kPlayer) + R4::kSeatLog + R::At(7) };
+    screens::WaitForAnswer(arguments, Game::kRoom4SceneName, 6);
     constexpr int kFirst = 10, kRoundFrames = 20;
     const float toggle2 = R::ToggleBoxX(2), toggle3 = R::ToggleBoxX(3);
     for (int round = 0; round < R::kRounds; ++round)
@@ -91,6 +93,7 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
         {
         case 0: // the entry's chips, 100 and 500, and its confirm
             arguments.insert(arguments.end(), { "--tap", R::Tap(R::kChip100, b + 3), "--tap", R::Tap(R::kChip500, b + 4), "--tap", R::Tap(R::kConfirm, b + 6) });
+            screens::WaitForAnswer(arguments, Game::kRoom4SceneName, b + 6);
             break;
         case 1: // the entry closed, option 2 on and the bar's bet
         case 4: // the same with option 3
@@ -102,6 +105,7 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
             break;
         default: // the entry's repeat of the last bet
             arguments.insert(arguments.end(), { "--tap", R::Tap(R::kRepeat, b + 3) });
+            screens::WaitForAnswer(arguments, Game::kRoom4SceneName, b + 3);
         }
         arguments.insert(arguments.end(), { "--hold", std::string("Show hand") + R::At(b + 9), "--tap", R::Tap(R::kShowHand, b + 10) });
         if (round == 0)
@@ -124,6 +128,7 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     ASSERT_EQ(road.shots.size(), 2u) << "room 4 was not reached\n" << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    screens::ExpectOverlayWaitsEndedByAnswers(road.run.output);
 
     // The seat, the bets and the shows reached the table from the player's seat.
     const auto sits = gameserver::CommandRecords(records, R4::kRoomActSitDown);

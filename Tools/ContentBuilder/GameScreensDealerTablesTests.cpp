@@ -354,8 +354,12 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
                                        "--tap", screens::TapAt(seat[0], seat[1], "@ThreeCardScreen+15"), "--hold",
                                        std::string(screens::kBuyInDialogShown) + "@ThreeCardScreen+24", "--tap",
                                        screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@ThreeCardScreen+25") };
-    // The first hand's turns, its result held for and shot, then the rest of the road.
-    const int resultAt = screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, { d::ThreeCardCall() }, 40, d::kThreeCardResultTurns);
+    // The first hand's turns, its result held for and shot, then the rest of the road. The result
+    // is held for right after the last turn's tap, as the second table's is: held at the end of the
+    // turn's frames, a result that came before them (the bot's delays pass in fewer frames on a
+    // slow machine) was shot later in its showing than the reference.
+    const int resultAt =
+        screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, { d::ThreeCardCall() }, 40, d::kThreeCardResultTurns) - d::ThreeCardCall().frames + 3;
     extra.insert(extra.end(), { "--hold", std::string(d::kThreeCardResultShown) + "@ThreeCardScreen+" + std::to_string(resultAt) });
     const int shotAt = resultAt + d::kThreeCardShotAfter;
     screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, d::ThreeCardPlays(), shotAt + 2, 200);

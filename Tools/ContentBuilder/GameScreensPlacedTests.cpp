@@ -534,3 +534,57 @@ TEST(RoadLayoutCheck, AHeaderBalanceTheLedgerNeverHeldOrLeftBehindIsAFault)
     EXPECT_EQ(road::HeaderBalanceFaults(shots({ "10,000", "10,000" }), buyIn, path, true).size(), 1u) << "a table's line stays on it";
     EXPECT_TRUE(road::HeaderBalanceFaults(shots({ "10,000", "0", "0" }), buyIn, path, true).empty()) << "a table's line follows the buy-in";
 }
+
+// The overlay checks over a road's output: each wait the Player reports for the overlay to go
+// spans the frames it held; a wait that ran out of real time, or held the overlay's own time-out
+// in game time, is a fault; outside the waits the overlay over the room in two snapshots running
+// is a fault, and a snapshot of the overlay without the room is not judged.
+TEST(RoadLayoutCheck, AnOverlayLeftOverTheRoomOrGoneWithItsTimeOutIsAFault)
+{
+    namespace road = gamescreenstests;
+    const std::string hold = "Player: --hold '" + road::OverlayGoneText() + "'";
+    const std::string heldFive = hold + " seen after 5 frames held, going on at frame 45\n";
+    const long timeOut = long(GameLiterals::Services::kOverlayTimeoutSeconds / std::stof(road::kFrameTime));
+    const std::string heldTimeOut = hold + " seen after " + std::to_string(timeOut) + " frames held, going on at frame 300\n";
+    auto shot = [](long frame, bool overlay, bool room) {
+        road::Snapshot s;
+        s.frame = frame;
+        if (overlay)
+            s.texts[road::kLoadingLabel] = "Loading";
+        if (room)
+            s.texts["/Room/Round"] = "Round 1";
+        return s;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string output;
+        std::vector<road::Snapshot> shots;
+        size_t waitFaults;
+        size_t stayFaults;
+    };
+    const Case cases[] = {
+        { "no wait, no overlay", "", { shot(30, false, true), shot(40, false, true) }, 0, 0 },
+        { "the overlay in one snapshot", "", { shot(30, true, true), shot(40, false, true) }, 0, 0 },
+        { "the overlay in two snapshots", "", { shot(30, true, true), shot(40, true, true) }, 0, 1 },
+        { "the overlay in two snapshots, the second in a wait", heldFive, { shot(30, true, true), shot(40, true, true) }, 0, 0 },
+        { "the overlay in two snapshots, out of order", "", { shot(40, true, true), shot(20, false, true), shot(30, true, true) }, 0, 1 },
+        { "the overlay before the room", "", { shot(30, true, false), shot(40, true, false) }, 0, 0 },
+        { "a wait that ran out of time", hold + " not seen in 60 s of real time (900 frames held); going on\n", {}, 1, 0 },
+        { "a wait as long as the time-out", heldTimeOut, {}, 1, 0 },
+        { "a wait just short of the time-out", hold + " seen after " + std::to_string(timeOut - 1) + " frames held, going on at frame 300\n", {}, 0, 0 },
+        { "another hold's line", "Player: --hold 'Round 2' seen after 900 frames held, going on at frame 300\n", {}, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(road::OverlayWaitFaults(c.output).size(), c.waitFaults);
+        EXPECT_EQ(road::OverlayStayFaults(c.shots, road::OverlayWaits(c.output), "/Room/Round").size(), c.stayFaults);
+    }
+    const std::vector<road::OverlayWait> waits = road::OverlayWaits(heldFive + heldTimeOut);
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(waits[0].first, 40);
+    EXPECT_EQ(waits[0].last, 44);
+    EXPECT_EQ(waits[0].held, 5);
+    EXPECT_EQ(waits[1].last, 299);
+}

@@ -1032,10 +1032,12 @@ namespace gamescreenstests
 // The first table's hand, after the seat: the first action button (the check the turn offers) is
 // tapped once the turn is on; the server's showdown comes half a second later in real time, which
 // the frames (a few milliseconds each) pass well before the last shot. The hand's shot waits for
-// the deal: the dealer's cards fly to the seats before the player's own turn up.
+// the deal: the dealer's cards fly to the seats before the player's own turn up. The table before
+// the showdown is shot in the check's own frame, before the check goes out: no count of frames
+// after it comes before a showdown half a second away in real time on a loaded machine.
 constexpr const char* kTableScreenHandOn = "@TableScreen+50";
 constexpr const char* kTableScreenActionMoment = "@TableScreen+54";
-constexpr const char* kTableScreenActed = "@TableScreen+70";
+constexpr const char* kTableScreenBeforeShowdown = kTableScreenActionMoment;
 constexpr const char* kTableScreenShowdown = "@TableScreen+400";
 // The acting seat is drawn this much larger about its centre.
 constexpr float kActingScale = 1.3f;
@@ -1094,7 +1096,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     const std::string folder = screens::OutputFolder() + "/first-table-hand-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
     const screens::RoadRun road = screens::RunRoad(
-        screens::RoadContent(), 520, { screens::kTableScreenShown, screens::kTableScreenHandOn, screens::kTableScreenActed, screens::kTableScreenShowdown },
+        screens::RoadContent(), 520, { screens::kTableScreenShown, screens::kTableScreenHandOn, screens::kTableScreenBeforeShowdown, screens::kTableScreenShowdown },
         { "--snapshot-every", "20", folder, "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
           screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
@@ -1119,7 +1121,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
 
     const imagecheck::Image& before = road.shots[0];
     const imagecheck::Image& dealt = road.shots[1];
-    const imagecheck::Image& acted = road.shots[2];
+    const imagecheck::Image& beforeShowdown = road.shots[2];
     const imagecheck::Image& paid = road.shots[3];
     // The hole cards (ace and king of the second suit) above seat 4's plate, the seat drawn larger
     // for its turn: the second card's paper right of its court frame, and the suit's colour in the
@@ -1151,15 +1153,15 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
         SCOPED_TRACE(number);
         const float x = Game::kTableScreenSeatPositions[number - 1][0] * 0.65f, y = Game::kTableScreenSeatPositions[number - 1][1] * 0.65f;
         EXPECT_GT(screens::RegionChange(dealt, before, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "no ante chips";
-        EXPECT_LT(screens::RegionChange(acted, dealt, x, y, 10.0f, 10.0f, 0, 0), 4.0) << "the ante left before the showdown";
+        EXPECT_LT(screens::RegionChange(beforeShowdown, dealt, x, y, 10.0f, 10.0f, 0, 0), 4.0) << "the ante left before the showdown";
         if (y < 0.0f)
         {
-            EXPECT_GT(screens::RegionChange(paid, acted, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "the ante is still on the felt";
+            EXPECT_GT(screens::RegionChange(paid, beforeShowdown, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "the ante is still on the felt";
         }
     }
     // The pot went to the winner: the chips label (right of the avatar, under the name) has
     // counted from the buy-in up to the buy-in and the pot.
-    EXPECT_GT(screens::RegionChange(paid, acted, seat[0] + 7.0f, seat[1] - 9.0f, 26.0f, 14.0f, 0, 0), 3.0) << "the winner's chips did not change";
+    EXPECT_GT(screens::RegionChange(paid, beforeShowdown, seat[0] + 7.0f, seat[1] - 9.0f, 26.0f, 14.0f, 0, 0), 3.0) << "the winner's chips did not change";
 
     // Every seat's cards stay under the top bar's labels (title, hand number, balance), the top
     // seats' shown cards at the showdown too.
@@ -1575,14 +1577,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
         std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdBetCountdown + "@CardRoom3+46", "--hold",
         std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdDealCards + "@CardRoom3+81" };
     // Each request's wait (the seat, a bet, a draw, the end of a turn) stands the Player's count
-    // still until the overlay has gone: the local server answers in real time while the frames
-    // advance a fixed time each, so only a wait that holds for the answer sees it on any machine.
-    const std::string overlayGone = std::string("!") + screens::kLoadingLabel;
-    // The wait stands in each of the four frames after the tap's, whichever of them the request goes in.
-    auto waitForAnswer = [&arguments, &overlayGone](int tapFrame) {
-        for (int after : { 1, 2, 3, 4 })
-            arguments.insert(arguments.end(), { "--hold", overlayGone + "@CardRoom3+" + std::to_string(tapFrame + after) });
-    };
+    // still until the overlay has gone.
+    auto waitForAnswer = [&arguments](int tapFrame) { screens::WaitForAnswer(arguments, "CardRoom3", tapFrame); };
     waitForAnswer(45);
     waitForAnswer(80);
     // Each round from its deal (frame d): the opening cards land (eight seats, 0.3 s apart), the
@@ -1728,31 +1724,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
                          { canvas + "ChatPanel/QuickChat", canvas + "ChatPanel/Send", canvas + "RoomInfo", canvas + "MinBet", canvas + "MaxBet" });
     screens::ExpectApart(shots, { canvas + "RoomInfo", canvas + "MinBet", canvas + "MaxBet" }, { canvas + "ChatPanel/QuickChat", canvas + "Table/Seat3/Player" });
     // A request's wait (the seat, a bet, a draw, the end of a turn) ends with its answer, which
-    // takes the overlay away: every wait for it ended with the overlay gone, none ran out of time,
-    // and outside those waits the overlay never stays over the room's table for two snapshots running.
-    const std::string waitLine = "Player: --hold '" + overlayGone + "' seen after ";
-    EXPECT_EQ(road.run.output.find("Player: --hold '" + overlayGone + "' not seen in"), std::string::npos)
-        << "an answer left the overlay over the room\n" << road.run.output;
-    std::vector<std::pair<long, long>> waits; // the frames held, first and last
-    for (size_t pos = road.run.output.find(waitLine); pos != std::string::npos; pos = road.run.output.find(waitLine, pos + 1))
-    {
-        long held = 0, goingOn = 0;
-        if (std::sscanf(road.run.output.c_str() + pos + waitLine.size(), "%ld frames held, going on at frame %ld", &held, &goingOn) == 2)
-        {
-            waits.emplace_back(goingOn - held, goingOn - 1);
-            // The overlay's own time-out (counted in the game's time, which the held frames
-            // advance) takes it away unanswered: a wait that long was not ended by its answer.
-            EXPECT_LT(double(held) * std::stod(screens::kFrameTime), double(GameLiterals::Services::kOverlayTimeoutSeconds))
-                << "frame " << goingOn << ": the overlay went with its own time-out, not with an answer";
-        }
-    }
-    auto inAWait = [&waits](long frame) {
-        return std::any_of(waits.begin(), waits.end(), [frame](const auto& w) { return frame >= w.first && frame <= w.second; });
-    };
-    for (size_t i = 1; i < shots.size(); ++i)
-        EXPECT_FALSE(!shots[i - 1].Text(screens::kLoadingLabel).empty() && !shots[i].Text(screens::kLoadingLabel).empty() &&
-                     !shots[i].Text(canvas + "Table/Round").empty() && !inAWait(shots[i].frame))
-            << "frame " << shots[i].frame << ": the loading overlay stayed over the room";
+    // takes the overlay away; outside those waits it never stays over the room's table.
+    screens::ExpectOverlayGoesWithAnswers(shots, road.run.output, canvas + "Table/Round");
     EXPECT_GE(screens::ExpectBannerLinesDrawn(shots, "/Winner/" + std::string(Game::Room3Literals::kWinnerTextChild),
                                               screens::ColourBytes(Game::Kit::kGold.r, Game::Kit::kGold.g, Game::Kit::kGold.b)),
               2u);
@@ -2379,8 +2352,8 @@ bool PaperIn(const imagecheck::Image& shot, const std::array<float, 4>& box) { r
 // The road into the fifth room: card room 5's row leads into the room's scene, where a tap on free
 // seat 3 opens the buy-in panel (panel 8, laid out in the scene) over the table, and its confirm
 // sends the seat command with the lower limit the room's row gives (ten times its limit); the
-// served deal shows the player's three faces on the seat's first three card slots, the panel gone;
-// the room's balance shows the account's.
+// served deal (the count stands until the player's turn that follows it) shows the player's three
+// faces on the seat's first three card slots, the panel gone; the room's balance shows the account's.
 TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanelSeatsThePlayer)
 {
     namespace screens = gamescreenstests;
@@ -2393,7 +2366,8 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
         room, 250, { "@Room5+5", "@Room5+10", "@Room5+60" },
         { screens::TapAt(seat[0], seat[1], "@Room5+6"), screens::TapAt(Game::kRoom5BuyInConfirm[0], Game::kRoom5BuyInConfirm[1], "@Room5+12") },
         // The buy-in panel's limits, then the seat.
-        { "Maximum@Room5+7", std::string("ANN") + GameLiterals::FifthRoom::kSeatTakenLog + "@Room5+13" },
+        { "Maximum@Room5+7", std::string("ANN") + GameLiterals::FifthRoom::kSeatTakenLog + "@Room5+13",
+          std::string(GameLiterals::FifthRoom::kPreActionLog) + "@Room5+59" },
         { "--snapshot-every", "50", folder });
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)

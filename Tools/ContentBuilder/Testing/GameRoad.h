@@ -5,6 +5,7 @@
 // hands the player played there.
 #pragma once
 
+#include "Game/Literals/ServicesLiterals.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
@@ -1153,6 +1154,91 @@ inline void ExpectHeaderFollowsLedger(const std::vector<Snapshot>& snapshots, co
                                       const std::string& amountPath = "/Interface/Balance/Amount", bool leavesTheFirst = false)
 {
     for (const std::string& fault : HeaderBalanceFaults(snapshots, ledger, amountPath, leavesTheFirst))
+        ADD_FAILURE() << fault;
+}
+
+// ---- A request's answer in a room ----
+// A tap that sends a request shows the loading overlay until the answer comes, and the local
+// server answers in real time while the Player's frames advance a fixed time each: on a busy
+// machine an answer can take more frames than any fixed count allows. A road waits for it
+// instead: the count stands still until the overlay has gone.
+
+// A hold's text released once the loading overlay no longer shows.
+inline std::string OverlayGoneText() { return std::string("!") + kLoadingLabel; }
+
+// The holds that wait out the answer to a request tapped at the scene's frame tapFrame: the count
+// stands in each of the four frames after the tap's until the overlay has gone, whichever of them
+// the request goes in.
+inline void WaitForAnswer(std::vector<std::string>& arguments, const std::string& scene, int tapFrame)
+{
+    for (int after : { 1, 2, 3, 4 })
+        arguments.insert(arguments.end(), { "--hold", OverlayGoneText() + "@" + scene + "+" + std::to_string(tapFrame + after) });
+}
+
+// One wait of the Player's for the overlay to go, from its hold line: the frames held (the first
+// and the last, as the run counts them) and how many.
+struct OverlayWait
+{
+    long first = 0, last = 0, held = 0;
+};
+
+// The waits for the overlay to go that the Player's output reports.
+inline std::vector<OverlayWait> OverlayWaits(const std::string& output)
+{
+    const std::string seen = "Player: --hold '" + OverlayGoneText() + "' seen after ";
+    std::vector<OverlayWait> waits;
+    for (size_t pos = output.find(seen); pos != std::string::npos; pos = output.find(seen, pos + 1))
+    {
+        long held = 0, goingOn = 0;
+        if (std::sscanf(output.c_str() + pos + seen.size(), "%ld frames held, going on at frame %ld", &held, &goingOn) == 2)
+            waits.push_back({ goingOn - held, goingOn - 1, held });
+    }
+    return waits;
+}
+
+// What the Player's output shows of a wait for the overlay not ended by an answer: one that ran
+// out of real time with the overlay still up, or one that lasted the overlay's own time-out
+// (counted in the game's time, which held frames advance), which took the overlay away unanswered.
+inline std::vector<std::string> OverlayWaitFaults(const std::string& output)
+{
+    std::vector<std::string> faults;
+    if (output.find("Player: --hold '" + OverlayGoneText() + "' not seen in") != std::string::npos)
+        faults.push_back("an answer left the overlay over the room");
+    for (const OverlayWait& wait : OverlayWaits(output))
+        if (double(wait.held) * std::stod(kFrameTime) >= double(GameLiterals::Services::kOverlayTimeoutSeconds))
+            faults.push_back("frame " + std::to_string(wait.last + 1) + ": the overlay went with its own time-out, not with an answer");
+    return faults;
+}
+
+// No fault of OverlayWaitFaults; the waits.
+inline std::vector<OverlayWait> ExpectOverlayWaitsEndedByAnswers(const std::string& output)
+{
+    for (const std::string& fault : OverlayWaitFaults(output))
+        ADD_FAILURE() << fault << "\n" << output;
+    return OverlayWaits(output);
+}
+
+// The snapshots, in frame order, in which the overlay stays over the room (roomShown, an object
+// path whose text shows while the room is up) for a second snapshot running outside every wait.
+inline std::vector<std::string> OverlayStayFaults(const std::vector<Snapshot>& snapshots, const std::vector<OverlayWait>& waits, const std::string& roomShown)
+{
+    auto inAWait = [&waits](long frame) {
+        return std::any_of(waits.begin(), waits.end(), [frame](const OverlayWait& w) { return frame >= w.first && frame <= w.last; });
+    };
+    std::vector<std::string> faults;
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
+    for (size_t i = 1; i < ordered.size(); ++i)
+        if (!ordered[i - 1]->Text(kLoadingLabel).empty() && !ordered[i]->Text(kLoadingLabel).empty() && !ordered[i]->Text(roomShown).empty() &&
+            !inAWait(ordered[i]->frame))
+            faults.push_back("frame " + std::to_string(ordered[i]->frame) + ": the loading overlay stayed over the room");
+    return faults;
+}
+
+// The overlay goes with each answer: the waits for it ended with answers
+// (ExpectOverlayWaitsEndedByAnswers), and outside them it never stays over the room.
+inline void ExpectOverlayGoesWithAnswers(const std::vector<Snapshot>& snapshots, const std::string& output, const std::string& roomShown)
+{
+    for (const std::string& fault : OverlayStayFaults(snapshots, ExpectOverlayWaitsEndedByAnswers(output), roomShown))
         ADD_FAILURE() << fault;
 }
 
