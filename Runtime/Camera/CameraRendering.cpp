@@ -819,7 +819,10 @@ void Camera::ClearNoSkybox(bool colorOnly)
         clearRect.x = clearRect.y = 0.0f;
     device.SetScissorRect(RoundRectToRectInt(clearRect));
     const float rgba[4] = { color.r, color.g, color.b, color.a };
+    GfxDeviceStats& stats = device.GetFrameStats();
+    stats.BeginClearTiming();
     device.Clear(flags, rgba, 1.0f, 0);
+    stats.EndClearTiming();
     device.DisableScissor();
     if (!colorOnly)
         DrawEyeOcclusionMesh();

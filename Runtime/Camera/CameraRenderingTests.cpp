@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
@@ -1284,6 +1285,62 @@ TEST(CameraRendering, TheClearStartsAtTheCornerWithAVRDevice)
         ASSERT_EQ(device.scissors.size(), 1u);
         const RectInt& got = device.scissors[0];
         EXPECT_TRUE(got == c.expected) << got.x << "," << got.y << " " << got.width << "x" << got.height;
+    }
+}
+
+namespace camerarendering_tests
+{
+// The statistics' clock, moved on by the device's clears alone.
+int64_t s_StatsNow = 0;
+int64_t StatsNow() { return s_StatsNow; }
+struct ScopedStatsClock
+{
+    ScopedStatsClock()
+    {
+        s_StatsNow = 1000;
+        SetGfxStatsClock(&StatsNow);
+    }
+    ~ScopedStatsClock() { SetGfxStatsClock(nullptr); }
+};
+// A clear that takes 750 ticks, and what follows it none.
+struct SlowClearDevice : renderlooptest::RenderLoopDevice
+{
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        renderlooptest::RenderLoopDevice::Clear(flags, color, depth, stencil);
+        s_StatsNow += 750;
+    }
+};
+} // namespace camerarendering_tests
+
+// Each clear the camera makes is a timed span of the device's statistics: its ticks are added to
+// the frame's clear time; a camera that clears nothing adds nothing.
+TEST(CameraRendering, TheClearsDurationIsAddedToTheDevicesStatistics)
+{
+    struct Case
+    {
+        uint32_t clearFlags;
+        bool colorOnly;
+        int clears;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        { kCameraClearSolidColor, false, 1, 750 },
+        { kCameraClearSolidColor, false, 2, 1500 },
+        { kCameraClearDepth, true, 1, 0 },
+        { kCameraClearNothing, false, 1, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.clearFlags << " x" << c.clears);
+        ScopedStatsClock clock;
+        SlowClearDevice device;
+        renderlooptest::Scene scene;
+        scene.camera->SetClearFlags(c.clearFlags);
+        for (int i = 0; i < c.clears; ++i)
+            scene.camera->ClearNoSkybox(c.colorOnly);
+        EXPECT_EQ(device.GetFrameStats().m_Counters.clearTime, c.expected);
+        EXPECT_EQ(device.GetFrameStats().m_RenderTime, 0.0f) << "the frame's render time holds its clears already";
     }
 }
 
