@@ -18,6 +18,9 @@
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Images/Image.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -1045,6 +1048,36 @@ TEST_F(CameraRenderingGLES, AShaderScrollingByTimeMovesFromFrameToFrame)
     const float t = static_cast<float>(clock.time.GetTimeSinceLevelLoad());
     const float expected = std::fmod(0.5f / 8.0f + t, 1.0f) * 255.0f;
     EXPECT_NEAR(frames[1][0], expected, 3.0f);
+}
+
+// A camera drawing into a target texture that was released and made again draws the next
+// frame into the texture's new surfaces: the texture stays the camera's target.
+TEST_F(CameraRenderingGLES, AFrameDrawsIntoATargetTextureReleasedAndMadeAgain)
+{
+    constexpr int kSize = 8;
+    renderlooptest::Scene scene;
+    RenderTexture* target = scene.shaders.Keep(Object::Produce<RenderTexture>());
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->SetDepthFormat(DepthFormatFromBits(24));
+    ASSERT_TRUE(target->Create());
+    scene.camera->SetClearFlags(kCameraClearSolidColor);
+    scene.camera->SetTargetTexture(target);
+    auto frame = [&](const ColorRGBA& background) {
+        scene.camera->SetBackgroundColor(background);
+        GetCameraManager().RenderOffscreenCameras();
+        EXPECT_TRUE(RenderTexture::SetActive(target));
+        std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
+        ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, kSize, kSize, 0, 0));
+        RenderTexture::SetActive(nullptr);
+        return std::vector<int>{ pixels[0], pixels[1], pixels[2] };
+    };
+    EXPECT_EQ(frame(ColorRGBA(1, 0, 0, 1)), (std::vector<int>{ 255, 0, 0 }));
+    target->Release();
+    ASSERT_TRUE(target->Create());
+    EXPECT_EQ(scene.camera->GetTargetTexture(), target);
+    EXPECT_EQ(frame(ColorRGBA(0, 1, 0, 1)), (std::vector<int>{ 0, 255, 0 }));
 }
 
 // A camera's cull computes the script culling groups' states with the scene cull: its own
