@@ -45,6 +45,7 @@
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Shadows/CullingGroup.h"
+#include "Runtime/Shadows/SceneNodeFilters.h"
 #include "Runtime/Shadows/Skybox.h"
 #include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Shadows/ForwardShadows.h"
@@ -513,10 +514,13 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
                 passed.push_back(int32_t(i));
             }
         }
-        // The caller's culling filter sees the tree nodes too.
+        // Then the scene lists' per-layer distances and occlusion visibility; the caller's
+        // culling filter sees the tree nodes too.
         IndexList treeList;
         treeList.indices = passed.data();
         treeList.count = static_cast<int32_t>(passed.size());
+        LayerDistanceCullNodeList(cull.nodes, treeNodes.data(), treeBounds.data(), treeList);
+        OcclusionCullNodeList(cull.nodes, treeBounds.data(), treeList);
         if (parameters.cullingFilter != nullptr && treeList.count > 0)
             parameters.cullingFilter(treeList, treeNodes.data(), treeBounds.data(), parameters.cullingFilterData);
         for (int32_t k = 0; k < treeList.count; ++k)
@@ -533,10 +537,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     // The renderers without a game object: the scene's for every camera, this camera's own.
     std::vector<BaseRenderer*> intermediate;
     // A caller's culling filter (a cubemap face's) sees them as it sees the scene's lists.
-    GetSceneIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate, parameters.cullingFilter,
-                                         parameters.cullingFilterData);
-    GetIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate, parameters.cullingFilter,
-                                    parameters.cullingFilterData);
+    // They pass the scene lists' node filters: planes, mask, per-layer distances, occlusion.
+    GetSceneIntermediateRenderers().Cull(cull.nodes, intermediate, parameters.cullingFilter, parameters.cullingFilterData);
+    GetIntermediateRenderers().Cull(cull.nodes, intermediate, parameters.cullingFilter, parameters.cullingFilterData);
     for (BaseRenderer* renderer : intermediate)
     {
         results.visibleRenderers.push_back(renderer);

@@ -1481,3 +1481,92 @@ TEST(CameraRendering, ThePerformFunctionsHoldPerformInTheirFirstSlot)
     EXPECT_EQ(VirtualSlot(&Camera::PerformRenderFunction::Perform), 0u);
     EXPECT_EQ(VirtualSlot(&Camera::PerformEyeRenderFunction::Perform), 0u);
 }
+
+namespace camerarendering_tests
+{
+// A terrain module whose trees are the given culling nodes and bounds.
+class TreeNodeTerrains : public ITerrainManager
+{
+public:
+    void CollectTreeSceneNodes(Camera&, dynamic_array<SceneNode, 8>& outNodes, dynamic_array<AABB>& outBounds) override
+    {
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            outNodes.push_back(nodes[i]);
+            outBounds.push_back(bounds[i]);
+        }
+    }
+    bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) const override { return false; }
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+};
+} // namespace camerarendering_tests
+
+// The per-layer cull distances hold for every list the camera culls: the scene's and the
+// camera's own intermediate renderers and the terrains' trees lose what lies beyond their
+// layer's distance and keep what lies within it.
+TEST(CameraRendering, LayerCullDistancesHoldForIntermediateRenderersAndTrees)
+{
+    struct Case
+    {
+        const char* name;
+        bool spherical;
+    };
+    const Case cases[] = { { "planar", false }, { "spherical", true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        renderlooptest::RenderLoopDevice device;
+        renderlooptest::Scene scene;
+        Camera& camera = *scene.camera; // at (0, 0, -3), looking along +z
+        camera.SetFar(100.0f);
+        camera.SetLayerCullDistance(3, 10.0f);
+        camera.SetLayerCullSpherical(c.spherical);
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+        Material* material = scene.shaders.MakeMaterial(shader);
+        InitializeIntermediateRendererPools(nullptr);
+        IntermediateRendererList treeOwners(kMemRenderer);
+        struct TerrainsScope
+        {
+            ITerrainManager* previous = GetTerrainManager();
+            explicit TerrainsScope(ITerrainManager* t) { SetTerrainManager(t); }
+            ~TerrainsScope()
+            {
+                SetTerrainManager(previous);
+                GetSceneIntermediateRenderers().Clear(0);
+            }
+        };
+        TreeNodeTerrains terrains;
+        TerrainsScope terrainsScope(&terrains);
+        // Near: 4 from the camera; far: 23 (inside the far plane, beyond layer 3's 10).
+        const float depths[2] = { 1.0f, 20.0f };
+        BaseRenderer* made[3][2] = {};
+        for (int32_t d = 0; d < 2; ++d)
+        {
+            Matrix4x4f world;
+            world.SetTranslate(Vector3f(0, 0, depths[d]));
+            made[0][d] = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 3, 0, false, 0, nullptr);
+            made[1][d] = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 3, 0, false, 0, &camera.GetIntermediateRenderers());
+            made[2][d] = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 3, 0, false, 0, &treeOwners);
+            ASSERT_NE(made[0][d], nullptr);
+            ASSERT_NE(made[1][d], nullptr);
+            ASSERT_NE(made[2][d], nullptr);
+            SceneNode tree;
+            tree.renderer = made[2][d];
+            tree.layer = 3;
+            terrains.nodes.push_back(tree);
+            terrains.bounds.push_back(AABB(Vector3f(0, 0, depths[d]), Vector3f(0.5f, 0.5f, 0.5f)));
+        }
+        CullResults results;
+        camera.Cull(results);
+        ASSERT_TRUE(results.isValid);
+        const std::vector<BaseRenderer*> visible(results.visibleRenderers.begin(), results.visibleRenderers.end());
+        const char* lists[3] = { "scene intermediate", "camera intermediate", "tree" };
+        for (int32_t l = 0; l < 3; ++l)
+        {
+            SCOPED_TRACE(lists[l]);
+            EXPECT_NE(std::find(visible.begin(), visible.end(), made[l][0]), visible.end()) << "within the distance";
+            EXPECT_EQ(std::find(visible.begin(), visible.end(), made[l][1]), visible.end()) << "beyond the distance";
+        }
+    }
+}
