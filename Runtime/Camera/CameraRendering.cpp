@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
+#include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/SceneCullingJobs.h"
@@ -775,8 +776,11 @@ void Camera::SetCameraShaderProps()
     SetBillboardCameraParams(GetGlobalShaderContext().keywords, device.GetBuiltinParamValues(), quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition,
                              GetWorldToCameraMatrix(), position);
 
+    // The shaders clip by the planes of what is drawn: all six from view and projection, also
+    // the near and far of an oblique or jittered projection (the culling planes keep those
+    // along the camera's axis).
     Plane planes[6];
-    CalculateFrustumPlanes(planes);
+    ExtractProjectionPlanes(GetWorldToClipMatrix(), planes);
     for (int i = 0; i < 6 && clipPlanes >= 0; ++i)
         SetBuiltinVector(device, clipPlanes + i, planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
 

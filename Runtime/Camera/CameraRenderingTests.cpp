@@ -28,6 +28,7 @@
 #include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Camera/RenderStateScope.h"
+#include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
 #include "Runtime/Objects/GameManager.h"
@@ -37,6 +38,15 @@
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 
 #include <gtest/gtest.h>
 
@@ -1569,4 +1579,132 @@ TEST(CameraRendering, LayerCullDistancesHoldForIntermediateRenderersAndTrees)
             EXPECT_EQ(std::find(visible.begin(), visible.end(), made[l][1]), visible.end()) << "beyond the distance";
         }
     }
+}
+
+// The shaders' world clip planes are those of view and projection, the near and far planes of
+// an oblique projection too (not the camera's forward-axis planes).
+TEST(CameraRendering, TheShadersClipPlanesFollowAnObliqueProjection)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Camera& camera = *scene.camera;
+    Matrix4x4f oblique = camera.GetProjectionMatrix();
+    // The near plane tilted about the view's x axis.
+    oblique.Get(2, 1) += 0.5f;
+    oblique.Get(2, 3) -= 0.25f;
+    camera.SetProjectionMatrix(oblique);
+    camera.SetupRender(0);
+    int first = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_CameraWorldClipPlanes0", &first));
+    Plane expected[6];
+    ExtractProjectionPlanes(oblique * camera.GetWorldToCameraMatrix(), expected);
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        const float* seen = device.GetBuiltinParamValues().GetVector(first + i);
+        EXPECT_NEAR(seen[0], expected[i].normal.x, 1e-5f);
+        EXPECT_NEAR(seen[1], expected[i].normal.y, 1e-5f);
+        EXPECT_NEAR(seen[2], expected[i].normal.z, 1e-5f);
+        EXPECT_NEAR(seen[3], expected[i].distance, 1e-4f);
+    }
+    EXPECT_GT(std::fabs(expected[4].normal.y), 0.1f) << "the near plane is tilted";
+}
+
+namespace camerarendering_tests
+{
+// A scriptable pipeline that draws nothing, made the project's for the scope: the camera's
+// render hands it the camera and runs no built-in loop (so no render loop context exists).
+struct NothingDrawingPipeline
+{
+    explicit NothingDrawingPipeline(scripthosttest::ScriptHostScope& host, ScriptClass* pipelineClass)
+    {
+        handOff = GetEngineScriptClassTable().RenderPipelineManager_DoRenderLoop_Internal;
+        if (handOff != nullptr)
+        {
+            saved = handOff->invoker;
+            handOff->invoker = [](void*, void**) { return ScriptRef<ScriptObject>(); };
+        }
+        previousSettings = GetGameManager(kGraphicsSettingsSlot);
+        previousScripts = GetGameManager(kMonoManagerSlot);
+        SetGameManager(kGraphicsSettingsSlot, settings);
+        SetGameManager(kMonoManagerSlot, scripts);
+        settings->SetCustomRenderPipeline(PPtr<MonoBehaviour>(host.Add(pipelineClass)));
+    }
+    ~NothingDrawingPipeline()
+    {
+        SetGameManager(kMonoManagerSlot, previousScripts);
+        SetGameManager(kGraphicsSettingsSlot, previousSettings);
+        DestroyObjectHighLevel(scripts, true);
+        DestroyObjectHighLevel(settings, true);
+        if (handOff != nullptr)
+            handOff->invoker = saved;
+    }
+    ScriptMethod* handOff = nullptr;
+    ScriptInvoker saved = nullptr;
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    MonoManager* scripts = Object::Produce<MonoManager>();
+    Object* previousSettings = nullptr;
+    Object* previousScripts = nullptr;
+};
+} // namespace camerarendering_tests
+
+// A mesh drawn by a command buffer after everything else of the camera draws when no render
+// loop ran: under a scriptable pipeline its red triangle covers the cleared target.
+TEST_F(CameraRenderingGLES, ACommandBufferAfterEverythingDrawsItsMeshUnderAScriptablePipeline)
+{
+    constexpr int kSize = 8;
+    static ScriptClass* const pipelineClass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "TestPipelineAfterEverything");
+    scripthosttest::ScriptHostScope host;
+    NothingDrawingPipeline pipeline(host, pipelineClass);
+    ASSERT_NE(pipeline.handOff, nullptr);
+    ASSERT_TRUE(IsScriptableRenderPipelineActive());
+    renderlooptest::Scene scene;
+    const std::string red = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                            "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
+                            "#ifdef FRAGMENT\nout highp vec4 fragColor;\nvoid main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n#endif\n";
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Test/AfterEverything", { { shadertest::GLSLPass({ { "", red } }) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    Mesh* mesh = scene.shaders.Keep(Object::Produce<Mesh>());
+    const Vector3f corners[3] = { { -1, -1, 0 }, { 3, -1, 0 }, { -1, 3, 0 } }; // the whole view
+    mesh->SetVertices(corners, 3);
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    RenderTexture* target = scene.shaders.Keep(Object::Produce<RenderTexture>());
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    ASSERT_TRUE(target->Create());
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("after everything");
+    commandstreamtest::Record(*buffer, commandstreamtest::SetRenderTarget(commandstreamtest::TargetByID(target->GetInstanceID())));
+    DrawMeshCommand draw{};
+    draw.kind = kRenderingCommandDrawMesh;
+    draw.matrix[0] = draw.matrix[5] = draw.matrix[10] = draw.matrix[15] = 1.0f;
+    draw.mesh = mesh->GetInstanceID();
+    draw.material = material->GetInstanceID();
+    draw.pass = -1;
+    draw.propertyBlock = -1;
+    commandstreamtest::Record(*buffer, draw);
+    buffer->AddRenderNodeCount(1);
+    struct BufferScope
+    {
+        Camera& camera;
+        RenderingCommandBuffer* buffer;
+        BufferScope(Camera& c, RenderingCommandBuffer* b) : camera(c), buffer(b) { camera.GetCommandBuffers().AddCommandBuffer(kCameraEventAfterEverything, buffer); }
+        ~BufferScope()
+        {
+            camera.GetCommandBuffers().RemoveAll();
+            buffer->Release();
+            RenderTexture::SetActive(nullptr);
+        }
+    } bufferScope(*scene.camera, buffer);
+
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    const float black[4] = { 0, 0, 0, 1 };
+    m_Device->Clear(7, black, 1.0f, 0);
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
+    ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, pixels.data());
+    ASSERT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, kSize, kSize, 0, 0));
+    const size_t middle = (static_cast<size_t>(kSize / 2) * kSize + kSize / 2) * 4;
+    EXPECT_EQ((std::vector<int>{ pixels[middle], pixels[middle + 1], pixels[middle + 2] }), (std::vector<int>{ 255, 0, 0 }));
 }
