@@ -19,6 +19,7 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -1492,26 +1493,6 @@ TEST(CameraRendering, ThePerformFunctionsHoldPerformInTheirFirstSlot)
     EXPECT_EQ(VirtualSlot(&Camera::PerformEyeRenderFunction::Perform), 0u);
 }
 
-namespace camerarendering_tests
-{
-// A terrain module whose trees are the given culling nodes and bounds.
-class TreeNodeTerrains : public ITerrainManager
-{
-public:
-    void CollectTreeSceneNodes(Camera&, dynamic_array<SceneNode, 8>& outNodes, dynamic_array<AABB>& outBounds) override
-    {
-        for (size_t i = 0; i < nodes.size(); ++i)
-        {
-            outNodes.push_back(nodes[i]);
-            outBounds.push_back(bounds[i]);
-        }
-    }
-    bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) const override { return false; }
-    std::vector<SceneNode> nodes;
-    std::vector<AABB> bounds;
-};
-} // namespace camerarendering_tests
-
 // The per-layer cull distances hold for every list the camera culls: the scene's and the
 // camera's own intermediate renderers and the terrains' trees lose what lies beyond their
 // layer's distance and keep what lies within it.
@@ -1546,7 +1527,7 @@ TEST(CameraRendering, LayerCullDistancesHoldForIntermediateRenderersAndTrees)
                 GetSceneIntermediateRenderers().Clear(0);
             }
         };
-        TreeNodeTerrains terrains;
+        cameratest::TreeNodeTerrains terrains;
         TerrainsScope terrainsScope(&terrains);
         // Near: 4 from the camera; far: 23 (inside the far plane, beyond layer 3's 10).
         const float depths[2] = { 1.0f, 20.0f };
