@@ -987,24 +987,43 @@ void Camera::SetCurrentTargetTexture(Texture* texture) { m_CurrentTargetTexture 
 
 void Camera::SetTargetTexture(Texture* texture)
 {
-    // The texture's own surfaces come with the render textures; until then the texture alone
-    // names the target.
+    // The texture's surfaces as they are now (none before it is created). A render into a
+    // target texture binds the texture itself, so surfaces it makes again after a release are
+    // the ones drawn into.
+    RenderTexture* renderTexture = dynamic_pptr_cast<RenderTexture>(texture);
+    RenderSurfaceBase* colors[1] = { renderTexture != nullptr ? renderTexture->GetColorSurface() : nullptr };
+    RenderSurfaceBase* depth = renderTexture != nullptr ? renderTexture->GetDepthSurface() : nullptr;
     Texture* owners[1] = { texture };
-    SetTargetBuffers(nullptr, 1, nullptr, texture != nullptr ? owners : nullptr);
+    SetTargetBuffers(texture != nullptr ? texture->GetInstanceID() : 0, colors, 1, depth, owners);
     m_RendersIntoExplicitBuffers = false;
 }
 
 void Camera::SetTargetBuffers(RenderSurfaceBase* const* colors, int32_t count, RenderSurfaceBase* depth, Texture* const* owners)
 {
+    SetTargetBuffers(0, colors, count, depth, owners);
+}
+
+void Camera::SetTargetBuffers(int32_t textureID, RenderSurfaceBase* const* colors, int32_t count, RenderSurfaceBase* depth, Texture* const* owners)
+{
     count = std::clamp(count, 0, static_cast<int32_t>(kMaxTargetBuffers));
-    const int32_t textureID = owners != nullptr && owners[0] != nullptr && colors == nullptr ? owners[0]->GetInstanceID() : 0;
     bool sameSurfaces = count == m_TargetColorBufferCount && depth == m_TargetDepthBuffer;
     for (int32_t i = 0; i < count && sameSurfaces; ++i)
         sameSurfaces = (colors != nullptr ? colors[i] : nullptr) == m_TargetColorBuffers[i];
     if (textureID == m_TargetTexture.GetInstanceID() && (textureID != 0 || sameSurfaces))
         return;
-    const bool wasOnScreen = m_TargetTexture.IsNull() && m_TargetBuffersOwners[0] == 0;
+    const bool wasOnScreen = IsDrawingToScreen();
     m_TargetTexture.SetInstanceID(textureID);
+    StoreTargetBuffers(colors, count, depth, owners);
+    m_RendersIntoExplicitBuffers = textureID == 0 && colors != nullptr;
+    m_CurrentTargetTexture = textureID;
+    AfterViewportOrTargetChange();
+    AfterTargetBuffersChange(wasOnScreen);
+}
+
+bool Camera::IsDrawingToScreen() const { return m_TargetTexture.IsNull() && m_TargetBuffersOwners[0] == 0; }
+
+void Camera::StoreTargetBuffers(RenderSurfaceBase* const* colors, int32_t count, RenderSurfaceBase* depth, Texture* const* owners)
+{
     for (int32_t i = 0; i < kMaxTargetBuffers; ++i)
     {
         m_TargetColorBuffers[i] = i < count && colors != nullptr ? colors[i] : nullptr;
@@ -1012,14 +1031,14 @@ void Camera::SetTargetBuffers(RenderSurfaceBase* const* colors, int32_t count, R
     }
     m_TargetColorBufferCount = count;
     m_TargetDepthBuffer = depth;
-    m_RendersIntoExplicitBuffers = colors != nullptr;
-    m_CurrentTargetTexture = textureID;
-    if (IsImplicitAspect())
-        ResetAspect();
+}
+
+void Camera::AfterTargetBuffersChange(bool wasOnScreen)
+{
     if (!IsAddedToManager())
         return;
     CameraManager& manager = GetCameraManager();
-    const bool nowOnScreen = textureID == 0 && m_TargetBuffersOwners[0] == 0;
+    const bool nowOnScreen = IsDrawingToScreen();
     if (manager.GetCurrentCamera() == this && !wasOnScreen && !nowOnScreen)
     {
         if (CameraStackRenderingState* stack = manager.GetCurrentStack())
@@ -1039,15 +1058,23 @@ void Camera::OnRenderTextureReleased(RenderSurfaceBase* surface, Texture* textur
         bool wasBuffer = surface != nullptr && surface == camera->m_TargetDepthBuffer;
         for (int32_t i = 0; i < kMaxTargetBuffers && surface != nullptr; ++i)
             wasBuffer = wasBuffer || camera->m_TargetColorBuffers[i] == surface;
+        const bool hasTargetTexture = !camera->m_TargetTexture.IsNull();
         if (wasBuffer || (textureID != 0 && camera->m_TargetTexture.GetInstanceID() == textureID))
         {
+            // The surfaces go; a target texture stays the target and is bound by itself (made
+            // again when it is next drawn into), while buffers without one give way to the screen.
+            const bool wasOnScreen = camera->IsDrawingToScreen();
             RenderSurfaceBase* none[1] = { nullptr };
-            camera->SetTargetBuffers(none, 1, nullptr, nullptr);
+            Texture* owners[1] = { hasTargetTexture ? camera->GetTargetTexture() : nullptr };
+            camera->StoreTargetBuffers(none, 1, nullptr, owners);
             camera->m_RendersIntoExplicitBuffers = false;
+            camera->AfterViewportOrTargetChange();
+            if (wasOnScreen != camera->IsDrawingToScreen())
+                camera->AfterTargetBuffersChange(wasOnScreen);
         }
         if (textureID != 0 && camera->m_CurrentTargetTexture == textureID)
             camera->m_CurrentTargetTexture = 0;
-        if (wasBuffer && camera->m_TargetTexture.IsNull() && camera->GetEnabled())
+        if (wasBuffer && !hasTargetTexture && camera->GetEnabled())
             LogCameraMessage("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!", kLogModeError,
                              camera->GetInstanceID());
     }

@@ -356,7 +356,9 @@ public:
     // ---- Targets
     Texture* GetTargetTexture() const;
     int32_t GetTargetTextureID() const { return m_TargetTexture.GetInstanceID(); }
+    // The texture's colour and depth surfaces as they are now, the texture as their owner.
     void SetTargetTexture(Texture* texture);
+    // Bare buffers (no target texture); the owners name the textures the surfaces belong to.
     void SetTargetBuffers(RenderSurfaceBase* const* colors, int32_t count, RenderSurfaceBase* depth, Texture* const* owners);
     RenderSurfaceBase* GetTargetColorBuffer(int32_t index) const { return m_TargetColorBuffers[index]; }
     int32_t GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
@@ -434,6 +436,13 @@ private:
     void SetDefaults();
     void MarkProjectionDirty() { m_DirtyFlags |= kDirtyProjection | kDirtyWorldToClip | kDirtyNonJittered; }
     void AfterViewportOrTargetChange();
+    // The target of a texture (its ID, 0 for none) or of bare buffers.
+    void SetTargetBuffers(int32_t textureID, RenderSurfaceBase* const* colors, int32_t count, RenderSurfaceBase* depth, Texture* const* owners);
+    void StoreTargetBuffers(RenderSurfaceBase* const* colors, int32_t count, RenderSurfaceBase* depth, Texture* const* owners);
+    bool IsDrawingToScreen() const;
+    // Moves the camera between the manager's on-screen and off-screen lists, or gives the
+    // current stack its new target.
+    void AfterTargetBuffersChange(bool wasOnScreen);
     bool FieldOfViewOwnedByVR() const;
     Matrix4x4f CalculatePerspectiveOrOrtho(float fieldOfView, float zNear, float zFar) const;
 

@@ -26,6 +26,7 @@
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,97 @@ TEST(CameraManager, CamerasWithATargetTextureRenderOffscreen)
     EXPECT_EQ(offscreen.GetTargetTexture(), nullptr);
     EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &onscreen, &offscreen }));
     EXPECT_TRUE(manager.GetOffscreenCameras().empty());
+}
+
+namespace cameramanagertests
+{
+// Records the colour surface each clear lands on.
+class ClearTargetDevice : public ClearRecordingDevice
+{
+public:
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        ClearRecordingDevice::Clear(flags, color, depth, stencil);
+        targets.push_back(GetActiveColorTarget(0));
+    }
+    std::vector<RenderSurfaceBase*> targets;
+};
+} // namespace cameramanagertests
+
+// A target texture's surfaces are the camera's target buffers; released, they leave the camera
+// while the texture stays its target, and the next frame draws into the surfaces the texture
+// made again.
+TEST(CameraManager, ATargetTexturesSurfacesComeAndGoWithItAndTheNextFrameDrawsIntoTheNewOnes)
+{
+    CameraObjects objects;
+    cameramanagertests::ClearTargetDevice device;
+    Camera& offscreen = objects.Make(0);
+    offscreen.SetClearFlags(kCameraClearSolidColor);
+    offscreen.SetBackgroundColor(ColorRGBA(0.125f, 0, 0, 1));
+    RenderTexture* texture = Object::Produce<RenderTexture>();
+    texture->SetWidth(8);
+    texture->SetHeight(4);
+    texture->SetDepthFormat(DepthFormatFromBits(24));
+    ASSERT_TRUE(texture->Create());
+    offscreen.SetTargetTexture(texture);
+    ASSERT_NE(texture->GetColorSurface(), nullptr);
+    ASSERT_NE(texture->GetDepthSurface(), nullptr);
+    EXPECT_EQ(offscreen.GetTargetColorBuffer(0), texture->GetColorSurface());
+    EXPECT_EQ(offscreen.GetTargetColorBufferCount(), 1);
+    EXPECT_EQ(offscreen.GetTargetDepthBuffer(), texture->GetDepthSurface());
+    EXPECT_EQ(offscreen.GetTargetBufferOwner(0), texture);
+    EXPECT_EQ(offscreen.GetTargetTexture(), texture);
+    EXPECT_FALSE(offscreen.GetRendersIntoExplicitTargetBuffers());
+    CameraManager& manager = GetCameraManager();
+    EXPECT_EQ(manager.GetOffscreenCameras(), IDs({ &offscreen }));
+    {
+        // Its own texture's surfaces going is no error: the texture is still the target.
+        LogCapture log;
+        texture->Release();
+        EXPECT_FALSE(log.Contains("Releasing render texture"));
+    }
+    EXPECT_EQ(offscreen.GetTargetColorBuffer(0), nullptr);
+    EXPECT_EQ(offscreen.GetTargetDepthBuffer(), nullptr);
+    EXPECT_EQ(offscreen.GetTargetTexture(), texture);
+    EXPECT_EQ(manager.GetOffscreenCameras(), IDs({ &offscreen }));
+    ASSERT_TRUE(texture->Create());
+    manager.RenderOffscreenCameras();
+    ASSERT_EQ(device.reds, (std::vector<float>{ 0.125f }));
+    EXPECT_EQ(device.targets[0], texture->GetColorSurface());
+    RenderTexture::SetActive(nullptr);
+    DestroyObjectHighLevel(texture, true);
+}
+
+// Bare buffers of a texture that is released: the camera falls back to the screen (the buffers
+// alone keep it among the on-screen cameras all along) and says why.
+TEST(CameraManager, ReleasingATextureWhoseSurfacesAreACamerasBuffersSendsItToTheScreen)
+{
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    Camera& camera = objects.Make(0);
+    RenderTexture* texture = Object::Produce<RenderTexture>();
+    texture->SetWidth(8);
+    texture->SetHeight(4);
+    ASSERT_TRUE(texture->Create());
+    RenderSurfaceBase* const colours[1] = { texture->GetColorSurface() };
+    Texture* const owners[1] = { texture };
+    camera.SetTargetBuffers(colours, 1, nullptr, owners);
+    CameraManager& manager = GetCameraManager();
+    EXPECT_EQ(camera.GetTargetColorBuffer(0), texture->GetColorSurface());
+    EXPECT_EQ(camera.GetTargetBufferOwner(0), texture);
+    EXPECT_EQ(camera.GetTargetTexture(), nullptr);
+    EXPECT_TRUE(camera.GetRendersIntoExplicitTargetBuffers());
+    {
+        LogCapture log;
+        texture->Release();
+        EXPECT_EQ(log.Count("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!"), 1u);
+    }
+    EXPECT_EQ(camera.GetTargetColorBuffer(0), nullptr);
+    EXPECT_EQ(camera.GetTargetBufferOwner(0), nullptr);
+    EXPECT_FALSE(camera.GetRendersIntoExplicitTargetBuffers());
+    EXPECT_EQ(manager.GetOnscreenCameras(), IDs({ &camera }));
+    EXPECT_TRUE(manager.GetOffscreenCameras().empty());
+    DestroyObjectHighLevel(texture, true);
 }
 
 namespace cameramanagertests

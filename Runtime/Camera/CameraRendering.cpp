@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
+#include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/SceneCullingJobs.h"
@@ -45,6 +46,7 @@
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Shadows/CullingGroup.h"
+#include "Runtime/Shadows/SceneNodeFilters.h"
 #include "Runtime/Shadows/Skybox.h"
 #include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Shadows/ForwardShadows.h"
@@ -513,10 +515,13 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
                 passed.push_back(int32_t(i));
             }
         }
-        // The caller's culling filter sees the tree nodes too.
+        // Then the scene lists' per-layer distances and occlusion visibility; the caller's
+        // culling filter sees the tree nodes too.
         IndexList treeList;
         treeList.indices = passed.data();
         treeList.count = static_cast<int32_t>(passed.size());
+        LayerDistanceCullNodeList(cull.nodes, treeNodes.data(), treeBounds.data(), treeList);
+        OcclusionCullNodeList(cull.nodes, treeBounds.data(), treeList);
         if (parameters.cullingFilter != nullptr && treeList.count > 0)
             parameters.cullingFilter(treeList, treeNodes.data(), treeBounds.data(), parameters.cullingFilterData);
         for (int32_t k = 0; k < treeList.count; ++k)
@@ -533,10 +538,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     // The renderers without a game object: the scene's for every camera, this camera's own.
     std::vector<BaseRenderer*> intermediate;
     // A caller's culling filter (a cubemap face's) sees them as it sees the scene's lists.
-    GetSceneIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate, parameters.cullingFilter,
-                                         parameters.cullingFilterData);
-    GetIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate, parameters.cullingFilter,
-                                    parameters.cullingFilterData);
+    // They pass the scene lists' node filters: planes, mask, per-layer distances, occlusion.
+    GetSceneIntermediateRenderers().Cull(cull.nodes, intermediate, parameters.cullingFilter, parameters.cullingFilterData);
+    GetIntermediateRenderers().Cull(cull.nodes, intermediate, parameters.cullingFilter, parameters.cullingFilterData);
     for (BaseRenderer* renderer : intermediate)
     {
         results.visibleRenderers.push_back(renderer);
@@ -772,8 +776,11 @@ void Camera::SetCameraShaderProps()
     SetBillboardCameraParams(GetGlobalShaderContext().keywords, device.GetBuiltinParamValues(), quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition,
                              GetWorldToCameraMatrix(), position);
 
+    // The shaders clip by the planes of what is drawn: all six from view and projection, also
+    // the near and far of an oblique or jittered projection (the culling planes keep those
+    // along the camera's axis).
     Plane planes[6];
-    CalculateFrustumPlanes(planes);
+    ExtractProjectionPlanes(GetWorldToClipMatrix(), planes);
     for (int i = 0; i < 6 && clipPlanes >= 0; ++i)
         SetBuiltinVector(device, clipPlanes + i, planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
 
@@ -819,7 +826,10 @@ void Camera::ClearNoSkybox(bool colorOnly)
         clearRect.x = clearRect.y = 0.0f;
     device.SetScissorRect(RoundRectToRectInt(clearRect));
     const float rgba[4] = { color.r, color.g, color.b, color.a };
+    GfxDeviceStats& stats = device.GetFrameStats();
+    stats.BeginClearTiming();
     device.Clear(flags, rgba, 1.0f, 0);
+    stats.EndClearTiming();
     device.DisableScissor();
     if (!colorOnly)
         DrawEyeOcclusionMesh();

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
@@ -17,6 +18,10 @@
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Images/Image.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -24,6 +29,7 @@
 #include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Camera/RenderStateScope.h"
+#include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
 #include "Runtime/Objects/GameManager.h"
@@ -33,6 +39,15 @@
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/Renderers/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 
 #include <gtest/gtest.h>
 
@@ -1046,6 +1061,36 @@ TEST_F(CameraRenderingGLES, AShaderScrollingByTimeMovesFromFrameToFrame)
     EXPECT_NEAR(frames[1][0], expected, 3.0f);
 }
 
+// A camera drawing into a target texture that was released and made again draws the next
+// frame into the texture's new surfaces: the texture stays the camera's target.
+TEST_F(CameraRenderingGLES, AFrameDrawsIntoATargetTextureReleasedAndMadeAgain)
+{
+    constexpr int kSize = 8;
+    renderlooptest::Scene scene;
+    RenderTexture* target = scene.shaders.Keep(Object::Produce<RenderTexture>());
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->SetDepthFormat(DepthFormatFromBits(24));
+    ASSERT_TRUE(target->Create());
+    scene.camera->SetClearFlags(kCameraClearSolidColor);
+    scene.camera->SetTargetTexture(target);
+    auto frame = [&](const ColorRGBA& background) {
+        scene.camera->SetBackgroundColor(background);
+        GetCameraManager().RenderOffscreenCameras();
+        EXPECT_TRUE(RenderTexture::SetActive(target));
+        std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
+        ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, kSize, kSize, 0, 0));
+        RenderTexture::SetActive(nullptr);
+        return std::vector<int>{ pixels[0], pixels[1], pixels[2] };
+    };
+    EXPECT_EQ(frame(ColorRGBA(1, 0, 0, 1)), (std::vector<int>{ 255, 0, 0 }));
+    target->Release();
+    ASSERT_TRUE(target->Create());
+    EXPECT_EQ(scene.camera->GetTargetTexture(), target);
+    EXPECT_EQ(frame(ColorRGBA(0, 1, 0, 1)), (std::vector<int>{ 0, 255, 0 }));
+}
+
 // A camera's cull computes the script culling groups' states with the scene cull: its own
 // groups hear which spheres it sees, another camera's groups only get their distance bands.
 TEST(CameraRendering, ACullTellsItsCullingGroupsWhichSpheresItSees)
@@ -1287,6 +1332,62 @@ TEST(CameraRendering, TheClearStartsAtTheCornerWithAVRDevice)
     }
 }
 
+namespace camerarendering_tests
+{
+// The statistics' clock, moved on by the device's clears alone.
+int64_t s_StatsNow = 0;
+int64_t StatsNow() { return s_StatsNow; }
+struct ScopedStatsClock
+{
+    ScopedStatsClock()
+    {
+        s_StatsNow = 1000;
+        SetGfxStatsClock(&StatsNow);
+    }
+    ~ScopedStatsClock() { SetGfxStatsClock(nullptr); }
+};
+// A clear that takes 750 ticks, and what follows it none.
+struct SlowClearDevice : renderlooptest::RenderLoopDevice
+{
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        renderlooptest::RenderLoopDevice::Clear(flags, color, depth, stencil);
+        s_StatsNow += 750;
+    }
+};
+} // namespace camerarendering_tests
+
+// Each clear the camera makes is a timed span of the device's statistics: its ticks are added to
+// the frame's clear time; a camera that clears nothing adds nothing.
+TEST(CameraRendering, TheClearsDurationIsAddedToTheDevicesStatistics)
+{
+    struct Case
+    {
+        uint32_t clearFlags;
+        bool colorOnly;
+        int clears;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        { kCameraClearSolidColor, false, 1, 750 },
+        { kCameraClearSolidColor, false, 2, 1500 },
+        { kCameraClearDepth, true, 1, 0 },
+        { kCameraClearNothing, false, 1, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.clearFlags << " x" << c.clears);
+        ScopedStatsClock clock;
+        SlowClearDevice device;
+        renderlooptest::Scene scene;
+        scene.camera->SetClearFlags(c.clearFlags);
+        for (int i = 0; i < c.clears; ++i)
+            scene.camera->ClearNoSkybox(c.colorOnly);
+        EXPECT_EQ(device.GetFrameStats().m_Counters.clearTime, c.expected);
+        EXPECT_EQ(device.GetFrameStats().m_RenderTime, 0.0f) << "the frame's render time holds its clears already";
+    }
+}
+
 // The matrix scope gives the device back its matrices and the camera's six world clip planes,
 // the world matrix too although the device resets it with the view; its view and projection form
 // leaves the world matrix as the restored view leaves it (the identity).
@@ -1390,4 +1491,201 @@ TEST(CameraRendering, ThePerformFunctionsHoldPerformInTheirFirstSlot)
 {
     EXPECT_EQ(VirtualSlot(&Camera::PerformRenderFunction::Perform), 0u);
     EXPECT_EQ(VirtualSlot(&Camera::PerformEyeRenderFunction::Perform), 0u);
+}
+
+// The per-layer cull distances hold for every list the camera culls: the scene's and the
+// camera's own intermediate renderers and the terrains' trees lose what lies beyond their
+// layer's distance and keep what lies within it.
+TEST(CameraRendering, LayerCullDistancesHoldForIntermediateRenderersAndTrees)
+{
+    struct Case
+    {
+        const char* name;
+        bool spherical;
+    };
+    const Case cases[] = { { "planar", false }, { "spherical", true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        renderlooptest::RenderLoopDevice device;
+        renderlooptest::Scene scene;
+        Camera& camera = *scene.camera; // at (0, 0, -3), looking along +z
+        camera.SetFar(100.0f);
+        camera.SetLayerCullDistance(3, 10.0f);
+        camera.SetLayerCullSpherical(c.spherical);
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+        Material* material = scene.shaders.MakeMaterial(shader);
+        InitializeIntermediateRendererPools(nullptr);
+        IntermediateRendererList treeOwners(kMemRenderer);
+        struct TerrainsScope
+        {
+            ITerrainManager* previous = GetTerrainManager();
+            explicit TerrainsScope(ITerrainManager* t) { SetTerrainManager(t); }
+            ~TerrainsScope()
+            {
+                SetTerrainManager(previous);
+                GetSceneIntermediateRenderers().Clear(0);
+            }
+        };
+        cameratest::TreeNodeTerrains terrains;
+        TerrainsScope terrainsScope(&terrains);
+        // Near: 4 from the camera; far: 23 (inside the far plane, beyond layer 3's 10).
+        const float depths[2] = { 1.0f, 20.0f };
+        BaseRenderer* made[3][2] = {};
+        for (int32_t d = 0; d < 2; ++d)
+        {
+            Matrix4x4f world;
+            world.SetTranslate(Vector3f(0, 0, depths[d]));
+            made[0][d] = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 3, 0, false, 0, nullptr);
+            made[1][d] = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 3, 0, false, 0, &camera.GetIntermediateRenderers());
+            made[2][d] = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 3, 0, false, 0, &treeOwners);
+            ASSERT_NE(made[0][d], nullptr);
+            ASSERT_NE(made[1][d], nullptr);
+            ASSERT_NE(made[2][d], nullptr);
+            SceneNode tree;
+            tree.renderer = made[2][d];
+            tree.layer = 3;
+            terrains.nodes.push_back(tree);
+            terrains.bounds.push_back(AABB(Vector3f(0, 0, depths[d]), Vector3f(0.5f, 0.5f, 0.5f)));
+        }
+        CullResults results;
+        camera.Cull(results);
+        ASSERT_TRUE(results.isValid);
+        const std::vector<BaseRenderer*> visible(results.visibleRenderers.begin(), results.visibleRenderers.end());
+        const char* lists[3] = { "scene intermediate", "camera intermediate", "tree" };
+        for (int32_t l = 0; l < 3; ++l)
+        {
+            SCOPED_TRACE(lists[l]);
+            EXPECT_NE(std::find(visible.begin(), visible.end(), made[l][0]), visible.end()) << "within the distance";
+            EXPECT_EQ(std::find(visible.begin(), visible.end(), made[l][1]), visible.end()) << "beyond the distance";
+        }
+    }
+}
+
+// The shaders' world clip planes are those of view and projection, the near and far planes of
+// an oblique projection too (not the camera's forward-axis planes).
+TEST(CameraRendering, TheShadersClipPlanesFollowAnObliqueProjection)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Camera& camera = *scene.camera;
+    Matrix4x4f oblique = camera.GetProjectionMatrix();
+    // The near plane tilted about the view's x axis.
+    oblique.Get(2, 1) += 0.5f;
+    oblique.Get(2, 3) -= 0.25f;
+    camera.SetProjectionMatrix(oblique);
+    camera.SetupRender(0);
+    int first = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("orvex_CameraWorldClipPlanes0", &first));
+    Plane expected[6];
+    ExtractProjectionPlanes(oblique * camera.GetWorldToCameraMatrix(), expected);
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        const float* seen = device.GetBuiltinParamValues().GetVector(first + i);
+        EXPECT_NEAR(seen[0], expected[i].normal.x, 1e-5f);
+        EXPECT_NEAR(seen[1], expected[i].normal.y, 1e-5f);
+        EXPECT_NEAR(seen[2], expected[i].normal.z, 1e-5f);
+        EXPECT_NEAR(seen[3], expected[i].distance, 1e-4f);
+    }
+    EXPECT_GT(std::fabs(expected[4].normal.y), 0.1f) << "the near plane is tilted";
+}
+
+namespace camerarendering_tests
+{
+// A scriptable pipeline that draws nothing, made the project's for the scope: the camera's
+// render hands it the camera and runs no built-in loop (so no render loop context exists).
+struct NothingDrawingPipeline
+{
+    explicit NothingDrawingPipeline(scripthosttest::ScriptHostScope& host, ScriptClass* pipelineClass)
+    {
+        handOff = GetEngineScriptClassTable().RenderPipelineManager_DoRenderLoop_Internal;
+        if (handOff != nullptr)
+        {
+            saved = handOff->invoker;
+            handOff->invoker = [](void*, void**) { return ScriptRef<ScriptObject>(); };
+        }
+        previousSettings = GetGameManager(kGraphicsSettingsSlot);
+        previousScripts = GetGameManager(kMonoManagerSlot);
+        SetGameManager(kGraphicsSettingsSlot, settings);
+        SetGameManager(kMonoManagerSlot, scripts);
+        settings->SetCustomRenderPipeline(PPtr<MonoBehaviour>(host.Add(pipelineClass)));
+    }
+    ~NothingDrawingPipeline()
+    {
+        SetGameManager(kMonoManagerSlot, previousScripts);
+        SetGameManager(kGraphicsSettingsSlot, previousSettings);
+        DestroyObjectHighLevel(scripts, true);
+        DestroyObjectHighLevel(settings, true);
+        if (handOff != nullptr)
+            handOff->invoker = saved;
+    }
+    ScriptMethod* handOff = nullptr;
+    ScriptInvoker saved = nullptr;
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    MonoManager* scripts = Object::Produce<MonoManager>();
+    Object* previousSettings = nullptr;
+    Object* previousScripts = nullptr;
+};
+} // namespace camerarendering_tests
+
+// A mesh drawn by a command buffer after everything else of the camera draws when no render
+// loop ran: under a scriptable pipeline its red triangle covers the cleared target.
+TEST_F(CameraRenderingGLES, ACommandBufferAfterEverythingDrawsItsMeshUnderAScriptablePipeline)
+{
+    constexpr int kSize = 8;
+    static ScriptClass* const pipelineClass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "TestPipelineAfterEverything");
+    scripthosttest::ScriptHostScope host;
+    NothingDrawingPipeline pipeline(host, pipelineClass);
+    ASSERT_NE(pipeline.handOff, nullptr);
+    ASSERT_TRUE(IsScriptableRenderPipelineActive());
+    renderlooptest::Scene scene;
+    const std::string red = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                            "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
+                            "#ifdef FRAGMENT\nout highp vec4 fragColor;\nvoid main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n#endif\n";
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Test/AfterEverything", { { shadertest::GLSLPass({ { "", red } }) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    Mesh* mesh = scene.shaders.Keep(Object::Produce<Mesh>());
+    const Vector3f corners[3] = { { -1, -1, 0 }, { 3, -1, 0 }, { -1, 3, 0 } }; // the whole view
+    mesh->SetVertices(corners, 3);
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    RenderTexture* target = scene.shaders.Keep(Object::Produce<RenderTexture>());
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    ASSERT_TRUE(target->Create());
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("after everything");
+    commandstreamtest::Record(*buffer, commandstreamtest::SetRenderTarget(commandstreamtest::TargetByID(target->GetInstanceID())));
+    DrawMeshCommand draw{};
+    draw.kind = kRenderingCommandDrawMesh;
+    draw.matrix[0] = draw.matrix[5] = draw.matrix[10] = draw.matrix[15] = 1.0f;
+    draw.mesh = mesh->GetInstanceID();
+    draw.material = material->GetInstanceID();
+    draw.pass = -1;
+    draw.propertyBlock = -1;
+    commandstreamtest::Record(*buffer, draw);
+    buffer->AddRenderNodeCount(1);
+    struct BufferScope
+    {
+        Camera& camera;
+        RenderingCommandBuffer* buffer;
+        BufferScope(Camera& c, RenderingCommandBuffer* b) : camera(c), buffer(b) { camera.GetCommandBuffers().AddCommandBuffer(kCameraEventAfterEverything, buffer); }
+        ~BufferScope()
+        {
+            camera.GetCommandBuffers().RemoveAll();
+            buffer->Release();
+            RenderTexture::SetActive(nullptr);
+        }
+    } bufferScope(*scene.camera, buffer);
+
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    const float black[4] = { 0, 0, 0, 1 };
+    m_Device->Clear(7, black, 1.0f, 0);
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
+    ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, pixels.data());
+    ASSERT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, kSize, kSize, 0, 0));
+    const size_t middle = (static_cast<size_t>(kSize / 2) * kSize + kSize / 2) * 4;
+    EXPECT_EQ((std::vector<int>{ pixels[middle], pixels[middle + 1], pixels[middle + 2] }), (std::vector<int>{ 255, 0, 0 }));
 }

@@ -98,9 +98,9 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, Perf
     m_IsRenderingStereo = false;
     m_HasStereoBaseView = false;
     CleanupCameraIntermediateRenderers(*this);
-    // A stereo camera renders to the screen afterwards, whatever target its eyes were given.
-    if (!m_TargetTexture.IsNull())
-        SetTargetTexture(nullptr);
+    // A stereo camera renders to the screen afterwards, whatever target its eyes were given:
+    // a target texture or bare buffers alike.
+    SetTargetTexture(nullptr);
     SetCurrentTargetTexture(GetTargetTexture());
     if (IsGfxDeviceCreated())
         ActivateCameraTarget(*this);

@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
@@ -185,6 +186,31 @@ TEST(CameraStereoRendering, NothingHappensWithoutADeviceOrAnEyeFunction)
     camera.RenderStereo(Camera::kRenderSetViewport, 0, nullptr);
     EXPECT_TRUE(vr.device.eyes.empty());
     EXPECT_FALSE(camera.IsRenderingStereo());
+}
+
+// A stereo render leaves the camera drawing to the screen afterwards: bare target buffers it
+// was given go as a target texture would.
+TEST(CameraStereoRendering, TheEndResetsBareTargetBuffersToTheScreen)
+{
+    cameratest::ScopedScreen screen(64, 32);
+    gfxtest::ScopedTestVRDevice vr;
+    vr.device.eyeWidth = 100;
+    vr.device.eyeHeight = 50;
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0);
+    camera.SetTargetEye(3);
+    RenderSurfaceBase colour{};
+    colour.width = 16;
+    colour.height = 8;
+    colour.colorSurface = 1;
+    RenderSurfaceBase* const colours[1] = { &colour };
+    camera.SetTargetBuffers(colours, 1, nullptr, nullptr);
+    ASSERT_EQ(camera.GetTargetColorBuffer(0), &colour);
+    RecordingEyes eyes;
+    camera.RenderStereo(Camera::kRenderSetViewport, 0, &eyes);
+    ASSERT_FALSE(eyes.views.empty());
+    EXPECT_EQ(camera.GetTargetColorBuffer(0), nullptr);
+    EXPECT_EQ(camera.GetTargetTexture(), nullptr);
 }
 
 } // namespace camerastereotests

@@ -5,7 +5,9 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -395,6 +397,33 @@ TEST(Camera, TheRenderTargetSizeFollowsTheFirstColourSurface)
         EXPECT_EQ(size.x, c.expected.x);
         EXPECT_EQ(size.y, c.expected.y);
     }
+}
+
+// Buffers owned by a texture are sized by their own surface, not by the owner; a target texture
+// sizes the target by itself, whatever surfaces it had when it was set.
+TEST(Camera, OwnedBuffersTakeTheSurfacesSizeAndATargetTextureItsOwn)
+{
+    EnsureCameraObjectModel();
+    ScopedScreen screen(800, 600);
+    RenderTexture* owner = Object::Produce<RenderTexture>();
+    owner->SetWidth(16);
+    owner->SetHeight(8);
+    Camera camera(kMemDefault);
+    RenderSurfaceBase colour{};
+    colour.width = 64;
+    colour.height = 32;
+    colour.colorSurface = 1;
+    RenderSurfaceBase* const colours[1] = { &colour };
+    Texture* const owners[1] = { owner };
+    camera.SetTargetBuffers(colours, 1, nullptr, owners);
+    EXPECT_EQ(camera.GetRenderTargetSize().x, 64.0f);
+    EXPECT_EQ(camera.GetRenderTargetSize().y, 32.0f);
+    camera.SetTargetTexture(owner);
+    EXPECT_EQ(camera.GetRenderTargetSize().x, static_cast<float>(owner->GetGLWidth()));
+    EXPECT_EQ(camera.GetRenderTargetSize().y, static_cast<float>(owner->GetGLHeight()));
+    EXPECT_EQ(owner->GetGLWidth(), 16);
+    camera.SetTargetTexture(nullptr);
+    DestroyObjectHighLevel(owner, true);
 }
 
 // The stored form names the target as a render texture reference.

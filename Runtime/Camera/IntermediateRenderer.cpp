@@ -12,6 +12,7 @@
 #include "Runtime/Memory/PoolAllocator.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
+#include "Runtime/Shadows/SceneNodeFilters.h"
 
 #include <new>
 
@@ -365,28 +366,32 @@ void IntermediateRendererList::Clear(size_t firstIndex)
     }
 }
 
-void IntermediateRendererList::Cull(const Plane* planes, int32_t planeCount, uint32_t layerMask, std::vector<BaseRenderer*>& visible, SceneUserCullFunc filter,
-                                    void* filterData) const
+void IntermediateRendererList::Cull(const NodeCullingParameters& filters, std::vector<BaseRenderer*>& visible, SceneUserCullFunc filter, void* filterData) const
 {
+    if (m_Nodes.empty())
+        return;
     std::vector<int32_t> indices;
     for (size_t i = 0; i < m_Nodes.size(); ++i)
-        if ((layerMask & (1u << (m_Nodes[i].layer & 31u))) != 0 && AABBInsidePlanes(m_Bounds[i], planes, planeCount))
+        if ((filters.cullingMask & (1u << (m_Nodes[i].layer & 31u))) != 0 && AABBInsidePlanes(m_Bounds[i], filters.planes, filters.planeCount))
             indices.push_back(static_cast<int32_t>(i));
     IndexList list;
     list.indices = indices.data();
     list.count = static_cast<int32_t>(indices.size());
-    if (filter != nullptr && list.count > 0)
+    // The distance test and the caller's filter read the culling scene's node record, indexed as
+    // this list's nodes are.
+    std::vector<::SceneNode> nodes(m_Nodes.size());
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
-        // The filter reads the culling scene's node record, indexed as this list's nodes are.
-        std::vector<::SceneNode> nodes(m_Nodes.size());
-        for (size_t i = 0; i < m_Nodes.size(); ++i)
-        {
-            nodes[i].renderer = m_Nodes[i].renderer;
-            nodes[i].layer = static_cast<int32_t>(m_Nodes[i].layer);
-            nodes[i].SetCastShadows(m_Nodes[i].shadowFlags >> 30);
-        }
-        filter(list, nodes.data(), m_Bounds.data(), filterData);
+        nodes[i].renderer = m_Nodes[i].renderer;
+        nodes[i].layer = static_cast<int32_t>(m_Nodes[i].layer);
+        nodes[i].SetCastShadows(m_Nodes[i].shadowFlags >> 30);
     }
+    LayerDistanceCullNodeList(filters, nodes.data(), m_Bounds.data(), list);
+    // Not in the baked data: the occlusion buffer tests their boxes as it does the scene's
+    // dynamic renderers'.
+    OcclusionCullNodeList(filters, m_Bounds.data(), list);
+    if (filter != nullptr && list.count > 0)
+        filter(list, nodes.data(), m_Bounds.data(), filterData);
     for (int32_t k = 0; k < list.count; ++k)
         visible.push_back(m_Nodes[list.indices[k]].renderer);
 }

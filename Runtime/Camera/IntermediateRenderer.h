@@ -171,10 +171,10 @@ public:
     // index past the end destroys nothing and makes room for that many renderers.
     void Clear(size_t firstIndex);
 
-    // Appends the renderers whose layer is in the mask and whose bounds meet every plane and
-    // that the caller's filter (when given) keeps.
-    void Cull(const Plane* planes, int32_t planeCount, uint32_t layerMask, std::vector<BaseRenderer*>& visible, SceneUserCullFunc filter = nullptr,
-              void* filterData = nullptr) const;
+    // Appends the renderers whose layer is in the filters' mask, whose bounds meet every plane,
+    // that pass the per-layer cull distances and (when the filters carry it) the occlusion
+    // visibility, and that the caller's filter (when given) keeps.
+    void Cull(const NodeCullingParameters& filters, std::vector<BaseRenderer*>& visible, SceneUserCullFunc filter = nullptr, void* filterData = nullptr) const;
 
     size_t GetCount() const { return m_Nodes.size(); }
     // The renderers both arrays hold without growing.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 namespace gfxdevice_detail
@@ -30,6 +31,7 @@ std::mutex s_DynamicVBOMutex;
 class BufferListSentinel : public GfxBuffer
 {
 };
+GfxStatsClock s_StatsClock = nullptr;
 } // namespace gfxdevice_detail
 
 CallbackList<> g_GfxDeviceCreatedCallbacks;
@@ -43,6 +45,15 @@ GfxDeviceServices& GetGfxDeviceServices()
 {
     static GfxDeviceServices services;
     return services;
+}
+
+void SetGfxStatsClock(GfxStatsClock clock) { gfxdevice_detail::s_StatsClock = clock; }
+
+int64_t GetGfxStatsTicks()
+{
+    if (gfxdevice_detail::s_StatsClock != nullptr)
+        return gfxdevice_detail::s_StatsClock();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 GfxDeviceStats::GfxDeviceStats()

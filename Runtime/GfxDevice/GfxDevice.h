@@ -87,6 +87,12 @@ struct GfxDeviceServices
 };
 GfxDeviceServices& GetGfxDeviceServices();
 
+// The clock of the statistics' timed spans, in nanosecond ticks (the steady clock); a test
+// installs its own to drive the time, and null puts the steady clock back. Main thread.
+typedef int64_t (*GfxStatsClock)();
+void SetGfxStatsClock(GfxStatsClock clock);
+int64_t GetGfxStatsTicks();
+
 // Counters of one frame.
 class GfxDeviceStats
 {
@@ -108,17 +114,23 @@ public:
         int32_t usedTextureCount;
         int32_t skinnedMeshes;   // meshes skinned on the GPU
         int32_t skinnedVertices; // their vertices
+        int64_t clearTime;       // ticks the cameras' clears took (a share of the render time)
     };
     GfxDeviceStats();
     virtual void SetScreenParams(int width, int height, int colorBytes, int depthBytes, int extraBytes);
     virtual ~GfxDeviceStats() {}
 
     void ResetFrame() { m_Counters = Counters(); }
+    // A camera's clear as a timed span: its ticks go to the clear-time counter, kept apart from
+    // the render time, whose frame span holds them already.
+    void BeginClearTiming() { m_ClearStart = GetGfxStatsTicks(); }
+    void EndClearTiming() { m_Counters.clearTime += GetGfxStatsTicks() - m_ClearStart; }
     Counters m_Counters;
     int32_t m_ScreenWidth, m_ScreenHeight, m_ColorBytes, m_DepthBytes, m_ExtraBytes, m_ScreenBytes;
     double m_FrameStartTime = 0.0;
     float m_RenderTime = 0.0f;
     bool m_InsideTiming = false;
+    int64_t m_ClearStart = 0;
 };
 
 // What SaveState copies.

@@ -1809,10 +1809,14 @@ void GfxDeviceClient::SetStencilReference(int stencilRef)
 
 void GfxDeviceClient::PullWorkerStats()
 {
+    // The cameras time their clears here, on the main thread: the executing device never sees
+    // those spans.
+    const int64_t clearTime = m_Stats.m_Counters.clearTime;
     if (m_Worker != nullptr && m_Threaded)
         m_Worker->CopyStats(m_Stats);
     else if (m_RealDevice != nullptr)
         m_Stats = m_RealDevice->GetFrameStats();
+    m_Stats.m_Counters.clearTime = clearTime;
     CLIENT_COMMAND_OR(kGfxCmd_PullWorkerStats, (void)0, PullWorkerStats());
 }
 

@@ -2,6 +2,8 @@
 
 #include "Platform/OcclusionKit/Testing/TomeFixtures.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
 #include "Runtime/Shadows/SceneNodeFilters.h"
 #include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
@@ -476,5 +478,74 @@ TEST(OcclusionCullingJobs, AnOcclusionCullKeepsThePlainCullsFilters)
         // The baked renderer the camera sees is visible to scripts like any other.
         for (const BaseRenderer* renderer : expected)
             EXPECT_TRUE(renderer->IsVisible());
+    }
+}
+
+// The scene's and the camera's intermediate renderers and the terrains' trees are culled through
+// the camera's baked cells as the scene's renderers are: one in a cell the camera's cell cannot
+// see is hidden once the camera culls with occlusion, one in the camera's cell stays.
+TEST(OcclusionCullingJobs, IntermediateRenderersAndTreesInACellTheCameraCannotSeeAreHidden)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    occlusiontest::ScopedUmbraModule module;
+    occlusiontest::BakedScenes baked;
+    OcclusionKit::TomeBuilder builder;
+    const float cells[2][2][3] = { { { -10, -10, -10 }, { 10, 10, 0 } }, { { -10, -10, 0 }, { 10, 10, 10 } } };
+    for (const auto& cell : cells)
+        builder.AddCell(cell[0], cell[1]);
+    OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 0, 0, 0, occlusiontest::Guid(8) } });
+    ASSERT_NE(data->GetTome(), nullptr);
+    baked.Activate(baked.AddScene(data, occlusiontest::Guid(8), {}, {}));
+    GetRendererScene().RequestOcclusionRebuild();
+    scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -9));
+
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    InitializeIntermediateRendererPools(nullptr);
+    IntermediateRendererList treeOwners(kMemRenderer);
+    cameratest::TreeNodeTerrains terrains;
+    struct Restore
+    {
+        ITerrainManager* previous = GetTerrainManager();
+        explicit Restore(ITerrainManager* t) { SetTerrainManager(t); }
+        ~Restore()
+        {
+            SetTerrainManager(previous);
+            GetSceneIntermediateRenderers().Clear(0);
+        }
+    } restore(&terrains);
+    // Index 0: in the camera's cell (z -5); index 1: in the other cell (z 5).
+    const float depths[2] = { -5.0f, 5.0f };
+    BaseRenderer* made[3][2] = {};
+    for (int32_t d = 0; d < 2; ++d)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(0, 0, depths[d]));
+        made[0][d] = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 0, 0, false, 0, nullptr);
+        made[1][d] = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 0, 0, false, 0, &scene.camera->GetIntermediateRenderers());
+        made[2][d] = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 0, 0, false, 0, &treeOwners);
+        for (int32_t l = 0; l < 3; ++l)
+            ASSERT_NE(made[l][d], nullptr);
+        SceneNode tree;
+        tree.renderer = made[2][d];
+        terrains.nodes.push_back(tree);
+        terrains.bounds.push_back(AABB(Vector3f(0, 0, depths[d]), Vector3f(0.5f, 0.5f, 0.5f)));
+    }
+    const char* lists[3] = { "scene intermediate", "camera intermediate", "tree" };
+    for (bool occlusion : { false, true })
+    {
+        SCOPED_TRACE(occlusion);
+        scene.camera->SetOcclusionCulling(occlusion);
+        CullResults results;
+        scene.camera->Cull(results);
+        ASSERT_EQ(results.occlusion.used, occlusion);
+        const std::vector<BaseRenderer*> visible(results.visibleRenderers.begin(), results.visibleRenderers.end());
+        for (int32_t l = 0; l < 3; ++l)
+        {
+            SCOPED_TRACE(lists[l]);
+            EXPECT_NE(std::find(visible.begin(), visible.end(), made[l][0]), visible.end()) << "in the camera's cell";
+            EXPECT_EQ(std::find(visible.begin(), visible.end(), made[l][1]) != visible.end(), !occlusion) << "in the unseen cell";
+        }
     }
 }

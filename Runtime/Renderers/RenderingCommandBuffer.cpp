@@ -1031,6 +1031,15 @@ void ExecuteCameraCommandBuffers(Camera& camera, int32_t event)
     RenderEventCommandBuffers* lists = camera.GetCommandBuffersIfAny();
     if (lists == nullptr || lists->GetCount(event) == 0)
         return;
+    if (event == kCameraEventAfterEverything)
+    {
+        // After everything the render loops' queue is no longer the camera's to add to (and a
+        // scriptable pipeline's render, or a camera that turned invalid, never made one): the
+        // event's draws fill a queue of their own, whose nodes go with it.
+        RenderNodeQueue fresh(kMemRenderer);
+        lists->ExecuteEvent(event, 0xFFFFFFFFu, GetGlobalShaderContext(), &fresh);
+        return;
+    }
     RenderLoopContext* context = camera.GetRenderLoopHolder().GetContext();
     lists->ExecuteEvent(event, 0xFFFFFFFFu, GetGlobalShaderContext(), context != nullptr ? context->m_Queue : nullptr);
 }

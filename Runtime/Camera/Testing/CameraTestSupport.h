@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Textures.h"
 
@@ -110,5 +112,21 @@ public:
         reds.push_back(color[0]);
     }
     std::vector<float> reds;
+};
+// A terrain module whose trees are the given culling nodes and bounds.
+class TreeNodeTerrains : public ITerrainManager
+{
+public:
+    void CollectTreeSceneNodes(Camera&, dynamic_array<SceneNode, 8>& outNodes, dynamic_array<AABB>& outBounds) override
+    {
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            outNodes.push_back(nodes[i]);
+            outBounds.push_back(bounds[i]);
+        }
+    }
+    bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) const override { return false; }
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
 };
 } // namespace cameratest
