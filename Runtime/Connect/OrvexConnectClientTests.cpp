@@ -349,20 +349,29 @@ TEST_F(OnlineServices, AFirstRunReportsItselfAndAnUnchangedRelaunchOnlyStarts)
     ASSERT_NE(startup, std::string::npos);
     EXPECT_EQ(first.find("\"gfx_done\"", startup), std::string::npos) << "no graphics came up in this run";
     EXPECT_NE(Find(first, "analytics.appRunning.v1"), std::string::npos) << "the pause reports the running time";
-    EXPECT_EQ(Find(first, "analytics.appStop.v1"), std::string::npos) << "the stop is filed, not sent, as the run ends";
+    // The stop is filed as the run ends; the dispatcher, which runs on its own worker until the
+    // stop pauses it, may still send it in that moment (a loaded machine often does), and
+    // otherwise the next run sends it: once, either way.
+    const bool stopSentAsTheRunEnded = Find(first, "analytics.appStop.v1") != std::string::npos;
 
     const size_t before = Posted().size();
+    std::string secondBeforeItsStop;
     {
         std::unique_ptr<ServicesRun> run = StartRun();
         run->LoadFirstScene("Assets/Scenes/Lobby.orvex", 2);
         ASSERT_TRUE(run->FrameUntil([&] {
             const std::string posted = Posted().substr(before);
-            return Find(posted, "analytics.appStart.v1") != std::string::npos && Find(posted, "analytics.appStop.v1") != std::string::npos;
+            return Find(posted, "analytics.appStart.v1") != std::string::npos &&
+                   (stopSentAsTheRunEnded || Find(posted, "analytics.appStop.v1") != std::string::npos);
         })) << Posted().substr(before);
+        secondBeforeItsStop = Posted().substr(before);
         run->Quit();
     }
     const std::string second = Posted().substr(before);
-    EXPECT_NE(Find(second, "analytics.appStop.v1"), std::string::npos) << "the first run's stop goes out in the next";
+    if (stopSentAsTheRunEnded)
+        EXPECT_EQ(Find(secondBeforeItsStop, "analytics.appStop.v1"), std::string::npos) << "the first run's stop went out once, as it ended";
+    else
+        EXPECT_NE(Find(second, "analytics.appStop.v1"), std::string::npos) << "the first run's stop goes out in the next";
     EXPECT_EQ(Find(second, "analytics.appInstall.v1"), std::string::npos);
     EXPECT_EQ(Find(second, "analytics.appUpdate.v1"), std::string::npos);
     EXPECT_EQ(Find(second, "analytics.deviceInfo.v1"), std::string::npos);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "ScriptApi/Core/AsyncInvoke.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
@@ -27,6 +28,11 @@ struct RegisterApiFirst
 class ApiScope : private RegisterApiFirst, public bindingstest::BindingsScope
 {
 public:
+    // An asynchronous call's thread lets go of its result after EndInvoke has returned: the
+    // scope waits for it, so that no thread of this test still touches script objects while the
+    // next test registers the classes again.
+    ~ApiScope() { OrvexEngine::WaitUntilNoAsyncInvokeRuns(); }
+
     // A game object and the managed handle of it.
     ScriptRef<OrvexEngine::GameObject> MakeObject(const char* name, ::GameObject* parent = nullptr)
     {
