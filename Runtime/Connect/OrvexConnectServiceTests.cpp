@@ -179,7 +179,7 @@ TEST_F(PlayerSession, OnlyThePlayersStartUpLoadsStartASessionAndQuittingStopsIt)
     EXPECT_EQ(service.GetSessionState(), OrvexConnectService::kSessionStopped);
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Invoke(1, queue, 4);
     EXPECT_EQ(service.GetSessionState(), OrvexConnectService::kSessionStarted);
-    GetGlobalCallbacks().exitPlayMode.Invoke();
+    GetGlobalCallbacks().spareHook34.Invoke();
     EXPECT_EQ(service.GetSessionState(), OrvexConnectService::kSessionStopped);
 }
 

@@ -1,4 +1,4 @@
-// GlobalCallbacks: the process-wide set of 56 callback lists for engine events (scene loads,
+// GlobalCallbacks: the process-wide set of 57 callback lists for engine events (scene loads,
 // device creation, quitting, log messages, culling ...). Modules register in their initialise
 // callback and unregister in their cleanup. Valid from static initialisation to process end,
 // never destroyed. Main thread only, except preloadThreadWake (loading thread) and
@@ -58,14 +58,15 @@ struct GlobalCallbacks
     CallbackList<> audioConfigurationChanged;                                      // 24
     CallbackList<int32_t, uint64_t, uint64_t> sessionStateChanged;                 // 25: state, session id, elapsed time
     CallbackList<bool> pauseStateChanged;                                          // 26
-    CallbackList<> exitPlayMode;                                                   // 27: play mode ends (never in the Player)
+    CallbackList<> spareHook27;                                                    // 27
     CallbackList<> lowMemory;                                                      // 28
     CallbackList<> willQuit;                                                       // 29
     CallbackList<> spareHook30;                                                    // 30
     CallbackList<> spareHook31;                                                    // 31
     CallbackList<> spareHook32;                                                    // 32
     CallbackList<> spareHook33;                                                    // 33
-    CallbackList<BaseRenderer* const*, uint32_t> willPrepareShadowCasters;         // 34: a light's casters, their count
+    // 34: play mode ends; never in the Player, so nothing here invokes it.
+    CallbackList<> spareHook34;
     CallbackList<> willLoadFirstScene;                                             // 35
     CallbackList<Camera&> cameraWillRender;                                        // 36
     CallbackList<Camera&> cameraWillCull;                                          // 37
@@ -87,6 +88,8 @@ struct GlobalCallbacks
     // camera, the extra records to append to, the count of that type to raise, the light type
     // (0 spot, then 2 point).
     CallbackList<LightCullingData&, Camera*, ActiveLights&, int32_t&, int32_t> cullLights;
+    // 56: a light's shadow casters, their count, before the casters are prepared.
+    CallbackList<BaseRenderer* const*, uint32_t> willPrepareShadowCasters;
 };
 
 GlobalCallbacks& GetGlobalCallbacks();
