@@ -84,6 +84,7 @@
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/OcclusionCullingData.h"
@@ -610,6 +611,18 @@ void RenderOffscreenCameras() { GetCameraManager().RenderOffscreenCameras(); }
 void RenderOnscreenCameras(int32_t display) { GetCameraManager().RenderCameras(display); }
 bool AnyCameraWantsMotionVectors() { return GetCameraManager().AnyCameraWantsMotionVectors(); }
 void ResetPreviousViewProjections() { GetCameraManager().ResetPreviousViewProjections(); }
+void CountMotionVectorFrame()
+{
+    if (GfxDevice* device = Device())
+        device->GetFrameStats().m_Counters.motionVectorFrames++;
+}
+// Before the cameras render: the particles' update work is complete, and renderers added or
+// removed since the last frame are in the culling scene.
+void RenderManagerFrameUpdate()
+{
+    PrepareParticleSystemsForCamera();
+    GetRendererScene().ProcessPending();
+}
 void BatchModeCameraUpdate() { GetCameraManager().UpdateCamerasWithoutRendering(); }
 void DestroyCameraIntermediateRenderers() { GetCameraManager().DestroyIntermediateRenderers(); }
 void CameraScreenSize(int32_t& width, int32_t& height)
@@ -1232,6 +1245,8 @@ void InstallPlayerEngineServices()
     loop.applyPendingScreenSize = &ApplyScreenChanges;
     loop.anyCameraRequestsTextureBit4 = &AnyCameraWantsMotionVectors;
     loop.prepareCamerasForFrame = &ResetPreviousViewProjections;
+    loop.countFrameStatistic = &CountMotionVectorFrame;
+    loop.renderManagerUpdate = &RenderManagerFrameUpdate;
     // Renderers on moved objects are culled and drawn where the objects now are.
     loop.updateRenderNodeStates = &UpdateRendererSceneTransforms;
     loop.batchModeRender = &BatchModeCameraUpdate;
