@@ -643,14 +643,14 @@ void CreateParticleSystemUpdater()
     s_Updater = new (block) ParticleSystemUpdater();
     GetPlayerLoopCallbacks()[kPlayerLoopParticleSystemBeginUpdate] = &ParticleSystemBeginUpdate;
     GetPlayerLoopCallbacks()[kPlayerLoopParticleSystemEndUpdate] = &ParticleSystemEndUpdate;
-    GetGlobalCallbacks().didLoadScene.Register(&SceneLoaded);
+    GetGlobalCallbacks().didIntegrateScene.Register(&SceneLoaded);
 }
 
 void DestroyParticleSystemUpdater()
 {
     if (s_Updater == nullptr)
         return;
-    GetGlobalCallbacks().didLoadScene.Unregister(&SceneLoaded);
+    GetGlobalCallbacks().didIntegrateScene.Unregister(&SceneLoaded);
     if (GetPlayerLoopCallbacks()[kPlayerLoopParticleSystemBeginUpdate] == &ParticleSystemBeginUpdate)
         GetPlayerLoopCallbacks()[kPlayerLoopParticleSystemBeginUpdate] = nullptr;
     if (GetPlayerLoopCallbacks()[kPlayerLoopParticleSystemEndUpdate] == &ParticleSystemEndUpdate)
