@@ -270,6 +270,13 @@ const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &Regi
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
                                                 &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule,
                                                 &RegisterAnimationModule, &RegisterJsonScriptTransfer, &RegisterNetworkModule };
+// Each module's classes, beside its registration: the registration of all classes adds them
+// after the classes they stand on (null: the module has no classes of its own).
+const EngineModuleFunction kEngineModuleClasses[] = { &RegisterNavigationClasses, &RegisterAudioClasses, &RegisterUIClasses, &RegisterPhysics3DClasses,
+                                                      &RegisterPhysics2DClasses, &RegisterTextRenderingClasses, &RegisterOcclusionCullingClasses,
+                                                      &RegisterTerrainClasses, &RegisterTerrainPhysicsClasses, nullptr, &RegisterParticleSystemClasses,
+                                                      nullptr, &RegisterAnimationClasses, nullptr, &RegisterLegacyNetworkingClasses };
+static_assert(sizeof(kEngineModuleClasses) == sizeof(kEngineModules), "one class registration per engine module");
 
 void EnsureFileSystem()
 {
@@ -279,7 +286,7 @@ void EnsureFileSystem()
 
 bool InitializeEngineModules()
 {
-    SetEngineModules(kEngineModules, nullptr, sizeof(kEngineModules) / sizeof(kEngineModules[0]));
+    SetEngineModules(kEngineModules, kEngineModuleClasses, sizeof(kEngineModules) / sizeof(kEngineModules[0]));
     EnsureEngineStartup(GetEngineCallbacks());
     // The runtime's set-up made it; an engine started again after the runtime's clean-up (one
     // process, several runs) makes it anew here.
@@ -973,18 +980,6 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterLightmapClasses);
     AddClassRegistrationFunction(&RegisterLightClasses);
     AddClassRegistrationFunction(&RegisterRenderSettingsClasses);
-    AddClassRegistrationFunction(&RegisterUIClasses);
-    AddClassRegistrationFunction(&RegisterTextRenderingClasses);
-    AddClassRegistrationFunction(&RegisterAnimationClasses);
-    AddClassRegistrationFunction(&RegisterPhysics3DClasses);
-    AddClassRegistrationFunction(&RegisterPhysics2DClasses);
-    AddClassRegistrationFunction(&RegisterAudioClasses);
-    AddClassRegistrationFunction(&RegisterNavigationClasses);
-    AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
-    AddClassRegistrationFunction(&RegisterTerrainClasses);
-    AddClassRegistrationFunction(&RegisterTerrainPhysicsClasses);
-    AddClassRegistrationFunction(&RegisterParticleSystemClasses);
-    AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
     AddClassRegistrationFunction(&RegisterGUIElementClasses);
     AddClassRegistrationFunction(&RegisterProceduralMaterialClasses);
 
