@@ -136,10 +136,10 @@ TEST(EngineCallbacksTest, GlobalListsStandAtTheirNumbers)
         { "rendererTypeCallbacks[9]", &global.rendererTypeCallbacks[9], 48 },
         { "logMessageReceived", &global.logMessageReceived, 49 },
         { "gfxDeviceEvent", &global.gfxDeviceEvent, 54 },
-        { "cullLights", &global.cullLights, 55 },
-        { "willPrepareShadowCasters", &global.willPrepareShadowCasters, 56 },
+        { "cameraRenderPass", &global.cameraRenderPass, 52 },
+        { "willPrepareShadowCasters", &global.willPrepareShadowCasters, 55 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(size_t(reinterpret_cast<const char*>(c.list) - base), c.number * sizeof(CallbackList<>)) << c.name;
-    EXPECT_EQ(sizeof(GlobalCallbacks), 57 * sizeof(CallbackList<>));
+    EXPECT_EQ(sizeof(GlobalCallbacks), 56 * sizeof(CallbackList<>));
 }

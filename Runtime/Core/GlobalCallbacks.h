@@ -23,8 +23,6 @@ struct LightCullingData;
 class ActiveLights;
 class BaseRenderer;
 class Matrix4x4f;
-struct CameraRenderData;
-struct CameraRenderOutput;
 
 enum { kRendererTypeCallbackCount = 10 };
 
@@ -80,15 +78,14 @@ struct GlobalCallbacks
     CallbackList<const core::string&, const core::string&, LogType, bool> logMessageReceived;
     CallbackList<SceneHandle, SceneHandle> activeSceneChanged;                     // 50: old, new
     CallbackList<SceneHandle, SceneHandle> scenesMerged;                           // 51: source, destination
-    // 52: camera, render data, output, per-pass integer, pass value (0, then 2).
-    CallbackList<Camera&, CameraRenderData&, CameraRenderOutput&, int32_t*, int32_t> cameraRenderPass;
+    // 52: twice per camera's light culling: the camera (null when culling without one), the
+    // culling job data, the extra light records to append to, the count of the pass's light
+    // type to raise, the pass value (0 spot lights, then 2 point lights). The particle lights
+    // register here.
+    CallbackList<Camera*, LightCullingData&, ActiveLights&, int32_t*, int32_t> cameraRenderPass;
     CallbackList<> lightProbesChanged;                                             // 53
     CallbackList<int32_t> gfxDeviceEvent;                                          // 54: device event kind
-    // 55: lights of other systems (the particle lights) for a camera's light culling: job data,
-    // camera, the extra records to append to, the count of that type to raise, the light type
-    // (0 spot, then 2 point).
-    CallbackList<LightCullingData&, Camera*, ActiveLights&, int32_t&, int32_t> cullLights;
-    // 56: a light's shadow casters, their count, before the casters are prepared.
+    // 55: a light's shadow casters, their count, before the casters are prepared.
     CallbackList<BaseRenderer* const*, uint32_t> willPrepareShadowCasters;
 };
 
