@@ -68,9 +68,6 @@ namespace playerwiringtests_detail
 const std::map<std::string, std::string> kEmptyOnPurpose = {
     // PlayerServices
     { "PlayerServices.presentHook", "nothing runs around the present yet (the headless test player's read-back is a test's own)" },
-    // PlayerLoopServices
-    { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
-    { "PlayerLoopServices.renderManagerUpdate", "no render manager bookkeeping yet (the particle systems are synced by the camera manager before it renders)" },
     // EngineShellServices
     { "EngineShellServices.createDisplaySurface", "only the main display (no external displays)" },
     // GfxDeviceSetupServices

@@ -61,7 +61,7 @@ void RegisterIntermediateRendererExitPlayModeHook()
     using namespace intermediaterenderer_detail;
     if (s_ExitPlayModeHookRegistered)
         return;
-    GetGlobalCallbacks().exitPlayMode.Register(&ClearSceneRenderersOnExitPlayMode);
+    GetGlobalCallbacks().spareHook34.Register(&ClearSceneRenderersOnExitPlayMode);
     s_ExitPlayModeHookRegistered = true;
 }
 
@@ -70,7 +70,7 @@ void UnregisterIntermediateRendererExitPlayModeHook()
     using namespace intermediaterenderer_detail;
     if (!s_ExitPlayModeHookRegistered)
         return;
-    GetGlobalCallbacks().exitPlayMode.Unregister(&ClearSceneRenderersOnExitPlayMode);
+    GetGlobalCallbacks().spareHook34.Unregister(&ClearSceneRenderersOnExitPlayMode);
     s_ExitPlayModeHookRegistered = false;
 }
 

@@ -383,7 +383,7 @@ TEST_F(IntermediateRendererTest, TheEndOfPlayClearsTheScenesIntermediateRenderer
     // (the director's, the sound's, the connect service's) inside the shared test process.
     // Registered by the engine's graphics start-up, once however often it starts; a hook this
     // test registered goes again with it.
-    const CallbackList<>& endOfPlay = GetGlobalCallbacks().exitPlayMode;
+    const CallbackList<>& endOfPlay = GetGlobalCallbacks().spareHook34;
     const auto handler = GetIntermediateRenderersExitPlayModeHandlerForTests();
     bool before = false;
     for (uint32_t i = 0; i < endOfPlay.GetCount(); ++i)

@@ -170,7 +170,7 @@ void OrvexAnalytics::Activate()
     if (m_Active)
         return;
     m_Active = true;
-    GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(nullptr, &SceneIntegrated, this);
+    GetGlobalCallbacks().afterLoadedObjectsAwake.Register(nullptr, &SceneIntegrated, this);
     Connect::OrvexConnectClient* client = Client();
     if (m_Registry == nullptr && client != nullptr)
     {
@@ -188,7 +188,7 @@ void OrvexAnalytics::Deactivate()
     if (!m_Active)
         return;
     m_Active = false;
-    GetGlobalCallbacks().beforeLoadedObjectsAwake.Unregister(&SceneIntegrated, this);
+    GetGlobalCallbacks().afterLoadedObjectsAwake.Unregister(&SceneIntegrated, this);
     if (m_Registry != nullptr)
     {
         if (m_ReaderRegistered)

@@ -123,7 +123,7 @@ void OrvexConnectService::RegisterCallbacks()
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.pauseStateChanged.Register(nullptr, &OnPause, this);
     callbacks.willQuit.Register(nullptr, &OnStop, this);
-    callbacks.exitPlayMode.Register(nullptr, &OnStop, this);
+    callbacks.spareHook34.Register(nullptr, &OnStop, this);
     callbacks.spareModuleHook1.Register(nullptr, &OnStop, this);
     callbacks.beforeLoadedObjectsAwake.Register(nullptr, &OnSceneIntegrated, this);
     PlayerPrefsStore::AddSaveRestoreHook(&SaveOrRestoreSessionValues);
@@ -137,7 +137,7 @@ void OrvexConnectService::UnregisterCallbacks()
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.pauseStateChanged.Unregister(&OnPause, this);
     callbacks.willQuit.Unregister(&OnStop, this);
-    callbacks.exitPlayMode.Unregister(&OnStop, this);
+    callbacks.spareHook34.Unregister(&OnStop, this);
     callbacks.spareModuleHook1.Unregister(&OnStop, this);
     callbacks.beforeLoadedObjectsAwake.Unregister(&OnSceneIntegrated, this);
     PlayerPrefsStore::RemoveSaveRestoreHook(&SaveOrRestoreSessionValues);

@@ -7,6 +7,8 @@
 #include "Runtime/CloudServices/Testing/CloudServicesTestSupport.h"
 #include "Runtime/Connect/Testing/ConnectTestSupport.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/PlatformLayer/iOS/PlayerPrefsStore.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
@@ -179,8 +181,20 @@ TEST_F(PlayerSession, OnlyThePlayersStartUpLoadsStartASessionAndQuittingStopsIt)
     EXPECT_EQ(service.GetSessionState(), OrvexConnectService::kSessionStopped);
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Invoke(1, queue, 4);
     EXPECT_EQ(service.GetSessionState(), OrvexConnectService::kSessionStarted);
-    GetGlobalCallbacks().exitPlayMode.Invoke();
+    GetGlobalCallbacks().spareHook34.Invoke();
     EXPECT_EQ(service.GetSessionState(), OrvexConnectService::kSessionStopped);
+}
+
+TEST_F(PlayerSession, RestartingTheScriptDomainKeepsTheSessionRunning)
+{
+    scripthosttest::ScriptHostScope host;
+    OrvexConnectService service;
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    GetGlobalCallbacks().beforeLoadedObjectsAwake.Invoke(1, queue, 2);
+    ASSERT_EQ(service.GetSessionState(), OrvexConnectService::kSessionStarted);
+    StopScriptRuntime();
+    ASSERT_TRUE(StartScriptRuntime("Managed", "Managed", 0, nullptr));
+    EXPECT_EQ(service.GetSessionState(), OrvexConnectService::kSessionStarted);
 }
 
 TEST(PlayerSessionId, TheGeneratorKeepsTheTopBitClearAndRepeatsItsDrawInTheLowWord)

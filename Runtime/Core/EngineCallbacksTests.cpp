@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -109,4 +110,36 @@ TEST(EngineCallbacksTest, ProcessWideObjectsStartEmpty)
     EXPECT_EQ(&global, &GetGlobalCallbacks());
     EXPECT_EQ(global.lowMemory.GetCount(), 0u);
     EXPECT_EQ(global.rendererTypeCallbacks[9].GetCount(), 0u);
+}
+
+// Every list has one layout, so a list's number is its place in the object; modules and
+// invokers that agree on a number agree on the list.
+TEST(EngineCallbacksTest, GlobalListsStandAtTheirNumbers)
+{
+    GlobalCallbacks& global = GetGlobalCallbacks();
+    const char* const base = reinterpret_cast<const char*>(&global);
+    struct Case
+    {
+        const char* name;
+        const void* list;
+        size_t number;
+    };
+    const Case cases[] = {
+        { "didLoadScene", &global.didLoadScene, 0 },
+        { "didInitializeEngineNoGraphics", &global.didInitializeEngineNoGraphics, 11 },
+        { "spareHook27", &global.spareHook27, 27 },
+        { "willQuit", &global.willQuit, 29 },
+        { "spareHook34", &global.spareHook34, 34 },
+        { "willLoadFirstScene", &global.willLoadFirstScene, 35 },
+        { "cullingResultsReady", &global.cullingResultsReady, 38 },
+        { "rendererTypeCallbacks[0]", &global.rendererTypeCallbacks[0], 39 },
+        { "rendererTypeCallbacks[9]", &global.rendererTypeCallbacks[9], 48 },
+        { "logMessageReceived", &global.logMessageReceived, 49 },
+        { "gfxDeviceEvent", &global.gfxDeviceEvent, 54 },
+        { "cameraRenderPass", &global.cameraRenderPass, 52 },
+        { "willPrepareShadowCasters", &global.willPrepareShadowCasters, 55 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(size_t(reinterpret_cast<const char*>(c.list) - base), c.number * sizeof(CallbackList<>)) << c.name;
+    EXPECT_EQ(sizeof(GlobalCallbacks), 56 * sizeof(CallbackList<>));
 }

@@ -1,4 +1,4 @@
-// GlobalCallbacks: the process-wide set of 56 callback lists for engine events (scene loads,
+// GlobalCallbacks: the process-wide set of 57 callback lists for engine events (scene loads,
 // device creation, quitting, log messages, culling ...). Modules register in their initialise
 // callback and unregister in their cleanup. Valid from static initialisation to process end,
 // never destroyed. Main thread only, except preloadThreadWake (loading thread) and
@@ -23,8 +23,6 @@ struct LightCullingData;
 class ActiveLights;
 class BaseRenderer;
 class Matrix4x4f;
-struct CameraRenderData;
-struct CameraRenderOutput;
 
 enum { kRendererTypeCallbackCount = 10 };
 
@@ -58,14 +56,15 @@ struct GlobalCallbacks
     CallbackList<> audioConfigurationChanged;                                      // 24
     CallbackList<int32_t, uint64_t, uint64_t> sessionStateChanged;                 // 25: state, session id, elapsed time
     CallbackList<bool> pauseStateChanged;                                          // 26
-    CallbackList<> exitPlayMode;                                                   // 27: play mode ends (never in the Player)
+    CallbackList<> spareHook27;                                                    // 27
     CallbackList<> lowMemory;                                                      // 28
     CallbackList<> willQuit;                                                       // 29
     CallbackList<> spareHook30;                                                    // 30
     CallbackList<> spareHook31;                                                    // 31
     CallbackList<> spareHook32;                                                    // 32
     CallbackList<> spareHook33;                                                    // 33
-    CallbackList<BaseRenderer* const*, uint32_t> willPrepareShadowCasters;         // 34: a light's casters, their count
+    // 34: play mode ends; never in the Player, so nothing here invokes it.
+    CallbackList<> spareHook34;
     CallbackList<> willLoadFirstScene;                                             // 35
     CallbackList<Camera&> cameraWillRender;                                        // 36
     CallbackList<Camera&> cameraWillCull;                                          // 37
@@ -79,14 +78,15 @@ struct GlobalCallbacks
     CallbackList<const core::string&, const core::string&, LogType, bool> logMessageReceived;
     CallbackList<SceneHandle, SceneHandle> activeSceneChanged;                     // 50: old, new
     CallbackList<SceneHandle, SceneHandle> scenesMerged;                           // 51: source, destination
-    // 52: camera, render data, output, per-pass integer, pass value (0, then 2).
-    CallbackList<Camera&, CameraRenderData&, CameraRenderOutput&, int32_t*, int32_t> cameraRenderPass;
+    // 52: twice per camera's light culling: the camera (null when culling without one), the
+    // culling job data, the extra light records to append to, the count of the pass's light
+    // type to raise, the pass value (0 spot lights, then 2 point lights). The particle lights
+    // register here.
+    CallbackList<Camera*, LightCullingData&, ActiveLights&, int32_t*, int32_t> cameraRenderPass;
     CallbackList<> lightProbesChanged;                                             // 53
     CallbackList<int32_t> gfxDeviceEvent;                                          // 54: device event kind
-    // 55: lights of other systems (the particle lights) for a camera's light culling: job data,
-    // camera, the extra records to append to, the count of that type to raise, the light type
-    // (0 spot, then 2 point).
-    CallbackList<LightCullingData&, Camera*, ActiveLights&, int32_t&, int32_t> cullLights;
+    // 55: a light's shadow casters, their count, before the casters are prepared.
+    CallbackList<BaseRenderer* const*, uint32_t> willPrepareShadowCasters;
 };
 
 GlobalCallbacks& GetGlobalCallbacks();

@@ -115,6 +115,7 @@ public:
         int32_t skinnedMeshes;   // meshes skinned on the GPU
         int32_t skinnedVertices; // their vertices
         int64_t clearTime;       // ticks the cameras' clears took (a share of the render time)
+        int32_t motionVectorFrames; // frames begun with a camera asking for motion vectors
     };
     GfxDeviceStats();
     virtual void SetScreenParams(int width, int height, int colorBytes, int depthBytes, int extraBytes);

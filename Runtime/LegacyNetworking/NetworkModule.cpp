@@ -3,6 +3,7 @@
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 namespace networkmodule_detail
 {
@@ -15,10 +16,9 @@ void NothingToDo() {}
 
 void CleanupNetworkModule()
 {
+    // The initialise's work undone in reverse: the entries, the module's slot, its pointer.
     GetGlobalCallbacks().pauseStateChanged.Unregister(&OnPauseStateChanged);
-    // The module never stores a player-loop function, so it leaves every slot as it is: slot 65
-    // belongs to the tween kit's step, and emptying it here would stop running tweens after an
-    // engine clean-up and any restart in the same process.
+    GetPlayerLoopCallbacks()[kPlayerLoopSlot65] = nullptr;
     SetNetworkModule(nullptr);
 }
 } // namespace networkmodule_detail

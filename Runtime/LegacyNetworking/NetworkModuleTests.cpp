@@ -3,6 +3,7 @@
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Testing/ScopeExit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,13 @@ namespace networkmoduletests_detail
 {
 int s_Calls = 0;
 void CountingStep() { ++s_Calls; }
-void TweenStepStandIn() {}
+void LeftInSlot() {}
 void OtherPauseEntry(bool) {}
 } // namespace networkmoduletests_detail
 
-// The module's clean-up takes nothing of another module's: the tween kit's step in slot 65 and
-// the slots beside it keep their functions, and the other pause-state entries stay registered.
-TEST(NetworkModule, CleanupKeepsOtherModulesSlotsAndEntries)
+// The module's clean-up empties its own slot 65 and takes nothing of another module's: the
+// slots beside it keep their functions, and the other pause-state entries stay registered.
+TEST(NetworkModule, CleanupEmptiesItsSlotAndKeepsOtherModulesSlotsAndEntries)
 {
     using namespace networkmoduletests_detail;
     EngineCallbacks& callbacks = GetEngineCallbacks();
@@ -33,10 +34,17 @@ TEST(NetworkModule, CleanupKeepsOtherModulesSlotsAndEntries)
 
     PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
     const PlayerLoopFunction saved[3] = { table[kPlayerLoopMasterServerUpdate], table[kPlayerLoopSlot65], table[kPlayerLoopGraphicsDeviceFrameUpdate] };
+    testsupport::ScopeExit restore([&] {
+        GetGlobalCallbacks().pauseStateChanged.Unregister(&OtherPauseEntry);
+        table[kPlayerLoopMasterServerUpdate] = saved[0];
+        table[kPlayerLoopSlot65] = saved[1];
+        table[kPlayerLoopGraphicsDeviceFrameUpdate] = saved[2];
+        for (int i = 0; i < 3; ++i)
+            lists[i]->Unregister(reinterpret_cast<CallbackList<>::Function>(lists[i]->GetEntry(before[i]).function));
+    });
     table[kPlayerLoopMasterServerUpdate] = &CountingStep;
-    // Slot 65 as the tween kit leaves it while tweens run (the kit lives above this library,
-    // so a stand-in takes the place of its step).
-    table[kPlayerLoopSlot65] = &TweenStepStandIn;
+    // Something left in the module's slot: the clean-up empties it whatever it holds.
+    table[kPlayerLoopSlot65] = &LeftInSlot;
     table[kPlayerLoopGraphicsDeviceFrameUpdate] = &CountingStep;
     GetGlobalCallbacks().pauseStateChanged.Register(&OtherPauseEntry);
     const uint32_t pauseEntries = GetGlobalCallbacks().pauseStateChanged.GetCount();
@@ -45,17 +53,8 @@ TEST(NetworkModule, CleanupKeepsOtherModulesSlotsAndEntries)
     for (int i = 0; i < 3; ++i)
         lists[i]->GetEntry(before[i]).function();
 
-    EXPECT_EQ(&TweenStepStandIn, table[kPlayerLoopSlot65]);
+    EXPECT_EQ(nullptr, table[kPlayerLoopSlot65]);
     EXPECT_EQ(&CountingStep, table[kPlayerLoopMasterServerUpdate]);
     EXPECT_EQ(&CountingStep, table[kPlayerLoopGraphicsDeviceFrameUpdate]);
     EXPECT_EQ(pauseEntries, GetGlobalCallbacks().pauseStateChanged.GetCount());
-
-    GetGlobalCallbacks().pauseStateChanged.Unregister(&OtherPauseEntry);
-    table[kPlayerLoopMasterServerUpdate] = saved[0];
-    table[kPlayerLoopSlot65] = saved[1];
-    table[kPlayerLoopGraphicsDeviceFrameUpdate] = saved[2];
-    for (int i = 0; i < 3; ++i)
-        lists[i]->Unregister(reinterpret_cast<CallbackList<>::Function>(lists[i]->GetEntry(before[i]).function));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(before[i], lists[i]->GetCount());
 }

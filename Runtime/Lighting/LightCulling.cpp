@@ -334,10 +334,12 @@ void SetupLocalActiveLight(const LightCullingCameraParams& params, const LightCu
 
 void InvokeLightCullingCallbacks(LightCullingData& data, Camera* camera)
 {
-    CallbackList<LightCullingData&, Camera*, ActiveLights&, int32_t&, int32_t>& list = GetGlobalCallbacks().cullLights;
+    CallbackList<Camera*, LightCullingData&, ActiveLights&, int32_t*, int32_t>& list = GetGlobalCallbacks().cameraRenderPass;
     data.extraSpotCount = data.extraPointCount = 0;
-    list.Invoke(data, camera, data.extraRecords, data.extraSpotCount, kLightSpot);
-    list.Invoke(data, camera, data.extraRecords, data.extraPointCount, kLightPoint);
+    // The pass values are the light types: 0 spot, then 2 point.
+    static_assert(kLightSpot == 0 && kLightPoint == 2, "the passes are the spot and point types");
+    list.Invoke(camera, data, data.extraRecords, &data.extraSpotCount, kLightSpot);
+    list.Invoke(camera, data, data.extraRecords, &data.extraPointCount, kLightPoint);
 }
 
 void CullLightsJob(LightCullingData& data, int32_t block)
@@ -507,7 +509,7 @@ void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, Acti
 {
     out.Clear();
     const size_t n = CountLights();
-    if (n == 0 && GetGlobalCallbacks().cullLights.GetCount() == 0)
+    if (n == 0 && GetGlobalCallbacks().cameraRenderPass.GetCount() == 0)
         return;
     LightCullingData data(n);
     data.camera = camera;

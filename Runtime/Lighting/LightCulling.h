@@ -5,7 +5,7 @@
 // in a fixed order, each with a reference to the light's render data, so a frame renders from a
 // snapshot while the lights keep changing.
 //
-// Threads: gathering, the directional records and the cullLights callbacks run on the main
+// Threads: gathering, the directional records and the camera-render-pass callbacks run on the main
 // thread; the culling blocks run as jobs over the job system, each writing only its block's
 // ranges; the combine and the finishing step run after them. Jobs read render data only through
 // the gathered pointers and references.
@@ -139,7 +139,7 @@ struct LightCullingData
     dynamic_array<int32_t> fadeList;
     int32_t visibleCount = 0;
     int32_t fadeCount = 0;
-    ActiveLights extraRecords; // from the cullLights callbacks
+    ActiveLights extraRecords; // from the camera-render-pass callbacks
     int32_t extraSpotCount = 0;
     int32_t extraPointCount = 0;
     BlockRange blocks[kMaxLightCullingBlocks];

@@ -59,17 +59,17 @@ LightCullingCameraData LightCullOnePlaneCamera(const Plane& a, const Plane* b = 
     return camera;
 }
 
-// A cullLights entry that adds one record of a light the test owns per requested type.
+// A camera-render-pass entry that adds one record of a light the test owns per requested type.
 SharedLightData* s_CallbackSpot = nullptr;
 SharedLightData* s_CallbackPoint = nullptr;
-void AddCallbackLights(LightCullingData&, Camera*, ActiveLights& extra, int32_t& count, int32_t type)
+void AddCallbackLights(Camera*, LightCullingData&, ActiveLights& extra, int32_t* count, int32_t type)
 {
     SharedLightData* light = type == kLightSpot ? s_CallbackSpot : s_CallbackPoint;
     ActiveLight& record = AddActiveLight(extra);
     light->Retain();
     record.lightData = light;
     record.type = type;
-    ++count;
+    ++*count;
 }
 } // namespace lightcullingtests
 
@@ -162,7 +162,7 @@ TEST_F(LightScene, ActiveLightsComeInTheirFixedOrder)
     callbackSpot.m_Type = kLightSpot;
     s_CallbackSpot = &callbackSpot;
     s_CallbackPoint = &callbackPoint;
-    GetGlobalCallbacks().cullLights.Register(&AddCallbackLights);
+    GetGlobalCallbacks().cameraRenderPass.Register(&AddCallbackLights);
 
     Light* offPoint = AddLight(kLightPoint, 1.0f, Vector3f(25, 0, 10));
     Light* dimSun = AddLight(kLightDirectional, 0.5f);
@@ -175,7 +175,7 @@ TEST_F(LightScene, ActiveLightsComeInTheirFixedOrder)
 
     ActiveLights lights;
     CullLights(MakeBoxCamera(), nullptr, lights);
-    GetGlobalCallbacks().cullLights.Unregister(&AddCallbackLights);
+    GetGlobalCallbacks().cameraRenderPass.Unregister(&AddCallbackLights);
 
     const std::vector<const SharedLightData*> expected = {
         sun->GetSharedLightData(),   dimSun->GetSharedLightData(), spot->GetSharedLightData(),   &callbackSpot,

@@ -1,6 +1,6 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 
-#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +209,8 @@ TEST(MonoScriptCache, ByNameCacheAnswersStoredMissesToo)
     EXPECT_EQ(3u, GetScriptMethodCacheBucketCount());
     EXPECT_EQ(nullptr, FindScriptMethodCached(c.derived, "Missing"));
     EXPECT_EQ(3u, GetScriptMethodCacheBucketCount()) << "the stored null answered";
-    GetGlobalCallbacks().spareModuleHook1.Invoke();
+    // The domain's teardown lets the answers go with its classes.
+    StopScriptRuntime();
     EXPECT_EQ(0u, GetScriptMethodCacheBucketCount());
+    ASSERT_TRUE(StartScriptRuntime("Managed", "Managed", 0, nullptr));
 }

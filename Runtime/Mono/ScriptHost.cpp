@@ -1,25 +1,16 @@
 #include "Runtime/Mono/ScriptHost.h"
 
-#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Objects/Object.h"
 
 namespace scripthost_detail
 {
-void ClearMethodCache()
-{
-    ClearScriptMethodCache();
-}
-
 void InitializeMonoBehaviourClass()
 {
     MonoBehaviour::RegisterMonoBehaviourMessages();
-    // Method handles must not outlive their classes: the cache is emptied with the domain.
-    GetGlobalCallbacks().spareModuleHook1.Register(&ClearMethodCache);
 }
 
 void CleanupMonoBehaviourClass()
 {
-    GetGlobalCallbacks().spareModuleHook1.Unregister(&ClearMethodCache);
     ClearScriptMethodCache();
     MonoBehaviour::CleanupMonoBehaviourMessages();
 }

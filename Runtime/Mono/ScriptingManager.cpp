@@ -502,9 +502,9 @@ void StopScriptRuntime()
     rectHooks.sendReapplyDrivenProperties = nullptr;
     SetRectTransformHooks(rectHooks);
     SetScriptStackTraceProvider(nullptr);
-    // The domain's classes go with it: whatever holds their method handles lets them go here
-    // (the by-name method cache among them), so a domain started afterwards looks them up anew.
-    GetGlobalCallbacks().spareModuleHook1.Invoke();
+    // The domain's classes go with it: the by-name method cache lets their handles go here, so a
+    // domain started afterwards looks them up anew.
+    ClearScriptMethodCache();
     ScriptRuntimeShutdown();
 }
 

@@ -66,8 +66,9 @@ void UnloadAllSceneObjects()
         DestroyObjectHighLevel(Object::IDToPointer(id));
     if (s_Hooks.dropUnloadedScenes != nullptr)
         s_Hooks.dropUnloadedScenes();
-    GetGlobalCallbacks().didUnloadScenes.Invoke();
     const double seconds = static_cast<double>(MonotonicNanoseconds() - start) * 1e-9;
     const float milliseconds = static_cast<float>(seconds) * 1000.0f;
     PrintToConsole("UnloadTime: %f ms\n", static_cast<double>(milliseconds));
+    // Listeners hear of the unload once it is done and its time is on the console.
+    GetGlobalCallbacks().didUnloadScenes.Invoke();
 }

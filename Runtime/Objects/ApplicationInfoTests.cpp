@@ -1,5 +1,7 @@
 #include "Runtime/Objects/ApplicationInfo.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -74,4 +76,32 @@ TEST(ApplicationInfo, UnloadSparesPersistentAndMarkedGameObjects)
     for (int32_t id : spared)
         if (Object* o = Object::IDToPointer(id))
             o->SetHideFlags(o->GetHideFlags() & ~kDontSaveInEditor);
+}
+
+namespace
+{
+void PrintUnloadHeard()
+{
+    PrintToConsole("scenes unloaded heard\n");
+}
+
+struct UnloadListener
+{
+    UnloadListener() { GetGlobalCallbacks().didUnloadScenes.Register(&PrintUnloadHeard); }
+    ~UnloadListener() { GetGlobalCallbacks().didUnloadScenes.Unregister(&PrintUnloadHeard); }
+};
+}
+
+TEST(ApplicationInfo, UnloadListenersHearAfterTheUnloadTimeIsPrinted)
+{
+    EnsureObjectModel();
+    UnloadListener listener;
+    ConsoleCapture console;
+    UnloadAllSceneObjects();
+    const std::string text = console.Text();
+    const size_t timeAt = text.find("UnloadTime: ");
+    const size_t heardAt = text.find("scenes unloaded heard");
+    ASSERT_NE(std::string::npos, timeAt) << text;
+    ASSERT_NE(std::string::npos, heardAt) << text;
+    EXPECT_LT(timeAt, heardAt) << text;
 }

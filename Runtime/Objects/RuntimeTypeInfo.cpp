@@ -1,5 +1,6 @@
 #include "Runtime/Objects/RuntimeTypeInfo.h"
 
+#include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StringUtilities.h"
@@ -308,4 +309,6 @@ void RegisterAllClasses()
     const std::vector<ClassRegistrationFunction>& functions = typeregistry_detail::RegistrationFunctions();
     for (size_t i = 0; i < functions.size(); ++i)
         functions[i]();
+    // The engine modules' classes stand on the ones above.
+    RegisterAllModuleClasses();
 }

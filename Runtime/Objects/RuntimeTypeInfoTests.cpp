@@ -1,11 +1,14 @@
 #include "Runtime/Objects/RuntimeTypeInfo.h"
 
+#include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -275,4 +278,33 @@ TEST(TypeRegistry, EngineRegistryKnowsTheObjectModelClasses)
     }
     EXPECT_EQ(0u, Object::GetTypeStatic()->runtimeTypeIndex);
     EXPECT_EQ(nullptr, Object::Produce(GameManager::GetTypeStatic()));
+}
+
+namespace runtimetypeinfo_tests
+{
+void ReportModuleClasses()
+{
+    const bool objectsKnown = GetTypeRegistry().FindTypeByName("Object") != nullptr;
+    std::fprintf(stderr, "[module classes after the object model's own %d]", int(objectsKnown));
+}
+} // namespace runtimetypeinfo_tests
+
+// The object model's start registers the engine modules' classes, after the classes they stand
+// on. In a child: the object model starts once a process.
+TEST(RuntimeTypeInfoDeathTest, TheObjectModelRegistersTheEngineModulesClasses)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const EngineModuleFunction classes[] = { &runtimetypeinfo_tests::ReportModuleClasses };
+            SetEngineModules(nullptr, classes, 1);
+            {
+                LogCapture quiet;
+                EnsureObjectModel();
+            }
+            SetEngineModules(nullptr, nullptr, 0);
+            std::fprintf(stderr, "[started]");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[module classes after the object model's own 1\\]\\[started\\]");
 }

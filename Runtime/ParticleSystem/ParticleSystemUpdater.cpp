@@ -145,7 +145,7 @@ Component* FindInParents(const GameObject& go, const RuntimeTypeInfo* type)
 
 // A camera takes the lights of the systems it renders only: a renderer visible to another
 // camera, on a layer this one leaves out, adds nothing to this camera's pass.
-void CullParticleLights(LightCullingData& data, Camera* camera, ActiveLights& out, int32_t& counter, int32_t type)
+void CullParticleLights(Camera* camera, LightCullingData& data, ActiveLights& out, int32_t* counter, int32_t type)
 {
     if (s_Updater == nullptr)
         return;
@@ -158,7 +158,7 @@ void CullParticleLights(LightCullingData& data, Camera* camera, ActiveLights& ou
         if (camera != nullptr && (camera->GetCullingMask() & (1u << (renderer->GetLayer() & 31))) == 0)
             continue;
         system->SyncJob(false); // the update job rebuilds the nodes
-        lights.AddLightsForCulling(data, out, counter, type);
+        lights.AddLightsForCulling(data, out, *counter, type);
     }
 }
 
@@ -224,7 +224,7 @@ ParticleSystemUpdater::~ParticleSystemUpdater()
     CompleteJobFence(m_TrailJobFence);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererParticleSystem].Unregister(&ParticleSystemRenderer::PrepareParticleRenderers);
     if (m_LightsCallbackRegistered)
-        GetGlobalCallbacks().cullLights.Unregister(&CullParticleLights);
+        GetGlobalCallbacks().cameraRenderPass.Unregister(&CullParticleLights);
     for (ParticleSystem* system : m_Systems)
         system->m_ListIndex = -1;
 }
@@ -281,7 +281,7 @@ void ParticleSystemUpdater::RegisterLightsCallback()
 {
     if (m_LightsCallbackRegistered)
         return;
-    GetGlobalCallbacks().cullLights.Register(&CullParticleLights);
+    GetGlobalCallbacks().cameraRenderPass.Register(&CullParticleLights);
     m_LightsCallbackRegistered = true;
 }
 
@@ -643,14 +643,14 @@ void CreateParticleSystemUpdater()
     s_Updater = new (block) ParticleSystemUpdater();
     GetPlayerLoopCallbacks()[kPlayerLoopParticleSystemBeginUpdate] = &ParticleSystemBeginUpdate;
     GetPlayerLoopCallbacks()[kPlayerLoopParticleSystemEndUpdate] = &ParticleSystemEndUpdate;
-    GetGlobalCallbacks().didLoadScene.Register(&SceneLoaded);
+    GetGlobalCallbacks().didIntegrateScene.Register(&SceneLoaded);
 }
 
 void DestroyParticleSystemUpdater()
 {
     if (s_Updater == nullptr)
         return;
-    GetGlobalCallbacks().didLoadScene.Unregister(&SceneLoaded);
+    GetGlobalCallbacks().didIntegrateScene.Unregister(&SceneLoaded);
     if (GetPlayerLoopCallbacks()[kPlayerLoopParticleSystemBeginUpdate] == &ParticleSystemBeginUpdate)
         GetPlayerLoopCallbacks()[kPlayerLoopParticleSystemBeginUpdate] = nullptr;
     if (GetPlayerLoopCallbacks()[kPlayerLoopParticleSystemEndUpdate] == &ParticleSystemEndUpdate)

@@ -207,7 +207,66 @@ public:
     }
 };
 
+// The implementation reached directly (GetPhysics3DModule) by code that runs without the
+// module's start; the module's initialise registers an interface object of its own.
 Physics3DModule s_Module;
+
+// The vehicles' and the cloth's interface objects: operations only, each handing the call to
+// the state the wheel colliders and the cloth components share.
+class VehiclesInterface final : public VehiclesModule
+{
+public:
+    void Initialize() override { GetVehicles3D().Initialize(); }
+    void Shutdown() override { GetVehicles3D().Shutdown(); }
+    void CreateSceneResources() override { GetVehicles3D().CreateSceneResources(); }
+    void ReleaseSceneResources() override { GetVehicles3D().ReleaseSceneResources(); }
+    bool HasWork() override { return GetVehicles3D().HasWork(); }
+    void Update(float deltaTime) override { GetVehicles3D().Update(deltaTime); }
+    void OnShapesChanged(Rigidbody& body) override { GetVehicles3D().OnShapesChanged(body); }
+    void OnShapeDestroyed(Collider& collider) override { GetVehicles3D().OnShapeDestroyed(collider); }
+    Collider* GetWheelCollider(Rigidbody& body, int32_t slot) override { return GetVehicles3D().GetWheelCollider(body, slot); }
+    void UpdateSprungMasses(Rigidbody& body) override { GetVehicles3D().UpdateSprungMasses(body); }
+};
+
+class ClothInterface final : public ClothModule
+{
+public:
+    physx::PxScene* GetScene() override { return Orvex::GetClothModule3D().GetScene(); }
+    void SetGravity(const Vector3f& gravity) override { Orvex::GetClothModule3D().SetGravity(gravity); }
+    void SetSkinnedVertices(Orvex::Cloth& cloth, void* positions, void* normals, void* tangents, int32_t stride, bool finishNow) override
+    {
+        Orvex::GetClothModule3D().SetSkinnedVertices(cloth, positions, normals, tangents, stride, finishNow);
+    }
+    bool RecreateIfMeshChanged(Orvex::Cloth& cloth, Component& renderer) override
+    {
+        return Orvex::GetClothModule3D().RecreateIfMeshChanged(cloth, renderer);
+    }
+    void EndClothFrame() override { Orvex::GetClothModule3D().EndClothFrame(); }
+    void UpdateCollisionSpheres(Orvex::Cloth& cloth) override { Orvex::GetClothModule3D().UpdateCollisionSpheres(cloth); }
+    void Initialize() override { Orvex::GetClothModule3D().Initialize(); }
+    void ForgetScene() override { Orvex::GetClothModule3D().ForgetScene(); }
+    void ReleaseScene() override { Orvex::GetClothModule3D().ReleaseScene(); }
+};
+
+Physics3DModule* s_Physics = nullptr;
+VehiclesInterface* s_Vehicles = nullptr;
+ClothInterface* s_Cloth = nullptr;
+
+template<class T>
+T* NewInterface()
+{
+    return new (ORVEX_MALLOC_ALIGNED(kMemPhysics, sizeof(T), 16)) T();
+}
+
+template<class T>
+void DeleteInterface(T*& object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    ORVEX_FREE(kMemPhysics, object);
+    object = nullptr;
+}
 
 // The script host's side of slot 9: the Collision argument of the collision messages.
 ScriptObject* CollisionToScriptObject(void* collision) { return s_Module.ConvertCollisionToScript(collision); }
@@ -222,10 +281,17 @@ PhysicsModule& GetPhysics3DModule() { return physics3d_detail::s_Module; }
 
 void InstallPhysicsModules()
 {
-    SetPhysicsModule(&physics3d_detail::s_Module);
-    SetPhysicsServices(&physics3d_detail::s_ScriptServices);
-    SetVehiclesModule(&GetVehicles3D());
-    SetClothModule(&Orvex::GetClothModule3D());
+    using namespace physics3d_detail;
+    if (s_Physics == nullptr)
+        s_Physics = NewInterface<Physics3DModule>();
+    if (s_Vehicles == nullptr)
+        s_Vehicles = NewInterface<VehiclesInterface>();
+    if (s_Cloth == nullptr)
+        s_Cloth = NewInterface<ClothInterface>();
+    SetPhysicsModule(s_Physics);
+    SetPhysicsServices(&s_ScriptServices);
+    SetVehiclesModule(s_Vehicles);
+    SetClothModule(s_Cloth);
     Orvex::InstallSkinnedMeshRendererClothHooks();
     // The kit starts with the object model, before the engine's modules: what the physics manager
     // would have asked of the two modules then, they do now.
@@ -240,11 +306,13 @@ void InstallPhysicsModules()
 
 void UninstallPhysicsModules()
 {
-    if (GetPhysicsModule() == &physics3d_detail::s_Module)
+    using namespace physics3d_detail;
+    if (s_Physics != nullptr && GetPhysicsModule() == s_Physics)
         SetPhysicsModule(nullptr);
-    if (GetPhysicsServices() == &physics3d_detail::s_ScriptServices)
+    DeleteInterface(s_Physics);
+    if (GetPhysicsServices() == &s_ScriptServices)
         SetPhysicsServices(nullptr);
-    if (GetVehiclesModule() == &GetVehicles3D())
+    if (s_Vehicles != nullptr && GetVehiclesModule() == s_Vehicles)
     {
         if (GetPhysicsObject() != nullptr)
         {
@@ -253,11 +321,13 @@ void UninstallPhysicsModules()
         }
         SetVehiclesModule(nullptr);
     }
-    if (GetClothModule() == &Orvex::GetClothModule3D())
+    DeleteInterface(s_Vehicles);
+    if (s_Cloth != nullptr && GetClothModule() == s_Cloth)
     {
         Orvex::GetClothModule3D().ReleaseScene();
         SetClothModule(nullptr);
     }
+    DeleteInterface(s_Cloth);
     Orvex::UninstallSkinnedMeshRendererClothHooks();
 }
 

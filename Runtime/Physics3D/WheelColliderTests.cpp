@@ -1,9 +1,13 @@
 #include "Runtime/Physics3D/WheelCollider.h"
 
+#include "Runtime/Physics3D/Cloth.h"
+#include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace wheelcollidertests
 {
@@ -249,7 +253,16 @@ TEST(PhysicsModules, InstalledAfterTheKitStartedTheyStillSetUpTheirScenesAndHook
     PhysicsTestScene scene;
     GetPlayerLoopCallbacks()[kPlayerLoopClothBeginUpdate] = nullptr;
     InstallPhysicsModules();
-    EXPECT_EQ(&GetVehicles3D(), GetVehiclesModule());
+    // Each interface is an object of its own, made by the module's start on a 16-byte boundary.
+    const void* installed[] = { GetPhysicsModule(), GetVehiclesModule(), GetClothModule() };
+    for (const void* module : installed)
+    {
+        ASSERT_NE(nullptr, module);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(module) % 16u);
+    }
+    EXPECT_NE(static_cast<const void*>(&GetPhysics3DModule()), installed[0]);
+    EXPECT_NE(static_cast<const void*>(&GetVehicles3D()), installed[1]);
+    EXPECT_NE(static_cast<const void*>(&Orvex::GetClothModule3D()), installed[2]);
     EXPECT_EQ(128u, GetVehicles3D().GetRaycastCapacity());
     EXPECT_NE(nullptr, GetPlayerLoopCallbacks()[kPlayerLoopClothBeginUpdate]);
     EXPECT_NE(nullptr, GetPlayerLoopCallbacks()[kPlayerLoopClothEndUpdate]);
@@ -257,4 +270,5 @@ TEST(PhysicsModules, InstalledAfterTheKitStartedTheyStillSetUpTheirScenesAndHook
     EXPECT_EQ(nullptr, GetVehiclesModule());
     EXPECT_EQ(0u, GetVehicles3D().GetRaycastCapacity());
     EXPECT_EQ(nullptr, GetPhysicsModule());
+    EXPECT_EQ(nullptr, GetClothModule());
 }

@@ -170,7 +170,7 @@ VRDeviceManager::VRDeviceManager()
     GetGlobalCallbacks().willLoadFirstScene.Register(&OnWillLoadFirstScene);
     GetGlobalCallbacks().beforeCleanupEngine.Register(&OnPlayerShutdown);
     GetGlobalCallbacks().audioConfigurationChanged.Register(&OnAudioConfigurationChanged);
-    GetGlobalCallbacks().afterLoadedObjectsAwake.Register(&OnSceneIntegrated);
+    GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&OnSceneIntegrated);
     GetPlayerLoopCallbacks()[kPlayerLoopVRDeviceEarlyUpdate] = &ManagerUpdate;
 }
 
@@ -178,7 +178,7 @@ VRDeviceManager::~VRDeviceManager()
 {
     UnloadDevice();
     GetPlayerLoopCallbacks()[kPlayerLoopVRDeviceEarlyUpdate] = nullptr;
-    GetGlobalCallbacks().afterLoadedObjectsAwake.Unregister(&OnSceneIntegrated);
+    GetGlobalCallbacks().beforeLoadedObjectsAwake.Unregister(&OnSceneIntegrated);
     GetGlobalCallbacks().audioConfigurationChanged.Unregister(&OnAudioConfigurationChanged);
     GetGlobalCallbacks().beforeCleanupEngine.Unregister(&OnPlayerShutdown);
     GetGlobalCallbacks().willLoadFirstScene.Unregister(&OnWillLoadFirstScene);

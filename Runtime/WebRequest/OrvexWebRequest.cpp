@@ -7,6 +7,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Threads/BackgroundWorker.h"
 
 #include <algorithm>
@@ -20,6 +21,16 @@ struct LiveWebRequests
     OrvexWebRequest* first = nullptr;
     std::atomic<bool> initialized{ false };
     bool ownsBackgroundWorker = false;
+
+    // Finished steps handed back to the main thread (redirect targets, main-thread completions,
+    // the operations' notices), in the order they finished. Posted from any thread.
+    struct HandBack
+    {
+        JobFunc function;
+        void* userData;
+    };
+    Mutex handBackLock;
+    dynamic_array<HandBack> handBacks{ kMemWebRequest };
 
     void Add(OrvexWebRequest* request)
     {
@@ -56,9 +67,34 @@ LiveWebRequests& Live()
     return s_Live;
 }
 
+// Runs the hand-backs queued when it takes the queue; those they post wait for the next pass.
+void RunHandBacks(void*)
+{
+    LiveWebRequests& live = Live();
+    dynamic_array<LiveWebRequests::HandBack> batch(kMemWebRequest);
+    {
+        Mutex::AutoLock lock(live.handBackLock);
+        batch.swap(live.handBacks);
+    }
+    for (const LiveWebRequests::HandBack& handBack : batch)
+        handBack.function(handBack.userData);
+}
+
 void PostToMainThread(JobFunc function, void* userData)
 {
-    GetBackgroundWorker().QueueMainThreadCallback(function, userData);
+    {
+        Mutex::AutoLock lock(Live().handBackLock);
+        Live().handBacks.push_back(LiveWebRequests::HandBack{ function, userData });
+    }
+    // The player loop's web request step takes them first; a pass of the worker's main-thread
+    // callbacks takes what finishes after that step in the frame, and serves a program that
+    // drives the main thread without the player loop. A pass that finds nothing does nothing.
+    GetBackgroundWorker().QueueMainThreadCallback(&RunHandBacks, nullptr);
+}
+
+void WebRequestUpdate()
+{
+    RunHandBacks(nullptr);
 }
 
 void CompleteOperation(void* operation)
@@ -561,6 +597,7 @@ void InitializeWebRequestModule()
         live.ownsBackgroundWorker = true;
     }
     live.initialized.store(true, std::memory_order_release);
+    GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate] = &WebRequestUpdate;
 }
 
 void CleanupWebRequestModule()
@@ -568,6 +605,7 @@ void CleanupWebRequestModule()
     LiveWebRequests& live = Live();
     if (!live.initialized.load(std::memory_order_acquire))
         return;
+    GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate] = nullptr;
     live.ForEach([](OrvexWebRequest& request) { request.AbortIfSending(); });
     live.initialized.store(false, std::memory_order_release);
     if (live.ownsBackgroundWorker)

@@ -7,7 +7,10 @@
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/PlatformLayer/iOS/PlayerEngineServices.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Testing/ScopeExit.h"
+#include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
 #include "Runtime/WebRequest/Testing/PlayerFoldersScope.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -512,6 +516,52 @@ TEST(OrvexWebRequest, TheCompletionRunsOnTheMainThreadFromTheMainThreadJobsSlot)
     GetPlayerLoopCallbacks()[kPlayerLoopExecuteMainThreadJobs]();
     EXPECT_EQ(1, s_Completions);
     EXPECT_EQ(std::this_thread::get_id(), s_CompletionThread);
+}
+
+// The module's own player-loop step takes the finished transfers' hand-backs: the notice
+// arrives through it alone, and the main-thread jobs that run after it find nothing left.
+TEST(OrvexWebRequest, TheWebRequestStepHandsBackFinishedTransfers)
+{
+    Fixture f;
+    const PlayerLoopCallbacks saved = GetPlayerLoopCallbacks();
+    testsupport::ScopeExit restore([&saved] { GetPlayerLoopCallbacks() = saved; });
+    const PlayerLoopFunction step = GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate];
+    ASSERT_NE(nullptr, step);
+    s_Completions = 0;
+    Released<OrvexWebRequest> request{ NewRequest("http://fake/done") };
+    Released<OrvexWebRequestAsyncOperation> operation{ new OrvexWebRequestAsyncOperation(request.get()) };
+    operation->SetCompletionCallback([](Object*, void*) { return 0; }, nullptr, nullptr, &RecordCompletion);
+    request->SetAsyncOperation(operation.get());
+    request->Begin();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (s_Completions == 0 && std::chrono::steady_clock::now() < until)
+    {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(1, s_Completions);
+    EXPECT_TRUE(request->IsDone());
+    EXPECT_EQ(std::this_thread::get_id(), s_CompletionThread);
+    GetBackgroundWorker().RunMainThreadCallbacks();
+    EXPECT_EQ(1, s_Completions);
+}
+
+// The module's initialise stores its step in slot 11; its clean-up empties the slot again.
+TEST(OrvexWebRequest, TheModuleStoresItsStepAndItsCleanupEmptiesIt)
+{
+    const bool wasInitialized = IsWebRequestModuleInitialized();
+    const PlayerLoopFunction saved = GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate];
+    testsupport::ScopeExit restore([&] {
+        if (wasInitialized && !IsWebRequestModuleInitialized())
+            InitializeWebRequestModule();
+        else if (!wasInitialized && IsWebRequestModuleInitialized())
+            CleanupWebRequestModule();
+        GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate] = saved;
+    });
+    InitializeWebRequestModule();
+    EXPECT_NE(nullptr, GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate]);
+    CleanupWebRequestModule();
+    EXPECT_EQ(nullptr, GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate]);
 }
 
 TEST(OrvexWebRequest, TheScriptHelperResolvesRedirectsAndItsFailureEmptiesTheURL)

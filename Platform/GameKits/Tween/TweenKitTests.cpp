@@ -4,6 +4,7 @@
 #include "Platform/GameKits/Tween/TableTween.h"
 
 #include "Game/Testing/GameTestSupport.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,25 @@ TEST(TweenKits, TheRunnerStepsFromThePlayerLoop)
     scope.Frames(30, 0.02);
     EXPECT_FALSE(shake->IsActive());
     EXPECT_EQ(transform->get_localScale(), Vector3(1, 1, 1)) << "a shake ends where it started";
+}
+
+// The runner steps with the frame's late updates: the network module's clean-up emptying the
+// player-loop slot it leaves empty does not stop the tweens.
+TEST(TweenKits, TweensKeepSteppingWhenTheNetworkModuleEmptiesItsSlot)
+{
+    KitScope scope;
+    ScriptRef<OrvexEngine::GameObject> go = scope.MakeObject("Stepped");
+    ScriptRef<OrvexEngine::Transform> transform = go->get_transform();
+    transform->set_localScale(Vector3(1, 1, 1));
+    GameKits::TweenHandle shake = GameKits::ShakeScale(transform.Get(), 0.5f, Vector3(0.2f, 0.2f, 0.2f));
+    PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    EXPECT_EQ(table[kPlayerLoopSlot65], nullptr) << "the kit stores nothing in the network module's slot";
+    table[kPlayerLoopSlot65] = nullptr;
+    scope.Frames(5, 0.02);
+    EXPECT_TRUE(shake->HasStarted());
+    EXPECT_NE(transform->get_localScale(), Vector3(1, 1, 1));
+    scope.Frames(30, 0.02);
+    EXPECT_FALSE(shake->IsActive());
 }
 
 // A shake's steps: each points back the way the last came, turned by no more than its

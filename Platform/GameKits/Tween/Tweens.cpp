@@ -1,7 +1,11 @@
 #include "Platform/GameKits/Tween/Tweens.h"
 
-#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Content/Scripts/ContentScripts.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Objects/Object.h"
+#include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Input/Time.h"
 
@@ -509,10 +513,38 @@ void StepTweens(float scaledSeconds, float unscaledSeconds)
     running.erase(std::remove_if(running.begin(), running.end(), [](const TweenHandle& tween) { return !tween->IsActive(); }), running.end());
 }
 
+namespace
+{
+// The kit's own behaviour: its LateUpdate steps the running tweens once a frame, after the
+// scripts' Update and the coroutines they resume, before the late updates registered after it.
+struct TweenRunner : OrvexEngine::MonoBehaviour
+{
+    void LateUpdate() { StepFromPlayerLoop(); }
+};
+
+int32_t s_RunnerObjectID = 0;
+
+void RegisterTweenRunnerClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "TweenRunner") != nullptr)
+        return;
+    ScriptClass* klass =
+        OrvexEngine::RegisterScriptClassOf<TweenRunner>(image, "", "TweenRunner", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    ScriptAddVoidMethod<TweenRunner, &TweenRunner::LateUpdate>(klass, "LateUpdate");
+}
+} // namespace
+
 void EnsureTweenStepping()
 {
-    PlayerLoopFunction& slot = GetPlayerLoopCallbacks()[kPlayerLoopSlot65];
-    if (slot != &StepFromPlayerLoop)
-        slot = &StepFromPlayerLoop;
+    if (s_RunnerObjectID != 0 && OrvexEngine::Object::DoesObjectWithInstanceIDExist(s_RunnerObjectID))
+        return;
+    RegisterTweenRunnerClass();
+    // Kept through scene loads and unsaved: it belongs to the kit, not to any scene.
+    ScriptRef<OrvexEngine::GameObject> go = OrvexEngine::GameObject::New(ScriptStringNew("TweenRunner").Get());
+    go->AddComponent<TweenRunner>();
+    go->set_hideFlags(static_cast<int32_t>(kHideAndDontSave));
+    OrvexEngine::Object::DontDestroyOnLoad(go.Get());
+    s_RunnerObjectID = go->GetInstanceID();
 }
 } // namespace GameKits

@@ -210,7 +210,8 @@ void KillAllTweens();
 // unscaledSeconds. The player loop calls it with the frame's times; tweens started during the
 // step wait for the next one.
 void StepTweens(float scaledSeconds, float unscaledSeconds);
-// Puts the runner's step into its player-loop slot when it is not there (starting a tween
-// does it; a host that rebuilds the player loop's table gets it back with the next tween).
+// Makes the kit's runner object, whose behaviour steps the tweens in its LateUpdate, when it
+// does not exist (starting a tween does it; a host that destroyed it gets it back with the
+// next tween).
 void EnsureTweenStepping();
 } // namespace GameKits

@@ -202,7 +202,7 @@ DirectorManager::DirectorManager()
         loop[entry.slot] = entry.function;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeCleanupEngine.Register(&CommandsAndCacheHook);
-    callbacks.exitPlayMode.Register(&CommandsAndCacheHook);
+    callbacks.spareHook34.Register(&CommandsAndCacheHook);
     callbacks.audioConfigurationChanged.Register(&ResetAudioClocksHook);
 }
 
@@ -210,7 +210,7 @@ DirectorManager::~DirectorManager()
 {
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeCleanupEngine.Unregister(&CommandsAndCacheHook);
-    callbacks.exitPlayMode.Unregister(&CommandsAndCacheHook);
+    callbacks.spareHook34.Unregister(&CommandsAndCacheHook);
     callbacks.audioConfigurationChanged.Unregister(&ResetAudioClocksHook);
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     for (const SlotEntry& entry : kSlots)

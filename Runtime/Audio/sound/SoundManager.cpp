@@ -432,12 +432,12 @@ void SoundHandle::Instance::Dispose()
 
 SoundManager::SoundManager()
 {
-    GetGlobalCallbacks().exitPlayMode.Register(&SoundManager::OnExitPlayModeStatic);
+    GetGlobalCallbacks().spareHook34.Register(&SoundManager::OnExitPlayModeStatic);
 }
 
 SoundManager::~SoundManager()
 {
-    GetGlobalCallbacks().exitPlayMode.Unregister(&SoundManager::OnExitPlayModeStatic);
+    GetGlobalCallbacks().spareHook34.Unregister(&SoundManager::OnExitPlayModeStatic);
     FMOD::System* system = GetAudioKitSystem();
     while (!m_Pending.empty())
     {

@@ -877,14 +877,14 @@ void ParticleEmitter::InitializeClass()
     ReseedLegacyRandom();
     GetGlobalCallbacks().didLoadScene.Register(&OnSceneLoaded);
     GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] = &LegacyParticlesUpdate;
-    // A freshly loaded scene's emitters take their first step at once, after the generators
-    // were re-seeded, as the particle systems take theirs from the same list.
-    GetGlobalCallbacks().didLoadScene.Register(&LegacyParticlesUpdate);
+    // A freshly integrated scene's emitters take their first step at once, as the particle
+    // systems take theirs from the same list.
+    GetGlobalCallbacks().didIntegrateScene.Register(&LegacyParticlesUpdate);
 }
 
 void ParticleEmitter::CleanupClass()
 {
-    GetGlobalCallbacks().didLoadScene.Unregister(&LegacyParticlesUpdate);
+    GetGlobalCallbacks().didIntegrateScene.Unregister(&LegacyParticlesUpdate);
     GetGlobalCallbacks().didLoadScene.Unregister(&OnSceneLoaded);
     if (GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] == &LegacyParticlesUpdate)
         GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] = nullptr;

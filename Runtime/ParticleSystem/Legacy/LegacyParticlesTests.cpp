@@ -209,9 +209,9 @@ TEST(LegacyParticleEmitter, EmitsByRateOrBurstAndNeverHoldsMoreThanItsCap)
     }
 }
 
-// When a scene load completes the emitters take one frame step at once, before the next
-// frame's step: 40 a second over a frame of 0.25 s.
-TEST(LegacyParticleEmitter, AFinishedSceneLoadStepsTheEmitters)
+// When a scene's integration ends the emitters take one frame step at once, before the next
+// frame's step: 40 a second over a frame of 0.25 s. The end of the load only re-seeds them.
+TEST(LegacyParticleEmitter, AFinishedSceneIntegrationStepsTheEmitters)
 {
     particletest::ParticleClock clock;
     clock.Frame(0.25);
@@ -221,6 +221,8 @@ TEST(LegacyParticleEmitter, AFinishedSceneLoadStepsTheEmitters)
     e->m_MinEnergy = e->m_MaxEnergy = 3.0f;
     ASSERT_EQ(e->GetParticleCount(), 0u);
     GetGlobalCallbacks().didLoadScene.Invoke();
+    EXPECT_EQ(e->GetParticleCount(), 0u);
+    GetGlobalCallbacks().didIntegrateScene.Invoke();
     EXPECT_GE(e->GetParticleCount(), 9u);
     EXPECT_LE(e->GetParticleCount(), 10u);
 }

@@ -84,6 +84,7 @@
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/OcclusionCullingData.h"
@@ -269,6 +270,13 @@ const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &Regi
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
                                                 &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule,
                                                 &RegisterAnimationModule, &RegisterJsonScriptTransfer, &RegisterNetworkModule };
+// Each module's classes, beside its registration: the registration of all classes adds them
+// after the classes they stand on (null: the module has no classes of its own).
+const EngineModuleFunction kEngineModuleClasses[] = { &RegisterNavigationClasses, &RegisterAudioClasses, &RegisterUIClasses, &RegisterPhysics3DClasses,
+                                                      &RegisterPhysics2DClasses, &RegisterTextRenderingClasses, &RegisterOcclusionCullingClasses,
+                                                      &RegisterTerrainClasses, &RegisterTerrainPhysicsClasses, nullptr, &RegisterParticleSystemClasses,
+                                                      nullptr, &RegisterAnimationClasses, nullptr, &RegisterLegacyNetworkingClasses };
+static_assert(sizeof(kEngineModuleClasses) == sizeof(kEngineModules), "one class registration per engine module");
 
 void EnsureFileSystem()
 {
@@ -278,7 +286,7 @@ void EnsureFileSystem()
 
 bool InitializeEngineModules()
 {
-    SetEngineModules(kEngineModules, nullptr, sizeof(kEngineModules) / sizeof(kEngineModules[0]));
+    SetEngineModules(kEngineModules, kEngineModuleClasses, sizeof(kEngineModules) / sizeof(kEngineModules[0]));
     EnsureEngineStartup(GetEngineCallbacks());
     // The runtime's set-up made it; an engine started again after the runtime's clean-up (one
     // process, several runs) makes it anew here.
@@ -610,6 +618,18 @@ void RenderOffscreenCameras() { GetCameraManager().RenderOffscreenCameras(); }
 void RenderOnscreenCameras(int32_t display) { GetCameraManager().RenderCameras(display); }
 bool AnyCameraWantsMotionVectors() { return GetCameraManager().AnyCameraWantsMotionVectors(); }
 void ResetPreviousViewProjections() { GetCameraManager().ResetPreviousViewProjections(); }
+void CountMotionVectorFrame()
+{
+    if (GfxDevice* device = Device())
+        device->GetFrameStats().m_Counters.motionVectorFrames++;
+}
+// Before the cameras render: the particles' update work is complete, and renderers added or
+// removed since the last frame are in the culling scene.
+void RenderManagerFrameUpdate()
+{
+    PrepareParticleSystemsForCamera();
+    GetRendererScene().ProcessPending();
+}
 void BatchModeCameraUpdate() { GetCameraManager().UpdateCamerasWithoutRendering(); }
 void DestroyCameraIntermediateRenderers() { GetCameraManager().DestroyIntermediateRenderers(); }
 void CameraScreenSize(int32_t& width, int32_t& height)
@@ -960,18 +980,6 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterLightmapClasses);
     AddClassRegistrationFunction(&RegisterLightClasses);
     AddClassRegistrationFunction(&RegisterRenderSettingsClasses);
-    AddClassRegistrationFunction(&RegisterUIClasses);
-    AddClassRegistrationFunction(&RegisterTextRenderingClasses);
-    AddClassRegistrationFunction(&RegisterAnimationClasses);
-    AddClassRegistrationFunction(&RegisterPhysics3DClasses);
-    AddClassRegistrationFunction(&RegisterPhysics2DClasses);
-    AddClassRegistrationFunction(&RegisterAudioClasses);
-    AddClassRegistrationFunction(&RegisterNavigationClasses);
-    AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
-    AddClassRegistrationFunction(&RegisterTerrainClasses);
-    AddClassRegistrationFunction(&RegisterTerrainPhysicsClasses);
-    AddClassRegistrationFunction(&RegisterParticleSystemClasses);
-    AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
     AddClassRegistrationFunction(&RegisterGUIElementClasses);
     AddClassRegistrationFunction(&RegisterProceduralMaterialClasses);
 
@@ -1232,6 +1240,8 @@ void InstallPlayerEngineServices()
     loop.applyPendingScreenSize = &ApplyScreenChanges;
     loop.anyCameraRequestsTextureBit4 = &AnyCameraWantsMotionVectors;
     loop.prepareCamerasForFrame = &ResetPreviousViewProjections;
+    loop.countFrameStatistic = &CountMotionVectorFrame;
+    loop.renderManagerUpdate = &RenderManagerFrameUpdate;
     // Renderers on moved objects are culled and drawn where the objects now are.
     loop.updateRenderNodeStates = &UpdateRendererSceneTransforms;
     loop.batchModeRender = &BatchModeCameraUpdate;

@@ -25,7 +25,10 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
@@ -687,4 +690,47 @@ TEST(PlayerEngineServicesDeathTest, GraphicsStartUpWritesTheShadersTimeValues)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "\\[time 0 0 delta 0.005\\]");
+}
+
+namespace playerengineservicestests
+{
+// A particle module whose systems are brought up to date when the module is asked to.
+class SyncedParticles : public ParticlesModule
+{
+public:
+    void SyncAllParticleSystems() override { ++syncs; }
+    int syncs = 0;
+};
+} // namespace playerengineservicestests
+
+// The frame's first step counts one in the device's frame statistics when a camera asks for
+// motion vectors, and none otherwise; the step before the render brings the particles up to
+// date and takes renderers queued while the culling scene was locked. In a child: the start-up
+// changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheFrameCountsMotionVectorFramesAndReadiesParticlesBeforeRendering)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            cameratest::CameraObjects objects;
+            InstallPlayerEngineServices();
+            cameratest::ClearRecordingDevice device;
+            Camera& camera = objects.Make(0);
+            RegisterCorePlayerLoopCallbacks();
+            const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+            table[kPlayerLoopTimeUpdate]();
+            const int32_t without = device.GetFrameStats().m_Counters.motionVectorFrames;
+            camera.SetDepthTextureMode(4);
+            table[kPlayerLoopTimeUpdate]();
+            table[kPlayerLoopTimeUpdate]();
+            const int32_t with = device.GetFrameStats().m_Counters.motionVectorFrames;
+            playerengineservicestests::SyncedParticles particles;
+            SetParticlesModule(&particles);
+            table[kPlayerLoopRenderManagerUpdate]();
+            SetParticlesModule(nullptr);
+            std::fprintf(stderr, "[without %d with %d synced %d]", without, with, particles.syncs);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[without 0 with 2 synced 1\\]");
 }
