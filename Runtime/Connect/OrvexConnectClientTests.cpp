@@ -640,6 +640,27 @@ TEST(ServiceSections, AnalyticsAndPerformanceSectionsKeepWhatTheyDoNotName)
     }
 }
 
+// The graphics milestone is the player's graphics start-up, not the engine's own graphics set-up
+// that runs inside it.
+TEST(PerformanceReporting, TheGraphicsMilestoneIsTakenWhenThePlayersGraphicsHaveStarted)
+{
+    // What other units hang on the two graphics lists stays out of this test.
+    struct SavedList
+    {
+        explicit SavedList(CallbackList<>& list) : m_List(list), m_Saved(list) { list = CallbackList<>(); }
+        ~SavedList() { m_List = m_Saved; }
+        CallbackList<>& m_List;
+        const CallbackList<> m_Saved;
+    };
+    const SavedList engine(GetGlobalCallbacks().didInitializeEngineGraphics), player(GetGlobalCallbacks().didInitializePlayerGraphics);
+    PerformanceReportingManager* manager = Produce<PerformanceReportingManager>();
+    GetGlobalCallbacks().didInitializeEngineGraphics.Invoke();
+    EXPECT_EQ(manager->m_GfxDoneTime, 0.0) << "the engine's graphics alone are not the milestone";
+    GetGlobalCallbacks().didInitializePlayerGraphics.Invoke();
+    EXPECT_GT(manager->m_GfxDoneTime, 0.0);
+    Object::DestroyAndFree(manager);
+}
+
 TEST(PerformanceReporting, ReportsOnlyWhileASettingIsOnAndTheConfigurationAllowsIt)
 {
     DestroyConnectClient();

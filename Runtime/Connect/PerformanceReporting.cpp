@@ -141,7 +141,7 @@ void PerformanceReportingManager::RegisterCallbacks()
     m_CallbacksRegistered = true;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.sessionStateChanged.Register(nullptr, &PerfSessionChanged, this);
-    callbacks.didInitializeEngineGraphics.Register(nullptr, &GfxDone, this);
+    callbacks.didInitializePlayerGraphics.Register(nullptr, &GfxDone, this);
     callbacks.didCreateScriptDomain.Register(nullptr, &DomainDone, this);
     callbacks.didLoadScriptAssemblies.Register(nullptr, &AssembliesDone, this);
     callbacks.willLoadFirstScene.Register(nullptr, &FirstScene, this);
@@ -156,7 +156,7 @@ void PerformanceReportingManager::UnregisterCallbacks()
     m_CallbacksRegistered = false;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.sessionStateChanged.Unregister(&PerfSessionChanged, this);
-    callbacks.didInitializeEngineGraphics.Unregister(&GfxDone, this);
+    callbacks.didInitializePlayerGraphics.Unregister(&GfxDone, this);
     callbacks.didCreateScriptDomain.Unregister(&DomainDone, this);
     callbacks.didLoadScriptAssemblies.Unregister(&AssembliesDone, this);
     callbacks.willLoadFirstScene.Unregister(&FirstScene, this);
