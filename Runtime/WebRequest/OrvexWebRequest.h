@@ -198,7 +198,7 @@ private:
 // the module is initialised; otherwise a Created request with one reference.
 OrvexWebRequest* CreateWebRequest();
 
-// The module's engine hooks (InstallWebRequestModule registers them): initialise sets the
+// The module's engine hooks (RegisterWebRequestModule registers them): initialise sets the
 // module's flag; cleanup aborts every request still sending and clears it.
 void InitializeWebRequestModule();
 void CleanupWebRequestModule();

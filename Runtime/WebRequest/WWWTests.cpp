@@ -5,12 +5,14 @@
 
 #include "Runtime/AssetBundles/AssetBundleUnload.h"
 #include "Runtime/AssetBundles/Testing/BundleTestSupport.h"
+#include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/Version.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/PlatformLayer/iOS/StreamedBundleDownload.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
+#include "Runtime/WebRequest/OrvexWebRequest.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
 
@@ -383,4 +385,31 @@ TEST(WWWWait, ACoroutineWhoseBehaviourIsDestroyedIsNotResumedAndTheWWWIsCancelle
     s.host.Frames(3);
     EXPECT_EQ(0u, scripthosttest::Count("Routine.Start:1"));
     EXPECT_EQ("", Data(s.www)); // the held chunk never came
+}
+
+// Like every engine module, the web request module puts one hook without user data into each
+// of the three engine lists: an empty type hook, then its initialise and its cleanup.
+TEST(WebRequestModuleHooks, OneHookWithoutUserDataGoesIntoEachEngineList)
+{
+    EngineCallbacks& callbacks = GetEngineCallbacks();
+    CallbackList<>* const lists[3] = { &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules };
+    uint32_t before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = lists[i]->GetCount();
+    RegisterWebRequestModule();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(before[i] + 1, lists[i]->GetCount());
+        EXPECT_FALSE(lists[i]->GetEntry(before[i]).takesUserData);
+        EXPECT_EQ(nullptr, lists[i]->GetEntry(before[i]).userData);
+    }
+    EXPECT_NE(nullptr, lists[0]->GetEntry(before[0]).function);
+    EXPECT_EQ(&InitializeWebRequestModule, lists[1]->GetEntry(before[1]).function);
+    EXPECT_EQ(&CleanupWebRequestModule, lists[2]->GetEntry(before[2]).function);
+    lists[0]->GetEntry(before[0]).function();
+    for (int i = 0; i < 3; ++i)
+        lists[i]->Unregister(lists[i]->GetEntry(before[i]).function);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(before[i], lists[i]->GetCount());
 }

@@ -43,6 +43,8 @@ ScriptRef<ScriptObject> RedirectTo(void*, void** args)
     const std::string target = foundation::ResolveLocation(base.c_str(), location.c_str());
     return ScriptRef<ScriptObject>(ScriptStringNew(target.c_str()).Get());
 }
+// The module's classes are registered with the script classes; its type hook has nothing left.
+void NoTypesToRegister() {}
 } // namespace webrequestmodule_detail
 
 using namespace webrequestmodule_detail;
@@ -56,15 +58,21 @@ void RegisterWebRequestScriptClasses()
     ScriptAddMethod(utils, "RedirectTo", { string, string }, string, kScriptMethodStatic, &RedirectTo);
 }
 
+void RegisterWebRequestModule()
+{
+    EngineCallbacks& callbacks = GetEngineCallbacks();
+    callbacks.moduleTypeRegistration.Register(&NoTypesToRegister);
+    callbacks.initializeModules.Register(&InitializeWebRequestModule);
+    callbacks.cleanupModules.Register(&CleanupWebRequestModule);
+}
+
 void InstallWebRequestModule()
 {
     static bool s_Installed = false;
     if (s_Installed)
         return;
     s_Installed = true;
-    EngineCallbacks& callbacks = GetEngineCallbacks();
-    callbacks.initializeModules.Register(&InitializeWebRequestModule);
-    callbacks.cleanupModules.Register(&CleanupWebRequestModule);
+    RegisterWebRequestModule();
     SetWebRequestServices(&kScriptHostInterface);
     AddScriptClassRegistration(&RegisterWebRequestScriptClasses);
 }

@@ -7,6 +7,8 @@
 
 // Once, before engine initialisation; later calls do nothing.
 void InstallWebRequestModule();
+// The module's three engine hooks: its (empty) type registration, its initialise and its cleanup.
+void RegisterWebRequestModule();
 
 // The managed class OrvexEngineInternal.WebRequestUtils of the engine assembly with its static
 // RedirectTo(current URL, location) over the connection's RFC 3986 resolver. Idempotent; after

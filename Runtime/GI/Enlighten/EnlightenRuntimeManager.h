@@ -352,6 +352,9 @@ int32_t GetGIProcessorCount();
 // The current manager, null before the module starts and after it stops.
 EnlightenRuntimeManager* GetEnlightenRuntimeManager();
 
+// The module's three engine hooks, in order: its (empty) type registration, InitializeGIModule
+// and CleanupGIModule.
+void RegisterGIModule();
 void InitializeGIModule();
 void CleanupGIModule();
 // The module's answers to the lighting code (whether its systems are up to date, for the

@@ -38,6 +38,8 @@ void DrawOverlayAfterCamera()
     if (HasGIOverlay())
         DrawGIOverlay(GetGIOverlay());
 }
+// The module's classes are registered with the engine's own; its type hook has nothing left.
+void NoTypesToRegister() {}
 } // namespace gimodule_detail
 
 void InstallGIRuntimeQueries(bool install)
@@ -51,6 +53,14 @@ void GlobalIlluminationUpdate()
 {
     if (s_Manager != nullptr)
         s_Manager->Update();
+}
+
+void RegisterGIModule()
+{
+    EngineCallbacks& callbacks = GetEngineCallbacks();
+    callbacks.moduleTypeRegistration.Register(&NoTypesToRegister);
+    callbacks.initializeModules.Register(&InitializeGIModule);
+    callbacks.cleanupModules.Register(&CleanupGIModule);
 }
 
 void InitializeGIModule()
@@ -74,7 +84,6 @@ void InitializeGIModule()
     if (renderglue::GetMetaPassServices() == nullptr)
         renderglue::SetMetaPassServices(&GetGIMetaPassServices());
 
-    GetEngineCallbacks().cleanupModules.Register(&CleanupGIModule);
     GetPlayerLoopCallbacks()[kPlayerLoopGlobalIlluminationUpdate] = &GlobalIlluminationUpdate;
     GetGraphicsCapsFinishedCallbacks().Register(&UpdateGIOutputFormat);
     InstallGIRuntimeQueries(true);
@@ -90,7 +99,6 @@ void CleanupGIModule()
         renderglue::SetMetaPassServices(nullptr);
     if (GetPlayerLoopCallbacks()[kPlayerLoopGlobalIlluminationUpdate] == &GlobalIlluminationUpdate)
         GetPlayerLoopCallbacks()[kPlayerLoopGlobalIlluminationUpdate] = nullptr;
-    GetEngineCallbacks().cleanupModules.Unregister(&CleanupGIModule);
     InstallGIRuntimeQueries(false);
     DestroyGIOverlay();
     s_Manager->EnlightenRuntimeManager::~EnlightenRuntimeManager();

@@ -6,6 +6,7 @@
 #include "Runtime/GI/Enlighten/GITextures.h"
 #include "Runtime/GI/Enlighten/Hash128Containers.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/GI/Enlighten/Testing/GITestSupport.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/LightmapSettings.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -620,4 +622,38 @@ TEST(GIRuntime, AnEmissionColourLightsTheRenderersSystemWithoutARender)
             EXPECT_NEAR(rgb[1], inside ? 0.21404f : 0.0f, 0.02f);
             EXPECT_NEAR(rgb[2], 0.0f, 0.02f);
         }
+}
+
+// The module hands the engine three hooks without user data, in order: an empty type hook, its
+// start and its stop. The engine's start makes the runtime manager and its clean-up removes it;
+// the stop leaves its hook in place for the next run of the engine in this process.
+TEST(GIRuntime, TheModulesEngineHooksStartAndStopTheRuntime)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    ASSERT_EQ(GetEnlightenRuntimeManager(), nullptr);
+    EngineCallbacks& callbacks = GetEngineCallbacks();
+    CallbackList<>* const lists[3] = { &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules };
+    uint32_t before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = lists[i]->GetCount();
+    RegisterGIModule();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(before[i] + 1, lists[i]->GetCount());
+        EXPECT_FALSE(lists[i]->GetEntry(before[i]).takesUserData);
+        EXPECT_EQ(nullptr, lists[i]->GetEntry(before[i]).userData);
+    }
+    lists[0]->GetEntry(before[0]).function();
+    EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr) << "the type hook starts nothing";
+    lists[1]->GetEntry(before[1]).function();
+    EXPECT_NE(GetEnlightenRuntimeManager(), nullptr);
+    lists[2]->GetEntry(before[2]).function();
+    EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr);
+    EXPECT_EQ(before[2] + 1, lists[2]->GetCount()) << "the stop stays registered";
+    for (int i = 0; i < 3; ++i)
+        lists[i]->Unregister(lists[i]->GetEntry(before[i]).function);
 }
