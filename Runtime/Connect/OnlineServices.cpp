@@ -64,6 +64,6 @@ void InstallOnlineServices()
         return;
     s_Installed = true;
     AddClassRegistrationFunction(&RegisterOnlineServicesClasses);
-    RegisterOnlineServicesModuleHooks();
+    AddEngineModule(&RegisterOnlineServicesModuleHooks);
     InstallConnectCrashReportServices();
 }

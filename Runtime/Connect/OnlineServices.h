@@ -12,5 +12,6 @@ void InstallOnlineServices();
 void RegisterOnlineServicesClasses();
 // The connect settings', the ads manager's and the analytics manager's module hooks, three each
 // (second initialise phase, module initialise, cleanup, in that order); they have no work in
-// this player. InstallOnlineServices registers them once; a second call registers them again.
+// this player. InstallOnlineServices hands them to the engine's module table (registered once,
+// with the engine's modules); a direct second call registers them again.
 void RegisterOnlineServicesModuleHooks();

@@ -13,6 +13,14 @@ StaticLazyGlobal<EngineCallbacks> s_EngineCallbacks(kMemManager, 16, "", "", kSt
 const EngineModuleFunction* s_Registrations = nullptr;
 const EngineModuleFunction* s_ClassRegistrations = nullptr;
 uint32_t s_ModuleCount = 0;
+
+// Modules installed from above the engine's platform layer, in the order handed in; the first
+// s_AddedModulesRun of them have registered.
+constexpr uint32_t kMaxAddedModules = 16;
+EngineModuleFunction s_AddedModules[kMaxAddedModules] = {};
+uint32_t s_AddedModuleCount = 0;
+uint32_t s_AddedModulesRun = 0;
+bool s_ModulesRegistered = false;
 }
 
 EngineCallbacks& GetEngineCallbacks()
@@ -49,6 +57,30 @@ void RegisterAllModules()
     for (uint32_t i = 0; i < s_ModuleCount; ++i)
         if (s_Registrations != nullptr && s_Registrations[i] != nullptr)
             s_Registrations[i]();
+    // Each added module registers once, whichever start-up runs first.
+    while (s_AddedModulesRun < s_AddedModuleCount)
+        s_AddedModules[s_AddedModulesRun++]();
+    s_ModulesRegistered = true;
+}
+
+void AddEngineModule(EngineModuleFunction registration)
+{
+    using namespace enginecallbacks_detail;
+    if (registration == nullptr)
+        return;
+    for (uint32_t i = 0; i < s_AddedModuleCount; ++i)
+        if (s_AddedModules[i] == registration)
+            return;
+    if (s_AddedModuleCount == kMaxAddedModules)
+    {
+        // A table too small must not lose a module: it registers at once instead.
+        registration();
+        return;
+    }
+    s_AddedModules[s_AddedModuleCount++] = registration;
+    if (s_ModulesRegistered)
+        while (s_AddedModulesRun < s_AddedModuleCount)
+            s_AddedModules[s_AddedModulesRun++]();
 }
 
 void RegisterAllModuleClasses()

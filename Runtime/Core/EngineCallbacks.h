@@ -33,7 +33,12 @@ void CleanupEngineModules(EngineCallbacks& callbacks);
 typedef void (*EngineModuleFunction)();
 void SetEngineModules(const EngineModuleFunction* registrations, const EngineModuleFunction* classRegistrations, uint32_t count);
 
-// Calls every module's registration function, in order.
+// Calls every module's registration function, in order, then those of the added modules.
 void RegisterAllModules();
+// A module installed by the program from above the engine's platform layer hands its
+// registration to the module table: the module registration runs it after the fixed modules,
+// once. Handed in after the modules were registered, it registers at once. The same function
+// handed in again adds nothing.
+void AddEngineModule(EngineModuleFunction registration);
 // Calls every module's class registration (adds its classes to the type registry).
 void RegisterAllModuleClasses();

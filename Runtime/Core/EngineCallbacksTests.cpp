@@ -143,3 +143,35 @@ TEST(EngineCallbacksTest, GlobalListsStandAtTheirNumbers)
         EXPECT_EQ(size_t(reinterpret_cast<const char*>(c.list) - base), c.number * sizeof(CallbackList<>)) << c.name;
     EXPECT_EQ(sizeof(GlobalCallbacks), 56 * sizeof(CallbackList<>));
 }
+
+namespace enginecallbacks_test
+{
+void AddedModule() { g_EngineCalls.push_back("added"); }
+void LateModule() { g_EngineCalls.push_back("late"); }
+}
+
+// A module the program hands to the module table registers with the engine's modules, after the
+// fixed ones, and only once: handed in again, or again after the registration, it adds nothing;
+// one handed in after the registration registers at once.
+TEST(EngineCallbacksTest, AnAddedModuleRegistersOnceAfterTheFixedModules)
+{
+    const EngineModuleFunction registrations[] = { [] { g_EngineCalls.push_back("register"); } };
+    SetEngineModules(registrations, nullptr, 1);
+    g_EngineCalls.clear();
+    AddEngineModule(&AddedModule);
+    AddEngineModule(&AddedModule);
+    const std::vector<std::string> handedIn = g_EngineCalls;
+    RegisterAllModules();
+    const std::vector<std::string> registered = g_EngineCalls;
+    AddEngineModule(&AddedModule);
+    AddEngineModule(&LateModule);
+    AddEngineModule(&LateModule);
+    SetEngineModules(nullptr, nullptr, 0);
+    // This process may have run the module registration before (another engine start-up): then
+    // a module handed in registers at once.
+    if (handedIn.empty())
+        EXPECT_EQ(registered, (std::vector<std::string>{ "register", "added" }));
+    else
+        EXPECT_EQ(registered, (std::vector<std::string>{ "added", "register" }));
+    EXPECT_EQ(g_EngineCalls, (std::vector<std::string>{ registered[0], registered[1], "late" }));
+}

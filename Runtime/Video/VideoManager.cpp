@@ -167,5 +167,5 @@ void InstallVideoPlayback()
     installed = true;
     AddClassRegistrationFunction(&RegisterVideoPlayerClasses);
     AddClassRegistrationFunction(&RegisterVideoTextureClasses);
-    RegisterVideoModule();
+    AddEngineModule(&RegisterVideoModule);
 }

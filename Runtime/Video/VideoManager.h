@@ -43,7 +43,8 @@ void SetVideoManagerImpl(VideoManager* manager);
 // engine callbacks before engine start-up; and the two player-loop steps themselves.
 void RegisterVideoModule();
 // What a player program adds before engine start-up for video playback: the VideoClip, VideoPlayer
-// and video texture classes and the module's hooks. Once a process; later calls do nothing.
+// and video texture classes, and the module's registration handed to the engine's module table.
+// Once a process; later calls do nothing.
 void InstallVideoPlayback();
 void InitializeVideoModule();
 void CleanupVideoModule();

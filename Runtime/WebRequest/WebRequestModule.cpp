@@ -72,7 +72,7 @@ void InstallWebRequestModule()
     if (s_Installed)
         return;
     s_Installed = true;
-    RegisterWebRequestModule();
+    AddEngineModule(&RegisterWebRequestModule);
     SetWebRequestServices(&kScriptHostInterface);
     AddScriptClassRegistration(&RegisterWebRequestScriptClasses);
 }

@@ -5,7 +5,8 @@
 // (TransportiPhone.h). Main thread, at start-up.
 #pragma once
 
-// Once, before engine initialisation; later calls do nothing.
+// Once, before engine initialisation (its registration goes to the engine's module table); later
+// calls do nothing.
 void InstallWebRequestModule();
 // The module's three engine hooks: its (empty) type registration, its initialise and its cleanup.
 void RegisterWebRequestModule();
