@@ -168,7 +168,7 @@ VRDeviceManager::VRDeviceManager()
 {
     GetGlobalCallbacks().didCreateGfxDevice.Register(&OnGfxDeviceCreated);
     GetGlobalCallbacks().willLoadFirstScene.Register(&OnWillLoadFirstScene);
-    GetGlobalCallbacks().beforeCleanupEngine.Register(&OnPlayerShutdown);
+    GetGlobalCallbacks().willQuit.Register(&OnPlayerShutdown);
     GetGlobalCallbacks().audioConfigurationChanged.Register(&OnAudioConfigurationChanged);
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&OnSceneIntegrated);
     GetPlayerLoopCallbacks()[kPlayerLoopVRDeviceEarlyUpdate] = &ManagerUpdate;
@@ -180,7 +180,7 @@ VRDeviceManager::~VRDeviceManager()
     GetPlayerLoopCallbacks()[kPlayerLoopVRDeviceEarlyUpdate] = nullptr;
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Unregister(&OnSceneIntegrated);
     GetGlobalCallbacks().audioConfigurationChanged.Unregister(&OnAudioConfigurationChanged);
-    GetGlobalCallbacks().beforeCleanupEngine.Unregister(&OnPlayerShutdown);
+    GetGlobalCallbacks().willQuit.Unregister(&OnPlayerShutdown);
     GetGlobalCallbacks().willLoadFirstScene.Unregister(&OnWillLoadFirstScene);
     GetGlobalCallbacks().didCreateGfxDevice.Unregister(&OnGfxDeviceCreated);
 }

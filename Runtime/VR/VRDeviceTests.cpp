@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/EngineCallbacks.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
@@ -564,4 +565,32 @@ TEST(VRDeviceManager, TheModuleRegistersOneHookInEachEngineList)
         lists[i]->Unregister(reinterpret_cast<CallbackList<>::Function>(lists[i]->GetEntry(before[i]).function));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(before[i], lists[i]->GetCount());
+}
+
+// The device is deactivated as the application quits, before the engine cleanup begins.
+TEST_F(VRFixture, TheQuitDeactivatesTheDevice)
+{
+    // What other units hang on the two shutdown lists stays out of this test.
+    struct SavedList
+    {
+        explicit SavedList(CallbackList<>& list) : m_List(list), m_Saved(list) { list = CallbackList<>(); }
+        ~SavedList() { m_List = m_Saved; }
+        CallbackList<>& m_List;
+        const CallbackList<> m_Saved;
+    };
+    const SavedList quit(GetGlobalCallbacks().willQuit), cleanup(GetGlobalCallbacks().beforeCleanupEngine);
+    EnableDevices({ "test" });
+    RegisterTestDevice();
+    ASSERT_EQ(GetVRDeviceManager(), nullptr);
+    CreateVRDeviceManager();
+    GetVRDeviceManager()->InitializeVRDevices();
+    GetVRDeviceManager()->InitializeAndActivate();
+    ASSERT_NE(GetVRDevice(), nullptr);
+    ASSERT_TRUE(GetVRDevice()->GetActive());
+    GetGlobalCallbacks().beforeCleanupEngine.Invoke();
+    EXPECT_TRUE(GetVRDevice()->GetActive()) << "the engine cleanup is not where the device stops";
+    GetGlobalCallbacks().willQuit.Invoke();
+    EXPECT_FALSE(GetVRDevice()->GetActive());
+    DestroyVRDeviceManager();
+    EXPECT_EQ(GetVRDevice(), nullptr);
 }
