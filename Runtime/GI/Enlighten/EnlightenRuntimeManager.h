@@ -353,7 +353,8 @@ int32_t GetGIProcessorCount();
 EnlightenRuntimeManager* GetEnlightenRuntimeManager();
 
 // The module's three engine hooks, in order: its (empty) type registration, InitializeGIModule
-// and CleanupGIModule.
+// and CleanupGIModule. The start also puts the stop into the engine cleanup's first list; both
+// do nothing when the module already runs, or already stopped.
 void RegisterGIModule();
 void InitializeGIModule();
 void CleanupGIModule();

@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Core/EngineCallbacks.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GI/Enlighten/GIDebugView.h"
 #include "Runtime/GI/Enlighten/MetaPass.h"
@@ -19,6 +20,16 @@ namespace gimodule_detail
 {
 EnlightenRuntimeManager* s_Manager = nullptr;
 Geo::AnsiAllocator* s_Allocator = nullptr;
+// The shutdown entry stays once registered: a stop removing itself while the list runs would
+// make the list skip the entry after it. A later start does not add it twice.
+void RegisterShutdownOnce()
+{
+    CallbackList<>& shutdown = GetGlobalCallbacks().beforeCleanupEngine;
+    for (uint32_t i = 0; i < shutdown.GetCount(); ++i)
+        if (shutdown.GetEntry(i).function == &CleanupGIModule && !shutdown.GetEntry(i).takesUserData)
+            return;
+    shutdown.Register(&CleanupGIModule);
+}
 } // namespace gimodule_detail
 
 using namespace gimodule_detail;
@@ -84,6 +95,7 @@ void InitializeGIModule()
     if (renderglue::GetMetaPassServices() == nullptr)
         renderglue::SetMetaPassServices(&GetGIMetaPassServices());
 
+    RegisterShutdownOnce();
     GetPlayerLoopCallbacks()[kPlayerLoopGlobalIlluminationUpdate] = &GlobalIlluminationUpdate;
     GetGraphicsCapsFinishedCallbacks().Register(&UpdateGIOutputFormat);
     InstallGIRuntimeQueries(true);

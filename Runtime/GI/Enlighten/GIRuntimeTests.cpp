@@ -7,6 +7,7 @@
 #include "Runtime/GI/Enlighten/Hash128Containers.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/EngineCallbacks.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/Testing/GITestSupport.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
@@ -649,8 +650,22 @@ TEST(GIRuntime, TheModulesEngineHooksStartAndStopTheRuntime)
     }
     lists[0]->GetEntry(before[0]).function();
     EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr) << "the type hook starts nothing";
+    // Only this module's stop runs when the engine cleanup's first list is invoked here.
+    CallbackList<>& shutdown = GetGlobalCallbacks().beforeCleanupEngine;
+    const CallbackList<> savedShutdown = shutdown;
+    shutdown = CallbackList<>();
+    struct Restore
+    {
+        CallbackList<>& list;
+        const CallbackList<>& saved;
+        ~Restore() { list = saved; }
+    } restore{ shutdown, savedShutdown };
     lists[1]->GetEntry(before[1]).function();
     EXPECT_NE(GetEnlightenRuntimeManager(), nullptr);
+    shutdown.Invoke();
+    EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr) << "the engine cleanup's first step stops the runtime";
+    lists[1]->GetEntry(before[1]).function();
+    EXPECT_NE(GetEnlightenRuntimeManager(), nullptr) << "a later engine start starts it again";
     lists[2]->GetEntry(before[2]).function();
     EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr);
     EXPECT_EQ(before[2] + 1, lists[2]->GetCount()) << "the stop stays registered";
