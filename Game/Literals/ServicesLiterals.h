@@ -35,6 +35,9 @@ inline constexpr const char kSignOutValue[] = "False";
 inline constexpr const char kLocalizationResource[] = "Text/Localization";
 // The name the localisation table gives itself when made: the resource it is read from.
 inline constexpr const char kTableResourceName[] = "Text/Localization";
+// The table's look-up of a key it has no row for, and of an empty key.
+inline constexpr const char kMissingKeyPrefix[] = "Localization table: no row for the key ";
+inline constexpr const char kMissingEmptyKey[] = "Localization table: no row for an empty key.";
 // The scene loader's game-kind scene until the application flow's table of kinds lands.
 inline constexpr const char kGameKindDefaultScene[] = "Lobby";
 

@@ -47,11 +47,12 @@ void LocalizationTable::OnLoaded()
         BuildIndex<std::string>(KeyIndex());
 }
 
-const LocalizationRow* LocalizationTable::Find(const std::string& key) const
+const LocalizationRow* LocalizationTable::Find(const std::string& key, MissingKey missing) const
 {
-    // A key without a row gives none and logs nothing; a loaded table without its key index
-    // (one loaded with no rows) is a broken table, which the look-up reports.
-    return FindFirst<std::string>(KeyIndex(), key).get();
+    const LocalizationRow* row = FindFirst<std::string>(KeyIndex(), key).get();
+    if (row == nullptr && missing == MissingKey::Logged && IndexNamed(KeyIndex()) != nullptr)
+        IndexedCollectionDetail::LogError(key.empty() ? std::string(L::kMissingEmptyKey) : L::kMissingKeyPrefix + key);
+    return row;
 }
 
 // ---- Localization ----
@@ -61,7 +62,8 @@ std::string Localization::Get(const std::string& key)
     const auto* table = dynamic_cast<const LocalizationTable*>(CurrentTable.get());
     if (table == nullptr || !table->IsLoaded())
         return L::kTextPlaceholder;
-    const LocalizationRow* row = table->Find(key);
+    // A key without a row shows its unknown form and is not logged.
+    const LocalizationRow* row = table->Find(key, LocalizationTable::MissingKey::Quiet);
     if (row == nullptr)
         return std::string(L::kUnknownTextPrefix) + key;
     const std::string& cell = row->CellFor(CurrentLanguage);

@@ -32,9 +32,17 @@ public:
     static const std::string& KeyIndex();
 
     void OnLoaded() override;
-    // The key's row, null when none (or before the first completed load). A miss is not logged:
-    // the screen shows the key's unknown form, and the content builder already refuses a screen
-    // text whose key has no row.
-    const LocalizationRow* Find(const std::string& key) const;
+    // Whether a key without a row is reported as an error, or left to the caller to handle.
+    enum class MissingKey
+    {
+        Logged,
+        Quiet,
+    };
+    // The key's row, null when none (or before the first completed load). A key without a row
+    // is logged as an error (kMissingKeyPrefix and the key, or kMissingEmptyKey for an empty
+    // key) unless the caller asks for quiet: the localisation lookup shows such a key in its
+    // unknown form instead, and the content builder reports the keys it checks itself. A table
+    // loaded without its key index says so whichever the caller asks.
+    const LocalizationRow* Find(const std::string& key, MissingKey missing = MissingKey::Logged) const;
 };
 } // namespace Game

@@ -119,6 +119,43 @@ TEST(Localization, AKeyWithoutARowAnswersItsUnknownFormAndLogsNothing)
     }
 }
 
+TEST(Localization, TheTablesLookUpLogsAKeyWithoutARowAndTheLocalisationLookupDoesNot)
+{
+    LocalizationState state;
+    componenttest::ComponentScope scope; // the error line goes through the script side's log
+    auto table = LocalizationState::Load("hello,Hi\n");
+    struct Case
+    {
+        const char* key;
+        bool found;
+        std::string logged; // empty: nothing
+    };
+    const Case cases[] = {
+        {"hello", true, ""},
+        {"missing", false, std::string(L::kMissingKeyPrefix) + "missing"},
+        {"", false, L::kMissingEmptyKey},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        {
+            LogCapture log;
+            EXPECT_EQ(table->Find(c.key) != nullptr, c.found);
+            if (c.logged.empty())
+                EXPECT_TRUE(log.Entries().empty());
+            else
+            {
+                ASSERT_EQ(log.Entries().size(), 1u);
+                EXPECT_EQ(log.Entries().front().message, c.logged);
+            }
+        }
+        LogCapture quiet;
+        EXPECT_EQ(table->Find(c.key, LocalizationTable::MissingKey::Quiet) != nullptr, c.found);
+        Localization::Get(c.key);
+        EXPECT_TRUE(quiet.Entries().empty()) << "asked quiet, and the localisation lookup shows the key's unknown form instead";
+    }
+}
+
 TEST(Localization, ALoadedTableWithoutItsKeyIndexSaysSoAtEachLookUp)
 {
     LocalizationState state;

@@ -358,7 +358,7 @@ bool CheckContentTextKeys(const std::string& sourceRoot, const std::string& tabl
     table.LoadText(tableText);
     std::string missing;
     for (const auto& [key, where] : named.keys)
-        if (table.Find(key) == nullptr)
+        if (table.Find(key, Game::LocalizationTable::MissingKey::Quiet) == nullptr)
         {
             std::fprintf(stderr, "ContentBuilder: error: the localisation table has no row for the key \"%s\" (%s)\n", key.c_str(), where.c_str());
             missing += (missing.empty() ? "" : ", ") + key;
