@@ -446,6 +446,11 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     cull.nodes.lodDataSetCount = static_cast<uint32_t>(results.lodDataSets.size());
     cull.userCull = parameters.cullingFilter;
     cull.userCullData = parameters.cullingFilterData;
+    // The terrains first, before the scene is held: they queue their patches into this camera's
+    // intermediate renderers and place this frame's trees (making or dropping tree renderers),
+    // so every list culled below is this frame's. A camera that sees no layer leaves them be.
+    if (mask != 0)
+        CullTerrainsForCamera(*this, parameters.camera);
     // With baked occlusion data the camera's visibility is queried first; the culling jobs then
     // leave the baked nodes to the module's cull and hold the others to its buffer too. Without it
     // (or when its query cannot run) they cull by the planes and the filters alone.
@@ -471,9 +476,6 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     // their job runs behind the scene cull's.
     CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, culled.fence);
     culled.Complete();
-    // Modules that act on what a camera sees (before any handler of the visible objects runs)
-    // read the visible node indices of each list against the lists' nodes.
-    callbacks.cullingResultsReady.Invoke(culled, nodeLists);
     for (int32_t list = 0; list < kSceneNodeListCount; ++list)
         for (int32_t k = 0; k < culled.counts[list]; ++k)
         {
@@ -489,12 +491,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
             results.occlusion.visibleNodes.insert(results.occlusion.visibleNodes.end(), culled.visible[list].data(),
                                                   culled.visible[list].data() + culled.counts[list]);
 
-    // The terrains first: they queue their patches into this camera's intermediate renderers
-    // and place this frame's trees (making or dropping tree renderers), so the trees culled
-    // below are this frame's, and no renderer the pass drops is left in the visible list.
-    CullTerrainsForCamera(*this, parameters.camera);
     // The terrains' trees: their culling nodes, culled by the planes, the mask and the LOD
     // selection of their own sources.
+    std::vector<BaseRenderer*> visibleTreeRenderers;
     {
         dynamic_array<SceneNode, 8> treeNodes(kMemTempJobAlloc);
         dynamic_array<AABB> treeBounds(kMemTempJobAlloc);
@@ -530,6 +529,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
             results.visibleRenderers.push_back(treeNodes[i].renderer);
             results.visibleLODFades.push_back(fades[i]);
             visibleTrees.push_back(uint32_t(i));
+            visibleTreeRenderers.push_back(treeNodes[i].renderer);
         }
         if (!treeNodes.empty())
             ReportVisibleTerrainTreeNodes(treeNodes, visibleTrees);
@@ -540,12 +540,25 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     // A caller's culling filter (a cubemap face's) sees them as it sees the scene's lists.
     // They pass the scene lists' node filters: planes, mask, per-layer distances, occlusion.
     GetSceneIntermediateRenderers().Cull(cull.nodes, intermediate, parameters.cullingFilter, parameters.cullingFilterData);
+    const size_t sceneIntermediateCount = intermediate.size();
     GetIntermediateRenderers().Cull(cull.nodes, intermediate, parameters.cullingFilter, parameters.cullingFilterData);
     for (BaseRenderer* renderer : intermediate)
     {
         results.visibleRenderers.push_back(renderer);
         results.visibleLODFades.push_back(0.0f);
     }
+
+    // Modules that act on what a camera sees (before any handler of the visible objects runs)
+    // read the visible node indices of each scene list against the lists' nodes, and the
+    // visible renderers of the intermediate and terrain lists.
+    CulledRendererLists otherLists;
+    otherLists.visible[kCulledSceneIntermediates] = intermediate.data();
+    otherLists.counts[kCulledSceneIntermediates] = static_cast<int32_t>(sceneIntermediateCount);
+    otherLists.visible[kCulledCameraIntermediates] = intermediate.data() + sceneIntermediateCount;
+    otherLists.counts[kCulledCameraIntermediates] = static_cast<int32_t>(intermediate.size() - sceneIntermediateCount);
+    otherLists.visible[kCulledTerrainRenderers] = visibleTreeRenderers.data();
+    otherLists.counts[kCulledTerrainRenderers] = static_cast<int32_t>(visibleTreeRenderers.size());
+    callbacks.cullingResultsReady.Invoke(culled, nodeLists, otherLists);
 
     // The visible list is final: the split sorts it on the workers while the lights are culled.
     PostCullSplitJob split;
@@ -564,7 +577,14 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     lightCamera.cullingMask = mask;
     lightCamera.planeCount = std::min(parameters.camera.cullingPlaneCount, 6);
     std::copy(parameters.camera.cullingPlanes, parameters.camera.cullingPlanes + lightCamera.planeCount, lightCamera.frustumPlanes);
-    lightCamera.viewProjection[0] = lightCamera.viewProjection[1] = GetWorldToClipMatrix();
+    // A combined stereo cull gives each light a rectangle per eye, each through that eye's view
+    // and projection (the VR device's, unless set on the camera).
+    lightCamera.stereo = parameters.stereo;
+    if (lightCamera.stereo)
+        for (int32_t eye = 0; eye < 2; ++eye)
+            MultiplyMatrices4x4(&GetStereoProjectionMatrix(eye), &GetStereoViewMatrix(eye), &lightCamera.viewProjection[eye]);
+    else
+        lightCamera.viewProjection[0] = lightCamera.viewProjection[1] = GetWorldToClipMatrix();
     // With baked occlusion data the lights the camera cannot see are dropped too.
     if (occlusionCulled)
         lightCamera.occlusion = &parameters;

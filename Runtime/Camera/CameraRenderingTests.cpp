@@ -27,6 +27,9 @@
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
+#include "Runtime/Shadows/Testing/ShadowSceneSupport.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Camera/RenderStateScope.h"
 #include "Runtime/Geometry/BoundingUtils.h"
@@ -1123,15 +1126,18 @@ namespace camerarendering_tests
 {
 // What the after-cull list showed: the renderers of the visible nodes, list by list.
 std::vector<BaseRenderer*> s_SeenAfterCull;
-void RecordCullingResults(const SceneCullingOutput& culled, const SceneNodeLists& lists)
+std::vector<std::vector<BaseRenderer*>> s_OtherListsAfterCull;
+void RecordCullingResults(const SceneCullingOutput& culled, const SceneNodeLists& lists, const CulledRendererLists& others)
 {
+    for (int32_t list = 0; list < kCulledRendererListCount; ++list)
+        s_OtherListsAfterCull.emplace_back(others.visible[list], others.visible[list] + others.counts[list]);
     for (int32_t list = 0; list < kSceneNodeListCount; ++list)
         for (int32_t k = 0; k < culled.counts[list]; ++k)
             s_SeenAfterCull.push_back(lists.nodes[culled.visible[list][k]].renderer);
 }
 MeshRenderer* s_MovedAfterCull = nullptr;
 std::vector<float> s_PreparedAtX;
-void MoveAfterCull(const SceneCullingOutput&, const SceneNodeLists&)
+void MoveAfterCull(const SceneCullingOutput&, const SceneNodeLists&, const CulledRendererLists&)
 {
     s_MovedAfterCull->GetGameObject().GetTransform().SetPosition(Vector3f(0.25f, 0, 0));
 }
@@ -1280,12 +1286,51 @@ TEST(CameraRendering, TheAfterCullListSeesTheRenderersTheCameraSees)
     MeshRenderer& seen = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
     MeshRenderer& behind = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, -10));
     s_SeenAfterCull.clear();
+    s_OtherListsAfterCull.clear();
     GetGlobalCallbacks().cullingResultsReady.Register(&RecordCullingResults);
     scene.camera->StandaloneRender(0, nullptr, core::string());
     GetGlobalCallbacks().cullingResultsReady.Unregister(&RecordCullingResults);
     EXPECT_EQ(s_SeenAfterCull, (std::vector<BaseRenderer*>{ &seen }));
     EXPECT_EQ(std::count(s_SeenAfterCull.begin(), s_SeenAfterCull.end(), &behind), 0);
     EXPECT_EQ(device.draws.size(), 1u);
+}
+
+// The after-cull list hears the intermediate renderers too, each in its own list: a mesh queued
+// for every camera ahead of the camera, one queued for this camera ahead and one behind it.
+TEST(CameraRendering, TheAfterCullListSeesTheVisibleIntermediateRenderersOfEachList)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    InitializeIntermediateRendererPools(nullptr);
+    Matrix4x4f ahead, behind;
+    ahead.SetTranslate(Vector3f(0, 0, 1));
+    behind.SetTranslate(Vector3f(0, 0, -20));
+    Mesh* mesh = scene.MakeMesh(1);
+    // The scene-wide list and the after-cull list are left as they were found.
+    struct Restore
+    {
+        ~Restore()
+        {
+            GetGlobalCallbacks().cullingResultsReady.Unregister(&RecordCullingResults);
+            GetSceneIntermediateRenderers().Clear(0);
+        }
+    } restore;
+    BaseRenderer* shared = MeshIntermediateRenderer::Create(ahead, mesh, material->GetInstanceID(), 0, 0, false, 0, &GetSceneIntermediateRenderers());
+    BaseRenderer* own = MeshIntermediateRenderer::Create(ahead, mesh, material->GetInstanceID(), 0, 0, false, 0, &scene.camera->GetIntermediateRenderers());
+    ASSERT_NE(MeshIntermediateRenderer::Create(behind, mesh, material->GetInstanceID(), 0, 0, false, 0, &scene.camera->GetIntermediateRenderers()),
+              nullptr);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(own, nullptr);
+    s_SeenAfterCull.clear();
+    s_OtherListsAfterCull.clear();
+    GetGlobalCallbacks().cullingResultsReady.Register(&RecordCullingResults);
+    scene.camera->StandaloneRender(0, nullptr, core::string());
+    ASSERT_EQ(s_OtherListsAfterCull.size(), size_t(kCulledRendererListCount));
+    EXPECT_EQ(s_OtherListsAfterCull[kCulledSceneIntermediates], std::vector<BaseRenderer*>{ shared });
+    EXPECT_EQ(s_OtherListsAfterCull[kCulledCameraIntermediates], std::vector<BaseRenderer*>{ own });
+    EXPECT_TRUE(s_OtherListsAfterCull[kCulledTerrainRenderers].empty());
 }
 
 namespace camerarendering_tests
@@ -1469,6 +1514,58 @@ TEST(CameraRendering, AStereoRendersEyesShareTheirShadowMapsUntilItEnds)
     camera.StandaloneRender(0, nullptr, core::string(), &loops);
     EXPECT_EQ(loops.heldBefore, std::vector<bool>{ false });
     EXPECT_TRUE(camera.GetShadowMapCache().IsEmpty());
+}
+
+// A combined stereo cull places each light on both eyes' views: the eyes stand 1 apart, so a
+// point light straight ahead lands to the right of the left eye's centre and to the left of the
+// right eye's; a mono cull fills one rectangle only.
+TEST(CameraRendering, AStereoCullGivesALightARectanglePerEye)
+{
+    renderlooptest::RenderLoopDevice device;
+    shadowtest::ShadowScene scene;
+    scene.AddLight(kLightPoint, Vector3f(0, 0, 7), Vector3f(0, 0, 1), 1.0f, 0);
+    Camera& camera = *scene.camera;
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        Matrix4x4f shift;
+        shift.SetTranslate(Vector3f(eye == 0 ? 0.5f : -0.5f, 0, 0));
+        Matrix4x4f view;
+        MultiplyMatrices4x4(&shift, &camera.GetWorldToCameraMatrix(), &view);
+        camera.SetStereoViewMatrix(eye, view);
+        camera.SetStereoProjectionMatrix(eye, camera.GetProjectionMatrix());
+    }
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+    };
+    for (const Case& c : { Case{ "mono", 0u }, Case{ "stereo", uint32_t(kCullStereo) } })
+    {
+        SCOPED_TRACE(c.name);
+        CullResults results;
+        CullingRequest request;
+        request.camera = &camera;
+        request.flags = c.flags;
+        camera.CustomCull(request, results);
+        const ActiveLight* point = nullptr;
+        for (const ActiveLight& record : results.activeLights.records)
+            if (record.type == kLightPoint && record.visible)
+                point = &record;
+        ASSERT_NE(point, nullptr);
+        const Rectf& left = point->screenRects[0];
+        const Rectf& right = point->screenRects[1];
+        ASSERT_GT(left.width, 0.0f);
+        if (c.flags == 0)
+        {
+            EXPECT_FALSE(point->stereo);
+            EXPECT_EQ(right.width, 0.0f);
+            continue;
+        }
+        EXPECT_TRUE(point->stereo);
+        ASSERT_GT(right.width, 0.0f);
+        EXPECT_GT(left.x + left.width * 0.5f, 0.5f) << "right of the left eye's centre";
+        EXPECT_LT(right.x + right.width * 0.5f, 0.5f) << "left of the right eye's centre";
+    }
 }
 
 namespace camerarendering_tests

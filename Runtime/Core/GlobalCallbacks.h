@@ -19,6 +19,7 @@ struct ScriptCacheRecord;
 class Camera;
 class SceneCullingOutput;
 struct SceneNodeLists;
+struct CulledRendererLists;
 struct LightCullingData;
 class ActiveLights;
 class BaseRenderer;
@@ -69,8 +70,10 @@ struct GlobalCallbacks
     CallbackList<Camera&> cameraWillRender;                                        // 36
     CallbackList<Camera&> cameraWillCull;                                          // 37
     // 38: after a camera's scene cull, before its visible objects hear of it: the visible node
-    // indices per renderer list, and the lists (nodes and bounds) they index.
-    CallbackList<const SceneCullingOutput&, const SceneNodeLists&> cullingResultsReady;
+    // indices per renderer list, and the lists (nodes and bounds) they index; then the visible
+    // renderers of the lists outside the scene's nodes (the scene's and the camera's
+    // intermediate renderers, the terrains' renderers for the camera).
+    CallbackList<const SceneCullingOutput&, const SceneNodeLists&, const CulledRendererLists&> cullingResultsReady;
     // 39-48, indexed by renderer type: renderers, renderer count, camera (null: none),
     // world-to-camera matrix (identity without a camera).
     CallbackList<BaseRenderer* const*, uint32_t, Camera*, const Matrix4x4f&> rendererTypeCallbacks[kRendererTypeCallbackCount];

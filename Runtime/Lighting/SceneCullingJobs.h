@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+class BaseRenderer;
 struct SceneCullingParameters;
 
 // A cull step the caller adds after the plain ones (per range, on a worker).
@@ -50,6 +51,22 @@ public:
     int32_t counts[kSceneNodeListCount] = {};
     JobFence fence;
     void* jobData = nullptr;
+};
+
+// The renderer lists a camera culls beside the scene's nodes, each as its visible renderers:
+// the scene's intermediate renderers, the camera's own, and the terrains' renderers for the
+// camera (their trees).
+enum CulledRendererListKind
+{
+    kCulledSceneIntermediates = 0,
+    kCulledCameraIntermediates = 1,
+    kCulledTerrainRenderers = 2,
+    kCulledRendererListCount = 3,
+};
+struct CulledRendererLists
+{
+    BaseRenderer* const* visible[kCulledRendererListCount] = {};
+    int32_t counts[kCulledRendererListCount] = {};
 };
 
 // The parameters (planes, layer distances, LOD sets) must stay alive until the output completes.
