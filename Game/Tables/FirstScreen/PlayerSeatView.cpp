@@ -22,6 +22,7 @@
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Platform/GameKits/Tween/Tweens.h"
+#include "ScriptApi/Core/EditorMarks.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
@@ -411,12 +412,18 @@ void PlayerSeatView::RevealNextCard(CardEntry* card)
         playerseatview::Warn("PlayerSeatView: no card slots.");
         return;
     }
+    // The first face-down slot is the one dealt to; when it is gone (or the entry is empty) the
+    // deal stops there rather than landing in a later slot out of order.
     for (size_t i = size_t(std::max(0, nextCardIndex)); i < cardViews.size(); ++i)
     {
-        CardView* view = cardViews[i].Get();
-        if (!IsAlive(view) || !view->GetHidden())
+        ScriptRef<CardView> view = cardViews[i];
+        if (!view)
+            return;
+        if (!view->GetHidden())
             continue;
-        playerseatview::Place(view, card);
+        if (!IsAlive(view.Get()))
+            return;
+        playerseatview::Place(view.Get(), card);
         ++nextCardIndex;
         return;
     }
@@ -440,7 +447,7 @@ void PlayerSeatView::SetCardAt(int32_t index, CardEntry* card)
         playerseatview::Place(cardViews[size_t(index)].Get(), card);
 }
 
-void PlayerSeatView::ShowCards(const std::vector<ScriptRef<CardView>>& views, const std::vector<ScriptRef<CardEntry>>& cards, bool highlight)
+void PlayerSeatView::ShowCards(const SceneArray<CardView>& views, const std::vector<ScriptRef<CardEntry>>& cards, bool highlight)
 {
     if (cardsLocked)
         return;
@@ -468,7 +475,7 @@ void PlayerSeatView::ClearCards()
     HideCards(cardViews);
 }
 
-void PlayerSeatView::HideCards(const std::vector<ScriptRef<CardView>>& views)
+void PlayerSeatView::HideCards(const SceneArray<CardView>& views)
 {
     for (const ScriptRef<CardView>& view : views)
     {
@@ -616,28 +623,40 @@ ScriptClass* PlayerSeatViewClass()
     if (ScriptClass* existing = ScriptClassFromName(image, "", "PlayerSeatView"))
         return existing;
     ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<PlayerSeatView>(image, "", "PlayerSeatView", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
-    ScriptAddField(klass, "context", ScriptTypeOf(MessageHubClass()), kScriptFieldPublic, ScriptFieldOffset(&PlayerSeatView::context));
-    ScriptAddField(klass, "nameLabel", ScriptTypeOf(OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>()), kScriptFieldPublic,
-                   ScriptFieldOffset(&PlayerSeatView::nameLabel));
-    ScriptAddField(klass, "chipsLabel", ScriptTypeOf(OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>()), kScriptFieldPublic,
-                   ScriptFieldOffset(&PlayerSeatView::chipsLabel));
-    ScriptAddField(klass, "chipAnchor", ScriptTypeOf(OrvexEngine::ScriptClassOf<OrvexEngine::Transform>()), kScriptFieldPublic,
-                   ScriptFieldOffset(&PlayerSeatView::chipAnchor));
     namespace api = OrvexEngine;
-    tableparts::AddReferenceField<api::Component>(klass, "timerRoot", ScriptFieldOffset(&PlayerSeatView::timerRoot));
-    tableparts::AddReferenceField<api::UI::Text>(klass, "resultLabel", ScriptFieldOffset(&PlayerSeatView::resultLabel));
-    tableparts::AddReferenceField<api::Component>(klass, "resultRoot", ScriptFieldOffset(&PlayerSeatView::resultRoot));
-    tableparts::AddReferenceField<api::Component>(klass, "infoRoot", ScriptFieldOffset(&PlayerSeatView::infoRoot));
-    tableparts::AddReferenceField<api::Transform>(klass, "foldTarget", ScriptFieldOffset(&PlayerSeatView::foldTarget));
-    tableparts::AddReferenceField<api::GameObject>(klass, "foldCardPrefab", ScriptFieldOffset(&PlayerSeatView::foldCardPrefab));
-    ScriptAddField(klass, "poolName", ScriptTypeOf(ScriptGetCorlibClasses().string), kScriptFieldPublic, ScriptFieldOffset(&PlayerSeatView::poolName));
-    tableparts::AddReferenceField<api::UI::Graphic>(klass, "bubble", ScriptFieldOffset(&PlayerSeatView::bubble));
-    tableparts::AddReferenceField<api::UI::Text>(klass, "bubbleLabel", ScriptFieldOffset(&PlayerSeatView::bubbleLabel));
-    tableparts::AddReferenceField<api::Transform>(klass, "floatingText", ScriptFieldOffset(&PlayerSeatView::floatingText));
-    tableparts::AddReferenceField<api::Transform>(klass, "betFrom", ScriptFieldOffset(&PlayerSeatView::betFrom));
-    tableparts::AddReferenceField<api::Transform>(klass, "betTo", ScriptFieldOffset(&PlayerSeatView::betTo));
-    tableparts::AddReferenceField<api::Component>(klass, "stickerObject", ScriptFieldOffset(&PlayerSeatView::stickerObject));
-    tableparts::AddReferenceField<api::Transform>(klass, "dealerAnchor", ScriptFieldOffset(&PlayerSeatView::dealerAnchor));
+    using V = PlayerSeatView;
+    RegisterCardClasses();
+    RegisterChipClasses();
+    RegisterSmallUIComponentClasses();
+    ScriptAddField(klass, "context", ScriptTypeOf(MessageHubClass()), kScriptFieldPublic, ScriptFieldOffset(&V::context));
+    // The scene's references in their order, each group's first under its inspector heading.
+    auto field = [&](const char* name, ScriptClass* type, int32_t offset, const char* header = nullptr) {
+        ScriptField* made = ScriptAddField(klass, name, ScriptTypeOf(type), kScriptFieldPublic, offset);
+        if (header != nullptr)
+            ScriptFieldAddCustomAttribute(made, api::HeaderAttribute::New(ScriptStringNew(header).Get()).Get());
+    };
+    field("nameLabel", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&V::nameLabel), "Player Info");
+    field("chipsLabel", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&V::chipsLabel));
+    field("avatarImage", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&V::avatarImage));
+    field("avatarFrame", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&V::avatarFrame));
+    field("resultLabel", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&V::resultLabel), "Winner");
+    field("resultRoot", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&V::resultRoot));
+    field("timerRing", api::ScriptClassOf<FillBar>(), ScriptFieldOffset(&V::timerRing), "Timer");
+    field("timerRoot", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&V::timerRoot));
+    field("infoRoot", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&V::infoRoot), "Cards");
+    field("chipAnchor", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::chipAnchor));
+    field("cardViews", SceneArray<CardView>::ArrayClass(), ScriptFieldOffset(&V::cardViews));
+    field("foldTarget", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::foldTarget));
+    field("foldCardPrefab", api::ScriptClassOf<api::GameObject>(), ScriptFieldOffset(&V::foldCardPrefab));
+    field("poolName", ScriptGetCorlibClasses().string, ScriptFieldOffset(&V::poolName));
+    field("bubble", api::ScriptClassOf<api::UI::Graphic>(), ScriptFieldOffset(&V::bubble), "Bubble Message");
+    field("bubbleLabel", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&V::bubbleLabel));
+    field("floatingText", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::floatingText), "Actions");
+    field("betFrom", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::betFrom), "Chips");
+    field("betTo", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::betTo));
+    field("betStack", api::ScriptClassOf<ChipStack>(), ScriptFieldOffset(&V::betStack));
+    field("stickerObject", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&V::stickerObject), "Sticker");
+    field("dealerAnchor", api::ScriptClassOf<api::Transform>(), ScriptFieldOffset(&V::dealerAnchor));
     ScriptAddVoidMethod<PlayerSeatView, &PlayerSeatView::Construct>(klass, ".ctor");
     return klass;
 }

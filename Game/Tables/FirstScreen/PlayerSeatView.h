@@ -9,6 +9,7 @@
 
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
+#include "Game/Tables/Shared/SceneArray.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <functional>
@@ -42,33 +43,17 @@ struct FillBar;
 struct PlayerSeatView : OrvexEngine::MonoBehaviour
 {
     // ---- Fields (the scene sets the references; missing ones are tolerated) ----
-    ScriptRef<MessageHub> context;
     ScriptRef<OrvexEngine::UI::Text> nameLabel;
     ScriptRef<OrvexEngine::UI::Text> chipsLabel;
-    ScriptRef<FillBar> timerRing;
-    ScriptRef<OrvexEngine::Component> timerRoot;
-    std::vector<ScriptRef<CardView>> cardViews;
-    int32_t nextCardIndex = 0;
-    bool cardsLocked = false;
-    std::shared_ptr<GameKits::Tween> timerTween;
-    bool timerWarned = false; // the timer's warning sound has played
-    // The turn's whole seconds left, written as the ring empties (the ring alone does not say
-    // how long is left); optional. timerSeconds: the running turn's length, from the game clock's
-    // timerStartedAt; timerShown: the seconds the label shows (-1: none), so that it is written
-    // only when they change, not at every step of the ring.
-    ScriptRef<OrvexEngine::UI::Text> timerLabel;
-    float timerSeconds = 0.0f, timerStartedAt = 0.0f;
-    int timerShown = -1;
-    // The countdown's texts ("0", "1", ...), made as a turn's timer starts and kept for later
-    // turns, so that a second ticking by writes a kept string rather than making one.
-    std::vector<ScriptRef<ScriptString>> timerTexts;
-    ScriptRef<OrvexEngine::Transform> chipAnchor; // where chips and dealt cards fly; empty: the view's own
     ScriptRef<OrvexEngine::Component> avatarImage; // an image on its object
-    ScriptRef<OrvexEngine::Sprite> avatarPlaceholder; // shown while an avatar loads and when it fails
     ScriptRef<OrvexEngine::Component> avatarFrame; // the frame round the picture (the table's ring)
     ScriptRef<OrvexEngine::UI::Text> resultLabel;
     ScriptRef<OrvexEngine::Component> resultRoot;
+    ScriptRef<FillBar> timerRing;
+    ScriptRef<OrvexEngine::Component> timerRoot;
     ScriptRef<OrvexEngine::Component> infoRoot; // its text: the first among its children
+    ScriptRef<OrvexEngine::Transform> chipAnchor; // where chips and dealt cards fly; empty: the view's own
+    SceneArray<CardView> cardViews;
     ScriptRef<OrvexEngine::Transform> foldTarget;
     ScriptRef<OrvexEngine::GameObject> foldCardPrefab;
     ScriptRef<ScriptString> poolName; // the pool of the folded cards' flights
@@ -81,13 +66,30 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::Component> stickerObject; // an animator and an image on its object
     ScriptRef<OrvexEngine::Transform> dealerAnchor;
     ScriptRef<OrvexEngine::Coroutine> stickerRoutine;
+    int32_t nextCardIndex = 0;
+    bool cardsLocked = false;
+    std::shared_ptr<GameKits::Tween> timerTween;
+    // ---- The screen's own additions ----
+    ScriptRef<MessageHub> context;
+    ScriptRef<OrvexEngine::Sprite> avatarPlaceholder; // shown while an avatar loads and when it fails
+    bool timerWarned = false; // the timer's warning sound has played
+    // The turn's whole seconds left, written as the ring empties (the ring alone does not say
+    // how long is left); optional. timerSeconds: the running turn's length, from the game clock's
+    // timerStartedAt; timerShown: the seconds the label shows (-1: none), so that it is written
+    // only when they change, not at every step of the ring.
+    ScriptRef<OrvexEngine::UI::Text> timerLabel;
+    float timerSeconds = 0.0f, timerStartedAt = 0.0f;
+    int timerShown = -1;
+    // The countdown's texts ("0", "1", ...), made as a turn's timer starts and kept for later
+    // turns, so that a second ticking by writes a kept string rather than making one.
+    std::vector<ScriptRef<ScriptString>> timerTexts;
 
     void Construct();
 
     // chipAnchor, or (a warning) the view's own transform.
     ScriptRef<OrvexEngine::Transform> GetChipAnchor();
     OrvexEngine::Vector3 GetDealerAnchorPosition() const;
-    const std::vector<ScriptRef<CardView>>& GetCardViews() const { return cardViews; }
+    const SceneArray<CardView>& GetCardViews() const { return cardViews; }
     OrvexEngine::Component* GetAvatarImage() const { return avatarImage.Get(); }
     OrvexEngine::Component* GetAvatarFrame() const { return avatarFrame.Get(); }
     ChipStack* GetBetStack() const { return betStack.Get(); }
@@ -140,14 +142,14 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
 
     // ---- Cards ----
     // The first face-down slot from nextCardIndex on, face up with the card (face down
-    // without one).
+    // without one); when that slot is gone, nothing (a later slot is not taken in its place).
     void RevealNextCard(CardEntry* card);
     // Slot index; an index past the slots warns and changes nothing.
     void SetCardAt(int32_t index, CardEntry* card);
     // Slots filled with the cards (dimmed with highlight); slots past the cards hidden.
-    void ShowCards(const std::vector<ScriptRef<CardView>>& views, const std::vector<ScriptRef<CardEntry>>& cards, bool highlight);
+    void ShowCards(const SceneArray<CardView>& views, const std::vector<ScriptRef<CardEntry>>& cards, bool highlight);
     void ClearCards();
-    void HideCards(const std::vector<ScriptRef<CardView>>& views);
+    void HideCards(const SceneArray<CardView>& views);
     // Locks the cards; the local player's stay in place, dimmed; an opponent's fly to the fold
     // target one after another, 0.1 s apart.
     void FoldCards(bool isLocalPlayer);

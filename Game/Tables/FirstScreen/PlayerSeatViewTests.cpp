@@ -10,10 +10,14 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/EditorMarks.h"
+#include "ScriptApi/Core/GameObject.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
@@ -85,6 +89,84 @@ TEST(PlayerSeatView, ASlotPastTheSeatsSlotsWarnsAndChangesNothing)
     EXPECT_EQ(f.Slots(), (std::vector<std::string>{ "off", "off" }));
     f.seat->SetCardAt(1, Card(1, 2).Get());
     EXPECT_EQ(f.Slots(), (std::vector<std::string>{ "off", "up" }));
+}
+
+// The scene's references are script fields in their order, each group's first under its
+// inspector heading, and a copy of the seat keeps them.
+TEST(PlayerSeatView, TheScenesReferencesAreFieldsInOrderUnderTheirHeadings)
+{
+    SeatFixture f;
+    ScriptClass* klass = Game::PlayerSeatViewClass();
+    const std::vector<std::pair<const char*, const char*>> fields = {
+        { "nameLabel", "Player Info" }, { "chipsLabel", nullptr },    { "avatarImage", nullptr },  { "avatarFrame", nullptr },
+        { "resultLabel", "Winner" },    { "resultRoot", nullptr },    { "timerRing", "Timer" },    { "timerRoot", nullptr },
+        { "infoRoot", "Cards" },        { "chipAnchor", nullptr },    { "cardViews", nullptr },    { "foldTarget", nullptr },
+        { "foldCardPrefab", nullptr },  { "poolName", nullptr },      { "bubble", "Bubble Message" }, { "bubbleLabel", nullptr },
+        { "floatingText", "Actions" },  { "betFrom", "Chips" },       { "betTo", nullptr },        { "betStack", nullptr },
+        { "stickerObject", "Sticker" }, { "dealerAnchor", nullptr },
+    };
+    int32_t lastOffset = -1;
+    for (const auto& [name, header] : fields)
+    {
+        SCOPED_TRACE(name);
+        ScriptField* field = ScriptClassGetField(klass, name);
+        ASSERT_NE(field, nullptr);
+        EXPECT_GT(field->offset, lastOffset) << "declared in the seat's order";
+        lastOffset = field->offset;
+        ScriptRef<ScriptArray> headings = ScriptFieldGetCustomAttributes(field, api::ScriptClassOf<api::HeaderAttribute>());
+        const size_t count = headings ? ScriptArrayLength(headings.Get()) : 0;
+        ASSERT_EQ(count, header != nullptr ? 1u : 0u);
+        if (header != nullptr)
+        {
+            EXPECT_EQ(ScriptStringToUtf8(headings->At<api::HeaderAttribute*>(0)->header.Get()), header);
+        }
+    }
+    f.seat->avatarImage = f.screen.scope.MakeObject("Avatar")->AddComponent<api::UI::Image>();
+    f.seat->avatarFrame = f.screen.scope.MakeObject("Frame")->AddComponent<api::UI::Image>();
+    f.seat->timerRing = f.screen.scope.MakeObject("Ring")->AddComponent<Game::FillBar>();
+    f.seat->betStack = f.screen.scope.MakeObject("Bet")->AddComponent<Game::ChipStack>();
+    ScriptRef<api::Object> copy = api::Object::Instantiate(f.seat->get_gameObject().Get());
+    ScriptRef<Game::PlayerSeatView> copied = static_cast<api::GameObject*>(copy.Get())->GetComponent<Game::PlayerSeatView>();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->avatarImage.Get(), f.seat->avatarImage.Get());
+    EXPECT_EQ(copied->avatarFrame.Get(), f.seat->avatarFrame.Get());
+    EXPECT_EQ(copied->timerRing.Get(), f.seat->timerRing.Get());
+    EXPECT_EQ(copied->betStack.Get(), f.seat->betStack.Get());
+    ASSERT_EQ(copied->cardViews.size(), 2u) << "the card slots are saved with the seat";
+    EXPECT_EQ(copied->cardViews[1].Get(), f.seat->cardViews[1].Get());
+    api::Object::DestroyImmediate(copy.Get());
+}
+
+// The deal takes the first face-down slot from the next index on: a face-up slot is passed
+// over, but a gone slot stops the deal rather than the card landing in a later slot.
+TEST(PlayerSeatView, ADealTakesTheFirstFaceDownSlotAndStopsAtAGoneOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool faceUpFirst;   // slot 1 already shows a card
+        bool slotOneGone;   // slot 1's object is destroyed
+        const char* slot2;  // after the second deal
+        int32_t next;       // nextCardIndex after it
+    };
+    const Case cases[] = {
+        { "a face-up slot is passed over", true, false, "up", 2 },
+        { "a gone slot stops the deal", false, true, "off", 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SeatFixture f(3);
+        f.seat->RevealNextCard(Card(1, 2).Get());
+        if (c.faceUpFirst)
+            f.seat->cardViews[1]->SetHidden(false);
+        if (c.slotOneGone)
+            api::Object::DestroyImmediate(f.seat->cardViews[1]->get_gameObject().Get());
+        f.seat->RevealNextCard(Card(1, 3).Get());
+        Game::CardView* last = f.seat->cardViews[2].Get();
+        EXPECT_EQ(!last->get_gameObject()->get_activeSelf() ? "off" : last->GetHidden() ? "down" : "up", std::string(c.slot2));
+        EXPECT_EQ(f.seat->nextCardIndex, c.next);
+    }
 }
 
 TEST(PlayerSeatView, AfterAFoldNoCardOperationChangesTheSlotsUntilTheyAreCleared)

@@ -1341,7 +1341,7 @@ void TablePresenter::HighlightSeatCards(int32_t seat, const CardList& cards)
     highlightedSeats.push_back(seat);
     PlayerSeatView* seatView = SeatView(seat);
     if (ScriptRef<TableView> view = View(); view && seatView != nullptr)
-        view->HighlightCards(seatView->GetCardViews(), cards);
+        view->HighlightCards(seatView->GetCardViews().ToVector(), cards);
 }
 
 ChipStack* TablePresenter::PotPile(int32_t pot)
