@@ -2,6 +2,9 @@
 
 #include "Runtime/Core/StaticInitialize.h"
 
+#include <algorithm>
+#include <utility>
+
 #if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFull
 static_assert(sizeof(EngineCallbacks) == 6184, "the engine callbacks object keeps its documented size");
 #endif
@@ -16,10 +19,8 @@ uint32_t s_ModuleCount = 0;
 
 // Modules installed from above the engine's platform layer, in the order handed in; the first
 // s_AddedModulesRun of them have registered.
-constexpr uint32_t kMaxAddedModules = 16;
-EngineModuleFunction s_AddedModules[kMaxAddedModules] = {};
-uint32_t s_AddedModuleCount = 0;
-uint32_t s_AddedModulesRun = 0;
+std::vector<EngineModuleFunction> s_AddedModules;
+size_t s_AddedModulesRun = 0;
 bool s_ModulesRegistered = false;
 }
 
@@ -58,7 +59,7 @@ void RegisterAllModules()
         if (s_Registrations != nullptr && s_Registrations[i] != nullptr)
             s_Registrations[i]();
     // Each added module registers once, whichever start-up runs first.
-    while (s_AddedModulesRun < s_AddedModuleCount)
+    while (s_AddedModulesRun < s_AddedModules.size())
         s_AddedModules[s_AddedModulesRun++]();
     s_ModulesRegistered = true;
 }
@@ -68,19 +69,23 @@ void AddEngineModule(EngineModuleFunction registration)
     using namespace enginecallbacks_detail;
     if (registration == nullptr)
         return;
-    for (uint32_t i = 0; i < s_AddedModuleCount; ++i)
-        if (s_AddedModules[i] == registration)
-            return;
-    if (s_AddedModuleCount == kMaxAddedModules)
-    {
-        // A table too small must not lose a module: it registers at once instead.
-        registration();
+    if (std::find(s_AddedModules.begin(), s_AddedModules.end(), registration) != s_AddedModules.end())
         return;
-    }
-    s_AddedModules[s_AddedModuleCount++] = registration;
+    // The table grows: a module handed in early always waits for the fixed modules.
+    s_AddedModules.push_back(registration);
     if (s_ModulesRegistered)
-        while (s_AddedModulesRun < s_AddedModuleCount)
+        while (s_AddedModulesRun < s_AddedModules.size())
             s_AddedModules[s_AddedModulesRun++]();
+}
+
+AddedEngineModules ExchangeAddedEngineModules(AddedEngineModules state)
+{
+    using namespace enginecallbacks_detail;
+    AddedEngineModules previous{ std::move(s_AddedModules), s_AddedModulesRun, s_ModulesRegistered };
+    s_AddedModules = std::move(state.modules);
+    s_AddedModulesRun = state.run;
+    s_ModulesRegistered = state.registered;
+    return previous;
 }
 
 void RegisterAllModuleClasses()

@@ -4,6 +4,9 @@
 
 #include "Runtime/Core/CallbackList.h"
 
+#include <cstddef>
+#include <vector>
+
 struct EngineCallbacks
 {
     CallbackList<> initializeModules;      // by engine initialisation, right after EnsureEngineStartup
@@ -40,5 +43,14 @@ void RegisterAllModules();
 // once. Handed in after the modules were registered, it registers at once. The same function
 // handed in again adds nothing.
 void AddEngineModule(EngineModuleFunction registration);
+// The added-module table and whether the module registration has run; tests swap in their own
+// and put the process's back when they end.
+struct AddedEngineModules
+{
+    std::vector<EngineModuleFunction> modules;
+    size_t run = 0;
+    bool registered = false;
+};
+AddedEngineModules ExchangeAddedEngineModules(AddedEngineModules state);
 // Calls every module's class registration (adds its classes to the type registry).
 void RegisterAllModuleClasses();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace enginecallbacks_test
@@ -148,30 +149,65 @@ namespace enginecallbacks_test
 {
 void AddedModule() { g_EngineCalls.push_back("added"); }
 void LateModule() { g_EngineCalls.push_back("late"); }
+template <int N>
+void NumberedModule() { g_EngineCalls.push_back(std::to_string(N)); }
+
+// The case runs on an empty added-module table, before any registration, and the process's
+// table and registration mark go back however it ends.
+class AddedModulesTest : public ::testing::Test
+{
+protected:
+    AddedModulesTest() : m_Saved(ExchangeAddedEngineModules({})) {}
+    ~AddedModulesTest() override
+    {
+        SetEngineModules(nullptr, nullptr, 0);
+        ExchangeAddedEngineModules(std::move(m_Saved));
+        g_EngineCalls.clear();
+    }
+
+private:
+    AddedEngineModules m_Saved;
+};
+
+template <int... N>
+void AddNumberedModules(std::integer_sequence<int, N...>)
+{
+    (AddEngineModule(&NumberedModule<N>), ...);
+}
 }
 
 // A module the program hands to the module table registers with the engine's modules, after the
 // fixed ones, and only once: handed in again, or again after the registration, it adds nothing;
 // one handed in after the registration registers at once.
-TEST(EngineCallbacksTest, AnAddedModuleRegistersOnceAfterTheFixedModules)
+TEST_F(AddedModulesTest, AnAddedModuleRegistersOnceAfterTheFixedModules)
 {
     const EngineModuleFunction registrations[] = { [] { g_EngineCalls.push_back("register"); } };
     SetEngineModules(registrations, nullptr, 1);
     g_EngineCalls.clear();
     AddEngineModule(&AddedModule);
     AddEngineModule(&AddedModule);
-    const std::vector<std::string> handedIn = g_EngineCalls;
+    EXPECT_TRUE(g_EngineCalls.empty());
     RegisterAllModules();
-    const std::vector<std::string> registered = g_EngineCalls;
+    EXPECT_EQ(g_EngineCalls, (std::vector<std::string>{ "register", "added" }));
     AddEngineModule(&AddedModule);
     AddEngineModule(&LateModule);
     AddEngineModule(&LateModule);
-    SetEngineModules(nullptr, nullptr, 0);
-    // This process may have run the module registration before (another engine start-up): then
-    // a module handed in registers at once.
-    if (handedIn.empty())
-        EXPECT_EQ(registered, (std::vector<std::string>{ "register", "added" }));
-    else
-        EXPECT_EQ(registered, (std::vector<std::string>{ "added", "register" }));
-    EXPECT_EQ(g_EngineCalls, (std::vector<std::string>{ registered[0], registered[1], "late" }));
+    EXPECT_EQ(g_EngineCalls, (std::vector<std::string>{ "register", "added", "late" }));
+}
+
+// However many modules are handed in before start-up, every one waits for the fixed modules and
+// registers in the order handed in.
+TEST_F(AddedModulesTest, ManyAddedModulesAllWaitForTheFixedModules)
+{
+    const EngineModuleFunction registrations[] = { [] { g_EngineCalls.push_back("register"); } };
+    SetEngineModules(registrations, nullptr, 1);
+    g_EngineCalls.clear();
+    constexpr int kCount = 40;
+    AddNumberedModules(std::make_integer_sequence<int, kCount>{});
+    EXPECT_TRUE(g_EngineCalls.empty());
+    RegisterAllModules();
+    std::vector<std::string> expected{ "register" };
+    for (int i = 0; i < kCount; ++i)
+        expected.push_back(std::to_string(i));
+    EXPECT_EQ(g_EngineCalls, expected);
 }

@@ -1,4 +1,4 @@
-// GlobalCallbacks: the process-wide set of 57 callback lists for engine events (scene loads,
+// GlobalCallbacks: the process-wide set of 56 callback lists for engine events (scene loads,
 // device creation, quitting, log messages, culling ...). Modules register in their initialise
 // callback and unregister in their cleanup. Valid from static initialisation to process end,
 // never destroyed. Main thread only, except preloadThreadWake (loading thread) and

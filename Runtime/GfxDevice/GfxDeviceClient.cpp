@@ -1809,14 +1809,16 @@ void GfxDeviceClient::SetStencilReference(int stencilRef)
 
 void GfxDeviceClient::PullWorkerStats()
 {
-    // The cameras time their clears here, on the main thread: the executing device never sees
-    // those spans.
+    // The cameras time their clears and count their motion-vector frames here, on the main
+    // thread: the executing device never sees those.
     const int64_t clearTime = m_Stats.m_Counters.clearTime;
+    const int32_t motionVectorFrames = m_Stats.m_Counters.motionVectorFrames;
     if (m_Worker != nullptr && m_Threaded)
         m_Worker->CopyStats(m_Stats);
     else if (m_RealDevice != nullptr)
         m_Stats = m_RealDevice->GetFrameStats();
     m_Stats.m_Counters.clearTime = clearTime;
+    m_Stats.m_Counters.motionVectorFrames = motionVectorFrames;
     CLIENT_COMMAND_OR(kGfxCmd_PullWorkerStats, (void)0, PullWorkerStats());
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/SmallBlockHeap.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Testing/ScopeExit.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +205,43 @@ TEST(GfxDeviceClientSkinning, ADeviceWithoutGPUSkinningStillReleasesTheRequest)
     request.release = &CountRelease;
     device.WriteSkinPoses(nullptr, request);
     EXPECT_EQ(s_Released, 1);
+}
+
+// The counts the main thread keeps in the client's frame statistics (the cameras' clear time and
+// motion-vector frames) outlast the pull of the executing device's counters, threaded or not.
+TEST(GfxDeviceClientSkinning, MainThreadCountersOutlastThePullOfTheDevicesCounters)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+    };
+    const Case cases[] = { { "threaded", kGfxCreateThreaded }, { "pass-through", 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetGfxDeviceSetupServices().createMetalDevice = &MakeSkinningDevice;
+        GfxDeviceClient* client;
+        {
+            ConsoleCapture console;
+            client = static_cast<GfxDeviceClient*>(CreateGfxDevice(kRendererMetal, c.flags));
+        }
+        GetGfxDeviceSetupServices().createMetalDevice = nullptr;
+        ASSERT_NE(client, nullptr);
+        testsupport::ScopeExit destroy([client] {
+            delete client;
+            SetGfxThreadingMode(0);
+        });
+        client->GetFrameStats().m_Counters.motionVectorFrames += 3;
+        client->GetFrameStats().m_Counters.clearTime += 5;
+        client->CountSkinnedMesh(4);
+        // The executing device's copy is taken at the pull it queues: the second pull brings it.
+        client->Finish();
+        client->PullWorkerStats();
+        client->Finish();
+        client->PullWorkerStats();
+        EXPECT_EQ(client->GetFrameStats().m_Counters.motionVectorFrames, 3);
+        EXPECT_EQ(client->GetFrameStats().m_Counters.clearTime, 5);
+        EXPECT_EQ(client->GetFrameStats().m_Counters.skinnedVertices, 4);
+    }
 }

@@ -89,7 +89,9 @@ void PostToMainThread(JobFunc function, void* userData)
     // The player loop's web request step takes them first; a pass of the worker's main-thread
     // callbacks takes what finishes after that step in the frame, and serves a program that
     // drives the main thread without the player loop. A pass that finds nothing does nothing.
-    GetBackgroundWorker().QueueMainThreadCallback(&RunHandBacks, nullptr);
+    // Without a worker (the module's clean-up ran) that clean-up takes what is posted.
+    if (HasBackgroundWorker())
+        GetBackgroundWorker().QueueMainThreadCallback(&RunHandBacks, nullptr);
 }
 
 void WebRequestUpdate()
@@ -613,6 +615,17 @@ void CleanupWebRequestModule()
         // Running steps end (their transfers were aborted) before the worker goes.
         DestroyBackgroundWorker();
         live.ownsBackgroundWorker = false;
+    }
+    // The aborts' notices (and whatever else finished) are delivered now, while what they point
+    // at is alive: none waits in the list for a later run of the engine.
+    for (;;)
+    {
+        {
+            Mutex::AutoLock lock(live.handBackLock);
+            if (live.handBacks.empty())
+                break;
+        }
+        RunHandBacks(nullptr);
     }
 }
 

@@ -482,6 +482,36 @@ void RecordCompletion(void*)
 }
 } // namespace orvexwebrequesttest
 
+// The shutdown pass delivers the aborted requests' notices itself: a later web request step
+// (a later run of the engine) finds none left to call.
+TEST(OrvexWebRequest, TheShutdownPassDeliversTheAbortsNotices)
+{
+    FakeWebConnection connection([](const FakeRequest&) {
+        FakeAnswer a;
+        a.chunks = { "a", "b" };
+        a.holdBeforeChunk = 1;
+        return a;
+    });
+    ASSERT_FALSE(HasBackgroundWorker()); // the module makes its own and stops it in the pass
+    InitializeWebRequestModule();
+    const PlayerLoopFunction step = GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate];
+    ASSERT_NE(nullptr, step);
+    s_Completions = 0;
+    Released<OrvexWebRequest> request{ NewRequest("http://fake/shutdown") };
+    Released<OrvexWebRequestAsyncOperation> operation{ new OrvexWebRequestAsyncOperation(request.get()) };
+    operation->SetCompletionCallback([](Object*, void*) { return 0; }, nullptr, nullptr, &RecordCompletion);
+    request->SetAsyncOperation(operation.get());
+    request->Begin();
+    ASSERT_TRUE(connection.WaitUntilHeld());
+    CleanupWebRequestModule();
+    connection.Release();
+    EXPECT_EQ(kWebErrorAborted, request->GetErrorCode());
+    EXPECT_EQ(1, s_Completions);
+    EXPECT_EQ(std::this_thread::get_id(), s_CompletionThread);
+    step();
+    EXPECT_EQ(1, s_Completions);
+}
+
 TEST(OrvexWebRequest, TheCompletionRunsOnTheMainThreadFromTheMainThreadJobsSlot)
 {
     Fixture f;
