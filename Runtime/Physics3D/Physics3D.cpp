@@ -307,9 +307,13 @@ void InstallPhysicsModules()
 void UninstallPhysicsModules()
 {
     using namespace physics3d_detail;
+    // Each interface goes only while it is the one installed: one another module replaced may be
+    // put back by whoever set it aside, so it stays (the next install takes it up again).
     if (s_Physics != nullptr && GetPhysicsModule() == s_Physics)
+    {
         SetPhysicsModule(nullptr);
-    DeleteInterface(s_Physics);
+        DeleteInterface(s_Physics);
+    }
     if (GetPhysicsServices() == &s_ScriptServices)
         SetPhysicsServices(nullptr);
     if (s_Vehicles != nullptr && GetVehiclesModule() == s_Vehicles)
@@ -320,14 +324,14 @@ void UninstallPhysicsModules()
             GetVehicles3D().Shutdown();
         }
         SetVehiclesModule(nullptr);
+        DeleteInterface(s_Vehicles);
     }
-    DeleteInterface(s_Vehicles);
     if (s_Cloth != nullptr && GetClothModule() == s_Cloth)
     {
         Orvex::GetClothModule3D().ReleaseScene();
         SetClothModule(nullptr);
+        DeleteInterface(s_Cloth);
     }
-    DeleteInterface(s_Cloth);
     Orvex::UninstallSkinnedMeshRendererClothHooks();
 }
 

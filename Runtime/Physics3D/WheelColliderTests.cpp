@@ -272,3 +272,21 @@ TEST(PhysicsModules, InstalledAfterTheKitStartedTheyStillSetUpTheirScenesAndHook
     EXPECT_EQ(nullptr, GetPhysicsModule());
     EXPECT_EQ(nullptr, GetClothModule());
 }
+
+// A module set aside while another took its place stays alive through the uninstall: put back,
+// it is still the module's own, and the next uninstall takes it out.
+TEST(PhysicsModules, AnInterfaceSetAsideOutlivesTheUninstall)
+{
+    PhysicsTestScene scene;
+    InstallPhysicsModules();
+    PhysicsModule* const setAside = GetPhysicsModule();
+    ASSERT_NE(nullptr, setAside);
+    SetPhysicsModule(&GetPhysics3DModule());
+    UninstallPhysicsModules();
+    EXPECT_EQ(&GetPhysics3DModule(), GetPhysicsModule());
+    SetPhysicsModule(setAside);
+    InstallPhysicsModules();
+    EXPECT_EQ(setAside, GetPhysicsModule()); // taken up again, not made anew
+    UninstallPhysicsModules();
+    EXPECT_EQ(nullptr, GetPhysicsModule());
+}
