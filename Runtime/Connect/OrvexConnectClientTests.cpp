@@ -25,6 +25,7 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/JsonReadTransfer.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Testing/SavedCallbackList.h"
 #include "Runtime/Testing/HttpFixture.h"
 #include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
@@ -645,14 +646,7 @@ TEST(ServiceSections, AnalyticsAndPerformanceSectionsKeepWhatTheyDoNotName)
 TEST(PerformanceReporting, TheGraphicsMilestoneIsTakenWhenThePlayersGraphicsHaveStarted)
 {
     // What other units hang on the two graphics lists stays out of this test.
-    struct SavedList
-    {
-        explicit SavedList(CallbackList<>& list) : m_List(list), m_Saved(list) { list = CallbackList<>(); }
-        ~SavedList() { m_List = m_Saved; }
-        CallbackList<>& m_List;
-        const CallbackList<> m_Saved;
-    };
-    const SavedList engine(GetGlobalCallbacks().didInitializeEngineGraphics), player(GetGlobalCallbacks().didInitializePlayerGraphics);
+    const testsupport::SavedCallbackList engine(GetGlobalCallbacks().didInitializeEngineGraphics), player(GetGlobalCallbacks().didInitializePlayerGraphics);
     PerformanceReportingManager* manager = Produce<PerformanceReportingManager>();
     GetGlobalCallbacks().didInitializeEngineGraphics.Invoke();
     EXPECT_EQ(manager->m_GfxDoneTime, 0.0) << "the engine's graphics alone are not the milestone";

@@ -14,6 +14,8 @@
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/Testing/SettingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Testing/SavedCallbackList.h"
+#include "Runtime/Testing/ScopeExit.h"
 #include "Runtime/VR/Testing/TestVRDefinition.h"
 #include "Runtime/VR/VRDeviceManager.h"
 #include "Runtime/VR/VREyeTextures.h"
@@ -571,18 +573,15 @@ TEST(VRDeviceManager, TheModuleRegistersOneHookInEachEngineList)
 TEST_F(VRFixture, TheQuitDeactivatesTheDevice)
 {
     // What other units hang on the two shutdown lists stays out of this test.
-    struct SavedList
-    {
-        explicit SavedList(CallbackList<>& list) : m_List(list), m_Saved(list) { list = CallbackList<>(); }
-        ~SavedList() { m_List = m_Saved; }
-        CallbackList<>& m_List;
-        const CallbackList<> m_Saved;
-    };
-    const SavedList quit(GetGlobalCallbacks().willQuit), cleanup(GetGlobalCallbacks().beforeCleanupEngine);
+    const testsupport::SavedCallbackList quit(GetGlobalCallbacks().willQuit), cleanup(GetGlobalCallbacks().beforeCleanupEngine);
     EnableDevices({ "test" });
     RegisterTestDevice();
     ASSERT_EQ(GetVRDeviceManager(), nullptr);
     CreateVRDeviceManager();
+    testsupport::ScopeExit destroy([] {
+        if (GetVRDeviceManager() != nullptr)
+            DestroyVRDeviceManager();
+    });
     GetVRDeviceManager()->InitializeVRDevices();
     GetVRDeviceManager()->InitializeAndActivate();
     ASSERT_NE(GetVRDevice(), nullptr);

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/PlatformLayer/iOS/StreamedBundleDownload.h"
+#include "Runtime/Testing/ScopeExit.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
 #include "Runtime/WebRequest/OrvexWebRequest.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
@@ -397,6 +398,12 @@ TEST(WebRequestModuleHooks, OneHookWithoutUserDataGoesIntoEachEngineList)
     for (int i = 0; i < 3; ++i)
         before[i] = lists[i]->GetCount();
     RegisterWebRequestModule();
+    // The module's hooks come out again however the test ends.
+    testsupport::ScopeExit unregister([&] {
+        for (int i = 0; i < 3; ++i)
+            for (uint32_t n = lists[i]->GetCount(); n > before[i]; --n)
+                lists[i]->Unregister(lists[i]->GetEntry(n - 1).function);
+    });
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
@@ -408,8 +415,4 @@ TEST(WebRequestModuleHooks, OneHookWithoutUserDataGoesIntoEachEngineList)
     EXPECT_EQ(&InitializeWebRequestModule, lists[1]->GetEntry(before[1]).function);
     EXPECT_EQ(&CleanupWebRequestModule, lists[2]->GetEntry(before[2]).function);
     lists[0]->GetEntry(before[0]).function();
-    for (int i = 0; i < 3; ++i)
-        lists[i]->Unregister(lists[i]->GetEntry(before[i]).function);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(before[i], lists[i]->GetCount());
 }
