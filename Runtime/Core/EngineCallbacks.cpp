@@ -88,6 +88,8 @@ AddedEngineModules ExchangeAddedEngineModules(AddedEngineModules state)
     return previous;
 }
 
+void NoModuleTypesToRegister() {}
+
 void RegisterAllModuleClasses()
 {
     using namespace enginecallbacks_detail;

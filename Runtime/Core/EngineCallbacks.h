@@ -52,5 +52,7 @@ struct AddedEngineModules
     bool registered = false;
 };
 AddedEngineModules ExchangeAddedEngineModules(AddedEngineModules state);
+// The type hook of a module whose classes are registered elsewhere: it has nothing to do.
+void NoModuleTypesToRegister();
 // Calls every module's class registration (adds its classes to the type registry).
 void RegisterAllModuleClasses();

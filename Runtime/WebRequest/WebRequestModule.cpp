@@ -43,8 +43,6 @@ ScriptRef<ScriptObject> RedirectTo(void*, void** args)
     const std::string target = foundation::ResolveLocation(base.c_str(), location.c_str());
     return ScriptRef<ScriptObject>(ScriptStringNew(target.c_str()).Get());
 }
-// The module's classes are registered with the script classes; its type hook has nothing left.
-void NoTypesToRegister() {}
 } // namespace webrequestmodule_detail
 
 using namespace webrequestmodule_detail;
@@ -61,7 +59,7 @@ void RegisterWebRequestScriptClasses()
 void RegisterWebRequestModule()
 {
     EngineCallbacks& callbacks = GetEngineCallbacks();
-    callbacks.moduleTypeRegistration.Register(&NoTypesToRegister);
+    callbacks.moduleTypeRegistration.Register(&NoModuleTypesToRegister);
     callbacks.initializeModules.Register(&InitializeWebRequestModule);
     callbacks.cleanupModules.Register(&CleanupWebRequestModule);
 }

@@ -49,8 +49,6 @@ void DrawOverlayAfterCamera()
     if (HasGIOverlay())
         DrawGIOverlay(GetGIOverlay());
 }
-// The module's classes are registered with the engine's own; its type hook has nothing left.
-void NoTypesToRegister() {}
 } // namespace gimodule_detail
 
 void InstallGIRuntimeQueries(bool install)
@@ -69,7 +67,7 @@ void GlobalIlluminationUpdate()
 void RegisterGIModule()
 {
     EngineCallbacks& callbacks = GetEngineCallbacks();
-    callbacks.moduleTypeRegistration.Register(&NoTypesToRegister);
+    callbacks.moduleTypeRegistration.Register(&NoModuleTypesToRegister);
     callbacks.initializeModules.Register(&InitializeGIModule);
     callbacks.cleanupModules.Register(&CleanupGIModule);
 }

@@ -18,6 +18,8 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Testing/SavedCallbackList.h"
+#include "Runtime/Testing/ScopeExit.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -641,6 +643,14 @@ TEST(GIRuntime, TheModulesEngineHooksStartAndStopTheRuntime)
     for (int i = 0; i < 3; ++i)
         before[i] = lists[i]->GetCount();
     RegisterGIModule();
+    // However the test ends, the runtime is stopped and the module's hooks come out again.
+    testsupport::ScopeExit unhook([&] {
+        if (GetEnlightenRuntimeManager() != nullptr && lists[2]->GetCount() > before[2])
+            lists[2]->GetEntry(before[2]).function();
+        for (int i = 0; i < 3; ++i)
+            for (uint32_t n = lists[i]->GetCount(); n > before[i]; --n)
+                lists[i]->Unregister(lists[i]->GetEntry(n - 1).function);
+    });
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
@@ -652,14 +662,7 @@ TEST(GIRuntime, TheModulesEngineHooksStartAndStopTheRuntime)
     EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr) << "the type hook starts nothing";
     // Only this module's stop runs when the engine cleanup's first list is invoked here.
     CallbackList<>& shutdown = GetGlobalCallbacks().beforeCleanupEngine;
-    const CallbackList<> savedShutdown = shutdown;
-    shutdown = CallbackList<>();
-    struct Restore
-    {
-        CallbackList<>& list;
-        const CallbackList<>& saved;
-        ~Restore() { list = saved; }
-    } restore{ shutdown, savedShutdown };
+    const testsupport::SavedCallbackList savedShutdown(shutdown);
     lists[1]->GetEntry(before[1]).function();
     EXPECT_NE(GetEnlightenRuntimeManager(), nullptr);
     shutdown.Invoke();
@@ -669,6 +672,4 @@ TEST(GIRuntime, TheModulesEngineHooksStartAndStopTheRuntime)
     lists[2]->GetEntry(before[2]).function();
     EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr);
     EXPECT_EQ(before[2] + 1, lists[2]->GetCount()) << "the stop stays registered";
-    for (int i = 0; i < 3; ++i)
-        lists[i]->Unregister(lists[i]->GetEntry(before[i]).function);
 }
