@@ -17,6 +17,7 @@
 #include "Runtime/Connect/Testing/ConnectTestSupport.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/LaunchClock.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -648,10 +649,14 @@ TEST(PerformanceReporting, TheGraphicsMilestoneIsTakenWhenThePlayersGraphicsHave
     // What other units hang on the two graphics lists stays out of this test.
     const testsupport::SavedCallbackList engine(GetGlobalCallbacks().didInitializeEngineGraphics), player(GetGlobalCallbacks().didInitializePlayerGraphics);
     PerformanceReportingManager* manager = Produce<PerformanceReportingManager>();
+    // The launch clock reads 0 at its first reading, which a test run alone may leave to the
+    // milestone: a mark that no reading can give shows whether the milestone was taken.
+    manager->m_GfxDoneTime = -1.0;
+    const double before = GetElapsedSecondsSinceLaunch();
     GetGlobalCallbacks().didInitializeEngineGraphics.Invoke();
-    EXPECT_EQ(manager->m_GfxDoneTime, 0.0) << "the engine's graphics alone are not the milestone";
+    EXPECT_EQ(manager->m_GfxDoneTime, -1.0) << "the engine's graphics alone are not the milestone";
     GetGlobalCallbacks().didInitializePlayerGraphics.Invoke();
-    EXPECT_GT(manager->m_GfxDoneTime, 0.0);
+    EXPECT_GE(manager->m_GfxDoneTime, before);
     Object::DestroyAndFree(manager);
 }
 
