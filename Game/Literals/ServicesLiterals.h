@@ -31,9 +31,8 @@ inline constexpr const char* kPreferenceKeys[6] = {"EffectsOn", "MusicOn", "Opti
 inline constexpr const char kTrueText[] = "True";
 inline constexpr const char kFalseText[] = "False";
 inline constexpr const char kSignOutValue[] = "False";
-// The localisation table's resource name.
-inline constexpr const char kLocalizationResource[] = "Text/Localization";
-// The name the localisation table gives itself when made: the resource it is read from.
+// The localisation table's resource name, which is also the name the table gives itself when
+// made: the one constant for both, so the two cannot drift apart.
 inline constexpr const char kTableResourceName[] = "Text/Localization";
 // The table's look-up of a key it has no row for, and of an empty key.
 inline constexpr const char kMissingKeyPrefix[] = "Localization table: no row for the key ";

@@ -241,10 +241,10 @@ TEST(Localization, LoadLocalizationFillsTheCurrentTableFromItsResource)
     LocalizationState state;
     gametest::GameScope scope;
     gametest::TextResources resources;
-    resources.Add(L::kLocalizationResource, "ok,OK,Bien\n");
+    resources.Add(L::kTableResourceName, "ok,OK,Bien\n");
     ResourceUtil::LoadLocalization();
     ASSERT_NE(dynamic_cast<LocalizationTable*>(Localization::CurrentTable.get()), nullptr);
-    EXPECT_EQ(Localization::Registry().count(L::kLocalizationResource), 1u);
+    EXPECT_EQ(Localization::Registry().count(L::kTableResourceName), 1u);
     Localization::SetLanguage(1);
     EXPECT_EQ(Localization::Get("ok"), "Bien");
 }

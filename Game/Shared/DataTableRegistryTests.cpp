@@ -45,7 +45,7 @@ TEST(DataTableRegistry, RepeatedLocalizationLoadsKeepTheLookupsWorking)
     RegistryState state;
     gametest::GameScope scope;
     gametest::TextResources resources;
-    resources.Add(GameLiterals::Services::kLocalizationResource, "ok,OK,Bien\n");
+    resources.Add(GameLiterals::Services::kTableResourceName, "ok,OK,Bien\n");
     EXPECT_EQ(Localization::Get("ok"), GameLiterals::Services::kTextPlaceholder) << "the default before any load";
 
     for (int load = 1; load <= 3; ++load)
@@ -56,7 +56,7 @@ TEST(DataTableRegistry, RepeatedLocalizationLoadsKeepTheLookupsWorking)
         ASSERT_TRUE(Localization::CurrentTable);
         EXPECT_TRUE(Localization::CurrentTable->IsLoaded());
         EXPECT_EQ(Localization::Registry().size(), 1u);
-        EXPECT_EQ(Localization::Registry().at(GameLiterals::Services::kLocalizationResource), Localization::CurrentTable)
+        EXPECT_EQ(Localization::Registry().at(GameLiterals::Services::kTableResourceName), Localization::CurrentTable)
             << "the entry under the name is the table the lookups read";
         EXPECT_FALSE(logs.Contains(GameLiterals::UIFramework::kLoadTableFailedFirst));
         EXPECT_EQ(Localization::Get("ok"), "Bien");

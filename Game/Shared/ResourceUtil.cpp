@@ -203,7 +203,7 @@ void ResourceUtil::LoadLocalization()
     OrvexEngine::Debug::LogWarning(ScriptStringNew(GameLiterals::Rooms::kLoadLocalizationLine).Get());
     // Several screens load the table as they start: a later load replaces the earlier table under
     // its name, so the registration cannot refuse it and leave the fresh table unloaded.
-    Localization::Registry().erase(GameLiterals::Services::kLocalizationResource);
-    DataTableRegistry::LoadTables<LocalizationTable>(Localization::CurrentTable, {GameLiterals::Services::kLocalizationResource});
+    Localization::Registry().erase(GameLiterals::Services::kTableResourceName);
+    DataTableRegistry::LoadTables<LocalizationTable>(Localization::CurrentTable, {GameLiterals::Services::kTableResourceName});
 }
 } // namespace Game

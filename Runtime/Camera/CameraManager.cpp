@@ -145,13 +145,20 @@ CameraStackKey CameraStackKey::FromCamera(const Camera& camera)
     key.targetTexture = camera.GetTargetTextureID();
     GfxDevice* device = IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr;
     RenderSurfaceBase* backBuffer = device != nullptr ? device->GetBackBufferColor() : nullptr;
+    // A target texture's surfaces are read from the texture itself: the camera's copy is the one
+    // at the time the target was set (none before the texture was created), so two cameras on one
+    // texture would otherwise fall in different stacks by when each was pointed at it.
+    const RenderTexture* targetTexture = key.targetTexture != 0 ? dynamic_pptr_cast<RenderTexture>(camera.GetTargetTexture()) : nullptr;
     for (int32_t i = 0; i < Camera::kMaxTargetBuffers; ++i)
     {
-        key.colorSurfaces[i] = camera.GetTargetColorBuffer(i);
+        if (targetTexture != nullptr)
+            key.colorSurfaces[i] = i == 0 ? targetTexture->GetColorSurface() : nullptr;
+        else
+            key.colorSurfaces[i] = camera.GetTargetColorBuffer(i);
         if (key.colorSurfaces[i] != nullptr && key.colorSurfaces[i] != backBuffer)
             ++key.nonBackBufferColorCount;
     }
-    key.depthSurface = camera.GetTargetDepthBuffer();
+    key.depthSurface = targetTexture != nullptr ? targetTexture->GetDepthSurface() : camera.GetTargetDepthBuffer();
     key.targetDisplay = camera.GetTargetDisplay();
     key.stereo = camera.GetStereoEnabled() ? 1 : 0;
     return key;

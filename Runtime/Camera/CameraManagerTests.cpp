@@ -296,6 +296,38 @@ TEST(CameraManager, ATargetTexturesSurfacesComeAndGoWithItAndTheNextFrameDrawsIn
     DestroyObjectHighLevel(texture, true);
 }
 
+// Two cameras on one texture share a stack whether each was pointed at it before the texture
+// was created or after: the stack reads the surfaces the texture has now.
+TEST(CameraManager, CamerasOnOneTextureShareAStackWhicheverWasSetBeforeTheTextureWasCreated)
+{
+    CameraObjects objects;
+    cameramanagertests::ClearTargetDevice device;
+    Camera& early = objects.Make(0);
+    Camera& late = objects.Make(1);
+    RenderTexture* texture = Object::Produce<RenderTexture>();
+    texture->SetWidth(8);
+    texture->SetHeight(4);
+    texture->SetDepthFormat(DepthFormatFromBits(24));
+    early.SetTargetTexture(texture);
+    ASSERT_TRUE(texture->Create());
+    late.SetTargetTexture(texture);
+    // What each camera stores stays as it was when its target was set.
+    EXPECT_EQ(early.GetTargetColorBuffer(0), nullptr);
+    EXPECT_EQ(late.GetTargetColorBuffer(0), texture->GetColorSurface());
+    for (const Camera* camera : { &early, &late })
+    {
+        const CameraStackKey key = CameraStackKey::FromCamera(*camera);
+        EXPECT_EQ(key.colorSurfaces[0], texture->GetColorSurface());
+        EXPECT_EQ(key.depthSurface, texture->GetDepthSurface());
+        EXPECT_EQ(key.nonBackBufferColorCount, 1);
+    }
+    std::vector<CameraStack> stacks;
+    BuildCameraStacks(GetCameraManager().GetOffscreenCameras(), stacks);
+    ASSERT_EQ(stacks.size(), 1u);
+    EXPECT_EQ(stacks[0].cameras, IDs({ &early, &late }));
+    DestroyObjectHighLevel(texture, true);
+}
+
 // Bare buffers of a texture that is released: the camera falls back to the screen (the buffers
 // alone keep it among the on-screen cameras all along) and says why.
 TEST(CameraManager, ReleasingATextureWhoseSurfacesAreACamerasBuffersSendsItToTheScreen)

@@ -330,7 +330,7 @@ bool ContentResources::Make(const ContentResourcesDescription& description, cons
             return Fail(error, "cannot read " + text.source + " for the text asset " + text.path);
         // The game's localisation table must answer every key the game looks up: a key without
         // a row would reach the screen as the key itself.
-        if (text.path == GameLiterals::Services::kLocalizationResource &&
+        if (text.path == GameLiterals::Services::kTableResourceName &&
             !CheckContentTextKeys((std::filesystem::path(sourceFolder) / "..").lexically_normal().string(), bytes, error))
             return false;
         TextAsset* asset = MakeObject<TextAsset>();

@@ -417,12 +417,11 @@ void PlayerSeatView::RevealNextCard(CardEntry* card)
     for (size_t i = size_t(std::max(0, nextCardIndex)); i < cardViews.size(); ++i)
     {
         ScriptRef<CardView> view = cardViews[i];
-        if (!view)
+        // A gone slot's flag is stale: whether it was face up says nothing, so the deal stops.
+        if (!view || !IsAlive(view.Get()))
             return;
         if (!view->GetHidden())
             continue;
-        if (!IsAlive(view.Get()))
-            return;
         playerseatview::Place(view.Get(), card);
         ++nextCardIndex;
         return;

@@ -152,6 +152,7 @@ TEST(PlayerSeatView, ADealTakesTheFirstFaceDownSlotAndStopsAtAGoneOne)
     const Case cases[] = {
         { "a face-up slot is passed over", true, false, "up", 2 },
         { "a gone slot stops the deal", false, true, "off", 1 },
+        { "a gone slot that showed a card still stops the deal", true, true, "off", 1 },
     };
     for (const Case& c : cases)
     {
