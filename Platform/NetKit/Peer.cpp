@@ -226,13 +226,17 @@ struct Peer::State
                 return c;
         return nullptr;
     }
+    // Takes the connection out of what the peer's queries answer (the connected list and the
+    // traffic records).
+    void Unpublish(const Connection& c)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        connected.erase(c.address);
+        traffic.erase(c.address);
+    }
     void Forget(Connection* c)
     {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            connected.erase(c->address);
-            traffic.erase(c->address);
-        }
+        Unpublish(*c);
         for (size_t i = 0; i < connections.size(); ++i)
             if (connections[i] == c)
             {
@@ -435,7 +439,12 @@ struct Peer::State
             return;
         }
         if (c->authenticated)
+        {
+            // Gone from the queries before the notice is queued: whoever reads the notice finds
+            // the connection count without it.
+            Unpublish(*c);
             Post(e.data == kGoodbye ? kKitDisconnected : kKitConnectionLost, *c);
+        }
         else if (c->outgoing && !c->refused)
         {
             if (c->attemptsLeft > 0)
