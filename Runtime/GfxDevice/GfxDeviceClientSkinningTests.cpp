@@ -78,6 +78,20 @@ GfxDevice* MakeSkinningDevice()
     return LastSkinningDevice();
 }
 
+// A client over a fresh SkinningDevice, made with the creation flags given (its set-up lines
+// kept off the console).
+GfxDeviceClient* MakeSkinningClient(uint32_t flags)
+{
+    GetGfxDeviceSetupServices().createMetalDevice = &MakeSkinningDevice;
+    GfxDeviceClient* client;
+    {
+        ConsoleCapture console;
+        client = static_cast<GfxDeviceClient*>(CreateGfxDevice(kRendererMetal, flags));
+    }
+    GetGfxDeviceSetupServices().createMetalDevice = nullptr;
+    return client;
+}
+
 int s_Released = 0;
 void CountRelease(const SkinningRequest*) { ++s_Released; }
 } // namespace
@@ -95,13 +109,7 @@ TEST(GfxDeviceClientSkinning, PoseBufferProxiesReachTheDeviceThreadedAndPassedTh
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        GetGfxDeviceSetupServices().createMetalDevice = &MakeSkinningDevice;
-        GfxDeviceClient* client;
-        {
-            ConsoleCapture console;
-            client = static_cast<GfxDeviceClient*>(CreateGfxDevice(kRendererMetal, c.flags));
-        }
-        GetGfxDeviceSetupServices().createMetalDevice = nullptr;
+        GfxDeviceClient* client = MakeSkinningClient(c.flags);
         ASSERT_NE(client, nullptr);
         SkinningDevice& device = *LastSkinningDevice();
 
@@ -174,13 +182,7 @@ TEST(GfxDeviceClientSkinning, WithoutTheCapabilityAThreadedClientHandsOutNoPoseB
 {
     const GraphicsCapabilities::GL saved = GetGraphicsCapabilities().gl;
     GetGraphicsCapabilities().gl.hasGPUSkinning = false;
-    GetGfxDeviceSetupServices().createMetalDevice = &MakeSkinningDevice;
-    GfxDeviceClient* client;
-    {
-        ConsoleCapture console;
-        client = static_cast<GfxDeviceClient*>(CreateGfxDevice(kRendererMetal, kGfxCreateThreaded));
-    }
-    GetGfxDeviceSetupServices().createMetalDevice = nullptr;
+    GfxDeviceClient* client = MakeSkinningClient(kGfxCreateThreaded);
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->CreateSkinPoseBuffer(), nullptr);
     s_Released = 0;
@@ -220,13 +222,7 @@ TEST(GfxDeviceClientSkinning, MainThreadCountersOutlastThePullOfTheDevicesCounte
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        GetGfxDeviceSetupServices().createMetalDevice = &MakeSkinningDevice;
-        GfxDeviceClient* client;
-        {
-            ConsoleCapture console;
-            client = static_cast<GfxDeviceClient*>(CreateGfxDevice(kRendererMetal, c.flags));
-        }
-        GetGfxDeviceSetupServices().createMetalDevice = nullptr;
+        GfxDeviceClient* client = MakeSkinningClient(c.flags);
         ASSERT_NE(client, nullptr);
         testsupport::ScopeExit destroy([client] {
             delete client;
