@@ -406,6 +406,7 @@ int main(int argc, char** argv)
     bool perTest = false;
     bool oneProcess = false;
     int limitSeconds = 300;
+    bool limitGiven = false;
     int reportFd = -1;
     for (int i = 1; i < argc; ++i)
     {
@@ -414,10 +415,18 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--orvex_one_process") == 0)
             oneProcess = true;
         else if (std::strncmp(argv[i], "--orvex_test_time_limit=", 24) == 0)
+        {
             limitSeconds = std::atoi(argv[i] + 24);
+            limitGiven = true;
+        }
         else if (std::strncmp(argv[i], "--orvex_report_fd=", 18) == 0)
             reportFd = std::atoi(argv[i] + 18);
     }
+    // The programs a test starts (a Player, the content builder) take their hang limit from the
+    // test's own (programrun::Spawn), so a run given more time on a slow machine gives them more
+    // too; a test's own process started without the flag keeps what its parent set.
+    if (limitSeconds > 0)
+        setenv("ORVEX_TEST_TIME_LIMIT", std::to_string(limitSeconds).c_str(), limitGiven ? 1 : 0);
     // A death test's own process, or a listing, runs as gtest has it.
     if ((!perTest && !oneProcess) || !GTEST_FLAG_GET(internal_run_death_test).empty() || GTEST_FLAG_GET(list_tests))
     {

@@ -2,7 +2,9 @@
 // program), a run with its output caught and a time limit, and a file's bytes. Header only.
 #pragma once
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -38,9 +40,23 @@ inline std::string ReadWholeFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs the program with its output in a file; killed after limitSeconds so a hang fails the test.
-inline ProgramRun Spawn(const std::vector<std::string>& arguments, int limitSeconds = 120)
+// The hang limit of a program a test starts: the test's own time limit (the test main puts it
+// in ORVEX_TEST_TIME_LIMIT, 300 s unless the run gives another) less a margin, so a loaded or
+// slow machine that the test's limit allows for does not cut a road short by a tighter one of
+// its own, and a hang still ends with the program's output before the test's limit is reached.
+inline int ProgramTimeLimit()
 {
+    const char* text = std::getenv("ORVEX_TEST_TIME_LIMIT");
+    const int test = text != nullptr ? std::atoi(text) : 0;
+    return test > 0 ? std::max(60, test - 15) : 285;
+}
+
+// Runs the program with its output in a file; killed after limitSeconds (the test's limit less a
+// margin unless given) so a hang fails the test.
+inline ProgramRun Spawn(const std::vector<std::string>& arguments, int limitSeconds = 0)
+{
+    if (limitSeconds <= 0)
+        limitSeconds = ProgramTimeLimit();
     ProgramRun run;
     char outputName[] = "/tmp/orvex-player-run-XXXXXX";
     const int output = mkstemp(outputName);
