@@ -10,6 +10,7 @@
 #include <chrono>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -66,6 +67,15 @@ public:
     ~FakeWebConnection()
     {
         Release();
+        // A request released while its connection still runs is destroyed later on another
+        // thread (the background worker, or a thread of its own), and its connection reports its
+        // end to this object: wait for every connection made here to be gone before this object
+        // goes, or that report lands in whatever the next test keeps where this object was.
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            if (!m_Changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Destroyed >= m_Created; }))
+                std::fprintf(stderr, "FakeWebConnection: %zu of %zu connections still open as it goes\n", m_Created - m_Destroyed, m_Created);
+        }
         SetWebConnectionFunctions(m_Saved);
         Current() = nullptr;
     }
@@ -169,8 +179,10 @@ private:
             Cancel();
             if (thread.joinable())
                 thread.join();
+            // Notified under the lock: the owner may go as soon as it sees the count.
             std::lock_guard<std::mutex> lock(owner->m_Mutex);
             ++owner->m_Destroyed;
+            owner->m_Changed.notify_all();
         }
     };
 
