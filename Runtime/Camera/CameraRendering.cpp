@@ -950,15 +950,10 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     // is never handed to it and draws nothing of them either.
     if (IsScriptableRenderPipelineActive())
     {
+        // The post-render step ("OnPostRender" and the script-side callback) belongs to the
+        // built-in loops and is skipped with them.
         if (m_CameraType != kCameraTypePreview)
             RenderCamerasWithScriptablePipeline({ this });
-        // The pipeline's draw stands where the loops' would: the handlers that heard
-        // "OnPreRender" hear "OnPostRender" after it, as they do after the loops.
-        if (messages)
-        {
-            SendToGameObject(*this, Messages::kPostRender);
-            InvokeCameraScriptCallback(*this, kCameraScriptPostRender);
-        }
     }
     else
     {
