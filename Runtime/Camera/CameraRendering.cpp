@@ -612,7 +612,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         }
         shadows = &results.shadowCulling;
     }
-    CullLights(lightCamera, this, results.activeLights, shadows);
+    // With a shadow hook registered the split's lists are final before any caster is set up.
+    JobFence* splitBeforeCasters = shadows != nullptr && callbacks.willPrepareShadowCasters.GetCount() > 0 ? &results.postCullSplit : nullptr;
+    CullLights(lightCamera, this, results.activeLights, shadows, splitBeforeCasters);
 
     // The split's lists are read from here on.
     CompleteJobFence(results.postCullSplit);
