@@ -786,8 +786,9 @@ TEST(CameraManager, ACameraRenderedOnItsOwnIsHandedToTheScriptablePipelineUnless
 }
 
 // Under a scriptable pipeline a camera rendered on its own hears "OnPreRender" before the
-// pipeline draws it and "OnPostRender" after; a render with a replacement shader hears neither.
-TEST(CameraManager, ACameraRenderedOnItsOwnByTheScriptablePipelineHearsItsPreAndPostRender)
+// pipeline draws it and no "OnPostRender" (the built-in loops' post-render step does not run); a
+// render with a replacement shader hears neither.
+TEST(CameraManager, ACameraRenderedOnItsOwnByTheScriptablePipelineHearsItsPreRenderOnly)
 {
     static ScriptClass* const pipelineClass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "TestPipelineAssetHeard");
     scripthosttest::ScriptHostScope host;
@@ -848,7 +849,7 @@ TEST(CameraManager, ACameraRenderedOnItsOwnByTheScriptablePipelineHearsItsPreAnd
         Shader* replacement;
         std::vector<std::string> heard;
     };
-    for (const Case& c : { Case{ "own shaders", nullptr, { "pre render", "pipeline", "post render" } }, Case{ "replacement shader", replacement, { "pipeline" } } })
+    for (const Case& c : { Case{ "own shaders", nullptr, { "pre render", "pipeline" } }, Case{ "replacement shader", replacement, { "pipeline" } } })
     {
         SCOPED_TRACE(c.name);
         s_Heard.clear();

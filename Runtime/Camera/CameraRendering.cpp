@@ -612,7 +612,9 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         }
         shadows = &results.shadowCulling;
     }
-    CullLights(lightCamera, this, results.activeLights, shadows);
+    // With a shadow hook registered the split's lists are final before any caster is set up.
+    JobFence* splitBeforeCasters = shadows != nullptr && callbacks.willPrepareShadowCasters.GetCount() > 0 ? &results.postCullSplit : nullptr;
+    CullLights(lightCamera, this, results.activeLights, shadows, splitBeforeCasters);
 
     // The split's lists are read from here on.
     CompleteJobFence(results.postCullSplit);
@@ -950,15 +952,10 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
     // is never handed to it and draws nothing of them either.
     if (IsScriptableRenderPipelineActive())
     {
+        // The post-render step ("OnPostRender" and the script-side callback) belongs to the
+        // built-in loops and is skipped with them.
         if (m_CameraType != kCameraTypePreview)
             RenderCamerasWithScriptablePipeline({ this });
-        // The pipeline's draw stands where the loops' would: the handlers that heard
-        // "OnPreRender" hear "OnPostRender" after it, as they do after the loops.
-        if (messages)
-        {
-            SendToGameObject(*this, Messages::kPostRender);
-            InvokeCameraScriptCallback(*this, kCameraScriptPostRender);
-        }
     }
     else
     {

@@ -1786,3 +1786,129 @@ TEST_F(CameraRenderingGLES, ACommandBufferAfterEverythingDrawsItsMeshUnderAScrip
     const size_t middle = (static_cast<size_t>(kSize / 2) * kSize + kSize / 2) * 4;
     EXPECT_EQ((std::vector<int>{ pixels[middle], pixels[middle + 1], pixels[middle + 2] }), (std::vector<int>{ 255, 0, 0 }));
 }
+
+// A mesh queued for the camera alone is drawn by the camera's render on its own, also when the
+// camera is disabled or renders with a replacement shader (then in the replacement's colour), and
+// the queue is empty afterwards.
+TEST_F(CameraRenderingGLES, AMeshQueuedForTheCameraIsDrawnByItsRenderOnItsOwn)
+{
+    constexpr int kSize = 8;
+    renderlooptest::Scene scene;
+    auto colourShader = [&](const char* name, const char* colour) {
+        const std::string glsl = std::string("#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                                             "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n#endif\n"
+                                             "#ifdef FRAGMENT\nout highp vec4 fragColor;\nvoid main() { fragColor = vec4(") +
+                                 colour + "); }\n#endif\n";
+        return scene.shaders.MakeShader(shadertest::ShaderWith(name, { { shadertest::GLSLPass({ { "", glsl } }) } }));
+    };
+    Material* material = scene.shaders.MakeMaterial(colourShader("Test/QueuedForTheCamera", "1.0, 0.0, 0.0, 1.0"));
+    Shader* green = colourShader("Test/QueuedForTheCameraReplacement", "0.0, 1.0, 0.0, 1.0");
+    Mesh* mesh = scene.shaders.Keep(Object::Produce<Mesh>());
+    const Vector3f corners[3] = { { -1, -1, 0 }, { 3, -1, 0 }, { -1, 3, 0 } }; // the whole view
+    mesh->SetVertices(corners, 3);
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    RenderTexture* target = scene.shaders.Keep(Object::Produce<RenderTexture>());
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->SetDepthFormat(DepthFormatFromBits(24));
+    ASSERT_TRUE(target->Create());
+    struct TargetScope
+    {
+        Camera& camera;
+        ~TargetScope()
+        {
+            camera.SetTargetTexture(nullptr);
+            camera.SetEnabled(true);
+            RenderTexture::SetActive(nullptr);
+        }
+    } targetScope{ *scene.camera };
+    scene.camera->SetTargetTexture(target);
+    scene.camera->SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    InitializeIntermediateRendererPools(nullptr);
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        Shader* replacement;
+        std::vector<int> colour;
+    };
+    for (const Case& c : { Case{ "enabled", true, nullptr, { 255, 0, 0 } }, Case{ "disabled", false, nullptr, { 255, 0, 0 } },
+             Case{ "replacement shader", true, green, { 0, 255, 0 } } })
+    {
+        SCOPED_TRACE(c.name);
+        scene.camera->SetEnabled(c.enabled);
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(0, 0, 5)); // ahead of the camera
+        ASSERT_NE(MeshIntermediateRenderer::Create(world, mesh, material->GetInstanceID(), 0, 0, false, 0, &scene.camera->GetIntermediateRenderers()),
+                  nullptr);
+        scene.camera->StandaloneRender(0, c.replacement, core::string());
+        EXPECT_EQ(scene.camera->GetIntermediateRenderers().GetCount(), 0u);
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0);
+        ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, pixels.data());
+        ASSERT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, kSize, kSize, 0, 0));
+        RenderTexture::SetActive(nullptr);
+        const size_t middle = (static_cast<size_t>(kSize / 2) * kSize + kSize / 2) * 4;
+        EXPECT_EQ((std::vector<int>{ pixels[middle], pixels[middle + 1], pixels[middle + 2] }), c.colour);
+    }
+}
+
+// An animated cross-fade moves on by the frame's delta time at each cull of the camera: the
+// level faded out keeps 1 - delta / fade duration of the fade, whatever the time since launch.
+TEST(CameraRendering, AnAnimatedLODCrossFadeMovesOnByTheFramesDeltaTime)
+{
+    static double s_Now = 0.0;
+    struct ClockScope
+    {
+        ClockScope() { LODGroupManager::SetClock([] { return s_Now; }); }
+        ~ClockScope() { LODGroupManager::SetClock(nullptr); }
+    } lodClock;
+    FrameClock clock;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    MeshRenderer& a = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    MeshRenderer& b = scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+    LODGroup* group = static_cast<LODGroup*>(AddComponent(a.GetGameObject(), LODGroup::GetTypeStatic()));
+    LOD levels[2];
+    levels[0].screenRelativeHeight = 0.25f;
+    levels[0].renderers.push_back(LODRendererEntry{ a.GetInstanceID() });
+    levels[1].screenRelativeHeight = 0.01f;
+    levels[1].renderers.push_back(LODRendererEntry{ b.GetInstanceID() });
+    group->SetLODs(levels, 2);
+    group->SetFadeMode(1);
+    group->SetAnimateCrossFading(true);
+    group->AwakeAfterLoad(0);
+    auto cullAt = [&](float distance) {
+        s_Now += 10.0; // a fresh selection for every cull
+        scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -distance));
+        CullResults results;
+        scene.camera->Cull(results);
+        EXPECT_TRUE(results.isValid);
+        std::vector<std::pair<const BaseRenderer*, float>> seen;
+        for (size_t i = 0; i < results.visibleRenderers.size() && i < results.visibleLODFades.size(); ++i)
+            seen.emplace_back(results.visibleRenderers[i], results.visibleLODFades[i]);
+        return seen;
+    };
+    using Seen = std::vector<std::pair<const BaseRenderer*, float>>;
+    for (int frame = 0; frame < 4; ++frame)
+        clock.Frame(0.1);
+    EXPECT_EQ(cullAt(3.0f), (Seen{ { &a, 0.0f } })) << "near: level 0 alone";
+    clock.Frame(0.1);
+    // Level 1 is chosen: level 0 starts fading out, both drawn (its fade held below 1).
+    EXPECT_EQ(cullAt(20.0f), (Seen{ { &a, 0.999f }, { &b, 1.0f - 0.999f } }));
+    clock.Frame(0.1);
+    const float delta = clock.time.GetDeltaTime();
+    ASSERT_GT(delta, 0.0f);
+    ASSERT_LT(delta, 0.2f);
+    // The time since launch is several frames' worth: a fade stepped by it would differ.
+    ASSERT_GT(clock.time.GetCurTime(), 3.0 * delta);
+    const float expected = 1.0f - delta / 0.5f;
+    const Seen faded = cullAt(20.0f);
+    ASSERT_EQ(faded.size(), 2u) << "still fading after one short frame";
+    EXPECT_EQ(faded[0].first, &a);
+    EXPECT_NEAR(faded[0].second, expected, 1e-4f);
+    EXPECT_EQ(faded[1].first, &b);
+    EXPECT_NEAR(faded[1].second, 1.0f - expected, 1e-4f);
+}

@@ -505,7 +505,7 @@ bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boun
     return IsWithinShadowRange(range, AABB(boundsCenter, boundsExtent));
 }
 
-void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows)
+void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows, JobFence* beforeCasters)
 {
     out.Clear();
     const size_t n = CountLights();
@@ -529,5 +529,7 @@ void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, Acti
     CompleteJobFence(cull);
     // After the finishing job: the caster culls index the final records (their shadow slots).
     data.shadowOutput = shadows;
+    if (shadows != nullptr && beforeCasters != nullptr)
+        CompleteJobFence(*beforeCasters);
     SetupShadowsForLights(data, out);
 }

@@ -185,5 +185,7 @@ void SetupShadowsForLights(LightCullingData& data, ActiveLights& lights);
 bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boundsCenter, const Vector3f& boundsExtent);
 
 // The whole driver for one camera: gathers, culls on the job system, finishes; the records are
-// complete when it returns, and the caster culls (with a shadow output) are scheduled.
-void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows = nullptr);
+// complete when it returns, and the caster culls (with a shadow output) are scheduled. A given
+// beforeCasters fence is completed before the caster culls are set up.
+void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows = nullptr,
+                JobFence* beforeCasters = nullptr);
