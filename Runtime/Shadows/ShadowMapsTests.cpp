@@ -1,6 +1,7 @@
 #include "Runtime/Shadows/ShadowMaps.h"
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Renderers/BillboardRenderer.h"

@@ -33,8 +33,6 @@ public:
 TextRenderingModuleImpl* s_Module = nullptr;
 bool s_HooksAdded = false;
 
-void ClearCacheAfterUnload(GenericSlowGarbageCollector&) { TextMeshCache::Clear(); }
-
 void RegisterTextRenderingTypes() {}
 } // namespace
 
@@ -57,11 +55,13 @@ void InitializeTextRenderingModule()
     // A rebuilt glyph texture moves every glyph, so cached meshes and text meshes are laid out again.
     SetFontTexturesRebuiltListener(&RefreshTextAfterFontTexturesRebuilt);
     GetPlayerLoopCallbacks()[kPlayerLoopTextRenderingHook] = &TextMeshCache::ExpireUnused;
-    // The hooks outlive the module, so they are added once. Glyph textures and meshes are
-    // device content: a lost device takes the cached meshes, a new one gets the glyphs again.
+    // The hooks outlive the module, so they are added once. A scene's integration ends a load
+    // that unloaded the assets the old scenes used: the cached texts start again from the fonts
+    // that are left. Glyph textures and meshes are device content: a lost device takes the
+    // cached meshes, a new one gets the glyphs again.
     if (!s_HooksAdded)
     {
-        GetGlobalCallbacks().didUnloadUnusedAssets.Register(&ClearCacheAfterUnload);
+        GetGlobalCallbacks().didIntegrateScene.Register(&TextMeshCache::Clear);
         g_GfxDeviceLostCallbacks.Register(&TextMeshCache::Clear);
         g_GfxDeviceCreatedCallbacks.Register(&RebuildAllFontTextures);
         s_HooksAdded = true;

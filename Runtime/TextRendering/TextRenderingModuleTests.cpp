@@ -54,15 +54,14 @@ TEST(TextRenderingModule, FontClassStartsFreeType)
     EXPECT_NE(nullptr, TextRendering::GetFreeTypeLibrary());
 }
 
-TEST(TextRenderingModule, TheCacheIsClearedByTheFrameUnloadDeviceAndFontHooks)
+TEST(TextRenderingModule, TheCacheIsClearedByTheSceneDeviceAndFontHooks)
 {
     TextRenderingModule* previous = GetTextRenderingModule();
     const auto clear = reinterpret_cast<CallbackListBase::GenericFunction>(&TextMeshCache::Clear);
     TextRendering::InitializeTextRenderingModule();
-    const uint32_t unloadHooks = GetGlobalCallbacks().didUnloadUnusedAssets.GetCount();
     TextRendering::InitializeTextRenderingModule();
     EXPECT_EQ(1u, CountOf(g_GfxDeviceLostCallbacks, clear));
-    EXPECT_EQ(unloadHooks, GetGlobalCallbacks().didUnloadUnusedAssets.GetCount());
+    EXPECT_EQ(1u, CountOf(GetGlobalCallbacks().didIntegrateScene, clear)) << "added once, however often the module starts";
     EXPECT_EQ(&TextMeshCache::ExpireUnused, GetPlayerLoopCallbacks()[kPlayerLoopTextRenderingHook]);
 
     fonttest::FontScope font;
@@ -81,6 +80,7 @@ TEST(TextRenderingModule, TheCacheIsClearedByTheFrameUnloadDeviceAndFontHooks)
         void (*fire)();
     } cases[] = {
         { "device lost", [] { g_GfxDeviceLostCallbacks.Invoke(); } },
+        { "a scene's integration ended", [] { GetGlobalCallbacks().didIntegrateScene.Invoke(); } },
         { "font textures rebuilt", [] { OnFontTexturesRebuilt(); } },
         { "the interface", [] { GetTextRenderingModule()->ClearTextMeshCache(); } },
         { "module clean-up", [] { TextRendering::CleanupTextRenderingModule(); } },

@@ -15,10 +15,13 @@
 
 ORVEX_DEFINE_OBJECT_CLASS(Texture)
 
+// The texture-ID map: which texture a device name's pixels belong to (not owning).
+struct TextureObjectIDMap : std::map<TextureID, Texture*>
+{
+};
+
 namespace texture_detail
 {
-// The texture-ID map: which texture a device name's pixels belong to (not owning).
-typedef std::map<TextureID, Texture*> TextureObjectIDMap;
 TextureObjectIDMap* s_IDMap = nullptr;
 
 int32_t s_AnisoMode = 1;
@@ -69,6 +72,13 @@ void DestroyTextureObjectIDMap()
     if (s_IDMap != nullptr)
         ORVEX_DELETE(s_IDMap, kMemTexture);
     s_IDMap = nullptr;
+}
+
+TextureObjectIDMap* ExchangeTextureObjectIDMap(TextureObjectIDMap* map)
+{
+    TextureObjectIDMap* previous = s_IDMap;
+    s_IDMap = map;
+    return previous;
 }
 
 // ---- Sampler settings ---------------------------------------------------------------------------------

@@ -184,3 +184,7 @@ bool IsCompareRenderTextureFormat(int32_t renderTextureFormat);
 // The texture unit's start-up and shut-down hooks: the texture-ID map.
 void CreateTextureObjectIDMap();
 void DestroyTextureObjectIDMap();
+// Puts another map (or none) in the process's place and answers the one that was there: a test
+// that runs the hooks above keeps the process's map, and the textures it names, aside meanwhile.
+struct TextureObjectIDMap;
+TextureObjectIDMap* ExchangeTextureObjectIDMap(TextureObjectIDMap* map);

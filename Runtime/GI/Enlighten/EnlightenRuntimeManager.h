@@ -356,6 +356,9 @@ EnlightenRuntimeManager* GetEnlightenRuntimeManager();
 // and CleanupGIModule. The start also puts the stop into the engine cleanup's first list; both
 // do nothing when the module already runs, or already stopped.
 void RegisterGIModule();
+// The module's static start: hands RegisterGIModule to the engine's module table
+// (AddEngineModule), then InitializeGIModule.
+void StartGIModuleAndJoinModuleTable();
 void InitializeGIModule();
 void CleanupGIModule();
 // The module's answers to the lighting code (whether its systems are up to date, for the

@@ -72,6 +72,14 @@ void RegisterGIModule()
     callbacks.cleanupModules.Register(&CleanupGIModule);
 }
 
+void StartGIModuleAndJoinModuleTable()
+{
+    // The module registration then enters its three hooks with the other modules' (at once,
+    // when it already ran).
+    AddEngineModule(&RegisterGIModule);
+    InitializeGIModule();
+}
+
 void InitializeGIModule()
 {
     if (s_Manager != nullptr)

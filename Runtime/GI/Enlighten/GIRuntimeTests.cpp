@@ -29,6 +29,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 static const bool s_GIRuntimeTestClasses = (AddClassRegistrationFunction(&RegisterTextureClasses), AddClassRegistrationFunction(&RegisterLightmapClasses),
                                             AddClassRegistrationFunction(&RegisterRenderSettingsClasses), AddClassRegistrationFunction(&RegisterCameraClasses),
@@ -672,4 +673,46 @@ TEST(GIRuntime, TheModulesEngineHooksStartAndStopTheRuntime)
     lists[2]->GetEntry(before[2]).function();
     EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr);
     EXPECT_EQ(before[2] + 1, lists[2]->GetCount()) << "the stop stays registered";
+}
+
+// The module's static start runs the runtime at once and hands the module to the engine's module
+// table: its three hooks enter the engine lists when the module registration runs, once however
+// often it starts, and they stop and start the runtime again.
+TEST(GIRuntime, TheStaticStartHandsTheModuleToTheModuleTable)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    ASSERT_EQ(GetEnlightenRuntimeManager(), nullptr);
+    EngineCallbacks& callbacks = GetEngineCallbacks();
+    CallbackList<>* const lists[3] = { &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules };
+    uint32_t before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = lists[i]->GetCount();
+    AddedEngineModules saved = ExchangeAddedEngineModules({});
+    const testsupport::SavedCallbackList savedShutdown(GetGlobalCallbacks().beforeCleanupEngine);
+    testsupport::ScopeExit restore([&] {
+        CleanupGIModule();
+        for (int i = 0; i < 3; ++i)
+            for (uint32_t n = lists[i]->GetCount(); n > before[i]; --n)
+                lists[i]->Unregister(lists[i]->GetEntry(n - 1).function);
+        SetEngineModules(nullptr, nullptr, 0);
+        ExchangeAddedEngineModules(std::move(saved));
+    });
+
+    StartGIModuleAndJoinModuleTable();
+    EXPECT_NE(GetEnlightenRuntimeManager(), nullptr) << "the static start runs the runtime";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(before[i], lists[i]->GetCount()) << "the hooks wait for the module registration";
+
+    SetEngineModules(nullptr, nullptr, 0);
+    RegisterAllModules();
+    StartGIModuleAndJoinModuleTable();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(before[i] + 1, lists[i]->GetCount()) << "list " << i << ": one hook, however often the module starts";
+    lists[2]->GetEntry(before[2]).function();
+    EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr) << "the module clean-up stops the runtime";
+    lists[1]->GetEntry(before[1]).function();
+    EXPECT_NE(GetEnlightenRuntimeManager(), nullptr) << "the module initialise starts it again";
 }

@@ -84,6 +84,7 @@
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/RenderersModule.h"
 #include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/Light.h"
@@ -265,14 +266,15 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 
 // ---- Start-up --------------------------------------------------------------------------------
 // The engine modules above the core, in their fixed order; each registers its initialise and
-// cleanup functions into the engine callbacks.
-const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
+// cleanup functions into the engine callbacks. The renderers' module comes first: its clean-up
+// takes the renderer's bindings out of the animation module before that module goes.
+const EngineModuleFunction kEngineModules[] = { &RegisterRenderersModule, &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
                                                 &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule,
                                                 &RegisterAnimationModule, &RegisterJsonScriptTransfer, &RegisterNetworkModule };
 // Each module's classes, beside its registration: the registration of all classes adds them
 // after the classes they stand on (null: the module has no classes of its own).
-const EngineModuleFunction kEngineModuleClasses[] = { &RegisterNavigationClasses, &RegisterAudioClasses, &RegisterUIClasses, &RegisterPhysics3DClasses,
+const EngineModuleFunction kEngineModuleClasses[] = { nullptr, &RegisterNavigationClasses, &RegisterAudioClasses, &RegisterUIClasses, &RegisterPhysics3DClasses,
                                                       &RegisterPhysics2DClasses, &RegisterTextRenderingClasses, &RegisterOcclusionCullingClasses,
                                                       &RegisterTerrainClasses, &RegisterTerrainPhysicsClasses, nullptr, &RegisterParticleSystemClasses,
                                                       nullptr, &RegisterAnimationClasses, nullptr, &RegisterLegacyNetworkingClasses };
@@ -1070,11 +1072,6 @@ void InstallPlayerEngineServices()
     InstallRenderingSettingsServices();
     InstallLODGroupQualityServices();
     InstallGrabPassServices();
-    // The renderer bindings leave with the modules (the Renderer class registers them).
-    GetEngineCallbacks().cleanupModules.Register(&CleanupRendererAnimationBindings);
-    // The texture-ID map lives from module start-up to module cleanup.
-    GetEngineCallbacks().initializeModules.Register(&CreateTextureObjectIDMap);
-    GetEngineCallbacks().cleanupModules.Register(&DestroyTextureObjectIDMap);
 
     RuntimeInitializeOnLoadServices initialize;
     initialize.callStaticMethod = &CallStaticScriptMethod;
