@@ -111,12 +111,8 @@ TEST(TextureDownloads, AnOwnerDestroyedBeforeTheAnswerHearsNothing)
     f.owner->StartCoroutine(GameUtility::DownloadTexture(f.server.Url("/slow.png"), [&](api::Texture2D*) { ++calls; }));
     ASSERT_TRUE(gametest::WebFramesUntil(f.scope, [&] { return reached.load(); }));
     api::Object::DestroyImmediate(f.owner->get_gameObject().Get());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the answer has arrived by now
-    for (int i = 0; i < 10; ++i)
-    {
-        webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(5));
-        f.scope.Frame(0.02);
-    }
+    // The transfer has ended (answered, or cancelled with its owner) before the frames look.
+    webrequesttest::FramesSettled(10, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(calls, 0);
 }
 } // namespace texturedownloadstests

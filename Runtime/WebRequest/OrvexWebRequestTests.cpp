@@ -537,11 +537,9 @@ TEST(OrvexWebRequest, TheCompletionRunsOnTheMainThreadFromTheMainThreadJobsSlot)
     operation->SetCompletionCallback([](Object*, void*) { return 0; }, nullptr, nullptr, &RecordCompletion);
     request->SetAsyncOperation(operation.get());
     request->Begin();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!request->IsDone() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The main thread is not run meanwhile: once the steps have ended, the notice is posted.
+    ASSERT_TRUE(WaitUntilStepsEnd());
     ASSERT_TRUE(request->IsDone());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(0, s_Completions); // done, but the notice waits for the main thread
     GetPlayerLoopCallbacks()[kPlayerLoopExecuteMainThreadJobs]();
     EXPECT_EQ(1, s_Completions);
@@ -563,12 +561,9 @@ TEST(OrvexWebRequest, TheWebRequestStepHandsBackFinishedTransfers)
     operation->SetCompletionCallback([](Object*, void*) { return 0; }, nullptr, nullptr, &RecordCompletion);
     request->SetAsyncOperation(operation.get());
     request->Begin();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (s_Completions == 0 && std::chrono::steady_clock::now() < until)
-    {
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(WaitUntilStepsEnd());
+    EXPECT_EQ(0, s_Completions);
+    step();
     ASSERT_EQ(1, s_Completions);
     EXPECT_TRUE(request->IsDone());
     EXPECT_EQ(std::this_thread::get_id(), s_CompletionThread);

@@ -46,12 +46,15 @@ void TransportOnFinished(void* transport);
 // Platform URL-loading error numbers (and HTTP-style numbers) to WebRequestError codes.
 int32_t MapConnectionError(int32_t number);
 
+// True while some transport's connection has not ended (of a request or a legacy WWW alike).
+bool IsAnyWebTransferRunning();
+
 class TransportiPhone
 {
 public:
     static constexpr uint64_t kNoTimeout = ~uint64_t(0);
 
-    TransportiPhone() = default;
+    TransportiPhone();
     ~TransportiPhone();
     TransportiPhone(const TransportiPhone&) = delete;
     TransportiPhone& operator=(const TransportiPhone&) = delete;
