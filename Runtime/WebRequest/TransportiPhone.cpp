@@ -104,7 +104,7 @@ bool IsAnyWebTransferRunning()
     LiveTransports& live = Transports();
     std::lock_guard<std::mutex> lock(live.mutex);
     for (const TransportiPhone* transport : live.transports)
-        if (!transport->IsDone())
+        if (transport->IsConnectionRunning())
             return true;
     return false;
 }
@@ -288,6 +288,13 @@ bool TransportiPhone::IsDone() const
         return true;
     const WebConnectionFunctions connection = ConnectionFunctions();
     return connection.isDone == nullptr || connection.isDone(handle);
+}
+
+bool TransportiPhone::IsConnectionRunning() const
+{
+    Mutex::AutoLock lock(m_ConnectionLock);
+    void* handle = m_Connection.load(std::memory_order_acquire);
+    return handle != nullptr && m_Functions.isDone != nullptr && !m_Functions.isDone(handle);
 }
 
 void TransportiPhone::DestroyConnection()

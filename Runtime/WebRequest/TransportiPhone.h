@@ -72,6 +72,9 @@ public:
     void WaitAndCancel();
     void WaitForCompletion();
     bool IsDone() const;
+    // Whether a connection is made and has not ended; from any thread, also while another
+    // destroys the connection (the handle is read and asked under the lock that destruction takes).
+    bool IsConnectionRunning() const;
     void DestroyConnection();
 
     // The callbacks' bodies.
