@@ -78,11 +78,7 @@ struct TransferFixture
     // A few more frames, for a second callback that must not come.
     void Settle()
     {
-        for (int i = 0; i < 5; ++i)
-        {
-            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(5));
-            scope.Frame(0.1);
-        }
+        webrequesttest::FramesSettled(5, [&] { scope.Frame(0.1); });
     }
     ScriptRef<api::Sprite> Placeholder()
     {

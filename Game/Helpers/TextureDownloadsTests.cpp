@@ -68,7 +68,7 @@ TEST(TextureDownloads, EachReceiverGetsItsOwnPictureAndAFailureDeliversNothing)
     f.owner->StartCoroutine(GameUtility::DownloadTexture(f.Missing(), [&](api::Texture2D*) { ++failedCalls; }));
     const bool arrived = gametest::WebFramesUntil(f.scope, [&] { return delivered.size() == 2 && f.server.RequestCount() == 3; });
     ASSERT_TRUE(arrived) << delivered.size() << " " << f.server.RequestCount();
-    f.scope.Frames(5);
+    webrequesttest::FramesSettled(5, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(failedCalls, 0);
     ASSERT_TRUE(delivered[0] && delivered[1]);
     EXPECT_NE(delivered[0].Get(), delivered[1].Get()) << "no cache: two downloads, two pictures";
@@ -88,7 +88,7 @@ TEST(TextureDownloads, TheIndexTravelsWithItsPictureAndTheImageKeepsItsPictureOn
     ScriptRef<api::UI::RawImage> image = holder->AddComponent<api::UI::RawImage>();
     f.owner->StartCoroutine(GameUtility::DownloadTextureToImage(f.Missing(), image));
     ASSERT_TRUE(gametest::WebFramesUntil(f.scope, [&] { return indices.size() == 2 && f.server.RequestCount() == 3; }));
-    f.scope.Frames(5);
+    webrequesttest::FramesSettled(5, [&] { f.scope.Frame(0.02); });
     std::sort(indices.begin(), indices.end());
     EXPECT_EQ(indices, (std::vector<int32_t>{ 3, 5 }));
     EXPECT_FALSE(image->get_texture()) << "a failed download leaves the image as it was";
@@ -111,12 +111,8 @@ TEST(TextureDownloads, AnOwnerDestroyedBeforeTheAnswerHearsNothing)
     f.owner->StartCoroutine(GameUtility::DownloadTexture(f.server.Url("/slow.png"), [&](api::Texture2D*) { ++calls; }));
     ASSERT_TRUE(gametest::WebFramesUntil(f.scope, [&] { return reached.load(); }));
     api::Object::DestroyImmediate(f.owner->get_gameObject().Get());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the answer has arrived by now
-    for (int i = 0; i < 10; ++i)
-    {
-        webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(5));
-        f.scope.Frame(0.02);
-    }
+    // The transfer has ended (answered, or cancelled with its owner) before the frames look.
+    webrequesttest::FramesSettled(10, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(calls, 0);
 }
 } // namespace texturedownloadstests

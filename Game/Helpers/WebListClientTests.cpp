@@ -43,11 +43,14 @@ struct ListFixture
     {
         return [this](TableListResponse& response) { replies.push_back(response); };
     }
+    // Frames until the replies came, each after every answer under way was delivered; while
+    // the answers are held, frames alone (a held answer is under way until it is let go).
     void Settle(size_t expected)
     {
         for (int i = 0; i < 300 && replies.size() < expected; ++i)
         {
-            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(5));
+            if (!web.holdAnswers.load())
+                webrequesttest::PumpUntilSettled();
             scope.Frame(0.02);
         }
     }
@@ -147,6 +150,7 @@ TEST(WebListClient, ANewerRequestCancelsTheOlderAndCancelAllRunsNoCallback)
         WebListClient::Request(f.host, Game::WebLists::kKindTablesA, "second", 1, "", f.Keep());
         f.Settle(1);
         f.web.connection.Release();
+        f.web.holdAnswers = false;
         f.Settle(2);
         ASSERT_EQ(f.replies.size(), 2u);
         EXPECT_EQ(f.replies[0].name, "first");
@@ -169,11 +173,7 @@ TEST(WebListClient, ANewerRequestCancelsTheOlderAndCancelAllRunsNoCallback)
         WebListClient::CancelAll();
         EXPECT_TRUE(WebListClient::PendingTasks().empty());
         f.web.connection.Release();
-        for (int i = 0; i < 50; ++i)
-        {
-            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(5));
-            f.scope.Frame(0.02);
-        }
+        webrequesttest::FramesSettled(50, [&] { f.scope.Frame(0.02); });
         EXPECT_TRUE(f.replies.empty());
     }
 }

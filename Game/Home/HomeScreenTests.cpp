@@ -180,14 +180,10 @@ struct HomeFixture : WebPanelFixture
         EXPECT_TRUE(RunUntil([&] { return bool(screen->notices); }));
     }
     api::GameObject* Panel(int n) { return screen->panels[size_t(n - 1)].Get(); }
-    // Frames with a little real time for the answers in between.
+    // Frames, each after every answer under way was delivered, with none left under way.
     void Pump(int frames)
     {
-        for (int i = 0; i < frames; ++i)
-        {
-            scope.Frame(0.02);
-            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
-        }
+        webrequesttest::FramesSettled(frames, [&] { scope.Frame(0.02); });
     }
     static std::string Saved(PreferenceSlot slot) { return CredentialStore::GetInstance()->GetValue(slot); }
     static void Store(PreferenceSlot slot, bool value) { CredentialStore::GetInstance()->SaveValue(slot, value ? "True" : "False"); }
@@ -836,15 +832,14 @@ TEST(HomeScreenScene, StartsWithoutErrorsAndShowsTheServicesNotices)
         EXPECT_TRUE(IsAlive(graphic->GetComponent<api::CanvasRenderer>().Get())) << gametest::Utf8(graphic->get_gameObject()->get_name().Get());
     }
     // Repeat A runs at once: the notices are asked for well before its first repeat. The frames
-    // stay under the repeat's interval in game time; the wait is bounded in real time, since a
-    // loaded machine under the sanitizers can take a while to deliver the request.
+    // stay under the repeat's interval in game time; after each one every request it started
+    // has been answered, so the service has seen it however slow the machine.
     const std::string notices = f.Path(H::kNoticesPathPrefix) + Localization::GetLanguageCode() + ".json";
     const int framesBeforeRepeat = int(H::kRepeatASeconds / 0.02f) / 2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int i = 0; i < framesBeforeRepeat && f.service->RequestCount(notices) == 0 && std::chrono::steady_clock::now() < deadline; ++i)
+    for (int i = 0; i < framesBeforeRepeat && f.service->RequestCount(notices) == 0; ++i)
     {
         f.scope.Frame(0.02);
-        webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
+        webrequesttest::PumpUntilSettled();
     }
     EXPECT_EQ(f.service->RequestCount(notices), 1u);
     ASSERT_TRUE(f.RunUntil([&] { return bool(screen->notices); }));

@@ -295,8 +295,7 @@ TEST(RoomCreationForm, AnAnswerWithoutItsSixFieldsChangesNothing)
     form->Create();
     form->Create();
     ASSERT_TRUE(f.RunUntil([&] { return f.web->RequestCount(path) == 2; }));
-    for (int i = 0; i < 10; ++i)
-        f.scope.Frame(0.02);
+    webrequesttest::FramesSettled(10, [&] { f.scope.Frame(0.02); });
     EXPECT_FALSE(f.events->Settings);
     EXPECT_FALSE(f.session->Reconnecting);
     EXPECT_TRUE(f.session->Connected);

@@ -262,17 +262,13 @@ TEST(LobbyController, AccountRefreshSetsTheAmountAndOnlyATenFieldReplySetsTheJac
         f.service->ScriptNext(path, gamewebservice::WebAnswer::Text(c.reply));
         f.Start(2);
         ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(path) == 1; }));
-        // A reply that changes the values is waited for; one that changes nothing gets frames
-        // with real time between them for its answer to arrive and be read.
+        // A reply that changes the values is waited for; one that changes nothing is read in
+        // frames each of which follows the delivery of every answer under way.
         if (c.number != 0)
         {
             EXPECT_TRUE(f.RunUntil([&] { return GlobalSettings::jackpot == c.jackpot && f.session->accountInfoNumber == c.number; }));
         }
-        for (int i = 0; i < 10; ++i)
-        {
-            f.scope.Frame(0.02);
-            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
-        }
+        webrequesttest::FramesSettled(10, [&] { f.scope.Frame(0.02); });
         EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(), c.amount);
         EXPECT_EQ(f.session->accountInfoNumber, c.number);
         EXPECT_EQ(GlobalSettings::jackpot, c.jackpot);

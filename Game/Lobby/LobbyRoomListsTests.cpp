@@ -500,11 +500,7 @@ TEST(LobbyRoomLoading, FailedEmptyAndMalformedReplies)
         f.service->ScriptNext(path, c.answer);
         f.lobby->SelectCategory("fast");
         ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(path) == 1; }));
-        for (int i = 0; i < 10; ++i)
-        {
-            f.scope.Frame(0.02);
-            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
-        }
+        webrequesttest::FramesSettled(10, [&] { f.scope.Frame(0.02); });
         EXPECT_EQ(f.Messages(), c.message ? std::vector<std::string>{ c.message } : std::vector<std::string>{});
         EXPECT_EQ(UIManager::GetInstance()->IsLoadingShown(), c.loadingShown);
         EXPECT_EQ(f.events->GroupG.Catalogue->Tables.size(), c.stored) << "records before a malformed one stay";

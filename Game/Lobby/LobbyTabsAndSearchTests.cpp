@@ -545,11 +545,7 @@ struct QuickJoinFixture : TabsFixture
         service->ScriptNext(Path(), gamewebservice::WebAnswer::Text(reply));
         lobby->StartCoroutine(lobby->QuickJoinRoutine());
         ASSERT_TRUE(RunUntil([&] { return service->RequestCount(Path()) == 1; }));
-        for (int i = 0; i < 10; ++i)
-        {
-            scope.Frame(0.02);
-            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
-        }
+        webrequesttest::FramesSettled(10, [&] { scope.Frame(0.02); });
     }
 };
 

@@ -273,7 +273,7 @@ TEST(SessionLogin, WaitsWithoutAConnection)
     f.session->Port = 1; // nothing listens there
     f.session->StartLogin();
     f.RunUntil([&] { return f.web.RequestCount(std::string(L::kWebRequestPath) + L::kLoginNoticePath) > 0; });
-    f.scope.Frames(50);
+    webrequesttest::FramesSettled(50, [&] { f.scope.Frame(0.02); });
     EXPECT_TRUE(s_Scenes.empty());
     EXPECT_TRUE(f.ui->IsLoadingShown());
 }
@@ -295,7 +295,7 @@ TEST(SessionAvatar, TheHeaderFetchesTheAvatarOnlyWhileItsHolderIsHidden)
     const gamewebservice::WebAnswer picture = gametest::AvatarAnswer();
 
     f.ui->RefreshPlayerHeader(); // the holder shows: its picture stands
-    f.scope.Frames(20);
+    webrequesttest::FramesSettled(20, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(f.web.RequestCount(path), 0u);
 
     f.web.ScriptNext(path, picture);
@@ -312,7 +312,7 @@ TEST(SessionAvatar, TheHeaderFetchesTheAvatarOnlyWhileItsHolderIsHidden)
     holder->SetActive(false);
     f.ui->RefreshPlayerHeader();
     ASSERT_TRUE(f.RunUntil([&] { return f.web.RequestCount(path) == 2u; }));
-    f.scope.Frames(10);
+    webrequesttest::FramesSettled(10, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(image->get_texture().Get(), before.Get());
 
     f.ui->StopAllCoroutines();

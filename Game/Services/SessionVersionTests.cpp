@@ -165,7 +165,7 @@ TEST(SessionVersionCheck, TheFirstServerThatAnswersWinsAndLaterFailuresAreSilent
     f.session->versionCheckPending = true;
     f.session->StartCoroutine(f.session->CheckVersion());
     ASSERT_TRUE(f.RunUntil([&] { return !f.session->versionCheckPending; }));
-    f.scope.Frames(3);
+    webrequesttest::FramesSettled(3, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(first->RequestCount(kVersionPath) + second->RequestCount(kVersionPath) + third->RequestCount(kVersionPath), 2u);
     EXPECT_EQ(third->RequestCount(kVersionPath), 0u);
     EXPECT_TRUE(f.Messages().empty()) << "an earlier server's failure is not shown";
@@ -183,7 +183,7 @@ TEST(SessionVersionCheck, WhenEveryServerFailsOneMessageFollowsTheLastTry)
     LogCapture logs;
     f.session->StartCoroutine(f.session->CheckVersion());
     ASSERT_TRUE(f.RunUntil([&] { return !f.Messages().empty(); }));
-    f.scope.Frames(5);
+    webrequesttest::FramesSettled(5, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(logs.Count(L::kVersionCheckLine), 3u) << "each server tried once";
     ASSERT_EQ(f.Messages().size(), 1u);
     EXPECT_EQ(f.Messages()[0], "unreachable C") << "the error names a server that cannot be reached";
@@ -209,7 +209,7 @@ TEST(SessionVersionCheck, AnEmptyServerListEndsAtOnce)
 {
     WebSessionFixture f;
     f.session->StartCoroutine(f.session->CheckVersion());
-    f.scope.Frames(5);
+    webrequesttest::FramesSettled(5, [&] { f.scope.Frame(0.02); });
     EXPECT_TRUE(f.Messages().empty());
     EXPECT_TRUE(f.session->versionCheckPending);
 }
@@ -381,7 +381,7 @@ TEST(SessionWebRequest, TheFormBecomesAnEscapedQueryAndTheCallbackSeesTheOutcome
         }));
         if (!c.query)
         {
-            f.scope.Frames(5);
+            webrequesttest::FramesSettled(5, [&] { f.scope.Frame(0.02); });
             EXPECT_EQ(calls, 0);
             EXPECT_EQ(service->Requests().size(), 0u);
             continue;
@@ -429,7 +429,7 @@ TEST(SessionPoll, PostsTheAccountWithTheSessionHeaderAndOtherFailuresShowNothing
     f.session->webText = "unchanged";
     f.session->StartPolling("ann", false);
     ASSERT_TRUE(f.RunUntil([&] { return service->RequestCount(guest) == 1; }));
-    f.scope.Frames(10);
+    webrequesttest::FramesSettled(10, [&] { f.scope.Frame(0.02); });
     f.session->CancelInvoke();
     EXPECT_TRUE(f.Messages().empty());
     EXPECT_EQ(f.session->webText, "unchanged");

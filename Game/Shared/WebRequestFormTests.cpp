@@ -8,6 +8,7 @@
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/SignIn/LoginScreen.h"
+#include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "ScriptApi/Core/ScriptCollections.h"
 #include "Tools/GameWebService/TableViewsAnswers.h"
 #include "UI/Controls/InputField.h"
@@ -73,7 +74,7 @@ TEST(WebRequestForm, TheChoicesAnswerFillsTheListOnceUpperCased)
     EXPECT_EQ(f.service->RequestsFor(f.OptionsPath())[0].body, std::string(1, '\0')) << "one zero byte";
     f.form->BeginLoadOptions();
     ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(f.OptionsPath()) == 2; }));
-    f.scope.Frames(5);
+    webrequesttest::FramesSettled(5, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(f.OptionCount(), 3u) << "opening the form again keeps the options";
 }
 
@@ -121,7 +122,7 @@ TEST(WebRequestForm, EmptyFieldsAreRefusedBeforeAnyRequest)
         Game::SetInputText(f.form->amountInput, c.amount);
         Game::SetInputText(f.form->referenceInput, c.reference);
         f.form->OnSubmitClicked();
-        f.scope.Frames(3);
+        webrequesttest::FramesSettled(3, [&] { f.scope.Frame(0.02); });
         EXPECT_EQ(f.Messages(), std::vector<std::string>{ c.message });
         EXPECT_TRUE(f.service->Requests().empty());
     }
@@ -164,7 +165,7 @@ TEST(WebRequestForm, AnAnswerWithoutItsMessageFieldIsLoggedAsAFailureAndTheFormS
     Game::SetInputText(f.form->referenceInput, "r");
     f.form->OnSubmitClicked();
     ASSERT_TRUE(f.RunUntil([&] { return f.log.Contains(lit::kFormShortAnswer); }));
-    f.scope.Frames(3);
+    webrequesttest::FramesSettled(3, [&] { f.scope.Frame(0.02); });
     EXPECT_TRUE(f.Messages().empty());
     EXPECT_FALSE(Game::UIManager::GetInstance()->IsLoadingShown());
     EXPECT_EQ(f.reloads, 0);
@@ -182,7 +183,7 @@ TEST(WebRequestForm, AFailedSubmissionIsAWarningWithoutTheValues)
     Game::SetInputText(f.form->referenceInput, "secret-ref");
     f.form->OnSubmitClicked();
     ASSERT_TRUE(f.RunUntil([&] { return !Game::UIManager::GetInstance()->IsLoadingShown() && f.service->RequestCount(submitPath) > 0; }));
-    f.scope.Frames(3);
+    webrequesttest::FramesSettled(3, [&] { f.scope.Frame(0.02); });
     EXPECT_TRUE(f.Messages().empty());
     EXPECT_FALSE(f.log.Contains("secret-ref"));
     EXPECT_FALSE(f.log.Contains("31415926"));

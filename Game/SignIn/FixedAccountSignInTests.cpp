@@ -260,8 +260,7 @@ TEST(FixedAccountSignIn, AFailedFirstPostEndsTheSignIn)
     f.web->ScriptNextError(path, 500);
     f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
     ASSERT_TRUE(f.RunUntil([&] { return logs.Contains(F::kWebFailedLog); }));
-    for (int i = 0; i < 20; ++i)
-        f.scope.Frame(0.02);
+    webrequesttest::FramesSettled(20, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(f.web->RequestCount(path), 1u);
     EXPECT_FALSE(f.session->Connected);
     EXPECT_TRUE(f.server->GameRecords("fixed").empty());

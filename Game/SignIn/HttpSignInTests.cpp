@@ -146,8 +146,7 @@ TEST(HttpSignIn, AFailedRequestLogsItsErrorWithoutTheAddress)
         f.Type("player", "typed-secret");
         f.screen->OnSignInClicked();
         ASSERT_TRUE(f.RunUntil([&] { return logs.Contains(L::kFailedLog); }));
-        for (int i = 0; i < 40; ++i)
-            f.scope.Frame(0.02);
+        webrequesttest::FramesSettled(40, [&] { f.scope.Frame(0.02); });
         EXPECT_TRUE(s_Scenes.empty());
         EXPECT_TRUE(f.flow->userName.empty());
         EXPECT_EQ(LobbyController::currentGameKind, 1);

@@ -343,13 +343,9 @@ TEST(LoginScreen, TheVersionCheckEndsWithTheScreen)
             EXPECT_EQ(f.service->RequestCount(versionPath), 1u);
             continue;
         }
-        // Frames with the requests' answers taken in between: a check still running would apply
-        // the answer in one of them.
-        for (int i = 0; i < 5; ++i)
-        {
-            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
-            f.Settle();
-        }
+        // Frames, each after every answer under way was delivered: a check still running would
+        // apply the answer in one of them.
+        f.Settle();
         EXPECT_TRUE(f.session->versionCheckPending) << "the answer of a check whose screen is gone is not taken";
     }
 }

@@ -75,7 +75,7 @@ bool WaitForPosts(FakeWebConnection& connection, size_t count)
     PumpUntil([&] { return connection.Requests().size() >= count; });
     // Any post beyond the expected would have been started with them; every post ends
     // before the test does (its connection's thread is joined with the request).
-    PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    PumpUntilSettled();
     PumpUntil([] { return GetLiveWebRequestCount() == 0; });
     return connection.Requests().size() == count;
 }

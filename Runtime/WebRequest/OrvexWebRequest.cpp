@@ -21,6 +21,8 @@ struct LiveWebRequests
     OrvexWebRequest* first = nullptr;
     std::atomic<bool> initialized{ false };
     bool ownsBackgroundWorker = false;
+    // Step sequences begun and not yet ended (a paused one, waiting for the main thread, counts).
+    std::atomic<size_t> runningSequences{ 0 };
 
     // Finished steps handed back to the main thread (redirect targets, main-thread completions,
     // the operations' notices), in the order they finished. Posted from any thread.
@@ -308,6 +310,7 @@ int32_t ORVEX_PROTO::Begin()
     m_Steps.push_back(&SendStep);
     m_Steps.push_back(&PrepareStep);
     Retain(); // the running sequence's
+    Live().runningSequences.fetch_add(1, std::memory_order_acq_rel);
     if (!HasBackgroundWorker())
         CreateBackgroundWorker();
     ScheduleSteps(this);
@@ -386,6 +389,7 @@ void ORVEX_PROTO::RunSteps(void* data)
     }
     request->m_StepLock.Unlock();
     request->Release();
+    Live().runningSequences.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 ORVEX_PROTO_TEMPLATE
@@ -632,6 +636,20 @@ void CleanupWebRequestModule()
 bool IsWebRequestModuleInitialized()
 {
     return Live().initialized.load(std::memory_order_acquire);
+}
+
+bool AreWebRequestStepsRunning()
+{
+    return Live().runningSequences.load(std::memory_order_acquire) != 0 || IsAnyWebTransferRunning();
+}
+
+bool IsWebRequestWorkPending()
+{
+    if (AreWebRequestStepsRunning())
+        return true;
+    LiveWebRequests& live = Live();
+    Mutex::AutoLock lock(live.handBackLock);
+    return !live.handBacks.empty();
 }
 
 size_t GetLiveWebRequestCount()

@@ -204,6 +204,12 @@ void InitializeWebRequestModule();
 void CleanupWebRequestModule();
 bool IsWebRequestModuleInitialized();
 size_t GetLiveWebRequestCount();
+// True while a request's steps still run (or wait for the main thread) or a transfer of a
+// request or a legacy WWW has not ended.
+bool AreWebRequestStepsRunning();
+// The same, or a finished step (a completion notice among them) waits to be handed back to
+// the main thread.
+bool IsWebRequestWorkPending();
 
 // The redirect target of a Location answered for url: the script helper
 // WebRequestUtils.RedirectTo when the script runtime runs (its exception is logged and gives

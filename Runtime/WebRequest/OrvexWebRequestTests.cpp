@@ -14,6 +14,7 @@
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
 #include "Runtime/WebRequest/Testing/PlayerFoldersScope.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
+#include "Runtime/WebRequest/WWW.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
 
 #include <gtest/gtest.h>
@@ -537,11 +538,9 @@ TEST(OrvexWebRequest, TheCompletionRunsOnTheMainThreadFromTheMainThreadJobsSlot)
     operation->SetCompletionCallback([](Object*, void*) { return 0; }, nullptr, nullptr, &RecordCompletion);
     request->SetAsyncOperation(operation.get());
     request->Begin();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!request->IsDone() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The main thread is not run meanwhile: once the steps have ended, the notice is posted.
+    ASSERT_TRUE(WaitUntilStepsEnd());
     ASSERT_TRUE(request->IsDone());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(0, s_Completions); // done, but the notice waits for the main thread
     GetPlayerLoopCallbacks()[kPlayerLoopExecuteMainThreadJobs]();
     EXPECT_EQ(1, s_Completions);
@@ -563,17 +562,58 @@ TEST(OrvexWebRequest, TheWebRequestStepHandsBackFinishedTransfers)
     operation->SetCompletionCallback([](Object*, void*) { return 0; }, nullptr, nullptr, &RecordCompletion);
     request->SetAsyncOperation(operation.get());
     request->Begin();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (s_Completions == 0 && std::chrono::steady_clock::now() < until)
-    {
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(WaitUntilStepsEnd());
+    EXPECT_EQ(0, s_Completions);
+    step();
     ASSERT_EQ(1, s_Completions);
     EXPECT_TRUE(request->IsDone());
     EXPECT_EQ(std::this_thread::get_id(), s_CompletionThread);
     GetBackgroundWorker().RunMainThreadCallbacks();
     EXPECT_EQ(1, s_Completions);
+}
+
+// The module tells a test whether anything it began is still under way: a request's steps
+// while its answer is held, then its notice until the main thread has delivered it, and a
+// legacy WWW's transfer until it has ended.
+TEST(OrvexWebRequest, TheModuleSaysWhatIsUnderWayUntilTheNoticeIsDelivered)
+{
+    Fixture f;
+    f.connection.SetAnswer([](const FakeRequest&) {
+        FakeAnswer a;
+        a.chunks = { "body" };
+        a.holdBeforeChunk = 0;
+        return a;
+    });
+    ASSERT_FALSE(IsWebRequestWorkPending());
+    s_Completions = 0;
+    Released<OrvexWebRequest> request{ NewRequest("http://fake/held") };
+    EXPECT_FALSE(IsWebRequestWorkPending()) << "a request not begun is not under way";
+    Released<OrvexWebRequestAsyncOperation> operation{ new OrvexWebRequestAsyncOperation(request.get()) };
+    operation->SetCompletionCallback([](Object*, void*) { return 0; }, nullptr, nullptr, &RecordCompletion);
+    request->SetAsyncOperation(operation.get());
+    request->Begin();
+    ASSERT_TRUE(f.connection.WaitUntilHeld());
+    EXPECT_TRUE(AreWebRequestStepsRunning());
+    EXPECT_TRUE(IsWebRequestWorkPending());
+    f.connection.Release();
+    ASSERT_TRUE(WaitUntilStepsEnd());
+    EXPECT_TRUE(request->IsDone());
+    EXPECT_TRUE(IsWebRequestWorkPending()) << "the notice still waits for the main thread";
+    EXPECT_EQ(0, s_Completions);
+    ASSERT_TRUE(PumpUntilSettled());
+    EXPECT_EQ(1, s_Completions);
+    EXPECT_FALSE(IsWebRequestWorkPending());
+
+    f.connection.Rearm();
+    WWW* www = CreateWWW("http://fake/held", nullptr, -1, WWWHeaders());
+    testsupport::ScopeExit release([www] { www->Release(); });
+    ASSERT_TRUE(f.connection.WaitUntilHeld());
+    EXPECT_TRUE(IsWebRequestWorkPending()) << "a WWW whose answer is held";
+    EXPECT_FALSE(www->IsDone());
+    f.connection.Release();
+    ASSERT_TRUE(PumpUntilSettled());
+    EXPECT_TRUE(www->IsDone()) << "settled means the transfer ended";
+    EXPECT_EQ("body", std::string(reinterpret_cast<const char*>(www->GetData()), www->GetSize()));
 }
 
 // The module's initialise stores its step in slot 11; its clean-up empties the slot again.

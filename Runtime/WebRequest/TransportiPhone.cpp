@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 namespace transportiphone_detail
 {
@@ -19,6 +20,18 @@ std::mutex s_TableMutex;
 WebConnectionFunctions s_Connection;
 
 TransportiPhone* Of(void* transport) { return static_cast<TransportiPhone*>(transport); }
+
+// Every transport alive, so that the module can tell whether a transfer still runs.
+struct LiveTransports
+{
+    std::mutex mutex;
+    std::unordered_set<const TransportiPhone*> transports;
+};
+LiveTransports& Transports()
+{
+    static LiveTransports s_Live;
+    return s_Live;
+}
 
 const char* MethodText(int32_t method, const core::string& customMethod)
 {
@@ -86,8 +99,28 @@ int32_t MapConnectionError(int32_t number)
     }
 }
 
+bool IsAnyWebTransferRunning()
+{
+    LiveTransports& live = Transports();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    for (const TransportiPhone* transport : live.transports)
+        if (transport->IsConnectionRunning())
+            return true;
+    return false;
+}
+
+TransportiPhone::TransportiPhone()
+{
+    std::lock_guard<std::mutex> lock(Transports().mutex);
+    Transports().transports.insert(this);
+}
+
 TransportiPhone::~TransportiPhone()
 {
+    {
+        std::lock_guard<std::mutex> lock(Transports().mutex);
+        Transports().transports.erase(this);
+    }
     DestroyConnection();
 }
 
@@ -255,6 +288,13 @@ bool TransportiPhone::IsDone() const
         return true;
     const WebConnectionFunctions connection = ConnectionFunctions();
     return connection.isDone == nullptr || connection.isDone(handle);
+}
+
+bool TransportiPhone::IsConnectionRunning() const
+{
+    Mutex::AutoLock lock(m_ConnectionLock);
+    void* handle = m_Connection.load(std::memory_order_acquire);
+    return handle != nullptr && m_Functions.isDone != nullptr && !m_Functions.isDone(handle);
 }
 
 void TransportiPhone::DestroyConnection()

@@ -46,12 +46,15 @@ void TransportOnFinished(void* transport);
 // Platform URL-loading error numbers (and HTTP-style numbers) to WebRequestError codes.
 int32_t MapConnectionError(int32_t number);
 
+// True while some transport's connection has not ended (of a request or a legacy WWW alike).
+bool IsAnyWebTransferRunning();
+
 class TransportiPhone
 {
 public:
     static constexpr uint64_t kNoTimeout = ~uint64_t(0);
 
-    TransportiPhone() = default;
+    TransportiPhone();
     ~TransportiPhone();
     TransportiPhone(const TransportiPhone&) = delete;
     TransportiPhone& operator=(const TransportiPhone&) = delete;
@@ -69,6 +72,9 @@ public:
     void WaitAndCancel();
     void WaitForCompletion();
     bool IsDone() const;
+    // Whether a connection is made and has not ended; from any thread, also while another
+    // destroys the connection (the handle is read and asked under the lock that destruction takes).
+    bool IsConnectionRunning() const;
     void DestroyConnection();
 
     // The callbacks' bodies.

@@ -78,6 +78,8 @@ struct WebPanelFixture
     }
     ~WebPanelFixture()
     {
+        // No answer of this test is left under way to land in the next one.
+        webrequesttest::PumpUntilSettled();
         service->Stop();
         Game::SetSceneLoadCall(nullptr);
         Game::Localization::CurrentTable.reset();

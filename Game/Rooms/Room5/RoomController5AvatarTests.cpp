@@ -11,6 +11,7 @@
 #include "Game/Testing/AvatarPicture.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "UI/Graphics/Image.h"
@@ -122,7 +123,7 @@ TEST(RoomController5Avatars, AnotherPlayersTakenSeatFetchesTheirPicture)
     f.service->ScriptNextError(AvatarPath("dora"), 404);
     f.SeatTaken(4, "dora");
     ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.service->RequestCount(AvatarPath("dora")) == 2u; }));
-    f.scope.Frames(10);
+    webrequesttest::FramesSettled(10, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(f.Picture(3), shown);
 }
 
@@ -137,7 +138,7 @@ TEST(RoomController5Avatars, TheLocalPlayersSeatShowsTheHeadersPictureWithoutADo
     UIManager::GetInstance()->avatarImage = header;
     ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.service->RequestCount(AvatarPath("bob")) >= 1; }));
     f.SeatTaken(6, "alice");
-    f.scope.Frames(10);
+    webrequesttest::FramesSettled(10, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(f.Picture(5), picture.Get());
     EXPECT_EQ(f.service->RequestCount(AvatarPath("alice")), 0u);
     UIManager::GetInstance()->avatarImage = before;

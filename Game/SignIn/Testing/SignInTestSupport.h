@@ -119,15 +119,11 @@ struct SignInFixture : webpaneltest::WebPanelFixture
             texts.emplace_back(key, key == S::kGeneralCodeKey ? std::string("code {0}") : Text(key));
         SetTexts(texts);
     }
-    // Some frames more, the requests' answers taken in between: for what a routine does after an
-    // answer the service has sent.
+    // Some frames more, each after every answer under way was delivered: for what a routine
+    // does after an answer the service has sent.
     void Settle()
     {
-        for (int i = 0; i < 15; ++i)
-        {
-            scope.Frame(0.02);
-            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
-        }
+        webrequesttest::FramesSettled(15, [&] { scope.Frame(0.02); });
     }
     static std::string FieldText(const ScriptRef<OrvexEngine::UI::InputField>& field) { return gametest::Utf8(field->get_text().Get()); }
     void Type(const std::string& user, const std::string& password)

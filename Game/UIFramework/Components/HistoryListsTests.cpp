@@ -117,7 +117,7 @@ struct HistoryFixture
     {
         for (int i = 0; i < 200; ++i)
         {
-            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(5));
+            webrequesttest::PumpUntilSettled();
             scope.Frame(0.02);
             if (!UIManager::GetInstance()->IsLoadingShown())
                 return;

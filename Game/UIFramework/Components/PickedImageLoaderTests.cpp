@@ -106,14 +106,10 @@ struct LoaderFixture
     }
 
     ScriptRef<api::Texture> MainTexture() { return renderer->get_material()->get_mainTexture(); }
-    // Enough frames for a local file's read to end.
+    // Frames, each after every read under way was delivered, with none left under way.
     void FramesUntilLoaded()
     {
-        for (int i = 0; i < 100; ++i)
-        {
-            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(5));
-            scope.Frame(0.02);
-        }
+        webrequesttest::FramesSettled(100, [&] { scope.Frame(0.02); });
     }
 };
 } // namespace pickedimageloadertests
@@ -130,7 +126,7 @@ TEST(PickedImageLoader, ThePickedPictureBecomesTheRenderersMainTexture)
     ScriptRef<api::Texture> texture;
     for (int i = 0; i < 400 && !texture; ++i)
     {
-        webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(5));
+        webrequesttest::PumpUntilSettled();
         f.scope.Frame(0.02);
         texture = f.MainTexture();
     }

@@ -46,12 +46,14 @@ struct DownloadFixture
         download = Game::WebDownload::Create("http://127.0.0.1:9/list", [this](Game::WebDownload&) { ++completions; });
     }
 
-    // Lets the stand-in's thread deliver what it may, then one frame.
+    // Every answer under way delivered, then one frame.
     void Frame()
     {
-        webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+        webrequesttest::PumpUntilSettled();
         scope.Frame(0.02);
     }
+    // One frame while the answer waits at its hold: nothing is under way to wait for.
+    void HeldFrame() { scope.Frame(0.02); }
 };
 
 webrequesttest::FakeAnswer Body(const char* text, int holdBeforeChunk = -1)
@@ -69,8 +71,10 @@ TEST(WebDownload, EndsWithTheBodyOnceAndKeepsTheProgressOfTheStepsBefore)
 {
     DownloadFixture f(Body("a,b,1234,S1#", 1));
     f.download->Start(f.runner);
+    // The first chunk is in once the answer waits before the second.
+    ASSERT_TRUE(f.web.WaitUntilHeld());
     for (int i = 0; i < 5 && f.download->GetProgress() == 0.0f; ++i)
-        f.Frame();
+        f.HeldFrame();
     EXPECT_EQ(f.completions, 0);
     EXPECT_FALSE(f.download->GetError().has_value());
     const float during = f.download->GetProgress();
@@ -103,10 +107,11 @@ TEST(WebDownload, CancellationIsReportedThroughTheCallbackWithTheCancellationTex
         f.download->Start(f.runner);
         if (!c.beforeStart)
         {
-            f.Frame();
+            ASSERT_TRUE(f.web.WaitUntilHeld());
+            f.HeldFrame();
             EXPECT_EQ(f.completions, 0);
             f.download->Cancel();
-            f.Frame();
+            f.HeldFrame();
         }
         EXPECT_EQ(f.completions, 1);
         EXPECT_EQ(f.download->GetError().value_or(""), GameLiterals::UIFramework::kDownloadCancelledError);

@@ -116,11 +116,11 @@ public:
         m_Released = false;
         m_Held = 0;
     }
-    // Waits (bounded) until a held answer reached its hold.
+    // Waits until a held answer reached its hold (bounded generously, only against a hang).
     bool WaitUntilHeld()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_Held > 0; });
+        return m_Changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Held > 0; });
     }
 
 private:
@@ -269,7 +269,7 @@ private:
                 ++owner.m_Held;
                 owner.m_Changed.notify_all();
                 // A cancelled connection stops holding too (its destruction joins this thread).
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                 while (!owner.m_Released && !c.cancelled.load() && std::chrono::steady_clock::now() < until)
                     owner.m_Changed.wait_for(lock, std::chrono::milliseconds(5));
             }

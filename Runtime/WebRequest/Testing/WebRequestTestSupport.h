@@ -1,12 +1,15 @@
 // Helpers for the web request module's tests: the module initialised for a scope (with the
-// background worker it makes), a bounded pump of the main-thread queue, and a request with the
-// test's reference released at the end of the scope.
+// background worker it makes), pumps of the main-thread queue until a condition holds or every
+// web answer under way has been delivered, and a request with the test's reference released at
+// the end of the scope.
 #pragma once
 
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/WebRequest/OrvexWebRequest.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -33,20 +36,65 @@ inline const WebRequestModuleInterface* ModuleServices()
     return services;
 }
 
-// Runs the main-thread queue (as the player loop's main-thread jobs do) until done() holds,
-// for at most the given time. Answers done().
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+// The bound of every wait here: generous, only so that a broken test ends instead of hanging.
+constexpr std::chrono::milliseconds kWebWaitBound = std::chrono::seconds(60);
+
+// One pass of the main-thread queue, as the player loop's main-thread jobs run it.
+inline void RunMainThreadQueue()
+{
+    if (HasBackgroundWorker())
+        GetBackgroundWorker().RunMainThreadCallbacks();
+}
+
+// Runs the main-thread queue until done() holds, for at most the given time. Answers done().
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWebWaitBound)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < until)
     {
-        if (HasBackgroundWorker())
-            GetBackgroundWorker().RunMainThreadCallbacks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RunMainThreadQueue();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    if (HasBackgroundWorker())
-        GetBackgroundWorker().RunMainThreadCallbacks();
+    RunMainThreadQueue();
     return done();
+}
+
+// Waits, without running the main-thread queue, until the requests' steps and every transfer
+// have ended (what they hand back to the main thread then waits there). A wait that reaches
+// the bound fails the test.
+inline bool WaitUntilStepsEnd()
+{
+    const auto until = std::chrono::steady_clock::now() + kWebWaitBound;
+    while (AreWebRequestStepsRunning() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const bool ended = !AreWebRequestStepsRunning();
+    if (!ended)
+        ADD_FAILURE() << "a web request's steps still ran after " << kWebWaitBound.count() << " ms";
+    return ended;
+}
+
+// Runs the main-thread queue until no web request or WWW begun is still under way and every
+// finished step (each completion notice) has been handed to the main thread: what a test then
+// reads was answered, however slow the machine. A wait that reaches the bound fails the test.
+inline bool PumpUntilSettled()
+{
+    const bool settled = PumpUntil([] { return !IsWebRequestWorkPending(); });
+    if (!settled)
+        ADD_FAILURE() << "a web request was still under way after " << kWebWaitBound.count() << " ms";
+    return settled;
+}
+
+// Frames of the caller (each one a frame of the player loop, say) with every web answer the
+// one before started settled first: a request a frame starts is answered before the next
+// frame reads it, and none is under way after the last.
+template<class Frame> void FramesSettled(int frames, Frame&& frame)
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        PumpUntilSettled();
+        frame();
+    }
+    PumpUntilSettled();
 }
 
 template<class T> struct Released

@@ -114,6 +114,9 @@ struct WebServiceRelay
     }
     ~WebServiceRelay()
     {
+        // No answer of this test is left under way (a held one let go) to land in the next one.
+        connection.Release();
+        webrequesttest::PumpUntilSettled();
         service.Stop();
         session->config = savedConfig;
         session->SetBaseUrl(savedBaseUrl);
