@@ -261,10 +261,13 @@ size_t TLSAllocator<Stack>::GetPtrSize(const void* block) const
     return stack != nullptr ? stack->GetPtrSize(block) : 0;
 }
 
-// The sums read the table without the lock; they are for reports only.
+// The sums read the table under its lock: a thread registering its stack publishes a stack it has
+// just constructed, and one leaving destroys its stack once it is out of the table, so a report
+// made on another thread (an out-of-memory report) reads neither half-made nor freed stacks.
 template<class Stack>
 size_t TLSAllocator<Stack>::GetAllocatedMemorySize() const
 {
+    Mutex::AutoLock lock(stackalloc_detail::TableMutex());
     size_t total = 0;
     for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
         if (Stack* stack = entry.load(std::memory_order_relaxed))
@@ -275,6 +278,7 @@ size_t TLSAllocator<Stack>::GetAllocatedMemorySize() const
 template<class Stack>
 size_t TLSAllocator<Stack>::GetReservedMemorySize() const
 {
+    Mutex::AutoLock lock(stackalloc_detail::TableMutex());
     size_t total = 0;
     for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
         if (Stack* stack = entry.load(std::memory_order_relaxed))
@@ -285,6 +289,7 @@ size_t TLSAllocator<Stack>::GetReservedMemorySize() const
 template<class Stack>
 size_t TLSAllocator<Stack>::GetBookKeepingMemorySize() const
 {
+    Mutex::AutoLock lock(stackalloc_detail::TableMutex());
     size_t total = 0;
     for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
         if (Stack* stack = entry.load(std::memory_order_relaxed))
